@@ -1,0 +1,18 @@
+# Imported targets for the libraries that scripts/setup.sh builds with MinGW.
+function(orvane_import name lib incdir)
+  if(NOT EXISTS "${lib}")
+    message(FATAL_ERROR "${lib} is missing: run scripts/setup.sh")
+  endif()
+  add_library(${name} STATIC IMPORTED GLOBAL)
+  set_target_properties(${name} PROPERTIES IMPORTED_LOCATION "${lib}" INTERFACE_INCLUDE_DIRECTORIES "${incdir}")
+endfunction()
+
+orvane_import(orvane::scintilla ${ORVANE_DEP_DIR_SCITE}/lib/libscintilla.a ${ORVANE_DEP_DIR_SCITE}/include)
+orvane_import(orvane::lexilla ${ORVANE_DEP_DIR_SCITE}/lib/liblexilla.a ${ORVANE_DEP_DIR_SCITE}/include)
+orvane_import(orvane::lua ${ORVANE_DEP_DIR_LUA}/lib/liblua.a ${ORVANE_DEP_DIR_LUA}/include)
+orvane_import(orvane::crypto ${ORVANE_DEP_DIR_OPENSSL}/lib/libcrypto.a ${ORVANE_DEP_DIR_OPENSSL}/include)
+orvane_import(orvane::ssh2 ${ORVANE_DEP_DIR_LIBSSH2}/lib/libssh2.a ${ORVANE_DEP_DIR_LIBSSH2}/include)
+set_property(TARGET orvane::scintilla APPEND PROPERTY INTERFACE_LINK_LIBRARIES gdi32 user32 imm32 ole32 uuid oleaut32 msimg32)
+set_property(TARGET orvane::lexilla APPEND PROPERTY INTERFACE_LINK_LIBRARIES orvane::scintilla)
+set_property(TARGET orvane::crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32 bcrypt)
+set_property(TARGET orvane::ssh2 APPEND PROPERTY INTERFACE_LINK_LIBRARIES orvane::crypto)

@@ -1,0 +1,44 @@
+# Shared by the run and test scripts: build folder, Wine prefix and compiler cache.
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export ORVANE_DEPS=${ORVANE_DEPS:-/var/cache/orvane-deps}
+export WINEPREFIX=${WINEPREFIX:-$ORVANE_DEPS/wineprefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+export CCACHE_DIR=${CCACHE_DIR:-$ORVANE_DEPS/ccache}
+BUILD=${BUILD:-$ROOT/build}
+JOBS=${JOBS:-$(nproc)}
+
+configure_and_build() {   # configure_and_build TESTS(ON|OFF) [targets...]
+  local tests=$1; shift
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS="$tests" \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/wine-run.sh" >/dev/null
+  cmake --build "$BUILD" -j"$JOBS" "$@"
+}
+
+# Starts a virtual display when none is set, and keeps one Wine server alive until the script ends.
+XVFB_PID=
+start_display_and_wine() {
+  if [ -z "${DISPLAY:-}" ]; then
+    local n
+    for n in $(seq 90 120); do
+      [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+      Xvfb :$n -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+      XVFB_PID=$!
+      export DISPLAY=:$n
+      for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+      break
+    done
+  fi
+  wineserver -p >/dev/null 2>&1 || true
+  # Start Wine's own services now, with no pipe of ours inherited: a test program that started
+  # them would leave its output pipe open and its runner waiting.
+  wine wineboot >/dev/null 2>&1 </dev/null || true
+  trap stop_display_and_wine EXIT
+}
+stop_display_and_wine() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+}

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Prepares a Debian 12 machine to build and test Orvane, run as root:
+#  - installs the cross compiler, Wine, Xvfb and the build tools,
+#  - enables source packages for the same Debian archive,
+#  - builds the third-party libraries from Debian's source packages with MinGW into a
+#    cache outside the repository, one folder per package version,
+#  - writes cmake/deps.cmake-style hints to $ORVANE_DEPS/current.cmake.
+# A second run finds everything in place and returns in seconds.
+set -euo pipefail
+
+DEPS=${ORVANE_DEPS:-/var/cache/orvane-deps}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+JOBS=${JOBS:-$(nproc)}
+HOST=x86_64-w64-mingw32
+PKGS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth
+      imagemagick cmake ninja-build ccache googletest dpkg-dev gettext python3 make perl file)
+SRCPKGS=(scite lua5.4 openssl libssh2)   # libssh2 is built on that libcrypto
+
+log() { printf '[setup] %s\n' "$*" >&2; }
+
+need_apt=0
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || { need_apt=1; break; }
+done
+
+have_all_deps() {
+  [ -f "$DEPS/current.cmake" ] || return 1
+  local d
+  for d in $(sed -n 's/^set(ORVANE_DEP_DIR_[A-Z0-9_]* "\(.*\)")$/\1/p' "$DEPS/current.cmake"); do
+    [ -f "$d/.done" ] || return 1
+  done
+}
+
+enable_deb_src() {
+  local changed=0 f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    case "$f" in *orvane-src*) continue;; esac
+    grep -q '^URIs:.*debian' "$f" || continue
+    if ! grep -q '^Types:.*deb-src' "$f"; then
+      local out=/etc/apt/sources.list.d/orvane-src-$(basename "$f")
+      if [ ! -f "$out" ]; then
+        sed 's/^Types:.*/Types: deb-src/' "$f" > "$out"; changed=1
+      fi
+    fi
+  done
+  if [ -f /etc/apt/sources.list ] && grep -q '^deb .*debian' /etc/apt/sources.list \
+     && ! grep -q '^deb-src ' /etc/apt/sources.list && [ ! -f /etc/apt/sources.list.d/orvane-src.list ]; then
+    grep '^deb .*debian' /etc/apt/sources.list | sed 's/^deb /deb-src /' > /etc/apt/sources.list.d/orvane-src.list
+    changed=1
+  fi
+  return 0
+}
+
+if [ "$need_apt" = 1 ] || ! have_all_deps; then
+  export DEBIAN_FRONTEND=noninteractive
+  enable_deb_src
+  log "apt-get update"
+  apt-get update -qq
+  if [ "$need_apt" = 1 ]; then
+    log "installing build tools"
+    apt-get install -y -qq --no-install-recommends "${PKGS[@]}" >/dev/null
+  fi
+fi
+
+mkdir -p "$DEPS/src"
+
+# srcvers PKG: the versions of a source package that the archive lists, newest first.
+srcvers() {
+  apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u \
+    | while read -r v; do echo "$v"; done | sort -r -V
+}
+
+# fetch PKG: downloads and unpacks the newest version that the archive really serves (a listed
+# version can be missing from a mirror) into the cache; prints the version.
+fetch() {
+  local pkg=$1 ver dir
+  for ver in $(srcvers "$pkg"); do
+    dir="$DEPS/src/$pkg-$ver"
+    if [ -f "$dir/.unpacked" ]; then echo "$ver"; return 0; fi
+    rm -rf "$dir"; mkdir -p "$dir"; chmod 755 "$dir"
+    log "fetching $pkg $ver"
+    if (cd "$dir" && apt-get source -qq "$pkg=$ver" >"$dir.log" 2>&1); then
+      touch "$dir/.unpacked"; echo "$ver"; return 0
+    fi
+    rm -rf "$dir"
+  done
+  log "could not fetch the source package $pkg"; return 1
+}
+srctree() { find "$DEPS/src/$1-$2" -mindepth 1 -maxdepth 1 -type d | head -n1; }
+
+MINGW_VARS=(CC=$HOST-gcc-posix CXX=$HOST-g++-posix AR=$HOST-ar RANLIB=$HOST-ranlib WINDRES=$HOST-windres)
+
+build_scite() {   # Scintilla and Lexilla
+  local src=$1 out=$2
+  rm -rf "$out/build"; mkdir -p "$out/build" "$out/lib" "$out/include"
+  cp -r "$src/scintilla" "$src/lexilla" "$out/build/"
+  make -s -C "$out/build/scintilla/win32" -j"$JOBS" "${MINGW_VARS[@]}" ../bin/libscintilla.a >"$out/build.log" 2>&1
+  make -s -C "$out/build/lexilla/src" -j"$JOBS" "${MINGW_VARS[@]}" ../bin/liblexilla.a >>"$out/build.log" 2>&1
+  cp "$out/build/scintilla/bin/libscintilla.a" "$out/build/lexilla/bin/liblexilla.a" "$out/lib/"
+  mkdir -p "$out/include/scintilla" "$out/include/lexilla"
+  cp "$out/build/scintilla/include/"*.h "$out/include/scintilla/"
+  cp "$out/build/lexilla/include/"*.h "$out/include/lexilla/"
+  # the lexer support classes, for the program's own lexers
+  cp "$out/build/lexilla/lexlib/"*.h "$out/include/lexilla/"
+  rm -rf "$out/build"
+}
+
+build_lua() {
+  local src=$1 out=$2
+  rm -rf "$out/obj"; mkdir -p "$out/obj" "$out/lib" "$out/include"
+  local f pids=()
+  for f in "$src"/src/*.c; do
+    case "$(basename "$f")" in lua.c|luac.c) continue;; esac
+    $HOST-gcc-posix -O2 -std=gnu99 -DLUA_COMPAT_5_3 -c "$f" -o "$out/obj/$(basename "${f%.c}").o" &
+    pids+=($!)
+    if [ ${#pids[@]} -ge "$JOBS" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
+  done
+  wait
+  rm -f "$out/lib/liblua.a"
+  $HOST-ar rcs "$out/lib/liblua.a" "$out"/obj/*.o
+  cp "$src"/src/lua.h "$src"/src/luaconf.h "$src"/src/lualib.h "$src"/src/lauxlib.h "$src"/src/lua.hpp "$out/include/" 2>/dev/null \
+    || cp "$src"/src/lua.h "$src"/src/luaconf.h "$src"/src/lualib.h "$src"/src/lauxlib.h "$out/include/"
+  [ -f "$out/include/lua.hpp" ] || printf 'extern "C" {\n#include "lua.h"\n#include "lualib.h"\n#include "lauxlib.h"\n}\n' > "$out/include/lua.hpp"
+  rm -rf "$out/obj"
+}
+
+build_openssl() {
+  local src=$1 out=$2
+  rm -rf "$out/build"; cp -r "$src" "$out/build"
+  (cd "$out/build" && ./Configure mingw64 no-shared no-tests no-engine no-module \
+      --cross-compile-prefix=$HOST- --prefix="$out" --libdir=lib >/dev/null \
+   && make -s -j"$JOBS" build_libs >"$out/build.log" 2>&1 && make -s install_dev >>"$out/build.log" 2>&1)
+  rm -rf "$out/build"
+}
+
+build_libssh2() {
+  local src=$1 out=$2 ossl=$3
+  rm -rf "$out/build"; mkdir -p "$out/build"
+  cmake -S "$src" -B "$out/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCRYPTO_BACKEND=OpenSSL -DOPENSSL_ROOT_DIR="$ossl" -DOPENSSL_USE_STATIC_LIBS=ON \
+    -DOPENSSL_INCLUDE_DIR="$ossl/include" -DOPENSSL_CRYPTO_LIBRARY="$ossl/lib/libcrypto.a" \
+    -DOPENSSL_SSL_LIBRARY="$ossl/lib/libssl.a" -DLIB_EAY="$ossl/lib/libcrypto.a" -DSSL_EAY="$ossl/lib/libssl.a" \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_ZLIB_COMPRESSION=OFF \
+    -DCMAKE_INSTALL_PREFIX="$out" >"$out/build.log" 2>&1
+  cmake --build "$out/build" -j"$JOBS" >>"$out/build.log" 2>&1
+  cmake --install "$out/build" >>"$out/build.log" 2>&1
+  rm -rf "$out/build"
+}
+
+# newest finished build of PKG in the cache, when apt is not asked
+cached() { ls -d "$DEPS/$1"-*/.done 2>/dev/null | sort -V | tail -n1 | xargs -r dirname; }
+
+declare -A DIRS
+if have_all_deps; then
+  log "dependencies cached in $DEPS"
+else
+  for pkg in "${SRCPKGS[@]}"; do
+    ver=$(fetch "$pkg")
+    out="$DEPS/$pkg-$ver"
+    if [ ! -f "$out/.done" ]; then
+      src=$(srctree "$pkg" "$ver")
+      log "building $pkg $ver"
+      mkdir -p "$out"
+      case "$pkg" in
+        scite)   build_scite "$src" "$out" ;;
+        lua5.4)  build_lua "$src" "$out" ;;
+        openssl) build_openssl "$src" "$out" ;;
+        libssh2) build_libssh2 "$src" "$out" "${DIRS[openssl]}" ;;
+      esac
+      touch "$out/.done"
+    fi
+    DIRS[$pkg]=$out
+  done
+  {
+    echo "# written by scripts/setup.sh"
+    echo "set(ORVANE_DEP_DIR_SCITE \"${DIRS[scite]}\")"
+    echo "set(ORVANE_DEP_DIR_LUA \"${DIRS[lua5.4]}\")"
+    echo "set(ORVANE_DEP_DIR_OPENSSL \"${DIRS[openssl]}\")"
+    echo "set(ORVANE_DEP_DIR_LIBSSH2 \"${DIRS[libssh2]}\")"
+  } > "$DEPS/current.cmake"
+fi
+
+# A private Wine prefix for running the program and its tests.
+WINEPREFIX=${WINEPREFIX:-$DEPS/wineprefix}
+if [ ! -f "$WINEPREFIX/.ready" ]; then
+  log "creating the Wine prefix"
+  mkdir -p "$WINEPREFIX"
+  WINEPREFIX=$WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$DEPS/wineboot.log" 2>&1
+  WINEPREFIX=$WINEPREFIX wineserver -w 2>/dev/null || true
+  [ -f "$WINEPREFIX/system.reg" ] || { log "wineboot did not make the prefix (see $DEPS/wineboot.log)"; exit 1; }
+  touch "$WINEPREFIX/.ready"
+fi
+log "ready"

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds Orvane with its tests and runs every test under Wine.
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+bash "$ROOT/scripts/setup.sh"
+start_display_and_wine
+configure_and_build ON
+cd "$BUILD"
+ctest --output-on-failure -j"$JOBS" --timeout 600 "$@"

@@ -1,0 +1,88 @@
+// Common text, path, file, clipboard and font helpers.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---- Text conversion and editing ----
+std::wstring ToWide(std::string_view utf8);
+std::string ToUtf8(std::wstring_view wide);
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
+std::wstring Trim(std::wstring_view text);
+std::string Trim(std::string_view text);
+std::vector<std::wstring> Split(std::wstring_view text, wchar_t separator, bool skipEmpty = false);
+std::vector<std::string> Split(std::string_view text, char separator, bool skipEmpty = false);
+std::wstring Join(const std::vector<std::wstring>& items, std::wstring_view separator);
+std::wstring ReplaceAll(std::wstring text, std::wstring_view find, std::wstring_view replacement);
+std::string ReplaceAll(std::string text, std::string_view find, std::string_view replacement);
+// printf-style formatting with the Windows meaning of "%s" (a wide string).
+std::wstring Sprintf(const wchar_t* format, ...);
+std::wstring VSprintf(const wchar_t* format, va_list args);
+std::wstring PlainMenuLabel(std::wstring_view label);
+// Display form of text that comes from outside the program.
+std::wstring SafeText(std::string_view utf8, size_t maxLength);
+
+// ---- Numbers and other values as text ----
+std::wstring FormatSize(uint64_t bytes);
+std::wstring FormatNumber(int64_t number);
+std::wstring ErrorText(DWORD code);
+std::wstring NewGuidText();
+std::wstring DateTimeText(bool longForm);
+
+// ---- Matching ----
+bool WildcardMatch(std::wstring_view pattern, std::wstring_view text);
+
+// ---- Paths ----
+std::wstring ExePath();
+std::wstring ExeFolder();
+std::optional<size_t> LastSeparator(std::wstring_view path);
+std::wstring FileName(std::wstring_view path);
+std::wstring FileStem(std::wstring_view path);
+std::wstring FileExtension(std::wstring_view path);
+std::wstring ParentFolder(std::wstring_view path);
+std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
+std::wstring FullPath(std::wstring_view path);
+std::wstring CurrentFolder();
+std::wstring RelativePath(std::wstring_view fromFolder, std::wstring_view target);
+
+// ---- Files, folders and the system ----
+bool FileExists(std::wstring_view path);
+bool EnsureFolder(std::wstring_view path);
+constexpr uint64_t kNoSizeLimit = UINT64_MAX;
+bool ReadWholeFile(std::wstring_view path, std::string& bytes, DWORD* error = nullptr, uint64_t limit = kNoSizeLimit);
+bool WriteWholeFile(std::wstring_view path, std::string_view bytes, DWORD* error = nullptr);
+using StringQuery = LONG (*)(UINT32* length, PWSTR buffer);
+std::wstring CallForString(StringQuery query);
+const std::wstring& PackageFamilyName();
+std::wstring RegistryString(HKEY key, const wchar_t* subKey, const wchar_t* valueName);
+void ShellOpen(std::wstring_view path, bool selectInFolder);
+void ShellRun(std::wstring_view path);
+
+// ---- Clipboard (user-interface thread) ----
+bool SetClipboardText(HWND owner, std::wstring_view text);
+std::wstring GetClipboardText(HWND owner);
+
+// ---- Fonts ----
+LOGFONTW MessageFont(UINT dpi);
+HFONT CreateUiFont(UINT dpi, int pointDelta, bool bold);
+HFONT UiFont(UINT dpi);
+bool FontInstalled(std::wstring_view face);
+
+// Holds a window's device context with a font selected, to measure control texts.
+class FontDc {
+public:
+    FontDc(HWND window, HFONT font);
+    ~FontDc();
+    FontDc(const FontDc&) = delete;
+    FontDc& operator=(const FontDc&) = delete;
+    HDC Dc() const { return dc_; }
+    int TextWidth(HWND control) const;
+
+private:
+    HWND window_;
+    HDC dc_;
+    HGDIOBJ previous_;
+};
