@@ -5,10 +5,7 @@
 #include <cwctype>
 #include <memory>
 
-#if __has_include("base/IniFile.h")
 #include "base/IniFile.h"
-#define ORVANE_HAVE_INI 1
-#endif
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "plugins/Plugins.h"
@@ -449,9 +446,6 @@ bool SystemPrefersDark() {
 // ---- Theme files ----
 
 bool LoadThemeFile(std::wstring_view path, Theme& out) {
-#ifndef ORVANE_HAVE_INI
-    return false;
-#else
     IniFile ini;
     if (!ini.Load(std::wstring(path))) return false;
 
@@ -492,7 +486,6 @@ bool LoadThemeFile(std::wstring_view path, Theme& out) {
     t.Accent = AccentColor();
     out = std::move(t);
     return true;
-#endif
 }
 
 std::wstring UserThemesFolder() {
@@ -503,9 +496,6 @@ std::wstring UserThemesFolder() {
 void SetUserThemesFolder(std::wstring folder) { State().userFolder = std::move(folder); }
 
 bool SaveTheme(const Theme& theme, std::wstring_view name) {
-#ifndef ORVANE_HAVE_INI
-    return false;
-#else
     IniFile ini;
     ini.SetString(L"Theme", L"Name", std::wstring(name));
     ini.SetString(L"Theme", L"Base", theme.dark ? L"Dark" : L"Light");
@@ -527,7 +517,6 @@ bool SaveTheme(const Theme& theme, std::wstring_view name) {
     LoadThemes();
     ResolveTheme();
     return true;
-#endif
 }
 
 // ---- The theme list ----

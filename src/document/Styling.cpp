@@ -11,9 +11,6 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
-#if __has_include("base/IniFile.h")
-#define ORVANE_HAVE_SETTINGS 1
-#endif
 #include "document/EditorView.h"
 #include "document/Languages.h"
 
@@ -86,11 +83,7 @@ void SetIndicator(EditorView& view, int indicator, COLORREF color, int alpha = -
 }
 
 int EditorFontSizeTenths() {
-#ifdef ORVANE_HAVE_SETTINGS
     return TheSettings.FontSize;
-#else
-    return 105;
-#endif
 }
 
 }  // namespace
@@ -113,9 +106,7 @@ COLORREF MarkerTint(COLORREF color, const Theme& theme) {
 }
 
 std::string EditorFontName() {
-#ifdef ORVANE_HAVE_SETTINGS
     if (!TheSettings.FontFace.empty()) return ToUtf8(TheSettings.FontFace);
-#endif
     return "Consolas";
 }
 

@@ -6,9 +6,6 @@
 
 #include "base/Settings.h"
 #include "base/Text.h"
-#if __has_include("base/IniFile.h")
-#define ORVANE_HAVE_SETTINGS 1
-#endif
 
 namespace plugins {
 
@@ -38,12 +35,10 @@ std::string LowerId(std::wstring name) {
 // The ids listed in "Off" of section "Plugins".
 std::vector<std::string> TurnedOff() {
     std::vector<std::string> ids;
-#ifdef ORVANE_HAVE_SETTINGS
     for (const std::wstring& piece : Split(SettingsFile.GetString(L"Plugins", L"Off", L""), L';', true)) {
         std::wstring id = Trim(piece);
         if (!id.empty()) ids.push_back(LowerId(id));
     }
-#endif
     return ids;
 }
 }  // namespace

@@ -4,9 +4,6 @@
 
 #include "base/Settings.h"
 #include "base/Text.h"
-#if __has_include("base/IniFile.h")
-#define ORVANE_HAVE_SETTINGS 1
-#endif
 
 namespace update {
 
@@ -39,11 +36,7 @@ bool IsLocalPlainAddress(std::wstring_view address) {
 }
 
 std::wstring TestKeySetting() {
-#ifdef ORVANE_HAVE_SETTINGS
     return TheSettings.TestKey;
-#else
-    return {};
-#endif
 }
 
 }  // namespace
@@ -82,19 +75,15 @@ std::vector<PublicKey> TrustedKeys(std::wstring_view address) {
 int InstallKind() {
     if (!PackageFamilyName().empty()) return 3;
     DataFolder();  // works out IsPortable
-#ifdef ORVANE_HAVE_SETTINGS
     if (IsPortable() && EqualsNoCase(SettingsFile.GetString(L"Update", L"Package", L""), L"portable")) return 1;
-#endif
     return 2;
 }
 
 bool DailyCheck() {
     const int kind = InstallKind();
     if (kind == 3) return false;
-#ifdef ORVANE_HAVE_SETTINGS
     if (TheSettings.Automatic == 1) return true;
     if (TheSettings.Automatic == 0) return false;
-#endif
     return kind != 2;
 }
 

@@ -248,7 +248,6 @@ TEST(ThemeSystem, SystemFollowsWindowsAppModeAndAccent) {
     EXPECT_EQ(CurrentTheme().name, L"Light");
     EXPECT_EQ(CurrentTheme().Accent, Hex(0x0078D4));
 
-#if __has_include("base/IniFile.h")
     // A file theme named "dark" replaces the built-in Dark, and "System" then finds it.
     ASSERT_TRUE(WriteWholeFile(empty / L"mine.ini", "[Theme]\r\nName=dark\r\nBase=Dark\r\n[Editor]\r\nCaret=#010203\r\n"));
     appMode.Set(0);
@@ -257,12 +256,10 @@ TEST(ThemeSystem, SystemFollowsWindowsAppModeAndAccent) {
     EXPECT_EQ(CurrentTheme().name, L"dark");
     EXPECT_EQ(CurrentTheme().Caret, Hex(0x010203));
     EXPECT_EQ(ThemeNames()[2], L"dark");
-#endif
     SetUserThemesFolder(L"");
     plugins::SetPluginsFolder(L"");
 }
 
-#if __has_include("base/IniFile.h")
 
 TEST_F(Themes, ThemeFileWithoutThemeSectionIsLightNamedAfterTheFile) {
     WriteTheme(L"Plain Sky.ini", "[Editor]\nCaret=#112233\n");
@@ -432,5 +429,3 @@ TEST_F(Themes, FailedSaveChangesNothing) {
     EXPECT_TRUE(SaveTheme(MakeBuiltInTheme(BuiltInTheme::Light), L"Fresh"));
     EXPECT_TRUE(FileExists(themes / L"new\\deeper\\Fresh.ini"));
 }
-
-#endif
