@@ -25,8 +25,15 @@ bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-// A plain "http" address whose host is the local host, followed by a port or a path.
+// A plain "http" address whose host is the local host, followed by a port or a path. An address with user
+// information ("http://localhost:1@example.com/") names another host and never counts.
 bool IsLocalPlainAddress(std::wstring_view address) {
+    constexpr size_t kSchemeLength = 7;  // "http://"
+    if (address.size() > kSchemeLength) {
+        std::wstring_view rest = address.substr(kSchemeLength);
+        std::wstring_view authority = rest.substr(0, rest.find_first_of(L"/?#\\"));
+        if (authority.find(L'@') != std::wstring_view::npos) return false;
+    }
     for (std::wstring_view prefix : {L"http://127.0.0.1", L"http://localhost", L"http://[::1]"}) {
         if (StartsWithNoCase(address, prefix) && address.size() > prefix.size() &&
             (address[prefix.size()] == L':' || address[prefix.size()] == L'/'))
