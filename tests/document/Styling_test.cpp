@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "document/EditorView.h"
@@ -325,6 +326,17 @@ TEST_F(StyledControl, DarkThemeSelectionTextAndAlphas) {
     EXPECT_EQ(Call(SCI_GETELEMENTISSET, SC_ELEMENT_SELECTION_TEXT), 0);
 }
 
+TEST_F(StyledControl, EditorFontFromTheSettings) {
+    TheSettings.FontFace = L"Courier New";
+    TheSettings.FontSize = 120;
+    ApplyThemeStyles(view, subject, CurrentTheme());
+    EXPECT_EQ(StyleFont(STYLE_DEFAULT), "Courier New");
+    EXPECT_EQ(StyleFont(SCE_C_WORD), "Courier New");  // copied to every style
+    EXPECT_EQ(Call(SCI_STYLEGETSIZEFRACTIONAL, STYLE_DEFAULT), 1200);
+    ResetSettings();
+    EXPECT_EQ(EditorFontName(), "Consolas");
+}
+
 TEST_F(StyledControl, MarkerColoursInOrderAndTheBookmarkMarker) {
     const Theme& t = CurrentTheme();
     view.bookmarkMargin = true;
@@ -386,7 +398,9 @@ TEST_F(StyledControl, GitAndDiagnosticMarkersWithTheirImages) {
         for (int x = 0; x < wedge.width; ++x) {
             const bool filled = y < 8 && x < 4 - y / 2;
             EXPECT_EQ(wedge.Alpha(x, y), filled ? 255 : 0) << x << "," << y;
-            if (filled) EXPECT_EQ(wedge.Colour(x, y), tint);
+            if (filled) {
+                EXPECT_EQ(wedge.Colour(x, y), tint);
+            }
         }
     }
 
