@@ -360,10 +360,10 @@ void Process::Impl::WriterLoop() {
         bool failed = !pipe;
         size_t done = 0;
         while (!failed && done < item.size()) {
-            DWORD piece = static_cast<DWORD>(std::min<size_t>(kWriteChunk, item.size() - done));
+            DWORD chunk = static_cast<DWORD>(std::min<size_t>(kWriteChunk, item.size() - done));
             OVERLAPPED ov{};
             ov.hEvent = event;
-            if (!WriteFile(pipe, item.data() + done, piece, nullptr, &ov) && GetLastError() != ERROR_IO_PENDING) {
+            if (!WriteFile(pipe, item.data() + done, chunk, nullptr, &ov) && GetLastError() != ERROR_IO_PENDING) {
                 failed = true;
                 break;
             }

@@ -1,5 +1,5 @@
 // Test helper: "streams OUT ERR CODE" writes OUT bytes to standard output and ERR bytes to
-// standard error, alternating in pieces of 4 KiB, then exits with CODE. Byte i of the output is
+// standard error, alternating in chunks of 4 KiB, then exits with CODE. Byte i of the output is
 // (i * 7 + 3) mod 256, byte i of the errors (i * 13 + 5) mod 256.
 #include <windows.h>
 
@@ -9,10 +9,10 @@
 namespace {
 bool Put(HANDLE stream, unsigned long long& done, unsigned long long total, unsigned mul, unsigned add) {
     if (done >= total) return false;
-    std::vector<char> piece(static_cast<size_t>(total - done < 4096 ? total - done : 4096));
-    for (size_t k = 0; k < piece.size(); ++k) piece[k] = static_cast<char>(((done + k) * mul + add) & 0xFF);
+    std::vector<char> chunk(static_cast<size_t>(total - done < 4096 ? total - done : 4096));
+    for (size_t k = 0; k < chunk.size(); ++k) chunk[k] = static_cast<char>(((done + k) * mul + add) & 0xFF);
     DWORD written = 0;
-    if (!WriteFile(stream, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr) || written == 0) {
+    if (!WriteFile(stream, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr) || written == 0) {
         done = total;  // the reader went away
         return false;
     }
