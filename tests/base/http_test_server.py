@@ -5,7 +5,7 @@
                                        PORTFILE and returns once it listens
   http_test_server.py stop PORTFILE    asks the server named in PORTFILE to stop
 
-The server stops by itself after 120 s without a request, and after 15 minutes in any case.
+The server stops by itself after 10 minutes without a request, and after 30 minutes in any case.
 Its own output goes nowhere, so the test runner never waits on it.
 
 Addresses (query arguments in brackets):
@@ -34,8 +34,8 @@ import urllib.parse
 import urllib.request
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-IDLE_LIMIT = 120
-LIFETIME_LIMIT = 900
+IDLE_LIMIT = 600
+LIFETIME_LIMIT = 1800
 
 last_request = time.monotonic()
 seen_paths = []
