@@ -288,7 +288,7 @@ const EditorColourRow kEditorColours[] = {
     {L"HistoryModified", &Theme::HistoryModified, false, {0x3AA3F2, 0x2E8AC9, 0x2E8AC9, 0x3AA3F2}},
     {L"HistorySaved", &Theme::HistorySaved, false, {0x50AF4C, 0x418E3E, 0x418E3E, 0x50AF4C}},
 };
-// Chrome colours in field order: light, dark (Accent is filled in separately).
+// Chrome colours in field order, light and dark; Accent, AccentText and TabActiveBack are set apart.
 const struct {
     COLORREF Theme::*field;
     COLORREF light, dark;
