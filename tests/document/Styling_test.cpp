@@ -483,3 +483,17 @@ TEST_F(StyledControl, NoColouringAboveTheLimitButLargeLogsKeepTheirStyles) {
     EXPECT_EQ(Call(SCI_STYLEGETFORE, 1), t.StyleOf(StyleRole::LogTime).fore);
     EXPECT_EQ(Call(SCI_STYLEGETFORE, 4), t.StyleOf(StyleRole::LogWarning).fore);
 }
+
+TEST_F(StyledControl, RegistryLanguagesInstallTheirLexerAndLists) {
+    for (const char* id : {"cpp", "python", "text"}) {
+        Language* l = Languages::Find(id);
+        ASSERT_NE(l, nullptr) << id;
+        recorder.sent.clear();
+        InstallLexer(view, StyleSubject{l, true, false, false});
+        EXPECT_EQ(LexerName(), l->lexer.empty() ? "" : l->lexer) << id;
+        size_t lists = 0;
+        for (const std::string& words : l->keywords) lists += words.empty() ? 0 : 1;
+        EXPECT_EQ(recorder.Of(SCI_SETKEYWORDS).size(), l->lexer.empty() ? 0 : lists) << id;
+        EXPECT_EQ(recorder.Of(SCI_SETPROPERTY).size(), l->lexer.empty() ? 0 : 12 + l->properties.size()) << id;
+    }
+}
