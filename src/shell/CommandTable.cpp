@@ -2,9 +2,9 @@
 
 namespace {
 
-constexpr int32_t kSimple = 0;
-constexpr int32_t kAdvanced = 1;
-constexpr int32_t kExpert = 2;
+constexpr int32_t kSimple = Simple;
+constexpr int32_t kAdvanced = Advanced;
+constexpr int32_t kExpert = Expert;
 constexpr uint8_t kKeyToControl = kCommandKeyToControl;
 constexpr uint8_t kRecorded = kCommandRecorded;
 
@@ -532,8 +532,8 @@ constexpr int32_t kExpertBar[] = {
 
 }  // namespace
 
-std::span<const int32_t> ToolBarIds(int mode) {
-    if (mode == kSimple) return kSimpleBar;
-    if (mode == kAdvanced) return kAdvancedBar;
+std::span<const int32_t> ToolBarIds(UiMode mode) {
+    if (mode == Simple) return kSimpleBar;
+    if (mode == Advanced) return kAdvancedBar;
     return kExpertBar;
 }

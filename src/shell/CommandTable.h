@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/Settings.h"
+
 // One command. Labels and tooltips are replaced by their translations once at start-up
 // (TranslateCommands); every other field is fixed for the life of the process.
 struct Command {
@@ -34,9 +36,9 @@ struct CommandRows {
 };
 inline constexpr CommandRows CommandTable{};
 
-// The tool-bar layout of a window of the given mode (0 Simple, 1 Advanced, anything else Expert);
+// The tool-bar layout of a window of the given mode (anything but Simple and Advanced is Expert's);
 // 0 stands for a separator.
-std::span<const int32_t> ToolBarIds(int mode);
+std::span<const int32_t> ToolBarIds(UiMode mode);
 
 // The ids of the rows, named after their dotted names without the dot.
 namespace cmd {

@@ -2,14 +2,11 @@
 
 #include <unordered_map>
 
+#include "base/IniFile.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 
 namespace {
-
-constexpr int kSimple = 0;
-constexpr int kAdvanced = 1;
-constexpr int kExpert = 2;
 
 struct KeyName {
     uint16_t key;
@@ -146,30 +143,25 @@ const Command* FindCommandByName(std::string_view name) {
     return nullptr;
 }
 
-bool CommandAllowed(int32_t id, int mode) {
+bool CommandAllowed(int32_t id, UiMode mode) {
     if (const Command* c = FindCommand(id)) return mode >= c->minMode;
     auto in = [id](int32_t first, int32_t last) { return id >= first && id <= last; };
     if (in(5750, 5849) || in(5950, 6049) || in(6050, 6149) || in(6350, 6369) || in(6500, 6599)) {
-        return mode >= kExpert;  // external tools, scripts, templates, recent projects, plug-in commands
+        return mode >= Expert;  // external tools, scripts, templates, recent projects, plug-in commands
     }
-    if (in(5850, 5949)) return mode >= kAdvanced;  // saved macros
+    if (in(5850, 5949)) return mode >= Advanced;  // saved macros
     return true;
 }
 
 std::wstring CommandRefusedNotice(int32_t id) {
     const Command* c = FindCommand(id);
     if (!c) return {};
-    const wchar_t* modeName = L"Expert";
-    const wchar_t* modeKeys = L"Ctrl+Shift+3";
-    if (c->minMode == kSimple) {
-        modeName = L"Simple";
-        modeKeys = L"Ctrl+Shift+1";
-    } else if (c->minMode == kAdvanced) {
-        modeName = L"Advanced";
-        modeKeys = L"Ctrl+Shift+2";
-    }
-    return Format(L"{0} is available in {1} mode ({2} to switch).", PlainMenuLabel(c->label), Tr(modeName),
-                  Tr(modeKeys));
+    // The fixed texts name the default keys of the mode commands, whatever the user chose.
+    const wchar_t* modeKeys = c->minMode == Simple     ? L"Ctrl+Shift+1"
+                              : c->minMode == Advanced ? L"Ctrl+Shift+2"
+                                                       : L"Ctrl+Shift+3";
+    return Format(L"{0} is available in {1} mode ({2} to switch).", PlainMenuLabel(c->label),
+                  ModeName(static_cast<UiMode>(c->minMode)), Tr(modeKeys));
 }
 
 std::optional<Shortcut> ParseShortcut(std::wstring_view text) {
@@ -261,11 +253,11 @@ std::wstring CommandShortcutText(int32_t id) {
     return list.empty() ? std::wstring() : ShortcutText(list.front(), true);
 }
 
-void LoadShortcutsFrom(const ShortcutEntries& entries) {
+void LoadShortcuts() {
     auto& map = ShortcutMap();
     map.clear();
     for (const Command& c : CommandTable) map[c.id] = ParseShortcuts(c.keys);
-    for (const auto& [key, value] : entries) {
+    for (const auto& [key, value] : SettingsFile.Entries(L"Shortcuts")) {
         const Command* c = FindCommandByName(ToUtf8(key));
         if (!c) continue;
         map[c->id] = ParseShortcuts(value.c_str());
@@ -273,8 +265,8 @@ void LoadShortcutsFrom(const ShortcutEntries& entries) {
     DestroyAccelerators();
 }
 
-ShortcutEntries ShortcutOverrides() {
-    ShortcutEntries entries;
+void SaveShortcuts() {
+    SettingsFile.FindOrAddSection(L"Shortcuts").entries.clear();
     for (const Command& c : CommandTable) {
         const ShortcutList& current = ShortcutsOf(c.id);
         if (current == DefaultShortcuts(c.id)) continue;
@@ -283,9 +275,8 @@ ShortcutEntries ShortcutOverrides() {
             if (i) value += L'|';
             value += ShortcutText(current[i], false);
         }
-        entries.emplace_back(ToWide(c.name), std::move(value));
+        SettingsFile.SetString(L"Shortcuts", ToWide(c.name), value);
     }
-    return entries;
 }
 
 HACCEL GetAccelerators() {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Settings.h"
 #include "shell/CommandTable.h"
 
 // One key binding. Modifiers use the accelerator-table bits.
@@ -27,7 +28,7 @@ const Command* FindCommand(int32_t id);
 // The first row whose dotted name equals the text ignoring ASCII case.
 const Command* FindCommandByName(std::string_view name);
 // Whether a window of the mode may run the command (ids without a row go by their range).
-bool CommandAllowed(int32_t id, int mode);
+bool CommandAllowed(int32_t id, UiMode mode);
 // The notice shown when a command with a row is refused in a lower mode; empty without a row.
 std::wstring CommandRefusedNotice(int32_t id);
 
@@ -48,12 +49,13 @@ int32_t CommandOfShortcut(Shortcut shortcut);
 // The translated text of the command's first current shortcut; empty when it has none.
 std::wstring CommandShortcutText(int32_t id);
 
-// ---- The user's shortcuts in the settings section "Shortcuts" ----
-using ShortcutEntries = std::vector<std::pair<std::wstring, std::wstring>>;
-// Every command gets its defaults, then each entry (dotted name = shortcuts) replaces them.
-void LoadShortcutsFrom(const ShortcutEntries& entries);
-// One entry per command whose shortcuts differ from its defaults, in table order.
-ShortcutEntries ShortcutOverrides();
+// ---- The user's shortcuts in the settings section "Shortcuts" of SettingsFile ----
+// Every command gets its defaults; each entry of the section (dotted name = shortcuts) replaces
+// them. Unknown names and invalid shortcut texts are skipped.
+void LoadShortcuts();
+// Rewrites the section with one entry per command whose shortcuts differ from its defaults, in
+// table order. The file itself is written when the settings are saved.
+void SaveShortcuts();
 
 // ---- Accelerators and translation ----
 // Built on demand from the current shortcuts; null when there is none.

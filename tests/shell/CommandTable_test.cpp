@@ -265,7 +265,7 @@ TEST(CommandTable, Labels) {
 TEST(CommandTable, ToolBarLists) {
     const size_t sizes[] = {19, 31, 36};
     const int separators[] = {5, 7, 8};
-    for (int mode = 0; mode < 3; ++mode) {
+    for (UiMode mode : {Simple, Advanced, Expert}) {
         std::span<const int32_t> ids = ToolBarIds(mode);
         ASSERT_EQ(ids.size(), sizes[mode]) << mode;
         EXPECT_EQ(std::count(ids.begin(), ids.end(), 0), separators[mode]) << mode;
@@ -288,7 +288,7 @@ TEST(CommandTable, ToolBarLists) {
     }
     // A command without an icon is on no bar.
     std::set<int32_t> onBars;
-    for (int mode = 0; mode < 3; ++mode) {
+    for (UiMode mode : {Simple, Advanced, Expert}) {
         for (int32_t id : ToolBarIds(mode)) onBars.insert(id);
     }
     for (const Command& c : CommandTable) {
@@ -296,9 +296,9 @@ TEST(CommandTable, ToolBarLists) {
             EXPECT_EQ(onBars.count(c.id), 0u) << c.name;
         }
     }
-    EXPECT_EQ(ToolBarIds(0)[0], cmd::FileNew);
-    EXPECT_EQ(ToolBarIds(0).back(), cmd::ViewMarkdownPreview);
-    EXPECT_EQ(ToolBarIds(1).back(), cmd::MacroPlay);
-    EXPECT_EQ(ToolBarIds(2).back(), cmd::ToolsCommandPalette);
-    EXPECT_EQ(ToolBarIds(7).data(), ToolBarIds(2).data());
+    EXPECT_EQ(ToolBarIds(Simple)[0], cmd::FileNew);
+    EXPECT_EQ(ToolBarIds(Simple).back(), cmd::ViewMarkdownPreview);
+    EXPECT_EQ(ToolBarIds(Advanced).back(), cmd::MacroPlay);
+    EXPECT_EQ(ToolBarIds(Expert).back(), cmd::ToolsCommandPalette);
+    EXPECT_EQ(ToolBarIds(static_cast<UiMode>(7)).data(), ToolBarIds(Expert).data());
 }

@@ -1,6 +1,7 @@
 // Translation of the command table and of shortcut texts (a program of its own: it changes the table).
 #include <gtest/gtest.h>
 
+#include "base/IniFile.h"
 #include "base/Translate.h"
 #include "shell/Commands.h"
 #include "support/TestSupport.h"
@@ -32,9 +33,13 @@ TEST(CommandTranslate, LabelsTooltipsAndShortcutTexts) {
     // A translated text is not a stored one: loading never sees it.
     EXPECT_FALSE(ParseShortcut(L"Strg+O").has_value());
 
-    LoadShortcutsFrom({});
+    LoadShortcuts();
     EXPECT_EQ(CommandShortcutText(cmd::FileOpen), L"Strg+O");
-    EXPECT_EQ(ShortcutOverrides(), ShortcutEntries{});
+    // The settings keep the stored form.
+    SetShortcuts(cmd::FileOpen, {{VK_DELETE, kShortcutCtrl}});
+    SaveShortcuts();
+    EXPECT_EQ(SettingsFile.GetString(L"Shortcuts", L"File.Open", L""), L"Ctrl+Del");
+    EXPECT_EQ(CommandShortcutText(cmd::FileOpen), L"Strg+Entf");
     EXPECT_EQ(CommandRefusedNotice(cmd::FileOpenFolder),
               L"Open Folder as Workspace gibt es im Modus Erweitert (wechseln mit Strg+Umschalt+2).");
 }

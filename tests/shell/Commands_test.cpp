@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/IniFile.h"
+#include "support/TestSupport.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +27,20 @@ int32_t AcceleratorCommand(Shortcut s) {
     }
     return 0;
 }
+
+// Loads the shortcuts from a settings file with the given text.
+void LoadFromSettings(const char* ini) {
+    SettingsFile.Parse(ini);
+    LoadShortcuts();
+}
+
+// The entries that SaveShortcuts leaves in the settings section.
+IniFile::Section SavedSection() {
+    SaveShortcuts();
+    return SettingsFile.FindOrAddSection(L"Shortcuts");
+}
+
+using Entries = std::vector<IniFile::Entry>;
 
 }  // namespace
 
@@ -49,22 +66,24 @@ TEST(Commands, FindCommandByName) {
 TEST(Commands, ModeGate) {
     struct Case {
         int32_t id;
-        int mode;
+        UiMode mode;
         bool allowed;
     };
     const Case cases[] = {
-        {1001, 0, true},   {1004, 0, false},  {1004, 1, true},   {1004, 2, true},  {1021, 1, false},
-        {1021, 2, true},   {5850, 0, false},  {5850, 1, true},   {5949, 1, true},  {5750, 1, false},
-        {5750, 2, true},   {5849, 1, false},  {5950, 1, false},  {6049, 2, true},  {6050, 1, false},
-        {6149, 1, false},  {6149, 2, true},   {6150, 0, true},   {6349, 0, true},  {6350, 1, false},
-        {6369, 2, true},   {6370, 0, true},   {6500, 1, false},  {6599, 2, true},  {6600, 0, true},
-        {5000, 0, true},   {5039, 0, true},   {5100, 0, true},   {5500, 0, true},  {5699, 0, true},
-        {5700, 0, true},   {5749, 0, true},   {9999, 0, true},   {9999, 2, true},  {1219, 0, true},
-        {1303, 0, true},   {0, 0, true},
+        {1001, Simple, true},   {1004, Simple, false},  {1004, Advanced, true},   {1004, Expert, true},  {1021, Advanced, false},
+        {1021, Expert, true},   {5850, Simple, false},  {5850, Advanced, true},   {5949, Advanced, true},  {5750, Advanced, false},
+        {5750, Expert, true},   {5849, Advanced, false},  {5950, Advanced, false},  {6049, Expert, true},  {6050, Advanced, false},
+        {6149, Advanced, false},  {6149, Expert, true},   {6150, Simple, true},   {6349, Simple, true},  {6350, Advanced, false},
+        {6369, Expert, true},   {6370, Simple, true},   {6500, Advanced, false},  {6599, Expert, true},  {6600, Simple, true},
+        {5000, Simple, true},   {5039, Simple, true},   {5100, Simple, true},   {5500, Simple, true},  {5699, Simple, true},
+        {5700, Simple, true},   {5749, Simple, true},   {9999, Simple, true},   {9999, Expert, true},  {1219, Simple, true},
+        {1303, Simple, true},   {0, Simple, true},
     };
     for (const Case& c : cases) EXPECT_EQ(CommandAllowed(c.id, c.mode), c.allowed) << c.id << " in mode " << c.mode;
     for (const Command& c : CommandTable) {
-        for (int mode = 0; mode < 3; ++mode) EXPECT_EQ(CommandAllowed(c.id, mode), mode >= c.minMode) << c.name;
+        for (UiMode mode : {Simple, Advanced, Expert}) {
+            EXPECT_EQ(CommandAllowed(c.id, mode), mode >= c.minMode) << c.name;
+        }
     }
 }
 
@@ -195,9 +214,9 @@ TEST(Commands, ParseShortcutsKeepsTheValidPiecesInOrder) {
 }
 
 TEST(Commands, LoadingDefaultsAndAccelerators) {
-    LoadShortcutsFrom({});
+    LoadFromSettings("");
     for (const Command& c : CommandTable) EXPECT_EQ(ShortcutsOf(c.id), DefaultShortcuts(c.id)) << c.name;
-    EXPECT_TRUE(ShortcutOverrides().empty());
+    EXPECT_TRUE(SavedSection().entries.empty());
     EXPECT_EQ(CommandShortcutText(cmd::FileClose), L"Ctrl+W");
     EXPECT_EQ(CommandShortcutText(cmd::FileRename), L"");
 
@@ -227,7 +246,7 @@ TEST(Commands, LoadingDefaultsAndAccelerators) {
 }
 
 TEST(Commands, SetShortcutsRebuildsTheAccelerators) {
-    LoadShortcutsFrom({});
+    LoadFromSettings("");
     GetAccelerators();
     SetShortcuts(cmd::FileNew, {{'M', C}});
     EXPECT_EQ(ShortcutsOf(cmd::FileNew), (ShortcutList{{'M', C}}));
@@ -244,29 +263,31 @@ TEST(Commands, SetShortcutsRebuildsTheAccelerators) {
     SetShortcuts(7000, {{'Q', C | A}});
     EXPECT_EQ(CommandOfShortcut({'Q', C | A}), 7000);
     EXPECT_EQ(AcceleratorCommand({'Q', C | A}), 0);
-    EXPECT_EQ(ShortcutOverrides(),
-              (ShortcutEntries{{L"File.New", L""}, {L"Search.Mark", L""}}));
+    EXPECT_EQ(SavedSection().entries, (Entries{{L"File.New", L""}, {L"Search.Mark", L""}}));
 
-    LoadShortcutsFrom({});
+    LoadFromSettings("");
     EXPECT_EQ(CommandOfShortcut({'Q', C | A}), 0);
     EXPECT_TRUE(ShortcutsOf(7000).empty());
 }
 
 TEST(Commands, OverridesFromTheSettings) {
-    const ShortcutEntries entries = {
-        {L"file.new", L"Ctrl+M"},                  // any case of the name
-        {L"File.Close", L""},                      // no shortcut at all
-        {L"Line.Duplicate", L"nonsense"},          // nothing valid: no shortcut either
-        {L"File.Open", L"Ctrl+O"},                 // same as the defaults
-        {L"No.Such", L"Ctrl+K"},                   // unknown command
-        {L"", L"Ctrl+J"},                          // no name
-        {L"File.Save", L"Ctrl+1"},                 // replaced by the later entry
-        {L"FILE.SAVE", L" ctrl+shift+s | F9 | | Ctrl+Shift+S "},
-        {L"Edit.Undo", L"Ctrl+Z|Alt+Backspace"},   // a flag-1 row
-        {L"Search.Find", L"Ctrl+F|Ctrl+F"},        // repeated
-        {L"Mode.Expert", L"Ctrl+Shift+3|F0|Ctrl+"},  // invalid pieces dropped, valid one kept
-    };
-    LoadShortcutsFrom(entries);
+    LoadFromSettings(
+        "[General]\n"
+        "Theme=Dark\n"
+        "[shortcuts]\n"
+        "file.new=Ctrl+M\n"                                   // any case of the name
+        "File.Close=\n"                                        // no shortcut at all
+        "Line.Duplicate=nonsense\n"                            // nothing valid: no shortcut either
+        "File.Open=Ctrl+O\n"                                   // same as the defaults
+        "No.Such=Ctrl+K\n"                                     // unknown command
+        "=Ctrl+J\n"                                            // no name
+        "File.Save=Ctrl+1\n"                                   // replaced by the later entry
+        "FILE.SAVE = ctrl+shift+s | F9 | | Ctrl+Shift+S \n"
+        "Edit.Undo=Ctrl+Z|Alt+Backspace\n"                     // a flag-1 row
+        "Search.Find=Ctrl+F|Ctrl+F\n"                          // repeated
+        "Mode.Expert=Ctrl+Shift+3|F0|Ctrl+\n"                  // invalid pieces dropped, valid one kept
+        "[Editing]\n"
+        "TabWidth=4\n");
     EXPECT_EQ(ShortcutsOf(cmd::FileNew), (ShortcutList{{'M', C}}));
     EXPECT_TRUE(ShortcutsOf(cmd::FileClose).empty());
     EXPECT_TRUE(ShortcutsOf(cmd::LineDuplicate).empty());
@@ -282,8 +303,9 @@ TEST(Commands, OverridesFromTheSettings) {
     EXPECT_EQ(AcceleratorCommand({'S', C | S}), cmd::FileSave);  // before File.SaveAs in the table
     EXPECT_EQ(AcceleratorCommand({VK_BACK, A}), 0);                // Edit.Undo stays with the control
 
-    // Written back in table order, with the names as the table spells them and the text canonical.
-    const ShortcutEntries expected = {
+    // Written back in table order, with the names as the table spells them and the text canonical;
+    // entries equal to the defaults and unknown names are gone, the other sections untouched.
+    const Entries expected = {
         {L"File.New", L"Ctrl+M"},
         {L"File.Save", L"Ctrl+Shift+S|F9|Ctrl+Shift+S"},
         {L"File.Close", L""},
@@ -291,9 +313,40 @@ TEST(Commands, OverridesFromTheSettings) {
         {L"Line.Duplicate", L""},
         {L"Search.Find", L"Ctrl+F|Ctrl+F"},
     };
-    EXPECT_EQ(ShortcutOverrides(), expected);
+    EXPECT_EQ(SavedSection().entries, expected);
+    EXPECT_EQ(SettingsFile.Text(),
+              "[General]\r\nTheme=Dark\r\n\r\n"
+              "[shortcuts]\r\nFile.New=Ctrl+M\r\nFile.Save=Ctrl+Shift+S|F9|Ctrl+Shift+S\r\nFile.Close=\r\n"
+              "Edit.Undo=Ctrl+Z|Alt+Backspace\r\nLine.Duplicate=\r\nSearch.Find=Ctrl+F|Ctrl+F\r\n\r\n"
+              "[Editing]\r\nTabWidth=4\r\n\r\n");
 
     // What was written loads to the same shortcuts.
-    LoadShortcutsFrom(expected);
-    EXPECT_EQ(ShortcutOverrides(), expected);
+    LoadFromSettings(SettingsFile.Text().c_str());
+    EXPECT_EQ(ShortcutsOf(cmd::FileSave), (ShortcutList{{'S', C | S}, {VK_F9, 0}, {'S', C | S}}));
+    EXPECT_EQ(SavedSection().entries, expected);
+
+    // Back to the defaults: the section empties and is no longer written.
+    LoadFromSettings("[Shortcuts]\nFile.New=Ctrl+N\n");
+    EXPECT_TRUE(SavedSection().entries.empty());
+    EXPECT_EQ(SettingsFile.Text(), "");
+}
+
+TEST(Commands, ShortcutsSurviveTheSettingsFile) {
+    testsupport::TempDir dir;
+    std::wstring path = dir / L"Orvane.ini";
+    LoadFromSettings("");
+    SetShortcuts(cmd::FileNew, {{0xE2, C}, {VK_F5, A | S}});  // a key without a name, and a second binding
+    SetShortcuts(cmd::PanelTerminal, {{0xDC, C}});
+    SaveShortcuts();
+    ASSERT_TRUE(SettingsFile.Save(path));
+
+    SettingsFile.Parse("");
+    LoadShortcuts();
+    EXPECT_EQ(ShortcutsOf(cmd::FileNew), DefaultShortcuts(cmd::FileNew));
+    ASSERT_TRUE(SettingsFile.Load(path));
+    LoadShortcuts();
+    EXPECT_EQ(ShortcutsOf(cmd::FileNew), (ShortcutList{{0xE2, C}, {VK_F5, A | S}}));
+    EXPECT_EQ(ShortcutsOf(cmd::PanelTerminal), (ShortcutList{{0xDC, C}}));
+    EXPECT_EQ(SettingsFile.GetString(L"Shortcuts", L"File.New", L"?"), L"Ctrl+VKE2|Alt+Shift+F5");
+    EXPECT_EQ(SettingsFile.GetString(L"Shortcuts", L"Panel.Terminal", L"?"), L"Ctrl+\\");
 }
