@@ -58,23 +58,30 @@ std::vector<Entry> ReadTable(unsigned cp) {
     return entries;
 }
 
-// Where Windows' table of a code page (as Wine carries it) and glibc's differ on purpose or by history.
-// Each is listed rather than passed over, so that a new difference fails the test.
+// Where the system's table of a code page and glibc's differ on purpose or by history. Each is listed
+// rather than passed over, so that a new difference fails the test, and the test prints what it met.
 struct KnownDifference {
     unsigned cp;
-    const char* bytes;  // hex
+    const char* bytes;            // hex; nullptr for a rule over what iconv decodes to
+    uint32_t iconvFrom, iconvTo;  // the rule: iconv gives one code point in this range
     const char* why;
 };
 const KnownDifference kKnownDifferences[] = {
 #include "EncodingReference_known.inc"
 };
 
-bool IsKnown(unsigned cp, const std::string& bytes) {
-    std::string h = Hex(bytes);
+const KnownDifference* FindKnown(unsigned cp, const Entry& e) {
+    std::string h = Hex(e.bytes);
     for (const auto& k : kKnownDifferences) {
-        if (k.cp == cp && h == k.bytes) return true;
+        if (k.cp != cp) continue;
+        if (k.bytes && h == k.bytes) return &k;
+        if (!k.bytes && e.utf8) {
+            size_t pos = 0;
+            uint32_t c = e.utf8->empty() ? 0 : NextUtf8(*e.utf8, pos);
+            if (pos == e.utf8->size() && c >= k.iconvFrom && c <= k.iconvTo) return &k;
+        }
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace
@@ -164,12 +171,15 @@ TEST_P(CodePageReference, AgreesWithIconv) {
             if (ok && invalid == -1) ++onlyOurs;
             continue;
         }
-        if (IsKnown(cp, e.bytes)) {
-            ++knownSeen;
+        if (const KnownDifference* k = FindKnown(cp, e)) {
+            if (knownSeen++ < 3 || k->bytes) printf("code page %u, bytes %s: %s\n", cp, Hex(e.bytes).c_str(), k->why);
             continue;
         }
         ++compared;
-        if (!ok || text != *e.utf8 || invalid != -1) {
+        // A sequence that iconv itself writes differently (one of two forms of a character) does not come
+        // back on saving, so it may be flagged; the text must still be the same.
+        const bool canonical = e.back && *e.back == e.bytes;
+        if (!ok || text != *e.utf8 || (invalid != -1 && canonical)) {
             differences.push_back("decode " + Hex(e.bytes) + ": iconv " + Hex(*e.utf8) + ", ours " +
                                   (ok ? Hex(text) : "failed") + " invalid " + std::to_string(invalid));
             continue;
@@ -192,6 +202,8 @@ TEST_P(CodePageReference, AgreesWithIconv) {
     for (size_t i = 0; i < differences.size() && i < 40; ++i) all += differences[i] + "\n";
     EXPECT_TRUE(differences.empty()) << differences.size() << " differences from iconv in code page " << cp << ":\n"
                                      << all;
+    printf("code page %u: %zu sequences agree with iconv, %zu known differences, %zu read only by us\n", cp,
+           compared - differences.size(), knownSeen, onlyOurs);
     RecordProperty("compared", static_cast<int>(compared));
     RecordProperty("onlyOurs", static_cast<int>(onlyOurs));
     RecordProperty("known", static_cast<int>(knownSeen));

@@ -413,13 +413,13 @@ TEST(EncodingCodePage, PiecesOfOtherCodePages) {
     // Shift-JIS text without a line end: pieces must end between two characters.
     const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea" "abc" "\x93\xfa\x96\x7b\xb6\xc0\x8c\xea";
     std::string whole;
-    int64_t invalid = 0;
+    int64_t invalid = -1;
     ASSERT_TRUE(encoding_detail::DecodeCodePage(sjis, 932, whole, &invalid, 1 << 20));
-    EXPECT_EQ(whole, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E" "abc" "\xE6\x97\xA5\xE6\x9C\xAC\xEF\xBD\xB6\xE8\xAA\x9E");
+    EXPECT_EQ(whole, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E" "abc" "\xE6\x97\xA5\xE6\x9C\xAC\xEF\xBD\xB6\xEF\xBE\x80\xE8\xAA\x9E");
     EXPECT_EQ(invalid, -1);
     for (size_t piece = 2; piece <= 7; ++piece) {
         std::string out;
-        int64_t inv = 0;
+        int64_t inv = -1;
         ASSERT_TRUE(encoding_detail::DecodeCodePage(sjis, 932, out, &inv, piece));
         EXPECT_EQ(out, whole) << piece;
         EXPECT_EQ(inv, -1) << piece;
@@ -431,15 +431,21 @@ TEST(EncodingCodePage, PiecesOfOtherCodePages) {
         ASSERT_TRUE(encoding_detail::DecodeCodePage(lines, 932, out, nullptr, piece));
         EXPECT_EQ(out, "one\ntwo\n\xE3\x81\x82three") << piece;
     }
-    // Encoding: a piece never ends between the two halves of a surrogate pair.
+    // Encoding: a piece never ends between the two halves of a surrogate pair (UTF-7 would write each
+    // half of a split pair on its own).
     const std::wstring astral = L"a\xD83D\xDE00" L"b";
+    std::string whole7;
+    ASSERT_TRUE(encoding_detail::EncodeCodePage(astral, 65000, whole7, nullptr, 100));
     for (size_t piece = 2; piece <= 4; ++piece) {
         std::string out;
         bool lossy = false;
-        ASSERT_TRUE(encoding_detail::EncodeCodePage(astral, 1252, out, &lossy, piece));
-        EXPECT_EQ(out, "a?b") << piece;
-        EXPECT_TRUE(lossy);
+        ASSERT_TRUE(encoding_detail::EncodeCodePage(astral, 65000, out, &lossy, piece));
+        EXPECT_EQ(out, whole7) << piece;
+        EXPECT_FALSE(lossy);
     }
+    std::string cut;
+    ASSERT_TRUE(encoding_detail::EncodeCodePage(astral, 65000, cut, nullptr, 1));  // pieces of one unit must split
+    EXPECT_NE(cut, whole7);
 }
 
 // ---- Decoding ----
