@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 
@@ -167,6 +168,8 @@ Encoding DefaultEncoding(int storedIndex) {
     int last = static_cast<int>(list.size()) - 1;
     return list[static_cast<size_t>(std::clamp(storedIndex, 0, last))].encoding;
 }
+
+Encoding DefaultEncoding() { return DefaultEncoding(TheSettings.NewEncoding); }
 
 std::wstring CodePageName(unsigned codePage) {
     for (const KnownCodePage& row : kKnownCodePages) {

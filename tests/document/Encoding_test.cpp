@@ -6,6 +6,7 @@
 #include <random>
 #include <thread>
 
+#include "base/Settings.h"
 #include "base/Text.h"
 
 namespace {
@@ -115,6 +116,15 @@ TEST(EncodingList, DefaultEncodingClampsTheStoredIndex) {
     EXPECT_EQ(DefaultEncoding(0), (Encoding{65001, false}));
     EXPECT_EQ(DefaultEncoding(2), (Encoding{1200, true}));
     EXPECT_EQ(DefaultEncoding(100000), list.back().encoding);
+    // The setting of new documents' encoding.
+    const int saved = TheSettings.NewEncoding;
+    TheSettings.NewEncoding = -1;
+    EXPECT_EQ(DefaultEncoding(), (Encoding{65001, false}));
+    TheSettings.NewEncoding = 3;
+    EXPECT_EQ(DefaultEncoding(), (Encoding{1201, true}));
+    TheSettings.NewEncoding = 1 << 30;
+    EXPECT_EQ(DefaultEncoding(), list.back().encoding);
+    TheSettings.NewEncoding = saved;
 }
 
 TEST(EncodingNames, ShortNamesIdentifiersAndNames) {
