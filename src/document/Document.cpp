@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <ILoader.h>
+
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -15,7 +17,8 @@ namespace {
 constexpr size_t kPiece = 64u * 1024 * 1024;
 SaveWriteLimiter g_writeLimiter = nullptr;
 
-const Language* NormalText() { return Languages::NormalText(); }
+// The first language of the registry.
+const Language* NormalText() { return Languages::all.empty() ? nullptr : Languages::all.front().get(); }
 
 // Writes all bytes to an open file in pieces; false (with the error code) on a failed or short write.
 bool WriteAll(HANDLE file, std::string_view bytes, DWORD& error) {
@@ -82,6 +85,7 @@ HostLease::~HostLease() { view_.Call(SCI_SETDOCPOINTER, 0, 0); }
 
 void* MakeSciDocument(std::string_view utf8, bool noStyling) {
     EditorView& host = WorkerHost();
+    if (!host.directFunction) return nullptr;  // no editing control could be made
     int options = 0;
     if (utf8.size() > 1073741822u) options |= SC_DOCUMENTOPTION_TEXT_LARGE;
     if (noStyling) options |= SC_DOCUMENTOPTION_STYLES_NONE;
@@ -307,6 +311,12 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
     bool saved = false;
     DWORD attributes = GetFileAttributesW(target.c_str());
     bool targetIsFile = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (targetIsFile && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        // Windows refuses to write or replace a read-only file; say so before any file is made
+        // (a file system mapped from elsewhere may not enforce the attribute).
+        error = ErrorText(ERROR_ACCESS_DENIED);
+        return false;
+    }
     if (!targetIsFile || !TheSettings.SafeSave) {
         if (targetIsFile && TheSettings.BackupOnSave) CopyFileW(target.c_str(), (target + L".bak").c_str(), FALSE);
         saved = directWrite();

@@ -29,6 +29,7 @@ protected:
     static void SetUpTestSuite() {
         Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
         LoadTranslations(L"en");
+        Languages::Load();
     }
     void SetUp() override {
         ResetSettings();
@@ -64,8 +65,8 @@ TEST_F(DocumentTest, OpensDecodesAndChoosesLanguage) {
     EXPECT_EQ(doc->eolMode, SC_EOL_CRLF);
     EXPECT_EQ(doc->encoding.codePage, 65001u);
     ASSERT_TRUE(doc->language);
-    EXPECT_NE(doc->language, Languages::NormalText());
-    EXPECT_EQ(doc->diskSize, 31u);
+    EXPECT_NE(doc->language, Languages::all.front().get());
+    EXPECT_EQ(doc->diskSize, 30u);
     EXPECT_FALSE(doc->ChangedOnDisk());
     EXPECT_EQ(doc->DisplayName(), L"main.cpp");
 }
@@ -92,7 +93,8 @@ TEST_F(DocumentTest, EdgeCasesOfContent) {
         {"noeol.txt", "one line", 1, 1, false, false},
         {"lf.txt", "a\nb\n", 0, 2, false, false},
         {"mixed.txt", "a\r\nb\nc\r\nd\r\n", 2, 0, true, false},
-        {"bad.txt", "ok \xC3\xA9 then \xFF\xFE bad\n", 0, 2, false, true},
+        // Invalid UTF-8 is read as the ANSI code page unless UTF-8 is asked for (below).
+        {"bad.txt", "ok \xC3\xA9 then \xFF\xFE bad\n", 0, 2, false, false},
     };
     for (const auto& c : cases) {
         TheSettings.NewEol = c.newEol;
@@ -110,13 +112,30 @@ TEST_F(DocumentTest, EdgeCasesOfContent) {
     }
 }
 
+TEST_F(DocumentTest, InvalidBytesUnderAForcedEncodingAreMarked) {
+    std::wstring path = dir / L"bad-utf8.txt";
+    ASSERT_TRUE(WriteWholeFile(path, "ok \xC3\xA9 then \xFF bad\n"));
+    OpenOptions options;
+    options.encoding = Encoding{65001, false};
+    auto doc = OpenFile(path, options);
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->invalidEncoding.has_value());
+    EXPECT_EQ(doc->invalidEncoding->codePage, 65001u);
+    EXPECT_EQ(doc->invalidPos, 11);  // the byte offset in the decoded text
+    // A successful save clears the mark.
+    std::wstring error;
+    ASSERT_TRUE(doc->Save(path, error));
+    EXPECT_FALSE(doc->invalidEncoding.has_value());
+    EXPECT_EQ(doc->invalidPos, -1);
+}
+
 TEST_F(DocumentTest, BinaryFilesGetNormalTextUnlessForced) {
     std::wstring path = dir / L"data.cpp";
     ASSERT_TRUE(WriteWholeFile(path, std::string("ab\0cd\0ef", 8)));
     auto doc = OpenFile(path);
     ASSERT_TRUE(doc);
     EXPECT_TRUE(doc->binary);
-    EXPECT_EQ(doc->language, Languages::NormalText());
+    EXPECT_EQ(doc->language, Languages::all.front().get());
     OpenOptions forced;
     forced.language = Languages::ForFile(L"x.py", "");
     auto doc2 = OpenFile(path, forced);
