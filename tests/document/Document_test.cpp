@@ -191,20 +191,51 @@ TEST_F(DocumentTest, SaveInEveryUnicodeEncodingRoundTrips) {
     }
 }
 
+TEST_F(DocumentTest, SaveInCodePagesRoundTrips) {
+    struct Case {
+        unsigned codePage;
+        std::string text;
+    } cases[] = {
+        {1252, "caf\xC3\xA9 \xE2\x82\xAC\r\n"},
+        {1251, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n"},
+        {932, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"},
+        {936, "\xE4\xB8\xAD\xE6\x96\x87\n"},
+    };
+    for (const auto& c : cases) {
+        auto doc = Document::FromBytes(c.text, nullptr);
+        doc->encoding = Encoding{c.codePage, false};
+        std::wstring path = dir / (L"cp" + std::to_wstring(c.codePage) + L".txt");
+        std::wstring error;
+        ASSERT_TRUE(doc->Save(path, error)) << c.codePage;
+        EXPECT_NE(ReadBytes(path), c.text) << c.codePage;  // really written in the code page
+        OpenOptions options;
+        options.encoding = Encoding{c.codePage, false};
+        auto back = OpenFile(path, options);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->Utf8Text(), c.text) << c.codePage;
+        EXPECT_EQ(back->encoding.codePage, c.codePage);
+        // Reloading with the document's own encoding gives the same text.
+        ASSERT_TRUE(back->Reload(Encoding{c.codePage, false}, error));
+        EXPECT_EQ(back->Utf8Text(), c.text) << c.codePage;
+    }
+}
+
 TEST_F(DocumentTest, SaveUnconvertibleTextFailsAndKeepsTarget) {
     std::wstring path = dir / L"a.txt";
     ASSERT_TRUE(WriteWholeFile(path, "old"));
     auto doc = OpenFile(path);
-    Edit(*doc, "\xE2\x82\xAC euro");
-    doc->encoding = Encoding{20127, false};  // US-ASCII cannot hold the euro sign
+    Edit(*doc, "new text");
+    doc->encoding = Encoding{59999, false};  // no such code page: the conversion yields nothing
     std::string bytes;
-    bool converted = doc->EncodedText(bytes);
-    std::wstring error;
-    bool saved = doc->Save(path, error);
-    if (!converted) {
-        EXPECT_FALSE(saved);
+    EXPECT_FALSE(doc->EncodedText(bytes));
+    for (bool safe : {true, false}) {
+        TheSettings.SafeSave = safe;
+        std::wstring error;
+        EXPECT_FALSE(doc->Save(path, error));
         EXPECT_NE(error.find(L"could not be converted"), std::wstring::npos);
-        EXPECT_EQ(ReadBytes(path), "old");
+        EXPECT_EQ(ReadBytes(path), "old");  // nothing written, not even an empty or truncated copy
+        EXPECT_FALSE(doc->Save(dir / L"copy.txt", error));
+        EXPECT_FALSE(FileExists(dir / L"copy.txt"));
     }
 }
 
