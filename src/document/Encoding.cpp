@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <memory>
 
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -309,16 +310,23 @@ uint32_t NextUtf8(std::string_view s, size_t& pos) {
 namespace encoding_detail {
 
 bool AppendUtf16AsUtf8(std::wstring_view units, std::string& out, size_t pieceUnits) {
+    // Each piece is converted through a small buffer and appended, so that no memory is filled beyond
+    // what the text needs (fresh memory is costly to touch, and callers reserve what they expect).
+    constexpr size_t kChunk = 8192;
+    char buffer[kChunk * 3];
     size_t start = 0;
     while (start < units.size()) {
         size_t n = std::min(pieceUnits, units.size() - start);
         if (start + n < units.size() && n > 1 && IsHighSurrogate(units[start + n - 1])) --n;
-        size_t old = out.size();
-        out.resize(old + n * 3);
-        int written = WideCharToMultiByte(CP_UTF8, 0, units.data() + start, static_cast<int>(n), out.data() + old,
-                                          static_cast<int>(n * 3), nullptr, nullptr);
-        out.resize(old + (written > 0 ? static_cast<size_t>(written) : 0));
-        start += n;
+        const size_t pieceEnd = start + n;
+        while (start < pieceEnd) {
+            size_t c = std::min(kChunk, pieceEnd - start);
+            if (start + c < pieceEnd && c > 1 && IsHighSurrogate(units[start + c - 1])) --c;
+            int written = WideCharToMultiByte(CP_UTF8, 0, units.data() + start, static_cast<int>(c), buffer,
+                                              static_cast<int>(sizeof buffer), nullptr, nullptr);
+            if (written > 0) out.append(buffer, static_cast<size_t>(written));
+            start += c;
+        }
     }
     return true;
 }
@@ -342,19 +350,132 @@ std::wstring Utf8ToUtf16(std::string_view utf8, size_t pieceBytes) {
     return out;
 }
 
+namespace {
+
+// A single-byte code page read through a table of its 256 bytes, made with the system conversion: the
+// same text as converting whole pieces, in one pass and without wide intermediates.
+struct ByteTable {
+    char utf8[256][4];
+    unsigned char length[256];
+    bool roundTrips[256];
+    bool asciiSame;  // bytes below 0x80 read as themselves and come back
+};
+
+inline bool EightAscii(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return (v & 0x8080808080808080ull) == 0;
+}
+
+bool MakeByteTable(unsigned codePage, ByteTable& table) {
+    CPINFO info{};
+    if (IsNoFlagsCodePage(codePage) || !GetCPInfo(codePage, &info) || info.MaxCharSize != 1) return false;
+    char all[256];
+    for (int b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
+    wchar_t wide[256];
+    if (MultiByteToWideChar(codePage, 0, all, 256, wide, 256) != 256) return false;
+    for (int b = 0; b < 256; ++b) {
+        if (IsHighSurrogate(wide[b]) || IsLowSurrogate(wide[b])) return false;
+        int n = WideCharToMultiByte(CP_UTF8, 0, &wide[b], 1, table.utf8[b], 4, nullptr, nullptr);
+        if (n < 1) return false;
+        table.length[b] = static_cast<unsigned char>(n);
+        char back[8];
+        int m = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, &wide[b], 1, back, sizeof back, nullptr, nullptr);
+        table.roundTrips[b] = m == 1 && back[0] == all[b];
+    }
+    table.asciiSame = true;
+    for (int b = 0; b < 0x80; ++b)
+        table.asciiSame = table.asciiSame && wide[b] == b && table.roundTrips[b];
+    return true;
+}
+
+}  // namespace
+
 bool DecodeCodePage(std::string_view bytes, unsigned codePage, std::string& out, int64_t* firstInvalid,
                     size_t pieceBytes) {
+    if (bytes.empty()) return true;
+    // Most text grows little; a double-byte code page grows by at most half. Reserving touches no memory.
+    out.reserve(out.size() + bytes.size() + bytes.size() / 2);
+
+    static thread_local std::unique_ptr<std::pair<unsigned, ByteTable>> cached;
+    if (!cached || cached->first != codePage) {
+        auto made = std::make_unique<std::pair<unsigned, ByteTable>>();
+        made->first = MakeByteTable(codePage, made->second) ? codePage : 0;
+        if (made->first) cached = std::move(made);
+    }
+    if (cached && cached->first == codePage) {
+        const ByteTable& table = cached->second;
+        size_t start = 0;
+        while (start < bytes.size()) {
+            size_t end = DecodePieceEnd(bytes, codePage, start, pieceBytes);
+            size_t lineStart = out.size();  // output length where the current line of the piece began
+            // Blocks of the piece are sized first and then written in place; runs of ASCII, which every
+            // table maps to itself, go eight bytes at a time.
+            for (size_t block = start; block < end;) {
+                const size_t blockEnd = std::min(end, block + 65536);
+                size_t need = 0;
+                for (size_t i = block; i < blockEnd;) {
+                    if (table.asciiSame && i + 8 <= blockEnd && EightAscii(bytes.data() + i)) {
+                        need += 8;
+                        i += 8;
+                    } else {
+                        need += table.length[Byte(bytes, i++)];
+                    }
+                }
+                const size_t base = out.size();
+                out.resize(base + need);
+                char* w = out.data() + base;
+                for (size_t i = block; i < blockEnd; ++i) {
+                    if (table.asciiSame && i + 8 <= blockEnd && EightAscii(bytes.data() + i)) {
+                        std::memcpy(w, bytes.data() + i, 8);
+                        for (size_t k = 8; k-- > 0;) {
+                            if (w[k] == '\n') {
+                                lineStart = static_cast<size_t>(w - out.data()) + k + 1;
+                                break;
+                            }
+                        }
+                        w += 8;
+                        i += 7;
+                        continue;
+                    }
+                    unsigned char b = Byte(bytes, i);
+                    if (!table.roundTrips[b] && firstInvalid && *firstInvalid < 0)
+                        *firstInvalid = static_cast<int64_t>(lineStart);
+                    const char* u = table.utf8[b];
+                    *w++ = u[0];
+                    for (unsigned k = 1; k < table.length[b]; ++k) *w++ = u[k];
+                    if (b == '\n') lineStart = static_cast<size_t>(w - out.data());
+                }
+                block = blockEnd;
+            }
+            start = end;
+        }
+        return true;
+    }
+
+    std::wstring wide;
+    std::string back;
     size_t start = 0;
     while (start < bytes.size()) {
         size_t end = DecodePieceEnd(bytes, codePage, start, pieceBytes);
         std::string_view piece = bytes.substr(start, end - start);
-        std::wstring wide = SystemDecode(codePage, piece);
-        if (wide.empty()) return false;
+        // No code page gives more UTF-16 units than it has bytes; the buffers serve every piece.
+        wide.resize(piece.size());
+        int n = MultiByteToWideChar(codePage, 0, piece.data(), static_cast<int>(piece.size()), wide.data(),
+                                    static_cast<int>(wide.size()));
+        if (n < 1) return false;
+        std::wstring_view chars(wide.data(), static_cast<size_t>(n));
         // Undecodable bytes come back as the code page's default character: converting back shows them.
         // Code pages without conversion flags are checked the same way, as they report nothing else.
-        if (firstInvalid && *firstInvalid < 0 && ToCodePage(codePage, wide) != piece)
-            *firstInvalid = static_cast<int64_t>(out.size() + FirstLossyLineOffset(codePage, piece));
-        AppendUtf16AsUtf8(wide, out, kUtfPiece);
+        if (firstInvalid && *firstInvalid < 0) {
+            back.resize(piece.size());
+            const DWORD flags = IsNoFlagsCodePage(codePage) ? 0 : WC_NO_BEST_FIT_CHARS;
+            int m = WideCharToMultiByte(codePage, flags, chars.data(), n, back.data(), static_cast<int>(back.size()),
+                                        nullptr, nullptr);
+            if (m != static_cast<int>(piece.size()) || std::string_view(back) != piece)
+                *firstInvalid = static_cast<int64_t>(out.size() + FirstLossyLineOffset(codePage, piece));
+        }
+        AppendUtf16AsUtf8(chars, out, kUtfPiece);
         start = end;
     }
     return true;
@@ -523,7 +644,8 @@ DetectedEncoding DetectEncoding(std::string_view s, Encoding fallback) {
 
 namespace {
 
-// `owner`, when given, holds the bytes of `src` and is released once they are read.
+// `owner`, when given, holds the bytes of `src`; they are released once read, or, when the text never
+// needs more room than the bytes already read, the text is written over them and takes their buffer.
 void DecodeUtf16(std::string_view src, std::string* owner, bool bigEndian, std::string& out, int64_t* firstInvalid) {
     size_t start = 0;
     if (src.size() >= 2) {
@@ -532,33 +654,97 @@ void DecodeUtf16(std::string_view src, std::string* owner, bool bigEndian, std::
     }
     const size_t count = (src.size() - start) / 2;
     const bool oddByte = (src.size() - start) % 2 != 0;
-    std::wstring units(count, L'\0');
     const auto* p = reinterpret_cast<const unsigned char*>(src.data()) + start;
-    for (size_t i = 0; i < count; ++i, p += 2)
-        units[i] = static_cast<wchar_t>(bigEndian ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8));
-    if (owner) std::string().swap(*owner);
+    auto unit = [&](size_t i) {
+        return static_cast<wchar_t>(bigEndian ? (p[2 * i] << 8) | p[2 * i + 1] : p[2 * i] | (p[2 * i + 1] << 8));
+    };
+    // Four units at once: true when all are ASCII; `v` receives their bytes.
+    const uint64_t asciiMask = bigEndian ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull;
+    auto fourAscii = [&](size_t i, uint64_t& v) {
+        std::memcpy(&v, p + 2 * i, 8);
+        return (v & asciiMask) == 0;
+    };
 
-    if (firstInvalid) {
-        size_t length = 0;
-        for (size_t i = 0; i < count; ++i) {
-            wchar_t u = units[i];
-            if (IsHighSurrogate(u)) {
-                if (i + 1 < count && IsLowSurrogate(units[i + 1])) {
-                    length += 4;
-                    ++i;
-                    continue;
-                }
-                *firstInvalid = static_cast<int64_t>(out.size() + length);
-                break;
-            }
-            if (IsLowSurrogate(u)) {
-                *firstInvalid = static_cast<int64_t>(out.size() + length);
-                break;
-            }
-            length += Utf8LengthOfUnit(u);
+    // First the length of the text, where the first unpaired surrogate stands, and whether the text
+    // can be written over the bytes as they are read.
+    size_t length = 0;
+    bool fits = owner != nullptr && out.empty();
+    for (size_t i = 0; i < count;) {
+        uint64_t v;
+        if (i + 4 <= count && fourAscii(i, v)) {
+            length += 4;
+            i += 4;
+            continue;
         }
+        wchar_t u = unit(i);
+        if (u < 0x80) {
+            ++length;
+        } else if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(unit(i + 1))) {
+            length += 4;
+            ++i;
+        } else {
+            if ((IsHighSurrogate(u) || IsLowSurrogate(u)) && firstInvalid && *firstInvalid < 0)
+                *firstInvalid = static_cast<int64_t>(out.size() + length);
+            length += Utf8LengthOfUnit(u);  // an unpaired surrogate becomes U+FFFD, also 3 bytes
+        }
+        ++i;
+        if (length > start + 2 * i) fits = false;
     }
-    AppendUtf16AsUtf8(units, out);
+
+    // Then the text. This writes what the system's UTF-8 conversion writes (an unpaired surrogate
+    // becomes U+FFFD), without a wide copy of the whole input and with ASCII four units at once.
+    const size_t base = out.size();
+    char* d;
+    if (fits) {
+        d = owner->data();
+    } else {
+        out.resize(base + length);
+        d = out.data() + base;
+    }
+    char* const first = d;
+    for (size_t i = 0; i < count;) {
+        uint64_t v;
+        if (i + 4 <= count && fourAscii(i, v)) {
+            const int shift = bigEndian ? 8 : 0;
+            d[0] = static_cast<char>(v >> shift);
+            d[1] = static_cast<char>(v >> (16 + shift));
+            d[2] = static_cast<char>(v >> (32 + shift));
+            d[3] = static_cast<char>(v >> (48 + shift));
+            d += 4;
+            i += 4;
+            continue;
+        }
+        uint32_t u = unit(i++);
+        if (u < 0x80) {
+            *d++ = static_cast<char>(u);
+            continue;
+        }
+        if (u < 0x800) {
+            *d++ = static_cast<char>(0xC0 | (u >> 6));
+            *d++ = static_cast<char>(0x80 | (u & 0x3F));
+            continue;
+        }
+        if (IsHighSurrogate(static_cast<wchar_t>(u)) && i < count && IsLowSurrogate(unit(i))) {
+            uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (static_cast<uint32_t>(unit(i++)) - 0xDC00);
+            *d++ = static_cast<char>(0xF0 | (cp >> 18));
+            *d++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *d++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *d++ = static_cast<char>(0x80 | (cp & 0x3F));
+            continue;
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) u = kReplacement;
+        *d++ = static_cast<char>(0xE0 | (u >> 12));
+        *d++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        *d++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+    const size_t written = static_cast<size_t>(d - first);
+    if (fits) {
+        owner->resize(written);
+        out = std::move(*owner);
+    } else {
+        out.resize(base + written);
+        if (owner) std::string().swap(*owner);
+    }
     if (oddByte && firstInvalid && *firstInvalid < 0) *firstInvalid = static_cast<int64_t>(out.size());
 }
 
@@ -585,11 +771,12 @@ void DecodeUtf32(std::string_view src, bool bigEndian, std::string& out, int64_t
         *firstInvalid = static_cast<int64_t>(out.size());
 }
 
-void DecodeUtf8(std::string_view src, std::string* owner, std::string& out, int64_t* firstInvalid) {
+// `valid`: the caller has already found the bytes after any mark to be valid UTF-8.
+void DecodeUtf8(std::string_view src, std::string* owner, std::string& out, int64_t* firstInvalid, bool valid) {
     size_t start = 0;
     if (src.size() >= 3 && Byte(src, 0) == 0xEF && Byte(src, 1) == 0xBB && Byte(src, 2) == 0xBF) start = 3;
     std::string_view rest = src.substr(start);
-    if (IsValidUtf8(rest)) {
+    if (valid || IsValidUtf8(rest)) {
         if (owner) {
             // Valid text is taken over as it is, the mark removed in place.
             if (start) owner->erase(0, start);
@@ -611,7 +798,8 @@ void DecodeUtf8(std::string_view src, std::string* owner, std::string& out, int6
     }
 }
 
-bool Decode(std::string_view src, std::string* owner, Encoding encoding, std::string& out, int64_t* firstInvalid) {
+bool Decode(std::string_view src, std::string* owner, Encoding encoding, std::string& out, int64_t* firstInvalid,
+            bool validUtf8 = false) {
     out.clear();
     if (firstInvalid) *firstInvalid = -1;
     switch (encoding.codePage) {
@@ -628,7 +816,7 @@ bool Decode(std::string_view src, std::string* owner, Encoding encoding, std::st
         for (char c : src) AppendUtf8(out, static_cast<unsigned char>(c));
         return true;
     case kCpUtf8:
-        DecodeUtf8(src, owner, out, firstInvalid);
+        DecodeUtf8(src, owner, out, firstInvalid, validUtf8);
         return true;
     default:
         return encoding_detail::DecodeCodePage(src, encoding.codePage, out, firstInvalid,
@@ -737,8 +925,11 @@ bool DecodeFile(std::string&& bytes, std::optional<Encoding> forced, Encoding fa
     if (forced) detected = {*forced, false};
     else detected = DetectEncoding(src, fallback);
 
+    // Detection that chose UTF-8 without a mark has checked every byte already.
+    const bool validUtf8 = !forced && detected.encoding == Encoding{kCpUtf8, false};
     DecodedFile result;
-    bool ok = DecodeBytes(std::move(src), detected.encoding, result.text, &result.invalidPos);
+    bool ok = Decode(src, &src, detected.encoding, result.text, &result.invalidPos, validUtf8);
+    std::string().swap(src);
     if (!ok) {
         error = Format(L"The file could not be decoded as {0}.", EncodingName(detected.encoding));
         return false;

@@ -488,6 +488,10 @@ TEST(EncodingDecode, Cases) {
         {"utf-16 lone high", Bytes({0xE9, 0, 0x3D, 0xD8, 'x', 0}), le, "\xC3\xA9\xEF\xBF\xBDx", 2},
         {"utf-16 lone high at end", Bytes({'a', 0, 0x3D, 0xD8}), le, "a\xEF\xBF\xBD", 1},
         {"utf-16 lone low", Bytes({0, 0x20, 0xDC, 0x00}), be, " \xEF\xBF\xBD", 1},
+        {"utf-16 le lone high after an ASCII run", std::string("a\0b\0c\0d\0e\0f\0g\0h\0i\0j\0\x3D\xD8x\0", 24), le,
+         "abcdefghij\xEF\xBF\xBDx", 10},
+        {"utf-16 be lone low after an ASCII run", std::string("\0a\0b\0c\0d\0e\0f\0g\0h\0i\xDC\x00\0x", 22), be,
+         "abcdefghi\xEF\xBF\xBDx", 9},
         {"utf-16 lone low after pair", Bytes({0x3D, 0xD8, 0x00, 0xDE, 0x00, 0xDE}), le, "\xF0\x9F\x98\x80\xEF\xBF\xBD", 4},
         {"utf-32 le", Bytes({0x00, 0xF6, 0x01, 0x00, 'a', 0, 0, 0}), le32, "\xF0\x9F\x98\x80" "a", -1},
         {"utf-32 be mark", Bytes({0, 0, 0xFE, 0xFF, 0, 0, 0, 'a'}), be32, "a", -1},
@@ -497,7 +501,11 @@ TEST(EncodingDecode, Cases) {
         {"utf-32 left-over bytes", Bytes({'a', 0, 0, 0, 'b', 0}), le32, "a", 1},
         {"latin-1", "\x41\xE9\xFF\x80", {28591, false}, "A\xC3\xA9\xC3\xBF\xC2\x80", -1},
         {"1252", "\x80\x9F\xE9", {1252, false}, "\xE2\x82\xAC\xC5\xB8\xC3\xA9", -1},
-        {"932 bad second line", "ok\n\x82\xa0\x85\x40\n", {932, false}, "", 3},
+        {"932 bad second line", "ok\n\x82\xa0\x85\x40\n", {932, false}, "*", 3},
+        {"us-ascii bad byte after long lines", "line one\nline two is long\nx\xE9y", {20127, false}, "*", 26},
+        {"us-ascii line end inside an ASCII run", "ab\ncdefghij\xE9", {20127, false}, "*", 3},
+        {"us-ascii bad byte in a long first line", "a long first line \xE9", {20127, false}, "*", 0},
+        {"1252 after lines", "first line\nsecond\n\xE9t\xE9", {1252, false}, "first line\nsecond\n\xC3\xA9t\xC3\xA9", -1},
         {"empty 1252", "", {1252, false}, "", -1},
         {"empty utf-16", "", le, "", -1},
     };
@@ -507,7 +515,7 @@ TEST(EncodingDecode, Cases) {
         Decoded d = Decode(std::move(bytes), c.e);
         EXPECT_TRUE(d.ok);
         EXPECT_TRUE(bytes.empty());  // taken over
-        if (!c.text.empty() || c.e.codePage != 932) EXPECT_EQ(Hex(d.text), Hex(c.text));
+        if (c.text != "*") EXPECT_EQ(Hex(d.text), Hex(c.text));
         EXPECT_EQ(d.invalid, c.invalid);
         // Without the position asked for, the same text.
         std::string again;
@@ -516,6 +524,32 @@ TEST(EncodingDecode, Cases) {
         std::string view;
         EXPECT_TRUE(encoding_detail::DecodeView(c.bytes, c.e, view));
         EXPECT_EQ(view, d.text);
+    }
+}
+
+// UTF-16 is read without the system's help for speed; it must give what the system conversion gives.
+TEST(EncodingDecode, Utf16ReadsAsTheSystemConversion) {
+    std::mt19937 rng(99);
+    const wchar_t pool[] = {L'a', L'\n', 0x7F, 0x80, 0x7FF, 0x800, 0xE9, 0x20AC, 0xFFFD, 0xFFFF, 0xFEFF,
+                            0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xD83D, 0xDE00};
+    for (int round = 0; round < 400; ++round) {
+        std::wstring units;
+        size_t n = rng() % 40;
+        for (size_t i = 0; i < n; ++i) units += (rng() % 3 == 0) ? static_cast<wchar_t>(rng() & 0xFFFF) : pool[rng() % std::size(pool)];
+        if (!units.empty() && (units[0] == 0xFEFF || units[0] == 0xFFFE)) units[0] = L'x';
+        std::string want;
+        AppendUtf16AsUtf8(units, want);
+        for (bool big : {false, true}) {
+            std::string bytes;
+            for (wchar_t u : units) {
+                char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+                bytes += big ? hi : lo;
+                bytes += big ? lo : hi;
+            }
+            std::string got;
+            ASSERT_TRUE(DecodeBytes(std::move(bytes), {big ? 1201u : 1200u, false}, got));
+            ASSERT_EQ(Hex(got), Hex(want)) << round << (big ? " be" : " le");
+        }
     }
 }
 
