@@ -23,7 +23,7 @@ constexpr char kC1[] =
     "double_t atomic_int atomic_bool atomic_flag thrd_t mtx_t cnd_t tss_t once_flag memory_order complex "
     "imaginary lconv constraint_handler_t atomic_size_t";
 
-constexpr char kC2[] =
+constexpr char kDoxygenTags[] =
     "a addindex addtogroup anchor arg attention author authors b brief bug c callergraph callgraph "
     "category cite class code concept cond copybrief copydetails copydoc copyright date def defgroup "
     "deprecated details diafile dir docbookinclude docbookonly dontinclude dot dotfile doxyconfig e else "
@@ -43,7 +43,7 @@ constexpr char kC2[] =
     "xmlinclude xmlonly xrefitem docRoot inheritDoc linkplain literal serial serialData serialField "
     "value showinlinesource hideinlinesource iliteral endiliteral plantumlfile";
 
-constexpr char kC5[] =
+constexpr char kTaskMarkers[] =
     "BUG FIXME HACK NOTE TODO XXX";
 
 constexpr char kCpp0[] =
@@ -104,7 +104,7 @@ constexpr char kJava0[] =
 constexpr char kJava1[] =
     "boolean byte char double float int long short void";
 
-constexpr char kJava2[] =
+constexpr char kJavadocTags[] =
     "author code deprecated docRoot exception hidden index inheritDoc link linkplain literal param "
     "provides return see serial serialData serialField since snippet summary systemProperty throws uses "
     "value version apiNote";
@@ -162,13 +162,13 @@ constexpr char kGroovy3[] =
     "NullPointerException IOException Override Deprecated FunctionalInterface SuppressWarnings Class "
     "Enum Record Comparable Comparator CharSequence Number Void Throwable GString Closure";
 
-constexpr char kJavascript0[] =
+constexpr char kJavaScriptKeywords[] =
     "break case catch class const continue debugger default delete do else export extends false finally "
     "for function if import in instanceof new null return super switch this throw true try typeof var "
     "void while with yield let static enum await implements package protected interface private public "
     "async of get set undefined NaN Infinity arguments";
 
-constexpr char kJavascript1[] =
+constexpr char kJavaScriptBuiltins[] =
     "Array ArrayBuffer AsyncFunction Atomics BigInt BigInt64Array BigUint64Array Boolean DataView Date "
     "Error EvalError FinalizationRegistry Float32Array Float64Array Function Generator GeneratorFunction "
     "Int8Array Int16Array Int32Array Intl JSON Map Math Number Object Promise Proxy RangeError "
@@ -176,7 +176,7 @@ constexpr char kJavascript1[] =
     "Uint8Array Uint8ClampedArray Uint16Array Uint32Array WeakMap WeakRef WeakSet AggregateError "
     "globalThis console AsyncGeneratorFunction";
 
-constexpr char kJavascript2[] =
+constexpr char kJsdocTags[] =
     "abstract access alias async augments author borrows callback class classdesc constant constructs "
     "copyright default deprecated description enum event example exports external file fires function "
     "generator global hideconstructor ignore implements inheritdoc inner instance interface kind lends "
@@ -188,7 +188,7 @@ constexpr char kJavascript2[] =
     "privateRemarks remarks sealed typeParam inheritDoc satisfies template import overload nosideeffects "
     "constructor";
 
-constexpr char kTypescript0[] =
+constexpr char kTypeScriptKeywords[] =
     "break case catch class const continue debugger default delete do else export extends false finally "
     "for function if import in instanceof new null return super switch this throw true try typeof var "
     "void while with yield let static enum await implements package protected interface private public "
@@ -336,7 +336,7 @@ constexpr char kGlsl0[] =
     "else subroutine in out inout invariant precise discard return lowp mediump highp precision struct "
     "true false";
 
-constexpr char kGlsl1[] =
+constexpr char kGlslTypes[] =
     "void bool int uint float double vec2 vec3 vec4 dvec2 dvec3 dvec4 bvec2 bvec3 bvec4 ivec2 ivec3 "
     "ivec4 uvec2 uvec3 uvec4 mat2 mat3 mat4 mat2x2 mat2x3 mat2x4 mat3x2 mat3x3 mat3x4 mat4x2 mat4x3 "
     "mat4x4 dmat2 dmat3 dmat4 dmat2x2 dmat2x3 dmat2x4 dmat3x2 dmat3x3 dmat3x4 dmat4x2 dmat4x3 dmat4x4 "
@@ -374,7 +374,7 @@ constexpr char kHlsl0[] =
     "tbuffer technique technique10 technique11 true typedef uniform unorm volatile while pass compile "
     "sampler_state globallycoherent";
 
-constexpr char kHlsl1[] =
+constexpr char kHlslTypes[] =
     "bool bool2 bool3 bool4 bool1x1 bool1x2 bool1x3 bool1x4 bool2x1 bool2x2 bool2x3 bool2x4 bool3x1 "
     "bool3x2 bool3x3 bool3x4 bool4x1 bool4x2 bool4x3 bool4x4 int int2 int3 int4 int1x1 int1x2 int1x3 "
     "int1x4 int2x1 int2x2 int2x3 int2x4 int3x1 int3x2 int3x3 int3x4 int4x1 int4x2 int4x3 int4x4 uint "
@@ -463,7 +463,7 @@ constexpr char kArduino1[] =
 constexpr char kArduino3[] =
     "HIGH LOW INPUT OUTPUT INPUT_PULLUP LED_BUILTIN Serial Serial1 Wire SPI A0 A1 A2 A3 A4 A5";
 
-constexpr char kHtml0[] =
+constexpr char kHtmlWords[] =
     "a abbr address area article aside audio b base bdi bdo blockquote body br button canvas caption "
     "cite code col colgroup data datalist dd del details dfn dialog div dl dt em embed fieldset "
     "figcaption figure footer form h1 h2 h3 h4 h5 h6 head header hgroup hr html i iframe img input ins "
@@ -518,18 +518,18 @@ constexpr char kHtml0[] =
     "ontransitioncancel ontransitionrun ontransitionstart ongotpointercapture onlostpointercapture "
     "onanimationcancel onreadystatechange onvisibilitychange onfullscreenchange onfullscreenerror";
 
-constexpr char kHtml2[] =
+constexpr char kVbScriptKeywords[] =
     "and as byref byval call case class const dim do each else elseif empty end eqv erase error exit "
     "explicit false for function get goto if imp in is let loop mod next new not nothing null on option "
     "or preserve private property public randomize redim rem resume select set step stop sub then to "
     "true until wend while with xor default me execute executeglobal";
 
-constexpr char kHtml3[] =
+constexpr char kPythonKeywords[] =
     "False None True and as assert async await break class continue def del elif else except finally for "
     "from global if import in is lambda nonlocal not or pass raise return try while with yield match "
     "case";
 
-constexpr char kHtml4[] =
+constexpr char kPhpKeywords[] =
     "__halt_compiler abstract and array as break callable case catch class clone const continue declare "
     "default die do echo else elseif empty enddeclare endfor endforeach endif endswitch endwhile enum "
     "eval exit extends final finally fn for foreach function global goto if implements include "
@@ -539,7 +539,7 @@ constexpr char kHtml4[] =
     "__property__ true false null self parent bool int float string iterable object mixed void never "
     "from";
 
-constexpr char kHtml5[] =
+constexpr char kSgmlWords[] =
     "ATTLIST DOCTYPE ELEMENT ENTITY NOTATION SYSTEM";
 
 constexpr char kCss0[] =
@@ -570,7 +570,7 @@ constexpr char kCss2[] =
     "overflow position quotes right table-layout top unicode-bidi visibility z-index page-break-after "
     "page-break-before page-break-inside orphans widows";
 
-constexpr char kCss3[] =
+constexpr char kCss3Properties[] =
     "accent-color align-content align-items align-self alignment-baseline all anchor-name anchor-scope "
     "animation animation-composition animation-delay animation-direction animation-duration "
     "animation-fill-mode animation-iteration-count animation-name animation-play-state animation-range "
@@ -1618,11 +1618,11 @@ constexpr char kSmalltalk0[] =
     "ifNotNil: and: or: to:do: timesRepeat: repeat";
 
 constexpr char kEiffel0[] =
-    "across agent alias all and as assign attribute check class convert create Current debug deferred do "
-    "else elseif end ensure expanded export external False feature from frozen if implies inherit "
-    "inspect invariant like local loop not note obsolete old once only or Precursor redefine rename "
-    "require rescue Result retry select separate some then True TUPLE undefine until variant Void when "
-    "xor attached detachable";
+    "across agent alias all and as assign attribute check class convert create debug deferred do else "
+    "elseif end ensure expanded export external feature from frozen if implies inherit inspect invariant "
+    "like local loop not note obsolete old once only or redefine rename require rescue retry select "
+    "separate some then undefine until variant when xor attached detachable current false precursor "
+    "result true tuple void";
 
 constexpr char kModula20[] =
     "AND ARRAY BEGIN BY CASE CONST DEFINITION DIV DO ELSE ELSIF END EXCEPT EXIT EXPORT FINALLY FOR "
@@ -1721,7 +1721,7 @@ constexpr char kVhdl5[] =
     "std_logic std_logic_vector x01 x01z ux01 ux01z unsigned signed boolean_vector integer_vector "
     "real_vector time_vector sfixed ufixed float";
 
-constexpr char kAsm0[] =
+constexpr char kX86Instructions[] =
     "aaa aad aam aas adc adcx add adox and andn arpl bextr blsi blsmsk blsr bound bsf bsr bswap bt btc "
     "btr bts bzhi call cbw cdq cdqe clac clc cld cldemote clflush clflushopt cli clts clwb cmc cmp cmps "
     "cmpsb cmpsw cmpsq cmpxchg cmpxchg8b cmpxchg16b cpuid cqo crc32 cwd cwde daa das dec div enter hlt "
@@ -1742,7 +1742,7 @@ constexpr char kAsm0[] =
     "setnc setne setng setnge setnl setnle setno setnp setns setnz seto setp setpe setpo sets setz "
     "endbr32 endbr64 rdpkru wrpkru serialize hreset uiret clui stui testui";
 
-constexpr char kAsm1[] =
+constexpr char kX86FpuInstructions[] =
     "f2xm1 fabs fadd faddp fbld fbstp fchs fclex fcmovb fcmovbe fcmove fcmovnb fcmovnbe fcmovne fcmovnu "
     "fcmovu fcom fcomi fcomip fcomp fcompp fcos fdecstp fdisi fdiv fdivp fdivr fdivrp feni ffree ffreep "
     "fiadd ficom ficomp fidiv fidivr fild fimul fincstp finit fist fistp fisttp fisub fisubr fld fld1 "
@@ -1751,7 +1751,7 @@ constexpr char kAsm1[] =
     "fsincos fsqrt fst fstcw fstenv fstp fstsw fsub fsubp fsubr fsubrp ftst fucom fucomi fucomip fucomp "
     "fucompp fwait fxam fxch fxrstor fxsave fxtract fyl2x fyl2xp1";
 
-constexpr char kAsm2[] =
+constexpr char kX86Registers[] =
     "al ah bl bh cl ch dl dh sil dil bpl spl ax bx cx dx si di bp sp eax ebx ecx edx esi edi ebp esp rax "
     "rbx rcx rdx rsi rdi rbp rsp r8 r8b r8w r8d r9 r9b r9w r9d r10 r10b r10w r10d r11 r11b r11w r11d r12 "
     "r12b r12w r12d r13 r13b r13w r13d r14 r14b r14w r14d r15 r15b r15w r15d cs ds es fs gs ss ip eip "
@@ -1789,7 +1789,7 @@ constexpr char kAsm4[] =
     "language large listing medium memory none noreadonly noscoped nothing para private prologue radix "
     "readonly req scoped tiny use16 use32 uses ptr offset seg rel nosplit frame";
 
-constexpr char kAsm5[] =
+constexpr char kX86ExtendedInstructions[] =
     "paddb paddw paddd paddq paddsb paddsw paddusb paddusw psubb psubw psubd psubq psubsb psubsw psubusb "
     "psubusw pmullw pmulhw pmulhuw pmuludq pmulld pmuldq pmulhrsw pmaddwd pmaddubsw pand pandn por pxor "
     "pcmpeqb pcmpeqw pcmpeqd pcmpeqq pcmpgtb pcmpgtw pcmpgtd pcmpgtq psllw pslld psllq psrlw psrld psrlq "
@@ -1856,7 +1856,7 @@ constexpr char kAsm6[] =
 constexpr char kAsm7[] =
     ".endif .endw .until .untilcxz endm endp ends endif iend endstruc %endmacro %endif";
 
-constexpr char kGas0[] =
+constexpr char kGasInstructions[] =
     "aaa aad aam aas adc adcx add adox and andn arpl bextr blsi blsmsk blsr bound bsf bsr bswap bt btc "
     "btr bts bzhi call cbw cdq cdqe clac clc cld cldemote clflush clflushopt cli clts clwb cmc cmp cmps "
     "cmpsb cmpsw cmpsq cmpxchg cmpxchg8b cmpxchg16b cpuid cqo crc32 cwd cwde daa das dec div enter hlt "
@@ -1962,7 +1962,7 @@ constexpr char kCil1[] =
     "bool char float32 float64 int8 int16 int32 int64 uint8 uint16 uint32 uint64 native unsigned object "
     "string void typedref int";
 
-constexpr char kCil2[] =
+constexpr char kCilOpcodes[] =
     "add add.ovf add.ovf.un and beq beq.s bge bge.s bge.un bge.un.s bgt bgt.s bgt.un bgt.un.s ble ble.s "
     "ble.un ble.un.s blt blt.s blt.un blt.un.s bne.un bne.un.s box br br.s break brfalse brfalse.s "
     "brinst brinst.s brnull brnull.s brtrue brtrue.s brzero brzero.s call calli callvirt castclass ceq "
@@ -2434,327 +2434,1348 @@ constexpr char kKixtart2[] =
     "@scriptname @serror @sid @site @startdir @syslang @ticks @time @tssession @userid @userlang @wdayno "
     "@wksta @wuserid @ydayno @year @ipaddress1 @ipaddress2 @ipaddress3";
 
+constexpr char kLout0[] =
+    "@Begin @End @Include @SysInclude @Database @SysDatabase @Use @Open @Case @Yield @BackEnd @Char "
+    "@Font @Space @YUnit @ZUnit @Break @Underline @SetColour @SetColor @Outline @Language @CurrLang "
+    "@FamilyName @FaceName @Null @PageLabel @Graphic @PlainGraphic @IncludeGraphic @SysIncludeGraphic";
+
+constexpr char kLout1[] =
+    "def export import extend macro";
+
+constexpr char kLout2[] =
+    "above below body associativity compulsory into left named precedence right open";
+
+constexpr char kMetapost0[] =
+    "addto also and atleast beginfig begingroup bot boolean bp btex buildcycle char clip cm color "
+    "controls curl currentpen cutafter cutbefore cycle dashed decimal def dir direction div dotlabel "
+    "down downto draw drawarrow drawoptions else elseif end enddef endfig endfor endgroup etex exitif "
+    "expr false fi fill filldraw for forever fullcircle hide if image in input intersectiontimes known "
+    "label left length let lft max min mm mod not numeric odd of or origin pair path pen pencircle "
+    "pensquare pickup point primary reverse right rotated round rt save scaled secondary shifted sqrt "
+    "step str string subpath suffix tertiary text then thru top transform transformed true unfill "
+    "unitsquare unknown until up upto vardef verbatimtex whatever withcolor withpen xpart xscaled ypart "
+    "yscaled";
+
+constexpr char kSpice0[] =
+    ".ac .alter .control .csparam .dc .disto .end .endc .endl .ends .four .func .global .ic .include "
+    ".lib .measure .meas .model .net .nodeset .noise .op .option .options .param .plot .print .probe .pz "
+    ".save .sens .step .subckt .temp .tf .tran .width ac alias alter cd define delete destroy diff "
+    "display echo edit fft fourier help history let load meas noise op option plot print quit reset "
+    "resume run save sens set setplot shell shift show source spec status step stop tf trace tran "
+    "undefine unlet unset version where write";
+
+constexpr char kSpice1[] =
+    "abs acos acosh asin asinh atan atanh avg cos cosh db deriv exp floor ceil im imag j length ln log "
+    "log10 mag max mean min ph phase re real sin sinh sqrt stddev tan tanh vector";
+
+constexpr char kSpice2[] =
+    "dec lin oct pulse pwl sffm am";
+
+constexpr char kAbaqus2[] =
+    "amplitude assembly beam boundary buckle cload conditions contact controls coupling density dload "
+    "dsload elastic element elgen elset end expansion field frequency heading include initial instance "
+    "material ngen node nset orientation output part plastic restart shell solid static step surface "
+    "temperature transform spring";
+
+constexpr char kApdl1[] =
+    "a allsel amesh asel d e esel et f fini k ksel l lmesh lsel mp n nsel r sf solve type vmesh vsel";
+
+constexpr char kApdl2[] =
+    "/prep7 /solu /post1 /post26 /clear /title /units /view /show /eof /exit /input /output /com";
+
+constexpr char kApdl3[] =
+    "*abbr *afun *ask *cfclos *cfopen *cfwrite *create *dim *do *dowhile *else *elseif *end *enddo "
+    "*endif *exit *get *go *if *list *msg *repeat *return *set *status *vwrite";
+
+constexpr char kBaan0[] =
+    "alike all and array as asc at avg base based between boolean both break bset by call case cast "
+    "chart clear clearunref common const continue count cross current_date current_timestamp date debug "
+    "default delete deleteempty deleteerror desc dim distinct dll dllusage domain double else empty end "
+    "endcase enddelete enddllusage endfor endfunctionusage endif endselect endupdate endwhile eq escape "
+    "exists extern false fatal field first fixed for from fullouter function functionusage ge global "
+    "goto group gt having hint hints if in include index inner input inrange integer is join label last "
+    "le leading left like long lt max mb menu min multibyte ne no nodebug not notransactions nowarnings "
+    "null on or order ordered outer path pi prepared print prompt question raw real ref reference refers "
+    "repeat retry return right row rows select selectbind selectdo selectempty selecteos selecterror "
+    "sepascending setunref size smallfirst smallint static step sticky stop string subhint sum table "
+    "then timestamp to trailing trim true union unref until update updateempty updateerror use used void "
+    "while with";
+
+constexpr char kClarion0[] =
+    "ACCEPT BREAK BY CASE CHOOSE CYCLE DO ELSE ELSIF END EXECUTE EXIT FUNCTION GOTO IF INCLUDE LOOP "
+    "MEMBER NEW NULL OF OROF PARENT PROCEDURE PROGRAM RETURN ROUTINE SELF THEN TIMES TO UNTIL WHILE CODE "
+    "DATA MAP MODULE";
+
+constexpr char kClarion4[] =
+    "ABOVE ABSOLUTE ALRT ANGLE AUTO AUTOSIZE AVE BINARY BOXED CAP CENTER CENTERED CHECK CLIP COLOR "
+    "COLUMN CURSOR DEFAULT DIM DLL DOCUMENT DOUBLE DRIVER DROPID ENCRYPT EXTEND EXTERNAL FILL FILTER "
+    "FIRST FLAT FONT FORMAT FULL GRAY HIDE HLP ICON IMM IMPLEMENTS INS";
+
+constexpr char kKvirc0[] =
+    "break case class continue default do else for foreach if internal return switch while alias";
+
+constexpr char kKvirc1[] =
+    "array hash length str sprintf true false null this";
+
+constexpr char kPlm0[] =
+    "address and at based by byte call case data declare disable do else enable end eof external go goto "
+    "halt if initial interrupt label literally minus mod not or plus procedure public reentrant return "
+    "structure then to while xor integer real word";
+
+constexpr char kPowerpro0[] =
+    "and break continue do else elseif endfor endfunction endif endwhile for function if jump quit while";
+
+constexpr char kPowerpro1[] =
+    "clip env exec file flag float format keys mouse note run win window wait cl debug";
+
+constexpr char kAbl0[] =
+    "accumulate add alias all and any append apply as ascending assign at available avg backwards before "
+    "begins bell break buffer buffer-copy by can-do can-find case-sensitive centered character chr class "
+    "clear close color column-label compile connect connected count create current current-changed "
+    "current-value cursor database date datetime day dde decimal default define delete descending "
+    "dictionary disable disconnect display distinct do down drop dynamic-function each editing else "
+    "empty enable end entry error escape exclusive-lock exists export extent false fetch field fields "
+    "find first first-of for form format frame from function get go-on handle if import in index initial "
+    "input insert integer into is join key label last last-of leave length like locked log logical "
+    "lookup lower matches max maximum message method minimum modulo month new next no no-error no-lock "
+    "no-undo not now null num-entries of on open or otherwise output page parameter pause preselect "
+    "primary private procedure prompt-for protected public publish put query quit r-index "
+    "rcode-information read-only recid record release repeat replace retry return returns rowid run save "
+    "scroll search self set share-lock skip source space static stop string subscribe substring sum "
+    "super table temp-table then this-object time to today trigger true undo unformatted unique "
+    "unsubscribe update upper use using validate value var view when where while widget window with "
+    "word-index workfile write yes browse button catch combo-box editor entered finally fill-in "
+    "frame-value hide radio-set selection-list slider toggle-box viewer-only";
+
+constexpr char kAbl1[] =
+    "case catch class constructor destructor enum finally for function interface method on procedure "
+    "repeat";
+
+constexpr char kAbl2[] =
+    "do";
+
+constexpr char kAbl3[] =
+    "TODO FIXME XXX";
+
+constexpr char kScriptol0[] =
+    "alias array as boolean break case catch const constructor continue define die do dyn else elsif "
+    "enum error exception extends false file finally for forever from function global if import in "
+    "include int integer let load match natural nil not null number object or otherwise private "
+    "protected public real return scan step super text then this to true try until var while with yield "
+    "sol";
+
+constexpr char kSpecman0[] =
+    "all also and as assert assume before by case change check compute computed cover covered cycle "
+    "default define do down each else emit empty end event expect extend fail first for from gen global "
+    "if import in index inline is item keep key like line list matching me method not of on only or out "
+    "package print prev pass range reverse select sequence soft start step struct sys then to true try "
+    "type unit until using var when while with within";
+
+constexpr char kSpecman1[] =
+    "TRUE FALSE NULL";
+
+constexpr char kStructuredtext0[] =
+    "action and at by case constant continue do else elsif end_action end_case end_for end_function "
+    "end_function_block end_if end_program end_repeat end_step end_struct end_transition end_type "
+    "end_var end_while exit false for from function function_block if initial_step interface method mod "
+    "not of on or program property repeat retain return step struct task then to transition true type "
+    "until using var var_external var_global var_in_out var_input var_output var_temp while with xor";
+
+constexpr char kStructuredtext1[] =
+    "bool byte word dword lword sint int dint lint usint uint udint ulint real lreal time date "
+    "time_of_day tod date_and_time dt string wstring";
+
+constexpr char kStructuredtext2[] =
+    "abs sqrt ln log exp sin cos tan asin acos atan expt add mul sub div move shl shr rol ror max min "
+    "limit mux gt ge eq le lt ne len left right mid concat insert delete replace find trunc bool_to_int "
+    "int_to_real real_to_int to_int to_real to_string r_trig f_trig ton tof tp ctu ctd ctud sr rs";
+
+constexpr char kTacl0[] =
+    "#if #then #else #case #loop #while #do #push #pop #set #output #input #def #frame #unframe #return "
+    "#result";
+
+constexpr char kTacl2[] =
+    "run file volume status logon logoff fup peruse sqlci info purge rename files time wait system env";
+
+constexpr char kTads30[] =
+    "abstract argcount break case catch class construct continue default definingobj delegated "
+    "dictionary do else enum export extern false finally for foreach formatstring function goto grammar "
+    "if inherited intrinsic local modify nil object operator propertyset replace return self static "
+    "switch targetobj targetprop template throw token transient true try while new";
+
+constexpr char kTal0[] =
+    "and assert begin by call callable case cpep do drop else end entry external fixed for forward goto "
+    "if int interrupt label literal lor main not of or other priv proc real resident return rscan scan "
+    "stack store string struct subproc then to until use variable while xor unsigned define block";
+
+constexpr char kTcmd0[] =
+    "alias assoc attrib beep break call cancel cd cdd chcp cls color copy date del dir dirs do echo "
+    "echos endlocal exit ffind for free ftype function global gosub goto help history iff if inkey input "
+    "list lock log md memory mklnk move on option path pause popd prompt pushd quit rd reboot rem ren "
+    "return screen select set setdos setlocal shift start switch tee text time timer title touch tree "
+    "type unalias unset ver verify vol which";
+
+constexpr char kDataflex0[] =
+    "move to if else begin end while loop repeat until for from procedure function class object property "
+    "send get set string integer number boolean date real handle address returns self case break use "
+    "open close find clear save delete";
+
+constexpr char kDataflex1[] =
+    "begin class object procedure function struct";
+
+constexpr char kDataflex2[] =
+    "end end_class end_object end_procedure end_function end_struct";
+
+constexpr char kHollywood0[] =
+    "and block break case continue default dim do else elseif end endfunction endif endswitch for "
+    "forever function global gosub goto if in local next nil not or repeat return step switch then to "
+    "until wend while xor";
+
+constexpr char kHollywood1[] =
+    "debugprint print nprint wait waitleftmouse displaybrush loadbrush createbrush box setcolor";
+
+constexpr char kEcl0[] =
+    "after all and any as before between case choose choosen const default descend dedup distribute "
+    "distributed error evaluate except exists export fail failure fetch first from full function global "
+    "group grouped hash having if import in inner interface join joined keep keyed last left limit local "
+    "lookup macro map max merge min module named normalize not only or outer output overwrite parallel "
+    "partition persist pipe power project random range rank record regexfind regexreplace rollup round "
+    "roundup row sample sequential set sort sorted sqrt store sum table then transform trim true type "
+    "union unsorted update use validate virtual when which within xml";
+
+constexpr char kDmap0[] =
+    "ADD ADD5 ALTER APPEND BEGIN CALL COMPILE DBDELETE DBVIEW DIAGONAL DO ELSE END ENDDO ENDIF EQUIVX IF "
+    "MESSAGE TYPE";
+
+constexpr char kDmis0[] =
+    "ACLRAT ALGDEF ASSIGN BADTST BOUND CALIB CASE CLMPID CLMPSN CLOSE CONST CRGDEF CRMODE CROSCL CRSLCT "
+    "CUTCOM CZONE CZSLCT DATDEF DATSET DECL DECPL DELETE DEVICE DFTCASE DISPLY DMEID DMESWI DMIS DMISMD "
+    "DMISMN DO ELSE ENDAS ENDCAS ENDDO ENDFIL ENDGO ENDIF ENDMES ENDMAC ENDSEL EQUATE ERROR EVAL EXTENS "
+    "EXTFIL FEAT FEDRAT FILDEF FILNAM FINPOS FIXTID FIXTSN FLY GEOALG GEOM GOHOME GOTARG GOTO GROUP IF "
+    "INCLUD ITERAT JUMPTO KEYCHR LITDEF LOCATE LOTID MACRO MATDEF MEAS MFGDEV MODE OBTAIN OPEN OPERID "
+    "OUTPUT PAMEAS PARTID PARTRV PARTSN PLANID POP PRCOMP PREVOP PROCID PROMPT PSTHRU PTBUFF PTMEAS PUSH "
+    "QISDEF RAPID RECALL REFMNT REPORT RESUME RMEAS ROTAB ROTATE ROTDEF ROTSET SAVE SCNMOD SCNSET SELECT "
+    "SENSOR SNSDEF SNSET SNSGRP SNSLCT SNSMNT TECOMP TEXT THLDEF TOL TOOLDF TRANS UNITS VALUE VFORM "
+    "WINDEF WKPLAN WRIST XTERN XTRACT";
+
+constexpr char kDmis4[] =
+    "CALIB DO IF MACRO SELECT CASE DFTCASE";
+
+constexpr char kDmis5[] =
+    "ENDDO ENDIF ENDMAC ENDSEL ENDCAS ENDMES";
+
+constexpr char kEscript0[] =
+    "basic break case const continue default do else elseif endcase endforeach endfunction endif "
+    "endprogram endwhile endfor exit for foreach function global if include local program return use var "
+    "while and or not unused";
+
+constexpr char kEscript1[] =
+    "print sleep sleepms syslog typeof len cint";
+
+constexpr char kFlagship0[] =
+    "and begin break case class clear declare default do else elseif end endcase enddo endfor endif "
+    "endsequence endwhile exit external field for function global if in include local loop memvar next "
+    "nil not or otherwise parameters private procedure public recover request return select sequence "
+    "static step to use while with method data inherit endclass var create export hidden protected";
+
+constexpr char kFlagship1[] =
+    "abs alltrim asc at bof chr ctod date day dbappend dbclosearea dbgobottom dbgotop dbseek dbskip "
+    "deleted dtoc dtos empty eof found int len lower ltrim max min month recno replicate round rtrim "
+    "space str substr time trim upper val year";
+
+constexpr char kFlagship2[] =
+    "qout qqout alert outstd";
+
+constexpr char kFlagship3[] =
+    "author param return see since brief todo";
+
+constexpr char kGap0[] =
+    "and atomic break continue do elif else end false fi for function if in local mod not od or readonly "
+    "readwrite rec repeat return then true until while Assert";
+
+constexpr char kGap1[] =
+    "Print Length Size Add Append List Filtered ForAll ForAny Sum Product";
+
+constexpr char kMagik0[] =
+    "abstract allresults and andif class clone constant default dynamic false gather global handling "
+    "import is isnt iter local locking maybe not or orif package primitive private recursive scatter "
+    "self super thisthread throw true unset xor cf div mod";
+
+constexpr char kMagik1[] =
+    "pragma";
+
+constexpr char kMagik2[] =
+    "block endblock proc endproc method endmethod protect endprotect try endtry catch endcatch loop "
+    "endloop lock";
+
+constexpr char kMagik3[] =
+    "if then elif else endif for over while loopbody continue leave return finally when";
+
+constexpr char kMagik5[] =
+    "space tab newline return null bell backspace formfeed escape";
+
+constexpr char kBullant0[] =
+    "abstract all ancestor and application assert attributes author begin callback class concrete config "
+    "constants construct continue depends description downcast driver elif else ensures error exception "
+    "exposure extension false fatal final function generics glyph help hidden host immutable in inherits "
+    "is kernel label leave library locals mutable none not null obsolete ok old on or platform "
+    "postcondition precondition private public raise readonly record release require requires rescue "
+    "retry return self then throw trap true try type unknown until vendor virtual when while with sub "
+    "debug";
+
+constexpr char kAsn10[] =
+    "ABSENT ABSTRACT-SYNTAX ALL APPLICATION AUTOMATIC BEGIN BY CHARACTER CLASS COMPONENT COMPONENTS "
+    "CONSTRAINED CONTAINING DEFAULT DEFINITIONS EMBEDDED ENCODED END ENUMERATED EXCEPT EXPLICIT EXPORTS "
+    "EXTENSIBILITY EXTERNAL FALSE FROM IDENTIFIER IMPLICIT IMPLIED IMPORTS INCLUDES INSTANCE "
+    "INTERSECTION MAX MIN MINUS-INFINITY NULL OF OPTIONAL PATTERN PDV PLUS-INFINITY PRESENT PRIVATE "
+    "SETTINGS SIZE STRING SYNTAX TAGS TRUE TYPE-IDENTIFIER UNION UNIQUE UNIVERSAL WITH OBJECT VALUE";
+
+constexpr char kAsn11[] =
+    "ACCESS AGENT AUGMENTS CONTACT-INFO DESCRIPTION DISPLAY-HINT ENTERPRISE INDEX LAST-UPDATED "
+    "MAX-ACCESS MIN-ACCESS ORGANIZATION REFERENCE REVISION STATUS";
+
+constexpr char kAsn13[] =
+    "BIT BOOLEAN BMPString GeneralString GeneralizedTime GraphicString IA5String INTEGER ISO646String "
+    "NumericString OCTET ObjectDescriptor PrintableString REAL RELATIVE-OID SEQUENCE SET T61String "
+    "TeletexString UTCTime UTF8String UniversalString VideotexString";
+
+constexpr char kAvenue0[] =
+    "and av break by class continue else elseif end exit for if in is nil not or return self then while "
+    "xor";
+
+constexpr char kAvenue1[] =
+    "true false";
+
+constexpr char kAvisynth0[] =
+    "true false yes no return global function try catch if else while";
+
+constexpr char kAvisynth1[] =
+    "avisource directshowsource imagesource blankclip colorbars version addborders crop letterbox "
+    "overlay layer mask merge blur sharpen levels tweak coloryuv greyscale invert converttorgb "
+    "converttorgb32 converttoyuy2 converttoyv12 bicubicresize bilinearresize lanczosresize pointresize "
+    "spline36resize trim alignedsplice unalignedsplice assumefps changefps convertfps selecteven "
+    "selectodd reverse fadein fadeout";
+
+constexpr char kAvisynth3[] =
+    "abs ceil floor round sqrt sin cos pi rand min max string value hexvalue chr lcase ucase strlen "
+    "revstr leftstr rightstr midstr findstr exist default defined eval select";
+
+constexpr char kNix0[] =
+    "assert else if in inherit let or rec then with";
+
+constexpr char kNix2[] =
+    "abort baseNameOf builtins derivation dirOf fetchGit fetchTarball fetchurl import isNull map "
+    "placeholder removeAttrs throw toString fetchTree";
+
+constexpr char kVisualprolog0[] =
+    "goal namespace interface class implement open inherits supports resolve delegate monitor constants "
+    "domains predicates constructors properties clauses facts end guard";
+
+constexpr char kVisualprolog1[] =
+    "align and as bitsize catch determ digits div do else elseif externally failure finally from "
+    "language mod multi nondeterm or procedure quot rem single then to try";
+
+constexpr char kVisualprolog2[] =
+    "#bininclude #else #elseif #endif #error #export #externally #if #import #include #message #options "
+    "#orrequires #quote #requires #stringinclude #then #grammarinclude #grammargenerate";
+
+constexpr char kVisualprolog3[] =
+    "short detail end exception withdomain";
+
+constexpr char kOpal0[] =
+    "ALL AND ANY AS DATA DEF DERIVE DISCRIMINATORS DESTRUCTORS ELSE EX FI FUN IF IMPLEMENTATION IMPORT "
+    "IN INHERIT INJECTIONS INTERFACE INTERNAL LAW LET NOT ONLY OR OTHERWISE PROPERTIES REALIZES "
+    "SELECTORS SIGNATURE SORT THE THEN THEORY TYPE WHERE";
+
+constexpr char kOpal1[] =
+    "BOOL CHAR DENOTATION INT NAT REAL SEQ SET STRING VOID";
+
+constexpr char kRebol0[] =
+    "all and any append at back break catch copy do either else exit find first foreach forever func "
+    "function if insert join last length loop make not or parse print quit reduce repeat return reverse "
+    "select switch throw unless until use while";
+
+constexpr char kRebol1[] =
+    "none true false on off yes no";
+
 const BuiltinLanguage kLanguages[] = {
-    {"c", L"C", "cpp", L"c", nullptr, "//", "/*", "*/", "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
-     {kC0, kC1, kC2, nullptr, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"cpp", L"C++", "cpp", L"cpp;cxx;cc;c++;hpp;hxx;hh;h++;h;inl;ipp;tcc;tpp;txx;ixx;cppm", nullptr, "//", "/*", "*/", "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
-     {kCpp0, kCpp1, kC2, nullptr, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"csharp", L"C#", "cpp", L"cs;csx;cake", nullptr, "//", "/*", "*/", "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1;lexer.cpp.triplequoted.strings=1",
-     {kCsharp0, kCsharp1, kCsharp2, kCsharp3, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"java", L"Java", "cpp", L"java;jsh", nullptr, "//", "/*", "*/", "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1;lexer.cpp.triplequoted.strings=1",
-     {kJava0, kJava1, kJava2, kJava3, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"kotlin", L"Kotlin", "cpp", L"kt;kts", nullptr, "//", "/*", "*/", "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1;lexer.cpp.triplequoted.strings=1",
-     {kKotlin0, kKotlin1, kKotlin2, nullptr, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"scala", L"Scala", "cpp", L"scala;sc;sbt", nullptr, "//", "/*", "*/", "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1;lexer.cpp.triplequoted.strings=1",
-     {kScala0, kScala1, kScala2, nullptr, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"groovy", L"Groovy", "cpp", L"groovy;gvy;gy;gsh;gradle", L"jenkinsfile", "//", "/*", "*/", "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1;lexer.cpp.triplequoted.strings=1",
-     {kGroovy0, kJava1, kJava2, kGroovy3, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"javascript", L"JavaScript", "cpp", L"js;mjs;cjs;jsx", nullptr, "//", "/*", "*/", "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1;lexer.cpp.backquoted.strings=2",
-     {kJavascript0, kJavascript1, kJavascript2, nullptr, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"typescript", L"TypeScript", "cpp", L"ts;tsx;mts;cts", nullptr, "//", "/*", "*/", "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1;lexer.cpp.backquoted.strings=2",
-     {kTypescript0, kTypescript1, kJavascript2, nullptr, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"objc", L"Objective-C", "cpp", L"m", nullptr, "//", "/*", "*/", "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
-     {kObjc0, kObjc1, kC2, kObjc3, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"objcpp", L"Objective-C++", "cpp", L"mm", nullptr, "//", "/*", "*/", "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
-     {kObjcpp0, kObjc1, kC2, kObjc3, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"go", L"Go", "cpp", L"go", nullptr, "//", "/*", "*/", "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1;lexer.cpp.backquoted.strings=1",
-     {kGo0, kGo1, nullptr, nullptr, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"swift", L"Swift", "cpp", L"swift", nullptr, "//", "/*", "*/", "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1;lexer.cpp.triplequoted.strings=1",
-     {kSwift0, kSwift1, nullptr, nullptr, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"actionscript", L"ActionScript", "cpp", L"as", nullptr, "//", "/*", "*/", "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
-     {kActionscript0, kActionscript1, kJava2, nullptr, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"haxe", L"Haxe", "cpp", L"hx", nullptr, "//", "/*", "*/", "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
-     {kHaxe0, kHaxe1, kJava2, nullptr, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"protobuf", L"Protocol Buffers", "cpp", L"proto", nullptr, "//", "/*", "*/", "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
-     {kProtobuf0, kProtobuf1, nullptr, nullptr, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"solidity", L"Solidity", "cpp", L"sol", nullptr, "//", "/*", "*/", "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
-     {kSolidity0, kSolidity1, kSolidity2, nullptr, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"glsl", L"GLSL", "cpp", L"glsl;vert;frag;geom;comp;tesc;tese;mesh;task;rgen;rint;rahit;rchit;rmiss;rcall;vsh;fsh", nullptr, "//", "/*", "*/", "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
-     {kGlsl0, kGlsl1, nullptr, kGlsl3, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"hlsl", L"HLSL", "cpp", L"hlsl;hlsli;fx;fxh;shader;cginc;compute;usf;ush", nullptr, "//", "/*", "*/", "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
-     {kHlsl0, kHlsl1, nullptr, kHlsl3, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"cuda", L"CUDA", "cpp", L"cu;cuh", nullptr, "//", "/*", "*/", "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
-     {kCuda0, kCuda1, kC2, kCuda3, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"arduino", L"Arduino", "cpp", L"ino;pde", nullptr, "//", "/*", "*/", "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
-     {kArduino0, kArduino1, kC2, kArduino3, nullptr, kC5, nullptr, nullptr, nullptr}},
-    {"html", L"HTML", "hypertext", L"html;htm;xhtml;xht;shtml;shtm;hta", nullptr, nullptr, "<!--", "-->", nullptr,
-     {kHtml0, kJavascript0, kHtml2, kHtml3, kHtml4, kHtml5, nullptr, nullptr, nullptr}},
-    {"php", L"PHP", "hypertext", L"php;php3;php4;php5;php7;php8;phtml;phps;phpt;inc", nullptr, "//", "/*", "*/", nullptr,
-     {kHtml0, kJavascript0, kHtml2, kHtml3, kHtml4, kHtml5, nullptr, nullptr, nullptr}},
-    {"asp", L"ASP", "hypertext", L"asp;asa", nullptr, nullptr, "<!--", "-->", "asp.default.language=2",
-     {kHtml0, kJavascript0, kHtml2, kHtml3, kHtml4, kHtml5, nullptr, nullptr, nullptr}},
-    {"aspnet", L"ASP.NET", "hypertext", L"aspx;ascx;asmx;ashx;asax;master;cshtml;vbhtml;razor", nullptr, nullptr, "<!--", "-->", nullptr,
-     {kHtml0, kJavascript0, kHtml2, kHtml3, kHtml4, kHtml5, nullptr, nullptr, nullptr}},
-    {"jsp", L"JSP", "hypertext", L"jsp;jspf;tag", nullptr, nullptr, "<!--", "-->", nullptr,
-     {kHtml0, kJavascript0, kHtml2, kHtml3, kHtml4, kHtml5, nullptr, nullptr, nullptr}},
-    {"vue", L"Vue", "hypertext", L"vue", nullptr, nullptr, "<!--", "-->", nullptr,
-     {nullptr, kTypescript0, kHtml2, kHtml3, kHtml4, kHtml5, nullptr, nullptr, nullptr}},
-    {"svelte", L"Svelte", "hypertext", L"svelte", nullptr, nullptr, "<!--", "-->", nullptr,
-     {nullptr, kTypescript0, kHtml2, kHtml3, kHtml4, kHtml5, nullptr, nullptr, nullptr}},
-    {"xml", L"XML", "xml", L"xml;xsd;xsl;xslt;xaml;axaml;csproj;vbproj;fsproj;vcxproj;vcproj;sqlproj;wixproj;proj;props;targets;filters;nuspec;nuproj;resx;config;manifest;appxmanifest;vsixmanifest;vstemplate;natvis;ruleset;runsettings;plist;svg;rss;atom;kml;gpx;wsdl;xul;dtd;rdf;owl;xliff;xlf;storyboard;xib;wxs;wxi;wxl;tld;ui;qrc;fxml;mxml;ps1xml;cdxml;xsc;xss;dita;ditamap;opf;ncx;musicxml;dae;tmx", nullptr, nullptr, "<!--", "-->", nullptr,
-     {nullptr, kJavascript0, nullptr, nullptr, nullptr, kHtml5, nullptr, nullptr, nullptr}},
-    {"css", L"CSS", "css", L"css", nullptr, nullptr, "/*", "*/", nullptr,
-     {kCss0, kCss1, kCss2, kCss3, kCss4, kCss5, kCss6, kCss7, nullptr}},
-    {"scss", L"SCSS", "css", L"scss;sass", nullptr, "//", "/*", "*/", "lexer.css.scss.language=1",
-     {kCss0, kCss1, kCss2, kCss3, kCss4, kCss5, kCss6, kCss7, nullptr}},
-    {"less", L"Less", "css", L"less", nullptr, "//", "/*", "*/", "lexer.css.less.language=1",
-     {kCss0, kCss1, kCss2, kCss3, kCss4, kCss5, kCss6, kCss7, nullptr}},
-    {"json", L"JSON", "json", L"json;jsonc;json5;jsonl;ndjson;jsonld;geojson;topojson;webmanifest;har;ipynb;sarif;code-workspace", L".babelrc;.eslintrc;.jshintrc;.jscsrc;.prettierrc;.swcrc;composer.lock;pipfile.lock;flake.lock", "//", "/*", "*/", "lexer.json.allow.comments=1;lexer.json.escape.sequence=1",
+    {"c", L"C", "cpp",
+     L"c",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
+     {kC0, kC1, kDoxygenTags, nullptr, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"cpp", L"C++", "cpp",
+     L"cpp;cxx;cc;c++;hpp;hxx;hh;h++;h;inl;ipp;tcc;tpp;txx;ixx;cppm",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
+     {kCpp0, kCpp1, kDoxygenTags, nullptr, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"csharp", L"C#", "cpp",
+     L"cs;csx;cake",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1;lexer.cpp.triplequoted.strings=1",
+     {kCsharp0, kCsharp1, kCsharp2, kCsharp3, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"java", L"Java", "cpp",
+     L"java;jsh",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;"
+     "lexer.cpp.escape.sequence=1;lexer.cpp.triplequoted.strings=1",
+     {kJava0, kJava1, kJavadocTags, kJava3, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"kotlin", L"Kotlin", "cpp",
+     L"kt;kts",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;"
+     "lexer.cpp.escape.sequence=1;lexer.cpp.triplequoted.strings=1",
+     {kKotlin0, kKotlin1, kKotlin2, nullptr, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"scala", L"Scala", "cpp",
+     L"scala;sc;sbt",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;"
+     "lexer.cpp.escape.sequence=1;lexer.cpp.triplequoted.strings=1",
+     {kScala0, kScala1, kScala2, nullptr, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"groovy", L"Groovy", "cpp",
+     L"groovy;gvy;gy;gsh;gradle",
+     L"jenkinsfile",
+     "//", "/*", "*/",
+     "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;"
+     "lexer.cpp.escape.sequence=1;lexer.cpp.triplequoted.strings=1",
+     {kGroovy0, kJava1, kJavadocTags, kGroovy3, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"javascript", L"JavaScript", "cpp",
+     L"js;mjs;cjs;jsx",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;"
+     "lexer.cpp.escape.sequence=1;lexer.cpp.backquoted.strings=2",
+     {kJavaScriptKeywords, kJavaScriptBuiltins, kJsdocTags, nullptr, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"typescript", L"TypeScript", "cpp",
+     L"ts;tsx;mts;cts",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;"
+     "lexer.cpp.escape.sequence=1;lexer.cpp.backquoted.strings=2",
+     {kTypeScriptKeywords, kTypescript1, kJsdocTags, nullptr, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"objc", L"Objective-C", "cpp",
+     L"m",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
+     {kObjc0, kObjc1, kDoxygenTags, kObjc3, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"objcpp", L"Objective-C++", "cpp",
+     L"mm",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
+     {kObjcpp0, kObjc1, kDoxygenTags, kObjc3, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"go", L"Go", "cpp",
+     L"go",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;"
+     "lexer.cpp.escape.sequence=1;lexer.cpp.backquoted.strings=1",
+     {kGo0, kGo1, nullptr, nullptr, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"swift", L"Swift", "cpp",
+     L"swift",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1;lexer.cpp.triplequoted.strings=1",
+     {kSwift0, kSwift1, nullptr, nullptr, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"actionscript", L"ActionScript", "cpp",
+     L"as",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
+     {kActionscript0, kActionscript1, kJavadocTags, nullptr, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"haxe", L"Haxe", "cpp",
+     L"hx",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
+     {kHaxe0, kHaxe1, kJavadocTags, nullptr, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"protobuf", L"Protocol Buffers", "cpp",
+     L"proto",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
+     {kProtobuf0, kProtobuf1, nullptr, nullptr, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"solidity", L"Solidity", "cpp",
+     L"sol",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.enable.preprocessor=0;lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
+     {kSolidity0, kSolidity1, kSolidity2, nullptr, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"glsl", L"GLSL", "cpp",
+     L"glsl;vert;frag;geom;comp;tesc;tese;mesh;task;rgen;rint;rahit;rchit;rmiss;rcall;vsh;fsh",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
+     {kGlsl0, kGlslTypes, nullptr, kGlsl3, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"hlsl", L"HLSL", "cpp",
+     L"hlsl;hlsli;fx;fxh;shader;cginc;compute;usf;ush",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
+     {kHlsl0, kHlslTypes, nullptr, kHlsl3, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"cuda", L"CUDA", "cpp",
+     L"cu;cuh",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
+     {kCuda0, kCuda1, kDoxygenTags, kCuda3, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"arduino", L"Arduino", "cpp",
+     L"ino;pde",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.cpp.track.preprocessor=0;lexer.cpp.escape.sequence=1",
+     {kArduino0, kArduino1, kDoxygenTags, kArduino3, nullptr, kTaskMarkers, nullptr, nullptr, nullptr}},
+    {"html", L"HTML", "hypertext",
+     L"html;htm;xhtml;xht;shtml;shtm;hta",
+     nullptr,
+     nullptr, "<!--", "-->",
+     nullptr,
+     {kHtmlWords, kJavaScriptKeywords, kVbScriptKeywords, kPythonKeywords, kPhpKeywords, kSgmlWords, nullptr, nullptr, nullptr}},
+    {"php", L"PHP", "hypertext",
+     L"php;php3;php4;php5;php7;php8;phtml;phps;phpt;inc",
+     nullptr,
+     "//", "/*", "*/",
+     nullptr,
+     {kHtmlWords, kJavaScriptKeywords, kVbScriptKeywords, kPythonKeywords, kPhpKeywords, kSgmlWords, nullptr, nullptr, nullptr}},
+    {"asp", L"ASP", "hypertext",
+     L"asp;asa",
+     nullptr,
+     nullptr, "<!--", "-->",
+     "asp.default.language=2",
+     {kHtmlWords, kJavaScriptKeywords, kVbScriptKeywords, kPythonKeywords, kPhpKeywords, kSgmlWords, nullptr, nullptr, nullptr}},
+    {"aspnet", L"ASP.NET", "hypertext",
+     L"aspx;ascx;asmx;ashx;asax;master;cshtml;vbhtml;razor",
+     nullptr,
+     nullptr, "<!--", "-->",
+     nullptr,
+     {kHtmlWords, kJavaScriptKeywords, kVbScriptKeywords, kPythonKeywords, kPhpKeywords, kSgmlWords, nullptr, nullptr, nullptr}},
+    {"jsp", L"JSP", "hypertext",
+     L"jsp;jspf;tag",
+     nullptr,
+     nullptr, "<!--", "-->",
+     nullptr,
+     {kHtmlWords, kJavaScriptKeywords, kVbScriptKeywords, kPythonKeywords, kPhpKeywords, kSgmlWords, nullptr, nullptr, nullptr}},
+    {"vue", L"Vue", "hypertext",
+     L"vue",
+     nullptr,
+     nullptr, "<!--", "-->",
+     nullptr,
+     {nullptr, kTypeScriptKeywords, kVbScriptKeywords, kPythonKeywords, kPhpKeywords, kSgmlWords, nullptr, nullptr, nullptr}},
+    {"svelte", L"Svelte", "hypertext",
+     L"svelte",
+     nullptr,
+     nullptr, "<!--", "-->",
+     nullptr,
+     {nullptr, kTypeScriptKeywords, kVbScriptKeywords, kPythonKeywords, kPhpKeywords, kSgmlWords, nullptr, nullptr, nullptr}},
+    {"xml", L"XML", "xml",
+     L"xml;xsd;xsl;xslt;xaml;axaml;csproj;vbproj;fsproj;vcxproj;vcproj;sqlproj;wixproj;proj;"
+     L"props;targets;filters;nuspec;nuproj;resx;config;manifest;appxmanifest;vsixmanifest;"
+     L"vstemplate;natvis;ruleset;runsettings;plist;svg;rss;atom;kml;gpx;wsdl;xul;dtd;rdf;owl;"
+     L"xliff;xlf;storyboard;xib;wxs;wxi;wxl;tld;ui;qrc;fxml;mxml;ps1xml;cdxml;xsc;xss;dita;"
+     L"ditamap;opf;ncx;musicxml;dae;tmx",
+     nullptr,
+     nullptr, "<!--", "-->",
+     nullptr,
+     {nullptr, kJavaScriptKeywords, nullptr, nullptr, nullptr, kSgmlWords, nullptr, nullptr, nullptr}},
+    {"css", L"CSS", "css",
+     L"css",
+     nullptr,
+     nullptr, "/*", "*/",
+     nullptr,
+     {kCss0, kCss1, kCss2, kCss3Properties, kCss4, kCss5, kCss6, kCss7, nullptr}},
+    {"scss", L"SCSS", "css",
+     L"scss;sass",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.css.scss.language=1",
+     {kCss0, kCss1, kCss2, kCss3Properties, kCss4, kCss5, kCss6, kCss7, nullptr}},
+    {"less", L"Less", "css",
+     L"less",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.css.less.language=1",
+     {kCss0, kCss1, kCss2, kCss3Properties, kCss4, kCss5, kCss6, kCss7, nullptr}},
+    {"json", L"JSON", "json",
+     L"json;jsonc;json5;jsonl;ndjson;jsonld;geojson;topojson;webmanifest;har;ipynb;sarif;"
+     L"code-workspace",
+     L".babelrc;.eslintrc;.jshintrc;.jscsrc;.prettierrc;.swcrc;composer.lock;pipfile.lock;"
+     L"flake.lock",
+     "//", "/*", "*/",
+     "lexer.json.allow.comments=1;lexer.json.escape.sequence=1",
      {kJson0, kJson1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"python", L"Python", "python", L"py;pyw;pyi;pyx;pxd;pxi;gyp;gypi;bzl;wsgi", L"sconstruct;sconscript;build.bazel;workspace.bazel;snakefile", "#", nullptr, nullptr, "lexer.python.keywords2.no.sub.identifiers=1",
-     {kHtml3, kPython1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"ruby", L"Ruby", "ruby", L"rb;rbw;rake;gemspec;ru;podspec;jbuilder;thor;rbs", L"rakefile;gemfile;vagrantfile;guardfile;podfile;brewfile;capfile;fastfile;appfile;dangerfile;berksfile;thorfile;.irbrc;.pryrc", "#", nullptr, nullptr, nullptr,
+    {"python", L"Python", "python",
+     L"py;pyw;pyi;pyx;pxd;pxi;gyp;gypi;bzl;wsgi",
+     L"sconstruct;sconscript;build.bazel;workspace.bazel;snakefile",
+     "#", nullptr, nullptr,
+     "lexer.python.keywords2.no.sub.identifiers=1",
+     {kPythonKeywords, kPython1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"ruby", L"Ruby", "ruby",
+     L"rb;rbw;rake;gemspec;ru;podspec;jbuilder;thor;rbs",
+     L"rakefile;gemfile;vagrantfile;guardfile;podfile;brewfile;capfile;fastfile;appfile;"
+     L"dangerfile;berksfile;thorfile;.irbrc;.pryrc",
+     "#", nullptr, nullptr,
+     nullptr,
      {kRuby0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"perl", L"Perl", "perl", L"pl;pm;pod;t;psgi;plx;cgi", L"cpanfile", "#", nullptr, nullptr, nullptr,
+    {"perl", L"Perl", "perl",
+     L"pl;pm;pod;t;psgi;plx;cgi",
+     L"cpanfile",
+     "#", nullptr, nullptr,
+     nullptr,
      {kPerl0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"lua", L"Lua", "lua", L"lua;wlua;rockspec;luau", L".luacheckrc", "--", "--[[", "]]", nullptr,
+    {"lua", L"Lua", "lua",
+     L"lua;wlua;rockspec;luau",
+     L".luacheckrc",
+     "--", "--[[", "]]",
+     nullptr,
      {kLua0, kLua1, kLua2, kLua3, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"bash", L"Shell (Bash)", "bash", L"sh;bash;zsh;ksh;csh;tcsh;command;bats;ebuild;eclass", L".bashrc;.bash_profile;.bash_login;.bash_logout;.bash_aliases;.profile;.zshrc;.zshenv;.zprofile;.zlogin;.zlogout;.kshrc;.cshrc;.tcshrc;.xinitrc;.xprofile;pkgbuild;apkbuild;configure;gradlew;mvnw", "#", nullptr, nullptr, nullptr,
+    {"bash", L"Shell (Bash)", "bash",
+     L"sh;bash;zsh;ksh;csh;tcsh;command;bats;ebuild;eclass",
+     L".bashrc;.bash_profile;.bash_login;.bash_logout;.bash_aliases;.profile;.zshrc;.zshenv;"
+     L".zprofile;.zlogin;.zlogout;.kshrc;.cshrc;.tcshrc;.xinitrc;.xprofile;pkgbuild;apkbuild;"
+     L"configure;gradlew;mvnw",
+     "#", nullptr, nullptr,
+     nullptr,
      {kBash0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"dockerfile", L"Dockerfile", "bash", L"dockerfile", L"dockerfile;containerfile", "#", nullptr, nullptr, nullptr,
+    {"dockerfile", L"Dockerfile", "bash",
+     L"dockerfile",
+     L"dockerfile;containerfile",
+     "#", nullptr, nullptr,
+     nullptr,
      {kDockerfile0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"powershell", L"PowerShell", "powershell", L"ps1;psm1;psd1;pssc;psrc", nullptr, "#", "<#", "#>", nullptr,
+    {"powershell", L"PowerShell", "powershell",
+     L"ps1;psm1;psd1;pssc;psrc",
+     nullptr,
+     "#", "<#", "#>",
+     nullptr,
      {kPowershell0, kPowershell1, kPowershell2, kPowershell3, nullptr, kPowershell5, nullptr, nullptr, nullptr}},
-    {"batch", L"Batch", "batch", L"bat;cmd;nt", nullptr, "REM ", nullptr, nullptr, nullptr,
+    {"batch", L"Batch", "batch",
+     L"bat;cmd;nt",
+     nullptr,
+     "REM ", nullptr, nullptr,
+     nullptr,
      {kBatch0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"vb", L"Visual Basic", "vb", L"vb;bas;frm;ctl;dob;dsr;pag", nullptr, "'", nullptr, nullptr, nullptr,
+    {"vb", L"Visual Basic", "vb",
+     L"vb;bas;frm;ctl;dob;dsr;pag",
+     nullptr,
+     "'", nullptr, nullptr,
+     nullptr,
      {kVb0, kVb1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"vbscript", L"VBScript", "vbscript", L"vbs;vbe", nullptr, "'", nullptr, nullptr, nullptr,
-     {kHtml2, kVbscript1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"r", L"R", "r", L"r", L".rprofile", "#", nullptr, nullptr, "lexer.r.escape.sequence=1",
+    {"vbscript", L"VBScript", "vbscript",
+     L"vbs;vbe",
+     nullptr,
+     "'", nullptr, nullptr,
+     nullptr,
+     {kVbScriptKeywords, kVbscript1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"r", L"R", "r",
+     L"r",
+     L".rprofile",
+     "#", nullptr, nullptr,
+     "lexer.r.escape.sequence=1",
      {kR0, kR1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"matlab", L"MATLAB", "matlab", nullptr, nullptr, "%", "%{", "%}", nullptr,
+    {"matlab", L"MATLAB", "matlab",
+     nullptr,
+     nullptr,
+     "%", "%{", "%}",
+     nullptr,
      {kMatlab0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"octave", L"Octave", "octave", nullptr, nullptr, "#", "%{", "%}", nullptr,
+    {"octave", L"Octave", "octave",
+     nullptr,
+     nullptr,
+     "#", "%{", "%}",
+     nullptr,
      {kOctave0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"sql", L"SQL", "sql", L"sql;ddl;dml;pls;pks;pkb;pck;prc;fnc;trg", nullptr, "--", "/*", "*/", "lexer.sql.backticks.identifier=1",
+    {"sql", L"SQL", "sql",
+     L"sql;ddl;dml;pls;pks;pkb;pck;prc;fnc;trg",
+     nullptr,
+     "--", "/*", "*/",
+     "lexer.sql.backticks.identifier=1",
      {kSql0, nullptr, kSql2, nullptr, kSql4, kSql5, nullptr, nullptr, nullptr}},
-    {"mysql", L"MySQL", "mysql", nullptr, nullptr, "-- ", "/*", "*/", nullptr,
+    {"mysql", L"MySQL", "mysql",
+     nullptr,
+     nullptr,
+     "-- ", "/*", "*/",
+     nullptr,
      {kMysql0, kMysql1, nullptr, kMysql3, kMysql4, nullptr, nullptr, nullptr, nullptr}},
-    {"tsql", L"T-SQL", "mssql", nullptr, nullptr, "--", "/*", "*/", nullptr,
+    {"tsql", L"T-SQL", "mssql",
+     nullptr,
+     nullptr,
+     "--", "/*", "*/",
+     nullptr,
      {kTsql0, kTsql1, nullptr, kTsql3, kTsql4, kTsql5, kTsql6, nullptr, nullptr}},
-    {"tcl", L"Tcl", "tcl", L"tcl;tk;tm;itcl;itk", nullptr, "#", nullptr, nullptr, nullptr,
+    {"tcl", L"Tcl", "tcl",
+     L"tcl;tk;tm;itcl;itk",
+     nullptr,
+     "#", nullptr, nullptr,
+     nullptr,
      {kTcl0, kTcl1, kTcl2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"autoit", L"AutoIt", "au3", L"au3", nullptr, ";", "#cs", "#ce", nullptr,
+    {"autoit", L"AutoIt", "au3",
+     L"au3",
+     nullptr,
+     ";", "#cs", "#ce",
+     nullptr,
      {kAutoit0, kAutoit1, kAutoit2, kAutoit3, kAutoit4, nullptr, nullptr, nullptr, nullptr}},
-    {"coffeescript", L"CoffeeScript", "coffeescript", L"coffee;cson;litcoffee", L"cakefile", "#", "###", "###", nullptr,
-     {kCoffeescript0, nullptr, nullptr, kJavascript1, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"gdscript", L"GDScript", "gdscript", L"gd", nullptr, "#", nullptr, nullptr, nullptr,
+    {"coffeescript", L"CoffeeScript", "coffeescript",
+     L"coffee;cson;litcoffee",
+     L"cakefile",
+     "#", "###", "###",
+     nullptr,
+     {kCoffeescript0, nullptr, nullptr, kJavaScriptBuiltins, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"gdscript", L"GDScript", "gdscript",
+     L"gd",
+     nullptr,
+     "#", nullptr, nullptr,
+     nullptr,
      {kGdscript0, kGdscript1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"raku", L"Raku", "raku", L"raku;rakumod;rakutest;rakudoc;p6;pm6;pl6;nqp", nullptr, "#", nullptr, nullptr, nullptr,
+    {"raku", L"Raku", "raku",
+     L"raku;rakumod;rakutest;rakudoc;p6;pm6;pl6;nqp",
+     nullptr,
+     "#", nullptr, nullptr,
+     nullptr,
      {kRaku0, kRaku1, kRaku2, kRaku3, kRaku4, kRaku5, kRaku6, nullptr, nullptr}},
-    {"rust", L"Rust", "rust", L"rs", nullptr, "//", "/*", "*/", nullptr,
+    {"rust", L"Rust", "rust",
+     L"rs",
+     nullptr,
+     "//", "/*", "*/",
+     nullptr,
      {kRust0, kRust1, kRust2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"d", L"D", "d", L"d;di", nullptr, "//", "/*", "*/", nullptr,
+    {"d", L"D", "d",
+     L"d;di",
+     nullptr,
+     "//", "/*", "*/",
+     nullptr,
      {kD0, kD1, nullptr, kD3, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"zig", L"Zig", "zig", L"zig;zon", nullptr, "//", nullptr, nullptr, nullptr,
+    {"zig", L"Zig", "zig",
+     L"zig;zon",
+     nullptr,
+     "//", nullptr, nullptr,
+     nullptr,
      {kZig0, kZig1, kZig2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"nim", L"Nim", "nim", L"nim;nims;nimble", nullptr, "#", "#[", "]#", nullptr,
+    {"nim", L"Nim", "nim",
+     L"nim;nims;nimble",
+     nullptr,
+     "#", "#[", "]#",
+     nullptr,
      {kNim0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"julia", L"Julia", "julia", L"jl", nullptr, "#", "#=", "=#", nullptr,
+    {"julia", L"Julia", "julia",
+     L"jl",
+     nullptr,
+     "#", "#=", "=#",
+     nullptr,
      {kJulia0, kJulia1, kJulia2, kJulia3, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"dart", L"Dart", "dart", L"dart", nullptr, "//", "/*", "*/", nullptr,
+    {"dart", L"Dart", "dart",
+     L"dart",
+     nullptr,
+     "//", "/*", "*/",
+     nullptr,
      {kDart0, kDart1, nullptr, kDart3, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"haskell", L"Haskell", "haskell", L"hs;hsc;hs-boot", nullptr, "--", "{-", "-}", nullptr,
+    {"haskell", L"Haskell", "haskell",
+     L"hs;hsc;hs-boot",
+     nullptr,
+     "--", "{-", "-}",
+     nullptr,
      {kHaskell0, kHaskell1, kHaskell2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"lhaskell", L"Literate Haskell", "literatehaskell", L"lhs", nullptr, nullptr, "{-", "-}", nullptr,
+    {"lhaskell", L"Literate Haskell", "literatehaskell",
+     L"lhs",
+     nullptr,
+     nullptr, "{-", "-}",
+     nullptr,
      {kHaskell0, kHaskell1, kHaskell2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"ocaml", L"OCaml", "caml", L"ml;mli;mll;mly", nullptr, nullptr, "(*", "*)", nullptr,
+    {"ocaml", L"OCaml", "caml",
+     L"ml;mli;mll;mly",
+     nullptr,
+     nullptr, "(*", "*)",
+     nullptr,
      {kOcaml0, kOcaml1, kOcaml2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"sml", L"Standard ML", "SML", L"sml;sig", nullptr, nullptr, "(*", "*)", nullptr,
+    {"sml", L"Standard ML", "SML",
+     L"sml;sig",
+     nullptr,
+     nullptr, "(*", "*)",
+     nullptr,
      {kSml0, kSml1, kSml2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"fsharp", L"F#", "fsharp", L"fs;fsi;fsx;fsscript", nullptr, "//", "(*", "*)", nullptr,
+    {"fsharp", L"F#", "fsharp",
+     L"fs;fsi;fsx;fsscript",
+     nullptr,
+     "//", "(*", "*)",
+     nullptr,
      {kFsharp0, kFsharp1, kFsharp2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"erlang", L"Erlang", "erlang", L"erl;hrl;escript", L"rebar.config;emakefile", "%", nullptr, nullptr, nullptr,
+    {"erlang", L"Erlang", "erlang",
+     L"erl;hrl;escript",
+     L"rebar.config;emakefile",
+     "%", nullptr, nullptr,
+     nullptr,
      {kErlang0, kErlang1, kErlang2, kErlang3, kErlang4, kErlang5, nullptr, nullptr, nullptr}},
-    {"lisp", L"Lisp", "lisp", L"lisp;lsp;cl;el;elisp;asd", L".emacs;_emacs", ";", "#|", "|#", nullptr,
+    {"lisp", L"Lisp", "lisp",
+     L"lisp;lsp;cl;el;elisp;asd",
+     L".emacs;_emacs",
+     ";", "#|", "|#",
+     nullptr,
      {kLisp0, kLisp1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"scheme", L"Scheme", "lisp", L"scm;ss;rkt;rktl;sld;sls;sch", nullptr, ";", "#|", "|#", nullptr,
+    {"scheme", L"Scheme", "lisp",
+     L"scm;ss;rkt;rktl;sld;sls;sch",
+     nullptr,
+     ";", "#|", "|#",
+     nullptr,
      {kScheme0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"clojure", L"Clojure", "lisp", L"clj;cljs;cljc;edn", nullptr, ";", nullptr, nullptr, nullptr,
+    {"clojure", L"Clojure", "lisp",
+     L"clj;cljs;cljc;edn",
+     nullptr,
+     ";", nullptr, nullptr,
+     nullptr,
      {kClojure0, kClojure1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"fortran", L"Fortran", "fortran", L"f90;f95;f03;f08;f18;f2k", nullptr, "!", nullptr, nullptr, nullptr,
+    {"fortran", L"Fortran", "fortran",
+     L"f90;f95;f03;f08;f18;f2k",
+     nullptr,
+     "!", nullptr, nullptr,
+     nullptr,
      {kFortran0, kFortran1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"fortran77", L"Fortran (fixed form)", "f77", L"f;for;f77;ftn", nullptr, "!", nullptr, nullptr, nullptr,
+    {"fortran77", L"Fortran (fixed form)", "f77",
+     L"f;for;f77;ftn",
+     nullptr,
+     "!", nullptr, nullptr,
+     nullptr,
      {kFortran0, kFortran1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"ada", L"Ada", "ada", L"adb;ads;ada;gpr", nullptr, "--", nullptr, nullptr, nullptr,
+    {"ada", L"Ada", "ada",
+     L"adb;ads;ada;gpr",
+     nullptr,
+     "--", nullptr, nullptr,
+     nullptr,
      {kAda0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"cobol", L"COBOL", "COBOL", L"cbl;cob;cpy;cobol", nullptr, "*>", nullptr, nullptr, nullptr,
+    {"cobol", L"COBOL", "COBOL",
+     L"cbl;cob;cpy;cobol",
+     nullptr,
+     "*>", nullptr, nullptr,
+     nullptr,
      {kCobol0, kCobol1, kCobol2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"pascal", L"Pascal", "pascal", L"pas;pp;dpr;dpk;lpr", nullptr, "//", "{", "}", nullptr,
+    {"pascal", L"Pascal", "pascal",
+     L"pas;pp;dpr;dpk;lpr",
+     nullptr,
+     "//", "{", "}",
+     nullptr,
      {kPascal0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"smalltalk", L"Smalltalk", "smalltalk", L"st", nullptr, nullptr, "\"", "\"", nullptr,
+    {"smalltalk", L"Smalltalk", "smalltalk",
+     L"st",
+     nullptr,
+     nullptr, "\"", "\"",
+     nullptr,
      {kSmalltalk0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"eiffel", L"Eiffel", "eiffel", L"e", nullptr, "--", nullptr, nullptr, nullptr,
+    {"eiffel", L"Eiffel", "eiffel",
+     L"e",
+     nullptr,
+     "--", nullptr, nullptr,
+     nullptr,
      {kEiffel0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"modula2", L"Modula-2", "modula", L"mod;mi;m2", nullptr, nullptr, "(*", "*)", nullptr,
+    {"modula2", L"Modula-2", "modula",
+     L"mod;mi;m2",
+     nullptr,
+     nullptr, "(*", "*)",
+     nullptr,
      {kModula20, kModula21, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"forth", L"Forth", "forth", L"forth;4th;fth", nullptr, "\\ ", "( ", " )", nullptr,
+    {"forth", L"Forth", "forth",
+     L"forth;4th;fth",
+     nullptr,
+     "\\ ", "( ", " )",
+     nullptr,
      {kForth0, kForth1, kForth2, kForth3, nullptr, kForth5, nullptr, nullptr, nullptr}},
-    {"verilog", L"Verilog", "verilog", L"v;vh;sv;svh;svi", nullptr, "//", "/*", "*/", "lexer.verilog.track.preprocessor=0",
+    {"verilog", L"Verilog", "verilog",
+     L"v;vh;sv;svh;svi",
+     nullptr,
+     "//", "/*", "*/",
+     "lexer.verilog.track.preprocessor=0",
      {kVerilog0, kVerilog1, kVerilog2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"vhdl", L"VHDL", "vhdl", L"vhd;vhdl", nullptr, "--", "/*", "*/", nullptr,
+    {"vhdl", L"VHDL", "vhdl",
+     L"vhd;vhdl",
+     nullptr,
+     "--", "/*", "*/",
+     nullptr,
      {kVhdl0, kVhdl1, kVhdl2, kVhdl3, kVhdl4, kVhdl5, nullptr, nullptr, nullptr}},
-    {"asm", L"Assembly (x86)", "asm", L"asm;nasm", nullptr, ";", nullptr, nullptr, nullptr,
-     {kAsm0, kAsm1, kAsm2, kAsm3, kAsm4, kAsm5, kAsm6, kAsm7, nullptr}},
-    {"gas", L"Assembly (GNU as)", "as", L"s;sx", nullptr, "#", nullptr, nullptr, nullptr,
-     {kGas0, kAsm1, kAsm2, kGas3, nullptr, kAsm5, kGas6, kGas7, nullptr}},
-    {"a68k", L"Assembly (68k)", "a68k", L"x68;s68;a68k", nullptr, ";", nullptr, nullptr, nullptr,
+    {"asm", L"Assembly (x86)", "asm",
+     L"asm;nasm",
+     nullptr,
+     ";", nullptr, nullptr,
+     nullptr,
+     {kX86Instructions, kX86FpuInstructions, kX86Registers, kAsm3, kAsm4, kX86ExtendedInstructions, kAsm6, kAsm7, nullptr}},
+    {"gas", L"Assembly (GNU as)", "as",
+     L"s;sx",
+     nullptr,
+     "#", nullptr, nullptr,
+     nullptr,
+     {kGasInstructions, kX86FpuInstructions, kX86Registers, kGas3, nullptr, kX86ExtendedInstructions, kGas6, kGas7, nullptr}},
+    {"a68k", L"Assembly (68k)", "a68k",
+     L"x68;s68;a68k",
+     nullptr,
+     ";", nullptr, nullptr,
+     nullptr,
      {kA68k0, kA68k1, kA68k2, nullptr, kA68k4, nullptr, nullptr, nullptr, nullptr}},
-    {"mmixal", L"MMIXAL", "mmixal", L"mms", nullptr, "%", nullptr, nullptr, nullptr,
+    {"mmixal", L"MMIXAL", "mmixal",
+     L"mms",
+     nullptr,
+     "%", nullptr, nullptr,
+     nullptr,
      {kMmixal0, kMmixal1, kMmixal2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"cil", L"CIL (MSIL)", "cil", L"il", nullptr, "//", "/*", "*/", nullptr,
-     {kCil0, kCil1, kCil2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"yaml", L"YAML", "yaml", L"yml;yaml", L".clang-format;_clang-format;.clang-tidy;.yamllint", "#", nullptr, nullptr, nullptr,
+    {"cil", L"CIL (MSIL)", "cil",
+     L"il",
+     nullptr,
+     "//", "/*", "*/",
+     nullptr,
+     {kCil0, kCil1, kCilOpcodes, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"yaml", L"YAML", "yaml",
+     L"yml;yaml",
+     L".clang-format;_clang-format;.clang-tidy;.yamllint",
+     "#", nullptr, nullptr,
+     nullptr,
      {kYaml0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"toml", L"TOML", "toml", L"toml", L"cargo.lock;poetry.lock;pipfile;uv.lock;pdm.lock", "#", nullptr, nullptr, nullptr,
+    {"toml", L"TOML", "toml",
+     L"toml",
+     L"cargo.lock;poetry.lock;pipfile;uv.lock;pdm.lock",
+     "#", nullptr, nullptr,
+     nullptr,
      {kToml0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"ini", L"INI", "props", L"ini;inf;cfg;cnf;desktop;url;service;socket;timer;mount;automount;theme;wrap;editorconfig", L".editorconfig;.gitconfig;.gitmodules;.hgrc;.npmrc;.pypirc;.coveragerc;.pylintrc;.flake8;pylintrc;.wslconfig", ";", nullptr, nullptr, nullptr,
+    {"ini", L"INI", "props",
+     L"ini;inf;cfg;cnf;desktop;url;service;socket;timer;mount;automount;theme;wrap;editorconfig",
+     L".editorconfig;.gitconfig;.gitmodules;.hgrc;.npmrc;.pypirc;.coveragerc;.pylintrc;.flake8;"
+     L"pylintrc;.wslconfig",
+     ";", nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"properties", L"Properties", "props", L"properties;env", L".env", "#", nullptr, nullptr, nullptr,
+    {"properties", L"Properties", "props",
+     L"properties;env",
+     L".env",
+     "#", nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"registry", L"Registry", "registry", L"reg", nullptr, ";", nullptr, nullptr, nullptr,
+    {"registry", L"Registry", "registry",
+     L"reg",
+     nullptr,
+     ";", nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"apache", L"Apache Config", "conf", L"conf;htaccess", L".htaccess", "#", nullptr, nullptr, nullptr,
+    {"apache", L"Apache Config", "conf",
+     L"conf;htaccess",
+     L".htaccess",
+     "#", nullptr, nullptr,
+     nullptr,
      {kApache0, kApache1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"makefile", L"Makefile", "makefile", L"mk;mak;make;am", L"makefile;gnumakefile;bsdmakefile;kbuild", "#", nullptr, nullptr, nullptr,
+    {"makefile", L"Makefile", "makefile",
+     L"mk;mak;make;am",
+     L"makefile;gnumakefile;bsdmakefile;kbuild",
+     "#", nullptr, nullptr,
+     nullptr,
      {kMakefile0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"cmake", L"CMake", "cmake", L"cmake", L"cmakelists.txt", "#", "#[[", "]]", nullptr,
+    {"cmake", L"CMake", "cmake",
+     L"cmake",
+     L"cmakelists.txt",
+     "#", "#[[", "]]",
+     nullptr,
      {kCmake0, kCmake1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"inno", L"Inno Setup", "inno", L"iss;isl", nullptr, ";", nullptr, nullptr, nullptr,
+    {"inno", L"Inno Setup", "inno",
+     L"iss;isl",
+     nullptr,
+     ";", nullptr, nullptr,
+     nullptr,
      {kInno0, kInno1, kInno2, kInno3, kInno4, nullptr, nullptr, nullptr, nullptr}},
-    {"nsis", L"NSIS", "nsis", L"nsi;nsh", nullptr, ";", "/*", "*/", "nsis.ignorecase=1;nsis.uservars=1",
+    {"nsis", L"NSIS", "nsis",
+     L"nsi;nsh",
+     nullptr,
+     ";", "/*", "*/",
+     "nsis.ignorecase=1;nsis.uservars=1",
      {kNsis0, kNsis1, kNsis2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"diff", L"Diff", "diff", L"diff;patch;rej", nullptr, nullptr, nullptr, nullptr, nullptr,
+    {"diff", L"Diff", "diff",
+     L"diff;patch;rej",
+     nullptr,
+     nullptr, nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"markdown", L"Markdown", "markdown", L"md;markdown;mdown;mkd;mkdn;mdwn;mdx;rmd;livemd", nullptr, nullptr, "<!--", "-->", nullptr,
+    {"markdown", L"Markdown", "markdown",
+     L"md;markdown;mdown;mkd;mkdn;mdwn;mdx;rmd;livemd",
+     nullptr,
+     nullptr, "<!--", "-->",
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"asciidoc", L"AsciiDoc", "asciidoc", L"adoc;asciidoc", nullptr, "//", nullptr, nullptr, nullptr,
+    {"asciidoc", L"AsciiDoc", "asciidoc",
+     L"adoc;asciidoc",
+     nullptr,
+     "//", nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"txt2tags", L"txt2tags", "txt2tags", L"t2t", nullptr, "%", nullptr, nullptr, nullptr,
+    {"txt2tags", L"txt2tags", "txt2tags",
+     L"t2t",
+     nullptr,
+     "%", nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"troff", L"Troff (man)", "troff", L"1;2;3;4;5;6;7;8;9;man;mdoc;ms;roff;tr", nullptr, ".\\\"", nullptr, nullptr, nullptr,
+    {"troff", L"Troff (man)", "troff",
+     L"1;2;3;4;5;6;7;8;9;man;mdoc;ms;roff;tr",
+     nullptr,
+     ".\\\"", nullptr, nullptr,
+     nullptr,
      {kTroff0, kTroff1, kTroff2, kTroff3, kTroff4, nullptr, nullptr, nullptr, nullptr}},
-    {"latex", L"LaTeX", "latex", L"tex;latex;ltx;sty;cls;dtx;ins;clo;bbx;cbx", nullptr, "%", nullptr, nullptr, nullptr,
+    {"latex", L"LaTeX", "latex",
+     L"tex;latex;ltx;sty;cls;dtx;ins;clo;bbx;cbx",
+     nullptr,
+     "%", nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"tex", L"TeX / ConTeXt", "tex", L"mkii;mkiv;mkvi;mkxl;mklx", nullptr, "%", nullptr, nullptr, nullptr,
+    {"tex", L"TeX / ConTeXt", "tex",
+     L"mkii;mkiv;mkvi;mkxl;mklx",
+     nullptr,
+     "%", nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"bibtex", L"BibTeX", "bib", L"bib", nullptr, "%", nullptr, nullptr, nullptr,
+    {"bibtex", L"BibTeX", "bib",
+     L"bib",
+     nullptr,
+     "%", nullptr, nullptr,
+     nullptr,
      {kBibtex0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"gettext", L"Gettext (PO)", "po", L"po;pot", nullptr, "#", nullptr, nullptr, nullptr,
+    {"gettext", L"Gettext (PO)", "po",
+     L"po;pot",
+     nullptr,
+     "#", nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"postscript", L"PostScript", "ps", L"ps;eps", nullptr, "%", nullptr, nullptr, nullptr,
+    {"postscript", L"PostScript", "ps",
+     L"ps;eps",
+     nullptr,
+     "%", nullptr, nullptr,
+     nullptr,
      {kPostscript0, kPostscript1, kPostscript2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"povray", L"POV-Ray", "pov", L"pov", nullptr, "//", "/*", "*/", nullptr,
+    {"povray", L"POV-Ray", "pov",
+     L"pov",
+     nullptr,
+     "//", "/*", "*/",
+     nullptr,
      {kPovray0, kPovray1, kPovray2, kPovray3, kPovray4, nullptr, nullptr, nullptr, nullptr}},
-    {"crontab", L"Crontab", "nncrontab", nullptr, L"crontab", "#", nullptr, nullptr, nullptr,
+    {"crontab", L"Crontab", "nncrontab",
+     nullptr,
+     L"crontab",
+     "#", nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"ihex", L"Intel HEX", "ihex", L"hex;ihx", nullptr, nullptr, nullptr, nullptr, nullptr,
+    {"ihex", L"Intel HEX", "ihex",
+     L"hex;ihx",
+     nullptr,
+     nullptr, nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"srec", L"Motorola S-Record", "srec", L"s19;s28;s37;srec;mot", nullptr, nullptr, nullptr, nullptr, nullptr,
+    {"srec", L"Motorola S-Record", "srec",
+     L"s19;s28;s37;srec;mot",
+     nullptr,
+     nullptr, nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"tehex", L"Tektronix HEX", "tehex", L"tek", nullptr, nullptr, nullptr, nullptr, nullptr,
+    {"tehex", L"Tektronix HEX", "tehex",
+     L"tek",
+     nullptr,
+     nullptr, nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"ansi", L"ANSI Escape Text", "escseq", L"ans;ansi", nullptr, nullptr, nullptr, nullptr, nullptr,
+    {"ansi", L"ANSI Escape Text", "escseq",
+     L"ans;ansi",
+     nullptr,
+     nullptr, nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"purebasic", L"PureBasic", "purebasic", L"pb;pbi;pbf", nullptr, ";", nullptr, nullptr, nullptr,
+    {"purebasic", L"PureBasic", "purebasic",
+     L"pb;pbi;pbf",
+     nullptr,
+     ";", nullptr, nullptr,
+     nullptr,
      {kPurebasic0, kPurebasic1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"freebasic", L"FreeBASIC", "freebasic", L"bi", nullptr, "'", "/'", "'/", nullptr,
+    {"freebasic", L"FreeBASIC", "freebasic",
+     L"bi",
+     nullptr,
+     "'", "/'", "'/",
+     nullptr,
      {kFreebasic0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"blitzbasic", L"BlitzBasic", "blitzbasic", L"bb", nullptr, ";", nullptr, nullptr, nullptr,
+    {"blitzbasic", L"BlitzBasic", "blitzbasic",
+     L"bb",
+     nullptr,
+     ";", nullptr, nullptr,
+     nullptr,
      {kBlitzbasic0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"powerbasic", L"PowerBASIC", "powerbasic", nullptr, nullptr, "'", nullptr, nullptr, nullptr,
+    {"powerbasic", L"PowerBASIC", "powerbasic",
+     nullptr,
+     nullptr,
+     "'", nullptr, nullptr,
+     nullptr,
      {kPowerbasic0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"sas", L"SAS", "sas", L"sas", nullptr, nullptr, "/*", "*/", nullptr,
+    {"sas", L"SAS", "sas",
+     L"sas",
+     nullptr,
+     nullptr, "/*", "*/",
+     nullptr,
      {kSas0, kSas1, kSas2, kSas3, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"stata", L"Stata", "stata", L"do;ado", nullptr, "//", "/*", "*/", nullptr,
+    {"stata", L"Stata", "stata",
+     L"do;ado",
+     nullptr,
+     "//", "/*", "*/",
+     nullptr,
      {kStata0, kStata1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"asymptote", L"Asymptote", "asy", L"asy", nullptr, "//", "/*", "*/", nullptr,
+    {"asymptote", L"Asymptote", "asy",
+     L"asy",
+     nullptr,
+     "//", "/*", "*/",
+     nullptr,
      {kAsymptote0, kAsymptote1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"csound", L"Csound", "csound", L"orc;sco;csd", nullptr, ";", "/*", "*/", nullptr,
+    {"csound", L"Csound", "csound",
+     L"orc;sco;csd",
+     nullptr,
+     ";", "/*", "*/",
+     nullptr,
      {kCsound0, kCsound1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"kixtart", L"KiXtart", "kix", L"kix", nullptr, ";", "/*", "*/", nullptr,
+    {"kixtart", L"KiXtart", "kix",
+     L"kix",
+     nullptr,
+     ";", "/*", "*/",
+     nullptr,
      {kKixtart0, kKixtart1, kKixtart2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"lout", L"Lout", "lout", L"lt", nullptr, "#", nullptr, nullptr, nullptr,
+    {"lout", L"Lout", "lout",
+     L"lt",
+     nullptr,
+     "#", nullptr, nullptr,
+     nullptr,
+     {kLout0, kLout1, kLout2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"metapost", L"MetaPost", "metapost",
+     L"mp",
+     nullptr,
+     "%", nullptr, nullptr,
+     nullptr,
+     {kMetapost0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"maxima", L"Maxima", "maxima",
+     L"mac;max;wxm",
+     nullptr,
+     nullptr, "/*", "*/",
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"metapost", L"MetaPost", "metapost", L"mp", nullptr, "%", nullptr, nullptr, nullptr,
+    {"spice", L"Spice", "spice",
+     L"cir;ckt;spice",
+     nullptr,
+     "*", nullptr, nullptr,
+     nullptr,
+     {kSpice0, kSpice1, kSpice2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"abaqus", L"Abaqus", "abaqus",
+     L"inp",
+     nullptr,
+     "**", nullptr, nullptr,
+     nullptr,
+     {nullptr, nullptr, kAbaqus2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"apdl", L"APDL", "apdl",
+     L"apdl",
+     nullptr,
+     "!", nullptr, nullptr,
+     nullptr,
+     {nullptr, kApdl1, kApdl2, kApdl3, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"baan", L"Baan", "baan",
+     L"bc;cln",
+     nullptr,
+     "|", nullptr, nullptr,
+     nullptr,
+     {kBaan0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"clarion", L"Clarion", "clarion",
+     L"clw",
+     nullptr,
+     "!", nullptr, nullptr,
+     nullptr,
+     {kClarion0, nullptr, nullptr, nullptr, kClarion4, nullptr, nullptr, nullptr, nullptr}},
+    {"gui4cli", L"Gui4Cli", "gui4cli",
+     L"gc",
+     nullptr,
+     "//", nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"maxima", L"Maxima", "maxima", L"mac;max;wxm", nullptr, nullptr, "/*", "*/", nullptr,
+    {"kvirc", L"KVIrc", "kvirc",
+     L"kvs",
+     nullptr,
+     "#", "/*", "*/",
+     nullptr,
+     {kKvirc0, kKvirc1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"plm", L"PL/M", "PL/M",
+     L"plm",
+     nullptr,
+     nullptr, "/*", "*/",
+     nullptr,
+     {kPlm0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"powerpro", L"PowerPro", "powerpro",
+     L"powerpro",
+     nullptr,
+     ";;", nullptr, nullptr,
+     nullptr,
+     {kPowerpro0, kPowerpro1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"abl", L"Progress ABL", "abl",
+     L"p;w",
+     nullptr,
+     "//", "/*", "*/",
+     nullptr,
+     {kAbl0, kAbl1, kAbl2, kAbl3, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"scriptol", L"Scriptol", "scriptol",
+     nullptr,
+     nullptr,
+     "`", "/*", "*/",
+     nullptr,
+     {kScriptol0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"specman", L"Specman E", "specman",
+     nullptr,
+     nullptr,
+     "//", nullptr, nullptr,
+     nullptr,
+     {kSpecman0, kSpecman1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"structuredtext", L"Structured Text", "fcST",
+     nullptr,
+     nullptr,
+     "//", "(*", "*)",
+     nullptr,
+     {kStructuredtext0, kStructuredtext1, kStructuredtext2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"tacl", L"TACL", "TACL",
+     L"tacl",
+     nullptr,
+     "==", "{", "}",
+     nullptr,
+     {kTacl0, nullptr, kTacl2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"tads3", L"TADS 3", "tads3",
+     L"t3m;t3",
+     nullptr,
+     "//", "/*", "*/",
+     nullptr,
+     {kTads30, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"tal", L"TAL", "TAL",
+     L"tal",
+     nullptr,
+     "--", nullptr, nullptr,
+     nullptr,
+     {kTal0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"tcmd", L"TCC/TCMD", "tcmd",
+     L"btm",
+     nullptr,
+     "rem ", nullptr, nullptr,
+     nullptr,
+     {kTcmd0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"x12", L"X12", "x12",
+     L"x12",
+     nullptr,
+     nullptr, nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"spice", L"Spice", "spice", L"cir;ckt;spice", nullptr, "*", nullptr, nullptr, nullptr,
+    {"edifact", L"EDIFACT", "edifact",
+     L"edi;edifact",
+     nullptr,
+     nullptr, nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"abaqus", L"Abaqus", "abaqus", L"inp", nullptr, "**", nullptr, nullptr, nullptr,
+    {"dataflex", L"DataFlex", "dataflex",
+     L"pkg;vw;rv;sl;dg",
+     nullptr,
+     "//", nullptr, nullptr,
+     nullptr,
+     {kDataflex0, kDataflex1, kDataflex2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"hollywood", L"Hollywood", "hollywood",
+     L"hws",
+     nullptr,
+     ";", "/*", "*/",
+     nullptr,
+     {kHollywood0, kHollywood1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"ecl", L"ECL", "ecl",
+     L"ecl",
+     nullptr,
+     "//", "/*", "*/",
+     nullptr,
+     {kEcl0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"sinex", L"SINEX", "sinex",
+     L"snx",
+     nullptr,
+     "*", nullptr, nullptr,
+     nullptr,
      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"apdl", L"APDL", "apdl", L"apdl", nullptr, "!", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"baan", L"Baan", "baan", L"bc;cln", nullptr, "|", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"clarion", L"Clarion", "clarion", L"clw", nullptr, "!", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"gui4cli", L"Gui4Cli", "gui4cli", L"gc", nullptr, "//", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"kvirc", L"KVIrc", "kvirc", L"kvs", nullptr, "#", "/*", "*/", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"plm", L"PL/M", "PL/M", L"plm", nullptr, nullptr, "/*", "*/", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"powerpro", L"PowerPro", "powerpro", L"powerpro", nullptr, ";;", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"abl", L"Progress ABL", "abl", L"p;w", nullptr, "//", "/*", "*/", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"scriptol", L"Scriptol", "scriptol", nullptr, nullptr, "`", "/*", "*/", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"specman", L"Specman E", "specman", nullptr, nullptr, "//", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"structuredtext", L"Structured Text", "fcST", nullptr, nullptr, "//", "(*", "*)", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"tacl", L"TACL", "TACL", L"tacl", nullptr, "==", "{", "}", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"tads3", L"TADS 3", "tads3", L"t3m;t3", nullptr, "//", "/*", "*/", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"tal", L"TAL", "TAL", L"tal", nullptr, "--", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"tcmd", L"TCC/TCMD", "tcmd", L"btm", nullptr, "rem ", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"x12", L"X12", "x12", L"x12", nullptr, nullptr, nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"edifact", L"EDIFACT", "edifact", L"edi;edifact", nullptr, nullptr, nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"dataflex", L"DataFlex", "dataflex", L"pkg;vw;rv;sl;dg", nullptr, "//", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"hollywood", L"Hollywood", "hollywood", L"hws", nullptr, ";", "/*", "*/", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"ecl", L"ECL", "ecl", L"ecl", nullptr, "//", "/*", "*/", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"sinex", L"SINEX", "sinex", L"snx", nullptr, "*", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"dmap", L"DMAP", "DMAP", L"dmap", nullptr, "$", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"dmis", L"DMIS", "DMIS", L"dmis;dmi", nullptr, "$$", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"escript", L"E-Script", "escript", L"em", nullptr, "//", "/*", "*/", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"flagship", L"FlagShip (xBase)", "flagship", L"prg", nullptr, "//", "/*", "*/", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"gap", L"GAP", "gap", L"g;gi;gap", nullptr, "#", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"magik", L"Magik", "magiksf", L"magik", nullptr, "#", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"bullant", L"Bullant", "bullant", nullptr, nullptr, "#", "@off", "@on", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"asn1", L"ASN.1", "asn1", L"asn;asn1;mib", nullptr, "--", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"avenue", L"Avenue", "ave", L"ave", nullptr, "'", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"avisynth", L"AviSynth", "avs", L"avs;avsi", nullptr, "#", "/*", "*/", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"nix", L"Nix", "nix", L"nix", nullptr, "#", "/*", "*/", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"visualprolog", L"Visual Prolog", "visualprolog", L"pro;pack;ph", nullptr, "%", "/*", "*/", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"opal", L"Opal", "opal", L"impl;sign", nullptr, "--", "/*", "*/", nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {"rebol", L"Rebol", "rebol", L"reb;rebol;r3", nullptr, ";", nullptr, nullptr, nullptr,
-     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"dmap", L"DMAP", "DMAP",
+     L"dmap",
+     nullptr,
+     "$", nullptr, nullptr,
+     nullptr,
+     {kDmap0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"dmis", L"DMIS", "DMIS",
+     L"dmis;dmi",
+     nullptr,
+     "$$", nullptr, nullptr,
+     nullptr,
+     {kDmis0, nullptr, nullptr, nullptr, kDmis4, kDmis5, nullptr, nullptr, nullptr}},
+    {"escript", L"E-Script", "escript",
+     L"em",
+     nullptr,
+     "//", "/*", "*/",
+     nullptr,
+     {kEscript0, kEscript1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"flagship", L"FlagShip (xBase)", "flagship",
+     L"prg",
+     nullptr,
+     "//", "/*", "*/",
+     nullptr,
+     {kFlagship0, kFlagship1, kFlagship2, kFlagship3, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"gap", L"GAP", "gap",
+     L"g;gi;gap",
+     nullptr,
+     "#", nullptr, nullptr,
+     nullptr,
+     {kGap0, kGap1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"magik", L"Magik", "magiksf",
+     L"magik",
+     nullptr,
+     "#", nullptr, nullptr,
+     nullptr,
+     {kMagik0, kMagik1, kMagik2, kMagik3, nullptr, kMagik5, nullptr, nullptr, nullptr}},
+    {"bullant", L"Bullant", "bullant",
+     nullptr,
+     nullptr,
+     "#", "@off", "@on",
+     nullptr,
+     {kBullant0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"asn1", L"ASN.1", "asn1",
+     L"asn;asn1;mib",
+     nullptr,
+     "--", nullptr, nullptr,
+     nullptr,
+     {kAsn10, kAsn11, nullptr, kAsn13, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"avenue", L"Avenue", "ave",
+     L"ave",
+     nullptr,
+     "'", nullptr, nullptr,
+     nullptr,
+     {kAvenue0, kAvenue1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"avisynth", L"AviSynth", "avs",
+     L"avs;avsi",
+     nullptr,
+     "#", "/*", "*/",
+     nullptr,
+     {kAvisynth0, kAvisynth1, nullptr, kAvisynth3, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"nix", L"Nix", "nix",
+     L"nix",
+     nullptr,
+     "#", "/*", "*/",
+     nullptr,
+     {kNix0, kJson0, kNix2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"visualprolog", L"Visual Prolog", "visualprolog",
+     L"pro;pack;ph",
+     nullptr,
+     "%", "/*", "*/",
+     nullptr,
+     {kVisualprolog0, kVisualprolog1, kVisualprolog2, kVisualprolog3, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"opal", L"Opal", "opal",
+     L"impl;sign",
+     nullptr,
+     "--", "/*", "*/",
+     nullptr,
+     {kOpal0, kOpal1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
+    {"rebol", L"Rebol", "rebol",
+     L"reb;rebol;r3",
+     nullptr,
+     ";", nullptr, nullptr,
+     nullptr,
+     {kRebol0, kRebol1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}},
 };
 
 }  // namespace
