@@ -16,3 +16,6 @@ set_property(TARGET orvane::scintilla APPEND PROPERTY INTERFACE_LINK_LIBRARIES g
 set_property(TARGET orvane::lexilla APPEND PROPERTY INTERFACE_LINK_LIBRARIES orvane::scintilla)
 set_property(TARGET orvane::crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32 bcrypt)
 set_property(TARGET orvane::ssh2 APPEND PROPERTY INTERFACE_LINK_LIBRARIES orvane::crypto)
+# Lexilla's and Scintilla's headers include each other by bare name.
+set_property(TARGET orvane::scintilla APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${ORVANE_DEP_DIR_SCITE}/include/scintilla)
+set_property(TARGET orvane::lexilla APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${ORVANE_DEP_DIR_SCITE}/include/lexilla)

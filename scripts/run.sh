@@ -3,7 +3,7 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ROOT/scripts/setup.sh"
-configure_and_build OFF Orvane
+configure_and_build ON --target Orvane
 # A file "portable" beside the program makes its folder the data folder.
 touch "$BUILD/bin/portable"
 start_display_and_wine

@@ -1,0 +1,74 @@
+// A blocking HTTPS client on WinHTTP, with cancellation from another thread.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace http {
+
+struct Request {
+    std::wstring url;                 // absolute address; a fragment is dropped
+    std::wstring method = L"POST";
+    std::vector<std::pair<std::wstring, std::wstring>> headers;  // sent in this order
+    std::string body;                 // sent unchanged
+    int timeout = 30000;              // ms: name resolution, connection and sending
+    int responseTimeout = 300000;     // ms: the wait for the response and for each piece of the body
+};
+
+struct Response {
+    int status = 0;          // 0 when no response was received
+    bool stopped = false;    // cancelled, or the sink asked to stop
+    std::wstring error;      // empty on success
+    std::string body;        // the body when it was not given to the sink
+    int retryAfter = -1;     // seconds of a numeric Retry-After header, else -1
+};
+
+// The cancel token of one request, or of requests made one after another that are to stop
+// together (one open request per token). Copies share one state; once aborted it stays aborted.
+class Cancel {
+public:
+    struct State {
+        std::mutex mutex;
+        void* request = nullptr;  // the WinHTTP request handle while one is open
+        std::atomic<bool> cancelled{false};
+    };
+
+    Cancel() : state_(std::make_shared<State>()) {}
+
+    // Sets the cancelled flag and closes the open request so a blocked call returns at once.
+    // Callable from any thread, any number of times.
+    void Abort() const;
+    bool Cancelled() const { return state_->cancelled.load(); }
+    State& GetState() const { return *state_; }
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// Receives the body of a 2xx response piece by piece; returning false stops the transfer.
+using Sink = std::function<bool(std::string_view)>;
+
+// An error body beside a sink is collected up to this size, then reading ends silently.
+constexpr size_t kErrorBodyLimit = 1048576;
+// A body collected without a sink may not grow past this size.
+constexpr size_t kBodyLimit = 32u * 1024 * 1024;
+
+// Makes one request and returns its outcome; never throws for network or protocol failures.
+Response Send(const Request& request, const Cancel* cancel = nullptr, const Sink& sink = {});
+
+// The system's text of a Windows or WinHTTP error code.
+std::wstring ErrorText(DWORD code);
+// "127.0.0.1", "::1", "[::1]" or "localhost" in any case.
+bool IsLoopbackHost(std::wstring_view host);
+// A numeric response header of a request handle (HINTERNET), or -1.
+int64_t HeaderNumber(void* request, DWORD infoLevel);
+
+}  // namespace http

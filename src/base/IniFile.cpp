@@ -1,0 +1,333 @@
+#include "base/IniFile.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <cwchar>
+#include <cwctype>
+#include <new>
+#include <unordered_map>
+
+#include "base/Text.h"
+
+namespace {
+
+constexpr wchar_t kEscapeMark = 0xFFFF;
+constexpr DWORD kWriteChunk = 64u * 1024 * 1024;
+
+bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view TrimBytes(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsTrimmed(s[b])) ++b;
+    while (e > b && IsTrimmed(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+wchar_t AsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
+
+// A hash that agrees with IniFile::NamesEqual: names that compare equal hash alike. Non-ASCII
+// characters all hash alike, except the two whose upper case is an ASCII letter.
+size_t NameHash(std::wstring_view name) {
+    size_t h = 1469598103934665603ull ^ name.size();
+    for (wchar_t c : name) {
+        wchar_t f = c < 0x80 ? AsciiUpper(c) : c == 0x131 ? L'I' : c == 0x17F ? L'S' : wchar_t(0xFFFF);
+        h = (h ^ f) * 1099511628211ull;
+    }
+    return h;
+}
+
+bool NeedsEscape(std::wstring_view text) {
+    if (!text.empty() && text.front() == kEscapeMark) return true;
+    return text.find_first_of(L"\r\n") != std::wstring_view::npos;
+}
+
+}  // namespace
+
+bool IniFile::NamesEqual(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        wchar_t x = a[i], y = b[i];
+        if (x >= 0x80 || y >= 0x80) return EqualsNoCase(a, b);
+        if (AsciiUpper(x) != AsciiUpper(y)) return false;
+    }
+    return true;
+}
+
+std::wstring IniFile::EscapeValue(std::wstring_view value) {
+    if (!NeedsEscape(value)) return std::wstring(value);
+    std::wstring out(1, kEscapeMark);
+    out.reserve(value.size() + 8);
+    for (size_t i = 0; i < value.size(); ++i) {
+        wchar_t c = value[i];
+        switch (c) {
+            case L'\\': out += L"\\\\"; break;
+            case L'\r': out += L"\\r"; break;
+            case L'\n': out += L"\\n"; break;
+            case L'\t': out += L"\\t"; break;
+            case L' ':
+                // A final space would be trimmed away when the line is read.
+                out += (i + 1 == value.size()) ? L"\\s" : L" ";
+                break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::wstring IniFile::UnescapeValue(std::wstring_view stored) {
+    if (stored.empty() || stored.front() != kEscapeMark) return std::wstring(stored);
+    std::wstring out;
+    out.reserve(stored.size());
+    for (size_t i = 1; i < stored.size(); ++i) {
+        wchar_t c = stored[i];
+        if (c != L'\\' || i + 1 == stored.size()) {
+            out += c;
+            continue;
+        }
+        wchar_t n = stored[i + 1];
+        switch (n) {
+            case L'\\': out += L'\\'; break;
+            case L'r': out += L'\r'; break;
+            case L'n': out += L'\n'; break;
+            case L't': out += L'\t'; break;
+            case L's': out += L' '; break;
+            default:
+                // Not an escape this program writes: kept as it stands.
+                out += c;
+                continue;
+        }
+        ++i;
+    }
+    return out;
+}
+
+bool IniFile::Load(std::wstring_view path) {
+    try {
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes, nullptr, kNoSizeLimit)) return false;
+        IniFile parsed;
+        parsed.Parse(bytes);
+        sections_.swap(parsed.sections_);
+        return true;
+    } catch (const std::bad_alloc&) {
+        // A file too large for memory is treated as unreadable.
+        return false;
+    }
+}
+
+void IniFile::Parse(std::string_view utf8) {
+    sections_.clear();
+    if (utf8.size() >= 3 && static_cast<unsigned char>(utf8[0]) == 0xEF &&
+        static_cast<unsigned char>(utf8[1]) == 0xBB && static_cast<unsigned char>(utf8[2]) == 0xBF)
+        utf8.remove_prefix(3);
+
+    // Index of the sections by name while reading, so that a file of many sections reads in
+    // linear time.
+    std::unordered_multimap<size_t, size_t> index;
+    auto sectionFor = [&](std::wstring name) -> size_t {
+        size_t h = NameHash(name);
+        auto range = index.equal_range(h);
+        for (auto it = range.first; it != range.second; ++it)
+            if (NamesEqual(sections_[it->second].name, name)) return it->second;
+        sections_.push_back(Section{std::move(name), {}});
+        index.emplace(h, sections_.size() - 1);
+        return sections_.size() - 1;
+    };
+
+    size_t current = SIZE_MAX;
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        size_t end = utf8.find('\n', pos);
+        if (end == std::string_view::npos) end = utf8.size();
+        std::string_view line = TrimBytes(utf8.substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            current = sectionFor(UnescapeValue(ToWide(line.substr(1, line.size() - 2))));
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        if (current == SIZE_MAX) current = sectionFor(L"General");
+        sections_[current].entries.emplace_back(UnescapeValue(ToWide(TrimBytes(line.substr(0, eq)))),
+                                                UnescapeValue(ToWide(TrimBytes(line.substr(eq + 1)))));
+    }
+}
+
+std::string IniFile::Text() const {
+    std::string out;
+    for (const Section& s : sections_) {
+        if (s.entries.empty()) continue;
+        out += '[';
+        out += ToUtf8(EscapeValue(s.name));
+        out += "]\r\n";
+        for (const Entry& e : s.entries) {
+            out += ToUtf8(EscapeValue(e.first));
+            out += '=';
+            out += ToUtf8(EscapeValue(e.second));
+            out += "\r\n";
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool IniFile::Save(std::wstring_view path) const {
+    std::string text = Text();
+    std::wstring target(path);
+    std::wstring temp = target + L".tmp";
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < text.size()) {
+        DWORD part = static_cast<DWORD>(std::min<size_t>(text.size() - done, kWriteChunk));
+        DWORD written = 0;
+        ok = WriteFile(file, text.data() + done, part, &written, nullptr) && written == part;
+        done += written;
+    }
+    // The new contents reach the disk before the name does, so that a crash cannot leave an
+    // empty file in place of the old one.
+    if (ok) ok = FlushFileBuffers(file) != FALSE;
+    CloseHandle(file);
+    if (ok) ok = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) {
+        DWORD error = GetLastError();
+        DeleteFileW(temp.c_str());
+        SetLastError(error);
+    }
+    return ok;
+}
+
+const IniFile::Section* IniFile::Find(std::wstring_view name) const {
+    for (const Section& s : sections_)
+        if (NamesEqual(s.name, name)) return &s;
+    return nullptr;
+}
+
+IniFile::Section* IniFile::Find(std::wstring_view name) {
+    return const_cast<Section*>(static_cast<const IniFile*>(this)->Find(name));
+}
+
+const std::wstring* IniFile::FindValue(std::wstring_view section, std::wstring_view key) const {
+    const Section* s = Find(section);
+    if (!s) return nullptr;
+    for (const Entry& e : s->entries)
+        if (NamesEqual(e.first, key)) return &e.second;
+    return nullptr;
+}
+
+IniFile::Section& IniFile::FindOrAddSection(std::wstring_view name) {
+    if (Section* s = Find(name)) return *s;
+    sections_.push_back(Section{std::wstring(name), {}});
+    return sections_.back();
+}
+
+std::wstring IniFile::GetString(std::wstring_view section, std::wstring_view key, std::wstring_view def) const {
+    const std::wstring* v = FindValue(section, key);
+    return v ? *v : std::wstring(def);
+}
+
+bool IniFile::Has(std::wstring_view section, std::wstring_view key) const { return FindValue(section, key) != nullptr; }
+
+int IniFile::GetInt(std::wstring_view section, std::wstring_view key, int def) const {
+    const std::wstring* v = FindValue(section, key);
+    if (!v || v->empty()) return def;
+    const wchar_t* start = v->c_str();
+    wchar_t* end = nullptr;
+    long long n = std::wcstoll(start, &end, 0);
+    if (end == start) return def;
+    if (n > INT_MAX) return INT_MAX;
+    if (n < INT_MIN) return INT_MIN;
+    return static_cast<int>(n);
+}
+
+bool IniFile::GetBool(std::wstring_view section, std::wstring_view key, bool def) const {
+    const std::wstring* v = FindValue(section, key);
+    if (!v || v->empty()) return def;
+    for (const wchar_t* word : {L"1", L"true", L"yes", L"on"})
+        if (NamesEqual(*v, word)) return true;
+    return false;
+}
+
+void IniFile::SetString(std::wstring_view section, std::wstring_view key, std::wstring_view value) {
+    Section& s = FindOrAddSection(section);
+    for (Entry& e : s.entries) {
+        if (NamesEqual(e.first, key)) {
+            e.second.assign(value);
+            return;
+        }
+    }
+    s.entries.emplace_back(std::wstring(key), std::wstring(value));
+}
+
+void IniFile::SetInt(std::wstring_view section, std::wstring_view key, int value) {
+    SetString(section, key, std::to_wstring(value));
+}
+
+void IniFile::RemoveKey(std::wstring_view section, std::wstring_view key) {
+    for (Section& s : sections_) {
+        if (!NamesEqual(s.name, section)) continue;
+        std::erase_if(s.entries, [&](const Entry& e) { return NamesEqual(e.first, key); });
+    }
+}
+
+size_t IniFile::RemoveSection(std::wstring_view name) {
+    return std::erase_if(sections_, [&](const Section& s) { return NamesEqual(s.name, name); });
+}
+
+std::vector<std::wstring> IniFile::SectionNames() const {
+    std::vector<std::wstring> names;
+    names.reserve(sections_.size());
+    for (const Section& s : sections_) names.push_back(s.name);
+    return names;
+}
+
+std::vector<IniFile::Entry> IniFile::Entries(std::wstring_view section) const {
+    const Section* s = Find(section);
+    return s ? s->entries : std::vector<Entry>();
+}
+
+std::vector<std::wstring> IniFile::GetList(std::wstring_view section, std::wstring_view prefix) const {
+    std::vector<std::wstring> out;
+    const Section* s = Find(section);
+    if (!s) return out;
+    // The first entry of every key prefix + number (the number in plain decimal), found in one pass.
+    std::unordered_map<size_t, const std::wstring*> numbered;
+    for (const Entry& e : s->entries) {
+        std::wstring_view key = e.first;
+        if (key.size() <= prefix.size() || !NamesEqual(key.substr(0, prefix.size()), prefix)) continue;
+        std::wstring_view digits = key.substr(prefix.size());
+        if (digits.size() > 9 || (digits.size() > 1 && digits.front() == L'0')) continue;
+        size_t n = 0;
+        bool plain = true;
+        for (wchar_t c : digits) {
+            if (c < L'0' || c > L'9') {
+                plain = false;
+                break;
+            }
+            n = n * 10 + static_cast<size_t>(c - L'0');
+        }
+        if (plain) numbered.emplace(n, &e.second);
+    }
+    for (size_t n = 0;; ++n) {
+        auto it = numbered.find(n);
+        if (it == numbered.end()) break;
+        out.push_back(*it->second);
+    }
+    return out;
+}
+
+void IniFile::SetList(std::wstring_view section, std::wstring_view prefix, const std::vector<std::wstring>& values) {
+    Section& s = FindOrAddSection(section);
+    std::erase_if(s.entries, [&](const Entry& e) {
+        const std::wstring& key = e.first;
+        return key.size() > prefix.size() && NamesEqual(std::wstring_view(key).substr(0, prefix.size()), prefix) &&
+               std::iswdigit(key[prefix.size()]);
+    });
+    for (size_t i = 0; i < values.size(); ++i)
+        s.entries.emplace_back(std::wstring(prefix) + std::to_wstring(i), values[i]);
+}

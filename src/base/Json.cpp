@@ -1,0 +1,617 @@
+#include "base/Json.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <numeric>
+#include <system_error>
+
+namespace json {
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at p (lead byte 0x80 or above), or 0 when it is not
+// well formed. In that case *maximal receives the length of the longest prefix that could still
+// have begun a valid sequence (at least 1).
+size_t Utf8SequenceLength(const unsigned char* p, size_t avail, size_t* maximal) {
+    unsigned char b = p[0];
+    size_t need = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 3;
+        if (b == 0xE0) lo = 0xA0;
+        if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 4;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;
+    }
+    size_t good = 1;
+    if (need != 0) {
+        for (size_t i = 1; i < need && i < avail; ++i) {
+            unsigned char c = p[i];
+            bool ok = (i == 1) ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
+            if (!ok) break;
+            ++good;
+        }
+        if (good == need) return need;
+    }
+    if (maximal) *maximal = good;
+    return 0;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Keeps one member per name, at its first position, with the value of its last occurrence.
+void MergeDuplicateMembers(std::vector<Member>& members) {
+    if (members.size() < 2) return;
+    std::vector<size_t> order(members.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return members[a].name < members[b].name; });
+    std::vector<bool> drop(members.size(), false);
+    bool any = false;
+    for (size_t i = 0; i < order.size();) {
+        size_t j = i + 1;
+        while (j < order.size() && members[order[j]].name == members[order[i]].name) ++j;
+        if (j - i > 1) {
+            members[order[i]].value = std::move(members[order[j - 1]].value);
+            for (size_t k = i + 1; k < j; ++k) drop[order[k]] = true;
+            any = true;
+        }
+        i = j;
+    }
+    if (!any) return;
+    size_t w = 0;
+    for (size_t r = 0; r < members.size(); ++r) {
+        if (drop[r]) continue;
+        if (w != r) members[w] = std::move(members[r]);
+        ++w;
+    }
+    members.resize(w);
+}
+
+// A finite double in the shortest digits that read back as the same value, in plain or exponent
+// notation, whichever is shorter (plain on a tie); ".0" marks an integral plain form as a double.
+void WriteDouble(std::string& out, double value) {
+    char buf[64];
+    // The scientific form gives the shortest digits: [-]d[.ddd]e(+|-)XX
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
+    if (!sci.empty() && sci[0] == '-') {
+        out += '-';
+        sci.remove_prefix(1);
+    }
+    size_t e = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e))
+        if (c != '.') digits += c;
+    int exp10 = 0;
+    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp10);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    // value = 0.d1d2...dn * 10^(exp10 + 1); the decimal point goes after `point` digits.
+    const int n = static_cast<int>(digits.size());
+    const int point = exp10 + 1;
+    std::string plain;
+    if (point <= 0) {
+        plain.assign("0.");
+        plain.append(static_cast<size_t>(-point), '0');
+        plain += digits;
+    } else if (point >= n) {
+        plain = digits + std::string(static_cast<size_t>(point - n), '0');
+    } else {
+        plain = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+    }
+    std::string expo = digits.substr(0, 1);
+    if (n > 1) {
+        expo += '.';
+        expo.append(digits, 1);
+    }
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "e%c%02d", exp10 < 0 ? '-' : '+', exp10 < 0 ? -exp10 : exp10);
+    expo += tail;
+    const std::string& best = plain.size() <= expo.size() ? plain : expo;
+    out += best;
+    if (best.find_first_of(".e") == std::string::npos) out += ".0";
+}
+
+}  // namespace
+
+// ---- Value ----
+
+const Value& NullValue() {
+    static const Value null;
+    return null;
+}
+
+size_t Value::Size() const {
+    if (kind == Kind::Array) return items.size();
+    if (kind == Kind::Object) return members.size();
+    return 0;
+}
+
+const Value& Value::Get(std::string_view name) const {
+    if (kind == Kind::Object) {
+        for (const Member& m : members)
+            if (m.name == name) return m.value;
+    }
+    return NullValue();
+}
+
+bool Value::Has(std::string_view name) const {
+    if (kind != Kind::Object) return false;
+    for (const Member& m : members)
+        if (m.name == name) return true;
+    return false;
+}
+
+const Value& Value::At(size_t index) const {
+    if (kind == Kind::Array && index < items.size()) return items[index];
+    return NullValue();
+}
+
+Value& Value::Append(Value item) {
+    if (kind != Kind::Array) *this = Value(Kind::Array);
+    items.push_back(std::move(item));
+    return items.back();
+}
+
+Value& Value::Set(std::string name, Value value) {
+    if (kind != Kind::Object) *this = Value(Kind::Object);
+    for (Member& m : members) {
+        if (m.name == name) {
+            m.value = std::move(value);
+            return m.value;
+        }
+    }
+    members.push_back(Member{std::move(name), std::move(value)});
+    return members.back().value;
+}
+
+bool operator==(const Value& a, const Value& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case Kind::Null: return true;
+        case Kind::Bool: return a.boolean == b.boolean;
+        case Kind::Int: return a.integer == b.integer;
+        case Kind::Double: return a.number == b.number;
+        case Kind::String: return a.text == b.text;
+        case Kind::Array: return a.items == b.items;
+        case Kind::Object: return a.members == b.members;
+    }
+    return false;
+}
+
+// ---- Parser ----
+
+bool Parser::Fail(const char* message) {
+    error_ = message;
+    return false;
+}
+
+void Parser::SkipSpace() {
+    while (pos_ < length_) {
+        char c = text_[pos_];
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+        ++pos_;
+    }
+}
+
+std::optional<Value> Parser::Parse(ParseError* error) {
+    pos_ = 0;
+    error_ = "";
+    Value value;
+    bool ok = false;
+    try {
+        ok = ParseValue(value, 0);
+        if (ok) {
+            SkipSpace();
+            if (pos_ < length_) ok = Fail("Text after the value");
+        }
+    } catch (const std::bad_alloc&) {
+        ok = Fail("Out of memory");
+    }
+    if (ok) return value;
+    if (error) {
+        error->position = pos_;
+        error->message = error_;
+    }
+    return std::nullopt;
+}
+
+bool Parser::ParseValue(Value& out, int depth) {
+    SkipSpace();
+    if (pos_ >= length_) return Fail("Unexpected end of text");
+    char c = text_[pos_];
+    std::string_view rest(text_ + pos_, length_ - pos_);
+    switch (c) {
+        case '"':
+            ++pos_;
+            out = Value(Kind::String);
+            return ParseString(out.text);
+        case '[': return ParseArray(out, depth + 1);
+        case '{': return ParseObject(out, depth + 1);
+        case 't':
+            if (!rest.starts_with("true")) return Fail("Expected a value");
+            pos_ += 4;
+            out = Value(true);
+            return true;
+        case 'f':
+            if (!rest.starts_with("false")) return Fail("Expected a value");
+            pos_ += 5;
+            out = Value(false);
+            return true;
+        case 'n':
+            if (!rest.starts_with("null")) return Fail("Expected a value");
+            pos_ += 4;
+            out = Value();
+            return true;
+        default:
+            if (c == '-' || IsDigit(c)) return ParseNumber(out);
+            return Fail("Expected a value");
+    }
+}
+
+bool Parser::ParseArray(Value& out, int depth) {
+    if (depth > kMaxDepth) return Fail("Nested too deeply");
+    ++pos_;  // '['
+    out = Value(Kind::Array);
+    SkipSpace();
+    if (pos_ < length_ && text_[pos_] == ']') {
+        ++pos_;
+        return true;
+    }
+    for (;;) {
+        out.items.emplace_back();
+        if (!ParseValue(out.items.back(), depth)) return false;
+        SkipSpace();
+        if (pos_ >= length_) return Fail("Unexpected end of text");
+        char c = text_[pos_];
+        if (c == ']') {
+            ++pos_;
+            return true;
+        }
+        if (c != ',') return Fail("Expected ',' or ']'");
+        ++pos_;
+    }
+}
+
+bool Parser::ParseObject(Value& out, int depth) {
+    if (depth > kMaxDepth) return Fail("Nested too deeply");
+    ++pos_;  // '{'
+    out = Value(Kind::Object);
+    SkipSpace();
+    if (pos_ < length_ && text_[pos_] == '}') {
+        ++pos_;
+        return true;
+    }
+    for (;;) {
+        SkipSpace();
+        if (pos_ >= length_) return Fail("Unexpected end of text");
+        if (text_[pos_] != '"') return Fail("Expected a member name");
+        ++pos_;
+        out.members.emplace_back();
+        Member& member = out.members.back();
+        if (!ParseString(member.name)) return false;
+        SkipSpace();
+        if (pos_ >= length_) return Fail("Unexpected end of text");
+        if (text_[pos_] != ':') return Fail("Expected ':'");
+        ++pos_;
+        if (!ParseValue(member.value, depth)) return false;
+        SkipSpace();
+        if (pos_ >= length_) return Fail("Unexpected end of text");
+        char c = text_[pos_];
+        if (c == '}') {
+            ++pos_;
+            break;
+        }
+        if (c != ',') return Fail("Expected ',' or '}'");
+        ++pos_;
+    }
+    MergeDuplicateMembers(out.members);
+    return true;
+}
+
+bool Parser::ParseHex4(uint32_t& out) {
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (pos_ >= length_) return Fail("Bad \\u escape");
+        int d = HexDigit(text_[pos_]);
+        if (d < 0) return Fail("Bad \\u escape");
+        out = out * 16 + static_cast<uint32_t>(d);
+        ++pos_;
+    }
+    return true;
+}
+
+// Called after the opening quote; leaves the position after the closing quote.
+bool Parser::ParseString(std::string& out) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text_);
+    size_t run = pos_;  // start of the bytes not yet copied
+    for (;;) {
+        if (pos_ >= length_) return Fail("Unexpected end of text");
+        unsigned char c = bytes[pos_];
+        if (c == '"') {
+            out.append(text_ + run, pos_ - run);
+            ++pos_;
+            return true;
+        }
+        if (c == '\\') {
+            out.append(text_ + run, pos_ - run);
+            ++pos_;
+            if (pos_ >= length_) return Fail("Unexpected end of text");
+            char e = text_[pos_];
+            switch (e) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    ++pos_;
+                    uint32_t cp = 0;
+                    if (!ParseHex4(cp)) return false;
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        // A high surrogate joins a directly following low one; anything else is replaced.
+                        uint32_t low = 0;
+                        bool paired = false;
+                        if (pos_ + 6 <= length_ && text_[pos_] == '\\' && text_[pos_ + 1] == 'u') {
+                            low = 0;
+                            paired = true;
+                            for (int i = 0; i < 4; ++i) {
+                                int d = HexDigit(text_[pos_ + 2 + i]);
+                                if (d < 0) {
+                                    paired = false;
+                                    break;
+                                }
+                                low = low * 16 + static_cast<uint32_t>(d);
+                            }
+                            if (paired && (low < 0xDC00 || low > 0xDFFF)) paired = false;
+                        }
+                        if (paired) {
+                            pos_ += 6;
+                            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                        } else {
+                            cp = 0xFFFD;
+                        }
+                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                        cp = 0xFFFD;
+                    }
+                    AppendUtf8(out, cp);
+                    run = pos_;
+                    continue;
+                }
+                default: return Fail("Bad escape");
+            }
+            ++pos_;
+            run = pos_;
+            continue;
+        }
+        if (c < 0x20) return Fail("Control character in a string");
+        if (c >= 0x80) {
+            size_t n = Utf8SequenceLength(bytes + pos_, length_ - pos_, nullptr);
+            if (n == 0) return Fail("Invalid UTF-8");
+            pos_ += n;
+            continue;
+        }
+        ++pos_;
+    }
+}
+
+bool Parser::ParseNumber(Value& out) {
+    size_t start = pos_;
+    bool negative = false;
+    if (text_[pos_] == '-') {
+        negative = true;
+        ++pos_;
+    }
+    auto needDigit = [&]() -> bool {
+        if (pos_ >= length_) return Fail("Unexpected end of text");
+        if (!IsDigit(text_[pos_])) return Fail("Bad number");
+        return true;
+    };
+    if (!needDigit()) return false;
+    if (text_[pos_] == '0') {
+        ++pos_;
+        if (pos_ < length_ && IsDigit(text_[pos_])) return Fail("Bad number");
+    } else {
+        while (pos_ < length_ && IsDigit(text_[pos_])) ++pos_;
+    }
+    size_t intEnd = pos_;
+    bool integral = true;
+    if (pos_ < length_ && text_[pos_] == '.') {
+        integral = false;
+        ++pos_;
+        if (!needDigit()) return false;
+        while (pos_ < length_ && IsDigit(text_[pos_])) ++pos_;
+    }
+    if (pos_ < length_ && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+        integral = false;
+        ++pos_;
+        if (pos_ < length_ && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+        if (!needDigit()) return false;
+        while (pos_ < length_ && IsDigit(text_[pos_])) ++pos_;
+    }
+    if (integral) {
+        // Accumulate as a negative number so that the smallest 64-bit value fits.
+        int64_t value = 0;
+        bool fits = true;
+        for (size_t i = start + (negative ? 1 : 0); i < intEnd; ++i) {
+            int d = text_[i] - '0';
+            if (value < (INT64_MIN + d) / 10) {
+                fits = false;
+                break;
+            }
+            value = value * 10 - d;
+        }
+        if (fits && !negative && value == INT64_MIN) fits = false;
+        if (fits) {
+            out = Value(negative ? value : -value);
+            return true;
+        }
+    }
+    double d = 0.0;
+    auto result = std::from_chars(text_ + start, text_ + pos_, d, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range || (result.ec == std::errc() && !std::isfinite(d))) {
+        pos_ = start;
+        return Fail("Number out of range");
+    }
+    if (result.ec != std::errc() || result.ptr != text_ + pos_) {
+        pos_ = start;
+        return Fail("Bad number");
+    }
+    out = Value(d);
+    return true;
+}
+
+std::optional<Value> Parse(std::string_view text, ParseError* error) { return Parser(text).Parse(error); }
+
+// ---- Writer ----
+
+void WriteString(std::string& out, std::string_view text) {
+    static const char hex[] = "0123456789abcdef";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    out += '"';
+    size_t run = 0;  // start of bytes to copy unchanged
+    size_t i = 0;
+    auto flush = [&](size_t upTo) {
+        if (upTo > run) out.append(text.data() + run, upTo - run);
+    };
+    while (i < n) {
+        unsigned char c = bytes[i];
+        if (c < 0x80) {
+            const char* esc = nullptr;
+            switch (c) {
+                case '\b': esc = "\\b"; break;
+                case '\t': esc = "\\t"; break;
+                case '\n': esc = "\\n"; break;
+                case '\f': esc = "\\f"; break;
+                case '\r': esc = "\\r"; break;
+                case '"': esc = "\\\""; break;
+                case '\\': esc = "\\\\"; break;
+                default: break;
+            }
+            if (esc) {
+                flush(i);
+                out += esc;
+                run = ++i;
+            } else if (c < 0x20 || c == 0x7F) {
+                flush(i);
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+                run = ++i;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        size_t maximal = 1;
+        size_t len = Utf8SequenceLength(bytes + i, n - i, &maximal);
+        if (len == 0) {
+            flush(i);
+            out += "\xEF\xBF\xBD";
+            i += maximal;
+            run = i;
+        } else if (len == 2 && c == 0xC2 && bytes[i + 1] <= 0x9F) {
+            // C1 control characters U+0080..U+009F
+            flush(i);
+            out += "\\u00";
+            out += hex[bytes[i + 1] >> 4];
+            out += hex[bytes[i + 1] & 15];
+            i += 2;
+            run = i;
+        } else {
+            i += len;
+        }
+    }
+    flush(n);
+    out += '"';
+}
+
+void Write(std::string& out, const Value& value, int depth) {
+    switch (value.kind) {
+        case Kind::Null: out += "null"; break;
+        case Kind::Bool: out += value.boolean ? "true" : "false"; break;
+        case Kind::Int: {
+            char buf[32];
+            auto r = std::to_chars(buf, buf + sizeof buf, value.integer);
+            out.append(buf, r.ptr);
+            break;
+        }
+        case Kind::Double: {
+            if (!std::isfinite(value.number)) {
+                out += "null";
+                break;
+            }
+            WriteDouble(out, value.number);
+            break;
+        }
+        case Kind::String: WriteString(out, value.text); break;
+        case Kind::Array: {
+            out += '[';
+            bool first = true;
+            for (const Value& item : value.items) {
+                if (!first) out += ',';
+                first = false;
+                Write(out, item, depth + 1);
+            }
+            out += ']';
+            break;
+        }
+        case Kind::Object: {
+            out += '{';
+            bool first = true;
+            for (const Member& m : value.members) {
+                if (!first) out += ',';
+                first = false;
+                WriteString(out, m.name);
+                out += ':';
+                Write(out, m.value, depth + 1);
+            }
+            out += '}';
+            break;
+        }
+    }
+}
+
+std::string ToText(const Value& value) {
+    std::string out;
+    Write(out, value, 0);
+    return out;
+}
+
+}  // namespace json

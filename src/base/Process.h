@@ -1,0 +1,100 @@
+// Child processes: overlapped pipes or a pseudo console, a job object per child, output through
+// callbacks on the process's own threads, queued input and bounded stops.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace proc {
+
+// What child process to start and how.
+struct Spec {
+    // The whole command line, already quoted (QuoteArg). A first word without a folder part is
+    // looked up in PATH with FindProgram and started by that full path.
+    std::wstring commandLine;
+    // The working folder; empty = the parent's current folder.
+    std::wstring folder;
+    // Changes to the parent's environment: a pair sets the variable, an empty value removes it;
+    // pairs with an empty name are ignored.
+    std::vector<std::pair<std::wstring, std::wstring>> environment;
+    // Give the child a standard-error pipe of its own; otherwise standard error goes into the
+    // standard-output pipe.
+    bool separateErrors = false;
+    // Pseudo-console size; with both 1 or more the child runs in a pseudo console.
+    int16_t columns = 0;
+    int16_t rows = 0;
+};
+
+// The three callbacks of a child process; each may be empty. Output is called on the watcher
+// thread, errors on the error-reader thread, exit on the watcher thread as its last action.
+struct Handlers {
+    std::function<void(std::string_view)> output;
+    std::function<void(std::string_view)> errors;
+    std::function<void(uint32_t)> exit;
+};
+
+// The owning handle of one child process. Destroying it kills a child that still runs, waits for
+// its end and joins every thread of it.
+class Process {
+public:
+    struct Impl;
+
+    Process();
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // Starts the child (once per process); 0 = launched, else the Windows error. The handlers
+    // are consumed in every case.
+    uint32_t Start(const Spec& spec, Handlers handlers);
+    // Queues bytes for the child's standard input; ignored before the launch, after the input
+    // was closed and for empty bytes.
+    void Write(std::string bytes);
+    // Ends the child's input once the queue is written (at once when nothing was queued).
+    void CloseInput();
+    // Terminates the child's whole job (exit code 1); safe at any time and repeatable.
+    void Kill();
+    // Waits until the watcher has finished, the exit callback included; returns at once when
+    // the child was never launched. Never call it from a callback of this process.
+    void Wait();
+    // Input bytes queued and not yet written.
+    uint64_t PendingInput() const;
+    // New pseudo-console size (both 1 or more); applied by the console thread.
+    void Resize(int16_t columns, int16_t rows);
+    // Image names of the other processes in the child's job, in the job's order.
+    std::vector<std::wstring> ChildNames();
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// The pseudo-console entry points, looked up once at run time; each is null when the system
+// lacks it.
+struct PseudoConsoleFunctions {
+    HRESULT(WINAPI* create)(COORD size, HANDLE input, HANDLE output, DWORD flags, void** console) = nullptr;
+    HRESULT(WINAPI* resize)(void* console, COORD size) = nullptr;
+    void(WINAPI* close)(void* console) = nullptr;
+};
+const PseudoConsoleFunctions& PseudoConsoleApi();
+// Replaces the entry points and returns the previous ones; tests use it to watch the calls and to
+// stand for a system without pseudo consoles. Only while no child process exists.
+PseudoConsoleFunctions ReplacePseudoConsoleApi(const PseudoConsoleFunctions& api);
+
+// One overlapped named-pipe pair: ours is the overlapped server end, theirs the child's
+// synchronous end. The handles replace (and close) what ours and theirs held.
+bool MakePipe(bool forInput, HANDLE& ours, HANDLE& theirs, bool inheritable);
+
+// The child's environment block: the parent's environment with the changes applied, sorted by
+// name without regard to case, each entry NUL-ended and one more NUL at the end.
+std::wstring MergeEnvironment(const std::vector<std::pair<std::wstring, std::wstring>>& changes);
+
+// The program that a command line starts: its first word, as CreateProcessW splits it.
+std::wstring FirstWord(std::wstring_view commandLine);
+
+}  // namespace proc

@@ -1,0 +1,107 @@
+// Colour themes: the built-in themes, theme files, "System" following Windows' app mode.
+#pragma once
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A colour that is not set (every bit on).
+constexpr COLORREF kNoColor = static_cast<COLORREF>(-1);
+
+// The colour and font style of one style role.
+struct ThemeStyle {
+    COLORREF fore = kNoColor;
+    COLORREF back = kNoColor;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+
+    bool operator==(const ThemeStyle&) const = default;
+};
+
+// The roles onto which the lexers' styles are mapped. Their names are the keys of a theme file's "Styles".
+enum class StyleRole : uint8_t {
+    Default, Comment, CommentLine, CommentDoc, CommentDocKeyword, CommentDocKeywordError, Number, Keyword,
+    Keyword2, Keyword3, Keyword4, Type, String, Character, StringVerbatim, StringUnclosed, Regex, Escape,
+    Interpolation, Operator, Identifier, Preprocessor, Label, Function, Variable, Constant, Builtin, Attribute,
+    Tag, TagUnknown, AttributeUnknown, Entity, CData, Heading, Emphasis, Strong, Code, Link, Quote, ListItem,
+    Added, Deleted, Changed, Section, Key, Value, Error, Special, LogTime, LogError, LogWarning, LogInfo,
+    LogDebug,
+};
+constexpr int kStyleRoleCount = 53;
+// The file name of a role ("Default" .. "LogDebug"); empty for a number out of range.
+const wchar_t* StyleRoleName(int role);
+
+// One colour theme. A plain value, copied and moved whole.
+struct Theme {
+    std::wstring name;
+    bool dark = false;
+    std::array<ThemeStyle, kStyleRoleCount> styles{};
+
+    // Editor colours.
+    COLORREF EditorBack = kNoColor, EditorFore = kNoColor, Caret = kNoColor, Selection = kNoColor,
+             SelectionText = kNoColor, SelectionInactive = kNoColor, CaretLine = kNoColor, Whitespace = kNoColor,
+             IndentGuide = kNoColor, LineNumberFore = kNoColor, LineNumberBack = kNoColor,
+             FoldMarginBack = kNoColor, FoldFore = kNoColor, FoldBack = kNoColor, Edge = kNoColor,
+             BraceFore = kNoColor, BraceBack = kNoColor, BraceBad = kNoColor, FindMark = kNoColor,
+             SmartHighlight = kNoColor, Mark1 = kNoColor, Mark2 = kNoColor, Mark3 = kNoColor, Mark4 = kNoColor,
+             Mark5 = kNoColor, Bookmark = kNoColor, CallTipFore = kNoColor, CallTipBack = kNoColor,
+             DiffAdded = kNoColor, DiffRemoved = kNoColor, DiffChanged = kNoColor, SpellError = kNoColor,
+             HistoryModified = kNoColor, HistorySaved = kNoColor;
+
+    // Chrome colours of the window bars, panels, menus and dialogs (never in theme files).
+    COLORREF WindowBack = kNoColor, WindowText = kNoColor, DimText = kNoColor, Border = kNoColor,
+             HoverBack = kNoColor, PressedBack = kNoColor, Accent = kNoColor, AccentText = kNoColor,
+             TabBarBack = kNoColor, TabActiveBack = kNoColor, TabActiveText = kNoColor, TabText = kNoColor,
+             PanelBack = kNoColor, PanelText = kNoColor, StatusBack = kNoColor, StatusText = kNoColor,
+             InputBack = kNoColor, InputText = kNoColor, MenuBarBack = kNoColor, MenuBarText = kNoColor,
+             MenuBarHot = kNoColor;
+
+    ThemeStyle& StyleOf(uint8_t role) { return styles[role < kStyleRoleCount ? role : 0]; }
+    const ThemeStyle& StyleOf(uint8_t role) const { return styles[role < kStyleRoleCount ? role : 0]; }
+    ThemeStyle& StyleOf(StyleRole role) { return StyleOf(static_cast<uint8_t>(role)); }
+    const ThemeStyle& StyleOf(StyleRole role) const { return StyleOf(static_cast<uint8_t>(role)); }
+
+    // Overwrite the chrome colours (all but Accent and AccentText) and copy EditorBack to TabActiveBack.
+    void SetLightChrome();
+    void SetDarkChrome();
+
+    bool operator==(const Theme&) const = default;
+};
+
+// The built-in themes, made afresh (their Accent is read from Windows now).
+enum class BuiltInTheme { Light, Dark, Monokai, SolarizedLight };
+Theme MakeBuiltInTheme(BuiltInTheme which);
+
+// ---- The process-wide theme list (user-interface thread only) ----
+const Theme& CurrentTheme();
+bool IsDarkTheme();
+void ResolveTheme();
+void SetThemeName(std::wstring_view name);
+std::vector<std::wstring> ThemeNames();
+void LoadThemes();
+bool LoadThemeFile(std::wstring_view path, Theme& out);
+bool SaveTheme(const Theme& theme, std::wstring_view name);
+// Raised by every ResolveTheme; caches made from the theme rebuild when it differs from theirs.
+int ThemeGeneration();
+// The name last asked for ("System" at start).
+const std::wstring& RequestedThemeName();
+
+// The user's own themes folder: "themes" in the data folder. Tests may point it elsewhere (empty: back to
+// the data folder's).
+std::wstring UserThemesFolder();
+void SetUserThemesFolder(std::wstring folder);
+
+// ---- Colours ----
+// "#RRGGBB" (white space around it allowed) to a colour; anything else gives the default.
+COLORREF ParseColor(std::wstring_view text, COLORREF fallback);
+// "#RRGGBB" of a colour; empty for kNoColor.
+std::wstring ColorText(COLORREF color);
+COLORREF BlendColor(COLORREF a, COLORREF b, int percent);
+// The user's Windows accent colour, #0078D4 when it cannot be read.
+COLORREF AccentColor();
+// Whether Windows' app mode is dark.
+bool SystemPrefersDark();

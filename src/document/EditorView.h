@@ -1,0 +1,99 @@
+// One Scintilla editing control and the document it shows.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <scintilla/Scintilla.h>
+
+class Document;
+struct Language;
+struct ModeLayout;
+struct Theme;
+
+// The saved view of one tab: scroll position, selections and folds.
+struct ViewState {
+    bool valid = false;
+    int64_t firstLine = 0;
+    int xOffset = 0;
+    std::vector<std::pair<int64_t, int64_t>> selections;  // (anchor, caret)
+    int mainSelection = 0;
+    bool rectangular = false;
+    std::vector<int64_t> foldedLines;
+};
+
+class EditorView {
+public:
+    // Margins, fixed at creation.
+    enum Margin { kMarginLineNumbers = 0, kMarginSymbols, kMarginHistory, kMarginGit, kMarginFold, kMarginDiagnostics };
+    // Requesters of mouse-dwell notifications and end-of-line notes.
+    enum Feature { kFeatureGit = 1, kFeatureLsp = 2 };
+
+    HWND hwnd = nullptr;
+    Document* doc = nullptr;
+    int dpi = 96;
+    bool isMap = false;
+    const Language* languageOverride = nullptr;
+    int noteMask = 0;
+    int dwellMask = 0;
+    SciFnDirect directFunction = nullptr;
+    sptr_t directPointer = 0;
+    const Language* styledLanguage = nullptr;
+    int styledThemeGen = -1;
+    int styledDpi = 0;
+    bool lineNumbers = true;
+    bool bookmarkMargin = false;
+    bool gitMarks = false;
+    bool diagnosticMarks = false;
+    int changeHistory = 1;
+
+    // Creation and documents
+    bool Create(HWND parent, int controlId, bool visible);
+    void Attach(Document* document);
+    void SaveViewState(ViewState& state);
+    void RestoreViewState(const ViewState& state);
+    void ApplyMarginSettings(const ModeLayout& layout);
+    void ApplyEditorSettings();
+    void UpdateLineNumberWidth();
+
+    // Styling
+    void ApplyLanguage();
+    void Restyle(bool force);
+    void ApplyTheme(const Theme& theme);
+    void DefineGitMarkers();
+    void DefineDiagnosticMarks();
+
+    // Feature operations
+    void WantDwell(int requesterBit, bool on);
+    void ShowCallTip(int64_t position, std::wstring_view text);
+    void CancelCallTip();
+    int TextAreaWidth();
+    std::string FitAfterLine(int64_t line, std::string_view text);
+    int64_t SingleCaretLine();
+
+    // Direct calls and text access
+    sptr_t Call(unsigned int message, uptr_t wParam = 0, sptr_t lParam = 0) const {
+        return directFunction(directPointer, message, wParam, lParam);
+    }
+    bool SelectionEmpty() const { return Call(SCI_GETSELECTIONEMPTY) != 0; }
+    void SetSel(int64_t anchor, int64_t caret) const { Call(SCI_SETSEL, static_cast<uptr_t>(anchor), caret); }
+    bool ReadOnly() const { return Call(SCI_GETREADONLY) != 0; }
+    std::string Text() const;
+    std::string SelText() const;
+    std::string TextRange(int64_t start, int64_t end) const;
+    std::string LineText(int64_t line) const;
+    std::string SelectionOrWord() const;
+    const char* EolText() const;
+    void GoToLine(int64_t line) const;
+    void ReplaceSel(std::string_view text) const;
+    void ReplaceRange(int64_t start, int64_t end, std::string_view text) const;
+    void InsertText(int64_t position, std::string_view text) const;
+    void ScrollCaret() const { Call(SCI_SCROLLCARET); }
+
+    // Ctrl+X with the "copy line when nothing is selected" behaviour: cuts the caret's line as a
+    // whole line when the selection is empty.
+    void CutAllowLine() const;
+};

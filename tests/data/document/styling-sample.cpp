@@ -1,0 +1,5 @@
+// sample
+int main() {
+    return 42 + "open;
+}
+/* block */
