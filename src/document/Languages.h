@@ -14,6 +14,7 @@
 namespace Scintilla {
 class ILexer5;
 }
+class IniFile;
 
 using LexerProperties = std::vector<std::pair<std::string, std::string>>;
 
@@ -34,8 +35,8 @@ struct Language {
 
     // Applies the "Language.<id>" section of the settings file.
     void ApplyUserSettings();
-    // The same from the entries of the language's section (key, value), in file order.
-    void ApplyUserEntries(const std::vector<std::pair<std::wstring, std::wstring>>& entries);
+    // The same from a given settings file.
+    void ApplyUserSettings(const IniFile& settings);
 };
 
 // The registry (one process-wide instance).
