@@ -1635,24 +1635,24 @@ constexpr char kModula21[] =
     "PROC PROTECTION RE REAL SIZE TRUE TRUNC VAL";
 
 constexpr char kForth0[] =
-    "IF ELSE THEN BEGIN WHILE REPEAT UNTIL AGAIN DO ?DO LOOP +LOOP LEAVE UNLOOP EXIT CASE OF ENDOF "
-    "ENDCASE RECURSE ?LEAVE";
+    "if else then begin while repeat until again do ?do loop +loop leave unloop exit case of endof "
+    "endcase recurse ?leave";
 
 constexpr char kForth1[] =
-    "DUP DROP SWAP OVER ROT -ROT NIP TUCK PICK ROLL 2DUP 2DROP ?DUP DEPTH >R R> R@ @ ! C@ C! +! 2@ 2! "
-    "HERE ALLOT , C, ALIGN ALIGNED CELLS CELL+ CHARS CHAR+ EMIT TYPE CR SPACE SPACES KEY ACCEPT . U. .R "
-    "BASE DECIMAL HEX AND OR XOR INVERT NEGATE ABS MIN MAX MOD /MOD */ */MOD 1+ 1- 2* 2/ LSHIFT RSHIFT = "
-    "< > 0= 0< U< EXECUTE FILL MOVE";
+    "dup drop swap over rot -rot nip tuck pick roll 2dup 2drop ?dup depth >r r> r@ @ ! c@ c! +! 2@ 2! "
+    "here allot , c, align aligned cells cell+ chars char+ emit type cr space spaces key accept . u. .r "
+    "base decimal hex and or xor invert negate abs min max mod /mod */ */mod 1+ 1- 2* 2/ lshift rshift = "
+    "< > 0= 0< u< execute fill move";
 
 constexpr char kForth2[] =
-    ": ; :NONAME CONSTANT VARIABLE VALUE 2CONSTANT 2VARIABLE CREATE DOES> DEFER IS TO BUFFER: FVARIABLE "
-    "FCONSTANT FIELD: +FIELD BEGIN-STRUCTURE END-STRUCTURE";
+    ": ; :noname constant variable value 2constant 2variable create does> defer is to buffer: fvariable "
+    "fconstant field: +field begin-structure end-structure";
 
 constexpr char kForth3[] =
-    "CHAR [CHAR] POSTPONE ['] ' [COMPILE] FORGET MARKER INCLUDE";
+    "char [char] postpone ['] ' [compile] forget marker include";
 
 constexpr char kForth5[] =
-    "S\" .\" C\" ABORT\" S\\\" .(";
+    "s\" .\" c\" abort\" s\\\" .(";
 
 constexpr char kVerilog0[] =
     "always always_comb always_ff always_latch and assert assign assume automatic before begin bind bins "
@@ -1888,6 +1888,21 @@ constexpr char kGasInstructions[] =
     "callq calll jmpq jmpl retq retl lcall ljmp lret movabs movabsq leaveq leavel bswapl bswapq lzcntl "
     "lzcntq tzcntl tzcntq crc32b crc32w crc32l crc32q nopw nopl sysretq";
 
+constexpr char kGasRegisters[] =
+    "%al %ah %bl %bh %cl %ch %dl %dh %sil %dil %bpl %spl %ax %bx %cx %dx %si %di %bp %sp %eax %ebx %ecx "
+    "%edx %esi %edi %ebp %esp %rax %rbx %rcx %rdx %rsi %rdi %rbp %rsp %r8 %r8b %r8w %r8d %r9 %r9b %r9w "
+    "%r9d %r10 %r10b %r10w %r10d %r11 %r11b %r11w %r11d %r12 %r12b %r12w %r12d %r13 %r13b %r13w %r13d "
+    "%r14 %r14b %r14w %r14d %r15 %r15b %r15w %r15d %cs %ds %es %fs %gs %ss %ip %eip %rip %cr0 %cr2 %cr3 "
+    "%cr4 %cr8 %dr0 %dr1 %dr2 %dr3 %dr6 %dr7 %st0 %st1 %st2 %st3 %st4 %st5 %st6 %st7 %mm0 %mm1 %mm2 %mm3 "
+    "%mm4 %mm5 %mm6 %mm7 %xmm0 %xmm1 %xmm2 %xmm3 %xmm4 %xmm5 %xmm6 %xmm7 %xmm8 %xmm9 %xmm10 %xmm11 "
+    "%xmm12 %xmm13 %xmm14 %xmm15 %xmm16 %xmm17 %xmm18 %xmm19 %xmm20 %xmm21 %xmm22 %xmm23 %xmm24 %xmm25 "
+    "%xmm26 %xmm27 %xmm28 %xmm29 %xmm30 %xmm31 %ymm0 %ymm1 %ymm2 %ymm3 %ymm4 %ymm5 %ymm6 %ymm7 %ymm8 "
+    "%ymm9 %ymm10 %ymm11 %ymm12 %ymm13 %ymm14 %ymm15 %ymm16 %ymm17 %ymm18 %ymm19 %ymm20 %ymm21 %ymm22 "
+    "%ymm23 %ymm24 %ymm25 %ymm26 %ymm27 %ymm28 %ymm29 %ymm30 %ymm31 %zmm0 %zmm1 %zmm2 %zmm3 %zmm4 %zmm5 "
+    "%zmm6 %zmm7 %zmm8 %zmm9 %zmm10 %zmm11 %zmm12 %zmm13 %zmm14 %zmm15 %zmm16 %zmm17 %zmm18 %zmm19 "
+    "%zmm20 %zmm21 %zmm22 %zmm23 %zmm24 %zmm25 %zmm26 %zmm27 %zmm28 %zmm29 %zmm30 %zmm31 %k0 %k1 %k2 %k3 "
+    "%k4 %k5 %k6 %k7 %bnd0 %bnd1 %bnd2 %bnd3 %st %tmm0 %tmm1 %tmm2 %tmm3 %tmm4 %tmm5 %tmm6 %tmm7";
+
 constexpr char kGas3[] =
     ".align .ascii .asciz .balign .byte .comm .data .def .desc .dim .double .eject .else .elseif .end "
     ".endef .endfunc .endif .endm .endr .equ .equiv .err .exitm .extern .fail .file .fill .float .func "
@@ -2054,24 +2069,24 @@ constexpr char kCmake0[] =
     "configure_package_config_file";
 
 constexpr char kCmake1[] =
-    "absolute after alias all and append apple archive args ascii before bool brief_docs bundle "
-    "byproducts cache command comment compare compile_definitions compile_flags compile_options "
-    "component components config configs configurations configure_depends content copyonly crlf defined "
-    "depends destination directory doc dos env equal error_quiet error_variable exact exclude "
-    "exclude_from_all exists export expr fatal_error file files find follow_symlinks force framework "
-    "full_docs generated get glob glob_recurse global greater greater_equal group_execute group_read "
-    "hints imported in include inherited input insert install interface internal is_absolute "
-    "is_directory is_symlink items length less less_equal library link_libraries lists location "
-    "macosx_bundle main_dependency make_directory match matchall matches module name names namespace "
-    "no_cache no_default_path no_module not notequal object off on optional or output output_quiet "
-    "output_variable owner_execute owner_read owner_write parent_scope path paths path_suffixes pattern "
-    "policy post_build pre_build pre_link prefix private programs properties property public quiet "
-    "random read regex regular_expression relative relative_path remove remove_at remove_duplicates "
-    "remove_item rename replace required result_variable reverse runtime script shared sort source "
-    "sources static status strequal strgreater string strings strip strless substring system target "
-    "targets test timestamp to_cmake_path to_native_path tolower toupper true false type unix unknown "
-    "upper variable verbatim version version_equal version_greater version_less warning win32 "
-    "working_directory write";
+    "ABSOLUTE AFTER ALIAS ALL AND APPEND APPLE ARCHIVE ARGS ASCII BEFORE BOOL BRIEF_DOCS BUNDLE "
+    "BYPRODUCTS CACHE COMMAND COMMENT COMPARE COMPILE_DEFINITIONS COMPILE_FLAGS COMPILE_OPTIONS "
+    "COMPONENT COMPONENTS CONFIG CONFIGS CONFIGURATIONS CONFIGURE_DEPENDS CONTENT COPYONLY CRLF DEFINED "
+    "DEPENDS DESTINATION DIRECTORY DOC DOS ENV EQUAL ERROR_QUIET ERROR_VARIABLE EXACT EXCLUDE "
+    "EXCLUDE_FROM_ALL EXISTS EXPORT EXPR FATAL_ERROR FILE FILES FIND FOLLOW_SYMLINKS FORCE FRAMEWORK "
+    "FULL_DOCS GENERATED GET GLOB GLOB_RECURSE GLOBAL GREATER GREATER_EQUAL GROUP_EXECUTE GROUP_READ "
+    "HINTS IMPORTED IN INCLUDE INHERITED INPUT INSERT INSTALL INTERFACE INTERNAL IS_ABSOLUTE "
+    "IS_DIRECTORY IS_SYMLINK ITEMS LENGTH LESS LESS_EQUAL LIBRARY LINK_LIBRARIES LISTS LOCATION "
+    "MACOSX_BUNDLE MAIN_DEPENDENCY MAKE_DIRECTORY MATCH MATCHALL MATCHES MODULE NAME NAMES NAMESPACE "
+    "NO_CACHE NO_DEFAULT_PATH NO_MODULE NOT NOTEQUAL OBJECT OFF ON OPTIONAL OR OUTPUT OUTPUT_QUIET "
+    "OUTPUT_VARIABLE OWNER_EXECUTE OWNER_READ OWNER_WRITE PARENT_SCOPE PATH PATHS PATH_SUFFIXES PATTERN "
+    "POLICY POST_BUILD PRE_BUILD PRE_LINK PREFIX PRIVATE PROGRAMS PROPERTIES PROPERTY PUBLIC QUIET "
+    "RANDOM READ REGEX REGULAR_EXPRESSION RELATIVE RELATIVE_PATH REMOVE REMOVE_AT REMOVE_DUPLICATES "
+    "REMOVE_ITEM RENAME REPLACE REQUIRED RESULT_VARIABLE REVERSE RUNTIME SCRIPT SHARED SORT SOURCE "
+    "SOURCES STATIC STATUS STREQUAL STRGREATER STRING STRINGS STRIP STRLESS SUBSTRING SYSTEM TARGET "
+    "TARGETS TEST TIMESTAMP TO_CMAKE_PATH TO_NATIVE_PATH TOLOWER TOUPPER TRUE FALSE TYPE UNIX UNKNOWN "
+    "UPPER VARIABLE VERBATIM VERSION VERSION_EQUAL VERSION_GREATER VERSION_LESS WARNING WIN32 "
+    "WORKING_DIRECTORY WRITE";
 
 constexpr char kInno0[] =
     "code components custommessages dirs files icons ini installdelete langoptions languages messages "
@@ -2358,23 +2373,24 @@ constexpr char kPowerbasic0[] =
     "trim try type ubound ucase union until using val variant varptr wend while width word write xor";
 
 constexpr char kSas0[] =
-    "by cards datalines delete do else end file filename format if infile input keep label length "
-    "libname merge options output put rename retain set then title to until update where while drop "
-    "array";
+    "%abort %by %copy %display %do %else %end %global %goto %if %input %label %let %local %macro %mend "
+    "%put %return %symdel %syscall %sysexec %syslput %sysmacdelete %sysmstoreclear %sysrput %then %to "
+    "%until %while %window %include %list %run";
 
 constexpr char kSas1[] =
     "data proc run quit";
 
 constexpr char kSas2[] =
-    "%macro %mend %let %put %if %then %else %do %end %to %by %while %until %global %local %include %eval "
-    "%sysevalf %str %nrstr %quote %nrquote %bquote %nrbquote %superq %unquote %length %scan %substr "
-    "%upcase %index %sysfunc %symexist %abort %return %cmpres";
+    "%bquote %nrbquote %eval %index %length %nrquote %nrstr %qscan %qsubstr %qsysfunc %quote %qupcase "
+    "%scan %str %substr %superq %symexist %symglobl %symlocal %sysevalf %sysfunc %sysget %sysprod "
+    "%unquote %upcase %lowcase %qlowcase %left %qleft %trim %qtrim %cmpres %qcmpres %verify %datatyp "
+    "%compstor";
 
 constexpr char kSas3[] =
-    "abs ceil floor int round mean sum min max n nmiss std var log log10 exp sqrt substr scan index "
-    "upcase lowcase trim left right strip compress cats catx cat tranwrd translate put input today date "
-    "datepart timepart mdy day month year weekday intck intnx lag dif coalesce ifn ifc missing rand "
-    "ranuni rannor length find propcase quote dequote ranbin ranexp";
+    "by cards datalines delete do else end file filename format if infile input keep label length "
+    "libname merge options output put rename retain set then title to until update where while drop "
+    "array abs ceil floor int round mean sum min max n nmiss std var log log10 exp sqrt substr scan "
+    "index upcase lowcase trim left right strip compress cats";
 
 constexpr char kStata0[] =
     "by bysort capture quietly noisily if in using foreach forvalues while continue break program end "
@@ -2427,12 +2443,12 @@ constexpr char kKixtart1[] =
     "vartypename writeline writeprofilestring writevalue";
 
 constexpr char kKixtart2[] =
-    "@address @build @color @comment @cpu @crlf @csd @curdir @date @day @domain @dos @error @fullname "
-    "@homedir @homedrive @homeshr @hostname @inwin @ipaddress0 @kix @lanroot @ldomain @ldrive @lm "
-    "@logonmode @longhomedir @lserver @maxpwage @mdayno @mhz @month @monthno @msecs @onwow64 @pid "
-    "@primarygroup @priv @productsuite @producttype @pwage @ras @result @rserver @scriptdir @scriptexe "
-    "@scriptname @serror @sid @site @startdir @syslang @ticks @time @tssession @userid @userlang @wdayno "
-    "@wksta @wuserid @ydayno @year @ipaddress1 @ipaddress2 @ipaddress3";
+    "address build color comment cpu crlf csd curdir date day domain dos error fullname homedir "
+    "homedrive homeshr hostname inwin ipaddress0 kix lanroot ldomain ldrive lm logonmode longhomedir "
+    "lserver maxpwage mdayno mhz month monthno msecs onwow64 pid primarygroup priv productsuite "
+    "producttype pwage ras result rserver scriptdir scriptexe scriptname serror sid site startdir "
+    "syslang ticks time tssession userid userlang wdayno wksta wuserid ydayno year ipaddress1 ipaddress2 "
+    "ipaddress3";
 
 constexpr char kLout0[] =
     "@Begin @End @Include @SysInclude @Database @SysDatabase @Use @Open @Case @Yield @BackEnd @Char "
@@ -2457,12 +2473,12 @@ constexpr char kMetapost0[] =
     "yscaled";
 
 constexpr char kSpice0[] =
-    ".ac .alter .control .csparam .dc .disto .end .endc .endl .ends .four .func .global .ic .include "
-    ".lib .measure .meas .model .net .nodeset .noise .op .option .options .param .plot .print .probe .pz "
-    ".save .sens .step .subckt .temp .tf .tran .width ac alias alter cd define delete destroy diff "
-    "display echo edit fft fourier help history let load meas noise op option plot print quit reset "
-    "resume run save sens set setplot shell shift show source spec status step stop tf trace tran "
-    "undefine unlet unset version where write";
+    "ac alter control csparam dc disto end endc endl ends four func global ic include lib measure meas "
+    "model net nodeset noise op option options param plot print probe pz save sens step subckt temp tf "
+    "tran width alias cd define delete destroy diff display echo edit fft fourier help history let load "
+    "quit reset resume run set setplot shell shift show source spec status stop trace undefine unlet "
+    "unset version where write asciiplot gnuplot hardcopy iplot linearize listing rusage setscale "
+    "settype showmod transpose unalias wrdata";
 
 constexpr char kSpice1[] =
     "abs acos acosh asin asinh atan atanh avg cos cosh db deriv exp floor ceil im imag j length ln log "
@@ -2644,8 +2660,8 @@ constexpr char kEcl0[] =
     "union unsorted update use validate virtual when which within xml";
 
 constexpr char kDmap0[] =
-    "ADD ADD5 ALTER APPEND BEGIN CALL COMPILE DBDELETE DBVIEW DIAGONAL DO ELSE END ENDDO ENDIF EQUIVX IF "
-    "MESSAGE TYPE";
+    "add add5 alter append begin call compile dbdelete dbview diagonal do else end enddo endif equivx if "
+    "message type";
 
 constexpr char kDmis0[] =
     "ACLRAT ALGDEF ASSIGN BADTST BOUND CALIB CASE CLMPID CLMPSN CLOSE CONST CRGDEF CRMODE CROSCL CRSLCT "
@@ -2776,8 +2792,8 @@ constexpr char kVisualprolog1[] =
     "language mod multi nondeterm or procedure quot rem single then to try";
 
 constexpr char kVisualprolog2[] =
-    "#bininclude #else #elseif #endif #error #export #externally #if #import #include #message #options "
-    "#orrequires #quote #requires #stringinclude #then #grammarinclude #grammargenerate";
+    "bininclude else elseif endif error export externally if import include message options orrequires "
+    "quote requires stringinclude then grammarinclude grammargenerate";
 
 constexpr char kVisualprolog3[] =
     "short detail end exception withdomain";
@@ -3306,7 +3322,7 @@ const BuiltinLanguage kLanguages[] = {
      nullptr,
      "#", nullptr, nullptr,
      nullptr,
-     {kGasInstructions, kX86FpuInstructions, kX86Registers, kGas3, nullptr, kX86ExtendedInstructions, kGas6, kGas7, nullptr}},
+     {kGasInstructions, kX86FpuInstructions, kGasRegisters, kGas3, nullptr, kX86ExtendedInstructions, kGas6, kGas7, nullptr}},
     {"a68k", L"Assembly (68k)", "a68k",
      L"x68;s68;a68k",
      nullptr,
