@@ -1,0 +1,45 @@
+// How custom-drawn windows expose themselves and their items to screen readers.
+//
+// This is the small part that the window bars need now: the items interface, the answer to
+// WM_GETOBJECT (which for now leaves every request to the default handling) and the item events.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace access {
+
+// One child of a custom-drawn window, as a screen reader sees it.
+struct Item {
+    std::wstring name;
+    std::wstring description;
+    int role = 43;  // ROLE_SYSTEM_PUSHBUTTON
+    int state = 0;  // STATE_SYSTEM_* bits
+    RECT location{};  // client coordinates of the window
+    const wchar_t* defaultAction = nullptr;
+};
+
+// A custom-drawn window and its children (child ids 1 to Count()).
+class Items {
+public:
+    virtual ~Items() = default;
+    // The MSAA role of the window itself.
+    virtual int Role() = 0;
+    virtual std::wstring Name() = 0;
+    virtual int Count() = 0;
+    // The child at an index from 0.
+    virtual access::Item Item(int index) = 0;
+    // Performs the child's default action (posted, never run inside the accessibility call).
+    virtual void DoDefault(int index) = 0;
+    // The UI Automation range value; -1 means the window has no value.
+    virtual int Value() { return -1; }
+};
+
+// Answers WM_GETOBJECT for a window; 0 means "not handled" and the caller falls back to DefWindowProcW.
+LRESULT OnGetObject(HWND window, WPARAM wParam, LPARAM lParam, Items* items);
+// Called on WM_DESTROY of a window that used OnGetObject.
+void Detach(HWND window);
+// Raises the name-change and state-change events of child index + 1 of the window's client object.
+void ItemChanged(HWND window, int index);
+
+}  // namespace access
