@@ -68,6 +68,8 @@ public:
     int HitTest(POINT point, bool* onClose = nullptr) const;
     // The list menu of every tab; reports Selected for the chosen one.
     void ShowList();
+    // The popup menu that ShowList shows (ids: index + 1); the caller destroys it.
+    HMENU BuildListMenu() const;
     // Draws the bar into a DC (client rectangle).
     void Paint(HDC dc, const RECT& client);
 
