@@ -79,7 +79,7 @@ struct StandIn {
     const wchar_t* text;
 };
 constexpr StandIn kStandIns[] = {
-    {0xE72E, {L"\xD83D\xDD12", nullptr}, L"RO"},  // lock
+    {0xE72E, {nullptr, nullptr}, L"RO"},            // lock (drawn as a padlock by DrawGlyph)
     {0xE8BB, {L"\x2715", L"\x00D7"}, L"x"},         // close
     {0xE70D, {L"\x25BE", L"\x2304"}, L"v"},         // chevron down
     {0xE711, {L"\x2715", L"\x00D7"}, L"x"},         // close document
@@ -133,7 +133,9 @@ bool IconFontAvailable() { return ChosenIconFace().available; }
 
 HFONT CreateIconFont(int dpi, int pixelSize) {
     LOGFONTW lf{};
-    lf.lfHeight = -MulDiv(pixelSize, dpi > 0 ? dpi : 96, 96);
+    // The stand-in symbols of a text font are smaller than icon glyphs of the same size.
+    int size = IconFontAvailable() ? pixelSize : pixelSize * 3 / 2;
+    lf.lfHeight = -MulDiv(size, dpi > 0 ? dpi : 96, 96);
     lf.lfWeight = 0;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfQuality = CLEARTYPE_QUALITY;
@@ -172,15 +174,47 @@ void FillRoundRect(HDC dc, const RECT& rect, int corner, COLORREF fill, COLORREF
     SelectObject(dc, oldBrush);
 }
 
+namespace {
+
+// A small padlock drawn with lines, sized by the font's ascent, for fonts without a lock symbol.
+void DrawPadlock(HDC dc, const RECT& rect, COLORREF color) {
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    int s = tm.tmAscent > 6 ? static_cast<int>(tm.tmAscent) : 6;
+    int bodyW = s * 2 / 3, bodyH = s / 2, shackleW = bodyW * 2 / 3, shackleH = s / 2;
+    int stroke = s >= 16 ? 2 : 1;
+    int cx = (rect.left + rect.right) / 2, top = (rect.top + rect.bottom - (bodyH + shackleH * 2 / 3)) / 2;
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    HPEN pen = CreatePen(PS_SOLID, stroke, color);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    RoundRect(dc, cx - shackleW / 2, top, cx - shackleW / 2 + shackleW, top + shackleH + shackleH / 2, shackleW,
+              shackleW);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    SelectObject(dc, oldBrush);
+    FillSolid(dc, RECT{cx - bodyW / 2, top + shackleH * 2 / 3, cx - bodyW / 2 + bodyW, top + shackleH * 2 / 3 + bodyH},
+              color);
+}
+
+constexpr wchar_t kLockGlyph = 0xE72E;
+
+}  // namespace
+
 void DrawGlyph(HDC dc, HFONT iconFont, wchar_t glyph, const RECT& rect, COLORREF color, std::wstring_view fallback) {
     HGDIOBJ oldFont = SelectObject(dc, iconFont);
     SetTextColor(dc, color);
     int oldMode = SetBkMode(dc, TRANSPARENT);
     RECT r = rect;
     wchar_t one[2] = {glyph, 0};
-    std::wstring text = FontHas(dc, std::wstring_view(one, 1)) ? std::wstring(one, 1) : GlyphStandIn(dc, glyph, fallback);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-              DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    if (FontHas(dc, std::wstring_view(one, 1))) {
+        DrawTextW(dc, one, 1, &r, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    } else if (glyph == kLockGlyph && fallback.empty()) {
+        DrawPadlock(dc, rect, color);
+    } else {
+        std::wstring text = GlyphStandIn(dc, glyph, fallback);
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+                  DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    }
     SetBkMode(dc, oldMode);
     SelectObject(dc, oldFont);
 }

@@ -43,22 +43,24 @@ struct TipRect {
 };
 
 // The icon font at a DPI, pixelSize given at 96 dpi; the caller deletes it. The face is
-// "Segoe Fluent Icons" when installed, else "Segoe MDL2 Assets"; when neither is installed it is a
-// font with common symbols, and DrawGlyph draws stand-in characters (IconFontAvailable() is false).
+// "Segoe Fluent Icons" when installed, else "Segoe MDL2 Assets". When neither is installed
+// (IconFontAvailable() is false) it is a font with common symbols, half as large again, and DrawGlyph
+// draws readable stand-ins instead of the icon glyphs.
 HFONT CreateIconFont(int dpi, int pixelSize);
 // The face that CreateIconFont uses (decided once per process).
 const std::wstring& IconFontFace();
 // Whether one of the two icon fonts is installed.
 bool IconFontAvailable();
-// The readable stand-in of an icon-font glyph for a font that lacks it: a symbol when `font`
-// has one for it, else plain text (`fallback` when not empty, else a short text of its own).
+// The readable stand-in of an icon-font glyph for the font selected in the DC, which lacks it: a
+// symbol that the font has, else plain text (`fallback` when not empty, else a short text of its own).
 std::wstring GlyphStandIn(HDC dc, wchar_t glyph, std::wstring_view fallback);
 
 void FillSolid(HDC dc, const RECT& rect, COLORREF color);
 // A rounded rectangle in the DC brush and pen colours, corner width and height = corner.
 void FillRoundRect(HDC dc, const RECT& rect, int corner, COLORREF fill, COLORREF edge);
 // One icon character centred in the rectangle. When the font has no such glyph (no icon font
-// installed) its stand-in is drawn instead: a symbol, else `fallback`, else a short text.
+// installed) its stand-in is drawn instead: a symbol, else `fallback`, else a short text; the lock
+// is then drawn as a small padlock.
 void DrawGlyph(HDC dc, HFONT iconFont, wchar_t glyph, const RECT& rect, COLORREF color,
                std::wstring_view fallback = {});
 

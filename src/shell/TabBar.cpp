@@ -166,9 +166,11 @@ void TabBar::SetItem(int index, const Item& item) {
     if (index < 0 || index >= static_cast<int>(items.size())) return;
     Item& current = items[index];
     bool widthChanged = current.text != item.text || current.readOnly != item.readOnly;
-    bool changed = widthChanged || current.tooltip != item.tooltip || current.modified != item.modified;
+    bool tipChanged = current.tooltip != item.tooltip;
+    bool changed = widthChanged || tipChanged || current.modified != item.modified;
     current = item;
     if (widthChanged) Layout();
+    else if (tipChanged) SyncTips();  // a new path under the same name must not leave the old tooltip
     Repaint();
     if (changed) access::ItemChanged(hwnd, index);
 }
