@@ -2,6 +2,10 @@
 //
 // This is the small part that the window bars need now: the items interface, the answer to
 // WM_GETOBJECT (which for now leaves every request to the default handling) and the item events.
+//
+// Note: MinGW's io.h (included by unistd.h and by GoogleTest) declares the old POSIX function `access`
+// in the global namespace, which clashes with this namespace. A file that needs both renames io.h's
+// declaration: `#define access some_other_name`, `#include <io.h>`, `#undef access`, before this header.
 #pragma once
 #include <windows.h>
 

@@ -372,6 +372,7 @@ TEST_F(DarkModeTest, DarkButtonsPaintTheThemeColours) {
         ASSERT_TRUE(PrintWindow(b, canvas.dc, PW_CLIENTONLY));
     };
     render(check);
+    if (const char* dir = getenv("ORVANE_SHOT_DIR")) canvas.SaveBmp(ToWide(dir) + L"\\dark-checkbox.bmp");
     EXPECT_EQ(canvas.Pixel(150, 2), t.WindowBack);
     EXPECT_GT(canvas.Count(t.WindowText, RECT{18, 0, 160, 24}, 40), 5) << "text right of the box";
     int boxTop = (24 - 13) / 2;
@@ -382,6 +383,7 @@ TEST_F(DarkModeTest, DarkButtonsPaintTheThemeColours) {
     EXPECT_GT(canvas.Count(t.WindowText, RECT{18, 0, 160, 24}, 40), 5);
 
     render(group);
+    if (const char* dir = getenv("ORVANE_SHOT_DIR")) canvas.SaveBmp(ToWide(dir) + L"\\dark-groupbox.bmp");
     EXPECT_EQ(canvas.Pixel(0, 50), t.Border) << "frame";
     EXPECT_EQ(canvas.Pixel(199, 50), t.Border);
     EXPECT_EQ(canvas.Pixel(100, 79), t.Border);
