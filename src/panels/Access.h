@@ -1,7 +1,8 @@
-// How custom-drawn windows expose themselves and their items to screen readers.
+// Accessibility services shared by the program's windows, and how custom-drawn windows expose themselves
+// and their items to screen readers.
 //
-// This is the small part that the window bars need now: the items interface, the answer to
-// WM_GETOBJECT (which for now leaves every request to the default handling) and the item events.
+// The items part is what the window bars need now: the items interface, the answer to WM_GETOBJECT (which
+// for now leaves every request to the default handling) and the item events.
 //
 // Note: MinGW's io.h (included by unistd.h and by GoogleTest) declares the old POSIX function `access`
 // in the global namespace, which clashes with this namespace. A file that needs both renames io.h's
@@ -11,7 +12,14 @@
 
 #include <string>
 
+struct IAccPropServices;
+
 namespace access {
+
+// The process-wide Active Accessibility property service, or null when the system has none.
+IAccPropServices* PropServices();
+// Sets the accessible name of a window's client object, when the property service exists.
+void SetAccessibleName(HWND window, const wchar_t* name);
 
 // One child of a custom-drawn window, as a screen reader sees it.
 struct Item {
