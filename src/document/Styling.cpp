@@ -14,10 +14,7 @@
 #include "document/EditorView.h"
 #include "document/Languages.h"
 
-#if __has_include("document/Document.h")
 #include "document/Document.h"
-#define ORVANE_HAVE_DOCUMENT 1
-#endif
 
 const LexerProperty kFoldProperties[12] = {
     {"fold", "1"},
@@ -337,7 +334,6 @@ void EditorView::DefineDiagnosticMarks() {
 
 // ---- The view's styling operations ----
 
-#ifdef ORVANE_HAVE_DOCUMENT
 namespace {
 StyleSubject SubjectOf(const EditorView& view) {
     StyleSubject s;
@@ -370,4 +366,4 @@ void EditorView::ApplyTheme(const Theme& theme) {
     ApplyThemeStyles(*this, SubjectOf(*this), theme);
     UpdateLineNumberWidth();
 }
-#endif
+

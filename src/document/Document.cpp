@@ -1,0 +1,411 @@
+#include "document/Document.h"
+
+#include <algorithm>
+
+#include <ILoader.h>
+
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "document/EditorView.h"
+#include "document/Languages.h"
+#include "large/LargeFile.h"
+#include "remote/RemoteFile.h"
+
+namespace {
+
+constexpr size_t kPiece = 64u * 1024 * 1024;
+SaveWriteLimiter g_writeLimiter = nullptr;
+
+// The first language of the registry.
+const Language* NormalText() { return Languages::all.empty() ? nullptr : Languages::all.front().get(); }
+
+// Writes all bytes to an open file in pieces; false (with the error code) on a failed or short write.
+bool WriteAll(HANDLE file, std::string_view bytes, DWORD& error) {
+    uint64_t written = 0;
+    while (written < bytes.size()) {
+        size_t piece = std::min(kPiece, bytes.size() - static_cast<size_t>(written));
+        size_t want = g_writeLimiter ? std::min(piece, g_writeLimiter(written, piece)) : piece;
+        DWORD done = 0;
+        if (want == 0 || !WriteFile(file, bytes.data() + written, static_cast<DWORD>(want), &done, nullptr) ||
+            done != want || want != piece) {
+            error = GetLastError();
+            if (error == ERROR_SUCCESS) error = ERROR_DISK_FULL;
+            return false;
+        }
+        written += done;
+    }
+    return true;
+}
+
+bool FileStamp(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+    return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) != 0;
+}
+
+uint64_t StampSize(const WIN32_FILE_ATTRIBUTE_DATA& data) {
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+int NewEolMode() { return std::clamp(TheSettings.NewEol, 0, 2); }
+
+}  // namespace
+
+std::vector<std::unique_ptr<Document>>& OpenDocuments() {
+    static std::vector<std::unique_ptr<Document>> documents;
+    return documents;
+}
+
+void SetSaveWriteLimiterForTests(SaveWriteLimiter limiter) { g_writeLimiter = limiter; }
+
+// ---- Worker host ----
+
+EditorView& WorkerHost() {
+    static EditorView* view = [] {
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = instance;
+        wc.lpszClassName = L"OrvaneWorkerHost";
+        RegisterClassW(&wc);
+        HWND host = CreateWindowExW(WS_EX_TOOLWINDOW, L"OrvaneWorkerHost", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                    nullptr, instance, nullptr);
+        auto* v = new EditorView();  // lives until the process ends
+        v->Create(host, 1, false);
+        v->Call(SCI_SETUNDOCOLLECTION, 1);
+        return v;
+    }();
+    return *view;
+}
+
+HostLease::HostLease(const Document& doc) : view_(WorkerHost()) {
+    view_.Call(SCI_SETDOCPOINTER, 0, reinterpret_cast<sptr_t>(doc.sciDoc));
+}
+
+HostLease::~HostLease() { view_.Call(SCI_SETDOCPOINTER, 0, 0); }
+
+void* MakeSciDocument(std::string_view utf8, bool noStyling) {
+    EditorView& host = WorkerHost();
+    if (!host.directFunction) return nullptr;  // no editing control could be made
+    int options = 0;
+    if (utf8.size() > 1073741822u) options |= SC_DOCUMENTOPTION_TEXT_LARGE;
+    if (noStyling) options |= SC_DOCUMENTOPTION_STYLES_NONE;
+    auto* loader = reinterpret_cast<Scintilla::ILoader*>(host.Call(SCI_CREATELOADER, utf8.size() + 1, options));
+    if (!loader) return nullptr;
+    for (size_t done = 0; done < utf8.size();) {
+        size_t piece = std::min(kPiece, utf8.size() - done);
+        if (loader->AddData(utf8.data() + done, static_cast<Sci_Position>(piece)) != SC_STATUS_OK) {
+            loader->Release();
+            return nullptr;
+        }
+        done += piece;
+    }
+    void* sciDoc = loader->ConvertToDocument();
+    if (!sciDoc) return nullptr;
+    host.Call(SCI_SETDOCPOINTER, 0, reinterpret_cast<sptr_t>(sciDoc));
+    host.Call(SCI_SETUNDOCOLLECTION, 1);
+    host.Call(SCI_EMPTYUNDOBUFFER);
+    host.Call(SCI_SETSAVEPOINT);
+    host.Call(SCI_SETCODEPAGE, SC_CP_UTF8);
+    host.Call(SCI_SETCHANGEHISTORY, SC_CHANGE_HISTORY_ENABLED);
+    host.Call(SCI_SETDOCPOINTER, 0, 0);
+    return sciDoc;
+}
+
+// ---- Document ----
+
+Document::Document() { encoding = Encoding{65001, false}; }
+
+Document::~Document() {
+    if (sciDoc) WorkerHost().Call(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<sptr_t>(sciDoc));
+    remote.reset();
+    lsp.reset();
+    git.reset();
+    filter.reset();
+    if (largeFile) {
+        largeFile->Close();
+        largeFile.reset();
+    }
+}
+
+std::unique_ptr<Document> Document::NewUntitled(int number) {
+    auto doc = std::make_unique<Document>();
+    doc->untitledNumber = number;
+    doc->encoding = DefaultEncoding();
+    doc->eolMode = NewEolMode();
+    doc->language = NormalText();
+    doc->sciDoc = MakeSciDocument({}, false);
+    return doc;
+}
+
+std::unique_ptr<Document> Document::FromBytes(std::string_view utf8, const Language* language) {
+    auto doc = std::make_unique<Document>();
+    doc->encoding = DefaultEncoding();
+    int eol = DetectLineEnding(utf8.substr(0, std::min<size_t>(utf8.size(), 4u * 1024 * 1024)));
+    doc->eolMode = eol >= 0 ? eol : NewEolMode();
+    doc->language = language ? language : NormalText();
+    doc->sciDoc = MakeSciDocument(utf8, false);
+    return doc;
+}
+
+std::unique_ptr<Document> Document::Open(const std::wstring& pathIn, const OpenOptions& options, std::wstring& error) {
+    std::wstring full = FullPath(pathIn);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!FileStamp(full, data)) {
+        error = ErrorText(GetLastError());
+        return nullptr;
+    }
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        error = Tr(L"The path is a folder.");
+        return nullptr;
+    }
+    uint64_t size = StampSize(data);
+    auto doc = std::make_unique<Document>();
+    doc->path = full;
+    auto stamp = [&](Document& d) {
+        d.diskTime = data.ftLastWriteTime;
+        d.diskSize = size;
+        d.readOnlyOnDisk = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    };
+    int largeModeMB = TheSettings.LargeModeMB;
+    if (!options.noLargeFile && largeModeMB > 0 && size > static_cast<uint64_t>(largeModeMB) * 1048576u) {
+        if (!LargeFile::Open(doc.get(), full, options.encoding, DefaultEncoding(), error)) return nullptr;
+        doc->language = options.language ? options.language : Languages::ForFile(full, "");
+        stamp(*doc);
+        return doc;
+    }
+    std::string bytes;
+    DWORD code = 0;
+    if (!ReadWholeFile(full, bytes, &code)) {
+        error = ErrorText(code);
+        return nullptr;
+    }
+    // The first line, for choosing the language by its content.
+    std::string firstLine = bytes.substr(0, std::min<size_t>(bytes.find('\n'), 512));
+    DecodedFile decoded;
+    if (!DecodeFile(std::move(bytes), options.encoding, DefaultEncoding(), decoded, error)) return nullptr;
+    doc->encoding = decoded.encoding;
+    doc->binary = decoded.binary;
+    if (decoded.invalidPos != -1) {
+        doc->invalidEncoding = decoded.encoding;
+        doc->invalidPos = decoded.invalidPos;
+    }
+    uint64_t highlightLimit = static_cast<uint64_t>(std::max(1, TheSettings.LargeFileMB)) * 1048576u;
+    doc->noStyling = decoded.text.size() > highlightLimit;
+    doc->eolMode = decoded.eol >= 0 ? decoded.eol : NewEolMode();
+    doc->mixedEols = decoded.mixedEols;
+    if (options.language)
+        doc->language = options.language;
+    else if (doc->binary)
+        doc->language = NormalText();
+    else
+        doc->language = Languages::ForFile(full, firstLine);
+    stamp(*doc);
+    doc->readOnly = options.readOnly || doc->readOnlyOnDisk;
+    doc->sciDoc = MakeSciDocument(decoded.text, doc->noStyling);
+    if (!doc->sciDoc) {
+        error = Tr(L"There is not enough memory to open this file.");
+        return nullptr;
+    }
+    return doc;
+}
+
+bool Document::Reload(std::optional<Encoding> forced, std::wstring& error) {
+    if (path.empty() || largeFile) return false;
+    std::string bytes;
+    DWORD code = 0;
+    if (!ReadWholeFile(path, bytes, &code)) {
+        error = ErrorText(code);
+        return false;
+    }
+    unsigned cp = encoding.codePage;
+    bool unicode = cp == 65001 || cp == 1200 || cp == 1201 || cp == 12000 || cp == 12001;
+    Encoding fallback = unicode ? encoding : DefaultEncoding();
+    DecodedFile decoded;
+    if (!DecodeFile(std::move(bytes), forced, fallback, decoded, error)) return false;
+    ApplyDecoded(decoded);
+    RefreshDiskStamp();
+    return true;
+}
+
+void Document::ApplyDecoded(DecodedFile& decoded) {
+    encoding = decoded.encoding;
+    binary = decoded.binary;
+    mixedEols = decoded.mixedEols;
+    if (decoded.invalidPos != -1) {
+        invalidEncoding = decoded.encoding;
+        invalidPos = decoded.invalidPos;
+    } else {
+        invalidEncoding.reset();
+        invalidPos = -1;
+    }
+    if (decoded.eol >= 0) eolMode = decoded.eol;
+    SetTextNoUndo(decoded.text);
+    {
+        HostLease lease(*this);
+        lease.View().Call(SCI_SETEOLMODE, eolMode);
+        lease.View().Call(SCI_SETSAVEPOINT);
+    }
+    ++changeCount;
+    modified = false;
+    goneNoticed = false;
+}
+
+std::string Document::Utf8Text() const {
+    HostLease lease(*this);
+    EditorView& v = lease.View();
+    size_t length = static_cast<size_t>(v.Call(SCI_GETLENGTH));
+    const char* text = reinterpret_cast<const char*>(v.Call(SCI_GETCHARACTERPOINTER));
+    return std::string(text, length);
+}
+
+void Document::SetTextNoUndo(std::string_view utf8) {
+    if (largeFile) return;
+    HostLease lease(*this);
+    EditorView& v = lease.View();
+    sptr_t wasReadOnly = v.Call(SCI_GETREADONLY);
+    v.Call(SCI_SETREADONLY, 0);
+    v.Call(SCI_SETUNDOCOLLECTION, 0);
+    v.Call(SCI_CLEARALL);
+    v.Call(SCI_APPENDTEXT, utf8.size(), reinterpret_cast<sptr_t>(utf8.data()));
+    v.Call(SCI_SETUNDOCOLLECTION, 1);
+    v.Call(SCI_EMPTYUNDOBUFFER);
+    v.Call(SCI_SETREADONLY, wasReadOnly);
+}
+
+bool Document::EncodedText(std::string& bytes) const {
+    HostLease lease(*this);
+    EditorView& v = lease.View();
+    size_t length = static_cast<size_t>(v.Call(SCI_GETLENGTH));
+    const char* text = reinterpret_cast<const char*>(v.Call(SCI_GETCHARACTERPOINTER));
+    return EncodeText(std::string_view(text, length), encoding, bytes);
+}
+
+bool Document::Save(const std::wstring& target, std::wstring& error) {
+    if (largeFile) {
+        error = Tr(L"Files in large-file mode are read-only.");
+        return false;
+    }
+    std::string bytes;
+    if (!EncodedText(bytes)) {
+        error = Format(L"The text could not be converted to {0}.", EncodingName(encoding));
+        return false;
+    }
+    auto directWrite = [&]() -> bool {
+        HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            error = ErrorText(GetLastError());
+            return false;
+        }
+        DWORD code = 0;
+        bool ok = WriteAll(file, bytes, code);
+        if (ok && !SetEndOfFile(file)) {
+            code = GetLastError();
+            ok = false;
+        }
+        CloseHandle(file);
+        if (!ok) error = ErrorText(code);
+        return ok;
+    };
+
+    bool saved = false;
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    bool targetIsFile = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (targetIsFile && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        // Windows refuses to write or replace a read-only file; say so before any file is made
+        // (a file system mapped from elsewhere may not enforce the attribute).
+        error = ErrorText(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (!targetIsFile || !TheSettings.SafeSave) {
+        if (targetIsFile && TheSettings.BackupOnSave) CopyFileW(target.c_str(), (target + L".bak").c_str(), FALSE);
+        saved = directWrite();
+    } else {
+        if (TheSettings.BackupOnSave) CopyFileW(target.c_str(), (target + L".bak").c_str(), FALSE);
+        std::wstring temp = target + L".orvane-tmp";
+        HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            // No temporary file can be made here (a folder where only the target may be written):
+            // nothing has been written yet, so writing the target itself is the only way to save.
+            saved = directWrite();
+        } else {
+            DWORD code = 0;
+            bool written = WriteAll(file, bytes, code);
+            CloseHandle(file);
+            if (!written) {
+                // A failed write (a full disk, say) leaves the target as it was.
+                DeleteFileW(temp.c_str());
+                error = ErrorText(code);
+                return false;
+            }
+            if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
+                             REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
+                saved = true;
+            } else {
+                DWORD replaceError = GetLastError();
+                if (replaceError == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+                    replaceError == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+                    if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                        saved = true;
+                    } else {
+                        DWORD moveError = GetLastError();
+                        error = Format(L"The file couldn't be replaced, so the text was saved as {0}.", FileName(temp)) +
+                                L"\n\n" + ErrorText(moveError);
+                        return false;
+                    }
+                } else {
+                    // The target could not be replaced (read-only, locked by another program, no
+                    // right to delete it): it is still whole, so report that rather than
+                    // overwriting it in place, where a failure half-way would destroy it.
+                    DeleteFileW(temp.c_str());
+                    error = ErrorText(replaceError);
+                    return false;
+                }
+            }
+        }
+    }
+    if (!saved) return false;
+    {
+        HostLease lease(*this);
+        lease.View().Call(SCI_SETSAVEPOINT);
+    }
+    path = FullPath(target);
+    remote.reset();
+    modified = false;
+    goneNoticed = false;
+    invalidEncoding.reset();
+    invalidPos = -1;
+    RefreshDiskStamp();
+    return true;
+}
+
+void Document::RefreshDiskStamp() {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !FileStamp(path, data)) return;
+    diskTime = data.ftLastWriteTime;
+    diskSize = StampSize(data);
+    readOnlyOnDisk = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    goneNoticed = false;
+}
+
+bool Document::ChangedOnDisk() {
+    if (path.empty()) return false;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!FileStamp(path, data)) return !goneNoticed;
+    return CompareFileTime(&data.ftLastWriteTime, &diskTime) != 0 || StampSize(data) != diskSize;
+}
+
+std::wstring Document::DisplayName() const {
+    if (!title.empty()) return title;
+    if (remote) return RemoteDisplayName(*remote);
+    if (!path.empty()) return FileName(path);
+    return Format(L"Untitled {0}", untitledNumber);
+}
+
+bool Document::IsPristine() const { return path.empty() && !remote && changeCount == 0 && !modified; }
+
+void Document::SetSciReadOnly(bool readOnlyState) {
+    HostLease lease(*this);
+    lease.View().Call(SCI_SETREADONLY, readOnlyState ? 1 : 0);
+}

@@ -1,0 +1,115 @@
+// One open text and its file, and the hidden host view that works on documents not on screen.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/Encoding.h"
+
+struct Language;
+class LargeFile;
+class EditorView;
+struct LineFilter;
+struct GitState;
+struct LspDoc;
+struct RemoteFile;
+
+// What opening a file may ask for.
+struct OpenOptions {
+    std::optional<Encoding> encoding;  // empty: detect
+    const Language* language = nullptr;  // null: detect
+    bool readOnly = false;
+    bool noLargeFile = false;
+};
+
+class Document {
+public:
+    int id = 0;
+    void* sciDoc = nullptr;
+    std::wstring path;
+    int untitledNumber = 0;
+    Encoding encoding{};
+    int eolMode = 0;
+    const Language* language = nullptr;
+    const Language* lexedLanguage = nullptr;
+    bool modified = false;
+    bool forceModified = false;
+    bool readOnly = false;
+    bool readOnlyOnDisk = false;
+    bool binary = false;
+    bool noStyling = false;
+    bool goneNoticed = false;
+    bool monitoring = false;
+    bool mixedEols = false;
+    std::optional<Encoding> invalidEncoding;
+    int64_t invalidPos = -1;
+    FILETIME diskTime{};
+    uint64_t diskSize = 0;
+    int64_t changeCount = 0;
+    int64_t snapshotCount = 0;
+    std::wstring snapshotFile;
+    int viewCount = 0;
+    int preferredMode = 0;
+    std::wstring title;
+    bool isVirtual = false;
+    bool locked = false;
+    std::unique_ptr<LargeFile> largeFile;
+    std::shared_ptr<LineFilter> filter;
+    std::shared_ptr<GitState> git;
+    std::shared_ptr<LspDoc> lsp;
+    std::shared_ptr<RemoteFile> remote;
+
+    Document();
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    static std::unique_ptr<Document> NewUntitled(int number);
+    static std::unique_ptr<Document> FromBytes(std::string_view utf8, const Language* language);
+    static std::unique_ptr<Document> Open(const std::wstring& path, const OpenOptions& options, std::wstring& error);
+
+    bool Reload(std::optional<Encoding> forced, std::wstring& error);
+    void ApplyDecoded(DecodedFile& decoded);
+    std::string Utf8Text() const;
+    void SetTextNoUndo(std::string_view utf8);
+    // The whole text in the document's encoding; false when it cannot be converted.
+    bool EncodedText(std::string& bytes) const;
+    bool Save(const std::wstring& target, std::wstring& error);
+    void RefreshDiskStamp();
+    bool ChangedOnDisk();
+    std::wstring DisplayName() const;
+    bool IsPristine() const;
+    void SetSciReadOnly(bool readOnlyState);
+};
+
+// The process-wide list that owns every document.
+std::vector<std::unique_ptr<Document>>& OpenDocuments();
+
+// Makes an editing-control document holding the text; 0 when the control cannot take it.
+void* MakeSciDocument(std::string_view utf8, bool noStyling);
+
+// The hidden view through which documents that no window shows are read and changed.
+EditorView& WorkerHost();
+
+// Lends the worker host's view to one document for the life of the scope.
+class HostLease {
+public:
+    explicit HostLease(const Document& doc);
+    ~HostLease();
+    HostLease(const HostLease&) = delete;
+    HostLease& operator=(const HostLease&) = delete;
+    EditorView& View() const { return view_; }
+
+private:
+    EditorView& view_;
+};
+
+// Test seam: lets tests make a write fail part-way. Given the bytes already written and the size of
+// the next piece, returns how many bytes of that piece to write; null (the default) writes all.
+using SaveWriteLimiter = size_t (*)(uint64_t written, size_t piece);
+void SetSaveWriteLimiterForTests(SaveWriteLimiter limiter);

@@ -1,0 +1,12 @@
+#include "large/LargeFile.h"
+
+#include "base/Translate.h"
+
+bool LargeFile::Open(Document*, const std::wstring&, std::optional<Encoding>, Encoding, std::wstring& error) {
+    // Large-file mode is not available in this build: such files are refused rather than loaded
+    // whole into memory.
+    error = Tr(L"This file is too large to open in the editor.");
+    return false;
+}
+
+void LargeFile::Close() {}

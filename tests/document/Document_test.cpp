@@ -1,0 +1,395 @@
+#include "document/Document.h"
+
+#include <gtest/gtest.h>
+
+#include <Scintilla.h>
+
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "document/EditorView.h"
+#include "document/Encoding.h"
+#include "document/Languages.h"
+#include "support/TestSupport.h"
+
+extern "C" int Scintilla_RegisterClasses(void* hInstance);
+
+using testsupport::TempDir;
+
+namespace {
+
+std::string ReadBytes(const std::wstring& path) {
+    std::string bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
+}
+
+class DocumentTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
+        LoadTranslations(L"en");
+        Languages::Load();
+    }
+    void SetUp() override {
+        ResetSettings();
+        SetSaveWriteLimiterForTests(nullptr);
+    }
+    void TearDown() override { SetSaveWriteLimiterForTests(nullptr); }
+
+    std::unique_ptr<Document> OpenFile(const std::wstring& path, OpenOptions options = {}) {
+        std::wstring error;
+        auto doc = Document::Open(path, options, error);
+        EXPECT_TRUE(doc) << ToUtf8(error);
+        return doc;
+    }
+
+    // Replaces the document's text as a user edit would.
+    static void Edit(Document& doc, const std::string& text) {
+        HostLease lease(doc);
+        lease.View().Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
+    }
+
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(DocumentTest, OpensDecodesAndChoosesLanguage) {
+    std::wstring path = dir / L"main.cpp";
+    ASSERT_TRUE(WriteWholeFile(path, "int main() {\r\n  return 0;\r\n}\r\n"));
+    auto doc = OpenFile(path);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->path, FullPath(path));
+    EXPECT_EQ(doc->Utf8Text(), "int main() {\r\n  return 0;\r\n}\r\n");
+    EXPECT_EQ(doc->eolMode, SC_EOL_CRLF);
+    EXPECT_EQ(doc->encoding.codePage, 65001u);
+    ASSERT_TRUE(doc->language);
+    EXPECT_NE(doc->language, Languages::all.front().get());
+    EXPECT_EQ(doc->diskSize, 30u);
+    EXPECT_FALSE(doc->ChangedOnDisk());
+    EXPECT_EQ(doc->DisplayName(), L"main.cpp");
+}
+
+TEST_F(DocumentTest, OpenFailures) {
+    std::wstring error;
+    EXPECT_FALSE(Document::Open(dir.Path(), {}, error));
+    EXPECT_EQ(error, L"The path is a folder.");
+    error.clear();
+    EXPECT_FALSE(Document::Open(dir / L"missing.txt", {}, error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(DocumentTest, EdgeCasesOfContent) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int newEol;
+        int wantEol;
+        bool mixed;
+        bool invalid;
+    } cases[] = {
+        {"empty.txt", "", 2, 2, false, false},
+        {"noeol.txt", "one line", 1, 1, false, false},
+        {"lf.txt", "a\nb\n", 0, 2, false, false},
+        {"mixed.txt", "a\r\nb\nc\r\nd\r\n", 2, 0, true, false},
+        // Invalid UTF-8 is read as the ANSI code page unless UTF-8 is asked for (below).
+        {"bad.txt", "ok \xC3\xA9 then \xFF\xFE bad\n", 0, 2, false, false},
+    };
+    for (const auto& c : cases) {
+        TheSettings.NewEol = c.newEol;
+        std::wstring path = dir / ToWide(c.name);
+        ASSERT_TRUE(WriteWholeFile(path, c.bytes));
+        auto doc = OpenFile(path);
+        ASSERT_TRUE(doc) << c.name;
+        EXPECT_EQ(doc->eolMode, c.wantEol) << c.name;
+        EXPECT_EQ(doc->mixedEols, c.mixed) << c.name;
+        EXPECT_EQ(doc->invalidPos != -1, c.invalid) << c.name;
+        // Saving an unchanged document gives back the same bytes.
+        std::wstring error;
+        ASSERT_TRUE(doc->Save(path, error)) << c.name << " " << ToUtf8(error);
+        if (!c.invalid) EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;
+    }
+}
+
+TEST_F(DocumentTest, InvalidBytesUnderAForcedEncodingAreMarked) {
+    std::wstring path = dir / L"bad-utf8.txt";
+    ASSERT_TRUE(WriteWholeFile(path, "ok \xC3\xA9 then \xFF bad\n"));
+    OpenOptions options;
+    options.encoding = Encoding{65001, false};
+    auto doc = OpenFile(path, options);
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->invalidEncoding.has_value());
+    EXPECT_EQ(doc->invalidEncoding->codePage, 65001u);
+    EXPECT_EQ(doc->invalidPos, 11);  // the byte offset in the decoded text
+    // A successful save clears the mark.
+    std::wstring error;
+    ASSERT_TRUE(doc->Save(path, error));
+    EXPECT_FALSE(doc->invalidEncoding.has_value());
+    EXPECT_EQ(doc->invalidPos, -1);
+}
+
+TEST_F(DocumentTest, BinaryFilesGetNormalTextUnlessForced) {
+    std::wstring path = dir / L"data.cpp";
+    ASSERT_TRUE(WriteWholeFile(path, std::string("ab\0cd\0ef", 8)));
+    auto doc = OpenFile(path);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->binary);
+    EXPECT_EQ(doc->language, Languages::all.front().get());
+    OpenOptions forced;
+    forced.language = Languages::ForFile(L"x.py", "");
+    auto doc2 = OpenFile(path, forced);
+    ASSERT_TRUE(doc2);
+    EXPECT_EQ(doc2->language, forced.language);
+}
+
+TEST_F(DocumentTest, LargeFileLimitHandsOverInsteadOfLoading) {
+    TheSettings.LargeModeMB = 1;
+    std::wstring exact = dir / L"exact.txt", over = dir / L"over.txt";
+    ASSERT_TRUE(WriteWholeFile(exact, std::string(1048576, 'a')));
+    ASSERT_TRUE(WriteWholeFile(over, std::string(1048577, 'a')));
+    EXPECT_TRUE(OpenFile(exact));
+    std::wstring error;
+    auto doc = Document::Open(over, {}, error);
+    EXPECT_FALSE(doc);  // large-file mode is not available: refused, not loaded whole
+    EXPECT_FALSE(error.empty());
+    OpenOptions noLarge;
+    noLarge.noLargeFile = true;
+    EXPECT_TRUE(OpenFile(over, noLarge));
+    TheSettings.LargeModeMB = 0;
+    EXPECT_TRUE(OpenFile(over));
+}
+
+TEST_F(DocumentTest, HighlightingLimit) {
+    std::wstring path = dir / L"big.txt";
+    ASSERT_TRUE(WriteWholeFile(path, std::string(1048577, 'x')));
+    for (int mb : {0, 1}) {
+        TheSettings.LargeFileMB = mb;
+        auto doc = OpenFile(path);
+        ASSERT_TRUE(doc);
+        EXPECT_TRUE(doc->noStyling) << mb;
+    }
+    TheSettings.LargeFileMB = 2;
+    EXPECT_FALSE(OpenFile(path)->noStyling);
+}
+
+TEST_F(DocumentTest, SaveInEveryUnicodeEncodingRoundTrips) {
+    const std::string text = "h\xC3\xA9llo \xE2\x82\xAC \xF0\x9F\x98\x80\n";
+    for (unsigned cp : {65001u, 1200u, 1201u, 12000u, 12001u}) {
+        for (bool bom : {false, true}) {
+            auto doc = Document::FromBytes(text, nullptr);
+            doc->encoding = Encoding{cp, bom};
+            std::wstring path = dir / (L"enc" + std::to_wstring(cp) + (bom ? L"b" : L"") + L".txt");
+            std::wstring error;
+            ASSERT_TRUE(doc->Save(path, error)) << cp;
+            OpenOptions options;
+            options.encoding = Encoding{cp, bom};
+            auto back = OpenFile(path, options);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->Utf8Text(), text) << cp << " " << bom;
+        }
+    }
+}
+
+TEST_F(DocumentTest, SaveInCodePagesRoundTrips) {
+    struct Case {
+        unsigned codePage;
+        std::string text;
+    } cases[] = {
+        {1252, "caf\xC3\xA9 \xE2\x82\xAC\r\n"},
+        {1251, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n"},
+        {932, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"},
+        {936, "\xE4\xB8\xAD\xE6\x96\x87\n"},
+    };
+    for (const auto& c : cases) {
+        auto doc = Document::FromBytes(c.text, nullptr);
+        doc->encoding = Encoding{c.codePage, false};
+        std::wstring path = dir / (L"cp" + std::to_wstring(c.codePage) + L".txt");
+        std::wstring error;
+        ASSERT_TRUE(doc->Save(path, error)) << c.codePage;
+        EXPECT_NE(ReadBytes(path), c.text) << c.codePage;  // really written in the code page
+        OpenOptions options;
+        options.encoding = Encoding{c.codePage, false};
+        auto back = OpenFile(path, options);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->Utf8Text(), c.text) << c.codePage;
+        EXPECT_EQ(back->encoding.codePage, c.codePage);
+        // Reloading with the document's own encoding gives the same text.
+        ASSERT_TRUE(back->Reload(Encoding{c.codePage, false}, error));
+        EXPECT_EQ(back->Utf8Text(), c.text) << c.codePage;
+    }
+}
+
+TEST_F(DocumentTest, SaveUnconvertibleTextFailsAndKeepsTarget) {
+    std::wstring path = dir / L"a.txt";
+    ASSERT_TRUE(WriteWholeFile(path, "old"));
+    auto doc = OpenFile(path);
+    Edit(*doc, "new text");
+    doc->encoding = Encoding{59999, false};  // no such code page: the conversion yields nothing
+    std::string bytes;
+    EXPECT_FALSE(doc->EncodedText(bytes));
+    for (bool safe : {true, false}) {
+        TheSettings.SafeSave = safe;
+        std::wstring error;
+        EXPECT_FALSE(doc->Save(path, error));
+        EXPECT_NE(error.find(L"could not be converted"), std::wstring::npos);
+        EXPECT_EQ(ReadBytes(path), "old");  // nothing written, not even an empty or truncated copy
+        EXPECT_FALSE(doc->Save(dir / L"copy.txt", error));
+        EXPECT_FALSE(FileExists(dir / L"copy.txt"));
+    }
+}
+
+TEST_F(DocumentTest, SafeSaveWritesThroughTemporaryFileWithBackup) {
+    std::wstring path = dir / L"notes.txt";
+    ASSERT_TRUE(WriteWholeFile(path, "first"));
+    auto doc = OpenFile(path);
+    Edit(*doc, "second");
+    TheSettings.SafeSave = true;
+    TheSettings.BackupOnSave = true;
+    std::wstring error;
+    ASSERT_TRUE(doc->Save(path, error)) << ToUtf8(error);
+    EXPECT_EQ(ReadBytes(path), "second");
+    EXPECT_EQ(ReadBytes(path + L".bak"), "first");
+    EXPECT_FALSE(FileExists(path + L".orvane-tmp"));
+    EXPECT_FALSE(doc->modified);
+    // An empty text replaces the target with an empty file.
+    Edit(*doc, "");
+    ASSERT_TRUE(doc->Save(path, error));
+    EXPECT_EQ(ReadBytes(path), "");
+    // A new file is written directly: no copy, no temporary file.
+    std::wstring fresh = dir / L"fresh.txt";
+    Edit(*doc, "new");
+    ASSERT_TRUE(doc->Save(fresh, error));
+    EXPECT_EQ(ReadBytes(fresh), "new");
+    EXPECT_FALSE(FileExists(fresh + L".bak"));
+    EXPECT_FALSE(FileExists(fresh + L".orvane-tmp"));
+    EXPECT_EQ(doc->path, FullPath(fresh));
+}
+
+namespace {
+size_t FailAfterFour(uint64_t written, size_t piece) { return written >= 4 ? 0 : std::min<size_t>(piece, 4); }
+}  // namespace
+
+TEST_F(DocumentTest, FailedSavesLeaveTheTargetWhole) {
+    const std::string original = "original bytes\n";
+    struct Case {
+        const char* name;
+        bool safeSave;
+    } cases[] = {{"safe", true}, {"direct", false}};
+    for (const auto& c : cases) {
+        TheSettings.SafeSave = c.safeSave;
+        SCOPED_TRACE(c.name);
+        // A read-only file.
+        {
+            std::wstring path = dir / ToWide(std::string("ro-") + c.name);
+            ASSERT_TRUE(WriteWholeFile(path, original));
+            auto doc = OpenFile(path);
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+            Edit(*doc, "changed");
+            std::wstring error;
+            EXPECT_FALSE(doc->Save(path, error));
+            EXPECT_FALSE(error.empty());
+            EXPECT_TRUE(doc->modified || doc->Utf8Text() == "changed");
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            EXPECT_EQ(ReadBytes(path), original);
+            EXPECT_FALSE(FileExists(path + L".orvane-tmp"));
+        }
+        // A file held open without sharing by another program.
+        {
+            std::wstring path = dir / ToWide(std::string("locked-") + c.name);
+            ASSERT_TRUE(WriteWholeFile(path, original));
+            auto doc = OpenFile(path);
+            Edit(*doc, "changed");
+            HANDLE lock = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+            std::wstring error;
+            EXPECT_FALSE(doc->Save(path, error));
+            CloseHandle(lock);
+            EXPECT_EQ(ReadBytes(path), original);
+        }
+        // A save that fails half-way.
+        {
+            std::wstring path = dir / ToWide(std::string("half-") + c.name);
+            ASSERT_TRUE(WriteWholeFile(path, original));
+            auto doc = OpenFile(path);
+            Edit(*doc, "a much longer replacement text");
+            SetSaveWriteLimiterForTests(FailAfterFour);
+            std::wstring error;
+            EXPECT_FALSE(doc->Save(path, error));
+            SetSaveWriteLimiterForTests(nullptr);
+            EXPECT_FALSE(error.empty());
+            if (c.safeSave) EXPECT_EQ(ReadBytes(path), original);  // a direct write may be partial
+            EXPECT_FALSE(FileExists(path + L".orvane-tmp"));
+        }
+    }
+    // Into a folder that does not exist.
+    auto doc = Document::FromBytes("x", nullptr);
+    std::wstring error;
+    EXPECT_FALSE(doc->Save(dir / L"no\\such\\folder\\x.txt", error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(DocumentTest, ReloadAndDiskStamps) {
+    std::wstring path = dir / L"r.txt";
+    ASSERT_TRUE(WriteWholeFile(path, "one\n"));
+    auto doc = OpenFile(path);
+    int64_t changes = doc->changeCount;
+    ASSERT_TRUE(WriteWholeFile(path, "one\ntwo\r\n"));
+    FILETIME later = doc->diskTime;
+    later.dwLowDateTime += 10000000;  // make sure the time differs on coarse file systems
+    HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    SetFileTime(h, nullptr, nullptr, &later);
+    CloseHandle(h);
+    EXPECT_TRUE(doc->ChangedOnDisk());
+    std::wstring error;
+    ASSERT_TRUE(doc->Reload(std::nullopt, error));
+    EXPECT_EQ(doc->Utf8Text(), "one\ntwo\r\n");
+    EXPECT_EQ(doc->changeCount, changes + 1);
+    EXPECT_TRUE(doc->mixedEols);
+    EXPECT_FALSE(doc->ChangedOnDisk());
+    // A vanished file is reported once.
+    DeleteFileW(path.c_str());
+    EXPECT_TRUE(doc->ChangedOnDisk());
+    doc->goneNoticed = true;
+    EXPECT_FALSE(doc->ChangedOnDisk());
+    FILETIME before = doc->diskTime;
+    doc->RefreshDiskStamp();
+    EXPECT_EQ(CompareFileTime(&before, &doc->diskTime), 0);
+    EXPECT_TRUE(doc->goneNoticed);
+    // An untitled document has nothing to reload.
+    auto untitled = Document::NewUntitled(3);
+    error.clear();
+    EXPECT_FALSE(untitled->Reload(std::nullopt, error));
+    EXPECT_TRUE(error.empty());
+    EXPECT_EQ(untitled->DisplayName(), L"Untitled 3");
+    EXPECT_TRUE(untitled->IsPristine());
+}
+
+TEST_F(DocumentTest, GrowthAfterOpenIsNoticedBeforeASave) {
+    // A file that grows between the size check and the read is read up to the size first seen;
+    // the document then holds a prefix, and saving it must not happen silently over a longer file
+    // without the stamp telling the caller that the disk changed.
+    std::wstring path = dir / L"grow.txt";
+    ASSERT_TRUE(WriteWholeFile(path, "short\n"));
+    auto doc = OpenFile(path);
+    ASSERT_TRUE(WriteWholeFile(path, "short\nand longer now\n"));
+    EXPECT_TRUE(doc->ChangedOnDisk());
+}
+
+TEST_F(DocumentTest, WorkerHostEditsDocumentsNoWindowShows) {
+    auto doc = Document::FromBytes("alpha\nbeta\n", nullptr);
+    EXPECT_EQ(doc->eolMode, SC_EOL_LF);
+    doc->SetTextNoUndo("gamma");
+    EXPECT_EQ(doc->Utf8Text(), "gamma");
+    {
+        HostLease lease(*doc);
+        EXPECT_EQ(lease.View().Call(SCI_CANUNDO), 0);
+    }
+    doc->SetSciReadOnly(true);
+    {
+        HostLease lease(*doc);
+        EXPECT_EQ(lease.View().Call(SCI_GETREADONLY), 1);
+    }
+    // The host view is free again after a lease.
+    EXPECT_EQ(WorkerHost().Call(SCI_GETDOCPOINTER) == reinterpret_cast<sptr_t>(doc->sciDoc), false);
+}
