@@ -48,8 +48,8 @@ public:
     static void Reindex();
     // The first language whose id equals the text ignoring ASCII case; null when none.
     static Language* Find(std::string_view id);
-    // The language of a file by file name, extension, then first line; Normal Text at worst (never null
-    // once loaded).
+    // The language of a file by file name, extension, then first line; Normal Text at worst, never null
+    // (the registry is built first when nothing has built it yet).
     static Language* ForFile(std::wstring_view path, std::string_view firstLine);
 
     static std::vector<std::unique_ptr<Language>> all;  // load order, Normal Text first
