@@ -1,0 +1,85 @@
+// Drawing shared by the custom-drawn window bars (tab bar, status bar, tool bar): double-buffered
+// painting, the icon font, glyphs, rounded fills and tooltips.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "panels/Access.h"
+
+// A length given at 96 dpi scaled to a DPI (0 counts as 96).
+int ScaleLength(int length, int dpi);
+// The DPI of a window (GetDpiForWindow), of the system while there is no window; never 0.
+int DpiOf(HWND window);
+
+// A scoped WM_PAINT: everything is drawn into Dc(), a memory bitmap the size of the client area, and
+// copied to the window in one BitBlt when the scope ends (also when it is left by an exception).
+class BufferedPaint {
+public:
+    explicit BufferedPaint(HWND window);
+    ~BufferedPaint();
+    BufferedPaint(const BufferedPaint&) = delete;
+    BufferedPaint& operator=(const BufferedPaint&) = delete;
+
+    HDC Dc() const { return memoryDc_; }
+    const RECT& Client() const { return client_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC paintDc_;
+    RECT client_{};
+    HDC memoryDc_;
+    HBITMAP bitmap_;
+    HGDIOBJ oldBitmap_;
+};
+
+// One tooltip region: a rectangle in the bar's client coordinates and its text.
+struct TipRect {
+    RECT rect{};
+    std::wstring text;
+};
+
+// The icon font at a DPI, pixelSize given at 96 dpi; the caller deletes it. The face is
+// "Segoe Fluent Icons" when installed, else "Segoe MDL2 Assets". When neither is installed
+// (IconFontAvailable() is false) it is a font with common symbols, half as large again, and DrawGlyph
+// draws readable stand-ins instead of the icon glyphs.
+HFONT CreateIconFont(int dpi, int pixelSize);
+// The face that CreateIconFont uses (decided once per process).
+const std::wstring& IconFontFace();
+// Whether one of the two icon fonts is installed.
+bool IconFontAvailable();
+// The readable stand-in of an icon-font glyph for the font selected in the DC, which lacks it: a
+// symbol that the font has, else plain text (`fallback` when not empty, else a short text of its own).
+std::wstring GlyphStandIn(HDC dc, wchar_t glyph, std::wstring_view fallback);
+
+void FillSolid(HDC dc, const RECT& rect, COLORREF color);
+// A rounded rectangle in the DC brush and pen colours, corner width and height = corner.
+void FillRoundRect(HDC dc, const RECT& rect, int corner, COLORREF fill, COLORREF edge);
+// One icon character centred in the rectangle. When the font has no such glyph (no icon font
+// installed) its stand-in is drawn instead: a symbol, else `fallback`, else a short text; the lock
+// is then drawn as a small padlock.
+void DrawGlyph(HDC dc, HFONT iconFont, wchar_t glyph, const RECT& rect, COLORREF color,
+               std::wstring_view fallback = {});
+
+// A tooltip window owned by a bar; themed dark when the current theme is dark.
+HWND CreateTooltip(HWND owner);
+// Replaces every tool of the tooltip window: tool i covers tips[i].rect; entries with no text get no tool.
+void SyncTooltips(HWND tooltip, HWND owner, const std::vector<TipRect>& tips);
+// Sets the tooltip window's theme to the current theme ("DarkMode_Explorer" or "Explorer").
+void ThemeTooltip(HWND tooltip);
+
+// The window message by which a bar performs a screen reader's default action (wParam: child index).
+constexpr UINT kBarDefaultAction = WM_APP + 0x100;
+
+// Base of the bars' screen-reader interface. The bars answer AccessibleItem; the tab bar's own item
+// type is called Item, so the interface's Item is answered here.
+class BarItems : public access::Items {
+public:
+    access::Item Item(int index) final { return AccessibleItem(index); }
+
+protected:
+    virtual access::Item AccessibleItem(int index) = 0;
+};

@@ -1,0 +1,278 @@
+#include "shell/StatusBar.h"
+
+#include <oleacc.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "base/Text.h"
+#include "base/Theme.h"
+#include "base/Translate.h"
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"OrvaneStatusBar";
+
+// Lengths at 96 dpi.
+constexpr int kHeight = 24;
+constexpr int kRightMargin = 6;
+constexpr int kFirstLeft = 4;
+constexpr int kPartPadding = 10;
+constexpr int kBadgeInset = 3;
+
+bool RegisterStatusBarClass() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    if (GetClassInfoExW(instance, kClassName, &wc)) return true;
+    wc = WNDCLASSEXW{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = StatusBar::StaticWndProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kClassName;
+    return RegisterClassExW(&wc) != 0;
+}
+
+}  // namespace
+
+StatusBar::~StatusBar() {
+    if (hwnd && IsWindow(hwnd)) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        DestroyWindow(hwnd);
+    }
+    if (font) DeleteObject(font);
+}
+
+bool StatusBar::Create(HWND parent) {
+    if (!RegisterStatusBarClass()) return false;
+    CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent, nullptr,
+                    GetModuleHandleW(nullptr), this);
+    if (!hwnd) return false;
+    tooltip = CreateTooltip(hwnd);
+    UpdateDpi();
+    return true;
+}
+
+int StatusBar::Height() const { return ScaleLength(kHeight, dpi); }
+
+void StatusBar::UpdateDpi() { ApplyDpi(DpiOf(hwnd)); }
+
+void StatusBar::ApplyDpi(int newDpi) {
+    dpi = newDpi > 0 ? newDpi : 96;
+    if (font) DeleteObject(font);
+    font = CreateUiFont(static_cast<UINT>(dpi), 0, false);
+    ThemeTooltip(tooltip);
+    Layout();
+    Repaint();
+}
+
+void StatusBar::Repaint() {
+    if (hwnd) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void StatusBar::SetParts(std::vector<Part> newParts) {
+    parts = std::move(newParts);
+    hot = -1;
+    Layout();
+    Repaint();
+    if (hwnd) NotifyWinEvent(EVENT_OBJECT_REORDER, hwnd, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void StatusBar::Layout() {
+    partRects.resize(parts.size());
+    RECT client{};
+    if (hwnd) GetClientRect(hwnd, &client);
+    int height = client.bottom;
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, font);
+    int right = client.right - ScaleLength(kRightMargin, dpi);
+    for (size_t i = parts.size(); i-- > 1;) {
+        const Part& part = parts[i];
+        SIZE size{};
+        if (!part.text.empty()) GetTextExtentPoint32W(dc, part.text.c_str(), static_cast<int>(part.text.size()), &size);
+        int width = std::max(static_cast<int>(size.cx) + ScaleLength(2 * kPartPadding, dpi), ScaleLength(part.minWidth, dpi));
+        partRects[i] = RECT{right - width, 0, right, height};
+        right -= width;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    if (!parts.empty()) partRects[0] = RECT{ScaleLength(kFirstLeft, dpi), 0, right, height};
+
+    std::vector<TipRect> tips;
+    for (size_t i = 0; i < parts.size(); ++i) tips.push_back(TipRect{partRects[i], parts[i].tooltip});
+    SyncTooltips(tooltip, hwnd, tips);
+}
+
+void StatusBar::SetText(int kind, const std::wstring& text, const std::wstring& spokenText) {
+    auto it = std::find_if(parts.begin(), parts.end(), [kind](const Part& p) { return p.kind == kind; });
+    if (it == parts.end()) return;
+    if (it->text == text && it->spoken == spokenText) return;
+    bool lengthChanged = it->text.size() != text.size();
+    it->text = text;
+    it->spoken = spokenText;
+    int index = static_cast<int>(it - parts.begin());
+    if (index != 0 && lengthChanged) Layout();
+    Repaint();
+    access::ItemChanged(hwnd, index);
+}
+
+void StatusBar::ClickPart(int index) {
+    if (index < 0 || index >= static_cast<int>(parts.size()) || index >= static_cast<int>(partRects.size())) return;
+    POINT corner{partRects[index].left, partRects[index].top};
+    if (hwnd) ClientToScreen(hwnd, &corner);
+    if (listener) listener->Clicked(parts[index].kind, corner);
+}
+
+int StatusBar::HitTest(POINT point) const {
+    int found = -1;
+    for (size_t i = 0; i < parts.size() && i < partRects.size(); ++i)
+        if ((parts[i].clickable || parts[i].badge) && PtInRect(&partRects[i], point)) found = static_cast<int>(i);
+    return found;
+}
+
+void StatusBar::Paint(HDC dc, const RECT& client) {
+    const Theme& t = CurrentTheme();
+    FillSolid(dc, client, t.StatusBack);
+    FillSolid(dc, RECT{0, 0, client.right, 1}, t.Border);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    int oldMode = SetBkMode(dc, TRANSPARENT);
+    for (size_t i = 0; i < parts.size() && i < partRects.size(); ++i) {
+        const Part& part = parts[i];
+        RECT r = partRects[i];
+        bool isHot = static_cast<int>(i) == hot;
+        if (part.badge) {
+            int inset = ScaleLength(kBadgeInset, dpi);
+            RECT pill = r;
+            InflateRect(&pill, -inset, -inset);
+            COLORREF fill = isHot ? BlendColor(t.Accent, t.dark ? RGB(255, 255, 255) : RGB(0, 0, 0), 15) : t.Accent;
+            FillRoundRect(dc, pill, pill.bottom - pill.top, fill, fill);
+            SetTextColor(dc, t.AccentText);
+            DrawTextW(dc, part.text.c_str(), static_cast<int>(part.text.size()), &pill,
+                      DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        } else {
+            if (part.clickable && isHot) FillSolid(dc, RECT{r.left, 1, r.right, r.bottom}, t.HoverBack);
+            SetTextColor(dc, i == 0 ? t.DimText : t.StatusText);
+            UINT format = DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | (i == 0 ? 0 : DT_CENTER);
+            DrawTextW(dc, part.text.c_str(), static_cast<int>(part.text.size()), &r, format);
+        }
+    }
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, oldFont);
+}
+
+LRESULT CALLBACK StatusBar::StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        if (auto* bar = static_cast<StatusBar*>(create->lpCreateParams)) {
+            bar->hwnd = window;
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(bar));
+        }
+    }
+    auto* bar = reinterpret_cast<StatusBar*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!bar) return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        bar->hwnd = nullptr;
+        bar->tooltip = nullptr;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return bar->WndProc(message, wParam, lParam);
+}
+
+LRESULT StatusBar::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_MOUSEMOVE: {
+        if (!tracking) {
+            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, hwnd, 0};
+            TrackMouseEvent(&track);
+            tracking = true;
+        }
+        int newHot = HitTest(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        if (newHot != hot) {
+            hot = newHot;
+            Repaint();
+        }
+        SetCursor(LoadCursorW(nullptr, hot >= 0 ? IDC_HAND : IDC_ARROW));
+        return 0;
+    }
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT) {
+            SetCursor(LoadCursorW(nullptr, hot >= 0 ? IDC_HAND : IDC_ARROW));
+            return TRUE;
+        }
+        break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+        if (hot >= 0 && hot < static_cast<int>(parts.size())) ClickPart(hot);
+        return 0;
+    case WM_MOUSELEAVE:
+        tracking = false;
+        hot = -1;
+        Repaint();
+        return 0;
+    case WM_SIZE:
+        Layout();
+        Repaint();
+        return 0;
+    case WM_PAINT: {
+        BufferedPaint paint(hwnd);
+        Paint(paint.Dc(), paint.Client());
+        return 0;
+    }
+    case WM_PRINTCLIENT: {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        Paint(reinterpret_cast<HDC>(wParam), client);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_GETOBJECT:
+        if (LRESULT r = access::OnGetObject(hwnd, wParam, lParam, this)) return r;
+        break;
+    case WM_DPICHANGED_BEFOREPARENT:
+    case WM_DPICHANGED_AFTERPARENT:
+        if (DpiOf(hwnd) != dpi) UpdateDpi();
+        return 0;
+    case kBarDefaultAction: {
+        int index = static_cast<int>(wParam);
+        if (index >= 0 && index < static_cast<int>(parts.size()) && (parts[index].clickable || parts[index].badge))
+            ClickPart(index);
+        return 0;
+    }
+    case WM_DESTROY:
+        access::Detach(hwnd);
+        if (font) DeleteObject(font);
+        font = nullptr;
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+int StatusBar::Role() { return ROLE_SYSTEM_STATUSBAR; }
+std::wstring StatusBar::Name() { return {}; }
+int StatusBar::Count() { return static_cast<int>(parts.size()); }
+
+access::Item StatusBar::AccessibleItem(int index) {
+    access::Item result;
+    if (index < 0 || index >= static_cast<int>(parts.size())) return result;
+    const Part& part = parts[index];
+    result.name = part.spoken.empty() ? part.text : part.spoken;
+    result.description = part.tooltip;
+    if (index < static_cast<int>(partRects.size())) result.location = partRects[index];
+    if ((part.clickable || part.badge) && !result.name.empty()) {
+        result.role = ROLE_SYSTEM_PUSHBUTTON;
+        result.defaultAction = Tr(L"Press");
+    } else {
+        result.role = ROLE_SYSTEM_STATICTEXT;
+    }
+    return result;
+}
+
+void StatusBar::DoDefault(int index) {
+    if (hwnd) PostMessageW(hwnd, kBarDefaultAction, static_cast<WPARAM>(index), 0);
+}

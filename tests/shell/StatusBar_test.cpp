@@ -1,0 +1,311 @@
+#include "shell/BarTestSupport.h"
+
+#include "shell/StatusBar.h"
+
+#include <oleacc.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Text.h"
+
+using bartest::At;
+using bartest::Canvas;
+using bartest::Host;
+using bartest::Pump;
+using bartest::ThemeScope;
+
+namespace {
+
+struct Clicks : StatusBar::Listener {
+    std::vector<std::pair<int, POINT>> calls;
+    void Clicked(int kind, POINT screen) override { calls.push_back({kind, screen}); }
+};
+
+// Win events raised for a window, collected while the scope lives.
+class EventLog {
+public:
+    explicit EventLog(HWND window) {
+        target_ = window;
+        events_.clear();
+        hook_ = SetWinEventHook(EVENT_OBJECT_REORDER, EVENT_OBJECT_NAMECHANGE, nullptr, Proc, GetCurrentProcessId(),
+                                GetCurrentThreadId(), WINEVENT_OUTOFCONTEXT);
+    }
+    ~EventLog() { UnhookWinEvent(hook_); }
+    // The events so far as "event:child" texts.
+    std::vector<std::wstring> Take() {
+        Pump();
+        std::vector<std::wstring> out;
+        out.swap(events_);
+        return out;
+    }
+    bool Hooked() const { return hook_ != nullptr; }
+
+private:
+    static void CALLBACK Proc(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+        if (window != target_ || object != OBJID_CLIENT) return;
+        const wchar_t* name = event == EVENT_OBJECT_NAMECHANGE    ? L"name"
+                              : event == EVENT_OBJECT_STATECHANGE ? L"state"
+                              : event == EVENT_OBJECT_REORDER     ? L"reorder"
+                                                                  : L"other";
+        events_.push_back(std::wstring(name) + L":" + std::to_wstring(child));
+    }
+    HWINEVENTHOOK hook_ = nullptr;
+    static inline HWND target_ = nullptr;
+    static inline std::vector<std::wstring> events_;
+};
+
+StatusBar::Part MakePart(int kind, const wchar_t* text, int minWidth, bool clickable = false, bool badge = false,
+                         const wchar_t* tip = L"") {
+    StatusBar::Part p;
+    p.kind = kind;
+    p.text = text;
+    p.minWidth = minWidth;
+    p.clickable = clickable;
+    p.badge = badge;
+    p.tooltip = tip;
+    return p;
+}
+
+class StatusBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bar.listener = &clicks;
+        ASSERT_TRUE(bar.Create(host.hwnd));
+        Resize(600);
+        bar.SetParts({MakePart(1, L"Ready", 0), MakePart(2, L"Ln 1, Col 1", 110, true, false, L"Go to line"),
+                      MakePart(3, L"UTF-8", 60, true), MakePart(4, L"x", 0), MakePart(5, L"Simple", 70, false, true)});
+    }
+    void Resize(int width) { MoveWindow(bar.hwnd, 0, 100, width, bar.Height(), TRUE); }
+    int TextWidth(const std::wstring& text) {
+        HDC dc = GetDC(bar.hwnd);
+        HGDIOBJ old = SelectObject(dc, bar.font);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(bar.hwnd, dc);
+        return size.cx;
+    }
+    bool NeedsPaint() {
+        RECT r;
+        return GetUpdateRect(bar.hwnd, &r, FALSE) != FALSE;
+    }
+
+    ThemeScope theme{L"Light"};
+    Host host;
+    Clicks clicks;
+    StatusBar bar;
+};
+
+}  // namespace
+
+TEST_F(StatusBarTest, CreatedWithItsClass) {
+    wchar_t name[64];
+    GetClassNameW(bar.hwnd, name, 64);
+    EXPECT_STREQ(name, L"OrvaneStatusBar");
+    EXPECT_EQ(GetClassLongW(bar.hwnd, GCL_STYLE) & CS_DBLCLKS, static_cast<DWORD>(CS_DBLCLKS));
+    EXPECT_NE(bar.tooltip, nullptr);
+    EXPECT_EQ(bar.Height(), 24);
+}
+
+// Parts are laid out from the right: margin 6, each max(text + 20, minimum); the first takes the rest.
+TEST_F(StatusBarTest, LayoutAtTwoDpis) {
+    for (int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        auto S = [dpi](int v) { return MulDiv(v, dpi, 96); };
+        bar.ApplyDpi(dpi);
+        Resize(S(600));
+        int right = S(600) - S(6);
+        const int expectedWidths[] = {0, std::max(TextWidth(L"Ln 1, Col 1") + S(20), S(110)),
+                                      std::max(TextWidth(L"UTF-8") + S(20), S(60)), TextWidth(L"x") + S(20),
+                                      std::max(TextWidth(L"Simple") + S(20), S(70))};
+        for (int i = 4; i >= 1; --i) {
+            EXPECT_EQ(bar.partRects[i].right, right) << i;
+            EXPECT_EQ(bar.partRects[i].right - bar.partRects[i].left, expectedWidths[i]) << i;
+            EXPECT_EQ(bar.partRects[i].top, 0);
+            EXPECT_EQ(bar.partRects[i].bottom, S(24));
+            right = bar.partRects[i].left;
+        }
+        EXPECT_EQ(bar.partRects[0].left, S(4));
+        EXPECT_EQ(bar.partRects[0].right, right);
+        EXPECT_EQ(bar.partRects[3].right - bar.partRects[3].left, TextWidth(L"x") + S(20)) << "no minimum";
+    }
+    // Narrower than the fixed parts: the first part's width is negative; the others keep theirs.
+    bar.ApplyDpi(96);
+    int fixed = bar.partRects[4].right - bar.partRects[1].left;
+    Resize(fixed / 2);
+    EXPECT_LT(bar.partRects[0].right - bar.partRects[0].left, 0);
+    EXPECT_EQ(bar.partRects[4].right - bar.partRects[1].left, fixed);
+}
+
+TEST_F(StatusBarTest, SetTextChangesOnlyWhatDiffers) {
+    EventLog events(bar.hwnd);
+    ASSERT_TRUE(events.Hooked());
+    UpdateWindow(bar.hwnd);
+    events.Take();
+    RECT before[5];
+    std::copy(bar.partRects.begin(), bar.partRects.end(), before);
+
+    bar.SetText(2, L"Ln 1, Col 1");
+    EXPECT_FALSE(NeedsPaint()) << "equal text: no repaint";
+    EXPECT_TRUE(events.Take().empty()) << "equal text: no event";
+
+    bar.SetText(2, L"Ln 1, Col 9");
+    EXPECT_TRUE(NeedsPaint());
+    EXPECT_EQ(events.Take(), (std::vector<std::wstring>{L"name:2", L"state:2"}));
+    EXPECT_TRUE(EqualRect(&bar.partRects[1], &before[1])) << "same length: not measured again";
+    UpdateWindow(bar.hwnd);
+
+    bar.SetText(2, L"Ln 1, Col 9", L"Line 1, column 9");
+    EXPECT_EQ(bar.parts[1].spoken, L"Line 1, column 9");
+    EXPECT_EQ(events.Take(), (std::vector<std::wstring>{L"name:2", L"state:2"}));
+
+    bar.SetText(2, L"Ln 10000, Col 10000, Sel 12345");
+    EXPECT_LT(bar.partRects[1].left, before[1].left) << "a longer text widens its part";
+
+    // The first part never moves the others.
+    RECT others = bar.partRects[1];
+    bar.SetText(1, L"A much longer message in the first part of the bar");
+    EXPECT_TRUE(EqualRect(&bar.partRects[1], &others));
+    EXPECT_EQ(bar.parts[0].text, L"A much longer message in the first part of the bar");
+
+    // Kinds that no part has are ignored.
+    events.Take();
+    bar.SetText(42, L"nowhere");
+    EXPECT_TRUE(events.Take().empty());
+}
+
+TEST_F(StatusBarTest, ClicksOnClickablePartsAndBadgesReportTheirCorner) {
+    auto middle = [this](int i) {
+        const RECT& r = bar.partRects[i];
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    auto corner = [this](int i) {
+        POINT p{bar.partRects[i].left, bar.partRects[i].top};
+        ClientToScreen(bar.hwnd, &p);
+        return p;
+    };
+    struct Case {
+        int part;
+        UINT up;
+        bool reported;
+    } cases[] = {
+        {1, WM_LBUTTONUP, true}, {2, WM_RBUTTONUP, true}, {4, WM_LBUTTONUP, true},
+        {0, WM_LBUTTONUP, false}, {3, WM_LBUTTONUP, false},
+    };
+    for (const Case& c : cases) {
+        clicks.calls.clear();
+        POINT m = middle(c.part);
+        SendMessageW(bar.hwnd, WM_MOUSEMOVE, 0, At(m.x, m.y));
+        EXPECT_EQ(bar.hot, c.reported ? c.part : -1);
+        SendMessageW(bar.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, At(m.x, m.y));
+        EXPECT_TRUE(clicks.calls.empty()) << "nothing happens on button down";
+        SendMessageW(bar.hwnd, c.up, 0, At(m.x, m.y));
+        if (c.reported) {
+            ASSERT_EQ(clicks.calls.size(), 1u) << c.part;
+            EXPECT_EQ(clicks.calls[0].first, bar.parts[c.part].kind);
+            POINT p = corner(c.part);
+            EXPECT_EQ(clicks.calls[0].second.x, p.x);
+            EXPECT_EQ(clicks.calls[0].second.y, p.y);
+        } else {
+            EXPECT_TRUE(clicks.calls.empty()) << c.part;
+        }
+    }
+    SendMessageW(bar.hwnd, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(bar.hot, -1);
+    EXPECT_FALSE(bar.tracking);
+}
+
+TEST_F(StatusBarTest, ScreenReadersSeeTextsAndButtons) {
+    bar.SetText(2, L"Ln 1, Col 1", L"Line 1, column 1");
+    access::Items& items = bar;
+    EXPECT_EQ(items.Role(), ROLE_SYSTEM_STATUSBAR);
+    EXPECT_EQ(items.Name(), L"");
+    EXPECT_EQ(items.Count(), 5);
+    struct Expected {
+        const wchar_t* name;
+        int role;
+        bool action;
+    } expected[] = {
+        {L"Ready", ROLE_SYSTEM_STATICTEXT, false},
+        {L"Line 1, column 1", ROLE_SYSTEM_PUSHBUTTON, true},
+        {L"UTF-8", ROLE_SYSTEM_PUSHBUTTON, true},
+        {L"x", ROLE_SYSTEM_STATICTEXT, false},
+        {L"Simple", ROLE_SYSTEM_PUSHBUTTON, true},
+    };
+    for (int i = 0; i < 5; ++i) {
+        access::Item item = items.Item(i);
+        EXPECT_EQ(item.name, expected[i].name);
+        EXPECT_EQ(item.role, expected[i].role) << i;
+        EXPECT_EQ(item.defaultAction != nullptr, expected[i].action) << i;
+        EXPECT_EQ(item.state, 0);
+        EXPECT_TRUE(EqualRect(&item.location, &bar.partRects[i]));
+    }
+    EXPECT_EQ(items.Item(1).description, L"Go to line");
+    EXPECT_STREQ(items.Item(1).defaultAction, L"Press");
+    // A clickable part without a name is plain text.
+    bar.SetText(3, L"");
+    EXPECT_EQ(items.Item(2).role, ROLE_SYSTEM_STATICTEXT);
+
+    items.DoDefault(4);
+    items.DoDefault(0);  // not clickable
+    items.DoDefault(7);  // no such part
+    EXPECT_TRUE(clicks.calls.empty()) << "default actions are posted";
+    Pump();
+    ASSERT_EQ(clicks.calls.size(), 1u);
+    EXPECT_EQ(clicks.calls[0].first, 5);
+}
+
+TEST_F(StatusBarTest, TooltipsOnlyForPartsWithTips) {
+    EXPECT_EQ(SendMessageW(bar.tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
+    TOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    wchar_t text[80] = {};
+    ASSERT_TRUE(SendMessageW(bar.tooltip, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&info)));
+    EXPECT_EQ(info.uId, 1u);
+    EXPECT_TRUE(EqualRect(&info.rect, &bar.partRects[1]));
+    info.lpszText = text;
+    SendMessageW(bar.tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
+    EXPECT_STREQ(text, L"Go to line");
+    // Laid out again: still one tool.
+    Resize(500);
+    EXPECT_EQ(SendMessageW(bar.tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
+}
+
+TEST_F(StatusBarTest, PaintsWithTheThemeColours) {
+    for (const wchar_t* name : {L"Light", L"Dark"}) {
+        SCOPED_TRACE(testing::Message() << ToUtf8(name));
+        theme.Use(name);
+        const Theme& t = CurrentTheme();
+        Canvas canvas(600, bar.Height());
+        bar.hot = -1;
+        bar.Paint(canvas.dc, canvas.Rect());
+        const RECT& first = bar.partRects[0];
+        const RECT& pos = bar.partRects[1];
+        const RECT& badge = bar.partRects[4];
+        int h = bar.Height();
+        EXPECT_EQ(canvas.Pixel(first.right - 3, h / 2), t.StatusBack);
+        EXPECT_EQ(canvas.Pixel(first.right - 3, 0), t.Border) << "line along the top";
+        EXPECT_EQ(canvas.Pixel(599, h / 2), t.StatusBack) << "right margin";
+        EXPECT_GT(canvas.Count(t.DimText, first, 24), 3) << "first part in the dim colour";
+        EXPECT_GT(canvas.Count(t.StatusText, pos, 24), 3);
+        // The badge is a pill of the accent colour, 3 in from its part, with its text in AccentText.
+        int mid = (badge.top + badge.bottom) / 2;
+        EXPECT_EQ(canvas.Pixel(badge.left + 2, mid), t.StatusBack);
+        EXPECT_EQ(canvas.Pixel(badge.left + 3 + (h - 6) / 2, mid), t.Accent);
+        EXPECT_EQ(canvas.Pixel(badge.left + 3 + (h - 6) / 2, badge.top + 2), t.StatusBack);
+        EXPECT_GT(canvas.Count(t.AccentText, badge, 24), 3);
+
+        // Hot: the clickable part gets the hover colour below the top line; the badge darkens or lightens.
+        bar.hot = 1;
+        bar.Paint(canvas.dc, canvas.Rect());
+        EXPECT_EQ(canvas.Pixel(pos.left + 1, 1), t.HoverBack);
+        EXPECT_EQ(canvas.Pixel(pos.left + 1, 0), t.Border);
+        bar.hot = 4;
+        bar.Paint(canvas.dc, canvas.Rect());
+        EXPECT_EQ(canvas.Pixel(badge.left + 3 + (h - 6) / 2, mid),
+                  BlendColor(t.Accent, t.dark ? RGB(255, 255, 255) : RGB(0, 0, 0), 15));
+        EXPECT_EQ(canvas.Pixel(pos.left + 1, 1), t.StatusBack);
+        if (const char* dir = getenv("ORVANE_SHOT_DIR")) canvas.SaveBmp(ToWide(dir) + L"\\statusbar-" + name + L".bmp");
+    }
+}
