@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/DarkMode.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -11,11 +12,6 @@
 #include "dialogs/Ask.h"
 #include "dialogs/DialogTemplate.h"
 #include "panels/Access.h"
-
-#if __has_include("base/DarkMode.h")
-#include "base/DarkMode.h"
-#define ORVANE_HAS_DARK_MODE 1
-#endif
 
 namespace {
 
@@ -112,12 +108,8 @@ void PlaceDialog(HWND dialog, HWND owner, int clientWidth, int clientHeight, UIN
     SetWindowPos(dialog, nullptr, x, y, ww, wh, SWP_NOZORDER | SWP_NOACTIVATE);
 
     bool dark = CurrentTheme().dark;  // resolves the theme when none is yet
-#ifdef ORVANE_HAS_DARK_MODE
     SetDarkTitleBar(dialog, dark);
     EnumChildWindows(dialog, ThemeChildProc, dark ? 1 : 0);
-#else
-    (void)dark;
-#endif
 }
 
 void ShortcutsDialog::Create(HWND window) {
@@ -439,10 +431,8 @@ INT_PTR CALLBACK ShortcutsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC: {
-#ifdef ORVANE_HAS_DARK_MODE
         HBRUSH brush = nullptr;
         if (DarkCtlColor(message, reinterpret_cast<HDC>(wParam), &brush)) return reinterpret_cast<INT_PTR>(brush);
-#endif
         return FALSE;
     }
     case WM_DESTROY:

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/DarkMode.h"
 #include "base/IniFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "base/Theme.h"
 #include "base/Translate.h"
 #include "shell/CommonControls6.h"
 #include "support/TestSupport.h"
@@ -699,4 +701,42 @@ TEST_F(ShortcutsDialogTest, TranslatedTexts) {
         EXPECT_TRUE(d.Shows(cmd::FileNew));
     });
     d.Run();
+}
+
+namespace {
+std::vector<std::pair<HWND, DWORD>> g_dwmCalls;
+HRESULT WINAPI RecordDwm(HWND window, DWORD attribute, LPCVOID value, DWORD size) {
+    if (size == sizeof(BOOL) && *static_cast<const BOOL*>(value)) g_dwmCalls.emplace_back(window, attribute);
+    return S_OK;
+}
+}  // namespace
+
+TEST_F(ShortcutsDialogTest, DarkThemeReachesTheDialogAndItsControls) {
+    DarkModeApi api = CurrentDarkModeApi();
+    api.dwmSetWindowAttribute = RecordDwm;
+    SetDarkModeApi(api);
+    SetThemeName(L"Dark");
+    ApplyAppDarkMode(true);
+    const Theme& theme = CurrentTheme();
+    ASSERT_TRUE(theme.dark);
+    Driver d;
+    d.Then([&] {
+        bool titleBar = false;
+        for (const auto& call : g_dwmCalls) titleBar |= call.first == d.dialog && call.second == 20;
+        EXPECT_TRUE(titleBar);
+        EXPECT_EQ(static_cast<COLORREF>(SendMessageW(d.state->list, LVM_GETBKCOLOR, 0, 0)), theme.InputBack);
+        EXPECT_EQ(static_cast<COLORREF>(SendMessageW(d.state->list, LVM_GETTEXTCOLOR, 0, 0)), theme.InputText);
+        HDC dc = GetDC(d.dialog);
+        EXPECT_EQ(reinterpret_cast<HBRUSH>(SendMessageW(d.dialog, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc),
+                                                        reinterpret_cast<LPARAM>(d.dialog))),
+                  WindowBrush());
+        EXPECT_EQ(reinterpret_cast<HBRUSH>(SendMessageW(d.dialog, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                                                        reinterpret_cast<LPARAM>(d.state->search))),
+                  InputBrush());
+        EXPECT_EQ(GetTextColor(dc), theme.InputText);
+        ReleaseDC(d.dialog, dc);
+    });
+    d.Run();
+    ApplyAppDarkMode(false);
+    SetDarkModeApi(DarkModeApi{});
 }
