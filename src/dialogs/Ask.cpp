@@ -1,5 +1,7 @@
 #include "dialogs/Ask.h"
 
+// The common dialogs module has its own Ask when it is in the tree.
+#if !__has_include("dialogs/Dialogs.h")
 #include <commctrl.h>
 
 namespace dialogs {
@@ -53,3 +55,4 @@ int Ask(HWND owner, const std::wstring& instruction, const std::wstring& content
 }
 
 }  // namespace dialogs
+#endif

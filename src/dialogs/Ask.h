@@ -1,7 +1,11 @@
-// The task-dialog question with buttons of the caller's own.
+// The task-dialog question with buttons of the caller's own. The common dialogs module
+// (dialogs/Dialogs.h) declares it too; while that module is not in the tree, this file gives it.
 #pragma once
 #include <windows.h>
 
+#if __has_include("dialogs/Dialogs.h")
+#include "dialogs/Dialogs.h"
+#else
 #include <string>
 #include <vector>
 
@@ -15,3 +19,4 @@ int Ask(HWND owner, const std::wstring& instruction, const std::wstring& content
         const std::vector<std::wstring>& buttons);
 
 }  // namespace dialogs
+#endif
