@@ -5,12 +5,14 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "base/Settings.h"
 #include "document/EditorView.h"
+#include "document/Encoding.h"
 #include "shell/StatusBar.h"
 #include "shell/TabBar.h"
 #include "shell/ToolBar.h"
@@ -193,7 +195,9 @@ public:
     int PaneOfView(HWND view);
     void OnEditorNotify(int pane, SCNotification* notification);
     void CheckDisk(Document* only);
-    void ReloadDoc(Document* doc);
+    // Reads the document's file again (with the encoding when given), keeping every view in place;
+    // with ask, unsaved changes are asked about first.
+    bool ReloadDoc(Document* doc, std::optional<Encoding> forced, bool ask);
     void OnDropFiles(HDROP drop);
     void ShowEditorMenu(HWND window, POINT screen);
 
@@ -213,6 +217,10 @@ private:
     void OnDestroy();
     void OnClose();
     void OnPaint();
+
+public:
+    // The window's own background and splitters, drawn into a DC the size of the client area.
+    void PaintBackground(HDC dc, const RECT& client);
     void OnSplitterMouse(UINT message, LPARAM lParam);
 };
 

@@ -221,25 +221,28 @@ void Frame::OnDestroy() {
 void Frame::OnPaint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
-    const Theme& theme = CurrentTheme();
     RECT client{};
     GetClientRect(hwnd, &client);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(DC_BRUSH));
+    PaintBackground(dc, client);
+    EndPaint(hwnd, &ps);
+}
+
+void Frame::PaintBackground(HDC dc, const RECT& client) {
+    const Theme& theme = CurrentTheme();
+    HBRUSH brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
     SetDCBrushColor(dc, theme.WindowBack);
-    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    FillRect(dc, &client, brush);
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(DC_PEN));
     SetDCPenColor(dc, theme.Border);
     for (const RECT& splitter : {paneSplitter, leftSplitter, rightSplitter, bottomSplitter}) {
         if (IsRectEmpty(&splitter)) continue;
-        FillRect(dc, &splitter, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+        FillRect(dc, &splitter, brush);
         POINT from{}, to{};
         SplitterGrip(splitter, from, to);
         MoveToEx(dc, from.x, from.y, nullptr);
         LineTo(dc, to.x, to.y);
     }
     SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-    EndPaint(hwnd, &ps);
 }
 
 void Frame::OnSplitterMouse(UINT message, LPARAM lParam) {
@@ -298,7 +301,7 @@ void Frame::OnTimer(UINT_PTR id) {
         case kTimerTick:
             for (Document* doc : OpenDocs()) {
                 if (doc->monitoring && !doc->largeFile && !doc->modified && doc->ChangedOnDisk()) {
-                    if (!logs::AppendTail(this, doc)) ReloadDoc(doc);
+                    if (!logs::AppendTail(this, doc)) ReloadDoc(doc, doc->encoding, false);
                 }
             }
             if (panelHost)

@@ -102,11 +102,11 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
         Languages::Load();
-        SetThemeName(L"Light");
     }
 
     void SetUp() override {
         ResetSettings();
+        SetThemeName(L"Light");
         TheSettings.DetectChanges = false;
         TheApp.ClosedFiles.clear();
     }
@@ -472,7 +472,7 @@ TEST_F(FrameTest, DraggingATabOutOfTheWindow) {
     Frame* first = NewFrame(UiMode::Advanced);
     SetWindowPos(first->hwnd, nullptr, 0, 0, 600, 500, SWP_NOZORDER);
     Frame* second = NewFrame(UiMode::Advanced);
-    SetWindowPos(second->hwnd, nullptr, 650, 0, 500, 500, SWP_NOZORDER);
+    SetWindowPos(second->hwnd, HWND_TOPMOST, 760, 400, 500, 450, 0);
     Pump();
     Document* a = OpenFile(L"a.txt");
     Document* b = OpenFile(L"b.txt");
@@ -482,14 +482,18 @@ TEST_F(FrameTest, DraggingATabOutOfTheWindow) {
     // Dropped on another window: the document moves there (into its untouched untitled tab).
     RECT target{};
     GetWindowRect(second->panes[0].view.hwnd, &target);
-    first->OnTabDraggedOut(&first->panes[0].tabBar, 1, POINT{target.left + 50, target.top + 50});
+    const POINT drop{target.left + 50, target.top + 50};
+    // Test programs running beside this one put windows of their own on the same display.
+    if (GetAncestor(WindowFromPoint(drop), GA_ROOT) != second->hwnd)
+        GTEST_SKIP() << "another program's window covers the drop point";
+    first->OnTabDraggedOut(&first->panes[0].tabBar, 1, drop);
     EXPECT_EQ(DocNames(first, 0), (std::vector<std::wstring>{L"a.txt"}));
     EXPECT_EQ(DocNames(second, 0), (std::vector<std::wstring>{L"b.txt"}));
     EXPECT_EQ(b->viewCount, 1);
     EXPECT_EQ(TheApp.frames.size(), 2u);
 
     // Dropped where no window is: a new window of the same mode opens there with the document.
-    const POINT desktop{400, 700};
+    const POINT desktop{300, 700};
     first->OnTabDraggedOut(&first->panes[0].tabBar, 0, desktop);
     ASSERT_EQ(TheApp.frames.size(), 3u);
     Frame* third = TheApp.frames.back();
@@ -504,9 +508,12 @@ TEST_F(FrameTest, DraggingATabOutOfTheWindow) {
     // Dropped on its own window outside the other pane: nothing happens.
     RECT own{};
     GetWindowRect(first->panes[0].view.hwnd, &own);
-    first->OnTabDraggedOut(&first->panes[0].tabBar, 0, POINT{own.left + 20, own.top + 20});
-    EXPECT_EQ(TheApp.frames.size(), 3u);
-    EXPECT_EQ(first->TabCount(), 1);
+    const POINT inside{own.left + 20, own.top + 20};
+    if (GetAncestor(WindowFromPoint(inside), GA_ROOT) == first->hwnd) {
+        first->OnTabDraggedOut(&first->panes[0].tabBar, 0, inside);
+        EXPECT_EQ(TheApp.frames.size(), 3u);
+        EXPECT_EQ(first->TabCount(), 1);
+    }
     for (Frame* f : TheApp.frames) ExpectConsistent(f);
 }
 
@@ -741,6 +748,55 @@ TEST_F(FrameTest, TitleOfTheActiveDocument) {
     EXPECT_EQ(frame->panes[0].tabBar.items[1].text, L"Answer");
     EXPECT_EQ(frame->panes[0].tabBar.items[1].tooltip, L"Answer");
     frame->CloseTab(0, 1, false);
+}
+
+TEST_F(FrameTest, FollowsTheTheme) {
+    Frame* frame = NewFrame(UiMode::Advanced, 900, 600);
+    frame->MoveToOtherView(true);
+    for (const wchar_t* name : {L"Dark", L"Light"}) {
+        TheSettings.Theme = name;
+        TheApp.ApplyTheme();
+        const Theme& theme = CurrentTheme();
+        EXPECT_EQ(theme.dark, std::wstring(name) == L"Dark");
+        for (Frame::Pane& pane : frame->panes)
+            EXPECT_EQ(static_cast<COLORREF>(pane.view.Call(SCI_STYLEGETBACK, STYLE_DEFAULT)), theme.EditorBack) << name;
+        // The window paints the splitter itself: the theme's window colour with a grip line in the border colour.
+        RECT client{};
+        GetClientRect(frame->hwnd, &client);
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        frame->PaintBackground(dc, client);
+        const RECT s = frame->paneSplitter;
+        ASSERT_FALSE(IsRectEmpty(&s));
+        const int y = (s.top + s.bottom) / 2;
+        EXPECT_EQ(GetPixel(dc, (s.left + s.right) / 2, y), theme.Border) << name;
+        EXPECT_EQ(GetPixel(dc, s.left, y), theme.WindowBack) << name;
+        EXPECT_EQ(GetPixel(dc, s.right - 1, s.top + 1), theme.WindowBack) << name;
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+    }
+}
+
+TEST_F(FrameTest, WindowsColourModeReThemesOnlyTheSystemTheme) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    const auto colourModeChanged = [&](const wchar_t* what) {
+        SendMessageW(frame->hwnd, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(what));
+    };
+    const int before = ThemeGeneration();
+    TheSettings.Theme = L"Dark";
+    colourModeChanged(L"ImmersiveColorSet");
+    EXPECT_EQ(ThemeGeneration(), before);
+    TheSettings.Theme = L"system";
+    colourModeChanged(L"ImmersiveColorSetting");
+    colourModeChanged(L"Immersive");
+    EXPECT_EQ(ThemeGeneration(), before);
+    colourModeChanged(L"ImmersiveColorSet");
+    EXPECT_GT(ThemeGeneration(), before);
+    EXPECT_EQ(CurrentTheme().dark, SystemPrefersDark());
 }
 
 TEST_F(FrameTest, DistractionFreeAndFullScreen) {
