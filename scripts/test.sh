@@ -5,5 +5,6 @@ source "$(dirname "$0")/env.sh"
 bash "$ROOT/scripts/setup.sh"
 start_display_and_wine
 configure_and_build ON
+wine "$BUILD/tests/desktop_warmup.exe" >/dev/null 2>&1 </dev/null || true
 cd "$BUILD"
 ctest --output-on-failure -j"$JOBS" --timeout 600 "$@"

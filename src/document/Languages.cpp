@@ -7,6 +7,8 @@
 
 #include "scintilla/ILexer.h"
 #include "lexilla/Lexilla.h"
+#include "base/IniFile.h"
+#include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/LanguageTable.h"
@@ -17,14 +19,6 @@ std::unordered_map<std::wstring, Language*> Languages::byExtension;
 std::unordered_map<std::wstring, Language*> Languages::byFileName;
 
 namespace {
-
-using Entries = std::vector<std::pair<std::wstring, std::wstring>>;
-
-const wchar_t* FindEntry(const Entries& entries, std::wstring_view key) {
-    for (const auto& [k, v] : entries)
-        if (EqualsNoCase(k, key)) return v.c_str();
-    return nullptr;
-}
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -74,11 +68,11 @@ std::vector<std::wstring> SplitList(const wchar_t* text, bool extensionList) {
     std::wstring_view rest(text);
     while (true) {
         size_t semi = rest.find(L';');
-        std::wstring_view piece = rest.substr(0, semi);
-        size_t b = 0, e = piece.size();
-        while (b < e && iswspace(piece[b])) ++b;
-        while (e > b && iswspace(piece[e - 1])) --e;
-        std::wstring item(piece.substr(b, e - b));
+        std::wstring_view chunk = rest.substr(0, semi);
+        size_t b = 0, e = chunk.size();
+        while (b < e && iswspace(chunk[b])) ++b;
+        while (e > b && iswspace(chunk[e - 1])) --e;
+        std::wstring item(chunk.substr(b, e - b));
         LowerInPlace(item);
         if (extensionList && !item.empty() && item[0] == L'.') item.erase(0, 1);
         if (!item.empty()) out.push_back(std::move(item));
@@ -100,38 +94,39 @@ void ParseLexerProperties(const char* text, LexerProperties& out) {
     std::string_view rest(text);
     while (true) {
         size_t semi = rest.find(';');
-        std::string_view piece = rest.substr(0, semi);
-        size_t eq = piece.find('=');
-        if (!piece.empty() && eq != std::string_view::npos)
-            out.emplace_back(trim(piece.substr(0, eq)), trim(piece.substr(eq + 1)));
+        std::string_view chunk = rest.substr(0, semi);
+        size_t eq = chunk.find('=');
+        if (!chunk.empty() && eq != std::string_view::npos)
+            out.emplace_back(trim(chunk.substr(0, eq)), trim(chunk.substr(eq + 1)));
         if (semi == std::string_view::npos) break;
         rest.remove_prefix(semi + 1);
     }
 }
 
-void Language::ApplyUserEntries(const Entries& entries) {
-    if (entries.empty()) return;
-    if (const wchar_t* v = FindEntry(entries, L"Extensions")) extensions = SplitList(v, true);
-    if (const wchar_t* v = FindEntry(entries, L"FileNames")) fileNames = SplitList(v, false);
+void Language::ApplyUserSettings(const IniFile& settings) {
+    const std::wstring section = L"Language." + ToWide(id);
+    if (settings.Entries(section).empty()) return;
+    auto value = [&](const std::wstring& key, auto apply) {
+        if (settings.Has(section, key)) apply(settings.GetString(section, key, L""));
+    };
+    value(L"Extensions", [this](const std::wstring& v) { extensions = SplitList(v.c_str(), true); });
+    value(L"FileNames", [this](const std::wstring& v) { fileNames = SplitList(v.c_str(), false); });
     for (int n = 1; n <= 9; ++n) {
         std::string& list = keywords[n - 1];
-        if (const wchar_t* v = FindEntry(entries, Sprintf(L"Keywords%d", n))) list = ToUtf8(v);
-        if (const wchar_t* v = FindEntry(entries, Sprintf(L"AddKeywords%d", n))) list += " " + ToUtf8(v);
+        value(Sprintf(L"Keywords%d", n), [&list](const std::wstring& v) { list = ToUtf8(v); });
+        value(Sprintf(L"AddKeywords%d", n), [&list](const std::wstring& v) { list += " " + ToUtf8(v); });
     }
-    if (const wchar_t* v = FindEntry(entries, L"LineComment")) lineComment = ToUtf8(v);
-    if (const wchar_t* v = FindEntry(entries, L"BlockStart")) blockStart = ToUtf8(v);
-    if (const wchar_t* v = FindEntry(entries, L"BlockEnd")) blockEnd = ToUtf8(v);
+    value(L"LineComment", [this](const std::wstring& v) { lineComment = ToUtf8(v); });
+    value(L"BlockStart", [this](const std::wstring& v) { blockStart = ToUtf8(v); });
+    value(L"BlockEnd", [this](const std::wstring& v) { blockEnd = ToUtf8(v); });
 }
 
-void Language::ApplyUserSettings() {
-    // The settings file is not part of this build yet: there are no user definitions to apply.
-}
+void Language::ApplyUserSettings() { ApplyUserSettings(SettingsFile); }
 
 void Languages::Load() {
     all.clear();
     all.push_back(FixedLanguage("text", L"Normal Text", "", L"txt;text;nfo;diz;me;1st;srt;vtt;gitignore;gitattributes",
                                 L"readme;license;copying;authors;changelog;todo"));
-    all.back()->lexerStyles = nullptr;
     all.push_back(FixedLanguage("log", L"Log File", "orvane.log", L"log", L"syslog;dmesg"));
     all.push_back(FixedLanguage("csv", L"CSV", "orvane.csv", L"csv;tsv;tab;psv", nullptr));
 
@@ -184,6 +179,7 @@ Language* Languages::Find(std::string_view id) {
 }
 
 Language* Languages::ForFile(std::wstring_view path, std::string_view firstLine) {
+    if (all.empty()) Load();  // the answer is a language even when asked before start-up built the registry
     std::wstring name = FileName(path);
     LowerInPlace(name);
     if (auto it = byFileName.find(name); it != byFileName.end()) return it->second;
@@ -210,8 +206,7 @@ Language* Languages::ForFile(std::wstring_view path, std::string_view firstLine)
     } else if (starts("<?php")) {
         found = Find("php");
     }
-    if (found) return found;
-    return all.empty() ? nullptr : all.front().get();
+    return found ? found : all.front().get();
 }
 
 Scintilla::ILexer5* MakeLexer(std::string_view lexer) {

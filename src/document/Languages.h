@@ -14,6 +14,7 @@
 namespace Scintilla {
 class ILexer5;
 }
+class IniFile;
 
 using LexerProperties = std::vector<std::pair<std::string, std::string>>;
 
@@ -34,8 +35,8 @@ struct Language {
 
     // Applies the "Language.<id>" section of the settings file.
     void ApplyUserSettings();
-    // The same from the entries of the language's section (key, value), in file order.
-    void ApplyUserEntries(const std::vector<std::pair<std::wstring, std::wstring>>& entries);
+    // The same from a given settings file.
+    void ApplyUserSettings(const IniFile& settings);
 };
 
 // The registry (one process-wide instance).
@@ -47,8 +48,8 @@ public:
     static void Reindex();
     // The first language whose id equals the text ignoring ASCII case; null when none.
     static Language* Find(std::string_view id);
-    // The language of a file by file name, extension, then first line; Normal Text at worst (never null
-    // once loaded).
+    // The language of a file by file name, extension, then first line; Normal Text at worst, never null
+    // (the registry is built first when nothing has built it yet).
     static Language* ForFile(std::wstring_view path, std::string_view firstLine);
 
     static std::vector<std::unique_ptr<Language>> all;  // load order, Normal Text first

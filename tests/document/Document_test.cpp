@@ -108,7 +108,9 @@ TEST_F(DocumentTest, EdgeCasesOfContent) {
         // Saving an unchanged document gives back the same bytes.
         std::wstring error;
         ASSERT_TRUE(doc->Save(path, error)) << c.name << " " << ToUtf8(error);
-        if (!c.invalid) EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;
+        if (!c.invalid) {
+            EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;
+        }
     }
 }
 
@@ -318,7 +320,9 @@ TEST_F(DocumentTest, FailedSavesLeaveTheTargetWhole) {
             EXPECT_FALSE(doc->Save(path, error));
             SetSaveWriteLimiterForTests(nullptr);
             EXPECT_FALSE(error.empty());
-            if (c.safeSave) EXPECT_EQ(ReadBytes(path), original);  // a direct write may be partial
+            if (c.safeSave) {
+                EXPECT_EQ(ReadBytes(path), original);  // a direct write may be partial
+            }
             EXPECT_FALSE(FileExists(path + L".orvane-tmp"));
         }
     }

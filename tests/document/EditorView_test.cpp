@@ -275,3 +275,21 @@ TEST_F(EditorViewTest, CutAllowsTheWholeLine) {
     view.CutAllowLine();
     EXPECT_EQ(view.Text(), "e\ntwo\nthree\n");
 }
+
+TEST_F(EditorViewTest, AttachInstallsTheLexerAndTheThemeOfTheLanguage) {
+    auto doc = Document::FromBytes("int main() { return 0; }\n", Languages::Find("cpp"));
+    view.Attach(doc.get());
+    EXPECT_EQ(doc->lexedLanguage, doc->language);
+    view.Call(SCI_COLOURISE, 0, -1);
+    int keywordStyle = static_cast<int>(view.Call(SCI_GETSTYLEAT, 0));
+    int identifierStyle = static_cast<int>(view.Call(SCI_GETSTYLEAT, 4));
+    EXPECT_NE(keywordStyle, identifierStyle);  // "int" is coloured as a keyword, "main" is not
+    const Theme& theme = CurrentTheme();
+    EXPECT_EQ(view.Call(SCI_STYLEGETBACK, STYLE_DEFAULT), static_cast<sptr_t>(theme.EditorBack));
+    EXPECT_NE(view.Call(SCI_STYLEGETFORE, keywordStyle), view.Call(SCI_STYLEGETFORE, identifierStyle));
+    // Changing the document's language and attaching again installs the new lexer.
+    doc->language = Languages::Find("python");
+    view.Attach(nullptr);
+    view.Attach(doc.get());
+    EXPECT_EQ(doc->lexedLanguage, Languages::Find("python"));
+}

@@ -250,7 +250,9 @@ TEST(EncodingNames, NameIdentifierAndBytesAgreeOnTheMark) {
         DecodedFile d;
         std::wstring error;
         ASSERT_TRUE(DecodeFile(std::move(bytes), std::nullopt, {}, d, error));
-        if (marked) EXPECT_EQ(d.encoding, e);
+        if (marked) {
+            EXPECT_EQ(d.encoding, e);
+        }
     }
 }
 
