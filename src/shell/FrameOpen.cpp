@@ -201,12 +201,15 @@ void Frame::SetEol(Document* doc, int eolMode) {
     for (Pane& pane : panes)
         if (pane.view.doc == doc && pane.view.hwnd) view = &pane.view;
     if (!view) return;
+    // Taken before converting: the conversion's own edit already marks the document modified, and a
+    // change of mode must still count as a change after that edit is undone.
+    const bool wasModified = doc->modified;
     view->Call(SCI_CONVERTEOLS, static_cast<uptr_t>(eolMode));
     view->Call(SCI_SETEOLMODE, static_cast<uptr_t>(eolMode));
     if (eolMode != doc->eolMode) {
         doc->eolMode = eolMode;
         doc->mixedEols = false;
-        if (!doc->modified) {
+        if (!wasModified) {
             doc->modified = true;
             doc->forceModified = true;
         }
