@@ -23,6 +23,7 @@
 #include "dialogs/Dialogs.h"
 #include "document/Document.h"
 #include "document/Languages.h"
+#include "large/LargeFile.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
 #include "shell/DropTarget.h"
@@ -240,6 +241,8 @@ TEST_F(FrameOpenTest, OleDropOpensFilesAndPassesOtherDragsToTheControl) {
     IDropTarget* asTarget = nullptr;
     ASSERT_EQ(registered->QueryInterface(IID_IDropTarget, reinterpret_cast<void**>(&asTarget)), S_OK);
     asTarget->Release();
+    // It kept the editing control's own target to pass text drags on to.
+    EXPECT_NE(static_cast<EditorDropTarget*>(registered)->ControlTarget(), nullptr);
     IUnknown* none = reinterpret_cast<IUnknown*>(1);
     EXPECT_EQ(registered->QueryInterface(IID_IDataObject, reinterpret_cast<void**>(&none)), E_NOINTERFACE);
     EXPECT_EQ(none, nullptr);
@@ -376,6 +379,24 @@ TEST_F(FrameOpenTest, OpeningAnOpenFileActivatesItOrAddsATabInAnotherWindow) {
     EXPECT_EQ(TabPaths(other), (std::vector<std::wstring>{L"a.txt"}));  // in place of the untouched untitled tab
     EXPECT_EQ(OpenDocuments().size(), 2u);
     EXPECT_TRUE(g_log.errors.empty());
+}
+
+TEST_F(FrameOpenTest, ALargeFileStaysInTheWindowThatShowsIt) {
+    Frame* first = NewFrame(UiMode::Advanced);
+    ASSERT_NE(first, nullptr);
+    const std::wstring a = File(L"a.txt"), b = File(L"b.txt");
+    first->OpenPaths({a, b}, true);
+    Document* docA = first->panes[0].tabs[0].doc;
+    docA->largeFile = std::make_unique<LargeFile>();
+
+    Frame* second = NewFrame(UiMode::Advanced);
+    ASSERT_NE(second, nullptr);
+    second->OpenPaths({a}, true);
+    EXPECT_FALSE(second->HasDoc(docA));
+    EXPECT_EQ(docA->viewCount, 1);
+    EXPECT_EQ(first->ActiveDoc(), docA);
+    EXPECT_EQ(GetForegroundWindow(), first->hwnd);
+    docA->largeFile.reset();
 }
 
 TEST_F(FrameOpenTest, OpenDialogStartsInTheActiveDocumentsFolder) {
