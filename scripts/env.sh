@@ -36,7 +36,20 @@ start_display_and_wine() {
   # Start Wine's own services now, with no pipe of ours inherited: a test program that started
   # them would leave its output pipe open and its runner waiting.
   wine wineboot >/dev/null 2>&1 </dev/null || true
+  # Wine hands top-level windows to the window manager and, hiding or destroying one, waits up to two
+  # seconds for it to answer. Our own virtual display has no window manager: there Wine manages the
+  # windows itself; on a display given to us the window manager does.
+  wine_managed_windows "$([ -n "$XVFB_PID" ] && echo no || echo yes)"
   trap stop_display_and_wine EXIT
+}
+wine_managed_windows() {   # wine_managed_windows yes|no
+  local key='HKCU\Software\Wine\X11 Driver' off=0
+  grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null && off=1
+  if [ "$1" = no ] && [ $off = 0 ]; then
+    wine reg add "$key" /v Managed /d N /f >/dev/null 2>&1 </dev/null || true
+  elif [ "$1" = yes ] && [ $off = 1 ]; then
+    wine reg delete "$key" /v Managed /f >/dev/null 2>&1 </dev/null || true
+  fi
 }
 stop_display_and_wine() {
   wineserver -k >/dev/null 2>&1 || true

@@ -7,6 +7,7 @@
 #include "document/Encoding.h"
 
 class Document;
+class Frame;
 
 class LargeFile {
 public:
@@ -17,6 +18,25 @@ public:
     void Close();
     // The number of lines of the file known so far.
     int64_t KnownLineCount() const { return knownLines_; }
+
+    // The window's side of large-file mode. No document is in large-file mode yet, so these find
+    // nothing to do: no pane has a large-file scroll bar and every document is an ordinary one.
+    // On every full tab switch: the large-file notice and a new layout for a large-file document.
+    static void Activated(Frame* frame);
+    // Width of the pane's large-file scroll bar, 0 when none.
+    static int BarWidth(Frame* frame, int pane);
+    // Places or hides each pane's large-file scroll bar beside the editor.
+    static void Layout(Frame* frame);
+    // Destroys the large-file bars of a window being destroyed.
+    static void FrameClosed(Frame* frame);
+    // The status texts of a large-file document in the active pane; false for any other document.
+    static bool StatusFields(Frame* frame, std::wstring& position, std::wstring& extra);
+    // Moves a large-file view to a 1-based line; false when the active document is not in large-file mode.
+    static bool GoToLine(Frame* frame, long long line, unsigned long long column);
+    // The commands unavailable while the active document is in large-file mode.
+    static bool Blocked(Frame* frame, int id);
+    static bool Command(Frame* frame, int id);
+    static void RefreshBar(Frame* frame, int pane);
 
 private:
     int64_t knownLines_ = 0;

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds Orvane, starts it on the virtual display with a portable data folder in the build tree,
+# waits for its window, saves a PNG screenshot of the display and stops the program.
+#   bash scripts/screenshot.sh [light|dark|system] [simple|advanced|expert] [file.png]
+# The theme and the start mode are written into the portable "Orvane.ini" beside the program.
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+THEME=${1:-light}
+MODE=${2:-}
+OUT=${3:-$BUILD/screenshot-$THEME${MODE:+-$MODE}.png}
+
+case "${THEME,,}" in
+  light) THEME_NAME=Light ;;
+  dark) THEME_NAME=Dark ;;
+  system) THEME_NAME=System ;;
+  *) echo "unknown theme: $THEME (light, dark or system)" >&2; exit 2 ;;
+esac
+case "${MODE,,}" in
+  "") MODE_NUMBER= ;;
+  simple) MODE_NUMBER=0 ;;
+  advanced) MODE_NUMBER=1 ;;
+  expert) MODE_NUMBER=2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced or expert)" >&2; exit 2 ;;
+esac
+
+bash "$ROOT/scripts/setup.sh"
+configure_and_build ON --target Orvane
+BIN=$BUILD/bin
+{
+  echo "[General]"
+  echo "Theme=$THEME_NAME"
+  if [ -n "$MODE_NUMBER" ]; then
+    echo "[Windows]"
+    echo "StartupMode=$MODE_NUMBER"
+  fi
+} > "$BIN/Orvane.ini"
+
+start_display_and_wine
+wine "$BIN/Orvane.exe" >/dev/null 2>&1 &
+PID=$!
+found=
+for _ in $(seq 150); do
+  if xwininfo -root -tree 2>/dev/null | grep -q ' - Orvane"'; then found=1; break; fi
+  if ! kill -0 "$PID" 2>/dev/null; then break; fi
+  sleep 0.2
+done
+if [ -z "$found" ]; then
+  echo "Orvane's window did not appear" >&2
+  kill "$PID" 2>/dev/null || true
+  exit 1
+fi
+sleep 1.5   # let it paint
+import -window root "$OUT"
+kill "$PID" 2>/dev/null || true
+wait "$PID" 2>/dev/null || true
+echo "$OUT"

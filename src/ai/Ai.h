@@ -1,0 +1,36 @@
+// The AI assistant, as the main window and the main loop see it. Until the assistant exists no
+// window has AI state.
+#pragma once
+#include <windows.h>
+
+#include <optional>
+
+class Frame;
+class Document;
+
+// The AI state of one window.
+struct AiState {
+    int requestCommand = 0;          // the running request's command id, 0 when none runs
+    Document* requestTarget = nullptr;
+    bool reviewPending = false;
+    Document* reviewDocs[2] = {nullptr, nullptr};
+    HWND reviewBar = nullptr;
+    HWND reviewControls[5] = {};     // title, message, Accept, Reject, Next Difference
+};
+
+namespace ext {
+bool AiCommand(Frame* frame, int id);
+std::optional<bool> AiCommandState(Frame* frame, int id);
+// Ends a destroyed window's AI state (cancels its request, unlocks its document, drops the review bar).
+void AiFrameClosed(Frame* frame);
+bool AiPreTranslate(const MSG& msg);
+bool AiReviewing(Frame* frame);
+AiState* AiStateOf(Frame* frame);
+// Cancels the window's running request.
+void AiCancel(Frame* frame);
+}  // namespace ext
+
+namespace ReviewBar {
+// The bar's height and its five controls' rectangles for a width at a DPI.
+int Layout(int width, int dpi, RECT controls[5]);
+}  // namespace ReviewBar

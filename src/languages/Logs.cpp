@@ -1,0 +1,5 @@
+#include "languages/Logs.h"
+
+namespace logs {
+bool AppendTail(Frame*, Document*) { return false; }
+}  // namespace logs

@@ -1,0 +1,11 @@
+#include "large/LargeFile.h"
+
+void LargeFile::Activated(Frame*) {}
+int LargeFile::BarWidth(Frame*, int) { return 0; }
+void LargeFile::Layout(Frame*) {}
+void LargeFile::FrameClosed(Frame*) {}
+bool LargeFile::StatusFields(Frame*, std::wstring&, std::wstring&) { return false; }
+bool LargeFile::GoToLine(Frame*, long long, unsigned long long) { return false; }
+bool LargeFile::Blocked(Frame*, int) { return false; }
+bool LargeFile::Command(Frame*, int) { return false; }
+void LargeFile::RefreshBar(Frame*, int) {}

@@ -1,0 +1,30 @@
+#include "lsp/Lsp.h"
+
+namespace lsp {
+bool ClientStarted = false;
+
+void Server::Notify(const std::string&, json::Value) {}
+void Server::SyncDoc(Document*, bool) {}
+
+json::Value DocParams(const std::string& uri) {
+    json::Value doc;
+    doc.Set("uri", json::Value(uri));
+    json::Value params;
+    params.Set("textDocument", std::move(doc));
+    return params;
+}
+}  // namespace lsp
+
+namespace ext {
+void LspCaretMoved(Frame*) {}
+bool LspCharAdded(Frame*, EditorView*, unsigned) { return false; }
+bool LspCommand(Frame*, int) { return false; }
+std::optional<bool> LspCommandState(Frame*, int) { return std::nullopt; }
+bool LspCompletionChosen(EditorView&, const SCNotification&) { return false; }
+void LspDocModified(EditorView&, Document*, const SCNotification&) {}
+void LspFrameClosed(Frame*) {}
+void LspOnUpdateUI(Frame*, int) {}
+void LspShutdown() {}
+std::wstring LspStatus(Frame*) { return {}; }
+void LspSync(Frame*) {}
+}  // namespace ext

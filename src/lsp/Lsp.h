@@ -1,0 +1,52 @@
+// The language-server client, as the main window and the documents see it. Until the client exists
+// no document has a server: the hooks do nothing and the status text is empty.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/Json.h"
+
+class Frame;
+class Document;
+class EditorView;
+struct SCNotification;
+
+namespace lsp {
+// One configured server.
+class Server {
+public:
+    bool running = false;     // initialised: the answer to "initialize" arrived
+    bool wantsSave = false;   // asked for save notifications
+    void Notify(const std::string& method, json::Value params);
+    void SyncDoc(Document* doc, bool now);
+};
+
+// Set once the client has set itself up in this process (its worker window exists).
+extern bool ClientStarted;
+
+// {"textDocument":{"uri": uri}}
+json::Value DocParams(const std::string& uri);
+}  // namespace lsp
+
+// A document's language-server state (held by the document through a shared pointer).
+struct LspDoc {
+    std::shared_ptr<lsp::Server> server;
+    std::string uri;
+    bool opened = false;
+    long long sentChangeCount = -1;
+};
+
+namespace ext {
+void LspCaretMoved(Frame* frame);
+bool LspCharAdded(Frame* frame, EditorView* view, unsigned ch);
+bool LspCommand(Frame* frame, int id);
+std::optional<bool> LspCommandState(Frame* frame, int id);
+bool LspCompletionChosen(EditorView& view, const SCNotification& notification);
+void LspDocModified(EditorView& view, Document* doc, const SCNotification& notification);
+void LspFrameClosed(Frame* frame);
+void LspOnUpdateUI(Frame* frame, int updated);
+void LspShutdown();
+std::wstring LspStatus(Frame* frame);
+void LspSync(Frame* frame);
+}  // namespace ext

@@ -1,0 +1,60 @@
+// Markdown editing and its preview pane, as the main window sees them. Until the preview exists no
+// window has one: preview::For answers null and the Markdown hooks use nothing.
+#pragma once
+#include <windows.h>
+
+#include <optional>
+
+class Frame;
+class Document;
+
+namespace preview {
+// One browser engine behind the preview.
+class Browser {
+public:
+    virtual ~Browser() = default;
+    virtual bool Ready() = 0;
+    virtual void ParentMoved() = 0;
+};
+}  // namespace preview
+
+// The preview pane of one window.
+class Preview {
+public:
+    preview::Browser* shown = nullptr;     // the browser of the page on screen
+    preview::Browser* preparing = nullptr; // a browser being prepared
+    int mode = 0;                          // 0 off, 1 beside the editor, 2 reading view
+    int pane = 0;                          // the pane it is shown beside
+    bool holdScroll = false;
+    ULONGLONG ignoreScrollUntil = 0;
+    HWND hwnd = nullptr;
+
+    void ApplyTheme();
+    void Render(bool force);
+    void ApplyZoom();
+    bool Command(int id);
+    void ExportHtml();
+    // Gives the preview its share of the editor area (shrinking it), or hides it.
+    void Place(RECT& area);
+    // 0 not for this preview, 1 used, anything else: translate and dispatch at once.
+    int PreTranslate(const MSG& msg);
+    void SettingsChanged();
+    void SyncScroll();
+    void Update();
+};
+
+namespace preview {
+Preview* For(Frame* frame, bool create);
+void FrameClosed(Frame* frame);
+void Layout(Frame* frame);
+int Mode(Frame* frame);
+void Refresh(Frame* frame);
+void Toggle(Frame* frame, int mode);
+void DocModified(Frame* frame, Document* doc);
+}  // namespace preview
+
+bool MarkdownCanPaste(Frame* frame);
+bool MarkdownCommand(Frame* frame, int id);
+std::optional<bool> MarkdownCommandState(Frame* frame, int id);
+bool MarkdownKey(const MSG& msg);
+bool MarkdownPaste(Frame* frame);

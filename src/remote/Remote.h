@@ -1,0 +1,43 @@
+// Remote files over SFTP, as the main window, the session and the documents see them. Until the
+// remote subsystem exists no document is bound to a server: the questions agree, the checks do
+// nothing and the status text is empty.
+#pragma once
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "document/Encoding.h"
+
+class Frame;
+class Document;
+
+namespace ext {
+void RemoteCheck(Frame* frame);
+bool RemoteCommand(Frame* frame, int id);
+std::optional<bool> RemoteCommandState(Frame* frame, int id);
+// Waits for or asks about remote saves still running for the document (null: all of the window's);
+// false keeps the tab, or the window, open.
+bool RemoteMayClose(Frame* frame, Document* doc);
+bool RemoteReload(Frame* frame, Document* doc, std::optional<Encoding> encoding);
+bool RemoteSave(Frame* frame, Document* doc, bool background);
+void RemoteSessionRestore(Document* doc, const std::wstring& text);
+std::wstring RemoteSessionText(Document* doc);
+std::wstring RemoteStatus(Frame* frame);
+void RemoteStatusMenu(Frame* frame, POINT screen);
+}  // namespace ext
+
+namespace remote {
+// The user's SSH folder: the setting SshFolder of section "Remote", else ".ssh" in the profile.
+std::wstring SshFolder();
+// Marks every live connection that an open document is bound to as in use.
+void UpdateLinkUse();
+}  // namespace remote
+
+namespace sftp {
+class Connection {
+public:
+    // Asks the connection's worker to end; returns at once.
+    void Stop();
+};
+}  // namespace sftp

@@ -1,0 +1,78 @@
+// The application record: every window, every owned document, untitled numbers, the closed-files
+// list, and the operations where windows and documents meet.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Settings.h"
+#include "document/Document.h"
+#include "shell/CommandLine.h"
+
+class Frame;
+
+class App {
+public:
+    HINSTANCE instance = nullptr;
+    std::vector<Frame*> frames;             // in the order the windows were registered
+    std::vector<std::wstring> ClosedFiles;  // paths of recently closed tabs, oldest first
+    bool closingAll = false;
+    bool sessionLoaded = false;
+    bool noSession = false;
+    bool sessionSaved = true;
+    HWND ipcWindow = nullptr;
+    std::vector<HWND> modelessDialogs;
+
+    // Process-wide values: the next document id and the Expert services.
+    int nextDocId = 1;
+    bool scriptsStarted = false;
+    bool clipboardListener = false;
+
+    // Gives the document its id and takes it into OpenDocuments.
+    Document* AddDoc(std::unique_ptr<Document> doc);
+    // The smallest number from 1 up that no open document without a path uses.
+    int NextUntitledNumber() const;
+    Document* NewUntitled();
+    // The first open document whose path equals this one ignoring case; null for an empty path.
+    Document* FindDoc(std::wstring_view path) const;
+    // Turns a path into a document (an open one, a new file in an existing folder, or the file read).
+    Document* OpenPath(const OpenRequest& request, std::wstring& error);
+    // Destroys a document that no tab holds any more.
+    void ReleaseDoc(Document* doc);
+    // Refreshes the document's tabs in every window that has one.
+    void RefreshDoc(Document* doc);
+
+    // Makes a window of the mode and lists it.
+    Frame* NewFrame(UiMode mode);
+    // The window activated last among those not closing.
+    Frame* LatestFrame() const;
+    // Whether the pointer is a window of the list (a pointer kept across a wait is checked first).
+    bool HasFrame(const Frame* frame) const;
+    // Starts the services of Expert mode once: scripts, and the clipboard listener of the IPC window.
+    void StartExpertServices();
+
+    void CloseAll();
+    void CancelClose();
+    // The theme setting resolved again and applied to every window.
+    void ApplyTheme();
+    // Writes the session file (the session module fills this in).
+    void SaveSession();
+};
+
+// The one application record.
+extern App TheApp;
+
+// Appends a path to the closed-files list, once and at its end, keeping at most 30 paths.
+void RememberClosedFile(std::vector<std::wstring>& list, const std::wstring& path);
+constexpr size_t kClosedFilesMax = 30;
+
+// Whether an extension (lower case, no dot) is in a ";"-separated list (pieces trimmed, one leading "."
+// dropped, compared ignoring case).
+bool ExtensionInList(std::wstring_view ext, std::wstring_view list);
+// The mode a window should have to show a file: Expert and Simple by the extension lists, Expert for a
+// binary document, Advanced for a language with a lexer, else Simple.
+UiMode PreferredModeFor(std::wstring_view path, const Document* doc);

@@ -1,0 +1,251 @@
+// A top-level editor window: two panes (each a tab bar, an editor view and its tabs), the tool bar,
+// the status bar, the menu bar and the panel host, with the window-wide state every feature reads
+// through the Frame* it is given.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/Settings.h"
+#include "document/EditorView.h"
+#include "document/Encoding.h"
+#include "shell/StatusBar.h"
+#include "shell/TabBar.h"
+#include "shell/ToolBar.h"
+
+class Document;
+class PanelHost;
+struct Language;
+enum PanelKind : int;
+struct SCNotification;
+
+// The kind of a dynamic submenu (filled each time it opens).
+enum class DynamicMenu : int {
+    RecentFiles = 1,
+    Themes = 2,
+    Windows = 3,
+    ExternalTools = 4,
+    SavedMacros = 5,
+    Scripts = 6,
+    Templates = 7,
+    RecentProjects = 8,
+    PluginCommands = 9,
+};
+
+// The parts of a window's status bar, by the kind number reported to Frame::OnStatusClick.
+enum StatusPart : int {
+    kStatusMessage = 1,
+    kStatusPosition = 2,
+    kStatusSelection = 3,
+    kStatusLength = 4,
+    kStatusLanguage = 5,
+    kStatusEncoding = 6,
+    kStatusLineEnding = 7,
+    kStatusOvertype = 8,
+    kStatusZoom = 9,
+    kStatusMode = 10,
+    kStatusLanguageServer = 11,
+    kStatusServer = 12,
+};
+
+// The window's own messages.
+constexpr UINT kMsgCheckDisk = WM_APP + 1;     // wParam 1: the active document only, else all
+constexpr UINT kMsgFindBatch = WM_APP + 2;     // lParam: a batch of Find in Files results
+constexpr UINT kMsgPanelsChanged = WM_APP + 3;
+
+// The window's timers.
+constexpr UINT_PTR kTimerNotice = 1;
+constexpr UINT_PTR kTimerHighlight = 2;
+constexpr UINT_PTR kTimerTick = 3;
+
+class Frame final : public TabBar::Listener, public StatusBar::Listener {
+public:
+    // One tab: a document (the tab holds one count of its viewCount) and its saved view.
+    struct Tab {
+        Document* doc = nullptr;
+        ViewState state;
+    };
+
+    // One pane: its tab bar, its editor view and its tabs, in the bar's order.
+    struct Pane {
+        Pane();
+        ~Pane();
+        Pane(const Pane&) = delete;
+        Pane& operator=(const Pane&) = delete;
+
+        TabBar tabBar;
+        EditorView view;
+        std::vector<Tab> tabs;
+        int activeTab = -1;
+        RECT tabRect{};     // as the last layout gave it
+        RECT editorRect{};  // below the tab bar and the filter bar
+        bool tabBarShown = true;
+
+        // The active tab, or null when the active index is negative or out of range.
+        Tab* CurrentTab();
+    };
+
+    HWND hwnd = nullptr;
+    UiMode mode = UiMode::Simple;
+    Pane panes[2];
+    int activePane = 0;
+    bool split = false;
+    bool splitHorizontal = false;
+    int splitRatio = 500;  // per mille of the panes' area given to the first pane
+    bool fullScreen = false;
+    bool distractionFree = false;
+    ULONGLONG lastActivation = 0;
+    bool closing = false;
+    bool closeApproved = false;
+    std::unique_ptr<PanelHost> panelHost;
+    ToolBar toolBar;
+    StatusBar statusBar;
+    HMENU menu = nullptr;
+    std::unordered_map<HMENU, DynamicMenu> menuKinds;
+    std::wstring noticeText;
+    ULONGLONG noticeExpiry = 0;
+    int dragKind = 0;  // SplitterKind of the splitter being dragged
+    POINT dragPoint{};
+    int dragValue = 0;
+    RECT paneSplitter{};
+    RECT leftSplitter{};
+    RECT rightSplitter{};
+    RECT bottomSplitter{};
+    WINDOWPLACEMENT normalPlacement{sizeof(WINDOWPLACEMENT)};
+    LONG_PTR savedStyle = 0;
+    int dpi = 96;
+    bool inLayout = false;
+    bool checkingDisk = false;
+
+    Frame();
+    ~Frame();
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    // ---- The window and its layout ----
+    // Makes and shows a window of the mode; null when the window cannot be made. The caller lists it.
+    static Frame* Create(UiMode mode);
+    static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void OnCreate();
+
+    Document* ActiveDoc();
+    int TabIndexOf(int pane, const Document* doc);
+    bool HasDoc(const Document* doc);
+    std::vector<Document*> OpenDocs();
+    int TabCount() const;
+
+    void SetMode(UiMode newMode);
+    void ApplyModeLayout();
+    void ApplyTheme();
+    void UpdateTabBars();
+    void Layout();
+    void LayoutPane(int pane, const RECT& area);
+    void SavePlacement();
+
+    // ---- Tabs, panes and split view ----
+    TabBar::Item MakeTabItem(Document* doc);
+    void ShowDoc(Document* doc, bool activate, int pane, bool focus);
+    void ActivateTab(int pane, int index, bool focus);
+    void ActivateDoc(Document* doc);
+    bool CloseTab(int pane, int index, bool ask);
+    bool CloseDoc(Document* doc, bool ask);
+    bool CloseAllBut(Document* keep);
+    void RefreshDoc(Document* doc);
+    void SetSplit(bool on);
+    void MoveToOtherView(bool clone);
+    void OnTabSelected(TabBar* bar, int index);
+    bool OnTabClose(TabBar* bar, int index);
+    void OnTabMoved(TabBar* bar, int from, int to);
+    void OnTabMenu(TabBar* bar, int index, POINT screen);
+    void OnNewTab(TabBar* bar);
+    void OnTabDraggedOut(TabBar* bar, int index, POINT screen);
+
+    // ---- Title, status texts, notices and tool-bar state ----
+    void UpdateTitle();
+    void BuildStatusParts();
+    void UpdateStatus();
+    void Notify(const std::wstring& text, int milliseconds);
+    void UpdateToolBar();
+    void RebuildMenu();
+    void SetFullScreen(bool on);
+    void SetDistractionFree(bool on);
+    void OnStatusClick(int kind, POINT screen);
+
+    // ---- Window procedure, focus and timers ----
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    void FocusPane(int pane);
+    HWND FocusTarget();
+    void OnTimer(UINT_PTR id);
+
+    // ---- Commands, menus, saving and editor notifications ----
+    void RunCommand(int id);
+    bool IsChecked(int id);
+    bool IsEnabled(int id);
+    void OnInitMenuPopup(HMENU popup);
+    void ShowModeMenu(POINT screen);
+    void ShowEncodingMenu(POINT screen);
+    // IDYES, IDNO or IDCANCEL.
+    int AskSave(Document* doc);
+    // Saves to the document's own path; false when it could not be saved.
+    bool SaveDoc(Document* doc);
+    // Whether the window may close (asks about modified documents); exiting: the whole program ends.
+    bool QueryClose(bool exiting);
+    int PaneOfView(HWND view);
+    void OnEditorNotify(int pane, SCNotification* notification);
+    void CheckDisk(Document* only);
+    // Reads the document's file again (with the encoding when given), keeping every view in place;
+    // with ask, unsaved changes are asked about first.
+    bool ReloadDoc(Document* doc, std::optional<Encoding> forced, bool ask);
+    void OnDropFiles(HDROP drop);
+    void ShowEditorMenu(HWND window, POINT screen);
+
+    // ---- Opening files, drops and encodings ----
+    void OpenDialog();
+    // Opens files (an open document is activated or shown here), shows dropped folders in the folder
+    // workspace and opens project files; each failure gets its own error box.
+    void OpenPaths(const std::vector<std::wstring>& paths, bool activate);
+    void SetLanguage(Document* doc, const Language* language);
+    // reopen: reads the file again in the encoding; else converts (the encoding applies at the next save).
+    void ReopenWithEncoding(Document* doc, Encoding encoding, bool reopen);
+    // Line-ending mode 0 CR LF, 1 CR, 2 LF.
+    void SetEol(Document* doc, int eolMode);
+    void ShowPanel(PanelKind kind, bool show);
+
+private:
+    // TabBar::Listener
+    void Selected(TabBar* bar, int index) override { OnTabSelected(bar, index); }
+    bool CloseRequested(TabBar* bar, int index) override { return OnTabClose(bar, index); }
+    void Moved(TabBar* bar, int from, int to) override { OnTabMoved(bar, from, to); }
+    void ContextMenu(TabBar* bar, int index, POINT screen) override { OnTabMenu(bar, index, screen); }
+    void NewTab(TabBar* bar) override { OnNewTab(bar); }
+    void DraggedOut(TabBar* bar, int index, POINT screen) override { OnTabDraggedOut(bar, index, screen); }
+    // StatusBar::Listener
+    void Clicked(int kind, POINT screen) override { OnStatusClick(kind, screen); }
+
+    void SetActivePaneFlags();
+    void TurnSplitOn();
+    void OnDestroy();
+    void OnClose();
+    void OnPaint();
+
+public:
+    // The window's own background and splitters, drawn into a DC the size of the client area.
+    void PaintBackground(HDC dc, const RECT& client);
+    void OnSplitterMouse(UINT message, LPARAM lParam);
+};
+
+// True for "0"-"9", "A"-"Z", "_", "a"-"z" and every code of 128 or more.
+bool IsWordChar(unsigned ch);
+
+// The folder the open dialog starts in for the active document's path: the drive root keeps its
+// backslash, any other folder has none; empty for an empty path or a path without a folder.
+std::wstring OpenDialogFolder(std::wstring_view docPath);
+
+// A test seam for the save question of closing: when set, it answers in place of the message box.
+using SaveQuestion = int (*)(Frame* frame, Document* doc);
+void SetSaveQuestionForTests(SaveQuestion question);

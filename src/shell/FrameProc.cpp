@@ -1,0 +1,347 @@
+// The window procedure of a Frame: closing and tearing down, the splitters, painting, the keyboard
+// focus, the active pane and the timers.
+#include <scintilla/Scintilla.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "ai/Ai.h"
+#include "base/DarkMode.h"
+#include "base/Text.h"
+#include "base/Theme.h"
+#include "document/Document.h"
+#include "git/Git.h"
+#include "languages/Logs.h"
+#include "large/HexView.h"
+#include "large/LargeFile.h"
+#include "lsp/Lsp.h"
+#include "markdown/Preview.h"
+#include "panels/PanelHost.h"
+#include "plugins/UpdateBar.h"
+#include "remote/Remote.h"
+#include "search/Filter.h"
+#include "search/Find.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
+#include "shell/FrameLayout.h"
+#include "terminal/Terminal.h"
+#include "text/Compare.h"
+#include "text/TextCommands.h"
+
+LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT darkResult = 0;
+    if (DarkMenuBarMessage(hwnd, message, wParam, lParam, &darkResult)) return darkResult;
+    switch (message) {
+        case WM_CREATE: OnCreate(); return 0;
+        case WM_DESTROY: OnDestroy(); return 0;
+        case WM_MOVE:
+            if (Preview* preview = preview::For(this, false)) {
+                if (preview->shown) preview->shown->ParentMoved();
+                if (preview->preparing) preview->preparing->ParentMoved();
+            }
+            break;
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED) Layout();
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                lastActivation = GetTickCount64();
+                TheSettings.LastMode = mode;
+                if (HIWORD(wParam) == 0) SetFocus(FocusTarget());
+                PostMessageW(hwnd, kMsgCheckDisk, 0, 0);
+                ext::GitUpdate(this);
+                ext::LspSync(this);
+            }
+            return 0;
+        case WM_SETFOCUS: SetFocus(FocusTarget()); return 0;
+        case WM_PAINT: OnPaint(); return 0;
+        case WM_CLOSE: OnClose(); return 0;
+        case WM_QUERYENDSESSION:
+            TheApp.closingAll = true;
+            if (TheSettings.RestoreSession) TheApp.SaveSession();
+            return QueryClose(true) ? 1 : 0;
+        case WM_ERASEBKGND: return 1;
+        case WM_ENDSESSION:
+            if (wParam) {
+                SaveSettings();
+            } else {
+                TheApp.closingAll = false;
+            }
+            return 0;
+        case WM_SETTINGCHANGE:
+            if (lParam && std::wstring_view(reinterpret_cast<const wchar_t*>(lParam)) == L"ImmersiveColorSet" &&
+                EqualsNoCase(TheSettings.Theme, L"System"))
+                TheApp.ApplyTheme();
+            break;
+        case WM_SETCURSOR:
+            if (LOWORD(lParam) == HTCLIENT) {
+                POINT point{};
+                GetCursorPos(&point);
+                ScreenToClient(hwnd, &point);
+                const RECT rects[4] = {paneSplitter, leftSplitter, rightSplitter, bottomSplitter};
+                const SplitterKind kind = HitSplitter(point, rects);
+                if (kind != kSplitterNone) {
+                    SetCursor(LoadCursorW(nullptr, SplitterCursor(kind, splitHorizontal)));
+                    return 1;
+                }
+            }
+            break;
+        case WM_GETMINMAXINFO: {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            info->ptMinTrackSize = {MulDiv(360, dpi, 96), MulDiv(240, dpi, 96)};
+            return 0;
+        }
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            const int pane = PaneOfView(header->hwndFrom);
+            if (pane >= 0) OnEditorNotify(pane, reinterpret_cast<SCNotification*>(lParam));
+            return 0;
+        }
+        case WM_CONTEXTMENU:
+            ShowEditorMenu(reinterpret_cast<HWND>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        case WM_COMMAND:
+            if (lParam == 0 || HIWORD(wParam) == 0 || HIWORD(wParam) == 1) {
+                RunCommand(LOWORD(wParam));
+                return 0;
+            }
+            break;
+        case WM_TIMER: OnTimer(wParam); return 0;
+        case WM_INITMENUPOPUP: OnInitMenuPopup(reinterpret_cast<HMENU>(wParam)); return 0;
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP: OnSplitterMouse(message, lParam); return 0;
+        case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
+        case WM_DPICHANGED: {
+            dpi = HIWORD(wParam);
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            for (Pane& pane : panes) {
+                pane.view.dpi = dpi;
+                pane.view.ApplyMarginSettings(TheSettings.Layouts[mode]);
+                pane.view.Restyle(true);
+            }
+            Layout();
+            return 0;
+        }
+        case kMsgCheckDisk: CheckDisk(wParam == 1 ? ActiveDoc() : nullptr); return 0;
+        case kMsgFindBatch: ApplyFindBatch(this, lParam); return 0;
+        case kMsgPanelsChanged:
+            if (panelHost) panelHost->ApplyMode();
+            Layout();
+            UpdateToolBar();
+            return 0;
+        default: break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void Frame::OnClose() {
+    if (!IsWindowEnabled(hwnd)) return;
+    if (closing || closeApproved) {
+        closing = true;
+        DestroyWindow(hwnd);
+        return;
+    }
+    closing = true;
+    const bool agreed = ext::TerminalMayClose(this) && ext::RemoteMayClose(this, nullptr) &&
+                        QueryClose(TheApp.closingAll);
+    if (agreed) {
+        DestroyWindow(hwnd);
+    } else {
+        closing = false;
+    }
+}
+
+void Frame::OnDestroy() {
+    SavePlacement();
+    KillTimer(hwnd, kTimerTick);
+    closing = true;
+
+    preview::FrameClosed(this);
+    LargeFile::FrameClosed(this);
+    filter::CloseFrame(this);
+    ext::AiFrameClosed(this);
+    ext::UpdateBarFrameClosed(this);
+    ext::GitFrameClosed(this);
+    if (lsp::ClientStarted) {
+        ext::LspFrameClosed(this);
+        if (TheApp.frames.size() <= 1) ext::LspShutdown();
+    }
+
+    for (int p = 1; p >= 0; --p) {
+        Pane& pane = panes[p];
+        std::vector<Document*> noted;
+        for (Tab& tab : pane.tabs) {
+            --tab.doc->viewCount;
+            if (panelHost) panelHost->ForEachPanel([&](Panel& panel) { panel.DocumentClosed(tab.doc); });
+            noted.push_back(tab.doc);
+        }
+        pane.tabs.clear();
+        pane.activeTab = -1;
+        pane.view.doc = nullptr;
+        if (pane.view.hwnd) {
+            if (!pane.view.isMap) {
+                pane.view.Call(SCI_SETMARGINTYPEN, 0, SC_MARGIN_NUMBER);
+                pane.view.Call(SCI_SETVSCROLLBAR, 1);
+            }
+            pane.view.Call(SCI_SETDOCPOINTER, 0, 0);
+        }
+        for (Document* doc : noted) TheApp.ReleaseDoc(doc);
+    }
+    panelHost.reset();
+
+    auto comparison = Comparisons().find(this);
+    if (comparison != Comparisons().end()) {
+        for (Document* doc : comparison->second.docs) {
+            const auto& docs = OpenDocuments();
+            if (doc && std::any_of(docs.begin(), docs.end(), [&](const auto& d) { return d.get() == doc; }))
+                ClearCompareMarks(doc);
+        }
+        Comparisons().erase(comparison);
+    }
+
+    auto& frames = TheApp.frames;
+    frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
+    if (mode != UiMode::Simple &&
+        std::none_of(frames.begin(), frames.end(), [](Frame* f) { return f->mode != UiMode::Simple; }))
+        TheApp.sessionLoaded = false;
+    if (frames.empty()) {
+        SaveSettings();
+        PostQuitMessage(0);
+    }
+    if (menu) {
+        SetMenu(hwnd, nullptr);
+        DestroyMenu(menu);
+        menu = nullptr;
+    }
+}
+
+void Frame::OnPaint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    PaintBackground(dc, client);
+    EndPaint(hwnd, &ps);
+}
+
+void Frame::PaintBackground(HDC dc, const RECT& client) {
+    const Theme& theme = CurrentTheme();
+    HBRUSH brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
+    SetDCBrushColor(dc, theme.WindowBack);
+    FillRect(dc, &client, brush);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(DC_PEN));
+    SetDCPenColor(dc, theme.Border);
+    for (const RECT& splitter : {paneSplitter, leftSplitter, rightSplitter, bottomSplitter}) {
+        if (IsRectEmpty(&splitter)) continue;
+        FillRect(dc, &splitter, brush);
+        POINT from{}, to{};
+        SplitterGrip(splitter, from, to);
+        MoveToEx(dc, from.x, from.y, nullptr);
+        LineTo(dc, to.x, to.y);
+    }
+    SelectObject(dc, oldPen);
+}
+
+void Frame::OnSplitterMouse(UINT message, LPARAM lParam) {
+    const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ModeLayout& layout = TheSettings.Layouts[mode];
+    if (message == WM_LBUTTONDOWN) {
+        const RECT rects[4] = {paneSplitter, leftSplitter, rightSplitter, bottomSplitter};
+        const SplitterKind kind = HitSplitter(point, rects);
+        if (kind == kSplitterNone) return;
+        dragKind = kind;
+        dragPoint = point;
+        dragValue = kind == kSplitterPanes  ? splitRatio
+                    : kind == kSplitterLeft ? layout.LeftWidth
+                    : kind == kSplitterRight ? layout.RightWidth
+                                             : layout.BottomHeight;
+        SetCapture(hwnd);
+    } else if (message == WM_MOUSEMOVE) {
+        if (dragKind == kSplitterNone || GetCapture() != hwnd) return;
+        const int dx = point.x - dragPoint.x, dy = point.y - dragPoint.y;
+        switch (dragKind) {
+            case kSplitterPanes: {
+                const int extent = splitHorizontal ? panes[1].editorRect.bottom - panes[0].tabRect.top
+                                                   : panes[1].editorRect.right - panes[0].tabRect.left;
+                if (auto ratio = DraggedSplitRatio(dragValue, splitHorizontal ? dy : dx, extent)) splitRatio = *ratio;
+                break;
+            }
+            case kSplitterLeft: layout.LeftWidth = DraggedRegionSize(kSplitterLeft, dragValue, dx, dy, dpi); break;
+            case kSplitterRight: layout.RightWidth = DraggedRegionSize(kSplitterRight, dragValue, dx, dy, dpi); break;
+            case kSplitterBottom:
+                layout.BottomHeight = DraggedRegionSize(kSplitterBottom, dragValue, dx, dy, dpi);
+                break;
+            default: break;
+        }
+        Layout();
+        UpdateWindow(hwnd);
+    } else if (message == WM_LBUTTONUP) {
+        if (dragKind == kSplitterNone) return;
+        dragKind = kSplitterNone;
+        ReleaseCapture();
+    }
+}
+
+void Frame::OnTimer(UINT_PTR id) {
+    switch (id) {
+        case kTimerNotice:
+            KillTimer(hwnd, kTimerNotice);
+            UpdateStatus();
+            break;
+        case kTimerHighlight: {
+            KillTimer(hwnd, kTimerHighlight);
+            EditorView& view = panes[activePane].view;
+            if (view.hwnd)
+                text::HighlightWord(view, TheSettings.Layouts[mode].SmartHighlight && mode != UiMode::Simple);
+            break;
+        }
+        case kTimerTick:
+            for (Document* doc : OpenDocs()) {
+                if (doc->monitoring && !doc->largeFile && !doc->modified && doc->ChangedOnDisk()) {
+                    if (!logs::AppendTail(this, doc)) ReloadDoc(doc, doc->encoding, false);
+                }
+            }
+            if (panelHost)
+                panelHost->ForEachPanel([](Panel& panel) {
+                    if (panel.hwnd && IsWindowVisible(panel.hwnd)) panel.Tick();
+                });
+            break;
+        default: break;
+    }
+}
+
+void Frame::FocusPane(int pane) {
+    if (pane < 0 || pane > 1 || pane == activePane || !panes[pane].CurrentTab()) return;
+    activePane = pane;
+    SetActivePaneFlags();
+    UpdateTitle();
+    UpdateStatus();
+    UpdateToolBar();
+    if (panelHost) panelHost->ActiveDocumentChanged(ActiveDoc());
+    preview::Refresh(this);
+    ext::GitUpdate(this);
+    ext::LspSync(this);
+}
+
+HWND Frame::FocusTarget() {
+    if (TerminalPanel* terminal = ext::TerminalOf(this)) {
+        if (terminal->focused && terminal->hwnd && (GetWindowLongPtrW(terminal->hwnd, GWL_STYLE) & WS_VISIBLE))
+            return terminal->hwnd;
+    }
+    if (FilterBar* bar = FilterBar::For(this, activePane, false)) {
+        if (bar->hwnd && bar->edit && IsWindowVisible(bar->hwnd) && IsChild(bar->hwnd, bar->edit) &&
+            IsWindowVisible(bar->edit) && IsWindowEnabled(bar->edit))
+            return bar->edit;
+    }
+    if (AiState* ai = ext::AiStateOf(this)) {
+        if (ai->reviewPending && ai->reviewBar && IsWindowVisible(ai->reviewBar)) return ai->reviewBar;
+    }
+    if (HWND hex = HexView::WindowOf(this, activePane)) return hex;
+    if (Preview* preview = preview::For(this, false)) {
+        if (preview->mode == 2 && preview->pane == activePane && preview->hwnd) return preview->hwnd;
+    }
+    return panes[activePane].view.hwnd;
+}
