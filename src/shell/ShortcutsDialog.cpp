@@ -9,9 +9,12 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
-#include "dialogs/Ask.h"
 #include "dialogs/DialogTemplate.h"
+#include "dialogs/Dialogs.h"
 #include "panels/Access.h"
+#include "shell/App.h"
+#include "shell/CommandTable.h"
+#include "shell/Frame.h"
 
 namespace {
 
@@ -154,7 +157,7 @@ void ShortcutsDialog::Create(HWND window) {
     SetWindowSubclass(keyBox, KeyBoxProc, 1, reinterpret_cast<DWORD_PTR>(this));
 
     SIZE client = Layout();
-    PlaceDialog(window, owner, client.cx, client.cy, dpi);
+    PlaceDialog(window, owner ? owner->hwnd : nullptr, client.cx, client.cy, dpi);
     Fill(0);
     SetFocus(search);
 }
@@ -359,7 +362,11 @@ void ShortcutsDialog::ResetAll() {
 
 void ShortcutsDialog::ApplyChanges(int32_t selectId) {
     SaveShortcuts();
-    if (refreshWindows) refreshWindows();
+    for (Frame* frame : TheApp.frames) {
+        frame->RebuildMenu();
+        frame->toolBar.SetCommands(ToolBarIds(frame->mode));
+        frame->UpdateToolBar();
+    }
     Fill(selectId);
 }
 
@@ -443,12 +450,11 @@ INT_PTR CALLBACK ShortcutsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     return FALSE;
 }
 
-void ShowShortcutsDialog(HWND owner, std::function<void()> refreshWindows) {
+void ShowShortcutsDialog(Frame* frame) {
     std::vector<WORD> dialogTemplate =
         dialogs::MakeTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
     ShortcutsDialog state;
-    state.owner = owner;
-    state.refreshWindows = std::move(refreshWindows);
+    state.owner = frame;
     DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
-                            owner, ShortcutsDlgProc, reinterpret_cast<LPARAM>(&state));
+                            frame ? frame->hwnd : nullptr, ShortcutsDlgProc, reinterpret_cast<LPARAM>(&state));
 }

@@ -4,11 +4,12 @@
 #pragma once
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "shell/Commands.h"
+
+class Frame;
 
 // Control ids of the dialog.
 namespace shortcuts_ids {
@@ -27,7 +28,7 @@ enum : int {
 
 // The dialog's state; lives on the stack of ShowShortcutsDialog while the dialog runs.
 struct ShortcutsDialog {
-    HWND owner = nullptr;        // the window that opened the dialog
+    Frame* owner = nullptr;      // the window that opened the dialog (its window owns the dialog)
     HFONT font = nullptr;        // the dialog's font for its DPI, deleted on WM_DESTROY
     HWND list = nullptr;
     HWND keyBox = nullptr;
@@ -37,8 +38,6 @@ struct ShortcutsDialog {
     HWND keyLabel = nullptr;
     std::vector<const Command*> shown;  // row i of the list is shown[i]
     Shortcut captured;                   // key 0 while nothing is captured
-    // Brings every open window up to date after a change (menus, tool bars); may be empty.
-    std::function<void()> refreshWindows;
 
     HWND dialog = nullptr;
     UINT dpi = 96;
@@ -59,9 +58,9 @@ struct ShortcutsDialog {
     void Capture(Shortcut shortcut);
 };
 
-// Runs the dialog modally over the owner window and returns when it is closed. `refreshWindows` is
-// called after each change so that every window shows the new shortcuts.
-void ShowShortcutsDialog(HWND owner, std::function<void()> refreshWindows);
+// Runs the dialog modally over the window (centred on the work area without one) and returns when it
+// is closed. Every change reaches the menus and tool bars of all windows at once.
+void ShowShortcutsDialog(Frame* frame);
 
 INT_PTR CALLBACK ShortcutsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -14,8 +14,13 @@
 #include "base/DarkMode.h"
 #include "base/Settings.h"
 #include "base/Theme.h"
+#include "document/Languages.h"
+#include "shell/App.h"
 #include "shell/Commands.h"
+#include "shell/Frame.h"
 #include "shell/ShortcutsDialog.h"
+
+#include <scintilla/Scintilla.h>
 
 namespace {
 
@@ -27,7 +32,8 @@ DWORD g_started = 0;
 BOOL CALLBACK FindDialog(HWND window, LPARAM) {
     wchar_t cls[64] = {};
     GetClassNameW(window, cls, 64);
-    if (std::wstring(cls) == L"#32770" && IsWindowVisible(window)) {
+    if (std::wstring(cls) == L"#32770" && IsWindowVisible(window) &&
+        GetWindowLongPtrW(window, DWLP_DLGPROC) != 0 && GetWindowLongPtrW(window, DWLP_USER) != 0) {
         g_dialog = window;
         return FALSE;
     }
@@ -83,11 +89,16 @@ int wmain(int argc, wchar_t** argv) {
     SetThemeName(dark ? L"Dark" : L"Light");
     ApplyAppDarkMode(dark);
 
-    HWND owner = CreateWindowExW(0, L"Static", L"", WS_POPUP | WS_VISIBLE, 20, 20, 1240, 860, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
+    Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
+    Languages::Load();
+    TheSettings.DetectChanges = false;
+    Frame* frame = TheApp.NewFrame(UiMode::Expert);
+    if (!frame) return 1;
+    SetWindowPos(frame->hwnd, nullptr, 10, 10, 1260, 880, SWP_NOZORDER);
+    frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
     g_started = GetTickCount();
     SetTimer(nullptr, 0, 50, Tick);
-    ShowShortcutsDialog(owner, {});
-    DestroyWindow(owner);
+    ShowShortcutsDialog(frame);
+    DestroyWindow(frame->hwnd);
     return 0;
 }

@@ -1,9 +1,16 @@
 // The Keyboard Shortcuts dialog, driven under a real dialog loop: a thread timer runs the steps of a
 // test one per tick while the modal dialog is up, so that posted key presses pass the dialog manager
 // as they would when typed.
+// GoogleTest includes io.h, whose POSIX name `access` clashes with the accessibility namespace that the
+// window's bars use: io.h's declaration gets another name here, before anything else is included.
+#define access orvane_io_access
+#include <gtest/gtest.h>
+#include <io.h>
+#undef access
+
 #include "shell/ShortcutsDialog.h"
 
-#include <gtest/gtest.h>
+#include <scintilla/Scintilla.h>
 
 #include <commctrl.h>
 
@@ -18,7 +25,13 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
+#include "dialogs/Dialogs.h"
+#include "document/Document.h"
+#include "document/Languages.h"
+#include "shell/App.h"
+#include "shell/CommandTable.h"
 #include "shell/CommonControls6.h"
+#include "shell/Frame.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -67,17 +80,11 @@ class Driver {
 public:
     using Step = std::function<bool()>;
 
-    HWND owner = nullptr;
+    Frame* owner = nullptr;
     HWND dialog = nullptr;
     ShortcutsDialog* state = nullptr;
-    int refreshes = 0;
 
-    Driver() {
-        // A window without a caption: Wine waits for a window manager when a captioned window goes away.
-        owner = CreateWindowExW(0, L"Static", L"Owner", WS_POPUP | WS_VISIBLE, 100, 50, 1000, 800,
-                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    }
-    ~Driver() { DestroyWindow(owner); }
+    explicit Driver(Frame* frame = nullptr) : owner(frame) {}
 
     void Then(std::function<void()> step) {
         steps_.push_back([step] {
@@ -91,7 +98,7 @@ public:
         current_ = this;
         started_ = GetTickCount();
         UINT_PTR timer = SetTimer(nullptr, 0, 10, Tick);
-        ShowShortcutsDialog(owner, [this] { ++refreshes; });
+        ShowShortcutsDialog(owner);
         KillTimer(nullptr, timer);
         current_ = nullptr;
         SetModifiers(0);
@@ -169,33 +176,12 @@ public:
         auto ids = ShownIds();
         return std::find(ids.begin(), ids.end(), id) != ids.end();
     }
-    // The task dialog that the dialog opened, or null.
-    HWND TaskDialog() const {
-        struct Search {
-            HWND owner;
-            HWND found;
-        } search{dialog, nullptr};
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND w, LPARAM p) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(p);
-                if (GetWindow(w, GW_OWNER) == s->owner && IsWindowVisible(w)) {
-                    s->found = w;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.found;
-    }
-
 private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
         Driver* d = current_;
         if (!d || d->busy_) return;
         if (GetTickCount() - d->started_ > 20000) {
             d->timedOut_ = true;
-            if (HWND task = d->dialog ? d->TaskDialog() : nullptr) PostMessageW(task, WM_CLOSE, 0, 0);
             if (d->dialog) PostMessageW(d->dialog, WM_COMMAND, IDCANCEL, 0);
             return;
         }
@@ -390,9 +376,9 @@ TEST_F(ShortcutsDialogTest, ControlsColumnsAndLayoutAt96Dpi) {
         EXPECT_EQ(cl.top, 482);
         EXPECT_GE(cl.right - cl.left, 100);
 
-        // Centred across the owner, a third of the free height down.
+        // Without a window to open over: centred across the work area, a third of the free height down.
         RECT o, w;
-        GetWindowRect(d.owner, &o);
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &o, 0);
         GetWindowRect(d.dialog, &w);
         EXPECT_EQ(w.left, o.left + ((o.right - o.left) - (w.right - w.left)) / 2);
         EXPECT_EQ(w.top, o.top + ((o.bottom - o.top) - (w.bottom - w.top)) / 3);
@@ -461,7 +447,6 @@ TEST_F(ShortcutsDialogTest, FilterByLabelShortcutOrName) {
         EXPECT_EQ(d.Status(), L"Select a command.");
         for (int id : {kAssign, kAdd, kClear, kReset}) d.Click(id);
         EXPECT_TRUE(Section().empty());
-        EXPECT_EQ(d.refreshes, 0);
         d.Search(L"");
         EXPECT_EQ(d.SelectedId(), CommandTable[0].id);
     });
@@ -521,7 +506,6 @@ TEST_F(ShortcutsDialogTest, DialogKeysInTheKeyBox) {
         // Alt with the access key of Add is captured and does not press Add.
         d.PressThroughDialog('D', A);
         EXPECT_EQ(d.KeyBoxText(), L"Alt+D");
-        EXPECT_EQ(d.refreshes, 0);
         EXPECT_TRUE(Section().empty());
         EXPECT_EQ(ShortcutsOf(CommandTable[0].id), DefaultShortcuts(CommandTable[0].id));
     });
@@ -554,9 +538,7 @@ TEST_F(ShortcutsDialogTest, AssignAddClearAndReset) {
         // Add of a shortcut that another command holds moves it to the front.
         ASSERT_TRUE(d.Select(cmd::FileSaveAs));
         d.Press('S', C);
-        int before = d.refreshes;
         d.Click(kAdd);
-        EXPECT_EQ(d.refreshes, before + 1);
         EXPECT_EQ(ShortcutsOf(cmd::FileSaveAs), List({{'S', C}, {'S', C | S}}));
         EXPECT_TRUE(ShortcutsOf(cmd::FileSave).empty());
         EXPECT_EQ(CommandShortcutText(cmd::FileSaveAs), L"Ctrl+S");
@@ -583,10 +565,9 @@ TEST_F(ShortcutsDialogTest, AssignAddClearAndReset) {
 
         // Assign with nothing captured only moves the focus to the key box.
         ASSERT_TRUE(d.Select(cmd::FileClose));
-        before = d.refreshes;
         d.Click(kAssign);
         EXPECT_EQ(d.FocusNow(), d.state->keyBox);
-        EXPECT_EQ(d.refreshes, before);
+        EXPECT_EQ(Section().size(), 2u);
         EXPECT_EQ(d.Status(), L"Click the box and press the keys you want, then choose Assign or Add.");
 
         // Clear.
@@ -610,42 +591,63 @@ TEST_F(ShortcutsDialogTest, AssignAddClearAndReset) {
     EXPECT_TRUE(ShortcutsOf(cmd::FileClose).empty());
 }
 
+namespace {
+// What the question of Reset All was asked, and the answer it gets.
+struct Question {
+    HWND owner = nullptr;
+    std::wstring instruction, content;
+    std::vector<std::wstring> buttons;
+    int answer = -1;
+    int asked = 0;
+};
+Question g_question;
+int AnswerQuestion(HWND owner, const std::wstring& instruction, const std::wstring& content,
+                   const std::vector<std::wstring>& buttons) {
+    g_question.owner = owner;
+    g_question.instruction = instruction;
+    g_question.content = content;
+    g_question.buttons = buttons;
+    ++g_question.asked;
+    return g_question.answer;
+}
+}  // namespace
+
 TEST_F(ShortcutsDialogTest, ResetAllAsksFirst) {
-    SettingsFile.Parse("[Shortcuts]\nFile.New=Ctrl+M\nLine.Duplicate=\n");
+    SettingsFile.Parse("[Shortcuts]\nFile.New=Ctrl+M\nLine.Duplicate=\nNo.Such.Command=Ctrl+Q\n");
     LoadShortcuts();
+    dialogs::Hooks hooks;
+    hooks.ask = AnswerQuestion;
+    dialogs::SetHooksForTests(&hooks);
     Driver d;
-    std::wstring caption;
-    auto answer = [&](int button) {
-        return [&, button] {
-            HWND task = d.TaskDialog();
-            if (!task) return false;
-            caption = WindowText(task);
-            SendMessageW(task, TDM_CLICK_BUTTON, button, 0);
-            return true;
-        };
-    };
     d.Then([&] {
         ASSERT_TRUE(d.Select(cmd::FileOpen));
-        PostMessageW(d.dialog, WM_COMMAND, MAKEWPARAM(kResetAll, BN_CLICKED), 0);
-    });
-    d.ThenTry(answer(101));  // the dialog's own "Cancel" text button
-    d.Then([&] {
-        EXPECT_EQ(caption, L"Orvane");
-        EXPECT_EQ(ShortcutsOf(cmd::FileNew), List({{'M', C}}));
-        EXPECT_EQ(Section().size(), 2u);
-        PostMessageW(d.dialog, WM_COMMAND, MAKEWPARAM(kResetAll, BN_CLICKED), 0);
-    });
-    d.ThenTry(answer(100));
-    d.Then([&] {
+        for (int answer : {1, -1}) {
+            g_question.answer = answer;
+            d.Click(kResetAll);
+            EXPECT_EQ(ShortcutsOf(cmd::FileNew), List({{'M', C}})) << answer;
+            EXPECT_EQ(Section().size(), 3u) << answer;
+        }
+        EXPECT_EQ(g_question.asked, 2);
+        EXPECT_EQ(g_question.owner, d.dialog);
+        EXPECT_EQ(g_question.instruction, L"Reset every keyboard shortcut to Orvane's defaults?");
+        EXPECT_EQ(g_question.content, L"");
+        EXPECT_EQ(g_question.buttons, (std::vector<std::wstring>{L"Reset All", L"Cancel"}));
+
+        g_question.answer = 0;
+        d.Click(kResetAll);
         EXPECT_TRUE(Section().empty());
         EXPECT_EQ(ShortcutsOf(cmd::FileNew), List({{'N', C}}));
         EXPECT_EQ(ShortcutsOf(cmd::LineDuplicate), DefaultShortcuts(cmd::LineDuplicate));
         EXPECT_EQ(d.SelectedId(), cmd::FileOpen);
-        EXPECT_EQ(d.refreshes, 1);
         int row = static_cast<int>(SendMessageW(d.state->list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
         EXPECT_EQ(ItemText(d.state->list, row, 2), L"File.Open");
+        row = 0;
+        for (size_t i = 0; i < d.state->shown.size(); ++i)
+            if (d.state->shown[i]->id == cmd::FileNew) row = static_cast<int>(i);
+        EXPECT_EQ(ItemText(d.state->list, row, 1), L"Ctrl+N");
     });
     d.Run();
+    dialogs::SetHooksForTests(nullptr);
     EXPECT_EQ(SettingsFile.Text().find("[Shortcuts]"), std::string::npos);
 }
 
@@ -739,4 +741,67 @@ TEST_F(ShortcutsDialogTest, DarkThemeReachesTheDialogAndItsControls) {
     d.Run();
     ApplyAppDarkMode(false);
     SetDarkModeApi(DarkModeApi{});
+}
+
+namespace {
+std::wstring MenuText(Frame* frame, int id) {
+    wchar_t buffer[256] = {};
+    GetMenuStringW(frame->menu, id, buffer, 256, MF_BYCOMMAND);
+    return buffer;
+}
+std::wstring ToolTip(Frame* frame, int id) {
+    for (const ToolBar::Button& b : frame->toolBar.buttons)
+        if (b.id == id) return b.tooltip;
+    return L"<none>";
+}
+}  // namespace
+
+TEST_F(ShortcutsDialogTest, ChangesReachTheMenusAndToolBarsOfEveryWindow) {
+    ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
+    Languages::Load();
+    ResetSettings();
+    SetThemeName(L"Light");
+    TheSettings.DetectChanges = false;
+    Frame* frames[] = {TheApp.NewFrame(UiMode::Simple), TheApp.NewFrame(UiMode::Advanced)};
+    for (Frame* f : frames) ASSERT_NE(f, nullptr);
+    SetWindowPos(frames[0]->hwnd, nullptr, 30, 20, 1100, 820, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (Frame* f : frames) {
+        EXPECT_EQ(MenuText(f, cmd::FileSave), L"&Save\tCtrl+S");
+        EXPECT_EQ(ToolTip(f, cmd::FileSave), L"Save (Ctrl+S)");
+    }
+    Driver d(frames[0]);
+    d.Then([&] {
+        // Over the window that opened it.
+        RECT o, w;
+        GetWindowRect(frames[0]->hwnd, &o);
+        GetWindowRect(d.dialog, &w);
+        EXPECT_EQ(GetWindow(d.dialog, GW_OWNER), frames[0]->hwnd);
+        EXPECT_EQ(w.left, o.left + ((o.right - o.left) - (w.right - w.left)) / 2);
+        EXPECT_EQ(w.top, o.top + ((o.bottom - o.top) - (w.bottom - w.top)) / 3);
+
+        ASSERT_TRUE(d.Select(cmd::FileNew));
+        d.Press('S', C);
+        d.Click(kAdd);
+        for (Frame* f : frames) {
+            EXPECT_EQ(MenuText(f, cmd::FileNew), L"&New\tCtrl+S");
+            EXPECT_EQ(MenuText(f, cmd::FileSave), L"&Save");
+            EXPECT_EQ(ToolTip(f, cmd::FileNew), L"New document (Ctrl+S)");
+            EXPECT_EQ(ToolTip(f, cmd::FileSave), L"Save");
+        }
+        EXPECT_EQ(CommandOfShortcut({'S', C}), cmd::FileNew);
+
+        ASSERT_TRUE(d.Select(cmd::FileSave));
+        d.Click(kReset);
+        for (Frame* f : frames) {
+            EXPECT_EQ(MenuText(f, cmd::FileNew), L"&New\tCtrl+N");
+            EXPECT_EQ(MenuText(f, cmd::FileSave), L"&Save\tCtrl+S");
+            EXPECT_EQ(ToolTip(f, cmd::FileNew), L"New document (Ctrl+N)");
+            EXPECT_EQ(ToolTip(f, cmd::FileSave), L"Save (Ctrl+S)");
+        }
+    });
+    d.Run();
+    for (Frame* f : std::vector<Frame*>(TheApp.frames)) DestroyWindow(f->hwnd);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_TRUE(TheApp.frames.empty());
 }
