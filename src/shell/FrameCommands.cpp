@@ -31,6 +31,7 @@
 #include "remote/RemoteFile.h"
 #include "scripting/Scripting.h"
 #include "search/Filter.h"
+#include "search/Find.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
@@ -606,6 +607,20 @@ void Frame::RunOwnCommand(int id) {
             break;
         case cmd::EditOpenFileAtCursor: OpenFileAtCursor(); break;
 
+        // ---- Search ----
+        case cmd::SearchFind: ShowFindDialog(this, 0); break;
+        case cmd::SearchFindNext: FindAgain(this, 0); break;
+        case cmd::SearchFindPrevious: FindAgain(this, 1); break;
+        case cmd::SearchReplace: ShowFindDialog(this, 1); break;
+        case cmd::SearchGoTo: GoToLineOrOffset(this, 0); break;
+        case cmd::SearchFindSelectedNext: FindSelection(this, 0); break;
+        case cmd::SearchFindSelectedPrevious: FindSelection(this, 1); break;
+        case cmd::SearchFindInFiles: ShowFindDialog(this, 2); break;
+        case cmd::SearchMark: ShowFindDialog(this, 3); break;
+        case cmd::SearchNextResult: StepFindResult(this, 0); break;
+        case cmd::SearchPreviousResult: StepFindResult(this, 1); break;
+        case cmd::SearchGoToOffset: GoToLineOrOffset(this, 1); break;
+
         // ---- Mode and view ----
         case cmd::ModeSimple: SetMode(UiMode::Simple); break;
         case cmd::ModeAdvanced: SetMode(UiMode::Advanced); break;
@@ -709,6 +724,25 @@ void Frame::RunOwnCommand(int id) {
             if (!Languages::all.empty()) SetDocLanguage(this, d, Languages::all[0].get());
             break;
 
+        case cmd::LanguageDefine:
+        case cmd::LanguageUserFolder: {
+            const std::wstring folder = DataPath(L"languages");
+            EnsureFolder(folder);
+            const std::wstring readme = JoinPath(folder, L"_README.txt");
+            if (!FileExists(readme) || IsFolder(readme))
+                WriteWholeFile(readme,
+                               "User language overrides live in Orvane.ini, one section per language id:\r\n\r\n"
+                               "[Language.python]\r\nExtensions=py;pyw;pyi;sconstruct\r\nAddKeywords1=match case\r\n\r\n"
+                               "Keys: Extensions, FileNames, Keywords1..9 (replace), AddKeywords1..9 (append),\r\n"
+                               "LineComment, BlockStart, BlockEnd. Restart Orvane after editing.\r\n");
+            if (id == cmd::LanguageDefine) {
+                OpenOne(this, readme);
+            } else {
+                ShellOpen(folder, false);
+            }
+            break;
+        }
+
         // ---- Tools, macros, compare ----
         case cmd::ToolsEditSettings:
             SaveSettings();
@@ -729,7 +763,7 @@ void Frame::RunOwnCommand(int id) {
         case cmd::WindowNextTab:
         case cmd::WindowPreviousTab: {
             const int count = static_cast<int>(pane.tabs.size());
-            if (count < 2 || pane.activeTab < 0) break;
+            if (count < 2) break;
             const int next = id == cmd::WindowNextTab ? (pane.activeTab + 1) % count : (pane.activeTab + count - 1) % count;
             ActivateTab(activePane, next, true);
             break;

@@ -546,6 +546,14 @@ TEST_F(FrameCommandsTest, WindowCommands) {
 
     frame->RunCommand(cmd::WindowNextTab);
     EXPECT_EQ(frame->ActiveDoc(), b);
+    // With no active tab, Next goes to the first and Previous to the one before the last.
+    frame->panes[0].activeTab = -1;
+    frame->RunCommand(cmd::WindowNextTab);
+    EXPECT_EQ(frame->panes[0].activeTab, 0);
+    frame->panes[0].activeTab = -1;
+    frame->RunCommand(cmd::WindowPreviousTab);
+    EXPECT_EQ(frame->panes[0].activeTab, 1);
+    frame->ActivateDoc(b);
     frame->RunCommand(cmd::WindowPreviousTab);
     frame->RunCommand(cmd::WindowPreviousTab);
     EXPECT_EQ(frame->ActiveDoc(), untitled);
@@ -563,6 +571,27 @@ TEST_F(FrameCommandsTest, WindowCommands) {
     EXPECT_EQ(TheApp.frames.size(), 1u);
     EXPECT_GE(frame->TabIndexOf(0, a), 0);
     EXPECT_EQ(a->viewCount, 1);
+}
+
+TEST_F(FrameCommandsTest, TransparencyAndUserLanguages) {
+    Frame* frame = NewFrame();
+    frame->RunCommand(cmd::ViewTransparent);
+    EXPECT_EQ(TheSettings.Opacity, 80);
+    EXPECT_TRUE(GetWindowLongPtrW(frame->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_TRUE(frame->IsChecked(cmd::ViewTransparent));
+    frame->RunCommand(cmd::ViewTransparent);
+    EXPECT_EQ(TheSettings.Opacity, 100);
+    EXPECT_FALSE(GetWindowLongPtrW(frame->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+
+    // Language > Define writes the read-me once and opens it.
+    const std::wstring readme = DataPath(L"languages\\_README.txt");
+    DeleteFileW(readme.c_str());
+    frame->RunCommand(cmd::LanguageDefine);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(readme, bytes));
+    EXPECT_EQ(bytes.rfind("User language overrides live in Orvane.ini", 0), 0u);
+    ASSERT_NE(frame->ActiveDoc(), nullptr);
+    EXPECT_EQ(FileName(frame->ActiveDoc()->path), L"_README.txt");
 }
 
 TEST(CommandTexts, ShortcutsHelpText) {
