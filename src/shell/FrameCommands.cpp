@@ -293,6 +293,48 @@ std::wstring ShortcutsHelpText(UiMode mode) {
     return text;
 }
 
+std::wstring CommandLineHelpText() {
+    return Tr(L"Orvane [options] [file ...]\r\n"
+              L"\r\n"
+              L"  file[:line[:column]]   Open a file, optionally at a position\r\n"
+              L"  -n<line>  -c<column>   Go to a line / column in the next file\r\n"
+              L"  -m simple|advanced|expert   Open in a specific mode\r\n"
+              L"  -l <language id>       Force a language (e.g. -l python)\r\n"
+              L"  -e <encoding>          Force an encoding (utf-8, utf-16le, ansi, 1252, ...)\r\n"
+              L"  -r                     Open read-only\r\n"
+              L"  -new                   Open in a new window\r\n"
+              L"  -multi                 Start a separate Orvane process\r\n"
+              L"  -nosession             Do not restore the previous session\r\n"
+              L"  -noplugins             Start with every plugin off (when Orvane isn't running)\r\n"
+              L"  -z <ignored>           Skip the next argument (used when Orvane replaces Notepad)\r\n"
+              L"\r\n"
+              L"Files that default to Simple mode (text files) open in their own lightweight window;\r\n"
+              L"code files open as tabs in your Advanced or Expert window. Change this under\r\n"
+              L"View > Mode > Mode Preferences.");
+}
+
+std::wstring ModesHelpText() {
+    return Tr(
+        L"Orvane has three modes. Each window has its own mode, shown in the top-right corner and in the status "
+        L"bar; Ctrl+Shift+1 / 2 / 3 switch at any time.\r\n\r\n"
+        L"SIMPLE\r\nA clean, fast single-document editor: syntax highlighting, find and replace with regular "
+        L"expressions, go to line, encodings and line endings, word wrap, zoom, bookmarks, line duplicate, move and "
+        L"sort, case conversion, printing, always-on-top and transparency, and the live Markdown preview (Ctrl+E "
+        L"beside the editor, F12 as a reading view).\r\n\r\n"
+        L"ADVANCED\r\nEverything in Simple, plus tabs and split views, about 110 languages with folding, find in "
+        L"files with a results panel, mark and style tokens, smart highlighting, auto-completion, auto-closing "
+        L"brackets and tags, multi-cursor and column editing, line and blank operations, comments, macros, sessions "
+        L"that remember unsaved changes, function list, document map, folder workspace, run command, hashes, spell "
+        L"check, a command palette, language servers and a terminal.\r\n\r\n"
+        L"EXPERT\r\nEverything: the text tools, encoders and decoders, number bases, JSON and XML formatting, "
+        L"projects with magic folders, text clips and templates, external tools with captured output and clickable "
+        L"errors, clipboard history, character map, hex view, file compare, Lua scripting with a console, custom "
+        L"keyboard shortcuts, a style configurator and user-defined languages.\r\n\r\n"
+        L"Which mode opens by default depends on the file type: plain text files such as .txt, .log, .md and .ini "
+        L"open in Simple mode, source code in Advanced mode, binary files in Expert mode's hex view. View > Mode > "
+        L"Mode Preferences changes the rules.");
+}
+
 bool TabOrderLess(const Document* a, const Document* b, bool byPath) {
     const std::wstring ka = byPath ? a->path : SortName(a);
     const std::wstring kb = byPath ? b->path : SortName(b);
@@ -772,6 +814,9 @@ void Frame::RunOwnCommand(int id) {
         case cmd::WindowSortByPath: SortTabs(id == cmd::WindowSortByPath); break;
         case cmd::WindowMoveToNewWindow: MoveTabToNewWindow(); break;
         case cmd::WindowMergeAll: MergeAllWindows(); break;
+        case cmd::HelpShortcuts: savedlg::ShowText(hwnd, Tr(L"Keyboard Shortcuts"), ShortcutsHelpText(mode)); break;
+        case cmd::HelpCommandLine: savedlg::ShowText(hwnd, Tr(L"Command Line Options"), CommandLineHelpText()); break;
+        case cmd::HelpModes: savedlg::ShowText(hwnd, Tr(L"About the Modes"), ModesHelpText()); break;
         case cmd::HelpSettingsFolder:
             SaveSettings();
             ShellOpen(DataFolder(), false);

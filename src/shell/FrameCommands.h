@@ -57,5 +57,8 @@ std::optional<std::wstring> CodePointText(std::wstring_view answer);
 std::wstring TerminalParameters(std::wstring_view folder);
 // The text of Help > Keyboard Shortcuts for a mode.
 std::wstring ShortcutsHelpText(UiMode mode);
+// The texts of Help > Command Line Options and Help > About the Modes.
+std::wstring CommandLineHelpText();
+std::wstring ModesHelpText();
 // The sort order of Window > Sort Tabs: by name, or by full path.
 bool TabOrderLess(const Document* a, const Document* b, bool byPath);

@@ -117,6 +117,14 @@ void ShowError(HWND owner, const std::wstring& instruction, const std::wstring& 
     MessageBoxW(owner, text.c_str(), L"Orvane", MB_OK | MB_ICONERROR);
 }
 
+void ShowText(HWND owner, const std::wstring& title, const std::wstring& text) {
+    if (g_hooks.showText) {
+        g_hooks.showText(owner, title, text);
+        return;
+    }
+    MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK);
+}
+
 std::optional<std::wstring> Prompt(HWND owner, const std::wstring& title, const std::wstring& text,
                                    const std::wstring& initial) {
     if (g_hooks.prompt) return g_hooks.prompt(owner, title, text, initial);

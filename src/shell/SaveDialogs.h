@@ -32,6 +32,7 @@ struct Hooks {
     SaveAsHook saveAs;
     ShowErrorHook showError;
     PromptHook prompt;
+    std::function<void(HWND owner, const std::wstring& title, const std::wstring& text)> showText;
 };
 
 // The current hooks; an empty one uses the built-in dialog.
@@ -45,6 +46,8 @@ int Ask(HWND owner, const std::wstring& instruction, const std::wstring& content
         const std::vector<std::wstring>& buttons, int defaultButton = 0);
 std::wstring SaveDocumentAs(HWND owner, Document* doc, const std::wstring& title);
 void ShowError(HWND owner, const std::wstring& instruction, const std::wstring& content);
+// A long read-only text (help texts).
+void ShowText(HWND owner, const std::wstring& title, const std::wstring& text);
 // A one-line question; the built-in form has no dialog of its own and answers nothing.
 std::optional<std::wstring> Prompt(HWND owner, const std::wstring& title, const std::wstring& text,
                                    const std::wstring& initial);

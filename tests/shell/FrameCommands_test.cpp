@@ -594,6 +594,26 @@ TEST_F(FrameCommandsTest, TransparencyAndUserLanguages) {
     EXPECT_EQ(FileName(frame->ActiveDoc()->path), L"_README.txt");
 }
 
+TEST_F(FrameCommandsTest, HelpTexts) {
+    Frame* frame = NewFrame(UiMode::Simple);
+    static std::vector<std::wstring> shown;
+    shown.clear();
+    savedlg::CurrentHooks().showText = [](HWND, const std::wstring& title, const std::wstring& text) {
+        shown.push_back(title + L"|" + text);
+    };
+    frame->RunCommand(cmd::HelpShortcuts);
+    frame->RunCommand(cmd::HelpCommandLine);
+    frame->RunCommand(cmd::HelpModes);
+    const std::vector<std::wstring> starts = {
+        L"Keyboard Shortcuts|Keyboard shortcuts available in Simple mode",
+        L"Command Line Options|Orvane [options] [file ...]\r\n\r\n  file[:line",
+        L"About the Modes|Orvane has three modes. Each window has its",
+    };
+    ASSERT_EQ(shown.size(), starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) EXPECT_EQ(shown[i].rfind(starts[i], 0), 0u) << ToUtf8(shown[i]);
+    EXPECT_NE(shown[1].find(L"\r\nView > Mode > Mode Preferences."), std::wstring::npos);
+}
+
 TEST(CommandTexts, ShortcutsHelpText) {
     LoadShortcuts();
     const std::wstring text = ShortcutsHelpText(UiMode::Simple);
