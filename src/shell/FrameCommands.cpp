@@ -12,6 +12,7 @@
 #include <cwctype>
 
 #include "ai/Ai.h"
+#include "base/IniFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -335,6 +336,22 @@ std::wstring ModesHelpText() {
         L"Mode Preferences changes the rules.");
 }
 
+std::vector<std::wstring> SessionTabPaths(const std::wstring& sessionFile) {
+    std::vector<std::wstring> paths;
+    IniFile ini;
+    if (!ini.Load(sessionFile)) return paths;
+    for (const std::wstring& section : ini.SectionNames()) {
+        for (const auto& [key, value] : ini.Entries(section)) {
+            if (key.size() <= 3 || CompareStringOrdinal(key.c_str(), 4, L"Pane", 4, TRUE) != CSTR_EQUAL ||
+                key.find(L".Tab") == std::wstring::npos)
+                continue;
+            const std::wstring first = Split(value, L'|').empty() ? std::wstring() : Split(value, L'|')[0];
+            if (!first.empty() && FileExists(first)) paths.push_back(first);
+        }
+    }
+    return paths;
+}
+
 bool TabOrderLess(const Document* a, const Document* b, bool byPath) {
     const std::wstring ka = byPath ? a->path : SortName(a);
     const std::wstring kb = byPath ? b->path : SortName(b);
@@ -561,6 +578,13 @@ void Frame::RunOwnCommand(int id) {
         case cmd::FileProperties:
             if (hasPath) SHObjectProperties(hwnd, SHOP_FILEPATH, d->path.c_str(), nullptr);
             break;
+        case cmd::FileLoadSession: {
+            const std::wstring file =
+                savedlg::OpenFile(hwnd, Tr(L"Load Session"), Tr(L"Orvane session"), L"*.ovsession");
+            if (file.empty()) break;
+            for (const std::wstring& path : SessionTabPaths(file)) OpenOne(this, path);
+            break;
+        }
         case cmd::FileExit: TheApp.CloseAll(); break;
         case cmd::FileClearRecent: TheSettings.RecentFiles.clear(); break;
         case cmd::FileOpenAllRecent:

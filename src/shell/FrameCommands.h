@@ -60,5 +60,8 @@ std::wstring ShortcutsHelpText(UiMode mode);
 // The texts of Help > Command Line Options and Help > About the Modes.
 std::wstring CommandLineHelpText();
 std::wstring ModesHelpText();
+// The files of a session file's tabs that still exist, in file order: the first "|" field of every
+// key named "Pane...Tab..." (any section).
+std::vector<std::wstring> SessionTabPaths(const std::wstring& sessionFile);
 // The sort order of Window > Sort Tabs: by name, or by full path.
 bool TabOrderLess(const Document* a, const Document* b, bool byPath);

@@ -117,6 +117,23 @@ void ShowError(HWND owner, const std::wstring& instruction, const std::wstring& 
     MessageBoxW(owner, text.c_str(), L"Orvane", MB_OK | MB_ICONERROR);
 }
 
+std::wstring OpenFile(HWND owner, const std::wstring& title, const std::wstring& filterName,
+                      const std::wstring& pattern) {
+    if (g_hooks.openFile) return g_hooks.openFile(owner, title, filterName, pattern);
+    std::wstring buffer(32768, L'\0');
+    std::wstring filter = filterName + L'\0' + pattern + L'\0' + Tr(L"All files") + L'\0' + L"*.*" + L'\0' + L'\0';
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrTitle = title.c_str();
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameW(&ofn)) return {};
+    return buffer.c_str();
+}
+
 void ShowText(HWND owner, const std::wstring& title, const std::wstring& text) {
     if (g_hooks.showText) {
         g_hooks.showText(owner, title, text);

@@ -33,6 +33,10 @@ struct Hooks {
     ShowErrorHook showError;
     PromptHook prompt;
     std::function<void(HWND owner, const std::wstring& title, const std::wstring& text)> showText;
+    // One file to open (title, filter name, filter pattern); empty when cancelled.
+    std::function<std::wstring(HWND owner, const std::wstring& title, const std::wstring& filterName,
+                               const std::wstring& pattern)>
+        openFile;
 };
 
 // The current hooks; an empty one uses the built-in dialog.
@@ -46,6 +50,9 @@ int Ask(HWND owner, const std::wstring& instruction, const std::wstring& content
         const std::vector<std::wstring>& buttons, int defaultButton = 0);
 std::wstring SaveDocumentAs(HWND owner, Document* doc, const std::wstring& title);
 void ShowError(HWND owner, const std::wstring& instruction, const std::wstring& content);
+// Asks for one existing file to open; empty when cancelled.
+std::wstring OpenFile(HWND owner, const std::wstring& title, const std::wstring& filterName,
+                      const std::wstring& pattern);
 // A long read-only text (help texts).
 void ShowText(HWND owner, const std::wstring& title, const std::wstring& text);
 // A one-line question; the built-in form has no dialog of its own and answers nothing.

@@ -614,6 +614,29 @@ TEST_F(FrameCommandsTest, HelpTexts) {
     EXPECT_NE(shown[1].find(L"\r\nView > Mode > Mode Preferences."), std::wstring::npos);
 }
 
+TEST_F(FrameCommandsTest, LoadSessionOpensTheTabsThatStillExist) {
+    Frame* frame = NewFrame();
+    const std::wstring a = temp_ / L"a.txt", b = temp_ / L"b.txt";
+    WriteWholeFile(a, "a");
+    WriteWholeFile(b, "b");
+    const std::wstring session = temp_ / L"s.ovsession";
+    WriteWholeFile(session, ToUtf8(L"[Window1]\r\nPane0.Tab0=" + a + L"|12|3\r\nPane0.Tab1=" + temp_ / L"gone.txt" +
+                                   L"|1\r\nPane1.Tab0=|untitled\r\nOther=" + b + L"\r\n[Window2]\r\npane0.Tab0=" + b +
+                                   L"\r\n"));
+    EXPECT_EQ(SessionTabPaths(session), (std::vector<std::wstring>{a, b}));
+    static std::wstring chosen;
+    chosen = session;
+    savedlg::CurrentHooks().openFile = [](HWND, const std::wstring&, const std::wstring&, const std::wstring&) {
+        return chosen;
+    };
+    frame->RunCommand(cmd::FileLoadSession);
+    EXPECT_EQ(frame->ActiveDoc()->path, b);
+    EXPECT_GE(frame->TabIndexOf(0, TheApp.FindDoc(a)), 0);
+    // A file without tab keys opens nothing.
+    WriteWholeFile(session, "[Window1]\r\nMode=1\r\n");
+    EXPECT_TRUE(SessionTabPaths(session).empty());
+}
+
 TEST(CommandTexts, ShortcutsHelpText) {
     LoadShortcuts();
     const std::wstring text = ShortcutsHelpText(UiMode::Simple);
