@@ -637,6 +637,41 @@ TEST_F(FrameCommandsTest, LoadSessionOpensTheTabsThatStillExist) {
     EXPECT_TRUE(SessionTabPaths(session).empty());
 }
 
+TEST_F(FrameCommandsTest, FollowingAFileAndCuttingLines) {
+    Frame* frame = NewFrame();
+    const std::wstring path = temp_ / L"ro.log";
+    WriteWholeFile(path, "one\r\ntwo\r\n");
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    OpenRequest request;
+    request.path = path;
+    std::wstring error;
+    Document* log = TheApp.OpenPath(request, error);
+    ASSERT_NE(log, nullptr);
+    frame->ShowDoc(log, true, -1, false);
+    ASSERT_TRUE(log->readOnlyOnDisk);
+    frame->RunCommand(cmd::ViewMonitor);
+    EXPECT_TRUE(log->monitoring);
+    EXPECT_TRUE(frame->IsChecked(cmd::ViewMonitor));
+    EXPECT_EQ(frame->noticeText, L"Monitoring ro.log - the view follows changes to the file.");
+    frame->RunCommand(cmd::ViewMonitor);
+    EXPECT_FALSE(log->monitoring);
+    EXPECT_TRUE(log->readOnly);  // the file's own attribute stays
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // Cut with nothing selected takes the whole line only with CopyLineWhenNoSelection.
+    Document* text = TheApp.NewUntitled();
+    frame->ShowDoc(text, true, -1, false);
+    EditorView& v = frame->panes[0].view;
+    v.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("first\nsecond\n"));
+    v.Call(SCI_GOTOPOS, 0);
+    TheSettings.CopyLineWhenNoSelection = false;
+    frame->RunCommand(cmd::EditCut);
+    EXPECT_EQ(Text(frame), "first\nsecond\n");
+    TheSettings.CopyLineWhenNoSelection = true;
+    frame->RunCommand(cmd::EditCut);
+    EXPECT_EQ(Text(frame), "second\n");
+}
+
 TEST(CommandTexts, ShortcutsHelpText) {
     LoadShortcuts();
     const std::wstring text = ShortcutsHelpText(UiMode::Simple);
