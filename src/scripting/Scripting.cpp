@@ -12,7 +12,11 @@ std::vector<std::wstring> MacroNames() {
     for (const SavedMacro& m : SavedMacros) names.push_back(m.name);
     return names;
 }
-void RecordMacroCommand(int) {}
+void RecordMacroCommand(int id) {
+    MacroStep step;
+    step.command = id;
+    RecordedMacro.push_back(step);
+}
 void RecordMacroMessage(unsigned, WPARAM, LPARAM) {}
 void ToggleMacroRecording(Frame*) {}
 void PlayMacro(Frame*, const std::vector<MacroStep>&, int, bool) {}

@@ -184,6 +184,16 @@ public:
 
     // ---- Commands, menus, saving and editor notifications ----
     void RunCommand(int id);
+    // The window's own File, Edit, View, Window, Tools and Help commands (the runner's last step).
+    void RunOwnCommand(int id);
+    void RenameDoc(Document* doc);
+    // Moves the document's file to the recycle bin (asking, and asking about unsaved changes) and
+    // closes its tabs.
+    void RecycleDoc(Document* doc);
+    void OpenFileAtCursor();
+    void SortTabs(bool byPath);
+    void MoveTabToNewWindow();
+    void MergeAllWindows();
     bool IsChecked(int id);
     bool IsEnabled(int id);
     void OnInitMenuPopup(HMENU popup);
@@ -191,8 +201,11 @@ public:
     void ShowEncodingMenu(POINT screen);
     // IDYES, IDNO or IDCANCEL.
     int AskSave(Document* doc);
-    // Saves to the document's own path; false when it could not be saved.
-    bool SaveDoc(Document* doc);
+    // Saves the document (Save; with saveAs Save As; with copy Save a Copy As), asking on the way;
+    // background lets a remote save run on. False when it was not saved.
+    bool SaveDoc(Document* doc, bool saveAs = false, bool copy = false, bool background = false);
+    // Saves every modified document of the window; false at the first that was not saved.
+    bool SaveAll();
     // Whether the window may close (asks about modified documents); exiting: the whole program ends.
     bool QueryClose(bool exiting);
     int PaneOfView(HWND view);
@@ -245,6 +258,12 @@ bool IsWordChar(unsigned ch);
 // The folder the open dialog starts in for the active document's path: the drive root keeps its
 // backslash, any other folder has none; empty for an empty path or a path without a folder.
 std::wstring OpenDialogFolder(std::wstring_view docPath);
+
+// Asks before bytes that could not be decoded are written back; true: go on and save.
+bool ConfirmInvalidBytes(HWND owner, Document* doc);
+// Whether encoding the text would replace some character (checked in pieces of the given size,
+// stopping at the first loss). Always false for the Unicode encodings.
+bool TextLosesCharacters(std::string_view utf8, Encoding encoding, size_t piece = size_t{1} << 24);
 
 // A test seam for the save question of closing: when set, it answers in place of the message box.
 using SaveQuestion = int (*)(Frame* frame, Document* doc);

@@ -1,8 +1,8 @@
-// The menu bar of a window and its popups. The bar holds, for now, the commands that the window
-// itself carries out: new and close, the modes, the split view, full screen and distraction-free.
+// The menu bar of each mode, its dynamic submenus, and the popups of the status bar.
 #include "shell/FrameMenu.h"
 
 #include <cwctype>
+#include <initializer_list>
 
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -10,6 +10,10 @@
 #include "document/Languages.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
+#include "base/Settings.h"
+#include "base/Theme.h"
+#include "document/Document.h"
+#include "scripting/Scripting.h"
 #include "shell/Frame.h"
 
 namespace {
@@ -184,63 +188,297 @@ void FillLanguageMenu(HMENU menu, bool common) {
     }
 }
 
+namespace {
+
+// Appends items in order; 0 stands for a separator.
+void AddAll(MenuBuilder& b, std::initializer_list<int> ids, bool radio = false) {
+    for (int id : ids) {
+        if (id == 0) {
+            b.Separator();
+        } else {
+            b.Add(id, radio);
+        }
+    }
+}
+
+void AppendGreyed(HMENU menu, const wchar_t* text) { AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, Tr(text)); }
+
+// "&1  text" for the first nine entries, "10    text" after.
+std::wstring Numbered(size_t number, const std::wstring& text) {
+    if (number <= 9) return L"&" + std::to_wstring(number) + L"  " + text;
+    return std::to_wstring(number) + L"    " + text;
+}
+
+}  // namespace
+
 HMENU BuildMenuBar(UiMode mode, std::unordered_map<HMENU, DynamicMenu>& kinds) {
+    using namespace cmd;
+    const bool simple = mode == UiMode::Simple;
+    const bool advancedUp = !simple;
+    const bool expert = mode == UiMode::Expert;
     MenuBuilder b(mode, kinds);
+
+    // File
     b.Push(Tr(L"&File"));
-    b.Add(cmd::FileNew);
-    b.Add(cmd::FileNewWindow);
+    AddAll(b, {FileNew, FileNewWindow});
+    if (expert) b.AddDynamic(Tr(L"New from &Template"), DynamicMenu::Templates);
     b.Separator();
-    b.Add(cmd::FileSave);
-    b.Separator();
-    b.Add(cmd::FileClose);
-    b.Add(cmd::FileCloseAll);
-    b.Add(cmd::FileCloseOthers);
-    b.Separator();
-    b.Add(cmd::FileExit);
-    b.Pop();
-
-    b.Push(Tr(L"&Edit"));
-    b.Add(cmd::EditUndo);
-    b.Add(cmd::EditRedo);
-    b.Separator();
-    for (int id : {cmd::EditCut, cmd::EditCopy, cmd::EditPaste, cmd::EditDelete, cmd::EditSelectAll}) b.Add(id);
-    b.Pop();
-
-    b.Push(Tr(L"&View"));
-    b.Push(Tr(L"&Mode"));
-    b.Add(cmd::ModeSimple, true);
-    b.Add(cmd::ModeAdvanced, true);
-    b.Add(cmd::ModeExpert, true);
-    b.Pop();
-    b.Separator();
-    b.Add(cmd::ViewWordWrap);
-    b.Separator();
-    b.Push(Tr(L"&Zoom"));
-    b.Add(cmd::ViewZoomIn);
-    b.Add(cmd::ViewZoomOut);
-    b.Add(cmd::ViewZoomReset);
-    b.Pop();
-    if (mode != UiMode::Simple) {
-        b.Push(Tr(L"S&plit View"));
-        for (int id : {cmd::ViewSplit, cmd::ViewSplitHorizontal, cmd::ViewMoveToOther, cmd::ViewCloneToOther,
-                       cmd::ViewFocusOther})
-            b.Add(id);
+    AddAll(b, {FileOpen, FileOpenFolder});
+    if (advancedUp && TheSettings.RemoteEnabled) b.Add(RemoteOpenFromServer);
+    b.AddDynamic(Tr(L"Recent &Files"), DynamicMenu::RecentFiles);
+    AddAll(b, {FileReopenClosed, FileReload, FileEditWholeFile});
+    if (simple) {
+        b.Separator();
+        FillEncodingMenu(b.AddSubmenu(Tr(L"&Encoding")), false);
+        FillEncodingMenu(b.AddSubmenu(Tr(L"Reopen &with Encoding")), true);
+        b.Push(Tr(L"&Line Endings"));
+        AddAll(b, {EolCrLf, EolLf, EolCr}, true);
         b.Pop();
     }
+    AddAll(b, {0, FileSave, FileSaveAs, FileSaveCopy, FileSaveAll, FileRename, 0, FileClose, FileCloseAll,
+               FileCloseOthers, FileCloseUnchanged, 0, FileExplorer, FileTerminal, FileProperties, FileRecycle, 0,
+               FileLoadSession, FileSaveSession, 0, FilePageSetup, FilePrint, FileExportHtml, 0, FileExit});
+    b.Pop();
+
+    // Edit
+    b.Push(Tr(L"&Edit"));
+    AddAll(b, {EditUndo, EditRedo, 0, EditCut, EditCopy, EditPaste, EditDelete, EditSelectAll});
+    if (advancedUp) {
+        b.Separator();
+        b.Push(Tr(L"Cop&y to Clipboard"));
+        AddAll(b, {EditCopyPath, EditCopyName, EditCopyDir});
+        b.Pop();
+        AddAll(b, {EditAppendToClipboard, EditPasteFromHistory});
+        b.Separator();
+        b.Push(Tr(L"I&nsert"));
+        AddAll(b, {EditDateTime, EditDateTimeLong, EditInsertFileName, EditInsertFilePath, EditInsertGuid,
+                   EditInsertChar});
+        b.Pop();
+    } else {
+        AddAll(b, {0, SearchFind, SearchFindNext, SearchFindPrevious, SearchReplace, SearchGoTo, SearchGoToTime, 0,
+                   EditDateTime});
+    }
+    b.Push(Tr(L"&Line Operations"));
+    AddAll(b, {LineDuplicate, LineDelete, LineMoveUp, LineMoveDown, LineJoin, LineSplit, LineTranspose,
+               LineInsertAbove, LineInsertBelow, 0, LineSortAsc, LineSortDesc, LineSortAscCI, LineSortDescCI,
+               LineSortNumAsc, LineSortNumDesc, LineSortLength, LineReverse, LineShuffle, 0, LineRemoveDuplicates,
+               LineRemoveConsecutiveDuplicates, LineRemoveEmpty, LineRemoveBlank});
+    b.Pop();
+    b.Push(Tr(L"C&olumns"));
+    AddAll(b, {ColumnsAlign, ColumnsUnalign, ColumnsSort, 0});
+    b.Push(Tr(L"&Delimiter"));
+    AddAll(b, {ColumnsDelimiterAuto, ColumnsDelimiterComma, ColumnsDelimiterSemicolon, ColumnsDelimiterTab,
+               ColumnsDelimiterPipe},
+           true);
+    b.Pop();
+    b.Pop();
+    b.Push(Tr(L"&Markdown"));
+    AddAll(b, {MarkdownBold, MarkdownItalic, 0, MarkdownIndentItem, MarkdownOutdentItem, 0, MarkdownFormatTable});
+    b.Pop();
+    if (advancedUp) {
+        b.Push(Tr(L"C&ode"));
+        AddAll(b, {CodeGoToDefinition, CodeFindReferences, CodeShowInformation, 0, CodeRenameSymbol, CodeFormat,
+                   CodeQuickFix, 0, CodeNextProblem, CodePreviousProblem});
+        b.Pop();
+    }
+    if (TheSettings.AiEnabled) {
+        b.Push(Tr(L"AI Comman&ds"));
+        AddAll(b, {AIExplain, AIRewrite, AIFix, AITranslate, 0, AIStop, AIAccept, AIReject, 0, AICopyAnswer,
+                   AIReplaceWithAnswer, AICloseAnswer, AIReportAnswer, 0, AIKey});
+        b.Pop();
+    }
+    b.Push(Tr(L"Convert &Case"));
+    AddAll(b, {CaseUpper, CaseLower, CaseTitle, CaseSentence, CaseInvert, CaseRandom});
+    b.Pop();
+    if (advancedUp) {
+        b.Push(Tr(L"Co&mment"));
+        AddAll(b, {EditToggleComment, EditBlockComment});
+        b.Pop();
+        b.Push(Tr(L"&Blank Operations"));
+        AddAll(b, {BlankTrimTrailing, BlankTrimLeading, BlankTrimBoth, BlankEolToSpace, 0, BlankTabToSpace,
+                   BlankSpaceToTabLeading, BlankSpaceToTabAll, BlankSqueeze});
+        b.Pop();
+        b.Push(Tr(L"&Indent"));
+        AddAll(b, {EditIndent, EditOutdent});
+        b.Pop();
+        b.Push(Tr(L"Multi-&Select"));
+        AddAll(b, {SelectAddNext, SelectAllOccurrences, SelectSplitIntoLines, 0, SelectWord, SelectLine,
+                   SelectParagraph});
+        b.Pop();
+        AddAll(b, {EditColumnEditor, EditComplete, EditExpandSnippet, 0, EditReadOnly});
+    } else {
+        b.Add(BlankTrimTrailing);
+        b.Separator();
+        b.Push(Tr(L"&Bookmarks"));
+        AddAll(b, {BookmarkToggle, BookmarkNext, BookmarkPrevious, BookmarkClear});
+        b.Pop();
+    }
+    b.Pop();
+
+    // Search
+    if (advancedUp) {
+        b.Push(Tr(L"&Search"));
+        AddAll(b, {SearchFind, SearchFindNext, SearchFindPrevious, SearchFindSelectedNext, SearchFindSelectedPrevious,
+                   SearchReplace, SearchFindInFiles, SearchMark, 0, SearchNextResult, SearchPreviousResult, 0,
+                   SearchGoTo, SearchGoToOffset, SearchGoToTime, SearchGoToSymbol, SearchMatchingBrace,
+                   SearchSelectToBrace, 0});
+        b.Push(Tr(L"Style &Token"));
+        AddAll(b, {MarkStyle1, MarkStyle2, MarkStyle3, MarkStyle4, MarkStyle5, 0, MarkClear1, MarkClear2, MarkClear3,
+                   MarkClear4, MarkClear5, MarkClearAll});
+        b.Pop();
+        b.Push(Tr(L"&Bookmarks"));
+        AddAll(b, {BookmarkToggle, BookmarkNext, BookmarkPrevious, BookmarkClear, 0, BookmarkCutLines,
+                   BookmarkCopyLines, BookmarkDeleteLines, BookmarkDeleteUnmarked, BookmarkInvert});
+        b.Pop();
+        b.Pop();
+    }
+
+    // View
+    b.Push(Tr(L"&View"));
+    b.Push(Tr(L"&Mode"));
+    AddAll(b, {ModeSimple, ModeAdvanced, ModeExpert}, true);
+    AddAll(b, {0, ModeSettings, HelpModes});
+    b.Pop();
+    AddAll(b, {0, ViewToolbar, ViewStatusBar, 0, ViewWordWrap, ViewLineNumbers, ViewWhitespace, ViewEndOfLine,
+               ViewIndentGuides, ViewWrapSymbol, ViewCurrentLine, ViewLongLineMarker, ViewFoldMargin,
+               ViewBookmarkMargin, ViewChangeHistory, ViewSmartHighlight, 0});
+    b.Push(Tr(L"&Zoom"));
+    AddAll(b, {ViewZoomIn, ViewZoomOut, ViewZoomReset});
+    b.Pop();
+    if (advancedUp) {
+        b.Push(Tr(L"F&olding"));
+        AddAll(b, {FoldAll, FoldUnfoldAll, FoldCurrent, FoldUnfoldCurrent});
+        b.Push(Tr(L"Fold &Level"));
+        for (int id = FoldLevel1; id <= FoldLevel8; ++id) b.Add(id);
+        b.Pop();
+        b.Push(Tr(L"Unfold L&evel"));
+        for (int id = UnfoldLevel1; id <= UnfoldLevel8; ++id) b.Add(id);
+        b.Pop();
+        b.Pop();
+        b.Push(Tr(L"S&plit View"));
+        AddAll(b, {ViewSplit, ViewSplitHorizontal, ViewMoveToOther, ViewCloneToOther, ViewFocusOther, 0,
+                   ViewSyncVertical, ViewSyncHorizontal});
+        b.Pop();
+        b.Push(Tr(L"P&anels"));
+        AddAll(b, {PanelFileBrowser, PanelProject, PanelFunctionList, PanelClips, PanelClipboardHistory,
+                   PanelCharacterMap, PanelDocumentMap, 0, PanelFindResults, PanelOutput, PanelLuaConsole,
+                   PanelTerminal});
+        if (TheSettings.RemoteEnabled) b.Add(PanelServerFiles);
+        AddAll(b, {0, PanelHideAll});
+        b.Pop();
+    } else {
+        FillLanguageMenu(b.AddSubmenu(Tr(L"&Syntax Highlighting")), true);
+    }
     b.Separator();
-    b.Add(cmd::ViewFullScreen);
-    b.Add(cmd::ViewDistractionFree);
+    b.AddDynamic(Tr(L"T&heme"), DynamicMenu::Themes);
+    AddAll(b, {ViewFont, 0, ViewFullScreen, ViewDistractionFree, ViewAlwaysOnTop, ViewTransparent, 0,
+               ViewMarkdownPreview, ViewMarkdownReadingView, ViewMarkdownOpenWithPreview, 0, ViewFilterLines,
+               ViewMonitor, ViewLogHighlights, 0, ViewHex, ViewSummary});
+    if (simple) AddAll(b, {0, ToolsPreferences});
+    b.Pop();
+
+    // Encoding and Language
+    if (advancedUp) {
+        b.Push(Tr(L"E&ncoding"));
+        FillEncodingMenu(b.Top(), false);
+        b.Separator();
+        FillEncodingMenu(b.AddSubmenu(Tr(L"&Reopen with Encoding")), true);
+        b.Separator();
+        AddAll(b, {EolCrLf, EolLf, EolCr}, true);
+        b.Pop();
+        b.Push(Tr(L"&Language"));
+        FillLanguageMenu(b.Top(), false);
+        if (expert) AddAll(b, {0, LanguageDefine, LanguageUserFolder});
+        b.Pop();
+    }
+
+    // Text
+    if (expert) {
+        b.Push(Tr(L"&Text"));
+        AddAll(b, {TextSort, TextFilter, TextNumberLines, TextPrefixSuffix, TextQuote, TextUnquote, TextWrap,
+                   TextUnwrap, TextAlign, TextRepeat, BlankSqueeze, 0});
+        b.Push(Tr(L"&Convert Case"));
+        AddAll(b, {CaseUpper, CaseLower, CaseTitle, CaseSentence, CaseInvert, CaseRandom});
+        b.Pop();
+        b.Push(Tr(L"&Encode / Decode"));
+        AddAll(b, {CodeBase64Encode, CodeBase64Decode, CodeUrlEncode, CodeUrlDecode, CodeHtmlEncode, CodeHtmlDecode,
+                   CodeHexEncode, CodeHexDecode, 0, CodeRot13, 0, CodeCEscape, CodeCUnescape, CodeJsonEscape,
+                   CodeJsonUnescape, CodeUnicodeEscape, CodeUnicodeUnescape, 0, CodeQPEncode, CodeQPDecode});
+        b.Pop();
+        b.Push(Tr(L"Con&vert"));
+        AddAll(b, {ConvertFullWidth, ConvertHalfWidth, ConvertHiragana, ConvertKatakana, ConvertSimplified,
+                   ConvertTraditional, 0, ConvertNumberBase});
+        b.Pop();
+        b.Push(Tr(L"&Format"));
+        AddAll(b, {FormatJsonPretty, FormatJsonMinify, 0, FormatXmlPretty, FormatXmlMinify});
+        b.Pop();
+        b.Push(Tr(L"&Hash"));
+        AddAll(b, {HashMD5, HashSHA1, HashSHA256, HashSHA512, HashCRC32, 0, HashFiles});
+        b.Pop();
+        AddAll(b, {0, TextPasteQuoted, TextEvaluate, TextStatistics});
+        b.Pop();
+
+        b.Push(Tr(L"&Project"));
+        AddAll(b, {ProjectNew, ProjectOpen});
+        b.AddDynamic(Tr(L"&Recent Projects"), DynamicMenu::RecentProjects);
+        AddAll(b, {ProjectSave, ProjectClose, 0, ProjectAddCurrent, ProjectAddFiles, ProjectAddFolder,
+                   ProjectAddMagicFolder, 0, ProjectFindInFiles, ProjectOpenAll});
+        b.Pop();
+    }
+
+    // Tools
+    if (advancedUp) {
+        b.Push(Tr(L"T&ools"));
+        b.Add(ToolsRun);
+        if (expert) {
+            b.AddDynamic(Tr(L"External &Tools"), DynamicMenu::ExternalTools);
+        } else {
+            b.Add(ToolsStop);
+        }
+        b.Separator();
+        b.Push(Tr(L"&Macro"));
+        AddAll(b, {MacroRecord, MacroPlay, MacroSave, MacroRunMultiple, MacroManage, 0});
+        b.AddDynamic(Tr(L"Saved &Macros"), DynamicMenu::SavedMacros);
+        b.Pop();
+        if (expert) {
+            b.AddDynamic(Tr(L"&Scripts (Lua)"), DynamicMenu::Scripts);
+            b.AddDynamic(Tr(L"Pl&ugins"), DynamicMenu::PluginCommands);
+        }
+        b.Push(Tr(L"&Hash"));
+        AddAll(b, {HashMD5, HashSHA1, HashSHA256, HashSHA512, HashCRC32, HashFiles});
+        b.Pop();
+        if (expert) {
+            b.Push(Tr(L"&Compare"));
+            AddAll(b, {CompareWithOpenFile, CompareWithSaved, 0, CompareNext, ComparePrevious, CompareClear});
+            b.Pop();
+        }
+        b.Push(Tr(L"&Git"));
+        AddAll(b, {GitDiffAgainstGit, GitNextChange, GitPreviousChange, GitWhoChangedThisLine, 0, CompareNext,
+                   ComparePrevious, CompareClear, 0, GitShowChangedLines, GitShowLastChange});
+        b.Pop();
+        b.Push(Tr(L"&Language Server"));
+        AddAll(b, {CodeStartServerHere, CodeRestartServer, CodeShowServerLog, 0, CodeConfigureServers});
+        b.Pop();
+        AddAll(b, {0, ToolsSpellCheck, TextStatistics, ToolsCommandPalette, 0, ToolsPreferences, ToolsShortcuts,
+                   ToolsStyles, ToolsEditSettings});
+        b.Pop();
+        b.AddDynamic(Tr(L"&Window"), DynamicMenu::Windows);
+    }
+
+    // Help
+    b.Push(Tr(L"&Help"));
+    AddAll(b, {HelpShortcuts, HelpCommandLine, HelpModes, HelpSettingsFolder, 0, HelpCheckForUpdates, HelpAbout});
     b.Pop();
     HMENU bar = b.Finish();
 
     // The mode item at the right end of the bar.
     HMENU modes = CreatePopupMenu();
-    AppendCommandItem(modes, cmd::ModeSimple, mode, true);
-    AppendCommandItem(modes, cmd::ModeAdvanced, mode, true);
-    AppendCommandItem(modes, cmd::ModeExpert, mode, true);
+    AppendCommandItem(modes, ModeSimple, mode, true);
+    AppendCommandItem(modes, ModeAdvanced, mode, true);
+    AppendCommandItem(modes, ModeExpert, mode, true);
     AppendMenuW(modes, MF_SEPARATOR, 0, nullptr);
-    AppendCommandItem(modes, cmd::ModeSettings, mode, false);
-    AppendCommandItem(modes, cmd::HelpModes, mode, false);
+    AppendCommandItem(modes, ModeSettings, mode, false);
+    AppendCommandItem(modes, HelpModes, mode, false);
     const std::wstring name = ModeName(mode);
     MENUITEMINFOW info{sizeof(info)};
     info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
@@ -252,9 +490,96 @@ HMENU BuildMenuBar(UiMode mode, std::unordered_map<HMENU, DynamicMenu>& kinds) {
     return bar;
 }
 
+// ---- Dynamic submenus ----
+
+void FillDynamicMenu(Frame* frame, HMENU menu, DynamicMenu kind) {
+    while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
+    const UiMode mode = frame->mode;
+    auto list = [&](const std::vector<std::wstring>& items, int first, int last, bool escape, const wchar_t* none) {
+        for (size_t i = 0; i < items.size() && first + static_cast<int>(i) <= last; ++i) {
+            const std::wstring text = escape ? Unaccel(items[i]) : items[i];
+            AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(first + static_cast<int>(i)), text.c_str());
+        }
+        if (items.empty()) AppendGreyed(menu, none);
+    };
+    switch (kind) {
+        case DynamicMenu::RecentFiles: {
+            const auto& recent = TheSettings.RecentFiles;
+            for (size_t i = 0; i < recent.size() && i < 30; ++i)
+                AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(5000 + i), Numbered(i + 1, Unaccel(recent[i])).c_str());
+            if (recent.empty()) AppendGreyed(menu, L"(empty)");
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            AppendCommandItem(menu, cmd::FileOpenAllRecent, mode, false);
+            AppendCommandItem(menu, cmd::FileClearRecent, mode, false);
+            break;
+        }
+        case DynamicMenu::Themes: {
+            const std::vector<std::wstring> names = ThemeNames();
+            for (size_t i = 0; i < names.size() && i < 50; ++i) {
+                std::wstring text = Tr(names[i].c_str());
+                if (i == 0) text += SystemPrefersDark() ? Tr(L" (Dark)") : Tr(L" (Light)");
+                AppendRadio(menu, static_cast<UINT>(5700 + i), text);
+                if (i == 0) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            }
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            AppendCommandItem(menu, cmd::ToolsStyles, mode, false);
+            break;
+        }
+        case DynamicMenu::Windows: {
+            for (int id : {cmd::WindowNextTab, cmd::WindowPreviousTab, cmd::WindowList}) AppendCommandItem(menu, id, mode, false);
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            for (int id : {cmd::WindowSortByName, cmd::WindowSortByPath, cmd::WindowMoveToNewWindow, cmd::WindowMergeAll})
+                AppendCommandItem(menu, id, mode, false);
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            size_t k = 0;
+            for (int p = 0; p < 2; ++p) {
+                const Frame::Pane& pane = frame->panes[p];
+                for (size_t i = 0; i < pane.tabs.size() && k < 200; ++i) {
+                    ++k;
+                    const Document* doc = pane.tabs[i].doc;
+                    std::wstring text = Numbered(k, Unaccel(doc->DisplayName()));
+                    if (doc->modified) text += L" *";
+                    if (p == 1) text += Tr(L"  (right view)");
+                    const bool active = p == frame->activePane && static_cast<int>(i) == pane.activeTab;
+                    AppendMenuW(menu, MF_STRING | (active ? MF_CHECKED : 0), static_cast<UINT_PTR>(6149 + k),
+                                text.c_str());
+                }
+            }
+            break;
+        }
+        case DynamicMenu::ExternalTools:
+            list(ToolMenuItems(frame->ActiveDoc()), 5750, 5849, false, L"(no tools configured)");
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            AppendCommandItem(menu, cmd::ToolsConfigure, mode, false);
+            AppendCommandItem(menu, cmd::ToolsStop, mode, false);
+            break;
+        case DynamicMenu::SavedMacros: list(MacroNames(), 5850, 5949, true, L"(no saved macros)"); break;
+        case DynamicMenu::Scripts:
+            list(ScriptMenuItems(), 5950, 6049, true, L"(no scripts yet)");
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            for (int id : {cmd::ScriptRunCurrent, cmd::ScriptNew, cmd::ScriptOpenFolder, cmd::ScriptReload,
+                           cmd::PanelLuaConsole})
+                AppendCommandItem(menu, id, mode, false);
+            break;
+        case DynamicMenu::Templates:
+            // Templates come with the clips panel; until then there are none.
+            AppendGreyed(menu, L"(no templates)");
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuW(menu, MF_STRING, 6149, Tr(L"Open Templates &Folder"));
+            break;
+        case DynamicMenu::RecentProjects: list(TheSettings.RecentProjects, 6350, 6369, true, L"(empty)"); break;
+        case DynamicMenu::PluginCommands:
+            list(RegisteredScriptCommands(), 6500, 6599, true, L"(no plugin commands)");
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            AppendCommandItem(menu, cmd::PluginsManage, mode, false);
+            break;
+    }
+}
+
 // ---- The window's popups ----
 
 void Frame::OnInitMenuPopup(HMENU popup) {
+    if (auto kind = menuKinds.find(popup); kind != menuKinds.end()) FillDynamicMenu(this, popup, kind->second);
     const int count = GetMenuItemCount(popup);
     for (int i = 0; i < count; ++i) {
         MENUITEMINFOW info{sizeof(info)};
@@ -262,32 +587,49 @@ void Frame::OnInitMenuPopup(HMENU popup) {
         if (!GetMenuItemInfoW(popup, i, TRUE, &info) || info.hSubMenu || (info.fType & MFT_SEPARATOR) || !info.wID)
             continue;
         const int id = static_cast<int>(info.wID);
+        if (id >= 6150 && id <= 6349) continue;  // the tab list carries its own mark
         CheckMenuItem(popup, i, MF_BYPOSITION | (IsChecked(id) ? MF_CHECKED : MF_UNCHECKED));
         EnableMenuItem(popup, i, MF_BYPOSITION | (IsEnabled(id) ? MF_ENABLED : MF_GRAYED));
     }
 }
 
-void Frame::ShowModeMenu(POINT screen) {
+HMENU BuildModeMenu(Frame* frame) {
     HMENU popup = CreatePopupMenu();
-    AppendCommandItem(popup, cmd::ModeSimple, mode, true);
-    AppendCommandItem(popup, cmd::ModeAdvanced, mode, true);
-    AppendCommandItem(popup, cmd::ModeExpert, mode, true);
+    for (int id : {cmd::ModeSimple, cmd::ModeAdvanced, cmd::ModeExpert}) {
+        const Command* row = FindCommand(id);
+        std::wstring text = PlainMenuLabel(row->label) + L" - " + (row->tooltip ? Tr(row->tooltip) : L"") + L"\t" +
+                            CommandShortcutText(id);
+        AppendRadio(popup, static_cast<UINT>(id), text);
+    }
     AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
-    AppendCommandItem(popup, cmd::ModeSettings, mode, false);
-    AppendCommandItem(popup, cmd::HelpModes, mode, false);
-    OnInitMenuPopup(popup);
-    const int chosen =
-        TrackPopupMenu(popup, TPM_RETURNCMD | TPM_BOTTOMALIGN, screen.x, screen.y, 0, hwnd, nullptr);
+    AppendCommandItem(popup, cmd::ModeSettings, frame->mode, false);
+    AppendCommandItem(popup, cmd::HelpModes, frame->mode, false);
+    frame->OnInitMenuPopup(popup);
+    return popup;
+}
+
+HMENU BuildEncodingPopup(Frame* frame) {
+    HMENU popup = CreatePopupMenu();
+    FillEncodingMenu(popup, false);
+    AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+    HMENU reopen = CreatePopupMenu();
+    FillEncodingMenu(reopen, true);
+    AppendMenuW(popup, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(reopen), Tr(L"&Reopen with Encoding"));
+    frame->OnInitMenuPopup(popup);
+    return popup;
+}
+
+void Frame::ShowModeMenu(POINT screen) {
+    HMENU popup = BuildModeMenu(this);
+    const int chosen = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTALIGN,
+                                      screen.x + MulDiv(84, dpi, 96), screen.y, 0, hwnd, nullptr);
     DestroyMenu(popup);
     if (chosen) RunCommand(chosen);
 }
 
 void Frame::ShowEncodingMenu(POINT screen) {
-    HMENU popup = CreatePopupMenu();
-    FillEncodingMenu(popup, false);
-    OnInitMenuPopup(popup);
-    const int chosen =
-        TrackPopupMenu(popup, TPM_RETURNCMD | TPM_BOTTOMALIGN, screen.x, screen.y, 0, hwnd, nullptr);
+    HMENU popup = BuildEncodingPopup(this);
+    const int chosen = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_BOTTOMALIGN, screen.x, screen.y, 0, hwnd, nullptr);
     DestroyMenu(popup);
     if (chosen) RunCommand(chosen);
 }

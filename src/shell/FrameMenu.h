@@ -27,6 +27,8 @@ public:
     void Separator();
     void AddDynamic(const std::wstring& title, DynamicMenu kind);
     HMENU AddSubmenu(const std::wstring& title);
+    // The menu being filled (for lists appended straight into it).
+    HMENU Top() const { return stack_.back().menu; }
     // The bar, handed over to the caller.
     HMENU Finish();
 
@@ -52,3 +54,9 @@ std::wstring MenuItemLabel(int id);
 void FillEncodingMenu(HMENU menu, bool reopen);
 // The languages, ids 5100 + their index; common puts the usual ones first.
 void FillLanguageMenu(HMENU menu, bool common);
+class Frame;
+// Empties a dynamic submenu and fills it again for its kind.
+void FillDynamicMenu(Frame* frame, HMENU menu, DynamicMenu kind);
+// The status bar's popups, their states set; the caller tracks and destroys them.
+HMENU BuildModeMenu(Frame* frame);
+HMENU BuildEncodingPopup(Frame* frame);

@@ -1,61 +1,329 @@
-// Saving a window's documents and the questions on the way: the least that closing tabs and windows
-// needs (saving to the document's own path; Save As and its questions come with the save commands).
+// Saving a window's documents (Save, Save As, Save a Copy As, Save All), the questions on the way,
+// and whether a window may close.
+#include <scintilla/Scintilla.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
+#include "document/Encoding.h"
+#include "document/Languages.h"
+#include "git/Git.h"
+#include "lsp/Lsp.h"
+#include "remote/Remote.h"
 #include "remote/RemoteFile.h"
+#include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
+#include "shell/SaveDialogs.h"
+#include "text/TextCommands.h"
 
 namespace {
-SaveQuestion g_saveQuestion = nullptr;
+
+bool SamePath(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() &&
+           CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+               CSTR_EQUAL;
 }
 
-void SetSaveQuestionForTests(SaveQuestion question) { g_saveQuestion = question; }
-
-int Frame::AskSave(Document* doc) {
-    if (g_saveQuestion) return g_saveQuestion(this, doc);
-    std::wstring name;
-    if (!doc->title.empty()) {
-        name = doc->title;
-    } else if (doc->remote) {
-        name = doc->remote->displayName;
-    } else if (!doc->path.empty()) {
-        name = FileName(doc->path);
-    } else {
-        name = Format(L"Untitled {0}", doc->untitledNumber);
-    }
-    std::wstring text = Format(L"Do you want to save changes to {0}?", name);
-    if (!doc->path.empty()) text += L"\n\n" + doc->path;
-    const int answer = MessageBoxW(hwnd, text.c_str(), L"Orvane", MB_YESNOCANCEL | MB_ICONWARNING);
-    return answer == IDYES || answer == IDNO ? answer : IDCANCEL;
+bool IsUtfCodePage(uint32_t cp) {
+    return cp == kCpUtf8 || cp == kCpUtf16Le || cp == kCpUtf16Be || cp == kCpUtf32Le || cp == kCpUtf32Be;
 }
 
-bool Frame::SaveDoc(Document* doc) {
-    if (!doc) return false;
-    if (doc->path.empty()) {
-        Notify(Tr(L"This document has no file yet."), 5000);
-        return false;
-    }
-    std::wstring error;
-    if (!doc->Save(doc->path, error)) {
-        const std::wstring text = Format(L"Could not save {0}", FileName(doc->path)) + L"\n\n" + error;
-        MessageBoxW(hwnd, text.c_str(), L"Orvane", MB_OK | MB_ICONERROR);
-        return false;
-    }
+// Puts the path at the front of the recent files list (once), keeping the list's length bounded.
+void RememberRecent(const std::wstring& path) {
+    if (path.empty()) return;
+    auto& list = TheSettings.RecentFiles;
+    std::erase_if(list, [&](const std::wstring& p) { return SamePath(p, path); });
+    list.insert(list.begin(), path);
+    const size_t limit = static_cast<size_t>(std::clamp(TheSettings.RecentMax, 0, 30));
+    if (list.size() > limit) list.resize(limit);
+}
+
+// Gives the document a new language and restyles the views of every window that show it.
+void ApplyLanguage(Document* doc, Language* language) {
+    doc->language = language;
+    for (Frame* frame : TheApp.frames)
+        for (Frame::Pane& pane : frame->panes)
+            if (pane.view.doc == doc && pane.view.hwnd) {
+                pane.view.ApplyLanguage();
+                pane.view.Restyle(true);
+            }
     TheApp.RefreshDoc(doc);
+    for (Frame* frame : TheApp.frames) {
+        frame->UpdateStatus();
+        frame->UpdateToolBar();
+    }
+}
+
+// Whether an earlier run's session still holds tabs that closing without saving could lose: the
+// session file exists and was not taken over in this run.
+bool SessionHasTabs() {
+    if (TheApp.sessionLoaded || TheApp.noSession) return false;
+    const DWORD attributes = GetFileAttributesW(DataPath(L"session.ini").c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Writes the bytes to a new file (no temporary file, no backup); 0 or the Windows error.
+DWORD WriteCopy(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD code = 0;
+    size_t done = 0;
+    constexpr size_t kPiece = size_t{1} << 26;
+    while (done < bytes.size()) {
+        const DWORD piece = static_cast<DWORD>(std::min(kPiece, bytes.size() - done));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, piece, &written, nullptr)) {
+            code = GetLastError();
+            break;
+        }
+        if (written != piece) {
+            code = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+            break;
+        }
+        done += piece;
+    }
+    CloseHandle(file);
+    return code;
+}
+
+// Runs on every way out of a save: a copy gets the document's own encoding back.
+class CopyRestore {
+public:
+    CopyRestore(Document* doc, bool copy) : doc_(doc), copy_(copy), encoding_(doc->encoding), binary_(doc->binary) {}
+    ~CopyRestore() {
+        if (!copy_) return;
+        if (doc_->encoding != encoding_ || doc_->binary != binary_) {
+            doc_->encoding = encoding_;
+            doc_->binary = binary_;
+        }
+        TheApp.RefreshDoc(doc_);
+    }
+    CopyRestore(const CopyRestore&) = delete;
+    CopyRestore& operator=(const CopyRestore&) = delete;
+
+private:
+    Document* doc_;
+    bool copy_;
+    Encoding encoding_;
+    bool binary_;
+};
+
+}  // namespace
+
+void SetSaveQuestionForTests(SaveQuestion question) {
+    if (question) {
+        savedlg::CurrentHooks().askSave = question;
+    } else {
+        savedlg::CurrentHooks().askSave = nullptr;
+    }
+}
+
+bool TextLosesCharacters(std::string_view utf8, Encoding encoding, size_t piece) {
+    if (IsUtfCodePage(encoding.codePage)) return false;
+    if (piece < 4) piece = 4;
+    size_t pos = 0;
+    std::string out;
+    while (pos < utf8.size()) {
+        size_t end = std::min(utf8.size(), pos + piece);
+        // Never cut a character: step back over continuation bytes.
+        while (end < utf8.size() && end > pos && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+        if (end == pos) end = std::min(utf8.size(), pos + piece);
+        bool lossy = false;
+        if (!EncodeText(utf8.substr(pos, end - pos), encoding, out, &lossy)) return true;
+        if (lossy) return true;
+        pos = end;
+    }
+    return false;
+}
+
+int Frame::AskSave(Document* doc) { return savedlg::AskSave(this, doc); }
+
+bool ConfirmInvalidBytes(HWND owner, Document* doc) {
+    if (!doc || !doc->invalidEncoding) return true;
+    int64_t line = -1;
+    bool marked = false;
+    {
+        HostLease lease(*doc);
+        EditorView& view = lease.View();
+        const int64_t length = view.Call(SCI_GETLENGTH);
+        const char* bytes = reinterpret_cast<const char*>(view.Call(SCI_GETCHARACTERPOINTER));
+        const uint32_t met = doc->invalidEncoding->codePage;
+        if (!doc->modified && doc->invalidPos >= 0 && doc->invalidPos < length) {
+            line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(doc->invalidPos));
+            marked = bytes && length - doc->invalidPos >= 3 && std::memcmp(bytes + doc->invalidPos, "\xEF\xBF\xBD", 3) == 0;
+        } else if (IsUtfCodePage(met) && length >= 3 && bytes) {
+            const std::string_view text(bytes, static_cast<size_t>(length));
+            const size_t at = text.find("\xEF\xBF\xBD");
+            if (at != std::string_view::npos) {
+                line = view.Call(SCI_LINEFROMPOSITION, at);
+                marked = true;
+            }
+        }
+    }
+    std::wstring label;
+    for (const EncodingChoice& choice : EncodingList()) {
+        const Encoding& e = choice.encoding;
+        const bool utf32 = e.codePage == kCpUtf32Le || e.codePage == kCpUtf32Be;
+        if (e.codePage == doc->invalidEncoding->codePage && e.bom == (utf32 ? doc->invalidEncoding->bom : false)) {
+            label = Tr(choice.label.c_str());
+            break;
+        }
+    }
+    if (label.empty()) label = CodePageName(doc->invalidEncoding->codePage);
+    std::wstring content =
+        marked ? Tr(L"Orvane shows them as \uFFFD, and saving writes that in their place, so the file changes there.")
+               : Tr(L"Orvane can't show them as they are, and saving writes what it shows in their place, so the file "
+                    L"changes there.");
+    if (line >= 0) content += L" " + Format(L"The first is on line {0}.", FormatNumber(line + 1));
+    const std::wstring instruction =
+        Format(L"{0} has bytes that aren't valid {1}.", savedlg::QuestionName(doc), label);
+    return savedlg::Ask(owner, instruction, content, {Tr(L"Save &anyway")}, 0) == 0;
+}
+
+bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
+    if (!doc) return false;
+    if (doc->largeFile) {
+        Notify(Tr(L"Large-file mode is read-only, so there is nothing to save. File > Edit Whole File loads the file "
+                  L"for editing."),
+               5000);
+        return false;
+    }
+    std::wstring target = doc->path;
+    CopyRestore restore(doc, copy);
+
+    const bool remoteSave = doc->remote && !saveAs && !copy;
+    if (!remoteSave && (saveAs || copy || target.empty())) {
+        target = savedlg::SaveDocumentAs(hwnd, doc, copy ? Tr(L"Save a Copy As") : Tr(L"Save As"));
+        if (target.empty()) return false;
+        // Two documents on one path would overwrite each other's saves: refuse to take the path of
+        // another open document.
+        if (!copy) {
+            for (const auto& other : OpenDocuments()) {
+                if (other.get() != doc && !other->path.empty() && SamePath(other->path, target)) {
+                    savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)),
+                                       Tr(L"This file is open in another tab. Close that tab first, or save under "
+                                          L"another name."));
+                    return false;
+                }
+            }
+        }
+    }
+
+    if (doc->invalidEncoding && !copy) {
+        const bool samePath = !doc->path.empty() && SamePath(doc->path, target);
+        if ((remoteSave || samePath) && !ConfirmInvalidBytes(hwnd, doc)) return false;
+    }
+
+    EditorView* view = nullptr;
+    for (Pane& pane : panes)
+        if (pane.view.doc == doc && pane.view.hwnd) view = &pane.view;
+    if (view && !copy) {
+        if (TheSettings.TrimOnSave) text::TrimTrailing(*view, true);
+        if (TheSettings.FinalNewline) {
+            const int64_t length = view->Call(SCI_GETLENGTH);
+            if (length > 0) {
+                const int last = static_cast<int>(view->Call(SCI_GETCHARAT, static_cast<uptr_t>(length - 1)));
+                if (last != '\n' && last != '\r') view->InsertText(length, view->EolText());
+            }
+        }
+    }
+
+    if (!IsUtfCodePage(doc->encoding.codePage) && !doc->binary) {
+        // Every text is checked, in pieces that stop at the first lost character.
+        if (TextLosesCharacters(doc->Utf8Text(), doc->encoding)) {
+            const int answer =
+                savedlg::Ask(hwnd, Format(L"Some characters cannot be saved in {0}.", EncodingName(doc->encoding)),
+                             Tr(L"They would be replaced with '?'. Save the file as UTF-8 instead?"),
+                             {Tr(L"Save as &UTF-8"), Tr(L"Save &anyway")}, 0);
+            if (answer < 0) return false;
+            if (answer == 0) {
+                doc->encoding = Encoding{kCpUtf8, false};
+                TheApp.RefreshDoc(doc);
+            }
+        }
+    }
+
+    if (remoteSave) return ext::RemoteSave(this, doc, background);
+
+    if (copy) {
+        std::string bytes;
+        DWORD code = 0;
+        if (!doc->EncodedText(bytes)) {
+            code = ERROR_NO_UNICODE_TRANSLATION;
+        } else {
+            code = WriteCopy(target, bytes);
+        }
+        if (code != 0) {
+            savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)), ErrorText(code));
+            return false;
+        }
+        Notify(Format(L"Saved a copy as {0}", target), 5000);
+        return true;
+    }
+
+    const std::wstring oldPath = doc->path;
+    std::wstring error;
+    if (!doc->Save(target, error)) {
+        savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)),
+                           error + Tr(L"\n\nTry File > Save As to save it somewhere else."));
+        return false;
+    }
+    doc->forceModified = false;
+    if (oldPath.empty() || !SamePath(oldPath, target)) {
+        Language* normal = Languages::all.empty() ? nullptr : Languages::all[0].get();
+        if (doc->language == normal || saveAs) {
+            Language* found = Languages::ForFile(target, "");
+            if (found && found != doc->language && !(found == normal && !oldPath.empty())) ApplyLanguage(doc, found);
+        }
+    }
+    RememberRecent(doc->path);
+    TheApp.RefreshDoc(doc);
+    Notify(Format(L"Saved {0}", doc->DisplayName()), 5000);
+    UpdateToolBar();
+    ext::GitUpdate(this);
+    if (doc->lsp && doc->lsp->server && doc->lsp->server->running && doc->lsp->opened) {
+        if (doc->lsp->sentChangeCount != doc->changeCount) doc->lsp->server->SyncDoc(doc, true);
+        if (doc->lsp->server->wantsSave) doc->lsp->server->Notify("textDocument/didSave", lsp::DocParams(doc->lsp->uri));
+    }
+    ext::LspSync(this);
+    LuaFire("save", doc);
     return true;
 }
 
-bool Frame::QueryClose(bool) {
-    for (Document* d : OpenDocs()) {
-        if (!d->modified) continue;
-        const int panesShowing = (TabIndexOf(0, d) >= 0 ? 1 : 0) + (TabIndexOf(1, d) >= 0 ? 1 : 0);
-        if (d->viewCount != panesShowing) continue;  // another window still shows it
-        ActivateDoc(d);
-        const int answer = AskSave(d);
+bool Frame::SaveAll() {
+    for (Document* doc : OpenDocs())
+        if (doc->modified && !SaveDoc(doc)) return false;
+    return true;
+}
+
+bool Frame::QueryClose(bool exiting) {
+    const bool simple = mode == UiMode::Simple;
+    bool lastMain = !simple;
+    for (Frame* other : TheApp.frames)
+        if (other != this && other->mode != UiMode::Simple && !other->closing) lastMain = false;
+    const bool keepInSession = !simple && TheSettings.RestoreSession && TheSettings.RememberUnsaved &&
+                               (exiting || lastMain) && !SessionHasTabs();
+    if (!simple && TheSettings.RestoreSession && lastMain && !exiting) TheApp.SaveSession();
+    const bool leaveToSession = keepInSession && TheApp.sessionSaved;
+
+    for (Document* doc : OpenDocs()) {
+        if (!doc->modified) continue;
+        bool elsewhere = false;
+        for (Frame* other : TheApp.frames)
+            if (other != this && !other->closing && other->HasDoc(doc)) elsewhere = true;
+        if (elsewhere) continue;
+        if (leaveToSession && !doc->noStyling && doc->snapshotCount == doc->changeCount && !doc->snapshotFile.empty())
+            continue;
+        ActivateDoc(doc);
+        const int answer = AskSave(doc);
         if (answer == IDCANCEL) return false;
-        if (answer == IDYES && !SaveDoc(d)) return false;
+        if (answer == IDYES && !SaveDoc(doc)) return false;
     }
     return true;
 }

@@ -24,6 +24,7 @@
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
 #include "shell/FrameLayout.h"
+#include "shell/SaveDialogs.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -113,6 +114,7 @@ protected:
 
     void TearDown() override {
         SetSaveQuestionForTests(nullptr);
+        savedlg::ResetHooks();
         for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
         Pump();
         EXPECT_TRUE(TheApp.frames.empty());
@@ -317,7 +319,8 @@ TEST_F(FrameTest, TheSaveQuestionOfClosing) {
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(IsWindow(frame->hwnd));
     EXPECT_FALSE(frame->closing);
-    // Saving an untitled document needs a file name, which this window cannot ask for yet: nothing closes.
+    // Saving an untitled document asks for a file name; a cancelled dialog closes nothing.
+    savedlg::CurrentHooks().saveAs = [](HWND, Document*, const std::wstring&) { return std::wstring(); };
     answer = IDYES;
     EXPECT_FALSE(frame->CloseTab(0, 0, true));
     EXPECT_TRUE(IsOpen(doc));

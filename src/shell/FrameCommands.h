@@ -1,0 +1,67 @@
+// The command runner's shared pieces: the order in which the feature modules are offered a command,
+// the generated id ranges, the view switches and panel commands, and the small texts that the
+// window's own commands build.
+#pragma once
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Settings.h"
+
+class Frame;
+class EditorView;
+class Document;
+
+// Generated menu ids without a row of the command table (inclusive ranges).
+namespace idrange {
+constexpr int kRecentFirst = 5000, kRecentLast = 5039;
+constexpr int kLanguageFirst = 5100, kLanguageLast = 5499;
+constexpr int kConvertFirst = 5500, kConvertLast = 5599;
+constexpr int kReopenFirst = 5600, kReopenLast = 5699;
+constexpr int kThemeFirst = 5700, kThemeLast = 5749;
+constexpr int kToolFirst = 5750, kToolLast = 5849;
+constexpr int kMacroFirst = 5850, kMacroLast = 5949;
+constexpr int kScriptFirst = 5950, kScriptLast = 6049;
+constexpr int kTemplateFirst = 6050, kTemplateLast = 6148;
+constexpr int kTemplatesFolder = 6149;
+constexpr int kTabFirst = 6150, kTabLast = 6349;
+constexpr int kProjectFirst = 6350, kProjectLast = 6369;
+constexpr int kPluginFirst = 6500, kPluginLast = 6599;
+}  // namespace idrange
+
+// One feature module as the runner asks it: true when it handled the command.
+struct CommandModule {
+    const char* name;
+    bool (*run)(Frame* frame, int id);
+};
+// The modules in the order they are asked (terminal, remote, hex view, preview, large file, line
+// filter, log dialogs, CSV, Markdown, AI, Git, language servers). Tests may replace the list.
+std::vector<CommandModule>& CommandModules();
+std::vector<CommandModule> DefaultCommandModules();
+
+// The on/off field of the layout that the view switch flips, or null when the id is no view switch.
+bool* SwitchFor(ModeLayout& layout, int id);
+// The panel kind a panel command shows or hides, -1 for any other id.
+int PanelKindOfCommand(int id);
+
+// The text of the selection's replacement: the wide text as UTF-8.
+void InsertText(EditorView& view, std::wstring_view text);
+// Reads an answer of Edit > Insert Character ("20AC", "U+1F600", "#8364") as the UTF-16 text of one
+// character; nothing for 0, values above 0x10FFFF and the surrogate codes 0xD800-0xDFFF.
+std::optional<std::wstring> CodePointText(std::wstring_view answer);
+// The parameters that open Windows Terminal in the folder: "-d" and the folder quoted so that any
+// folder name (";" included, a trailing backslash included) reaches it as one argument.
+std::wstring TerminalParameters(std::wstring_view folder);
+// The text of Help > Keyboard Shortcuts for a mode.
+std::wstring ShortcutsHelpText(UiMode mode);
+// The texts of Help > Command Line Options and Help > About the Modes.
+std::wstring CommandLineHelpText();
+std::wstring ModesHelpText();
+// The files of a session file's tabs that still exist, in file order: the first "|" field of every
+// key named "Pane...Tab..." (any section).
+std::vector<std::wstring> SessionTabPaths(const std::wstring& sessionFile);
+// The sort order of Window > Sort Tabs: by name, or by full path.
+bool TabOrderLess(const Document* a, const Document* b, bool byPath);

@@ -1,0 +1,151 @@
+// The built-in forms of the save questions and dialogs, behind replaceable hooks.
+#include "shell/SaveDialogs.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "document/Document.h"
+#include "remote/RemoteFile.h"
+#include "shell/Frame.h"
+
+namespace savedlg {
+namespace {
+
+Hooks g_hooks;
+
+using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+
+// TaskDialogIndirect by its ordinal, so that the program also starts where comctl32 6 is absent.
+TaskDialogIndirectFn TaskDialogFunction() {
+    static TaskDialogIndirectFn fn = [] {
+        HMODULE module = LoadLibraryW(L"comctl32.dll");
+        return module ? reinterpret_cast<TaskDialogIndirectFn>(GetProcAddress(module, MAKEINTRESOURCEA(345)))
+                      : nullptr;
+    }();
+    return fn;
+}
+
+// Shows a task dialog with custom buttons (ids 100 + index) and Cancel; the pressed id, or
+// IDCANCEL when it cannot be shown.
+int ShowTask(HWND owner, const std::wstring& instruction, const std::wstring& content,
+             const std::vector<std::pair<int, std::wstring>>& buttons, int defaultId) {
+    TaskDialogIndirectFn fn = TaskDialogFunction();
+    if (!fn) return IDCANCEL;
+    std::vector<TASKDIALOG_BUTTON> list;
+    for (const auto& [id, text] : buttons) list.push_back({id, text.c_str()});
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof(config);
+    config.hwndParent = owner;
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
+    config.pszWindowTitle = L"Orvane";
+    config.pszMainInstruction = instruction.c_str();
+    config.pszContent = content.empty() ? nullptr : content.c_str();
+    config.cButtons = static_cast<UINT>(list.size());
+    config.pButtons = list.data();
+    config.nDefaultButton = defaultId;
+    int pressed = IDCANCEL;
+    if (FAILED(fn(&config, &pressed, nullptr, nullptr))) return IDCANCEL;
+    return pressed;
+}
+
+}  // namespace
+
+Hooks& CurrentHooks() { return g_hooks; }
+
+void ResetHooks() { g_hooks = Hooks{}; }
+
+std::wstring QuestionName(const Document* doc) {
+    if (!doc->title.empty()) return doc->title;
+    if (doc->remote) return doc->remote->displayName;
+    if (!doc->path.empty()) return FileName(doc->path);
+    return Format(L"Untitled {0}", doc->untitledNumber);
+}
+
+int AskSave(Frame* frame, Document* doc) {
+    if (g_hooks.askSave) return g_hooks.askSave(frame, doc);
+    std::wstring content;
+    if (doc->remote) {
+        content = doc->remote->location;
+    } else {
+        content = doc->path;
+    }
+    const int pressed = ShowTask(frame ? frame->hwnd : nullptr,
+                                 Format(L"Do you want to save changes to {0}?", QuestionName(doc)), content,
+                                 {{IDYES, Tr(L"&Save")}, {IDNO, Tr(L"Do&n't Save")}}, IDYES);
+    return pressed == IDYES || pressed == IDNO ? pressed : IDCANCEL;
+}
+
+int Ask(HWND owner, const std::wstring& instruction, const std::wstring& content,
+        const std::vector<std::wstring>& buttons, int defaultButton) {
+    if (g_hooks.ask) return g_hooks.ask(owner, instruction, content, buttons, defaultButton);
+    std::vector<std::pair<int, std::wstring>> list;
+    for (size_t i = 0; i < buttons.size(); ++i) list.emplace_back(100 + static_cast<int>(i), buttons[i]);
+    const int pressed = ShowTask(owner, instruction, content, list, 100 + defaultButton);
+    const int index = pressed - 100;
+    return index >= 0 && index < static_cast<int>(buttons.size()) ? index : -1;
+}
+
+std::wstring SaveDocumentAs(HWND owner, Document* doc, const std::wstring& title) {
+    if (g_hooks.saveAs) return g_hooks.saveAs(owner, doc, title);
+    std::wstring buffer(32768, L'\0');
+    if (doc && !doc->path.empty()) {
+        const std::wstring name = FileName(doc->path);
+        buffer.replace(0, name.size(), name);
+    }
+    const std::wstring filter = Tr(L"All files") + std::wstring(L"\0*.*\0\0", 7);
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrTitle = title.c_str();
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_HIDEREADONLY;
+    if (!GetSaveFileNameW(&ofn)) return {};
+    return buffer.c_str();
+}
+
+void ShowError(HWND owner, const std::wstring& instruction, const std::wstring& content) {
+    if (g_hooks.showError) {
+        g_hooks.showError(owner, instruction, content);
+        return;
+    }
+    const std::wstring text = content.empty() ? instruction : instruction + L"\n\n" + content;
+    MessageBoxW(owner, text.c_str(), L"Orvane", MB_OK | MB_ICONERROR);
+}
+
+std::wstring OpenFile(HWND owner, const std::wstring& title, const std::wstring& filterName,
+                      const std::wstring& pattern) {
+    if (g_hooks.openFile) return g_hooks.openFile(owner, title, filterName, pattern);
+    std::wstring buffer(32768, L'\0');
+    std::wstring filter = filterName + L'\0' + pattern + L'\0' + Tr(L"All files") + L'\0' + L"*.*" + L'\0' + L'\0';
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrTitle = title.c_str();
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameW(&ofn)) return {};
+    return buffer.c_str();
+}
+
+void ShowText(HWND owner, const std::wstring& title, const std::wstring& text) {
+    if (g_hooks.showText) {
+        g_hooks.showText(owner, title, text);
+        return;
+    }
+    MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK);
+}
+
+std::optional<std::wstring> Prompt(HWND owner, const std::wstring& title, const std::wstring& text,
+                                   const std::wstring& initial) {
+    if (g_hooks.prompt) return g_hooks.prompt(owner, title, text, initial);
+    return std::nullopt;
+}
+
+}  // namespace savedlg

@@ -1,0 +1,688 @@
+// The command runner, the window's own commands and the checked and enabled states, on real windows
+// under Wine, with recording stand-ins for the feature modules and the dialogs.
+#define access orvane_io_access
+#include <gtest/gtest.h>
+#include <io.h>
+#undef access
+
+#include <scintilla/Scintilla.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "base/Theme.h"
+#include "document/Document.h"
+#include "document/Encoding.h"
+#include "document/Languages.h"
+#include "scripting/Scripting.h"
+#include "shell/App.h"
+#include "shell/CommandTable.h"
+#include "shell/Commands.h"
+#include "shell/Frame.h"
+#include "shell/FrameCommands.h"
+#include "shell/SaveDialogs.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// The modules asked, and the one that claims the command.
+std::vector<std::string> g_asked;
+std::string g_claimer;
+
+template <size_t N>
+struct Recorder {
+    static const char* name;
+    static bool Run(Frame*, int) {
+        g_asked.push_back(name);
+        return g_claimer == name;
+    }
+};
+const char* kNames[] = {"terminal", "remote", "hex", "preview", "large", "filter",
+                        "logs", "csv", "markdown", "ai", "git", "lsp"};
+template <size_t N>
+const char* Recorder<N>::name = kNames[N];
+
+std::vector<CommandModule> RecordingModules() {
+    return {{kNames[0], Recorder<0>::Run}, {kNames[1], Recorder<1>::Run}, {kNames[2], Recorder<2>::Run},
+            {kNames[3], Recorder<3>::Run}, {kNames[4], Recorder<4>::Run}, {kNames[5], Recorder<5>::Run},
+            {kNames[6], Recorder<6>::Run}, {kNames[7], Recorder<7>::Run}, {kNames[8], Recorder<8>::Run},
+            {kNames[9], Recorder<9>::Run}, {kNames[10], Recorder<10>::Run}, {kNames[11], Recorder<11>::Run}};
+}
+
+struct Answers {
+    std::vector<std::wstring> asked;
+    int askAnswer = -1;
+    std::optional<std::wstring> prompt;
+    std::vector<std::wstring> errors;
+    int saveAnswer = IDCANCEL;
+    int saveQuestions = 0;
+};
+Answers* g_a = nullptr;
+
+class FrameCommandsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
+        Languages::Load();
+    }
+
+    void SetUp() override {
+        ResetSettings();
+        SetThemeName(L"Light");
+        TheSettings.DetectChanges = false;
+        TheSettings.RestoreSession = false;
+        TheApp.ClosedFiles.clear();
+        g_asked.clear();
+        g_claimer.clear();
+        g_a = &a_;
+        savedlg::Hooks& hooks = savedlg::CurrentHooks();
+        hooks.ask = [](HWND, const std::wstring& instruction, const std::wstring&, const std::vector<std::wstring>&,
+                       int) {
+            g_a->asked.push_back(instruction);
+            return g_a->askAnswer;
+        };
+        hooks.prompt = [](HWND, const std::wstring&, const std::wstring&, const std::wstring&) { return g_a->prompt; };
+        hooks.showError = [](HWND, const std::wstring& instruction, const std::wstring&) {
+            g_a->errors.push_back(instruction);
+        };
+        hooks.askSave = [](Frame*, Document*) {
+            ++g_a->saveQuestions;
+            return g_a->saveAnswer;
+        };
+        hooks.saveAs = [](HWND, Document*, const std::wstring&) { return std::wstring(); };
+    }
+
+    void TearDown() override {
+        CommandModules() = DefaultCommandModules();
+        MacroRecording = false;
+        RecordedMacro.clear();
+        savedlg::CurrentHooks().askSave = [](Frame*, Document*) { return IDNO; };
+        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
+        Pump();
+        savedlg::ResetHooks();
+        OpenDocuments().clear();
+        TheApp.nextDocId = 1;
+        g_a = nullptr;
+    }
+
+    Frame* NewFrame(UiMode mode = UiMode::Expert) {
+        Frame* frame = TheApp.NewFrame(mode);
+        EXPECT_NE(frame, nullptr);
+        if (!frame) return nullptr;
+        SetWindowPos(frame->hwnd, nullptr, 0, 0, 900, 600, SWP_NOZORDER | SWP_NOMOVE);
+        frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
+        Pump();
+        return frame;
+    }
+
+    Document* OpenFile(Frame* frame, const std::wstring& name, const std::string& bytes) {
+        const std::wstring path = temp_ / name;
+        WriteWholeFile(path, bytes);
+        OpenRequest request;
+        request.path = path;
+        std::wstring error;
+        Document* doc = TheApp.OpenPath(request, error);
+        EXPECT_NE(doc, nullptr) << std::string(ToUtf8(error));
+        if (doc) frame->ShowDoc(doc, true, -1, false);
+        Pump();
+        return doc;
+    }
+
+    std::string Text(Frame* frame) {
+        EditorView& v = frame->panes[frame->activePane].view;
+        return v.TextRange(0, v.Call(SCI_GETLENGTH));
+    }
+
+    Answers a_;
+    testsupport::TempDir temp_;
+};
+
+TEST_F(FrameCommandsTest, ModulesAreAskedInOrderUntilOneTakesTheCommand) {
+    Frame* frame = NewFrame();
+    CommandModules() = RecordingModules();
+    const std::vector<std::string> all(std::begin(kNames), std::end(kNames));
+    for (size_t k = 0; k < all.size(); ++k) {
+        g_asked.clear();
+        g_claimer = all[k];
+        frame->RunCommand(cmd::LineDuplicate);
+        EXPECT_EQ(g_asked, std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(k) + 1)) << all[k];
+    }
+    // Unclaimed: every module is asked once, in order.
+    g_asked.clear();
+    g_claimer.clear();
+    frame->RunCommand(cmd::ViewZoomIn);
+    EXPECT_EQ(g_asked, all);
+    // Id 0 asks nobody.
+    g_asked.clear();
+    frame->RunCommand(0);
+    EXPECT_TRUE(g_asked.empty());
+}
+
+TEST_F(FrameCommandsTest, TheModeGateRefusesWithItsNotice) {
+    Frame* frame = NewFrame(UiMode::Simple);
+    CommandModules() = RecordingModules();
+    struct Case {
+        int id;
+        const wchar_t* notice;  // null: refused silently
+    } cases[] = {
+        {cmd::MacroRecord, L"Start/Stop Recording is available in Advanced mode (Ctrl+Shift+2 to switch)."},
+        {cmd::EditInsertChar, L"Character by Code is available in Expert mode (Ctrl+Shift+3 to switch)."},
+        {idrange::kToolFirst, nullptr},
+    };
+    for (const Case& c : cases) {
+        frame->noticeText.clear();
+        g_asked.clear();
+        frame->RunCommand(c.id);
+        EXPECT_TRUE(g_asked.empty()) << c.id;
+        EXPECT_EQ(frame->noticeText, c.notice ? c.notice : L"") << c.id;
+    }
+    // The same commands pass the gate in Expert mode.
+    Frame* expert = NewFrame(UiMode::Expert);
+    g_asked.clear();
+    expert->RunCommand(cmd::MacroRecord);
+    EXPECT_EQ(g_asked.size(), 12u);
+}
+
+TEST_F(FrameCommandsTest, RecordedCommandsAddOneStepAndModuleCommandsNone) {
+    Frame* frame = NewFrame();
+    MacroRecording = true;
+    RecordedMacro.clear();
+    frame->RunCommand(cmd::LineDuplicate);
+    ASSERT_EQ(RecordedMacro.size(), 1u);
+    EXPECT_EQ(RecordedMacro[0].command, cmd::LineDuplicate);
+    // Not a recorded command, and a command the log dialogs take: nothing is recorded.
+    frame->RunCommand(cmd::ViewZoomIn);
+    frame->RunCommand(cmd::SearchGoToTime);
+    frame->RunCommand(cmd::ViewLogHighlights);
+    EXPECT_EQ(RecordedMacro.size(), 1u);
+}
+
+TEST_F(FrameCommandsTest, GeneratedIdRanges) {
+    Frame* frame = NewFrame();
+    Document* d1 = frame->ActiveDoc();
+    Document* d2 = TheApp.NewUntitled();
+    Document* d3 = TheApp.NewUntitled();
+    frame->ShowDoc(d2, true, -1, false);
+    frame->ShowDoc(d3, true, -1, false);
+    frame->MoveToOtherView(true);  // d3 also in pane 1
+    ASSERT_EQ(frame->panes[0].tabs.size(), 3u);
+    ASSERT_EQ(frame->panes[1].tabs.size(), 1u);
+    frame->RunCommand(idrange::kTabFirst + 0);
+    EXPECT_EQ(frame->activePane, 0);
+    EXPECT_EQ(frame->ActiveDoc(), d1);
+    frame->RunCommand(idrange::kTabFirst + 3);  // the fourth tab: pane 1's first
+    EXPECT_EQ(frame->activePane, 1);
+    EXPECT_EQ(frame->ActiveDoc(), d3);
+    frame->RunCommand(idrange::kTabFirst + 9);  // past both panes: nothing
+    EXPECT_EQ(frame->ActiveDoc(), d3);
+    frame->RunCommand(idrange::kTabFirst + 1);
+    EXPECT_EQ(frame->ActiveDoc(), d2);
+
+    // Languages by load order; past the end nothing changes.
+    ASSERT_GT(Languages::all.size(), 3u);
+    frame->RunCommand(idrange::kLanguageFirst + 2);
+    EXPECT_EQ(d2->language, Languages::all[2].get());
+    EXPECT_TRUE(frame->IsChecked(idrange::kLanguageFirst + 2));
+    EXPECT_FALSE(frame->IsChecked(idrange::kLanguageFirst + 1));
+    frame->RunCommand(idrange::kLanguageLast);
+    EXPECT_EQ(d2->language, Languages::all[2].get());
+
+    // Converting changes the encoding it is saved in; the mark follows; reopening is never marked.
+    int bomIndex = -1;
+    for (size_t i = 0; i < EncodingList().size(); ++i)
+        if (EncodingList()[i].encoding == Encoding{65001, true}) bomIndex = static_cast<int>(i);
+    ASSERT_GE(bomIndex, 0);
+    frame->RunCommand(idrange::kConvertFirst + bomIndex);
+    EXPECT_EQ(d2->encoding, (Encoding{65001, true}));
+    for (size_t i = 0; i < EncodingList().size(); ++i) {
+        EXPECT_EQ(frame->IsChecked(idrange::kConvertFirst + static_cast<int>(i)), static_cast<int>(i) == bomIndex) << i;
+        EXPECT_FALSE(frame->IsChecked(idrange::kReopenFirst + static_cast<int>(i)));
+    }
+    d2->binary = true;
+    EXPECT_FALSE(frame->IsChecked(idrange::kConvertFirst + bomIndex));
+    d2->binary = false;
+
+    // Themes by the list's order.
+    const std::vector<std::wstring> themes = ThemeNames();
+    ASSERT_GE(themes.size(), 2u);
+    frame->RunCommand(idrange::kThemeFirst + 1);
+    EXPECT_EQ(TheSettings.Theme, themes[1]);
+    EXPECT_TRUE(frame->IsChecked(idrange::kThemeFirst + 1));
+    EXPECT_FALSE(frame->IsChecked(idrange::kThemeFirst));
+}
+
+TEST_F(FrameCommandsTest, ARecentFileThatIsGoneAsksBeforeItIsDropped) {
+    Frame* frame = NewFrame();
+    const std::wstring gone = temp_ / L"gone.txt";
+    const std::wstring here = temp_ / L"here.txt";
+    WriteWholeFile(here, "here");
+    TheSettings.RecentFiles = {gone, here};
+    a_.askAnswer = -1;
+    frame->RunCommand(idrange::kRecentFirst);
+    ASSERT_EQ(a_.asked.size(), 1u);
+    EXPECT_EQ(a_.asked[0], gone + L" no longer exists.");
+    EXPECT_EQ(TheSettings.RecentFiles.size(), 2u);
+    a_.askAnswer = 0;
+    frame->RunCommand(idrange::kRecentFirst);
+    EXPECT_EQ(TheSettings.RecentFiles, std::vector<std::wstring>{here});
+    frame->RunCommand(idrange::kRecentFirst);
+    ASSERT_NE(frame->ActiveDoc(), nullptr);
+    EXPECT_EQ(frame->ActiveDoc()->path, here);
+    frame->RunCommand(idrange::kRecentFirst + 5);  // past the list: nothing
+    EXPECT_EQ(a_.asked.size(), 2u);
+}
+
+TEST_F(FrameCommandsTest, ViewSwitchesFlipTheModesSharedLayout) {
+    Frame* first = NewFrame(UiMode::Advanced);
+    Frame* second = NewFrame(UiMode::Advanced);
+    Frame* expert = NewFrame(UiMode::Expert);
+    const bool before = TheSettings.Layouts[UiMode::Advanced].WordWrap;
+    const bool expertBefore = TheSettings.Layouts[UiMode::Expert].WordWrap;
+    first->RunCommand(cmd::ViewWordWrap);
+    EXPECT_EQ(TheSettings.Layouts[UiMode::Advanced].WordWrap, !before);
+    EXPECT_EQ(first->panes[0].view.Call(SCI_GETWRAPMODE) != 0, !before);
+    // The other window of the mode keeps its wrapping until it applies its layout again.
+    EXPECT_EQ(second->panes[0].view.Call(SCI_GETWRAPMODE) != 0, before);
+    EXPECT_EQ(second->IsChecked(cmd::ViewWordWrap), !before);
+    // An Expert window shows the Expert layout's switch.
+    EXPECT_EQ(expert->IsChecked(cmd::ViewWordWrap), expertBefore);
+
+    TheSettings.Layouts[UiMode::Advanced].SpellCheck = false;
+    first->RunCommand(cmd::ToolsSpellCheck);
+    EXPECT_EQ(first->noticeText, L"Spell checking on.");
+    first->RunCommand(cmd::ToolsSpellCheck);
+    EXPECT_EQ(first->noticeText, L"Spell checking off.");
+    TheSettings.Layouts[UiMode::Advanced].MarkdownAutoPreview = false;
+    first->RunCommand(cmd::ViewMarkdownOpenWithPreview);
+    EXPECT_EQ(first->noticeText, L"Markdown files open with the preview in Advanced mode.");
+}
+
+TEST(CommandRanges, SwitchesAndPanelKinds) {
+    ModeLayout layout;
+    struct Case {
+        int id;
+        bool ModeLayout::*field;
+    } cases[] = {
+        {1136, &ModeLayout::Toolbar},       {1137, &ModeLayout::StatusBar},     {1138, &ModeLayout::WordWrap},
+        {1139, &ModeLayout::LineNumbers},   {1140, &ModeLayout::ShowWhitespace}, {1141, &ModeLayout::ShowEol},
+        {1142, &ModeLayout::IndentGuides},  {1143, &ModeLayout::WrapSymbols},   {1144, &ModeLayout::CurrentLine},
+        {1145, &ModeLayout::EdgeLine},      {1146, &ModeLayout::FoldMargin},    {1147, &ModeLayout::BookmarkMargin},
+        {1148, &ModeLayout::ChangeHistory}, {1149, &ModeLayout::SmartHighlight}, {1271, &ModeLayout::SpellCheck},
+        {1307, &ModeLayout::MarkdownAutoPreview},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SwitchFor(layout, c.id), &(layout.*c.field)) << c.id;
+    for (int id : {0, 1135, 1150, 1272, 1306, 1308, 5000}) EXPECT_EQ(SwitchFor(layout, id), nullptr) << id;
+
+    for (int id = 1188; id <= 1198; ++id) EXPECT_EQ(PanelKindOfCommand(id), id - 1188);
+    EXPECT_EQ(PanelKindOfCommand(1363), 11);
+    for (int id : {1187, 1199, 1362, 1364, 0}) EXPECT_EQ(PanelKindOfCommand(id), -1) << id;
+}
+
+TEST(CommandTexts, CharacterCodes) {
+    struct Case {
+        const wchar_t* answer;
+        std::optional<std::wstring> text;
+    } cases[] = {
+        {L"U+1F600", std::wstring{L"\xD83D\xDE00"}},
+        {L"u+20ac", std::wstring{L"\x20AC"}},
+        {L" 20AC ", std::wstring{L"\x20AC"}},
+        {L"#65", std::wstring{L"A"}},
+        {L"41zz", std::wstring{L"A"}},  // reading stops at the first non-digit
+        {L"10FFFF", std::wstring{L"\xDBFF\xDFFF"}},
+        {L"110000", std::nullopt},
+        {L"0", std::nullopt},
+        {L"", std::nullopt},
+        {L"xyz", std::nullopt},
+        // Lone surrogates are refused.
+        {L"D800", std::nullopt},
+        {L"U+DBFF", std::nullopt},
+        {L"#57343", std::nullopt},  // 0xDFFF
+        {L"FFFFFFFFFFFFFFFFFFFF41", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CodePointText(c.answer), c.text) << ToUtf8(c.answer);
+}
+
+TEST(CommandTexts, TerminalFolderReachesItAsOneArgument) {
+    struct Case {
+        const wchar_t* folder;
+        const wchar_t* parameters;
+    } cases[] = {
+        {L"C:\\work", L"-d \"C:\\work\""},
+        {L"C:\\a;b", L"-d \"C:\\a\\;b\""},
+        {L"C:\\", L"-d \"C:\\\\\""},
+        {L"C:\\x y\\", L"-d \"C:\\x y\\\\\""},
+        {L"C:\\a b;new-tab cmd", L"-d \"C:\\a b\\;new-tab cmd\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TerminalParameters(c.folder), c.parameters) << ToUtf8(c.folder);
+    // Read back by the rules of Windows command lines, the folder is one argument, unchanged but
+    // for the escaped ";".
+    int count = 0;
+    LPWSTR* args = CommandLineToArgvW((L"wt.exe " + TerminalParameters(L"C:\\x y\\")).c_str(), &count);
+    ASSERT_EQ(count, 3);
+    EXPECT_STREQ(args[2], L"C:\\x y\\");
+    LocalFree(args);
+}
+
+TEST_F(FrameCommandsTest, InsertCharacterByCode) {
+    Frame* frame = NewFrame();
+    a_.prompt = L"U+1F600";
+    frame->RunCommand(cmd::EditInsertChar);
+    EXPECT_EQ(Text(frame), "\xF0\x9F\x98\x80");
+    for (const wchar_t* refused : {L"D800", L"110000", L"0"}) {
+        a_.prompt = refused;
+        frame->RunCommand(cmd::EditInsertChar);
+    }
+    a_.prompt.reset();
+    frame->RunCommand(cmd::EditInsertChar);
+    EXPECT_EQ(Text(frame), "\xF0\x9F\x98\x80");
+    a_.prompt = L"#65";
+    frame->RunCommand(cmd::EditInsertChar);
+    EXPECT_EQ(Text(frame), "\xF0\x9F\x98\x80" "A");
+}
+
+TEST_F(FrameCommandsTest, RecycleAsksAboutUnsavedChangesFirst) {
+    Frame* frame = NewFrame();
+    Document* doc = OpenFile(frame, L"r.txt", "r");
+    frame->panes[0].view.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>("!"));
+    ASSERT_TRUE(doc->modified);
+    // Not confirmed: nothing asked further, nothing happens.
+    a_.askAnswer = -1;
+    frame->RunCommand(cmd::FileRecycle);
+    EXPECT_EQ(a_.asked, std::vector<std::wstring>{L"Move r.txt to the Recycle Bin?"});
+    EXPECT_EQ(a_.saveQuestions, 0);
+    // Confirmed, but the unsaved changes' question cancelled: the file and the tab stay.
+    a_.askAnswer = 0;
+    a_.saveAnswer = IDCANCEL;
+    frame->RunCommand(cmd::FileRecycle);
+    EXPECT_EQ(a_.saveQuestions, 1);
+    EXPECT_TRUE(FileExists(doc->path));
+    EXPECT_GE(frame->TabIndexOf(0, doc), 0);
+    // Don't Save: the file goes and so does its tab.
+    const std::wstring path = doc->path;
+    a_.saveAnswer = IDNO;
+    frame->RunCommand(cmd::FileRecycle);
+    EXPECT_EQ(a_.saveQuestions, 2);
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_EQ(frame->TabIndexOf(0, doc), -1);
+}
+
+TEST_F(FrameCommandsTest, RenameReopenAndCloseRight) {
+    Frame* frame = NewFrame();
+    Document* doc = OpenFile(frame, L"old.txt", "o");
+    WriteWholeFile(temp_ / L"taken.txt", "t");
+    for (const wchar_t* same : {L"old.txt", L""}) {
+        a_.prompt = same;
+        frame->RunCommand(cmd::FileRename);
+    }
+    a_.prompt = L"taken.txt";
+    frame->RunCommand(cmd::FileRename);
+    EXPECT_EQ(a_.errors, std::vector<std::wstring>{L"A file named taken.txt already exists."});
+    EXPECT_EQ(doc->path, temp_ / L"old.txt");
+    a_.prompt = L"new.cpp";
+    frame->RunCommand(cmd::FileRename);
+    EXPECT_EQ(doc->path, temp_ / L"new.cpp");
+    EXPECT_TRUE(FileExists(temp_ / L"new.cpp"));
+    EXPECT_FALSE(FileExists(temp_ / L"old.txt"));
+    EXPECT_EQ(doc->language, Languages::ForFile(doc->path, ""));
+
+    // Reopen Closed skips files that are gone and drops them.
+    TheApp.ClosedFiles = {temp_ / L"taken.txt", temp_ / L"gone1.txt", temp_ / L"gone2.txt"};
+    frame->RunCommand(cmd::FileReopenClosed);
+    ASSERT_NE(frame->ActiveDoc(), nullptr);
+    EXPECT_EQ(frame->ActiveDoc()->path, temp_ / L"taken.txt");
+    EXPECT_TRUE(TheApp.ClosedFiles.empty());
+    EXPECT_FALSE(frame->IsEnabled(cmd::FileReopenClosed));
+
+    // Close to the right stops at the first cancelled close.
+    Frame::Pane& pane = frame->panes[0];
+    Document* a = TheApp.NewUntitled();
+    Document* b = TheApp.NewUntitled();
+    frame->ShowDoc(a, true, -1, false);
+    frame->panes[0].view.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>("a"));
+    frame->ShowDoc(b, true, -1, false);
+    frame->ActivateTab(0, 0, false);
+    const size_t before = pane.tabs.size();
+    a_.saveAnswer = IDCANCEL;
+    frame->RunCommand(cmd::FileCloseRight);
+    EXPECT_EQ(a_.saveQuestions, 1);
+    EXPECT_GE(frame->TabIndexOf(0, a), 0);
+    EXPECT_GE(frame->TabIndexOf(0, b), 0);
+    EXPECT_LT(pane.tabs.size(), before);  // the tabs before the cancelled one went
+}
+
+TEST_F(FrameCommandsTest, CheckedAndEnabledStates) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    Document* doc = frame->ActiveDoc();
+    // A single window cannot merge; with two it can.
+    EXPECT_FALSE(frame->IsEnabled(cmd::WindowMergeAll));
+    Frame* other = NewFrame(UiMode::Advanced);
+    EXPECT_TRUE(frame->IsEnabled(cmd::WindowMergeAll));
+    DestroyWindow(other->hwnd);
+    Pump();
+
+    struct Case {
+        int id;
+        bool enabled;
+    } untitled[] = {
+        {cmd::FileReload, false},     {cmd::FileRename, false},     {cmd::FileRecycle, false},
+        {cmd::EditCopyPath, false},   {cmd::EditCopyName, false},   {cmd::EditInsertFilePath, false},
+        {cmd::FileClearRecent, false}, {cmd::MacroPlay, false},     {cmd::ViewFocusOther, false},
+        {cmd::ViewMoveToOther, true}, {cmd::EditSelectAll, true},   {cmd::FileNew, true},
+        {cmd::FileEditWholeFile, false}, {cmd::ViewMarkdownPreview, false}, {cmd::CompareNext, false},
+    };
+    for (const Case& c : untitled) EXPECT_EQ(frame->IsEnabled(c.id), c.enabled) << c.id;
+
+    // Macro playback needs a recorded macro and no recording going on.
+    RecordedMacro.push_back(MacroStep{});
+    EXPECT_TRUE(frame->IsEnabled(cmd::MacroPlay));
+    MacroRecording = true;
+    EXPECT_FALSE(frame->IsEnabled(cmd::MacroPlay));
+    EXPECT_TRUE(frame->IsChecked(cmd::MacroRecord));
+    MacroRecording = false;
+
+    // Full screen is not shown checked in distraction-free mode.
+    frame->fullScreen = true;
+    frame->distractionFree = true;
+    EXPECT_FALSE(frame->IsChecked(cmd::ViewFullScreen));
+    EXPECT_TRUE(frame->IsChecked(cmd::ViewDistractionFree));
+    frame->distractionFree = false;
+    EXPECT_TRUE(frame->IsChecked(cmd::ViewFullScreen));
+    frame->fullScreen = false;
+
+    struct Checked {
+        int id;
+        bool checked;
+    } checks[] = {
+        {cmd::ModeAdvanced, true}, {cmd::ModeSimple, false}, {cmd::ModeExpert, false},
+        {cmd::EditReadOnly, false}, {cmd::ViewSplit, false},  {cmd::ViewSyncVertical, false},
+        {cmd::LanguagePlainText, true}, {cmd::ViewTransparent, false}, {cmd::PanelOutput, false},
+    };
+    for (const Checked& c : checks) EXPECT_EQ(frame->IsChecked(c.id), c.checked) << c.id;
+    doc->eolMode = SC_EOL_LF;
+    EXPECT_TRUE(frame->IsChecked(cmd::EolLf));
+    EXPECT_FALSE(frame->IsChecked(cmd::EolCrLf));
+    frame->RunCommand(cmd::EditReadOnly);
+    EXPECT_TRUE(doc->readOnly);
+    EXPECT_TRUE(frame->IsChecked(cmd::EditReadOnly));
+    EXPECT_NE(frame->panes[0].view.Call(SCI_GETREADONLY), 0);
+
+    // With a path the path commands are enabled.
+    OpenFile(frame, L"p.txt", "p");
+    for (int id : {cmd::FileReload, cmd::FileRename, cmd::EditCopyPath, cmd::EditInsertFilePath, cmd::ViewMonitor})
+        EXPECT_TRUE(frame->IsEnabled(id)) << id;
+    TheSettings.RecentFiles = {L"x"};
+    EXPECT_TRUE(frame->IsEnabled(cmd::FileClearRecent));
+    frame->RunCommand(cmd::FileClearRecent);
+    EXPECT_TRUE(TheSettings.RecentFiles.empty());
+}
+
+TEST_F(FrameCommandsTest, WindowCommands) {
+    Frame* frame = NewFrame();
+    Document* b = OpenFile(frame, L"b10.txt", "b");
+    Document* a = OpenFile(frame, L"b9.txt", "a");
+    Document* untitled = TheApp.NewUntitled();
+    frame->ShowDoc(untitled, true, -1, false);
+    frame->ActivateDoc(a);
+    frame->RunCommand(cmd::WindowSortByName);
+    ASSERT_EQ(frame->panes[0].tabs.size(), 3u);
+    // Numbers in names sort by value; untitled documents by their "Untitled n" name.
+    EXPECT_EQ(frame->panes[0].tabs[0].doc, a);
+    EXPECT_EQ(frame->panes[0].tabs[1].doc, b);
+    EXPECT_EQ(frame->panes[0].tabs[2].doc, untitled);
+    EXPECT_EQ(frame->ActiveDoc(), a);
+    EXPECT_EQ(frame->panes[0].tabBar.items[0].text, L"b9.txt");
+    frame->RunCommand(cmd::WindowSortByPath);
+    EXPECT_EQ(frame->panes[0].tabs[0].doc, untitled);
+
+    frame->RunCommand(cmd::WindowNextTab);
+    EXPECT_EQ(frame->ActiveDoc(), b);
+    // With no active tab, Next goes to the first and Previous to the one before the last.
+    frame->panes[0].activeTab = -1;
+    frame->RunCommand(cmd::WindowNextTab);
+    EXPECT_EQ(frame->panes[0].activeTab, 0);
+    frame->panes[0].activeTab = -1;
+    frame->RunCommand(cmd::WindowPreviousTab);
+    EXPECT_EQ(frame->panes[0].activeTab, 1);
+    frame->ActivateDoc(b);
+    frame->RunCommand(cmd::WindowPreviousTab);
+    frame->RunCommand(cmd::WindowPreviousTab);
+    EXPECT_EQ(frame->ActiveDoc(), untitled);
+
+    // Move a tab to a new window, then merge everything back.
+    frame->ActivateDoc(a);
+    frame->RunCommand(cmd::WindowMoveToNewWindow);
+    ASSERT_EQ(TheApp.frames.size(), 2u);
+    Frame* moved = TheApp.frames[1];
+    EXPECT_EQ(frame->TabIndexOf(0, a), -1);
+    EXPECT_GE(moved->TabIndexOf(0, a), 0);
+    EXPECT_EQ(a->viewCount, 1);
+    frame->RunCommand(cmd::WindowMergeAll);
+    Pump();
+    EXPECT_EQ(TheApp.frames.size(), 1u);
+    EXPECT_GE(frame->TabIndexOf(0, a), 0);
+    EXPECT_EQ(a->viewCount, 1);
+}
+
+TEST_F(FrameCommandsTest, TransparencyAndUserLanguages) {
+    Frame* frame = NewFrame();
+    frame->RunCommand(cmd::ViewTransparent);
+    EXPECT_EQ(TheSettings.Opacity, 80);
+    EXPECT_TRUE(GetWindowLongPtrW(frame->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_TRUE(frame->IsChecked(cmd::ViewTransparent));
+    frame->RunCommand(cmd::ViewTransparent);
+    EXPECT_EQ(TheSettings.Opacity, 100);
+    EXPECT_FALSE(GetWindowLongPtrW(frame->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+
+    // Language > Define writes the read-me once and opens it.
+    const std::wstring readme = DataPath(L"languages\\_README.txt");
+    DeleteFileW(readme.c_str());
+    frame->RunCommand(cmd::LanguageDefine);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(readme, bytes));
+    EXPECT_EQ(bytes.rfind("User language overrides live in Orvane.ini", 0), 0u);
+    ASSERT_NE(frame->ActiveDoc(), nullptr);
+    EXPECT_EQ(FileName(frame->ActiveDoc()->path), L"_README.txt");
+}
+
+TEST_F(FrameCommandsTest, HelpTexts) {
+    Frame* frame = NewFrame(UiMode::Simple);
+    static std::vector<std::wstring> shown;
+    shown.clear();
+    savedlg::CurrentHooks().showText = [](HWND, const std::wstring& title, const std::wstring& text) {
+        shown.push_back(title + L"|" + text);
+    };
+    frame->RunCommand(cmd::HelpShortcuts);
+    frame->RunCommand(cmd::HelpCommandLine);
+    frame->RunCommand(cmd::HelpModes);
+    const std::vector<std::wstring> starts = {
+        L"Keyboard Shortcuts|Keyboard shortcuts available in Simple mode",
+        L"Command Line Options|Orvane [options] [file ...]\r\n\r\n  file[:line",
+        L"About the Modes|Orvane has three modes. Each window has its",
+    };
+    ASSERT_EQ(shown.size(), starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) EXPECT_EQ(shown[i].rfind(starts[i], 0), 0u) << ToUtf8(shown[i]);
+    EXPECT_NE(shown[1].find(L"\r\nView > Mode > Mode Preferences."), std::wstring::npos);
+}
+
+TEST_F(FrameCommandsTest, LoadSessionOpensTheTabsThatStillExist) {
+    Frame* frame = NewFrame();
+    const std::wstring a = temp_ / L"a.txt", b = temp_ / L"b.txt";
+    WriteWholeFile(a, "a");
+    WriteWholeFile(b, "b");
+    const std::wstring session = temp_ / L"s.ovsession";
+    WriteWholeFile(session, ToUtf8(L"[Window1]\r\nPane0.Tab0=" + a + L"|12|3\r\nPane0.Tab1=" + temp_ / L"gone.txt" +
+                                   L"|1\r\nPane1.Tab0=|untitled\r\nOther=" + b + L"\r\n[Window2]\r\npane0.Tab0=" + b +
+                                   L"\r\n"));
+    EXPECT_EQ(SessionTabPaths(session), (std::vector<std::wstring>{a, b}));
+    static std::wstring chosen;
+    chosen = session;
+    savedlg::CurrentHooks().openFile = [](HWND, const std::wstring&, const std::wstring&, const std::wstring&) {
+        return chosen;
+    };
+    frame->RunCommand(cmd::FileLoadSession);
+    EXPECT_EQ(frame->ActiveDoc()->path, b);
+    EXPECT_GE(frame->TabIndexOf(0, TheApp.FindDoc(a)), 0);
+    // A file without tab keys opens nothing.
+    WriteWholeFile(session, "[Window1]\r\nMode=1\r\n");
+    EXPECT_TRUE(SessionTabPaths(session).empty());
+}
+
+TEST_F(FrameCommandsTest, FollowingAFileAndCuttingLines) {
+    Frame* frame = NewFrame();
+    const std::wstring path = temp_ / L"ro.log";
+    WriteWholeFile(path, "one\r\ntwo\r\n");
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    OpenRequest request;
+    request.path = path;
+    std::wstring error;
+    Document* log = TheApp.OpenPath(request, error);
+    ASSERT_NE(log, nullptr);
+    frame->ShowDoc(log, true, -1, false);
+    ASSERT_TRUE(log->readOnlyOnDisk);
+    frame->RunCommand(cmd::ViewMonitor);
+    EXPECT_TRUE(log->monitoring);
+    EXPECT_TRUE(frame->IsChecked(cmd::ViewMonitor));
+    EXPECT_EQ(frame->noticeText, L"Monitoring ro.log - the view follows changes to the file.");
+    frame->RunCommand(cmd::ViewMonitor);
+    EXPECT_FALSE(log->monitoring);
+    EXPECT_TRUE(log->readOnly);  // the file's own attribute stays
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // Cut with nothing selected takes the whole line only with CopyLineWhenNoSelection.
+    Document* text = TheApp.NewUntitled();
+    frame->ShowDoc(text, true, -1, false);
+    EditorView& v = frame->panes[0].view;
+    v.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("first\nsecond\n"));
+    v.Call(SCI_GOTOPOS, 0);
+    TheSettings.CopyLineWhenNoSelection = false;
+    frame->RunCommand(cmd::EditCut);
+    EXPECT_EQ(Text(frame), "first\nsecond\n");
+    TheSettings.CopyLineWhenNoSelection = true;
+    frame->RunCommand(cmd::EditCut);
+    EXPECT_EQ(Text(frame), "second\n");
+}
+
+TEST(CommandTexts, ShortcutsHelpText) {
+    LoadShortcuts();
+    const std::wstring text = ShortcutsHelpText(UiMode::Simple);
+    EXPECT_EQ(text.rfind(L"Keyboard shortcuts available in Simple mode\r\n"
+                         L"(Change them in Expert mode: Tools > Keyboard Shortcuts.)\r\n\r\n",
+                         0),
+              0u);
+    // A Simple command with a key is listed, padded to 28 characters; an Advanced one is not.
+    EXPECT_NE(text.find(L"Ctrl+D                       Duplicate Line\r\n"), std::wstring::npos) << ToUtf8(text);
+    EXPECT_EQ(text.find(L"Record"), std::wstring::npos);
+    EXPECT_NE(text.find(L"\r\nEditor keys: "), std::wstring::npos);
+}
+
+}  // namespace

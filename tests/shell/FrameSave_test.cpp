@@ -1,0 +1,378 @@
+// Saving documents from real windows under Wine: Save, Save As, Save a Copy As and Save All with
+// every question answered by a stand-in, and whether a window may close.
+#define access orvane_io_access
+#include <gtest/gtest.h>
+#include <io.h>
+#undef access
+
+#include <scintilla/Scintilla.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "base/Theme.h"
+#include "document/Document.h"
+#include "document/Languages.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
+#include "shell/SaveDialogs.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// What the stand-in dialogs were asked, and how they answer.
+struct Questions {
+    std::vector<std::wstring> saveAsTitles;
+    std::wstring saveAsPath;                  // the dialog's answer; empty cancels
+    std::optional<Encoding> saveAsEncoding;   // chosen in the dialog's encoding box
+    std::vector<std::wstring> asked;          // instruction + "|" + content
+    std::vector<int> askAnswers;              // answered in order; -1 when they run out
+    std::vector<std::wstring> errors;
+    std::vector<std::wstring> saveQuestions;  // names of documents asked about
+    std::vector<Document*> activeWhenAsked;
+    int saveAnswer = IDNO;
+};
+Questions* g_q = nullptr;
+
+class FrameSaveTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
+        Languages::Load();
+    }
+
+    void SetUp() override {
+        ResetSettings();
+        SetThemeName(L"Light");
+        TheSettings.DetectChanges = false;
+        TheSettings.RestoreSession = false;
+        g_q = &q_;
+        savedlg::Hooks& hooks = savedlg::CurrentHooks();
+        hooks.saveAs = [](HWND, Document* doc, const std::wstring& title) {
+            g_q->saveAsTitles.push_back(title);
+            if (g_q->saveAsEncoding && !g_q->saveAsPath.empty()) {
+                doc->encoding = *g_q->saveAsEncoding;
+                doc->binary = false;
+            }
+            return g_q->saveAsPath;
+        };
+        hooks.ask = [](HWND, const std::wstring& instruction, const std::wstring& content,
+                       const std::vector<std::wstring>&, int) {
+            g_q->asked.push_back(instruction + L"|" + content);
+            if (g_q->askAnswers.empty()) return -1;
+            const int answer = g_q->askAnswers.front();
+            g_q->askAnswers.erase(g_q->askAnswers.begin());
+            return answer;
+        };
+        hooks.showError = [](HWND, const std::wstring& instruction, const std::wstring& content) {
+            g_q->errors.push_back(instruction + L"|" + content);
+        };
+        hooks.askSave = [](Frame* frame, Document* doc) {
+            g_q->saveQuestions.push_back(doc->DisplayName());
+            g_q->activeWhenAsked.push_back(frame->ActiveDoc());
+            return g_q->saveAnswer;
+        };
+    }
+
+    void TearDown() override {
+        savedlg::CurrentHooks().askSave = [](Frame*, Document*) { return IDNO; };
+        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
+        Pump();
+        savedlg::ResetHooks();
+        OpenDocuments().clear();
+        TheApp.nextDocId = 1;
+        g_q = nullptr;
+    }
+
+    Frame* NewFrame(UiMode mode = UiMode::Advanced) {
+        Frame* frame = TheApp.NewFrame(mode);
+        EXPECT_NE(frame, nullptr);
+        if (frame) SetWindowPos(frame->hwnd, nullptr, 0, 0, 900, 600, SWP_NOZORDER | SWP_NOMOVE);
+        return frame;
+    }
+
+    Document* Untitled(Frame* frame, const std::string& text) {
+        Document* doc = TheApp.NewUntitled();
+        frame->ShowDoc(doc, true, -1, false);
+        frame->panes[frame->activePane].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
+        Pump();
+        return doc;
+    }
+
+    Document* OpenFile(Frame* frame, const std::wstring& name, const std::string& bytes, bool forceUtf8 = false) {
+        const std::wstring path = temp_ / name;
+        WriteWholeFile(path, bytes);
+        OpenRequest request;
+        request.path = path;
+        request.encodingGiven = forceUtf8;
+        std::wstring error;
+        Document* doc = TheApp.OpenPath(request, error);
+        EXPECT_NE(doc, nullptr) << std::string(ToUtf8(error));
+        if (doc && frame) frame->ShowDoc(doc, true, -1, false);
+        Pump();
+        return doc;
+    }
+
+    std::string Read(const std::wstring& path) {
+        std::string bytes;
+        ReadWholeFile(path, bytes);
+        return bytes;
+    }
+
+    Questions q_;
+    testsupport::TempDir temp_;
+};
+
+TEST_F(FrameSaveTest, SaveOfAnUntitledDocumentAsksForANameAndSavesThere) {
+    Frame* frame = NewFrame();
+    Document* doc = Untitled(frame, "hello");
+    ASSERT_TRUE(doc->modified);
+
+    // Cancelled: nothing changes.
+    EXPECT_FALSE(frame->SaveDoc(doc, false, false, true));
+    EXPECT_EQ(q_.saveAsTitles, std::vector<std::wstring>{L"Save As"});
+    EXPECT_TRUE(doc->path.empty());
+    EXPECT_TRUE(doc->modified);
+
+    q_.saveAsPath = temp_ / L"hello.cpp";
+    TheSettings.RecentFiles.clear();
+    EXPECT_TRUE(frame->SaveDoc(doc, false, false, true));
+    EXPECT_EQ(Read(q_.saveAsPath), "hello");
+    EXPECT_EQ(doc->path, q_.saveAsPath);
+    EXPECT_FALSE(doc->modified);
+    EXPECT_EQ(frame->noticeText, L"Saved hello.cpp");
+    ASSERT_FALSE(TheSettings.RecentFiles.empty());
+    EXPECT_EQ(TheSettings.RecentFiles.front(), q_.saveAsPath);
+    // A Normal Text document named with a language's extension takes that language.
+    ASSERT_NE(doc->language, nullptr);
+    EXPECT_EQ(doc->language, Languages::ForFile(q_.saveAsPath, ""));
+    EXPECT_NE(doc->language, Languages::all[0].get());
+
+    // A plain save of a document with a path shows no dialog.
+    frame->panes[0].view.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>("!"));
+    EXPECT_TRUE(frame->SaveDoc(doc));
+    EXPECT_EQ(q_.saveAsTitles.size(), 2u);
+    EXPECT_EQ(Read(q_.saveAsPath), "hello!");
+    EXPECT_TRUE(q_.errors.empty());
+}
+
+TEST_F(FrameSaveTest, SaveAsKeepsOrResetsTheLanguageByTheNewName) {
+    Frame* frame = NewFrame();
+    Document* doc = OpenFile(frame, L"a.cpp", "int x;\r\n");
+    const Language* cpp = doc->language;
+    ASSERT_NE(cpp, Languages::all[0].get());
+    // An extension no language claims keeps the language of a document that had a path.
+    q_.saveAsPath = temp_ / L"a.zzqq";
+    EXPECT_TRUE(frame->SaveDoc(doc, true, false, false));
+    EXPECT_EQ(doc->language, cpp);
+    EXPECT_EQ(q_.saveAsTitles, std::vector<std::wstring>{L"Save As"});
+
+    // An untitled document whose language was chosen goes back to Normal Text under such a name.
+    Document* untitled = Untitled(frame, "x");
+    untitled->language = const_cast<Language*>(cpp);
+    q_.saveAsPath = temp_ / L"b.zzqq";
+    EXPECT_TRUE(frame->SaveDoc(untitled, true, false, false));
+    EXPECT_EQ(untitled->language, Languages::all[0].get());
+}
+
+TEST_F(FrameSaveTest, SaveACopyWritesTheChosenEncodingAndLeavesTheDocumentAlone) {
+    Frame* frame = NewFrame();
+    Document* doc = OpenFile(frame, L"orig.txt", "caf\xC3\xA9");
+    frame->panes[0].view.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>("!"));
+    ASSERT_TRUE(doc->modified);
+    const std::wstring path = doc->path;
+    q_.saveAsPath = temp_ / L"copy.txt";
+    q_.saveAsEncoding = Encoding{1252, false};
+    EXPECT_TRUE(frame->SaveDoc(doc, false, true, false));
+    EXPECT_EQ(q_.saveAsTitles, std::vector<std::wstring>{L"Save a Copy As"});
+    EXPECT_EQ(Read(q_.saveAsPath), "caf\xE9!");
+    EXPECT_EQ(doc->encoding, (Encoding{65001, false}));
+    EXPECT_EQ(doc->path, path);
+    EXPECT_TRUE(doc->modified);
+    EXPECT_EQ(Read(path), "caf\xC3\xA9");
+    EXPECT_EQ(frame->noticeText, L"Saved a copy as " + q_.saveAsPath);
+
+    // A copy that cannot be written reports the Windows error and still restores the encoding.
+    q_.saveAsPath = temp_ / L"no-such-folder\\copy.txt";
+    EXPECT_FALSE(frame->SaveDoc(doc, false, true, false));
+    ASSERT_EQ(q_.errors.size(), 1u);
+    EXPECT_EQ(q_.errors[0].substr(0, 22), L"Could not save copy.tx");
+    EXPECT_EQ(doc->encoding, (Encoding{65001, false}));
+}
+
+TEST_F(FrameSaveTest, UndecodableBytesAskBeforeTheyAreWrittenBack) {
+    Frame* frame = NewFrame();
+    Document* doc = OpenFile(frame, L"bad.txt", "line one\nbad \xFF here\n", true);
+    ASSERT_TRUE(doc->invalidEncoding.has_value());
+    ASSERT_EQ(doc->invalidEncoding->codePage, 65001u);
+
+    // Saved unchanged to its own path: asked, naming the line; a cancel keeps the file as it was.
+    EXPECT_FALSE(frame->SaveDoc(doc));
+    ASSERT_EQ(q_.asked.size(), 1u);
+    EXPECT_NE(q_.asked[0].find(L"bad.txt has bytes that aren't valid "), std::wstring::npos) << ToUtf8(q_.asked[0]);
+    EXPECT_NE(q_.asked[0].find(L"The first is on line 2."), std::wstring::npos) << ToUtf8(q_.asked[0]);
+    EXPECT_EQ(Read(doc->path), "line one\nbad \xFF here\n");
+
+    // A copy never asks; Save As to another path does not ask either.
+    q_.saveAsPath = temp_ / L"copy.txt";
+    EXPECT_TRUE(frame->SaveDoc(doc, false, true, false));
+    q_.saveAsPath = temp_ / L"other.txt";
+    EXPECT_TRUE(frame->SaveDoc(doc, true, false, false));
+    EXPECT_EQ(q_.asked.size(), 1u);
+
+    // "Save anyway" writes the shown character in place of the bad byte.
+    Document* again = OpenFile(frame, L"bad2.txt", "x\n\xFF\n", true);
+    ASSERT_TRUE(again->invalidEncoding.has_value());
+    q_.askAnswers = {0};
+    EXPECT_TRUE(frame->SaveDoc(again)) << ToUtf8(q_.errors.empty() ? L"" : q_.errors[0]);
+    EXPECT_EQ(q_.asked.size(), 2u);
+    EXPECT_EQ(Read(again->path), "x\n\xEF\xBF\xBD\n");
+}
+
+TEST_F(FrameSaveTest, CharactersTheEncodingCannotHoldAsk) {
+    Frame* frame = NewFrame();
+    Document* doc = OpenFile(frame, L"w.txt", "plain");
+    doc->encoding = Encoding{1252, false};
+    frame->panes[0].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("a\xC4\x81z"));  // U+0101
+
+    // Cancel ends the save.
+    EXPECT_FALSE(frame->SaveDoc(doc));
+    ASSERT_EQ(q_.asked.size(), 1u);
+    EXPECT_EQ(q_.asked[0].substr(0, 35), L"Some characters cannot be saved in ");
+    EXPECT_EQ(Read(doc->path), "plain");
+
+    // "Save anyway" writes "?".
+    q_.askAnswers = {1};
+    EXPECT_TRUE(frame->SaveDoc(doc));
+    EXPECT_EQ(Read(doc->path), "a?z");
+    EXPECT_EQ(doc->encoding.codePage, 1252u);
+
+    // "Save as UTF-8" changes the document's encoding for good, without a byte-order mark.
+    frame->panes[0].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("a\xC4\x81z"));
+    q_.askAnswers = {0};
+    EXPECT_TRUE(frame->SaveDoc(doc));
+    EXPECT_EQ(Read(doc->path), "a\xC4\x81z");
+    EXPECT_EQ(doc->encoding, (Encoding{65001, false}));
+
+    // A binary document never asks.
+    doc->encoding = Encoding{1252, false};
+    doc->binary = true;
+    frame->panes[0].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("b\xC4\x81"));
+    EXPECT_TRUE(frame->SaveDoc(doc));
+    EXPECT_EQ(q_.asked.size(), 3u);
+}
+
+TEST(TextLosesCharacters, EveryTextIsCheckedWhateverItsLength) {
+    const Encoding w1252{1252, false};
+    // Small pieces: a character cut at a piece's end is not taken for a lost one; a lost one in the
+    // last piece is found.
+    EXPECT_FALSE(TextLosesCharacters("ab\xC3\xA9\xC3\xA9\xC3\xA9xyz", w1252, 4));
+    EXPECT_TRUE(TextLosesCharacters("ab\xC3\xA9\xC3\xA9\xC3\xA9xy\xC4\x81", w1252, 4));
+    EXPECT_FALSE(TextLosesCharacters("\xC4\x81", Encoding{65001, false}, 4));
+    // A text of more than 64 MiB is checked too, up to its very end.
+    std::string big(size_t{64} << 20, 'a');
+    big += "\xC4\x81";
+    EXPECT_TRUE(TextLosesCharacters(big, w1252));
+    big.resize(big.size() - 2);
+    EXPECT_FALSE(TextLosesCharacters(big, w1252));
+}
+
+TEST_F(FrameSaveTest, TheFinalLineEndOnlyWhereTheWindowShowsTheDocument) {
+    TheSettings.FinalNewline = true;
+    Frame* frame = NewFrame();
+    Document* doc = OpenFile(frame, L"t.txt", "a  \r\nb\t");
+    frame->panes[0].view.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>("c"));
+    EXPECT_TRUE(frame->SaveDoc(doc));
+    EXPECT_EQ(Read(doc->path), "a  \r\nb\tc\r\n");
+    // Saved again: exactly one line end, no more.
+    EXPECT_TRUE(frame->SaveDoc(doc));
+    EXPECT_EQ(Read(doc->path), "a  \r\nb\tc\r\n");
+
+    // An empty text gets no line end.
+    Document* empty = OpenFile(frame, L"e.txt", "");
+    EXPECT_TRUE(frame->SaveDoc(empty));
+    EXPECT_EQ(Read(empty->path), "");
+
+    // A window that does not show the document leaves it as it is.
+    Frame* other = NewFrame();
+    Document* shown = OpenFile(other, L"u.txt", "x  ");
+    other->panes[0].view.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>(" "));
+    EXPECT_TRUE(frame->SaveDoc(shown));
+    EXPECT_EQ(Read(shown->path), "x   ");
+}
+
+TEST_F(FrameSaveTest, SaveAsOntoAnotherOpenDocumentIsRefused) {
+    Frame* frame = NewFrame();
+    Document* first = OpenFile(frame, L"one.txt", "one");
+    Document* second = Untitled(frame, "two");
+    q_.saveAsPath = first->path;
+    EXPECT_FALSE(frame->SaveDoc(second, true, false, false));
+    ASSERT_EQ(q_.errors.size(), 1u);
+    EXPECT_EQ(q_.errors[0].substr(0, 22), L"Could not save one.txt");
+    EXPECT_EQ(Read(first->path), "one");
+    EXPECT_TRUE(second->path.empty());
+    // Onto its own path (a different case of letters) is fine.
+    q_.saveAsPath = temp_ / L"ONE.TXT";
+    EXPECT_TRUE(frame->SaveDoc(first, true, false, false));
+}
+
+TEST_F(FrameSaveTest, AFailedSaveSaysWhyAndKeepsTheDocument) {
+    Frame* frame = NewFrame();
+    Document* doc = OpenFile(frame, L"ro.txt", "old");
+    SetFileAttributesW(doc->path.c_str(), FILE_ATTRIBUTE_READONLY);
+    frame->panes[0].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("new"));
+    EXPECT_FALSE(frame->SaveDoc(doc));
+    ASSERT_EQ(q_.errors.size(), 1u);
+    EXPECT_EQ(q_.errors[0].substr(0, 21), L"Could not save ro.txt");
+    EXPECT_NE(q_.errors[0].find(L"\n\nTry File > Save As to save it somewhere else."), std::wstring::npos);
+    EXPECT_TRUE(doc->modified);
+    SetFileAttributesW(doc->path.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // Save All stops at the first document that cannot be saved.
+    Document* untitled = Untitled(frame, "u");
+    EXPECT_FALSE(frame->SaveAll());  // the untitled one's dialog is cancelled
+    EXPECT_FALSE(doc->modified);     // the first one was saved before
+    EXPECT_TRUE(untitled->modified);
+    EXPECT_EQ(Read(doc->path), "new");
+}
+
+TEST_F(FrameSaveTest, ClosingAWindowAsksAboutEachUnsavedDocument) {
+    Frame* frame = NewFrame();
+    Document* a = Untitled(frame, "a");
+    Document* b = Untitled(frame, "b");
+    frame->ActivateDoc(a);
+    // Cancel on the second question leaves the window open.
+    q_.saveAnswer = IDNO;
+    savedlg::CurrentHooks().askSave = [](Frame* f, Document* doc) {
+        g_q->saveQuestions.push_back(doc->DisplayName());
+        g_q->activeWhenAsked.push_back(f->ActiveDoc());
+        return g_q->saveQuestions.size() == 1 ? IDNO : IDCANCEL;
+    };
+    EXPECT_FALSE(frame->QueryClose(false));
+    EXPECT_EQ(q_.saveQuestions, (std::vector<std::wstring>{L"Untitled 1", L"Untitled 2"}));
+    EXPECT_EQ(q_.activeWhenAsked, (std::vector<Document*>{a, b}));
+
+    // A modified document also shown by another window is not asked about.
+    Frame* other = NewFrame();
+    other->ShowDoc(a, true, -1, false);
+    other->ShowDoc(b, true, -1, false);
+    q_.saveQuestions.clear();
+    savedlg::CurrentHooks().askSave = [](Frame*, Document* doc) {
+        g_q->saveQuestions.push_back(doc->DisplayName());
+        return IDNO;
+    };
+    EXPECT_TRUE(frame->QueryClose(false));
+    EXPECT_TRUE(q_.saveQuestions.empty());
+}
+
+}  // namespace
