@@ -99,10 +99,11 @@ bool HandOverToRunningInstance(const std::vector<std::wstring>& args) {
     data.cbData = static_cast<DWORD>(payload.size() * sizeof(wchar_t));
     data.lpData = payload.data();
     DWORD_PTR answer = 0;
-    LRESULT sent = SendMessageTimeoutW(target, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+    const LRESULT sent = SendMessageTimeoutW(target, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
                                        reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000, &answer);
     if (sender) DestroyWindow(sender);
-    return sent != 0;
+    // A refusal (another copy of the program, another user) is not a hand-over: this start goes on.
+    return sent != 0 && answer != 0;
 }
 
 // ---- Who may hand over ----
