@@ -19,6 +19,7 @@
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "shell/App.h"
+#include "shell/Commands.h"
 #include "shell/Frame.h"
 #include "support/TestSupport.h"
 
@@ -216,6 +217,52 @@ TEST_F(IpcTest, AnotherProgramIsRefused) {
     Pump();
     EXPECT_TRUE(TheApp.frames.empty());
     EXPECT_TRUE(OpenDocuments().empty());
+}
+
+// Keys typed into an edit field of a window stay there, except those the accelerators must see.
+TEST_F(IpcTest, EditFieldsKeepTheirKeys) {
+    LoadShortcuts();
+    Frame* frame = TheApp.NewFrame(UiMode::Simple);
+    ASSERT_NE(frame, nullptr);
+    frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
+    HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, frame->hwnd, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(edit, nullptr);
+    Pump();
+
+    BYTE keys[256] = {};
+    auto withCtrl = [&](bool down) {
+        keys[VK_CONTROL] = keys[VK_LCONTROL] = down ? 0x80 : 0;
+        SetKeyboardState(keys);
+    };
+    auto offer = [&](HWND window, UINT message, WPARAM key) {
+        MSG msg{window, message, key, 0, 0, {}};
+        return PreTranslateMessage(TheApp, msg);
+    };
+    struct Case {
+        bool ctrl;
+        WPARAM key;
+        bool accelerated;  // Ctrl+N reaches File > New: the window gets a second tab
+    };
+    const Case cases[] = {
+        {true, 'A', false}, {true, VK_LEFT, false}, {true, VK_DELETE, false}, {true, 'V', false},
+        {false, 'N', false}, {true, 'N', true},
+    };
+    for (const Case& c : cases) {
+        withCtrl(c.ctrl);
+        const int before = frame->TabCount();
+        EXPECT_EQ(offer(edit, WM_KEYDOWN, c.key), c.accelerated) << c.key;
+        EXPECT_EQ(frame->TabCount(), before + (c.accelerated ? 1 : 0)) << c.key;
+    }
+    // The same Ctrl+N in the editor itself is an accelerator too; other messages are not keys.
+    withCtrl(true);
+    EXPECT_TRUE(offer(frame->panes[0].view.hwnd, WM_KEYDOWN, 'N'));
+    EXPECT_FALSE(offer(frame->panes[0].view.hwnd, WM_MOUSEMOVE, 0));
+    withCtrl(false);
+    // A window that is not one of the application's gets no accelerators.
+    withCtrl(true);
+    EXPECT_FALSE(offer(sender_, WM_KEYDOWN, 'N'));
+    withCtrl(false);
 }
 
 // ---- A real second start ----
