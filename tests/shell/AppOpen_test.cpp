@@ -93,17 +93,18 @@ protected:
 };
 
 TEST_F(AppOpenTest, FilesWithLineAndColumn) {
+    // The first start opens the file; each later one finds it open, activates it and moves the caret.
     struct Case {
         std::vector<std::wstring> args;
         sptr_t line, column;
     };
     const Case cases[] = {
+        {{L"-n", L"0", L"a.txt"}, 1, 1},  // no position: the caret stays at the start
         {{L"a.txt:12:5"}, 12, 5},
         {{L"a.txt:7"}, 7, 1},
         {{L"-n", L"3", L"-c", L"9", L"a.txt"}, 3, 9},
         {{L"-n5", L"a.txt:7"}, 7, 5},
-        {{L"-n", L"0", L"a.txt"}, 1, 1},   // no position: the caret stays at the start
-        {{L"a.txt:500:2"}, 31, 1},         // past the end: the last line (which is empty)
+        {{L"a.txt:500:2"}, 31, 1},  // past the end: the last line (which is empty)
     };
     for (const Case& c : cases) {
         Open(c.args);
@@ -111,19 +112,17 @@ TEST_F(AppOpenTest, FilesWithLineAndColumn) {
         Frame* frame = TheApp.frames[0];
         EXPECT_EQ(frame->ActiveDoc()->DisplayName(), L"a.txt");
         EXPECT_EQ(Caret(frame), std::make_pair(c.line, c.column)) << std::string(ToUtf8(c.args.back()));
-        DestroyWindow(frame->hwnd);
-        Pump();
     }
+    EXPECT_EQ(OpenDocuments().size(), 1u);
     EXPECT_TRUE(reports.empty());
 
     // An open document in another spelling is activated, not opened again; the caret still moves.
-    Open({L"a.txt", L"b.txt"});
-    ASSERT_EQ(TheApp.frames.size(), 2u);  // two Simple windows of their own
+    Open({L"b.txt"});
+    ASSERT_EQ(TheApp.frames.size(), 2u);  // a Simple window of its own
     std::wstring upper = FullPath(temp_ / L"a.txt");
     CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
-    const size_t docs = OpenDocuments().size();
     Open({upper + L":4:2"});
-    EXPECT_EQ(OpenDocuments().size(), docs);
+    EXPECT_EQ(OpenDocuments().size(), 2u);
     EXPECT_EQ(TheApp.frames.size(), 2u);
     EXPECT_EQ(Caret(TheApp.frames[0]), std::make_pair(sptr_t{4}, sptr_t{2}));
 }
