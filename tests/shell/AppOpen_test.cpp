@@ -258,4 +258,46 @@ TEST_F(AppOpenTest, RecentFiles) {
     EXPECT_EQ(list, std::vector<std::wstring>{FullPath(temp_ / L"a.txt")});
 }
 
+TEST_F(AppOpenTest, EditsOfDocumentsOffScreen) {
+    Open({L"a.txt", L"c.cpp"});
+    ASSERT_EQ(TheApp.frames.size(), 2u);
+    Document* shown = TheApp.frames[1]->ActiveDoc();
+    auto hidden = Document::NewUntitled(0);
+    hidden->path = temp_ / L"hidden.txt";
+    Document* off = TheApp.AddDoc(std::move(hidden));
+
+    // A document on screen is counted by its view's own notifications.
+    const int64_t count = shown->changeCount;
+    TheApp.NoteEdit(shown);
+    EXPECT_EQ(shown->changeCount, count);
+    // One that no view shows is counted and marked modified, unless it is virtual.
+    TheApp.NoteEdit(off);
+    EXPECT_EQ(off->changeCount, 1);
+    EXPECT_TRUE(off->modified);
+    off->modified = false;
+    off->isVirtual = true;
+    TheApp.NoteEdit(off);
+    EXPECT_EQ(off->changeCount, 2);
+    EXPECT_FALSE(off->modified);
+    TheApp.ReleaseDoc(off);
+}
+
+TEST_F(AppOpenTest, ApplyingSettingsRestylesEveryView) {
+    Open({L"c.cpp"});
+    ASSERT_EQ(TheApp.frames.size(), 1u);
+    Frame* frame = TheApp.frames[0];
+    for (Frame::Pane& pane : frame->panes) pane.view.styledThemeGen = -1;
+    TheSettings.Layouts[UiMode::Advanced].LineNumbers = false;
+    TheApp.ApplySettings();
+    EditorView& active = frame->panes[frame->activePane].view;
+    EXPECT_EQ(active.styledThemeGen, ThemeGeneration());
+    ASSERT_NE(active.styledLanguage, nullptr);
+    EXPECT_EQ(active.styledLanguage->id, "cpp");
+    EXPECT_GT(active.styledDpi, 0);
+    // The other pane shows nothing: Normal Text.
+    EditorView& other = frame->panes[1 - frame->activePane].view;
+    EXPECT_EQ(other.styledLanguage, Languages::all.front().get());
+    EXPECT_EQ(active.Call(SCI_GETMARGINWIDTHN, 0), 0);  // the mode's layout applied again
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "base/Theme.h"
 #include "document/Document.h"
 #include "document/Languages.h"
+#include "panels/ClipboardHistory.h"
 #include "shell/App.h"
 #include "shell/Commands.h"
 #include "shell/Frame.h"
@@ -217,6 +218,31 @@ TEST_F(IpcTest, AnotherProgramIsRefused) {
     Pump();
     EXPECT_TRUE(TheApp.frames.empty());
     EXPECT_TRUE(OpenDocuments().empty());
+}
+
+TEST_F(IpcTest, ClipboardTextsGoToTheHistory) {
+    ext::ClipboardHistory().clear();
+    ASSERT_TRUE(SetClipboardText(sender_, L"first copy"));
+    SendMessageW(ipc_, WM_CLIPBOARDUPDATE, 0, 0);
+    ASSERT_TRUE(SetClipboardText(sender_, L"second copy"));
+    SendMessageW(ipc_, WM_CLIPBOARDUPDATE, 0, 0);
+    ASSERT_TRUE(SetClipboardText(sender_, L"first copy"));
+    SendMessageW(ipc_, WM_CLIPBOARDUPDATE, 0, 0);
+    EXPECT_EQ(ext::ClipboardHistory(), (Items{L"first copy", L"second copy"}));
+
+    // A program that asks monitors to leave its copy alone is respected.
+    ASSERT_TRUE(OpenClipboard(sender_));
+    EmptyClipboard();
+    const std::wstring secret = L"secret";
+    HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, (secret.size() + 1) * sizeof(wchar_t));
+    memcpy(GlobalLock(text), secret.c_str(), (secret.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(text);
+    SetClipboardData(CF_UNICODETEXT, text);
+    SetClipboardData(RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing"),
+                     GlobalAlloc(GMEM_MOVEABLE, 4));
+    CloseClipboard();
+    SendMessageW(ipc_, WM_CLIPBOARDUPDATE, 0, 0);
+    EXPECT_EQ(ext::ClipboardHistory().size(), 2u);
 }
 
 // Keys typed into an edit field of a window stay there, except those the accelerators must see.
