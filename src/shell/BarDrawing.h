@@ -66,6 +66,8 @@ void DrawGlyph(HDC dc, HFONT iconFont, wchar_t glyph, const RECT& rect, COLORREF
 
 // A tooltip window owned by a bar; themed dark when the current theme is dark.
 HWND CreateTooltip(HWND owner);
+// Registers a bar's window class (double clicks, arrow cursor) once per process.
+bool RegisterBarClass(const wchar_t* className, WNDPROC windowProc);
 // Replaces every tool of the tooltip window: tool i covers tips[i].rect; entries with no text get no tool.
 void SyncTooltips(HWND tooltip, HWND owner, const std::vector<TipRect>& tips);
 // Sets the tooltip window's theme to the current theme ("DarkMode_Explorer" or "Explorer").

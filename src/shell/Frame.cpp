@@ -20,6 +20,7 @@
 #include "plugins/UpdateBar.h"
 #include "search/Filter.h"
 #include "shell/App.h"
+#include "shell/DropTarget.h"
 #include "shell/CommandTable.h"
 #include "shell/FrameLayout.h"
 
@@ -150,6 +151,7 @@ void Frame::OnCreate() {
         pane.tabBar.paneIndex = i;
         pane.tabBar.Create(hwnd);
         pane.view.Create(hwnd, 100 + i, i == 0);
+        EditorDropTarget::Install(pane.view.hwnd, this);
         SetExplorerTheme(pane.view.hwnd, dark);
     }
     ShowWindow(panes[1].tabBar.hwnd, SW_HIDE);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,8 @@
 
 class Document;
 class PanelHost;
+struct Language;
+enum PanelKind : int;
 struct SCNotification;
 
 // The kind of a dynamic submenu (filled each time it opens).
@@ -201,6 +204,18 @@ public:
     void OnDropFiles(HDROP drop);
     void ShowEditorMenu(HWND window, POINT screen);
 
+    // ---- Opening files, drops and encodings ----
+    void OpenDialog();
+    // Opens files (an open document is activated or shown here), shows dropped folders in the folder
+    // workspace and opens project files; each failure gets its own error box.
+    void OpenPaths(const std::vector<std::wstring>& paths, bool activate);
+    void SetLanguage(Document* doc, const Language* language);
+    // reopen: reads the file again in the encoding; else converts (the encoding applies at the next save).
+    void ReopenWithEncoding(Document* doc, Encoding encoding, bool reopen);
+    // Line-ending mode 0 CR LF, 1 CR, 2 LF.
+    void SetEol(Document* doc, int eolMode);
+    void ShowPanel(PanelKind kind, bool show);
+
 private:
     // TabBar::Listener
     void Selected(TabBar* bar, int index) override { OnTabSelected(bar, index); }
@@ -226,6 +241,10 @@ public:
 
 // True for "0"-"9", "A"-"Z", "_", "a"-"z" and every code of 128 or more.
 bool IsWordChar(unsigned ch);
+
+// The folder the open dialog starts in for the active document's path: the drive root keeps its
+// backslash, any other folder has none; empty for an empty path or a path without a folder.
+std::wstring OpenDialogFolder(std::wstring_view docPath);
 
 // A test seam for the save question of closing: when set, it answers in place of the message box.
 using SaveQuestion = int (*)(Frame* frame, Document* doc);

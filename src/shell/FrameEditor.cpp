@@ -84,28 +84,4 @@ bool Frame::ReloadDoc(Document* doc, std::optional<Encoding> forced, bool ask) {
     return true;
 }
 
-void Frame::OnDropFiles(HDROP drop) {
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    std::vector<std::wstring> paths;
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring path(length + 1, L'\0');
-        DragQueryFileW(drop, i, path.data(), length + 1);
-        path.resize(length);
-        paths.push_back(path);
-    }
-    DragFinish(drop);
-    for (const std::wstring& path : paths) {
-        OpenRequest request;
-        request.path = path;
-        std::wstring error;
-        Document* doc = TheApp.OpenPath(request, error);
-        if (!doc) {
-            Notify(Format(L"Could not open {0}", FileName(path)) + L": " + error, 5000);
-            continue;
-        }
-        ShowDoc(doc, true, -1, true);
-    }
-}
-
 void Frame::ShowEditorMenu(HWND, POINT) {}

@@ -20,20 +20,6 @@ constexpr int kFirstLeft = 4;
 constexpr int kPartPadding = 10;
 constexpr int kBadgeInset = 3;
 
-bool RegisterStatusBarClass() {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    if (GetClassInfoExW(instance, kClassName, &wc)) return true;
-    wc = WNDCLASSEXW{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = StatusBar::StaticWndProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kClassName;
-    return RegisterClassExW(&wc) != 0;
-}
 
 }  // namespace
 
@@ -46,7 +32,7 @@ StatusBar::~StatusBar() {
 }
 
 bool StatusBar::Create(HWND parent) {
-    if (!RegisterStatusBarClass()) return false;
+    if (!RegisterBarClass(kClassName, StatusBar::StaticWndProc)) return false;
     CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent, nullptr,
                     GetModuleHandleW(nullptr), this);
     if (!hwnd) return false;

@@ -33,20 +33,6 @@ constexpr wchar_t kLockGlyph = 0xE72E;
 constexpr wchar_t kCloseGlyph = 0xE8BB;
 constexpr wchar_t kChevronGlyph = 0xE70D;
 
-bool RegisterTabBarClass() {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    if (GetClassInfoExW(instance, kClassName, &wc)) return true;
-    wc = WNDCLASSEXW{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = TabBar::StaticWndProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kClassName;
-    return RegisterClassExW(&wc) != 0;
-}
 
 POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
@@ -62,7 +48,7 @@ TabBar::~TabBar() {
 }
 
 bool TabBar::Create(HWND parent) {
-    if (!RegisterTabBarClass()) return false;
+    if (!RegisterBarClass(kClassName, TabBar::StaticWndProc)) return false;
     CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent, nullptr,
                     GetModuleHandleW(nullptr), this);
     if (!hwnd) return false;

@@ -24,20 +24,6 @@ constexpr int kSeparatorInset = 5;
 constexpr int kCorner = 6;
 constexpr int kGlyphSize = 15;
 
-bool RegisterToolBarClass() {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    if (GetClassInfoExW(instance, kClassName, &wc)) return true;
-    wc = WNDCLASSEXW{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ToolBar::StaticWndProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kClassName;
-    return RegisterClassExW(&wc) != 0;
-}
 
 }  // namespace
 
@@ -50,7 +36,7 @@ ToolBar::~ToolBar() {
 }
 
 bool ToolBar::Create(HWND parent) {
-    if (!RegisterToolBarClass()) return false;
+    if (!RegisterBarClass(kClassName, ToolBar::StaticWndProc)) return false;
     CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent, nullptr,
                     GetModuleHandleW(nullptr), this);
     if (!hwnd) return false;

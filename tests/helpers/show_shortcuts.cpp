@@ -1,0 +1,104 @@
+// Shows the Keyboard Shortcuts dialog for a look at its layout (tests/shell/shortcuts_screenshot.sh).
+// Arguments: a file to write the dialog's screen rectangle to once it is shown, a file whose
+// appearance closes the dialog, and optionally "dark" for the dark theme.
+// The dialog shows File.SaveAs selected with Ctrl+S captured, so that the status line has its
+// longest case.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "../shell/CommonControls6.h"
+#include "base/DarkMode.h"
+#include "base/Settings.h"
+#include "base/Theme.h"
+#include "document/Languages.h"
+#include "shell/App.h"
+#include "shell/Commands.h"
+#include "shell/Frame.h"
+#include "shell/ShortcutsDialog.h"
+
+#include <scintilla/Scintilla.h>
+
+namespace {
+
+std::wstring g_readyFile, g_doneFile;
+HWND g_dialog = nullptr;
+int g_stage = 0;
+DWORD g_started = 0;
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM) {
+    wchar_t cls[64] = {};
+    GetClassNameW(window, cls, 64);
+    if (std::wstring(cls) == L"#32770" && IsWindowVisible(window) &&
+        GetWindowLongPtrW(window, DWLP_DLGPROC) != 0 && GetWindowLongPtrW(window, DWLP_USER) != 0) {
+        g_dialog = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (GetTickCount() - g_started > 60000 && g_dialog) EndDialog(g_dialog, 0);
+    if (!g_dialog) {
+        EnumThreadWindows(GetCurrentThreadId(), FindDialog, 0);
+        return;
+    }
+    auto* state = reinterpret_cast<ShortcutsDialog*>(GetWindowLongPtrW(g_dialog, DWLP_USER));
+    if (g_stage == 0) {
+        for (size_t i = 0; i < state->shown.size(); ++i) {
+            if (state->shown[i]->id != cmd::FileSaveAs) continue;
+            LVITEMW item{};
+            item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+            SendMessageW(state->list, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&item));
+            SendMessageW(state->list, LVM_ENSUREVISIBLE, i, FALSE);
+        }
+        state->Capture(Shortcut{'S', kShortcutCtrl});
+        SetFocus(state->keyBox);
+        RedrawWindow(g_dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        g_stage = 1;
+    } else if (g_stage < 10) {
+        ++g_stage;  // a few ticks for the painting to reach the screen
+    } else if (g_stage == 10) {
+        RECT r;
+        GetWindowRect(g_dialog, &r);
+        if (FILE* f = _wfopen(g_readyFile.c_str(), L"w")) {
+            fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+            fclose(f);
+        }
+        g_stage = 11;
+    } else if (GetFileAttributesW(g_doneFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        EndDialog(g_dialog, 0);
+    }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) return 2;
+    g_readyFile = argv[1];
+    g_doneFile = argv[2];
+    bool dark = argc > 3 && std::wstring(argv[3]) == L"dark";
+    testsupport::UseCommonControls6();
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    SettingsFile.Parse("");
+    LoadShortcuts();
+    InitDarkMode();
+    SetThemeName(dark ? L"Dark" : L"Light");
+    ApplyAppDarkMode(dark);
+
+    Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
+    Languages::Load();
+    TheSettings.DetectChanges = false;
+    Frame* frame = TheApp.NewFrame(UiMode::Expert);
+    if (!frame) return 1;
+    SetWindowPos(frame->hwnd, nullptr, 10, 10, 1260, 880, SWP_NOZORDER);
+    frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
+    g_started = GetTickCount();
+    SetTimer(nullptr, 0, 50, Tick);
+    ShowShortcutsDialog(frame);
+    DestroyWindow(frame->hwnd);
+    return 0;
+}
