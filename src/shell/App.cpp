@@ -11,11 +11,11 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
+#include "dialogs/Dialogs.h"
 #include "document/Languages.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
-#include "panels/PanelHost.h"
 #include "remote/Remote.h"
 #include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
@@ -37,18 +37,6 @@ bool IsFolder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-OpenErrorReport openErrorReport = nullptr;
-
-void ReportOpenError(HWND owner, const std::wstring& instruction, const std::wstring& content) {
-    if (openErrorReport) {
-        openErrorReport(owner, instruction, content);
-        return;
-    }
-    std::wstring text = instruction;
-    if (!content.empty()) text += L"\n\n" + content;
-    MessageBoxW(owner, text.c_str(), L"Orvane", MB_OK | MB_ICONERROR);
-}
-
 void BringToFront(Frame* frame) {
     if (!frame || !frame->hwnd) return;
     if (IsIconic(frame->hwnd)) ShowWindow(frame->hwnd, SW_RESTORE);
@@ -56,19 +44,6 @@ void BringToFront(Frame* frame) {
 }
 
 UiMode ClampMode(int mode) { return static_cast<UiMode>(std::clamp(mode, 0, kModeCount - 1)); }
-
-// A folder from the command line: the folder workspace of the window shows it.
-void OpenFolderIn(Frame* frame, const std::wstring& folder) {
-    if (frame->mode == UiMode::Simple) return;
-    if (frame->panelHost) {
-        frame->panelHost->Show(kPanelFileBrowser, true);
-        frame->Layout();
-        frame->UpdateToolBar();
-        if (Panel* panel = frame->panelHost->Get(kPanelFileBrowser, false); panel && panel->hwnd)
-            SendMessageW(panel->hwnd, WM_APP + 4, 0, reinterpret_cast<LPARAM>(folder.c_str()));
-    }
-    SetForegroundWindow(frame->hwnd);
-}
 
 // A project file from the command line. Projects are not available yet: the window only gets its
 // untitled tab when it has none.
@@ -213,7 +188,7 @@ void App::Open(const LaunchArgs& args, Frame* preferred) {
             const UiMode mode = args.modeGiven && args.mode == UiMode::Expert ? UiMode::Expert : UiMode::Advanced;
             Frame* window = WindowFor(mode, preferred);
             if (!window) continue;
-            OpenFolderIn(window, request.path);
+            window->OpenPaths({request.path}, true);
             last = window;
             continue;
         }
@@ -237,8 +212,8 @@ void App::Open(const LaunchArgs& args, Frame* preferred) {
             doc = OpenPath(request, error);
             if (!doc) {
                 Frame* owner = LatestFrame();
-                ReportOpenError(owner ? owner->hwnd : nullptr, Format(L"Could not open {0}", FileName(request.path)),
-                                error);
+                dialogs::ShowError(owner ? owner->hwnd : nullptr, Format(L"Could not open {0}", FileName(request.path)),
+                                   error);
                 continue;
             }
         }
@@ -381,8 +356,6 @@ void AddRecentFile(const std::wstring& path) {
     if (list.size() > static_cast<size_t>(TheSettings.RecentMax)) list.resize(static_cast<size_t>(TheSettings.RecentMax));
     SHAddToRecentDocs(SHARD_PATHW, path.c_str());
 }
-
-void SetOpenErrorReportForTests(OpenErrorReport report) { openErrorReport = report; }
 
 void RememberClosedFile(std::vector<std::wstring>& list, const std::wstring& path) {
     list.erase(std::remove(list.begin(), list.end(), path), list.end());

@@ -85,10 +85,6 @@ extern App TheApp;
 // case), keeps at most the setting Recent/Max entries and tells the shell. Nothing when Max is 0.
 void AddRecentFile(const std::wstring& path);
 
-// How App::Open reports a path it could not open; tests put their own in (null: the message box).
-using OpenErrorReport = void (*)(HWND owner, const std::wstring& instruction, const std::wstring& content);
-void SetOpenErrorReportForTests(OpenErrorReport report);
-
 // Appends a path to the closed-files list, once and at its end, keeping at most 30 paths.
 void RememberClosedFile(std::vector<std::wstring>& list, const std::wstring& path);
 constexpr size_t kClosedFilesMax = 30;

@@ -16,6 +16,7 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
+#include "dialogs/Dialogs.h"
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "shell/CommandLine.h"
@@ -36,9 +37,10 @@ struct Reported {
     std::wstring instruction, content;
 };
 std::vector<Reported> reports;
-void Record(HWND, const std::wstring& instruction, const std::wstring& content) {
+void Record(dialogs::MessageKind, HWND, const std::wstring& instruction, const std::wstring& content) {
     reports.push_back({instruction, content});
 }
+const dialogs::Hooks recording{nullptr, Record, nullptr};
 
 class AppOpenTest : public ::testing::Test {
 protected:
@@ -53,13 +55,13 @@ protected:
         TheApp.noSession = false;
         TheApp.sessionLoaded = false;
         reports.clear();
-        SetOpenErrorReportForTests(Record);
+        dialogs::SetHooksForTests(&recording);
         std::string text;
         for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + " with some text\r\n";
         for (const wchar_t* name : {L"a.txt", L"b.txt", L"c.cpp", L"d.cpp"}) WriteWholeFile(temp_ / name, text);
     }
     void TearDown() override {
-        SetOpenErrorReportForTests(nullptr);
+        dialogs::SetHooksForTests(nullptr);
         for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
         Pump();
         OpenDocuments().clear();
