@@ -347,7 +347,7 @@ BOOL CALLBACK FindEditorProc(HWND window, LPARAM param) {
     return TRUE;
 }
 
-TEST(SecondStart, HandsItsFileToTheFirstInstance) {
+void HandsItsFileToTheFirstInstance() {
     const std::wstring built = JoinPath(testsupport::TestBinFolder(), L"..\\bin\\Orvane.exe");
     ASSERT_TRUE(FileExists(built)) << "Orvane.exe is built with the tests";
     testsupport::TempDir temp;
@@ -388,6 +388,46 @@ TEST(SecondStart, HandsItsFileToTheFirstInstance) {
     // Closing its windows ends the first instance.
     PostMessageW(top.found, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForSingleObject(first.pi.hProcess, 10000), WAIT_OBJECT_0) << "the first instance ends";
+}
+
+void WithoutARunningWindowTheStartGoesOnByItself() {
+    const std::wstring built = JoinPath(testsupport::TestBinFolder(), L"..\\bin\\Orvane.exe");
+    ASSERT_TRUE(FileExists(built));
+    testsupport::TempDir temp;
+    const std::wstring exe = temp / L"Orvane.exe";
+    ASSERT_TRUE(CopyFileW(built.c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(WriteWholeFile(temp / L"portable", ""));
+    ASSERT_TRUE(WriteWholeFile(temp / L"alone.txt", "one\r\ntwo\r\nthree\r\n"));
+
+    // The instance mutex is held (here by this test) but no instance answers: after about two seconds
+    // of looking for its window the start opens the file in a window of its own.
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, InstanceMutexName().c_str());
+    ASSERT_NE(mutex, nullptr);
+    Child alone;
+    ASSERT_TRUE(alone.Start(exe, L"alone.txt:2", temp.Path()));
+    FindTop top{alone.pi.dwProcessId, L"alone.txt - Orvane"};
+    for (ULONGLONG end = GetTickCount64() + 20000; !top.found && GetTickCount64() < end; Sleep(50)) {
+        EnumWindows(FindTopProc, reinterpret_cast<LPARAM>(&top));
+        if (WaitForSingleObject(alone.pi.hProcess, 0) == WAIT_OBJECT_0) break;
+    }
+    CloseHandle(mutex);
+    ASSERT_NE(top.found, nullptr) << "the start shows its file itself";
+    HWND editor = nullptr;
+    EnumChildWindows(top.found, FindEditorProc, reinterpret_cast<LPARAM>(&editor));
+    ASSERT_NE(editor, nullptr);
+    const LRESULT caret = SendMessageW(editor, SCI_GETCURRENTPOS, 0, 0);
+    EXPECT_EQ(SendMessageW(editor, SCI_LINEFROMPOSITION, caret, 0), 1);
+    PostMessageW(top.found, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(alone.pi.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 12345;
+    GetExitCodeProcess(alone.pi.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+}
+
+// One after the other: both use the process-wide instance mutex.
+TEST(SecondStart, HandsOverOrGoesOnByItself) {
+    HandsItsFileToTheFirstInstance();
+    WithoutARunningWindowTheStartGoesOnByItself();
 }
 
 }  // namespace
