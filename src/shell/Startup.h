@@ -1,4 +1,4 @@
-// Start-up pieces around the message loop: the single-instance names, the hand-over of a second
+// What start-up adds around the message loop: the single-instance names, the hand-over of a second
 // start's folder and arguments to the running instance, the message-only IPC window, the update
 // worker window and the application's own handling of every message before it is translated.
 #pragma once
