@@ -70,18 +70,20 @@ EditorView& WorkerHost() {
         HWND host = CreateWindowExW(WS_EX_TOOLWINDOW, L"OrvaneWorkerHost", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
                                     nullptr, instance, nullptr);
         auto* v = new EditorView();  // lives until the process ends
-        v->Create(host, 1, false);
-        v->Call(SCI_SETUNDOCOLLECTION, 1);
+        // Without a desktop no editing control can be made: the view then stays without one.
+        if (v->Create(host, 1, false)) v->Call(SCI_SETUNDOCOLLECTION, 1);
         return v;
     }();
     return *view;
 }
 
 HostLease::HostLease(const Document& doc) : view_(WorkerHost()) {
-    view_.Call(SCI_SETDOCPOINTER, 0, reinterpret_cast<sptr_t>(doc.sciDoc));
+    if (view_.directFunction) view_.Call(SCI_SETDOCPOINTER, 0, reinterpret_cast<sptr_t>(doc.sciDoc));
 }
 
-HostLease::~HostLease() { view_.Call(SCI_SETDOCPOINTER, 0, 0); }
+HostLease::~HostLease() {
+    if (view_.directFunction) view_.Call(SCI_SETDOCPOINTER, 0, 0);
+}
 
 void* MakeSciDocument(std::string_view utf8, bool noStyling) {
     EditorView& host = WorkerHost();

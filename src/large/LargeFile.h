@@ -8,6 +8,7 @@
 
 class Document;
 class Frame;
+struct tagMSG;
 
 class LargeFile {
 public:
@@ -37,6 +38,8 @@ public:
     static bool Blocked(Frame* frame, int id);
     static bool Command(Frame* frame, int id);
     static void RefreshBar(Frame* frame, int pane);
+    // The main loop's keys and clicks for a large-file view; true when used.
+    static bool PreTranslate(const tagMSG& msg);
 
 private:
     int64_t knownLines_ = 0;

@@ -1,5 +1,7 @@
 #include "large/LargeFile.h"
 
+#include <windows.h>
+
 void LargeFile::Activated(Frame*) {}
 int LargeFile::BarWidth(Frame*, int) { return 0; }
 void LargeFile::Layout(Frame*) {}
@@ -9,3 +11,4 @@ bool LargeFile::GoToLine(Frame*, long long, unsigned long long) { return false; 
 bool LargeFile::Blocked(Frame*, int) { return false; }
 bool LargeFile::Command(Frame*, int) { return false; }
 void LargeFile::RefreshBar(Frame*, int) {}
+bool LargeFile::PreTranslate(const MSG&) { return false; }

@@ -25,6 +25,7 @@ std::wstring SshFolder() {
     return JoinPath(profile, L".ssh");
 }
 void UpdateLinkUse() {}
+bool StopConnections() { return false; }
 }  // namespace remote
 
 namespace sftp {

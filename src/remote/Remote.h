@@ -32,6 +32,8 @@ namespace remote {
 std::wstring SshFolder();
 // Marks every live connection that an open document is bound to as in use.
 void UpdateLinkUse();
+// Asks every live connection's worker to stop, in list order; true when at least one was connected.
+bool StopConnections();
 }  // namespace remote
 
 namespace sftp {

@@ -2,6 +2,8 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <set>
 
@@ -9,10 +11,16 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
+#include "dialogs/Dialogs.h"
 #include "document/Languages.h"
+#include "large/LargeFile.h"
+#include "lsp/Lsp.h"
+#include "markdown/Preview.h"
 #include "remote/Remote.h"
 #include "scripting/Scripting.h"
+#include "shell/CommandTable.h"
 #include "shell/Frame.h"
+#include "shell/Startup.h"
 
 App TheApp;
 
@@ -28,6 +36,19 @@ bool IsFolder(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+void BringToFront(Frame* frame) {
+    if (!frame || !frame->hwnd) return;
+    if (IsIconic(frame->hwnd)) ShowWindow(frame->hwnd, SW_RESTORE);
+    SetForegroundWindow(frame->hwnd);
+}
+
+UiMode ClampMode(int mode) { return static_cast<UiMode>(std::clamp(mode, 0, kModeCount - 1)); }
+
+// A project file from the command line. Projects are not available yet: the window only gets its
+// untitled tab when it has none.
+void OpenProjectIn(Frame*, const std::wstring&) {}
+
 
 }  // namespace
 
@@ -111,6 +132,135 @@ void App::RefreshDoc(Document* doc) {
         if (frame->HasDoc(doc)) frame->RefreshDoc(doc);
 }
 
+void App::NoteEdit(Document* doc) {
+    if (!doc) return;
+    for (Frame* frame : frames)
+        for (Frame::Pane& pane : frame->panes)
+            if (pane.view.doc == doc) return;
+    doc->changeCount += 1;
+    doc->modified = !doc->isVirtual;
+    RefreshDoc(doc);
+    if (doc->lsp && doc->lsp->server && doc->lsp->server->running && doc->lsp->opened &&
+        doc->lsp->sentChangeCount != doc->changeCount)
+        doc->lsp->server->SyncDoc(doc, false);
+}
+
+Frame* App::WindowFor(UiMode mode, Frame* preferred) {
+    if (preferred && HasFrame(preferred) && !preferred->closing && preferred->mode != UiMode::Simple)
+        return preferred;
+    Frame* chosen = nullptr;
+    for (Frame* frame : frames) {
+        if (frame->closing || frame->mode == UiMode::Simple) continue;
+        if (!chosen || frame->lastActivation > chosen->lastActivation) chosen = frame;
+    }
+    if (!chosen && !sessionLoaded && !noSession && TheSettings.RestoreSession && LoadSession()) {
+        for (Frame* frame : frames) {
+            if (frame->mode == UiMode::Simple) continue;
+            if (!chosen || frame->lastActivation >= chosen->lastActivation) chosen = frame;
+        }
+    }
+    if (!chosen) return NewFrame(mode);
+    if (chosen->mode < mode) chosen->SetMode(mode);
+    return chosen;
+}
+
+void App::Open(const LaunchArgs& args, Frame* preferred) {
+    if (args.noSession) noSession = true;
+
+    if (args.requests.empty()) {
+        if (!frames.empty() && !args.newWindow) {
+            BringToFront(LatestFrame());
+            return;
+        }
+        const UiMode mode = ClampMode(args.modeGiven ? args.mode
+                                      : TheSettings.StartupMode >= 0 ? TheSettings.StartupMode
+                                                                     : TheSettings.LastMode);
+        if (mode != UiMode::Simple && !sessionLoaded && !noSession && TheSettings.RestoreSession && frames.empty() &&
+            LoadSession())
+            return;
+        if (Frame* frame = NewFrame(mode)) frame->ShowDoc(NewUntitled(), true, -1, true);
+        return;
+    }
+
+    Frame* last = nullptr;
+    for (const OpenRequest& request : args.requests) {
+        if (IsFolder(request.path)) {
+            const UiMode mode = args.modeGiven && args.mode == UiMode::Expert ? UiMode::Expert : UiMode::Advanced;
+            Frame* window = WindowFor(mode, preferred);
+            if (!window) continue;
+            window->OpenPaths({request.path}, true);
+            last = window;
+            continue;
+        }
+        if (EqualsNoCase(FileExtension(request.path), L"ovproj")) {
+            Frame* window = WindowFor(UiMode::Expert, preferred);
+            if (!window) continue;
+            OpenProjectIn(window, request.path);
+            if (window->TabCount() == 0) window->ShowDoc(NewUntitled(), true, -1, true);
+            last = window;
+            continue;
+        }
+
+        Frame* window = nullptr;
+        Document* doc = FindDoc(FullPath(request.path));
+        if (doc) {
+            for (Frame* frame : frames)
+                if (frame->HasDoc(doc)) window = frame;
+            if (window) window->ActivateDoc(doc);
+        } else {
+            std::wstring error;
+            doc = OpenPath(request, error);
+            if (!doc) {
+                Frame* owner = LatestFrame();
+                dialogs::ShowError(owner ? owner->hwnd : nullptr, Format(L"Could not open {0}", FileName(request.path)),
+                                   error);
+                continue;
+            }
+        }
+
+        if (!window) {
+            const int mode = request.modeGiven ? request.mode : args.modeGiven ? args.mode : doc->preferredMode;
+            const UiMode g = ClampMode(mode);
+            if (args.newWindow || request.newWindow || !TheSettings.SingleInstance) {
+                window = NewFrame(g);
+            } else if (g != UiMode::Simple) {
+                window = WindowFor(g, preferred);
+            } else if (!TheSettings.SimpleOwnWindow) {
+                window = LatestFrame();
+                if (!window) window = NewFrame(UiMode::Simple);
+            } else {
+                for (Frame* frame : frames) {
+                    if (frame->mode != UiMode::Simple || frame->TabCount() != 1) continue;
+                    Document* active = frame->ActiveDoc();
+                    if (active && active->IsPristine()) window = frame;
+                }
+                if (!window) window = NewFrame(UiMode::Simple);
+            }
+            if (!window) {
+                // Nothing shows it: a document read for nothing is not kept.
+                ReleaseDoc(doc);
+                continue;
+            }
+            window->ShowDoc(doc, true, -1, true);
+            AddRecentFile(doc->path);
+        }
+
+        if (request.line > 0 && !LargeFile::GoToLine(window, request.line, request.column > 0 ? request.column : 0)) {
+            EditorView& view = window->panes[window->activePane].view;
+            if (view.hwnd) {
+                view.GoToLine(request.line - 1);
+                if (request.column > 0) {
+                    const sptr_t position = view.Call(SCI_FINDCOLUMN, static_cast<uptr_t>(request.line - 1),
+                                                      static_cast<sptr_t>(request.column - 1));
+                    view.SetSel(position, position);
+                }
+            }
+        }
+        last = window;
+    }
+    if (last && HasFrame(last)) BringToFront(last);
+}
+
 Frame* App::NewFrame(UiMode mode) {
     Frame* frame = Frame::Create(mode);
     if (!frame) return nullptr;
@@ -166,7 +316,46 @@ void App::ApplyTheme() {
     for (Frame* frame : std::vector<Frame*>(frames)) frame->ApplyTheme();
 }
 
+void App::ApplySettings() {
+    for (Frame* frame : std::vector<Frame*>(frames)) {
+        frame->ApplyModeLayout();
+        frame->RebuildMenu();
+        frame->toolBar.SetCommands(ToolBarIds(frame->mode));
+        frame->UpdateToolBar();
+        for (Frame::Pane& pane : frame->panes) {
+            EditorView& view = pane.view;
+            if (view.doc && view.doc->language) view.styledLanguage = view.doc->language;
+            else if (view.languageOverride) view.styledLanguage = view.languageOverride;
+            else view.styledLanguage = Languages::all.empty() ? nullptr : Languages::all.front().get();
+            view.styledThemeGen = ThemeGeneration();
+            int dpi = static_cast<int>(view.hwnd ? GetDpiForWindow(view.hwnd) : GetDpiForSystem());
+            if (dpi == 0) dpi = 96;
+            view.dpi = view.styledDpi = dpi;
+            if (view.hwnd) view.ApplyTheme(CurrentTheme());
+        }
+        if (Preview* preview = preview::For(frame, false)) preview->SettingsChanged();
+    }
+    if (ipcWindow) {
+        KillTimer(ipcWindow, kTimerBackup);
+        SetTimer(ipcWindow, kTimerBackup, static_cast<UINT>(TheSettings.BackupInterval) * 1000u, nullptr);
+    }
+}
+
 void App::SaveSession() {}
+
+bool App::LoadSession() { return false; }
+
+void App::BackupTick() {}
+
+void AddRecentFile(const std::wstring& path) {
+    if (path.empty() || TheSettings.RecentMax <= 0) return;
+    auto& list = TheSettings.RecentFiles;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const std::wstring& p) { return SamePathNoCase(p, path); }),
+               list.end());
+    list.insert(list.begin(), path);
+    if (list.size() > static_cast<size_t>(TheSettings.RecentMax)) list.resize(static_cast<size_t>(TheSettings.RecentMax));
+    SHAddToRecentDocs(SHARD_PATHW, path.c_str());
+}
 
 void RememberClosedFile(std::vector<std::wstring>& list, const std::wstring& path) {
     list.erase(std::remove(list.begin(), list.end(), path), list.end());

@@ -45,6 +45,14 @@ public:
     void ReleaseDoc(Document* doc);
     // Refreshes the document's tabs in every window that has one.
     void RefreshDoc(Document* doc);
+    // After a change made to a document that may not be on screen: counts it and refreshes its tabs.
+    void NoteEdit(Document* doc);
+
+    // Carries out what a start (or a second start) asks for: opens its paths, or shows a window.
+    void Open(const LaunchArgs& args, Frame* preferred);
+    // The window that shows a document of a mode other than Simple: the preferred one, the latest
+    // such window, a restored session's, or a new one; raised to the mode when lower.
+    Frame* WindowFor(UiMode mode, Frame* preferred);
 
     // Makes a window of the mode and lists it.
     Frame* NewFrame(UiMode mode);
@@ -59,12 +67,23 @@ public:
     void CancelClose();
     // The theme setting resolved again and applied to every window.
     void ApplyTheme();
+    // The settings applied again to every window (layout, menus, tool bars, editor styles), and the
+    // backup timer restarted.
+    void ApplySettings();
     // Writes the session file (the session module fills this in).
     void SaveSession();
+    // Restores the session's windows; false when none was restored (the session module fills this in).
+    bool LoadSession();
+    // The backup timer's tick: snapshots of unsaved documents (the session module fills this in).
+    void BackupTick();
 };
 
 // The one application record.
 extern App TheApp;
+
+// Puts a path at the front of the recent-files list (once, compared as open documents are: ignoring
+// case), keeps at most the setting Recent/Max entries and tells the shell. Nothing when Max is 0.
+void AddRecentFile(const std::wstring& path);
 
 // Appends a path to the closed-files list, once and at its end, keeping at most 30 paths.
 void RememberClosedFile(std::vector<std::wstring>& list, const std::wstring& path);

@@ -1,5 +1,6 @@
-// The program's entry: settings, translations, the editing control's classes, dark mode and the
-// colour theme, the first window with an untitled document, and the message loop.
+// The program's entry: settings, the single-instance hand-over, translations, the editing control's
+// classes, dark mode and the colour theme, the command line, the IPC window, the first window, the
+// update worker, the message loop and the shutdown.
 #include <windows.h>
 #include <commctrl.h>
 #include <ole2.h>
@@ -18,10 +19,13 @@
 #include "base/Translate.h"
 #include "document/Languages.h"
 #include "plugins/Plugins.h"
+#include "plugins/Workers.h"
+#include "remote/Remote.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/Commands.h"
 #include "shell/Frame.h"
+#include "shell/Startup.h"
 
 namespace {
 
@@ -35,27 +39,12 @@ std::vector<std::wstring> Arguments() {
     return args;
 }
 
-bool SameSwitch(const std::wstring& arg, const wchar_t* name) { return EqualsNoCase(arg, name); }
-
 void SetPerMonitorDpiAwareness() {
     // Looked up at run time: not every system the program meets has it.
     using SetContext = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
     auto set = reinterpret_cast<SetContext>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
     if (set) set(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-}
-
-// The application's own handling of a message before it is translated: the command table's
-// accelerators, for the window the message belongs to.
-bool PreTranslateMessage(App& app, MSG& msg) {
-    if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return false;
-    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-    for (Frame* frame : app.frames) {
-        if (frame->hwnd != root) continue;
-        HACCEL table = GetAccelerators();
-        return table && TranslateAcceleratorW(root, table, &msg) != 0;
-    }
-    return false;
 }
 
 }  // namespace
@@ -66,8 +55,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     SettingsFile.Load(JoinPath(DataFolder(), L"Orvane.ini"));
     LoadSettings();
-    for (const std::wstring& arg : args)
-        if (SameSwitch(arg, L"-noplugins") || SameSwitch(arg, L"/noplugins")) plugins::Disabled = true;
+    const StartSwitches switches = ScanSwitches(args);
+    if (switches.noPlugins) plugins::Disabled = true;
+
+    // One instance: a second start hands its folder and arguments to the running one and ends.
+    HANDLE mutex = nullptr;
+    if (TheSettings.SingleInstance && !switches.multiInstance) {
+        const std::wstring name = InstanceMutexName();
+        mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+        if (mutex && GetLastError() == ERROR_ALREADY_EXISTS && HandOverToRunningInstance(args)) {
+            CloseHandle(mutex);
+            return 0;
+        }
+    }
 
     LoadTranslations(TheSettings.Language);
     TranslateCommands();
@@ -83,34 +83,47 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     LoadShortcuts();
     LoadMacros();
 
-    TheApp.instance = instance;
+    LaunchArgs launch = ParseCommandLine(args, CurrentFolder());
 
-    // A start without paths: a window of the start mode with an untitled document.
+    TheApp.instance = instance;
+    CreateIpcWindow(TheApp, instance);
+    TheApp.Open(launch, nullptr);
+
     int exitCode = 0;
-    const int startMode = TheSettings.StartupMode >= 0 ? TheSettings.StartupMode : TheSettings.LastMode;
-    Frame* frame = TheApp.NewFrame(static_cast<UiMode>(std::clamp(startMode, 0, kModeCount - 1)));
-    if (!frame) {
-        frame = Frame::Create(UiMode::Simple);
-        if (frame) TheApp.frames.push_back(frame);
+    bool run = true;
+    if (TheApp.frames.empty()) {
+        Frame* frame = Frame::Create(UiMode::Simple);
+        if (frame) {
+            TheApp.frames.push_back(frame);
+            frame->ShowDoc(TheApp.NewUntitled(), true, -1, true);
+        } else {
+            exitCode = 1;
+            run = false;
+        }
     }
-    if (frame) {
-        frame->ShowDoc(TheApp.NewUntitled(), true, -1, true);
+
+    HWND updateWorker = nullptr;
+    if (run) {
+        updateWorker = CreateUpdateWorkerWindow();
         MSG msg{};
-        BOOL got;
-        while ((got = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
             if (!PreTranslateMessage(TheApp, msg)) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
         }
-        exitCode = static_cast<int>(msg.wParam);
-    } else {
-        exitCode = 1;
+        exitCode = static_cast<int>(static_cast<uint32_t>(msg.wParam));
     }
 
+    // Shutdown, in order: the background checks, the server connections, the settings, the editing
+    // control, OLE and the instance mutex.
+    ext::StopUpdateWorker(updateWorker);
+    ext::StopPluginsWorker();
+    if (remote::StopConnections()) Sleep(200);
     SaveShortcuts();
     SaveSettings();
     Scintilla_ReleaseResources();
     OleUninitialize();
+    if (mutex) CloseHandle(mutex);
     return exitCode;
 }

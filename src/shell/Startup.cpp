@@ -1,0 +1,430 @@
+#include "shell/Startup.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+
+#include "ai/Ai.h"
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "document/Document.h"
+#include "document/Languages.h"
+#include "large/LargeFile.h"
+#include "lsp/Lsp.h"
+#include "markdown/Preview.h"
+#include "panels/ClipboardHistory.h"
+#include "plugins/UpdateBar.h"
+#include "plugins/Workers.h"
+#include "search/Filter.h"
+#include "shell/App.h"
+#include "shell/CommandLine.h"
+#include "shell/CommandTable.h"
+#include "shell/Commands.h"
+#include "shell/Frame.h"
+#include "terminal/Terminal.h"
+
+// ---- Names ----
+
+std::wstring WithPackageSuffix(std::wstring_view name, std::wstring_view familyName) {
+    std::wstring out(name);
+    if (!familyName.empty()) {
+        out += L'.';
+        out += familyName;
+    }
+    return out;
+}
+
+std::wstring WithPackageSuffix(std::wstring_view name) { return WithPackageSuffix(name, PackageFamilyName()); }
+
+const std::wstring& IpcWindowClass() {
+    static const std::wstring name = WithPackageSuffix(L"OrvaneIpcWindow");
+    return name;
+}
+
+std::wstring InstanceMutexName() { return WithPackageSuffix(L"Local\\Orvane.Instance"); }
+
+StartSwitches ScanSwitches(const std::vector<std::wstring>& args) {
+    StartSwitches s;
+    for (const std::wstring& arg : args) {
+        if (EqualsNoCase(arg, L"-multi") || EqualsNoCase(arg, L"/multi") || EqualsNoCase(arg, L"-multiInst"))
+            s.multiInstance = true;
+        if (EqualsNoCase(arg, L"-noplugins") || EqualsNoCase(arg, L"/noplugins")) s.noPlugins = true;
+    }
+    return s;
+}
+
+// ---- The hand-over payload ----
+
+std::wstring BuildHandOverPayload(std::wstring_view folder, const std::vector<std::wstring>& args) {
+    std::wstring payload(folder);
+    payload += L'\0';
+    for (const std::wstring& arg : args) {
+        payload += arg;
+        payload += L'\0';
+    }
+    return payload;
+}
+
+std::vector<std::wstring> SplitHandOverPayload(const wchar_t* units, size_t count) {
+    std::vector<std::wstring> items;
+    if (!units) return items;
+    size_t start = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (units[i] != L'\0') continue;
+        items.emplace_back(units + start, i - start);
+        start = i + 1;
+    }
+    if (start < count) items.emplace_back(units + start, count - start);
+    return items;
+}
+
+bool HandOverToRunningInstance(const std::vector<std::wstring>& args) {
+    HWND target = nullptr;
+    for (int attempt = 0; attempt < 40 && !target; ++attempt) {
+        target = FindWindowExW(HWND_MESSAGE, nullptr, IpcWindowClass().c_str(), nullptr);
+        if (!target) Sleep(50);
+    }
+    if (!target) return false;
+
+    std::wstring payload = BuildHandOverPayload(CurrentFolder(), args);
+    DWORD process = 0;
+    GetWindowThreadProcessId(target, &process);
+    AllowSetForegroundWindow(process);
+
+    // The receiver checks who is asking by this window: it must belong to the same program and user.
+    HWND sender = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    COPYDATASTRUCT data{};
+    data.dwData = kHandOverMagic;
+    data.cbData = static_cast<DWORD>(payload.size() * sizeof(wchar_t));
+    data.lpData = payload.data();
+    DWORD_PTR answer = 0;
+    const LRESULT sent = SendMessageTimeoutW(target, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+                                       reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000, &answer);
+    if (sender) DestroyWindow(sender);
+    // A refusal (another copy of the program, another user) is not a hand-over: this start goes on.
+    return sent != 0 && answer != 0;
+}
+
+// ---- Who may hand over ----
+
+namespace {
+
+struct HandleCloser {
+    void operator()(HANDLE h) const {
+        if (h) CloseHandle(h);
+    }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+std::wstring ImagePath(HANDLE process) {
+    wchar_t buffer[MAX_PATH * 4];
+    DWORD size = MAX_PATH * 4;
+    if (!QueryFullProcessImageNameW(process, 0, buffer, &size)) return {};
+    return std::wstring(buffer, size);
+}
+
+std::vector<BYTE> TokenUser(HANDLE process) {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return {};
+    UniqueHandle token(raw);
+    DWORD size = 0;
+    GetTokenInformation(raw, ::TokenUser, nullptr, 0, &size);
+    if (size == 0) return {};
+    std::vector<BYTE> buffer(size);
+    if (!GetTokenInformation(raw, ::TokenUser, buffer.data(), size, &size)) return {};
+    return buffer;
+}
+
+bool SameUser(HANDLE a, HANDLE b) {
+    std::vector<BYTE> ua = TokenUser(a), ub = TokenUser(b);
+    if (ua.empty() || ub.empty()) return false;
+    PSID sa = reinterpret_cast<TOKEN_USER*>(ua.data())->User.Sid;
+    PSID sb = reinterpret_cast<TOKEN_USER*>(ub.data())->User.Sid;
+    return IsValidSid(sa) && IsValidSid(sb) && EqualSid(sa, sb);
+}
+
+}  // namespace
+
+bool IsTrustedSender(HWND sender) {
+    if (!sender || !IsWindow(sender)) return false;
+    DWORD process = 0;
+    if (!GetWindowThreadProcessId(sender, &process) || process == 0) return false;
+    if (process == GetCurrentProcessId()) return true;
+    UniqueHandle other(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process));
+    if (!other) return false;
+    const std::wstring ours = ImagePath(GetCurrentProcess());
+    const std::wstring theirs = ImagePath(other.get());
+    if (ours.empty() || theirs.empty() || !EqualsNoCase(FullPath(ours), FullPath(theirs))) return false;
+    return SameUser(GetCurrentProcess(), other.get());
+}
+
+// ---- The IPC window ----
+
+namespace {
+
+// Hand-overs accepted but not carried out yet: the sender is answered first, the files are opened
+// (and any error shown) once its message has returned.
+std::deque<std::vector<std::wstring>>& PendingHandOvers() {
+    static std::deque<std::vector<std::wstring>> pending;
+    return pending;
+}
+
+LRESULT OnCopyData(HWND window, HWND sender, const COPYDATASTRUCT* data) {
+    if (!data || data->dwData != kHandOverMagic || !data->lpData) return FALSE;
+    if (!IsTrustedSender(sender)) return FALSE;
+    std::vector<std::wstring> items =
+        SplitHandOverPayload(static_cast<const wchar_t*>(data->lpData), data->cbData / sizeof(wchar_t));
+    if (items.empty()) return FALSE;
+    PendingHandOvers().push_back(std::move(items));
+    PostMessageW(window, kMsgRunHandOver, 0, 0);
+    return TRUE;
+}
+
+void RunPendingHandOver() {
+    auto& pending = PendingHandOvers();
+    if (pending.empty()) return;
+    std::vector<std::wstring> items = std::move(pending.front());
+    pending.pop_front();
+    std::wstring folder = items.front();
+    std::vector<std::wstring> args(items.begin() + 1, items.end());
+    LaunchArgs launch = ParseCommandLine(args, folder);
+    TheApp.Open(launch, nullptr);
+}
+
+void OnClipboardUpdate(HWND window) {
+    DWORD owner = 0;
+    if (HWND ownerWindow = GetClipboardOwner()) GetWindowThreadProcessId(ownerWindow, &owner);
+    if (owner != GetCurrentProcessId() && !TheSettings.CaptureAll) return;
+    static const UINT exclude = RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing");
+    static const UINT history = RegisterClipboardFormatW(L"CanIncludeInClipboardHistory");
+    if ((exclude && IsClipboardFormatAvailable(exclude)) || (history && IsClipboardFormatAvailable(history))) return;
+    std::wstring text = GetClipboardText(window);
+    if (!text.empty() && text.size() <= 1048576) ext::AddToClipboardHistory(text);
+}
+
+}  // namespace
+
+LRESULT CALLBACK IpcWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COPYDATA:
+            return OnCopyData(window, reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        case kMsgRunHandOver:
+            RunPendingHandOver();
+            return 0;
+        case WM_TIMER:
+            if (wParam == kTimerBackup) TheApp.BackupTick();
+            return 0;
+        case WM_CLIPBOARDUPDATE:
+            OnClipboardUpdate(window);
+            return 0;
+        default: return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+HWND CreateIpcWindow(App& app, HINSTANCE instance) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = IpcWndProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = IpcWindowClass().c_str();
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, IpcWindowClass().c_str(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
+                                  nullptr);
+    app.ipcWindow = window;
+    if (window) SetTimer(window, kTimerBackup, static_cast<UINT>(TheSettings.BackupInterval) * 1000u, nullptr);
+    return window;
+}
+
+// ---- The update worker ----
+
+int UpdateDelaySeconds(int delay) { return std::clamp(delay, 1, 3600); }
+
+HWND CreateUpdateWorkerWindow() {
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ext::UpdateWorkerProc;
+    wc.hInstance = module;
+    wc.lpszClassName = L"OrvaneUpdateWorker";
+    RegisterClassW(&wc);
+    HWND window =
+        CreateWindowExW(0, L"OrvaneUpdateWorker", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+    if (window) {
+        PostMessageW(window, WM_APP + 2, 0, 0);
+        SetTimer(window, 1, static_cast<UINT>(UpdateDelaySeconds(TheSettings.Delay)) * 1000u, nullptr);
+    }
+    return window;
+}
+
+// ---- Pre-translation ----
+
+namespace {
+
+bool IsKeyboardMessage(UINT message) { return message >= WM_KEYDOWN && message <= WM_UNICHAR; }
+bool KeyDown(int key) { return GetKeyState(key) < 0; }
+
+Frame* RootFrame(App& app, HWND window) {
+    HWND root = window ? GetAncestor(window, GA_ROOT) : nullptr;
+    if (!root) return nullptr;
+    for (Frame* frame : app.frames)
+        if (frame->hwnd == root) return frame;
+    return nullptr;
+}
+
+// 1: used; 0: not for the terminal; the message goes on.
+bool TerminalKeys(MSG& msg) {
+    if (!IsKeyboardMessage(msg.message)) return false;
+    TerminalPanel* panel = nullptr;
+    for (TerminalPanel* p : TerminalPanels())
+        if (p && p->hwnd == msg.hwnd) {
+            panel = p;
+            break;
+        }
+    if (!panel) return false;
+    switch (msg.message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: return panel->KeyDown(msg);
+        case WM_CHAR: {
+            const wchar_t unit = static_cast<wchar_t>(msg.wParam);
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                panel->pendingSurrogate = unit;
+                return true;
+            }
+            if (unit < 0x20 || unit == 0x7F || panel->shell == TerminalPanel::ShellState::Ended ||
+                panel->shell == TerminalPanel::ShellState::Failed)
+                return true;
+            std::wstring text;
+            if (panel->pendingSurrogate && unit >= 0xDC00 && unit <= 0xDFFF) text += panel->pendingSurrogate;
+            text += unit;
+            panel->pendingSurrogate = 0;
+            panel->Send(ToUtf8(text));
+            return true;
+        }
+        case WM_KEYUP:
+        case WM_DEADCHAR: return true;
+        case WM_SYSKEYUP:
+            if (msg.wParam != VK_MENU) return true;
+            if (panel->altMark) {
+                panel->altMark = false;
+                return true;
+            }
+            return false;
+        default: return false;
+    }
+}
+
+bool UpdateBarKeys(App& app, MSG& msg) {
+    if (msg.message != WM_KEYDOWN) return false;
+    for (Frame* frame : app.frames) {
+        HWND bar = ext::UpdateBarOf(frame);
+        if (!bar || GetParent(msg.hwnd) != bar) continue;
+        HWND buttons[2] = {};
+        int count = 0;
+        for (HWND child = GetWindow(bar, GW_CHILD); child && count < 2; child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t cls[16] = {};
+            GetClassNameW(child, cls, 16);
+            if (EqualsNoCase(cls, L"Button")) buttons[count++] = child;
+        }
+        if (msg.hwnd != buttons[0] && msg.hwnd != buttons[1]) continue;
+        switch (msg.wParam) {
+            case VK_TAB:
+                SendMessageW(bar, WM_CHANGEUISTATE, 0x10002, 0);
+                if (HWND other = msg.hwnd == buttons[0] ? buttons[1] : buttons[0]) SetFocus(other);
+                return true;
+            case VK_RETURN:
+                SendMessageW(bar, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(msg.hwnd)),
+                             reinterpret_cast<LPARAM>(msg.hwnd));
+                return true;
+            case VK_ESCAPE:
+                SetFocus(frame->panes[frame->activePane].view.hwnd);
+                return true;
+            default: return false;
+        }
+    }
+    return false;
+}
+
+bool GoToDefinitionKey(App& app, MSG& msg) {
+    if (msg.message != WM_KEYDOWN || !lsp::ClientStarted || KeyDown(VK_MENU)) return false;
+    const uint8_t bits = (KeyDown(VK_SHIFT) ? kShortcutShift : 0) | (KeyDown(VK_CONTROL) ? kShortcutCtrl : 0);
+    bool match = false;
+    for (const Shortcut& s : ShortcutsOf(cmd::CodeGoToDefinition))
+        if (s.key == msg.wParam && s.modifiers == bits) match = true;
+    if (!match) return false;
+    Frame* frame = RootFrame(app, msg.hwnd);
+    if (!frame || msg.hwnd != frame->panes[frame->activePane].view.hwnd) return false;
+    if (!CommandAllowed(cmd::CodeGoToDefinition, frame->mode)) return false;
+    Document* doc = frame->ActiveDoc();
+    if (!doc || !doc->lsp) return false;
+    if (doc->language && doc->language->id == "markdown" && !doc->largeFile) return false;
+    frame->RunCommand(cmd::CodeGoToDefinition);
+    return true;
+}
+
+// -1: not decided here; 0 or 1: the answer.
+int ModelessDialogs(App& app, MSG& msg) {
+    for (HWND dialog : std::vector<HWND>(app.modelessDialogs)) {
+        if (!dialog || !IsWindow(dialog) || !IsWindowVisible(dialog)) continue;
+        if (dialog != msg.hwnd && !IsChild(dialog, msg.hwnd)) continue;
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_F3) {
+            if (Frame* frame = app.LatestFrame()) {
+                frame->RunCommand(KeyDown(VK_SHIFT) ? cmd::SearchFindPrevious : cmd::SearchFindNext);
+                return 1;
+            }
+        }
+        return IsDialogMessageW(dialog, &msg) ? 1 : 0;
+    }
+    return -1;
+}
+
+// True when the key belongs to an edit field and must skip the accelerators.
+bool LeftToEditField(MSG& msg) {
+    if ((msg.message != WM_KEYDOWN && msg.message != WM_CHAR) || KeyDown(VK_MENU)) return false;
+    wchar_t cls[16] = {};
+    GetClassNameW(msg.hwnd, cls, 16);
+    if (!EqualsNoCase(cls, L"Edit")) return false;
+    const WPARAM k = msg.wParam;
+    if (KeyDown(VK_CONTROL)) {
+        switch (k) {
+            case 8: case 35: case 36: case 37: case 39: case 45: case 46:
+            case 65: case 67: case 86: case 88: case 89: case 90: return true;
+            default: return false;
+        }
+    }
+    return !(k == 27 || (k >= 112 && k <= 135));
+}
+
+}  // namespace
+
+bool PreTranslateMessage(App& app, MSG& msg) {
+    if (TerminalKeys(msg)) return true;
+
+    if (IsKeyboardMessage(msg.message) || msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONUP ||
+        msg.message == WM_MBUTTONUP) {
+        for (Frame* frame : std::vector<Frame*>(app.frames)) {
+            Preview* preview = preview::For(frame, false);
+            if (!preview) continue;
+            const int answer = preview->PreTranslate(msg);
+            if (answer == 1) return true;
+            if (answer != 0) return false;
+        }
+    }
+
+    if (filter::PreTranslate(msg)) return true;
+    if (LargeFile::PreTranslate(msg)) return true;
+    if (ext::AiPreTranslate(msg)) return true;
+    if (UpdateBarKeys(app, msg)) return true;
+    if (MarkdownKey(msg)) return true;
+    if (GoToDefinitionKey(app, msg)) return true;
+
+    if (!IsKeyboardMessage(msg.message)) return false;
+
+    const int dialog = ModelessDialogs(app, msg);
+    if (dialog >= 0) return dialog != 0;
+
+    if (LeftToEditField(msg)) return false;
+
+    Frame* frame = RootFrame(app, msg.hwnd);
+    if (!frame) return false;
+    HACCEL table = GetAccelerators();
+    return table && TranslateAcceleratorW(frame->hwnd, table, &msg) != 0;
+}
