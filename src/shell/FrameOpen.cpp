@@ -40,18 +40,6 @@ void ShowOpenError(HWND owner, const std::wstring& path, const std::wstring& err
     dialogs::ShowError(owner, Format(L"Could not open {0}", NameForMessage(path)), error);
 }
 
-// Puts the path at the front of the recent files, once (paths compared as documents are), keeping
-// at most RecentMax entries.
-void NoteRecentFile(const std::wstring& path) {
-    if (path.empty()) return;
-    auto& list = TheSettings.RecentFiles;
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const std::wstring& p) { return SameNoCase(p, path); }),
-               list.end());
-    list.insert(list.begin(), path);
-    const size_t max = static_cast<size_t>(std::max(0, TheSettings.RecentMax));
-    if (list.size() > max) list.resize(max);
-}
-
 bool IsProjectFile(const std::wstring& path) {
     const std::wstring ext = FileExtension(path);
     return ext.size() == 6 && SameNoCase(ext, L"ovproj");
@@ -98,7 +86,7 @@ void Frame::OpenDialog() {
             continue;
         }
         ShowDoc(doc, true, activePane, true);
-        NoteRecentFile(doc->path);
+        AddRecentFile(doc->path);
     }
 }
 
@@ -149,7 +137,7 @@ void Frame::OpenPaths(const std::vector<std::wstring>& paths, bool activate) {
             continue;
         }
         ShowDoc(doc, activate, -1, true);
-        NoteRecentFile(doc->path);
+        AddRecentFile(doc->path);
     }
     if (foreground && foreground->hwnd) SetForegroundWindow(foreground->hwnd);
 }

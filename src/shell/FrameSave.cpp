@@ -33,31 +33,6 @@ bool IsUtfCodePage(uint32_t cp) {
     return cp == kCpUtf8 || cp == kCpUtf16Le || cp == kCpUtf16Be || cp == kCpUtf32Le || cp == kCpUtf32Be;
 }
 
-// Puts the path at the front of the recent files list (once), keeping the list's length bounded.
-void RememberRecent(const std::wstring& path) {
-    if (path.empty()) return;
-    auto& list = TheSettings.RecentFiles;
-    std::erase_if(list, [&](const std::wstring& p) { return SamePath(p, path); });
-    list.insert(list.begin(), path);
-    const size_t limit = static_cast<size_t>(std::clamp(TheSettings.RecentMax, 0, 30));
-    if (list.size() > limit) list.resize(limit);
-}
-
-// Gives the document a new language and restyles the views of every window that show it.
-void ApplyLanguage(Document* doc, Language* language) {
-    doc->language = language;
-    for (Frame* frame : TheApp.frames)
-        for (Frame::Pane& pane : frame->panes)
-            if (pane.view.doc == doc && pane.view.hwnd) {
-                pane.view.ApplyLanguage();
-                pane.view.Restyle(true);
-            }
-    TheApp.RefreshDoc(doc);
-    for (Frame* frame : TheApp.frames) {
-        frame->UpdateStatus();
-        frame->UpdateToolBar();
-    }
-}
 
 // Whether an earlier run's session still holds tabs that closing without saving could lose: the
 // session file exists and was not taken over in this run.
@@ -279,10 +254,10 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
         Language* normal = Languages::all.empty() ? nullptr : Languages::all[0].get();
         if (doc->language == normal || saveAs) {
             Language* found = Languages::ForFile(target, "");
-            if (found && found != doc->language && !(found == normal && !oldPath.empty())) ApplyLanguage(doc, found);
+            if (found && found != doc->language && !(found == normal && !oldPath.empty())) SetLanguage(doc, found);
         }
     }
-    RememberRecent(doc->path);
+    AddRecentFile(doc->path);
     TheApp.RefreshDoc(doc);
     Notify(Format(L"Saved {0}", doc->DisplayName()), 5000);
     UpdateToolBar();
