@@ -27,13 +27,7 @@
 
 namespace {
 
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using testsupport::Pump;
 
 // The modules asked, and the one that claims the command.
 std::vector<std::string> g_asked;

@@ -32,13 +32,7 @@
 
 namespace {
 
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using testsupport::Pump;
 
 // A shell file list in global memory: the DROPFILES header and the wide paths, ended by a double NUL.
 HGLOBAL MakeFileList(const std::vector<std::wstring>& paths) {

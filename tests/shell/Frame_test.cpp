@@ -29,13 +29,7 @@
 
 namespace {
 
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using testsupport::Pump;
 
 // Pumps messages for a while (timers fire only while messages are taken).
 void PumpFor(DWORD milliseconds) {

@@ -28,13 +28,7 @@ namespace {
 
 using Items = std::vector<std::wstring>;
 
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using testsupport::Pump;
 
 std::wstring WindowText(HWND window) {
     wchar_t buffer[1024] = {};

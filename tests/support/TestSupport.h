@@ -62,4 +62,13 @@ inline std::wstring TestBinFolder() {
     return p.substr(0, p.find_last_of(L"\\/"));
 }
 
+// Handles every message waiting in this thread's queue.
+inline void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
 }  // namespace testsupport
