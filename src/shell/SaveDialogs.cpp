@@ -1,6 +1,8 @@
 // The built-in forms of the save questions and dialogs, behind replaceable hooks.
 #include "shell/SaveDialogs.h"
 
+#include "dialogs/Dialogs.h"
+
 #include <commctrl.h>
 #include <commdlg.h>
 
@@ -14,42 +16,6 @@ namespace savedlg {
 namespace {
 
 Hooks g_hooks;
-
-using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
-
-// TaskDialogIndirect by its ordinal, so that the program also starts where comctl32 6 is absent.
-TaskDialogIndirectFn TaskDialogFunction() {
-    static TaskDialogIndirectFn fn = [] {
-        HMODULE module = LoadLibraryW(L"comctl32.dll");
-        return module ? reinterpret_cast<TaskDialogIndirectFn>(GetProcAddress(module, MAKEINTRESOURCEA(345)))
-                      : nullptr;
-    }();
-    return fn;
-}
-
-// Shows a task dialog with custom buttons (ids 100 + index) and Cancel; the pressed id, or
-// IDCANCEL when it cannot be shown.
-int ShowTask(HWND owner, const std::wstring& instruction, const std::wstring& content,
-             const std::vector<std::pair<int, std::wstring>>& buttons, int defaultId) {
-    TaskDialogIndirectFn fn = TaskDialogFunction();
-    if (!fn) return IDCANCEL;
-    std::vector<TASKDIALOG_BUTTON> list;
-    for (const auto& [id, text] : buttons) list.push_back({id, text.c_str()});
-    TASKDIALOGCONFIG config{};
-    config.cbSize = sizeof(config);
-    config.hwndParent = owner;
-    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-    config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
-    config.pszWindowTitle = L"Orvane";
-    config.pszMainInstruction = instruction.c_str();
-    config.pszContent = content.empty() ? nullptr : content.c_str();
-    config.cButtons = static_cast<UINT>(list.size());
-    config.pButtons = list.data();
-    config.nDefaultButton = defaultId;
-    int pressed = IDCANCEL;
-    if (FAILED(fn(&config, &pressed, nullptr, nullptr))) return IDCANCEL;
-    return pressed;
-}
 
 }  // namespace
 
@@ -72,20 +38,24 @@ int AskSave(Frame* frame, Document* doc) {
     } else {
         content = doc->path;
     }
-    const int pressed = ShowTask(frame ? frame->hwnd : nullptr,
-                                 Format(L"Do you want to save changes to {0}?", QuestionName(doc)), content,
-                                 {{IDYES, Tr(L"&Save")}, {IDNO, Tr(L"Do&n't Save")}}, IDYES);
-    return pressed == IDYES || pressed == IDNO ? pressed : IDCANCEL;
+    const int chosen = dialogs::Ask(frame ? frame->hwnd : nullptr,
+                                    Format(L"Do you want to save changes to {0}?", QuestionName(doc)), content,
+                                    {Tr(L"&Save"), Tr(L"Do&n't Save")});
+    return chosen == 0 ? IDYES : chosen == 1 ? IDNO : IDCANCEL;
 }
 
 int Ask(HWND owner, const std::wstring& instruction, const std::wstring& content,
         const std::vector<std::wstring>& buttons, int defaultButton) {
     if (g_hooks.ask) return g_hooks.ask(owner, instruction, content, buttons, defaultButton);
-    std::vector<std::pair<int, std::wstring>> list;
-    for (size_t i = 0; i < buttons.size(); ++i) list.emplace_back(100 + static_cast<int>(i), buttons[i]);
-    const int pressed = ShowTask(owner, instruction, content, list, 100 + defaultButton);
-    const int index = pressed - 100;
-    return index >= 0 && index < static_cast<int>(buttons.size()) ? index : -1;
+    if (defaultButton <= 0 || defaultButton >= static_cast<int>(buttons.size()))
+        return dialogs::Ask(owner, instruction, content, buttons);
+    // The shared question makes its first button the default: put the default first and map back.
+    std::vector<std::wstring> ordered{buttons[static_cast<size_t>(defaultButton)]};
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (static_cast<int>(i) != defaultButton) ordered.push_back(buttons[i]);
+    const int chosen = dialogs::Ask(owner, instruction, content, ordered);
+    if (chosen <= 0) return chosen < 0 ? -1 : defaultButton;
+    return chosen <= defaultButton ? chosen - 1 : chosen;
 }
 
 std::wstring SaveDocumentAs(HWND owner, Document* doc, const std::wstring& title) {
@@ -113,8 +83,7 @@ void ShowError(HWND owner, const std::wstring& instruction, const std::wstring& 
         g_hooks.showError(owner, instruction, content);
         return;
     }
-    const std::wstring text = content.empty() ? instruction : instruction + L"\n\n" + content;
-    MessageBoxW(owner, text.c_str(), L"Orvane", MB_OK | MB_ICONERROR);
+    dialogs::ShowError(owner, instruction, content);
 }
 
 std::wstring OpenFile(HWND owner, const std::wstring& title, const std::wstring& filterName,
