@@ -96,4 +96,11 @@ public:
     // Ctrl+X with the "copy line when nothing is selected" behaviour: cuts the caret's line as a
     // whole line when the selection is empty.
     void CutAllowLine() const;
+
+    // Spelling (src/languages/Spelling.cpp): the context menu's entries for the misspelled word under
+    // the caret (ids 6400-6419; true when any was added), acting on a chosen one (its id - 6400), and
+    // marking the misspellings of the visible lines (false clears the marks).
+    bool AddSpellingMenu(HMENU menu);
+    void ApplySpellingChoice(int choice);
+    void CheckSpelling(bool on);
 };

@@ -84,4 +84,3 @@ bool Frame::ReloadDoc(Document* doc, std::optional<Encoding> forced, bool ask) {
     return true;
 }
 
-void Frame::ShowEditorMenu(HWND, POINT) {}

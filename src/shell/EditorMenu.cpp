@@ -1,0 +1,134 @@
+// The editor's context menu, built anew each time it opens.
+#include "shell/EditorMenu.h"
+
+#include <initializer_list>
+
+#include "base/Settings.h"
+#include "base/Translate.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
+#include "languages/Spelling.h"
+#include "shell/CommandTable.h"
+#include "shell/Commands.h"
+#include "shell/Frame.h"
+#include "shell/FrameMenu.h"
+
+namespace {
+
+EditorMenuTracker& Tracker() {
+    static EditorMenuTracker tracker;
+    return tracker;
+}
+
+void AppendAll(Frame* frame, HMENU menu, std::initializer_list<int> ids) {
+    for (int id : ids) {
+        if (id == 0)
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        else
+            AppendContextItem(frame, menu, id);
+    }
+}
+
+// A submenu is kept even when the mode leaves all its entries out.
+HMENU AppendSubmenu(HMENU menu, const wchar_t* title) {
+    HMENU popup = CreatePopupMenu();
+    AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), Tr(title));
+    return popup;
+}
+
+void Separator(HMENU menu) { AppendMenuW(menu, MF_SEPARATOR, 0, nullptr); }
+
+}  // namespace
+
+void SetEditorMenuTrackerForTests(EditorMenuTracker tracker) { Tracker() = std::move(tracker); }
+
+void AppendContextItem(Frame* frame, HMENU menu, int id) {
+    if (!frame || !menu || !CommandAllowed(id, frame->mode) || !FindCommand(id)) return;
+    UINT flags = MF_STRING;
+    if (!frame->IsEnabled(id)) flags |= MF_GRAYED;
+    if (frame->IsChecked(id)) flags |= MF_CHECKED;
+    AppendMenuW(menu, flags, static_cast<UINT_PTR>(id), MenuItemLabel(id).c_str());
+}
+
+HMENU BuildEditorMenu(Frame* frame, EditorView& view) {
+    using namespace cmd;
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return nullptr;
+    if (view.AddSpellingMenu(menu)) Separator(menu);
+
+    AppendAll(frame, menu, {EditUndo, EditRedo, 0, EditCut, EditCopy, EditPaste, EditDelete, 0, EditSelectAll});
+
+    if (frame->mode != UiMode::Simple) {
+        Separator(menu);
+        AppendAll(frame, menu, {EditToggleComment, BookmarkToggle});
+        HMENU style = AppendSubmenu(menu, L"Style &Token");
+        AppendAll(frame, style, {MarkStyle1, MarkStyle2, MarkStyle3, MarkStyle4, MarkStyle5, 0, MarkClearAll});
+        AppendContextItem(frame, menu, EditOpenFileAtCursor);
+    }
+    if (frame->mode == UiMode::Expert) {
+        Separator(menu);
+        HMENU caseMenu = AppendSubmenu(menu, L"Convert &Case");
+        AppendAll(frame, caseMenu, {CaseUpper, CaseLower, CaseTitle, CaseSentence, CaseInvert});
+        HMENU code = AppendSubmenu(menu, L"&Encode/Decode");
+        AppendAll(frame, code,
+                  {CodeBase64Encode, CodeBase64Decode, CodeUrlEncode, CodeUrlDecode, CodeHtmlEncode, CodeHtmlDecode});
+        AppendContextItem(frame, menu, TextEvaluate);
+    }
+    Document* active = frame->ActiveDoc();
+    if (active && active->lsp) {
+        Separator(menu);
+        HMENU code = AppendSubmenu(menu, L"C&ode");
+        AppendAll(frame, code,
+                  {CodeGoToDefinition, CodeFindReferences, CodeShowInformation, CodeRenameSymbol, CodeFormat,
+                   CodeQuickFix});
+    }
+    if (TheSettings.AiEnabled) {
+        Separator(menu);
+        HMENU ai = AppendSubmenu(menu, L"AI Comman&ds");
+        AppendAll(frame, ai, {AIExplain, AIRewrite, AIFix, AITranslate});
+    }
+    return menu;
+}
+
+POINT EditorMenuPoint(EditorView& view, POINT screen) {
+    if (screen.x == -1 && screen.y == -1) {
+        const auto caret = static_cast<uptr_t>(view.Call(SCI_GETCURRENTPOS));
+        POINT at{static_cast<LONG>(view.Call(SCI_POINTXFROMPOSITION, 0, static_cast<sptr_t>(caret))),
+                 static_cast<LONG>(view.Call(SCI_POINTYFROMPOSITION, 0, static_cast<sptr_t>(caret)))};
+        ClientToScreen(view.hwnd, &at);
+        return at;
+    }
+    if (view.SelectionEmpty()) {
+        POINT client = screen;
+        ScreenToClient(view.hwnd, &client);
+        const sptr_t position = view.Call(SCI_POSITIONFROMPOINT, static_cast<uptr_t>(client.x), client.y);
+        if (position >= 0) view.SetSel(position, position);
+    }
+    return screen;
+}
+
+void RunEditorMenuChoice(Frame* frame, EditorView& view, int chosen) {
+    if (chosen >= spelling::kFirstMenuId && chosen <= spelling::kLastMenuId)
+        view.ApplySpellingChoice(chosen - spelling::kFirstMenuId);
+    else if (chosen != 0)
+        frame->RunCommand(chosen);
+}
+
+void Frame::ShowEditorMenu(HWND window, POINT screen) {
+    const int pane = PaneOfView(window);
+    if (pane < 0) return;
+    EditorView& view = panes[pane].view;
+    const POINT at = EditorMenuPoint(view, screen);
+    HMENU menu = BuildEditorMenu(this, view);
+    if (!menu) return;
+    const HWND owner = hwnd;
+    int chosen = 0;
+    if (Tracker())
+        chosen = Tracker()(menu, at, owner);
+    else
+        chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr));
+    DestroyMenu(menu);
+    // The window may have closed while the menu was open.
+    if (!IsWindow(owner)) return;
+    RunEditorMenuChoice(this, view, chosen);
+}
