@@ -281,3 +281,15 @@ bool RegisterBarClass(const wchar_t* className, WNDPROC windowProc) {
     wc.lpszClassName = className;
     return RegisterClassExW(&wc) != 0;
 }
+
+bool CreateBarWindow(const wchar_t* className, WNDPROC windowProc, HWND parent, void* bar) {
+    if (!RegisterBarClass(className, windowProc)) return false;
+    return CreateWindowExW(0, className, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent, nullptr,
+                           GetModuleHandleW(nullptr), bar) != nullptr;
+}
+
+void DestroyBarWindow(HWND window) {
+    if (!window || !IsWindow(window)) return;
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+}

@@ -68,6 +68,11 @@ void DrawGlyph(HDC dc, HFONT iconFont, wchar_t glyph, const RECT& rect, COLORREF
 HWND CreateTooltip(HWND owner);
 // Registers a bar's window class (double clicks, arrow cursor) once per process.
 bool RegisterBarClass(const wchar_t* className, WNDPROC windowProc);
+// Registers the class and makes the bar's visible child window; the bar object is the creation
+// parameter, which the bar's window procedure binds on creation.
+bool CreateBarWindow(const wchar_t* className, WNDPROC windowProc, HWND parent, void* bar);
+// Unbinds a bar's window that still exists from its object and destroys it.
+void DestroyBarWindow(HWND window);
 // Replaces every tool of the tooltip window: tool i covers tips[i].rect; entries with no text get no tool.
 void SyncTooltips(HWND tooltip, HWND owner, const std::vector<TipRect>& tips);
 // Sets the tooltip window's theme to the current theme ("DarkMode_Explorer" or "Explorer").

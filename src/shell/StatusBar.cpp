@@ -24,18 +24,12 @@ constexpr int kBadgeInset = 3;
 }  // namespace
 
 StatusBar::~StatusBar() {
-    if (hwnd && IsWindow(hwnd)) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        DestroyWindow(hwnd);
-    }
+    DestroyBarWindow(hwnd);
     if (font) DeleteObject(font);
 }
 
 bool StatusBar::Create(HWND parent) {
-    if (!RegisterBarClass(kClassName, StatusBar::StaticWndProc)) return false;
-    CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent, nullptr,
-                    GetModuleHandleW(nullptr), this);
-    if (!hwnd) return false;
+    if (!CreateBarWindow(kClassName, StatusBar::StaticWndProc, parent, this) || !hwnd) return false;
     tooltip = CreateTooltip(hwnd);
     UpdateDpi();
     return true;

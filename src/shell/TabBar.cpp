@@ -39,19 +39,13 @@ POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(l
 }  // namespace
 
 TabBar::~TabBar() {
-    if (hwnd && IsWindow(hwnd)) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        DestroyWindow(hwnd);
-    }
+    DestroyBarWindow(hwnd);
     if (textFont) DeleteObject(textFont);
     if (iconFont) DeleteObject(iconFont);
 }
 
 bool TabBar::Create(HWND parent) {
-    if (!RegisterBarClass(kClassName, TabBar::StaticWndProc)) return false;
-    CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent, nullptr,
-                    GetModuleHandleW(nullptr), this);
-    if (!hwnd) return false;
+    if (!CreateBarWindow(kClassName, TabBar::StaticWndProc, parent, this) || !hwnd) return false;
     tooltip = CreateTooltip(hwnd);
     UpdateDpi();
     return true;

@@ -28,18 +28,12 @@ constexpr int kGlyphSize = 15;
 }  // namespace
 
 ToolBar::~ToolBar() {
-    if (hwnd && IsWindow(hwnd)) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        DestroyWindow(hwnd);
-    }
+    DestroyBarWindow(hwnd);
     if (iconFont) DeleteObject(iconFont);
 }
 
 bool ToolBar::Create(HWND parent) {
-    if (!RegisterBarClass(kClassName, ToolBar::StaticWndProc)) return false;
-    CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent, nullptr,
-                    GetModuleHandleW(nullptr), this);
-    if (!hwnd) return false;
+    if (!CreateBarWindow(kClassName, ToolBar::StaticWndProc, parent, this) || !hwnd) return false;
     tooltip = CreateTooltip(hwnd);
     UpdateDpi();
     return true;
