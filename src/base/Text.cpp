@@ -366,6 +366,11 @@ bool FileExists(std::wstring_view path) {
     return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool FolderExists(std::wstring_view path) {
+    DWORD attr = GetFileAttributesW(std::wstring(path).c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool EnsureFolder(std::wstring_view path) {
     if (path.empty()) return true;
     std::wstring p(path);

@@ -50,6 +50,7 @@ std::wstring RelativePath(std::wstring_view fromFolder, std::wstring_view target
 
 // ---- Files, folders and the system ----
 bool FileExists(std::wstring_view path);
+bool FolderExists(std::wstring_view path);
 bool EnsureFolder(std::wstring_view path);
 constexpr uint64_t kNoSizeLimit = UINT64_MAX;
 bool ReadWholeFile(std::wstring_view path, std::string& bytes, DWORD* error = nullptr, uint64_t limit = kNoSizeLimit);

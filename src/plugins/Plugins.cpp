@@ -17,15 +17,6 @@ std::wstring& FolderOverride() {
     return folder;
 }
 
-bool IsFolder(const std::wstring& path) {
-    DWORD attr = GetFileAttributesW(path.c_str());
-    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool IsFile(const std::wstring& path) {
-    DWORD attr = GetFileAttributesW(path.c_str());
-    return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 std::string LowerId(std::wstring name) {
     if (!name.empty()) CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
@@ -61,7 +52,7 @@ std::vector<std::wstring> PluginFolders(std::wstring_view sub) {
     do {
         if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || fd.cFileName[0] == L'.') continue;
         std::wstring folder = JoinPath(root, fd.cFileName);
-        if (IsFile(JoinPath(folder, L"plugin.json"))) found.emplace_back(LowerId(fd.cFileName), folder);
+        if (FileExists(JoinPath(folder, L"plugin.json"))) found.emplace_back(LowerId(fd.cFileName), folder);
     } while (FindNextFileW(find, &fd));
     FindClose(find);
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -70,7 +61,7 @@ std::vector<std::wstring> PluginFolders(std::wstring_view sub) {
     for (const auto& [id, folder] : found) {
         if (std::find(off.begin(), off.end(), id) != off.end()) continue;
         std::wstring path = JoinPath(folder, sub);
-        if (IsFolder(path)) result.push_back(path);
+        if (FolderExists(path)) result.push_back(path);
     }
     return result;
 }

@@ -26,17 +26,6 @@ App TheApp;
 
 namespace {
 
-bool SamePathNoCase(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() &&
-           CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-               CSTR_EQUAL;
-}
-
-bool IsFolder(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 void BringToFront(Frame* frame) {
     if (!frame || !frame->hwnd) return;
     if (IsIconic(frame->hwnd)) ShowWindow(frame->hwnd, SW_RESTORE);
@@ -73,20 +62,20 @@ Document* App::NewUntitled() { return AddDoc(Document::NewUntitled(NextUntitledN
 Document* App::FindDoc(std::wstring_view path) const {
     if (path.empty()) return nullptr;
     for (const auto& doc : OpenDocuments())
-        if (SamePathNoCase(doc->path, path)) return doc.get();
+        if (EqualsNoCase(doc->path, path)) return doc.get();
     return nullptr;
 }
 
 Document* App::OpenPath(const OpenRequest& request, std::wstring& error) {
     std::wstring full = FullPath(request.path);
     if (Document* open = FindDoc(full)) return open;
-    if (IsFolder(full)) {
+    if (FolderExists(full)) {
         error = Tr(L"This is a folder. Use File > Open Folder as Workspace to browse it.");
         return nullptr;
     }
     if (GetFileAttributesW(full.c_str()) == INVALID_FILE_ATTRIBUTES) {
         std::wstring parent = ParentFolder(full);
-        if (!IsFolder(parent)) {
+        if (!FolderExists(parent)) {
             error = Format(L"The folder {0} does not exist.", parent);
             return nullptr;
         }
@@ -184,7 +173,7 @@ void App::Open(const LaunchArgs& args, Frame* preferred) {
 
     Frame* last = nullptr;
     for (const OpenRequest& request : args.requests) {
-        if (IsFolder(request.path)) {
+        if (FolderExists(request.path)) {
             const UiMode mode = args.modeGiven && args.mode == UiMode::Expert ? UiMode::Expert : UiMode::Advanced;
             Frame* window = WindowFor(mode, preferred);
             if (!window) continue;
@@ -350,7 +339,7 @@ void App::BackupTick() {}
 void AddRecentFile(const std::wstring& path) {
     if (path.empty() || TheSettings.RecentMax <= 0) return;
     auto& list = TheSettings.RecentFiles;
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const std::wstring& p) { return SamePathNoCase(p, path); }),
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const std::wstring& p) { return EqualsNoCase(p, path); }),
                list.end());
     list.insert(list.begin(), path);
     if (list.size() > static_cast<size_t>(TheSettings.RecentMax)) list.resize(static_cast<size_t>(TheSettings.RecentMax));
@@ -370,7 +359,7 @@ bool ExtensionInList(std::wstring_view ext, std::wstring_view list) {
         while (e > b && iswspace(raw[e - 1])) --e;
         std::wstring_view piece(raw.data() + b, e - b);
         if (!piece.empty() && piece.front() == L'.') piece.remove_prefix(1);
-        if (!piece.empty() && SamePathNoCase(piece, ext)) return true;
+        if (!piece.empty() && EqualsNoCase(piece, ext)) return true;
     }
     return false;
 }

@@ -95,17 +95,6 @@ private:
     EditorView* view_ = nullptr;
 };
 
-bool SamePathNoCase(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() &&
-           CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-               CSTR_EQUAL;
-}
-
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Opens one path in the window and activates it; an error box when it cannot be opened.
 void OpenOne(Frame* frame, const std::wstring& path) { frame->OpenPaths({path}, true); }
 
@@ -488,7 +477,7 @@ void Frame::RunOwnCommand(int id) {
             while (!TheApp.ClosedFiles.empty()) {
                 const std::wstring path = TheApp.ClosedFiles.back();
                 TheApp.ClosedFiles.pop_back();
-                if (FileExists(path) && !IsFolder(path)) {
+                if (FileExists(path) && !FolderExists(path)) {
                     OpenOne(this, path);
                     break;
                 }
@@ -763,7 +752,7 @@ void Frame::RunOwnCommand(int id) {
             const std::wstring folder = DataPath(L"languages");
             EnsureFolder(folder);
             const std::wstring readme = JoinPath(folder, L"_README.txt");
-            if (!FileExists(readme) || IsFolder(readme))
+            if (!FileExists(readme) || FolderExists(readme))
                 WriteWholeFile(readme,
                                "User language overrides live in Orvane.ini, one section per language id:\r\n\r\n"
                                "[Language.python]\r\nExtensions=py;pyw;pyi;sconstruct\r\nAddKeywords1=match case\r\n\r\n"
@@ -824,7 +813,7 @@ void Frame::RenameDoc(Document* d) {
     const auto answer = savedlg::Prompt(hwnd, Tr(L"Rename"), Tr(L"New file name:"), oldName);
     if (!answer || answer->empty() || *answer == oldName) return;
     const std::wstring target = JoinPath(ParentFolder(d->path), *answer);
-    if (FileExists(target) && !IsFolder(target)) {
+    if (FileExists(target) && !FolderExists(target)) {
         savedlg::ShowError(hwnd, Format(L"A file named {0} already exists.", *answer), L"");
         return;
     }
@@ -888,11 +877,11 @@ void Frame::OpenFileAtCursor() {
     if (path.empty()) return;
     const std::wstring shown = path;
     if (PathIsRelativeW(path.c_str()) && !d->path.empty()) path = JoinPath(ParentFolder(d->path), path);
-    if (!FileExists(path) && !IsFolder(path)) {
+    if (!FileExists(path) && !FolderExists(path)) {
         Notify(Format(L"File not found: {0}", shown), 5000);
         return;
     }
-    if (IsFolder(path)) return;  // folders go to the folder workspace, which comes with the panels
+    if (FolderExists(path)) return;  // folders go to the folder workspace, which comes with the panels
     OpenOne(this, path);
 }
 
@@ -963,7 +952,7 @@ bool Frame::IsChecked(int id) {
     if (InRange(id, kThemeFirst, kThemeLast)) {
         const std::vector<std::wstring> names = ThemeNames();
         const size_t index = static_cast<size_t>(id - kThemeFirst);
-        return index < names.size() && SamePathNoCase(names[index], TheSettings.Theme);
+        return index < names.size() && EqualsNoCase(names[index], TheSettings.Theme);
     }
     const bool markdown = d && d->language && d->language->id == "markdown" && !d->largeFile;
     switch (id) {

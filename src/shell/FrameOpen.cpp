@@ -24,12 +24,6 @@ namespace {
 
 constexpr UINT kMsgAddWorkspaceFolder = WM_APP + 4;
 
-bool SameNoCase(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() &&
-           CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-               CSTR_EQUAL;
-}
-
 // The part of a path after its last "\" or "/" (the whole path when there is none).
 std::wstring NameForMessage(const std::wstring& path) {
     const auto separator = LastSeparator(path);
@@ -42,7 +36,7 @@ void ShowOpenError(HWND owner, const std::wstring& path, const std::wstring& err
 
 bool IsProjectFile(const std::wstring& path) {
     const std::wstring ext = FileExtension(path);
-    return ext.size() == 6 && SameNoCase(ext, L"ovproj");
+    return ext.size() == 6 && EqualsNoCase(ext, L"ovproj");
 }
 
 // The lowest mode in which a panel kind may be shown.

@@ -23,12 +23,6 @@
 
 namespace {
 
-bool SamePath(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() &&
-           CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-               CSTR_EQUAL;
-}
-
 bool IsUtfCodePage(uint32_t cp) {
     return cp == kCpUtf8 || cp == kCpUtf16Le || cp == kCpUtf16Be || cp == kCpUtf32Le || cp == kCpUtf32Be;
 }
@@ -38,8 +32,7 @@ bool IsUtfCodePage(uint32_t cp) {
 // session file exists and was not taken over in this run.
 bool SessionHasTabs() {
     if (TheApp.sessionLoaded || TheApp.noSession) return false;
-    const DWORD attributes = GetFileAttributesW(DataPath(L"session.ini").c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return FileExists(DataPath(L"session.ini"));
 }
 
 // Writes the bytes to a new file (no temporary file, no backup); 0 or the Windows error.
@@ -180,7 +173,7 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
         // another open document.
         if (!copy) {
             for (const auto& other : OpenDocuments()) {
-                if (other.get() != doc && !other->path.empty() && SamePath(other->path, target)) {
+                if (other.get() != doc && !other->path.empty() && EqualsNoCase(other->path, target)) {
                     savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)),
                                        Tr(L"This file is open in another tab. Close that tab first, or save under "
                                           L"another name."));
@@ -191,7 +184,7 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     }
 
     if (doc->invalidEncoding && !copy) {
-        const bool samePath = !doc->path.empty() && SamePath(doc->path, target);
+        const bool samePath = !doc->path.empty() && EqualsNoCase(doc->path, target);
         if ((remoteSave || samePath) && !ConfirmInvalidBytes(hwnd, doc)) return false;
     }
 
@@ -250,7 +243,7 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
         return false;
     }
     doc->forceModified = false;
-    if (oldPath.empty() || !SamePath(oldPath, target)) {
+    if (oldPath.empty() || !EqualsNoCase(oldPath, target)) {
         Language* normal = Languages::all.empty() ? nullptr : Languages::all[0].get();
         if (doc->language == normal || saveAs) {
             Language* found = Languages::ForFile(target, "");

@@ -25,45 +25,15 @@
 #include "shell/EditorMenu.h"
 #include "shell/Frame.h"
 #include "shell/SaveDialogs.h"
+#include "shell/MenuTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using testsupport::Pump;
 
-struct Item {
-    int id = 0;  // 0 for separators and submenus
-    std::wstring text;
-    HMENU submenu = nullptr;
-    bool separator = false;
-    UINT state = 0;
-};
-
-std::vector<Item> Items(HMENU menu) {
-    std::vector<Item> out;
-    const int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; ++i) {
-        wchar_t text[512] = {};
-        MENUITEMINFOW info{sizeof(info)};
-        info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_SUBMENU | MIIM_STRING | MIIM_STATE;
-        info.dwTypeData = text;
-        info.cch = 512;
-        GetMenuItemInfoW(menu, i, TRUE, &info);
-        Item item;
-        item.separator = (info.fType & MFT_SEPARATOR) != 0;
-        item.submenu = info.hSubMenu;
-        item.id = item.submenu || item.separator ? 0 : static_cast<int>(info.wID);
-        item.text = text;
-        item.state = info.fState;
-        out.push_back(item);
-    }
-    return out;
-}
+using menutest::Item;
+using menutest::Items;
 
 // The menu's layout in one list: command ids, 0 for separators, -1 for a submenu (its title in titles).
 struct Layout {
