@@ -20,6 +20,7 @@
 #include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
+#include "shell/Session.h"
 #include "shell/Startup.h"
 
 App TheApp;
@@ -108,7 +109,7 @@ void App::ReleaseDoc(Document* doc) {
             pane.view.Call(SCI_SETDOCPOINTER, 0, 0);
         }
     }
-    if (!doc->snapshotFile.empty() && !doc->modified) DeleteFileW(doc->snapshotFile.c_str());
+    if (!doc->snapshotFile.empty() && !doc->modified) DeleteBackup(doc->snapshotFile);
     const bool hadRemote = doc->remote != nullptr;
     auto& docs = OpenDocuments();
     auto it = std::find_if(docs.begin(), docs.end(), [&](const auto& d) { return d.get() == doc; });
@@ -329,12 +330,6 @@ void App::ApplySettings() {
         SetTimer(ipcWindow, kTimerBackup, static_cast<UINT>(TheSettings.BackupInterval) * 1000u, nullptr);
     }
 }
-
-void App::SaveSession() {}
-
-bool App::LoadSession() { return false; }
-
-void App::BackupTick() {}
 
 void AddRecentFile(const std::wstring& path) {
     if (path.empty() || TheSettings.RecentMax <= 0) return;

@@ -70,11 +70,14 @@ public:
     // The settings applied again to every window (layout, menus, tool bars, editor styles), and the
     // backup timer restarted.
     void ApplySettings();
-    // Writes the session file (the session module fills this in).
+    // Writes the session file with the backups of unsaved documents, and deletes backups nobody needs
+    // (shell/Session.cpp).
     void SaveSession();
-    // Restores the session's windows; false when none was restored (the session module fills this in).
+    // Restores the session's windows; false when none was restored.
     bool LoadSession();
-    // The backup timer's tick: snapshots of unsaved documents (the session module fills this in).
+    // Whether the session file holds tabs or a project of a session that was not restored in this run.
+    bool SessionHasTabs();
+    // The backup timer's tick: saves the session when an unsaved document changed since its backup.
     void BackupTick();
 };
 

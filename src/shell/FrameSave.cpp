@@ -28,13 +28,6 @@ bool IsUtfCodePage(uint32_t cp) {
 }
 
 
-// Whether an earlier run's session still holds tabs that closing without saving could lose: the
-// session file exists and was not taken over in this run.
-bool SessionHasTabs() {
-    if (TheApp.sessionLoaded || TheApp.noSession) return false;
-    return FileExists(DataPath(L"session.ini"));
-}
-
 // Writes the bytes to a new file (no temporary file, no backup); 0 or the Windows error.
 DWORD WriteCopy(const std::wstring& path, const std::string& bytes) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
@@ -276,7 +269,7 @@ bool Frame::QueryClose(bool exiting) {
     for (Frame* other : TheApp.frames)
         if (other != this && other->mode != UiMode::Simple && !other->closing) lastMain = false;
     const bool keepInSession = !simple && TheSettings.RestoreSession && TheSettings.RememberUnsaved &&
-                               (exiting || lastMain) && !SessionHasTabs();
+                               (exiting || lastMain) && !TheApp.SessionHasTabs();
     if (!simple && TheSettings.RestoreSession && lastMain && !exiting) TheApp.SaveSession();
     const bool leaveToSession = keepInSession && TheApp.sessionSaved;
 

@@ -14,6 +14,7 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "document/Languages.h"
+#include "shell/Session.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -119,18 +120,20 @@ TEST_F(AppTest, ReleasingDocuments) {
     TheApp.ReleaseDoc(doc);  // still held by a tab
     EXPECT_EQ(OpenDocuments().size(), 1u);
 
-    // An unmodified document's backup goes with it; a modified one's stays for the session.
-    const std::wstring kept = temp_ / L"kept.bak", dropped = temp_ / L"dropped.bak";
+    // An unmodified document's backup (named in the backup folder) goes with it; a modified one's
+    // stays for the session.
+    EnsureFolder(BackupFolder());
+    const std::wstring kept = JoinPath(BackupFolder(), L"kept.txt"), dropped = JoinPath(BackupFolder(), L"dropped.txt");
     WriteWholeFile(kept, "x");
     WriteWholeFile(dropped, "x");
     doc->viewCount = 0;
-    doc->snapshotFile = dropped;
+    doc->snapshotFile = L"dropped.txt";
     TheApp.ReleaseDoc(doc);
     EXPECT_TRUE(OpenDocuments().empty());
     EXPECT_FALSE(FileExists(dropped));
     Document* modified = Untitled(2);
     modified->modified = true;
-    modified->snapshotFile = kept;
+    modified->snapshotFile = L"kept.txt";
     TheApp.ReleaseDoc(modified);
     EXPECT_TRUE(OpenDocuments().empty());
     EXPECT_TRUE(FileExists(kept));

@@ -289,6 +289,8 @@ TEST_F(FrameTest, ClosingTabs) {
 }
 
 TEST_F(FrameTest, TheSaveQuestionOfClosing) {
+    // Unsaved documents are asked about when they are not kept in the session.
+    TheSettings.RememberUnsaved = false;
     Frame* frame = NewFrame(UiMode::Advanced);
     Document* doc = frame->ActiveDoc();
     frame->panes[0].view.Call(SCI_ADDTEXT, 3, reinterpret_cast<sptr_t>("abc"));

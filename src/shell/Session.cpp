@@ -1,0 +1,616 @@
+#include "shell/Session.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <map>
+#include <vector>
+
+#include "base/IniFile.h"
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
+#include "document/Encoding.h"
+#include "document/Languages.h"
+#include "remote/Remote.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
+
+namespace {
+
+constexpr wchar_t kSession[] = L"Session";
+constexpr wchar_t kOwner[] = L"Owner";
+constexpr size_t kBackupPiece = 0x4000000;  // 64 MiB per WriteFile
+
+std::wstring& FolderOverride() {
+    static std::wstring folder;
+    return folder;
+}
+
+std::wstring SessionFolder() { return FolderOverride().empty() ? DataFolder() : FolderOverride(); }
+
+std::wstring Lower(std::wstring text) {
+    if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// ---- Which process a section belongs to ----
+
+struct OwnerId {
+    DWORD pid = 0;
+    unsigned long long started = 0;  // creation time as one 64-bit FILETIME value
+    int generation = 0;
+};
+
+unsigned long long FileTimeValue(const FILETIME& time) {
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+const OwnerId& Self() {
+    static const OwnerId self = [] {
+        OwnerId id;
+        id.pid = GetCurrentProcessId();
+        FILETIME created{}, exited{}, kernel{}, user{};
+        if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) id.started = FileTimeValue(created);
+        return id;
+    }();
+    return self;
+}
+
+// The generation of this process's own sections. It moves on when this process stops showing the
+// session it wrote (its last window of Advanced or Expert mode went), so that what it left behind is
+// kept and restored like the session of a process that ended.
+int g_generation = 0;
+bool g_wroteTakenOver = false;
+
+// Owners whose sections this process restored (lower case; "" for sections without an owner): their
+// sections are now this process's windows and are not carried on by its saves.
+std::set<std::wstring>& Adopted() {
+    static std::set<std::wstring> adopted;
+    return adopted;
+}
+
+bool ParseOwner(std::wstring_view tag, OwnerId& id) {
+    std::wstring text(tag);
+    unsigned long pid = 0;
+    unsigned long long started = 0;
+    int generation = 0;
+    if (swscanf(text.c_str(), L"%lu-%llx-%d", &pid, &started, &generation) != 3) return false;
+    id = {static_cast<DWORD>(pid), started, generation};
+    return true;
+}
+
+bool ProcessRunning(DWORD pid, unsigned long long started) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) {
+        // A process we may not look at is taken as running: its sections are kept, never taken.
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    bool running = false;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    DWORD code = 0;
+    if (GetProcessTimes(process, &created, &exited, &kernel, &user) && FileTimeValue(created) == started &&
+        GetExitCodeProcess(process, &code) && code == STILL_ACTIVE)
+        running = true;
+    CloseHandle(process);
+    return running;
+}
+
+// ---- The backups this process holds ----
+
+// Backup files of this process, held open for reading without delete sharing (lower-cased name ->
+// handle): another process's clean-up cannot delete them while this one runs.
+std::map<std::wstring, HANDLE>& Holds() {
+    static std::map<std::wstring, HANDLE> holds;
+    return holds;
+}
+
+void Hold(const std::wstring& name) {
+    const std::wstring key = Lower(name);
+    if (Holds().count(key)) return;
+    HANDLE file = CreateFileW(JoinPath(BackupFolder(), name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) Holds()[key] = file;
+}
+
+void Release(const std::wstring& name) {
+    auto it = Holds().find(Lower(name));
+    if (it == Holds().end()) return;
+    CloseHandle(it->second);
+    Holds().erase(it);
+}
+
+// A backup name from a session file is used only as a plain file name inside the backup folder.
+bool PlainFileName(std::wstring_view name) {
+    if (name.empty() || name == L"." || name == L"..") return false;
+    return name.find_first_of(L"\\/:") == std::wstring_view::npos;
+}
+
+// Writes the document's text to its backup through a temporary file; true when it was written.
+bool WriteBackup(Document& doc, const std::wstring& path) {
+    const std::string text = doc.Utf8Text();
+    const std::wstring temp = path + L".tmp";
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    size_t done = 0;
+    bool ok = true;
+    while (done < text.size()) {
+        const DWORD piece = static_cast<DWORD>(std::min(kBackupPiece, text.size() - done));
+        DWORD written = 0;
+        if (!WriteFile(file, text.data() + done, piece, &written, nullptr) || written != piece) {
+            ok = false;
+            break;
+        }
+        done += piece;
+    }
+    CloseHandle(file);
+    if (ok) {
+        // Our own hold would keep the old file from being replaced.
+        Release(doc.snapshotFile);
+        ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    }
+    if (!ok) DeleteFileW(temp.c_str());
+    Hold(doc.snapshotFile);
+    return ok;
+}
+
+bool NameInUse(const std::wstring& name) {
+    for (const auto& other : OpenDocuments())
+        if (EqualsNoCase(other->snapshotFile, name)) return true;
+    return GetFileAttributesW(JoinPath(BackupFolder(), name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Makes or refreshes the document's backup; true when the backup file exists afterwards.
+bool KeepBackup(Document& doc) {
+    if (doc.snapshotFile.empty()) {
+        // Another document, or another process on the same folder, may have drawn the same name.
+        uint64_t tick = GetTickCount64();
+        std::wstring name = BackupName(doc, tick);
+        for (int i = 0; i < 64 && NameInUse(name); ++i) name = BackupName(doc, ++tick);
+        doc.snapshotFile = name;
+    }
+    const std::wstring path = JoinPath(BackupFolder(), doc.snapshotFile);
+    if (!(doc.changeCount == doc.snapshotCount && FileExists(path))) {
+        if (WriteBackup(doc, path)) doc.snapshotCount = doc.changeCount;
+    } else {
+        Hold(doc.snapshotFile);
+    }
+    return FileExists(path);
+}
+
+// ---- The file's sections ----
+
+bool IsWindowSection(std::wstring_view name) {
+    if (name.size() <= 6 || !EqualsNoCase(name.substr(0, 6), L"Window")) return false;
+    return std::all_of(name.begin() + 6, name.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+// "Pane%d.Tab%d" with nothing after the number.
+bool IsTabKey(std::wstring_view key) {
+    if (key.size() < 10 || !EqualsNoCase(key.substr(0, 4), L"Pane")) return false;
+    const size_t dot = key.find(L".Tab");
+    if (dot == std::wstring_view::npos || dot + 4 >= key.size()) return false;
+    return std::all_of(key.begin() + static_cast<std::ptrdiff_t>(dot) + 4, key.end(),
+                       [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+// A key that makes a section worth keeping for a later start: a project or a tab.
+bool IsTabOrProjectKey(std::wstring_view key) {
+    if (key == L"Project") return true;
+    return key.size() >= 4 && EqualsNoCase(key.substr(0, 4), L"Pane") && key.find(L".Tab") != std::wstring_view::npos;
+}
+
+// Whether a section of the file is carried on by this process's saves: it belongs to another running
+// process, or it waits for a start that restores it (its writer ended, or it is what this process
+// left of an earlier generation) and this process has not restored it.
+bool SectionKept(const IniFile& ini, const std::wstring& section, bool& waiting) {
+    const std::wstring owner = ini.GetString(section, kOwner, L"");
+    waiting = false;
+    if (owner == SessionOwnerTag()) return false;
+    if (!owner.empty() && SessionOwnerLive(owner)) return true;
+    if (Adopted().count(Lower(owner))) return false;
+    waiting = true;
+    return true;
+}
+
+// Whether the file holds a tab or a project that no process shows and this one has not taken over.
+bool HoldsWaitingTabs(const IniFile& ini) {
+    for (const std::wstring& section : ini.SectionNames()) {
+        if (IsWindowSection(section)) {
+            bool waiting = false;
+            if (!SectionKept(ini, section, waiting) || !waiting) continue;
+        }
+        for (const auto& [key, value] : ini.Entries(section))
+            if (IsTabOrProjectKey(key)) return true;
+    }
+    return false;
+}
+
+// The open project of a window. Projects are not available yet.
+std::wstring ProjectPathOf(Frame*) { return {}; }
+void OpenProjectOf(Frame*, const std::wstring&) {}
+
+// Writes this process's windows into the document; returns the number of window sections.
+int WriteWindows(IniFile& ini, std::set<std::wstring>& names, const std::wstring& owner) {
+    if (TheSettings.RememberUnsaved) EnsureFolder(BackupFolder());
+    int count = 0;
+    for (Frame* frame : TheApp.frames) {
+        if (frame->mode == UiMode::Simple) continue;
+        const std::wstring section = L"Window" + std::to_wstring(count++);
+        ini.SetString(section, L"Mode", ModeKey(frame->mode));
+        WINDOWPLACEMENT placement{sizeof(placement)};
+        if (frame->fullScreen) placement = frame->normalPlacement;
+        else GetWindowPlacement(frame->hwnd, &placement);
+        const RECT& r = placement.rcNormalPosition;
+        ini.SetString(section, L"Placement",
+                      Sprintf(L"%d,%d,%d,%d,%d", static_cast<int>(r.left), static_cast<int>(r.top),
+                              static_cast<int>(r.right), static_cast<int>(r.bottom),
+                              placement.showCmd == SW_SHOWMAXIMIZED ? 1 : 0));
+        ini.SetInt(section, L"Split", frame->split ? 1 : 0);
+        ini.SetInt(section, L"SplitHorizontal", frame->splitHorizontal ? 1 : 0);
+        ini.SetInt(section, L"SplitRatio", frame->splitRatio);
+        ini.SetInt(section, L"ActivePane", frame->activePane);
+        const std::wstring project = ProjectPathOf(frame);
+        if (!project.empty()) ini.SetString(section, L"Project", project);
+
+        for (int p = 0; p < 2; ++p) {
+            Frame::Pane& pane = frame->panes[p];
+            if (Frame::Tab* current = pane.CurrentTab(); current && current->doc == pane.view.doc && pane.view.hwnd)
+                pane.view.SaveViewState(current->state);
+            std::vector<std::pair<std::wstring, std::wstring>> keys;
+            int written = 0, active = 0;
+            for (size_t i = 0; i < pane.tabs.size(); ++i) {
+                const Frame::Tab& tab = pane.tabs[i];
+                Document& doc = *tab.doc;
+                if (doc.isVirtual) continue;
+                bool backup = false;
+                if (TheSettings.RememberUnsaved && doc.modified && !doc.noStyling) backup = KeepBackup(doc);
+                if (backup) names.insert(Lower(doc.snapshotFile));
+                if (doc.path.empty() && !backup) continue;
+                const std::wstring key = Sprintf(L"Pane%d.Tab%d", p, written);
+                keys.emplace_back(key, FormatTabRecord(doc, tab.state, backup));
+                if (backup && !doc.path.empty() && !doc.remote)
+                    keys.emplace_back(key + L".Disk",
+                                      Sprintf(L"%llu,%llu", FileTimeValue(doc.diskTime),
+                                              static_cast<unsigned long long>(doc.diskSize)));
+                if (backup && doc.invalidEncoding) keys.emplace_back(key + L".Invalid", EncodingId(*doc.invalidEncoding));
+                if (static_cast<int>(i) < pane.activeTab) ++active;
+                ++written;
+            }
+            ini.SetInt(section, Sprintf(L"Pane%d.Active", p), pane.activeTab >= 0 ? active : 0);
+            for (const auto& [key, value] : keys) ini.SetString(section, key, value);
+        }
+        if (!owner.empty()) ini.SetString(section, kOwner, owner);
+    }
+    return count;
+}
+
+// Holds the session file for one process at a time while it is read and rewritten.
+class SessionLock {
+public:
+    SessionLock() {
+        // One name per data folder (FNV-1a of the lower-cased folder).
+        uint32_t hash = 2166136261u;
+        for (wchar_t c : Lower(SessionFolder())) {
+            hash ^= static_cast<uint32_t>(c);
+            hash *= 16777619u;
+        }
+        mutex_ = CreateMutexW(nullptr, FALSE, Sprintf(L"Local\\Orvane.Session.%08x", hash).c_str());
+        if (mutex_) {
+            const DWORD result = WaitForSingleObject(mutex_, 5000);
+            owned_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+        }
+    }
+    ~SessionLock() {
+        if (owned_) ReleaseMutex(mutex_);
+        if (mutex_) CloseHandle(mutex_);
+    }
+    SessionLock(const SessionLock&) = delete;
+    SessionLock& operator=(const SessionLock&) = delete;
+
+private:
+    HANDLE mutex_ = nullptr;
+    bool owned_ = false;
+};
+
+// Deletes the "*.txt" backups that nothing refers to; those of another running process stay, since it
+// holds them open.
+void DeleteUnusedBackups(const std::set<std::wstring>& used) {
+    const std::wstring folder = BackupFolder();
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(JoinPath(folder, L"*.txt").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> unused;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::wstring name = found.cFileName;
+        if (used.count(Lower(name))) continue;
+        bool open = false;
+        for (const auto& doc : OpenDocuments())
+            if (doc->modified && EqualsNoCase(doc->snapshotFile, name)) open = true;
+        if (!open) unused.push_back(name);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    for (const std::wstring& name : unused) {
+        Release(name);
+        DeleteFileW(JoinPath(folder, name).c_str());
+    }
+}
+
+}  // namespace
+
+// ---- Names and records ----
+
+std::wstring BackupFolder() { return JoinPath(SessionFolder(), L"backup"); }
+
+std::wstring SessionFilePath() { return JoinPath(SessionFolder(), L"session.ini"); }
+
+void SetSessionFolderForTests(const std::wstring& folder) {
+    FolderOverride() = folder;
+    Adopted().clear();
+    for (auto& [name, handle] : Holds()) CloseHandle(handle);
+    Holds().clear();
+}
+
+std::wstring BackupName(const Document& doc, uint64_t tick) {
+    std::wstring base = L"untitled";
+    if (!doc.path.empty()) {
+        const auto separator = LastSeparator(doc.path);
+        base = separator ? doc.path.substr(*separator + 1) : doc.path;
+    }
+    if (base.size() > 64) base.resize(IS_HIGH_SURROGATE(base[63]) ? 63 : 64);
+    const uint32_t number = (static_cast<uint32_t>(doc.id) * 0x9E3779B1u) ^ static_cast<uint32_t>(tick);
+    return Sprintf(L"%s-%08x.txt", base.c_str(), number);
+}
+
+std::wstring FormatTabRecord(const Document& doc, const ViewState& state, bool withBackup) {
+    const int64_t anchor = state.selections.empty() ? 0 : state.selections.front().first;
+    const int64_t caret = state.selections.empty() ? 0 : state.selections.front().second;
+    const std::wstring language = doc.language ? ToWide(doc.language->id) : L"text";
+    std::wstring record = Sprintf(
+        L"%s|%s|%d|%s|%d|%s|%lld|%lld|%lld|%d|%d|%d", doc.path.c_str(), withBackup ? doc.snapshotFile.c_str() : L"",
+        doc.untitledNumber, EncodingId(doc.encoding).c_str(), doc.eolMode, language.c_str(),
+        static_cast<long long>(anchor), static_cast<long long>(caret), static_cast<long long>(state.firstLine),
+        doc.readOnly && !doc.locked ? 1 : 0, doc.modified ? 1 : 0, doc.monitoring ? 1 : 0);
+    if (doc.remote) record += L"|" + ext::RemoteSessionText(const_cast<Document*>(&doc));
+    return record;
+}
+
+// ---- Owners ----
+
+std::wstring SessionOwnerTag() {
+    return Sprintf(L"%lu-%016llx-%d", static_cast<unsigned long>(Self().pid), Self().started, g_generation);
+}
+
+bool SessionOwnerLive(std::wstring_view tag) {
+    OwnerId id;
+    if (!ParseOwner(tag, id)) return false;
+    if (id.pid == Self().pid && id.started == Self().started) return id.generation == g_generation;
+    return ProcessRunning(id.pid, id.started);
+}
+
+void DeleteBackup(const std::wstring& name) {
+    if (!PlainFileName(name)) return;
+    Release(name);
+    DeleteFileW(JoinPath(BackupFolder(), name).c_str());
+}
+
+// ---- Writing ----
+
+std::set<std::wstring> WriteSession(const std::wstring& path) {
+    std::set<std::wstring> names;
+    IniFile ini;
+    const int count = WriteWindows(ini, names, L"");
+    ini.SetInt(kSession, L"Windows", count);
+    TheApp.sessionSaved = ini.Save(path);
+    return names;
+}
+
+void App::SaveSession() {
+    if (std::none_of(frames.begin(), frames.end(), [](Frame* f) { return f->mode != UiMode::Simple; })) return;
+    SessionLock lock;
+    // What this process wrote while it showed the session stays for a later start once it no longer does.
+    if (!sessionLoaded && g_wroteTakenOver) {
+        ++g_generation;
+        g_wroteTakenOver = false;
+    }
+    const std::wstring path = SessionFilePath();
+    IniFile old;
+    const bool haveOld = old.Load(path);
+    if (!sessionLoaded && !(haveOld && HoldsWaitingTabs(old))) sessionLoaded = true;
+
+    // This process's windows first, then the sections it carries on for others.
+    std::set<std::wstring> names;
+    IniFile ini;
+    const std::wstring owner = SessionOwnerTag();
+    int count = WriteWindows(ini, names, owner);
+    std::set<std::wstring> used = names;
+    if (haveOld) {
+        for (const std::wstring& section : old.SectionNames()) {
+            bool waiting = false;
+            if (!IsWindowSection(section) || !SectionKept(old, section, waiting)) continue;
+            const std::wstring target = L"Window" + std::to_wstring(count++);
+            for (const auto& [key, value] : old.Entries(section)) {
+                ini.SetString(target, key, value);
+                if (!IsTabKey(key)) continue;
+                const std::vector<std::wstring> fields = Split(value, L'|');
+                if (fields.size() >= 2 && !fields[1].empty()) used.insert(Lower(fields[1]));
+            }
+        }
+    }
+    ini.SetInt(kSession, L"Windows", count);
+    sessionSaved = ini.Save(path);
+    if (sessionLoaded) g_wroteTakenOver = true;
+    if (sessionSaved) DeleteUnusedBackups(used);
+}
+
+bool App::SessionHasTabs() {
+    if (sessionLoaded) return false;
+    IniFile ini;
+    if (!ini.Load(SessionFilePath())) return false;
+    return HoldsWaitingTabs(ini);
+}
+
+void App::BackupTick() {
+    if (!TheSettings.RememberUnsaved || !TheSettings.RestoreSession) return;
+    for (Frame* frame : frames) {
+        if (frame->mode == UiMode::Simple) continue;
+        for (Document* doc : frame->OpenDocs()) {
+            if (doc->modified && doc->changeCount != doc->snapshotCount) {
+                SaveSession();
+                return;
+            }
+        }
+    }
+}
+
+// ---- Restoring ----
+
+bool App::LoadSession() { return ::LoadSession(*this); }
+
+bool LoadSession(App& app) {
+    app.sessionLoaded = true;
+    // Whatever this process wrote before is now a session to restore like any other.
+    ++g_generation;
+    g_wroteTakenOver = false;
+    Adopted().clear();
+    IniFile ini;
+    {
+        SessionLock lock;
+        if (!ini.Load(SessionFilePath())) return false;
+    }
+    const int windows = ini.GetInt(kSession, L"Windows", 0);
+    bool restored = false;
+    for (int w = 0; w < windows; ++w) {
+        const std::wstring section = L"Window" + std::to_wstring(w);
+        const std::wstring owner = ini.GetString(section, kOwner, L"");
+        if (!owner.empty() && SessionOwnerLive(owner)) continue;  // a running process shows it
+
+        const std::optional<UiMode> parsed = ParseMode(ini.GetString(section, L"Mode", L""));
+        const UiMode mode = parsed && *parsed != UiMode::Simple ? *parsed : UiMode::Advanced;
+
+        struct Entry {
+            int pane;
+            std::wstring record, disk, invalid;
+        };
+        std::vector<Entry> entries;
+        for (int p = 0; p < 2; ++p) {
+            for (int t = 0;; ++t) {
+                const std::wstring key = Sprintf(L"Pane%d.Tab%d", p, t);
+                if (!ini.Has(section, key)) break;
+                entries.push_back({p, ini.GetString(section, key, L""), ini.GetString(section, key + L".Disk", L""),
+                                   ini.GetString(section, key + L".Invalid", L"")});
+            }
+        }
+        const std::wstring project = ini.GetString(section, L"Project", L"");
+        if (entries.empty() && project.empty()) {
+            Adopted().insert(Lower(owner));
+            continue;
+        }
+
+        int left = 0, top = 0, right = 0, bottom = 0, maximized = 0;
+        if (swscanf(ini.GetString(section, L"Placement", L"").c_str(), L"%d,%d,%d,%d,%d", &left, &top, &right, &bottom,
+                    &maximized) == 5) {
+            ModePlacement& saved = TheSettings.Placements[mode];
+            saved.Rect = {left, top, right, bottom};
+            saved.Maximized = maximized != 0;
+        }
+
+        Frame* frame = app.NewFrame(mode);
+        if (!frame) continue;
+        Adopted().insert(Lower(owner));
+        frame->splitHorizontal = ini.GetBool(section, L"SplitHorizontal", false);
+        frame->splitRatio = std::clamp(ini.GetInt(section, L"SplitRatio", 500), 100, 900);
+        const bool split = ini.GetBool(section, L"Split", false);
+
+        for (const Entry& entry : entries) {
+            const std::vector<std::wstring> fields = Split(entry.record, L'|');
+            if (fields.size() < 12) continue;
+            const Language* language = Languages::Find(ToUtf8(fields[5]));
+            const std::optional<Encoding> encoding = ParseEncoding(fields[3]);
+            const std::wstring& backup = fields[1];
+            Document* doc = nullptr;
+            if (!backup.empty()) {
+                for (const auto& open : OpenDocuments())
+                    if (EqualsNoCase(open->snapshotFile, backup)) doc = open.get();
+            }
+            const std::wstring backupPath = PlainFileName(backup) ? JoinPath(BackupFolder(), backup) : std::wstring();
+            std::string bytes;
+            if (!doc && !backupPath.empty() && FileExists(backupPath) && ReadWholeFile(backupPath, bytes)) {
+                auto made = Document::FromBytes(bytes, language);
+                made->path = fields[0];
+                made->untitledNumber = made->path.empty() ? _wtoi(fields[2].c_str()) : 0;
+                if (encoding) made->encoding = *encoding;
+                made->eolMode = std::clamp(_wtoi(fields[4].c_str()), 0, 2);
+                made->snapshotFile = backup;
+                made->modified = true;
+                made->forceModified = true;
+                if (!entry.invalid.empty()) made->invalidEncoding = ParseEncoding(entry.invalid);
+                if (!made->path.empty()) {
+                    made->RefreshDiskStamp();
+                    unsigned long long time = 0, size = 0;
+                    if (swscanf(entry.disk.c_str(), L"%llu,%llu", &time, &size) == 2) {
+                        made->diskTime.dwHighDateTime = static_cast<DWORD>(time >> 32);
+                        made->diskTime.dwLowDateTime = static_cast<DWORD>(time);
+                        made->diskSize = size;
+                    }
+                }
+                if (fields.size() > 12) ext::RemoteSessionRestore(made.get(), fields[12]);
+                if (made->path.empty()) {
+                    bool taken = made->untitledNumber < 1;
+                    for (const auto& open : OpenDocuments())
+                        if (open->path.empty() && open->untitledNumber == made->untitledNumber) taken = true;
+                    if (taken) made->untitledNumber = app.NextUntitledNumber();
+                }
+                doc = app.AddDoc(std::move(made));
+                Hold(backup);
+            } else if (!doc && !fields[0].empty() && FileExists(fields[0])) {
+                OpenRequest request;
+                request.path = fields[0];
+                request.line = -1;
+                request.column = -1;
+                request.language = language;
+                if (encoding && !IsUnicodeCodePage(encoding->codePage)) {
+                    request.encoding = *encoding;
+                    request.encodingGiven = true;
+                }
+                std::wstring error;
+                doc = app.OpenPath(request, error);
+            }
+            if (!doc) continue;
+
+            if (!doc->readOnly) doc->readOnly = fields[9] == L"1";
+            doc->monitoring = fields[11] == L"1";
+            const int pane = entry.pane == 1 && split ? 1 : 0;
+            if (pane == 1 && !frame->split) frame->SetSplit(true);
+            if (frame->TabIndexOf(pane, doc) >= 0) continue;
+            frame->ShowDoc(doc, false, pane, false);
+            ViewState& state = frame->panes[pane].tabs.back().state;
+            state = ViewState{};
+            state.valid = true;
+            state.selections = {{_wtoi64(fields[6].c_str()), _wtoi64(fields[7].c_str())}};
+            state.firstLine = _wtoi64(fields[8].c_str());
+        }
+
+        if (frame->TabCount() == 0) frame->ShowDoc(app.NewUntitled(), true, -1, true);
+        for (int p = 1; p >= 0; --p) {
+            Frame::Pane& pane = frame->panes[p];
+            if (pane.tabs.empty()) continue;
+            pane.activeTab = -1;
+            const int count = static_cast<int>(pane.tabs.size());
+            frame->ActivateTab(p, std::clamp(ini.GetInt(section, Sprintf(L"Pane%d.Active", p), 0), 0, count - 1), false);
+        }
+        if (ini.GetInt(section, L"ActivePane", 0) == 1 && frame->split && frame->panes[1].activeTab >= 0)
+            frame->ActivateTab(1, frame->panes[1].activeTab, true);
+        else if (frame->panes[0].activeTab >= 0)
+            frame->ActivateTab(0, frame->panes[0].activeTab, true);
+        if (!project.empty() && FileExists(project)) OpenProjectOf(frame, project);
+        frame->Layout();
+        restored = true;
+    }
+    return restored;
+}

@@ -1,0 +1,763 @@
+// The session file and the backups of unsaved documents: the records and names, a save and restore of
+// real windows, damaged session files, the backup timer, what a save deletes, sessions of other
+// processes on the same data folder, and real starts of Orvane.exe killed without a clean exit.
+#define access orvane_io_access
+#include <gtest/gtest.h>
+#include <io.h>
+#undef access
+
+#include "shell/Session.h"
+
+#include <scintilla/Scintilla.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/IniFile.h"
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "base/Theme.h"
+#include "dialogs/Dialogs.h"
+#include "document/Document.h"
+#include "document/Languages.h"
+#include "shell/App.h"
+#include "shell/CommandTable.h"
+#include "shell/Frame.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::Pump;
+using Names = std::vector<std::wstring>;
+
+std::string Read(const std::wstring& path) {
+    std::string bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
+}
+
+std::vector<std::wstring> Files(const std::wstring& folder) {
+    std::vector<std::wstring> out;
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(JoinPath(folder, L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return out;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(found.cFileName);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::wstring TabRecord(const IniFile& ini, int window, const wchar_t* key) {
+    return ini.GetString(L"Window" + std::to_wstring(window), key, L"<none>");
+}
+
+std::wstring Field(const std::wstring& record, size_t index) {
+    const auto fields = Split(record, L'|');
+    return index < fields.size() ? fields[index] : L"<none>";
+}
+
+TEST(SessionNames, BackupNamesAndTabRecords) {
+    Document doc;
+    doc.id = 3;
+    // id x 0x9E3779B1 kept to 32 bits, XOR the tick's low 32 bits.
+    const uint32_t mixed = 3u * 0x9E3779B1u;
+    EXPECT_EQ(BackupName(doc, 0), Sprintf(L"untitled-%08x.txt", mixed));
+    EXPECT_EQ(BackupName(doc, 0x1'0000'00ffull), Sprintf(L"untitled-%08x.txt", mixed ^ 0xffu));
+
+    struct Case {
+        std::wstring path, stem;
+    };
+    const std::wstring long70(70, L'x');
+    std::wstring surrogate(63, L'y');
+    surrogate += L"\U0001F600z";  // the pair takes units 64 and 65
+    const Case cases[] = {
+        {L"C:\\dir\\notes.md", L"notes.md"},
+        {L"C:/dir/other.txt", L"other.txt"},
+        {L"C:\\dir\\" + long70, std::wstring(64, L'x')},
+        {L"C:\\dir\\" + surrogate, std::wstring(63, L'y')},
+    };
+    for (const Case& c : cases) {
+        doc.path = c.path;
+        EXPECT_EQ(BackupName(doc, 0), Sprintf(L"%s-%08x.txt", c.stem.c_str(), mixed)) << c.path;
+    }
+
+    // A record: read-only only when no task holds the document; remote text only for bound documents.
+    doc.path = L"C:\\a.txt";
+    doc.snapshotFile = L"a.txt-0000abcd.txt";
+    doc.untitledNumber = 0;
+    doc.eolMode = 2;
+    doc.language = Languages::Find("cpp");
+    doc.readOnly = true;
+    doc.modified = true;
+    ViewState state;
+    state.selections = {{10, 12}, {20, 21}};
+    state.firstLine = 4;
+    const std::wstring utf8 = EncodingId(Encoding{});
+    EXPECT_EQ(FormatTabRecord(doc, state, true),
+              L"C:\\a.txt|a.txt-0000abcd.txt|0|" + utf8 + L"|2|" + (doc.language ? L"cpp" : L"text") +
+                  L"|10|12|4|1|1|0");
+    doc.locked = true;
+    doc.monitoring = true;
+    EXPECT_EQ(FormatTabRecord(doc, ViewState{}, false),
+              L"C:\\a.txt||0|" + utf8 + L"|2|" + (doc.language ? L"cpp" : L"text") + L"|0|0|0|0|1|1");
+    doc.language = nullptr;
+    EXPECT_EQ(Field(FormatTabRecord(doc, state, false), 5), L"text");
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
+        Languages::Load();
+    }
+    void SetUp() override {
+        ResetSettings();
+        SetThemeName(L"Light");
+        TheSettings.DetectChanges = false;
+        TheApp.noSession = false;
+        TheApp.sessionLoaded = false;
+        TheApp.sessionSaved = true;
+        EnsureFolder(data_.Path());
+        SetSessionFolderForTests(data_.Path());
+        std::string text;
+        for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + " of the file\r\n";
+        for (const wchar_t* name : {L"a.txt", L"b.txt", L"c.cpp", L"d.txt", L"e.txt"})
+            ASSERT_TRUE(WriteWholeFile(files_ / name, text));
+    }
+    void TearDown() override {
+        CloseEverything();
+        // Lets go of the backups this process holds, so that the folder can be removed.
+        SetSessionFolderForTests(data_.Path());
+    }
+
+    // What the end of a run leaves: no window, no document.
+    static void CloseEverything() {
+        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
+        Pump();
+        OpenDocuments().clear();
+        TheApp.nextDocId = 1;
+        TheApp.sessionLoaded = false;
+    }
+
+    Document* Open(const std::wstring& name) {
+        OpenRequest request;
+        request.path = files_ / name;
+        std::wstring error;
+        Document* doc = TheApp.OpenPath(request, error);
+        EXPECT_NE(doc, nullptr) << ToUtf8(error);
+        return doc;
+    }
+
+    // Types at the end of the text of the pane's current document through its editor.
+    static void Type(Frame* frame, int pane, const std::string& text) {
+        EditorView& view = frame->panes[pane].view;
+        view.Call(SCI_DOCUMENTEND);
+        view.Call(SCI_ADDTEXT, text.size(), reinterpret_cast<sptr_t>(text.data()));
+        Pump();
+        ASSERT_TRUE(view.doc && view.doc->modified);
+    }
+
+    static Names TabNames(Frame* frame, int pane) {
+        Names out;
+        for (Frame::Tab& tab : frame->panes[pane].tabs) out.push_back(tab.doc->DisplayName());
+        return out;
+    }
+
+    std::wstring SessionFile() const { return data_ / L"session.ini"; }
+    std::wstring Backup(const std::wstring& name) const { return JoinPath(BackupFolder(), name); }
+
+    testsupport::TempDir data_;
+    testsupport::TempDir files_;
+};
+
+TEST_F(SessionTest, WindowsComeBackAsTheyWereWritten) {
+    // Window 0, Advanced: [a.txt, Untitled 1 untouched, b.txt (changed, active), c.cpp], and in the second
+    // pane (split, side by side at 300) a changed untitled document in LF with windows-1252, active pane.
+    Frame* first = TheApp.NewFrame(UiMode::Advanced);
+    ASSERT_NE(first, nullptr);
+    Document* a = Open(L"a.txt");
+    Document* b = Open(L"b.txt");
+    Document* c = Open(L"c.cpp");
+    first->ShowDoc(a, true, 0, false);
+    first->ShowDoc(TheApp.NewUntitled(), true, 0, false);
+    first->ShowDoc(b, true, 0, false);
+    first->ShowDoc(c, true, 0, false);
+    first->ActivateTab(0, 2, false);
+    Type(first, 0, "changed b\r\n");
+    first->panes[0].view.SetSel(5, 9);
+    first->SetSplit(true);
+    first->splitHorizontal = true;
+    first->splitRatio = 300;
+    Document* fresh = TheApp.NewUntitled();
+    fresh->encoding = *ParseEncoding(L"windows-1252");
+    first->ShowDoc(fresh, true, 1, false);
+    fresh->eolMode = 2;
+    first->panes[1].view.Call(SCI_SETEOLMODE, 2);
+    Type(first, 1, "fresh one\ntwo");
+    ASSERT_EQ(first->activePane, 1);
+
+    // Window 1, Expert: a read-only followed file. Window 2, Simple: never part of the session.
+    Frame* second = TheApp.NewFrame(UiMode::Expert);
+    ASSERT_NE(second, nullptr);
+    Document* d = Open(L"d.txt");
+    d->readOnly = true;
+    d->monitoring = true;
+    second->ShowDoc(d, true, 0, false);
+    Frame* simple = TheApp.NewFrame(UiMode::Simple);
+    ASSERT_NE(simple, nullptr);
+    simple->ShowDoc(Open(L"e.txt"), true, 0, false);
+    Pump();
+
+    TheApp.sessionLoaded = true;
+    TheApp.SaveSession();
+    ASSERT_TRUE(TheApp.sessionSaved);
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(SessionFile()));
+    EXPECT_EQ(ini.GetInt(L"Session", L"Windows", 0), 2);
+    EXPECT_EQ(ini.SectionNames(), (Names{L"Window0", L"Window1", L"Session"}));
+    EXPECT_EQ(TabRecord(ini, 0, L"Mode"), L"Advanced");
+    EXPECT_EQ(TabRecord(ini, 1, L"Mode"), L"Expert");
+    EXPECT_EQ(TabRecord(ini, 0, L"Split"), L"1");
+    EXPECT_EQ(TabRecord(ini, 0, L"SplitHorizontal"), L"1");
+    EXPECT_EQ(TabRecord(ini, 0, L"SplitRatio"), L"300");
+    EXPECT_EQ(TabRecord(ini, 0, L"ActivePane"), L"1");
+    EXPECT_EQ(TabRecord(ini, 0, L"Owner"), SessionOwnerTag());
+    // The untouched untitled tab is not written, so b.txt is the second written tab.
+    EXPECT_EQ(TabRecord(ini, 0, L"Pane0.Active"), L"1");
+    EXPECT_TRUE(EqualsNoCase(Field(TabRecord(ini, 0, L"Pane0.Tab0"), 0), a->path));
+    EXPECT_EQ(Field(TabRecord(ini, 0, L"Pane0.Tab0"), 1), L"");
+    const std::wstring bRecord = TabRecord(ini, 0, L"Pane0.Tab1");
+    EXPECT_TRUE(EqualsNoCase(Field(bRecord, 0), b->path));
+    EXPECT_EQ(Field(bRecord, 1), b->snapshotFile);
+    EXPECT_EQ(Field(bRecord, 6), L"5");
+    EXPECT_EQ(Field(bRecord, 7), L"9");
+    EXPECT_EQ(Field(bRecord, 10), L"1");
+    EXPECT_EQ(TabRecord(ini, 0, L"Pane0.Tab1.Disk"),
+              Sprintf(L"%llu,%llu",
+                      (static_cast<unsigned long long>(b->diskTime.dwHighDateTime) << 32) | b->diskTime.dwLowDateTime,
+                      static_cast<unsigned long long>(b->diskSize)));
+    EXPECT_EQ(TabRecord(ini, 0, L"Pane0.Tab3"), L"<none>");
+    EXPECT_EQ(Field(TabRecord(ini, 0, L"Pane1.Tab0"), 1), fresh->snapshotFile);
+    EXPECT_EQ(TabRecord(ini, 1, L"Pane0.Tab0"), FormatTabRecord(*d, second->panes[0].tabs[0].state, false));
+    // The backups hold the texts in UTF-8 with the documents' own line ends.
+    EXPECT_EQ(Read(Backup(fresh->snapshotFile)), "fresh one\ntwo");
+    EXPECT_EQ(Read(Backup(b->snapshotFile)), Read(b->path) + "changed b\r\n");
+    const std::wstring freshBackup = fresh->snapshotFile;
+
+    // The next run.
+    CloseEverything();
+    ASSERT_TRUE(TheApp.LoadSession());
+    ASSERT_EQ(TheApp.frames.size(), 2u);
+    Frame* one = TheApp.frames[0];
+    Frame* two = TheApp.frames[1];
+    EXPECT_EQ(one->mode, UiMode::Advanced);
+    EXPECT_EQ(two->mode, UiMode::Expert);
+    EXPECT_TRUE(one->split);
+    EXPECT_TRUE(one->splitHorizontal);
+    EXPECT_EQ(one->splitRatio, 300);
+    EXPECT_EQ(TabNames(one, 0), (Names{L"a.txt", L"b.txt", L"c.cpp"}));
+    EXPECT_EQ(TabNames(one, 1), (Names{L"Untitled 2"}));
+    EXPECT_EQ(one->activePane, 1);
+    EXPECT_EQ(one->panes[0].activeTab, 1);
+
+    Document* b2 = one->panes[0].tabs[1].doc;
+    EXPECT_TRUE(b2->modified);
+    EXPECT_EQ(b2->Utf8Text(), Read(files_ / L"b.txt") + "changed b\r\n");
+    EXPECT_FALSE(b2->ChangedOnDisk());
+    EXPECT_EQ(one->panes[0].view.Call(SCI_GETANCHOR), 5);
+    EXPECT_EQ(one->panes[0].view.Call(SCI_GETCURRENTPOS), 9);
+    EXPECT_FALSE(one->panes[0].tabs[0].doc->modified);
+
+    Document* fresh2 = one->panes[1].tabs[0].doc;
+    EXPECT_TRUE(fresh2->path.empty());
+    EXPECT_EQ(fresh2->untitledNumber, 2);
+    EXPECT_EQ(fresh2->Utf8Text(), "fresh one\ntwo");
+    EXPECT_EQ(fresh2->eolMode, 2);
+    EXPECT_EQ(fresh2->encoding, *ParseEncoding(L"windows-1252"));
+    EXPECT_TRUE(fresh2->modified);
+    EXPECT_EQ(fresh2->snapshotFile, freshBackup);
+
+    ASSERT_EQ(TabNames(two, 0), (Names{L"d.txt"}));
+    EXPECT_TRUE(two->panes[0].tabs[0].doc->readOnly);
+    EXPECT_TRUE(two->panes[0].tabs[0].doc->monitoring);
+    // The windows' places went to the stored placements of their modes.
+    EXPECT_FALSE(IsRectEmpty(&TheSettings.Placements[UiMode::Advanced].Rect));
+
+    // Saving again keeps the restored backups; a saved document's backup goes at the next save.
+    std::wstring error;
+    ASSERT_TRUE(b2->Save(b2->path, error)) << ToUtf8(error);
+    const std::wstring bBackup = b2->snapshotFile;
+    TheApp.SaveSession();
+    EXPECT_FALSE(FileExists(Backup(bBackup)));
+    EXPECT_TRUE(FileExists(Backup(freshBackup)));
+}
+
+TEST_F(SessionTest, DamagedSessionFilesRestoreWhatTheyCan) {
+    // A file outside the backup folder that a crafted record points at.
+    ASSERT_TRUE(WriteWholeFile(data_ / L"secret.txt", "not for the editor"));
+    EnsureFolder(BackupFolder());
+    ASSERT_TRUE(WriteWholeFile(Backup(L"kept-00000001.txt"), "kept text"));
+    const std::wstring a = files_ / L"a.txt";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool restored;
+        Names tabs;      // of the first window's first pane
+        int ratio = 500;
+    };
+    const std::string utf8 = ToUtf8(EncodingId(Encoding{}));
+    const std::string aPath = ToUtf8(a);
+    const Case cases[] = {
+        {"empty", "", false, {}},
+        {"binary", std::string("\0\xff\xfe[\x01\x02=\x03", 10), false, {}},
+        {"no windows", "[Session]\r\nWindows=0\r\n", false, {}},
+        {"negative count", "[Session]\r\nWindows=-3\r\n", false, {}},
+        {"count without sections", "[Session]\r\nWindows=1000\r\n", false, {}},
+        {"short record",
+         "[Window0]\r\nPane0.Tab0=" + aPath + "|x|0\r\n[Session]\r\nWindows=1\r\n", true, {L"Untitled 1"}},
+        {"gone file and gone backup",
+         "[Window0]\r\nPane0.Tab0=C:\\gone\\x.txt|gone-1.txt|0|utf-8|0|text|0|0|0|0|1|0\r\n"
+         "[Session]\r\nWindows=1\r\n",
+         true, {L"Untitled 1"}},
+        {"backup outside the folder",
+         "[Window0]\r\nPane0.Tab0=|..\\secret.txt|4|utf-8|0|text|0|0|0|0|1|0\r\n"
+         "Pane0.Tab1=|C:" + ToUtf8(data_ / L"secret.txt").substr(2) + "|5|utf-8|0|text|0|0|0|0|1|0\r\n"
+         "[Session]\r\nWindows=1\r\n",
+         true, {L"Untitled 1"}},
+        {"wild numbers",
+         "[Window0]\r\nMode=nonsense\r\nPlacement=1,2,x\r\nSplitRatio=50\r\nPane0.Active=99\r\n"
+         "Pane0.Tab0=" + aPath + "||-7|bogus|9|nolang|-5|99999999999999999999|abc|2|0|1\r\n"
+         "Pane0.Tab1=|kept-00000001.txt|0|" + utf8 + "|77|text|3|3|0|0|1|0\r\n"
+         "[Session]\r\nWindows=1\r\n",
+         true, {L"a.txt", L"Untitled 1"}, 100},
+        {"ratio above the range", "[Window0]\r\nSplitRatio=1000\r\nPane0.Tab0=" + aPath +
+                                      "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=1\r\n",
+         true, {L"a.txt"}, 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteWholeFile(SessionFile(), c.text));
+        EXPECT_EQ(TheApp.LoadSession(), c.restored);
+        EXPECT_TRUE(TheApp.sessionLoaded);
+        if (c.restored) {
+            ASSERT_EQ(TheApp.frames.size(), 1u);
+            Frame* frame = TheApp.frames[0];
+            EXPECT_EQ(frame->mode, UiMode::Advanced);
+            EXPECT_EQ(TabNames(frame, 0), c.tabs);
+            EXPECT_EQ(frame->splitRatio, c.ratio);
+            for (const auto& doc : OpenDocuments()) EXPECT_NE(doc->Utf8Text(), "not for the editor");
+            EXPECT_GE(frame->panes[0].activeTab, 0);
+        } else {
+            EXPECT_TRUE(TheApp.frames.empty());
+        }
+        CloseEverything();
+    }
+}
+
+TEST_F(SessionTest, TheTimerBacksUpChangedDocumentsOnly) {
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Document* doc = TheApp.NewUntitled();
+    frame->ShowDoc(doc, true, 0, false);
+    TheApp.sessionLoaded = true;
+
+    TheApp.BackupTick();  // nothing changed: nothing written
+    EXPECT_FALSE(FileExists(SessionFile()));
+    Type(frame, 0, "first");
+    TheApp.BackupTick();
+    ASSERT_FALSE(doc->snapshotFile.empty());
+    EXPECT_EQ(Read(Backup(doc->snapshotFile)), "first");
+    EXPECT_EQ(doc->snapshotCount, doc->changeCount);
+
+    // An unchanged document is not written again; a changed one is.
+    ASSERT_TRUE(DeleteFileW(SessionFile().c_str()));
+    TheApp.BackupTick();
+    EXPECT_FALSE(FileExists(SessionFile()));
+    Type(frame, 0, " second");
+    TheApp.BackupTick();
+    EXPECT_EQ(Read(Backup(doc->snapshotFile)), "first second");
+
+    // With either setting off the timer does nothing.
+    for (bool* setting : {&TheSettings.RememberUnsaved, &TheSettings.RestoreSession}) {
+        *setting = false;
+        Type(frame, 0, "!");
+        TheApp.BackupTick();
+        EXPECT_EQ(Read(Backup(doc->snapshotFile)), "first second") << (setting == &TheSettings.RestoreSession);
+        *setting = true;
+    }
+    TheApp.BackupTick();
+    EXPECT_EQ(Read(Backup(doc->snapshotFile)), "first second!!");
+
+    // Without RememberUnsaved a changed untitled document is not written at all.
+    TheSettings.RememberUnsaved = false;
+    TheApp.SaveSession();
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(SessionFile()));
+    EXPECT_EQ(TabRecord(ini, 0, L"Pane0.Tab0"), L"<none>");
+    TheSettings.RememberUnsaved = true;
+
+    // Only Simple windows: the session file is left as it was.
+    DestroyWindow(frame->hwnd);
+    Pump();
+    Frame* simple = TheApp.NewFrame(UiMode::Simple);
+    ASSERT_NE(simple, nullptr);
+    simple->ShowDoc(TheApp.NewUntitled(), true, 0, false);
+    Type(simple, 0, "simple");
+    const std::string before = Read(SessionFile());
+    TheApp.BackupTick();
+    TheApp.SaveSession();
+    EXPECT_EQ(Read(SessionFile()), before);
+}
+
+TEST_F(SessionTest, ASaveDeletesOnlyBackupsNobodyNeeds) {
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Document* doc = TheApp.NewUntitled();
+    frame->ShowDoc(doc, true, 0, false);
+    Type(frame, 0, "mine");
+    EnsureFolder(BackupFolder());
+    ASSERT_TRUE(WriteWholeFile(Backup(L"stray-00000001.txt"), "stray"));
+    ASSERT_TRUE(WriteWholeFile(Backup(L"notes.dat"), "not a backup"));
+    // A backup that another running process holds (as every process holds its own).
+    ASSERT_TRUE(WriteWholeFile(Backup(L"other-00000002.txt"), "another process's text"));
+    HANDLE held = CreateFileW(Backup(L"other-00000002.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    TheApp.sessionLoaded = true;
+    TheApp.SaveSession();
+    ASSERT_TRUE(TheApp.sessionSaved);
+    EXPECT_EQ(Files(BackupFolder()), (Names{L"notes.dat", L"other-00000002.txt", doc->snapshotFile}));
+    CloseHandle(held);
+    TheApp.SaveSession();
+    EXPECT_EQ(Files(BackupFolder()), (Names{L"notes.dat", doc->snapshotFile}));
+
+    // A failed write of the session file deletes nothing.
+    ASSERT_TRUE(WriteWholeFile(Backup(L"stray-00000003.txt"), "stray"));
+    ASSERT_TRUE(CreateDirectoryW((SessionFile() + L".tmp").c_str(), nullptr));
+    TheApp.SaveSession();
+    EXPECT_FALSE(TheApp.sessionSaved);
+    EXPECT_TRUE(FileExists(Backup(L"stray-00000003.txt")));
+    RemoveDirectoryW((SessionFile() + L".tmp").c_str());
+
+    // Closing a document that is no longer changed deletes its backup at once.
+    const std::wstring name = doc->snapshotFile;
+    std::wstring error;
+    ASSERT_TRUE(doc->Save(files_ / L"saved.txt", error));
+    frame->CloseDoc(doc, false);
+    EXPECT_FALSE(FileExists(Backup(name)));
+}
+
+// An earlier run's session that this run did not restore (a start in Simple mode, or with -nosession)
+// stays as it is; this run's unsaved documents are still backed up and written beside it.
+TEST_F(SessionTest, AnUnrestoredSessionStaysAndNewWorkIsStillBackedUp) {
+    EnsureFolder(BackupFolder());
+    ASSERT_TRUE(WriteWholeFile(Backup(L"untitled-0badcafe.txt"), "earlier run"));
+    const std::string earlier =
+        "[Window0]\r\nMode=Advanced\r\nPane0.Active=0\r\n"
+        "Pane0.Tab0=|untitled-0badcafe.txt|1|utf-8|0|text|0|0|0|0|1|0\r\n"
+        "[Session]\r\nWindows=1\r\n";
+    ASSERT_TRUE(WriteWholeFile(SessionFile(), earlier));
+    EXPECT_TRUE(TheApp.SessionHasTabs());
+
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Document* doc = TheApp.NewUntitled();
+    frame->ShowDoc(doc, true, 0, false);
+    Type(frame, 0, "this run");
+    TheApp.BackupTick();
+    EXPECT_FALSE(TheApp.sessionLoaded);
+    ASSERT_TRUE(TheApp.sessionSaved);
+    ASSERT_FALSE(doc->snapshotFile.empty());
+    EXPECT_EQ(Read(Backup(doc->snapshotFile)), "this run");
+    EXPECT_EQ(Read(Backup(L"untitled-0badcafe.txt")), "earlier run");
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(SessionFile()));
+    EXPECT_EQ(ini.GetInt(L"Session", L"Windows", 0), 2);
+    EXPECT_EQ(Field(TabRecord(ini, 0, L"Pane0.Tab0"), 1), doc->snapshotFile);
+    EXPECT_EQ(TabRecord(ini, 1, L"Pane0.Tab0"), L"|untitled-0badcafe.txt|1|utf-8|0|text|0|0|0|0|1|0");
+    // The next tick, after more typing, still leaves the earlier session alone.
+    Type(frame, 0, " and more");
+    TheApp.BackupTick();
+    ASSERT_TRUE(ini.Load(SessionFile()));
+    EXPECT_EQ(ini.GetInt(L"Session", L"Windows", 0), 2);
+    EXPECT_TRUE(TheApp.SessionHasTabs());
+
+    // A later start restores both.
+    CloseEverything();
+    ASSERT_TRUE(TheApp.LoadSession());
+    ASSERT_EQ(TheApp.frames.size(), 2u);
+    std::vector<std::string> texts;
+    for (Frame* f : TheApp.frames) texts.push_back(f->panes[0].tabs.at(0).doc->Utf8Text());
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"earlier run", "this run and more"}));
+    // Once restored, they are this run's windows: a save writes each once.
+    TheApp.SaveSession();
+    ASSERT_TRUE(ini.Load(SessionFile()));
+    EXPECT_EQ(ini.GetInt(L"Session", L"Windows", 0), 2);
+}
+
+// Sections written by another process that still runs are carried on by saves and never restored here;
+// once that process ended they are restored like any session.
+TEST_F(SessionTest, SectionsOfARunningProcessAreLeftToIt) {
+    const std::wstring helper = JoinPath(testsupport::TestBinFolder(), L"sleeper.exe");
+    std::wstring command = L"\"" + helper + L"\" 20000";
+    STARTUPINFOW si{sizeof(si)};
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(helper.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    FILETIME created{}, exited{}, kernel{}, user{};
+    ASSERT_TRUE(GetProcessTimes(pi.hProcess, &created, &exited, &kernel, &user));
+    const std::wstring owner =
+        Sprintf(L"%lu-%016llx-0", pi.dwProcessId,
+                (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime);
+    EXPECT_TRUE(SessionOwnerLive(owner));
+    EXPECT_FALSE(SessionOwnerLive(L"garbage"));
+    EXPECT_TRUE(SessionOwnerLive(SessionOwnerTag()));
+
+    EnsureFolder(BackupFolder());
+    ASSERT_TRUE(WriteWholeFile(Backup(L"untitled-00000aaa.txt"), "the other process's text"));
+    ASSERT_TRUE(WriteWholeFile(SessionFile(), "[Window0]\r\nMode=Expert\r\n"
+                                              "Pane0.Tab0=|untitled-00000aaa.txt|1|utf-8|0|text|0|0|0|0|1|0\r\nOwner=" +
+                                                  ToUtf8(owner) + "\r\n[Session]\r\nWindows=1\r\n"));
+    EXPECT_FALSE(TheApp.LoadSession());
+    EXPECT_TRUE(TheApp.frames.empty());
+
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    frame->ShowDoc(TheApp.NewUntitled(), true, 0, false);
+    Type(frame, 0, "mine");
+    TheApp.BackupTick();
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(SessionFile()));
+    EXPECT_EQ(ini.GetInt(L"Session", L"Windows", 0), 2);
+    EXPECT_EQ(TabRecord(ini, 1, L"Owner"), owner);
+    EXPECT_TRUE(FileExists(Backup(L"untitled-00000aaa.txt")));
+
+    // The other process ends; the next start takes its window over, and this one's.
+    TerminateProcess(pi.hProcess, 0);
+    WaitForSingleObject(pi.hProcess, 5000);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    EXPECT_FALSE(SessionOwnerLive(owner));
+    CloseEverything();
+    ASSERT_TRUE(TheApp.LoadSession());
+    ASSERT_EQ(TheApp.frames.size(), 2u);
+    EXPECT_EQ(TheApp.frames[0]->panes[0].tabs.at(0).doc->Utf8Text(), "mine");
+    EXPECT_EQ(TheApp.frames[1]->mode, UiMode::Expert);
+    Document* taken = TheApp.frames[1]->panes[0].tabs.at(0).doc;
+    EXPECT_EQ(taken->Utf8Text(), "the other process's text");
+    EXPECT_EQ(taken->DisplayName(), L"Untitled 2");  // number 1 was taken by the first window's document
+}
+
+
+// ---- Real starts of Orvane.exe, ended without a clean exit ----
+
+struct Child {
+    PROCESS_INFORMATION pi{};
+    ~Child() { Kill(); }
+    bool Start(const std::wstring& exe, const std::wstring& args, const std::wstring& folder) {
+        std::wstring command = L"\"" + exe + L"\" " + args;
+        STARTUPINFOW si{sizeof(si)};
+        return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
+                              &pi) != FALSE;
+    }
+    void Kill() {
+        if (!pi.hProcess) return;
+        TerminateProcess(pi.hProcess, 9);
+        WaitForSingleObject(pi.hProcess, 10000);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        pi = {};
+    }
+};
+
+std::wstring WindowText(HWND window) {
+    wchar_t buffer[1024] = {};
+    GetWindowTextW(window, buffer, 1024);
+    return buffer;
+}
+
+struct TopWindows {
+    DWORD process;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTop(HWND window, LPARAM param) {
+    auto* top = reinterpret_cast<TopWindows*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t cls[64] = {};
+    GetClassNameW(window, cls, 64);
+    if (owner == top->process && std::wstring(cls) == L"OrvaneFrame" && IsWindowVisible(window))
+        top->found.push_back(window);
+    return TRUE;
+}
+
+// The visible main windows of a process, waiting up to 20 s for at least the given number.
+std::vector<HWND> MainWindows(const Child& child, size_t atLeast) {
+    TopWindows top{child.pi.dwProcessId, {}};
+    for (ULONGLONG end = GetTickCount64() + 20000; GetTickCount64() < end; Sleep(50)) {
+        top.found.clear();
+        EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&top));
+        if (top.found.size() >= atLeast) break;
+    }
+    return top.found;
+}
+
+BOOL CALLBACK FindEditor(HWND window, LPARAM param) {
+    wchar_t cls[32] = {};
+    GetClassNameW(window, cls, 32);
+    if (std::wstring(cls) == L"Scintilla" && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(param) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The editor that shows the window's current document.
+HWND EditorOf(HWND frame) {
+    HWND editor = nullptr;
+    EnumChildWindows(frame, FindEditor, reinterpret_cast<LPARAM>(&editor));
+    return editor;
+}
+
+void TypeInto(HWND frame, const std::wstring& text) {
+    HWND editor = EditorOf(frame);
+    ASSERT_NE(editor, nullptr);
+    SendMessageW(editor, SCI_DOCUMENTEND, 0, 0);
+    for (wchar_t ch : text) SendMessageW(editor, WM_CHAR, ch, 0);
+}
+
+std::wstring EditorText(HWND frame) {
+    HWND editor = EditorOf(frame);
+    if (!editor) return L"<no editor>";
+    wchar_t buffer[4096] = {};
+    SendMessageW(editor, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer));
+    return buffer;
+}
+
+// Waits until the title says the text: the window's current document changed to what was asked.
+bool WaitForTitle(HWND frame, const std::wstring& title) {
+    for (ULONGLONG end = GetTickCount64() + 10000; GetTickCount64() < end; Sleep(50))
+        if (WindowText(frame) == title) return true;
+    return false;
+}
+
+// The backup texts the session file refers to, once it refers to the given number of them.
+std::vector<std::string> WaitForBackups(const std::wstring& folder, size_t count) {
+    std::vector<std::string> texts;
+    for (ULONGLONG end = GetTickCount64() + 15000; GetTickCount64() < end; Sleep(100)) {
+        texts.clear();
+        IniFile ini;
+        if (!ini.Load(JoinPath(folder, L"session.ini"))) continue;
+        for (const std::wstring& section : ini.SectionNames())
+            for (const auto& [key, value] : ini.Entries(section)) {
+                const std::wstring backup = Field(value, 1);
+                if (key.find(L".Tab") == std::wstring::npos || key.find(L".Disk") != std::wstring::npos ||
+                    backup.empty() || backup == L"<none>")
+                    continue;
+                texts.push_back(Read(JoinPath(folder, L"backup\\" + backup)));
+            }
+        if (texts.size() >= count) break;
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// A portable copy of the program in a folder of its own, backing up every 2 seconds and starting in
+// Advanced mode, with a file to change.
+class KilledRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::wstring built = JoinPath(testsupport::TestBinFolder(), L"..\\bin\\Orvane.exe");
+        ASSERT_TRUE(FileExists(built)) << "Orvane.exe is built with the tests";
+        exe_ = folder_ / L"Orvane.exe";
+        ASSERT_TRUE(CopyFileW(built.c_str(), exe_.c_str(), FALSE));
+        ASSERT_TRUE(WriteWholeFile(folder_ / L"portable", ""));
+        ASSERT_TRUE(WriteWholeFile(folder_ / L"Orvane.ini",
+                                   "[Windows]\r\nBackupInterval=2\r\nStartupMode=1\r\n[Update]\r\nAutomatic=0\r\n"));
+        ASSERT_TRUE(WriteWholeFile(folder_ / L"kept.cpp", "int main() {}\r\n"));
+    }
+    // Every start is "-multi": the test must never hand over to an instance of another test.
+    bool Start(Child& child, const std::wstring& args = L"") { return child.Start(exe_, L"-multi " + args, folder_.Path()); }
+
+    testsupport::TempDir folder_;
+    std::wstring exe_;
+};
+
+TEST_F(KilledRunTest, UnsavedWorkComesBackAfterTheProcessWasKilled) {
+    Child first;
+    ASSERT_TRUE(Start(first, L"kept.cpp"));
+    std::vector<HWND> windows = MainWindows(first, 1);
+    ASSERT_EQ(windows.size(), 1u);
+    HWND frame = windows[0];
+    ASSERT_TRUE(WaitForTitle(frame, L"kept.cpp - Orvane"));
+    TypeInto(frame, L"// more");
+    ASSERT_TRUE(WaitForTitle(frame, L"*kept.cpp - Orvane"));
+    PostMessageW(frame, WM_COMMAND, cmd::FileNew, 0);
+    ASSERT_TRUE(WaitForTitle(frame, L"Untitled 1 - Orvane"));
+    TypeInto(frame, L"never saved");
+    ASSERT_TRUE(WaitForTitle(frame, L"*Untitled 1 - Orvane"));
+    EXPECT_EQ(WaitForBackups(folder_.Path(), 2),
+              (std::vector<std::string>{"int main() {}\r\n// more", "never saved"}));
+    first.Kill();
+
+    Child second;
+    ASSERT_TRUE(Start(second));
+    windows = MainWindows(second, 1);
+    ASSERT_EQ(windows.size(), 1u);
+    frame = windows[0];
+    ASSERT_TRUE(WaitForTitle(frame, L"*Untitled 1 - Orvane"));
+    EXPECT_EQ(EditorText(frame), L"never saved");
+    PostMessageW(frame, WM_COMMAND, cmd::WindowNextTab, 0);
+    ASSERT_TRUE(WaitForTitle(frame, L"*kept.cpp - Orvane"));
+    EXPECT_EQ(EditorText(frame), L"int main() {}\r\n// more");
+    // The file on disk was never touched.
+    EXPECT_EQ(Read(folder_ / L"kept.cpp"), "int main() {}\r\n");
+}
+
+TEST_F(KilledRunTest, TwoProcessesOnOneDataFolderKeepEachOthersWork) {
+    Child first;
+    ASSERT_TRUE(Start(first));
+    std::vector<HWND> windows = MainWindows(first, 1);
+    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_TRUE(WaitForTitle(windows[0], L"Untitled 1 - Orvane"));
+    TypeInto(windows[0], L"from the first");
+    ASSERT_EQ(WaitForBackups(folder_.Path(), 1), (std::vector<std::string>{"from the first"}));
+
+    // The second process does not take the first one's window over, and its saves keep its backup.
+    Child second;
+    ASSERT_TRUE(Start(second));
+    windows = MainWindows(second, 1);
+    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_TRUE(WaitForTitle(windows[0], L"Untitled 1 - Orvane"));
+    TypeInto(windows[0], L"from the second");
+    EXPECT_EQ(WaitForBackups(folder_.Path(), 2), (std::vector<std::string>{"from the first", "from the second"}));
+    // A save of the first process now, with the second one's backup in the folder, keeps it too.
+    TypeInto(MainWindows(first, 1).at(0), L" again");
+    for (ULONGLONG end = GetTickCount64() + 15000; GetTickCount64() < end; Sleep(100))
+        if (WaitForBackups(folder_.Path(), 2).at(0) == "from the first again") break;
+    EXPECT_EQ(WaitForBackups(folder_.Path(), 2), (std::vector<std::string>{"from the first again", "from the second"}));
+    EXPECT_EQ(Files(JoinPath(folder_.Path(), L"backup")).size(), 2u);
+    first.Kill();
+    second.Kill();
+
+    Child third;
+    ASSERT_TRUE(Start(third));
+    windows = MainWindows(third, 2);
+    ASSERT_EQ(windows.size(), 2u);
+    std::vector<std::wstring> texts;
+    for (HWND window : windows) {
+        for (ULONGLONG end = GetTickCount64() + 10000; GetTickCount64() < end; Sleep(50))
+            if (WindowText(window).rfind(L"*Untitled ", 0) == 0) break;
+        EXPECT_EQ(WindowText(window).substr(0, 10), L"*Untitled ");
+        texts.push_back(EditorText(window));
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"from the first again", L"from the second"}));
+}
+
+}  // namespace
