@@ -60,7 +60,11 @@ protected:
 
     static std::string Lines(int count) {
         std::string text;
-        for (int i = 0; i < count; ++i) text += (i ? "\n" : "") + std::string("line ") + std::to_string(i);
+        for (int i = 0; i < count; ++i) {
+            if (i) text += '\n';
+            text += "line ";
+            text += std::to_string(i);
+        }
         return text;
     }
 

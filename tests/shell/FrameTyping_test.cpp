@@ -93,8 +93,8 @@ protected:
     static std::string Marked(Frame* frame) {
         EditorView& view = View(frame);
         std::string text = view.Text();
-        text.insert(static_cast<size_t>(view.Call(SCI_GETCURRENTPOS)), "|");
-        return text;
+        const auto caret = static_cast<size_t>(view.Call(SCI_GETCURRENTPOS));
+        return text.substr(0, caret) + '|' + text.substr(caret);
     }
 };
 
