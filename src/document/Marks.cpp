@@ -62,6 +62,18 @@ void EolNote::Clear() {
     text.clear();
 }
 
+void EolNote::Show(EditorView& view, int64_t atLine, std::string_view note) {
+    Clear();
+    if (!view.doc || !view.hwnd || atLine < 0 || atLine >= view.Call(SCI_GETLINECOUNT)) return;
+    std::string fitted = view.FitAfterLine(atLine, note);
+    if (fitted.empty()) return;
+    view.Call(SCI_EOLANNOTATIONSETTEXT, static_cast<uptr_t>(atLine), reinterpret_cast<sptr_t>(fitted.c_str()));
+    view.Call(SCI_EOLANNOTATIONSETSTYLE, static_cast<uptr_t>(atLine), kNoteStyle);
+    docId = view.doc->id;
+    line = atLine;
+    text = std::move(fitted);
+}
+
 namespace marks {
 
 void AddHoverProvider(HoverProvider provider) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct EolNote {
 
     // Removes the note from its document (when that is still open) and empties the slot.
     void Clear();
+    // Moves the slot's note to a line of the document the view shows: the text, shortened to fit
+    // after the line's end, in the note style. Nothing is shown when not even a part of it fits.
+    void Show(EditorView& view, int64_t atLine, std::string_view note);
 };
 
 namespace marks {

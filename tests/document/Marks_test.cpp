@@ -360,6 +360,39 @@ TEST_F(HoverTest, WhatLiesUnderAPoint) {
     EXPECT_FALSE(marks::HoverAt(frame_, 0, x0, YOf(0), -1).onNote);
 }
 
+TEST_F(HoverTest, ANoteShownThroughASlotMovesWithItAndGoesWithClear) {
+    EolNote slot;
+    slot.Show(View(), 1, "changed by Ann");
+    EXPECT_EQ(NotesOf(doc_), (std::map<int64_t, std::string>{{1, "changed by Ann"}}));
+    EXPECT_EQ(View().Call(SCI_EOLANNOTATIONGETSTYLE, 1), 253);
+    EXPECT_EQ(slot.docId, doc_->id);
+    EXPECT_EQ(slot.line, 1);
+    EXPECT_EQ(slot.text, "changed by Ann");
+
+    // Another line: the earlier note goes. A line past the end shows nothing.
+    slot.Show(View(), 2, "by Bob");
+    EXPECT_EQ(NotesOf(doc_), (std::map<int64_t, std::string>{{2, "by Bob"}}));
+    slot.Show(View(), 9, "nowhere");
+    EXPECT_TRUE(NotesOf(doc_).empty());
+    EXPECT_EQ(slot.docId, 0);
+
+    // A note longer than the room after the line is shortened with "...".
+    const std::string longNote(2000, 'x');
+    slot.Show(View(), 0, longNote);
+    ASSERT_EQ(slot.line, 0);
+    EXPECT_LT(slot.text.size(), longNote.size());
+    EXPECT_EQ(slot.text.substr(slot.text.size() - 3), "...");
+    EXPECT_EQ(NotesOf(doc_).at(0), slot.text);
+
+    // Two slots keep their own notes.
+    EolNote other;
+    other.Show(View(), 2, "diagnostic");
+    slot.Clear();
+    EXPECT_EQ(NotesOf(doc_), (std::map<int64_t, std::string>{{2, "diagnostic"}}));
+    other.Clear();
+    EXPECT_TRUE(NotesOf(doc_).empty());
+}
+
 TEST_F(HoverTest, TheFirstProviderWithAnAnswerIsShown) {
     std::vector<std::string> asked;
     std::vector<marks::Hover> seen;
