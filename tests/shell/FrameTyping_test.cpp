@@ -14,6 +14,7 @@
 #include "base/Theme.h"
 #include "document/Document.h"
 #include "document/Languages.h"
+#include "large/LargeFile.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 #include "shell/FrameTyping.h"
@@ -430,6 +431,33 @@ TEST_F(FrameTypingTest, BracesNextToTheCaretAreMatched) {
     view.Call(SCI_GOTOPOS, 0);
     Pump();
     EXPECT_EQ(view.Call(SCI_GETHIGHLIGHTGUIDE), 0);
+}
+
+TEST_F(FrameTypingTest, ZoomWidensTheLineNumbersAndLargeFilesIgnoreEdits) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Document* doc = Show(frame, "text", "one\ntwo|");
+    EditorView& view = View(frame);
+    const sptr_t width = view.Call(SCI_GETMARGINWIDTHN, EditorView::kMarginLineNumbers);
+    view.Call(SCI_SETZOOM, 8);
+    Pump();
+    EXPECT_GT(view.Call(SCI_GETMARGINWIDTHN, EditorView::kMarginLineNumbers), width);
+    view.Call(SCI_SETZOOM, 0);
+    Pump();
+    EXPECT_EQ(view.Call(SCI_GETMARGINWIDTHN, EditorView::kMarginLineNumbers), width);
+
+    // A document in large-file mode: its edits are not counted, and a try to change it while it is
+    // read-only says why.
+    doc->largeFile = std::make_unique<LargeFile>();
+    const int64_t changes = doc->changeCount;
+    Type(frame, "x");
+    EXPECT_EQ(doc->changeCount, changes);
+    view.Call(SCI_SETREADONLY, 1);
+    Type(frame, "y");
+    EXPECT_EQ(frame->noticeText,
+              L"Large-file mode is read-only. File > Edit Whole File loads the file for editing.");
+    view.Call(SCI_SETREADONLY, 0);
+    doc->largeFile.reset();
 }
 
 }  // namespace
