@@ -151,6 +151,11 @@ TEST_F(FrameTypingTest, BracketsAndQuotesCloseOnlyWhereTheyShould) {
         Type(frame, c.keys);
         EXPECT_EQ(Marked(frame), c.after);
     }
+    // A document without any language closes single quotes (only Normal Text and Markdown do not).
+    Document* doc = Show(frame, "text", "|");
+    doc->language = nullptr;
+    Type(frame, "'");
+    EXPECT_EQ(Marked(frame), "'|'");
 }
 
 TEST_F(FrameTypingTest, NewLinesTakeTheIndentationAndOneStepMoreAfterAnOpener) {
