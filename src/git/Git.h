@@ -1,12 +1,15 @@
 // The Git integration, as the main window and the documents see it. Until it exists no document
 // has Git state and the hooks do nothing.
 #pragma once
+#include <windows.h>
+
 #include <optional>
 
 #include "document/Encoding.h"
 
 class Frame;
 class Document;
+struct EolNote;
 
 // A document's Git state (held by the document through a shared pointer).
 struct GitState {
@@ -27,4 +30,8 @@ void GitUpdate(Frame* frame);
 namespace git {
 // Queues a refresh of the document's HEAD comparison.
 void RequestDiff(Document* doc, bool now);
+// The Git worker's message-only window; null while Git has not started.
+HWND WorkerWindow();
+// The window's slot for the caret line's last-change note.
+EolNote& LastChangeNote(Frame* frame);
 }  // namespace git

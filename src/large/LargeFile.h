@@ -8,6 +8,8 @@
 
 class Document;
 class Frame;
+class EditorView;
+struct HWND__;
 struct tagMSG;
 
 class LargeFile {
@@ -38,8 +40,16 @@ public:
     static bool Blocked(Frame* frame, int id);
     static bool Command(Frame* frame, int id);
     static void RefreshBar(Frame* frame, int pane);
+    // The message-only window of the large-file workers (null while there are none); 0x8001 posted
+    // to it with wParam the pane and lParam the Frame asks to page in more of the file.
+    static HWND__* HostWindow();
+    // Whether the view's visible lines are close to an end of the loaded window of the file.
+    static bool NearEdge(EditorView& view);
     // The main loop's keys and clicks for a large-file view; true when used.
     static bool PreTranslate(const tagMSG& msg);
+
+    bool refilling = false;      // busy refilling its loaded window
+    bool pageRequested = false;  // a page request was posted to the host window and not yet handled
 
 private:
     int64_t knownLines_ = 0;

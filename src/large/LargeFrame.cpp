@@ -11,4 +11,8 @@ bool LargeFile::GoToLine(Frame*, long long, unsigned long long) { return false; 
 bool LargeFile::Blocked(Frame*, int) { return false; }
 bool LargeFile::Command(Frame*, int) { return false; }
 void LargeFile::RefreshBar(Frame*, int) {}
+
+HWND__* LargeFile::HostWindow() { return nullptr; }
+
+bool LargeFile::NearEdge(EditorView&) { return false; }
 bool LargeFile::PreTranslate(const MSG&) { return false; }

@@ -210,6 +210,13 @@ public:
     bool QueryClose(bool exiting);
     int PaneOfView(HWND view);
     void OnEditorNotify(int pane, SCNotification* notification);
+    // Editing help for a character typed into the pane's view (indentation, closing brackets,
+    // quotes and tags, completion).
+    void OnCharAdded(int pane, int ch);
+    // After the pane's caret, text or scroll changed (updated: SC_UPDATE_* flags).
+    void OnCaretOrScroll(int pane, int updated);
+    void OnViewUpdated(int pane, int updated);
+    void OnTextModified(int pane, const SCNotification& notification);
     void CheckDisk(Document* only);
     // Reads the document's file again (with the encoding when given), keeping every view in place;
     // with ask, unsaved changes are asked about first.

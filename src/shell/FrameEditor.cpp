@@ -1,16 +1,31 @@
-// What a window does with its editors' notifications, files dropped on it and changes on disk: the
-// least that keeps the tabs, the title and the status bar true to the documents.
+// What a window does with its editors' notifications: the modified state and change counter of
+// the documents, the refreshes after caret moves and edits, and the hand-over of edits, caret moves
+// and mouse rests to the features that follow them. Also its checks of changes on disk.
 #include <windows.h>
 #include <shellapi.h>
+
+#include <algorithm>
 
 #include <scintilla/Scintilla.h>
 
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
+#include "document/Marks.h"
+#include "git/Git.h"
+#include "large/LargeFile.h"
+#include "lsp/Lsp.h"
+#include "markdown/Preview.h"
+#include "panels/PanelHost.h"
 #include "remote/Remote.h"
+#include "scripting/Scripting.h"
+#include "search/Filter.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
+
+namespace {
+constexpr int kBookmarkMarker = 20;
+}  // namespace
 
 int Frame::PaneOfView(HWND view) {
     if (!view) return -1;
@@ -20,32 +35,131 @@ int Frame::PaneOfView(HWND view) {
 }
 
 void Frame::OnEditorNotify(int pane, SCNotification* n) {
-    Pane& p = panes[pane];
-    Document* doc = p.view.doc;
+    if (pane < 0 || pane > 1 || !n) return;
+    EditorView& view = panes[pane].view;
+    Document* doc = view.doc;
     switch (n->nmhdr.code) {
-        case SCN_FOCUSIN: FocusPane(pane); break;
-        case SCN_UPDATEUI:
-        case SCN_ZOOM:
-            if (pane == activePane) {
-                UpdateStatus();
-                UpdateToolBar();
-            }
-            break;
-        case SCN_MODIFIED:
-            if (doc && (n->modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) ++doc->changeCount;
-            break;
-        case SCN_SAVEPOINTLEFT:
+        case SCN_CHARADDED: OnCharAdded(pane, n->ch); break;
         case SCN_SAVEPOINTREACHED:
+        case SCN_SAVEPOINTLEFT:
             if (doc) {
-                const bool modified = n->nmhdr.code == SCN_SAVEPOINTLEFT;
+                // Undoing back to the save point leaves a forced-modified document modified; a
+                // virtual document never counts as modified.
+                const bool modified =
+                    (n->nmhdr.code == SCN_SAVEPOINTLEFT || doc->forceModified) && !doc->isVirtual;
                 if (doc->modified != modified) {
                     doc->modified = modified;
                     TheApp.RefreshDoc(doc);
                 }
             }
+            UpdateToolBar();
             break;
+        case SCN_MODIFYATTEMPTRO:
+            if (doc && doc->largeFile)
+                Notify(Tr(L"Large-file mode is read-only. File > Edit Whole File loads the file for editing."), 5000);
+            break;
+        case SCN_UPDATEUI: OnCaretOrScroll(pane, n->updated); break;
+        case SCN_MODIFIED: OnTextModified(pane, *n); break;
+        case SCN_MACRORECORD: RecordMacroMessage(n->message, n->wParam, n->lParam); break;
+        case SCN_MARGINCLICK:
+            if (n->margin == EditorView::kMarginSymbols) {
+                const auto line = static_cast<uptr_t>(view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(n->position)));
+                if (view.Call(SCI_MARKERGET, line) & (1 << kBookmarkMarker))
+                    view.Call(SCI_MARKERDELETE, line, kBookmarkMarker);
+                else
+                    view.Call(SCI_MARKERADD, line, kBookmarkMarker);
+            }
+            break;
+        case SCN_DWELLSTART: marks::DwellStart(this, pane, n->x, n->y, n->position); break;
+        case SCN_DWELLEND: marks::DwellEnd(&view); break;
+        case SCN_ZOOM:
+            view.UpdateLineNumberWidth();
+            view.DefineGitMarkers();
+            view.DefineDiagnosticMarks();
+            UpdateStatus();
+            if (pane == activePane) {
+                if (Preview* preview = preview::For(this, false); preview && preview->shown && preview->shown->Ready())
+                    preview->ApplyZoom();
+                ext::GitOnUpdateUI(this);
+                ext::LspCaretMoved(this);
+            }
+            break;
+        case SCN_AUTOCSELECTION: ext::LspCompletionChosen(view, *n); break;
+        case SCN_FOCUSIN: FocusPane(pane); break;
         default: break;
     }
+}
+
+void Frame::OnCaretOrScroll(int pane, int updated) {
+    EditorView& view = panes[pane].view;
+    Document* doc = view.doc;
+    const bool caretTextOrScroll = (updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION | SC_UPDATE_V_SCROLL)) != 0;
+
+    // Large-file paging: ask the host for more of the file when the view nears an end of what is loaded.
+    if (doc && doc->largeFile) {
+        LargeFile::RefreshBar(this, pane);
+        LargeFile& model = *doc->largeFile;
+        if (!model.refilling && !model.pageRequested && caretTextOrScroll && LargeFile::NearEdge(view)) {
+            // Marked pending only when there is a host to clear the mark again.
+            if (HWND host = LargeFile::HostWindow()) {
+                model.pageRequested = true;
+                PostMessageW(host, 0x8001, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(this));
+            }
+        }
+    }
+
+    if (caretTextOrScroll) {
+        FilterBar* bar = FilterBar::For(this, pane, false);
+        if (bar && bar->shown) bar->PostUpdate((updated & SC_UPDATE_SELECTION) != 0);
+    }
+
+    if (pane != activePane) return;
+    UpdateStatus();
+    OnViewUpdated(pane, updated);
+
+    // Git's note for the caret line follows the caret after a short pause.
+    if (HWND gitWindow = git::WorkerWindow();
+        gitWindow && TheSettings.Blame && (updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION))) {
+        Document* active = ActiveDoc();
+        if (active && active->git) {
+            EolNote& slot = git::LastChangeNote(this);
+            const int64_t line = panes[activePane].view.SingleCaretLine();
+            if (slot.seenDocId != active->id || slot.seenLine != line) {
+                slot.seenDocId = active->id;
+                slot.seenLine = line;
+                slot.Clear();
+                SetTimer(gitWindow, slot.timer, 150, nullptr);
+            }
+        }
+    }
+    ext::LspOnUpdateUI(this, updated);
+}
+
+void Frame::OnTextModified(int pane, const SCNotification& n) {
+    EditorView& view = panes[pane].view;
+    Document* doc = view.doc;
+    if (doc && doc->largeFile) return;
+    if (!(n.modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+    if (doc) {
+        ++doc->changeCount;
+        if (pane == activePane && panelHost)
+            panelHost->ForEachPanel([doc](Panel& panel) {
+                if (panel.hwnd && IsWindowVisible(panel.hwnd)) panel.DocumentModified(doc);
+            });
+        preview::DocModified(this, doc);
+        filter::OnModified(this, doc, n);
+        if (doc->git && doc->git->hasHead) {
+            view.CancelCallTip();
+            if (HWND gitWindow = git::WorkerWindow()) {
+                const int64_t bytes = view.Call(SCI_GETLENGTH);
+                const UINT delay = static_cast<UINT>(std::min<int64_t>(bytes / 2000 + 150, 2000));
+                SetTimer(gitWindow, static_cast<UINT_PTR>(doc->id) + 4096, delay, nullptr);
+            }
+        }
+        ext::LspDocModified(view, doc, n);
+    }
+    if (n.linesAdded != 0) view.UpdateLineNumberWidth();
+    if (pane == activePane) UpdateToolBar();
 }
 
 void Frame::CheckDisk(Document*) {}

@@ -1,0 +1,3 @@
+#include "panels/Clips.h"
+
+bool ExpandClipAtCaret(Frame*, EditorView&) { return false; }

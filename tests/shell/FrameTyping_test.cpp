@@ -1,0 +1,468 @@
+// Typing into a real window's editor under Wine: indentation of new lines, closing brackets, quotes
+// and markup tags, and what the window does with its editor's notifications (modified state, change
+// counter, bookmark clicks, status texts).
+#define access orvane_io_access
+#include <gtest/gtest.h>
+#undef access
+
+#include <scintilla/Scintilla.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Settings.h"
+#include "base/Theme.h"
+#include "document/Document.h"
+#include "document/Languages.h"
+#include "large/LargeFile.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
+#include "shell/FrameTyping.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::Pump;
+
+class FrameTypingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
+        Languages::Load();
+    }
+
+    void SetUp() override {
+        ResetSettings();
+        SetThemeName(L"Light");
+        TheSettings.DetectChanges = false;
+        TheSettings.RestoreSession = false;
+        TheSettings.UseTabs = false;
+        TheSettings.TabWidth = 4;
+        for (ModeLayout& layout : TheSettings.Layouts) {
+            layout.AutoCloseBrackets = true;
+            layout.AutoCloseTags = true;
+            layout.AutoComplete = false;
+        }
+        LastAutoClosePosition() = -1;
+    }
+
+    void TearDown() override {
+        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
+        Pump();
+        OpenDocuments().clear();
+        TheApp.nextDocId = 1;
+    }
+
+    Frame* NewFrame(UiMode mode) {
+        Frame* frame = TheApp.NewFrame(mode);
+        EXPECT_NE(frame, nullptr);
+        return frame;
+    }
+
+    // A new untitled document in the window with the language (by id) and LF line ends, holding the
+    // text; "|" in it marks the caret.
+    Document* Show(Frame* frame, const char* language, const std::string& marked) {
+        Document* doc = TheApp.NewUntitled();
+        frame->ShowDoc(doc, true, -1, false);
+        frame->SetLanguage(doc, Languages::Find(language));
+        EditorView& view = View(frame);
+        view.Call(SCI_SETEOLMODE, SC_EOL_LF);
+        std::string text = marked;
+        const size_t caret = text.find('|');
+        if (caret != std::string::npos) text.erase(caret, 1);
+        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
+        view.Call(SCI_GOTOPOS, caret == std::string::npos ? text.size() : caret);
+        Pump();
+        return doc;
+    }
+
+    static EditorView& View(Frame* frame) { return frame->panes[frame->activePane].view; }
+
+    // Types the keys: "\n" is Enter, anything else a character.
+    static void Type(Frame* frame, const std::string& keys) {
+        HWND editor = View(frame).hwnd;
+        for (char c : keys) {
+            if (c == '\n')
+                SendMessageW(editor, SCI_NEWLINE, 0, 0);
+            else
+                SendMessageW(editor, WM_CHAR, static_cast<unsigned char>(c), 0);
+        }
+        Pump();
+    }
+
+    // The text with "|" at the caret.
+    static std::string Marked(Frame* frame) {
+        EditorView& view = View(frame);
+        std::string text = view.Text();
+        const auto caret = static_cast<size_t>(view.Call(SCI_GETCURRENTPOS));
+        return text.substr(0, caret) + '|' + text.substr(caret);
+    }
+};
+
+struct TypingCase {
+    const char* language;
+    const char* before;  // "|" marks the caret
+    const char* keys;
+    const char* after;
+};
+
+void PrintTo(const TypingCase& c, std::ostream* os) {
+    *os << c.language << " \"" << c.before << "\" + \"" << c.keys << "\"";
+}
+
+TEST_F(FrameTypingTest, BracketsAndQuotesCloseOnlyWhereTheyShould) {
+    const TypingCase cases[] = {
+        // Pairs close before the end, blanks and closing punctuation, not before a word.
+        {"cpp", "|", "(", "(|)"},
+        {"cpp", "| x", "(", "(|) x"},
+        {"cpp", "|;", "[", "[|];"},
+        {"cpp", "|)", "{", "{|})"},
+        {"cpp", "|x", "(", "(|x"},
+        // Typing the closing character right after it was added steps over it.
+        {"cpp", "|", "()", "()|"},
+        {"cpp", "|", "[]", "[]|"},
+        {"cpp", "|", "\"\"", "\"\"|"},
+        // ...but only right after: a closing character typed later goes in.
+        {"cpp", "|", "(a)", "(a)|)"},
+        {"cpp", "|)", ")", ")|)"},
+        // Quotes: not after a word character or a backslash, not before a word character.
+        {"cpp", "|", "\"", "\"|\""},
+        {"cpp", "a|", "\"", "a\"|"},
+        {"cpp", "\\|", "\"", "\\\"|"},
+        {"cpp", "|a", "\"", "\"|a"},
+        {"cpp", "x = |", "'", "x = '|'"},
+        {"cpp", "don|", "'", "don'|"},
+        // Single quotes never close in Normal Text or Markdown; backticks only in some languages.
+        {"text", "|", "'", "'|"},
+        {"markdown", "|", "'", "'|"},
+        {"text", "|", "`", "`|"},
+        {"cpp", "|", "`", "`|"},
+        {"javascript", "|", "`", "`|`"},
+        {"go", "|", "`", "`|`"},
+        {"markdown", "|", "`", "`|`"},
+        {"text", "|", "(", "(|)"},
+    };
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    for (const TypingCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c));
+        LastAutoClosePosition() = -1;
+        Show(frame, c.language, c.before);
+        Type(frame, c.keys);
+        EXPECT_EQ(Marked(frame), c.after);
+    }
+    // A document without any language closes single quotes (only Normal Text and Markdown do not).
+    Document* doc = Show(frame, "text", "|");
+    doc->language = nullptr;
+    Type(frame, "'");
+    EXPECT_EQ(Marked(frame), "'|'");
+}
+
+TEST_F(FrameTypingTest, NewLinesTakeTheIndentationAndOneStepMoreAfterAnOpener) {
+    const TypingCase cases[] = {
+        {"cpp", "    x;|", "\n", "    x;\n    |"},
+        {"cpp", "int f() {|", "\n", "int f() {\n    |"},
+        {"cpp", "  call(|", "\n", "  call(\n      |"},
+        {"cpp", "a = [  |", "\n", "a = [  \n    |"},
+        // Between an opening and a closing bracket the closer moves to a line of its own.
+        {"cpp", "  f() {|}", "\n", "  f() {\n      |\n  }"},
+        {"cpp", "x = [|]", "\n", "x = [\n    |\n]"},
+        // A colon opens a block only in Python, GDScript and YAML.
+        {"python", "if x:|", "\n", "if x:\n    |"},
+        {"gdscript", "func f():|", "\n", "func f():\n    |"},
+        {"yaml", "key:|", "\n", "key:\n    |"},
+        {"cpp", "label:|", "\n", "label:\n|"},
+        // Lisp's parentheses do not.
+        {"lisp", "(defun f (|", "\n", "(defun f (\n|"},
+        {"lisp", "(let [|", "\n", "(let [\n    |"},
+        // The first line and blank lines give nothing to follow.
+        {"cpp", "|", "\n", "\n|"},
+        {"cpp", "  {\n|", "\n", "  {\n\n|"},
+    };
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    for (const TypingCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c));
+        Show(frame, c.language, c.before);
+        Type(frame, c.keys);
+        EXPECT_EQ(Marked(frame), c.after);
+    }
+}
+
+TEST_F(FrameTypingTest, IndentationFollowsTheLineEndModeAndTheSettings) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    // CR LF: the split of a bracket pair uses the document's line end.
+    Show(frame, "cpp", "f() {|}");
+    View(frame).Call(SCI_SETEOLMODE, SC_EOL_CRLF);
+    Type(frame, "\n");
+    EXPECT_EQ(Marked(frame), "f() {\r\n    |\r\n}");
+    // CR only: the CR completes the line break.
+    Show(frame, "cpp", "  {|");
+    View(frame).Call(SCI_SETEOLMODE, SC_EOL_CR);
+    Type(frame, "\n");
+    EXPECT_EQ(Marked(frame), "  {\r      |");
+
+    // Tabs when the document indents with tabs.
+    TheSettings.UseTabs = true;
+    Show(frame, "cpp", "\t{|");
+    View(frame).Call(SCI_SETUSETABS, 1);
+    Type(frame, "\n");
+    EXPECT_EQ(Marked(frame), "\t{\n\t\t|");
+    TheSettings.UseTabs = false;
+
+    // Without automatic indentation a new line starts at column 0.
+    TheSettings.AutoIndent = false;
+    Show(frame, "cpp", "    f() {|");
+    Type(frame, "\n");
+    EXPECT_EQ(Marked(frame), "    f() {\n|");
+}
+
+TEST_F(FrameTypingTest, SimpleModeKeepsIndentationButAddsNothingElse) {
+    Frame* frame = NewFrame(UiMode::Simple);
+    ASSERT_NE(frame, nullptr);
+    Show(frame, "cpp", "    f() {|");
+    Type(frame, "\n");
+    EXPECT_EQ(Marked(frame), "    f() {\n    |");
+    Show(frame, "cpp", "|");
+    Type(frame, "(\"'[{");
+    EXPECT_EQ(Marked(frame), "(\"'[{|");
+    Show(frame, "html", "<div|");
+    Type(frame, ">");
+    EXPECT_EQ(Marked(frame), "<div>|");
+}
+
+TEST_F(FrameTypingTest, FinishedOpeningTagsGetTheirEndTag) {
+    const TypingCase cases[] = {
+        {"html", "<div class=\"a\"|", ">", "<div class=\"a\">|</div>"},
+        {"html", "<p>text <span|", ">", "<p>text <span>|</span>"},
+        {"html", "<my-el.x_1|", ">", "<my-el.x_1>|</my-el.x_1>"},
+        {"html", "<\xC3\xA9lan|", ">", "<\xC3\xA9lan>|</\xC3\xA9lan>"},
+        // Void elements in any case, self-closing tags, end tags, declarations and empty names.
+        {"html", "<br|", ">", "<br>|"},
+        {"html", "<IMG src=x|", ">", "<IMG src=x>|"},
+        {"html", "<Wbr|", ">", "<Wbr>|"},
+        {"html", "<div/|", ">", "<div/>|"},
+        {"html", "</div|", ">", "</div>|"},
+        {"html", "<!DOCTYPE html|", ">", "<!DOCTYPE html>|"},
+        {"html", "<?php echo 1 ?|", ">", "<?php echo 1 ?>|"},
+        {"html", "<|", ">", "<>|"},
+        {"html", "< div|", ">", "< div>|"},
+        {"html", "no tag|", ">", "no tag>|"},
+        // Only the caret's line counts.
+        {"html", "<div\nclass=\"a\"|", ">", "<div\nclass=\"a\">|"},
+        // XML has no void elements; names keep their prefix.
+        {"xml", "<br|", ">", "<br>|</br>"},
+        {"xml", "<ns:item a='1'|", ">", "<ns:item a='1'>|</ns:item>"},
+        {"xml", "<item/|", ">", "<item/>|"},
+        // Other languages never close tags.
+        {"cpp", "<div|", ">", "<div>|"},
+        {"markdown", "<div|", ">", "<div>|"},
+    };
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    for (const TypingCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c));
+        Show(frame, c.language, c.before);
+        Type(frame, c.keys);
+        EXPECT_EQ(Marked(frame), c.after);
+    }
+    // Turned off, nothing is added.
+    TheSettings.Layouts[UiMode::Advanced].AutoCloseTags = false;
+    Show(frame, "html", "<div|");
+    Type(frame, ">");
+    EXPECT_EQ(Marked(frame), "<div>|");
+    // Only the last 512 bytes before the caret are searched for the tag's start.
+    TheSettings.Layouts[UiMode::Advanced].AutoCloseTags = true;
+    Show(frame, "html", "<div " + std::string(600, 'a') + "|");
+    Type(frame, ">");
+    EXPECT_EQ(Marked(frame), "<div " + std::string(600, 'a') + ">|");
+}
+
+TEST_F(FrameTypingTest, TurnedOffOrWithSeveralSelectionsTypingAddsNothing) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    TheSettings.Layouts[UiMode::Advanced].AutoCloseBrackets = false;
+    Show(frame, "cpp", "|");
+    Type(frame, "(\"");
+    EXPECT_EQ(Marked(frame), "(\"|");
+    TheSettings.Layouts[UiMode::Advanced].AutoCloseBrackets = true;
+
+    // Two carets: the character goes in at both, with nothing closed and no indentation.
+    Show(frame, "cpp", "  a {\n  b {");
+    EditorView& view = View(frame);
+    view.Call(SCI_SETSELECTION, 5, 5);
+    view.Call(SCI_ADDSELECTION, 11, 11);
+    Type(frame, "(");
+    EXPECT_EQ(view.Text(), "  a {(\n  b {(");
+    Type(frame, "\n");
+    EXPECT_EQ(view.Text(), "  a {(\n\n  b {(\n");
+}
+
+TEST_F(FrameTypingTest, TabStillIndentsWhenNoClipExpands) {
+    Frame* frame = NewFrame(UiMode::Expert);
+    ASSERT_NE(frame, nullptr);
+    Show(frame, "cpp", "for|");
+    HWND editor = View(frame).hwnd;
+    SendMessageW(editor, WM_KEYDOWN, VK_TAB, 0);
+    SendMessageW(editor, WM_KEYUP, VK_TAB, 0);
+    Pump();
+    EXPECT_EQ(Marked(frame), "for |");
+}
+
+// The notification as the editor would send it to its window.
+void SendNotification(Frame* frame, int pane, unsigned code, int margin, Sci_Position position) {
+    SCNotification n{};
+    n.nmhdr.hwndFrom = frame->panes[pane].view.hwnd;
+    n.nmhdr.idFrom = static_cast<UINT_PTR>(100 + pane);
+    n.nmhdr.code = code;
+    n.margin = margin;
+    n.position = position;
+    SendMessageW(frame->hwnd, WM_NOTIFY, n.nmhdr.idFrom, reinterpret_cast<LPARAM>(&n));
+}
+
+TEST_F(FrameTypingTest, ClicksInTheBookmarkMarginToggleTheBookmark) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Show(frame, "text", "one\ntwo\nthree");
+    EditorView& view = View(frame);
+    // Only the bookmark's bit: the change history marks the lines of the new text too.
+    auto bookmarks = [&](int line) { return view.Call(SCI_MARKERGET, line) & (1 << 20); };
+    const Sci_Position lineTwo = view.Call(SCI_POSITIONFROMLINE, 1) + 2;
+    SendNotification(frame, 0, SCN_MARGINCLICK, EditorView::kMarginSymbols, lineTwo);
+    EXPECT_EQ(bookmarks(1), 1 << 20);
+    EXPECT_EQ(bookmarks(0), 0);
+    // Another margin changes nothing; a second click removes it.
+    SendNotification(frame, 0, SCN_MARGINCLICK, EditorView::kMarginFold, lineTwo);
+    EXPECT_EQ(bookmarks(1), 1 << 20);
+    SendNotification(frame, 0, SCN_MARGINCLICK, EditorView::kMarginSymbols, lineTwo);
+    EXPECT_EQ(bookmarks(1), 0);
+    // A notification from a window that is not one of the editors is not taken for one.
+    SCNotification foreign{};
+    foreign.nmhdr.hwndFrom = frame->statusBar.hwnd;
+    foreign.nmhdr.code = SCN_MARGINCLICK;
+    foreign.margin = EditorView::kMarginSymbols;
+    SendMessageW(frame->hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&foreign));
+    EXPECT_EQ(bookmarks(0), 0);
+
+    // A real click in the margin beside the third line.
+    const int x = static_cast<int>(view.Call(SCI_GETMARGINWIDTHN, EditorView::kMarginLineNumbers)) + 1;
+    const int y = static_cast<int>(view.Call(SCI_POINTYFROMPOSITION, 0, view.Call(SCI_POSITIONFROMLINE, 2))) + 2;
+    ASSERT_GT(view.Call(SCI_GETMARGINWIDTHN, EditorView::kMarginSymbols), 1);
+    SendMessageW(view.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(view.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    Pump();
+    EXPECT_EQ(bookmarks(2), 1 << 20);
+    EXPECT_EQ(bookmarks(1), 0);
+}
+
+std::wstring Title(Frame* frame) {
+    wchar_t text[512] = {};
+    GetWindowTextW(frame->hwnd, text, 512);
+    return text;
+}
+
+TEST_F(FrameTypingTest, TheModifiedStateFollowsTheSavePoint) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Document* doc = Show(frame, "text", "abc|");
+    EditorView& view = View(frame);
+    view.Call(SCI_EMPTYUNDOBUFFER);
+    view.Call(SCI_SETSAVEPOINT);
+    Pump();
+    EXPECT_FALSE(doc->modified);
+    EXPECT_EQ(Title(frame).rfind(L"*", 0), std::wstring::npos);
+
+    const int64_t changes = doc->changeCount;
+    Type(frame, "de");
+    EXPECT_TRUE(doc->modified);
+    EXPECT_EQ(Title(frame).rfind(L"*", 0), 0u);
+    EXPECT_EQ(doc->changeCount, changes + 2);
+
+    // Undoing back to the save point clears it; undo counts as an edit too.
+    view.Call(SCI_UNDO);
+    Pump();
+    EXPECT_FALSE(doc->modified);
+    EXPECT_EQ(Title(frame).rfind(L"*", 0), std::wstring::npos);
+    EXPECT_GT(doc->changeCount, changes + 2);
+
+    // ...unless the document is forced modified.
+    Type(frame, "x");
+    doc->forceModified = true;
+    view.Call(SCI_UNDO);
+    Pump();
+    EXPECT_TRUE(doc->modified);
+    EXPECT_EQ(Title(frame).rfind(L"*", 0), 0u);
+    doc->forceModified = false;
+
+    // A virtual document is never modified.
+    Document* shown = Show(frame, "text", "|");
+    shown->isVirtual = true;
+    View(frame).Call(SCI_SETSAVEPOINT);
+    Type(frame, "q");
+    EXPECT_FALSE(shown->modified);
+}
+
+TEST_F(FrameTypingTest, CaretMovesAndEditsRefreshTheStatusBar) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Show(frame, "text", "|");
+    auto position = [&] {
+        for (const StatusBar::Part& part : frame->statusBar.parts)
+            if (part.kind == kStatusPosition) return part.text;
+        return std::wstring();
+    };
+    const std::wstring start = position();
+    Type(frame, "ab\ncd");
+    const std::wstring typed = position();
+    EXPECT_NE(typed, start);
+    EXPECT_NE(typed.find(L"2"), std::wstring::npos) << std::string(typed.begin(), typed.end());
+    View(frame).Call(SCI_GOTOPOS, 0);
+    Pump();
+    EXPECT_EQ(position(), start);
+}
+
+TEST_F(FrameTypingTest, BracesNextToTheCaretAreMatched) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Show(frame, "cpp", "if (x) {\n    y;\n    }|");
+    EditorView& view = View(frame);
+    view.Call(SCI_SETINDENTATIONGUIDES, SC_IV_LOOKBOTH);
+    // After the closing brace: its partner sits in column 7, the brace itself in column 4.
+    Type(frame, " ");
+    view.Call(SCI_GOTOPOS, view.Call(SCI_GETLENGTH) - 1);
+    Pump();
+    EXPECT_EQ(view.Call(SCI_GETHIGHLIGHTGUIDE), 4);
+    view.Call(SCI_GOTOPOS, 0);
+    Pump();
+    EXPECT_EQ(view.Call(SCI_GETHIGHLIGHTGUIDE), 0);
+}
+
+TEST_F(FrameTypingTest, ZoomWidensTheLineNumbersAndLargeFilesIgnoreEdits) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Document* doc = Show(frame, "text", "one\ntwo|");
+    EditorView& view = View(frame);
+    const sptr_t width = view.Call(SCI_GETMARGINWIDTHN, EditorView::kMarginLineNumbers);
+    view.Call(SCI_SETZOOM, 8);
+    Pump();
+    EXPECT_GT(view.Call(SCI_GETMARGINWIDTHN, EditorView::kMarginLineNumbers), width);
+    view.Call(SCI_SETZOOM, 0);
+    Pump();
+    EXPECT_EQ(view.Call(SCI_GETMARGINWIDTHN, EditorView::kMarginLineNumbers), width);
+
+    // A document in large-file mode: its edits are not counted, and a try to change it while it is
+    // read-only says why.
+    doc->largeFile = std::make_unique<LargeFile>();
+    const int64_t changes = doc->changeCount;
+    Type(frame, "x");
+    EXPECT_EQ(doc->changeCount, changes);
+    view.Call(SCI_SETREADONLY, 1);
+    Type(frame, "y");
+    EXPECT_EQ(frame->noticeText,
+              L"Large-file mode is read-only. File > Edit Whole File loads the file for editing.");
+    view.Call(SCI_SETREADONLY, 0);
+    doc->largeFile.reset();
+}
+
+}  // namespace
