@@ -37,6 +37,8 @@ public:
     // The commands unavailable while the active document is in large-file mode.
     static bool Blocked(Frame* frame, int id);
     static bool Command(Frame* frame, int id);
+    // Reads a large-file document again from disk, reporting its own errors.
+    static bool Reload(Frame* frame, Document* doc, std::optional<Encoding> encoding);
     static void RefreshBar(Frame* frame, int pane);
     // The main loop's keys and clicks for a large-file view; true when used.
     static bool PreTranslate(const tagMSG& msg);

@@ -10,5 +10,6 @@ bool LargeFile::StatusFields(Frame*, std::wstring&, std::wstring&) { return fals
 bool LargeFile::GoToLine(Frame*, long long, unsigned long long) { return false; }
 bool LargeFile::Blocked(Frame*, int) { return false; }
 bool LargeFile::Command(Frame*, int) { return false; }
+bool LargeFile::Reload(Frame*, Document*, std::optional<Encoding>) { return false; }
 void LargeFile::RefreshBar(Frame*, int) {}
 bool LargeFile::PreTranslate(const MSG&) { return false; }
