@@ -66,7 +66,10 @@ protected:
             g_q->buttons.push_back(buttons);
             if (g_q->frame) g_q->activeWhenAsked.push_back(g_q->frame->ActiveDoc());
             // A second check while this question is open must not ask anything.
-            if (g_q->checkAgainWhileAsking && g_q->frame) g_q->frame->CheckDisk(nullptr);
+            if (g_q->checkAgainWhileAsking && g_q->frame) {
+                g_q->checkAgainWhileAsking = false;
+                g_q->frame->CheckDisk(nullptr);
+            }
             if (g_q->answers.empty()) return -1;
             const int answer = g_q->answers.front();
             g_q->answers.erase(g_q->answers.begin());
@@ -457,20 +460,29 @@ TEST_F(FrameReloadTest, CloseClosesTheDeletedDocumentsTabsInThisWindowOnly) {
     other->ShowDoc(doc, true, -1, false);
     Pump();
     ASSERT_EQ(frame->TabIndexOf(1, doc), 0);
+    // One with unsaved changes that only this window shows: closing it drops them without a question.
+    frame->FocusPane(0);
+    Document* solo = OpenFile(frame, L"solo.txt", "solo\n");
+    Edit(frame, "unsaved\n");
+    ASSERT_TRUE(solo->modified);
     DeleteFileW(doc->path.c_str());
+    DeleteFileW(solo->path.c_str());
 
-    q_.answers = {1};
+    q_.answers = {1, 1};
     frame->CheckDisk(nullptr);
-    ASSERT_EQ(q_.asked.size(), 1u);
+    ASSERT_EQ(q_.asked.size(), 2u);
+    EXPECT_EQ(q_.asked[1].substr(0, 28), L"solo.txt was deleted or move");
     EXPECT_EQ(q_.saveQuestions, 0);
     EXPECT_FALSE(frame->HasDoc(doc));
+    EXPECT_FALSE(frame->HasDoc(solo));
     ASSERT_TRUE(other->HasDoc(doc));
     EXPECT_EQ(Text(doc), "text\nunsaved\n");
+    for (const auto& open : OpenDocuments()) EXPECT_NE(open.get(), solo);
 
     // The other window was told already: it does not ask again.
     q_.frame = other;
     other->CheckDisk(nullptr);
-    EXPECT_EQ(q_.asked.size(), 1u);
+    EXPECT_EQ(q_.asked.size(), 2u);
 }
 
 // ---- Reload from Disk and reopening ----
