@@ -256,15 +256,23 @@ TEST_F(FrameReloadTest, ATabSwitchChecksTheNewTabAndActivationChecksEveryDocumen
     Rewrite(b->path, "b2\n");
     Rewrite(c->path, "c2\n");
 
+    // The tab switch posts a check of the new tab alone. (Checks of every document that the window's
+    // own activation may have posted meanwhile are left out.)
     q_.answers = {1};
     frame->ActivateTab(0, frame->TabIndexOf(0, b), false);
-    Pump();
+    MSG msg;
+    int posted = 0;
+    while (PeekMessageW(&msg, frame->hwnd, kMsgCheckDisk, kMsgCheckDisk, PM_REMOVE))
+        if (msg.wParam == 1) {
+            ++posted;
+            DispatchMessageW(&msg);
+        }
+    EXPECT_EQ(posted, 1);
     ASSERT_EQ(q_.asked.size(), 1u);
     EXPECT_EQ(q_.asked[0].substr(0, 6), L"b.txt ");
 
     q_.answers = {1, 1};
-    PostMessageW(frame->hwnd, kMsgCheckDisk, 0, 0);
-    Pump();
+    SendMessageW(frame->hwnd, kMsgCheckDisk, 0, 0);
     ASSERT_EQ(q_.asked.size(), 3u);
     EXPECT_EQ(q_.asked[1].substr(0, 6), L"a.txt ");
     EXPECT_EQ(q_.asked[2].substr(0, 6), L"c.txt ");
