@@ -39,6 +39,8 @@ public:
     // The commands unavailable while the active document is in large-file mode.
     static bool Blocked(Frame* frame, int id);
     static bool Command(Frame* frame, int id);
+    // Reads a large-file document again from disk, reporting its own errors.
+    static bool Reload(Frame* frame, Document* doc, std::optional<Encoding> encoding);
     static void RefreshBar(Frame* frame, int pane);
     // The message-only window of the large-file workers (null while there are none); 0x8001 posted
     // to it with wParam the pane and lParam the Frame asks to page in more of the file.

@@ -10,6 +10,7 @@ bool LargeFile::StatusFields(Frame*, std::wstring&, std::wstring&) { return fals
 bool LargeFile::GoToLine(Frame*, long long, unsigned long long) { return false; }
 bool LargeFile::Blocked(Frame*, int) { return false; }
 bool LargeFile::Command(Frame*, int) { return false; }
+bool LargeFile::Reload(Frame*, Document*, std::optional<Encoding>) { return false; }
 void LargeFile::RefreshBar(Frame*, int) {}
 
 HWND__* LargeFile::HostWindow() { return nullptr; }

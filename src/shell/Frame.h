@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -221,6 +222,11 @@ public:
     // Reads the document's file again (with the encoding when given), keeping every view in place;
     // with ask, unsaved changes are asked about first.
     bool ReloadDoc(Document* doc, std::optional<Encoding> forced, bool ask);
+    // Runs the change (a reload of the document's text); when it reports success, every view of
+    // every window that shows the document gets its caret, selection, scroll position and folds back.
+    bool KeepViews(Document* doc, const std::function<bool()>& change);
+    // Puts a file read elsewhere (a server) into the document, keeping every view in place.
+    void ApplyReloaded(Document* doc, DecodedFile& decoded);
     void OnDropFiles(HDROP drop);
     void ShowEditorMenu(HWND window, POINT screen);
 

@@ -162,39 +162,3 @@ void Frame::OnTextModified(int pane, const SCNotification& n) {
     if (pane == activePane) UpdateToolBar();
 }
 
-void Frame::CheckDisk(Document*) {}
-
-bool Frame::ReloadDoc(Document* doc, std::optional<Encoding> forced, bool ask) {
-    if (!doc || (doc->path.empty() && !doc->remote) || doc->largeFile) return false;
-    if (ask && doc->modified) {
-        const std::wstring text = Format(L"Reload {0} from disk?", doc->DisplayName()) + L"\n\n" +
-                                  Tr(L"Your unsaved changes will be lost.");
-        if (MessageBoxW(hwnd, text.c_str(), L"Orvane", MB_OKCANCEL | MB_ICONWARNING) != IDOK) return false;
-    }
-    if (doc->remote) return ext::RemoteReload(this, doc, forced);
-
-    // Every view that shows the document keeps its place.
-    std::vector<std::pair<EditorView*, ViewState>> views;
-    for (Frame* frame : TheApp.frames)
-        for (Pane& pane : frame->panes)
-            if (pane.view.doc == doc && pane.view.hwnd) {
-                views.emplace_back(&pane.view, ViewState{});
-                pane.view.SaveViewState(views.back().second);
-            }
-    std::wstring error;
-    if (!doc->Reload(forced, error)) {
-        std::wstring text = Format(L"Could not reload {0}", doc->DisplayName());
-        if (!error.empty()) text += L"\n\n" + error;
-        MessageBoxW(hwnd, text.c_str(), L"Orvane", MB_OK | MB_ICONERROR);
-        return false;
-    }
-    doc->forceModified = false;
-    for (auto& [view, state] : views) {
-        view->Call(SCI_SETEOLMODE, doc->eolMode);
-        view->RestoreViewState(state);
-        if (doc->monitoring) view->Call(SCI_DOCUMENTEND);
-    }
-    TheApp.RefreshDoc(doc);
-    return true;
-}
-

@@ -1,0 +1,162 @@
+// Reloading documents from disk and noticing when their files change or disappear: Reload from
+// Disk, reopening with another encoding, the questions asked when another program changed or
+// deleted a file, quiet reloads, followed files, and every view keeping its place across a reload.
+#include <windows.h>
+
+#include <scintilla/Scintilla.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "document/Document.h"
+#include "git/Git.h"
+#include "languages/Logs.h"
+#include "large/LargeFile.h"
+#include "lsp/Lsp.h"
+#include "remote/Remote.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
+#include "shell/SaveDialogs.h"
+
+namespace {
+
+// Holds a window's checking-disk flag for the length of one check. The window may be destroyed
+// while one of the check's questions is open; its flag is then left alone.
+class CheckingDisk {
+public:
+    explicit CheckingDisk(Frame* frame) : frame_(frame) { frame_->checkingDisk = true; }
+    ~CheckingDisk() {
+        if (TheApp.HasFrame(frame_)) frame_->checkingDisk = false;
+    }
+    CheckingDisk(const CheckingDisk&) = delete;
+    CheckingDisk& operator=(const CheckingDisk&) = delete;
+
+private:
+    Frame* frame_;
+};
+
+// Whether the path names nothing any more, or a folder where the file was.
+bool FileGone(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether the document is still open: a question's answer (or another window) may have closed it.
+bool StillOpen(const Document* doc) {
+    for (const auto& open : OpenDocuments())
+        if (open.get() == doc) return true;
+    return false;
+}
+
+}  // namespace
+
+bool Frame::ReloadDoc(Document* doc, std::optional<Encoding> forced, bool ask) {
+    if (!doc || (doc->path.empty() && !doc->remote)) return false;
+    if (doc->largeFile) return LargeFile::Reload(this, doc, forced);
+    if (ask && doc->modified) {
+        const int chosen = savedlg::Ask(hwnd, Format(L"Reload {0} from disk?", doc->DisplayName()),
+                                        Tr(L"Your unsaved changes will be lost."), {Tr(L"&Reload")});
+        if (chosen != 0) return false;
+    }
+    if (doc->remote) return ext::RemoteReload(this, doc, forced);
+
+    std::wstring error;
+    if (KeepViews(doc, [&] { return doc->Reload(forced, error); })) return true;
+    savedlg::ShowError(hwnd, Format(L"Could not reload {0}", doc->DisplayName()), error);
+    return false;
+}
+
+bool Frame::KeepViews(Document* doc, const std::function<bool()>& change) {
+    std::vector<std::pair<EditorView*, ViewState>> saved;
+    for (Frame* frame : TheApp.frames)
+        for (Pane& pane : frame->panes)
+            if (pane.view.hwnd && pane.view.doc == doc) {
+                saved.emplace_back(&pane.view, ViewState{});
+                pane.view.SaveViewState(saved.back().second);
+            }
+    if (!change()) return false;
+
+    doc->forceModified = false;
+    for (auto& [view, state] : saved) {
+        view->Call(SCI_SETEOLMODE, static_cast<uptr_t>(doc->eolMode));
+        view->RestoreViewState(state);
+        if (doc->monitoring) view->Call(SCI_DOCUMENTEND);
+    }
+    if (doc->git) {
+        doc->git->diffChangeCount = -1;
+        if (doc->git->headEncoding != doc->encoding) git::RequestDiff(doc, true);
+    }
+    if (doc->lsp && doc->lsp->server && doc->lsp->server->running && doc->lsp->opened &&
+        doc->lsp->sentChangeCount != doc->changeCount)
+        doc->lsp->server->SyncDoc(doc, true);
+    TheApp.RefreshDoc(doc);
+    return true;
+}
+
+void Frame::ApplyReloaded(Document* doc, DecodedFile& decoded) {
+    if (!doc) return;
+    KeepViews(doc, [&] {
+        doc->ApplyDecoded(decoded);
+        return true;
+    });
+}
+
+void Frame::CheckDisk(Document* only) {
+    if (checkingDisk || !TheSettings.DetectChanges) return;
+    ext::RemoteCheck(this);
+    if (!TheApp.HasFrame(this)) return;
+    CheckingDisk guard(this);
+
+    std::vector<Document*> docs;
+    if (only) docs.push_back(only);
+    else docs = OpenDocs();
+
+    for (Document* doc : docs) {
+        // An earlier question may have closed this window or this document.
+        if (!TheApp.HasFrame(this)) return;
+        if (!StillOpen(doc) || !HasDoc(doc)) continue;
+        if (doc->path.empty() || doc->largeFile || !doc->ChangedOnDisk()) continue;
+
+        if (FileGone(doc->path)) {
+            if (doc->goneNoticed) continue;
+            doc->goneNoticed = true;
+            TheApp.RefreshDoc(doc);
+            ActivateDoc(doc);
+            const int chosen =
+                savedlg::Ask(hwnd, Format(L"{0} was deleted or moved.", doc->DisplayName()),
+                             Tr(L"Keep it open in Orvane? You can save it again to recreate the file."),
+                             {Tr(L"&Keep"), Tr(L"&Close")});
+            if (!TheApp.HasFrame(this)) return;
+            if (!StillOpen(doc)) continue;
+            if (chosen == 1) {
+                CloseDoc(doc, false);
+            } else {
+                doc->modified = true;
+                doc->forceModified = true;
+                TheApp.RefreshDoc(doc);
+            }
+            continue;
+        }
+
+        if (doc->monitoring && !doc->modified && logs::AppendTail(this, doc)) continue;
+        if (!doc->modified && (TheSettings.AutoReload || doc->monitoring)) {
+            ReloadDoc(doc, doc->encoding, false);
+            continue;
+        }
+
+        ActivateDoc(doc);
+        const std::wstring content = doc->modified ? Tr(L"Reloading discards your unsaved changes.")
+                                                   : Tr(L"The file has no unsaved changes in Orvane.");
+        const int chosen =
+            savedlg::Ask(hwnd, Format(L"{0} was changed by another program. Reload it?", savedlg::QuestionName(doc)),
+                         content, {Tr(L"&Reload"), Tr(L"&Keep my version")});
+        if (!TheApp.HasFrame(this)) return;
+        if (!StillOpen(doc)) continue;
+        if (chosen == 0) ReloadDoc(doc, doc->encoding, false);
+        else doc->RefreshDiskStamp();
+    }
+}
