@@ -15,6 +15,7 @@
 #include "dialogs/Dialogs.h"
 #include "dialogs/TextDialogs.h"
 #include "document/Document.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -326,6 +327,84 @@ TEST(DialogsTest, AboutNamesTheProductAndVersion) {
     ASSERT_TRUE(RunAnswered([] { dialogs::About(nullptr); }, IDOK, shown));
     EXPECT_EQ(shown.caption, L"Orvane");
     EXPECT_TRUE(HasText(shown, dialogs::AboutTitle()));
+}
+
+// The first child (at any depth) of the class for which `accept` is true.
+HWND FindChild(HWND dialog, const wchar_t* cls, const std::function<bool(HWND)>& accept) {
+    struct Search {
+        const wchar_t* cls;
+        const std::function<bool(HWND)>* accept;
+        HWND found;
+    } search{cls, &accept, nullptr};
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t name[64] = {};
+            GetClassNameW(child, name, 64);
+            if (wcscmp(name, s->cls) != 0 || !(*s->accept)(child)) return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Types the name into the save dialog, picks the encoding (an index of EncodingList(), -1 for none)
+// and presses the button.
+std::function<void(HWND)> SaveAnswer(const std::wstring& name, int encoding, WPARAM button) {
+    return [=](HWND dialog) {
+        Sleep(200);  // the dialog fills its controls after it shows
+        if (encoding >= 0) {
+            HWND box = FindChild(dialog, L"ComboBox", [](HWND c) {
+                return SendMessageW(c, CB_GETCOUNT, 0, 0) == static_cast<LRESULT>(EncodingList().size());
+            });
+            if (box) {
+                SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(encoding), 0);
+                SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), CBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(box));
+            }
+        }
+        if (HWND edit = FindChild(dialog, L"Edit", [](HWND c) { return GetDlgCtrlID(c) == 1152; }))
+            SetWindowTextW(edit, name.c_str());
+        PostMessageW(dialog, WM_COMMAND, button, 0);
+    };
+}
+
+TEST(DialogsTest, TheSaveDialogsGiveThePathTypedAndTheEncodingChosen) {
+    testsupport::TempDir dir;
+    // The default extension is added to a name typed without one.
+    std::wstring path;
+    ASSERT_TRUE(RunActed(
+        [&] {
+            path = dialogs::SaveFile(nullptr, L"session.ovsession", L"Save Session", L"Orvane session", L"*.ovsession",
+                                     L"ovsession", dir.Path());
+        },
+        SaveAnswer(L"mine", -1, IDOK)));
+    EXPECT_EQ(path, dir / L"mine.ovsession");
+
+    const int ansi = EncodingIndex(Encoding{1252, false});
+    ASSERT_GE(ansi, 0);
+    struct Case {
+        WPARAM button;
+        const wchar_t* result;
+        Encoding after;
+        bool binaryAfter;
+    } cases[] = {
+        {IDOK, L"y.txt", Encoding{1252, false}, false},
+        {IDCANCEL, L"", Encoding{65001, false}, true},  // cancelled: the choice in the box is dropped
+    };
+    for (const Case& c : cases) {
+        Document doc;
+        doc.path = dir / L"x.txt";
+        doc.encoding = Encoding{65001, false};
+        doc.binary = true;
+        ASSERT_TRUE(RunActed([&] { path = dialogs::SaveDocumentAs(nullptr, &doc, L"Save As"); },
+                             SaveAnswer(L"y.txt", ansi, c.button)));
+        EXPECT_EQ(path, *c.result ? dir / c.result : std::wstring());
+        EXPECT_EQ(doc.encoding, c.after) << c.button;
+        EXPECT_EQ(doc.binary, c.binaryAfter) << c.button;
+    }
 }
 
 }  // namespace
