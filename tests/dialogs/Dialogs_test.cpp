@@ -350,9 +350,9 @@ HWND FindChild(HWND dialog, const wchar_t* cls, const std::function<bool(HWND)>&
     return search.found;
 }
 
-// Types the name into the save dialog, picks the encoding (an index of EncodingList(), -1 for none)
+// Types the name into a file dialog, picks the encoding (an index of EncodingList(), -1 for none)
 // and presses the button.
-std::function<void(HWND)> SaveAnswer(const std::wstring& name, int encoding, WPARAM button) {
+std::function<void(HWND)> TypeAndPress(const std::wstring& name, int encoding, WPARAM button) {
     return [=](HWND dialog) {
         Sleep(200);  // the dialog fills its controls after it shows
         if (encoding >= 0) {
@@ -380,7 +380,7 @@ TEST(DialogsTest, TheSaveDialogsGiveThePathTypedAndTheEncodingChosen) {
             path = dialogs::SaveFile(nullptr, L"session.ovsession", L"Save Session", L"Orvane session", L"*.ovsession",
                                      L"ovsession", dir.Path());
         },
-        SaveAnswer(L"mine", -1, IDOK)));
+        TypeAndPress(L"mine", -1, IDOK)));
     EXPECT_EQ(path, dir / L"mine.ovsession");
 
     const int ansi = EncodingIndex(Encoding{1252, false});
@@ -400,11 +400,23 @@ TEST(DialogsTest, TheSaveDialogsGiveThePathTypedAndTheEncodingChosen) {
         doc.encoding = Encoding{65001, false};
         doc.binary = true;
         ASSERT_TRUE(RunActed([&] { path = dialogs::SaveDocumentAs(nullptr, &doc, L"Save As"); },
-                             SaveAnswer(L"y.txt", ansi, c.button)));
+                             TypeAndPress(L"y.txt", ansi, c.button)));
         EXPECT_EQ(path, *c.result ? dir / c.result : std::wstring());
         EXPECT_EQ(doc.encoding, c.after) << c.button;
         EXPECT_EQ(doc.binary, c.binaryAfter) << c.button;
     }
+}
+
+TEST(DialogsTest, ThePickedFolderComesBackAndCancelGivesNothing) {
+    testsupport::TempDir dir;
+    CreateDirectoryW((dir / L"sub").c_str(), nullptr);
+    std::wstring folder = L"unchanged";
+    ASSERT_TRUE(RunActed([&] { folder = dialogs::PickFolder(nullptr, dir.Path(), L"Open Folder as Workspace"); },
+                         TypeAndPress(dir / L"sub", -1, IDOK)));
+    EXPECT_EQ(folder, dir / L"sub");
+    ASSERT_TRUE(RunActed([&] { folder = dialogs::PickFolder(nullptr, dir.Path(), L"Open Folder as Workspace"); },
+                         TypeAndPress(dir / L"sub", -1, IDCANCEL)));
+    EXPECT_EQ(folder, L"");
 }
 
 }  // namespace
