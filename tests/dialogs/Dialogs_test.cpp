@@ -419,4 +419,44 @@ TEST(DialogsTest, ThePickedFolderComesBackAndCancelGivesNothing) {
     EXPECT_EQ(folder, L"");
 }
 
+// A scalable screen font of this system (the dialog offers every size of it).
+std::wstring SomeTrueTypeFace() {
+    std::wstring face;
+    HDC dc = GetDC(nullptr);
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(
+        dc, &wanted,
+        [](const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM data) -> int {
+            if (!(type & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == L'@') return 1;
+            *reinterpret_cast<std::wstring*>(data) = font->lfFaceName;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&face), 0);
+    ReleaseDC(nullptr, dc);
+    return face;
+}
+
+TEST(DialogsTest, TheFontDialogKeepsTheSizeInTenthsOfAPoint) {
+    const std::wstring installed = SomeTrueTypeFace();
+    ASSERT_FALSE(installed.empty());
+    struct Case {
+        WPARAM button;
+        bool result;
+    } cases[] = {{IDOK, true}, {IDCANCEL, false}};
+    for (const Case& c : cases) {
+        std::wstring face = installed;
+        int size = 120;
+        bool result = !c.result;
+        ASSERT_TRUE(RunActed([&] { result = dialogs::ChooseFont(nullptr, face, size); },
+                             [&](HWND dialog) {
+                                 Sleep(200);
+                                 PostMessageW(dialog, WM_COMMAND, c.button, 0);
+                             }));
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(face, installed);
+        EXPECT_EQ(size, 120);
+    }
+}
+
 }  // namespace
