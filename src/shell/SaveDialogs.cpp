@@ -4,9 +4,6 @@
 #include "dialogs/Dialogs.h"
 #include "dialogs/TextDialogs.h"
 
-#include <commctrl.h>
-#include <commdlg.h>
-
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
@@ -75,18 +72,8 @@ void ShowError(HWND owner, const std::wstring& instruction, const std::wstring& 
 std::wstring OpenFile(HWND owner, const std::wstring& title, const std::wstring& filterName,
                       const std::wstring& pattern) {
     if (g_hooks.openFile) return g_hooks.openFile(owner, title, filterName, pattern);
-    std::wstring buffer(32768, L'\0');
-    std::wstring filter = filterName + L'\0' + pattern + L'\0' + Tr(L"All files") + L'\0' + L"*.*" + L'\0' + L'\0';
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.lpstrFile = buffer.data();
-    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-    ofn.lpstrTitle = title.c_str();
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameW(&ofn)) return {};
-    return buffer.c_str();
+    const std::vector<std::wstring> paths = dialogs::OpenFiles(owner, L"", false, nullptr, title, filterName, pattern);
+    return paths.empty() ? std::wstring() : paths.front();
 }
 
 void ShowText(HWND owner, const std::wstring& title, const std::wstring& text) {
