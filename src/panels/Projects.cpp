@@ -9,7 +9,11 @@
 #include "shell/Frame.h"
 #include "shell/SaveDialogs.h"
 
-void Frame::ProjectCommand(int) { Notify(Format(L"{0} is not available yet.", Tr(L"The project panel")), 5000); }
+namespace {
+void NoProjectPanel(Frame* frame) { frame->Notify(Format(L"{0} is not available yet.", Tr(L"The project panel")), 5000); }
+}  // namespace
+
+void Frame::ProjectCommand(int) { NoProjectPanel(this); }
 
 void Frame::OpenRecentProject(int index) {
     if (index < 0 || static_cast<size_t>(index) >= TheSettings.RecentProjects.size()) return;
@@ -21,5 +25,5 @@ void Frame::OpenRecentProject(int index) {
             std::erase(TheSettings.RecentProjects, path);
         return;
     }
-    ProjectCommand(0);
+    NoProjectPanel(this);
 }
