@@ -2,9 +2,14 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
+#include <algorithm>
+
+#include "base/Text.h"
 #include "base/Translate.h"
+#include "document/Document.h"
 
 namespace dialogs {
 
@@ -12,6 +17,8 @@ namespace {
 
 const Hooks* g_hooks = nullptr;
 const wchar_t kCaption[] = L"Orvane";
+// The version of the program, as its version resource gives it.
+const wchar_t kProductVersion[] = L"0.1.0";
 
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
@@ -181,9 +188,95 @@ std::vector<std::wstring> OpenWithOldDialog(HWND owner, const std::wstring& star
     return paths;
 }
 
+
+// The save dialog: the common item dialog with an optional encoding box (the index into
+// EncodingList() in and out), or the old dialog without it when the item dialog cannot be made.
+std::wstring SaveWithDialog(HWND owner, const std::wstring& suggestedName, const std::wstring& title,
+                            const std::wstring& filterName, const std::wstring& filterPattern,
+                            const std::wstring& defaultExtension, const std::wstring& startFolder,
+                            int* encodingIndex) {
+    ComScope com;
+    IFileSaveDialog* dialog = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
+                                   reinterpret_cast<void**>(&dialog)))) {
+        FILEOPENDIALOGOPTIONS options = 0;
+        dialog->GetOptions(&options);
+        dialog->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_PATHMUSTEXIST | FOS_FORCEFILESYSTEM);
+        if (!title.empty()) dialog->SetTitle(title.c_str());
+        const std::wstring allName = Tr(L"All files");
+        const auto specs = Filters(filterName, filterPattern, allName);
+        dialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
+        if (!defaultExtension.empty()) dialog->SetDefaultExtension(defaultExtension.c_str());
+        if (!suggestedName.empty()) dialog->SetFileName(suggestedName.c_str());
+        if (!startFolder.empty()) {
+            IShellItem* folder = nullptr;
+            if (SUCCEEDED(SHCreateItemFromParsingName(startFolder.c_str(), nullptr, IID_IShellItem,
+                                                      reinterpret_cast<void**>(&folder)))) {
+                dialog->SetFolder(folder);
+                folder->Release();
+            }
+        }
+        IFileDialogCustomize* customize = nullptr;
+        if (encodingIndex &&
+            SUCCEEDED(dialog->QueryInterface(IID_IFileDialogCustomize, reinterpret_cast<void**>(&customize)))) {
+            customize->StartVisualGroup(kEncodingGroup, Tr(L"Encoding:"));
+            customize->AddComboBox(kEncodingBox);
+            const auto& list = EncodingList();
+            for (size_t i = 0; i < list.size(); ++i)
+                customize->AddControlItem(kEncodingBox, static_cast<DWORD>(i), Tr(list[i].label.c_str()));
+            if (*encodingIndex >= 0) customize->SetSelectedControlItem(kEncodingBox, static_cast<DWORD>(*encodingIndex));
+            customize->EndVisualGroup();
+        }
+        std::wstring path;
+        if (SUCCEEDED(dialog->Show(owner))) {
+            IShellItem* item = nullptr;
+            if (SUCCEEDED(dialog->GetResult(&item))) {
+                PWSTR name = nullptr;
+                if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &name))) {
+                    path = name;
+                    CoTaskMemFree(name);
+                }
+                item->Release();
+            }
+            DWORD chosen = 0;
+            if (!path.empty() && customize && SUCCEEDED(customize->GetSelectedControlItem(kEncodingBox, &chosen)) &&
+                chosen < EncodingList().size())
+                *encodingIndex = static_cast<int>(chosen);
+        }
+        if (customize) customize->Release();
+        dialog->Release();
+        return path;
+    }
+    // The old dialog has no encoding box: the encoding stays as it was.
+    std::wstring filter;
+    if (!filterName.empty() && !filterPattern.empty()) filter += filterName + L'\0' + filterPattern + L'\0';
+    filter += std::wstring(Tr(L"All files")) + L'\0' + L"*.*" + L'\0' + L'\0';
+    std::vector<wchar_t> buffer(32768, L'\0');
+    suggestedName.copy(buffer.data(), std::min(suggestedName.size(), buffer.size() - 1));
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrInitialDir = startFolder.empty() ? nullptr : startFolder.c_str();
+    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    ofn.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&ofn)) return {};
+    return buffer.data();
+}
+
+int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
+    if (message == BFFM_INITIALIZED && data) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
+    return 0;
+}
+
 }  // namespace
 
 void SetHooksForTests(const Hooks* hooks) { g_hooks = hooks; }
+
+const Hooks* CurrentHooks() { return g_hooks; }
 
 std::vector<std::wstring> EncodingBoxChoices() {
     std::vector<std::wstring> choices{Tr(L"Auto-detect")};
@@ -245,6 +338,119 @@ std::vector<std::wstring> OpenFiles(HWND owner, const std::wstring& startFolder,
     if (OpenWithItemDialog(owner, startFolder, multiple, encoding, title, filterName, filterPattern, paths))
         return paths;
     return OpenWithOldDialog(owner, startFolder, multiple, encoding, title, filterName, filterPattern);
+}
+
+std::wstring SaveDocumentAs(HWND owner, Document* doc, const std::wstring& title) {
+    const std::wstring suggested = doc && !doc->path.empty() ? FileName(doc->path) : std::wstring();
+    const Encoding before = doc ? doc->encoding : Encoding{};
+    Encoding chosen = before;
+    std::wstring path;
+    if (g_hooks && g_hooks->saveDocumentAs) {
+        path = g_hooks->saveDocumentAs(owner, title, suggested, chosen);
+    } else {
+        const int start = EncodingIndex(before);
+        int index = start;
+        path = SaveWithDialog(owner, suggested, title, {}, {}, {}, doc && !doc->path.empty() ? ParentFolder(doc->path) : L"",
+                              &index);
+        if (index != start && index >= 0 && static_cast<size_t>(index) < EncodingList().size())
+            chosen = EncodingList()[static_cast<size_t>(index)].encoding;
+    }
+    if (!path.empty() && doc && !(chosen == before)) {
+        doc->encoding = chosen;
+        doc->binary = false;
+    }
+    return path;
+}
+
+std::wstring SaveFile(HWND owner, const std::wstring& suggestedName, const std::wstring& title,
+                      const std::wstring& filterName, const std::wstring& filterPattern,
+                      const std::wstring& defaultExtension, const std::wstring& startFolder) {
+    if (g_hooks && g_hooks->saveFile)
+        return g_hooks->saveFile(owner, suggestedName, title, filterName, filterPattern, defaultExtension, startFolder);
+    return SaveWithDialog(owner, suggestedName, title, filterName, filterPattern, defaultExtension, startFolder,
+                          nullptr);
+}
+
+std::wstring PickFolder(HWND owner, const std::wstring& startFolder, const std::wstring& title) {
+    if (g_hooks && g_hooks->pickFolder) return g_hooks->pickFolder(owner, startFolder, title);
+    ComScope com;
+    IFileOpenDialog* dialog = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                   reinterpret_cast<void**>(&dialog)))) {
+        FILEOPENDIALOGOPTIONS options = 0;
+        dialog->GetOptions(&options);
+        dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_PATHMUSTEXIST | FOS_FORCEFILESYSTEM);
+        if (!title.empty()) dialog->SetTitle(title.c_str());
+        if (!startFolder.empty()) {
+            IShellItem* folder = nullptr;
+            if (SUCCEEDED(SHCreateItemFromParsingName(startFolder.c_str(), nullptr, IID_IShellItem,
+                                                      reinterpret_cast<void**>(&folder)))) {
+                dialog->SetFolder(folder);
+                folder->Release();
+            }
+        }
+        std::wstring path;
+        IShellItem* item = nullptr;
+        if (SUCCEEDED(dialog->Show(owner)) && SUCCEEDED(dialog->GetResult(&item))) {
+            PWSTR name = nullptr;
+            if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &name))) {
+                path = name;
+                CoTaskMemFree(name);
+            }
+            item->Release();
+        }
+        dialog->Release();
+        return path;
+    }
+    // The old folder browser.
+    BROWSEINFOW info{};
+    info.hwndOwner = owner;
+    info.lpszTitle = title.empty() ? nullptr : title.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    info.lpfn = BrowseCallback;
+    info.lParam = startFolder.empty() ? 0 : reinterpret_cast<LPARAM>(startFolder.c_str());
+    PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
+    if (!list) return {};
+    wchar_t buffer[MAX_PATH] = {};
+    const bool ok = SHGetPathFromIDListW(list, buffer);
+    CoTaskMemFree(list);
+    return ok ? std::wstring(buffer) : std::wstring();
+}
+
+bool ChooseFont(HWND owner, std::wstring& face, int& sizeTenths) {
+    if (g_hooks && g_hooks->chooseFont) return g_hooks->chooseFont(owner, face, sizeTenths);
+    HDC screen = GetDC(nullptr);
+    const int dpiY = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    LOGFONTW font{};
+    font.lfHeight = -MulDiv(sizeTenths > 0 ? sizeTenths : 100, dpiY, 720);
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    face.copy(font.lfFaceName, std::min<size_t>(face.size(), LF_FACESIZE - 1));
+    CHOOSEFONTW choose{};
+    choose.lStructSize = sizeof(choose);
+    choose.hwndOwner = owner;
+    choose.lpLogFont = &font;
+    choose.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_NOVERTFONTS;
+    if (!::ChooseFontW(&choose)) return false;
+    face = font.lfFaceName;
+    sizeTenths = choose.iPointSize;
+    return true;
+}
+
+std::wstring AboutTitle() { return Format(L"Orvane {0}", std::wstring(kProductVersion)); }
+
+std::wstring AboutText() {
+    return Tr(L"A text and source-code editor for Windows.") + std::wstring(L"\n\n") +
+           Tr(L"Copyright (c) 2026 the Orvane developers.");
+}
+
+void About(HWND owner) {
+    if (g_hooks && g_hooks->about) {
+        g_hooks->about(owner);
+        return;
+    }
+    ShowInfo(owner, AboutTitle(), AboutText());
 }
 
 }  // namespace dialogs

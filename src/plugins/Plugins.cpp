@@ -6,6 +6,8 @@
 
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "base/Translate.h"
+#include "shell/Frame.h"
 
 namespace plugins {
 
@@ -67,3 +69,11 @@ std::vector<std::wstring> PluginFolders(std::wstring_view sub) {
 }
 
 }  // namespace plugins
+
+namespace ext {
+
+void ManagePlugins(Frame* frame) {
+    if (frame) frame->Notify(Format(L"{0} is not available yet.", Tr(L"The plugin manager")), 5000);
+}
+
+}  // namespace ext

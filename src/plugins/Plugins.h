@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+class Frame;
+
 namespace plugins {
 
 // Set at start-up when an argument is "-noplugins" or "/noplugins"; no plug-in contributes anything then.
@@ -22,3 +24,8 @@ std::wstring PluginsFolder();
 void SetPluginsFolder(std::wstring folder);
 
 }  // namespace plugins
+
+namespace ext {
+// The Manage Plugins dialog. Until the plug-in manager exists a notice stands in for it.
+void ManagePlugins(Frame* frame);
+}  // namespace ext

@@ -4,6 +4,8 @@
 
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "base/Translate.h"
+#include "shell/Frame.h"
 
 namespace update {
 
@@ -95,3 +97,11 @@ bool DailyCheck() {
 }
 
 }  // namespace update
+
+namespace ext {
+
+void CheckForUpdates(Frame* frame) {
+    if (frame) frame->Notify(Format(L"{0} is not available yet.", Tr(L"Checking for updates")), 5000);
+}
+
+}  // namespace ext

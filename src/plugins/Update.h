@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+class Frame;
+
 namespace update {
 
 using PublicKey = std::array<unsigned char, 32>;  // an Ed25519 public key
@@ -27,3 +29,9 @@ std::optional<PublicKey> DecodeKey(std::string_view base64);
 std::vector<PublicKey> TrustedKeys(std::wstring_view address);
 
 }  // namespace update
+
+namespace ext {
+// Checks for a new version and reports the outcome in the window. Until the update check exists a
+// notice says that it cannot be done yet.
+void CheckForUpdates(Frame* frame);
+}  // namespace ext

@@ -3,11 +3,17 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/Process.h"
+
 class Frame;
 class Document;
+class EditorView;
+struct lua_State;
 
 // One recorded step of a macro: an editing-control message, or a command when command is not 0.
 struct MacroStep {
@@ -50,3 +56,68 @@ void RunScript(Frame* frame, int index);
 std::vector<std::wstring> ToolMenuItems(Document* doc);
 void RunTool(Frame* frame, int index);
 std::vector<std::wstring> RegisteredScriptCommands();
+
+// ---- Dialogs and commands of the Tools, Macro and Script menus ----
+void RunCommandDialog(Frame* frame);
+void ExternalToolsDialog(Frame* frame);
+void SaveMacroDialog(Frame* frame);
+void RunMacroMultipleDialog(Frame* frame);
+void DeleteMacroDialog(Frame* frame);
+// Runs the active document as a script.
+void RunCurrentScript(Frame* frame);
+// Starts a new script document.
+void NewScript(Frame* frame);
+// Opens the scripts folder (made when missing) in the shell.
+void OpenScriptsFolder();
+// Reloads the scripts: at once, or when the outermost script run returns.
+void ReloadScripts();
+
+// The external tool run in progress: its cancel flag and its child process. Null when none runs.
+struct ToolRun {
+    std::atomic<bool> cancel{false};
+    proc::Process process;
+};
+extern std::shared_ptr<ToolRun> RunningTool;
+
+// One command a plug-in registered: the plug-in, the title and the reference of its Lua function in
+// the Lua registry.
+struct PluginCommand {
+    std::wstring plugin;
+    std::wstring title;
+    int ref = 0;
+};
+// The plug-ins' commands, in the order of their command ids (6500 and up).
+extern std::vector<PluginCommand> PluginCommands;
+
+// The application's Lua state; null until scripting has started.
+lua_State* LuaState();
+// Calls the function on the Lua stack (below its arguments) in protected mode; false on an error,
+// which is reported to the user.
+bool LuaCall(int arguments, int results);
+
+// Around one script run: the outermost run carries out a reload asked for while it ran.
+class LuaRunScope {
+public:
+    LuaRunScope();
+    ~LuaRunScope();
+    LuaRunScope(const LuaRunScope&) = delete;
+    LuaRunScope& operator=(const LuaRunScope&) = delete;
+    // The number of runs in progress.
+    static int Depth();
+};
+
+// Makes every change to the view's document during the scope one undo action.
+class ScriptUndo {
+public:
+    explicit ScriptUndo(EditorView& view);
+    ~ScriptUndo();
+    ScriptUndo(const ScriptUndo&) = delete;
+    ScriptUndo& operator=(const ScriptUndo&) = delete;
+
+private:
+    EditorView& view_;
+};
+
+// Runs the plug-in command at the index (no Lua state or an index past the list: nothing) in a
+// LuaRunScope with one undo action on the view.
+void RunPluginCommand(EditorView& view, int index);

@@ -195,6 +195,15 @@ public:
     void SortTabs(bool byPath);
     void MoveTabToNewWindow();
     void MergeAllWindows();
+    // Open Folder as Workspace: asks for a folder (starting at the document's) and opens it.
+    void OpenFolderDialog();
+    // View > Font: the editor font and size from the font dialog, applied to every window.
+    void ChooseEditorFont();
+    // A Project command (Project.New ... Project.OpenAll); the project panel's.
+    void ProjectCommand(int id);
+    // Opens the project at the index of the recent projects list; an index past the list does
+    // nothing, a project file that is gone may be dropped from the list.
+    void OpenRecentProject(int index);
     bool IsChecked(int id);
     bool IsEnabled(int id);
     void OnInitMenuPopup(HMENU popup);

@@ -17,9 +17,16 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/Palette.h"
+#include "dialogs/Preferences.h"
+#include "dialogs/Printing.h"
+#include "dialogs/StyleConfigurator.h"
+#include "dialogs/WindowsDialog.h"
 #include "document/Document.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
+#include "document/Styling.h"
 #include "git/Git.h"
 #include "languages/Csv.h"
 #include "languages/Logs.h"
@@ -27,7 +34,11 @@
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
+#include "panels/ClipboardHistory.h"
+#include "panels/Clips.h"
 #include "panels/PanelHost.h"
+#include "plugins/Plugins.h"
+#include "plugins/Update.h"
 #include "shell/ShortcutsDialog.h"
 #include "remote/Remote.h"
 #include "remote/RemoteFile.h"
@@ -412,14 +423,21 @@ void Frame::RunCommand(int id) {
         RunScript(this, id - kScriptFirst);
         return;
     }
-    if (InRange(id, kPluginFirst, kPluginLast) || id == kTemplatesFolder || InRange(id, kTemplateFirst, kTemplateLast) ||
-        InRange(id, kProjectFirst, kProjectLast)) {
-        if (id == kTemplatesFolder) {
-            const std::wstring folder = JoinPath(DataFolder(), L"templates");
-            EnsureFolder(folder);
-            ShellOpen(folder, false);
-        }
-        // Plug-in commands, templates and projects come with their subsystems.
+    if (InRange(id, kPluginFirst, kPluginLast)) {
+        RunPluginCommand(v, id - kPluginFirst);
+        return;
+    }
+    if (id == kTemplatesFolder) {
+        EnsureClipFolders();
+        ShellOpen(JoinPath(DataFolder(), L"templates"), false);
+        return;
+    }
+    if (InRange(id, kTemplateFirst, kTemplateLast)) {
+        NewFromTemplate(this, id - kTemplateFirst);
+        return;
+    }
+    if (InRange(id, kProjectFirst, kProjectLast)) {
+        OpenRecentProject(id - kProjectFirst);
         return;
     }
 
@@ -470,6 +488,7 @@ void Frame::RunOwnCommand(int id) {
         // ---- File ----
         case cmd::FileNew: ShowDoc(TheApp.NewUntitled(), true, -1, true); break;
         case cmd::FileOpen: OpenDialog(); break;
+        case cmd::FileOpenFolder: OpenFolderDialog(); break;
         case cmd::FileNewWindow:
             if (Frame* frame = TheApp.NewFrame(mode)) frame->ShowDoc(TheApp.NewUntitled(), true, -1, true);
             break;
@@ -542,6 +561,8 @@ void Frame::RunOwnCommand(int id) {
             for (const std::wstring& path : SessionTabPaths(file)) OpenOne(this, path);
             break;
         }
+        case cmd::FilePrint: Print(this); break;
+        case cmd::FilePageSetup: PrintOptions(this); break;
         case cmd::FileExit: TheApp.CloseAll(); break;
         case cmd::FileClearRecent: TheSettings.RecentFiles.clear(); break;
         case cmd::FileOpenAllRecent:
@@ -594,9 +615,11 @@ void Frame::RunOwnCommand(int id) {
                 std::wstring old = GetClipboardText(hwnd);
                 if (!old.empty() && old.back() != L'\n') old += L"\r\n";
                 SetClipboardText(hwnd, old + added);
+                ext::AddToClipboardHistory(old + added);
                 Notify(Tr(L"Appended to the clipboard."), 5000);
             }
             break;
+        case cmd::EditPasteFromHistory: ext::ShowClipboardHistoryMenu(this); break;
         case cmd::EditDateTime:
         case cmd::EditDateTimeLong:
             if (hasView) InsertText(v, DateTimeText(id == cmd::EditDateTimeLong));
@@ -628,6 +651,10 @@ void Frame::RunOwnCommand(int id) {
         case cmd::EditComplete:
             if (hasView) text::ShowWordCompletion(v);
             break;
+        case cmd::EditExpandSnippet:
+            if (hasView && !ExpandClipAtCaret(this, v))
+                Notify(Tr(L"No text clip matches the word before the caret."), 5000);
+            break;
         case cmd::EditOpenFileAtCursor: OpenFileAtCursor(); break;
 
         // ---- Search ----
@@ -643,11 +670,14 @@ void Frame::RunOwnCommand(int id) {
         case cmd::SearchNextResult: StepFindResult(this, 0); break;
         case cmd::SearchPreviousResult: StepFindResult(this, 1); break;
         case cmd::SearchGoToOffset: GoToLineOrOffset(this, 1); break;
+        case cmd::SearchGoToSymbol: ShowPalette(this, L"@"); break;
 
         // ---- Mode and view ----
         case cmd::ModeSimple: SetMode(UiMode::Simple); break;
         case cmd::ModeAdvanced: SetMode(UiMode::Advanced); break;
         case cmd::ModeExpert: SetMode(UiMode::Expert); break;
+        case cmd::ModeSettings: dialogs::ModePreferences(this); break;
+        case cmd::ViewFont: ChooseEditorFont(); break;
         case cmd::ViewZoomIn:
         case cmd::ViewZoomOut:
         case cmd::ViewZoomReset:
@@ -773,6 +803,35 @@ void Frame::RunOwnCommand(int id) {
             Notify(Tr(L"Changes to Orvane.ini take effect after restarting Orvane."), 5000);
             break;
         case cmd::ToolsShortcuts: ShowShortcutsDialog(this); break;
+        case cmd::ProjectNew:
+        case cmd::ProjectOpen:
+        case cmd::ProjectSave:
+        case cmd::ProjectClose:
+        case cmd::ProjectAddCurrent:
+        case cmd::ProjectAddFiles:
+        case cmd::ProjectAddFolder:
+        case cmd::ProjectAddMagicFolder:
+        case cmd::ProjectFindInFiles:
+        case cmd::ProjectOpenAll: ProjectCommand(id); break;
+        case cmd::ToolsRun: RunCommandDialog(this); break;
+        case cmd::ToolsConfigure: ExternalToolsDialog(this); break;
+        case cmd::ToolsStop:
+            if (const std::shared_ptr<ToolRun> tool = RunningTool) {
+                tool->cancel = true;
+                tool->process.Kill();
+            }
+            break;
+        case cmd::ToolsPreferences: dialogs::Preferences(this); break;
+        case cmd::ToolsStyles: ShowStyleConfigurator(this); break;
+        case cmd::ToolsCommandPalette: ShowPalette(this, L""); break;
+        case cmd::MacroSave: SaveMacroDialog(this); break;
+        case cmd::MacroRunMultiple: RunMacroMultipleDialog(this); break;
+        case cmd::MacroManage: DeleteMacroDialog(this); break;
+        case cmd::ScriptRunCurrent: RunCurrentScript(this); break;
+        case cmd::ScriptOpenFolder: OpenScriptsFolder(); break;
+        case cmd::ScriptReload: ReloadScripts(); break;
+        case cmd::ScriptNew: NewScript(this); break;
+        case cmd::PluginsManage: ext::ManagePlugins(this); break;
         case cmd::MacroRecord: ToggleMacroRecording(this); break;
         case cmd::MacroPlay:
             if (!MacroRecording) PlayMacro(this, RecordedMacro, 1, false);
@@ -792,6 +851,7 @@ void Frame::RunOwnCommand(int id) {
             ActivateTab(activePane, next, true);
             break;
         }
+        case cmd::WindowList: ShowWindowsDialog(this); break;
         case cmd::WindowSortByName:
         case cmd::WindowSortByPath: SortTabs(id == cmd::WindowSortByPath); break;
         case cmd::WindowMoveToNewWindow: MoveTabToNewWindow(); break;
@@ -803,8 +863,27 @@ void Frame::RunOwnCommand(int id) {
             SaveSettings();
             ShellOpen(DataFolder(), false);
             break;
+        case cmd::HelpCheckForUpdates: ext::CheckForUpdates(this); break;
+        case cmd::HelpAbout: dialogs::About(hwnd); break;
         default: break;
     }
+}
+
+void Frame::OpenFolderDialog() {
+    Document* d = ActiveDoc();
+    const std::wstring start = d && !d->path.empty() ? ParentFolder(d->path) : std::wstring();
+    const std::wstring folder = dialogs::PickFolder(hwnd, start, Tr(L"Open Folder as Workspace"));
+    if (!folder.empty()) OpenPaths({folder}, true);
+}
+
+void Frame::ChooseEditorFont() {
+    std::wstring face = ToWide(EditorFontName());
+    if (face.empty()) face = L"Consolas";
+    int size = TheSettings.FontSize;
+    if (!dialogs::ChooseFont(hwnd, face, size)) return;
+    TheSettings.FontFace = face;
+    TheSettings.FontSize = std::clamp(size, 50, 720);
+    TheApp.ApplyTheme();
 }
 
 void Frame::RenameDoc(Document* d) {
@@ -1026,6 +1105,7 @@ bool Frame::IsEnabled(int id) {
         case cmd::MacroPlay:
         case cmd::MacroSave:
         case cmd::MacroRunMultiple: return !RecordedMacro.empty() && !MacroRecording;
+        case cmd::ToolsStop: return RunningTool != nullptr;
         case cmd::CompareNext:
         case cmd::ComparePrevious:
         case cmd::CompareClear: return ComparedDocs(this).has_value();

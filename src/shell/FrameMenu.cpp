@@ -13,6 +13,8 @@
 #include "base/Settings.h"
 #include "base/Theme.h"
 #include "document/Document.h"
+#include "panels/Clips.h"
+#include "plugins/Plugins.h"
 #include "scripting/Scripting.h"
 #include "shell/Frame.h"
 
@@ -562,14 +564,14 @@ void FillDynamicMenu(Frame* frame, HMENU menu, DynamicMenu kind) {
                 AppendCommandItem(menu, id, mode, false);
             break;
         case DynamicMenu::Templates:
-            // Templates come with the clips panel; until then there are none.
-            AppendGreyed(menu, L"(no templates)");
+            list(ListTemplates(), 6050, 6148, true, L"(no templates)");
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             AppendMenuW(menu, MF_STRING, 6149, Tr(L"Open Templates &Folder"));
             break;
         case DynamicMenu::RecentProjects: list(TheSettings.RecentProjects, 6350, 6369, true, L"(empty)"); break;
         case DynamicMenu::PluginCommands:
-            list(RegisteredScriptCommands(), 6500, 6599, true, L"(no plugin commands)");
+            list(RegisteredScriptCommands(), 6500, 6599, true,
+                 plugins::Disabled ? L"(plugins are off: Orvane was started with -noplugins)" : L"(no plugin commands)");
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             AppendCommandItem(menu, cmd::PluginsManage, mode, false);
             break;

@@ -2,9 +2,7 @@
 #include "shell/SaveDialogs.h"
 
 #include "dialogs/Dialogs.h"
-
-#include <commctrl.h>
-#include <commdlg.h>
+#include "dialogs/TextDialogs.h"
 
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -60,22 +58,7 @@ int Ask(HWND owner, const std::wstring& instruction, const std::wstring& content
 
 std::wstring SaveDocumentAs(HWND owner, Document* doc, const std::wstring& title) {
     if (g_hooks.saveAs) return g_hooks.saveAs(owner, doc, title);
-    std::wstring buffer(32768, L'\0');
-    if (doc && !doc->path.empty()) {
-        const std::wstring name = FileName(doc->path);
-        buffer.replace(0, name.size(), name);
-    }
-    const std::wstring filter = Tr(L"All files") + std::wstring(L"\0*.*\0\0", 7);
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.lpstrFile = buffer.data();
-    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-    ofn.lpstrTitle = title.c_str();
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameW(&ofn)) return {};
-    return buffer.c_str();
+    return dialogs::SaveDocumentAs(owner, doc, title);
 }
 
 void ShowError(HWND owner, const std::wstring& instruction, const std::wstring& content) {
@@ -89,18 +72,8 @@ void ShowError(HWND owner, const std::wstring& instruction, const std::wstring& 
 std::wstring OpenFile(HWND owner, const std::wstring& title, const std::wstring& filterName,
                       const std::wstring& pattern) {
     if (g_hooks.openFile) return g_hooks.openFile(owner, title, filterName, pattern);
-    std::wstring buffer(32768, L'\0');
-    std::wstring filter = filterName + L'\0' + pattern + L'\0' + Tr(L"All files") + L'\0' + L"*.*" + L'\0' + L'\0';
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.lpstrFile = buffer.data();
-    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-    ofn.lpstrTitle = title.c_str();
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameW(&ofn)) return {};
-    return buffer.c_str();
+    const std::vector<std::wstring> paths = dialogs::OpenFiles(owner, L"", false, nullptr, title, filterName, pattern);
+    return paths.empty() ? std::wstring() : paths.front();
 }
 
 void ShowText(HWND owner, const std::wstring& title, const std::wstring& text) {
@@ -108,13 +81,15 @@ void ShowText(HWND owner, const std::wstring& title, const std::wstring& text) {
         g_hooks.showText(owner, title, text);
         return;
     }
-    MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK);
+    dialogs::ShowText(owner, title, text);
 }
 
 std::optional<std::wstring> Prompt(HWND owner, const std::wstring& title, const std::wstring& text,
                                    const std::wstring& initial) {
     if (g_hooks.prompt) return g_hooks.prompt(owner, title, text, initial);
-    return std::nullopt;
+    std::wstring value = initial;
+    if (!dialogs::Prompt(owner, title, text, value)) return std::nullopt;
+    return value;
 }
 
 }  // namespace savedlg

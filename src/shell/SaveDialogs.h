@@ -1,6 +1,6 @@
 // The questions and dialogs that saving and the window's commands show: the save question, a
 // question with custom buttons, the Save As dialog and the error box. Each goes through a hook that
-// the dialogs module (or a test) can replace; the defaults show plain system dialogs.
+// a test can replace; the defaults are the dialogs module's.
 #pragma once
 #include <windows.h>
 
@@ -55,7 +55,7 @@ std::wstring OpenFile(HWND owner, const std::wstring& title, const std::wstring&
                       const std::wstring& pattern);
 // A long read-only text (help texts).
 void ShowText(HWND owner, const std::wstring& title, const std::wstring& text);
-// A one-line question; the built-in form has no dialog of its own and answers nothing.
+// A one-line question: the typed answer, or nothing when cancelled.
 std::optional<std::wstring> Prompt(HWND owner, const std::wstring& title, const std::wstring& text,
                                    const std::wstring& initial);
 

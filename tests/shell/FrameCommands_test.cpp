@@ -13,9 +13,12 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
+#include "dialogs/Dialogs.h"
 #include "document/Document.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
+#include "panels/ClipboardHistory.h"
+#include "plugins/Plugins.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
@@ -60,8 +63,38 @@ struct Answers {
     std::vector<std::wstring> errors;
     int saveAnswer = IDCANCEL;
     int saveQuestions = 0;
+    // What the dialogs module's own dialogs were given, and their answers.
+    std::vector<std::wstring> dialogCalls;
+    std::wstring folder;
+    std::optional<std::pair<std::wstring, int>> font;
 };
 Answers* g_a = nullptr;
+
+const dialogs::Hooks& RecordingDialogs() {
+    static dialogs::Hooks hooks = [] {
+        dialogs::Hooks h;
+        h.pickFolder = [](HWND, const std::wstring& start, const std::wstring& title) {
+            g_a->dialogCalls.push_back(L"folder:" + start + L"|" + title);
+            return g_a->folder;
+        };
+        h.chooseFont = [](HWND, std::wstring& face, int& size) {
+            g_a->dialogCalls.push_back(L"font:" + face + L"|" + std::to_wstring(size));
+            if (!g_a->font) return false;
+            face = g_a->font->first;
+            size = g_a->font->second;
+            return true;
+        };
+        h.prompt = [](HWND, const std::wstring& title, const std::wstring& text, std::wstring& value) {
+            g_a->dialogCalls.push_back(L"prompt:" + title + L"|" + text + L"|" + value);
+            if (!g_a->prompt) return false;
+            value = *g_a->prompt;
+            return true;
+        };
+        h.about = [](HWND) { g_a->dialogCalls.push_back(L"about"); };
+        return h;
+    }();
+    return hooks;
+}
 
 class FrameCommandsTest : public ::testing::Test {
 protected:
@@ -94,6 +127,7 @@ protected:
             return g_a->saveAnswer;
         };
         hooks.saveAs = [](HWND, Document*, const std::wstring&) { return std::wstring(); };
+        dialogs::SetHooksForTests(&RecordingDialogs());
     }
 
     void TearDown() override {
@@ -104,6 +138,11 @@ protected:
         for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
         Pump();
         savedlg::ResetHooks();
+        dialogs::SetHooksForTests(nullptr);
+        RunningTool.reset();
+        PluginCommands.clear();
+        plugins::Disabled = false;
+        ext::ClipboardHistory().clear();
         OpenDocuments().clear();
         TheApp.nextDocId = 1;
         g_a = nullptr;
@@ -677,6 +716,180 @@ TEST(CommandTexts, ShortcutsHelpText) {
     EXPECT_NE(text.find(L"Ctrl+D                       Duplicate Line\r\n"), std::wstring::npos) << ToUtf8(text);
     EXPECT_EQ(text.find(L"Record"), std::wstring::npos);
     EXPECT_NE(text.find(L"\r\nEditor keys: "), std::wstring::npos);
+}
+
+TEST_F(FrameCommandsTest, CommandsOfUnbuiltFeaturesSayTheyAreNotAvailable) {
+    Frame* frame = NewFrame();
+    struct Case {
+        int id;
+        const wchar_t* notice;
+    } cases[] = {
+        {cmd::FilePrint, L"Printing is not available yet."},
+        {cmd::FilePageSetup, L"Page setup is not available yet."},
+        {cmd::EditPasteFromHistory, L"The clipboard history is empty."},
+        {cmd::EditExpandSnippet, L"No text clip matches the word before the caret."},
+        {cmd::SearchGoToSymbol, L"Go to Symbol is not available yet."},
+        {cmd::ToolsCommandPalette, L"The command palette is not available yet."},
+        {cmd::ModeSettings, L"The Mode Preferences dialog is not available yet."},
+        {cmd::ToolsPreferences, L"The Preferences dialog is not available yet."},
+        {cmd::ToolsStyles, L"The Style Configurator is not available yet."},
+        {cmd::ToolsRun, L"The Run Command dialog is not available yet."},
+        {cmd::ToolsConfigure, L"The External Tools dialog is not available yet."},
+        {cmd::MacroSave, L"Saving macros is not available yet."},
+        {cmd::MacroRunMultiple, L"Running a macro several times is not available yet."},
+        {cmd::MacroManage, L"Managing macros is not available yet."},
+        {cmd::ScriptRunCurrent, L"Lua scripting is not available yet."},
+        {cmd::ScriptNew, L"Lua scripting is not available yet."},
+        {cmd::PluginsManage, L"The plugin manager is not available yet."},
+        {cmd::WindowList, L"The Windows dialog is not available yet."},
+        {cmd::HelpCheckForUpdates, L"Checking for updates is not available yet."},
+    };
+    for (const Case& c : cases) {
+        frame->noticeText.clear();
+        frame->RunCommand(c.id);
+        EXPECT_EQ(frame->noticeText, c.notice) << c.id;
+    }
+    for (int id = cmd::ProjectNew; id <= cmd::ProjectOpenAll; ++id) {
+        frame->noticeText.clear();
+        frame->RunCommand(id);
+        EXPECT_EQ(frame->noticeText, L"The project panel is not available yet.") << id;
+    }
+    // About goes to the About box.
+    frame->RunCommand(cmd::HelpAbout);
+    EXPECT_EQ(a_.dialogCalls, std::vector<std::wstring>{L"about"});
+}
+
+TEST_F(FrameCommandsTest, OpenFolderStartsAtTheDocumentsFolder) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    frame->RunCommand(cmd::FileOpenFolder);  // untitled: no start folder; cancelled
+    OpenFile(frame, L"in.txt", "x");
+    a_.folder = temp_.Path();
+    frame->RunCommand(cmd::FileOpenFolder);
+    EXPECT_EQ(a_.dialogCalls, (std::vector<std::wstring>{L"folder:|Open Folder as Workspace",
+                                                         L"folder:" + temp_.Path() + L"|Open Folder as Workspace"}));
+    // A chosen folder opens no document.
+    EXPECT_EQ(FileName(frame->ActiveDoc()->path), L"in.txt");
+}
+
+TEST_F(FrameCommandsTest, FontDialogSetsTheEditorFontOfEveryWindow) {
+    Frame* frame = NewFrame();
+    Frame* other = NewFrame(UiMode::Simple);
+    TheSettings.FontFace.clear();
+    TheSettings.FontSize = 105;
+    frame->RunCommand(cmd::ViewFont);  // cancelled: nothing changes
+    EXPECT_TRUE(TheSettings.FontFace.empty());
+    a_.font = std::make_pair(std::wstring(L"Courier New"), 140);
+    frame->RunCommand(cmd::ViewFont);
+    EXPECT_EQ(a_.dialogCalls, (std::vector<std::wstring>{L"font:Consolas|105", L"font:Consolas|105"}));
+    EXPECT_EQ(TheSettings.FontFace, L"Courier New");
+    EXPECT_EQ(TheSettings.FontSize, 140);
+    for (Frame* f : {frame, other}) {
+        char face[64] = {};
+        f->panes[0].view.Call(SCI_STYLEGETFONT, STYLE_DEFAULT, reinterpret_cast<sptr_t>(face));
+        EXPECT_STREQ(face, "Courier New");
+        EXPECT_EQ(f->panes[0].view.Call(SCI_STYLEGETSIZEFRACTIONAL, STYLE_DEFAULT), 1400);
+    }
+    // The next dialog starts from the chosen font; a size out of range is brought into it.
+    a_.font = std::make_pair(std::wstring(L"Courier New"), 5000);
+    frame->RunCommand(cmd::ViewFont);
+    EXPECT_EQ(a_.dialogCalls.back(), L"font:Courier New|140");
+    EXPECT_EQ(TheSettings.FontSize, 720);
+}
+
+TEST_F(FrameCommandsTest, RenameAndInsertCharacterUseTheSharedPrompt) {
+    savedlg::CurrentHooks().prompt = nullptr;  // the default: the dialogs module's prompt
+    Frame* frame = NewFrame();
+    Document* doc = OpenFile(frame, L"before.txt", "b");
+    a_.prompt = L"after.txt";
+    frame->RunCommand(cmd::FileRename);
+    EXPECT_EQ(doc->path, temp_ / L"after.txt");
+    a_.prompt.reset();  // cancelled
+    frame->RunCommand(cmd::FileRename);
+    EXPECT_EQ(doc->path, temp_ / L"after.txt");
+    a_.prompt = L"U+20AC";
+    frame->RunCommand(cmd::EditInsertChar);
+    EXPECT_EQ(Text(frame), "\xE2\x82\xAC" "b");
+    EXPECT_EQ(a_.dialogCalls,
+              (std::vector<std::wstring>{
+                  L"prompt:Rename|New file name:|before.txt", L"prompt:Rename|New file name:|after.txt",
+                  L"prompt:Insert Character|Code point (hex like 20AC or U+1F600, or decimal like #8364):|"}));
+}
+
+TEST_F(FrameCommandsTest, RecentProjectsTemplatesAndPluginCommands) {
+    Frame* frame = NewFrame();
+    const std::wstring project = temp_ / L"p.ovproj";
+    WriteWholeFile(project, "");
+    const std::wstring gone = temp_ / L"gone.ovproj";
+    TheSettings.RecentProjects = {gone, project};
+    frame->RunCommand(idrange::kProjectFirst + 2);  // past the list: nothing
+    EXPECT_TRUE(a_.asked.empty());
+    a_.askAnswer = -1;
+    frame->RunCommand(idrange::kProjectFirst);
+    EXPECT_EQ(a_.asked, std::vector<std::wstring>{gone + L" no longer exists."});
+    EXPECT_EQ(TheSettings.RecentProjects.size(), 2u);
+    a_.askAnswer = 0;
+    frame->RunCommand(idrange::kProjectFirst);
+    EXPECT_EQ(TheSettings.RecentProjects, std::vector<std::wstring>{project});
+    frame->noticeText.clear();
+    frame->RunCommand(idrange::kProjectFirst);
+    EXPECT_EQ(frame->noticeText, L"The project panel is not available yet.");
+
+    // No templates: a template id makes no document. A plug-in command without a Lua state does
+    // nothing either.
+    const size_t docs = OpenDocuments().size();
+    frame->RunCommand(idrange::kTemplateFirst);
+    PluginCommands.push_back(PluginCommand{L"demo", L"Hello", 1});
+    frame->RunCommand(idrange::kPluginFirst);
+    frame->RunCommand(idrange::kPluginFirst + 5);
+    EXPECT_EQ(OpenDocuments().size(), docs);
+    EXPECT_EQ(RegisteredScriptCommands(), std::vector<std::wstring>{L"demo: Hello"});
+}
+
+TEST_F(FrameCommandsTest, StopEndsTheRunningTool) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    EXPECT_FALSE(frame->IsEnabled(cmd::ToolsStop));
+    frame->RunCommand(cmd::ToolsStop);  // nothing runs: nothing happens
+    auto tool = std::make_shared<ToolRun>();
+    RunningTool = tool;
+    EXPECT_TRUE(frame->IsEnabled(cmd::ToolsStop));
+    frame->RunCommand(cmd::ToolsStop);
+    EXPECT_TRUE(tool->cancel);
+}
+
+TEST_F(FrameCommandsTest, AppendingToTheClipboardAddsToItsHistory) {
+    Frame* frame = NewFrame();
+    SetClipboardText(frame->hwnd, L"old");
+    frame->panes[0].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("word"));
+    frame->RunCommand(cmd::EditAppendToClipboard);
+    ASSERT_FALSE(ext::ClipboardHistory().empty());
+    EXPECT_EQ(ext::ClipboardHistory().front(), L"old\r\nword");
+    // A history with entries offers them instead of the notice (the menu itself is not driven here).
+    EXPECT_EQ(ext::ClipboardMenuText(L"a & b\r\nsecond"), L"a && b");
+    EXPECT_EQ(ext::ClipboardMenuText(std::wstring(70, L'x')), std::wstring(60, L'x') + L"...");
+}
+
+TEST_F(FrameCommandsTest, TheScriptReloadWaitsForTheOutermostRun) {
+    EXPECT_EQ(LuaRunScope::Depth(), 0);
+    {
+        LuaRunScope outer;
+        {
+            LuaRunScope inner;
+            EXPECT_EQ(LuaRunScope::Depth(), 2);
+            ReloadScripts();
+        }
+        EXPECT_EQ(LuaRunScope::Depth(), 1);
+    }
+    EXPECT_EQ(LuaRunScope::Depth(), 0);
+    // Every change inside a ScriptUndo is one undo action.
+    Frame* frame = NewFrame();
+    EditorView& v = frame->panes[0].view;
+    {
+        ScriptUndo undo(v);
+        v.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>("a"));
+        v.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>("b"));
+    }
+    v.Call(SCI_UNDO);
+    EXPECT_EQ(Text(frame), "");
 }
 
 }  // namespace

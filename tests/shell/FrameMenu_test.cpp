@@ -17,6 +17,8 @@
 #include "document/Document.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
+#include "plugins/Plugins.h"
+#include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
@@ -252,6 +254,36 @@ TEST_F(FrameMenuTest, DynamicMenusFillWhenTheyOpen) {
     EXPECT_FALSE(tabs[0].state & MFS_CHECKED);
     EXPECT_FALSE(tabs[1].state & MFS_CHECKED);
     EXPECT_TRUE(tabs[2].state & MFS_CHECKED);
+
+    // Templates and plug-in commands: the placeholder says why the list is empty; plug-in labels
+    // show "&" as it is.
+    HMENU templates = nullptr, plugins = nullptr;
+    for (auto& [menu, kind] : frame->menuKinds) {
+        if (kind == DynamicMenu::Templates) templates = menu;
+        if (kind == DynamicMenu::PluginCommands) plugins = menu;
+    }
+    ASSERT_NE(templates, nullptr);
+    ASSERT_NE(plugins, nullptr);
+    frame->OnInitMenuPopup(templates);
+    items = Items(templates);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].text, L"(no templates)");
+    EXPECT_EQ(items[2].id, 6149);
+    EXPECT_EQ(items[2].text, L"Open Templates &Folder");
+    frame->OnInitMenuPopup(plugins);
+    EXPECT_EQ(Items(plugins)[0].text, L"(no plugin commands)");
+    plugins::Disabled = true;
+    frame->OnInitMenuPopup(plugins);
+    EXPECT_EQ(Items(plugins)[0].text, L"(plugins are off: Orvane was started with -noplugins)");
+    plugins::Disabled = false;
+    PluginCommands.push_back(PluginCommand{L"Q&A", L"Ask", 1});
+    frame->OnInitMenuPopup(plugins);
+    items = Items(plugins);
+    PluginCommands.clear();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].text, L"Q&&A: Ask");
+    EXPECT_EQ(items[0].id, 6500);
+    EXPECT_EQ(items[2].id, cmd::PluginsManage);
 }
 
 TEST_F(FrameMenuTest, EncodingPopupMarksOnlyTheCurrentEncoding) {

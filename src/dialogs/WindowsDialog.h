@@ -1,0 +1,7 @@
+// The Windows dialog of open documents, as the window's commands call it. Until it exists a notice
+// stands in for it.
+#pragma once
+
+class Frame;
+
+void ShowWindowsDialog(Frame* frame);
