@@ -51,6 +51,7 @@
 #include "shell/Frame.h"
 #include "shell/FrameCommands.h"
 #include "shell/SaveDialogs.h"
+#include "shell/Session.h"
 #include "terminal/Terminal.h"
 #include "text/Compare.h"
 #include "text/TextCommands.h"
@@ -558,7 +559,16 @@ void Frame::RunOwnCommand(int id) {
             const std::wstring file =
                 savedlg::OpenFile(hwnd, Tr(L"Load Session"), Tr(L"Orvane session"), L"*.ovsession");
             if (file.empty()) break;
-            for (const std::wstring& path : SessionTabPaths(file)) OpenOne(this, path);
+            const std::vector<std::wstring> paths = SessionTabPaths(file);
+            if (!paths.empty()) OpenPaths(paths, true);
+            break;
+        }
+        case cmd::FileSaveSession: {
+            const std::wstring file = dialogs::SaveFile(hwnd, L"session.ovsession", Tr(L"Save Session"),
+                                                        Tr(L"Orvane session"), L"*.ovsession", L"ovsession", L"");
+            if (file.empty()) break;
+            WriteSession(file);
+            Notify(Format(L"Session saved to {0}", file), 5000);
             break;
         }
         case cmd::FilePrint: Print(this); break;

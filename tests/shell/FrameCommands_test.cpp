@@ -66,6 +66,7 @@ struct Answers {
     // What the dialogs module's own dialogs were given, and their answers.
     std::vector<std::wstring> dialogCalls;
     std::wstring folder;
+    std::wstring savePath;
     std::optional<std::pair<std::wstring, int>> font;
 };
 Answers* g_a = nullptr;
@@ -91,6 +92,12 @@ const dialogs::Hooks& RecordingDialogs() {
             return true;
         };
         h.about = [](HWND) { g_a->dialogCalls.push_back(L"about"); };
+        h.saveFile = [](HWND, const std::wstring& suggested, const std::wstring& title, const std::wstring& filterName,
+                        const std::wstring& pattern, const std::wstring& extension, const std::wstring& start) {
+            g_a->dialogCalls.push_back(L"save:" + suggested + L"|" + title + L"|" + filterName + L"|" + pattern + L"|" +
+                                       extension + L"|" + start);
+            return g_a->savePath;
+        };
         return h;
     }();
     return hooks;
@@ -668,6 +675,43 @@ TEST_F(FrameCommandsTest, LoadSessionOpensTheTabsThatStillExist) {
     // A file without tab keys opens nothing.
     WriteWholeFile(session, "[Window1]\r\nMode=1\r\n");
     EXPECT_TRUE(SessionTabPaths(session).empty());
+}
+
+TEST_F(FrameCommandsTest, SaveSessionWritesWhatLoadSessionOpens) {
+    Frame* frame = NewFrame();
+    const std::wstring a = temp_ / L"one.txt", b = temp_ / L"two.txt";
+    WriteWholeFile(a, "1");
+    WriteWholeFile(b, "2");
+    std::wstring error;
+    for (const std::wstring& path : {a, b}) {
+        OpenRequest request;
+        request.path = path;
+        frame->ShowDoc(TheApp.OpenPath(request, error), true, -1, false);
+    }
+    // Cancelled: nothing is written and nothing is said.
+    frame->RunCommand(cmd::FileSaveSession);
+    ASSERT_EQ(a_.dialogCalls.size(), 1u);
+    EXPECT_EQ(a_.dialogCalls[0], L"save:session.ovsession|Save Session|Orvane session|*.ovsession|ovsession|");
+    EXPECT_TRUE(frame->noticeText.empty());
+
+    a_.savePath = temp_ / L"mine.ovsession";
+    frame->RunCommand(cmd::FileSaveSession);
+    EXPECT_EQ(frame->noticeText, L"Session saved to " + a_.savePath);
+    const std::vector<std::wstring> paths = SessionTabPaths(a_.savePath);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), a), paths.end());
+    EXPECT_NE(std::find(paths.begin(), paths.end(), b), paths.end());
+
+    // Loaded into a window without them, the saved session opens both files again.
+    frame->RunCommand(cmd::FileCloseAll);
+    ASSERT_EQ(TheApp.FindDoc(a), nullptr);
+    static std::wstring chosen;
+    chosen = a_.savePath;
+    savedlg::CurrentHooks().openFile = [](HWND, const std::wstring&, const std::wstring&, const std::wstring&) {
+        return chosen;
+    };
+    frame->RunCommand(cmd::FileLoadSession);
+    EXPECT_GE(frame->TabIndexOf(0, TheApp.FindDoc(a)), 0);
+    EXPECT_GE(frame->TabIndexOf(0, TheApp.FindDoc(b)), 0);
 }
 
 TEST_F(FrameCommandsTest, FollowingAFileAndCuttingLines) {
