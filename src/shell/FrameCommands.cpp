@@ -568,7 +568,12 @@ void Frame::RunOwnCommand(int id) {
                                                         Tr(L"Orvane session"), L"*.ovsession", L"ovsession", L"");
             if (file.empty()) break;
             WriteSession(file);
-            Notify(Format(L"Session saved to {0}", file), 5000);
+            if (TheApp.sessionSaved) {
+                Notify(Format(L"Session saved to {0}", file), 5000);
+            } else {
+                const DWORD code = GetLastError();
+                savedlg::ShowError(hwnd, Format(L"Could not save {0}", file), code ? ErrorText(code) : std::wstring());
+            }
             break;
         }
         case cmd::FilePrint: Print(this); break;

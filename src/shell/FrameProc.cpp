@@ -294,15 +294,29 @@ void Frame::OnTimer(UINT_PTR id) {
         case kTimerHighlight: {
             KillTimer(hwnd, kTimerHighlight);
             EditorView& view = panes[activePane].view;
-            if (view.hwnd)
-                text::HighlightWord(view, TheSettings.Layouts[mode].SmartHighlight && mode != UiMode::Simple);
+            if (!view.hwnd) break;
+            const ModeLayout& layout = TheSettings.Layouts[mode];
+            text::HighlightWord(view, layout.SmartHighlight && mode != UiMode::Simple);
+            if (layout.SpellCheck && mode != UiMode::Simple) view.CheckSpelling(true);
             break;
         }
         case kTimerTick:
-            for (Document* doc : OpenDocs()) {
-                if (doc->monitoring && !doc->largeFile && !doc->modified && doc->ChangedOnDisk()) {
-                    if (!logs::AppendTail(this, doc)) ReloadDoc(doc, doc->encoding, false);
+            // The error box of a failed reload runs its own message loop, in which this timer fires
+            // again: while one check or follow is under way, the next tick follows nothing.
+            if (!checkingDisk) {
+                checkingDisk = true;
+                for (Document* doc : OpenDocs()) {
+                    if (!TheApp.HasFrame(this)) return;
+                    if (!HasDoc(doc)) continue;  // closed while an earlier error was shown
+                    // A followed file that disappeared is left to the disk check, which asks about it
+                    // once; reloading it could only fail, every second.
+                    if (doc->monitoring && !doc->largeFile && !doc->modified && doc->ChangedOnDisk() &&
+                        FileExists(doc->path)) {
+                        if (!logs::AppendTail(this, doc)) ReloadDoc(doc, doc->encoding, false);
+                    }
                 }
+                if (!TheApp.HasFrame(this)) return;
+                checkingDisk = false;
             }
             if (panelHost)
                 panelHost->ForEachPanel([](Panel& panel) {

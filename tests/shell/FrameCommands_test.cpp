@@ -694,6 +694,12 @@ TEST_F(FrameCommandsTest, SaveSessionWritesWhatLoadSessionOpens) {
     EXPECT_EQ(a_.dialogCalls[0], L"save:session.ovsession|Save Session|Orvane session|*.ovsession|ovsession|");
     EXPECT_TRUE(frame->noticeText.empty());
 
+    // A file that cannot be written is reported as such, never as saved.
+    a_.savePath = temp_ / L"no such folder\\mine.ovsession";
+    frame->RunCommand(cmd::FileSaveSession);
+    EXPECT_EQ(a_.errors, std::vector<std::wstring>{L"Could not save " + a_.savePath});
+    EXPECT_TRUE(frame->noticeText.empty());
+
     a_.savePath = temp_ / L"mine.ovsession";
     frame->RunCommand(cmd::FileSaveSession);
     EXPECT_EQ(frame->noticeText, L"Session saved to " + a_.savePath);

@@ -39,6 +39,7 @@ struct Questions {
     int saveQuestions = 0;
     Frame* frame = nullptr;       // the window whose active document is noted at each question
     bool checkAgainWhileAsking = false;
+    bool tickWhileShowingError = false;  // the window's second timer fires inside the error box
 };
 Questions* g_q = nullptr;
 
@@ -77,6 +78,10 @@ protected:
         };
         hooks.showError = [](HWND, const std::wstring& instruction, const std::wstring& content) {
             g_q->errors.push_back(instruction + L"|" + content);
+            if (g_q->tickWhileShowingError && g_q->frame) {
+                g_q->tickWhileShowingError = false;
+                SendMessageW(g_q->frame->hwnd, WM_TIMER, kTimerTick, 0);
+            }
         };
         hooks.askSave = [](Frame*, Document*) {
             ++g_q->saveQuestions;
@@ -363,6 +368,32 @@ TEST_F(FrameReloadTest, AFollowedFileIsReloadedWithoutAskingAndShowsItsEnd) {
     Rewrite(doc->path, "tick\n");
     SendMessageW(frame->hwnd, WM_TIMER, kTimerTick, 0);
     EXPECT_EQ(Text(doc), "tick\n");
+
+    // A file that cannot be read gives one error, not a new one inside it at every tick; once it
+    // can be read again the next tick follows it.
+    Rewrite(doc->path, "locked\n");
+    HANDLE lock = CreateFileW(doc->path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    q_.tickWhileShowingError = true;
+    SendMessageW(frame->hwnd, WM_TIMER, kTimerTick, 0);
+    EXPECT_EQ(q_.errors.size(), 1u);
+    EXPECT_EQ(Text(doc), "tick\n");
+    CloseHandle(lock);
+    SendMessageW(frame->hwnd, WM_TIMER, kTimerTick, 0);
+    EXPECT_EQ(q_.errors.size(), 1u);
+    EXPECT_EQ(Text(doc), "locked\n");
+
+    // A followed file that disappeared is not reloaded every second: it keeps its text, and the
+    // disk check reports it once.
+    DeleteFileW(doc->path.c_str());
+    SendMessageW(frame->hwnd, WM_TIMER, kTimerTick, 0);
+    SendMessageW(frame->hwnd, WM_TIMER, kTimerTick, 0);
+    EXPECT_EQ(q_.errors.size(), 1u);
+    EXPECT_EQ(Text(doc), "locked\n");
+    TheSettings.DetectChanges = true;
+    frame->CheckDisk(nullptr);
+    ASSERT_EQ(q_.asked.size(), 1u);
+    EXPECT_EQ(q_.asked[0].substr(0, q_.asked[0].find(L'|')), L"log.txt was deleted or moved.");
 }
 
 // ---- Unsaved changes are never silently replaced ----
