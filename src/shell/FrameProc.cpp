@@ -125,7 +125,11 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             Layout();
             return 0;
         }
-        case kMsgCheckDisk: CheckDisk(wParam == 1 ? ActiveDoc() : nullptr); return 0;
+        case kMsgCheckDisk:
+            // A check of the active document only never widens to all of them when none is active.
+            if (wParam != 1) CheckDisk(nullptr);
+            else if (Document* active = ActiveDoc()) CheckDisk(active);
+            return 0;
         case kMsgFindBatch: ApplyFindBatch(this, lParam); return 0;
         case kMsgPanelsChanged:
             if (panelHost) panelHost->ApplyMode();
