@@ -474,6 +474,8 @@ TEST_F(FrameCommandsTest, RenameReopenAndCloseRight) {
     EXPECT_TRUE(FileExists(temp_ / L"new.cpp"));
     EXPECT_FALSE(FileExists(temp_ / L"old.txt"));
     EXPECT_EQ(doc->language, Languages::ForFile(doc->path, ""));
+    ASSERT_FALSE(TheSettings.RecentFiles.empty());
+    EXPECT_EQ(TheSettings.RecentFiles.front(), temp_ / L"new.cpp");
 
     // Reopen Closed skips files that are gone and drops them.
     TheApp.ClosedFiles = {temp_ / L"taken.txt", temp_ / L"gone1.txt", temp_ / L"gone2.txt"};
@@ -937,3 +939,48 @@ TEST_F(FrameCommandsTest, TheScriptReloadWaitsForTheOutermostRun) {
 }
 
 }  // namespace
+
+TEST_F(FrameCommandsTest, OpenFileAtCursorTakesThePathAroundTheCaret) {
+    Frame* frame = NewFrame();
+    CreateDirectoryW((temp_ / L"inc").c_str(), nullptr);
+    WriteWholeFile(temp_ / L"inc\\ab.h", "x");
+    CreateDirectoryW((temp_ / L"inc\\sub").c_str(), nullptr);
+    Document* source = OpenFile(frame, L"main.c", "");
+    ASSERT_NE(source, nullptr);
+    struct Case {
+        const char* line;
+        int caret;             // byte offset of the caret in the line when nothing is selected
+        const char* selected;  // the text selected instead, or null
+        const wchar_t* opened;  // the file that becomes active, or null
+        const wchar_t* notice;
+    };
+    const Case cases[] = {
+        {"#include \"inc/ab.h\" // x", 14, nullptr, L"ab.h", L""},
+        {"see <missing.h> here", 8, nullptr, nullptr, L"File not found: missing.h"},
+        {"  inc\\sub  ", 0, "inc\\sub", nullptr, L""},  // a folder is no "not found"
+        {"\"\"", 1, nullptr, nullptr, L""},
+    };
+    for (const Case& c : cases) {
+        frame->ActivateDoc(source);
+        EditorView& v = frame->panes[frame->activePane].view;
+        v.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(c.line));
+        if (c.selected) {
+            const std::string line = c.line;
+            const int64_t at = static_cast<int64_t>(line.find(c.selected));
+            v.Call(SCI_SETSEL, static_cast<uptr_t>(at), at + static_cast<int64_t>(strlen(c.selected)));
+        } else {
+            v.Call(SCI_GOTOPOS, static_cast<uptr_t>(c.caret));
+        }
+        frame->noticeText.clear();
+        frame->RunCommand(cmd::EditOpenFileAtCursor);
+        Pump();
+        Document* active = frame->ActiveDoc();
+        ASSERT_NE(active, nullptr) << c.line;
+        if (c.opened) {
+            EXPECT_EQ(FileName(active->path), c.opened) << c.line;
+        } else {
+            EXPECT_EQ(active, source) << c.line;
+        }
+        EXPECT_EQ(frame->noticeText, c.notice) << c.line;
+    }
+}
