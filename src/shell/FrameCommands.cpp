@@ -905,7 +905,9 @@ void Frame::RenameDoc(Document* d) {
     const auto answer = savedlg::Prompt(hwnd, Tr(L"Rename"), Tr(L"New file name:"), oldName);
     if (!answer || answer->empty() || *answer == oldName) return;
     const std::wstring target = JoinPath(ParentFolder(d->path), *answer);
-    if (FileExists(target) && !FolderExists(target)) {
+    // A change of case only names the file itself, which is no other file in the way.
+    const bool sameFile = EqualsNoCase(target, d->path);
+    if (!sameFile && FileExists(target) && !FolderExists(target)) {
         savedlg::ShowError(hwnd, Format(L"A file named {0} already exists.", *answer), L"");
         return;
     }

@@ -476,6 +476,12 @@ TEST_F(FrameCommandsTest, RenameReopenAndCloseRight) {
     EXPECT_EQ(doc->language, Languages::ForFile(doc->path, ""));
     ASSERT_FALSE(TheSettings.RecentFiles.empty());
     EXPECT_EQ(TheSettings.RecentFiles.front(), temp_ / L"new.cpp");
+    // A change of case only is a rename, not a clash with the file itself.
+    a_.prompt = L"New.cpp";
+    frame->RunCommand(cmd::FileRename);
+    EXPECT_EQ(a_.errors.size(), 1u);
+    EXPECT_EQ(doc->path, temp_ / L"New.cpp");
+    EXPECT_TRUE(FileExists(doc->path));
 
     // Reopen Closed skips files that are gone and drops them.
     TheApp.ClosedFiles = {temp_ / L"taken.txt", temp_ / L"gone1.txt", temp_ / L"gone2.txt"};
