@@ -7,6 +7,7 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -619,6 +620,25 @@ TEST_F(FrameCommandsTest, WindowCommands) {
     EXPECT_EQ(TheApp.frames.size(), 1u);
     EXPECT_GE(frame->TabIndexOf(0, a), 0);
     EXPECT_EQ(a->viewCount, 1);
+
+    // Merging waits while another window shows a dialog, and drops untouched untitled documents.
+    Frame* second = TheApp.NewFrame(UiMode::Expert);
+    ASSERT_NE(second, nullptr);
+    Document* blank = TheApp.NewUntitled();
+    second->ShowDoc(blank, true, -1, false);
+    const size_t tabs = frame->panes[0].tabs.size();
+    EnableWindow(second->hwnd, FALSE);
+    frame->RunCommand(cmd::WindowMergeAll);
+    EXPECT_EQ(frame->noticeText, L"Another Orvane window is waiting for an answer. Answer it first.");
+    EXPECT_EQ(TheApp.frames.size(), 2u);
+    EnableWindow(second->hwnd, TRUE);
+    frame->RunCommand(cmd::WindowMergeAll);
+    Pump();
+    EXPECT_EQ(TheApp.frames.size(), 1u);
+    EXPECT_EQ(frame->panes[0].tabs.size(), tabs);
+    EXPECT_EQ(std::count_if(OpenDocuments().begin(), OpenDocuments().end(),
+                            [&](const auto& doc) { return doc.get() == blank; }),
+              0);
 }
 
 TEST_F(FrameCommandsTest, TransparencyAndUserLanguages) {
