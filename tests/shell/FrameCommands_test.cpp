@@ -569,6 +569,17 @@ TEST_F(FrameCommandsTest, CheckedAndEnabledStates) {
     OpenFile(frame, L"p.txt", "p");
     for (int id : {cmd::FileReload, cmd::FileRename, cmd::EditCopyPath, cmd::EditInsertFilePath, cmd::ViewMonitor})
         EXPECT_TRUE(frame->IsEnabled(id)) << id;
+    // Open All Recent opens every file of the list, which keeps all of them.
+    WriteWholeFile(temp_ / L"r1.cpp", "1");
+    WriteWholeFile(temp_ / L"r2.cpp", "2");
+    TheSettings.RecentFiles = {temp_ / L"r1.cpp", temp_ / L"r2.cpp"};
+    frame->RunCommand(cmd::FileOpenAllRecent);
+    for (const wchar_t* name : {L"r1.cpp", L"r2.cpp"}) {
+        const std::vector<Document*> open = frame->OpenDocs();
+        EXPECT_TRUE(std::any_of(open.begin(), open.end(), [&](Document* d) { return d->path == temp_ / name; }))
+            << ToUtf8(name);
+    }
+    EXPECT_EQ(TheSettings.RecentFiles.size(), 2u);
     TheSettings.RecentFiles = {L"x"};
     EXPECT_TRUE(frame->IsEnabled(cmd::FileClearRecent));
     frame->RunCommand(cmd::FileClearRecent);
