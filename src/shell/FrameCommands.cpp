@@ -447,6 +447,8 @@ void Frame::RunCommand(int id) {
         *field = !*field;
         const bool on = *field;
         if (id == cmd::ToolsSpellCheck) {
+            for (Pane& each : panes)
+                if (each.view.hwnd) each.view.CheckSpelling(on);
             Notify(on ? Tr(L"Spell checking on.") : Tr(L"Spell checking off."), 5000);
         } else if (id == cmd::ViewSmartHighlight) {
             if (v.hwnd) text::HighlightWord(v, on);
@@ -581,7 +583,8 @@ void Frame::RunOwnCommand(int id) {
         case cmd::FileExit: TheApp.CloseAll(); break;
         case cmd::FileClearRecent: TheSettings.RecentFiles.clear(); break;
         case cmd::FileOpenAllRecent:
-            for (const std::wstring& path : std::vector<std::wstring>(TheSettings.RecentFiles)) OpenOne(this, path);
+            // A copy: opening the files reorders the list.
+            OpenPaths(std::vector<std::wstring>(TheSettings.RecentFiles), true);
             break;
         case cmd::FileExportHtml:
             if (Preview* preview = preview::For(this, true)) preview->ExportHtml();
@@ -907,7 +910,9 @@ void Frame::RenameDoc(Document* d) {
     const auto answer = savedlg::Prompt(hwnd, Tr(L"Rename"), Tr(L"New file name:"), oldName);
     if (!answer || answer->empty() || *answer == oldName) return;
     const std::wstring target = JoinPath(ParentFolder(d->path), *answer);
-    if (FileExists(target) && !FolderExists(target)) {
+    // A change of case only names the file itself, which is no other file in the way.
+    const bool sameFile = EqualsNoCase(target, d->path);
+    if (!sameFile && FileExists(target) && !FolderExists(target)) {
         savedlg::ShowError(hwnd, Format(L"A file named {0} already exists.", *answer), L"");
         return;
     }
@@ -918,6 +923,7 @@ void Frame::RenameDoc(Document* d) {
     d->path = target;
     d->RefreshDiskStamp();
     SetDocLanguage(this, d, Languages::ForFile(target, ""));
+    AddRecentFile(target);
     TheApp.RefreshDoc(d);
     ext::GitUpdate(this);
     ext::LspSync(this);
@@ -975,8 +981,7 @@ void Frame::OpenFileAtCursor() {
         Notify(Format(L"File not found: {0}", shown), 5000);
         return;
     }
-    if (FolderExists(path)) return;  // folders go to the folder workspace, which comes with the panels
-    OpenOne(this, path);
+    OpenOne(this, path);  // a folder goes to the folder workspace
 }
 
 void Frame::SortTabs(bool byPath) {

@@ -7,6 +7,7 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -474,6 +475,14 @@ TEST_F(FrameCommandsTest, RenameReopenAndCloseRight) {
     EXPECT_TRUE(FileExists(temp_ / L"new.cpp"));
     EXPECT_FALSE(FileExists(temp_ / L"old.txt"));
     EXPECT_EQ(doc->language, Languages::ForFile(doc->path, ""));
+    ASSERT_FALSE(TheSettings.RecentFiles.empty());
+    EXPECT_EQ(TheSettings.RecentFiles.front(), temp_ / L"new.cpp");
+    // A change of case only is a rename, not a clash with the file itself.
+    a_.prompt = L"New.cpp";
+    frame->RunCommand(cmd::FileRename);
+    EXPECT_EQ(a_.errors.size(), 1u);
+    EXPECT_EQ(doc->path, temp_ / L"New.cpp");
+    EXPECT_TRUE(FileExists(doc->path));
 
     // Reopen Closed skips files that are gone and drops them.
     TheApp.ClosedFiles = {temp_ / L"taken.txt", temp_ / L"gone1.txt", temp_ / L"gone2.txt"};
@@ -560,6 +569,17 @@ TEST_F(FrameCommandsTest, CheckedAndEnabledStates) {
     OpenFile(frame, L"p.txt", "p");
     for (int id : {cmd::FileReload, cmd::FileRename, cmd::EditCopyPath, cmd::EditInsertFilePath, cmd::ViewMonitor})
         EXPECT_TRUE(frame->IsEnabled(id)) << id;
+    // Open All Recent opens every file of the list, which keeps all of them.
+    WriteWholeFile(temp_ / L"r1.cpp", "1");
+    WriteWholeFile(temp_ / L"r2.cpp", "2");
+    TheSettings.RecentFiles = {temp_ / L"r1.cpp", temp_ / L"r2.cpp"};
+    frame->RunCommand(cmd::FileOpenAllRecent);
+    for (const wchar_t* name : {L"r1.cpp", L"r2.cpp"}) {
+        const std::vector<Document*> open = frame->OpenDocs();
+        EXPECT_TRUE(std::any_of(open.begin(), open.end(), [&](Document* d) { return d->path == temp_ / name; }))
+            << ToUtf8(name);
+    }
+    EXPECT_EQ(TheSettings.RecentFiles.size(), 2u);
     TheSettings.RecentFiles = {L"x"};
     EXPECT_TRUE(frame->IsEnabled(cmd::FileClearRecent));
     frame->RunCommand(cmd::FileClearRecent);
@@ -611,6 +631,25 @@ TEST_F(FrameCommandsTest, WindowCommands) {
     EXPECT_EQ(TheApp.frames.size(), 1u);
     EXPECT_GE(frame->TabIndexOf(0, a), 0);
     EXPECT_EQ(a->viewCount, 1);
+
+    // Merging waits while another window shows a dialog, and drops untouched untitled documents.
+    Frame* second = TheApp.NewFrame(UiMode::Expert);
+    ASSERT_NE(second, nullptr);
+    Document* blank = TheApp.NewUntitled();
+    second->ShowDoc(blank, true, -1, false);
+    const size_t tabs = frame->panes[0].tabs.size();
+    EnableWindow(second->hwnd, FALSE);
+    frame->RunCommand(cmd::WindowMergeAll);
+    EXPECT_EQ(frame->noticeText, L"Another Orvane window is waiting for an answer. Answer it first.");
+    EXPECT_EQ(TheApp.frames.size(), 2u);
+    EnableWindow(second->hwnd, TRUE);
+    frame->RunCommand(cmd::WindowMergeAll);
+    Pump();
+    EXPECT_EQ(TheApp.frames.size(), 1u);
+    EXPECT_EQ(frame->panes[0].tabs.size(), tabs);
+    EXPECT_EQ(std::count_if(OpenDocuments().begin(), OpenDocuments().end(),
+                            [&](const auto& doc) { return doc.get() == blank; }),
+              0);
 }
 
 TEST_F(FrameCommandsTest, TransparencyAndUserLanguages) {
@@ -943,3 +982,48 @@ TEST_F(FrameCommandsTest, TheScriptReloadWaitsForTheOutermostRun) {
 }
 
 }  // namespace
+
+TEST_F(FrameCommandsTest, OpenFileAtCursorTakesThePathAroundTheCaret) {
+    Frame* frame = NewFrame();
+    CreateDirectoryW((temp_ / L"inc").c_str(), nullptr);
+    WriteWholeFile(temp_ / L"inc\\ab.h", "x");
+    CreateDirectoryW((temp_ / L"inc\\sub").c_str(), nullptr);
+    Document* source = OpenFile(frame, L"main.c", "");
+    ASSERT_NE(source, nullptr);
+    struct Case {
+        const char* line;
+        int caret;             // byte offset of the caret in the line when nothing is selected
+        const char* selected;  // the text selected instead, or null
+        const wchar_t* opened;  // the file that becomes active, or null
+        const wchar_t* notice;
+    };
+    const Case cases[] = {
+        {"#include \"inc/ab.h\" // x", 14, nullptr, L"ab.h", L""},
+        {"see <missing.h> here", 8, nullptr, nullptr, L"File not found: missing.h"},
+        {"  inc\\sub  ", 0, "inc\\sub", nullptr, L""},  // a folder is no "not found"
+        {"\"\"", 1, nullptr, nullptr, L""},
+    };
+    for (const Case& c : cases) {
+        frame->ActivateDoc(source);
+        EditorView& v = frame->panes[frame->activePane].view;
+        v.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(c.line));
+        if (c.selected) {
+            const std::string line = c.line;
+            const int64_t at = static_cast<int64_t>(line.find(c.selected));
+            v.Call(SCI_SETSEL, static_cast<uptr_t>(at), at + static_cast<int64_t>(strlen(c.selected)));
+        } else {
+            v.Call(SCI_GOTOPOS, static_cast<uptr_t>(c.caret));
+        }
+        frame->noticeText.clear();
+        frame->RunCommand(cmd::EditOpenFileAtCursor);
+        Pump();
+        Document* active = frame->ActiveDoc();
+        ASSERT_NE(active, nullptr) << c.line;
+        if (c.opened) {
+            EXPECT_EQ(FileName(active->path), c.opened) << c.line;
+        } else {
+            EXPECT_EQ(active, source) << c.line;
+        }
+        EXPECT_EQ(frame->noticeText, c.notice) << c.line;
+    }
+}
