@@ -18,6 +18,7 @@
 #include "shell/App.h"
 #include "shell/Frame.h"
 #include "support/TestSupport.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -26,17 +27,10 @@ using testsupport::Pump;
 constexpr unsigned kGitMask = (1u << 10) | (1u << 11) | (1u << 12);
 constexpr int kBookmark = 20;
 
-class MarksTest : public ::testing::Test {
+class MarksTest : public testsupport::WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
-        Languages::Load();
-    }
-
     void SetUp() override {
-        ResetSettings();
-        SetThemeName(L"Light");
-        TheSettings.DetectChanges = false;
+        WindowTest::SetUp();
         TheSettings.RestoreSession = false;
         marks::ClearHoverProvidersForTests();
         marks::DwellEnd(nullptr);
@@ -45,10 +39,8 @@ protected:
     void TearDown() override {
         marks::ClearHoverProvidersForTests();
         marks::DwellEnd(nullptr);
-        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
-        Pump();
-        OpenDocuments().clear();
-        TheApp.nextDocId = 1;
+        DestroyWindows();
+        ForgetDocuments();
     }
 
     // A document that no window shows, with lines "line 0" to "line <count-1>".

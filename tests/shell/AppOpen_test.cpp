@@ -22,6 +22,7 @@
 #include "shell/CommandLine.h"
 #include "shell/Frame.h"
 #include "support/TestSupport.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -36,16 +37,10 @@ void Record(dialogs::MessageKind, HWND, const std::wstring& instruction, const s
 }
 const dialogs::Hooks recording{nullptr, Record, nullptr};
 
-class AppOpenTest : public ::testing::Test {
+class AppOpenTest : public testsupport::WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
-        Languages::Load();
-    }
     void SetUp() override {
-        ResetSettings();
-        SetThemeName(L"Light");
-        TheSettings.DetectChanges = false;
+        WindowTest::SetUp();
         TheApp.noSession = false;
         TheApp.sessionLoaded = false;
         reports.clear();
@@ -56,10 +51,8 @@ protected:
     }
     void TearDown() override {
         dialogs::SetHooksForTests(nullptr);
-        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
-        Pump();
-        OpenDocuments().clear();
-        TheApp.nextDocId = 1;
+        DestroyWindows();
+        ForgetDocuments();
     }
 
     // The command line as a start in the temp folder would give it.
@@ -172,8 +165,7 @@ TEST_F(AppOpenTest, ChoosingTheWindow) {
         for (Frame* frame : TheApp.frames) windows.push_back(Names(frame));
         EXPECT_EQ(windows, c.windows) << c.name;
         EXPECT_EQ(Modes(), c.modes) << c.name;
-        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
-        Pump();
+        DestroyWindows();
         EXPECT_TRUE(OpenDocuments().empty()) << c.name;
     }
 }

@@ -28,6 +28,7 @@
 #include "shell/FrameCommands.h"
 #include "shell/SaveDialogs.h"
 #include "support/TestSupport.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -104,17 +105,10 @@ const dialogs::Hooks& RecordingDialogs() {
     return hooks;
 }
 
-class FrameCommandsTest : public ::testing::Test {
+class FrameCommandsTest : public testsupport::WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
-        Languages::Load();
-    }
-
     void SetUp() override {
-        ResetSettings();
-        SetThemeName(L"Light");
-        TheSettings.DetectChanges = false;
+        WindowTest::SetUp();
         TheSettings.RestoreSession = false;
         TheApp.ClosedFiles.clear();
         g_asked.clear();
@@ -143,16 +137,14 @@ protected:
         MacroRecording = false;
         RecordedMacro.clear();
         savedlg::CurrentHooks().askSave = [](Frame*, Document*) { return IDNO; };
-        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
-        Pump();
+        DestroyWindows();
         savedlg::ResetHooks();
         dialogs::SetHooksForTests(nullptr);
         RunningTool.reset();
         PluginCommands.clear();
         plugins::Disabled = false;
         ext::ClipboardHistory().clear();
-        OpenDocuments().clear();
-        TheApp.nextDocId = 1;
+        ForgetDocuments();
         g_a = nullptr;
     }
 

@@ -29,6 +29,7 @@
 #include "shell/DropTarget.h"
 #include "shell/Frame.h"
 #include "support/TestSupport.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -131,17 +132,10 @@ std::vector<std::wstring> TabPaths(Frame* frame, int pane = 0) {
     return out;
 }
 
-class FrameOpenTest : public ::testing::Test {
+class FrameOpenTest : public testsupport::WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
-        Languages::Load();
-    }
-
     void SetUp() override {
-        ResetSettings();
-        SetThemeName(L"Light");
-        TheSettings.DetectChanges = false;
+        WindowTest::SetUp();
         g_log = DialogLog{};
         dialogs::SetHooksForTests(&kHooks);
     }
@@ -149,13 +143,11 @@ protected:
     void TearDown() override {
         dialogs::SetHooksForTests(nullptr);
         SetSaveQuestionForTests([](Frame*, Document*) { return IDNO; });
-        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
-        Pump();
+        DestroyWindows();
         SetSaveQuestionForTests(nullptr);
         EXPECT_TRUE(TheApp.frames.empty());
         EXPECT_TRUE(OpenDocuments().empty());
-        OpenDocuments().clear();
-        TheApp.nextDocId = 1;
+        ForgetDocuments();
     }
 
     Frame* NewFrame(UiMode mode) {

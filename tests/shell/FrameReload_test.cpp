@@ -24,6 +24,7 @@
 #include "shell/Frame.h"
 #include "shell/SaveDialogs.h"
 #include "support/TestSupport.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -46,16 +47,10 @@ Questions* g_q = nullptr;
 const std::wstring kHasNoChanges = L"The file has no unsaved changes in Orvane.";
 const std::wstring kDiscards = L"Reloading discards your unsaved changes.";
 
-class FrameReloadTest : public ::testing::Test {
+class FrameReloadTest : public testsupport::WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
-        Languages::Load();
-    }
-
     void SetUp() override {
-        ResetSettings();
-        SetThemeName(L"Light");
+        WindowTest::SetUp();
         TheSettings.DetectChanges = true;
         TheSettings.AutoReload = false;
         TheSettings.RestoreSession = false;
@@ -91,11 +86,9 @@ protected:
 
     void TearDown() override {
         savedlg::CurrentHooks().askSave = [](Frame*, Document*) { return IDNO; };
-        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
-        Pump();
+        DestroyWindows();
         savedlg::ResetHooks();
-        OpenDocuments().clear();
-        TheApp.nextDocId = 1;
+        ForgetDocuments();
         g_q = nullptr;
     }
 

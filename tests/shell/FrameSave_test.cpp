@@ -19,6 +19,7 @@
 #include "shell/Frame.h"
 #include "shell/SaveDialogs.h"
 #include "support/TestSupport.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -38,17 +39,10 @@ struct Questions {
 };
 Questions* g_q = nullptr;
 
-class FrameSaveTest : public ::testing::Test {
+class FrameSaveTest : public testsupport::WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
-        Languages::Load();
-    }
-
     void SetUp() override {
-        ResetSettings();
-        SetThemeName(L"Light");
-        TheSettings.DetectChanges = false;
+        WindowTest::SetUp();
         TheSettings.RestoreSession = false;
         g_q = &q_;
         savedlg::Hooks& hooks = savedlg::CurrentHooks();
@@ -80,11 +74,9 @@ protected:
 
     void TearDown() override {
         savedlg::CurrentHooks().askSave = [](Frame*, Document*) { return IDNO; };
-        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
-        Pump();
+        DestroyWindows();
         savedlg::ResetHooks();
-        OpenDocuments().clear();
-        TheApp.nextDocId = 1;
+        ForgetDocuments();
         g_q = nullptr;
     }
 

@@ -19,22 +19,16 @@
 #include "shell/Frame.h"
 #include "shell/FrameTyping.h"
 #include "support/TestSupport.h"
+#include "support/WindowTest.h"
 
 namespace {
 
 using testsupport::Pump;
 
-class FrameTypingTest : public ::testing::Test {
+class FrameTypingTest : public testsupport::WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
-        Languages::Load();
-    }
-
     void SetUp() override {
-        ResetSettings();
-        SetThemeName(L"Light");
-        TheSettings.DetectChanges = false;
+        WindowTest::SetUp();
         TheSettings.RestoreSession = false;
         TheSettings.UseTabs = false;
         TheSettings.TabWidth = 4;
@@ -47,10 +41,8 @@ protected:
     }
 
     void TearDown() override {
-        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
-        Pump();
-        OpenDocuments().clear();
-        TheApp.nextDocId = 1;
+        DestroyWindows();
+        ForgetDocuments();
     }
 
     Frame* NewFrame(UiMode mode) {

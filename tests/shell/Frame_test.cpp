@@ -26,6 +26,7 @@
 #include "shell/FrameLayout.h"
 #include "shell/SaveDialogs.h"
 #include "support/TestSupport.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -92,30 +93,21 @@ void ExpectConsistent(Frame* frame) {
     }
 }
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public testsupport::WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
-        Languages::Load();
-    }
-
     void SetUp() override {
-        ResetSettings();
-        SetThemeName(L"Light");
-        TheSettings.DetectChanges = false;
+        WindowTest::SetUp();
         TheApp.ClosedFiles.clear();
     }
 
     void TearDown() override {
         SetSaveQuestionForTests(nullptr);
         savedlg::ResetHooks();
-        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
-        Pump();
+        DestroyWindows();
         EXPECT_TRUE(TheApp.frames.empty());
         // Every document went with the last tab that showed it.
         EXPECT_TRUE(OpenDocuments().empty());
-        OpenDocuments().clear();
-        TheApp.nextDocId = 1;
+        ForgetDocuments();
     }
 
     Frame* NewFrame(UiMode mode, int width = 1000, int height = 700) {

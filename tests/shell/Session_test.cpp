@@ -25,6 +25,7 @@
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
 #include "support/TestSupport.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -107,16 +108,10 @@ TEST(SessionNames, BackupNamesAndTabRecords) {
     EXPECT_EQ(Field(FormatTabRecord(doc, state, false), 5), L"text");
 }
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public testsupport::WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
-        Languages::Load();
-    }
     void SetUp() override {
-        ResetSettings();
-        SetThemeName(L"Light");
-        TheSettings.DetectChanges = false;
+        WindowTest::SetUp();
         TheApp.noSession = false;
         TheApp.sessionLoaded = false;
         TheApp.sessionSaved = true;
@@ -135,10 +130,8 @@ protected:
 
     // What the end of a run leaves: no window, no document.
     static void CloseEverything() {
-        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
-        Pump();
-        OpenDocuments().clear();
-        TheApp.nextDocId = 1;
+        DestroyWindows();
+        ForgetDocuments();
         TheApp.sessionLoaded = false;
     }
 
