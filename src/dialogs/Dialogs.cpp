@@ -87,19 +87,13 @@ std::vector<COMDLG_FILTERSPEC> Filters(const std::wstring& name, const std::wstr
     return specs;
 }
 
-// The common item dialog; false when it could not be made (the caller falls back to the old dialog).
-bool OpenWithItemDialog(HWND owner, const std::wstring& startFolder, bool multiple, std::optional<Encoding>* encoding,
-                        const std::wstring& title, const std::wstring& filterName, const std::wstring& filterPattern,
-                        std::vector<std::wstring>& paths) {
-    IFileOpenDialog* dialog = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                reinterpret_cast<void**>(&dialog))))
-        return false;
+// The set-up that the open and the save dialog share: options, title, file types and start folder.
+void PrepareItemDialog(IFileDialog* dialog, FILEOPENDIALOGOPTIONS extraOptions, const std::wstring& title,
+                       const std::wstring& filterName, const std::wstring& filterPattern,
+                       const std::wstring& startFolder) {
     FILEOPENDIALOGOPTIONS options = 0;
     dialog->GetOptions(&options);
-    options |= FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST | FOS_FORCEFILESYSTEM;
-    if (multiple) options |= FOS_ALLOWMULTISELECT;
-    dialog->SetOptions(options);
+    dialog->SetOptions(options | extraOptions | FOS_PATHMUSTEXIST | FOS_FORCEFILESYSTEM);
     if (!title.empty()) dialog->SetTitle(title.c_str());
     const std::wstring allName = Tr(L"All files");
     const auto specs = Filters(filterName, filterPattern, allName);
@@ -112,16 +106,34 @@ bool OpenWithItemDialog(HWND owner, const std::wstring& startFolder, bool multip
             folder->Release();
         }
     }
+}
+
+// Adds the "Encoding:" box with the choices, the one at `selected` chosen (none when negative). Returns
+// the dialog's customisation interface for reading the choice back, or null when there is none.
+IFileDialogCustomize* AddEncodingBox(IFileDialog* dialog, const std::vector<std::wstring>& choices, int selected) {
     IFileDialogCustomize* customize = nullptr;
-    if (encoding && SUCCEEDED(dialog->QueryInterface(IID_IFileDialogCustomize, reinterpret_cast<void**>(&customize)))) {
-        customize->StartVisualGroup(kEncodingGroup, Tr(L"Encoding:"));
-        customize->AddComboBox(kEncodingBox);
-        const std::vector<std::wstring> choices = EncodingBoxChoices();
-        for (size_t i = 0; i < choices.size(); ++i)
-            customize->AddControlItem(kEncodingBox, static_cast<DWORD>(i), choices[i].c_str());
-        customize->SetSelectedControlItem(kEncodingBox, 0);
-        customize->EndVisualGroup();
-    }
+    if (FAILED(dialog->QueryInterface(IID_IFileDialogCustomize, reinterpret_cast<void**>(&customize)))) return nullptr;
+    customize->StartVisualGroup(kEncodingGroup, Tr(L"Encoding:"));
+    customize->AddComboBox(kEncodingBox);
+    for (size_t i = 0; i < choices.size(); ++i)
+        customize->AddControlItem(kEncodingBox, static_cast<DWORD>(i), choices[i].c_str());
+    if (selected >= 0) customize->SetSelectedControlItem(kEncodingBox, static_cast<DWORD>(selected));
+    customize->EndVisualGroup();
+    return customize;
+}
+
+// The common item dialog; false when it could not be made (the caller falls back to the old dialog).
+bool OpenWithItemDialog(HWND owner, const std::wstring& startFolder, bool multiple, std::optional<Encoding>* encoding,
+                        const std::wstring& title, const std::wstring& filterName, const std::wstring& filterPattern,
+                        std::vector<std::wstring>& paths) {
+    IFileOpenDialog* dialog = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                reinterpret_cast<void**>(&dialog))))
+        return false;
+    FILEOPENDIALOGOPTIONS options = FOS_FILEMUSTEXIST;
+    if (multiple) options |= FOS_ALLOWMULTISELECT;
+    PrepareItemDialog(dialog, options, title, filterName, filterPattern, startFolder);
+    IFileDialogCustomize* customize = encoding ? AddEncodingBox(dialog, EncodingBoxChoices(), 0) : nullptr;
     if (SUCCEEDED(dialog->Show(owner))) {
         IShellItemArray* items = nullptr;
         if (SUCCEEDED(dialog->GetResults(&items))) {
@@ -199,33 +211,14 @@ std::wstring SaveWithDialog(HWND owner, const std::wstring& suggestedName, const
     IFileSaveDialog* dialog = nullptr;
     if (SUCCEEDED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
                                    reinterpret_cast<void**>(&dialog)))) {
-        FILEOPENDIALOGOPTIONS options = 0;
-        dialog->GetOptions(&options);
-        dialog->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_PATHMUSTEXIST | FOS_FORCEFILESYSTEM);
-        if (!title.empty()) dialog->SetTitle(title.c_str());
-        const std::wstring allName = Tr(L"All files");
-        const auto specs = Filters(filterName, filterPattern, allName);
-        dialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
+        PrepareItemDialog(dialog, FOS_OVERWRITEPROMPT, title, filterName, filterPattern, startFolder);
         if (!defaultExtension.empty()) dialog->SetDefaultExtension(defaultExtension.c_str());
         if (!suggestedName.empty()) dialog->SetFileName(suggestedName.c_str());
-        if (!startFolder.empty()) {
-            IShellItem* folder = nullptr;
-            if (SUCCEEDED(SHCreateItemFromParsingName(startFolder.c_str(), nullptr, IID_IShellItem,
-                                                      reinterpret_cast<void**>(&folder)))) {
-                dialog->SetFolder(folder);
-                folder->Release();
-            }
-        }
         IFileDialogCustomize* customize = nullptr;
-        if (encodingIndex &&
-            SUCCEEDED(dialog->QueryInterface(IID_IFileDialogCustomize, reinterpret_cast<void**>(&customize)))) {
-            customize->StartVisualGroup(kEncodingGroup, Tr(L"Encoding:"));
-            customize->AddComboBox(kEncodingBox);
-            const auto& list = EncodingList();
-            for (size_t i = 0; i < list.size(); ++i)
-                customize->AddControlItem(kEncodingBox, static_cast<DWORD>(i), Tr(list[i].label.c_str()));
-            if (*encodingIndex >= 0) customize->SetSelectedControlItem(kEncodingBox, static_cast<DWORD>(*encodingIndex));
-            customize->EndVisualGroup();
+        if (encodingIndex) {
+            std::vector<std::wstring> labels;
+            for (const auto& row : EncodingList()) labels.push_back(Tr(row.label.c_str()));
+            customize = AddEncodingBox(dialog, labels, *encodingIndex);
         }
         std::wstring path;
         if (SUCCEEDED(dialog->Show(owner))) {
