@@ -25,6 +25,22 @@ struct Shown {
     std::vector<std::wstring> texts;  // of every child window
 };
 
+// The visible dialog box of the thread, or null.
+HWND VisibleDialogOf(DWORD thread) {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM data) -> BOOL {
+            wchar_t cls[64] = {};
+            GetClassNameW(window, cls, 64);
+            if (!IsWindowVisible(window) || wcscmp(cls, L"#32770") != 0) return TRUE;
+            *reinterpret_cast<HWND*>(data) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 // Runs `show` on this thread while a watcher waits for its box, notes it and answers with `answer`
 // (a WM_COMMAND id posted to the box). False when no box appeared.
 bool RunAnswered(const std::function<void()>& show, WPARAM answer, Shown& shown) {
@@ -33,17 +49,7 @@ bool RunAnswered(const std::function<void()>& show, WPARAM answer, Shown& shown)
     std::thread watcher([&] {
         while (!done) {
             Sleep(50);
-            HWND found = nullptr;
-            EnumThreadWindows(
-                thread,
-                [](HWND window, LPARAM data) -> BOOL {
-                    wchar_t cls[64] = {};
-                    GetClassNameW(window, cls, 64);
-                    if (!IsWindowVisible(window) || wcscmp(cls, L"#32770") != 0) return TRUE;
-                    *reinterpret_cast<HWND*>(data) = window;
-                    return FALSE;
-                },
-                reinterpret_cast<LPARAM>(&found));
+            HWND found = VisibleDialogOf(thread);
             if (!found) continue;
             if (!shown.dialog) {
                 shown.dialog = found;
@@ -79,17 +85,7 @@ bool RunActed(const std::function<void()>& show, const std::function<void(HWND)>
     std::thread watcher([&] {
         while (!done) {
             Sleep(30);
-            HWND found = nullptr;
-            EnumThreadWindows(
-                thread,
-                [](HWND window, LPARAM data) -> BOOL {
-                    wchar_t cls[64] = {};
-                    GetClassNameW(window, cls, 64);
-                    if (!IsWindowVisible(window) || wcscmp(cls, L"#32770") != 0) return TRUE;
-                    *reinterpret_cast<HWND*>(data) = window;
-                    return FALSE;
-                },
-                reinterpret_cast<LPARAM>(&found));
+            HWND found = VisibleDialogOf(thread);
             if (!found || seen) continue;
             seen = true;
             act(found);

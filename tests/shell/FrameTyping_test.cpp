@@ -25,6 +25,17 @@ namespace {
 
 using testsupport::Pump;
 
+struct TypingCase {
+    const char* language;
+    const char* before;  // "|" marks the caret
+    const char* keys;
+    const char* after;
+};
+
+void PrintTo(const TypingCase& c, std::ostream* os) {
+    *os << c.language << " \"" << c.before << "\" + \"" << c.keys << "\"";
+}
+
 class FrameTypingTest : public testsupport::WindowTest {
 protected:
     void SetUp() override {
@@ -89,18 +100,15 @@ protected:
         const auto caret = static_cast<size_t>(view.Call(SCI_GETCURRENTPOS));
         return text.substr(0, caret) + '|' + text.substr(caret);
     }
-};
 
-struct TypingCase {
-    const char* language;
-    const char* before;  // "|" marks the caret
-    const char* keys;
-    const char* after;
+    // Shows the case's text with the caret at its mark, types the keys and compares the outcome.
+    void ExpectTyped(Frame* frame, const TypingCase& c) {
+        SCOPED_TRACE(::testing::PrintToString(c));
+        Show(frame, c.language, c.before);
+        Type(frame, c.keys);
+        EXPECT_EQ(Marked(frame), c.after);
+    }
 };
-
-void PrintTo(const TypingCase& c, std::ostream* os) {
-    *os << c.language << " \"" << c.before << "\" + \"" << c.keys << "\"";
-}
 
 TEST_F(FrameTypingTest, BracketsAndQuotesCloseOnlyWhereTheyShould) {
     const TypingCase cases[] = {
@@ -137,11 +145,8 @@ TEST_F(FrameTypingTest, BracketsAndQuotesCloseOnlyWhereTheyShould) {
     Frame* frame = NewFrame(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
     for (const TypingCase& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c));
         LastAutoClosePosition() = -1;
-        Show(frame, c.language, c.before);
-        Type(frame, c.keys);
-        EXPECT_EQ(Marked(frame), c.after);
+        ExpectTyped(frame, c);
     }
     // A document without any language closes single quotes (only Normal Text and Markdown do not).
     Document* doc = Show(frame, "text", "|");
@@ -173,12 +178,7 @@ TEST_F(FrameTypingTest, NewLinesTakeTheIndentationAndOneStepMoreAfterAnOpener) {
     };
     Frame* frame = NewFrame(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
-    for (const TypingCase& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c));
-        Show(frame, c.language, c.before);
-        Type(frame, c.keys);
-        EXPECT_EQ(Marked(frame), c.after);
-    }
+    for (const TypingCase& c : cases) ExpectTyped(frame, c);
 }
 
 TEST_F(FrameTypingTest, IndentationFollowsTheLineEndModeAndTheSettings) {
@@ -253,12 +253,7 @@ TEST_F(FrameTypingTest, FinishedOpeningTagsGetTheirEndTag) {
     };
     Frame* frame = NewFrame(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
-    for (const TypingCase& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c));
-        Show(frame, c.language, c.before);
-        Type(frame, c.keys);
-        EXPECT_EQ(Marked(frame), c.after);
-    }
+    for (const TypingCase& c : cases) ExpectTyped(frame, c);
     // Turned off, nothing is added.
     TheSettings.Layouts[UiMode::Advanced].AutoCloseTags = false;
     Show(frame, "html", "<div|");
