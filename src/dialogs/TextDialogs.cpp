@@ -58,13 +58,18 @@ struct PromptState {
 // Client width 360 at 96 DPI: the text, the field, then OK and Cancel at the bottom right.
 constexpr int kPromptWidth = 360, kPromptHeight = 118;
 
+// Places two buttons side by side at the height y, the second one a margin from the right edge.
+void PlaceButtons(HWND dialog, int first, int second, int right, int y, UINT dpi) {
+    const int m = Scale(11, dpi), bw = Scale(80, dpi), bh = Scale(26, dpi);
+    MoveWindow(GetDlgItem(dialog, first), right - m - 2 * bw - Scale(8, dpi), y, bw, bh, TRUE);
+    MoveWindow(GetDlgItem(dialog, second), right - m - bw, y, bw, bh, TRUE);
+}
+
 void LayoutPrompt(HWND dialog, UINT dpi) {
-    const int m = Scale(11, dpi), w = Scale(kPromptWidth, dpi), bw = Scale(80, dpi), bh = Scale(26, dpi);
+    const int m = Scale(11, dpi), w = Scale(kPromptWidth, dpi), bh = Scale(26, dpi);
     MoveWindow(GetDlgItem(dialog, kPromptText), m, m, w - 2 * m, Scale(20, dpi), TRUE);
     MoveWindow(GetDlgItem(dialog, kPromptEdit), m, m + Scale(24, dpi), w - 2 * m, Scale(24, dpi), TRUE);
-    const int y = Scale(kPromptHeight, dpi) - m - bh;
-    MoveWindow(GetDlgItem(dialog, IDOK), w - m - 2 * bw - Scale(8, dpi), y, bw, bh, TRUE);
-    MoveWindow(GetDlgItem(dialog, IDCANCEL), w - m - bw, y, bw, bh, TRUE);
+    PlaceButtons(dialog, IDOK, IDCANCEL, w, Scale(kPromptHeight, dpi) - m - bh, dpi);
 }
 
 INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -142,12 +147,11 @@ void LayoutText(HWND dialog) {
     const UINT dpi = DpiOf(dialog);
     RECT client{};
     GetClientRect(dialog, &client);
-    const int m = Scale(11, dpi), bw = Scale(80, dpi), bh = Scale(26, dpi);
+    const int m = Scale(11, dpi), bh = Scale(26, dpi);
     const int y = client.bottom - m - bh;
     MoveWindow(GetDlgItem(dialog, kShowTextEdit), m, m, std::max(0, static_cast<int>(client.right) - 2 * m),
                std::max(0, y - 2 * m), TRUE);
-    MoveWindow(GetDlgItem(dialog, kShowTextCopy), client.right - m - 2 * bw - Scale(8, dpi), y, bw, bh, TRUE);
-    MoveWindow(GetDlgItem(dialog, IDCANCEL), client.right - m - bw, y, bw, bh, TRUE);
+    PlaceButtons(dialog, kShowTextCopy, IDCANCEL, client.right, y, dpi);
 }
 
 INT_PTR CALLBACK TextProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
