@@ -273,6 +273,8 @@ bool Frame::QueryClose(bool exiting) {
     if (!simple && TheSettings.RestoreSession && lastMain && !exiting) TheApp.SaveSession();
     const bool leaveToSession = keepInSession && TheApp.sessionSaved;
 
+    std::vector<Document*> discarded;
+    bool answered = false;
     for (Document* doc : OpenDocs()) {
         if (!doc->modified) continue;
         bool elsewhere = false;
@@ -285,6 +287,14 @@ bool Frame::QueryClose(bool exiting) {
         const int answer = AskSave(doc);
         if (answer == IDCANCEL) return false;
         if (answer == IDYES && !SaveDoc(doc)) return false;
+        if (answer == IDNO) discarded.push_back(doc);
+        answered = true;
+    }
+    // The session written before the questions may hold backups of what the user has just saved or
+    // thrown away: written again, it no longer brings them back as unsaved at the next start.
+    if (answered && !simple && TheSettings.RestoreSession && (lastMain || exiting)) {
+        for (Document* doc : discarded) doc->modified = false;
+        TheApp.SaveSession();
     }
     return true;
 }

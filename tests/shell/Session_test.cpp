@@ -24,6 +24,7 @@
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
+#include "shell/SaveDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -493,6 +494,46 @@ TEST_F(SessionTest, AnUnrestoredSessionStaysAndNewWorkIsStillBackedUp) {
     EXPECT_EQ(ini.GetInt(L"Session", L"Windows", 0), 2);
 }
 
+// While an earlier session waits, closing asks about unsaved documents; the answers are what the next
+// start sees: a saved document comes back from its file, a thrown-away one not at all.
+TEST_F(SessionTest, AnswersAtClosingDecideWhatTheNextStartBringsBack) {
+    ASSERT_TRUE(WriteWholeFile(SessionFile(), "[Window0]\r\nMode=Advanced\r\nPane0.Tab0=" + ToUtf8(files_ / L"b.txt") +
+                                                  "|||utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=1\r\n"));
+    ASSERT_TRUE(TheApp.SessionHasTabs());
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Document* kept = Open(L"a.txt");
+    frame->ShowDoc(kept, true, -1, false);
+    Type(frame, 0, "kept");
+    static Document* thrown;
+    thrown = TheApp.NewUntitled();
+    frame->ShowDoc(thrown, true, -1, true);
+    Type(frame, 0, "thrown away");
+    TheApp.BackupTick();
+    const std::wstring thrownBackup = thrown->snapshotFile, keptBackup = kept->snapshotFile;
+    ASSERT_TRUE(FileExists(Backup(thrownBackup)));
+    ASSERT_TRUE(FileExists(Backup(keptBackup)));
+
+    // Cancelled at the second question: the window stays and so does every backup.
+    savedlg::CurrentHooks().askSave = [](Frame*, Document* asked) { return asked == thrown ? IDNO : IDCANCEL; };
+    EXPECT_FALSE(frame->QueryClose(false));
+    EXPECT_TRUE(thrown->modified);
+    EXPECT_TRUE(FileExists(Backup(thrownBackup)));
+
+    savedlg::CurrentHooks().askSave = [](Frame*, Document* asked) { return asked == thrown ? IDNO : IDYES; };
+    EXPECT_TRUE(frame->QueryClose(false));
+    savedlg::ResetHooks();
+    EXPECT_FALSE(FileExists(Backup(thrownBackup)));
+    EXPECT_FALSE(FileExists(Backup(keptBackup)));
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(SessionFile()));
+    EXPECT_EQ(Field(TabRecord(ini, 0, L"Pane0.Tab0"), 0), kept->path);
+    EXPECT_EQ(Field(TabRecord(ini, 0, L"Pane0.Tab0"), 1), L"");
+    EXPECT_EQ(TabRecord(ini, 0, L"Pane0.Tab1"), L"<none>");
+    // The earlier session still waits for its start.
+    EXPECT_EQ(ini.GetInt(L"Session", L"Windows", 0), 2);
+}
+
 // Sections written by another process that still runs are carried on by saves and never restored here;
 // once that process ended they are restored like any session.
 TEST_F(SessionTest, SectionsOfARunningProcessAreLeftToIt) {
@@ -743,10 +784,11 @@ TEST_F(KilledRunTest, TwoProcessesOnOneDataFolderKeepEachOthersWork) {
     windows = MainWindows(third, 2);
     ASSERT_EQ(windows.size(), 2u);
     std::vector<std::wstring> texts;
+    const std::wstring untitled = L"*Untitled ";
     for (HWND window : windows) {
         for (ULONGLONG end = GetTickCount64() + 10000; GetTickCount64() < end; Sleep(50))
-            if (WindowText(window).rfind(L"*Untitled ", 0) == 0) break;
-        EXPECT_EQ(WindowText(window).substr(0, 10), L"*Untitled ");
+            if (WindowText(window).compare(0, untitled.size(), untitled) == 0) break;
+        EXPECT_EQ(WindowText(window).substr(0, untitled.size()), untitled);
         texts.push_back(EditorText(window));
     }
     std::sort(texts.begin(), texts.end());
