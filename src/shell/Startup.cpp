@@ -78,15 +78,10 @@ std::vector<std::wstring> SplitHandOverPayload(const wchar_t* units, size_t coun
     return items;
 }
 
-bool HandOverToRunningInstance(const std::vector<std::wstring>& args) {
-    HWND target = nullptr;
-    for (int attempt = 0; attempt < 40 && !target; ++attempt) {
-        target = FindWindowExW(HWND_MESSAGE, nullptr, IpcWindowClass().c_str(), nullptr);
-        if (!target) Sleep(50);
-    }
-    if (!target) return false;
+namespace {
 
-    std::wstring payload = BuildHandOverPayload(CurrentFolder(), args);
+// Offers the payload to one running instance; true when it took it.
+bool OfferHandOver(HWND target, std::wstring& payload) {
     DWORD process = 0;
     GetWindowThreadProcessId(target, &process);
     AllowSetForegroundWindow(process);
@@ -100,10 +95,29 @@ bool HandOverToRunningInstance(const std::vector<std::wstring>& args) {
     data.lpData = payload.data();
     DWORD_PTR answer = 0;
     const LRESULT sent = SendMessageTimeoutW(target, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
-                                       reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000, &answer);
+                                             reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000, &answer);
     if (sender) DestroyWindow(sender);
-    // A refusal (another copy of the program, another user) is not a hand-over: this start goes on.
     return sent != 0 && answer != 0;
+}
+
+}  // namespace
+
+bool HandOverToRunningInstance(const std::vector<std::wstring>& args) {
+    std::wstring payload = BuildHandOverPayload(CurrentFolder(), args);
+    const wchar_t* cls = IpcWindowClass().c_str();
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        // Every running instance is asked in turn: one that refuses (another copy of the program,
+        // another user) leaves the hand-over to the next.
+        bool found = false;
+        for (HWND target = FindWindowExW(HWND_MESSAGE, nullptr, cls, nullptr); target;
+             target = FindWindowExW(HWND_MESSAGE, target, cls, nullptr)) {
+            found = true;
+            if (OfferHandOver(target, payload)) return true;
+        }
+        if (found) return false;
+        Sleep(50);
+    }
+    return false;
 }
 
 // ---- Who may hand over ----

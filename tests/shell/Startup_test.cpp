@@ -10,7 +10,9 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Settings.h"
@@ -341,6 +343,43 @@ BOOL CALLBACK FindEditorProc(HWND window, LPARAM param) {
     return TRUE;
 }
 
+// A message-only window of the instance class, on a thread of its own, that refuses every hand-over:
+// what another copy of the program looks like to a second start.
+class RefusingInstance {
+public:
+    RefusingInstance() {
+        thread_ = std::thread([this] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+                if (message == WM_COPYDATA) return FALSE;
+                return DefWindowProcW(window, message, wParam, lParam);
+            };
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = IpcWindowClass().c_str();
+            RegisterClassW(&wc);
+            window_ = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                      wc.hInstance, nullptr);
+            threadId_ = GetCurrentThreadId();
+            ready_ = true;
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+            DestroyWindow(window_);
+        });
+        while (!ready_) Sleep(10);
+    }
+    ~RefusingInstance() {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    bool Made() const { return window_ != nullptr; }
+
+private:
+    std::thread thread_;
+    std::atomic<bool> ready_{false};
+    DWORD threadId_ = 0;
+    HWND window_ = nullptr;
+};
+
 void HandsItsFileToTheFirstInstance() {
     const std::wstring built = JoinPath(testsupport::TestBinFolder(), L"..\\bin\\Orvane.exe");
     ASSERT_TRUE(FileExists(built)) << "Orvane.exe is built with the tests";
@@ -359,6 +398,9 @@ void HandsItsFileToTheFirstInstance() {
         ipc = IpcWindowOf(first.pi.dwProcessId);
     ASSERT_NE(ipc, nullptr) << "the first instance made its IPC window";
 
+    // Another copy of the program that runs too, and is found first, refuses: the next one takes it.
+    RefusingInstance other;
+    ASSERT_TRUE(other.Made());
     Child second;
     ASSERT_TRUE(second.Start(exe, L"file.txt:12:5", temp.Path()));
     ASSERT_EQ(WaitForSingleObject(second.pi.hProcess, 8000), WAIT_OBJECT_0) << "the second start ends";
