@@ -267,6 +267,13 @@ void SyncTooltips(HWND tooltip, HWND owner, const std::vector<TipRect>& tips) {
     }
 }
 
+void TrackMouseLeave(HWND window, bool& tracking) {
+    if (tracking) return;
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window, 0};
+    TrackMouseEvent(&track);
+    tracking = true;
+}
+
 bool RegisterBarClass(const wchar_t* className, WNDPROC windowProc) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};

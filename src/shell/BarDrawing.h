@@ -77,9 +77,66 @@ void DestroyBarWindow(HWND window);
 void SyncTooltips(HWND tooltip, HWND owner, const std::vector<TipRect>& tips);
 // Sets the tooltip window's theme to the current theme ("DarkMode_Explorer" or "Explorer").
 void ThemeTooltip(HWND tooltip);
+// Asks once for WM_MOUSELEAVE while the mouse is over the bar; `tracking` records that it was asked
+// (the bar clears it on WM_MOUSELEAVE).
+void TrackMouseLeave(HWND window, bool& tracking);
 
 // The window message by which a bar performs a screen reader's default action (wParam: child index).
 constexpr UINT kBarDefaultAction = WM_APP + 0x100;
+
+// The window procedure of a bar class: binds the bar object given as the creation parameter to its
+// window, hands every message to the bar's WndProc and unbinds the bar when the window goes away.
+template <class Bar>
+LRESULT CALLBACK BarWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        if (auto* bar = static_cast<Bar*>(create->lpCreateParams)) {
+            bar->hwnd = window;
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(bar));
+        }
+    }
+    auto* bar = reinterpret_cast<Bar*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!bar) return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        bar->hwnd = nullptr;
+        bar->tooltip = nullptr;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return bar->WndProc(message, wParam, lParam);
+}
+
+// The messages every bar answers alike: buffered painting, printing into a given DC, no background
+// erasing, the screen-reader object and DPI changes. True when the message was answered (*result).
+template <class Bar>
+bool HandleBarMessage(Bar& bar, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    *result = 0;
+    switch (message) {
+    case WM_PAINT: {
+        BufferedPaint paint(bar.hwnd);
+        bar.Paint(paint.Dc(), paint.Client());
+        return true;
+    }
+    case WM_PRINTCLIENT: {
+        RECT client;
+        GetClientRect(bar.hwnd, &client);
+        bar.Paint(reinterpret_cast<HDC>(wParam), client);
+        return true;
+    }
+    case WM_ERASEBKGND:
+        *result = 1;
+        return true;
+    case WM_GETOBJECT:
+        *result = access::OnGetObject(bar.hwnd, wParam, lParam, &bar);
+        return *result != 0;
+    case WM_DPICHANGED_BEFOREPARENT:
+    case WM_DPICHANGED_AFTERPARENT:
+        if (DpiOf(bar.hwnd) != bar.dpi) bar.UpdateDpi();
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Base of the bars' screen-reader interface. The bars answer AccessibleItem; the tab bar's own item
 // type is called Item, so the interface's Item is answered here.

@@ -314,34 +314,15 @@ void TabBar::Paint(HDC dc, const RECT& client) {
 }
 
 LRESULT CALLBACK TabBar::StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        auto* bar = static_cast<TabBar*>(create->lpCreateParams);
-        if (bar) {
-            bar->hwnd = window;
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(bar));
-        }
-    }
-    auto* bar = reinterpret_cast<TabBar*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!bar) return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        bar->hwnd = nullptr;
-        bar->tooltip = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return bar->WndProc(message, wParam, lParam);
+    return BarWindowProc<TabBar>(window, message, wParam, lParam);
 }
 
 LRESULT TabBar::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT result; HandleBarMessage(*this, message, wParam, lParam, &result)) return result;
     int count = static_cast<int>(items.size());
     switch (message) {
     case WM_MOUSEMOVE: {
-        if (!tracking) {
-            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, hwnd, 0};
-            TrackMouseEvent(&track);
-            tracking = true;
-        }
+        TrackMouseLeave(hwnd, tracking);
         POINT pt = PointOf(lParam);
         if (pressing && GetCapture() == hwnd) {
             if (!dragging) {
@@ -464,26 +445,6 @@ LRESULT TabBar::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         Layout();
         EnsureVisible(selected);
         Repaint();
-        return 0;
-    case WM_PAINT: {
-        BufferedPaint paint(hwnd);
-        Paint(paint.Dc(), paint.Client());
-        return 0;
-    }
-    case WM_PRINTCLIENT: {
-        RECT client;
-        GetClientRect(hwnd, &client);
-        Paint(reinterpret_cast<HDC>(wParam), client);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_GETOBJECT:
-        if (LRESULT r = access::OnGetObject(hwnd, wParam, lParam, this)) return r;
-        break;
-    case WM_DPICHANGED_BEFOREPARENT:
-    case WM_DPICHANGED_AFTERPARENT:
-        if (DpiOf(hwnd) != dpi) UpdateDpi();
         return 0;
     case kBarDefaultAction: {
         int index = static_cast<int>(wParam);

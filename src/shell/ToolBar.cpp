@@ -165,32 +165,14 @@ void ToolBar::Paint(HDC dc, const RECT& client) {
 }
 
 LRESULT CALLBACK ToolBar::StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        if (auto* bar = static_cast<ToolBar*>(create->lpCreateParams)) {
-            bar->hwnd = window;
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(bar));
-        }
-    }
-    auto* bar = reinterpret_cast<ToolBar*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!bar) return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        bar->hwnd = nullptr;
-        bar->tooltip = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return bar->WndProc(message, wParam, lParam);
+    return BarWindowProc<ToolBar>(window, message, wParam, lParam);
 }
 
 LRESULT ToolBar::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT result; HandleBarMessage(*this, message, wParam, lParam, &result)) return result;
     switch (message) {
     case WM_MOUSEMOVE: {
-        if (!tracking) {
-            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, hwnd, 0};
-            TrackMouseEvent(&track);
-            tracking = true;
-        }
+        TrackMouseLeave(hwnd, tracking);
         int newHot = HitTest(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         if (newHot != hot) {
             hot = newHot;
@@ -218,26 +200,6 @@ LRESULT ToolBar::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         tracking = false;
         hot = -1;
         Repaint();
-        return 0;
-    case WM_PAINT: {
-        BufferedPaint paint(hwnd);
-        Paint(paint.Dc(), paint.Client());
-        return 0;
-    }
-    case WM_PRINTCLIENT: {
-        RECT client;
-        GetClientRect(hwnd, &client);
-        Paint(reinterpret_cast<HDC>(wParam), client);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_GETOBJECT:
-        if (LRESULT r = access::OnGetObject(hwnd, wParam, lParam, this)) return r;
-        break;
-    case WM_DPICHANGED_BEFOREPARENT:
-    case WM_DPICHANGED_AFTERPARENT:
-        if (DpiOf(hwnd) != dpi) UpdateDpi();
         return 0;
     case WM_DESTROY:
         access::Detach(hwnd);
