@@ -27,32 +27,6 @@ bool IsUtfCodePage(uint32_t cp) {
     return cp == kCpUtf8 || cp == kCpUtf16Le || cp == kCpUtf16Be || cp == kCpUtf32Le || cp == kCpUtf32Be;
 }
 
-
-// Writes the bytes to a new file (no temporary file, no backup); 0 or the Windows error.
-DWORD WriteCopy(const std::wstring& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return GetLastError();
-    DWORD code = 0;
-    size_t done = 0;
-    constexpr size_t kPiece = size_t{1} << 26;
-    while (done < bytes.size()) {
-        const DWORD piece = static_cast<DWORD>(std::min(kPiece, bytes.size() - done));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + done, piece, &written, nullptr)) {
-            code = GetLastError();
-            break;
-        }
-        if (written != piece) {
-            code = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-            break;
-        }
-        done += piece;
-    }
-    CloseHandle(file);
-    return code;
-}
-
 // Runs on every way out of a save: a copy gets the document's own encoding back.
 class CopyRestore {
 public:
@@ -218,7 +192,8 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
         if (!doc->EncodedText(bytes)) {
             code = ERROR_NO_UNICODE_TRANSLATION;
         } else {
-            code = WriteCopy(target, bytes);
+            // A copy goes straight to its file: no temporary file, no backup.
+            WriteWholeFile(target, bytes, &code);
         }
         if (code != 0) {
             savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)), ErrorText(code));
