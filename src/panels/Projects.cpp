@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/Settings.h"
+#include "base/Text.h"
 #include "base/Translate.h"
 #include "shell/Frame.h"
 #include "shell/SaveDialogs.h"
@@ -18,8 +19,7 @@ void Frame::ProjectCommand(int) { NoProjectPanel(this); }
 void Frame::OpenRecentProject(int index) {
     if (index < 0 || static_cast<size_t>(index) >= TheSettings.RecentProjects.size()) return;
     const std::wstring path = TheSettings.RecentProjects[static_cast<size_t>(index)];
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (!FileExists(path)) {
         if (savedlg::Ask(hwnd, Format(L"{0} no longer exists.", path), Tr(L"Remove it from the recent projects list?"),
                          {Tr(L"&Remove")}, 0) == 0)
             std::erase(TheSettings.RecentProjects, path);

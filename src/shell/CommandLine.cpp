@@ -11,10 +11,7 @@
 
 namespace {
 
-bool NamesFile(const std::wstring& text, const std::wstring& base) {
-    DWORD attributes = GetFileAttributesW(ResolveArgPath(text, base).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool NamesFile(const std::wstring& text, const std::wstring& base) { return FileExists(ResolveArgPath(text, base)); }
 
 bool IsOption(const std::wstring& arg) {
     if (arg.size() <= 1) return false;

@@ -367,8 +367,7 @@ void Frame::RunCommand(int id) {
         const size_t index = static_cast<size_t>(id - kRecentFirst);
         if (index >= TheSettings.RecentFiles.size()) return;
         const std::wstring path = TheSettings.RecentFiles[index];
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (!FileExists(path)) {
             if (savedlg::Ask(hwnd, Format(L"{0} no longer exists.", path), Tr(L"Remove it from the recent files list?"),
                              {Tr(L"&Remove")}, 0) == 0)
                 std::erase(TheSettings.RecentFiles, path);

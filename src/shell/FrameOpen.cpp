@@ -87,8 +87,7 @@ void Frame::OpenDialog() {
 void Frame::OpenPaths(const std::vector<std::wstring>& paths, bool activate) {
     Frame* foreground = this;
     for (const std::wstring& path : paths) {
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (FolderExists(path)) {
             if (mode == UiMode::Simple) continue;
             ShowPanel(kPanelFileBrowser, true);
             if (panelHost)

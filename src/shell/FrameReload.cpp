@@ -40,10 +40,7 @@ private:
 };
 
 // Whether the path names nothing any more, or a folder where the file was.
-bool FileGone(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
+bool FileGone(const std::wstring& path) { return !FileExists(path); }
 
 // Whether the document is still open: a question's answer (or another window) may have closed it.
 bool StillOpen(const Document* doc) {
