@@ -288,8 +288,7 @@ void App::CloseAll() {
         if (!HasFrame(frame)) continue;
         SendMessageW(frame->hwnd, WM_CLOSE, 0, 0);
         if (HasFrame(frame)) {
-            closingAll = false;
-            for (Frame* f : frames) f->closeApproved = false;
+            CancelClose();
             break;
         }
     }
