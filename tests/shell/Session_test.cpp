@@ -136,14 +136,7 @@ protected:
         TheApp.sessionLoaded = false;
     }
 
-    Document* Open(const std::wstring& name) {
-        OpenRequest request;
-        request.path = files_ / name;
-        std::wstring error;
-        Document* doc = TheApp.OpenPath(request, error);
-        EXPECT_NE(doc, nullptr) << ToUtf8(error);
-        return doc;
-    }
+    Document* Open(const std::wstring& name) { return OpenAsDocument(files_ / name); }
 
     // Types at the end of the text of the pane's current document through its editor.
     static void Type(Frame* frame, int pane, const std::string& text) {

@@ -25,6 +25,7 @@
 #include "shell/Commands.h"
 #include "shell/Frame.h"
 #include "support/TestSupport.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -112,11 +113,10 @@ TEST(Startup, UpdateDelayLimits) {
 
 // The IPC window's procedure under a class of its own, so that no Orvane.exe started by another test
 // hands over to this process.
-class IpcTest : public ::testing::Test {
+class IpcTest : public testsupport::WindowTest {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
-        Languages::Load();
+        WindowTest::SetUpTestSuite();
         WNDCLASSW wc{};
         wc.lpfnWndProc = IpcWndProc;
         wc.hInstance = GetModuleHandleW(nullptr);
@@ -124,9 +124,7 @@ protected:
         RegisterClassW(&wc);
     }
     void SetUp() override {
-        ResetSettings();
-        SetThemeName(L"Light");
-        TheSettings.DetectChanges = false;
+        WindowTest::SetUp();
         ipc_ = CreateWindowExW(0, L"OrvaneIpcWindowTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(ipc_, nullptr);
@@ -138,12 +136,10 @@ protected:
         ASSERT_TRUE(WriteWholeFile(file_, text));
     }
     void TearDown() override {
-        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
-        Pump();
+        DestroyWindows();
         DestroyWindow(ipc_);
         DestroyWindow(sender_);
-        OpenDocuments().clear();
-        TheApp.nextDocId = 1;
+        ForgetDocuments();
     }
 
     LRESULT Send(HWND sender, ULONG_PTR magic, const std::wstring& payload) {
