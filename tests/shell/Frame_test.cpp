@@ -42,11 +42,7 @@ void PumpFor(DWORD milliseconds) {
     Pump();
 }
 
-std::wstring WindowText(HWND window) {
-    wchar_t buffer[1024] = {};
-    GetWindowTextW(window, buffer, 1024);
-    return buffer;
-}
+using testsupport::WindowText;
 
 std::wstring StatusText(Frame* frame, int kind) {
     for (const StatusBar::Part& part : frame->statusBar.parts)

@@ -582,30 +582,8 @@ TEST_F(SessionTest, SectionsOfARunningProcessAreLeftToIt) {
 
 // ---- Real starts of Orvane.exe, ended without a clean exit ----
 
-struct Child {
-    PROCESS_INFORMATION pi{};
-    ~Child() { Kill(); }
-    bool Start(const std::wstring& exe, const std::wstring& args, const std::wstring& folder) {
-        std::wstring command = L"\"" + exe + L"\" " + args;
-        STARTUPINFOW si{sizeof(si)};
-        return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
-                              &pi) != FALSE;
-    }
-    void Kill() {
-        if (!pi.hProcess) return;
-        TerminateProcess(pi.hProcess, 9);
-        WaitForSingleObject(pi.hProcess, 10000);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-        pi = {};
-    }
-};
-
-std::wstring WindowText(HWND window) {
-    wchar_t buffer[1024] = {};
-    GetWindowTextW(window, buffer, 1024);
-    return buffer;
-}
+using testsupport::Child;
+using testsupport::WindowText;
 
 struct TopWindows {
     DWORD process;

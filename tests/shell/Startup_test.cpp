@@ -32,12 +32,7 @@ namespace {
 using Items = std::vector<std::wstring>;
 
 using testsupport::Pump;
-
-std::wstring WindowText(HWND window) {
-    wchar_t buffer[1024] = {};
-    GetWindowTextW(window, buffer, 1024);
-    return buffer;
-}
+using testsupport::WindowText;
 
 TEST(Startup, PayloadKeepsEveryItemAndItsEmptyArguments) {
     // The folder C:\w with a.txt and -r: each item followed by one NUL.
@@ -285,22 +280,7 @@ TEST_F(IpcTest, EditFieldsKeepTheirKeys) {
 
 // ---- A real second start ----
 
-struct Child {
-    PROCESS_INFORMATION pi{};
-    ~Child() {
-        if (pi.hProcess) {
-            if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 9);
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
-    }
-    bool Start(const std::wstring& exe, const std::wstring& args, const std::wstring& folder) {
-        std::wstring command = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
-        STARTUPINFOW si{sizeof(si)};
-        return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
-                              &pi) != FALSE;
-    }
-};
+using testsupport::Child;
 
 HWND IpcWindowOf(DWORD process) {
     for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, L"OrvaneIpcWindow", nullptr); w;
