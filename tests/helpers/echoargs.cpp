@@ -5,11 +5,12 @@
 
 #include <string>
 
+#include "base/Text.h"
+
 namespace {
 void Put(HANDLE stream, const wchar_t* arg) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, arg, -1, nullptr, 0, nullptr, nullptr);
-    std::string bytes(n > 0 ? n : 1, '\0');  // the NUL ends the argument
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, arg, -1, bytes.data(), n, nullptr, nullptr);
+    std::string bytes = ToUtf8(arg);
+    bytes += '\0';  // the NUL ends the argument
     DWORD written;
     WriteFile(stream, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }

@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <string>
 
+#include "shell/Startup.h"
+
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return 98;
     HWND target = reinterpret_cast<HWND>(static_cast<INT_PTR>(wcstoull(argv[1], nullptr, 16)));
@@ -17,7 +19,7 @@ int wmain(int argc, wchar_t** argv) {
     HWND self = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
                                 nullptr);
     COPYDATASTRUCT data{};
-    data.dwData = 0x4F52564E;
+    data.dwData = kHandOverMagic;
     data.cbData = static_cast<DWORD>(payload.size() * sizeof(wchar_t));
     data.lpData = payload.data();
     DWORD_PTR answer = 0;

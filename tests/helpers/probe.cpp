@@ -11,16 +11,12 @@
 #include <cwchar>
 #include <string>
 
+#include "base/Text.h"
+
 namespace {
 void Say(const std::string& text) {
     DWORD written;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
-std::string Utf8(const std::wstring& w) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
 }
 bool ConsoleSize(HANDLE out, int& columns, int& rows) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -54,13 +50,13 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"env" && argc >= 3) {
         wchar_t value[32768];
         DWORD n = GetEnvironmentVariableW(argv[2], value, 32768);
-        Say(n ? Utf8(std::wstring(value, n)) : std::string("<unset>"));
+        Say(n ? ToUtf8(std::wstring_view(value, n)) : std::string("<unset>"));
         return 0;
     }
     if (mode == L"cwd") {
         wchar_t folder[MAX_PATH];
         DWORD n = GetCurrentDirectoryW(MAX_PATH, folder);
-        Say(Utf8(std::wstring(folder, n)));
+        Say(ToUtf8(std::wstring_view(folder, n)));
         return 0;
     }
     if (mode == L"console" && argc >= 4) {

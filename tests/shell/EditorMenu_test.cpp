@@ -27,6 +27,7 @@
 #include "shell/SaveDialogs.h"
 #include "shell/MenuTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -68,18 +69,15 @@ const Item* Find(const std::vector<Item>& items, int id) {
     return nullptr;
 }
 
-class EditorMenuTest : public ::testing::Test {
+class EditorMenuTest : public testsupport::WindowTest {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
-        Languages::Load();
+        WindowTest::SetUpTestSuite();
         LoadShortcuts();
     }
 
     void SetUp() override {
-        ResetSettings();
-        SetThemeName(L"Light");
-        TheSettings.DetectChanges = false;
+        WindowTest::SetUp();
         TheSettings.RestoreSession = false;
         spelling::ResetSpeller();
     }
@@ -89,11 +87,9 @@ protected:
         spelling::ResetSpeller();
         savedlg::CurrentHooks().askSave = [](Frame*, Document*) { return IDNO; };
         for (HMENU m : built_) DestroyMenu(m);
-        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
-        Pump();
+        DestroyWindows();
         savedlg::ResetHooks();
-        OpenDocuments().clear();
-        TheApp.nextDocId = 1;
+        ForgetDocuments();
     }
 
     Frame* NewFrame(UiMode mode) {

@@ -148,27 +148,10 @@ protected:
         g_a = nullptr;
     }
 
-    Frame* NewFrame(UiMode mode = UiMode::Expert) {
-        Frame* frame = TheApp.NewFrame(mode);
-        EXPECT_NE(frame, nullptr);
-        if (!frame) return nullptr;
-        SetWindowPos(frame->hwnd, nullptr, 0, 0, 900, 600, SWP_NOZORDER | SWP_NOMOVE);
-        frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
-        Pump();
-        return frame;
-    }
+    Frame* NewFrame(UiMode mode = UiMode::Expert) { return NewFrameWithUntitled(mode); }
 
     Document* OpenFile(Frame* frame, const std::wstring& name, const std::string& bytes) {
-        const std::wstring path = temp_ / name;
-        WriteWholeFile(path, bytes);
-        OpenRequest request;
-        request.path = path;
-        std::wstring error;
-        Document* doc = TheApp.OpenPath(request, error);
-        EXPECT_NE(doc, nullptr) << std::string(ToUtf8(error));
-        if (doc) frame->ShowDoc(doc, true, -1, false);
-        Pump();
-        return doc;
+        return WriteAndShow(frame, temp_ / name, bytes);
     }
 
     std::string Text(Frame* frame) {

@@ -27,6 +27,7 @@
 #include "shell/SaveDialogs.h"
 #include "shell/MenuTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -72,29 +73,24 @@ void Walk(HMENU menu, const std::function<void(HMENU, const std::wstring&)>& vis
         }
 }
 
-class FrameMenuTest : public ::testing::Test {
+class FrameMenuTest : public testsupport::WindowTest {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
-        Languages::Load();
+        WindowTest::SetUpTestSuite();
         LoadShortcuts();
     }
 
     void SetUp() override {
-        ResetSettings();
-        SetThemeName(L"Light");
-        TheSettings.DetectChanges = false;
+        WindowTest::SetUp();
         TheSettings.RestoreSession = false;
     }
 
     void TearDown() override {
         savedlg::CurrentHooks().askSave = [](Frame*, Document*) { return IDNO; };
         for (HMENU m : built_) DestroyMenu(m);
-        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
-        Pump();
+        DestroyWindows();
         savedlg::ResetHooks();
-        OpenDocuments().clear();
-        TheApp.nextDocId = 1;
+        ForgetDocuments();
     }
 
     HMENU Bar(UiMode mode) {

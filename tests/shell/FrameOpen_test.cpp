@@ -150,15 +150,7 @@ protected:
         ForgetDocuments();
     }
 
-    Frame* NewFrame(UiMode mode) {
-        Frame* frame = TheApp.NewFrame(mode);
-        EXPECT_NE(frame, nullptr);
-        if (!frame) return nullptr;
-        SetWindowPos(frame->hwnd, nullptr, 0, 0, 900, 600, SWP_NOZORDER | SWP_NOMOVE);
-        frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
-        Pump();
-        return frame;
-    }
+    Frame* NewFrame(UiMode mode) { return NewFrameWithUntitled(mode); }
 
     std::wstring File(const std::wstring& name, const std::string& bytes = "text\r\n") {
         std::wstring path = temp_ / name;

@@ -101,16 +101,7 @@ protected:
     }
 
     Document* OpenFile(Frame* frame, const std::wstring& name, const std::string& bytes) {
-        const std::wstring path = temp_ / name;
-        WriteWholeFile(path, bytes);
-        OpenRequest request;
-        request.path = path;
-        std::wstring error;
-        Document* doc = TheApp.OpenPath(request, error);
-        EXPECT_NE(doc, nullptr) << std::string(ToUtf8(error));
-        if (doc && frame) frame->ShowDoc(doc, true, -1, false);
-        Pump();
-        return doc;
+        return WriteAndShow(frame, temp_ / name, bytes);
     }
 
     // Another program rewrites the file; its time stamp moves on even when the size stays.

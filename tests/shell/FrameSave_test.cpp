@@ -96,17 +96,7 @@ protected:
     }
 
     Document* OpenFile(Frame* frame, const std::wstring& name, const std::string& bytes, bool forceUtf8 = false) {
-        const std::wstring path = temp_ / name;
-        WriteWholeFile(path, bytes);
-        OpenRequest request;
-        request.path = path;
-        request.encodingGiven = forceUtf8;
-        std::wstring error;
-        Document* doc = TheApp.OpenPath(request, error);
-        EXPECT_NE(doc, nullptr) << std::string(ToUtf8(error));
-        if (doc && frame) frame->ShowDoc(doc, true, -1, false);
-        Pump();
-        return doc;
+        return WriteAndShow(frame, temp_ / name, bytes, forceUtf8);
     }
 
     std::string Read(const std::wstring& path) {

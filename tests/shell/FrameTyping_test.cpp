@@ -343,11 +343,7 @@ TEST_F(FrameTypingTest, ClicksInTheBookmarkMarginToggleTheBookmark) {
     EXPECT_EQ(bookmarks(1), 0);
 }
 
-std::wstring Title(Frame* frame) {
-    wchar_t text[512] = {};
-    GetWindowTextW(frame->hwnd, text, 512);
-    return text;
-}
+std::wstring Title(Frame* frame) { return testsupport::WindowText(frame->hwnd); }
 
 TEST_F(FrameTypingTest, TheModifiedStateFollowsTheSavePoint) {
     Frame* frame = NewFrame(UiMode::Advanced);

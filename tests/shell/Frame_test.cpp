@@ -42,11 +42,7 @@ void PumpFor(DWORD milliseconds) {
     Pump();
 }
 
-std::wstring WindowText(HWND window) {
-    wchar_t buffer[1024] = {};
-    GetWindowTextW(window, buffer, 1024);
-    return buffer;
-}
+using testsupport::WindowText;
 
 std::wstring StatusText(Frame* frame, int kind) {
     for (const StatusBar::Part& part : frame->statusBar.parts)
@@ -111,25 +107,12 @@ protected:
     }
 
     Frame* NewFrame(UiMode mode, int width = 1000, int height = 700) {
-        Frame* frame = TheApp.NewFrame(mode);
-        EXPECT_NE(frame, nullptr);
-        if (!frame) return nullptr;
-        SetWindowPos(frame->hwnd, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
-        frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
-        Pump();
-        return frame;
+        return NewFrameWithUntitled(mode, width, height);
     }
 
     // A file on disk opened as a document of the application.
     Document* OpenFile(const std::wstring& name, const std::string& text = "text\r\n") {
-        std::wstring path = temp_ / name;
-        WriteWholeFile(path, text);
-        OpenRequest request;
-        request.path = path;
-        std::wstring error;
-        Document* doc = TheApp.OpenPath(request, error);
-        EXPECT_NE(doc, nullptr) << std::string(ToUtf8(error));
-        return doc;
+        return WriteAndOpen(temp_ / name, text);
     }
 
     testsupport::TempDir temp_;

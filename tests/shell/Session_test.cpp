@@ -136,14 +136,7 @@ protected:
         TheApp.sessionLoaded = false;
     }
 
-    Document* Open(const std::wstring& name) {
-        OpenRequest request;
-        request.path = files_ / name;
-        std::wstring error;
-        Document* doc = TheApp.OpenPath(request, error);
-        EXPECT_NE(doc, nullptr) << ToUtf8(error);
-        return doc;
-    }
+    Document* Open(const std::wstring& name) { return OpenAsDocument(files_ / name); }
 
     // Types at the end of the text of the pane's current document through its editor.
     static void Type(Frame* frame, int pane, const std::string& text) {
@@ -589,30 +582,8 @@ TEST_F(SessionTest, SectionsOfARunningProcessAreLeftToIt) {
 
 // ---- Real starts of Orvane.exe, ended without a clean exit ----
 
-struct Child {
-    PROCESS_INFORMATION pi{};
-    ~Child() { Kill(); }
-    bool Start(const std::wstring& exe, const std::wstring& args, const std::wstring& folder) {
-        std::wstring command = L"\"" + exe + L"\" " + args;
-        STARTUPINFOW si{sizeof(si)};
-        return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
-                              &pi) != FALSE;
-    }
-    void Kill() {
-        if (!pi.hProcess) return;
-        TerminateProcess(pi.hProcess, 9);
-        WaitForSingleObject(pi.hProcess, 10000);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-        pi = {};
-    }
-};
-
-std::wstring WindowText(HWND window) {
-    wchar_t buffer[1024] = {};
-    GetWindowTextW(window, buffer, 1024);
-    return buffer;
-}
+using testsupport::Child;
+using testsupport::WindowText;
 
 struct TopWindows {
     DWORD process;

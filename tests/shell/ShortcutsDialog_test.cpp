@@ -44,11 +44,7 @@ constexpr uint8_t C = kShortcutCtrl;
 constexpr uint8_t A = kShortcutAlt;
 constexpr uint8_t S = kShortcutShift;
 
-std::wstring WindowText(HWND window) {
-    wchar_t buffer[1024] = {};
-    GetWindowTextW(window, buffer, 1024);
-    return buffer;
-}
+using testsupport::WindowText;
 
 // Sets the three modifier keys of this thread's keyboard state, which GetKeyState reports.
 void SetModifiers(uint8_t mods) {

@@ -25,18 +25,14 @@
 #include "shell/Commands.h"
 #include "shell/Frame.h"
 #include "support/TestSupport.h"
+#include "support/WindowTest.h"
 
 namespace {
 
 using Items = std::vector<std::wstring>;
 
 using testsupport::Pump;
-
-std::wstring WindowText(HWND window) {
-    wchar_t buffer[1024] = {};
-    GetWindowTextW(window, buffer, 1024);
-    return buffer;
-}
+using testsupport::WindowText;
 
 TEST(Startup, PayloadKeepsEveryItemAndItsEmptyArguments) {
     // The folder C:\w with a.txt and -r: each item followed by one NUL.
@@ -112,11 +108,10 @@ TEST(Startup, UpdateDelayLimits) {
 
 // The IPC window's procedure under a class of its own, so that no Orvane.exe started by another test
 // hands over to this process.
-class IpcTest : public ::testing::Test {
+class IpcTest : public testsupport::WindowTest {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
-        Languages::Load();
+        WindowTest::SetUpTestSuite();
         WNDCLASSW wc{};
         wc.lpfnWndProc = IpcWndProc;
         wc.hInstance = GetModuleHandleW(nullptr);
@@ -124,9 +119,7 @@ protected:
         RegisterClassW(&wc);
     }
     void SetUp() override {
-        ResetSettings();
-        SetThemeName(L"Light");
-        TheSettings.DetectChanges = false;
+        WindowTest::SetUp();
         ipc_ = CreateWindowExW(0, L"OrvaneIpcWindowTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(ipc_, nullptr);
@@ -138,12 +131,10 @@ protected:
         ASSERT_TRUE(WriteWholeFile(file_, text));
     }
     void TearDown() override {
-        for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
-        Pump();
+        DestroyWindows();
         DestroyWindow(ipc_);
         DestroyWindow(sender_);
-        OpenDocuments().clear();
-        TheApp.nextDocId = 1;
+        ForgetDocuments();
     }
 
     LRESULT Send(HWND sender, ULONG_PTR magic, const std::wstring& payload) {
@@ -289,22 +280,7 @@ TEST_F(IpcTest, EditFieldsKeepTheirKeys) {
 
 // ---- A real second start ----
 
-struct Child {
-    PROCESS_INFORMATION pi{};
-    ~Child() {
-        if (pi.hProcess) {
-            if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 9);
-            CloseHandle(pi.hProcess);
-            CloseHandle(pi.hThread);
-        }
-    }
-    bool Start(const std::wstring& exe, const std::wstring& args, const std::wstring& folder) {
-        std::wstring command = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
-        STARTUPINFOW si{sizeof(si)};
-        return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
-                              &pi) != FALSE;
-    }
-};
+using testsupport::Child;
 
 HWND IpcWindowOf(DWORD process) {
     for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, L"OrvaneIpcWindow", nullptr); w;

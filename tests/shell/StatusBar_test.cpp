@@ -77,15 +77,7 @@ protected:
                       MakePart(3, L"UTF-8", 60, true), MakePart(4, L"x", 0), MakePart(5, L"Simple", 70, false, true)});
     }
     void Resize(int width) { MoveWindow(bar.hwnd, 0, 100, width, bar.Height(), TRUE); }
-    int TextWidth(const std::wstring& text) {
-        HDC dc = GetDC(bar.hwnd);
-        HGDIOBJ old = SelectObject(dc, bar.font);
-        SIZE size{};
-        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        SelectObject(dc, old);
-        ReleaseDC(bar.hwnd, dc);
-        return size.cx;
-    }
+    int TextWidth(const std::wstring& text) { return bartest::TextWidth(bar.hwnd, bar.font, text); }
     bool NeedsPaint() {
         RECT r;
         return GetUpdateRect(bar.hwnd, &r, FALSE) != FALSE;

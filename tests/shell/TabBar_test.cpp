@@ -60,15 +60,7 @@ protected:
         RECT r = bar.CloseBoxRect(index);
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
-    int TextWidth(const std::wstring& text) {
-        HDC dc = GetDC(bar.hwnd);
-        HGDIOBJ old = SelectObject(dc, bar.textFont);
-        SIZE size{};
-        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        SelectObject(dc, old);
-        ReleaseDC(bar.hwnd, dc);
-        return size.cx;
-    }
+    int TextWidth(const std::wstring& text) { return bartest::TextWidth(bar.hwnd, bar.textFont, text); }
 
     ThemeScope theme{L"Light"};
     Host host;

@@ -62,6 +62,40 @@ inline std::wstring TestBinFolder() {
     return p.substr(0, p.find_last_of(L"\\/"));
 }
 
+// A program started by a test in a folder; ended, if it still runs, when the test lets go of it.
+struct Child {
+    PROCESS_INFORMATION pi{};
+    Child() = default;
+    ~Child() { Kill(); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool Start(const std::wstring& exe, const std::wstring& args, const std::wstring& folder) {
+        std::wstring command = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
+        STARTUPINFOW si{sizeof(si)};
+        return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
+                              &pi) != FALSE;
+    }
+    // Ends the program if it still runs, waits for it to go, and lets go of its handles.
+    void Kill() {
+        if (!pi.hProcess) return;
+        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(pi.hProcess, 9);
+            WaitForSingleObject(pi.hProcess, 10000);
+        }
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        pi = {};
+    }
+};
+
+// The window's text (a title, a caption, a control's text).
+inline std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 // Handles every message waiting in this thread's queue.
 inline void Pump() {
     MSG msg;

@@ -7,13 +7,16 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <string>
 #include <vector>
 
 #include "base/Settings.h"
+#include "base/Text.h"
 #include "base/Theme.h"
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "shell/App.h"
+#include "shell/CommandLine.h"
 #include "shell/Frame.h"
 #include "support/TestSupport.h"
 
@@ -43,6 +46,43 @@ protected:
     static void ForgetDocuments() {
         OpenDocuments().clear();
         TheApp.nextDocId = 1;
+    }
+
+    // A new window of the mode at the size, showing a new untitled document.
+    static Frame* NewFrameWithUntitled(UiMode mode, int width = 900, int height = 600) {
+        Frame* frame = TheApp.NewFrame(mode);
+        EXPECT_NE(frame, nullptr);
+        if (!frame) return nullptr;
+        SetWindowPos(frame->hwnd, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
+        frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
+        Pump();
+        return frame;
+    }
+
+    // Opens the file as a document of the application; a failure is reported with the error it gave.
+    static Document* OpenAsDocument(const std::wstring& path, bool encodingGiven = false) {
+        OpenRequest request;
+        request.path = path;
+        request.encodingGiven = encodingGiven;
+        std::wstring error;
+        Document* doc = TheApp.OpenPath(request, error);
+        EXPECT_NE(doc, nullptr) << std::string(ToUtf8(error));
+        return doc;
+    }
+
+    // Writes the bytes to the file first.
+    static Document* WriteAndOpen(const std::wstring& path, const std::string& bytes, bool encodingGiven = false) {
+        WriteWholeFile(path, bytes);
+        return OpenAsDocument(path, encodingGiven);
+    }
+
+    // Writes and opens the file, shows it in the window (when one is given) and runs the messages.
+    static Document* WriteAndShow(Frame* frame, const std::wstring& path, const std::string& bytes,
+                                  bool encodingGiven = false) {
+        Document* doc = WriteAndOpen(path, bytes, encodingGiven);
+        if (doc && frame) frame->ShowDoc(doc, true, -1, false);
+        Pump();
+        return doc;
     }
 };
 
