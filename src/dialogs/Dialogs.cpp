@@ -164,14 +164,19 @@ bool OpenWithItemDialog(HWND owner, const std::wstring& startFolder, bool multip
     return true;
 }
 
-// The old open dialog, without the encoding box (the encoding stays on "Auto-detect").
-std::vector<std::wstring> OpenWithOldDialog(HWND owner, const std::wstring& startFolder, bool multiple,
-                                            std::optional<Encoding>* encoding, const std::wstring& title,
-                                            const std::wstring& filterName, const std::wstring& filterPattern) {
+// The file types of the old dialogs, each name and pattern ended by a NUL: the extra one (when
+// given) first, then all files.
+std::wstring OldFilters(const std::wstring& name, const std::wstring& pattern) {
     std::wstring filter;
-    if (!filterName.empty() && !filterPattern.empty()) filter += filterName + L'\0' + filterPattern + L'\0';
+    if (!name.empty() && !pattern.empty()) filter += name + L'\0' + pattern + L'\0';
     filter += std::wstring(Tr(L"All files")) + L'\0' + L"*.*" + L'\0' + L'\0';
-    std::vector<wchar_t> buffer(65536, L'\0');
+    return filter;
+}
+
+// The set-up that the old open and the old save dialog share; the filter, the buffer, the start
+// folder and the title must outlive the dialog.
+OPENFILENAMEW OldDialog(HWND owner, const std::wstring& filter, std::vector<wchar_t>& buffer,
+                        const std::wstring& startFolder, const std::wstring& title) {
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof(ofn);
     ofn.hwndOwner = owner;
@@ -180,6 +185,16 @@ std::vector<std::wstring> OpenWithOldDialog(HWND owner, const std::wstring& star
     ofn.nMaxFile = static_cast<DWORD>(buffer.size());
     ofn.lpstrInitialDir = startFolder.empty() ? nullptr : startFolder.c_str();
     ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    return ofn;
+}
+
+// The old open dialog, without the encoding box (the encoding stays on "Auto-detect").
+std::vector<std::wstring> OpenWithOldDialog(HWND owner, const std::wstring& startFolder, bool multiple,
+                                            std::optional<Encoding>* encoding, const std::wstring& title,
+                                            const std::wstring& filterName, const std::wstring& filterPattern) {
+    const std::wstring filter = OldFilters(filterName, filterPattern);
+    std::vector<wchar_t> buffer(65536, L'\0');
+    OPENFILENAMEW ofn = OldDialog(owner, filter, buffer, startFolder, title);
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_NOCHANGEDIR |
                 (multiple ? OFN_ALLOWMULTISELECT : 0);
     if (encoding) encoding->reset();
@@ -241,19 +256,10 @@ std::wstring SaveWithDialog(HWND owner, const std::wstring& suggestedName, const
         return path;
     }
     // The old dialog has no encoding box: the encoding stays as it was.
-    std::wstring filter;
-    if (!filterName.empty() && !filterPattern.empty()) filter += filterName + L'\0' + filterPattern + L'\0';
-    filter += std::wstring(Tr(L"All files")) + L'\0' + L"*.*" + L'\0' + L'\0';
+    const std::wstring filter = OldFilters(filterName, filterPattern);
     std::vector<wchar_t> buffer(32768, L'\0');
     suggestedName.copy(buffer.data(), std::min(suggestedName.size(), buffer.size() - 1));
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof(ofn);
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.lpstrFile = buffer.data();
-    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-    ofn.lpstrInitialDir = startFolder.empty() ? nullptr : startFolder.c_str();
-    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    OPENFILENAMEW ofn = OldDialog(owner, filter, buffer, startFolder, title);
     ofn.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&ofn)) return {};

@@ -319,11 +319,10 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
         error = ErrorText(ERROR_ACCESS_DENIED);
         return false;
     }
+    if (targetIsFile && TheSettings.BackupOnSave) CopyFileW(target.c_str(), (target + L".bak").c_str(), FALSE);
     if (!targetIsFile || !TheSettings.SafeSave) {
-        if (targetIsFile && TheSettings.BackupOnSave) CopyFileW(target.c_str(), (target + L".bak").c_str(), FALSE);
         saved = directWrite();
     } else {
-        if (TheSettings.BackupOnSave) CopyFileW(target.c_str(), (target + L".bak").c_str(), FALSE);
         std::wstring temp = target + L".orvane-tmp";
         HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -64,10 +64,7 @@ bool EditorView::Create(HWND parent, int controlId, bool visible) {
     access::SetAccessibleName(hwnd, isMap ? Tr(L"Document map") : Tr(L"Editor"));
     directFunction = reinterpret_cast<SciFnDirect>(SendMessageW(hwnd, SCI_GETDIRECTFUNCTION, 0, 0));
     directPointer = static_cast<sptr_t>(SendMessageW(hwnd, SCI_GETDIRECTPOINTER, 0, 0));
-    using DpiForWindow = UINT(WINAPI*)(HWND);
-    static const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    UINT windowDpi = dpiForWindow ? dpiForWindow(hwnd) : 0;
+    UINT windowDpi = GetDpiForWindow(hwnd);
     dpi = windowDpi ? static_cast<int>(windowDpi) : 96;
 
     Call(SCI_USEPOPUP, 0);

@@ -84,20 +84,13 @@ std::vector<std::wstring> SplitList(const wchar_t* text, bool extensionList) {
 
 void ParseLexerProperties(const char* text, LexerProperties& out) {
     if (!text) return;
-    auto trim = [](std::string_view s) {
-        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-        size_t b = 0, e = s.size();
-        while (b < e && blank(s[b])) ++b;
-        while (e > b && blank(s[e - 1])) --e;
-        return std::string(s.substr(b, e - b));
-    };
     std::string_view rest(text);
     while (true) {
         size_t semi = rest.find(';');
         std::string_view chunk = rest.substr(0, semi);
         size_t eq = chunk.find('=');
         if (!chunk.empty() && eq != std::string_view::npos)
-            out.emplace_back(trim(chunk.substr(0, eq)), trim(chunk.substr(eq + 1)));
+            out.emplace_back(Trim(chunk.substr(0, eq)), Trim(chunk.substr(eq + 1)));
         if (semi == std::string_view::npos) break;
         rest.remove_prefix(semi + 1);
     }
