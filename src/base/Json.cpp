@@ -1,6 +1,6 @@
 #include "base/Json.h"
 
-#include "document/Encoding.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <charconv>

@@ -78,6 +78,29 @@ Str ReplaceAllImpl(Str text, View find, View repl) {
 
 }  // namespace
 
+std::wstring Lower(std::wstring text) {
+    if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 std::wstring Trim(std::wstring_view text) {
     size_t b = 0, e = text.size();
     while (b < e && IsWideSpace(text[b])) ++b;
@@ -310,9 +333,7 @@ std::wstring FileExtension(std::wstring_view path) {
     std::wstring name = FileName(path);
     size_t dot = name.rfind(L'.');
     if (dot == std::wstring::npos) return {};
-    std::wstring ext = name.substr(dot + 1);
-    if (!ext.empty()) CharLowerBuffW(ext.data(), static_cast<DWORD>(ext.size()));
-    return ext;
+    return Lower(name.substr(dot + 1));
 }
 
 std::wstring ParentFolder(std::wstring_view path) {

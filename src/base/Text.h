@@ -12,6 +12,10 @@ std::wstring ToWide(std::string_view utf8);
 std::string ToUtf8(std::wstring_view wide);
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
 std::wstring Trim(std::wstring_view text);
+// The text in lower case, by the system's rules for the user's language.
+std::wstring Lower(std::wstring text);
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string& out, uint32_t codePoint);
 std::string Trim(std::string_view text);
 std::vector<std::wstring> Split(std::wstring_view text, wchar_t separator, bool skipEmpty = false);
 std::vector<std::string> Split(std::string_view text, char separator, bool skipEmpty = false);

@@ -214,9 +214,8 @@ std::optional<Encoding> ParseEncoding(std::wstring_view text) {
     size_t b = 0, e = text.size();
     while (b < e && iswspace(text[b])) ++b;
     while (e > b && iswspace(text[e - 1])) --e;
-    std::wstring t(text.substr(b, e - b));
+    const std::wstring t = Lower(std::wstring(text.substr(b, e - b)));
     if (t.empty()) return std::nullopt;
-    CharLowerBuffW(t.data(), static_cast<DWORD>(t.size()));
 
     struct Alias {
         const wchar_t* text;
@@ -265,24 +264,6 @@ std::wstring LineEndingName(int eol) {
 }
 
 // ---- Code points and conversions ----
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 uint32_t NextUtf8(std::string_view s, size_t& pos) {
     unsigned char lead = Byte(s, pos++);

@@ -88,7 +88,6 @@ bool DecodeFile(std::string&& bytes, std::optional<Encoding> forced, Encoding fa
                 std::wstring& error);
 
 // ---- Code points and conversions ----
-void AppendUtf8(std::string& out, uint32_t codePoint);
 uint32_t NextUtf8(std::string_view bytes, size_t& pos);
 bool AppendUtf16AsUtf8(std::wstring_view units, std::string& out);
 std::wstring Utf8ToUtf16(std::string_view utf8);

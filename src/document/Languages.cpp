@@ -29,10 +29,6 @@ bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-void LowerInPlace(std::wstring& text) {
-    if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-}
-
 std::string Utf8OrEmpty(const char* text) { return text ? std::string(text) : std::string(); }
 
 std::unique_ptr<Language> FixedLanguage(const char* id, const wchar_t* name, const char* lexer,
@@ -72,8 +68,7 @@ std::vector<std::wstring> SplitList(const wchar_t* text, bool extensionList) {
         size_t b = 0, e = chunk.size();
         while (b < e && iswspace(chunk[b])) ++b;
         while (e > b && iswspace(chunk[e - 1])) --e;
-        std::wstring item(chunk.substr(b, e - b));
-        LowerInPlace(item);
+        std::wstring item = Lower(std::wstring(chunk.substr(b, e - b)));
         if (extensionList && !item.empty() && item[0] == L'.') item.erase(0, 1);
         if (!item.empty()) out.push_back(std::move(item));
         if (semi == std::wstring_view::npos) break;
@@ -173,8 +168,7 @@ Language* Languages::Find(std::string_view id) {
 
 Language* Languages::ForFile(std::wstring_view path, std::string_view firstLine) {
     if (all.empty()) Load();  // the answer is a language even when asked before start-up built the registry
-    std::wstring name = FileName(path);
-    LowerInPlace(name);
+    const std::wstring name = Lower(FileName(path));
     if (auto it = byFileName.find(name); it != byFileName.end()) return it->second;
 
     std::wstring ext = FileExtension(path);

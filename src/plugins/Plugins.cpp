@@ -21,8 +21,7 @@ std::wstring& FolderOverride() {
 
 
 std::string LowerId(std::wstring name) {
-    if (!name.empty()) CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
-    return ToUtf8(name);
+    return ToUtf8(Lower(std::move(name)));
 }
 
 // The ids listed in "Off" of section "Plugins".

@@ -79,8 +79,7 @@ LaunchArgs ParseCommandLine(const std::vector<std::wstring>& args, const std::ws
             out.requests.push_back(std::move(request));
             continue;
         }
-        std::wstring name = arg.substr(1);
-        CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
+        const std::wstring name = Lower(arg.substr(1));
         if (name == L"z") {
             NextArgument(args, i);  // ignored
             if (i + 2 < args.size()) {

@@ -32,11 +32,6 @@ std::wstring& FolderOverride() {
 
 std::wstring SessionFolder() { return FolderOverride().empty() ? DataFolder() : FolderOverride(); }
 
-std::wstring Lower(std::wstring text) {
-    if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-    return text;
-}
-
 // ---- Which process a section belongs to ----
 
 struct OwnerId {

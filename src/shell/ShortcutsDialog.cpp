@@ -216,15 +216,13 @@ SIZE ShortcutsDialog::Layout() {
 void ShortcutsDialog::Fill(int32_t selectId) {
     wchar_t buffer[256] = {};
     GetWindowTextW(search, buffer, 256);
-    std::wstring needle = Trim(buffer);
-    if (!needle.empty()) CharLowerBuffW(needle.data(), static_cast<DWORD>(needle.size()));
+    const std::wstring needle = Lower(Trim(buffer));
 
     shown.clear();
     for (const Command& c : CommandTable) {
         if (!c.label || !*c.label) continue;
         if (!needle.empty()) {
-            std::wstring hay = PlainMenuLabel(c.label) + L' ' + ShortcutsTextOf(c.id) + L' ' + ToWide(c.name);
-            CharLowerBuffW(hay.data(), static_cast<DWORD>(hay.size()));
+            const std::wstring hay = Lower(PlainMenuLabel(c.label) + L' ' + ShortcutsTextOf(c.id) + L' ' + ToWide(c.name));
             if (hay.find(needle) == std::wstring::npos) continue;
         }
         shown.push_back(&c);
