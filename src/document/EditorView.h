@@ -98,8 +98,9 @@ public:
     void CutAllowLine() const;
 
     // Spelling (src/languages/Spelling.cpp): the context menu's entries for the misspelled word under
-    // the caret (ids 6400-6419; true when any was added), acting on a chosen one (its id - 6400), and
-    // marking the misspellings of the visible lines (false clears the marks).
+    // the caret (ids 6400-6419; true when any was added), acting on a chosen one (its id - 6400, or -1
+    // to add the word to the dictionary and -2 to ignore it), and marking the misspellings of the
+    // visible lines (false clears the marks).
     bool AddSpellingMenu(HMENU menu);
     void ApplySpellingChoice(int choice);
     void CheckSpelling(bool on);

@@ -83,6 +83,9 @@ bool EditorView::AddSpellingMenu(HMENU menu) {
 
 void EditorView::ApplySpellingChoice(int choice) {
     using namespace spelling;
+    // The commands Spell.AddWord and Spell.Ignore ask with -1 and -2.
+    if (choice == kAddCommandChoice) choice = kAddChoice;
+    if (choice == kIgnoreCommandChoice) choice = kIgnoreChoice;
     if (!hwnd || choice < 0 || choice > kAddChoice) return;
     // The caret has not moved since the menu was built: the word is found again the same way.
     const WordAt w = CaretWord(*this);

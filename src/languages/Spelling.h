@@ -15,6 +15,9 @@ constexpr int kLastMenuId = 6419;
 constexpr int kMaxSuggestions = 18;
 constexpr int kIgnoreChoice = 18;  // id 6418
 constexpr int kAddChoice = 19;     // id 6419
+// The choices of the commands Spell.AddWord and Spell.Ignore, which act on the word at the caret.
+constexpr int kAddCommandChoice = -1;
+constexpr int kIgnoreCommandChoice = -2;
 
 // The speller's answers, for UTF-8 words.
 struct Speller {

@@ -1,12 +1,14 @@
-// The editor's text commands, as the window calls them. Until the text tools exist they handle
-// nothing.
+// The editor's text commands, as the window calls them: the line, selection, brace, folding and
+// spelling commands, and the rows that lead to the sorts, case, comments, whitespace, marks,
+// bookmarks and statistics. Every other id goes on to the text tools.
 #pragma once
 
 class Frame;
 class EditorView;
 
 namespace text {
-// Runs an editor text command; false when the id is not one.
+// Runs the text command of the id on the view; any other id goes to ted::Run, whose answer it
+// returns (false: neither is the id's, the window's own commands come next).
 bool Run(Frame* frame, EditorView& view, int id);
 void ColumnEditor(Frame* frame, EditorView& view);
 void DocumentSummary(Frame* frame, EditorView& view);

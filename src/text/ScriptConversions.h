@@ -1,0 +1,11 @@
+// The width, kana and Chinese script conversions of the text tools.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace ted {
+// The text mapped by the system with one LCMapStringEx flag in the locale (null: the user's);
+// a mapping that fails gives the text back unchanged. Convert.FullWidth ... Convert.Traditional
+// (1237-1242).
+std::string MapString(std::string_view text, unsigned flags, const wchar_t* locale);
+}  // namespace ted

@@ -1,0 +1,31 @@
+// Cutting UTF-8 text into lines and joining it again, the whole lines under a view's selection, and
+// replacing a range of a view as one undo step: the common ground of the text commands and tools.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class EditorView;
+
+namespace text {
+
+// The lines of the text without their breaks (CR, LF, or CR LF as one break). Bytes are not
+// checked. An empty text gives one empty line; a final break adds no empty line after it.
+// endsWithLineEnd, when given, tells whether the text is not empty and ends with a break.
+std::vector<std::string> SplitLines(std::string_view text, bool* endsWithLineEnd = nullptr);
+
+// The lines with eol between each two, and once more at the end with finalEol (an empty list
+// gives an empty text).
+std::string JoinLines(const std::vector<std::string>& lines, const char* eol, bool finalEol);
+
+// The whole lines under the selection, from the first line's start to the last line's end without
+// its break; a selection ending at the start of a later line leaves that line out. With
+// wholeIfEmpty and nothing selected, the whole document (its final break included).
+void LineRange(const EditorView& view, int64_t& start, int64_t& end, bool wholeIfEmpty);
+
+// Writes the text over the range as one undo step, then selects it (selectNew) or puts the caret at
+// the range's start. Nothing at all happens on a read-only document or when the text is unchanged.
+void ReplaceRange(const EditorView& view, int64_t start, int64_t end, std::string_view text, bool selectNew);
+
+}  // namespace text

@@ -1,0 +1,36 @@
+// The two ways in which the text tools and most text commands change a view (a text transform over
+// each selection, a line transform over the selected lines) and the notice of a tool's refusal.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+class EditorView;
+class Frame;
+
+namespace ted {
+
+// Changes the text in place; false leaves the document alone (the transform has said why).
+using TextTransform = std::function<bool(std::string& text)>;
+// Changes, removes, adds or reorders the lines (without their breaks) in place.
+using LineTransform = std::function<void(std::vector<std::string>& lines)>;
+
+// A transient notice of 5000 ms in the window activated last, then the warning beep (the beep
+// alone when every window is closing).
+void Notify(const std::wstring& text);
+
+// Applies the transform to the text of each non-empty selection, or of the whole document when
+// nothing is selected. With several selections one refusal changes none of them, and all are
+// written back to front in one undo group. A read-only view is left alone silently.
+void TransformSelections(EditorView& view, const TextTransform& transform);
+
+// Applies the transform to the whole lines under the selection (or to all lines) and writes them
+// back with the document's line break, as one undo step; a final break is kept only for the whole
+// document. A read-only view is left alone silently.
+void TransformLines(EditorView& view, const LineTransform& transform);
+
+// The notice of a command whose feature is still to come: "<what> is not available yet." for
+// 5000 ms in the frame, or in the window activated last when the frame is null.
+void NotAvailableYet(Frame* frame, const wchar_t* what);
+
+}  // namespace ted

@@ -1,0 +1,272 @@
+// The editor's text commands on the active view of a real window: lines, selections, braces,
+// folding, spelling, and what goes on to the text tools.
+// GoogleTest includes io.h, whose POSIX name `access` clashes with the accessibility namespace.
+#define access orvane_io_access
+#include <gtest/gtest.h>
+#include <io.h>
+#undef access
+
+#include "text/TextCommands.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "languages/Spelling.h"
+#include "shell/CommandTable.h"
+#include "text/TextTestSupport.h"
+#include "text/TextTools.h"
+
+namespace {
+
+using texttest::LineEnd;
+using texttest::LineStart;
+using texttest::Selection;
+using texttest::SetText;
+using texttest::TextOf;
+using Sel = std::pair<int64_t, int64_t>;
+
+class TextCommandsTest : public texttest::TextWindowTest {
+protected:
+    void TearDown() override {
+        spelling::ResetSpeller();
+        TextWindowTest::TearDown();
+    }
+    bool Run(int id) { return text::Run(frame, View(), id); }
+};
+
+TEST_F(TextCommandsTest, JoinTakesTheSelectedLinesOrTheNextLine) {
+    struct Case {
+        const char* name;
+        int64_t anchorLine, anchorColumn, caretLine, caretColumn;
+        std::string result;
+    } cases[] = {
+        {"caret alone joins its line with the next", 1, 1, 1, 1, "l0\nl1 l2\nl3\nl4\nl5"},
+        {"line 2 to column 0 of line 5", 2, 1, 5, 0, "l0\nl1\nl2 l3 l4\nl5"},
+        {"caret on the last line joins nothing", 5, 1, 5, 1, "l0\nl1\nl2\nl3\nl4\nl5"},
+    };
+    for (const Case& c : cases) {
+        SetText(View(), "l0\nl1\nl2\nl3\nl4\nl5");
+        View().SetSel(LineStart(View(), c.anchorLine) + c.anchorColumn, LineStart(View(), c.caretLine) + c.caretColumn);
+        EXPECT_TRUE(Run(cmd::LineJoin)) << c.name;
+        EXPECT_EQ(TextOf(View()), c.result) << c.name;
+    }
+}
+
+// The lines a long line is split into at the mode's edge column.
+std::vector<std::string> SplitAt(Frame* frame, EditorView& view, int edgeColumn) {
+    TheSettings.Layouts[frame->mode].EdgeColumn = edgeColumn;
+    std::string words;
+    for (int i = 0; i < 20; ++i) words += std::string(i ? " " : "") + "w" + std::to_string(i % 10);
+    SetText(view, words);
+    text::Run(frame, view, cmd::LineSplit);
+    std::vector<std::string> lines;
+    for (int64_t line = 0; line < view.Call(SCI_GETLINECOUNT); ++line) lines.push_back(view.LineText(line));
+    return lines;
+}
+
+TEST_F(TextCommandsTest, SplitBreaksAtTheEdgeColumnButNeverBelowTenCharacters) {
+    const sptr_t zero = View().Call(SCI_TEXTWIDTH, STYLE_DEFAULT, reinterpret_cast<sptr_t>("0"));
+    const std::vector<std::string> at8 = SplitAt(frame, View(), 8);
+    ASSERT_GT(at8.size(), 2u);
+    for (const std::string& line : at8)
+        EXPECT_LE(View().Call(SCI_TEXTWIDTH, STYLE_DEFAULT, reinterpret_cast<sptr_t>(line.c_str())), zero * 10) << line;
+    EXPECT_EQ(SplitAt(frame, View(), 10), at8);
+    EXPECT_LT(SplitAt(frame, View(), 30).size(), at8.size());
+    // The 59 characters fit within 100 zeros: nothing is split.
+    EXPECT_EQ(SplitAt(frame, View(), 100).size(), 1u);
+}
+
+TEST_F(TextCommandsTest, JoinAndSplitLeaveAReadOnlyDocumentAlone) {
+    SetText(View(), "one two three four five six seven eight nine ten\nnext");
+    View().Call(SCI_SETREADONLY, 1);
+    for (const int id : {cmd::LineJoin, cmd::LineSplit}) {
+        EXPECT_TRUE(Run(id));
+        EXPECT_EQ(TextOf(View()), "one two three four five six seven eight nine ten\nnext");
+    }
+    View().Call(SCI_SETREADONLY, 0);
+}
+
+TEST_F(TextCommandsTest, InsertAboveKeepsTheIndentationInOneUndoStep) {
+    struct Case {
+        int eolMode;
+        const char* text;
+        const char* result;
+    } cases[] = {
+        {SC_EOL_LF, "a\n    b\n", "a\n    \n    b\n"},
+        {SC_EOL_CRLF, "a\r\n    b\r\n", "a\r\n    \r\n    b\r\n"},
+    };
+    View().Call(SCI_SETUSETABS, 0);
+    for (const Case& c : cases) {
+        SetText(View(), c.text, c.eolMode);
+        const int64_t inB = LineEnd(View(), 1);
+        View().SetSel(inB, inB);
+        EXPECT_TRUE(Run(cmd::LineInsertAbove));
+        EXPECT_EQ(TextOf(View()), c.result);
+        const int64_t indented = LineStart(View(), 1) + 4;
+        EXPECT_EQ(Selection(View()), Sel(indented, indented));
+        View().Call(SCI_UNDO);
+        EXPECT_EQ(TextOf(View()), c.text);
+    }
+    // Insert Below: a new line after the caret's, whatever the caret's column.
+    SetText(View(), "first\nsecond");
+    View().SetSel(2, 2);
+    EXPECT_TRUE(Run(cmd::LineInsertBelow));
+    EXPECT_EQ(TextOf(View()), "first\n\nsecond");
+    EXPECT_EQ(View().Call(SCI_LINEFROMPOSITION, View().Call(SCI_GETCURRENTPOS)), 1);
+}
+
+TEST_F(TextCommandsTest, SelectLineTakesTheBreakExceptOnTheLastLine) {
+    SetText(View(), "one\ntwo\nthree");
+    View().SetSel(5, 5);
+    EXPECT_TRUE(Run(cmd::SelectLine));
+    EXPECT_EQ(Selection(View()), Sel(4, 8));
+    View().SetSel(10, 10);
+    EXPECT_TRUE(Run(cmd::SelectLine));
+    EXPECT_EQ(Selection(View()), Sel(8, 13));
+}
+
+TEST_F(TextCommandsTest, SelectParagraphStopsAtBlankLinesOfTabsAndSpaces) {
+    SetText(View(), "\t\npara 1\npara 2\npara 3\n\t \t\nafter");
+    struct Case {
+        int64_t caretLine;
+        int64_t firstLine;
+        int64_t lastLine;
+    } cases[] = {
+        {2, 1, 3},
+        {1, 1, 3},
+        {5, 5, 5},
+        // A blank caret line is not tested: it joins the lines above and below it.
+        {4, 1, 5},
+        {0, 0, 3},
+    };
+    for (const Case& c : cases) {
+        View().SetSel(LineStart(View(), c.caretLine), LineStart(View(), c.caretLine));
+        EXPECT_TRUE(Run(cmd::SelectParagraph));
+        EXPECT_EQ(Selection(View()), Sel(LineStart(View(), c.firstLine), LineEnd(View(), c.lastLine))) << c.caretLine;
+    }
+}
+
+TEST_F(TextCommandsTest, BracesAtOrJustBeforeTheCaret) {
+    SetText(View(), "x = (a + [b]);");
+    struct Case {
+        int id;
+        int64_t caret;
+        Sel result;
+    } cases[] = {
+        {cmd::SearchSelectToBrace, 13, Sel(4, 13)},  // just after ")": from "(" to ")" inclusive
+        {cmd::SearchSelectToBrace, 4, Sel(4, 13)},   // at "("
+        {cmd::SearchSelectToBrace, 10, Sel(9, 12)},  // after "[" and before "b": the "[" just before
+        {cmd::SearchMatchingBrace, 13, Sel(4, 4)},
+        {cmd::SearchMatchingBrace, 9, Sel(11, 11)},
+        {cmd::SearchMatchingBrace, 2, Sel(2, 2)},  // no brace: nothing happens
+    };
+    for (const Case& c : cases) {
+        View().SetSel(c.caret, c.caret);
+        EXPECT_TRUE(Run(c.id));
+        EXPECT_EQ(Selection(View()), c.result) << c.id << " at " << c.caret;
+    }
+}
+
+TEST_F(TextCommandsTest, SelectionsOfWordsLinesAndOccurrences) {
+    SetText(View(), "cat concat cat\nCat cat.\n");
+    View().SetSel(1, 1);
+    EXPECT_TRUE(Run(cmd::SelectWord));
+    EXPECT_EQ(Selection(View()), Sel(0, 3));
+
+    // Nothing selected: whole words with case; "concat" and "Cat" stay out.
+    View().SetSel(1, 1);
+    EXPECT_TRUE(Run(cmd::SelectAllOccurrences));
+    std::vector<Sel> got;
+    for (sptr_t i = 0; i < View().Call(SCI_GETSELECTIONS); ++i)
+        got.emplace_back(View().Call(SCI_GETSELECTIONNSTART, i), View().Call(SCI_GETSELECTIONNEND, i));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<Sel>{{0, 3}, {11, 14}, {19, 22}}));
+
+    // A caret at the end of every line of the selection, the last at the selection's end.
+    SetText(View(), "one\ntwo\nthree\n");
+    View().SetSel(1, 10);
+    EXPECT_TRUE(Run(cmd::SelectSplitIntoLines));
+    ASSERT_EQ(View().Call(SCI_GETSELECTIONS), 3);
+    EXPECT_EQ(View().Call(SCI_GETSELECTIONNCARET, 0), 3);
+    EXPECT_EQ(View().Call(SCI_GETSELECTIONNCARET, 1), 7);
+    EXPECT_EQ(View().Call(SCI_GETSELECTIONNCARET, 2), 10);
+}
+
+TEST_F(TextCommandsTest, FoldingByLevelOnCCode) {
+    SetText(View(),
+            "int f() {\n"           // 0: level 1
+            "    if (a) {\n"        // 1: level 2
+            "        x();\n"
+            "    }\n"
+            "    while (b) {\n"     // 4: level 2
+            "        if (c) {\n"    // 5: level 3
+            "            y();\n"
+            "        }\n"
+            "    }\n"
+            "}\n"
+            "int g() {\n"           // 10: level 1
+            "    if (d) {\n"        // 11: level 2
+            "        z();\n"
+            "    }\n"
+            "}\n");
+    frame->SetLanguage(frame->ActiveDoc(), Languages::Find("c"));
+    auto expanded = [&](int64_t line) { return View().Call(SCI_GETFOLDEXPANDED, static_cast<uptr_t>(line)) != 0; };
+
+    EXPECT_TRUE(Run(cmd::FoldLevel2));
+    for (const int64_t line : {1, 4, 11}) EXPECT_FALSE(expanded(line)) << line;
+    for (const int64_t line : {0, 5, 10}) EXPECT_TRUE(expanded(line)) << line;
+
+    EXPECT_TRUE(Run(cmd::UnfoldLevel2));
+    for (const int64_t line : {0, 1, 4, 5, 10, 11}) EXPECT_TRUE(expanded(line)) << line;
+
+    // The caret inside the while loop's body folds the loop; on a header, that header.
+    View().SetSel(LineStart(View(), 8), LineStart(View(), 8));
+    EXPECT_TRUE(Run(cmd::FoldCurrent));
+    EXPECT_FALSE(expanded(4));
+    EXPECT_TRUE(Run(cmd::FoldUnfoldCurrent));
+    EXPECT_TRUE(expanded(4));
+
+    EXPECT_TRUE(Run(cmd::FoldAll));
+    for (const int64_t line : {0, 10}) EXPECT_FALSE(expanded(line)) << line;
+    EXPECT_TRUE(Run(cmd::FoldUnfoldAll));
+    for (const int64_t line : {0, 1, 4, 5, 10, 11}) EXPECT_TRUE(expanded(line)) << line;
+}
+
+TEST_F(TextCommandsTest, SpellingCommandsActOnTheWordAtTheCaret) {
+    std::vector<std::string> added;
+    std::vector<std::string> ignored;
+    spelling::Speller& speller = spelling::CurrentSpeller();
+    speller.misspelt = [](std::string_view word) { return word == "teh" || word == "wrod"; };
+    speller.addToDictionary = [&](std::string_view word) { added.emplace_back(word); };
+    speller.ignore = [&](std::string_view word) { ignored.emplace_back(word); };
+    SetText(View(), "teh wrod");
+    View().SetSel(1, 1);
+    EXPECT_TRUE(Run(cmd::SpellAddWord));
+    View().SetSel(6, 6);
+    EXPECT_TRUE(Run(cmd::SpellIgnore));
+    EXPECT_EQ(added, std::vector<std::string>{"teh"});
+    EXPECT_EQ(ignored, std::vector<std::string>{"wrod"});
+}
+
+TEST_F(TextCommandsTest, OtherIdsGoOnToTheTextTools) {
+    SetText(View(), "a\nb");
+    EXPECT_TRUE(Run(cmd::TextQuote));
+    EXPECT_EQ(TextOf(View()), "> a\n> b");
+    // 1219 is no command, and the window's own commands are neither's.
+    EXPECT_FALSE(Run(1219));
+    EXPECT_FALSE(Run(cmd::FileNew));
+    EXPECT_FALSE(Run(cmd::EditColumnEditor));
+    // Statistics belongs to the text commands, not to the tools.
+    EXPECT_FALSE(ted::Run(frame, View(), cmd::TextStatistics));
+    EXPECT_FALSE(ted::Run(frame, View(), 1219));
+    EXPECT_TRUE(Run(cmd::TextStatistics));
+}
+
+TEST_F(TextCommandsTest, TheWindowRunsItsTextCommandsThroughTheTable) {
+    SetText(View(), "line\n");
+    frame->RunCommand(cmd::LineDuplicate);
+    EXPECT_EQ(TextOf(View()), "line\nline\n");
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The text tools dispatcher on the active view of a real window: every id of both tables reaching
+// its handler, quoting, Paste as Quoted, ROT13 against tr, and the JSON and XML group's language.
+// The program uses the desktop's clipboard and runs alone among the tests that do.
+// GoogleTest includes io.h, whose POSIX name `access` clashes with the accessibility namespace.
+#define access orvane_io_access
+#include <gtest/gtest.h>
+#include <io.h>
+#undef access
+
+#include "text/TextTools.h"
+
+#include <set>
+#include <string>
+
+#include "base/Text.h"
+#include "shell/CommandTable.h"
+#include "text/Formatting.h"
+#include "text/TextCommands.h"
+#include "text/TextTestSupport.h"
+
+namespace {
+
+using texttest::LineEnd;
+using texttest::LineStart;
+using texttest::SetText;
+using texttest::TextOf;
+using Sel = std::pair<int64_t, int64_t>;
+
+class TextToolsTest : public texttest::TextWindowTest {
+protected:
+    bool Run(int id) { return ted::Run(frame, View(), id); }
+};
+
+// The rows whose features come later, each with the name its notice gives.
+struct LaterRow {
+    int first;
+    int last;
+    const wchar_t* feature;
+};
+constexpr LaterRow kLaterRows[] = {
+    {cmd::LineSortAsc, cmd::LineRemoveBlank, L"Sorting lines"},
+    {cmd::CaseUpper, cmd::CaseRandom, L"Case conversion"},
+    {cmd::EditToggleComment, cmd::EditBlockComment, L"Comment toggling"},
+    {cmd::BlankTrimTrailing, cmd::BlankSqueeze, L"Trimming and converting whitespace"},
+    {cmd::MarkStyle1, cmd::MarkClearAll, L"Marking"},
+    {cmd::BookmarkToggle, cmd::BookmarkInvert, L"Bookmarking"},
+    {cmd::TextSort, cmd::TextSort, L"The Sort Lines dialog"},
+    {cmd::TextFilter, cmd::TextFilter, L"The Filter Lines dialog"},
+    {cmd::TextNumberLines, cmd::TextNumberLines, L"Numbering lines"},
+    {cmd::TextPrefixSuffix, cmd::TextPrefixSuffix, L"Adding a prefix or suffix"},
+    {cmd::TextWrap, cmd::TextWrap, L"Wrapping lines"},
+    {cmd::TextUnwrap, cmd::TextUnwrap, L"Paragraph reflow"},
+    {cmd::TextAlign, cmd::TextAlign, L"Aligning by a separator"},
+    {cmd::TextStatistics, cmd::TextStatistics, L"The Statistics report"},
+    {cmd::TextEvaluate, cmd::TextEvaluate, L"Evaluating expressions"},
+    {cmd::TextRepeat, cmd::TextRepeat, L"Repeat Selection"},
+    {cmd::CodeBase64Encode, cmd::CodeBase64Encode, L"Base64 encoding"},
+    {cmd::CodeBase64Decode, cmd::CodeBase64Decode, L"Base64 decoding"},
+    {cmd::CodeUrlEncode, cmd::CodeUrlEncode, L"URL encoding"},
+    {cmd::CodeUrlDecode, cmd::CodeUrlDecode, L"URL decoding"},
+    {cmd::CodeHtmlEncode, cmd::CodeHtmlEncode, L"HTML encoding"},
+    {cmd::CodeHtmlDecode, cmd::CodeHtmlDecode, L"HTML decoding"},
+    {cmd::CodeHexEncode, cmd::CodeHexEncode, L"Hex encoding"},
+    {cmd::CodeHexDecode, cmd::CodeHexDecode, L"Hex decoding"},
+    {cmd::CodeCEscape, cmd::CodeCEscape, L"String escaping"},
+    {cmd::CodeCUnescape, cmd::CodeCUnescape, L"String unescaping"},
+    {cmd::CodeJsonEscape, cmd::CodeJsonEscape, L"String escaping"},
+    {cmd::CodeJsonUnescape, cmd::CodeJsonUnescape, L"String unescaping"},
+    {cmd::CodeUnicodeEscape, cmd::CodeUnicodeEscape, L"Unicode escaping"},
+    {cmd::CodeUnicodeUnescape, cmd::CodeUnicodeUnescape, L"String unescaping"},
+    {cmd::CodeQPEncode, cmd::CodeQPEncode, L"Quoted-printable encoding"},
+    {cmd::CodeQPDecode, cmd::CodeQPDecode, L"Quoted-printable decoding"},
+    {cmd::ConvertFullWidth, cmd::ConvertTraditional, L"Script and width conversion"},
+    {cmd::ConvertNumberBase, cmd::ConvertNumberBase, L"The number base converter"},
+    {cmd::FormatJsonPretty, cmd::FormatJsonMinify, L"JSON formatting"},
+    {cmd::FormatXmlPretty, cmd::FormatXmlMinify, L"XML formatting"},
+    {cmd::HashMD5, cmd::HashCRC32, L"Hashing"},
+    {cmd::HashFiles, cmd::HashFiles, L"Hashing files"},
+};
+
+// The ids of the two tables, as runs.
+constexpr std::pair<int, int> kTextCommandIds[] = {
+    {cmd::LineDuplicate, cmd::SelectParagraph}, {cmd::SearchMatchingBrace, cmd::SearchSelectToBrace},
+    {cmd::MarkStyle1, cmd::BookmarkInvert},     {cmd::FoldAll, cmd::UnfoldLevel8},
+    {cmd::TextStatistics, cmd::TextStatistics}, {cmd::SpellAddWord, cmd::SpellIgnore},
+};
+constexpr std::pair<int, int> kTextToolIds[] = {
+    {cmd::TextSort, cmd::TextAlign}, {cmd::TextEvaluate, cmd::TextRepeat}, {cmd::CodeBase64Encode, cmd::HashFiles}};
+
+template <size_t N>
+bool InRuns(const std::pair<int, int> (&runs)[N], int id) {
+    for (const auto& [first, last] : runs)
+        if (id >= first && id <= last) return true;
+    return false;
+}
+
+TEST_F(TextToolsTest, EveryIdOfBothTablesReachesItsHandler) {
+    for (const Command& command : CommandTable) {
+        const int id = command.id;
+        // Pasting reads the clipboard, and comes later with its own test.
+        if (id == cmd::TextPasteQuoted) continue;
+        frame->noticeText.clear();
+        const bool tool = InRuns(kTextToolIds, id);
+        EXPECT_EQ(ted::Run(frame, View(), id), tool) << command.name;
+        EXPECT_EQ(text::Run(frame, View(), id), tool || InRuns(kTextCommandIds, id)) << command.name;
+    }
+    for (const LaterRow& row : kLaterRows) {
+        for (int id = row.first; id <= row.last; ++id) {
+            frame->noticeText.clear();
+            EXPECT_TRUE(text::Run(frame, View(), id)) << id;
+            EXPECT_EQ(frame->noticeText, Format(L"{0} is not available yet.", row.feature)) << id;
+        }
+    }
+}
+
+TEST_F(TextToolsTest, QuoteAndUnquoteOneLevelALine) {
+    struct Case {
+        int id;
+        const char* text;
+        const char* result;
+    } cases[] = {
+        {cmd::TextQuote, "a\n\n> b\n", "> a\n>\n>> b\n"},
+        {cmd::TextQuote, "", ">"},
+        {cmd::TextUnquote, "> a\n>b\n>> c\n> > d\nplain\n>\n\n", "a\nb\n> c\n> d\nplain\n\n\n"},
+        {cmd::TextUnquote, ">\r\n> x", "\r\nx"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        SetText(View(), text, text.find('\r') != std::string::npos ? SC_EOL_CRLF : SC_EOL_LF);
+        EXPECT_TRUE(Run(c.id));
+        EXPECT_EQ(TextOf(View()), c.result) << c.text;
+    }
+    // Only the selected lines, selected afterwards.
+    SetText(View(), "one\ntwo\nthree\n");
+    View().SetSel(5, LineStart(View(), 2));
+    EXPECT_TRUE(Run(cmd::TextQuote));
+    EXPECT_EQ(TextOf(View()), "one\n> two\nthree\n");
+    EXPECT_EQ(texttest::Selection(View()), Sel(4, 9));
+}
+
+TEST_F(TextToolsTest, PasteAsQuotedUsesTheDocumentsLineBreak) {
+    struct Case {
+        const wchar_t* clip;
+        const char* result;
+    } cases[] = {
+        {L"one\r\ntwo\r\n", "x\n> one\n> two\n"},
+        {L"one\r\n\r\n>two", "x\n> one\n>\n>>two"},
+        {L"", "x\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SetClipboardText(frame->hwnd, c.clip));
+        SetText(View(), "x\n");
+        View().SetSel(2, 2);
+        EXPECT_TRUE(Run(cmd::TextPasteQuoted));
+        EXPECT_EQ(TextOf(View()), c.result);
+    }
+    // In place of the selection; a read-only document stays as it is.
+    ASSERT_TRUE(SetClipboardText(frame->hwnd, L"new"));
+    SetText(View(), "old text", SC_EOL_CRLF);
+    View().SetSel(0, 3);
+    EXPECT_TRUE(Run(cmd::TextPasteQuoted));
+    EXPECT_EQ(TextOf(View()), "> new text");
+    View().Call(SCI_SETREADONLY, 1);
+    EXPECT_TRUE(Run(cmd::TextPasteQuoted));
+    EXPECT_EQ(TextOf(View()), "> new text");
+    View().Call(SCI_SETREADONLY, 0);
+    SetClipboardText(frame->hwnd, L"");
+}
+
+TEST_F(TextToolsTest, Rot13TurnsOnlyAsciiLettersAndTwiceGivesTheTextBack) {
+    std::string input;
+    std::string expected;
+    const std::wstring folder = testsupport::TestBinFolder() + L"\\fixtures\\rot13\\";
+    ASSERT_TRUE(ReadWholeFile(folder + L"rot13_input.txt", input));
+    ASSERT_TRUE(ReadWholeFile(folder + L"rot13_expected.txt", expected));
+    ASSERT_EQ(input.size(), expected.size());
+    SetText(View(), input);
+    EXPECT_TRUE(Run(cmd::CodeRot13));
+    EXPECT_EQ(TextOf(View()), expected);
+    EXPECT_TRUE(Run(cmd::CodeRot13));
+    EXPECT_EQ(TextOf(View()), input);
+
+    // A selection alone.
+    SetText(View(), "Hello, World!");
+    View().SetSel(0, 5);
+    EXPECT_TRUE(Run(cmd::CodeRot13));
+    EXPECT_EQ(TextOf(View()), "Uryyb, World!");
+}
+
+TEST_F(TextToolsTest, PrettyFormattingGivesPlainTextTheJsonOrXmlLanguage) {
+    struct Case {
+        int id;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {cmd::FormatJsonPretty, "text", "json"},
+        {cmd::FormatXmlPretty, "text", "xml"},
+        {cmd::FormatJsonMinify, "text", "text"},
+        {cmd::FormatXmlMinify, "text", "text"},
+        {cmd::FormatJsonPretty, "cpp", "cpp"},
+        {cmd::FormatXmlPretty, "json", "json"},
+    };
+    for (const Case& c : cases) {
+        Document* doc = frame->ActiveDoc();
+        frame->SetLanguage(doc, Languages::Find(c.before));
+        SetText(View(), "{\"a\": [1, 2]}");
+        EXPECT_TRUE(Run(c.id));
+        ASSERT_NE(doc->language, nullptr);
+        EXPECT_EQ(doc->language->id, c.after) << c.id << " " << c.before;
+        EXPECT_EQ(View().styledLanguage, doc->language) << c.id << " " << c.before;
+    }
+}
+
+TEST_F(TextToolsTest, TheIndentationUnitFollowsTheView) {
+    struct Case {
+        bool tabs;
+        int indent;
+        int tabWidth;
+        const char* unit;
+    } cases[] = {
+        {true, 2, 8, "\t"},
+        {false, 2, 8, "  "},
+        {false, 0, 3, "   "},  // no width of its own: the tab width
+    };
+    for (const Case& c : cases) {
+        View().Call(SCI_SETUSETABS, c.tabs);
+        View().Call(SCI_SETINDENT, static_cast<uptr_t>(c.indent));
+        View().Call(SCI_SETTABWIDTH, static_cast<uptr_t>(c.tabWidth));
+        EXPECT_EQ(ted::IndentUnit(View()), c.unit);
+    }
+}
+
+}  // namespace
