@@ -19,12 +19,7 @@
 
 namespace {
 
-using texttest::LineEnd;
-using texttest::LineStart;
-using texttest::Selection;
-using texttest::SetText;
-using texttest::TextOf;
-using Sel = std::pair<int64_t, int64_t>;
+using namespace texttest;
 
 class TextCommandsTest : public texttest::TextWindowTest {
 protected:

@@ -16,12 +16,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-using texttest::LineEnd;
-using texttest::LineStart;
-using texttest::Selection;
-using texttest::SetText;
-using texttest::TextOf;
-using Sel = std::pair<int64_t, int64_t>;
+using namespace texttest;
 
 TEST(SplitLines, BreaksAndTheFinalBreak) {
     struct Case {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/Settings.h"
 #include "base/Translate.h"
@@ -41,19 +42,16 @@ inline int64_t LineEnd(const EditorView& view, int64_t line) {
 }
 
 // (anchor, caret) of the main selection.
-inline std::pair<int64_t, int64_t> Selection(const EditorView& view) {
+using Sel = std::pair<int64_t, int64_t>;
+inline Sel Selection(const EditorView& view) {
     return {view.Call(SCI_GETANCHOR), view.Call(SCI_GETCURRENTPOS)};
 }
 
-// An editing control that is never shown, with a document of its own.
-class HiddenViewTest : public ::testing::Test {
+// An editing control that is never shown, in a plain host window, with a document of its own.
+class HiddenViewTest : public testsupport::WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
-        Languages::Load();
-    }
     void SetUp() override {
-        ResetSettings();
+        WindowTest::SetUp();
         parent_ = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr, nullptr,
                                   nullptr, nullptr);
         ASSERT_TRUE(parent_);

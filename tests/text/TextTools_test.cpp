@@ -20,11 +20,7 @@
 
 namespace {
 
-using texttest::LineEnd;
-using texttest::LineStart;
-using texttest::SetText;
-using texttest::TextOf;
-using Sel = std::pair<int64_t, int64_t>;
+using namespace texttest;
 
 class TextToolsTest : public texttest::TextWindowTest {
 protected:
@@ -135,7 +131,7 @@ TEST_F(TextToolsTest, QuoteAndUnquoteOneLevelALine) {
     View().SetSel(5, LineStart(View(), 2));
     EXPECT_TRUE(Run(cmd::TextQuote));
     EXPECT_EQ(TextOf(View()), "one\n> two\nthree\n");
-    EXPECT_EQ(texttest::Selection(View()), Sel(4, 9));
+    EXPECT_EQ(Selection(View()), Sel(4, 9));
 }
 
 TEST_F(TextToolsTest, PasteAsQuotedUsesTheDocumentsLineBreak) {

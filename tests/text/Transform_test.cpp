@@ -16,12 +16,7 @@
 
 namespace {
 
-using texttest::LineEnd;
-using texttest::LineStart;
-using texttest::Selection;
-using texttest::SetText;
-using texttest::TextOf;
-using Sel = std::pair<int64_t, int64_t>;
+using namespace texttest;
 
 bool Upper(std::string& text) {
     for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
