@@ -265,11 +265,13 @@ void GoToDifference(Frame* frame, bool backwards) {
     size_t index = 0;
     bool wrapped = false;
     if (!backwards) {
-        auto next = std::find_if(hunks.begin(), hunks.end(), [&](const DiffHunk& h) { return firstLine(h) > caretLine; });
+        auto next =
+            std::find_if(hunks.begin(), hunks.end(), [&](const DiffHunk& h) { return firstLine(h) > caretLine; });
         wrapped = next == hunks.end();
         index = wrapped ? 0 : static_cast<size_t>(next - hunks.begin());
     } else {
-        auto previous = std::find_if(hunks.rbegin(), hunks.rend(), [&](const DiffHunk& h) { return firstLine(h) < caretLine; });
+        auto previous =
+            std::find_if(hunks.rbegin(), hunks.rend(), [&](const DiffHunk& h) { return firstLine(h) < caretLine; });
         wrapped = previous == hunks.rend();
         index = wrapped ? count - 1 : count - 1 - static_cast<size_t>(previous - hunks.rbegin());
     }

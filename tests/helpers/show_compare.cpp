@@ -1,25 +1,18 @@
 // Shows two versions of a small source file compared side by side, for a look at the compare view
-// (tests/text/compare_screenshot.sh). Arguments: a folder for the two files, a file to write the
-// window's screen rectangle to once it is painted, a file whose appearance ends the program, and
-// optionally "dark" for the dark theme.
+// (scripts/screenshot.sh THEME compare). Arguments: a file to write the window's screen rectangle to
+// once it is painted, a file whose appearance ends the program, and optionally "dark" for the dark
+// theme.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
-#include "../shell/CommonControls6.h"
-#include "base/DarkMode.h"
-#include "base/Settings.h"
+#include "../support/Showcase.h"
 #include "base/Text.h"
-#include "base/Theme.h"
-#include "document/Languages.h"
 #include "shell/App.h"
-#include "shell/Commands.h"
 #include "shell/CommandLine.h"
 #include "shell/Frame.h"
 #include "text/Compare.h"
-
-#include <scintilla/Scintilla.h>
 
 namespace {
 
@@ -80,7 +73,8 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
             fclose(f);
         }
         g_stage = 11;
-    } else if (GetFileAttributesW(g_doneFile.c_str()) != INVALID_FILE_ATTRIBUTES || GetTickCount() - g_started > 60000) {
+    } else if (GetFileAttributesW(g_doneFile.c_str()) != INVALID_FILE_ATTRIBUTES ||
+               GetTickCount() - g_started > 60000) {
         PostQuitMessage(0);
     }
 }
@@ -95,23 +89,16 @@ Document* Open(const std::wstring& path) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 4) return 2;
-    const std::wstring folder = argv[1];
-    g_readyFile = argv[2];
-    g_doneFile = argv[3];
-    const bool dark = argc > 4 && std::wstring(argv[4]) == L"dark";
-    testsupport::UseCommonControls6();
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    SettingsFile.Parse("");
-    LoadShortcuts();
-    InitDarkMode();
-    SetThemeName(dark ? L"Dark" : L"Light");
-    ApplyAppDarkMode(dark);
-    Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
-    Languages::Load();
-    TheSettings.DetectChanges = false;
+    if (argc < 3) return 2;
+    g_readyFile = argv[1];
+    g_doneFile = argv[2];
+    testsupport::PrepareShowcase(argc > 3 && std::wstring(argv[3]) == L"dark");
     TheSettings.RestoreSession = false;
 
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"orvane-compare-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring before = folder + L"\\size.cpp", after = folder + L"\\size_new.cpp";
     if (!WriteWholeFile(before, kBefore) || !WriteWholeFile(after, kAfter)) return 1;
     g_frame = TheApp.NewFrame(UiMode::Expert);
@@ -133,5 +120,8 @@ int wmain(int argc, wchar_t** argv) {
         DispatchMessageW(&msg);
     }
     DestroyWindow(g_frame->hwnd);
+    DeleteFileW(before.c_str());
+    DeleteFileW(after.c_str());
+    RemoveDirectoryW(folder.c_str());
     return 0;
 }

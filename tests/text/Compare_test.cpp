@@ -24,6 +24,7 @@
 
 namespace {
 
+using testsupport::NumberedLines;
 using testsupport::Pump;
 using testsupport::TempDir;
 
@@ -64,16 +65,6 @@ std::vector<std::string> Decorations(Document* doc) {
         if (!text.empty()) out.push_back(std::to_string(line) + text);
     }
     return out;
-}
-
-std::string Lines(const char* prefix, int from, int to) {
-    std::string text;
-    for (int i = from; i < to; ++i) {
-        text += prefix;
-        text += std::to_string(i);
-        text += '\n';
-    }
-    return text;
 }
 
 // What the dialogs and the partner menu were asked, and what they answer.
@@ -177,7 +168,8 @@ TEST_F(CompareTest, MarksSummariesAndFillersOfEachKindOfDifference) {
          L"1 difference: 1 changed, 0 removed, 0 added lines." + kMoveHint},
         {"change inside a three-byte character at the start", "\xE2\x82\xAC!\n", "\xE2\x82\xA4!\n", {"0 ~ [0,3)"},
          {"0 ~ [0,3)"}, L"1 difference: 1 changed, 0 removed, 0 added lines." + kMoveHint},
-        {"three lines inserted after line 9", Lines("l", 0, 20), Lines("l", 0, 10) + "n0\nn1\nn2\n" + Lines("l", 10, 20),
+        {"three lines inserted after line 9", NumberedLines("l", 0, 20),
+         NumberedLines("l", 0, 10) + "n0\nn1\nn2\n" + NumberedLines("l", 10, 20),
          {"9 fill3"}, {"10 +", "11 +", "12 +"}, L"1 difference: 0 changed, 0 removed, 3 added lines." + kMoveHint},
         {"2 lines against 5", "top\nx1\nx2\nend\n", "top\ny1\ny2\ny3\ny4\ny5\nend\n", {"1 ~ [0,1)", "2 ~ [0,1) fill3"},
          {"1 ~ [0,1)", "2 ~ [0,1)", "3 +", "4 +", "5 +"},
@@ -341,10 +333,10 @@ TEST_F(CompareTest, CompareWithOpenFileOnAComparedDocumentRefreshesIt) {
 }
 
 TEST_F(CompareTest, NextAndPreviousDifferenceWrapAroundAndFollowEdits) {
-    std::string right = Lines("l", 0, 3) + "x3\n" + Lines("l", 4, 8) + "x8\n" + Lines("l", 9, 15) + "x15\n" +
-                        Lines("l", 16, 20);
+    const std::string right = NumberedLines("l", 0, 3) + "x3\n" + NumberedLines("l", 4, 8) + "x8\n" +
+                              NumberedLines("l", 9, 15) + "x15\n" + NumberedLines("l", 16, 20);
     Document *a = nullptr, *b = nullptr;
-    Frame* frame = SplitWindow(Lines("l", 0, 20), right, &a, &b);
+    Frame* frame = SplitWindow(NumberedLines("l", 0, 20), right, &a, &b);
     frame->ActivateTab(0, 0, true);
     frame->RunCommand(cmd::CompareWithOpenFile);
     EditorView& leftView = frame->panes[0].view;
@@ -395,7 +387,8 @@ TEST_F(CompareTest, EqualDocumentsHaveNoDifferencesToGoTo) {
 TEST_F(CompareTest, ScrollingOnePaneScrollsTheOtherButNotItsEcho) {
     // Three lines inserted on the right at line 10: the left's display lines include three fillers.
     Document *a = nullptr, *b = nullptr;
-    Frame* frame = SplitWindow(Lines("l", 0, 300), Lines("l", 0, 10) + "n\nn\nn\n" + Lines("l", 10, 300), &a, &b);
+    Frame* frame = SplitWindow(NumberedLines("l", 0, 300),
+                               NumberedLines("l", 0, 10) + "n\nn\nn\n" + NumberedLines("l", 10, 300), &a, &b);
     frame->RunCommand(cmd::CompareWithOpenFile);
     EditorView& left = frame->panes[0].view;
     EditorView& right = frame->panes[1].view;
@@ -455,13 +448,13 @@ TEST_F(CompareTest, ClosingTheWindowClearsTheMarksOfDocumentsShownElsewhere) {
 
 TEST_F(CompareTest, ComparisonWithHeadOverAnUnsplitWindowPutsItBack) {
     Frame* frame = NewFrameWithUntitled(UiMode::Expert);
-    Document* doc = WriteAndShow(frame, dir / L"a.txt", Lines("l", 0, 100));
+    Document* doc = WriteAndShow(frame, dir / L"a.txt", NumberedLines("l", 0, 100));
     EditorView& view = frame->panes[0].view;
     view.Call(SCI_GOTOLINE, 60);
     view.Call(SCI_SETFIRSTVISIBLELINE, 40);
     ASSERT_FALSE(frame->split);
 
-    CompareWithHead(frame, doc, Lines("l", 0, 50) + Lines("l", 51, 100));
+    CompareWithHead(frame, doc, NumberedLines("l", 0, 50) + NumberedLines("l", 51, 100));
     Comparison* comparison = ComparedDocs(frame);
     ASSERT_NE(comparison, nullptr);
     ASSERT_NE(comparison->before, nullptr);
@@ -534,7 +527,7 @@ TEST_F(CompareTest, SavedVersionOfADocumentEditedWholeIsReadWholeToo) {
     // A file above the large-file limit loaded whole (File > Edit Whole File): its saved copy must be read
     // whole as well, not as a paged window of the file.
     TheSettings.LargeModeMB = 1;
-    const std::string text = Lines("a long line of the big file, number ", 0, 30000);
+    const std::string text = NumberedLines("a long line of the big file, number ", 0, 30000);
     ASSERT_GT(text.size(), 1048576u);
     WriteWholeFile(dir / L"big.txt", text);
     OpenRequest request;

@@ -16,6 +16,7 @@
 
 namespace {
 
+using testsupport::NumberedLines;
 std::string Show(const std::vector<DiffHunk>& hunks) {
     std::ostringstream out;
     for (const DiffHunk& h : hunks) out << "(" << h.aBegin << "," << h.aEnd << "," << h.bBegin << "," << h.bEnd << ")";
@@ -24,16 +25,6 @@ std::string Show(const std::vector<DiffHunk>& hunks) {
 
 std::vector<DiffHunk> Diff(const std::string& oldText, const std::string& newText) {
     return DiffLines(SplitLineViews(oldText), SplitLineViews(newText));
-}
-
-std::string Numbered(const char* prefix, int from, int to) {
-    std::string text;
-    for (int i = from; i < to; ++i) {
-        text += prefix;
-        text += std::to_string(i);
-        text += '\n';
-    }
-    return text;
 }
 
 // Checks the hunks' promises and that they turn the old lines into the new ones; returns the number
@@ -92,13 +83,13 @@ TEST(SplitLineViews, CutsAtEveryKindOfBreakAndKeepsTheRest) {
 }
 
 TEST(DiffLines, EdgeCases) {
-    const std::string old2000 = Numbered("old ", 0, 2000), new2000 = Numbered("new ", 0, 2000);
+    const std::string old2000 = NumberedLines("old ", 0, 2000), new2000 = NumberedLines("new ", 0, 2000);
     // A common line in the middle of otherwise different lines: the shortest script needs 2 x 750 + 2 x 750
     // = 3000 edits, just within the limit, and one more line on each side needs 3002.
-    const std::string within = Numbered("a", 0, 750) + "same\n" + Numbered("a", 751, 1501);
-    const std::string withinNew = Numbered("b", 0, 750) + "same\n" + Numbered("b", 751, 1501);
-    const std::string beyond = Numbered("a", 0, 751) + "same\n" + Numbered("a", 752, 1502);
-    const std::string beyondNew = Numbered("b", 0, 751) + "same\n" + Numbered("b", 752, 1502);
+    const std::string within = NumberedLines("a", 0, 750) + "same\n" + NumberedLines("a", 751, 1501);
+    const std::string withinNew = NumberedLines("b", 0, 750) + "same\n" + NumberedLines("b", 751, 1501);
+    const std::string beyond = NumberedLines("a", 0, 751) + "same\n" + NumberedLines("a", 752, 1502);
+    const std::string beyondNew = NumberedLines("b", 0, 751) + "same\n" + NumberedLines("b", 752, 1502);
     struct Case {
         const char* name;
         std::string oldText, newText;
@@ -174,7 +165,9 @@ TEST(DiffLines, RandomEditScriptsAreShortestAndRebuildTheNewText) {
     }
 }
 
-std::wstring FixtureFile(const std::wstring& name) { return testsupport::TestBinFolder() + L"\\fixtures\\diff\\" + name; }
+std::wstring FixtureFile(const std::wstring& name) {
+    return testsupport::TestBinFolder() + L"\\fixtures\\diff\\" + name;
+}
 
 TEST(DiffLines, SameEditCountsAsGnuDiffAndGit) {
     std::string counts;
