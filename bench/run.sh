@@ -38,3 +38,6 @@ printf 'cp FILE COPY         : %.3f s\n' "$cp_s"
 printf 'open into a document : %.3f s  (%.1f x cat)\n' "$open_s" "$(echo "$open_s / $cat_s" | bc -l)"
 printf 'save the document    : %.3f s  (%.1f x cp)\n' "$save_s" "$(echo "$save_s / $cp_s" | bc -l)"
 printf 'peak memory          : %.2f x the file size\n' "$(echo "$peak / $bytes" | bc -l)"
+
+echo
+bash "$ROOT/bench/diff_bench.sh"

@@ -55,3 +55,27 @@ stop_display_and_wine() {
   wineserver -k >/dev/null 2>&1 || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
 }
+
+# Screenshot of a window shown by a test helper program (tests/helpers/TARGET.cpp): the helper is
+# started with a file to write the window's screen rectangle to once painted, a file whose appearance
+# ends it, and the further arguments; the rectangle is cut out of the display into OUT.
+shoot_helper() {   # shoot_helper TARGET OUT [ARGS...]
+  local target=$1 out=$2 tmp pid x y w h
+  shift 2
+  tmp=$(mktemp -d)
+  configure_and_build ON --target "$target" >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; rm -rf "$tmp"; return 1; }
+  wine "$BUILD/tests/$target.exe" "$(winepath -w "$tmp/ready")" "$(winepath -w "$tmp/done")" "$@" \
+    >/dev/null 2>&1 </dev/null &
+  pid=$!
+  for _ in $(seq 300); do [ -s "$tmp/ready" ] && break; sleep 0.1; done
+  if [ ! -s "$tmp/ready" ]; then
+    echo "the window of $target did not appear" >&2
+    kill "$pid" 2>/dev/null; rm -rf "$tmp"; return 1
+  fi
+  read -r x y w h < "$tmp/ready"
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out"
+  touch "$tmp/done"
+  wait "$pid" || true
+  rm -rf "$tmp"
+  echo "$out"
+}

@@ -3,6 +3,9 @@
 # waits for its window, saves a PNG screenshot of the display and stops the program.
 #   bash scripts/screenshot.sh [light|dark|system] [simple|advanced|expert] [file.png]
 # The theme and the start mode are written into the portable "Orvane.ini" beside the program.
+#   bash scripts/screenshot.sh [light|dark] compare [file.png]
+# takes the window of the compare view instead: two versions of a small source file side by side with
+# their marks (tests/helpers/show_compare.cpp).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -15,6 +18,12 @@ case "${THEME,,}" in
   system) THEME_NAME=System ;;
   *) echo "unknown theme: $THEME (light, dark or system)" >&2; exit 2 ;;
 esac
+if [ "${MODE,,}" = compare ]; then
+  bash "$ROOT/scripts/setup.sh"
+  start_display_and_wine
+  shoot_helper show_compare "$(realpath -m "$OUT")" "${THEME,,}"
+  exit 0
+fi
 case "${MODE,,}" in
   "") MODE_NUMBER= ;;
   simple) MODE_NUMBER=0 ;;

@@ -1,5 +1,9 @@
 #include "lsp/Lsp.h"
 
+#include "base/Settings.h"
+#include "shell/Frame.h"
+#include "text/Compare.h"
+
 namespace lsp {
 bool ClientStarted = false;
 
@@ -27,4 +31,7 @@ void LspOnUpdateUI(Frame*, int) {}
 void LspShutdown() {}
 std::wstring LspStatus(Frame*) { return {}; }
 void LspSync(Frame*) {}
+bool LspActive(Frame* frame) {
+    return frame->mode != UiMode::Simple && TheSettings.LspEnabled && !frame->distractionFree && !ComparedDocs(frame);
+}
 }  // namespace ext

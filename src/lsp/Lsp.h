@@ -49,4 +49,7 @@ void LspOnUpdateUI(Frame* frame, int updated);
 void LspShutdown();
 std::wstring LspStatus(Frame* frame);
 void LspSync(Frame* frame);
+// Whether the window shows language-server marks: not in Simple mode, with the client on, outside
+// distraction-free view, and not while it compares two documents.
+bool LspActive(Frame* frame);
 }  // namespace ext

@@ -25,6 +25,7 @@
 #include "shell/CommandTable.h"
 #include "shell/FrameLayout.h"
 #include "shell/FrameTyping.h"
+#include "text/Compare.h"
 
 namespace {
 
@@ -236,6 +237,7 @@ void Frame::ApplyModeLayout() {
         pane.view.ApplyEditorSettings();
         pane.view.ApplyMarginSettings(layout);
     }
+    if (ComparedDocs(this)) PrepareCompareViews(this);
     const bool toolBarShown = layout.Toolbar && !fullScreen && !distractionFree;
     if (toolBar.hwnd) ShowWindow(toolBar.hwnd, toolBarShown ? SW_SHOW : SW_HIDE);
     const bool statusShown = layout.StatusBar && !distractionFree;
@@ -254,6 +256,7 @@ void Frame::ApplyTheme() {
         pane.view.ApplyMarginSettings(layout);
         pane.tabBar.UpdateDpi();
     }
+    if (ComparedDocs(this)) PrepareCompareViews(this);
     toolBar.UpdateDpi();
     statusBar.UpdateDpi();
     if (panelHost) {

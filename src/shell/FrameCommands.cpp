@@ -1127,7 +1127,7 @@ bool Frame::IsEnabled(int id) {
         case cmd::ToolsStop: return RunningTool != nullptr;
         case cmd::CompareNext:
         case cmd::ComparePrevious:
-        case cmd::CompareClear: return ComparedDocs(this).has_value();
+        case cmd::CompareClear: return ComparedDocs(this) != nullptr;
         case cmd::WindowMergeAll: return TheApp.frames.size() > 1;
         case cmd::ViewMarkdownPreview:
         case cmd::ViewMarkdownReadingView:

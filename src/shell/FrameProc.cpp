@@ -196,15 +196,12 @@ void Frame::OnDestroy() {
     }
     panelHost.reset();
 
-    auto comparison = Comparisons().find(this);
-    if (comparison != Comparisons().end()) {
-        for (Document* doc : comparison->second.docs) {
-            const auto& docs = OpenDocuments();
-            if (doc && std::any_of(docs.begin(), docs.end(), [&](const auto& d) { return d.get() == doc; }))
-                ClearCompareMarks(doc);
-        }
-        Comparisons().erase(comparison);
+    // ComparedDocs clears the marks of a side that is still open when the other has gone.
+    if (Comparison* comparison = ComparedDocs(this)) {
+        ClearCompareMarks(comparison->left);
+        ClearCompareMarks(comparison->right);
     }
+    Comparisons().erase(this);
 
     auto& frames = TheApp.frames;
     frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());

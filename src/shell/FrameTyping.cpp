@@ -231,17 +231,7 @@ void Frame::OnViewUpdated(int pane, int updated) {
             if (panel.hwnd && IsWindowVisible(panel.hwnd)) panel.ViewUpdated();
         });
 
-    if (split && (updated & (SC_UPDATE_V_SCROLL | SC_UPDATE_H_SCROLL))) {
-        auto found = Comparisons().find(this);
-        if (found != Comparisons().end()) {
-            Comparison& comparison = found->second;
-            const bool shows[2] = {panes[0].view.doc == comparison.docs[0] || panes[1].view.doc == comparison.docs[0],
-                                   panes[0].view.doc == comparison.docs[1] || panes[1].view.doc == comparison.docs[1]};
-            if (GetTickCount64() >= comparison.ignoreScrollUntil[pane] && comparison.docs[0] && comparison.docs[1] &&
-                shows[0] && shows[1])
-                SyncCompareScroll(this, &comparison, pane);
-        }
-    }
+    if (split && (updated & (SC_UPDATE_V_SCROLL | SC_UPDATE_H_SCROLL))) CompareViewScrolled(this, pane);
 
     if (updated & SC_UPDATE_V_SCROLL) {
         Preview* preview = preview::For(this, false);

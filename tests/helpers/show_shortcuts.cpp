@@ -10,17 +10,10 @@
 #include <cstdio>
 #include <string>
 
-#include "../shell/CommonControls6.h"
-#include "base/DarkMode.h"
-#include "base/Settings.h"
-#include "base/Theme.h"
-#include "document/Languages.h"
+#include "../support/Showcase.h"
 #include "shell/App.h"
-#include "shell/Commands.h"
 #include "shell/Frame.h"
 #include "shell/ShortcutsDialog.h"
-
-#include <scintilla/Scintilla.h>
 
 namespace {
 
@@ -81,17 +74,7 @@ int wmain(int argc, wchar_t** argv) {
     g_readyFile = argv[1];
     g_doneFile = argv[2];
     bool dark = argc > 3 && std::wstring(argv[3]) == L"dark";
-    testsupport::UseCommonControls6();
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    SettingsFile.Parse("");
-    LoadShortcuts();
-    InitDarkMode();
-    SetThemeName(dark ? L"Dark" : L"Light");
-    ApplyAppDarkMode(dark);
-
-    Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
-    Languages::Load();
-    TheSettings.DetectChanges = false;
+    testsupport::PrepareShowcase(dark);
     Frame* frame = TheApp.NewFrame(UiMode::Expert);
     if (!frame) return 1;
     SetWindowPos(frame->hwnd, nullptr, 10, 10, 1260, 880, SWP_NOZORDER);

@@ -105,4 +105,15 @@ inline void Pump() {
     }
 }
 
+// The lines prefix + from to prefix + (to - 1), each ended by a line feed.
+inline std::string NumberedLines(const char* prefix, int from, int to) {
+    std::string text;
+    for (int i = from; i < to; ++i) {
+        text += prefix;
+        text += std::to_string(i);
+        text += '\n';
+    }
+    return text;
+}
+
 }  // namespace testsupport
