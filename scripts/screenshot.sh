@@ -3,6 +3,9 @@
 # waits for its window, saves a PNG screenshot of the display and stops the program.
 #   bash scripts/screenshot.sh [light|dark|system] [simple|advanced|expert] [file.png]
 # The theme and the start mode are written into the portable "Orvane.ini" beside the program.
+# With "question" or "text" in place of the mode it shows a question (a task dialog) or the text
+# viewer instead, from a small test program, and saves a picture of that dialog alone:
+#   bash scripts/screenshot.sh [light|dark] [question|text] [file.png]
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -15,8 +18,10 @@ case "${THEME,,}" in
   system) THEME_NAME=System ;;
   *) echo "unknown theme: $THEME (light, dark or system)" >&2; exit 2 ;;
 esac
+DIALOG=
 case "${MODE,,}" in
   "") MODE_NUMBER= ;;
+  question|text) DIALOG=${MODE,,} ;;
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
@@ -24,6 +29,25 @@ case "${MODE,,}" in
 esac
 
 bash "$ROOT/scripts/setup.sh"
+if [ -n "$DIALOG" ]; then
+  [ "$THEME_NAME" = System ] && { echo "a dialog is shown in light or dark only" >&2; exit 2; }
+  configure_and_build ON --target show_dialog
+  start_display_and_wine
+  TMP=$(mktemp -d)
+  win() { echo "Z:${1//\//\\}"; }
+  wine "$BUILD/tests/show_dialog.exe" "$DIALOG" "$(win "$TMP/ready")" "$(win "$TMP/done")" "${THEME,,}" \
+    >/dev/null 2>&1 </dev/null &
+  PID=$!
+  for _ in $(seq 300); do [ -s "$TMP/ready" ] && break; sleep 0.1; done
+  [ -s "$TMP/ready" ] || { echo "the dialog did not appear" >&2; kill "$PID" 2>/dev/null; rm -rf "$TMP"; exit 1; }
+  read -r X Y W H < "$TMP/ready"
+  import -window root -crop "${W}x${H}+${X}+${Y}" +repage "$OUT"
+  touch "$TMP/done"
+  wait "$PID" || true
+  rm -rf "$TMP"
+  echo "$OUT"
+  exit 0
+fi
 configure_and_build ON --target Orvane
 BIN=$BUILD/bin
 {

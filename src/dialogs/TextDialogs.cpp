@@ -160,6 +160,8 @@ void TextViewerFonts(TextViewerState& state, HWND dialog, UINT dpi) {
     if (!dpi) dpi = 96;
     LOGFONTW mono{};
     mono.lfHeight = -MulDiv(10, static_cast<int>(dpi), 72);
+    // Both faces are fixed pitch; the hint keeps columns aligned where neither is installed.
+    mono.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
     wcscpy_s(mono.lfFaceName, LF_FACESIZE, FontInstalled(L"Cascadia Mono") ? L"Cascadia Mono" : L"Consolas");
     HFONT fresh = CreateFontIndirectW(&mono);
     SendMessageW(GetDlgItem(dialog, kTextViewerText), WM_SETFONT, reinterpret_cast<WPARAM>(fresh), TRUE);

@@ -604,8 +604,8 @@ TEST_F(FrameOpenTest, RealOpenDialogHasTheEncodingBox) {
     watcher.join();
     if (!seen.found) GTEST_SKIP() << "the open dialog did not appear under this Wine";
     EXPECT_TRUE(seen.label) << "no \"Encoding:\" label";
+    EXPECT_EQ(seen.firstChoice, L"Auto-detect");
     EXPECT_EQ(seen.choices, static_cast<int>(dialogs::EncodingBoxChoices().size()));
-    EXPECT_EQ(seen.choices, static_cast<int>(EncodingList().size() + 1));
     EXPECT_EQ(frame->TabCount(), 1);
 }
 
