@@ -6,6 +6,9 @@
 #   bash scripts/screenshot.sh [light|dark] compare [file.png]
 # takes the window of the compare view instead: two versions of a small source file side by side with
 # their marks (tests/helpers/show_compare.cpp).
+# With "question" or "text" in place of the mode it shows a question (a task dialog) or the text
+# viewer instead, from a small test program, and saves a picture of that dialog alone:
+#   bash scripts/screenshot.sh [light|dark] [question|text] [file.png]
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -24,8 +27,10 @@ if [ "${MODE,,}" = compare ]; then
   shoot_helper show_compare "$(realpath -m "$OUT")" "${THEME,,}"
   exit 0
 fi
+DIALOG=
 case "${MODE,,}" in
   "") MODE_NUMBER= ;;
+  question|text) DIALOG=${MODE,,} ;;
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
@@ -33,6 +38,12 @@ case "${MODE,,}" in
 esac
 
 bash "$ROOT/scripts/setup.sh"
+if [ -n "$DIALOG" ]; then
+  [ "$THEME_NAME" = System ] && { echo "a dialog is shown in light or dark only" >&2; exit 2; }
+  start_display_and_wine
+  shoot_helper show_dialog "$(realpath -m "$OUT")" "$DIALOG" "${THEME,,}"
+  exit 0
+fi
 configure_and_build ON --target Orvane
 BIN=$BUILD/bin
 {

@@ -1,6 +1,8 @@
 #include "dialogs/DialogTemplate.h"
 
-#include <cwchar>
+#include <commctrl.h>
+
+#include <algorithm>
 
 #include "base/Text.h"
 
@@ -17,6 +19,8 @@ void PushString(std::vector<WORD>& out, const wchar_t* text) {
     for (; *text; ++text) out.push_back(static_cast<WORD>(*text));
     out.push_back(0);
 }
+
+UINT DpiOrDefault(UINT dpi) { return dpi ? dpi : 96; }
 
 }  // namespace
 
@@ -37,42 +41,56 @@ std::vector<WORD> MakeTemplate(DWORD style) {
     t.push_back(0);       // no menu
     t.push_back(0);       // the standard dialog class
     t.push_back(0);       // empty title
-    if (style & (DS_SETFONT | DS_SHELLFONT)) {
-        t.push_back(9);    // point size
-        t.push_back(400);  // weight
-        t.push_back(static_cast<WORD>(DEFAULT_CHARSET << 8));  // italic 0 (low byte), character set
-        PushString(t, L"Segoe UI");
-    }
+    t.push_back(9);       // point size
+    t.push_back(400);     // weight
+    t.push_back(0);       // italic and character set, a byte each
+    PushString(t, L"Segoe UI");
     return t;
 }
 
 void RefreshFont(HWND dialog, HFONT& font, UINT dpi) {
     HFONT old = font;
-    HFONT fresh = CreateUiFont(dpi ? dpi : 96, 0, false);
+    HFONT fresh = CreateUiFont(DpiOrDefault(dpi), 0, false);
     if (!fresh) return;  // keep the old font rather than leave the controls without one
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)) == old)
-            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fresh), TRUE);
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fresh), FALSE);
     }
-    if (old) DeleteObject(old);
     font = fresh;
+    if (old) DeleteObject(old);
+}
+
+int ComboDropHeight(HWND combo, UINT dpi) {
+    const auto visible = static_cast<int>(SendMessageW(combo, CB_GETMINVISIBLE, 0, 0));
+    const auto count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    const int rows = std::max(1, std::min(visible, count));
+    const auto itemHeight = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+    RECT closed{};
+    GetWindowRect(combo, &closed);
+    return 2 * GetSystemMetricsForDpi(SM_CYBORDER, DpiOrDefault(dpi)) + rows * itemHeight +
+           static_cast<int>(closed.bottom - closed.top);
+}
+
+void FitComboDrop(HWND combo) {
+    RECT r{};
+    GetWindowRect(combo, &r);
+    if (r.right - r.left == 0) return;
+    SetWindowPos(combo, nullptr, 0, 0, r.right - r.left, ComboDropHeight(combo, GetDpiForWindow(combo)),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+SIZE WindowSizeForClient(HWND window, SIZE client) {
+    RECT r{0, 0, client.cx, client.cy};
+    AdjustWindowRectExForDpi(&r, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)),
+                             DpiOrDefault(GetDpiForWindow(window)));
+    return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
 BOOL ApplyDpiRect(HWND window, const RECT& suggested, SIZE client) {
-    int width = suggested.right - suggested.left;
-    int height = suggested.bottom - suggested.top;
-    if (client.cx > 0 && client.cy > 0) {
-        UINT dpi = GetDpiForWindow(window);
-        if (!dpi) dpi = 96;
-        RECT r{0, 0, client.cx, client.cy};
-        DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
-        DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
-        if (AdjustWindowRectExForDpi(&r, style, FALSE, exStyle, dpi)) {
-            width = r.right - r.left;
-            height = r.bottom - r.top;
-        }
-    }
-    SetWindowPos(window, nullptr, suggested.left, suggested.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SIZE size{suggested.right - suggested.left, suggested.bottom - suggested.top};
+    if (client.cx > 0 && client.cy > 0) size = WindowSizeForClient(window, client);
+    SetWindowPos(window, nullptr, suggested.left, suggested.top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     return TRUE;
 }
@@ -81,7 +99,8 @@ bool SetDialogDpiChangeBehaviorIfPresent(HWND dialog, int mask, int values) {
     using Fn = BOOL(WINAPI*)(HWND, int, int);
     static const Fn fn = [] {
         HMODULE user32 = GetModuleHandleW(L"user32.dll");
-        return user32 ? reinterpret_cast<Fn>(GetProcAddress(user32, "SetDialogDpiChangeBehavior")) : nullptr;
+        return user32 ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(user32, "SetDialogDpiChangeBehavior")))
+                      : nullptr;
     }();
     return fn && fn(dialog, mask, values);
 }

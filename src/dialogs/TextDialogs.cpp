@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "base/DarkMode.h"
 #include "base/Text.h"
+#include "base/Theme.h"
 #include "base/Translate.h"
 #include "dialogs/DialogTemplate.h"
 #include "dialogs/Dialogs.h"
@@ -21,11 +23,8 @@ int Scale(int value, UINT dpi) { return MulDiv(value, static_cast<int>(dpi), 96)
 // Puts the dialog's window over the owner's centre (or the screen's when there is none), sized for
 // the client size.
 void PlaceOverOwner(HWND dialog, HWND owner, SIZE client) {
-    RECT frame{0, 0, client.cx, client.cy};
-    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
-                             static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)), DpiOf(dialog));
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
+    const SIZE outer = WindowSizeForClient(dialog, client);
+    const int width = outer.cx, height = outer.cy;
     RECT around{};
     if (!owner || !GetWindowRect(owner, &around)) {
         MONITORINFO info{sizeof(info)};
@@ -41,7 +40,7 @@ HWND MakeControl(HWND dialog, const wchar_t* cls, const wchar_t* text, DWORD sty
                  DWORD exStyle = 0) {
     HWND control = CreateWindowExW(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, dialog,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-    if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (control && font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
 }
 
@@ -126,117 +125,117 @@ INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
-// ---- The text window ----
+// ---- The text viewer ----
 
-struct TextState {
-    const std::wstring* title;
-    std::wstring text;  // CR LF line breaks
-    HWND owner;
-    HFONT font = nullptr;
-    HFONT fixed = nullptr;
-};
+// The layout at 96 DPI: margin, button width and height.
+constexpr int kViewerMargin = 10, kViewerButtonWidth = 90, kViewerButtonHeight = 28;
+constexpr int kViewerWidth = 760, kViewerHeight = 560;
 
-constexpr int kTextWidth = 680, kTextHeight = 480;
-
-HFONT FixedFont(UINT dpi) {
-    return CreateFontW(-Scale(13, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas");
+// The text box fills the client area above the buttons; Close sits at the bottom right, Copy beside it.
+void LayOutTextViewer(HWND dialog, UINT dpi, int cw, int ch) {
+    const int m = Scale(kViewerMargin, dpi), w = Scale(kViewerButtonWidth, dpi), h = Scale(kViewerButtonHeight, dpi);
+    MoveWindow(GetDlgItem(dialog, kTextViewerText), m, m, std::max(0, cw - 2 * m), std::max(0, ch - 3 * m - h), TRUE);
+    MoveWindow(GetDlgItem(dialog, IDOK), cw - w - m, ch - h - m, w, h, TRUE);
+    MoveWindow(GetDlgItem(dialog, kTextViewerCopy), cw - 2 * m - 2 * w, ch - h - m, w, h, TRUE);
 }
 
-void LayoutText(HWND dialog) {
-    const UINT dpi = DpiOf(dialog);
-    RECT client{};
-    GetClientRect(dialog, &client);
-    const int m = Scale(11, dpi), bh = Scale(26, dpi);
-    const int y = client.bottom - m - bh;
-    MoveWindow(GetDlgItem(dialog, kShowTextEdit), m, m, std::max(0, static_cast<int>(client.right) - 2 * m),
-               std::max(0, y - 2 * m), TRUE);
-    PlaceButtons(dialog, kShowTextCopy, IDCANCEL, client.right, y, dpi);
-}
-
-INT_PTR CALLBACK TextProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<TextState*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    switch (message) {
-        case WM_INITDIALOG: {
-            state = reinterpret_cast<TextState*>(lParam);
-            SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-            const UINT dpi = DpiOf(dialog);
-            state->font = CreateUiFont(dpi, 0, false);
-            state->fixed = FixedFont(dpi);
-            SetWindowTextW(dialog, state->title->c_str());
-            HWND edit = MakeControl(dialog, L"EDIT", L"",
-                                    WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
-                                        ES_AUTOHSCROLL,
-                                    kShowTextEdit, state->fixed, WS_EX_CLIENTEDGE);
-            SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
-            SetWindowTextW(edit, state->text.c_str());
-            MakeControl(dialog, L"BUTTON", Tr(L"&Copy"), WS_TABSTOP | BS_PUSHBUTTON, kShowTextCopy, state->font);
-            MakeControl(dialog, L"BUTTON", Tr(L"Close"), WS_TABSTOP | BS_DEFPUSHBUTTON, IDCANCEL, state->font);
-            PlaceOverOwner(dialog, state->owner, SIZE{Scale(kTextWidth, dpi), Scale(kTextHeight, dpi)});
-            LayoutText(dialog);
-            SetFocus(GetDlgItem(dialog, IDCANCEL));
-            return FALSE;
-        }
-        case WM_SIZE:
-            if (state) LayoutText(dialog);
-            return FALSE;
-        case WM_GETMINMAXINFO: {
-            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-            info->ptMinTrackSize = POINT{Scale(300, DpiOf(dialog)), Scale(200, DpiOf(dialog))};
-            return TRUE;
-        }
-        case WM_COMMAND:
-            if (LOWORD(wParam) == kShowTextCopy && state) {
-                SetClipboardText(dialog, state->text);
-                return TRUE;
-            }
-            if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
-                EndDialog(dialog, IDCANCEL);
-                return TRUE;
-            }
-            return FALSE;
-        case WM_DPICHANGED:
-            if (state) {
-                const UINT dpi = HIWORD(wParam);
-                RefreshFont(dialog, state->font, dpi);
-                HFONT fixed = FixedFont(dpi);
-                if (fixed) {
-                    SendMessageW(GetDlgItem(dialog, kShowTextEdit), WM_SETFONT, reinterpret_cast<WPARAM>(fixed), TRUE);
-                    if (state->fixed) DeleteObject(state->fixed);
-                    state->fixed = fixed;
-                }
-                SetWindowLongPtrW(dialog, DWLP_MSGRESULT,
-                                  ApplyDpiRect(dialog, *reinterpret_cast<RECT*>(lParam), SIZE{0, 0}));
-            }
-            return TRUE;
-        case WM_DESTROY:
-            if (state) {
-                if (state->font) DeleteObject(state->font);
-                if (state->fixed) DeleteObject(state->fixed);
-                state->font = state->fixed = nullptr;
-            }
-            return FALSE;
-        default: return FALSE;
-    }
+// Centres the window, at its full size for the DPI, on the owner's window rectangle or the desktop's.
+void CentreTextViewer(HWND dialog, UINT dpi) {
+    const int width = Scale(kViewerWidth, dpi), height = Scale(kViewerHeight, dpi);
+    RECT around{};
+    HWND owner = GetWindow(dialog, GW_OWNER);
+    if (!owner || !GetWindowRect(owner, &around)) GetWindowRect(GetDesktopWindow(), &around);
+    const int x = around.left + (around.right - around.left - width) / 2;
+    const int y = around.top + (around.bottom - around.top - height) / 2;
+    SetWindowPos(dialog, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
 
 std::wstring WithCrLf(const std::wstring& text) {
-    std::wstring out;
-    out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        if (c == L'\r') {
-            out += L"\r\n";
-            if (i + 1 < text.size() && text[i + 1] == L'\n') ++i;
-        } else if (c == L'\n') {
-            out += L"\r\n";
-        } else {
-            out += c;
+    return ReplaceAll(ReplaceAll(text, L"\r\n", L"\n"), L"\n", L"\r\n");
+}
+
+void TextViewerFonts(TextViewerState& state, HWND dialog, UINT dpi) {
+    if (!dpi) dpi = 96;
+    LOGFONTW mono{};
+    mono.lfHeight = -MulDiv(10, static_cast<int>(dpi), 72);
+    // Both faces are fixed pitch; the hint keeps columns aligned where neither is installed.
+    mono.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    wcscpy_s(mono.lfFaceName, LF_FACESIZE, FontInstalled(L"Cascadia Mono") ? L"Cascadia Mono" : L"Consolas");
+    HFONT fresh = CreateFontIndirectW(&mono);
+    SendMessageW(GetDlgItem(dialog, kTextViewerText), WM_SETFONT, reinterpret_cast<WPARAM>(fresh), TRUE);
+    if (state.monoFont) DeleteObject(state.monoFont);
+    state.monoFont = fresh;
+    // The text box has its own font by now, so only the buttons take the user-interface font.
+    RefreshFont(dialog, state.uiFont, dpi);
+}
+
+INT_PTR CALLBACK TextViewerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<TextViewerState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    switch (message) {
+        case WM_INITDIALOG: {
+            state = reinterpret_cast<TextViewerState*>(lParam);
+            SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+            SetWindowTextW(dialog, state->title.c_str());
+            SetDialogDpiChangeBehaviorIfPresent(dialog, DDC_DISABLE_ALL, DDC_DISABLE_ALL);
+            HWND text = MakeControl(dialog, L"Edit", state->text.c_str(),
+                                    WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+                                        ES_AUTOHSCROLL,
+                                    kTextViewerText, nullptr);
+            SendMessageW(text, EM_SETLIMITTEXT, 0, 0);
+            MakeControl(dialog, L"Button", Tr(L"Close"), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, nullptr);
+            MakeControl(dialog, L"Button", Tr(L"Copy"), WS_TABSTOP | BS_PUSHBUTTON, kTextViewerCopy, nullptr);
+            UINT dpi = GetDpiForWindow(dialog);
+            if (!dpi) dpi = GetDpiForSystem();
+            state->dpi = dpi ? dpi : 96;
+            TextViewerFonts(*state, dialog, state->dpi);
+            CentreTextViewer(dialog, state->dpi);
+            const bool dark = IsDarkTheme();
+            SetDarkTitleBar(dialog, dark);
+            EnumChildWindows(dialog, ThemeChildProc, dark ? 1 : 0);
+            SetFocus(GetDlgItem(dialog, IDOK));
+            return FALSE;  // the focus is set
         }
+        case WM_SIZE:
+            if (state) LayOutTextViewer(dialog, state->dpi, LOWORD(lParam), HIWORD(lParam));
+            return FALSE;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                case IDCANCEL: EndDialog(dialog, LOWORD(wParam)); return TRUE;
+                case kTextViewerCopy:
+                    if (state) SetClipboardText(dialog, state->text);
+                    return TRUE;
+                default: return FALSE;
+            }
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSTATIC: {
+            HBRUSH brush = nullptr;
+            return DarkCtlColor(message, reinterpret_cast<HDC>(wParam), &brush) ? reinterpret_cast<INT_PTR>(brush) : 0;
+        }
+        case WM_DPICHANGED: {
+            if (!state) return FALSE;
+            state->dpi = HIWORD(wParam) ? HIWORD(wParam) : 96;
+            TextViewerFonts(*state, dialog, state->dpi);
+            // The user chose the size: the suggested rectangle is taken as it is.
+            const BOOL handled = ApplyDpiRect(dialog, *reinterpret_cast<const RECT*>(lParam), SIZE{0, 0});
+            RECT client{};
+            GetClientRect(dialog, &client);
+            SendMessageW(dialog, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+            return handled;
+        }
+        case WM_DESTROY:
+            if (state) {
+                if (state->monoFont) DeleteObject(state->monoFont);
+                if (state->uiFont) DeleteObject(state->uiFont);
+                state->monoFont = state->uiFont = nullptr;
+            }
+            return FALSE;
+        default: return FALSE;
     }
-    return out;
 }
 
 bool Prompt(HWND owner, const std::wstring& title, const std::wstring& text, std::wstring& value) {
@@ -257,11 +256,11 @@ void ShowText(HWND owner, const std::wstring& title, const std::wstring& text) {
         hooks->showText(owner, title, text);
         return;
     }
-    TextState state{&title, WithCrLf(text), owner};
+    TextViewerState state{title, WithCrLf(text)};
     std::vector<WORD> dialogTemplate =
-        MakeTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | DS_MODALFRAME | DS_SETFONT);
+        MakeTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | DS_SETFONT);
     DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()), owner,
-                            TextProc, reinterpret_cast<LPARAM>(&state));
+                            TextViewerProc, reinterpret_cast<LPARAM>(&state));
 }
 
 }  // namespace dialogs

@@ -1,5 +1,5 @@
-// Two small hand-built dialogs: a one-line prompt and a read-only text window. Both are replaced by
-// the hooks of Dialogs.h in tests.
+// Two small hand-built dialogs: a one-line prompt and the read-only text viewer that reports and help
+// texts open. Both are replaced by the hooks of Dialogs.h in tests.
 #pragma once
 #include <windows.h>
 
@@ -11,17 +11,38 @@ namespace dialogs {
 // value; false (value unchanged) on Cancel, Esc or closing.
 bool Prompt(HWND owner, const std::wstring& title, const std::wstring& text, std::wstring& value);
 
-// Shows the text read-only in a modal, resizable window with Copy (the whole text to the clipboard)
-// and Close; returns when it is closed.
-void ShowText(HWND owner, const std::wstring& title, const std::wstring& text);
-
-// The control ids of the two dialogs.
+// The control ids of the prompt.
 constexpr int kPromptText = 100;
 constexpr int kPromptEdit = 101;
-constexpr int kShowTextEdit = 110;
-constexpr int kShowTextCopy = 111;
 
-// The text with every line break made CR LF, as the edit control shows it.
+// ---- The text viewer ----
+
+// Shows the text read-only in a modal, resizable window (760 x 560 at 96 DPI, centred on the owner or
+// the desktop) in a monospace font, with Copy (the whole text to the clipboard) and Close; returns
+// when it is closed. The owner may be null.
+void ShowText(HWND owner, const std::wstring& title, const std::wstring& text);
+
+// The controls of the text viewer; Close is IDOK, so Enter closes it as Esc does.
+constexpr int kTextViewerText = 100;
+constexpr int kTextViewerCopy = 101;
+
+// What the text viewer shows and the fonts it owns; lives on the caller's stack while the dialog runs
+// and is the dialog's creation parameter.
+struct TextViewerState {
+    std::wstring title;
+    std::wstring text;         // line ends as WithCrLf makes them
+    HFONT monoFont = nullptr;  // of the text box
+    HFONT uiFont = nullptr;    // of the buttons
+    UINT dpi = 96;             // the dialog's DPI, which the layout scales to
+};
+
+// The text with every CR LF and every LF made CR LF; a lone CR stays as it is.
 std::wstring WithCrLf(const std::wstring& text);
+// The dialog procedure of the text viewer (DialogBoxIndirectParamW or CreateDialogIndirectParamW with
+// MakeTemplate and a TextViewerState).
+INT_PTR CALLBACK TextViewerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Makes both fonts again for the DPI: 10 pt "Cascadia Mono" (when installed, else "Consolas") for the
+// text box and the user-interface font for the buttons; the previous fonts are deleted.
+void TextViewerFonts(TextViewerState& state, HWND dialog, UINT dpi);
 
 }  // namespace dialogs

@@ -27,26 +27,31 @@ bool IsUtfCodePage(uint32_t cp) {
     return cp == kCpUtf8 || cp == kCpUtf16Le || cp == kCpUtf16Be || cp == kCpUtf32Le || cp == kCpUtf32Be;
 }
 
-// Runs on every way out of a save: a copy gets the document's own encoding back.
-class CopyRestore {
+// Runs on every way out of a save. The Save As dialog and the question about lost characters change
+// the document's encoding (and binary flag) before anything is written: unless the document itself
+// was saved, both go back to what its file holds. A copy always leaves the document as it was.
+class EncodingRestore {
 public:
-    CopyRestore(Document* doc, bool copy) : doc_(doc), copy_(copy), encoding_(doc->encoding), binary_(doc->binary) {}
-    ~CopyRestore() {
-        if (!copy_) return;
-        if (doc_->encoding != encoding_ || doc_->binary != binary_) {
-            doc_->encoding = encoding_;
-            doc_->binary = binary_;
-        }
-        TheApp.RefreshDoc(doc_);
+    EncodingRestore(Document* doc, bool copy)
+        : doc_(doc), copy_(copy), encoding_(doc->encoding), binary_(doc->binary) {}
+    ~EncodingRestore() {
+        if (kept_) return;
+        const bool changed = doc_->encoding != encoding_ || doc_->binary != binary_;
+        doc_->encoding = encoding_;
+        doc_->binary = binary_;
+        if (copy_ || changed) TheApp.RefreshDoc(doc_);
     }
-    CopyRestore(const CopyRestore&) = delete;
-    CopyRestore& operator=(const CopyRestore&) = delete;
+    EncodingRestore(const EncodingRestore&) = delete;
+    EncodingRestore& operator=(const EncodingRestore&) = delete;
+    // The document was written in its current encoding: that one stays.
+    void Keep() { kept_ = !copy_; }
 
 private:
     Document* doc_;
     bool copy_;
     Encoding encoding_;
     bool binary_;
+    bool kept_ = false;
 };
 
 }  // namespace
@@ -130,7 +135,7 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
         return false;
     }
     std::wstring target = doc->path;
-    CopyRestore restore(doc, copy);
+    EncodingRestore restore(doc, copy);
 
     const bool remoteSave = doc->remote && !saveAs && !copy;
     if (!remoteSave && (saveAs || copy || target.empty())) {
@@ -184,7 +189,11 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
         }
     }
 
-    if (remoteSave) return ext::RemoteSave(this, doc, background);
+    if (remoteSave) {
+        const bool saved = ext::RemoteSave(this, doc, background);
+        if (saved) restore.Keep();
+        return saved;
+    }
 
     if (copy) {
         std::string bytes;
@@ -210,6 +219,7 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
                            error + Tr(L"\n\nTry File > Save As to save it somewhere else."));
         return false;
     }
+    restore.Keep();
     doc->forceModified = false;
     if (oldPath.empty() || !EqualsNoCase(oldPath, target)) {
         Language* normal = Languages::all.empty() ? nullptr : Languages::all[0].get();

@@ -1,238 +1,162 @@
-// The task dialogs shown for real under Wine: a watcher thread finds the box, reads its texts and
-// presses a button; the value each function gives back is checked. The test hooks are checked too.
+// The common dialogs shown for real under Wine: a watcher thread finds the box and presses a button or
+// a key, and the value each function gives back is checked. What the file dialogs would show is
+// checked through the test hook of the Save As window; one round trip goes through each real dialog.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/Settings.h"
 #include "base/Text.h"
+#include "base/Translate.h"
+#include "dialogs/DialogTestSupport.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/TextDialogs.h"
 #include "document/Document.h"
+#include "document/Languages.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-struct Shown {
-    HWND dialog = nullptr;
-    std::wstring caption;
-    std::vector<std::wstring> texts;  // of every child window
+using dialogtest::FindChild;
+using dialogtest::RunActed;
+using dialogtest::WindowText;
+
+// Puts the settings file back as it was at the end of the scope (the remembered folder lives there).
+struct SettingsFileGuard {
+    IniFile saved = SettingsFile;
+    ~SettingsFileGuard() { SettingsFile = saved; }
 };
 
-// The visible dialog box of the thread, or null.
-HWND VisibleDialogOf(DWORD thread) {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM data) -> BOOL {
-            wchar_t cls[64] = {};
-            GetClassNameW(window, cls, 64);
-            if (!IsWindowVisible(window) || wcscmp(cls, L"#32770") != 0) return TRUE;
-            *reinterpret_cast<HWND*>(data) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
+bool Contains(const std::vector<std::wstring>& texts, const std::wstring& text) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::wstring& t) { return t.find(text) != std::wstring::npos; });
 }
 
-// Runs `show` on this thread while a watcher waits for its box, notes it and answers with `answer`
-// (a WM_COMMAND id posted to the box). False when no box appeared.
-bool RunAnswered(const std::function<void()>& show, WPARAM answer, Shown& shown) {
-    const DWORD thread = GetCurrentThreadId();
-    std::atomic<bool> done{false};
-    std::thread watcher([&] {
-        while (!done) {
-            Sleep(50);
-            HWND found = VisibleDialogOf(thread);
-            if (!found) continue;
-            if (!shown.dialog) {
-                shown.dialog = found;
-                wchar_t caption[256] = {};
-                GetWindowTextW(found, caption, 256);
-                shown.caption = caption;
-                EnumChildWindows(
-                    found,
-                    [](HWND child, LPARAM data) -> BOOL {
-                        wchar_t text[512] = {};
-                        GetWindowTextW(child, text, 512);
-                        if (*text) reinterpret_cast<Shown*>(data)->texts.push_back(text);
-                        return TRUE;
-                    },
-                    reinterpret_cast<LPARAM>(&shown));
-            }
-            PostMessageW(found, WM_COMMAND, answer, 0);
-            Sleep(200);
+// ---- Message boxes ----
+
+enum class Answer { Press, Enter, Esc, CloseBox };
+
+// What a task dialog showed, and how it was closed.
+struct Seen {
+    std::wstring caption;
+    std::vector<std::wstring> texts;
+    HWND owner = nullptr;
+    std::vector<int> buttonIds;  // ids of the push buttons that carry a text
+};
+
+std::function<void(HWND)> AnswerWith(Answer answer, int id, Seen& seen) {
+    return [answer, id, &seen](HWND dialog) {
+        Sleep(100);  // the dialog lays itself out after it shows
+        seen.caption = WindowText(dialog);
+        seen.texts = dialogtest::ChildTexts(dialog);
+        seen.owner = GetWindow(dialog, GW_OWNER);
+        EnumChildWindows(
+            dialog,
+            [](HWND child, LPARAM data) -> BOOL {
+                wchar_t cls[32] = {};
+                GetClassNameW(child, cls, 32);
+                if (_wcsicmp(cls, L"Button") == 0 && GetWindowTextLengthW(child) > 0)
+                    reinterpret_cast<std::vector<int>*>(data)->push_back(GetDlgCtrlID(child));
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&seen.buttonIds));
+        switch (answer) {
+            case Answer::Press: PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0); break;
+            case Answer::Enter: dialogtest::PressKey(dialog, VK_RETURN); break;
+            case Answer::Esc: dialogtest::PressKey(dialog, VK_ESCAPE); break;
+            case Answer::CloseBox: PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); break;
         }
-    });
-    show();
-    done = true;
-    watcher.join();
-    return shown.dialog != nullptr;
+    };
 }
 
-// Runs `show` on this thread while a watcher waits for its dialog and, once, hands it to `act` (on the
-// watcher's thread). False when no dialog appeared.
-bool RunActed(const std::function<void()>& show, const std::function<void(HWND)>& act) {
-    const DWORD thread = GetCurrentThreadId();
-    std::atomic<bool> done{false};
-    bool seen = false;
-    std::thread watcher([&] {
-        while (!done) {
-            Sleep(30);
-            HWND found = VisibleDialogOf(thread);
-            if (!found || seen) continue;
-            seen = true;
-            act(found);
-        }
-    });
-    show();
-    done = true;
-    watcher.join();
-    return seen;
-}
-
-std::wstring WindowText(HWND window) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-bool HasText(const Shown& shown, const std::wstring& text) {
-    for (const std::wstring& t : shown.texts)
-        if (t.find(text) != std::wstring::npos) return true;
-    return false;
-}
-
-TEST(DialogsTest, AskAnswersWithTheIndexOfTheChosenButton) {
+TEST(MessageBoxes, AskGivesTheIndexOfTheButtonOrMinusOne) {
+    HWND owner = CreateWindowExW(0, L"Static", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 600, 400, nullptr,
+                                 nullptr, nullptr, nullptr);
     struct Case {
-        WPARAM pressed;
+        const char* name;
+        std::vector<std::wstring> buttons;
+        Answer answer;
+        int id;
+        HWND owner;
         int expected;
-    } cases[] = {{100, 0}, {101, 1}, {102, 2}, {IDCANCEL, -1}};
-    for (const Case& c : cases) {
-        int answer = -99;
-        Shown shown;
-        ASSERT_TRUE(RunAnswered(
-            [&] { answer = dialogs::Ask(nullptr, L"Keep the file?", L"It changed.", {L"Keep", L"Drop", L"Later"}); },
-            c.pressed, shown));
-        EXPECT_EQ(answer, c.expected) << "button " << c.pressed;
-        EXPECT_EQ(shown.caption, L"Orvane");
-        EXPECT_TRUE(HasText(shown, L"Keep the file?"));
-        // A push button of its own per text: a task dialog, not the message-box stand-in.
-        EXPECT_NE(std::find(shown.texts.begin(), shown.texts.end(), L"Drop"), shown.texts.end());
-    }
-}
-
-TEST(DialogsTest, MessageBoxesShowTheirTextsAndReturnWhenClosed) {
-    Shown shown;
-    ASSERT_TRUE(RunAnswered([] { dialogs::ShowError(nullptr, L"Could not open a.txt", L"Access is denied."); },
-                            IDOK, shown));
-    EXPECT_EQ(shown.caption, L"Orvane");
-    EXPECT_TRUE(HasText(shown, L"Could not open a.txt"));
-    EXPECT_TRUE(HasText(shown, L"Access is denied."));
-
-    Shown info;
-    ASSERT_TRUE(RunAnswered([] { dialogs::ShowInfo(nullptr, L"All done", L""); }, IDOK, info));
-    EXPECT_TRUE(HasText(info, L"All done"));
-}
-
-TEST(DialogsTest, HooksAnswerInPlaceOfTheDialogs) {
-    static std::vector<std::wstring> seen;
-    seen.clear();
-    const dialogs::Hooks hooks = {
-        [](HWND, const std::wstring& instruction, const std::wstring&, const std::vector<std::wstring>& buttons) {
-            seen.push_back(instruction);
-            return static_cast<int>(buttons.size()) - 1;
-        },
-        [](dialogs::MessageKind kind, HWND, const std::wstring& instruction, const std::wstring& content) {
-            seen.push_back((kind == dialogs::MessageKind::Error ? L"error:" : L"info:") + instruction + L"|" + content);
-        },
-        [](HWND, const std::wstring& folder, bool, std::optional<Encoding>* encoding) {
-            if (encoding) *encoding = Encoding{1252, false};
-            return std::vector<std::wstring>{folder + L"\\x.txt"};
-        },
-    };
-    dialogs::SetHooksForTests(&hooks);
-    EXPECT_EQ(dialogs::Ask(nullptr, L"Q", L"", {L"a", L"b"}), 1);
-    dialogs::ShowError(nullptr, L"E", L"why");
-    dialogs::ShowInfo(nullptr, L"I", L"");
-    std::optional<Encoding> encoding;
-    EXPECT_EQ(dialogs::OpenFiles(nullptr, L"C:\\d", true, &encoding), (std::vector<std::wstring>{L"C:\\d\\x.txt"}));
-    EXPECT_EQ(encoding, (Encoding{1252, false}));
-    dialogs::SetHooksForTests(nullptr);
-    EXPECT_EQ(seen, (std::vector<std::wstring>{L"Q", L"error:E|why", L"info:I|"}));
-}
-
-TEST(DialogsTest, PromptGivesBackTheEditedValueOnlyOnOk) {
-    struct Case {
-        WPARAM pressed;
-        const wchar_t* typed;
-        bool result;
-        const wchar_t* value;
     } cases[] = {
-        {IDOK, L"renamed.txt", true, L"renamed.txt"},
-        {IDOK, L"", true, L""},
-        {IDCANCEL, L"ignored", false, L"start.txt"},
+        {"second of two", {L"&Keep", L"&Drop"}, Answer::Press, 101, nullptr, 1},
+        {"first of two", {L"&Keep", L"&Drop"}, Answer::Press, 100, owner, 0},
+        {"Enter takes the first", {L"&Keep", L"&Drop"}, Answer::Enter, 0, owner, 0},
+        {"Cancel", {L"&Keep", L"&Drop"}, Answer::Press, IDCANCEL, nullptr, -1},
+        {"Esc", {L"&Keep", L"&Drop"}, Answer::Esc, 0, owner, -1},
+        {"close box", {L"&Keep", L"&Drop"}, Answer::CloseBox, 0, nullptr, -1},
+        {"no buttons, Enter", {}, Answer::Enter, 0, nullptr, -1},
+        {"no buttons, Cancel", {}, Answer::Press, IDCANCEL, owner, -1},
     };
     for (const Case& c : cases) {
-        std::wstring value = L"start.txt";
-        bool result = !c.result;
-        std::wstring caption, label, initial;
-        ASSERT_TRUE(RunActed([&] { result = dialogs::Prompt(nullptr, L"Rename", L"New file name:", value); },
-                             [&](HWND dialog) {
-                                 caption = WindowText(dialog);
-                                 label = WindowText(GetDlgItem(dialog, dialogs::kPromptText));
-                                 HWND edit = GetDlgItem(dialog, dialogs::kPromptEdit);
-                                 initial = WindowText(edit);
-                                 SetWindowTextW(edit, c.typed);
-                                 PostMessageW(dialog, WM_COMMAND, c.pressed, 0);
-                             }));
-        EXPECT_EQ(result, c.result) << c.pressed;
-        EXPECT_EQ(value, c.value);
-        EXPECT_EQ(caption, L"Rename");
-        EXPECT_EQ(label, L"New file name:");
-        EXPECT_EQ(initial, L"start.txt");
+        Seen seen;
+        int answer = -99;
+        ASSERT_TRUE(RunActed([&] { answer = dialogs::Ask(c.owner, L"Keep the file?", L"It changed on disk.", c.buttons); },
+                             AnswerWith(c.answer, c.id, seen)))
+            << c.name;
+        EXPECT_EQ(answer, c.expected) << c.name;
+        EXPECT_EQ(seen.caption, L"Orvane") << c.name;
+        EXPECT_EQ(seen.owner, c.owner) << c.name;
+        // The question shows even without buttons of its own.
+        EXPECT_TRUE(Contains(seen.texts, L"Keep the file?")) << c.name;
+        for (size_t i = 0; i < c.buttons.size(); ++i) {
+            EXPECT_NE(std::find(seen.buttonIds.begin(), seen.buttonIds.end(), 100 + static_cast<int>(i)),
+                      seen.buttonIds.end())
+                << c.name << ": button " << i;
+        }
+        EXPECT_NE(std::find(seen.buttonIds.begin(), seen.buttonIds.end(), IDCANCEL), seen.buttonIds.end()) << c.name;
     }
+    DestroyWindow(owner);
 }
 
-TEST(DialogsTest, ShowTextShowsTheTextReadOnlyAndCopiesIt) {
-    SetClipboardText(nullptr, L"before");
-    std::wstring caption, shown;
-    LONG_PTR style = 0;
-    ASSERT_TRUE(RunActed([] { dialogs::ShowText(nullptr, L"Keyboard Shortcuts", L"first line\nsecond\r\nthird"); },
-                         [&](HWND dialog) {
-                             caption = WindowText(dialog);
-                             HWND edit = GetDlgItem(dialog, dialogs::kShowTextEdit);
-                             shown = WindowText(edit);
-                             style = GetWindowLongPtrW(edit, GWL_STYLE);
-                             PostMessageW(dialog, WM_COMMAND, dialogs::kShowTextCopy, 0);
-                             PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-                         }));
-    EXPECT_EQ(caption, L"Keyboard Shortcuts");
-    EXPECT_EQ(shown, L"first line\r\nsecond\r\nthird");
-    EXPECT_TRUE(style & ES_READONLY);
-    EXPECT_EQ(GetClipboardText(nullptr), L"first line\r\nsecond\r\nthird");
+TEST(MessageBoxes, ErrorsAndNoticesShowTheirTextsAndReturnWhenClosed) {
+    Seen error;
+    HRESULT result = E_FAIL;
+    ASSERT_TRUE(RunActed([&] { result = dialogs::ShowError(nullptr, L"Could not open a.txt", L"Access is denied."); },
+                         AnswerWith(Answer::Press, IDOK, error)));
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(error.caption, L"Orvane");
+    EXPECT_TRUE(Contains(error.texts, L"Could not open a.txt"));
+    EXPECT_TRUE(Contains(error.texts, L"Access is denied."));
+
+    Seen info;
+    ASSERT_TRUE(RunActed([] { dialogs::ShowInfo(nullptr, L"All done", L""); }, AnswerWith(Answer::Press, IDOK, info)));
+    EXPECT_TRUE(Contains(info.texts, L"All done"));
 }
 
-TEST(DialogsTest, LineBreaksBecomeCrLf) {
-    struct Case {
-        const wchar_t* in;
-        const wchar_t* out;
-    } cases[] = {{L"a\nb", L"a\r\nb"}, {L"a\r\nb", L"a\r\nb"}, {L"a\rb\n", L"a\r\nb\r\n"}, {L"\n\r\n\r", L"\r\n\r\n\r\n"}, {L"", L""}};
-    for (const Case& c : cases) EXPECT_EQ(dialogs::WithCrLf(c.in), c.out);
+TEST(MessageBoxes, AboutNamesTheProductAndVersion) {
+    EXPECT_EQ(dialogs::AboutTitle().rfind(L"Orvane ", 0), 0u);
+    EXPECT_NE(dialogs::AboutText().find(L"Copyright"), std::wstring::npos);
+    Seen seen;
+    ASSERT_TRUE(RunActed([] { dialogs::About(nullptr); }, AnswerWith(Answer::Press, IDOK, seen)));
+    EXPECT_EQ(seen.caption, L"Orvane");
+    EXPECT_TRUE(Contains(seen.texts, dialogs::AboutTitle()));
 }
 
-// What the hooks of the other dialogs were given.
+// ---- Hooks ----
+
 std::vector<std::wstring> g_calls;
 
-TEST(DialogsTest, TheOtherDialogsGoThroughTheirHooks) {
+TEST(DialogHooks, EachDialogGoesThroughItsHook) {
     g_calls.clear();
     dialogs::Hooks hooks;
+    hooks.ask = [](HWND, const std::wstring& instruction, const std::wstring&, const std::vector<std::wstring>& buttons) {
+        g_calls.push_back(L"ask:" + instruction);
+        return static_cast<int>(buttons.size()) - 1;
+    };
+    hooks.message = [](dialogs::MessageKind kind, HWND, const std::wstring& instruction, const std::wstring& content) {
+        g_calls.push_back((kind == dialogs::MessageKind::Error ? L"error:" : L"info:") + instruction + L"|" + content);
+    };
+    hooks.openFiles = [](HWND, const std::wstring& folder, bool, std::optional<Encoding>* encoding) {
+        if (encoding) *encoding = Encoding{1252, false};
+        return std::vector<std::wstring>{folder + L"\\x.txt"};
+    };
     hooks.saveFile = [](HWND, const std::wstring& name, const std::wstring& title, const std::wstring& filterName,
                         const std::wstring& pattern, const std::wstring& extension, const std::wstring& folder) {
         g_calls.push_back(name + L"|" + title + L"|" + filterName + L"|" + pattern + L"|" + extension + L"|" + folder);
@@ -256,6 +180,12 @@ TEST(DialogsTest, TheOtherDialogsGoThroughTheirHooks) {
     hooks.showText = [](HWND, const std::wstring& title, const std::wstring& text) { g_calls.push_back(title + L"|" + text); };
     hooks.about = [](HWND) { g_calls.push_back(L"about"); };
     dialogs::SetHooksForTests(&hooks);
+    EXPECT_EQ(dialogs::Ask(nullptr, L"Q", L"", {L"a", L"b"}), 1);
+    dialogs::ShowError(nullptr, L"E", L"why");
+    dialogs::ShowInfo(nullptr, L"I", L"");
+    std::optional<Encoding> encoding;
+    EXPECT_EQ(dialogs::OpenFiles(nullptr, L"C:\\d", true, &encoding), (std::vector<std::wstring>{L"C:\\d\\x.txt"}));
+    EXPECT_EQ(encoding, (Encoding{1252, false}));
     EXPECT_EQ(dialogs::SaveFile(nullptr, L"session.ovsession", L"Save Session", L"Orvane session", L"*.ovsession",
                                 L"ovsession", L""),
               L"C:\\s\\session.ovsession");
@@ -271,95 +201,249 @@ TEST(DialogsTest, TheOtherDialogsGoThroughTheirHooks) {
     dialogs::ShowText(nullptr, L"Title", L"Body");
     dialogs::About(nullptr);
     dialogs::SetHooksForTests(nullptr);
-    EXPECT_EQ(g_calls, (std::vector<std::wstring>{
-                           L"session.ovsession|Save Session|Orvane session|*.ovsession|ovsession|",
-                           L"C:\\start|Open Folder as Workspace", L"Consolas|105", L"T|L|old", L"Title|Body", L"about"}));
+    EXPECT_EQ(g_calls, (std::vector<std::wstring>{L"ask:Q", L"error:E|why", L"info:I|",
+                                                  L"session.ovsession|Save Session|Orvane session|*.ovsession|ovsession|",
+                                                  L"C:\\start|Open Folder as Workspace", L"Consolas|105", L"T|L|old",
+                                                  L"Title|Body", L"about"}));
 }
 
-// The save dialog of a document: another encoding chosen with a path is taken and the document is no
-// longer binary; the same encoding, or a cancelled dialog, leaves the document as it was.
-Encoding g_pick;
-std::wstring g_path;
-std::wstring g_suggested;
+// ---- The remembered folder and the encoding choices ----
 
-TEST(DialogsTest, SavingADocumentAsAnotherEncodingTakesIt) {
-    dialogs::Hooks hooks;
-    hooks.saveDocumentAs = [](HWND, const std::wstring&, const std::wstring& suggested, Encoding& encoding) {
-        g_suggested = suggested;
-        encoding = g_pick;
-        return g_path;
-    };
-    dialogs::SetHooksForTests(&hooks);
-    const Encoding utf8{65001, false}, ansi{1252, false}, utf16{1200, true};
+TEST(FileDialogs, TheRememberedFolderIsTheFolderOfThePath) {
+    SettingsFileGuard guard;
     struct Case {
-        Encoding picked;
         const wchar_t* path;
-        Encoding after;
-        bool binaryAfter;
+        const wchar_t* folder;
     } cases[] = {
-        {ansi, L"C:\\d\\x.txt", ansi, false},
-        {utf8, L"C:\\d\\x.txt", utf8, true},
-        {utf16, L"", utf8, true},
+        {L"C:\\docs\\a.txt", L"C:\\docs"},
+        {L"C:\\a.txt", L"C:\\"},
+        {L"D:/notes/b.md", L"D:/notes"},
+        {L"E:/c.md", L"E:/"},
+        {L"\\\\server\\share\\f.txt", L"\\\\server\\share"},
+        {L"plain.txt", L""},
+    };
+    for (const Case& c : cases) {
+        SettingsFile.SetString(L"Dialogs", L"LastDir", L"before");
+        dialogs::RememberFolder(c.path);
+        EXPECT_EQ(dialogs::LastFolder(), c.folder) << ToUtf8(c.path);
+        // Kept in the settings file itself, whatever case the section is written in.
+        EXPECT_EQ(SettingsFile.GetString(L"dialogs", L"lastdir", L"?"), c.folder);
+    }
+    SettingsFile.RemoveSection(L"Dialogs");
+    EXPECT_EQ(dialogs::LastFolder(), L"");
+}
+
+TEST(FileDialogs, OnlyEncodingsWithoutAScriptGroupAreOffered) {
+    const auto& list = EncodingList();
+    std::vector<Encoding> expected = {{65001, false}, {65001, true}, {1200, true},  {1201, true},
+                                      {1200, false},  {1201, false}, {12000, true}, {12001, true}};
+    const UINT ansi = GetACP(), oem = GetOEMCP();
+    if (ansi != 65001) expected.push_back({ansi, false});
+    if (oem != ansi && oem != 65001) expected.push_back({oem, false});
+    std::vector<Encoding> offered;
+    for (int index : dialogs::EncodingChoices()) {
+        ASSERT_GE(index, 0);
+        ASSERT_LT(static_cast<size_t>(index), list.size());
+        EXPECT_TRUE(list[static_cast<size_t>(index)].group.empty());
+        offered.push_back(list[static_cast<size_t>(index)].encoding);
+    }
+    EXPECT_EQ(offered, expected);
+    ASSERT_LT(offered.size(), list.size());  // the named code pages are left out
+
+    // The open dialog's box: "Auto-detect" first, then one item per offered encoding.
+    const std::vector<std::wstring> items = dialogs::EncodingBoxChoices();
+    ASSERT_EQ(items.size(), offered.size() + 1);
+    EXPECT_EQ(items[0], L"Auto-detect");
+    EXPECT_EQ(items[1], Tr(list[0].label.c_str()));
+    const int last = static_cast<int>(offered.size());
+    struct Case {
+        int item;
+        std::optional<Encoding> encoding;
+    } cases[] = {
+        {-1, std::nullopt},           {0, std::nullopt},
+        {1, Encoding{65001, false}},  {2, Encoding{65001, true}},
+        {8, Encoding{12001, true}},   {last, offered.back()},
+        {last + 1, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dialogs::OpenBoxEncoding(c.item), c.encoding) << "item " << c.item;
+}
+
+// ---- Save As of a document ----
+
+Language MakeLanguage(const wchar_t* name, const char* lexer, std::vector<std::wstring> extensions) {
+    Language language;
+    language.displayName = name;
+    language.lexer = lexer;
+    language.extensions = std::move(extensions);
+    return language;
+}
+
+TEST(FileDialogs, SaveAsOffersTheLanguagesFilterAndExtension) {
+    const Language cpp = MakeLanguage(L"C++", "cpp", {L"cpp", L"h", L"hpp"});
+    const Language noExtensions = MakeLanguage(L"Makefile", "makefile", {});
+    const Language plain = MakeLanguage(L"Normal Text", "", {L"txt"});
+    const dialogs::FileFilter text{L"Text files (*.txt)", L"*.txt"}, all{L"All files (*.*)", L"*.*"};
+    struct Case {
+        const char* name;
+        const Language* language;
+        std::vector<dialogs::FileFilter> filters;
+        const wchar_t* extension;
+    } cases[] = {
+        {"a language", &cpp, {{L"C++ (*.cpp;*.h;*.hpp)", L"*.cpp;*.h;*.hpp"}, text, all}, L"cpp"},
+        {"no extensions", &noExtensions, {text, all}, L"txt"},
+        {"plain text", &plain, {text, all}, L"txt"},
+        {"no language", nullptr, {text, all}, L"txt"},
     };
     for (const Case& c : cases) {
         Document doc;
-        doc.path = L"C:\\d\\old.bin";
-        doc.encoding = utf8;
-        doc.binary = true;
-        g_pick = c.picked;
-        g_path = c.path;
-        EXPECT_EQ(dialogs::SaveDocumentAs(nullptr, &doc, L"Save As"), c.path);
-        EXPECT_EQ(g_suggested, L"old.bin");
-        EXPECT_EQ(doc.encoding, c.after) << c.picked.codePage;
-        EXPECT_EQ(doc.binary, c.binaryAfter) << c.picked.codePage;
+        doc.language = c.language;
+        const dialogs::SaveAsSetup setup = dialogs::SaveAsSetupFor(doc);
+        EXPECT_EQ(setup.filters, c.filters) << c.name;
+        EXPECT_EQ(setup.defaultExtension, c.extension) << c.name;
+    }
+}
+
+TEST(FileDialogs, AnUntitledNameLosesTheCharactersFilesCannotHave) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* safe;
+    } cases[] = {
+        {L"Untitled 3", L"Untitled 3"},
+        {L"Report: 5/6", L"Report_ 5_6"},
+        {L"a\\b*c?d\"e<f>g|h", L"a_b_c_d_e_f_g_h"},
+        {L"tab\there\x1F", L"tab_here_"},
+        {L"caf\u00E9 \u4E2D", L"caf\u00E9 \u4E2D"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dialogs::SafeFileName(c.name), c.safe) << ToUtf8(c.name);
+}
+
+// The Save As window's stand-in: what it was shown, and the item it chooses.
+struct SaveAsWindow {
+    dialogs::SaveAsSetup shown;
+    std::wstring answer;
+    int choose = -1;  // -1 keeps the selected item
+} g_window;
+
+std::wstring SaveAsStandIn(HWND, const std::wstring&, const dialogs::SaveAsSetup& setup, int& item) {
+    g_window.shown = setup;
+    if (g_window.choose >= 0) item = g_window.choose;
+    return g_window.answer;
+}
+
+// The first row of the encoding list that belongs to a script group (so is never offered).
+const EncodingChoice& NamedCodePage() {
+    for (const EncodingChoice& choice : EncodingList())
+        if (!choice.group.empty()) return choice;
+    return EncodingList().back();
+}
+
+TEST(FileDialogs, SaveAsOfAnUntitledDocumentStartsAtTheRememberedFolder) {
+    SettingsFileGuard guard;
+    testsupport::TempDir dir;
+    SettingsFile.SetString(L"Dialogs", L"LastDir", dir.Path());
+    dialogs::Hooks hooks;
+    hooks.saveDocumentAs = SaveAsStandIn;
+    dialogs::SetHooksForTests(&hooks);
+
+    auto doc = std::make_unique<Document>();
+    doc->untitledNumber = 4;
+    doc->encoding = Encoding{65001, false};
+    g_window = {};
+    g_window.answer = dir / L"sub\\notes.txt";
+    EXPECT_EQ(dialogs::SaveDocumentAs(nullptr, doc.get(), L"Save As"), g_window.answer);
+    EXPECT_EQ(g_window.shown.fileName, Format(L"Untitled {0}", 4));
+    EXPECT_EQ(g_window.shown.folder, dir.Path());
+    EXPECT_EQ(g_window.shown.encodings.size(), dialogs::EncodingChoices().size());
+    EXPECT_EQ(g_window.shown.selected, 0);  // UTF-8
+    EXPECT_EQ(doc->encoding, (Encoding{65001, false}));
+    EXPECT_EQ(dialogs::LastFolder(), dir / L"sub");
+
+    // A virtual document's title with a colon and a slash; cancelled, nothing is remembered.
+    doc->title = L"Diff: a/b";
+    g_window.answer.clear();
+    EXPECT_EQ(dialogs::SaveDocumentAs(nullptr, doc.get(), L"Save As"), L"");
+    EXPECT_EQ(g_window.shown.fileName, L"Diff_ a_b");
+    EXPECT_EQ(dialogs::LastFolder(), dir / L"sub");
+
+    // A document with a path starts in its folder with its name, a drive root keeping its backslash.
+    doc->title.clear();
+    doc->path = L"C:\\readme.md";
+    g_window.answer = L"C:\\readme.md";
+    dialogs::SaveDocumentAs(nullptr, doc.get(), L"Save As");
+    EXPECT_EQ(g_window.shown.folder, L"C:\\");
+    EXPECT_EQ(g_window.shown.fileName, L"readme.md");
+    dialogs::SetHooksForTests(nullptr);
+}
+
+TEST(FileDialogs, SaveAsShowsAnEncodingThatIsNotOfferedAsAnExtraLastItem) {
+    SettingsFileGuard guard;
+    dialogs::Hooks hooks;
+    hooks.saveDocumentAs = SaveAsStandIn;
+    dialogs::SetHooksForTests(&hooks);
+    const std::vector<int> choices = dialogs::EncodingChoices();
+    const size_t offered = choices.size();
+    const EncodingChoice& named = NamedCodePage();
+    ASSERT_FALSE(named.group.empty());
+    const Encoding utf32NoMark{12000, false};  // not in the list at all
+    ASSERT_EQ(EncodingIndex(utf32NoMark), -1);
+    const int ansiItem = static_cast<int>(
+        std::find(choices.begin(), choices.end(), EncodingIndex(Encoding{GetACP(), false})) - choices.begin());
+    ASSERT_LT(static_cast<size_t>(ansiItem), offered);
+    struct Case {
+        const char* name;
+        Encoding held;
+        bool binary;
+        const std::wstring extraLabel;  // empty: none
+        int choose;                     // -1 keeps the selected item
+        Encoding after;
+        bool binaryAfter;
+    } cases[] = {
+        {"named code page kept", named.encoding, true, Tr(named.label.c_str()), -1, named.encoding, true},
+        {"named code page to UTF-8", named.encoding, true, Tr(named.label.c_str()), 0, Encoding{65001, false}, false},
+        {"unlisted encoding kept", utf32NoMark, false, CodePageName(12000), -1, utf32NoMark, false},
+        {"same encoding, binary kept", Encoding{GetACP(), false}, true, L"", -1, Encoding{GetACP(), false}, true},
+        {"another offered one, same name", Encoding{GetACP(), false}, true, L"", 1, Encoding{65001, true}, false},
+        {"UTF-8 to ANSI", Encoding{65001, false}, true, L"", ansiItem, Encoding{GetACP(), false}, false},
+    };
+    for (const Case& c : cases) {
+        Document doc;
+        doc.path = L"C:\\data\\file.dat";
+        doc.encoding = c.held;
+        doc.binary = c.binary;
+        g_window = {};
+        g_window.answer = doc.path;
+        g_window.choose = c.choose;
+        EXPECT_EQ(dialogs::SaveDocumentAs(nullptr, &doc, L"Save As"), doc.path) << c.name;
+        const auto& items = g_window.shown.encodings;
+        if (c.extraLabel.empty()) {
+            EXPECT_EQ(items.size(), offered) << c.name;
+        } else {
+            ASSERT_EQ(items.size(), offered + 1) << c.name;
+            EXPECT_EQ(items.back(), c.extraLabel) << c.name;
+            EXPECT_EQ(g_window.shown.selected, static_cast<int>(offered)) << c.name;
+        }
+        EXPECT_EQ(doc.encoding, c.after) << c.name;
+        EXPECT_EQ(doc.binary, c.binaryAfter) << c.name;
     }
     dialogs::SetHooksForTests(nullptr);
 }
 
-TEST(DialogsTest, AboutNamesTheProductAndVersion) {
-    EXPECT_EQ(dialogs::AboutTitle().rfind(L"Orvane ", 0), 0u);
-    EXPECT_NE(dialogs::AboutText().find(L"Copyright"), std::wstring::npos);
-    Shown shown;
-    ASSERT_TRUE(RunAnswered([] { dialogs::About(nullptr); }, IDOK, shown));
-    EXPECT_EQ(shown.caption, L"Orvane");
-    EXPECT_TRUE(HasText(shown, dialogs::AboutTitle()));
-}
+// ---- The real item dialogs ----
 
-// The first child (at any depth) of the class for which `accept` is true.
-HWND FindChild(HWND dialog, const wchar_t* cls, const std::function<bool(HWND)>& accept) {
-    struct Search {
-        const wchar_t* cls;
-        const std::function<bool(HWND)>* accept;
-        HWND found;
-    } search{cls, &accept, nullptr};
-    EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            wchar_t name[64] = {};
-            GetClassNameW(child, name, 64);
-            if (wcscmp(name, s->cls) != 0 || !(*s->accept)(child)) return TRUE;
-            s->found = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// Types the name into a file dialog, picks the encoding (an index of EncodingList(), -1 for none)
-// and presses the button.
-std::function<void(HWND)> TypeAndPress(const std::wstring& name, int encoding, WPARAM button) {
+// Types the name into a file dialog, picks item `encodingItem` of its encoding box (the box with
+// `boxItems` items; -1 for none) and presses the button.
+std::function<void(HWND)> TypeAndPress(const std::wstring& name, WPARAM button, int encodingItem = -1,
+                                       size_t boxItems = 0, int* boxFound = nullptr) {
     return [=](HWND dialog) {
         Sleep(200);  // the dialog fills its controls after it shows
-        if (encoding >= 0) {
-            HWND box = FindChild(dialog, L"ComboBox", [](HWND c) {
-                return SendMessageW(c, CB_GETCOUNT, 0, 0) == static_cast<LRESULT>(EncodingList().size());
-            });
-            if (box) {
-                SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(encoding), 0);
-                SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), CBN_SELCHANGE),
-                             reinterpret_cast<LPARAM>(box));
-            }
+        HWND box = FindChild(dialog, L"ComboBox", [&](HWND c) {
+            return SendMessageW(c, CB_GETCOUNT, 0, 0) == static_cast<LRESULT>(boxItems);
+        });
+        if (boxFound) *boxFound = box ? static_cast<int>(SendMessageW(box, CB_GETCURSEL, 0, 0)) : -2;
+        if (box && encodingItem >= 0) {
+            SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(encodingItem), 0);
+            SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(box));
         }
         if (HWND edit = FindChild(dialog, L"Edit", [](HWND c) { return GetDlgCtrlID(c) == 1152; }))
             SetWindowTextW(edit, name.c_str());
@@ -367,27 +451,70 @@ std::function<void(HWND)> TypeAndPress(const std::wstring& name, int encoding, W
     };
 }
 
-TEST(DialogsTest, TheSaveDialogsGiveThePathTypedAndTheEncodingChosen) {
+TEST(FileDialogs, OpenGivesTheChosenFileAndRemembersItsFolder) {
+    SettingsFileGuard guard;
     testsupport::TempDir dir;
-    // The default extension is added to a name typed without one.
+    const std::wstring file = dir / L"a.txt";
+    WriteWholeFile(file, "text");
+    // The remembered folder is gone: the dialog opens where it likes, and nothing is reported.
+    SettingsFile.SetString(L"Dialogs", L"LastDir", dir / L"gone");
+    const size_t boxItems = dialogs::EncodingBoxChoices().size();
+    struct Case {
+        const char* name;
+        int item;  // -1: left on "Auto-detect"
+        std::optional<Encoding> encoding;
+    } cases[] = {
+        {"auto-detect", -1, std::nullopt},
+        {"UTF-16 LE BOM", 3, Encoding{1200, true}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> paths;
+        std::optional<Encoding> encoding;
+        int selectedAtStart = -3;
+        ASSERT_TRUE(RunActed([&] { paths = dialogs::OpenFiles(nullptr, L"", false, &encoding); },
+                             TypeAndPress(file, IDOK, c.item, boxItems, &selectedAtStart)))
+            << c.name;
+        EXPECT_EQ(paths, std::vector<std::wstring>{file}) << c.name;
+        EXPECT_EQ(selectedAtStart, 0) << c.name;  // "Auto-detect"
+        EXPECT_EQ(encoding, c.encoding) << c.name;
+        EXPECT_EQ(dialogs::LastFolder(), dir.Path()) << c.name;
+        SettingsFile.SetString(L"Dialogs", L"LastDir", dir / L"gone");
+    }
+    // Cancelled: nothing comes back and nothing is remembered.
+    std::vector<std::wstring> paths{L"x"};
+    ASSERT_TRUE(RunActed([&] { paths = dialogs::OpenFiles(nullptr, dir.Path(), true, nullptr); },
+                         TypeAndPress(file, IDCANCEL)));
+    EXPECT_TRUE(paths.empty());
+    EXPECT_EQ(dialogs::LastFolder(), dir / L"gone");
+}
+
+TEST(FileDialogs, TheSaveDialogsGiveThePathTypedAndTheEncodingChosen) {
+    SettingsFileGuard guard;
+    testsupport::TempDir dir;
+    // The default extension is added to a name typed without one; SaveFile remembers nothing.
+    SettingsFile.SetString(L"Dialogs", L"LastDir", L"C:\\");
     std::wstring path;
     ASSERT_TRUE(RunActed(
         [&] {
             path = dialogs::SaveFile(nullptr, L"session.ovsession", L"Save Session", L"Orvane session", L"*.ovsession",
                                      L"ovsession", dir.Path());
         },
-        TypeAndPress(L"mine", -1, IDOK)));
+        TypeAndPress(L"mine", IDOK)));
     EXPECT_EQ(path, dir / L"mine.ovsession");
+    EXPECT_EQ(dialogs::LastFolder(), L"C:\\");
 
-    const int ansi = EncodingIndex(Encoding{1252, false});
-    ASSERT_GE(ansi, 0);
+    const std::vector<int> offered = dialogs::EncodingChoices();
+    const int ansiItem =
+        static_cast<int>(std::find(offered.begin(), offered.end(), EncodingIndex(Encoding{GetACP(), false})) -
+                         offered.begin());
+    ASSERT_LT(static_cast<size_t>(ansiItem), offered.size());
     struct Case {
         WPARAM button;
         const wchar_t* result;
         Encoding after;
         bool binaryAfter;
     } cases[] = {
-        {IDOK, L"y.txt", Encoding{1252, false}, false},
+        {IDOK, L"y.txt", Encoding{GetACP(), false}, false},
         {IDCANCEL, L"", Encoding{65001, false}, true},  // cancelled: the choice in the box is dropped
     };
     for (const Case& c : cases) {
@@ -395,24 +522,51 @@ TEST(DialogsTest, TheSaveDialogsGiveThePathTypedAndTheEncodingChosen) {
         doc.path = dir / L"x.txt";
         doc.encoding = Encoding{65001, false};
         doc.binary = true;
+        int selectedAtStart = -3;
         ASSERT_TRUE(RunActed([&] { path = dialogs::SaveDocumentAs(nullptr, &doc, L"Save As"); },
-                             TypeAndPress(L"y.txt", ansi, c.button)));
+                             TypeAndPress(L"y.txt", c.button, ansiItem, offered.size(), &selectedAtStart)));
         EXPECT_EQ(path, *c.result ? dir / c.result : std::wstring());
+        EXPECT_EQ(selectedAtStart, 0);  // the document's UTF-8
         EXPECT_EQ(doc.encoding, c.after) << c.button;
         EXPECT_EQ(doc.binary, c.binaryAfter) << c.button;
     }
+    EXPECT_EQ(dialogs::LastFolder(), dir.Path());
 }
 
-TEST(DialogsTest, ThePickedFolderComesBackAndCancelGivesNothing) {
+TEST(FileDialogs, ThePickedFolderComesBackAndCancelGivesNothing) {
     testsupport::TempDir dir;
     CreateDirectoryW((dir / L"sub").c_str(), nullptr);
     std::wstring folder = L"unchanged";
     ASSERT_TRUE(RunActed([&] { folder = dialogs::PickFolder(nullptr, dir.Path(), L"Open Folder as Workspace"); },
-                         TypeAndPress(dir / L"sub", -1, IDOK)));
+                         TypeAndPress(dir / L"sub", IDOK)));
     EXPECT_EQ(folder, dir / L"sub");
     ASSERT_TRUE(RunActed([&] { folder = dialogs::PickFolder(nullptr, dir.Path(), L"Open Folder as Workspace"); },
-                         TypeAndPress(dir / L"sub", -1, IDCANCEL)));
+                         TypeAndPress(dir / L"sub", IDCANCEL)));
     EXPECT_EQ(folder, L"");
+}
+
+// ---- Font dialog ----
+
+TEST(FontDialog, TheStartValueHasTheHeightForTheScreenAndAFaceThatFits) {
+    struct Case {
+        const wchar_t* face;
+        int size;
+        int dpi;
+        LONG height;
+        const wchar_t* startFace;
+    } cases[] = {
+        {L"Consolas", 105, 96, -14, L"Consolas"},
+        {L"Consolas", 120, 96, -16, L"Consolas"},
+        {L"Consolas", 105, 144, -21, L"Consolas"},
+        {L"A face name that is much too long for it", 100, 96, -13, L"A face name that is much too lo"},
+    };
+    for (const Case& c : cases) {
+        const LOGFONTW font = dialogs::FontDialogStart(c.face, c.size, c.dpi);
+        EXPECT_EQ(font.lfHeight, c.height) << ToUtf8(c.face);
+        EXPECT_STREQ(font.lfFaceName, c.startFace);
+        EXPECT_EQ(font.lfWeight, 0);
+        EXPECT_EQ(font.lfCharSet, 0);
+    }
 }
 
 // A scalable screen font of this system (the dialog offers every size of it).
@@ -433,15 +587,17 @@ std::wstring SomeTrueTypeFace() {
     return face;
 }
 
-TEST(DialogsTest, TheFontDialogKeepsTheSizeInTenthsOfAPoint) {
+TEST(FontDialog, OkGivesTheChoiceInTenthsOfAPointAndCancelChangesNothing) {
     const std::wstring installed = SomeTrueTypeFace();
     ASSERT_FALSE(installed.empty());
+    const std::wstring tooLong = installed + std::wstring(40, L'x');
     struct Case {
+        std::wstring face;
         WPARAM button;
         bool result;
-    } cases[] = {{IDOK, true}, {IDCANCEL, false}};
+    } cases[] = {{installed, IDOK, true}, {installed, IDCANCEL, false}, {tooLong, IDCANCEL, false}};
     for (const Case& c : cases) {
-        std::wstring face = installed;
+        std::wstring face = c.face;
         int size = 120;
         bool result = !c.result;
         ASSERT_TRUE(RunActed([&] { result = dialogs::ChooseFont(nullptr, face, size); },
@@ -450,9 +606,48 @@ TEST(DialogsTest, TheFontDialogKeepsTheSizeInTenthsOfAPoint) {
                                  PostMessageW(dialog, WM_COMMAND, c.button, 0);
                              }));
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(face, installed);
+        EXPECT_EQ(face, c.face);
         EXPECT_EQ(size, 120);
     }
+}
+
+// ---- Default apps ----
+
+TEST(DefaultApps, TheAddressPointsAtTheProgramsEntryWhereWindowsAllowsIt) {
+    struct Case {
+        const char* name;
+        const wchar_t* build;
+        const wchar_t* aumid;
+        bool portable;
+        const wchar_t* user;
+        const wchar_t* machine;
+        const wchar_t* address;
+    } cases[] = {
+        {"Windows 7", L"7601", L"Orvane_1!App", false, L"x", L"x", L"ms-settings:defaultapps"},
+        {"Windows 10", L"19045", L"", false, L"x", L"", L"ms-settings:defaultapps"},
+        {"no build", L"", L"", false, L"x", L"", L"ms-settings:defaultapps"},
+        {"last build before 11", L"21999", L"Orvane_1!App", false, L"", L"", L"ms-settings:defaultapps"},
+        {"package", L"22000", L"Orvane.Editor_8wekyb3d8bbwe!App", false, L"", L"",
+         L"ms-settings:defaultapps?registeredAUMID=Orvane.Editor_8wekyb3d8bbwe%21App"},
+        {"package, odd characters", L"22631", L"a-b~c d/", true, L"x", L"x",
+         L"ms-settings:defaultapps?registeredAUMID=a-b~c%20d%2F"},
+        {"registered for the user", L"22631", L"", false, L"Software\\Orvane\\Capabilities", L"x",
+         L"ms-settings:defaultapps?registeredAppUser=Orvane"},
+        {"registered for the machine", L"26100", L"", false, L"", L"Software\\Orvane\\Capabilities",
+         L"ms-settings:defaultapps?registeredAppMachine=Orvane"},
+        {"portable", L"22631", L"", true, L"x", L"x", L"ms-settings:defaultapps"},
+        {"not registered", L"22631", L"", false, L"", L"", L"ms-settings:defaultapps"},
+    };
+    for (const Case& c : cases) {
+        dialogs::DefaultAppsEnv env;
+        env.currentBuild = [&] { return std::wstring(c.build); };
+        env.appUserModelId = [&] { return std::wstring(c.aumid); };
+        env.portable = [&] { return c.portable; };
+        env.registeredApp = [&](bool machine) { return std::wstring(machine ? c.machine : c.user); };
+        EXPECT_EQ(dialogs::DefaultAppsAddress(env), c.address) << c.name;
+    }
+    // This machine: Wine reports build 7601 and runs no package.
+    EXPECT_EQ(dialogs::DefaultAppsAddress(dialogs::SystemDefaultAppsEnv()).substr(0, 23), L"ms-settings:defaultapps");
 }
 
 }  // namespace

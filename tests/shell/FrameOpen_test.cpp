@@ -396,7 +396,7 @@ TEST_F(FrameOpenTest, OpenDialogOpensInEachEncodingOfItsList) {
     Frame* frame = NewFrame(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
     const auto& list = EncodingList();
-    ASSERT_EQ(dialogs::EncodingBoxChoices().size(), list.size() + 1);
+    ASSERT_EQ(dialogs::EncodingBoxChoices().size(), dialogs::EncodingChoices().size() + 1);
     EXPECT_EQ(dialogs::EncodingBoxChoices()[0], L"Auto-detect");
     for (size_t i = 0; i < list.size(); ++i) {
         const Encoding encoding = list[i].encoding;
@@ -605,7 +605,7 @@ TEST_F(FrameOpenTest, RealOpenDialogHasTheEncodingBox) {
     if (!seen.found) GTEST_SKIP() << "the open dialog did not appear under this Wine";
     EXPECT_TRUE(seen.label) << "no \"Encoding:\" label";
     EXPECT_EQ(seen.firstChoice, L"Auto-detect");
-    EXPECT_EQ(seen.choices, static_cast<int>(EncodingList().size() + 1));
+    EXPECT_EQ(seen.choices, static_cast<int>(dialogs::EncodingBoxChoices().size()));
     EXPECT_EQ(frame->TabCount(), 1);
 }
 

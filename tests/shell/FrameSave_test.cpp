@@ -322,6 +322,44 @@ TEST_F(FrameSaveTest, AFailedSaveSaysWhyAndKeepsTheDocument) {
     EXPECT_EQ(Read(doc->path), "new");
 }
 
+// The Save As dialog gives the document the encoding chosen in it (and clears its binary flag) before
+// anything is written: when the save then does not happen, the document must not keep an encoding its
+// file was never written in.
+TEST_F(FrameSaveTest, SaveAsThatFailsPutsTheEncodingAndBinaryFlagBack) {
+    Frame* frame = NewFrame();
+    Document* other = OpenFile(frame, L"other.txt", "other");
+    const Encoding latin1{28591, false}, utf16{1200, true};
+    struct Case {
+        const char* name;
+        std::wstring path;
+        Encoding chosen;
+        std::string text;
+        bool saved;
+    } cases[] = {
+        {"no such folder", temp_ / L"missing\\a.dat", utf16, "data", false},
+        {"open in another tab", other->path, utf16, "data", false},
+        {"lost characters, cancelled", temp_ / L"b.dat", Encoding{1252, false}, "a\xC4\x81z", false},
+        {"saved", temp_ / L"c.dat", utf16, "data", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        Document* doc = OpenFile(frame, L"bin" + std::to_wstring(n++) + L".dat", "x");
+        doc->encoding = latin1;
+        doc->binary = true;
+        frame->panes[frame->activePane].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(c.text.c_str()));
+        q_.saveAsPath = c.path;
+        q_.saveAsEncoding = c.chosen;
+        q_.askAnswers.clear();
+        EXPECT_EQ(frame->SaveDoc(doc, true, false, false), c.saved) << c.name;
+        EXPECT_EQ(doc->encoding, c.saved ? c.chosen : latin1) << c.name;
+        EXPECT_EQ(doc->binary, !c.saved) << c.name;
+        if (c.saved) {
+            EXPECT_EQ(Read(c.path), std::string("\xFF\xFE" "d\0a\0t\0a\0", 10)) << c.name;
+        }
+    }
+    EXPECT_EQ(Read(other->path), "other");
+}
+
 TEST_F(FrameSaveTest, ClosingAWindowAsksAboutEachUnsavedDocument) {
     Frame* frame = NewFrame();
     Document* a = Untitled(frame, "a");

@@ -1,0 +1,84 @@
+// Shows a question or the text viewer for a look at them (scripts/screenshot.sh).
+// Arguments: "question" or "text", a file to write the dialog's screen rectangle to once it is shown,
+// a file whose appearance closes the dialog, and optionally "dark" for the dark theme.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "../shell/CommonControls6.h"
+#include "base/DarkMode.h"
+#include "base/Settings.h"
+#include "base/Theme.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/TextDialogs.h"
+
+namespace {
+
+std::wstring g_readyFile, g_doneFile;
+HWND g_dialog = nullptr;
+int g_ticks = 0;
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM) {
+    wchar_t cls[64] = {};
+    GetClassNameW(window, cls, 64);
+    if (std::wstring(cls) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+    g_dialog = window;
+    return FALSE;
+}
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (!g_dialog) {
+        EnumThreadWindows(GetCurrentThreadId(), FindDialog, 0);
+        return;
+    }
+    ++g_ticks;
+    if (g_ticks == 10) {  // a few ticks for the painting to reach the screen
+        RECT r;
+        GetWindowRect(g_dialog, &r);
+        if (FILE* f = _wfopen(g_readyFile.c_str(), L"w")) {
+            fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+            fclose(f);
+        }
+    } else if (g_ticks > 1200 || (g_ticks > 10 && GetFileAttributesW(g_doneFile.c_str()) != INVALID_FILE_ATTRIBUTES)) {
+        PostMessageW(g_dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+}
+
+const wchar_t kSummary[] =
+    L"File: C:\\Users\\ada\\Documents\\notes.txt\n"
+    L"Encoding: UTF-8\n"
+    L"Line endings: CR LF\n"
+    L"\n"
+    L"Characters (no line endings):    12,408\n"
+    L"Words:                            2,113\n"
+    L"Lines:                              318\n"
+    L"Empty lines:                         41\n"
+    L"Paragraphs:                          37\n"
+    L"Bytes on disk:                   12,962\n";
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 4) return 2;
+    g_readyFile = argv[1];
+    g_doneFile = argv[2];
+    const std::wstring kind = argv[3];
+    const bool dark = argc > 4 && std::wstring(argv[4]) == L"dark";
+    testsupport::UseCommonControls6();
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    SettingsFile.Parse("");
+    InitDarkMode();
+    SetThemeName(dark ? L"Dark" : L"Light");
+    ApplyAppDarkMode(dark);
+    SetTimer(nullptr, 0, 50, Tick);
+    if (kind == L"question") {
+        dialogs::Ask(nullptr, L"Do you want to save changes to notes.txt?", L"C:\\Users\\ada\\Documents\\notes.txt",
+                     {L"&Save", L"Do&n't Save"});
+    } else if (kind == L"text") {
+        dialogs::ShowText(nullptr, L"Document Summary", kSummary);
+    } else {
+        return 2;
+    }
+    return 0;
+}
