@@ -13,28 +13,7 @@ namespace dialogs {
 
 namespace {
 
-UINT DpiOf(HWND window) {
-    const UINT dpi = window ? GetDpiForWindow(window) : 0;
-    return dpi ? dpi : 96;
-}
-
 int Scale(int value, UINT dpi) { return MulDiv(value, static_cast<int>(dpi), 96); }
-
-// Puts the dialog's window over the owner's centre (or the screen's when there is none), sized for
-// the client size.
-void PlaceOverOwner(HWND dialog, HWND owner, SIZE client) {
-    const SIZE outer = WindowSizeForClient(dialog, client);
-    const int width = outer.cx, height = outer.cy;
-    RECT around{};
-    if (!owner || !GetWindowRect(owner, &around)) {
-        MONITORINFO info{sizeof(info)};
-        GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTOPRIMARY), &info);
-        around = info.rcWork;
-    }
-    const int x = around.left + (around.right - around.left - width) / 2;
-    const int y = around.top + (around.bottom - around.top - height) / 2;
-    SetWindowPos(dialog, nullptr, std::max(x, 0), std::max(y, 0), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 HWND MakeControl(HWND dialog, const wchar_t* cls, const wchar_t* text, DWORD style, int id, HFONT font,
                  DWORD exStyle = 0) {
@@ -42,87 +21,6 @@ HWND MakeControl(HWND dialog, const wchar_t* cls, const wchar_t* text, DWORD sty
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (control && font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
-}
-
-// ---- The prompt ----
-
-struct PromptState {
-    const std::wstring* title;
-    const std::wstring* text;
-    std::wstring* value;
-    HWND owner;
-    HFONT font = nullptr;
-};
-
-// Client width 360 at 96 DPI: the text, the field, then OK and Cancel at the bottom right.
-constexpr int kPromptWidth = 360, kPromptHeight = 118;
-
-// Places two buttons side by side at the height y, the second one a margin from the right edge.
-void PlaceButtons(HWND dialog, int first, int second, int right, int y, UINT dpi) {
-    const int m = Scale(11, dpi), bw = Scale(80, dpi), bh = Scale(26, dpi);
-    MoveWindow(GetDlgItem(dialog, first), right - m - 2 * bw - Scale(8, dpi), y, bw, bh, TRUE);
-    MoveWindow(GetDlgItem(dialog, second), right - m - bw, y, bw, bh, TRUE);
-}
-
-void LayoutPrompt(HWND dialog, UINT dpi) {
-    const int m = Scale(11, dpi), w = Scale(kPromptWidth, dpi), bh = Scale(26, dpi);
-    MoveWindow(GetDlgItem(dialog, kPromptText), m, m, w - 2 * m, Scale(20, dpi), TRUE);
-    MoveWindow(GetDlgItem(dialog, kPromptEdit), m, m + Scale(24, dpi), w - 2 * m, Scale(24, dpi), TRUE);
-    PlaceButtons(dialog, IDOK, IDCANCEL, w, Scale(kPromptHeight, dpi) - m - bh, dpi);
-}
-
-INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<PromptState*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    switch (message) {
-        case WM_INITDIALOG: {
-            state = reinterpret_cast<PromptState*>(lParam);
-            SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-            const UINT dpi = DpiOf(dialog);
-            state->font = CreateUiFont(dpi, 0, false);
-            SetWindowTextW(dialog, state->title->c_str());
-            MakeControl(dialog, L"STATIC", state->text->c_str(), SS_LEFT | SS_NOPREFIX, kPromptText, state->font);
-            HWND edit = MakeControl(dialog, L"EDIT", state->value->c_str(), WS_TABSTOP | ES_AUTOHSCROLL, kPromptEdit,
-                                    state->font, WS_EX_CLIENTEDGE);
-            MakeControl(dialog, L"BUTTON", Tr(L"OK"), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, state->font);
-            MakeControl(dialog, L"BUTTON", Tr(L"Cancel"), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, state->font);
-            LayoutPrompt(dialog, dpi);
-            PlaceOverOwner(dialog, state->owner, SIZE{Scale(kPromptWidth, dpi), Scale(kPromptHeight, dpi)});
-            SendMessageW(edit, EM_SETSEL, 0, -1);
-            SetFocus(edit);
-            return FALSE;  // the focus is set
-        }
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK) {
-                HWND edit = GetDlgItem(dialog, kPromptEdit);
-                std::wstring typed(static_cast<size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-                typed.resize(static_cast<size_t>(GetWindowTextW(edit, typed.data(), static_cast<int>(typed.size()))));
-                *state->value = typed;
-                EndDialog(dialog, IDOK);
-                return TRUE;
-            }
-            if (LOWORD(wParam) == IDCANCEL) {
-                EndDialog(dialog, IDCANCEL);
-                return TRUE;
-            }
-            return FALSE;
-        case WM_DPICHANGED:
-            if (state) {
-                const UINT dpi = HIWORD(wParam);
-                RefreshFont(dialog, state->font, dpi);
-                LayoutPrompt(dialog, dpi);
-                SetWindowLongPtrW(dialog, DWLP_MSGRESULT,
-                                  ApplyDpiRect(dialog, *reinterpret_cast<RECT*>(lParam),
-                                               SIZE{Scale(kPromptWidth, dpi), Scale(kPromptHeight, dpi)}));
-            }
-            return TRUE;
-        case WM_DESTROY:
-            if (state && state->font) {
-                DeleteObject(state->font);
-                state->font = nullptr;
-            }
-            return FALSE;
-        default: return FALSE;
-    }
 }
 
 // ---- The text viewer ----
@@ -236,19 +134,6 @@ INT_PTR CALLBACK TextViewerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             return FALSE;
         default: return FALSE;
     }
-}
-
-bool Prompt(HWND owner, const std::wstring& title, const std::wstring& text, std::wstring& value) {
-    if (const Hooks* hooks = CurrentHooks(); hooks && hooks->prompt) return hooks->prompt(owner, title, text, value);
-    std::wstring edited = value;
-    PromptState state{&title, &text, &edited, owner};
-    std::vector<WORD> dialogTemplate = MakeTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-    const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
-                                                   reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()), owner,
-                                                   PromptProc, reinterpret_cast<LPARAM>(&state));
-    if (result != IDOK) return false;
-    value = edited;
-    return true;
 }
 
 void ShowText(HWND owner, const std::wstring& title, const std::wstring& text) {

@@ -1,5 +1,5 @@
-// The prompt and the text viewer: shown modally under Wine and answered by a watcher thread, and the
-// viewer also made modeless on this thread to check its layout, its fonts and its change of DPI.
+// The text viewer: shown modally under Wine and answered by a watcher thread, and also made modeless
+// on this thread to check its layout, its fonts and its change of DPI.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,38 +15,6 @@ namespace {
 
 using dialogtest::RunActed;
 using dialogtest::WindowText;
-
-TEST(Prompt, GivesBackTheEditedValueOnlyOnOk) {
-    struct Case {
-        WPARAM pressed;
-        const wchar_t* typed;
-        bool result;
-        const wchar_t* value;
-    } cases[] = {
-        {IDOK, L"renamed.txt", true, L"renamed.txt"},
-        {IDOK, L"", true, L""},
-        {IDCANCEL, L"ignored", false, L"start.txt"},
-    };
-    for (const Case& c : cases) {
-        std::wstring value = L"start.txt";
-        bool result = !c.result;
-        std::wstring caption, label, initial;
-        ASSERT_TRUE(RunActed([&] { result = dialogs::Prompt(nullptr, L"Rename", L"New file name:", value); },
-                             [&](HWND dialog) {
-                                 caption = WindowText(dialog);
-                                 label = WindowText(GetDlgItem(dialog, dialogs::kPromptText));
-                                 HWND edit = GetDlgItem(dialog, dialogs::kPromptEdit);
-                                 initial = WindowText(edit);
-                                 SetWindowTextW(edit, c.typed);
-                                 PostMessageW(dialog, WM_COMMAND, c.pressed, 0);
-                             }));
-        EXPECT_EQ(result, c.result) << c.pressed;
-        EXPECT_EQ(value, c.value);
-        EXPECT_EQ(caption, L"Rename");
-        EXPECT_EQ(label, L"New file name:");
-        EXPECT_EQ(initial, L"start.txt");
-    }
-}
 
 TEST(TextViewer, LineEndsBecomeCrLfButALoneCrStays) {
     struct Case {
