@@ -431,6 +431,7 @@ void Form::Accept(HWND dialog) {
 }
 
 INT_PTR CALLBACK Form::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (INT_PTR brush = 0; DialogCtlColor(message, wParam, &brush)) return brush;
     auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(dialog, DWLP_USER));
     switch (message) {
     case WM_INITDIALOG:
@@ -465,14 +466,6 @@ INT_PTR CALLBACK Form::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
             return TRUE;
         }
         return FALSE;
-    }
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC: {
-        HBRUSH brush = nullptr;
-        return DarkCtlColor(message, reinterpret_cast<HDC>(wParam), &brush) ? reinterpret_cast<INT_PTR>(brush) : 0;
     }
     case WM_DPICHANGED: {
         if (!form) return FALSE;

@@ -70,6 +70,7 @@ void TextViewerFonts(TextViewerState& state, HWND dialog, UINT dpi) {
 }
 
 INT_PTR CALLBACK TextViewerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (INT_PTR brush = 0; DialogCtlColor(message, wParam, &brush)) return brush;
     auto* state = reinterpret_cast<TextViewerState*>(GetWindowLongPtrW(dialog, DWLP_USER));
     switch (message) {
         case WM_INITDIALOG: {
@@ -107,13 +108,6 @@ INT_PTR CALLBACK TextViewerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
                     return TRUE;
                 default: return FALSE;
             }
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG:
-        case WM_CTLCOLORSTATIC: {
-            HBRUSH brush = nullptr;
-            return DarkCtlColor(message, reinterpret_cast<HDC>(wParam), &brush) ? reinterpret_cast<INT_PTR>(brush) : 0;
-        }
         case WM_DPICHANGED: {
             if (!state) return FALSE;
             state->dpi = HIWORD(wParam) ? HIWORD(wParam) : 96;

@@ -75,6 +75,14 @@ void SetI4(VARIANT* out, LONG value) {
     out->lVal = value;
 }
 
+// Drops a reference of a COM object of ours and deletes it with the last one.
+template <class T>
+ULONG ReleaseReference(T* object, LONG& refs) {
+    const LONG left = InterlockedDecrement(&refs);
+    if (left == 0) delete object;
+    return static_cast<ULONG>(left);
+}
+
 // ---- The MSAA object ----
 
 class ItemsAccessible final : public IAccessible {
@@ -93,11 +101,7 @@ public:
         return E_NOINTERFACE;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = InterlockedDecrement(&refs_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
+    ULONG STDMETHODCALLTYPE Release() override { return ReleaseReference(this, refs_); }
 
     // IDispatch
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
@@ -304,8 +308,6 @@ public:
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
 
 private:
-    ~ItemsAccessible() = default;
-
     // The child id of the VARIANT (0 = the window itself), or -1 when it is not a VT_I4 from 0 to Count.
     static int ChildIndex(const VARIANT& child, Items* items) {
         if (child.vt != VT_I4) return -1;
@@ -342,11 +344,7 @@ public:
         return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = InterlockedDecrement(&refs_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
+    ULONG STDMETHODCALLTYPE Release() override { return ReleaseReference(this, refs_); }
 
     // IRawElementProviderSimple
     HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* options) override {
@@ -400,7 +398,6 @@ public:
     HRESULT STDMETHODCALLTYPE get_SmallChange(double* value) override { return Constant(value, 1.0); }
 
 private:
-    ~ScrollBarProvider() = default;
     static HRESULT Constant(double* out, double value) {
         *out = value;
         return S_OK;
