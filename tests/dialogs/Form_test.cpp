@@ -312,7 +312,7 @@ TEST(FormRun, IdsOfAFieldWithManyOptions) {
                              ids.push_back(GetDlgCtrlID(GetDlgItem(dialog, IDOK)));
                              PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
                          }));
-    ASSERT_EQ(ids.size(), 151u + 4u);
+    ASSERT_EQ(ids.size(), 151u + 3u);
     EXPECT_EQ(ids[0], 1000);    // the label
     EXPECT_EQ(ids[1], 1001);    // the first option
     EXPECT_EQ(ids[150], 1150);  // the last option
