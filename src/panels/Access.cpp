@@ -136,37 +136,33 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
         *name = nullptr;
-        Items* items = ItemsOf(window_);
-        if (!items) return RPC_E_DISCONNECTED;
-        const int id = ChildIndex(child, items);
-        if (id < 0) return E_INVALIDARG;
+        Items* items = nullptr;
+        int id = 0;
+        if (HRESULT hr = Find(child, &items, &id); FAILED(hr)) return hr;
         return ReturnText(id == CHILDID_SELF ? items->Name() : items->Item(id - 1).name, name);
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT, BSTR* value) override { return Nothing(value); }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
         *description = nullptr;
-        Items* items = ItemsOf(window_);
-        if (!items) return RPC_E_DISCONNECTED;
-        const int id = ChildIndex(child, items);
-        if (id < 0) return E_INVALIDARG;
+        Items* items = nullptr;
+        int id = 0;
+        if (HRESULT hr = Find(child, &items, &id); FAILED(hr)) return hr;
         if (id == CHILDID_SELF) return S_FALSE;
         return ReturnText(items->Item(id - 1).description, description);
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
         VariantInit(role);
-        Items* items = ItemsOf(window_);
-        if (!items) return RPC_E_DISCONNECTED;
-        const int id = ChildIndex(child, items);
-        if (id < 0) return E_INVALIDARG;
+        Items* items = nullptr;
+        int id = 0;
+        if (HRESULT hr = Find(child, &items, &id); FAILED(hr)) return hr;
         SetI4(role, id == CHILDID_SELF ? items->Role() : items->Item(id - 1).role);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
         VariantInit(state);
-        Items* items = ItemsOf(window_);
-        if (!items) return RPC_E_DISCONNECTED;
-        const int id = ChildIndex(child, items);
-        if (id < 0) return E_INVALIDARG;
+        Items* items = nullptr;
+        int id = 0;
+        if (HRESULT hr = Find(child, &items, &id); FAILED(hr)) return hr;
         if (id == CHILDID_SELF) {
             SetI4(state, IsWindowVisible(window_) ? 0 : STATE_SYSTEM_INVISIBLE);
         } else {
@@ -204,19 +200,18 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
         *action = nullptr;
-        Items* items = ItemsOf(window_);
-        if (!items) return RPC_E_DISCONNECTED;
-        const int id = ChildIndex(child, items);
-        if (id < 0) return E_INVALIDARG;
+        Items* items = nullptr;
+        int id = 0;
+        if (HRESULT hr = Find(child, &items, &id); FAILED(hr)) return hr;
         if (id == CHILDID_SELF) return S_FALSE;
         const access::Item item = items->Item(id - 1);
         return ReturnText(item.action ? std::wstring(item.action) : std::wstring(), action);
     }
     HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override {
-        Items* items = ItemsOf(window_);
-        if (!items) return RPC_E_DISCONNECTED;
-        const int id = ChildIndex(child, items);
-        if (id < 1) return E_INVALIDARG;
+        Items* items = nullptr;
+        int id = 0;
+        if (HRESULT hr = Find(child, &items, &id); FAILED(hr)) return hr;
+        if (id == CHILDID_SELF) return E_INVALIDARG;
         if (flags & SELFLAG_TAKESELECTION) {
             const access::Item item = items->Item(id - 1);
             if (item.role == kRolePageTab || (item.state & kStateSelectable)) {
@@ -228,10 +223,9 @@ public:
     }
     HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height, VARIANT child) override {
         *left = *top = *width = *height = 0;
-        Items* items = ItemsOf(window_);
-        if (!items) return RPC_E_DISCONNECTED;
-        const int id = ChildIndex(child, items);
-        if (id < 0) return E_INVALIDARG;
+        Items* items = nullptr;
+        int id = 0;
+        if (HRESULT hr = Find(child, &items, &id); FAILED(hr)) return hr;
         RECT r{};
         if (id == CHILDID_SELF) {
             GetWindowRect(window_, &r);
@@ -247,10 +241,9 @@ public:
     }
     HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
         VariantInit(end);
-        Items* items = ItemsOf(window_);
-        if (!items) return RPC_E_DISCONNECTED;
-        const int from = ChildIndex(start, items);
-        if (from < 0) return E_INVALIDARG;
+        Items* items = nullptr;
+        int from = 0;
+        if (HRESULT hr = Find(start, &items, &from); FAILED(hr)) return hr;
         const int count = items->Count();
         int to = 0;  // none
         switch (direction) {
@@ -296,10 +289,9 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
-        Items* items = ItemsOf(window_);
-        if (!items) return RPC_E_DISCONNECTED;
-        const int id = ChildIndex(child, items);
-        if (id < 0) return E_INVALIDARG;
+        Items* items = nullptr;
+        int id = 0;
+        if (HRESULT hr = Find(child, &items, &id); FAILED(hr)) return hr;
         if (id == CHILDID_SELF) return DISP_E_MEMBERNOTFOUND;
         items->DoDefault(id - 1);
         return S_OK;
@@ -308,6 +300,14 @@ public:
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
 
 private:
+    // The items and the child id of a request: RPC_E_DISCONNECTED once the window or its property is
+    // gone, E_INVALIDARG for an invalid child id.
+    HRESULT Find(const VARIANT& child, Items** items, int* id) const {
+        *items = ItemsOf(window_);
+        if (!*items) return RPC_E_DISCONNECTED;
+        *id = ChildIndex(child, *items);
+        return *id < 0 ? E_INVALIDARG : S_OK;
+    }
     // The child id of the VARIANT (0 = the window itself), or -1 when it is not a VT_I4 from 0 to Count.
     static int ChildIndex(const VARIANT& child, Items* items) {
         if (child.vt != VT_I4) return -1;
