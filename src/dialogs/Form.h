@@ -133,5 +133,8 @@ constexpr int NextFieldId(int idAfterLast) { return (idAfterLast / 100 + 1) * 10
 // `prompt` hook of Dialogs.h in tests.
 bool Prompt(HWND owner, const wchar_t* title, const wchar_t* text, std::wstring* value);
 bool Prompt(HWND owner, const std::wstring& title, const std::wstring& text, std::wstring& value);
+// The control ids of the prompt's text and of its edit box.
+constexpr int kPromptText = Form::kFirstFieldId;
+constexpr int kPromptEdit = NextFieldId(Form::kFirstFieldId + 1);
 
 }  // namespace dialogs

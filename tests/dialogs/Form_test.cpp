@@ -368,8 +368,8 @@ TEST(Prompt, IsA440WideFormThatReplacesTheValueOnlyOnOk) {
                              [&](HWND dialog) {
                                  Sleep(50);
                                  caption = WindowText(dialog);
-                                 label = WindowText(GetDlgItem(dialog, 1000));
-                                 HWND edit = GetDlgItem(dialog, 1100);
+                                 label = WindowText(GetDlgItem(dialog, dialogs::kPromptText));
+                                 HWND edit = GetDlgItem(dialog, dialogs::kPromptEdit);
                                  initial = WindowText(edit);
                                  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
                                  GetClientRect(dialog, &client);
@@ -384,6 +384,8 @@ TEST(Prompt, IsA440WideFormThatReplacesTheValueOnlyOnOk) {
         EXPECT_EQ(start, 0u);
         EXPECT_EQ(end, 9u);
         EXPECT_EQ(client.right, 440);  // no label column: the form is as wide as asked
+        EXPECT_EQ(dialogs::kPromptText, 1000);
+        EXPECT_EQ(dialogs::kPromptEdit, 1100);
     }
 }
 
