@@ -57,14 +57,7 @@ uint64_t ReferenceBreaks(std::string_view bytes, const Format& f, uint32_t next)
     return count;
 }
 
-std::wstring FixtureFile(const std::wstring& name) { return testsupport::TestBinFolder() + L"\\fixtures\\large\\" + name; }
-
-std::string ReadFixture(const std::wstring& name) {
-    std::string bytes;
-    DWORD error = 0;
-    EXPECT_TRUE(ReadWholeFile(FixtureFile(name), bytes, &error)) << ToUtf8(name) << " error " << error;
-    return bytes;
-}
+std::string ReadFixture(const std::wstring& name) { return testsupport::ReadBuiltFixture(L"large", name); }
 
 std::wstring WriteTemp(const testsupport::TempDir& dir, const std::wstring& name, const std::string& bytes) {
     const std::wstring path = dir / name;
