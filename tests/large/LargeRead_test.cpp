@@ -506,7 +506,12 @@ struct Piece {
 };
 std::string Show(const std::vector<Piece>& pieces) {
     std::string s;
-    for (const Piece& p : pieces) s += "{" + std::to_string(p.offset) + "," + std::to_string(p.length) + (p.cut ? ",cut} " : "} ");
+    char buf[64];
+    for (const Piece& p : pieces) {
+        snprintf(buf, sizeof buf, "{%llu,%llu%s} ", static_cast<unsigned long long>(p.offset),
+                 static_cast<unsigned long long>(p.length), p.cut ? ",cut" : "");
+        s += buf;
+    }
     return s;
 }
 std::vector<Piece> Pieces(const std::vector<LargeFile::Entry>& entries) {
