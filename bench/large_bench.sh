@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The large-file engine benchmark: large-file mode's operations on a generated log of at least 1 GiB, each
 # row beside the native tool that does the same job, on the same file in the same run.
-#   bench/large_bench.sh [MiB]      (default 1024; bench/run.sh runs it; REPEAT=n for other than 3 runs)
+#   bench/large_bench.sh [MiB]      (default 1024; bench/run.sh runs it too; REPEAT=n for other than 3 runs)
 #
 # Orvane's side runs in bench/LargeBench.exe under Wine and times the operation alone, inside the program;
 # the reference tools run natively and are timed as whole commands. Both read a warm cache, and each time
