@@ -114,7 +114,7 @@ bool TakeGroupedDigits(std::string_view part, Out& out) {
     return !separated || group == 3;
 }
 
-// A short buffer on the stack for the normalised number; longer texts go to the heap.
+// The normalised number, on the stack; only a number of more than 512 characters goes to the heap.
 class NumberText {
 public:
     void push_back(char c) {
@@ -129,7 +129,7 @@ public:
     size_t size() const { return size_; }
 
 private:
-    char small_[96];
+    char small_[512];
     size_t size_ = 0;
     std::string large_;
 };

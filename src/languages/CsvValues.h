@@ -1,9 +1,9 @@
 // Numbers and dates as people write them in tables: the readers behind CSV header detection and
 // sorting by column. They take UTF-8 views and return optional values.
 //
-// Every reader here is pure: no allocation, no locale call, no shared state beyond the two locale
-// answers below, which are read once per process under thread-safe initialisation. So the line
-// filter's worker threads may call them on every line.
+// Every reader here is pure: no allocation (but for a number of more than 512 characters), no locale
+// call, no shared state beyond the two locale answers below, which are read once per process under
+// thread-safe initialisation. So the line filter's worker threads may call them on every line.
 #pragma once
 #include <cstdint>
 #include <optional>
