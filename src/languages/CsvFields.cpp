@@ -75,14 +75,7 @@ std::vector<RecordSpan> SplitRecords(std::string_view t, char d) {
             atFieldStart = true;
             continue;
         }
-        if (c == d) {
-            atFieldStart = true;
-        } else if (c == kQuote && atFieldStart) {
-            inQuotes = true;
-            atFieldStart = false;
-        } else if (!IsBlank(c, d)) {
-            atFieldStart = false;
-        }
+        inQuotes = OpensQuotes(c, d, atFieldStart);
         ++i;
     }
     if (start < n) records.push_back({start, n, n});

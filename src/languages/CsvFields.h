@@ -33,6 +33,22 @@ struct RecordSpan {
 // Whether the byte is a blank under that delimiter.
 inline bool IsBlank(char c, char delimiter) { return c == ' ' || (c == '\t' && delimiter != '\t'); }
 
+// The rule of every walk over records outside quotes (splitting, detection, the caret's column): the
+// delimiter begins a field, a quote at the beginning of a field opens quotes, any other byte but a
+// blank ends the beginning. Returns whether the byte opens quotes.
+inline bool OpensQuotes(char c, char delimiter, bool& atFieldStart) {
+    if (c == delimiter) {
+        atFieldStart = true;
+        return false;
+    }
+    if (c == '"' && atFieldStart) {
+        atFieldStart = false;
+        return true;
+    }
+    if (!IsBlank(c, delimiter)) atFieldStart = false;
+    return false;
+}
+
 // The text without spaces and tabs at either end (both, whatever the delimiter).
 std::string_view TrimField(std::string_view text);
 

@@ -58,15 +58,8 @@ int DelimiterScore(std::string_view s, char c) {
             ++lines;
             continue;
         }
-        if (b == c) {
-            ++n;
-            atFieldStart = true;
-        } else if (b == kQuote && atFieldStart) {
-            inQuotes = true;
-            atFieldStart = false;
-        } else if (!IsBlank(b, c)) {
-            atFieldStart = false;
-        }
+        if (b == c) ++n;
+        inQuotes = OpensQuotes(b, c, atFieldStart);
         ++i;
     }
     if (i >= s.size() && !inQuotes && n > 0) counts.push_back(n);
@@ -361,14 +354,9 @@ size_t EditorView::CsvColumnAtCaret(char delimiter) const {
                 if (i + 1 < length && bytes[i + 1] == '"') ++i;
                 else inQuotes = false;
             }
-        } else if (c == delimiter) {
-            ++column;
-            atFieldStart = true;
-        } else if (c == '"' && atFieldStart) {
-            inQuotes = true;
-            atFieldStart = false;
-        } else if (!csv::IsBlank(c, delimiter)) {
-            atFieldStart = false;
+        } else {
+            if (c == delimiter) ++column;
+            inQuotes = csv::OpensQuotes(c, delimiter, atFieldStart);
         }
     }
     return column;
