@@ -4,7 +4,8 @@
 #  - enables source packages for the same Debian archive,
 #  - builds the third-party libraries from Debian's source packages with MinGW into a
 #    cache outside the repository, one folder per package version,
-#  - writes cmake/deps.cmake-style hints to $ORVANE_DEPS/current.cmake.
+#  - writes cmake/deps.cmake-style hints to $ORVANE_DEPS/current.cmake,
+#  - installs the npm packages that tests compare against into $ORVANE_DEPS/npm/<name>-<version>.
 # A second run finds everything in place and returns in seconds.
 set -euo pipefail
 
@@ -14,7 +15,10 @@ JOBS=${JOBS:-$(nproc)}
 HOST=x86_64-w64-mingw32
 PKGS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth
       imagemagick x11-utils cmake ninja-build ccache googletest dpkg-dev gettext python3 make perl file bc
-      diffutils git)
+      diffutils git python3-wcwidth distro-info-data)
+# npm comes with Debian's package unless a Node.js of another origin already brought it.
+command -v npm >/dev/null 2>&1 || PKGS+=(npm)
+NPM_REFS=(csv-spectrum@2.0.0)   # reference material of the tests, pinned
 SRCPKGS=(scite lua5.4 openssl libssh2)   # libssh2 is built on that libcrypto
 
 log() { printf '[setup] %s\n' "$*" >&2; }
@@ -181,6 +185,19 @@ else
     echo "set(ORVANE_DEP_DIR_LIBSSH2 \"${DIRS[libssh2]}\")"
   } > "$DEPS/current.cmake"
 fi
+
+# The npm reference packages, one folder each, so that packages and versions never mix.
+for ref in "${NPM_REFS[@]}"; do
+  dir="$DEPS/npm/${ref%@*}-${ref##*@}"
+  [ -f "$dir/.done" ] && continue
+  log "installing $ref from npm"
+  rm -rf "$dir"; mkdir -p "$dir"
+  if npm install --prefix "$dir" --no-audit --no-fund --ignore-scripts "$ref" >"$dir.log" 2>&1; then
+    touch "$dir/.done"
+  else
+    log "could not install $ref from npm (see $dir.log)"; exit 1
+  fi
+done
 
 # A private Wine prefix for running the program and its tests.
 WINEPREFIX=${WINEPREFIX:-$DEPS/wineprefix}
