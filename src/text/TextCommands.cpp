@@ -248,6 +248,5 @@ void DocumentSummary(Frame*, EditorView&) {}
 void HighlightWord(EditorView&, bool) {}
 void MaybeCompleteWord(EditorView&) {}
 void ShowWordCompletion(EditorView&) {}
-void TrimTrailing(EditorView&, bool) {}
 
 }  // namespace text

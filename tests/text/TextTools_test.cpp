@@ -34,10 +34,6 @@ struct LaterRow {
     const wchar_t* feature;
 };
 constexpr LaterRow kLaterRows[] = {
-    {cmd::LineSortAsc, cmd::LineRemoveBlank, L"Sorting lines"},
-    {cmd::CaseUpper, cmd::CaseRandom, L"Case conversion"},
-    {cmd::EditToggleComment, cmd::EditBlockComment, L"Comment toggling"},
-    {cmd::BlankTrimTrailing, cmd::BlankSqueeze, L"Trimming and converting whitespace"},
     {cmd::MarkStyle1, cmd::MarkClearAll, L"Marking"},
     {cmd::BookmarkToggle, cmd::BookmarkInvert, L"Bookmarking"},
     {cmd::TextSort, cmd::TextSort, L"The Sort Lines dialog"},
