@@ -7,7 +7,9 @@
 // so ^, $ and \b at a range that starts or ends inside a line see the rest of the line. Forwards the
 // first match wins, backwards the match that starts last. An expression that does not compile, or
 // that the engine gives up on for a line, raises the control's RegexError: the search ends with
-// SC_STATUS_WARN_REGEX, and the caller tells the two apart by searching an empty range.
+// SC_STATUS_WARN_REGEX. The caller tells the two apart by searching an empty range, so an empty range
+// only answers whether the expression compiles: there the engine giving up counts as no match (the
+// line's context could otherwise make a valid expression look invalid).
 // Whole word (SCFIND_WHOLEWORD) puts \b at both ends of the expression.
 #include <algorithm>
 #include <cstddef>
@@ -58,7 +60,7 @@ private:
     bool Prepare(std::string_view text, bool caseSensitive, bool word);
     // Searches the part [from, to] of the line; the match found (in document positions) goes to
     // groups_. Throws RegexError when the engine gives up.
-    bool SearchLine(Document* doc, Sci::Line line, Sci::Position from, Sci::Position to, bool last);
+    bool SearchLine(Document* doc, Sci::Line line, Sci::Position from, Sci::Position to, bool last, bool probe);
     void Keep(Sci::Position lineStart);
 
     std::string text_;
@@ -92,7 +94,8 @@ void PcreRegexSearch::Keep(Sci::Position lineStart) {
     }
 }
 
-bool PcreRegexSearch::SearchLine(Document* doc, Sci::Line line, Sci::Position from, Sci::Position to, bool last) {
+bool PcreRegexSearch::SearchLine(Document* doc, Sci::Line line, Sci::Position from, Sci::Position to, bool last,
+                                 bool probe) {
     const Sci::Position lineStart = doc->LineStart(line);
     const Sci::Position lineEnd = doc->LineEnd(line);
     from = std::max(from, lineStart);
@@ -105,7 +108,8 @@ bool PcreRegexSearch::SearchLine(Document* doc, Sci::Line line, Sci::Position fr
     bool found = false;
     for (;;) {
         const regex::Result result = matcher_->Find(subject, at, end);
-        if (result == regex::Result::GaveUp) throw RegexError();
+        if (result == regex::Result::GaveUp && !probe) throw RegexError();
+        if (result == regex::Result::GaveUp) break;
         if (result == regex::Result::NoMatch) break;
         found = true;
         Keep(lineStart);
@@ -129,11 +133,14 @@ Sci::Position PcreRegexSearch::FindText(Document* doc, Sci::Position minPos, Sci
     const Sci::Position high = std::max(startPos, endPos);
     const Sci::Line first = doc->SciLineFromPosition(low);
     const Sci::Line lastLine = doc->SciLineFromPosition(high);
+    const bool probe = low == high;
     bool found = false;
     if (forward) {
-        for (Sci::Line line = first; line <= lastLine && !found; ++line) found = SearchLine(doc, line, low, high, false);
+        for (Sci::Line line = first; line <= lastLine && !found; ++line)
+            found = SearchLine(doc, line, low, high, false, probe);
     } else {
-        for (Sci::Line line = lastLine; line >= first && !found; --line) found = SearchLine(doc, line, low, high, true);
+        for (Sci::Line line = lastLine; line >= first && !found; --line)
+            found = SearchLine(doc, line, low, high, true, probe);
     }
     if (!found) {
         groups_.clear();
