@@ -11,70 +11,42 @@ namespace regex {
 
 namespace {
 
-// The two PCRE2 libraries behind one set of names.
-struct Lib8 {  // UTF-8
-    using Char = char;
-    using Unit = PCRE2_UCHAR8;
-    using Code = pcre2_code_8;
-    using CompileContext = pcre2_compile_context_8;
-    using MatchContext = pcre2_match_context_8;
-    using MatchData = pcre2_match_data_8;
-    using JitStack = pcre2_jit_stack_8;
-    using Callout = pcre2_callout_block_8;
-    static constexpr auto compile = pcre2_compile_8;
-    static constexpr auto codeFree = pcre2_code_free_8;
-    static constexpr auto jitCompile = pcre2_jit_compile_8;
-    static constexpr auto patternInfo = pcre2_pattern_info_8;
-    static constexpr auto errorMessage = pcre2_get_error_message_8;
-    static constexpr auto compileContextCreate = pcre2_compile_context_create_8;
-    static constexpr auto compileContextFree = pcre2_compile_context_free_8;
-    static constexpr auto setNewline = pcre2_set_newline_8;
-    static constexpr auto setExtraOptions = pcre2_set_compile_extra_options_8;
-    static constexpr auto matchContextCreate = pcre2_match_context_create_8;
-    static constexpr auto matchContextFree = pcre2_match_context_free_8;
-    static constexpr auto setMatchLimit = pcre2_set_match_limit_8;
-    static constexpr auto setHeapLimit = pcre2_set_heap_limit_8;
-    static constexpr auto setCallout = pcre2_set_callout_8;
-    static constexpr auto matchDataCreate = pcre2_match_data_create_from_pattern_8;
-    static constexpr auto matchDataFree = pcre2_match_data_free_8;
-    static constexpr auto ovector = pcre2_get_ovector_pointer_8;
-    static constexpr auto match = pcre2_match_8;
-    static constexpr auto jitStackCreate = pcre2_jit_stack_create_8;
-    static constexpr auto jitStackFree = pcre2_jit_stack_free_8;
-    static constexpr auto jitStackAssign = pcre2_jit_stack_assign_8;
-};
-
-struct Lib16 {  // UTF-16
-    using Char = wchar_t;
-    using Unit = PCRE2_UCHAR16;
-    using Code = pcre2_code_16;
-    using CompileContext = pcre2_compile_context_16;
-    using MatchContext = pcre2_match_context_16;
-    using MatchData = pcre2_match_data_16;
-    using JitStack = pcre2_jit_stack_16;
-    using Callout = pcre2_callout_block_16;
-    static constexpr auto compile = pcre2_compile_16;
-    static constexpr auto codeFree = pcre2_code_free_16;
-    static constexpr auto jitCompile = pcre2_jit_compile_16;
-    static constexpr auto patternInfo = pcre2_pattern_info_16;
-    static constexpr auto errorMessage = pcre2_get_error_message_16;
-    static constexpr auto compileContextCreate = pcre2_compile_context_create_16;
-    static constexpr auto compileContextFree = pcre2_compile_context_free_16;
-    static constexpr auto setNewline = pcre2_set_newline_16;
-    static constexpr auto setExtraOptions = pcre2_set_compile_extra_options_16;
-    static constexpr auto matchContextCreate = pcre2_match_context_create_16;
-    static constexpr auto matchContextFree = pcre2_match_context_free_16;
-    static constexpr auto setMatchLimit = pcre2_set_match_limit_16;
-    static constexpr auto setHeapLimit = pcre2_set_heap_limit_16;
-    static constexpr auto setCallout = pcre2_set_callout_16;
-    static constexpr auto matchDataCreate = pcre2_match_data_create_from_pattern_16;
-    static constexpr auto matchDataFree = pcre2_match_data_free_16;
-    static constexpr auto ovector = pcre2_get_ovector_pointer_16;
-    static constexpr auto match = pcre2_match_16;
-    static constexpr auto jitStackCreate = pcre2_jit_stack_create_16;
-    static constexpr auto jitStackFree = pcre2_jit_stack_free_16;
-    static constexpr auto jitStackAssign = pcre2_jit_stack_assign_16;
-};
+// The two PCRE2 libraries behind one set of names: Lib8 for UTF-8, Lib16 for UTF-16.
+#define ORVANE_PCRE2_LIBRARY(Name, Width, CharType)                                           \
+    struct Name {                                                                             \
+        using Char = CharType;                                                                \
+        using Unit = PCRE2_UCHAR##Width;                                                      \
+        using Code = pcre2_code_##Width;                                                      \
+        using CompileContext = pcre2_compile_context_##Width;                                 \
+        using MatchContext = pcre2_match_context_##Width;                                     \
+        using MatchData = pcre2_match_data_##Width;                                           \
+        using JitStack = pcre2_jit_stack_##Width;                                             \
+        using Callout = pcre2_callout_block_##Width;                                          \
+        static constexpr auto compile = pcre2_compile_##Width;                                \
+        static constexpr auto codeFree = pcre2_code_free_##Width;                             \
+        static constexpr auto jitCompile = pcre2_jit_compile_##Width;                         \
+        static constexpr auto patternInfo = pcre2_pattern_info_##Width;                       \
+        static constexpr auto errorMessage = pcre2_get_error_message_##Width;                 \
+        static constexpr auto compileContextCreate = pcre2_compile_context_create_##Width;    \
+        static constexpr auto compileContextFree = pcre2_compile_context_free_##Width;        \
+        static constexpr auto setNewline = pcre2_set_newline_##Width;                         \
+        static constexpr auto setExtraOptions = pcre2_set_compile_extra_options_##Width;      \
+        static constexpr auto matchContextCreate = pcre2_match_context_create_##Width;        \
+        static constexpr auto matchContextFree = pcre2_match_context_free_##Width;            \
+        static constexpr auto setMatchLimit = pcre2_set_match_limit_##Width;                  \
+        static constexpr auto setHeapLimit = pcre2_set_heap_limit_##Width;                    \
+        static constexpr auto setCallout = pcre2_set_callout_##Width;                         \
+        static constexpr auto matchDataCreate = pcre2_match_data_create_from_pattern_##Width; \
+        static constexpr auto matchDataFree = pcre2_match_data_free_##Width;                  \
+        static constexpr auto ovector = pcre2_get_ovector_pointer_##Width;                    \
+        static constexpr auto match = pcre2_match_##Width;                                    \
+        static constexpr auto jitStackCreate = pcre2_jit_stack_create_##Width;                \
+        static constexpr auto jitStackFree = pcre2_jit_stack_free_##Width;                    \
+        static constexpr auto jitStackAssign = pcre2_jit_stack_assign_##Width;                \
+    };
+ORVANE_PCRE2_LIBRARY(Lib8, 8, char)
+ORVANE_PCRE2_LIBRARY(Lib16, 16, wchar_t)
+#undef ORVANE_PCRE2_LIBRARY
 
 static_assert(sizeof(wchar_t) == sizeof(PCRE2_UCHAR16), "UTF-16 subjects are wchar_t");
 
@@ -119,8 +91,8 @@ typename W::Code* CompileText(std::basic_string_view<typename W::Char> text, con
     flags |= options.multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
     int code = 0;
     PCRE2_SIZE offset = 0;
-    typename W::Code* compiled = W::compile(reinterpret_cast<const typename W::Unit*>(text.data()), text.size(),
-                                            flags, &code, &offset, context);
+    typename W::Code* compiled =
+        W::compile(reinterpret_cast<const typename W::Unit*>(text.data()), text.size(), flags, &code, &offset, context);
     W::compileContextFree(context);
     if (!compiled && error) *error = {ErrorText<W>(code), static_cast<size_t>(offset)};
     return compiled;
@@ -174,15 +146,15 @@ bool JitProbe() {
     int code = 0;
     PCRE2_SIZE offset = 0;
     const auto pattern = Text<W>("(?i)b+c");
-    typename W::Code* compiled = W::compile(reinterpret_cast<const typename W::Unit*>(pattern.data()),
-                                            pattern.size(), PCRE2_UTF, &code, &offset, nullptr);
+    typename W::Code* compiled = W::compile(reinterpret_cast<const typename W::Unit*>(pattern.data()), pattern.size(),
+                                            PCRE2_UTF, &code, &offset, nullptr);
     if (!compiled) return false;
     bool works = false;
     if (W::jitCompile(compiled, PCRE2_JIT_COMPLETE) == 0) {
         typename W::MatchData* data = W::matchDataCreate(compiled, nullptr);
         const auto subject = Text<W>("aaBbC");
-        if (data && W::match(compiled, reinterpret_cast<const typename W::Unit*>(subject.data()), subject.size(), 0,
-                             0, data, nullptr) == 1) {
+        if (data && W::match(compiled, reinterpret_cast<const typename W::Unit*>(subject.data()), subject.size(), 0, 0,
+                             data, nullptr) == 1) {
             const PCRE2_SIZE* o = W::ovector(data);
             works = o[0] == 2 && o[1] == 5;
         }
@@ -210,8 +182,7 @@ void SetGiveUpHookForTests(GiveUpHook hook) { giveUpHook = hook; }
 
 // ---- Pattern ----
 
-std::shared_ptr<const Pattern> Pattern::Compile(std::string_view pattern, const Options& options,
-                                                CompileError* error) {
+std::shared_ptr<const Pattern> Pattern::Compile(std::string_view pattern, const Options& options, CompileError* error) {
     void* code = CompileWhole<Lib8>(pattern, options, error);
     if (!code) return nullptr;
     std::shared_ptr<Pattern> made(new Pattern(options, false, code));
@@ -231,8 +202,10 @@ std::shared_ptr<const Pattern> Pattern::Compile(std::wstring_view pattern, const
 Pattern::Pattern(const Options& options, bool wide, void* code) : options_(options), wide_(wide), code_(code) {
     jitted_ = engineChoice.load() == Engine::Automatic && JitAvailable() && (wide ? Jit<Lib16>(code) : Jit<Lib8>(code));
     uint32_t captures = 0;
-    if (wide) Lib16::patternInfo(static_cast<Lib16::Code*>(code), PCRE2_INFO_CAPTURECOUNT, &captures);
-    else Lib8::patternInfo(static_cast<Lib8::Code*>(code), PCRE2_INFO_CAPTURECOUNT, &captures);
+    if (wide)
+        Lib16::patternInfo(static_cast<Lib16::Code*>(code), PCRE2_INFO_CAPTURECOUNT, &captures);
+    else
+        Lib8::patternInfo(static_cast<Lib8::Code*>(code), PCRE2_INFO_CAPTURECOUNT, &captures);
     groups_ = static_cast<int>(captures);
 }
 
@@ -258,12 +231,12 @@ void* Pattern::WindowCode() const {
 // ---- Matcher ----
 
 struct Matcher::State {
-    void* data = nullptr;     // match data of the pattern's width
-    void* context = nullptr;  // match context with the limits
-    void* stack = nullptr;    // the compiled code's own stack, made when the default one runs out
-    size_t windowEnd = 0;     // for the window callout
-    ptrdiff_t spans[20] = {};  // start, end of groups 0-9 of the last match
-    int found = 0;            // groups in spans after a match, 0 otherwise
+    void* data = nullptr;               // match data of the pattern's width
+    void* context = nullptr;            // match context with the limits
+    void* stack = nullptr;              // the compiled code's own stack, made when the default one runs out
+    size_t windowEnd = 0;               // for the window callout
+    ptrdiff_t spans[20] = {};           // start, end of groups 0-9 of the last match
+    int found = 0;                      // groups in spans after a match, 0 otherwise
     std::unique_ptr<ptrdiff_t[]> more;  // groups from 10 on
     int moreCount = 0;
 };
@@ -362,13 +335,17 @@ Result FindIn(Matcher::State& state, const Pattern& pattern, void* wholeCode, vo
 
 Matcher::Matcher(std::shared_ptr<const Pattern> pattern, const Limits& limits)
     : pattern_(std::move(pattern)), limits_(limits), state_(new State()) {
-    if (pattern_->Wide()) MakeState<Lib16>(*state_, pattern_->code_, limits_);
-    else MakeState<Lib8>(*state_, pattern_->code_, limits_);
+    if (pattern_->Wide())
+        MakeState<Lib16>(*state_, pattern_->code_, limits_);
+    else
+        MakeState<Lib8>(*state_, pattern_->code_, limits_);
 }
 
 Matcher::~Matcher() {
-    if (pattern_->Wide()) FreeState<Lib16>(*state_);
-    else FreeState<Lib8>(*state_);
+    if (pattern_->Wide())
+        FreeState<Lib16>(*state_);
+    else
+        FreeState<Lib8>(*state_);
     delete state_;
 }
 

@@ -50,7 +50,8 @@ bool ReadNumber(std::wstring_view text, size_t& i, int base, int64_t& value) {
     const size_t first = at;
     for (int digit; at < text.size() && (digit = DigitValue(text[at], base)) >= 0; ++at) {
         const auto d = static_cast<uint64_t>(digit);
-        magnitude = magnitude > (limit - d) / static_cast<uint64_t>(base) ? limit : magnitude * static_cast<uint64_t>(base) + d;
+        const auto b = static_cast<uint64_t>(base);
+        magnitude = magnitude > (limit - d) / b ? limit : magnitude * b + d;
     }
     if (at == first) return false;
     i = at;

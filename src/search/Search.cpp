@@ -50,7 +50,7 @@ int ReadDigits(std::string_view text, size_t i, int base, int maxDigits, uint32_
     return n;
 }
 
-int64_t LineOf(EditorView& view, int64_t position) { return view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(position)); }
+int64_t LineOf(EditorView& view, int64_t p) { return view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(p)); }
 int64_t TargetStart(EditorView& view) { return view.Call(SCI_GETTARGETSTART); }
 int64_t TargetEnd(EditorView& view) { return view.Call(SCI_GETTARGETEND); }
 int64_t PositionAfter(EditorView& view, int64_t p) { return view.Call(SCI_POSITIONAFTER, static_cast<uptr_t>(p)); }
@@ -232,7 +232,7 @@ bool FindNextInView(EditorView& view, const SearchOptions& options, bool backwar
     }
     bool wrapped = false;
     if (r == -1 && wrap && stopLine < 0) {
-        r = backward ? SearchRange(view, pattern, length, from, stopLine) : SearchRange(view, pattern, 0, from, stopLine);
+        r = SearchRange(view, pattern, backward ? length : 0, from, stopLine);
         wrapped = r >= 0;
     }
     if (r >= 0) {
@@ -248,7 +248,8 @@ bool FindNextInView(EditorView& view, const SearchOptions& options, bool backwar
         }
         return true;
     }
-    if (message) *message = r == -2 ? std::wstring(Tr(L"Invalid regular expression.")) : StopNote(L"", stopLine, L"", 1);
+    if (message)
+        *message = r == -2 ? std::wstring(Tr(L"Invalid regular expression.")) : StopNote(L"", stopLine, L"", 1);
     if (!quiet) Beep();
     return false;
 }
@@ -300,7 +301,8 @@ int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) 
             if (r == -1) break;
             const int64_t s = TargetStart(view);
             const int64_t e = TargetEnd(view);
-            const int64_t n = view.Call(replaceMessage, replacement.size(), reinterpret_cast<sptr_t>(replacement.data()));
+            const int64_t n =
+                view.Call(replaceMessage, replacement.size(), reinterpret_cast<sptr_t>(replacement.data()));
             end += n - (e - s);
             from = s + n;
             if (++count >= kReplaceCap) break;
@@ -364,12 +366,14 @@ std::wstring StopNote(std::wstring_view base, int64_t stopLine, std::wstring_vie
     if (stopLine < 0) return note;
     if (!note.empty()) note += L' ';
     const int64_t line = stopLine + 1;
-    if (name.empty()) note += Format(L"Stopped at line {0}: the regular expression is too complex for it.", line);
+    if (name.empty())
+        note += Format(L"Stopped at line {0}: the regular expression is too complex for it.", line);
     else if (count == 1)
         note += Format(L"Stopped at line {0} of {1}: the regular expression is too complex for it.", line, name);
     else
-        note += Format(L"Stopped in {0} documents, first at line {1} of {2}: the regular expression is too complex for it.",
-                       count, line, name);
+        note += Format(
+            L"Stopped in {0} documents, first at line {1} of {2}: the regular expression is too complex for it.", count,
+            line, name);
     return note;
 }
 

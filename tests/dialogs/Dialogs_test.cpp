@@ -221,10 +221,12 @@ TEST(DialogsTest, PromptFitsItsText) {
                                  HWND labelWindow = GetDlgItem(dialog, dialogs::kPromptText);
                                  GetWindowRect(labelWindow, &label);
                                  GetWindowRect(GetDlgItem(dialog, dialogs::kPromptEdit), &edit);
-                                 FontDc dc(labelWindow, reinterpret_cast<HFONT>(SendMessageW(labelWindow, WM_GETFONT, 0, 0)));
+                                 auto font = reinterpret_cast<HFONT>(SendMessageW(labelWindow, WM_GETFONT, 0, 0));
+                                 FontDc dc(labelWindow, font);
                                  RECT need{0, 0, label.right - label.left, 0};
                                  DrawTextW(dc.Dc(), text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-                                 fits = need.bottom <= label.bottom - label.top && need.right <= label.right - label.left;
+                                 fits = need.bottom <= label.bottom - label.top &&
+                                        need.right <= label.right - label.left;
                                  PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
                              }));
         EXPECT_TRUE(fits);

@@ -25,12 +25,15 @@ TEST(GoToParsing, LineAndColumn) {
         bool read;
         int64_t line, column;
     } cases[] = {
-        {L"12:5", true, 12, 5},     {L"12", true, 12, 0},          {L"12 :5", true, 12, 0},
-        {L"12: 5", true, 12, 5},    {L"  +7:-3", true, 7, -3},     {L"-1", true, -1, 0},
-        {L"0", true, 0, 0},         {L"12:x", true, 12, 0},        {L"12:", true, 12, 0},
-        {L"3abc", true, 3, 0},      {L"\t9", true, 9, 0},          {L"", false, 0, 0},
-        {L"x12", false, 0, 0},      {L"-", false, 0, 0},           {L": 5", false, 0, 0},
-        {L"99999999999999999999", true, INT64_MAX, 0},             {L"0x10", true, 0, 0},
+        {L"12:5", true, 12, 5},    {L"12", true, 12, 0},
+        {L"12 :5", true, 12, 0},   {L"12: 5", true, 12, 5},
+        {L"  +7:-3", true, 7, -3}, {L"-1", true, -1, 0},
+        {L"0", true, 0, 0},        {L"12:x", true, 12, 0},
+        {L"12:", true, 12, 0},     {L"3abc", true, 3, 0},
+        {L"\t9", true, 9, 0},      {L"", false, 0, 0},
+        {L"x12", false, 0, 0},     {L"-", false, 0, 0},
+        {L": 5", false, 0, 0},     {L"99999999999999999999", true, INT64_MAX, 0},
+        {L"0x10", true, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.text));
@@ -47,10 +50,14 @@ TEST(GoToParsing, Offset) {
         const wchar_t* text;
         int64_t want;
     } cases[] = {
-        {L"0x1F0", 496},  {L"0X1f0", 496},  {L"496", 496},      {L"0755", 755},   {L"-5", -5},
-        {L"  12 ", 12},   {L"+8", 8},       {L"0x", 0},         {L"0xg", 0},      {L"12ab", 12},
-        {L"abc", 0},      {L"", 0},         {L"-0x10", -16},    {L"0x7fffffffffffffff1", INT64_MAX},
-        {L"--5", 0},      {L"1 2", 1},
+        {L"0x1F0", 496}, {L"0X1f0", 496},
+        {L"496", 496},   {L"0755", 755},
+        {L"-5", -5},     {L"  12 ", 12},
+        {L"+8", 8},      {L"0x", 0},
+        {L"0xg", 0},     {L"12ab", 12},
+        {L"abc", 0},     {L"", 0},
+        {L"-0x10", -16}, {L"0x7fffffffffffffff1", INT64_MAX},
+        {L"--5", 0},     {L"1 2", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.text));
@@ -106,6 +113,14 @@ protected:
     }
     std::pair<int64_t, int64_t> Selection() const {
         return {view->Call(SCI_GETSELECTIONSTART), view->Call(SCI_GETSELECTIONEND)};
+    }
+    // Runs the command with the prompt answering (none: Cancel); what the prompt was asked.
+    std::wstring RunPrompted(int command, std::optional<std::wstring> answer) {
+        prompt.asked.clear();
+        prompt.answer = std::move(answer);
+        frame->RunCommand(command);
+        return prompt.asked.size() == 1 ? prompt.asked[0]
+                                        : L"asked " + std::to_wstring(prompt.asked.size()) + L" times";
     }
     int64_t CaretLine() const { return view->Call(SCI_LINEFROMPOSITION, view->Call(SCI_GETCURRENTPOS)); }
     int64_t CaretColumn() const { return view->Call(SCI_GETCOLUMN, view->Call(SCI_GETCURRENTPOS)); }
@@ -206,18 +221,15 @@ TEST_F(FindCommandsTest, GoToLine) {
         int64_t line;  // 0-based, where the caret ends
         int64_t column;
     } cases[] = {
-        {L"12:5", 11, 4}, {L"12", 11, 0},   {L"12 :5", 11, 0}, {L"-1", 20, 0}, {L"0", 0, 0},
-        {L"3:40", 2, 9},  {L"3:6", 2, 5},   {L"3:2", 2, 0},   {L"999", 20, 0},   {L"-2", 19, 0},
+        {L"12:5", 11, 4}, {L"12", 11, 0}, {L"12 :5", 11, 0}, {L"-1", 20, 0},  {L"0", 0, 0},
+        {L"3:40", 2, 9},  {L"3:6", 2, 5}, {L"3:2", 2, 0},    {L"999", 20, 0}, {L"-2", 19, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.answer));
         SetText(text);
         view->Call(SCI_GOTOLINE, 5);
-        prompt.asked.clear();
-        prompt.answer = c.answer;
-        frame->RunCommand(cmd::SearchGoTo);
-        ASSERT_EQ(prompt.asked.size(), 1u);
-        EXPECT_EQ(prompt.asked[0], L"Go To Line|Line number (1 - 21). Use line:column to jump to a column:|6");
+        EXPECT_EQ(RunPrompted(cmd::SearchGoTo, c.answer),
+                  L"Go To Line|Line number (1 - 21). Use line:column to jump to a column:|6");
         EXPECT_EQ(CaretLine(), c.line);
         EXPECT_EQ(CaretColumn(), c.column);
         EXPECT_EQ(GetFocus(), view->hwnd);
@@ -226,15 +238,13 @@ TEST_F(FindCommandsTest, GoToLine) {
     for (std::optional<std::wstring> answer : {std::optional<std::wstring>(), std::optional<std::wstring>(L"x")}) {
         SetText(text);
         view->Call(SCI_GOTOLINE, 5);
-        prompt.answer = answer;
-        GoToLineOrOffset(frame, false);
+        RunPrompted(cmd::SearchGoTo, answer);
         EXPECT_EQ(CaretLine(), 5);
     }
     // A one-line document: 1 in the prompt text and in the box.
     SetText("only");
-    prompt.asked.clear();
-    GoToLineOrOffset(frame, false);
-    EXPECT_EQ(prompt.asked.at(0), L"Go To Line|Line number (1 - 1). Use line:column to jump to a column:|1");
+    EXPECT_EQ(RunPrompted(cmd::SearchGoTo, std::nullopt),
+              L"Go To Line|Line number (1 - 1). Use line:column to jump to a column:|1");
 }
 
 TEST_F(FindCommandsTest, GoToOffset) {
@@ -253,11 +263,8 @@ TEST_F(FindCommandsTest, GoToOffset) {
         view->Call(SCI_GOTOPOS, static_cast<uptr_t>(c.position));
         const int64_t want = view->Call(SCI_GETCURRENTPOS);
         view->Call(SCI_GOTOPOS, 7);
-        prompt.asked.clear();
-        prompt.answer = c.answer;
-        frame->RunCommand(cmd::SearchGoToOffset);
-        ASSERT_EQ(prompt.asked.size(), 1u);
-        EXPECT_EQ(prompt.asked[0], L"Go to Offset|Byte offset in the document (decimal, or hex like 0x1F0):|7");
+        EXPECT_EQ(RunPrompted(cmd::SearchGoToOffset, c.answer),
+                  L"Go to Offset|Byte offset in the document (decimal, or hex like 0x1F0):|7");
         EXPECT_EQ(view->Call(SCI_GETCURRENTPOS), want);
     }
 }

@@ -115,7 +115,8 @@ TEST(SearchOptionsTest, StopNoteForms) {
         {L"2 matches.", 0, L"", 7, L"2 matches. Stopped at line 1: the regular expression is too complex for it."},
         {L"", 4, L"a.txt", 1, L"Stopped at line 5 of a.txt: the regular expression is too complex for it."},
         {L"Replaced 9.", 4, L"a.txt", 3,
-         L"Replaced 9. Stopped in 3 documents, first at line 5 of a.txt: the regular expression is too complex for it."},
+         L"Replaced 9. Stopped in 3 documents, first at line 5 of a.txt: the regular expression is too complex "
+         L"for it."},
     };
     for (const Case& c : cases) EXPECT_EQ(StopNote(c.base, c.line, c.name, c.count), c.want);
 }
@@ -186,19 +187,23 @@ TEST_F(ViewSearchTest, FindNextAndPrevious) {
         {"previous", "abc abc", "abc", SearchMode::Normal, 0, 4, 7, true, true, true, 0, 3, L"", L""},
         {"previous wraps", "abc abc", "abc", SearchMode::Normal, 0, 0, 3, true, true, true, 4, 7, kWrappedEnd, L""},
         {"only match, next", "xx abc", "abc", SearchMode::Normal, 0, 3, 6, false, true, true, 3, 6, kWrappedStart, L""},
-        {"only match, previous", "xx abc", "abc", SearchMode::Normal, 0, 3, 6, true, true, true, 3, 6, kWrappedEnd, L""},
+        {"only match, previous", "xx abc", "abc", SearchMode::Normal, 0, 3, 6, true, true, true, 3, 6,
+         kWrappedEnd, L""},
         {"no wrap, nothing after", "abc x", "abc", SearchMode::Normal, 0, 5, 5, false, false, false, 5, 5, L"", L""},
         {"empty match steps on", "ab\ncd\n", "^", kRegex, 0, 0, 0, false, false, true, 3, 3, L"", L""},
         {"empty match at 0 backwards", "ab\ncd\n", "^", kRegex, 0, 0, 0, true, false, false, 0, 0, L"", L""},
-        {"empty match at 0 backwards wraps", "ab\ncd\n", "^", kRegex, 0, 0, 0, true, true, true, 6, 6, kWrappedEnd, L""},
+        {"empty match at 0 backwards wraps", "ab\ncd\n", "^", kRegex, 0, 0, 0, true, true, true, 6, 6,
+         kWrappedEnd, L""},
         {"empty match backwards steps back", "ab\ncd", "^", kRegex, 0, 3, 3, true, false, true, 0, 0, L"", L""},
-        {"invalid expression", "abc", "a(", kRegex, 0, 0, 0, false, true, false, 0, 0, L"", L"Invalid regular expression."},
+        {"invalid expression", "abc", "a(", kRegex, 0, 0, 0, false, true, false, 0, 0,
+         L"", L"Invalid regular expression."},
         {"Extended escapes", "a\\tb a\tb", "a\\tb", SearchMode::Extended, 0, 0, 0, false, false, true, 5, 8, L"", L""},
         {"Normal is literal", "a\tb a\\tb", "a\\tb", SearchMode::Normal, 0, 0, 0, false, false, true, 4, 8, L"", L""},
         {"NUL byte", std::string("a\0b", 3), "\\0", SearchMode::Extended, 0, 0, 0, false, false, true, 1, 2, L"", L""},
         {"match case and whole word", "Cat concat cat", "cat", SearchMode::Normal, 3, 0, 0, false, false, true, 11, 14,
          L"", L""},
-        {"regex groups in a UTF-8 text", "ä1 ÄRGER2", "ärger(\\d)", kRegex, 0, 0, 0, false, false, true, 4, 11, L"", L""},
+        {"regex groups in a UTF-8 text", "ä1 ÄRGER2", "ärger(\\d)", kRegex, 0, 0, 0, false, false, true, 4, 11,
+         L"", L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,9 +319,9 @@ TEST_F(ViewSearchTest, CountInView) {
         SearchMode mode;
         int64_t count;
     } cases[] = {
-        {"a\nb\nc", "^", kRegex, 3},         {"aaa", "a", SearchMode::Normal, 3},   {"aaaa", "aa", SearchMode::Normal, 2},
-        {"x\r\ny\r\n", "$", kRegex, 3},      {"abc", "z", SearchMode::Normal, 0},   {"abc", "(", kRegex, -1},
-        {"été, Été", "été", kRegex, 2},      {"a-b a-b", "\\w-\\w", kRegex, 2},     {"", "^", kRegex, 1},
+        {"a\nb\nc", "^", kRegex, 3},    {"aaa", "a", SearchMode::Normal, 3}, {"aaaa", "aa", SearchMode::Normal, 2},
+        {"x\r\ny\r\n", "$", kRegex, 3}, {"abc", "z", SearchMode::Normal, 0}, {"abc", "(", kRegex, -1},
+        {"été, Été", "été", kRegex, 2}, {"a-b a-b", "\\w-\\w", kRegex, 2},   {"", "^", kRegex, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + std::string(" / ") + c.what);
