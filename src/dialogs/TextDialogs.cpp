@@ -54,8 +54,9 @@ struct PromptState {
     HFONT font = nullptr;
 };
 
-// Client width 360 at 96 DPI: the text, the field, then OK and Cancel at the bottom right.
-constexpr int kPromptWidth = 360, kPromptHeight = 118;
+// Client width 360 at 96 DPI: the text, the field, then OK and Cancel at the bottom right. A longer
+// text widens the prompt up to 640, and beyond that wraps onto more lines, which make it taller.
+constexpr int kPromptWidth = 360, kPromptMaxWidth = 640, kPromptHeight = 118, kPromptTextHeight = 20;
 
 // Places two buttons side by side at the height y, the second one a margin from the right edge.
 void PlaceButtons(HWND dialog, int first, int second, int right, int y, UINT dpi) {
@@ -64,11 +65,23 @@ void PlaceButtons(HWND dialog, int first, int second, int right, int y, UINT dpi
     MoveWindow(GetDlgItem(dialog, second), right - m - bw, y, bw, bh, TRUE);
 }
 
-void LayoutPrompt(HWND dialog, UINT dpi) {
-    const int m = Scale(11, dpi), w = Scale(kPromptWidth, dpi), bh = Scale(26, dpi);
-    MoveWindow(GetDlgItem(dialog, kPromptText), m, m, w - 2 * m, Scale(20, dpi), TRUE);
-    MoveWindow(GetDlgItem(dialog, kPromptEdit), m, m + Scale(24, dpi), w - 2 * m, Scale(24, dpi), TRUE);
-    PlaceButtons(dialog, IDOK, IDCANCEL, w, Scale(kPromptHeight, dpi) - m - bh, dpi);
+// Lays the prompt out for its text in its font; returns the client size it needs.
+SIZE LayoutPrompt(HWND dialog, UINT dpi, const std::wstring& text) {
+    const int m = Scale(11, dpi), bh = Scale(26, dpi);
+    HWND label = GetDlgItem(dialog, kPromptText);
+    FontDc dc(label, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    RECT line{0, 0, 0, 0};
+    DrawTextW(dc.Dc(), text.c_str(), -1, &line, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    const int w = std::clamp(static_cast<int>(line.right) + 2 * m + Scale(4, dpi), Scale(kPromptWidth, dpi),
+                             Scale(kPromptMaxWidth, dpi));
+    RECT wrapped{0, 0, w - 2 * m, 0};
+    DrawTextW(dc.Dc(), text.c_str(), -1, &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    const int textHeight = std::max(Scale(kPromptTextHeight, dpi), static_cast<int>(wrapped.bottom));
+    const int h = Scale(kPromptHeight, dpi) + textHeight - Scale(kPromptTextHeight, dpi);
+    MoveWindow(label, m, m, w - 2 * m, textHeight, TRUE);
+    MoveWindow(GetDlgItem(dialog, kPromptEdit), m, m + textHeight + Scale(4, dpi), w - 2 * m, Scale(24, dpi), TRUE);
+    PlaceButtons(dialog, IDOK, IDCANCEL, w, h - m - bh, dpi);
+    return {w, h};
 }
 
 INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -85,8 +98,7 @@ INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
                                     state->font, WS_EX_CLIENTEDGE);
             MakeControl(dialog, L"BUTTON", Tr(L"OK"), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, state->font);
             MakeControl(dialog, L"BUTTON", Tr(L"Cancel"), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, state->font);
-            LayoutPrompt(dialog, dpi);
-            PlaceOverOwner(dialog, state->owner, SIZE{Scale(kPromptWidth, dpi), Scale(kPromptHeight, dpi)});
+            PlaceOverOwner(dialog, state->owner, LayoutPrompt(dialog, dpi, *state->text));
             SendMessageW(edit, EM_SETSEL, 0, -1);
             SetFocus(edit);
             return FALSE;  // the focus is set
@@ -109,10 +121,8 @@ INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             if (state) {
                 const UINT dpi = HIWORD(wParam);
                 RefreshFont(dialog, state->font, dpi);
-                LayoutPrompt(dialog, dpi);
-                SetWindowLongPtrW(dialog, DWLP_MSGRESULT,
-                                  ApplyDpiRect(dialog, *reinterpret_cast<RECT*>(lParam),
-                                               SIZE{Scale(kPromptWidth, dpi), Scale(kPromptHeight, dpi)}));
+                const SIZE size = LayoutPrompt(dialog, dpi, *state->text);
+                SetWindowLongPtrW(dialog, DWLP_MSGRESULT, ApplyDpiRect(dialog, *reinterpret_cast<RECT*>(lParam), size));
             }
             return TRUE;
         case WM_DESTROY:

@@ -17,6 +17,9 @@
 class Document;
 class Frame;
 class EditorView;
+struct SearchOptions;
+struct HWND__;
+struct tagMSG;
 
 class LargeFile {
 public:
@@ -115,6 +118,11 @@ public:
     static void FrameClosed(Frame* frame);
     // The status texts of a large-file document in the active pane; false for any other document.
     static bool StatusFields(Frame* frame, std::wstring& position, std::wstring& extra);
+    // Find Next, Find Previous or Count (with a copy of the options) run in the background on the active
+    // document when it is in large-file mode, which reports by itself; false for any other document.
+    static bool Find(Frame* frame, const SearchOptions& options, bool backward, bool count);
+    // The large-file prompt of Go To Line and Go to Offset.
+    static void GoTo(Frame* frame, EditorView& view, LargeFile& file, bool offset);
     // Moves a large-file view to a 1-based line; false when the active document is not in large-file mode.
     static bool GoToLine(Frame* frame, long long line, unsigned long long column);
     // The commands unavailable while the active document is in large-file mode.
