@@ -38,8 +38,6 @@ constexpr LaterRow kLaterRows[] = {
     {cmd::CaseUpper, cmd::CaseRandom, L"Case conversion"},
     {cmd::EditToggleComment, cmd::EditBlockComment, L"Comment toggling"},
     {cmd::BlankTrimTrailing, cmd::BlankSqueeze, L"Trimming and converting whitespace"},
-    {cmd::MarkStyle1, cmd::MarkClearAll, L"Marking"},
-    {cmd::BookmarkToggle, cmd::BookmarkInvert, L"Bookmarking"},
     {cmd::TextSort, cmd::TextSort, L"The Sort Lines dialog"},
     {cmd::TextFilter, cmd::TextFilter, L"The Filter Lines dialog"},
     {cmd::TextNumberLines, cmd::TextNumberLines, L"Numbering lines"},
