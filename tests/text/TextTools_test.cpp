@@ -34,8 +34,6 @@ struct LaterRow {
     const wchar_t* feature;
 };
 constexpr LaterRow kLaterRows[] = {
-    {cmd::MarkStyle1, cmd::MarkClearAll, L"Marking"},
-    {cmd::BookmarkToggle, cmd::BookmarkInvert, L"Bookmarking"},
     {cmd::TextSort, cmd::TextSort, L"The Sort Lines dialog"},
     {cmd::TextFilter, cmd::TextFilter, L"The Filter Lines dialog"},
     {cmd::TextNumberLines, cmd::TextNumberLines, L"Numbering lines"},
