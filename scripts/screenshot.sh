@@ -6,6 +6,9 @@
 #   bash scripts/screenshot.sh [light|dark] compare [file.png]
 # takes the window of the compare view instead: two versions of a small source file side by side with
 # their marks (tests/helpers/show_compare.cpp).
+#   bash scripts/screenshot.sh [light|dark] hash|hashfiles [file.png]
+# takes the SHA-256 box of a small document, or the Hash Files report of two files, one of them
+# missing (tests/helpers/show_hashes.cpp).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -22,6 +25,12 @@ if [ "${MODE,,}" = compare ]; then
   bash "$ROOT/scripts/setup.sh"
   start_display_and_wine
   shoot_helper show_compare "$(realpath -m "$OUT")" "${THEME,,}"
+  exit 0
+fi
+if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ]; then
+  bash "$ROOT/scripts/setup.sh"
+  start_display_and_wine
+  shoot_helper show_hashes "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = hash ] && echo digest || echo files)"
   exit 0
 fi
 case "${MODE,,}" in
