@@ -43,3 +43,5 @@ echo
 bash "$ROOT/bench/diff_bench.sh"
 echo
 bash "$ROOT/bench/large_bench.sh"
+echo
+bash "$ROOT/bench/hash_bench.sh"
