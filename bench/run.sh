@@ -41,3 +41,7 @@ printf 'peak memory          : %.2f x the file size\n' "$(echo "$peak / $bytes" 
 
 echo
 bash "$ROOT/bench/diff_bench.sh"
+echo
+bash "$ROOT/bench/large_bench.sh"
+echo
+bash "$ROOT/bench/hash_bench.sh"

@@ -10,6 +10,9 @@
 # viewer or a paged form with a field of every kind instead, from a small test program, and saves a
 # picture of that dialog alone:
 #   bash scripts/screenshot.sh [light|dark] [question|text|form] [file.png]
+#   bash scripts/screenshot.sh [light|dark] hash|hashfiles [file.png]
+# takes the SHA-256 box of a small document, or the Hash Files report of two files, one of them
+# missing (tests/helpers/show_hashes.cpp).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -26,6 +29,12 @@ if [ "${MODE,,}" = compare ]; then
   bash "$ROOT/scripts/setup.sh"
   start_display_and_wine
   shoot_helper show_compare "$(realpath -m "$OUT")" "${THEME,,}"
+  exit 0
+fi
+if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ]; then
+  bash "$ROOT/scripts/setup.sh"
+  start_display_and_wine
+  shoot_helper show_hashes "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = hash ] && echo digest || echo files)"
   exit 0
 fi
 DIALOG=

@@ -59,6 +59,7 @@ public:
     bool isVirtual = false;
     bool locked = false;
     std::unique_ptr<LargeFile> largeFile;
+    char csvDelimiter = 0;  // the CSV delimiter the user chose; 0 detects it (not saved)
     std::shared_ptr<LineFilter> filter;
     std::shared_ptr<GitState> git;
     std::shared_ptr<LspDoc> lsp;

@@ -104,4 +104,8 @@ public:
     bool AddSpellingMenu(HMENU menu);
     void ApplySpellingChoice(int choice);
     void CheckSpelling(bool on);
+
+    // CSV (src/languages/CsvFormat.cpp): the 0-based field column of the caret in a CSV document with
+    // that delimiter, following quoted fields across lines by the CSV lexer's line states.
+    size_t CsvColumnAtCaret(char delimiter) const;
 };

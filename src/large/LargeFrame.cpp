@@ -9,6 +9,8 @@ void LargeFile::FrameClosed(Frame*) {}
 bool LargeFile::StatusFields(Frame*, std::wstring&, std::wstring&) { return false; }
 bool LargeFile::GoToLine(Frame*, long long, unsigned long long) { return false; }
 bool LargeFile::Blocked(Frame*, int) { return false; }
+bool LargeFile::Find(Frame*, const SearchOptions&, bool, bool) { return false; }
+void LargeFile::GoTo(Frame*, EditorView&, LargeFile&, bool) {}
 bool LargeFile::Command(Frame*, int) { return false; }
 bool LargeFile::Reload(Frame*, Document*, std::optional<Encoding>) { return false; }
 void LargeFile::RefreshBar(Frame*, int) {}

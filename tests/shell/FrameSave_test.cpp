@@ -16,6 +16,7 @@
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "shell/App.h"
+#include "shell/CommandTable.h"
 #include "shell/Frame.h"
 #include "shell/SaveDialogs.h"
 #include "support/TestSupport.h"
@@ -285,6 +286,24 @@ TEST_F(FrameSaveTest, TheFinalLineEndOnlyWhereTheWindowShowsTheDocument) {
     other->panes[0].view.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>(" "));
     EXPECT_TRUE(frame->SaveDoc(shown));
     EXPECT_EQ(Read(shown->path), "x   ");
+}
+
+TEST_F(FrameSaveTest, TrimOnSaveTrimsEveryLineUnlessTheDocumentIsReadOnly) {
+    TheSettings.TrimOnSave = true;
+    Frame* frame = NewFrame();
+    Document* doc = OpenFile(frame, L"trim.txt", "a  \r\n\t\r\nb \t\r\nc ");
+    EditorView& view = frame->panes[0].view;
+    view.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>(" "));
+    view.SetSel(0, 1);  // a selection does not narrow it
+    frame->RunCommand(cmd::FileSave);
+    EXPECT_EQ(Read(doc->path), "a\r\n\r\nb\r\nc");
+    // One undo takes the trimming back.
+    view.Call(SCI_UNDO);
+    EXPECT_EQ(view.TextRange(0, view.Call(SCI_GETLENGTH)), "a  \r\n\t\r\nb \t\r\nc  ");
+
+    view.Call(SCI_SETREADONLY, 1);
+    EXPECT_TRUE(frame->SaveDoc(doc));
+    EXPECT_EQ(Read(doc->path), "a  \r\n\t\r\nb \t\r\nc  ");
 }
 
 TEST_F(FrameSaveTest, SaveAsOntoAnotherOpenDocumentIsRefused) {

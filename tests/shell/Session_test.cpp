@@ -651,8 +651,11 @@ bool WaitForTitle(HWND frame, const std::wstring& title) {
     return false;
 }
 
-// The backup texts the session file refers to, once it refers to the given number of them.
-std::vector<std::string> WaitForBackups(const std::wstring& folder, size_t count) {
+// The backup texts the session file refers to, sorted, once they are the expected ones: a backup timer
+// that fires while a text is typed saves a part of it, and the next backup brings the rest. After 15
+// seconds, the texts as they stand.
+std::vector<std::string> WaitForBackups(const std::wstring& folder, std::vector<std::string> expected) {
+    std::sort(expected.begin(), expected.end());
     std::vector<std::string> texts;
     for (ULONGLONG end = GetTickCount64() + 15000; GetTickCount64() < end; Sleep(100)) {
         texts.clear();
@@ -666,9 +669,9 @@ std::vector<std::string> WaitForBackups(const std::wstring& folder, size_t count
                     continue;
                 texts.push_back(Read(JoinPath(folder, L"backup\\" + backup)));
             }
-        if (texts.size() >= count) break;
+        std::sort(texts.begin(), texts.end());
+        if (texts == expected) break;
     }
-    std::sort(texts.begin(), texts.end());
     return texts;
 }
 
@@ -706,8 +709,8 @@ TEST_F(KilledRunTest, UnsavedWorkComesBackAfterTheProcessWasKilled) {
     ASSERT_TRUE(WaitForTitle(frame, L"Untitled 1 - Orvane"));
     TypeInto(frame, L"never saved");
     ASSERT_TRUE(WaitForTitle(frame, L"*Untitled 1 - Orvane"));
-    EXPECT_EQ(WaitForBackups(folder_.Path(), 2),
-              (std::vector<std::string>{"int main() {}\r\n// more", "never saved"}));
+    const std::vector<std::string> backups{"int main() {}\r\n// more", "never saved"};
+    EXPECT_EQ(WaitForBackups(folder_.Path(), backups), backups);
     first.Kill();
 
     Child second;
@@ -731,7 +734,8 @@ TEST_F(KilledRunTest, TwoProcessesOnOneDataFolderKeepEachOthersWork) {
     ASSERT_EQ(windows.size(), 1u);
     ASSERT_TRUE(WaitForTitle(windows[0], L"Untitled 1 - Orvane"));
     TypeInto(windows[0], L"from the first");
-    ASSERT_EQ(WaitForBackups(folder_.Path(), 1), (std::vector<std::string>{"from the first"}));
+    const std::vector<std::string> firstOnly{"from the first"};
+    ASSERT_EQ(WaitForBackups(folder_.Path(), firstOnly), firstOnly);
 
     // The second process does not take the first one's window over, and its saves keep its backup.
     Child second;
@@ -740,12 +744,12 @@ TEST_F(KilledRunTest, TwoProcessesOnOneDataFolderKeepEachOthersWork) {
     ASSERT_EQ(windows.size(), 1u);
     ASSERT_TRUE(WaitForTitle(windows[0], L"Untitled 1 - Orvane"));
     TypeInto(windows[0], L"from the second");
-    EXPECT_EQ(WaitForBackups(folder_.Path(), 2), (std::vector<std::string>{"from the first", "from the second"}));
+    const std::vector<std::string> both{"from the first", "from the second"};
+    EXPECT_EQ(WaitForBackups(folder_.Path(), both), both);
     // A save of the first process now, with the second one's backup in the folder, keeps it too.
     TypeInto(MainWindows(first, 1).at(0), L" again");
-    for (ULONGLONG end = GetTickCount64() + 15000; GetTickCount64() < end; Sleep(100))
-        if (WaitForBackups(folder_.Path(), 2).at(0) == "from the first again") break;
-    EXPECT_EQ(WaitForBackups(folder_.Path(), 2), (std::vector<std::string>{"from the first again", "from the second"}));
+    const std::vector<std::string> bothAgain{"from the first again", "from the second"};
+    EXPECT_EQ(WaitForBackups(folder_.Path(), bothAgain), bothAgain);
     EXPECT_EQ(Files(JoinPath(folder_.Path(), L"backup")).size(), 2u);
     first.Kill();
     second.Kill();

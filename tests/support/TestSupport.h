@@ -1,8 +1,12 @@
 // Shared helpers of the test programs.
 #pragma once
+#include <gtest/gtest.h>
 #include <windows.h>
-#include <string>
+
 #include <atomic>
+#include <string>
+
+#include "base/Text.h"
 
 namespace testsupport {
 
@@ -60,6 +64,16 @@ inline std::wstring TestBinFolder() {
     DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH * 4);
     std::wstring p(buf, n);
     return p.substr(0, p.find_last_of(L"\\/"));
+}
+
+// A reference file that tests/<sub>/make_<set>_fixtures.sh made at build time into the folder
+// "fixtures\<set>" beside the test programs; a failure of the calling test when it cannot be read.
+inline std::string ReadBuiltFixture(const std::wstring& set, const std::wstring& name) {
+    std::string bytes;
+    DWORD error = 0;
+    EXPECT_TRUE(ReadWholeFile(TestBinFolder() + L"\\fixtures\\" + set + L"\\" + name, bytes, &error))
+        << ToUtf8(set) << "\\" << ToUtf8(name) << " error " << error;
+    return bytes;
 }
 
 // A program started by a test in a folder; ended, if it still runs, when the test lets go of it.

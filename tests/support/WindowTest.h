@@ -24,8 +24,11 @@ namespace testsupport {
 
 class WindowTest : public ::testing::Test {
 protected:
+    // The classes are registered once per process: a second registration fails, which would stop
+    // every suite after the first when one program runs them all.
     static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
+        static const bool registered = Scintilla_RegisterClasses(GetModuleHandleW(nullptr)) != 0;
+        ASSERT_TRUE(registered);
         Languages::Load();
     }
 

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The large-file engine benchmark: large-file mode's operations on a generated log of at least 1 GiB, each
+# row beside the native tool that does the same job, on the same file in the same run.
+#   bench/large_bench.sh [MiB]      (default 1024; bench/run.sh runs it too; REPEAT=n for other than 3 runs)
+#
+# Orvane's side runs in bench/LargeBench.exe under Wine and times the operation alone, inside the program;
+# the reference tools run natively and are timed as whole commands. Both read a warm cache, and each time
+# is the best of REPEAT runs.
+#
+# Adding a row (the program's side is described at the top of bench/LargeBench.cpp): write a function
+# row_NAME below that
+#   - times the reference tool on the same file with `timed TOOL ARGS...` (the time lands in $seconds),
+#   - runs the engine with `bench_row NAME FILE [--option value]...` (`value KEY` reads its results),
+#   - checks that both results agree (on a difference it prints why and sets failed=1),
+#   - prints its table line with `print_row` and, when it has more to say, adds lines to `notes`;
+# then append NAME to ROWS. The files are $LOG (LF endings) and $CRLF (the same lines with CR LF endings,
+# empty when the disk had no room for it).
+set -euo pipefail
+source "$(dirname "$0")/../scripts/env.sh"
+MIB=${1:-1024}
+REPEAT=${REPEAT:-3}
+ROWS=(count)
+
+gib() { awk -v b="$1" 'BEGIN { printf "%.2f GiB", b / 1073741824 }'; }
+mib() { awk -v b="$1" 'BEGIN { printf "%.1f MiB", b / 1048576 }'; }
+
+# Free disk before anything else: the log (and its CR LF copy) go beside the build and are removed at the end.
+mkdir -p "$BUILD"
+free=$(df -B1 --output=avail "$BUILD" | tail -n1 | tr -d ' ')
+need=$(( (MIB + 64) * 1048576 ))
+need_crlf=$(( (MIB * 105 / 100 + 64) * 1048576 ))  # one more byte on lines of about 100 bytes
+if [ "$free" -lt "$need" ]; then
+  echo "Not enough free disk for the large-file benchmark: its $MIB MiB log needs about $(gib "$need") in $BUILD," \
+       "and $(gib "$free") are free. Nothing was run."
+  exit 1
+fi
+with_crlf=yes
+[ "$free" -ge $(( need + need_crlf )) ] || with_crlf=no
+
+bash "$ROOT/scripts/setup.sh"
+configure_and_build ON --target LargeBench
+EXE="$BUILD/bench/LargeBench.exe"
+start_display_and_wine
+DATA=$(mktemp -d "$BUILD/large-bench.XXXXXX")
+trap 'rm -rf "$DATA"; stop_display_and_wine' EXIT
+
+LOG="$DATA/log.txt"
+CRLF=""
+[ "$with_crlf" = no ] || CRLF="$DATA/log-crlf.txt"
+start=$(date +%s%N)
+made=$(wine "$EXE" make "$(winepath -w "$LOG")" "$MIB" ${CRLF:+"$(winepath -w "$CRLF")"} | tr -d '\r')
+made_s=$(awk -v n="$(( $(date +%s%N) - start ))" 'BEGIN { printf "%.1f", n / 1e9 }')
+
+# timed COMMAND...: the best wall time of REPEAT runs of the whole command, in $seconds.
+timed() {
+  local best="" s t
+  for _ in $(seq "$REPEAT"); do
+    s=$(date +%s%N)
+    "$@" >/dev/null
+    t=$(( $(date +%s%N) - s ))
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+  done
+  seconds=$(awk -v n="$best" 'BEGIN { printf "%.3f", n / 1e9 }')
+}
+# bench_row NAME FILE [--option value]...: runs one row of the program; its "key value" lines in $out.
+bench_row() {
+  local name=$1 file=$2
+  shift 2
+  out=$(wine "$EXE" "$name" "$(winepath -w "$file")" --repeat "$REPEAT" "$@" | tr -d '\r')
+}
+value() { awk -v k="$1" '$1 == k { print $2 }' <<<"$out"; }
+# print_row ROW OPERATION FILE ORVANE_SECONDS TOOL TOOL_SECONDS TARGET_RATIO NOTE
+print_row() {
+  local ratio verdict
+  ratio=$(awk -v a="$4" -v b="$6" 'BEGIN { printf "%.2f", a / b }')
+  verdict=$(awk -v r="$ratio" -v t="$7" 'BEGIN { print (r <= t ? "ok" : "SLOWER") }')
+  printf '%-3s %-24s %-6s %9.3f  %-10s %9.3f  %6s  %6s  %-6s %s\n' "$1" "$2" "$3" "$4" "$5" "$6" "$ratio" "<=$7" \
+    "$verdict" "$8"
+}
+
+# Row 1: the background line count against wc -l. The count includes the empty line after the final LF.
+row_count() {
+  local variant file wc_lines wc_s lines note size
+  local threads="" hardware="" whole_ws="" whole_private=""
+  for variant in LF "CR LF"; do
+    file=$LOG
+    [ "$variant" = LF ] || file=$CRLF
+    if [ -z "$file" ]; then
+      printf '%-3s %-24s %-6s (skipped: no room on the disk for the CR LF copy)\n' 1 "background line count" "CR LF"
+      continue
+    fi
+    cat "$file" >/dev/null  # warm
+    wc_lines=$(wc -l <"$file")
+    timed wc -l "$file"
+    wc_s=$seconds
+    bench_row count "$file"
+    lines=$(value lines)
+    if [ "$lines" = "$(( wc_lines + 1 ))" ]; then
+      note="$lines lines = wc -l + 1"
+    else
+      note="COUNT DIFFERS: $lines lines, wc -l says $wc_lines"
+      failed=1
+    fi
+    print_row 1 "background line count" "$variant" "$(value seconds)" "wc -l" "$wc_s" 1.20 "$note"
+    if [ "$variant" = LF ]; then
+      threads=$(value threads) hardware=$(value hardware_threads)
+      whole_ws=$(value peak_working_set) whole_private=$(value peak_private)
+    fi
+  done
+  size=$(stat -c %s "$LOG")
+  bench_row count "$LOG" --limit $(( size / 4 ))
+  notes+=("row 1: $threads counting threads ($hardware hardware threads, half of them, at most 4)")
+  local quarter="working set $(mib "$(value peak_working_set)"), private $(mib "$(value peak_private)")"
+  notes+=("row 1: peak memory of the process counting the whole log ($(gib "$size")): working set $(mib "$whole_ws"), private $(mib "$whole_private"); counting its first quarter ($(gib $(( size / 4 )))): $quarter")
+}
+
+failed=0
+notes=()
+echo "Large-file engine benchmark: a log of $(gib "$(stat -c %s "$LOG")") ($(awk '$1 == "lines" { print $2 }' <<<"$made") lines," \
+     "time stamps, levels, words, some UTF-8), made in $made_s s; CR LF copy: $([ -n "$CRLF" ] && gib "$(stat -c %s "$CRLF")" || echo "none, too little free disk")."
+echo "Orvane: the operation alone, timed inside LargeBench.exe under Wine. Reference tools: whole native commands."
+echo "Warm cache for both; best of $REPEAT runs each; ratio = Orvane / reference."
+printf '%-3s %-24s %-6s %9s  %-10s %9s  %6s  %6s  %-6s %s\n' row operation file "Orvane s" reference "ref s" ratio target \
+  result notes
+for row in "${ROWS[@]}"; do "row_$row"; done
+for note in "${notes[@]}"; do echo "$note"; done
+exit "$failed"
