@@ -21,6 +21,18 @@ class Document;
 
 namespace dialogs {
 
+// The wait cursor for the life of the scope.
+class WaitCursor {
+public:
+    WaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(previous_); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR previous_;
+};
+
 // ---- Message boxes (task dialogs titled "Orvane") ----
 
 // The control id of the first custom button of Ask; button i has id kFirstAskButton + i.

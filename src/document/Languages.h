@@ -14,7 +14,9 @@
 namespace Scintilla {
 class ILexer5;
 }
+class EditorView;
 class IniFile;
+struct Theme;
 
 using LexerProperties = std::vector<std::pair<std::string, std::string>>;
 
@@ -71,3 +73,17 @@ void ParseLexerProperties(const char* text, LexerProperties& out);
 // A new lexer object for a lexer name (the program's own lexers or Lexilla's); the editing control owns
 // it once installed with SCI_SETILEXER. Null when no lexer has that name.
 Scintilla::ILexer5* MakeLexer(std::string_view lexer);
+
+// The program's own lexers ("orvane.<name>") live with their languages in a layer above this one. Each
+// registers at start-up how it is made and what the editor view does for it.
+struct OwnLexer {
+    Scintilla::ILexer5* (*make)() = nullptr;
+    // After the lexer was installed in a view that shows a document.
+    void (*installed)(EditorView& view) = nullptr;
+    // After a theme's general styles were applied to a view that uses the lexer.
+    void (*applyStyles)(EditorView& view, const Theme& theme) = nullptr;
+};
+// Registers (or replaces) the lexer of that name.
+void RegisterOwnLexer(std::string_view name, const OwnLexer& lexer);
+// The registered lexer of that name; null when none.
+const OwnLexer* FindOwnLexer(std::string_view name);

@@ -135,7 +135,6 @@ void InstallLexer(EditorView& view, const StyleSubject& subject) {
     for (const LexerProperty& p : kFoldProperties) view.Call(SCI_SETPROPERTY, Text(p.key), Text(p.value));
     for (const auto& [key, value] : language->properties)
         view.Call(SCI_SETPROPERTY, Text(key.c_str()), Text(value.c_str()));
-    // The CSV lexer, once the program has it, gets the document's delimiter and header here.
 }
 
 // ---- Theme ----
@@ -170,8 +169,10 @@ void ApplyThemeStyles(EditorView& view, const StyleSubject& subject, const Theme
             view.Call(SCI_STYLESETUNDERLINE, style, role.underline);
             if (role.back != kNoColor) view.Call(SCI_STYLESETEOLFILLED, style, row.pairs[i].role == kUnclosedStringRole);
         }
-        // The program's own log and CSV lexers colour their further styles here once the program has them.
     }
+    // The program's own lexers colour their styles themselves.
+    if (language && styled && HasOwnLexer(*language))
+        if (const OwnLexer* own = FindOwnLexer(language->lexer); own && own->applyStyles) own->applyStyles(view, t);
 
     // Fixed styles.
     SetStyle(view, STYLE_LINENUMBER, t.LineNumberFore, t.LineNumberBack);
@@ -356,6 +357,9 @@ void EditorView::ApplyLanguage() {
     InstallLexer(*this, subject);
     doc->lexedLanguage = doc->language;
     styledLanguage = nullptr;
+    const Language* language = StylingLanguage(subject.language);
+    if (language && HasOwnLexer(*language) && LexerNameFor(subject) == language->lexer)
+        if (const OwnLexer* own = FindOwnLexer(language->lexer); own && own->installed) own->installed(*this);
 }
 
 void EditorView::Restyle(bool force) {

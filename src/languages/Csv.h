@@ -1,4 +1,5 @@
-// CSV documents, as the status bar sees them. Until CSV support exists no document has columns.
+// The Columns menu of CSV documents: its commands, their enabled and checked states, and the caret's
+// column name for the status bar. Everything acts on the active tab of the window's active pane.
 #pragma once
 #include <optional>
 #include <string>

@@ -13,6 +13,7 @@
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "languages/CsvFormat.h"
+#include "languages/CsvLexer.h"
 #include "document/Languages.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
@@ -37,7 +38,7 @@ std::vector<csv::PaneView> AllPaneViews() {
 
 // The CSV module reaches the windows through its seam, filled as soon as the program is loaded.
 const bool csvWindowsFilled =
-    (csv::SetWindowAccess({&AllPaneViews, [](Frame* frame) { frame->UpdateStatus(); }}), true);
+    (csv::SetWindowAccess({&AllPaneViews, [](Frame* frame) { frame->UpdateStatus(); }}), csv::RegisterLexer(), true);
 
 void BringToFront(Frame* frame) {
     if (!frame || !frame->hwnd) return;

@@ -47,18 +47,6 @@ constexpr FileDigest kFileDigests[] = {
 
 HashReadFault g_readFault = nullptr;
 
-// The wait cursor for the life of the scope.
-class WaitCursor {
-public:
-    WaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(previous_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR previous_;
-};
-
 // Feeds the whole file to every digest of the report in one pass through the buffer; false when the
 // file cannot be opened or a read fails on the way.
 bool HashFile(const std::wstring& path, std::vector<char>& buffer, std::vector<std::string>& digests,
@@ -152,7 +140,7 @@ void HashFiles(Frame* frame) {
     if (paths.empty()) return;
     std::wstring report;
     {
-        WaitCursor wait;
+        dialogs::WaitCursor wait;
         report = FileHashReport(paths);
     }
     dialogs::ShowText(owner, Tr(L"File Hashes"), report);

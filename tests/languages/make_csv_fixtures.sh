@@ -13,3 +13,5 @@ py=/usr/bin/python3
 rm -rf "$out"
 "$py" "$here/fixtures/csv_reference.py" "$out" "$deps/npm/csv-spectrum-2.0.0/node_modules/csv-spectrum" \
   /usr/share/distro-info
+# The column palette of the CSV lexer as npm's culori computes it.
+node "$here/fixtures/palette_reference.js" "$out/palette.json" "$deps/npm/culori-4.0.2/node_modules/culori"

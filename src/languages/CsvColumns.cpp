@@ -1,0 +1,437 @@
+#include "languages/CsvColumns.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include <scintilla/Scintilla.h>
+
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/Form.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
+#include "languages/CsvFields.h"
+#include "languages/CsvFormat.h"
+#include "languages/CsvValues.h"
+#include "languages/DisplayWidth.h"
+#include "shell/Frame.h"
+
+namespace csv {
+
+int SortCompareAs = kSortAutomatic;
+int SortDescending = 0;
+
+namespace {
+
+// Walks bytes with the quoting rules of SplitRecords and tells where records end outside quotes.
+struct RecordWalker {
+    char delimiter;
+    bool inQuotes = false;
+    bool atFieldStart = true;
+
+    // Steps over the byte at i (and the quote or LF paired with it); returns the number of bytes taken
+    // and sets lineBreak when they were a line break outside quotes.
+    size_t Step(const char* bytes, size_t i, size_t n, bool& lineBreak) {
+        lineBreak = false;
+        const char c = bytes[i];
+        if (inQuotes) {
+            if (c == '"') {
+                if (i + 1 < n && bytes[i + 1] == '"') return 2;
+                inQuotes = false;
+            }
+            return 1;
+        }
+        if (c == '\r' || c == '\n') {
+            lineBreak = true;
+            atFieldStart = true;
+            return (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ? 2 : 1;
+        }
+        inQuotes = OpensQuotes(c, delimiter, atFieldStart);
+        return 1;
+    }
+};
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// The end of a field's content: its end less trailing blanks, unless it is a quoted field left open.
+size_t ContentEnd(std::string_view record, const FieldSpan& f, char d) {
+    size_t end = f.end;
+    if (!f.quoted || f.closed)
+        while (end > f.start && IsBlank(record[end - 1], d)) --end;
+    return end;
+}
+
+size_t ContentStart(std::string_view record, const FieldSpan& f, char d) {
+    size_t start = f.start;
+    while (start < f.end && IsBlank(record[start], d)) ++start;
+    return start;
+}
+
+int64_t LineCount(EditorView& view) { return view.Call(SCI_GETLINECOUNT); }
+
+std::string LineWithoutBreak(EditorView& view, int64_t line) { return view.LineText(line); }
+
+// The index of the field of the line at the offset: the first whose end is at or beyond it, else the last.
+size_t FieldAt(const std::vector<FieldSpan>& fields, size_t offset) {
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].end >= offset) return i;
+    return fields.empty() ? 0 : fields.size() - 1;
+}
+
+// The user's default locale's sort key of a UTF-8 text: digits compared as numbers and case ignored
+// where the system supports that, else case ignored alone.
+std::string CollationKey(std::string_view text) {
+    const std::wstring wide = ToWide(text);
+    if (wide.empty()) return {};
+    static const DWORD kFlags[2] = {LCMAP_SORTKEY | LINGUISTIC_IGNORECASE | SORT_DIGITSASNUMBERS,
+                                    LCMAP_SORTKEY | NORM_IGNORECASE};
+    for (DWORD flags : kFlags) {
+        const int n = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, wide.c_str(), static_cast<int>(wide.size()),
+                                    nullptr, 0, nullptr, nullptr, 0);
+        if (n <= 0) continue;
+        std::string key(static_cast<size_t>(n), '\0');
+        const int got = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, wide.c_str(), static_cast<int>(wide.size()),
+                                      reinterpret_cast<LPWSTR>(key.data()), n, nullptr, nullptr, 0);
+        if (got <= 0) continue;
+        key.resize(static_cast<size_t>(got));
+        // The key ends with a zero byte, which the comparison must not see.
+        while (!key.empty() && key.back() == '\0') key.pop_back();
+        return key;
+    }
+    return {};
+}
+
+struct SortKey {
+    int kind = 2;  // 0 a value (or any text in Text mode), 1 other text, 2 empty
+    double value = 0;
+    std::string collation;
+};
+
+int CompareBytes(const std::string& a, const std::string& b) {
+    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    if (c != 0) return c;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// The document's text [start, end).
+std::string RangeText(EditorView& view, const Range& range) { return view.TextRange(range.start, range.end); }
+
+}  // namespace
+
+// ---- The range and the replacement ----
+
+Range RecordRange(EditorView& view, char delimiter) {
+    const int64_t length = view.Call(SCI_GETLENGTH);
+    if (view.SelectionEmpty()) return {0, length, true};
+    const int64_t selStart = view.Call(SCI_GETSELECTIONSTART), selEnd = view.Call(SCI_GETSELECTIONEND);
+    const int64_t firstLine = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(selStart));
+    int64_t lastLine = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(selEnd));
+    if (lastLine > firstLine && view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(lastLine)) == selEnd) --lastLine;
+    const int64_t firstLineStart = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(firstLine));
+    const int64_t lastLineEnd = view.Call(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(lastLine));
+    const char* bytes = reinterpret_cast<const char*>(view.Call(SCI_GETCHARACTERPOINTER));
+    const size_t n = static_cast<size_t>(length);
+
+    RecordWalker walker{delimiter};
+    size_t recordStart = 0;
+    bool lineBreak = false;
+    for (size_t i = 0; i < static_cast<size_t>(firstLineStart);) {
+        i += walker.Step(bytes, i, n, lineBreak);
+        if (lineBreak) recordStart = i;
+    }
+    Range range;
+    range.start = walker.inQuotes ? static_cast<int64_t>(recordStart) : firstLineStart;
+    range.end = length;
+    RecordWalker on{delimiter};
+    for (size_t i = static_cast<size_t>(range.start); i < n;) {
+        const size_t taken = on.Step(bytes, i, n, lineBreak);
+        if (lineBreak && static_cast<int64_t>(i) >= lastLineEnd) {
+            range.end = static_cast<int64_t>(i);
+            break;
+        }
+        i += taken;
+    }
+    return range;
+}
+
+void ReplaceChangedLines(EditorView& view, int64_t start, std::string_view oldText, std::string_view newText) {
+    if (oldText == newText) return;
+    const size_t shorter = std::min(oldText.size(), newText.size());
+    size_t i = 0;
+    while (i < shorter && oldText[i] == newText[i]) ++i;
+    while (i > 0 && !IsLineBreak(oldText[i - 1])) --i;
+    size_t j = 0;
+    while (j < shorter - i && oldText[oldText.size() - 1 - j] == newText[newText.size() - 1 - j]) ++j;
+    // The kept tail begins at a line start: after an LF, or after a CR that is no CR LF's first half.
+    auto atLineStart = [&](size_t tail) {
+        const size_t k = oldText.size() - tail - 1;
+        return oldText[k] == '\n' || (oldText[k] == '\r' && (tail == 0 || oldText[k + 1] != '\n'));
+    };
+    while (j > 0 && !atLineStart(j)) --j;
+    const std::string_view replacement = newText.substr(i, newText.size() - j - i);
+    view.Call(SCI_BEGINUNDOACTION);
+    view.Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(start + static_cast<int64_t>(i)),
+              start + static_cast<int64_t>(oldText.size() - j));
+    view.Call(SCI_REPLACETARGET, replacement.size(), reinterpret_cast<sptr_t>(replacement.data()));
+    view.Call(SCI_ENDUNDOACTION);
+}
+
+// ---- The caret ----
+
+CaretField SaveCaretField(EditorView& view, char delimiter) {
+    const int64_t caret = view.Call(SCI_GETCURRENTPOS);
+    CaretField cf;
+    cf.line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(caret));
+    cf.firstVisibleLine = view.Call(SCI_GETFIRSTVISIBLELINE);
+    const int64_t lineStart = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(cf.line));
+    const std::string line = LineWithoutBreak(view, cf.line);
+    std::vector<FieldSpan> fields;
+    SplitRecord(line, delimiter, fields);
+    const size_t at = static_cast<size_t>(caret - lineStart);
+    cf.field = FieldAt(fields, at);
+    const FieldSpan& f = fields[cf.field];
+    const size_t contentStart = ContentStart(line, f, delimiter);
+    const size_t contentEnd = ContentEnd(line, f, delimiter);
+    cf.offset = std::min(std::max(contentEnd, contentStart), at) - std::min(contentStart, at);
+    return cf;
+}
+
+void RestoreCaretField(EditorView& view, const CaretField& cf, char delimiter) {
+    const int64_t line = std::min(cf.line, LineCount(view) - 1);
+    const int64_t lineStart = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
+    const std::string text = LineWithoutBreak(view, line);
+    std::vector<FieldSpan> fields;
+    SplitRecord(text, delimiter, fields);
+    const FieldSpan& f = fields[std::min(cf.field, fields.size() - 1)];
+    const size_t contentStart = ContentStart(text, f, delimiter);
+    const size_t contentEnd = ContentEnd(text, f, delimiter);
+    const int64_t caret =
+        lineStart + static_cast<int64_t>(std::min(std::max(contentEnd, contentStart), contentStart + cf.offset));
+    view.SetSel(caret, caret);
+    view.Call(SCI_SETFIRSTVISIBLELINE, static_cast<uptr_t>(cf.firstVisibleLine));
+    view.ScrollCaret();
+}
+
+// ---- Align and unalign ----
+
+std::string AlignText(std::string_view text, char d, bool align) {
+    const std::vector<RecordSpan> records = SplitRecords(text, d);
+    std::vector<FieldSpan> fields;
+    std::vector<int> widths;
+    if (align) {
+        for (const RecordSpan& r : records) {
+            const std::string_view record = text.substr(r.start, r.end - r.start);
+            SplitRecord(record, d, fields);
+            for (size_t j = 0; j < fields.size(); ++j) {
+                const FieldSpan& f = fields[j];
+                const std::string_view all = record.substr(f.start, f.end - f.start);
+                if (all.find_first_of("\r\n") != std::string_view::npos) break;
+                const int width = DisplayWidth(record.substr(f.start, ContentEnd(record, f, d) - f.start));
+                if (widths.size() <= j) widths.resize(j + 1, 0);
+                widths[j] = std::max(widths[j], width);
+            }
+        }
+    }
+    std::string out;
+    out.reserve(text.size() + text.size() / 4 + 16);
+    for (const RecordSpan& r : records) {
+        const std::string_view record = text.substr(r.start, r.end - r.start);
+        SplitRecord(record, d, fields);
+        bool broken = false;
+        for (size_t j = 0; j < fields.size(); ++j) {
+            const FieldSpan& f = fields[j];
+            if (j > 0) out += d;
+            const std::string_view all = record.substr(f.start, f.end - f.start);
+            if (align) {
+                if (!broken && all.find_first_of("\r\n") != std::string_view::npos) broken = true;
+                if (broken) {
+                    out += all;
+                    continue;
+                }
+                const std::string_view written = record.substr(f.start, ContentEnd(record, f, d) - f.start);
+                out += written;
+                if (j + 1 < fields.size() && j < widths.size()) {
+                    const int pad = widths[j] - DisplayWidth(written);
+                    if (pad > 0) out.append(static_cast<size_t>(pad), ' ');
+                }
+            } else {
+                const size_t s = ContentStart(record, f, d);
+                out += record.substr(s, std::max(ContentEnd(record, f, d), s) - s);
+            }
+        }
+        out += text.substr(r.end, r.next - r.end);
+    }
+    return out;
+}
+
+void AlignColumns(EditorView& view, Document* doc, bool align) {
+    const char d = FormatFor(doc, &view).delimiter;
+    const Range range = RecordRange(view, d);
+    const CaretField cf = SaveCaretField(view, d);
+    const std::string oldText = RangeText(view, range);
+    const std::string newText = AlignText(oldText, d, align);
+    ReplaceChangedLines(view, range.start, oldText, newText);
+    if (range.wholeDocument) RestoreCaretField(view, cf, d);
+    else view.SetSel(range.start, range.start + static_cast<int64_t>(newText.size()));
+}
+
+// ---- Sorting ----
+
+bool DayFirstFor(const std::vector<std::string>& values) {
+    int dayFirst = 0, monthFirst = 0;
+    for (const std::string& value : values) {
+        const int hint = DayOrderHint(TrimField(value));
+        if (hint == 1) ++dayFirst;
+        else if (hint == 2) ++monthFirst;
+    }
+    if (dayFirst != monthFirst) return dayFirst > monthFirst;
+    return ShortDateDayFirst();
+}
+
+int ResolveCompareMode(const std::vector<std::string>& values, bool dayFirst) {
+    bool any = false, allNumbers = true, allDates = true;
+    for (const std::string& raw : values) {
+        const std::string_view value = TrimField(raw);
+        if (value.empty()) continue;
+        any = true;
+        const bool number = ParseNumber(value).has_value();
+        allNumbers = allNumbers && number;
+        allDates = allDates && !number && ParseDate(value, dayFirst).has_value();
+    }
+    if (!any) return kSortText;
+    if (allNumbers) return kSortNumbers;
+    if (allDates) return kSortDates;
+    return kSortText;
+}
+
+std::string SortText(std::string_view text, char d, size_t column, bool descending, int compareAs,
+                     size_t headerRows, std::string_view eol, size_t& rows) {
+    rows = 0;
+    const std::vector<RecordSpan> records = SplitRecords(text, d);
+    if (records.size() < headerRows + 2) return std::string(text);
+    const size_t count = records.size() - headerRows;
+
+    std::vector<std::string> values(count);
+    for (size_t k = 0; k < count; ++k) {
+        const RecordSpan& r = records[headerRows + k];
+        std::vector<std::string> fields = SplitLine(text.substr(r.start, r.end - r.start), d);
+        if (column < fields.size()) values[k] = std::move(fields[column]);
+    }
+    const bool dayFirst = DayFirstFor(values);
+    const int mode = compareAs == kSortAutomatic ? ResolveCompareMode(values, dayFirst) : compareAs;
+
+    std::vector<SortKey> keys(count);
+    for (size_t k = 0; k < count; ++k) {
+        const std::string_view value = TrimField(values[k]);
+        SortKey& key = keys[k];
+        if (value.empty()) continue;
+        if (mode == kSortNumbers) {
+            if (auto number = ParseNumber(value)) {
+                key.kind = 0;
+                key.value = *number;
+                continue;
+            }
+        } else if (mode == kSortDates) {
+            if (auto date = ParseDate(value, dayFirst)) {
+                key.kind = 0;
+                key.value = static_cast<double>(*date);
+                continue;
+            }
+        }
+        key.kind = mode == kSortText ? 0 : 1;
+        key.collation = CollationKey(value);
+    }
+
+    const bool byValue = mode == kSortNumbers || mode == kSortDates;
+    std::vector<size_t> order(count);
+    for (size_t k = 0; k < count; ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const SortKey& x = keys[a];
+        const SortKey& y = keys[b];
+        if (x.kind != y.kind) return x.kind < y.kind;
+        if (x.kind == 2) return false;
+        int c;
+        if (x.kind == 0 && byValue) c = x.value < y.value ? -1 : (x.value > y.value ? 1 : 0);
+        else c = CompareBytes(x.collation, y.collation);
+        return descending ? c > 0 : c < 0;
+    });
+
+    std::string out;
+    out.reserve(text.size() + eol.size() * 2);
+    auto lineBreak = [&](const RecordSpan& r) { return text.substr(r.end, r.next - r.end); };
+    if (headerRows == 1) {
+        const RecordSpan& h = records[0];
+        out += text.substr(h.start, h.end - h.start);
+        out += h.next > h.end ? lineBreak(h) : eol;
+    }
+    const std::string_view lastBreak = lineBreak(records.back());
+    for (size_t k = 0; k < count; ++k) {
+        const RecordSpan& r = records[headerRows + order[k]];
+        out += text.substr(r.start, r.end - r.start);
+        if (k + 1 == count) out += lastBreak;
+        else out += r.next > r.end ? lineBreak(r) : eol;
+    }
+    rows = count;
+    return out;
+}
+
+size_t SortByColumn(EditorView& view, Document* doc, size_t column, bool descending, int compareAs, bool header) {
+    const char d = FormatFor(doc, &view).delimiter;
+    const Range range = RecordRange(view, d);
+    const std::string oldText = RangeText(view, range);
+    const size_t headerRows = header && range.start == 0 ? 1 : 0;
+    size_t rows = 0;
+    const std::string newText = SortText(oldText, d, column, descending, compareAs, headerRows, view.EolText(), rows);
+    if (rows == 0) return 0;
+
+    const int64_t caret = view.Call(SCI_GETCURRENTPOS);
+    const int64_t line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(caret));
+    const int64_t caretColumn = view.Call(SCI_GETCOLUMN, static_cast<uptr_t>(caret));
+    const int64_t firstVisible = view.Call(SCI_GETFIRSTVISIBLELINE);
+    ReplaceChangedLines(view, range.start, oldText, newText);
+    if (range.wholeDocument) {
+        const int64_t target = std::min(line, LineCount(view) - 1);
+        const int64_t pos = view.Call(SCI_FINDCOLUMN, static_cast<uptr_t>(target), caretColumn);
+        view.SetSel(pos, pos);
+        view.Call(SCI_SETFIRSTVISIBLELINE, static_cast<uptr_t>(firstVisible));
+        view.ScrollCaret();
+    } else {
+        view.SetSel(range.start, range.start + static_cast<int64_t>(newText.size()));
+    }
+    return rows;
+}
+
+void SortDialog(Frame* frame, EditorView& view, Document* doc) {
+    const Format& format = FormatFor(doc, &view);
+    const std::vector<std::wstring> names = format.columnNames;
+    if (names.empty()) return;
+    int column = static_cast<int>(std::min(names.size() - 1, view.CsvColumnAtCaret(format.delimiter)));
+    bool header = format.header;
+
+    dialogs::Form form(Tr(L"Sort by Column"), 420);
+    form.AddChoice(Tr(L"Column"), names, &column);
+    form.AddRadio(Tr(L"Order"), {Tr(L"Ascending"), Tr(L"Descending")}, &SortDescending);
+    form.AddChoice(Tr(L"Compare as"), {Tr(L"Automatic"), Tr(L"Text"), Tr(L"Numbers"), Tr(L"Dates")}, &SortCompareAs);
+    form.AddCheck(Tr(L"First row is a header"), &header);
+    form.okCaption = Tr(L"Sort");
+    if (!form.Run(frame ? frame->hwnd : nullptr)) return;
+    if (view.ReadOnly() || !frame || frame->ActiveDoc() != doc) return;
+    column = std::clamp(column, 0, static_cast<int>(names.size()) - 1);
+    SortCompareAs = std::clamp(SortCompareAs, 0, 3);
+    size_t rows;
+    {
+        dialogs::WaitCursor wait;
+        rows = SortByColumn(view, doc, static_cast<size_t>(column), SortDescending == 1, SortCompareAs, header);
+    }
+    if (rows > 0)
+        frame->Notify(::Format(L"Sorted {0} rows by {1}.", FormatNumber(static_cast<int64_t>(rows)),
+                             names[static_cast<size_t>(column)]),
+                      5000);
+}
+
+}  // namespace csv
