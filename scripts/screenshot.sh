@@ -13,6 +13,9 @@
 #   bash scripts/screenshot.sh [light|dark] hash|hashfiles [file.png]
 # takes the SHA-256 box of a small document, or the Hash Files report of two files, one of them
 # missing (tests/helpers/show_hashes.cpp).
+#   bash scripts/screenshot.sh [light|dark] csv|csvsort [file.png]
+# takes a window showing a CSV document with a header row coloured by column, or its Sort by Column
+# dialog (tests/helpers/show_csv.cpp).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -35,6 +38,12 @@ if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ]; then
   bash "$ROOT/scripts/setup.sh"
   start_display_and_wine
   shoot_helper show_hashes "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = hash ] && echo digest || echo files)"
+  exit 0
+fi
+if [ "${MODE,,}" = csv ] || [ "${MODE,,}" = csvsort ]; then
+  bash "$ROOT/scripts/setup.sh"
+  start_display_and_wine
+  shoot_helper show_csv "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = csv ] && echo window || echo sort)"
   exit 0
 fi
 DIALOG=

@@ -109,11 +109,10 @@ void SCI_METHOD CsvLexer::Lex(Sci_PositionU startPos, Sci_Position length, int, 
     styler.StartAt(static_cast<Sci_PositionU>(start));
     styler.StartSegment(static_cast<Sci_PositionU>(start));
     int runStyle = -1;
-    // Styles the bytes [from, to] and writes the run before them when the style changes.
-    auto put = [&](Sci_Position from, Sci_Position to, int style) {
+    // Gives the bytes from `from` on the style, writing the run before them when the style changes.
+    auto put = [&](Sci_Position from, int style) {
         if (style != runStyle && runStyle >= 0) styler.ColourTo(static_cast<Sci_PositionU>(from - 1), runStyle);
         runStyle = style;
-        (void)to;
     };
     Sci_Position last = start - 1;  // the last byte styled
 
@@ -122,13 +121,13 @@ void SCI_METHOD CsvLexer::Lex(Sci_PositionU startPos, Sci_Position length, int, 
         if (c == '\r' || c == '\n') {
             const Sci_Position breakEnd = (c == '\r' && i + 1 < docLength && styler[i + 1] == '\n') ? i + 1 : i;
             if (field == FieldState::InQuotes) {
-                put(i, breakEnd, columnStyle());
+                put(i, columnStyle());
                 const int state = kLineInQuotes |
                                   (static_cast<int>(std::min<size_t>(column, kLineColumnMax)) << kLineColumnShift) |
                                   (headerRow ? kLineHeaderRow : 0);
                 styler.SetLineState(line, state);
             } else {
-                put(i, breakEnd, kStyleLineBreak);
+                put(i, kStyleLineBreak);
                 styler.SetLineState(line, 0);
                 field = FieldState::Start;
                 column = 0;
@@ -155,7 +154,7 @@ void SCI_METHOD CsvLexer::Lex(Sci_PositionU startPos, Sci_Position length, int, 
             case FieldState::InQuotes:
                 if (c == '"') {
                     if (i + 1 < docLength && styler[i + 1] == '"') {
-                        put(i, i + 1, style);
+                        put(i, style);
                         ++i;
                         last = i;
                         continue;
@@ -173,7 +172,7 @@ void SCI_METHOD CsvLexer::Lex(Sci_PositionU startPos, Sci_Position length, int, 
                 }
                 break;
         }
-        put(i, i, style);
+        put(i, style);
         last = i;
     }
     if (runStyle >= 0 && last >= start) styler.ColourTo(static_cast<Sci_PositionU>(last), runStyle);

@@ -102,7 +102,7 @@ TEST_F(CsvSortText, AutomaticResolves) {
 TEST_F(CsvSortText, DayOrderVote) {
     // 13/04 can only be day first: both read day first, 3 April before 13 April.
     EXPECT_EQ(Sort("13/04/2024\n03/04/2024\n", csv::kSortAutomatic, false), "03/04/2024\n13/04/2024\n");
-    // 04/13 can only be month first: 4 March ... no, 3 April (month first) after 13 April? March 4 < April 13.
+    // 04/13 can only be month first: 4 March before 13 April.
     EXPECT_EQ(Sort("04/13/2024\n03/04/2024\n", csv::kSortAutomatic, false), "03/04/2024\n04/13/2024\n");
     // A tie goes to the locale's short date format.
     const std::string tie = "04/03/2024\n03/04/2024\n";
@@ -111,8 +111,11 @@ TEST_F(CsvSortText, DayOrderVote) {
     csv::OverrideLocaleForTests(0, 0);
     EXPECT_EQ(Sort(tie, csv::kSortDates, false), "03/04/2024\n04/03/2024\n");  // March 4, April 3
     // A decimal comma from the locale.
+    const std::string commas = "\"2,5\"\n\"1,250\"\n\"1,5\"\n";
     csv::OverrideLocaleForTests(',', -1);
-    EXPECT_EQ(Sort("\"2,5\"\n\"10,25\"\n\"3,75\"\n", csv::kSortNumbers, false), "\"2,5\"\n\"3,75\"\n\"10,25\"\n");
+    EXPECT_EQ(Sort(commas, csv::kSortNumbers, false), "\"1,250\"\n\"1,5\"\n\"2,5\"\n");
+    csv::OverrideLocaleForTests('.', -1);
+    EXPECT_EQ(Sort(commas, csv::kSortNumbers, false), "\"1,5\"\n\"2,5\"\n\"1,250\"\n");
 }
 
 TEST_F(CsvSortText, HeaderAndLineBreaks) {
@@ -231,11 +234,11 @@ TEST_F(CsvColumnsTest, RecordRanges) {
         int64_t start, end;
     };
     const Case cases[] = {
-        {"nothing selected", 3, 3, 0, 33},
-        {"line 3 selected to the start of line 4", 14, 19, 14, 18},
-        {"starting inside the quoted field's second line", 10, 11, 4, 13},
-        {"a selection inside one line", 15, 16, 14, 18},
-        {"the last line without a break", 28, 30, 25, 33},
+        {"nothing selected", 3, 3, 0, 29},
+        {"line 3 selected to the start of line 4", 12, 17, 12, 16},
+        {"starting inside the quoted field's second line", 9, 10, 4, 11},
+        {"a selection inside one line", 13, 14, 12, 16},
+        {"the last line without a break", 24, 26, 23, 29},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +253,7 @@ TEST_F(CsvColumnsTest, RecordRanges) {
 TEST_F(CsvColumnsTest, AlignASelectionKeepsItSelected) {
     Show("x,y\naaa,b\nc,d\nee,f\nzzzzzz,g\n");
     EditorView& view = View();
-    view.SetSel(4, 18);  // lines 1 to 3, ending at the start of line 4
+    view.SetSel(4, 19);  // lines 1 to 3, ending at the start of line 4
     frame_->RunCommand(cmd::ColumnsAlign);
     EXPECT_EQ(Text(), "x,y\naaa,b\nc  ,d\nee ,f\nzzzzzz,g\n");
     EXPECT_EQ(view.Call(SCI_GETSELECTIONSTART), 4);
@@ -285,10 +288,11 @@ TEST_F(CsvColumnsTest, SortDialogSortsTheChosenColumn) {
         KillTimer(nullptr, id);
         HWND column = GetDlgItem(dialog, 1001);
         wchar_t text[64] = {};
-        GetWindowTextW(column, text, 64);
+        SendMessageW(column, CB_GETLBTEXT, SendMessageW(column, CB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(text));
         seenColumn = text;
         seenOk = testsupport::WindowText(GetDlgItem(dialog, IDOK));
-        CheckRadioButton(dialog, 1101, 1102, 1102);
+        SendMessageW(FindWindowExW(dialog, nullptr, L"Button", L"Ascending"), BM_SETCHECK, BST_UNCHECKED, 0);
+        SendMessageW(FindWindowExW(dialog, nullptr, L"Button", L"Descending"), BM_SETCHECK, BST_CHECKED, 0);
         SendMessageW(dialog, WM_COMMAND, IDOK, 0);
     });
     frame_->RunCommand(cmd::ColumnsSort);
