@@ -356,8 +356,8 @@ TEST_F(CsvColumnsTest, DelimiterCommandsTickAndRestyleEveryView) {
     for (Frame* f : {frame_, second}) {
         EditorView& view = f->panes[f->activePane].view;
         view.Call(SCI_COLOURISE, 0, -1);
-        EXPECT_EQ(view.Call(SCI_GETSTYLEAT, 1), 9) << "the semicolon delimits";
-        EXPECT_EQ(view.Call(SCI_GETSTYLEAT, 3), 2) << "the comma is text";
+        EXPECT_EQ(view.Call(SCI_GETSTYLEAT, 7), 9) << "the semicolon delimits";
+        EXPECT_EQ(view.Call(SCI_GETSTYLEAT, 9), 2) << "the comma is text";
     }
 }
 

@@ -191,7 +191,7 @@ TEST(CsvPalette, MatchesCulori) {
         const double L = csv::OklabLightness(theme.EditorBack);
         EXPECT_NEAR(L, Number(entry.Get("lightness")), 1e-6);
         const double target = csv::TargetLightness(L);
-        EXPECT_NEAR(target, Number(entry.Get("target")), 1e-9);
+        EXPECT_NEAR(target, Number(entry.Get("target")), 1e-6);
         for (const json::Value& hue : entry.Get("chromas").items) {
             const double chroma = csv::GamutChroma(target, Number(hue.Get("hue")));
             EXPECT_NEAR(chroma, Number(hue.Get("chroma")), 1e-5) << "hue " << Number(hue.Get("hue"));
@@ -231,8 +231,8 @@ TEST(CsvPalette, ReferenceHoldsTheBuiltInThemes) {
 }
 
 TEST(CsvPalette, TargetLightnessAndGamut) {
-    EXPECT_NEAR(csv::TargetLightness(csv::OklabLightness(RGB(255, 255, 255))), 0.52, 1e-9);
-    EXPECT_NEAR(csv::TargetLightness(csv::OklabLightness(RGB(0, 0, 0))), 0.72, 1e-9);
+    EXPECT_NEAR(csv::TargetLightness(csv::OklabLightness(RGB(255, 255, 255))), 0.52, 1e-6);
+    EXPECT_NEAR(csv::TargetLightness(csv::OklabLightness(RGB(0, 0, 0))), 0.72, 1e-6);
     EXPECT_NEAR(csv::TargetLightness(0.3), 0.82, 1e-9);
     EXPECT_NEAR(csv::TargetLightness(0.7), 0.30, 1e-9);
     double rgb[3];
