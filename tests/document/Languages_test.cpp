@@ -596,9 +596,22 @@ TEST(MakeLexer, LexillaLexersAndTheMissingOnes) {
         EXPECT_EQ(lexer != nullptr, !missing.count(name)) << name;
         if (lexer) lexer->Release();
     }
-    // The lexers of the program's own are not part of this build yet.
-    EXPECT_EQ(MakeLexer("orvane.log"), nullptr);
-    EXPECT_EQ(MakeLexer("orvane.csv"), nullptr);
+    // The program's own lexers come from their registration; one that is not registered makes none.
+    EXPECT_EQ(MakeLexer("orvane.nosuch"), nullptr);
+    static int made = 0;
+    OwnLexer own;
+    own.make = [] {
+        ++made;
+        return static_cast<Scintilla::ILexer5*>(CreateLexer("null"));
+    };
+    RegisterOwnLexer("orvane.test", own);
+    Scintilla::ILexer5* lexer = MakeLexer("orvane.test");
+    ASSERT_NE(lexer, nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(FindOwnLexer("orvane.test")->make, own.make);
+    lexer->Release();
+    RegisterOwnLexer("orvane.test", OwnLexer{});
+    EXPECT_EQ(MakeLexer("orvane.test"), nullptr) << "a registration without a maker makes none";
     EXPECT_EQ(MakeLexer("null"), nullptr);
     EXPECT_EQ(MakeLexer(""), nullptr);
     EXPECT_EQ(MakeLexer("Cpp"), nullptr);
