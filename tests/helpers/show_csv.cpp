@@ -32,19 +32,9 @@ const char kTable[] =
     "6,Donald Knuth,Milwaukee,US,1938-01-10,1.93,99.5,2021-06-01,green,TeX\r\n"
     "7,Frances Allen,Peru,US,1932-08-04,1.70,95.0,2023-07-12,red,optimisation\r\n";
 
-BOOL CALLBACK FindDialog(HWND window, LPARAM) {
-    wchar_t cls[64] = {};
-    GetClassNameW(window, cls, 64);
-    if (std::wstring(cls) == L"#32770" && IsWindowVisible(window)) {
-        g_window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     if (!g_window) {
-        if (g_sort) EnumThreadWindows(GetCurrentThreadId(), FindDialog, 0);
+        if (g_sort) g_window = testsupport::VisibleDialogOfThisThread();
         else g_window = g_frame->hwnd;
         return;
     }

@@ -23,19 +23,9 @@ HWND g_box = nullptr;
 int g_stage = 0;
 DWORD g_started = 0;
 
-BOOL CALLBACK FindBox(HWND window, LPARAM) {
-    wchar_t cls[64] = {};
-    GetClassNameW(window, cls, 64);
-    if (std::wstring(cls) == L"#32770" && IsWindowVisible(window)) {
-        g_box = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     if (!g_box) {
-        EnumThreadWindows(GetCurrentThreadId(), FindBox, 0);
+        g_box = testsupport::VisibleDialogOfThisThread();
         return;
     }
     if (testsupport::ShowcaseTick(g_box, g_stage, g_readyFile, g_doneFile, g_started))

@@ -31,6 +31,22 @@ inline void PrepareShowcase(bool dark) {
     TheSettings.DetectChanges = false;
 }
 
+// The first visible dialog window of this thread, or null.
+inline HWND VisibleDialogOfThisThread() {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            wchar_t cls[64] = {};
+            GetClassNameW(window, cls, 64);
+            if (std::wstring(cls) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+            *reinterpret_cast<HWND*>(data) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 // One tick of a showcase's 50 ms timer once its window is up: a few ticks for the painting to reach
 // the screen, then the window's screen rectangle written to the ready file. True once the done file
 // has appeared, or a minute after `started`: time to close the window.
