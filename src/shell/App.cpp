@@ -341,7 +341,8 @@ void AddRecentFile(const std::wstring& path) {
 }
 
 void RememberClosedFile(std::vector<std::wstring>& list, const std::wstring& path) {
-    list.erase(std::remove(list.begin(), list.end(), path), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const std::wstring& p) { return EqualsNoCase(p, path); }),
+               list.end());
     list.push_back(path);
     while (list.size() > kClosedFilesMax) list.erase(list.begin());
 }

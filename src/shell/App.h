@@ -88,7 +88,8 @@ extern App TheApp;
 // case), keeps at most the setting Recent/Max entries and tells the shell. Nothing when Max is 0.
 void AddRecentFile(const std::wstring& path);
 
-// Appends a path to the closed-files list, once and at its end, keeping at most 30 paths.
+// Appends a path to the closed-files list, once (compared ignoring case) and at its end, keeping at most 30
+// paths.
 void RememberClosedFile(std::vector<std::wstring>& list, const std::wstring& path);
 constexpr size_t kClosedFilesMax = 30;
 
