@@ -13,7 +13,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 JOBS=${JOBS:-$(nproc)}
 HOST=x86_64-w64-mingw32
 PKGS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth
-      imagemagick x11-utils cmake ninja-build ccache googletest dpkg-dev gettext python3 make perl file bc)
+      imagemagick x11-utils cmake ninja-build ccache googletest dpkg-dev gettext python3 make perl file bc
+      fonts-dejavu-extra)   # a text font without some symbols, for the tests of their stand-ins
 SRCPKGS=(scite lua5.4 openssl libssh2)   # libssh2 is built on that libcrypto
 
 log() { printf '[setup] %s\n' "$*" >&2; }
