@@ -42,6 +42,13 @@ void OpenProjectIn(Frame*, const std::wstring&) {}
 
 }  // namespace
 
+Document* KeptDoc::Get() const {
+    if (!doc_) return nullptr;
+    for (const auto& open : OpenDocuments())
+        if (open.get() == doc_) return open->id == id_ ? doc_ : nullptr;
+    return nullptr;
+}
+
 Document* App::AddDoc(std::unique_ptr<Document> doc) {
     doc->id = nextDocId++;
     Document* raw = doc.get();
@@ -109,7 +116,8 @@ void App::ReleaseDoc(Document* doc) {
             pane.view.Call(SCI_SETDOCPOINTER, 0, 0);
         }
     }
-    if (!doc->snapshotFile.empty() && !doc->modified) DeleteBackup(doc->snapshotFile);
+    if (!doc->snapshotFile.empty() && (!doc->modified || Discarded(doc))) DeleteBackup(doc->snapshotFile);
+    std::erase(discardedDocs, doc->id);
     const bool hadRemote = doc->remote != nullptr;
     auto& docs = OpenDocuments();
     auto it = std::find_if(docs.begin(), docs.end(), [&](const auto& d) { return d.get() == doc; });
@@ -297,6 +305,17 @@ void App::CloseAll() {
 void App::CancelClose() {
     closingAll = false;
     for (Frame* frame : frames) frame->closeApproved = false;
+    ForgetDiscarded();
+}
+
+bool App::Discarded(const Document* doc) const {
+    return doc && std::find(discardedDocs.begin(), discardedDocs.end(), doc->id) != discardedDocs.end();
+}
+
+void App::ForgetDiscarded() {
+    if (discardedDocs.empty()) return;
+    discardedDocs.clear();
+    if (TheSettings.RestoreSession) SaveSession();
 }
 
 void App::ApplyTheme() {

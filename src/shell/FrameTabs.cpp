@@ -145,11 +145,16 @@ void Frame::ActivateDoc(Document* doc) {
 bool Frame::CloseTab(int p, int i, bool ask) {
     if (p < 0 || p > 1 || i < 0 || i >= static_cast<int>(panes[p].tabs.size())) return false;
     Document* d = panes[p].tabs[i].doc;
+    // The questions run message loops in which the document may be closed: it is found again after each.
+    const KeptDoc kept(d);
     if (d->remote && d->viewCount == 1 && !ext::RemoteMayClose(this, d)) return false;
+    if (!(d = kept.Get())) return true;
     if (ask && d->modified && d->viewCount == 1) {
         const int answer = AskSave(d);
         if (answer == IDCANCEL) return false;
-        if (answer == IDYES && !SaveDoc(d)) return false;
+        if (!(d = kept.Get())) return true;
+        if (answer == IDYES && !SaveDoc(d)) return !kept.Get();
+        if (!(d = kept.Get())) return true;
     }
     if (AiState* ai = ext::AiStateOf(this)) {
         const int panesShowing = (TabIndexOf(0, d) >= 0 ? 1 : 0) + (TabIndexOf(1, d) >= 0 ? 1 : 0);
