@@ -109,7 +109,8 @@ public:
 extern App TheApp;
 
 // Puts a path at the front of the recent-files list (once, compared as open documents are: ignoring
-// case), keeps at most the setting Recent/Max entries and tells the shell. Nothing when Max is 0.
+// case), keeps at most the setting Recent/Max entries and tells the shell (on a thread of its own, the
+// latest 30 of a burst of paths). Nothing when Max is 0.
 void AddRecentFile(const std::wstring& path);
 
 // Appends a path to the closed-files list, once (compared ignoring case) and at its end, keeping at most 30

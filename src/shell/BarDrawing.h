@@ -87,6 +87,8 @@ void TrackMouseLeave(HWND window, bool& tracking);
 
 // The window message by which a bar performs a screen reader's default action (wParam: child index).
 constexpr UINT kBarDefaultAction = WM_APP + 0x100;
+// Posted by a bar to itself: its tooltips follow its items now.
+constexpr UINT kBarSyncTips = WM_APP + 0x101;
 
 // The window procedure of a bar class: binds the bar object given as the creation parameter to its
 // window, hands every message to the bar's WndProc and unbinds the bar when the window goes away.

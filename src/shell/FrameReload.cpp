@@ -42,6 +42,11 @@ private:
 // Whether the path names nothing any more, or a folder where the file was.
 bool FileGone(const std::wstring& path) { return !FileExists(path); }
 
+// Whether the document's file was never read or written: it has no disk stamps.
+bool NeverOnDisk(const Document& doc) {
+    return doc.diskTime.dwLowDateTime == 0 && doc.diskTime.dwHighDateTime == 0 && doc.diskSize == 0;
+}
+
 }  // namespace
 
 bool Frame::ReloadDoc(Document* doc, std::optional<Encoding> forced, bool ask) {
@@ -121,7 +126,9 @@ void Frame::CheckDisk(Document* only) {
         if (doc->path.empty() || doc->largeFile || !doc->ChangedOnDisk()) continue;
 
         if (FileGone(doc->path)) {
-            if (doc->goneNoticed) continue;
+            // A document whose file never existed (a new file named on the command line, not yet saved)
+            // was not deleted: it has no disk stamps.
+            if (doc->goneNoticed || NeverOnDisk(*doc)) continue;
             doc->goneNoticed = true;
             TheApp.RefreshDoc(doc);
             ActivateDoc(doc);
@@ -132,7 +139,9 @@ void Frame::CheckDisk(Document* only) {
             if (!TheApp.HasFrame(this)) return;
             if (!(doc = kept.Get())) continue;
             if (chosen == 1) {
-                CloseDoc(doc, false);
+                // Unsaved changes are not thrown away unasked: a modified document closes through the
+                // save question.
+                CloseDoc(doc, doc->modified);
             } else {
                 doc->modified = true;
                 doc->forceModified = true;

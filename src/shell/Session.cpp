@@ -484,6 +484,8 @@ bool LoadSession(App& app) {
     bool restored = false;
     for (int w = 0; w < windows; ++w) {
         const std::wstring section = L"Window" + std::to_wstring(w);
+        // The count is only what the file says: the first missing section ends the list, as for tabs.
+        if (ini.Entries(section).empty()) break;
         const std::wstring owner = ini.GetString(section, kOwner, L"");
         if (!owner.empty() && SessionOwnerLive(owner)) continue;  // a running process shows it
 

@@ -303,6 +303,14 @@ TEST_F(SessionTest, DamagedSessionFilesRestoreWhatTheyCan) {
         {"no windows", "[Session]\r\nWindows=0\r\n", false, {}},
         {"negative count", "[Session]\r\nWindows=-3\r\n", false, {}},
         {"count without sections", "[Session]\r\nWindows=1000\r\n", false, {}},
+        // The count is what the file claims: the sections that exist are read, a gap ends them.
+        {"count far beyond its one section",
+         "[Window0]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=2147483647\r\n",
+         true, {L"a.txt"}},
+        {"a gap ends the windows",
+         "[Window0]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Window2]\r\nPane0.Tab0=" + aPath +
+             "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=3\r\n",
+         true, {L"a.txt"}},
         {"short record",
          "[Window0]\r\nPane0.Tab0=" + aPath + "|x|0\r\n[Session]\r\nWindows=1\r\n", true, {L"Untitled 1"}},
         {"gone file and gone backup",
