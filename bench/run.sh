@@ -38,3 +38,7 @@ printf 'cp FILE COPY         : %.3f s\n' "$cp_s"
 printf 'open into a document : %.3f s  (%.1f x cat)\n' "$open_s" "$(echo "$open_s / $cat_s" | bc -l)"
 printf 'save the document    : %.3f s  (%.1f x cp)\n' "$save_s" "$(echo "$save_s / $cp_s" | bc -l)"
 printf 'peak memory          : %.2f x the file size\n' "$(echo "$peak / $bytes" | bc -l)"
+
+# Opening many files at once: the time per file for 100 and for 1,000 files.
+echo
+bash "$ROOT/bench/open_many_bench.sh"
