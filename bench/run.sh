@@ -45,3 +45,5 @@ echo
 bash "$ROOT/bench/large_bench.sh"
 echo
 bash "$ROOT/bench/hash_bench.sh"
+echo
+bash "$ROOT/bench/open_many_bench.sh"

@@ -122,6 +122,9 @@ public:
     int dpi = 96;
     bool inLayout = false;
     bool checkingDisk = false;
+    // A check of the disk came while a question was open or the window was closing; it runs once that is
+    // over.
+    bool diskCheckWaiting = false;
 
     Frame();
     ~Frame();
@@ -218,6 +221,8 @@ public:
     bool SaveAll();
     // Whether the window may close (asks about modified documents); exiting: the whole program ends.
     bool QueryClose(bool exiting);
+    // Whether another window asks about the document, or keeps it open, when this one closes.
+    bool ShownElsewhere(Document* doc, bool exiting);
     int PaneOfView(HWND view);
     void OnEditorNotify(int pane, SCNotification* notification);
     // Editing help for a character typed into the pane's view (indentation, closing brackets,

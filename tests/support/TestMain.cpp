@@ -1,13 +1,29 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "base/Translate.h"
 #include "shell/Session.h"
 #include "support/TestSupport.h"
+
+namespace {
+
+// Every test leaves the process as it found it, so that the tests of one program can run in one
+// process in any order. A test that leaves a translation loaded fails, and English is put back.
+class LeftoverCheck : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override {
+        if (!TranslationLoaded()) return;
+        ADD_FAILURE() << "The test left a translation loaded; load it in a testsupport::TranslationScope.";
+        LoadTranslations(L"en");
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Tests must never stop on a modal error box of the system.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new LeftoverCheck);
     // Each test program keeps its session file and backups to itself.
     testsupport::TempDir session;
     SetSessionFolderForTests(session.Path());
