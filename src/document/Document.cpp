@@ -48,6 +48,21 @@ uint64_t StampSize(const WIN32_FILE_ATTRIBUTE_DATA& data) {
 
 int NewEolMode() { return std::clamp(TheSettings.NewEol, 0, 2); }
 
+// Without a desktop (or with a display that went away) the hidden editing control cannot be made;
+// every document operation that needs it then fails with this.
+bool NoEditingControl(std::wstring& error) {
+    if (WorkerHost().directFunction) return false;
+    error = Tr(L"No editing control could be created.");
+    return true;
+}
+
+// Errors of replacing a file that another program holds open, or that may be written but not
+// replaced: the file itself can still be written directly.
+bool IsSharingOrAccessError(DWORD code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED ||
+           code == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
 }  // namespace
 
 std::vector<std::unique_ptr<Document>>& OpenDocuments() {
@@ -175,16 +190,17 @@ std::unique_ptr<Document> Document::Open(const std::wstring& pathIn, const OpenO
         stamp(*doc);
         return doc;
     }
+    if (NoEditingControl(error)) return nullptr;
     std::string bytes;
     DWORD code = 0;
     if (!ReadWholeFile(full, bytes, &code)) {
         error = ErrorText(code);
         return nullptr;
     }
-    // The first line, for choosing the language by its content.
-    std::string firstLine = bytes.substr(0, std::min<size_t>(bytes.find('\n'), 512));
     DecodedFile decoded;
     if (!DecodeFile(std::move(bytes), options.encoding, DefaultEncoding(), decoded, error)) return nullptr;
+    // The decoded first line, for choosing the language by its content.
+    std::string_view firstLine = std::string_view(decoded.text).substr(0, std::min<size_t>(decoded.text.find('\n'), 512));
     doc->encoding = decoded.encoding;
     doc->binary = decoded.binary;
     if (decoded.invalidPos != -1) {
@@ -213,6 +229,7 @@ std::unique_ptr<Document> Document::Open(const std::wstring& pathIn, const OpenO
 
 bool Document::Reload(std::optional<Encoding> forced, std::wstring& error) {
     if (path.empty() || largeFile) return false;
+    if (NoEditingControl(error)) return false;
     std::string bytes;
     DWORD code = 0;
     if (!ReadWholeFile(path, bytes, &code)) {
@@ -257,7 +274,7 @@ std::string Document::Utf8Text() const {
     EditorView& v = lease.View();
     size_t length = static_cast<size_t>(v.Call(SCI_GETLENGTH));
     const char* text = reinterpret_cast<const char*>(v.Call(SCI_GETCHARACTERPOINTER));
-    return std::string(text, length);
+    return text ? std::string(text, length) : std::string();
 }
 
 void Document::SetTextNoUndo(std::string_view utf8) {
@@ -275,6 +292,9 @@ void Document::SetTextNoUndo(std::string_view utf8) {
 }
 
 bool Document::EncodedText(std::string& bytes) const {
+    bytes.clear();
+    std::wstring unused;
+    if (NoEditingControl(unused)) return false;
     HostLease lease(*this);
     EditorView& v = lease.View();
     size_t length = static_cast<size_t>(v.Call(SCI_GETLENGTH));
@@ -287,14 +307,17 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
         error = Tr(L"Files in large-file mode are read-only.");
         return false;
     }
+    if (NoEditingControl(error)) return false;
     std::string bytes;
     if (!EncodedText(bytes)) {
         error = Format(L"The text could not be converted to {0}.", EncodingName(encoding));
         return false;
     }
+    // Writing the target in place shares it with other writers: a file that a running program keeps
+    // open for writing (a log, say) can still be saved.
     auto directWrite = [&]() -> bool {
-        HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             error = ErrorText(GetLastError());
             return false;
@@ -355,10 +378,21 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
                                 L"\n\n" + ErrorText(moveError);
                         return false;
                     }
+                } else if (IsSharingOrAccessError(replaceError)) {
+                    // Another program holds the target open without letting it be replaced, or the
+                    // folder lets it be written but not replaced: write it in place. The complete
+                    // temporary file stays until that has worked, so a write that fails half-way
+                    // loses nothing.
+                    if (!directWrite()) {
+                        error = Format(L"The file couldn't be replaced, so the text was saved as {0}.", FileName(temp)) +
+                                L"\n\n" + error;
+                        return false;
+                    }
+                    DeleteFileW(temp.c_str());
+                    saved = true;
                 } else {
-                    // The target could not be replaced (read-only, locked by another program, no
-                    // right to delete it): it is still whole, so report that rather than
-                    // overwriting it in place, where a failure half-way would destroy it.
+                    // The target could not be replaced for another reason: it is still whole, so
+                    // report that rather than overwriting it in place.
                     DeleteFileW(temp.c_str());
                     error = ErrorText(replaceError);
                     return false;

@@ -131,6 +131,31 @@ TEST_F(DocumentTest, InvalidBytesUnderAForcedEncodingAreMarked) {
     EXPECT_EQ(doc->invalidPos, -1);
 }
 
+TEST_F(DocumentTest, LanguageByTheDecodedFirstLine) {
+    struct Case {
+        const wchar_t* name;
+        std::string text;
+        Encoding encoding;
+        const char* language;
+    } cases[] = {
+        {L"script", "#!/usr/bin/env python3\nprint(1)\n", {1200, true}, "python"},
+        {L"runme", "#!/bin/bash\necho hi\n", {1201, true}, "bash"},
+        {L"data", "<?xml version=\"1.0\"?>\n<a/>\n", {1200, true}, "xml"},
+        {L"plain", "#!/usr/bin/env python3\n", {65001, true}, "python"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes;
+        ASSERT_TRUE(EncodeText(c.text, c.encoding, bytes));
+        std::wstring path = dir / c.name;
+        ASSERT_TRUE(WriteWholeFile(path, bytes));
+        auto doc = OpenFile(path);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->encoding, c.encoding) << c.language;
+        ASSERT_TRUE(doc->language);
+        EXPECT_EQ(doc->language, Languages::Find(c.language)) << c.language;
+    }
+}
+
 TEST_F(DocumentTest, BinaryFilesGetNormalTextUnlessForced) {
     std::wstring path = dir / L"data.cpp";
     ASSERT_TRUE(WriteWholeFile(path, std::string("ab\0cd\0ef", 8)));
@@ -308,6 +333,11 @@ TEST_F(DocumentTest, FailedSavesLeaveTheTargetWhole) {
             EXPECT_FALSE(doc->Save(path, error));
             CloseHandle(lock);
             EXPECT_EQ(ReadBytes(path), original);
+            if (c.safeSave) {
+                // Neither replaced nor written in place: the text waits in the temporary file, named.
+                EXPECT_EQ(ReadBytes(path + L".orvane-tmp"), "changed");
+                EXPECT_NE(error.find(FileName(path) + L".orvane-tmp"), std::wstring::npos) << ToUtf8(error);
+            }
         }
         // A save that fails half-way.
         {
@@ -331,6 +361,53 @@ TEST_F(DocumentTest, FailedSavesLeaveTheTargetWhole) {
     std::wstring error;
     EXPECT_FALSE(doc->Save(dir / L"no\\such\\folder\\x.txt", error));
     EXPECT_FALSE(error.empty());
+}
+
+namespace {
+int g_writes = 0;
+// Lets the first file of a save be written whole and fails every write after it.
+size_t FailAfterFirstFile(uint64_t written, size_t piece) {
+    if (written == 0) ++g_writes;
+    return g_writes == 1 ? piece : 0;
+}
+}  // namespace
+
+TEST_F(DocumentTest, SafeSaveWritesInPlaceWhenAnotherProgramHoldsTheFile) {
+    TheSettings.SafeSave = true;
+    // Programs that keep a file open with read and write sharing but without delete sharing, as a
+    // program writing its log does: the file cannot be replaced, but it can be written.
+    struct Holder {
+        const char* name;
+        DWORD access;
+    } holders[] = {{"reader", GENERIC_READ}, {"writer", GENERIC_WRITE}};
+    for (const auto& h : holders) {
+        SCOPED_TRACE(h.name);
+        std::wstring path = dir / ToWide(std::string(h.name) + ".log");
+        ASSERT_TRUE(WriteWholeFile(path, "old line\n"));
+        auto doc = OpenFile(path);
+        Edit(*doc, "new line\n");
+        HANDLE held = CreateFileW(path.c_str(), h.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        std::wstring error;
+        EXPECT_TRUE(doc->Save(path, error)) << ToUtf8(error);
+        EXPECT_EQ(ReadBytes(path), "new line\n");
+        EXPECT_FALSE(FileExists(path + L".orvane-tmp"));
+        // A failed write in place keeps the complete temporary file and names it.
+        Edit(*doc, "third version\n");
+        g_writes = 0;
+        SetSaveWriteLimiterForTests(FailAfterFirstFile);
+        error.clear();
+        EXPECT_FALSE(doc->Save(path, error));
+        SetSaveWriteLimiterForTests(nullptr);
+        CloseHandle(held);
+        EXPECT_NE(error.find(FileName(path) + L".orvane-tmp"), std::wstring::npos) << ToUtf8(error);
+        EXPECT_EQ(ReadBytes(path + L".orvane-tmp"), "third version\n");
+        // After a successful save in place nothing is left beside the file.
+        ASSERT_TRUE(doc->Save(path, error)) << ToUtf8(error);
+        EXPECT_EQ(ReadBytes(path), "third version\n");
+        EXPECT_FALSE(FileExists(path + L".orvane-tmp"));
+    }
 }
 
 TEST_F(DocumentTest, ReloadAndDiskStamps) {
