@@ -247,6 +247,62 @@ TEST_F(DocumentTest, SaveInCodePagesRoundTrips) {
     }
 }
 
+// Files larger than the pieces they are read and written in come back byte for byte, in every way of
+// reading them: UTF-8 as it is, UTF-16 converted, and a code page whose first byte that is not UTF-8
+// comes only after the first piece, so that the reading starts over.
+TEST_F(DocumentTest, BigFilesOpenAndSaveByteForByte) {
+    std::string lines;
+    while (lines.size() < 3u * 1024 * 1024) lines += "caf\xC3\xA9 \xE2\x82\xAC z\xC3\xBCrich \xE6\x97\xA5\xF0\x9F\x98\x80 0123456789\r\n";
+    std::string latin(3u * 1024 * 1024, 'a');
+    for (size_t i = 80; i < latin.size(); i += 81) latin[i] = '\n';
+    latin += "caf\xE9 cr\xE8me \x80\n";
+    struct Case {
+        const char* name;
+        std::string text;  // UTF-8
+        Encoding encoding;
+        bool styled;
+    } cases[] = {
+        {"utf-8", lines, {65001, false}, true},
+        {"utf-8 mark", lines, {65001, true}, false},
+        {"utf-16 le mark", lines, {1200, true}, true},
+        {"utf-16 be", lines, {1201, false}, true},
+        {"1252", "", {1252, false}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TheSettings.LargeFileMB = c.styled ? 200 : 1;
+        std::string bytes = c.text;
+        if (c.encoding.codePage == 1252) bytes = latin;
+        else ASSERT_TRUE(EncodeText(c.text, c.encoding, bytes));
+        std::wstring path = dir / L"big.txt", copy = dir / L"big-saved.txt";
+        ASSERT_TRUE(WriteWholeFile(path, bytes));
+        OpenOptions options;
+        if (c.encoding == Encoding{1201, false}) options.encoding = c.encoding;
+        auto doc = OpenFile(path, options);
+        ASSERT_TRUE(doc);
+        // Bytes that are not UTF-8 are read in the ANSI code page.
+        EXPECT_EQ(doc->encoding, c.encoding.codePage == 1252 ? NotUtf8Encoding() : c.encoding);
+        DecodedFile want;
+        std::wstring error;
+        ASSERT_TRUE(DecodeFile(std::string(bytes), options.encoding, {}, want, error));
+        EXPECT_TRUE(doc->Utf8Text() == want.text);
+        EXPECT_EQ(doc->eolMode, want.eol);
+        EXPECT_EQ(doc->noStyling, !c.styled);
+        {
+            // Above the highlighting limit the editing control keeps no style bytes at all.
+            HostLease lease(*doc);
+            EXPECT_EQ((lease.View().Call(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_STYLES_NONE) != 0, !c.styled);
+        }
+        ASSERT_TRUE(doc->Save(copy, error)) << ToUtf8(error);
+        EXPECT_TRUE(ReadBytes(copy) == bytes);
+        // A copy leaves the document as it is.
+        std::wstring other = dir / L"big-copy.txt";
+        ASSERT_TRUE(doc->WriteCopy(other, error)) << ToUtf8(error);
+        EXPECT_TRUE(ReadBytes(other) == bytes);
+        EXPECT_EQ(doc->path, FullPath(copy));
+    }
+}
+
 TEST_F(DocumentTest, SaveUnconvertibleTextFailsAndKeepsTarget) {
     std::wstring path = dir / L"a.txt";
     ASSERT_TRUE(WriteWholeFile(path, "old"));
@@ -262,6 +318,8 @@ TEST_F(DocumentTest, SaveUnconvertibleTextFailsAndKeepsTarget) {
         EXPECT_NE(error.find(L"could not be converted"), std::wstring::npos);
         EXPECT_EQ(ReadBytes(path), "old");  // nothing written, not even an empty or truncated copy
         EXPECT_FALSE(doc->Save(dir / L"copy.txt", error));
+        EXPECT_FALSE(FileExists(dir / L"copy.txt"));
+        EXPECT_FALSE(doc->WriteCopy(dir / L"copy.txt", error));
         EXPECT_FALSE(FileExists(dir / L"copy.txt"));
     }
 }
