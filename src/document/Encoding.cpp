@@ -840,8 +840,12 @@ bool PieceDecoder::SkipMark(std::string_view in, bool last, size_t& start) {
 
 size_t PieceDecoder::Measure(std::string_view in, bool last) {
     if (kind_ != Kind::Table && kind_ != Kind::Utf16) {
-        scratch_.clear();
-        return Decode(in, last, scratch_);
+        if (scratchRoom_ < MaxOutput(in.size())) {
+            scratchRoom_ = MaxOutput(in.size());
+            scratch_.reset(new char[scratchRoom_]);  // left unfilled: only what is decoded is touched
+        }
+        size_t written = 0;
+        return DecodeTo(in, last, scratch_.get(), written);
     }
     size_t start = 0;
     if (!SkipMark(in, last, start)) return 0;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -161,7 +162,8 @@ private:
     uint64_t lineStart_ = 0;  // single-byte code pages: where the current line began in the text
     std::wstring wide_;       // system conversions: the UTF-16 of a piece, and the way back
     std::string back_;
-    std::string scratch_;     // what Measure decodes to learn the length
+    std::unique_ptr<char[]> scratch_;  // what Measure decodes to learn the length
+    size_t scratchRoom_ = 0;
 };
 
 // Encodes UTF-8 text in pieces of about `pieceBytes` (never cutting a character; for code pages the

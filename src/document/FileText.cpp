@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -134,13 +135,23 @@ public:
         bool last = false;
         if (!reader_.Rewind(code) || !reader_.Next(0, view, last, code)) return Fail(code);
         for (;;) {
-            text_.clear();
-            const size_t used = take ? decoder.Decode(view, last, text_) : decoder.Measure(view, last);
+            size_t used = 0, written = 0;
+            if (take) {
+                // Room for the most a view can decode to, made once and never filled beforehand: only
+                // what the text needs is ever touched.
+                if (room_ < PieceDecoder::MaxOutput(view.size())) {
+                    room_ = PieceDecoder::MaxOutput(view.size());
+                    text_.reset(new char[room_]);
+                }
+                used = decoder.DecodeTo(view, last, text_.get(), written);
+            } else {
+                used = decoder.Measure(view, last);
+            }
             if (!decoder.Ok()) {
                 error_ = Format(L"The file could not be decoded as {0}.", EncodingName(encoding));
                 return false;
             }
-            if (!text_.empty() && !take(std::string_view(text_))) return false;
+            if (written > 0 && !take(std::string_view(text_.get(), written))) return false;
             if (last) return true;
             if (!reader_.Next(view.size() - used, view, last, code)) return Fail(code);
         }
@@ -156,7 +167,8 @@ private:
     uint64_t size_;
     TextSink& sink_;
     std::wstring& error_;
-    std::string text_;  // one decoded piece, reused
+    std::unique_ptr<char[]> text_;  // one decoded piece, reused
+    size_t room_ = 0;
 };
 
 }  // namespace
