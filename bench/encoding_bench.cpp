@@ -28,6 +28,28 @@ double Now() {
     return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// Lines of about 70 columns of the words `word` appends, cut after the last whole line within `bytes`
+// so that no character is cut.
+template <class Word>
+std::string MakeLines(size_t bytes, Word word) {
+    std::string s;
+    s.reserve(bytes + 80);
+    size_t column = 0;
+    while (s.size() < bytes) {
+        const size_t before = s.size();
+        word(s);
+        column += s.size() - before + 1;
+        if (column > 70) {
+            s += '\n';
+            column = 0;
+        } else {
+            s += ' ';
+        }
+    }
+    s.resize(s.rfind('\n', bytes) + 1);
+    return s;
+}
+
 // Mostly ASCII prose with some accented letters, symbols, CJK and an emoji now and then; LF line ends.
 std::string MakeText(size_t bytes, bool singleByteOnly) {
     static const char* words[] = {"the", "file", "editor", "opens", "large", "text", "and", "reads", "every",
@@ -37,23 +59,10 @@ std::string MakeText(size_t bytes, bool singleByteOnly) {
     static const char* single[] = {"caf\xC3\xA9", "na\xC3\xAFve", "\xE2\x82\xAC" "5", "\xC3\xBC" "ber",
                                    "\xC2\xB5s", "\xE2\x80\x94", "gr\xC3\xBC\xC3\x9F"};
     std::mt19937 rng(42);
-    std::string s;
-    s.reserve(bytes + 64);
-    size_t lineLength = 0;
-    while (s.size() < bytes) {
+    return MakeLines(bytes, [&](std::string& s) {
         if (rng() % 20 == 0) s += singleByteOnly ? single[rng() % std::size(single)] : wide[rng() % std::size(wide)];
         else s += words[rng() % std::size(words)];
-        lineLength += 6;
-        if (lineLength > 70) {
-            s += '\n';
-            lineLength = 0;
-        } else {
-            s += ' ';
-        }
-    }
-    // End on a whole line so that no character is cut.
-    s.resize(s.rfind('\n', bytes) + 1);
-    return s;
+    });
 }
 
 bool Write(const std::wstring& path, const std::string& bytes) {
@@ -99,28 +108,16 @@ int MakeSingleByte(const std::wstring& path, unsigned codePage, size_t mib) {
     std::mt19937 rng(codePage);
     const char ascii[] = "etaoinshrdlucmfwypvbgkjqxz";
     const bool native = script >= 20;
-    std::string s;
-    const size_t size = mib << 20;
-    s.reserve(size + 80);
-    size_t column = 0;
-    while (s.size() < size) {
+    const std::string text = MakeLines(mib << 20, [&](std::string& s) {
         const size_t length = 2 + rng() % 8;
         const bool accented = !native && !letters.empty() && rng() % 5 == 0;
         for (size_t i = 0; i < length; ++i) {
             if ((native || (accented && i == length / 2)) && !letters.empty()) s += letters[rng() % letters.size()];
             else s += ascii[rng() % 26];
         }
-        column += length + 1;
         if (rng() % 12 == 0) s += rng() % 2 ? "," : ".";
-        if (column > 70) {
-            s += '\n';
-            column = 0;
-        } else {
-            s += ' ';
-        }
-    }
-    s.resize(s.rfind('\n', size) + 1);
-    return Write(path, s) ? 0 : 1;
+    });
+    return Write(path, text) ? 0 : 1;
 }
 
 // Discards the text: what opening a file costs without the editing control.

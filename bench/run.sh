@@ -124,3 +124,10 @@ cat <<EOF
  saved: Orvane's saved file is byte-identical to the input. floor: a native program reading the file
  into fresh memory and writing it to a new file.)
 EOF
+
+# The other benchmarks of the tree, where it has them.
+for other in diff_bench.sh large_bench.sh; do
+  [ -f "$ROOT/bench/$other" ] || continue
+  echo
+  bash "$ROOT/bench/$other"
+done
