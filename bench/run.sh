@@ -54,23 +54,18 @@ write("utf-16le.txt", "utf-16-le", unicode_words, b"\xff\xfe")
 write("cp1252.txt", "cp1252", western)
 PY
 
-# best_of N CMD...: runs the command N times; prints the fastest wall time and the largest peak
-# resident memory (KiB) of the runs, and leaves the output of the fastest run in $work/best.out.
-best_of() {
-  local n=$1 best= peak=0 s e t rss; shift
-  for _ in $(seq "$n"); do
-    s=$(date +%s.%N)
-    /usr/bin/time -o "$work/rss" -f %M "$@" </dev/null >"$work/run.out" 2>"$work/run.err" || {
-      cat "$work/run.err" >&2; return 1; }
-    e=$(date +%s.%N)
-    t=$(echo "$e - $s" | bc -l)
-    rss=$(tail -1 "$work/rss")
-    [ "$rss" -gt "$peak" ] && peak=$rss
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; cp "$work/run.out" "$work/best.out"; fi
-  done
-  echo "$best $peak"
+# timed CMD...: runs the command once; prints its wall time and peak resident memory (KiB), and leaves
+# its output in $work/run.out.
+timed() {
+  local s e
+  s=$(date +%s.%N)
+  /usr/bin/time -o "$work/rss" -f %M "$@" </dev/null >"$work/run.out" 2>"$work/run.err" || {
+    cat "$work/run.err" >&2; return 1; }
+  e=$(date +%s.%N)
+  echo "$(echo "$e - $s" | bc -l) $(tail -1 "$work/rss")"
 }
-field() { awk -v k="$1" '$1 == k { print $2 }' "$work/best.out" | tr -d '\r'; }
+field() { awk -v k="$1" '$1 == k { print $2 }' "$work/run.out" | tr -d '\r'; }
+less() { [ -z "$2" ] || [ "$(echo "$1 < $2" | bc -l)" = 1 ]; }
 
 printf '%-10s %5s | %7s %7s %7s | %7s %7s %8s | %6s %6s %6s | %5s %6s %6s\n' file MiB open save total \
   vim ratio holds peak vimpeak limit styled saved floor
@@ -78,28 +73,27 @@ for spec in "utf-8.txt|" "utf-16le.txt|++enc=utf-16le " "cp1252.txt|++enc=cp1252
   name=${spec%%|*}; enc=${spec#*|}
   file="$work/$name"
   bytes=$(stat -c %s "$file")
-  # Orvane: the fastest of the runs by its own clock (open and save, without starting Wine).
-  best_open= best_save= opeak=0
+  # The programs take turns, so that the load of the machine falls on each alike; the fastest run of
+  # each counts, and the largest peak. Orvane by its own clock (open and save, without starting Wine).
+  best_open= best_save= vim_s= floor= opeak=0 vpeak=0 same=yes
   for _ in $(seq "$runs"); do
     rm -f "$work/saved.txt"
-    /usr/bin/time -o "$work/rss" -f %M wine "$BUILD/bench/DocumentBench.exe" "$(winepath -w "$file")" \
-      "$(winepath -w "$work/saved.txt")" </dev/null >"$work/best.out" 2>"$work/run.err" || {
-      cat "$work/run.err" >&2; exit 1; }
-    o=$(field open_seconds); s=$(field save_seconds); rss=$(tail -1 "$work/rss")
+    read -r _ rss < <(timed wine "$BUILD/bench/DocumentBench.exe" "$(winepath -w "$file")" "$(winepath -w "$work/saved.txt")")
     [ "$rss" -gt "$opeak" ] && opeak=$rss
-    if [ -z "$best_open" ] || [ "$(echo "$o + $s < $best_open + $best_save" | bc -l)" = 1 ]; then
-      best_open=$o; best_save=$s; styled=$(field styled)
+    o=$(field open_seconds); s=$(field save_seconds)
+    if less "$o + $s" "${best_open:+$best_open + $best_save}"; then best_open=$o; best_save=$s; styled=$(field styled); fi
+    cmp -s "$file" "$work/saved.txt" || same=NO
+    if [ -z "$enc" ]; then
+      read -r t rss < <(timed vim -n -u NONE -N -es -c "w! $work/vim-out" -c 'q!' "$file")
+    else
+      read -r t rss < <(timed vim -n -u NONE -N -es -c "e $enc$file" -c "w! $work/vim-out" -c 'q!')
     fi
+    [ "$rss" -gt "$vpeak" ] && vpeak=$rss
+    less "$t" "$vim_s" && vim_s=$t
+    timed "$work/floor" "$file" "$work/floor-out" >/dev/null
+    t=$(awk '{ print $2 + $4 }' "$work/run.out")
+    less "$t" "$floor" && floor=$t
   done
-  cmp -s "$file" "$work/saved.txt" && same=yes || same=NO
-  # vim: open and save in one run, as a user would with the encoding given.
-  if [ -z "$enc" ]; then
-    read -r vim_s vpeak < <(best_of "$runs" vim -n -u NONE -N -es -c "w! $work/vim-out" -c 'q!' "$file")
-  else
-    read -r vim_s vpeak < <(best_of "$runs" vim -n -u NONE -N -es -c "e $enc$file" -c "w! $work/vim-out" -c 'q!')
-  fi
-  read -r _ _ < <(best_of "$runs" "$work/floor" "$file" "$work/floor-out")
-  floor=$(awk '{ print $2 + $4 }' "$work/best.out")
   total=$(echo "$best_open + $best_save" | bc -l)
   ratio=$(echo "$total / $vim_s" | bc -l)
   mib=$(echo "$bytes / 1048576" | bc -l)
@@ -115,14 +109,15 @@ for spec in "utf-8.txt|" "utf-16le.txt|++enc=utf-16le " "cp1252.txt|++enc=cp1252
     "$styled" "$same" "$floor"
 done
 cat <<EOF
-(Seconds, the fastest of $runs runs each. open, save, total: Orvane's DocumentBench by its own clock,
- under Wine, with the default settings. vim: 'vim -n -u NONE -N -es' opening the file (with the
- encoding given) and writing it to a new file, wall time. ratio: total / vim; holds: yes when the ratio is at most
- 1.0 and the peak at most the limit, else what fails (time, mem). peak, vimpeak: the largest resident memory of the runs (GNU time) as a
- multiple of the file size, Wine's own share (about 40 MiB) included; limit: 1.3 times the file plus
- 64 MiB. styled: whether the document keeps style bytes (texts up to LargeFileMB = 200 MiB do).
- saved: Orvane's saved file is byte-identical to the input. floor: a native program reading the file
- into fresh memory and writing it to a new file.)
+(Seconds, the fastest of $runs runs each; the programs take turns. open, save, total: Orvane's
+ DocumentBench by its own clock, under Wine, with the default settings. vim: 'vim -n -u NONE -N -es'
+ opening the file (with the encoding given) and writing it to a new file, wall time. ratio: total /
+ vim. holds: yes when the ratio is at most 1.0 and the peak at most the limit, else what fails (time,
+ mem). peak, vimpeak: the largest resident memory of the runs (GNU time) as a multiple of the file
+ size, Wine's own share (about 40 MiB) included; limit: 1.3 times the file plus 64 MiB. styled:
+ whether the document keeps style bytes (texts up to LargeFileMB = 200 MiB do). saved: Orvane's saved
+ files are byte-identical to the input. floor: a native program reading the file into fresh memory
+ and writing it to a new file.)
 EOF
 
 # The other benchmarks of the tree, where it has them.
