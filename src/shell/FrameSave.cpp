@@ -67,21 +67,7 @@ void SetSaveQuestionForTests(SaveQuestion question) {
 }
 
 bool TextLosesCharacters(std::string_view utf8, Encoding encoding, size_t piece) {
-    if (IsUtfCodePage(encoding.codePage)) return false;
-    if (piece < 4) piece = 4;
-    size_t pos = 0;
-    std::string out;
-    while (pos < utf8.size()) {
-        size_t end = std::min(utf8.size(), pos + piece);
-        // Never cut a character: step back over continuation bytes.
-        while (end < utf8.size() && end > pos && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
-        if (end == pos) end = std::min(utf8.size(), pos + piece);
-        bool lossy = false;
-        if (!EncodeText(utf8.substr(pos, end - pos), encoding, out, &lossy)) return true;
-        if (lossy) return true;
-        pos = end;
-    }
-    return false;
+    return LosesCharacters(utf8, encoding, piece);
 }
 
 int Frame::AskSave(Document* doc) { return savedlg::AskSave(this, doc); }
@@ -182,7 +168,7 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
 
     if (!IsUtfCodePage(doc->encoding.codePage) && !doc->binary) {
         // Every text is checked, in pieces that stop at the first lost character.
-        if (TextLosesCharacters(doc->Utf8Text(), doc->encoding)) {
+        if (doc->LosesCharacters()) {
             const int answer =
                 savedlg::Ask(hwnd, Format(L"Some characters cannot be saved in {0}.", EncodingName(doc->encoding)),
                              Tr(L"They would be replaced with '?'. Save the file as UTF-8 instead?"),
@@ -202,16 +188,10 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     }
 
     if (copy) {
-        std::string bytes;
-        DWORD code = 0;
-        if (!doc->EncodedText(bytes)) {
-            code = ERROR_NO_UNICODE_TRANSLATION;
-        } else {
-            // A copy goes straight to its file: no temporary file, no backup.
-            WriteWholeFile(target, bytes, &code);
-        }
-        if (code != 0) {
-            savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)), ErrorText(code));
+        // A copy goes straight to its file: no temporary file, no backup.
+        std::wstring error;
+        if (!doc->WriteCopy(target, error)) {
+            savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)), error);
             return false;
         }
         Notify(Format(L"Saved a copy as {0}", target), 5000);
