@@ -2,9 +2,11 @@
 // megabyte (fixtures slightly above the lowered limit, checked with `file` and iconv when they were made),
 // the first window of the file, reopening in place with and without a new encoding, and a failed reopen.
 #include "large/LargeTestSupport.h"
+#include "shell/Commands.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -138,6 +140,35 @@ TEST_F(LargeFileTest, ReopenKeepsTheViewAndStoresANewEncoding) {
         EXPECT_EQ(lf.EntryLine(lf.FirstVisibleEntry(*s.view)), 30001u);
         EXPECT_EQ(largetest::MarginText(*s.view, static_cast<int64_t>(lf.FirstVisibleEntry(*s.view))), "30001");
     }
+}
+
+// Every place that shows the document: windows in the order of the window list, each pane that shows
+// it. A window shows a large file in one of its panes only: cloning it to the other pane is refused.
+TEST_F(LargeFileTest, ViewsOfListsEveryPaneThatShowsTheDocument) {
+    Shown s = WriteAndShowLarge(L"panes.txt", testsupport::NumberedLines("line ", 0, 100000));
+    ASSERT_NE(s.lf, nullptr);
+    s.frame->MoveToOtherView(true);
+    EXPECT_NE(s.frame->panes[1].view.doc, s.doc);
+    s.frame->RunCommand(cmd::FileNew);
+    s.frame->ActivateDoc(s.doc);
+    s.frame->MoveToOtherView(false);  // away from the new document, which stays in pane 0
+    ASSERT_TRUE(s.frame->split);
+    ASSERT_EQ(s.frame->panes[1].view.doc, s.doc);
+    ASSERT_NE(s.frame->panes[0].view.doc, s.doc);
+    Frame* second = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(second, nullptr);
+    second->ShowDoc(s.doc, true, -1, false);
+    testsupport::Pump();
+
+    const std::vector<LargeFile::View> places = LargeFile::ViewsOf(s.doc);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0].frame, s.frame);
+    EXPECT_EQ(places[0].pane, 1);
+    EXPECT_EQ(places[0].view, &s.frame->panes[1].view);
+    EXPECT_EQ(places[1].frame, second);
+    EXPECT_EQ(places[1].pane, 0);
+    EXPECT_EQ(places[1].view, &second->panes[0].view);
+    EXPECT_TRUE(LargeFile::ViewsOf(nullptr).empty());
 }
 
 // The file is gone: reopening fails with the system's reason and keeps the open file, its format and
