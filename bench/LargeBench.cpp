@@ -27,8 +27,13 @@
 #include <map>
 #include <string>
 
+#include "base/Settings.h"
 #include "base/Text.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
 #include "large/LargeFile.h"
+
+extern "C" int Scintilla_RegisterClasses(void* hInstance);
 
 namespace {
 
@@ -104,12 +109,70 @@ int CountRow(const Args& args) {
     return 0;
 }
 
+// ---- Row 2: opening and paging ----
+// The time from asking for the document to its first window of lines, as File > Open does it; then the
+// window paged from the start to the end of the file in Fill steps (each around the last entry of the
+// window before), with the count running beside it, and the peak memory after that.
+
+int PageRow(const Args& args) {
+    Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
+    ResetSettings();
+    TheSettings.LargeModeMB = 1;  // large-file mode for any file above 1 MiB
+    if (!WorkerHost().directFunction) {
+        fprintf(stderr, "no editing control\n");
+        return 1;
+    }
+    std::unique_ptr<Document> doc;
+    std::wstring error;
+    const double open = Best(
+        args.Number(L"--repeat", 3), [&] { doc.reset(); },
+        [&] { doc = Document::Open(args.file, {}, error); });
+    if (!doc || !doc->largeFile) {
+        fprintf(stderr, "cannot open %ls in large-file mode: %ls\n", args.file.c_str(), error.c_str());
+        return 1;
+    }
+    LargeFile& lf = *doc->largeFile;
+    Print("open_seconds", open);
+    Print("first_window_lines", static_cast<uint64_t>(lf.entries.size()));
+    if (const uint64_t limit = args.Number(L"--limit", 0); limit && limit < lf.size) {
+        lf.StopCounting();
+        lf.size = limit;
+        lf.StartCounting(0);
+    }
+
+    HostLease lease(*doc);
+    EditorView& view = lease.View();
+    uint64_t steps = 0;
+    uint64_t largestText = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const LargeFile::Entry& last = lf.entries.back();
+        if (last.offset + last.length >= lf.size) break;
+        const uint64_t before = lf.entries.front().offset;
+        lf.Fill(view, last.offset, false, LargeFile::kSideLines, LargeFile::kSideLines);
+        largestText = std::max(largestText, static_cast<uint64_t>(view.Call(SCI_GETLENGTH)));
+        ++steps;
+        if (lf.entries.front().offset <= before) {
+            fprintf(stderr, "paging stopped moving at offset %llu\n", static_cast<unsigned long long>(before));
+            return 1;
+        }
+    }
+    const double paging = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Print("page_seconds", paging);
+    Print("page_steps", steps);
+    Print("largest_window_bytes", largestText);
+    Print("bytes", lf.size);
+    PrintPeakMemory();
+    return 0;
+}
+
 struct Row {
     const wchar_t* name;
     int (*run)(const Args& args);
 };
 const Row kRows[] = {
     {L"count", CountRow},
+    {L"page", PageRow},
 };
 
 // ---- The generated log ----

@@ -12,6 +12,9 @@
 #   bash scripts/screenshot.sh [light|dark] hash|hashfiles [file.png]
 # takes the SHA-256 box of a small document, or the Hash Files report of two files, one of them
 # missing (tests/helpers/show_hashes.cpp).
+#   bash scripts/screenshot.sh [light|dark] large [file.png]
+# opens a generated log of about 3 MiB with "LargeModeMB" lowered to 1, so that it is shown in large-file
+# mode: read-only, its first lines paged in and numbered once the background count reaches them.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -38,7 +41,7 @@ if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ]; then
 fi
 DIALOG=
 case "${MODE,,}" in
-  "") MODE_NUMBER= ;;
+  ""|large) MODE_NUMBER= ;;
   question|text) DIALOG=${MODE,,} ;;
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
@@ -62,10 +65,29 @@ BIN=$BUILD/bin
     echo "[Windows]"
     echo "StartupMode=$MODE_NUMBER"
   fi
+  if [ "${MODE,,}" = large ]; then
+    echo "[Files]"
+    echo "LargeModeMB=1"
+  fi
 } > "$BIN/Orvane.ini"
+ARGS=()
+if [ "${MODE,,}" = large ]; then
+  LARGE_LOG=$BUILD/screenshot-large/server.log
+  mkdir -p "$(dirname "$LARGE_LOG")"
+  python3 - "$LARGE_LOG" <<'PY'
+import sys
+levels = ["INFO", "DEBUG", "WARN", "INFO", "ERROR"]
+words = ["request served", "cache miss for key", "retrying connection to", "Grüße aus Köln", "user logged in"]
+with open(sys.argv[1], "w", encoding="utf-8", newline="\n") as f:
+    for i in range(40000):
+        f.write(f"2026-12-13 08:{i // 600 % 60:02d}:{i // 10 % 60:02d}.{i % 10}00 {levels[i % 5]:5} "
+                f"[worker-{i % 7}] {words[i % 5]} {i * 7919 % 100000}\n")
+PY
+  ARGS=("$(winepath -w "$LARGE_LOG")")
+fi
 
 start_display_and_wine
-wine "$BIN/Orvane.exe" >/dev/null 2>&1 &
+wine "$BIN/Orvane.exe" "${ARGS[@]}" >/dev/null 2>&1 &
 PID=$!
 found=
 for _ in $(seq 150); do

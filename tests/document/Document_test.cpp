@@ -175,16 +175,21 @@ TEST_F(DocumentTest, LargeFileLimitHandsOverInsteadOfLoading) {
     std::wstring exact = dir / L"exact.txt", over = dir / L"over.txt";
     ASSERT_TRUE(WriteWholeFile(exact, std::string(1048576, 'a')));
     ASSERT_TRUE(WriteWholeFile(over, std::string(1048577, 'a')));
-    EXPECT_TRUE(OpenFile(exact));
+    auto whole = OpenFile(exact);
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(whole->largeFile);
     std::wstring error;
     auto doc = Document::Open(over, {}, error);
-    EXPECT_FALSE(doc);  // large-file mode is not available: refused, not loaded whole
-    EXPECT_FALSE(error.empty());
+    ASSERT_TRUE(doc) << ToUtf8(error);
+    ASSERT_TRUE(doc->largeFile);  // one byte more: read-only and paged, not loaded whole
+    EXPECT_TRUE(doc->readOnly);
+    EXPECT_TRUE(doc->noStyling);
+    EXPECT_EQ(doc->diskSize, 1048577u);
     OpenOptions noLarge;
     noLarge.noLargeFile = true;
-    EXPECT_TRUE(OpenFile(over, noLarge));
+    EXPECT_FALSE(OpenFile(over, noLarge)->largeFile);
     TheSettings.LargeModeMB = 0;
-    EXPECT_TRUE(OpenFile(over));
+    EXPECT_FALSE(OpenFile(over)->largeFile);
 }
 
 TEST_F(DocumentTest, HighlightingLimit) {
