@@ -5,20 +5,21 @@ export WINEPREFIX=${WINEPREFIX:-$DEPS/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
-# On a heavily loaded machine Wine now and then kills a program from outside (status 128 + signal):
-# before it wrote a line, or after its last line while it was ending. Neither says anything about the
-# program: the first is started once more, the second counts by what the test program printed. A
-# program that was killed in the middle of its work still fails.
+# On a heavily loaded machine Wine now and then fails to start a program (it ends at once, having written
+# nothing) or kills one from outside while it is ending, after its last line (status 128 + signal).
+# Neither says anything about the program: the first is started once more, the second counts by what
+# the test program printed. A program that failed or was killed in the middle of its work still fails.
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 for attempt in 1 2; do
   wine "$@" | tee "$out"
   rc=${PIPESTATUS[0]}
-  [ "$rc" -gt 128 ] || exit "$rc"
+  [ "$rc" = 0 ] && exit 0
   if [ ! -s "$out" ] && [ $attempt = 1 ]; then
-    echo "[wine-run] $1 was killed (status $rc) before it wrote anything; starting it again" >&2
+    echo "[wine-run] $1 ended (status $rc) before it wrote anything; starting it again" >&2
     continue
   fi
+  [ "$rc" -gt 128 ] || exit "$rc"
   if grep -q '^\[  PASSED  \]' "$out" && ! grep -q '^\[  FAILED  \]' "$out"; then
     echo "[wine-run] $1 was killed (status $rc) after every test had passed" >&2
     exit 0
