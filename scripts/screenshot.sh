@@ -6,9 +6,10 @@
 #   bash scripts/screenshot.sh [light|dark] compare [file.png]
 # takes the window of the compare view instead: two versions of a small source file side by side with
 # their marks (tests/helpers/show_compare.cpp).
-# With "question" or "text" in place of the mode it shows a question (a task dialog) or the text
-# viewer instead, from a small test program, and saves a picture of that dialog alone:
-#   bash scripts/screenshot.sh [light|dark] [question|text] [file.png]
+# With "question", "text" or "form" in place of the mode it shows a question (a task dialog), the text
+# viewer or a paged form with a field of every kind instead, from a small test program, and saves a
+# picture of that dialog alone:
+#   bash scripts/screenshot.sh [light|dark] [question|text|form] [file.png]
 #   bash scripts/screenshot.sh [light|dark] hash|hashfiles [file.png]
 # takes the SHA-256 box of a small document, or the Hash Files report of two files, one of them
 # missing (tests/helpers/show_hashes.cpp).
@@ -42,7 +43,7 @@ fi
 DIALOG=
 case "${MODE,,}" in
   ""|large) MODE_NUMBER= ;;
-  question|text) DIALOG=${MODE,,} ;;
+  question|text|form) DIALOG=${MODE,,} ;;
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;

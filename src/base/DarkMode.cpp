@@ -379,6 +379,22 @@ bool DarkCtlColor(UINT message, HDC dc, HBRUSH* brush) {
     }
 }
 
+bool DialogCtlColor(UINT message, WPARAM wParam, INT_PTR* result) {
+    switch (message) {
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC: {
+        HBRUSH brush = nullptr;
+        *result = DarkCtlColor(message, reinterpret_cast<HDC>(wParam), &brush) ? reinterpret_cast<INT_PTR>(brush) : 0;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 LRESULT CALLBACK DarkButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
     switch (message) {
     case WM_SETFOCUS:

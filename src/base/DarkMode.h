@@ -31,6 +31,10 @@ BOOL ThemeControl(HWND control, bool dark);
 BOOL CALLBACK ThemeChildProc(HWND window, LPARAM lParam);
 // The control-colour messages of dialogs: when it returns true, the caller returns *brush.
 bool DarkCtlColor(UINT message, HDC dc, HBRUSH* brush);
+// For a dialog procedure: true when the message is one of the five control-colour messages of dialogs
+// (edit, list box, button, dialog, static); *result is then what the procedure returns: the theme's
+// brush from DarkCtlColor, or 0 for the default colours.
+bool DialogCtlColor(UINT message, WPARAM wParam, INT_PTR* result);
 // Subclass procedure that paints check boxes, radio buttons and group boxes in the theme's colours.
 LRESULT CALLBACK DarkButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                 DWORD_PTR data);

@@ -13,28 +13,7 @@ namespace dialogs {
 
 namespace {
 
-UINT DpiOf(HWND window) {
-    const UINT dpi = window ? GetDpiForWindow(window) : 0;
-    return dpi ? dpi : 96;
-}
-
 int Scale(int value, UINT dpi) { return MulDiv(value, static_cast<int>(dpi), 96); }
-
-// Puts the dialog's window over the owner's centre (or the screen's when there is none), sized for
-// the client size.
-void PlaceOverOwner(HWND dialog, HWND owner, SIZE client) {
-    const SIZE outer = WindowSizeForClient(dialog, client);
-    const int width = outer.cx, height = outer.cy;
-    RECT around{};
-    if (!owner || !GetWindowRect(owner, &around)) {
-        MONITORINFO info{sizeof(info)};
-        GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTOPRIMARY), &info);
-        around = info.rcWork;
-    }
-    const int x = around.left + (around.right - around.left - width) / 2;
-    const int y = around.top + (around.bottom - around.top - height) / 2;
-    SetWindowPos(dialog, nullptr, std::max(x, 0), std::max(y, 0), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 HWND MakeControl(HWND dialog, const wchar_t* cls, const wchar_t* text, DWORD style, int id, HFONT font,
                  DWORD exStyle = 0) {
@@ -42,97 +21,6 @@ HWND MakeControl(HWND dialog, const wchar_t* cls, const wchar_t* text, DWORD sty
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (control && font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
-}
-
-// ---- The prompt ----
-
-struct PromptState {
-    const std::wstring* title;
-    const std::wstring* text;
-    std::wstring* value;
-    HWND owner;
-    HFONT font = nullptr;
-};
-
-// Client width 360 at 96 DPI: the text, the field, then OK and Cancel at the bottom right. A longer
-// text widens the prompt up to 640, and beyond that wraps onto more lines, which make it taller.
-constexpr int kPromptWidth = 360, kPromptMaxWidth = 640, kPromptHeight = 118, kPromptTextHeight = 20;
-
-// Places two buttons side by side at the height y, the second one a margin from the right edge.
-void PlaceButtons(HWND dialog, int first, int second, int right, int y, UINT dpi) {
-    const int m = Scale(11, dpi), bw = Scale(80, dpi), bh = Scale(26, dpi);
-    MoveWindow(GetDlgItem(dialog, first), right - m - 2 * bw - Scale(8, dpi), y, bw, bh, TRUE);
-    MoveWindow(GetDlgItem(dialog, second), right - m - bw, y, bw, bh, TRUE);
-}
-
-// Lays the prompt out for its text in its font; returns the client size it needs.
-SIZE LayoutPrompt(HWND dialog, UINT dpi, const std::wstring& text) {
-    const int m = Scale(11, dpi), bh = Scale(26, dpi);
-    HWND label = GetDlgItem(dialog, kPromptText);
-    FontDc dc(label, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
-    RECT line{0, 0, 0, 0};
-    DrawTextW(dc.Dc(), text.c_str(), -1, &line, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    const int w = std::clamp(static_cast<int>(line.right) + 2 * m + Scale(4, dpi), Scale(kPromptWidth, dpi),
-                             Scale(kPromptMaxWidth, dpi));
-    RECT wrapped{0, 0, w - 2 * m, 0};
-    DrawTextW(dc.Dc(), text.c_str(), -1, &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    const int textHeight = std::max(Scale(kPromptTextHeight, dpi), static_cast<int>(wrapped.bottom));
-    const int h = Scale(kPromptHeight, dpi) + textHeight - Scale(kPromptTextHeight, dpi);
-    MoveWindow(label, m, m, w - 2 * m, textHeight, TRUE);
-    MoveWindow(GetDlgItem(dialog, kPromptEdit), m, m + textHeight + Scale(4, dpi), w - 2 * m, Scale(24, dpi), TRUE);
-    PlaceButtons(dialog, IDOK, IDCANCEL, w, h - m - bh, dpi);
-    return {w, h};
-}
-
-INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<PromptState*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    switch (message) {
-        case WM_INITDIALOG: {
-            state = reinterpret_cast<PromptState*>(lParam);
-            SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-            const UINT dpi = DpiOf(dialog);
-            state->font = CreateUiFont(dpi, 0, false);
-            SetWindowTextW(dialog, state->title->c_str());
-            MakeControl(dialog, L"STATIC", state->text->c_str(), SS_LEFT | SS_NOPREFIX, kPromptText, state->font);
-            HWND edit = MakeControl(dialog, L"EDIT", state->value->c_str(), WS_TABSTOP | ES_AUTOHSCROLL, kPromptEdit,
-                                    state->font, WS_EX_CLIENTEDGE);
-            MakeControl(dialog, L"BUTTON", Tr(L"OK"), WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, state->font);
-            MakeControl(dialog, L"BUTTON", Tr(L"Cancel"), WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, state->font);
-            PlaceOverOwner(dialog, state->owner, LayoutPrompt(dialog, dpi, *state->text));
-            SendMessageW(edit, EM_SETSEL, 0, -1);
-            SetFocus(edit);
-            return FALSE;  // the focus is set
-        }
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK) {
-                HWND edit = GetDlgItem(dialog, kPromptEdit);
-                std::wstring typed(static_cast<size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-                typed.resize(static_cast<size_t>(GetWindowTextW(edit, typed.data(), static_cast<int>(typed.size()))));
-                *state->value = typed;
-                EndDialog(dialog, IDOK);
-                return TRUE;
-            }
-            if (LOWORD(wParam) == IDCANCEL) {
-                EndDialog(dialog, IDCANCEL);
-                return TRUE;
-            }
-            return FALSE;
-        case WM_DPICHANGED:
-            if (state) {
-                const UINT dpi = HIWORD(wParam);
-                RefreshFont(dialog, state->font, dpi);
-                const SIZE size = LayoutPrompt(dialog, dpi, *state->text);
-                SetWindowLongPtrW(dialog, DWLP_MSGRESULT, ApplyDpiRect(dialog, *reinterpret_cast<RECT*>(lParam), size));
-            }
-            return TRUE;
-        case WM_DESTROY:
-            if (state && state->font) {
-                DeleteObject(state->font);
-                state->font = nullptr;
-            }
-            return FALSE;
-        default: return FALSE;
-    }
 }
 
 // ---- The text viewer ----
@@ -182,6 +70,7 @@ void TextViewerFonts(TextViewerState& state, HWND dialog, UINT dpi) {
 }
 
 INT_PTR CALLBACK TextViewerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (INT_PTR brush = 0; DialogCtlColor(message, wParam, &brush)) return brush;
     auto* state = reinterpret_cast<TextViewerState*>(GetWindowLongPtrW(dialog, DWLP_USER));
     switch (message) {
         case WM_INITDIALOG: {
@@ -219,13 +108,6 @@ INT_PTR CALLBACK TextViewerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
                     return TRUE;
                 default: return FALSE;
             }
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG:
-        case WM_CTLCOLORSTATIC: {
-            HBRUSH brush = nullptr;
-            return DarkCtlColor(message, reinterpret_cast<HDC>(wParam), &brush) ? reinterpret_cast<INT_PTR>(brush) : 0;
-        }
         case WM_DPICHANGED: {
             if (!state) return FALSE;
             state->dpi = HIWORD(wParam) ? HIWORD(wParam) : 96;
@@ -246,19 +128,6 @@ INT_PTR CALLBACK TextViewerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             return FALSE;
         default: return FALSE;
     }
-}
-
-bool Prompt(HWND owner, const std::wstring& title, const std::wstring& text, std::wstring& value) {
-    if (const Hooks* hooks = CurrentHooks(); hooks && hooks->prompt) return hooks->prompt(owner, title, text, value);
-    std::wstring edited = value;
-    PromptState state{&title, &text, &edited, owner};
-    std::vector<WORD> dialogTemplate = MakeTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-    const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
-                                                   reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()), owner,
-                                                   PromptProc, reinterpret_cast<LPARAM>(&state));
-    if (result != IDOK) return false;
-    value = edited;
-    return true;
 }
 
 void ShowText(HWND owner, const std::wstring& title, const std::wstring& text) {

@@ -1,19 +1,13 @@
-// Two small hand-built dialogs: a one-line prompt and the read-only text viewer that reports and help
-// texts open. Both are replaced by the hooks of Dialogs.h in tests.
+// The read-only text viewer that reports and help texts open, replaced by the hooks of Dialogs.h in
+// tests. (The one-line prompt, a form, is declared in Form.h, included here for its callers.)
 #pragma once
 #include <windows.h>
 
 #include <string>
 
+#include "dialogs/Form.h"
+
 namespace dialogs {
-
-// A modal dialog with one line of text and one edit field holding `value`. True on OK with the edited
-// value; false (value unchanged) on Cancel, Esc or closing.
-bool Prompt(HWND owner, const std::wstring& title, const std::wstring& text, std::wstring& value);
-
-// The control ids of the prompt.
-constexpr int kPromptText = 100;
-constexpr int kPromptEdit = 101;
 
 // ---- The text viewer ----
 

@@ -369,6 +369,7 @@ void ShortcutsDialog::ApplyChanges(int32_t selectId) {
 }
 
 INT_PTR CALLBACK ShortcutsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (INT_PTR brush = 0; DialogCtlColor(message, wParam, &brush)) return brush;
     if (message == WM_INITDIALOG) {
         auto* state = reinterpret_cast<ShortcutsDialog*>(lParam);
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
@@ -430,15 +431,6 @@ INT_PTR CALLBACK ShortcutsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         SIZE client = state->Layout();
         dialogs::ApplyDpiRect(dialog, *reinterpret_cast<const RECT*>(lParam), client);
         return TRUE;
-    }
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC: {
-        HBRUSH brush = nullptr;
-        if (DarkCtlColor(message, reinterpret_cast<HDC>(wParam), &brush)) return reinterpret_cast<INT_PTR>(brush);
-        return FALSE;
     }
     case WM_DESTROY:
         if (state->font) DeleteObject(state->font);

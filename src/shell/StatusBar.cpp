@@ -210,7 +210,7 @@ access::Item StatusBar::AccessibleItem(int index) {
     if (index < static_cast<int>(partRects.size())) result.location = partRects[index];
     if ((part.clickable || part.badge) && !result.name.empty()) {
         result.role = ROLE_SYSTEM_PUSHBUTTON;
-        result.defaultAction = Tr(L"Press");
+        result.action = Tr(L"Press");
     } else {
         result.role = ROLE_SYSTEM_STATICTEXT;
     }

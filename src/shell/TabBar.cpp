@@ -508,12 +508,12 @@ access::Item TabBar::AccessibleItem(int index) {
         result.location = ScrolledRect(index);
         if (index == selected) result.state |= STATE_SYSTEM_SELECTED;
         if (result.location.right < 1 || result.location.left >= VisibleLimit()) result.state |= STATE_SYSTEM_OFFSCREEN;
-        result.defaultAction = Tr(L"Switch");
+        result.action = Tr(L"Switch");
     } else if (index == count && overflow) {
         result.name = Tr(L"List all documents");
         result.location = listButton;
         result.role = ROLE_SYSTEM_PUSHBUTTON;
-        result.defaultAction = Tr(L"Press");
+        result.action = Tr(L"Press");
     }
     return result;
 }

@@ -243,7 +243,7 @@ access::Item ToolBar::AccessibleItem(int index) {
     if (b.checked) result.state |= STATE_SYSTEM_CHECKED;
     if (!b.enabled) result.state |= STATE_SYSTEM_UNAVAILABLE;
     result.location = b.rect;
-    result.defaultAction = Tr(L"Press");
+    result.action = Tr(L"Press");
     return result;
 }
 

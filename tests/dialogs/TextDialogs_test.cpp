@@ -1,5 +1,5 @@
-// The prompt and the text viewer: shown modally under Wine and answered by a watcher thread, and the
-// viewer also made modeless on this thread to check its layout, its fonts and its change of DPI.
+// The text viewer: shown modally under Wine and answered by a watcher thread, and also made modeless
+// on this thread to check its layout, its fonts and its change of DPI.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,75 +15,6 @@ namespace {
 
 using dialogtest::RunActed;
 using dialogtest::WindowText;
-
-TEST(Prompt, GivesBackTheEditedValueOnlyOnOk) {
-    struct Case {
-        WPARAM pressed;
-        const wchar_t* typed;
-        bool result;
-        const wchar_t* value;
-    } cases[] = {
-        {IDOK, L"renamed.txt", true, L"renamed.txt"},
-        {IDOK, L"", true, L""},
-        {IDCANCEL, L"ignored", false, L"start.txt"},
-    };
-    for (const Case& c : cases) {
-        std::wstring value = L"start.txt";
-        bool result = !c.result;
-        std::wstring caption, label, initial;
-        ASSERT_TRUE(RunActed([&] { result = dialogs::Prompt(nullptr, L"Rename", L"New file name:", value); },
-                             [&](HWND dialog) {
-                                 caption = WindowText(dialog);
-                                 label = WindowText(GetDlgItem(dialog, dialogs::kPromptText));
-                                 HWND edit = GetDlgItem(dialog, dialogs::kPromptEdit);
-                                 initial = WindowText(edit);
-                                 SetWindowTextW(edit, c.typed);
-                                 PostMessageW(dialog, WM_COMMAND, c.pressed, 0);
-                             }));
-        EXPECT_EQ(result, c.result) << c.pressed;
-        EXPECT_EQ(value, c.value);
-        EXPECT_EQ(caption, L"Rename");
-        EXPECT_EQ(label, L"New file name:");
-        EXPECT_EQ(initial, L"start.txt");
-    }
-}
-
-// A text longer than the prompt's width widens it, and one longer than the widest prompt wraps onto
-// more lines above the field; the whole text stays visible.
-TEST(Prompt, FitsItsText) {
-    const std::wstring texts[] = {
-        L"New file name:",
-        L"Line number (1 - 12345). Use line:column to jump to a column:",
-        std::wstring(L"A rather long explanation of what to type. ") + L"It goes on and on, well past the widest "
-            L"prompt, so that it has to wrap onto a second and a third line before the field.",
-    };
-    int lastWidth = 0;
-    for (const std::wstring& text : texts) {
-        SCOPED_TRACE(ToUtf8(text));
-        RECT client{}, label{}, edit{};
-        bool fits = false;
-        std::wstring value;
-        ASSERT_TRUE(RunActed([&] { dialogs::Prompt(nullptr, L"Prompt", text, value); },
-                             [&](HWND dialog) {
-                                 GetClientRect(dialog, &client);
-                                 HWND labelWindow = GetDlgItem(dialog, dialogs::kPromptText);
-                                 GetWindowRect(labelWindow, &label);
-                                 GetWindowRect(GetDlgItem(dialog, dialogs::kPromptEdit), &edit);
-                                 auto font = reinterpret_cast<HFONT>(SendMessageW(labelWindow, WM_GETFONT, 0, 0));
-                                 FontDc dc(labelWindow, font);
-                                 RECT need{0, 0, label.right - label.left, 0};
-                                 DrawTextW(dc.Dc(), text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-                                 fits = need.bottom <= label.bottom - label.top &&
-                                        need.right <= label.right - label.left;
-                                 PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-                             }));
-        EXPECT_TRUE(fits);
-        EXPECT_GE(edit.top, label.bottom);
-        EXPECT_GE(client.right, lastWidth);
-        EXPECT_LE(client.right, MulDiv(640, static_cast<int>(GetDpiForSystem()), 96));
-        lastWidth = client.right;
-    }
-}
 
 TEST(TextViewer, LineEndsBecomeCrLfButALoneCrStays) {
     struct Case {

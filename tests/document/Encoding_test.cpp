@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -720,28 +722,45 @@ TEST(EncodingFile, DecodeFile) {
 
 namespace {
 
-// Bytes placed at the very end of a readable page: a read past them faults.
+// The input placed so that it ends right at a page that may not be read, so that reading one byte past
+// it faults. Inputs that fit share one region made once: making and freeing pages for each of the many
+// thousands of small inputs was most of the test's time, and on a busy machine it ran for minutes.
 class GuardedBytes {
 public:
     explicit GuardedBytes(std::string_view bytes) {
-        SYSTEM_INFO si;
-        GetSystemInfo(&si);
-        page_ = si.dwPageSize;
-        size_t span = (bytes.size() + page_ - 1) / page_ * page_ + page_;
-        if (span == page_) span += page_;
-        base_ = static_cast<char*>(VirtualAlloc(nullptr, span, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        DWORD old;
-        VirtualProtect(base_ + span - page_, page_, PAGE_NOACCESS, &old);
-        data_ = base_ + span - page_ - bytes.size();
+        static Region shared(64 * 1024);
+        Region* region = &shared;
+        if (bytes.size() > shared.capacity) {
+            own_ = std::make_unique<Region>(bytes.size());
+            region = own_.get();
+        }
+        data_ = region->end - bytes.size();
         memcpy(data_, bytes.data(), bytes.size());
         size_ = bytes.size();
     }
-    ~GuardedBytes() { VirtualFree(base_, 0, MEM_RELEASE); }
     std::string_view View() const { return {data_, size_}; }
 
 private:
-    size_t page_ = 4096;
-    char* base_ = nullptr;
+    // Readable pages for `capacity` bytes followed by one page that may not be read.
+    struct Region {
+        explicit Region(size_t need) {
+            SYSTEM_INFO si;
+            GetSystemInfo(&si);
+            const size_t page = si.dwPageSize;
+            capacity = std::max<size_t>((need + page - 1) / page * page, page);
+            base = static_cast<char*>(VirtualAlloc(nullptr, capacity + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+            DWORD old;
+            VirtualProtect(base + capacity, page, PAGE_NOACCESS, &old);
+            end = base + capacity;
+        }
+        ~Region() { VirtualFree(base, 0, MEM_RELEASE); }
+        Region(const Region&) = delete;
+        Region& operator=(const Region&) = delete;
+        char* base = nullptr;
+        char* end = nullptr;
+        size_t capacity = 0;
+    };
+    std::unique_ptr<Region> own_;
     char* data_ = nullptr;
     size_t size_ = 0;
 };

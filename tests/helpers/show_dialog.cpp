@@ -1,5 +1,5 @@
-// Shows a question or the text viewer for a look at them (scripts/screenshot.sh).
-// Arguments: "question" or "text", a file to write the dialog's screen rectangle to once it is shown,
+// Shows a question, the text viewer or a paged form for a look at them (scripts/screenshot.sh).
+// Arguments: "question", "text" or "form", a file to write the dialog's screen rectangle to once it is shown,
 // a file whose appearance closes the dialog, and optionally "dark" for the dark theme.
 #include <windows.h>
 
@@ -11,6 +11,7 @@
 #include "base/Settings.h"
 #include "base/Theme.h"
 #include "dialogs/Dialogs.h"
+#include "dialogs/Form.h"
 #include "dialogs/TextDialogs.h"
 
 namespace {
@@ -57,6 +58,27 @@ const wchar_t kSummary[] =
     L"Paragraphs:                          37\n"
     L"Bytes on disk:                   12,962\n";
 
+// A form of two pages with a field of every kind on the first.
+void ShowForm() {
+    static std::wstring name = L"notes.txt", separator = L";";
+    static int tabWidth = 4, align = 0, encoding = 0;
+    static bool wrap = true, backup = false;
+    dialogs::Form form(L"Preferences", 440);
+    form.AddPage(L"Editing");
+    form.AddText(L"How new documents are edited and saved.");
+    form.AddEdit(L"File name", &name);
+    form.AddNumber(L"Tab width", &tabWidth, 1, 16);
+    form.AddCheck(L"Wrap long lines at the window's edge", &wrap);
+    form.AddRadio(L"Align numbers", {L"Left", L"Right"}, &align);
+    form.AddChoice(L"Encoding", {L"UTF-8", L"UTF-16 LE", L"Windows-1252"}, &encoding);
+    form.AddCombo(L"Separator", {L",", L";", L"Tab"}, &separator);
+    form.AddButton(L"Reset to defaults", [](HWND) {});
+    form.AddNote(L"Changes apply to documents opened afterwards.");
+    form.AddPage(L"Backups");
+    form.AddCheck(L"Keep a backup of every saved file", &backup);
+    form.Run(nullptr);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -77,6 +99,8 @@ int wmain(int argc, wchar_t** argv) {
                      {L"&Save", L"Do&n't Save"});
     } else if (kind == L"text") {
         dialogs::ShowText(nullptr, L"Document Summary", kSummary);
+    } else if (kind == L"form") {
+        ShowForm();
     } else {
         return 2;
     }

@@ -229,12 +229,12 @@ TEST_F(StatusBarTest, ScreenReadersSeeTextsAndButtons) {
         access::Item item = items.Item(i);
         EXPECT_EQ(item.name, expected[i].name);
         EXPECT_EQ(item.role, expected[i].role) << i;
-        EXPECT_EQ(item.defaultAction != nullptr, expected[i].action) << i;
+        EXPECT_EQ(item.action != nullptr, expected[i].action) << i;
         EXPECT_EQ(item.state, 0);
         EXPECT_TRUE(EqualRect(&item.location, &bar.partRects[i]));
     }
     EXPECT_EQ(items.Item(1).description, L"Go to line");
-    EXPECT_STREQ(items.Item(1).defaultAction, L"Press");
+    EXPECT_STREQ(items.Item(1).action, L"Press");
     // A clickable part without a name is plain text.
     bar.SetText(3, L"");
     EXPECT_EQ(items.Item(2).role, ROLE_SYSTEM_STATICTEXT);

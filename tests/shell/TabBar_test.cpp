@@ -416,7 +416,7 @@ TEST_F(TabBarTest, ScreenReadersSeeTabsAndTheListButton) {
         access::Item item = items.Item(i);
         EXPECT_EQ(item.name, names[i]);
         EXPECT_EQ(item.role, ROLE_SYSTEM_PAGETAB);
-        EXPECT_STREQ(item.defaultAction, L"Switch");
+        EXPECT_STREQ(item.action, L"Switch");
         EXPECT_TRUE(EqualRect(&item.location, &bar.tabRects[i]));
         EXPECT_EQ(item.state, i == 1 ? STATE_SYSTEM_SELECTED : 0) << i;
     }
@@ -429,7 +429,7 @@ TEST_F(TabBarTest, ScreenReadersSeeTabsAndTheListButton) {
     access::Item list = items.Item(4);
     EXPECT_EQ(list.name, L"List all documents");
     EXPECT_EQ(list.role, ROLE_SYSTEM_PUSHBUTTON);
-    EXPECT_STREQ(list.defaultAction, L"Press");
+    EXPECT_STREQ(list.action, L"Press");
     EXPECT_TRUE(EqualRect(&list.location, &bar.listButton));
     EXPECT_EQ(items.Item(3).state & STATE_SYSTEM_OFFSCREEN, STATE_SYSTEM_OFFSCREEN);
     bar.Select(3);
@@ -446,9 +446,58 @@ TEST_F(TabBarTest, ScreenReadersSeeTabsAndTheListButton) {
     items.DoDefault(-1);
     Pump();
     EXPECT_EQ(recorder.calls, std::vector<std::wstring>{L"Selected 2"});
-    // WM_GETOBJECT falls back to the default handling.
-    EXPECT_EQ(SendMessageW(bar.hwnd, WM_GETOBJECT, 0, OBJID_CLIENT),
-              DefWindowProcW(bar.hwnd, WM_GETOBJECT, 0, OBJID_CLIENT));
+    // A request the bar does not answer goes to the default handling.
+    EXPECT_EQ(SendMessageW(bar.hwnd, WM_GETOBJECT, 0, OBJID_WINDOW),
+              DefWindowProcW(bar.hwnd, WM_GETOBJECT, 0, OBJID_WINDOW));
+}
+
+TEST_F(TabBarTest, TheSystemsAccessibilityClientSeesTheTabs) {
+    OleInitialize(nullptr);
+    Fill({L"plain", L"changed", L"gone"});
+    bar.SetItem(1, Tab(L"changed", true, false));
+    bar.Select(1);
+    IAccessible* object = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(bar.hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                         reinterpret_cast<void**>(&object)),
+              S_OK);
+    ASSERT_NE(object, nullptr);
+    auto child = [](LONG id) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_I4;
+        v.lVal = id;
+        return v;
+    };
+    auto name = [&](LONG id) {
+        BSTR text = nullptr;
+        object->get_accName(child(id), &text);
+        std::wstring result = text ? text : L"";
+        SysFreeString(text);
+        return result;
+    };
+    long count = 0;
+    EXPECT_EQ(object->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(name(CHILDID_SELF), L"Documents");
+    const wchar_t* names[] = {L"plain", L"changed, modified", L"gone"};
+    for (LONG id = 1; id <= 3; ++id) {
+        EXPECT_EQ(name(id), names[id - 1]);
+        VARIANT role, state;
+        object->get_accRole(child(id), &role);
+        object->get_accState(child(id), &state);
+        EXPECT_EQ(role.lVal, ROLE_SYSTEM_PAGETAB);
+        EXPECT_EQ(state.lVal, STATE_SYSTEM_SELECTABLE | (id == 2 ? STATE_SYSTEM_SELECTED : 0)) << id;
+    }
+    VARIANT selection;
+    EXPECT_EQ(object->get_accSelection(&selection), S_OK);
+    EXPECT_EQ(selection.lVal, 2);
+    // Choosing a tab through the client switches to it.
+    recorder.calls.clear();
+    EXPECT_EQ(object->accSelect(SELFLAG_TAKESELECTION, child(3)), S_OK);
+    Pump();
+    EXPECT_EQ(recorder.calls, std::vector<std::wstring>{L"Selected 2"});
+    object->Release();
+    OleUninitialize();
 }
 
 // The tooltips follow the tabs once the bar's messages have run (once for any number of changes).

@@ -153,7 +153,7 @@ TEST_F(ToolBarTest, DisabledAndToggleButtons) {
     EXPECT_EQ(wrap.description, L"Alt+Z");
     EXPECT_EQ(wrap.role, ROLE_SYSTEM_CHECKBUTTON);
     EXPECT_EQ(wrap.state, STATE_SYSTEM_CHECKED);
-    EXPECT_STREQ(wrap.defaultAction, L"Press");
+    EXPECT_STREQ(wrap.action, L"Press");
     EXPECT_TRUE(EqualRect(&wrap.location, &bar.buttons[4].rect));
     access::Item disabled = items.Item(0);
     EXPECT_EQ(disabled.role, ROLE_SYSTEM_PUSHBUTTON);
