@@ -19,7 +19,7 @@ set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
 MIB=${1:-1024}
 REPEAT=${REPEAT:-3}
-ROWS=(count)
+ROWS=(count level)
 
 gib() { awk -v b="$1" 'BEGIN { printf "%.2f GiB", b / 1073741824 }'; }
 mib() { awk -v b="$1" 'BEGIN { printf "%.1f MiB", b / 1048576 }'; }
@@ -112,6 +112,25 @@ row_count() {
   notes+=("row 1: $threads counting threads ($hardware hardware threads, half of them, at most 4)")
   local quarter="working set $(mib "$(value peak_working_set)"), private $(mib "$(value peak_private)")"
   notes+=("row 1: peak memory of the process counting the whole log ($(gib "$size")): working set $(mib "$whole_ws"), private $(mib "$whole_private"); counting its first quarter ($(gib $(( size / 4 )))): $quarter")
+}
+
+# Row 2: logs::LevelOf on every line, one thread, against grep -c ERROR. The generated log writes
+# "ERROR" only as the level word, so the error lines counted by both must be the same.
+row_level() {
+  local grep_count grep_s note
+  cat "$LOG" >/dev/null  # warm
+  grep_count=$(grep -c ERROR "$LOG")
+  timed grep -c ERROR "$LOG"
+  grep_s=$seconds
+  bench_row level "$LOG"
+  if [ "$(value errors)" = "$grep_count" ]; then
+    note="$(value errors) error lines = grep -c; $(awk -v m="$(value mb_per_s)" 'BEGIN { printf "%.0f", m }') MB/s"
+  else
+    note="ERROR LINES DIFFER: $(value errors), grep -c says $grep_count"
+    failed=1
+  fi
+  print_row 2 "LevelOf, one thread" LF "$(value seconds)" "grep -c" "$grep_s" 4.00 "$note"
+  notes+=("row 2: $(value lines) lines through logs::LevelOf on one thread; the line filter runs it on every worker")
 }
 
 failed=0
