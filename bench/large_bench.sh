@@ -70,11 +70,13 @@ bench_row() {
 }
 value() { awk -v k="$1" '$1 == k { print $2 }' <<<"$out"; }
 # print_row ROW OPERATION FILE ORVANE_SECONDS TOOL TOOL_SECONDS TARGET_RATIO NOTE
+# (TARGET_RATIO "-": a row without a target, measured for the rows that build on it)
 print_row() {
-  local ratio verdict
+  local ratio verdict target="<=$7"
   ratio=$(awk -v a="$4" -v b="$6" 'BEGIN { printf "%.2f", a / b }')
   verdict=$(awk -v r="$ratio" -v t="$7" 'BEGIN { print (r <= t ? "ok" : "SLOWER") }')
-  printf '%-3s %-24s %-6s %9.3f  %-10s %9.3f  %6s  %6s  %-6s %s\n' "$1" "$2" "$3" "$4" "$5" "$6" "$ratio" "<=$7" \
+  [ "$7" != - ] || { target=-; verdict=-; }
+  printf '%-3s %-24s %-6s %9.3f  %-10s %9.3f  %6s  %6s  %-6s %s\n' "$1" "$2" "$3" "$4" "$5" "$6" "$ratio" "$target" \
     "$verdict" "$8"
 }
 
@@ -115,7 +117,9 @@ row_count() {
 }
 
 # Row 2: logs::LevelOf on every line, one thread, against grep -c ERROR. The generated log writes
-# "ERROR" only as the level word, so the error lines counted by both must be the same.
+# "ERROR" only as the level word, so the error lines counted by both must be the same. No target: the
+# line filter's minimum level and large-file mode's level filter run it on every worker, and their
+# rows measure what that gives.
 row_level() {
   local grep_count grep_s note
   cat "$LOG" >/dev/null  # warm
@@ -129,7 +133,7 @@ row_level() {
     note="ERROR LINES DIFFER: $(value errors), grep -c says $grep_count"
     failed=1
   fi
-  print_row 2 "LevelOf, one thread" LF "$(value seconds)" "grep -c" "$grep_s" 4.00 "$note"
+  print_row 2 "LevelOf, one thread" LF "$(value seconds)" "grep -c" "$grep_s" - "$note"
   notes+=("row 2: $(value lines) lines through logs::LevelOf on one thread; the line filter runs it on every worker")
 }
 
