@@ -20,7 +20,7 @@ set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
 MIB=${1:-1024}
 REPEAT=${REPEAT:-3}
-ROWS=(count page)
+ROWS=(count page level)
 [ $# -le 1 ] || ROWS=("${@:2}")
 
 gib() { awk -v b="$1" 'BEGIN { printf "%.2f GiB", b / 1073741824 }'; }
@@ -148,6 +148,27 @@ row_page() {
     note+="; the same within $(mib "${grow#-}"), so bounded"
   fi
   notes+=("$note")
+}
+
+# Row 3: logs::LevelOf on every line, one thread, against grep -c ERROR. The generated log writes
+# "ERROR" only as the level word, so the error lines counted by both must be the same. No target: the
+# line filter's minimum level and large-file mode's level filter run it on every worker, and their
+# rows measure what that gives.
+row_level() {
+  local grep_count grep_s note
+  cat "$LOG" >/dev/null  # warm
+  grep_count=$(grep -c ERROR "$LOG")
+  timed grep -c ERROR "$LOG"
+  grep_s=$seconds
+  bench_row level "$LOG"
+  if [ "$(value errors)" = "$grep_count" ]; then
+    note="$(value errors) error lines = grep -c; $(awk -v m="$(value mb_per_s)" 'BEGIN { printf "%.0f", m }') MB/s"
+  else
+    note="ERROR LINES DIFFER: $(value errors), grep -c says $grep_count"
+    failed=1
+  fi
+  print_row 3 "LevelOf, one thread" LF "$(value seconds)" "grep -c" "$grep_s" - "$note"
+  notes+=("row 3: $(value lines) lines through logs::LevelOf on one thread; the line filter runs it on every worker")
 }
 
 failed=0

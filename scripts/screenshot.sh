@@ -16,6 +16,9 @@
 #   bash scripts/screenshot.sh [light|dark] large [file.png]
 # opens a generated log of about 3 MiB with "LargeModeMB" lowered to 1, so that it is shown in large-file
 # mode: read-only, its first lines paged in and numbered once the background count reaches them.
+# With "log" it opens a small log file in the main window, with two highlight rules, to show the log
+# lexer's level colours, time stamps, stack traces and rule bands:
+#   bash scripts/screenshot.sh [light|dark|system] log [file.png]
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -41,13 +44,14 @@ if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ]; then
   exit 0
 fi
 DIALOG=
+OPEN=()
 case "${MODE,,}" in
-  ""|large) MODE_NUMBER= ;;
+  ""|large|log) MODE_NUMBER= ;;
   question|text|form) DIALOG=${MODE,,} ;;
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced or expert)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, question, text or log)" >&2; exit 2 ;;
 esac
 
 bash "$ROOT/scripts/setup.sh"
@@ -70,8 +74,12 @@ BIN=$BUILD/bin
     echo "[Files]"
     echo "LargeModeMB=1"
   fi
+  if [ "${MODE,,}" = log ]; then
+    echo "[LogHighlights]"
+    echo "Rule0=3,,timeout"
+    echo "Rule1=5,r,user=\\w+"
+  fi
 } > "$BIN/Orvane.ini"
-ARGS=()
 if [ "${MODE,,}" = large ]; then
   LARGE_LOG=$BUILD/screenshot-large/server.log
   mkdir -p "$(dirname "$LARGE_LOG")"
@@ -84,11 +92,36 @@ with open(sys.argv[1], "w", encoding="utf-8", newline="\n") as f:
         f.write(f"2026-12-13 08:{i // 600 % 60:02d}:{i // 10 % 60:02d}.{i % 10}00 {levels[i % 5]:5} "
                 f"[worker-{i % 7}] {words[i % 5]} {i * 7919 % 100000}\n")
 PY
-  ARGS=("$(winepath -w "$LARGE_LOG")")
+  OPEN=("$(winepath -w "$LARGE_LOG")")
+fi
+
+if [ "${MODE,,}" = log ]; then
+  mkdir -p "$BUILD/screenshot-files"
+  SAMPLE=$BUILD/screenshot-files/service.log
+  cat > "$SAMPLE" <<'LOG'
+2026-10-29 14:30:01.120 INFO  [main] Starting service on port 8080
+2026-10-29 14:30:01.480 DEBUG [main] Loaded 42 routes from routes.yaml
+2026-10-29 14:30:02.002 INFO  [worker-1] Request GET /orders user=ada 200 12 ms
+2026-10-29 14:30:02.517 WARN  [worker-2] Slow query: 1250 ms (SELECT * FROM orders)
+2026-10-29 14:30:03.031 ERROR [worker-1] Request failed user=bob
+java.lang.IllegalStateException: Connection refused
+	at com.example.db.Pool.get(Pool.java:42)
+	at com.example.App.handle(App.java:17)
+Caused by: java.net.ConnectException: Connection refused
+	... 12 more
+2026-10-29 14:30:04.250 INFO  [worker-3] Retrying after timeout (attempt 2 of 3)
+2026-10-29 14:30:05.900 WARN  [worker-3] Cache miss rate 38 %
+Oct 29 14:30:06 host sshd[4402]: Accepted publickey for ada from 10.0.0.7
+<11>Oct 29 14:30:07 host app: disk nearly full on /var
+127.0.0.1 - frank [29/Oct/2026:14:30:08 +0000] "GET /index.html HTTP/1.1" 200 2326
+{"ts": "2026-10-29T14:30:09Z", "level": "warn", "msg": "token expires soon"}
+2026-10-29 14:30:10,001 - root - CRITICAL - Shutting down after timeout
+LOG
+  OPEN=("$(winepath -w "$SAMPLE")")
 fi
 
 start_display_and_wine
-wine "$BIN/Orvane.exe" "${ARGS[@]}" >/dev/null 2>&1 &
+wine "$BIN/Orvane.exe" "${OPEN[@]}" >/dev/null 2>&1 &
 PID=$!
 found=
 for _ in $(seq 150); do

@@ -18,6 +18,7 @@
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "languages/CsvFormat.h"
+#include "languages/LogLexer.h"
 #include "document/Languages.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
@@ -43,6 +44,8 @@ std::vector<csv::PaneView> AllPaneViews() {
 // The CSV module reaches the windows through its seam, filled as soon as the program is loaded.
 const bool csvWindowsFilled =
     (csv::SetWindowAccess({&AllPaneViews, [](Frame* frame) { frame->UpdateStatus(); }}), true);
+// So does the log module, whose lexer joins the language registry at the same time.
+const bool logsFilled = (logs::SetWindowAccess({&AllPaneViews}), logs::RegisterLexer(), true);
 
 void BringToFront(Frame* frame) {
     if (!frame || !frame->hwnd) return;
