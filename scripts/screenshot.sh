@@ -9,6 +9,9 @@
 # With "question" or "text" in place of the mode it shows a question (a task dialog) or the text
 # viewer instead, from a small test program, and saves a picture of that dialog alone:
 #   bash scripts/screenshot.sh [light|dark] [question|text] [file.png]
+# With "find", "replace", "files" or "mark" it shows the Find dialog on that tab over a window with a
+# little text (tests/helpers/show_find.cpp) and saves a picture of the dialog alone:
+#   bash scripts/screenshot.sh [light|dark] [find|replace|files|mark] [file.png]
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -25,6 +28,20 @@ if [ "${MODE,,}" = compare ]; then
   bash "$ROOT/scripts/setup.sh"
   start_display_and_wine
   shoot_helper show_compare "$(realpath -m "$OUT")" "${THEME,,}"
+  exit 0
+fi
+FIND_TAB=
+case "${MODE,,}" in
+  find) FIND_TAB=0 ;;
+  replace) FIND_TAB=1 ;;
+  files) FIND_TAB=2 ;;
+  mark) FIND_TAB=3 ;;
+esac
+if [ -n "$FIND_TAB" ]; then
+  [ "$THEME_NAME" = System ] && { echo "the Find dialog is shown in light or dark only" >&2; exit 2; }
+  bash "$ROOT/scripts/setup.sh"
+  start_display_and_wine
+  shoot_helper show_find "$(realpath -m "$OUT")" "$FIND_TAB" "${THEME,,}"
   exit 0
 fi
 DIALOG=

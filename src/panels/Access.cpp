@@ -7,7 +7,14 @@
 
 namespace access {
 
+namespace {
+IAccPropServices* servicesForTests = nullptr;
+}
+
+void SetPropServicesForTests(IAccPropServices* services) { servicesForTests = services; }
+
 IAccPropServices* PropServices() {
+    if (servicesForTests) return servicesForTests;
     static std::once_flag once;
     static IAccPropServices* services = nullptr;
     std::call_once(once, [] {

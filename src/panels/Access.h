@@ -20,6 +20,9 @@ namespace access {
 IAccPropServices* PropServices();
 // Sets the accessible name of a window's client object, when the property service exists.
 void SetAccessibleName(HWND window, const wchar_t* name);
+// Test seam: PropServices answers this object while it is set (the system's has none under Wine);
+// null gives the system's back.
+void SetPropServicesForTests(IAccPropServices* services);
 
 // One child of a custom-drawn window, as a screen reader sees it.
 struct Item {
