@@ -132,7 +132,12 @@ void RunFindCommand(unsigned id) {
             SetFindStatus(NotFoundStatus(found, message, Format(L"Can't find \"{0}\"", ToWide(options.what))));
             break;
         }
-        case kFindCount: SetFindStatus(ResultStatus(id, CountInView(*view, options.inSelection, stopLine), stopLine)); break;
+        case kFindCount: {
+            // The count first: it sets the stop line the status reads.
+            const int64_t n = CountInView(*view, options.inSelection, stopLine);
+            SetFindStatus(ResultStatus(id, n, stopLine));
+            break;
+        }
         case kFindAllCurrent: FindAll(window, {view->doc}); break;
         case kFindReplace: {
             std::wstring message;
@@ -140,9 +145,11 @@ void RunFindCommand(unsigned id) {
             SetFindStatus(NotFoundStatus(found, message, Tr(L"No more matches.")));
             break;
         }
-        case kFindReplaceAll:
-            SetFindStatus(ResultStatus(id, ReplaceAllInView(*view, options.inSelection, stopLine), stopLine));
+        case kFindReplaceAll: {
+            const int64_t n = ReplaceAllInView(*view, options.inSelection, stopLine);
+            SetFindStatus(ResultStatus(id, n, stopLine));
             break;
+        }
         case kFindMarkAll: {
             if (DialogChecked(kFindClearMarks)) ClearFindMarks(*view);
             const int64_t n = MarkAllInView(*view, DialogChecked(kFindBookmark), options.inSelection, stopLine);

@@ -409,7 +409,7 @@ TEST_F(FindDialogTest, ReadingFillsTheOptionsSettingsAndHistories) {
     ASSERT_EQ(items.size(), 20u);
     EXPECT_EQ(items[0], L"t10");
     EXPECT_EQ(items[1], L"t21");
-    EXPECT_EQ(items[19], L"t3");
+    EXPECT_EQ(items[19], L"t2");  // t0 and t1 fell off the end
     EXPECT_EQ(items, TheSettings.FindHistory);
     EXPECT_TRUE(Box(kFindWhat).empty());
 }
@@ -444,7 +444,7 @@ TEST_F(FindDialogTest, ButtonsOnAHiddenDialog) {
          {-1, -1}},
         {"replace all none", "a b", 0, 0, kFindReplaceAll, L"q", L"x", kFindNormal, L"Replaced 0 occurrences.", "",
          {-1, -1}},
-        {"replace all groups", "ab ab", 0, 0, kFindReplaceAll, L"(a)(b)", L"$2$1", kFindRegex,
+        {"replace all groups", "ab ab", 0, 0, kFindReplaceAll, L"(a)(b)", L"\\2\\1", kFindRegex,
          L"Replaced 2 occurrences.", "ba ba", {-1, -1}},
         {"replace all invalid", "ab", 0, 0, kFindReplaceAll, L"(", L"x", kFindRegex, L"Invalid regular expression.",
          "", {-1, -1}},
@@ -523,23 +523,23 @@ TEST_F(FindDialogTest, AnExpressionTheEngineGivesUpOn) {
     for (int i = 0; i < 200; ++i) text += (i == 119 ? "STUCK " : "line ") + std::to_string(i) + "\n";
     ShowThenHide(kFindTabReplace);
     CheckRadioButton(Dialog(), kFindNormal, kFindRegex, kFindRegex);
-    SetBox(kFindWhat, L"^line");
     SetBox(kFindWith, L"L");
     const std::wstring stopped = L" Stopped at line 120: the regular expression is too complex for it.";
     struct Case {
         int id;
-        std::wstring status;
+        std::wstring what, status;
     } cases[] = {
-        {kFindCount, L"119 matches." + stopped},
-        {kFindMarkAll, L"Marked 119 matches." + stopped},
-        {kFindReplaceAll, L"Replaced 119 occurrences." + stopped},
-        {kFindNext, stopped.substr(1)},
+        {kFindCount, L"^line", L"119 matches." + stopped},
+        {kFindMarkAll, L"^line", L"Marked 119 matches." + stopped},
+        {kFindReplaceAll, L"^line", L"Replaced 119 occurrences." + stopped},
+        // From line 11 the only matches lie beyond the stuck line: the search stops there.
+        {kFindNext, L"^line 1[5-9]\\d", stopped.substr(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         SetText(text);
-        view->SetSel(view->Call(SCI_POSITIONFROMLINE, 150), view->Call(SCI_POSITIONFROMLINE, 150));
-        if (c.id != kFindNext) view->SetSel(0, 0);
+        view->SetSel(view->Call(SCI_POSITIONFROMLINE, 10), view->Call(SCI_POSITIONFROMLINE, 10));
+        SetBox(kFindWhat, c.what);
         Click(c.id);
         EXPECT_EQ(Status(), c.status);
     }
