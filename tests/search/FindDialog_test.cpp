@@ -10,6 +10,7 @@
 #include <initguid.h>
 #include <oleacc.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "search/Find.h"
 #include "search/Search.h"
 #include "shell/CommandTable.h"
+#include "shell/Commands.h"
 #include "shell/Startup.h"
 #include "support/WindowTest.h"
 
@@ -843,6 +845,34 @@ TEST_F(FindDialogTest, EnterRunsTheDefaultButtonAndEscHides) {
     Press(VK_ESCAPE);
     EXPECT_FALSE(IsWindowVisible(Dialog()));
     EXPECT_EQ(GetFocus(), view->hwnd);
+}
+
+TEST_F(FindDialogTest, ShortcutsOpenTheirTab) {
+    LoadShortcuts();  // the default keys (this test runs alone in its process)
+    SetText("alpha beta");
+    struct Case {
+        WPARAM key;
+        bool shift;
+        int tab;
+    } cases[] = {{'F', false, kFindTabFind}, {'H', false, kFindTabReplace}, {'F', true, kFindTabFiles},
+                 {'M', false, kFindTabMark}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        SetFocus(view->hwnd);
+        view->SetSel(1, 1);  // inside "alpha"
+        BYTE keys[256] = {};
+        keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
+        if (c.shift) keys[VK_SHIFT] = keys[VK_LSHIFT] = 0x80;
+        SetKeyboardState(keys);
+        Press(c.key);
+        SetKeyboardState(std::array<BYTE, 256>{}.data());
+        ASSERT_NE(Dialog(), nullptr);
+        EXPECT_TRUE(IsWindowVisible(Dialog()));
+        EXPECT_EQ(FindDialogTab(), c.tab);
+        EXPECT_EQ(Box(kFindWhat), L"alpha");
+        Press(VK_ESCAPE);
+        EXPECT_FALSE(IsWindowVisible(Dialog()));
+    }
 }
 
 TEST_F(FindDialogTest, F3InTheDialogSearchesWhatItShows) {
