@@ -57,27 +57,7 @@ const char kAfter[] =
     "    return 0;\n"
     "}\n";
 
-std::wstring g_readyFile, g_doneFile;
-int g_stage = 0;
 Frame* g_frame = nullptr;
-DWORD g_started = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (g_stage < 10) {
-        ++g_stage;  // a few ticks for the painting to reach the screen
-    } else if (g_stage == 10) {
-        RECT r;
-        GetWindowRect(g_frame->hwnd, &r);
-        if (FILE* f = _wfopen(g_readyFile.c_str(), L"w")) {
-            fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-            fclose(f);
-        }
-        g_stage = 11;
-    } else if (GetFileAttributesW(g_doneFile.c_str()) != INVALID_FILE_ATTRIBUTES ||
-               GetTickCount() - g_started > 60000) {
-        PostQuitMessage(0);
-    }
-}
 
 Document* Open(const std::wstring& path) {
     OpenRequest request;
@@ -90,8 +70,6 @@ Document* Open(const std::wstring& path) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return 2;
-    g_readyFile = argv[1];
-    g_doneFile = argv[2];
     testsupport::PrepareShowcase(argc > 3 && std::wstring(argv[3]) == L"dark");
     TheSettings.RestoreSession = false;
 
@@ -112,13 +90,7 @@ int wmain(int argc, wchar_t** argv) {
     GoToDifference(g_frame, false);
     GoToDifference(g_frame, false);
 
-    g_started = GetTickCount();
-    SetTimer(nullptr, 0, 50, Tick);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    testsupport::RunShowcase(argv[1], argv[2], [] { return g_frame->hwnd; });
     DestroyWindow(g_frame->hwnd);
     DeleteFileW(before.c_str());
     DeleteFileW(after.c_str());

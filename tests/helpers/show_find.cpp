@@ -6,7 +6,6 @@
 
 #include <scintilla/Scintilla.h>
 
-#include <cstdio>
 #include <string>
 
 #include "../support/Showcase.h"
@@ -22,34 +21,10 @@ const char kText[] =
     "A fox is quick; a dog is lazy.\n"
     "Foxes and dogs.\n";
 
-std::wstring g_readyFile, g_doneFile;
-int g_stage = 0;
-DWORD g_started = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    HWND dialog = FindDialogWindow();
-    if (g_stage < 10) {
-        ++g_stage;  // a few ticks for the painting to reach the screen
-    } else if (g_stage == 10 && dialog) {
-        RECT r;
-        GetWindowRect(dialog, &r);
-        if (FILE* f = _wfopen(g_readyFile.c_str(), L"w")) {
-            fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-            fclose(f);
-        }
-        g_stage = 11;
-    } else if (GetFileAttributesW(g_doneFile.c_str()) != INVALID_FILE_ATTRIBUTES ||
-               GetTickCount() - g_started > 60000) {
-        PostQuitMessage(0);
-    }
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 4) return 2;
-    g_readyFile = argv[1];
-    g_doneFile = argv[2];
     const int tab = _wtoi(argv[3]);
     testsupport::PrepareShowcase(argc > 4 && std::wstring(argv[4]) == L"dark");
     TheSettings.RestoreSession = false;
@@ -69,12 +44,6 @@ int wmain(int argc, wchar_t** argv) {
     if (tab == 0) RunFindCommand(kFindCount);
     else if (tab == 3) RunFindCommand(kFindMarkAll);
 
-    g_started = GetTickCount();
-    SetTimer(nullptr, 0, 50, Tick);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    testsupport::RunShowcase(argv[1], argv[2], FindDialogWindow);
     return 0;
 }

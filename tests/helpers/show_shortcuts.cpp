@@ -55,12 +55,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     } else if (g_stage < 10) {
         ++g_stage;  // a few ticks for the painting to reach the screen
     } else if (g_stage == 10) {
-        RECT r;
-        GetWindowRect(g_dialog, &r);
-        if (FILE* f = _wfopen(g_readyFile.c_str(), L"w")) {
-            fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-            fclose(f);
-        }
+        testsupport::WriteWindowRect(g_readyFile, g_dialog);
         g_stage = 11;
     } else if (GetFileAttributesW(g_doneFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
         EndDialog(g_dialog, 0);

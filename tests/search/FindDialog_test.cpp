@@ -210,17 +210,19 @@ protected:
         Click(kFindClose);
         EXPECT_FALSE(IsWindowVisible(Dialog()));
     }
-    // A key pressed in the focused control, offered to the main loop's pre-translation as it would be.
-    static void Press(WPARAM key) {
-        GUITHREADINFO info{sizeof(info)};
-        GetGUIThreadInfo(GetCurrentThreadId(), &info);
-        MSG msg{info.hwndFocus ? info.hwndFocus : Dialog(), WM_KEYDOWN, key, 1, 0, {}};
+    // A key pressed in a window, offered to the main loop's pre-translation as it would be. The window
+    // is named rather than taken from the focus: a program running beside the test can take the
+    // activation, and with it the focus, at any moment.
+    static void Press(WPARAM key, HWND target) {
+        MSG msg{target, WM_KEYDOWN, key, 1, 0, {}};
         if (!PreTranslateMessage(TheApp, msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
         Pump();
     }
+    // The edit field of the find box, where showing the dialog puts the focus.
+    static HWND FindBox() { return GetWindow(Item(kFindWhat), GW_CHILD); }
     // The dialog destroyed, so that the next ShowFindDialog makes it afresh.
     static void DestroyDialog() {
         DestroyWindow(Dialog());
@@ -838,11 +840,11 @@ TEST_F(FindDialogTest, EnterRunsTheDefaultButtonAndEscHides) {
         SetBox(kFindWhat, L"zz");
         SetBox(kFindFolder, L"");
         SetFindStatus(L"old");
-        Press(VK_RETURN);
+        Press(VK_RETURN, FindBox());
         EXPECT_EQ(Status(), c.status);
         EXPECT_TRUE(IsWindowVisible(Dialog()));
     }
-    Press(VK_ESCAPE);
+    Press(VK_ESCAPE, FindBox());
     EXPECT_FALSE(IsWindowVisible(Dialog()));
     EXPECT_EQ(GetFocus(), view->hwnd);
 }
@@ -864,13 +866,13 @@ TEST_F(FindDialogTest, ShortcutsOpenTheirTab) {
         keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
         if (c.shift) keys[VK_SHIFT] = keys[VK_LSHIFT] = 0x80;
         SetKeyboardState(keys);
-        Press(c.key);
+        Press(c.key, view->hwnd);
         SetKeyboardState(std::array<BYTE, 256>{}.data());
         ASSERT_NE(Dialog(), nullptr);
         EXPECT_TRUE(IsWindowVisible(Dialog()));
         EXPECT_EQ(FindDialogTab(), c.tab);
         EXPECT_EQ(Box(kFindWhat), L"alpha");
-        Press(VK_ESCAPE);
+        Press(VK_ESCAPE, FindBox());
         EXPECT_FALSE(IsWindowVisible(Dialog()));
     }
 }
@@ -879,14 +881,14 @@ TEST_F(FindDialogTest, F3InTheDialogSearchesWhatItShows) {
     SetText("one two one two");
     ShowFindDialog(frame, 0);
     SetBox(kFindWhat, L"two");  // typed, no button used yet
-    Press(VK_F3);
+    Press(VK_F3, FindBox());
     EXPECT_EQ(Selection(), std::make_pair(int64_t{4}, int64_t{7}));
     EXPECT_EQ(TheSettings.FindHistory.front(), L"two");
     EXPECT_TRUE(IsWindowVisible(Dialog()));
     BYTE keys[256] = {};
     keys[VK_SHIFT] = keys[VK_LSHIFT] = 0x80;
     SetKeyboardState(keys);
-    Press(VK_F3);
+    Press(VK_F3, FindBox());
     keys[VK_SHIFT] = keys[VK_LSHIFT] = 0;
     SetKeyboardState(keys);
     EXPECT_EQ(Selection(), std::make_pair(int64_t{12}, int64_t{15}));
