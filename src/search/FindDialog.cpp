@@ -308,6 +308,9 @@ EditorView* ActiveViewOf(Frame* frame) {
 }
 
 INT_PTR CALLBACK FindDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The control-colour messages, in a dark theme.
+    if (HBRUSH brush = nullptr; DarkCtlColor(message, reinterpret_cast<HDC>(wParam), &brush))
+        return reinterpret_cast<INT_PTR>(brush);
     switch (message) {
         case WM_INITDIALOG:
             g.dialog = dialog;
@@ -355,14 +358,6 @@ INT_PTR CALLBACK FindDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             SetLayeredWindowAttributes(dialog, 0, LOWORD(wParam) == WA_INACTIVE ? kInactiveAlpha : kActiveAlpha,
                                        LWA_ALPHA);
             return FALSE;  // the dialog's own handling keeps the focus
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORLISTBOX:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG:
-        case WM_CTLCOLORSTATIC: {
-            HBRUSH brush = nullptr;
-            return DarkCtlColor(message, reinterpret_cast<HDC>(wParam), &brush) ? reinterpret_cast<INT_PTR>(brush) : FALSE;
-        }
         case WM_DPICHANGED:
             g.dpi = HIWORD(wParam) ? HIWORD(wParam) : 96;
             dialogs::RefreshFont(dialog, g.font, g.dpi);
