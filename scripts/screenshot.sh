@@ -19,6 +19,9 @@
 # With "log" it opens a small log file in the main window, with two highlight rules, to show the log
 # lexer's level colours, time stamps, stack traces and rule bands:
 #   bash scripts/screenshot.sh [light|dark|system] log [file.png]
+# With "find", "replace", "files" or "mark" it shows the Find dialog on that tab over a window with a
+# little text (tests/helpers/show_find.cpp) and saves a picture of the dialog alone:
+#   bash scripts/screenshot.sh [light|dark] [find|replace|files|mark] [file.png]
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -43,6 +46,20 @@ if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ]; then
   shoot_helper show_hashes "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = hash ] && echo digest || echo files)"
   exit 0
 fi
+FIND_TAB=
+case "${MODE,,}" in
+  find) FIND_TAB=0 ;;
+  replace) FIND_TAB=1 ;;
+  files) FIND_TAB=2 ;;
+  mark) FIND_TAB=3 ;;
+esac
+if [ -n "$FIND_TAB" ]; then
+  [ "$THEME_NAME" = System ] && { echo "the Find dialog is shown in light or dark only" >&2; exit 2; }
+  bash "$ROOT/scripts/setup.sh"
+  start_display_and_wine
+  shoot_helper show_find "$(realpath -m "$OUT")" "$FIND_TAB" "${THEME,,}"
+  exit 0
+fi
 DIALOG=
 OPEN=()
 case "${MODE,,}" in
@@ -51,7 +68,7 @@ case "${MODE,,}" in
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, question, text or log)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, question, text, form, hash, hashfiles, large, log, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 bash "$ROOT/scripts/setup.sh"

@@ -31,6 +31,17 @@ inline void PrepareShowcase(bool dark) {
     TheSettings.DetectChanges = false;
 }
 
+// Writes the window's screen rectangle as "left top width height" into the file the screenshot script
+// waits for.
+inline void WriteWindowRect(const std::wstring& file, HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    if (FILE* f = _wfopen(file.c_str(), L"w")) {
+        fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+        fclose(f);
+    }
+}
+
 // One tick of a showcase's 50 ms timer once its window is up: a few ticks for the painting to reach
 // the screen, then the window's screen rectangle written to the ready file. True once the done file
 // has appeared, or a minute after `started`: time to close the window.
@@ -39,17 +50,46 @@ inline bool ShowcaseTick(HWND window, int& stage, const std::wstring& readyFile,
     if (stage < 10) {
         ++stage;
     } else if (stage == 10) {
-        RECT r;
-        GetWindowRect(window, &r);
-        if (FILE* f = _wfopen(readyFile.c_str(), L"w")) {
-            fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-            fclose(f);
-        }
+        WriteWindowRect(readyFile, window);
         stage = 11;
     } else {
         return GetFileAttributesW(doneFile.c_str()) != INVALID_FILE_ATTRIBUTES || GetTickCount() - started > 60000;
     }
     return false;
+}
+
+// Runs the message loop for a shown window: after a few ticks for the painting to reach the screen
+// the window (asked for on each tick; null: not there yet) has its rectangle written to the ready file,
+// and the loop ends when the done file appears or after a minute.
+inline void RunShowcase(const std::wstring& readyFile, const std::wstring& doneFile, HWND (*window)()) {
+    struct Run {
+        std::wstring ready, done;
+        HWND (*window)();
+        int stage = 0;
+        DWORD started = 0;
+    };
+    static Run run;
+    run = Run{readyFile, doneFile, window, 0, GetTickCount()};
+    auto tick = [](HWND, UINT, UINT_PTR, DWORD) {
+        if (run.stage < 10) {
+            ++run.stage;
+        } else if (run.stage == 10) {
+            if (HWND shown = run.window()) {
+                WriteWindowRect(run.ready, shown);
+                run.stage = 11;
+            }
+        } else if (GetFileAttributesW(run.done.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            PostQuitMessage(0);
+        }
+        if (GetTickCount() - run.started > 60000) PostQuitMessage(0);
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, tick);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    KillTimer(nullptr, timer);
 }
 
 }  // namespace testsupport
