@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+
 #include "base/Translate.h"
 #include "shell/Session.h"
 #include "support/TestSupport.h"
@@ -24,8 +26,17 @@ int main(int argc, char** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new LeftoverCheck);
-    // Each test program keeps its session file and backups to itself.
-    testsupport::TempDir session;
-    SetSessionFolderForTests(session.Path());
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        // Each test program keeps its session file and backups to itself.
+        testsupport::TempDir session;
+        SetSessionFolderForTests(session.Path());
+        result = RUN_ALL_TESTS();
+    }
+    // On a loaded machine Wine now and then leaves a finished test program hanging in the system's exit
+    // steps (the libraries' detach handlers) until it is killed. The verdict is in: the program ends here.
+    fflush(stdout);
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
+    return result;
 }
