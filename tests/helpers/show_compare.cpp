@@ -63,20 +63,7 @@ Frame* g_frame = nullptr;
 DWORD g_started = 0;
 
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (g_stage < 10) {
-        ++g_stage;  // a few ticks for the painting to reach the screen
-    } else if (g_stage == 10) {
-        RECT r;
-        GetWindowRect(g_frame->hwnd, &r);
-        if (FILE* f = _wfopen(g_readyFile.c_str(), L"w")) {
-            fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-            fclose(f);
-        }
-        g_stage = 11;
-    } else if (GetFileAttributesW(g_doneFile.c_str()) != INVALID_FILE_ATTRIBUTES ||
-               GetTickCount() - g_started > 60000) {
-        PostQuitMessage(0);
-    }
+    if (testsupport::ShowcaseTick(g_frame->hwnd, g_stage, g_readyFile, g_doneFile, g_started)) PostQuitMessage(0);
 }
 
 Document* Open(const std::wstring& path) {

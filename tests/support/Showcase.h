@@ -3,6 +3,9 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdio>
+#include <string>
+
 #include <scintilla/Scintilla.h>
 
 #include "../shell/CommonControls6.h"
@@ -26,6 +29,27 @@ inline void PrepareShowcase(bool dark) {
     Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
     Languages::Load();
     TheSettings.DetectChanges = false;
+}
+
+// One tick of a showcase's 50 ms timer once its window is up: a few ticks for the painting to reach
+// the screen, then the window's screen rectangle written to the ready file. True once the done file
+// has appeared, or a minute after `started`: time to close the window.
+inline bool ShowcaseTick(HWND window, int& stage, const std::wstring& readyFile, const std::wstring& doneFile,
+                         DWORD started) {
+    if (stage < 10) {
+        ++stage;
+    } else if (stage == 10) {
+        RECT r;
+        GetWindowRect(window, &r);
+        if (FILE* f = _wfopen(readyFile.c_str(), L"w")) {
+            fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+            fclose(f);
+        }
+        stage = 11;
+    } else {
+        return GetFileAttributesW(doneFile.c_str()) != INVALID_FILE_ATTRIBUTES || GetTickCount() - started > 60000;
+    }
+    return false;
 }
 
 }  // namespace testsupport
