@@ -69,7 +69,7 @@ int wmain(int argc, wchar_t** argv) {
     panel->EndSearch(L"Search \"fopen\" (1 hit in 1 file)");
     panel->BeginSearch(L"Search \"settings\"");
     panel->AddFile(path, doc->id, 3);
-    panel->AddHit(path, doc->id, 0, "// Reads the settings file and applies it.", 12, 20);
+    panel->AddHit(path, doc->id, 0, "// Reads the settings file and applies it.", 13, 21);
     panel->AddHit(path, doc->id, 1, "#include \"settings.h\"", 10, 18);
     panel->AddHit(path, doc->id, 3, "bool LoadSettings(const char* path, Settings& settings) {", 46, 54);
     panel->AddFile(folder + L"\\settings.h", 0, 2);
