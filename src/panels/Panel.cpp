@@ -100,19 +100,22 @@ HBRUSH PanelControlBrush(COLORREF color) {
 }
 
 bool Panel::MakeWindow(HWND parent) {
+    RegisterPanelClass(kPanelClass, PanelWindowProc);
+    hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, Title(), WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                           0, 0, 0, 0, parent, nullptr, GetModuleHandleW(nullptr), this);
+    return hwnd != nullptr;
+}
+
+void RegisterPanelClass(const wchar_t* name, WNDPROC procedure) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW existing{sizeof(existing)};
-    if (!GetClassInfoExW(instance, kPanelClass, &existing)) {
-        WNDCLASSEXW wc{sizeof(wc)};
-        wc.lpfnWndProc = PanelWindowProc;
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = kPanelClass;
-        RegisterClassExW(&wc);
-    }
-    hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, Title(), WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                           0, 0, 0, 0, parent, nullptr, instance, this);
-    return hwnd != nullptr;
+    if (GetClassInfoExW(instance, name, &existing)) return;
+    WNDCLASSEXW wc{sizeof(wc)};
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    RegisterClassExW(&wc);
 }
 
 int Panel::Dpi() const {

@@ -93,6 +93,10 @@ std::unique_ptr<Panel> CreatePanel(int kind);
 using PanelFactory = std::unique_ptr<Panel> (*)(int kind);
 void SetPanelFactoryForTests(PanelFactory factory);
 
+// Registers a window class of the panels once per process (found registered: left alone): the
+// procedure, the program's module, the arrow cursor, no background brush and no class style.
+void RegisterPanelClass(const wchar_t* name, WNDPROC procedure);
+
 // The brush of the panels' control-colour answers: one process-wide solid brush, made again (the old
 // one deleted) whenever a different colour is asked for.
 HBRUSH PanelControlBrush(COLORREF color);

@@ -111,16 +111,8 @@ PanelHost::PanelHost(Frame* owner) : frame(owner) {
         regions[side].side = side;
     }
     UpdateFonts(true);
+    RegisterPanelClass(kHeaderClass, PanelHeaderWindowProc);
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW existing{sizeof(existing)};
-    if (!GetClassInfoExW(instance, kHeaderClass, &existing)) {
-        WNDCLASSEXW wc{sizeof(wc)};
-        wc.lpfnWndProc = PanelHeaderWindowProc;
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = kHeaderClass;
-        RegisterClassExW(&wc);
-    }
     HWND parent = frame ? frame->hwnd : nullptr;
     if (!parent) return;
     for (Region& region : regions) {

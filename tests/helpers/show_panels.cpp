@@ -27,41 +27,27 @@ const char kSource[] =
     "    return true;\n"
     "}\n";
 
-std::wstring g_readyFile, g_doneFile;
-int g_stage = 0;
-Frame* g_frame = nullptr;
-DWORD g_started = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (testsupport::ShowcaseTick(g_frame->hwnd, g_stage, g_readyFile, g_doneFile, g_started)) PostQuitMessage(0);
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return 2;
-    g_readyFile = argv[1];
-    g_doneFile = argv[2];
     testsupport::PrepareShowcase(argc > 3 && std::wstring(argv[3]) == L"dark");
     TheSettings.RestoreSession = false;
 
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"orvane-panels-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring folder = testsupport::ShowcaseFolder(L"panels");
     const std::wstring path = folder + L"\\settings.cpp";
     if (!WriteWholeFile(path, kSource)) return 1;
-    g_frame = TheApp.NewFrame(UiMode::Advanced);
-    if (!g_frame) return 1;
-    SetWindowPos(g_frame->hwnd, nullptr, 10, 10, 1100, 720, SWP_NOZORDER);
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    if (!frame) return 1;
+    SetWindowPos(frame->hwnd, nullptr, 10, 10, 1100, 720, SWP_NOZORDER);
     OpenRequest request;
     request.path = path;
     std::wstring error;
     Document* doc = TheApp.OpenPath(request, error);
     if (!doc) return 1;
-    g_frame->ShowDoc(doc, true, 0, true);
+    frame->ShowDoc(doc, true, 0, true);
 
-    FindResultsPanel* panel = g_frame->GetFindResultsPanel(true);
+    FindResultsPanel* panel = frame->GetFindResultsPanel(true);
     if (!panel) return 1;
     panel->BeginSearch(L"Search \"fopen\"");
     panel->AddFile(path, doc->id, 1);
@@ -76,17 +62,9 @@ int wmain(int argc, wchar_t** argv) {
     panel->AddHit(folder + L"\\settings.h", 0, 6, "struct Settings {", 7, 15);
     panel->AddHit(folder + L"\\settings.h", 0, 9, "\tvoid Parse(FILE* settings);", 18, 26);
     panel->EndSearch(L"Search \"settings\" (5 hits in 2 files)");
-    g_frame->panes[0].view.GoToLine(4);
-    g_frame->Layout();
-
-    g_started = GetTickCount();
-    SetTimer(nullptr, 0, 50, Tick);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    DestroyWindow(g_frame->hwnd);
+    frame->panes[0].view.GoToLine(4);
+    frame->Layout();
+    testsupport::RunShowcase(frame->hwnd, argv[1], argv[2]);
     DeleteFileW(path.c_str());
     RemoveDirectoryW(folder.c_str());
     return 0;

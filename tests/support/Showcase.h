@@ -52,4 +52,37 @@ inline bool ShowcaseTick(HWND window, int& stage, const std::wstring& readyFile,
     return false;
 }
 
+// A fresh folder "orvane-<name>-<process id>" in the temporary folder for a showcase's files.
+inline std::wstring ShowcaseFolder(const wchar_t* name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"orvane-" + name + L"-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+// Runs the message loop while the window is shown for its screenshot: ShowcaseTick every 50 ms until
+// the done file appears, then the window is destroyed.
+inline void RunShowcase(HWND window, const std::wstring& readyFile, const std::wstring& doneFile) {
+    static HWND shown;
+    static std::wstring ready, done;
+    static int stage;
+    static DWORD started;
+    shown = window;
+    ready = readyFile;
+    done = doneFile;
+    stage = 0;
+    started = GetTickCount();
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (ShowcaseTick(shown, stage, ready, done, started)) PostQuitMessage(0);
+    });
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    DestroyWindow(window);
+}
+
 }  // namespace testsupport
