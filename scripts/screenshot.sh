@@ -6,6 +6,9 @@
 #   bash scripts/screenshot.sh [light|dark] compare [file.png]
 # takes the window of the compare view instead: two versions of a small source file side by side with
 # their marks (tests/helpers/show_compare.cpp).
+#   bash scripts/screenshot.sh [light|dark] panels [file.png]
+# takes a window whose bottom panel region shows Find Results with two searches, the older one folded
+# (tests/helpers/show_panels.cpp).
 # With "question", "text" or "form" in place of the mode it shows a question (a task dialog), the text
 # viewer or a paged form with a field of every kind instead, from a small test program, and saves a
 # picture of that dialog alone:
@@ -34,10 +37,10 @@ case "${THEME,,}" in
   system) THEME_NAME=System ;;
   *) echo "unknown theme: $THEME (light, dark or system)" >&2; exit 2 ;;
 esac
-if [ "${MODE,,}" = compare ]; then
+if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ]; then
   bash "$ROOT/scripts/setup.sh"
   start_display_and_wine
-  shoot_helper show_compare "$(realpath -m "$OUT")" "${THEME,,}"
+  shoot_helper "show_${MODE,,}" "$(realpath -m "$OUT")" "${THEME,,}"
   exit 0
 fi
 if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ]; then

@@ -347,6 +347,7 @@ void Frame::Layout() {
     paneSplitter = leftSplitter = rightSplitter = bottomSplitter = RECT{};
     ext::LayoutUpdateBar(this, area);
     if (panelHost && !distractionFree) panelHost->Layout(area, leftSplitter, rightSplitter, bottomSplitter);
+    else if (panelHost) panelHost->ShowRegions(false);
 
     AiState* ai = ext::AiStateOf(this);
     if (ai && ai->reviewPending && ai->reviewBar) {

@@ -20,6 +20,7 @@
 #include "shell/ToolBar.h"
 
 class Document;
+class FindResultsPanel;
 class PanelHost;
 struct Language;
 enum PanelKind : int;
@@ -254,7 +255,11 @@ public:
     void ReopenWithEncoding(Document* doc, Encoding encoding, bool reopen);
     // Line-ending mode 0 CR LF, 1 CR, 2 LF.
     void SetEol(Document* doc, int eolMode);
+    // Shows or hides a panel; showing raises the mode to the kind's lowest first. Lays the window out.
     void ShowPanel(PanelKind kind, bool show);
+    // The window's Find Results panel; with show it is shown first when it is not (a Simple window
+    // becomes Advanced). Without show only an existing panel is returned, never a new one.
+    FindResultsPanel* GetFindResultsPanel(bool show);
 
 private:
     // TabBar::Listener

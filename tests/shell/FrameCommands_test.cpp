@@ -977,7 +977,8 @@ TEST_F(FrameCommandsTest, OpenFileAtCursorTakesThePathAroundTheCaret) {
     const Case cases[] = {
         {"#include \"inc/ab.h\" // x", 14, nullptr, L"ab.h", L""},
         {"see <missing.h> here", 8, nullptr, nullptr, L"File not found: missing.h"},
-        {"  inc\\sub  ", 0, "inc\\sub", nullptr, L""},  // a folder is no "not found"
+        // A folder is no "not found": it goes to the folder workspace, which this build lacks.
+        {"  inc\\sub  ", 0, "inc\\sub", nullptr, L"Folder is not available in this build."},
         {"\"\"", 1, nullptr, nullptr, L""},
     };
     for (const Case& c : cases) {

@@ -58,6 +58,16 @@ inline bool ShowcaseTick(HWND window, int& stage, const std::wstring& readyFile,
     return false;
 }
 
+// A fresh folder "orvane-<name>-<process id>" in the temporary folder for a showcase's files.
+inline std::wstring ShowcaseFolder(const wchar_t* name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"orvane-" + name + L"-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
 // Runs the message loop for a shown window: after a few ticks for the painting to reach the screen
 // the window (asked for on each tick; null: not there yet) has its rectangle written to the ready file,
 // and the loop ends when the done file appears or after a minute.
@@ -90,6 +100,15 @@ inline void RunShowcase(const std::wstring& readyFile, const std::wstring& doneF
         DispatchMessageW(&msg);
     }
     KillTimer(nullptr, timer);
+}
+
+// Runs the message loop while the window is shown for its screenshot, until the done file appears; then
+// the window is destroyed.
+inline void RunShowcase(HWND window, const std::wstring& readyFile, const std::wstring& doneFile) {
+    static HWND shown;
+    shown = window;
+    RunShowcase(readyFile, doneFile, [] { return shown; });
+    DestroyWindow(window);
 }
 
 }  // namespace testsupport
