@@ -13,6 +13,8 @@
 #   bash scripts/screenshot.sh [light|dark] hash|hashfiles [file.png]
 # takes the SHA-256 box of a small document, or the Hash Files report of two files, one of them
 # missing (tests/helpers/show_hashes.cpp).
+#   bash scripts/screenshot.sh [light|dark] numberlines|prefixsuffix|wrap|align|repeat|numberbase [file.png]
+# takes the dialog of that text tool over a window with a few lines (tests/helpers/show_texttool.cpp).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -37,6 +39,13 @@ if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ]; then
   shoot_helper show_hashes "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = hash ] && echo digest || echo files)"
   exit 0
 fi
+case "${MODE,,}" in
+  numberlines|prefixsuffix|wrap|align|repeat|numberbase)
+    bash "$ROOT/scripts/setup.sh"
+    start_display_and_wine
+    shoot_helper show_texttool "$(realpath -m "$OUT")" "${THEME,,}" "${MODE,,}"
+    exit 0 ;;
+esac
 DIALOG=
 case "${MODE,,}" in
   "") MODE_NUMBER= ;;
