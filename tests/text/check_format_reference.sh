@@ -64,6 +64,8 @@ minified = open(sys.argv[3], "rb").read()
 assert b"\n" not in minified.replace(b"\\n", b""), f"{sys.argv[3]}: a line break in the minified text"
 PY
 done
+json_count=$(ls "$work"/doc*.json | wc -l)
+xml_count=$(ls "$work"/doc*.xml | wc -l)
 c14n() { xmllint --noblanks "$1" | xmllint --c14n -; }
 for input in "$work"/doc*.xml; do
   for style in pretty minify; do
@@ -72,4 +74,4 @@ for input in "$work"/doc*.xml; do
     cmp -s <(c14n "$input") <(c14n "$out") || { echo "$out: another document than $input" >&2; cat "$out" >&2; exit 1; }
   done
 done
-echo "formatting: $(ls "$work"/doc*.json | wc -l) JSON and $(ls "$work"/doc*.xml | wc -l) XML documents agree with json.tool and xmllint"
+echo "formatting: $json_count JSON and $xml_count XML documents agree with json.tool and xmllint"
