@@ -14,30 +14,6 @@
 
 namespace {
 
-std::wstring g_readyFile, g_doneFile;
-HWND g_box = nullptr;
-int g_stage = 0;
-DWORD g_started = 0;
-
-BOOL CALLBACK FindBox(HWND window, LPARAM) {
-    wchar_t cls[64] = {};
-    GetClassNameW(window, cls, 64);
-    if (std::wstring(cls) == L"#32770" && IsWindowVisible(window)) {
-        g_box = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_box) {
-        EnumThreadWindows(GetCurrentThreadId(), FindBox, 0);
-        return;
-    }
-    if (testsupport::ShowcaseTick(g_box, g_stage, g_readyFile, g_doneFile, g_started))
-        PostMessageW(g_box, WM_COMMAND, IDCANCEL, 0);
-}
-
 struct Tool {
     const wchar_t* name;
     int command;
@@ -51,24 +27,17 @@ constexpr Tool kTools[] = {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 5) return 2;
-    g_readyFile = argv[1];
-    g_doneFile = argv[2];
     int command = 0;
     for (const Tool& tool : kTools)
         if (std::wstring(argv[4]) == tool.name) command = tool.command;
     if (!command) return 2;
     testsupport::PrepareShowcase(std::wstring(argv[3]) == L"dark");
-    TheSettings.RestoreSession = false;
-    Frame* frame = TheApp.NewFrame(UiMode::Expert);
+    Frame* frame = testsupport::ShowcaseFrame("width = 1000\nheight = 0x2A0\nname = \"window\"\n");
     if (!frame) return 1;
-    SetWindowPos(frame->hwnd, nullptr, 10, 10, 1000, 700, SWP_NOZORDER);
-    frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
     EditorView& view = frame->panes[frame->activePane].view;
-    view.ReplaceSel("width = 1000\nheight = 0x2A0\nname = \"window\"\n");
     view.SetSel(20, 25);  // 0x2A0, for the tools that work on a selection
 
-    g_started = GetTickCount();
-    SetTimer(nullptr, 0, 50, Tick);
+    testsupport::WatchDialog(argv[1], argv[2]);
     ted::Run(frame, view, command);
     DestroyWindow(frame->hwnd);
     return 0;
