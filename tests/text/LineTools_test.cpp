@@ -38,17 +38,17 @@ TEST(NumberLines, NumbersFormatsAndSkips) {
         Lines lines;
         Lines result;
     } cases[] = {
-        {"defaults", {}, {"a", "b", "c"}, {"1. a", "2. b", "3. c"}},
-        {"width 2 with spaces", {9, 1, 2, false, "{n}. "}, {"a", "b"}, {" 9. a", "10. b"}},
-        {"width 2 with zeros", {9, 1, 2, true, "{n}. "}, {"a", "b"}, {"09. a", "10. b"}},
-        {"negative step", {0, -5, 0, false, "{n} "}, {"a", "b", "c"}, {"0 a", "-5 b", "-10 c"}},
-        {"zeros in front of the minus sign", {0, -5, 3, true, "{n} "}, {"a", "b", "c"}, {"000 a", "0-5 b", "-10 c"}},
-        {"number twice", {1, 1, 0, false, "{n}-{n}:"}, {"a"}, {"1-1:a"}},
-        {"no number in the format", {1, 1, 0, false, "> "}, {"a", "b"}, {"> a", "> b"}},
-        {"a tab after the number", {1, 1, 0, false, "{n}\t"}, {"a"}, {"1\ta"}},
+        {"defaults", {1, 1, 0, false, "{n}. ", false}, {"a", "b", "c"}, {"1. a", "2. b", "3. c"}},
+        {"width 2 with spaces", {9, 1, 2, false, "{n}. ", false}, {"a", "b"}, {" 9. a", "10. b"}},
+        {"width 2 with zeros", {9, 1, 2, true, "{n}. ", false}, {"a", "b"}, {"09. a", "10. b"}},
+        {"negative step", {0, -5, 0, false, "{n} ", false}, {"a", "b", "c"}, {"0 a", "-5 b", "-10 c"}},
+        {"zeros in front of the minus sign", {0, -5, 3, true, "{n} ", false}, {"a", "b", "c"}, {"000 a", "0-5 b", "-10 c"}},
+        {"number twice", {1, 1, 0, false, "{n}-{n}:", false}, {"a"}, {"1-1:a"}},
+        {"no number in the format", {1, 1, 0, false, "> ", false}, {"a", "b"}, {"> a", "> b"}},
+        {"a tab after the number", {1, 1, 0, false, "{n}\t", false}, {"a"}, {"1\ta"}},
         {"blank lines skipped", {1, 1, 0, false, "{n}. ", true}, {"a", "", "   ", "b"}, {"1. a", "", "   ", "2. b"}},
         {"blank lines numbered", {1, 1, 0, false, "{n}. ", false}, {"a", "", "b"}, {"1. a", "2. ", "3. b"}},
-        {"step zero", {7, 0, 0, false, "{n}"}, {"a", "b"}, {"7a", "7b"}},
+        {"step zero", {7, 0, 0, false, "{n}", false}, {"a", "b"}, {"7a", "7b"}},
     };
     for (Case& c : cases) {
         Lines lines = c.lines;
@@ -316,7 +316,7 @@ TEST_F(ToolCommandsTest, RepeatSelectionRepeatsOneSelectionOrRefuses) {
     };
     Run(cmd::TextRepeat);
     EXPECT_EQ(TextOf(View()), "x ab\r\nab\r\nab y");
-    EXPECT_EQ(Selection(View()), Sel(2, 14));
+    EXPECT_EQ(Selection(View()), Sel(2, 12));
 
     // Once: nothing changes, no undo step.
     SetText(View(), "ab");
@@ -409,14 +409,15 @@ TEST_F(ToolCommandsTest, EvaluateWritesTheResultBesideTheLineOrOverTheSelection)
         {"", ""},           {"=", "="},         {" = ", " = "},
     };
     for (const Case& c : cases) {
-        const std::string text = std::string(c.line) + "\nnext";
-        SetText(View(), text);
-        View().SetSel(1, 1);
+        const std::string line = c.line;
+        SetText(View(), line + "\nnext");
+        View().SetSel(0, 0);
         frame->noticeText.clear();
         Run(cmd::TextEvaluate);
         EXPECT_EQ(TextOf(View()), std::string(c.result) + "\nnext") << c.line;
-        const int64_t end = LineEnd(View(), 0);
-        EXPECT_EQ(Selection(View()), Sel(end, end)) << c.line;
+        // The caret after the result, or where it was when nothing was written.
+        const int64_t caret = line == c.result ? 0 : LineEnd(View(), 0);
+        EXPECT_EQ(Selection(View()), Sel(caret, caret)) << c.line;
         EXPECT_TRUE(frame->noticeText.empty()) << c.line;
     }
     SetText(View(), "x 2^10 y");
