@@ -35,7 +35,7 @@ int wmain(int argc, wchar_t** argv) {
     Frame* frame = testsupport::ShowcaseFrame("width = 1000\nheight = 0x2A0\nname = \"window\"\n");
     if (!frame) return 1;
     EditorView& view = frame->panes[frame->activePane].view;
-    view.SetSel(20, 25);  // 0x2A0, for the tools that work on a selection
+    view.SetSel(22, 27);  // 0x2A0, for the tools that work on a selection
 
     testsupport::WatchDialog(argv[1], argv[2]);
     ted::Run(frame, view, command);
