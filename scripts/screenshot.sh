@@ -25,6 +25,8 @@
 # With "find", "replace", "files" or "mark" it shows the Find dialog on that tab over a window with a
 # little text (tests/helpers/show_find.cpp) and saves a picture of the dialog alone:
 #   bash scripts/screenshot.sh [light|dark] [find|replace|files|mark] [file.png]
+#   bash scripts/screenshot.sh [light|dark] numberlines|prefixsuffix|wrap|align|repeat|numberbase [file.png]
+# takes the dialog of that text tool over a window with a few lines (tests/helpers/show_texttool.cpp).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -49,6 +51,13 @@ if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ]; then
   shoot_helper show_hashes "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = hash ] && echo digest || echo files)"
   exit 0
 fi
+case "${MODE,,}" in
+  numberlines|prefixsuffix|wrap|align|repeat|numberbase)
+    bash "$ROOT/scripts/setup.sh"
+    start_display_and_wine
+    shoot_helper show_texttool "$(realpath -m "$OUT")" "${THEME,,}" "${MODE,,}"
+    exit 0 ;;
+esac
 FIND_TAB=
 case "${MODE,,}" in
   find) FIND_TAB=0 ;;

@@ -21,6 +21,8 @@ class Document;
 
 namespace dialogs {
 
+class Form;
+
 // ---- Message boxes (task dialogs titled "Orvane") ----
 
 // The control id of the first custom button of Ask; button i has id kFirstAskButton + i.
@@ -166,6 +168,9 @@ struct Hooks {
     bool (*prompt)(HWND owner, const std::wstring& title, const std::wstring& text, std::wstring& value) = nullptr;
     void (*showText)(HWND owner, const std::wstring& title, const std::wstring& text) = nullptr;
     void (*about)(HWND owner) = nullptr;
+    // Stands in for every Form::Run: it may change the bound variables (as the user and OK would) and
+    // answers whether the form ended with OK.
+    bool (*form)(HWND owner, Form& form) = nullptr;
 };
 // The hooks in force, or null.
 const Hooks* CurrentHooks();

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include <scintilla/Scintilla.h>
 
@@ -13,7 +14,9 @@
 #include "base/Settings.h"
 #include "base/Theme.h"
 #include "document/Languages.h"
+#include "shell/App.h"
 #include "shell/Commands.h"
+#include "shell/Frame.h"
 
 namespace testsupport {
 
@@ -109,6 +112,48 @@ inline void RunShowcase(HWND window, const std::wstring& readyFile, const std::w
     shown = window;
     RunShowcase(readyFile, doneFile, [] { return shown; });
     DestroyWindow(window);
+}
+
+// A window of Expert mode at (10, 10), 1000 by 700, showing an untitled document that holds the text;
+// null when it could not be made.
+inline Frame* ShowcaseFrame(std::string_view text) {
+    TheSettings.RestoreSession = false;
+    Frame* frame = TheApp.NewFrame(UiMode::Expert);
+    if (!frame) return nullptr;
+    SetWindowPos(frame->hwnd, nullptr, 10, 10, 1000, 700, SWP_NOZORDER);
+    frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
+    frame->panes[frame->activePane].view.ReplaceSel(text);
+    return frame;
+}
+
+// Shoots the first dialog box this thread shows: a 50 ms timer finds it, reports its rectangle through
+// ShowcaseTick and cancels it once the done file has appeared. Call before showing the dialog.
+inline void WatchDialog(const std::wstring& readyFile, const std::wstring& doneFile) {
+    struct Watch {
+        std::wstring ready, done;
+        HWND box = nullptr;
+        int stage = 0;
+        DWORD started = 0;
+    };
+    static Watch watch;
+    watch = Watch{readyFile, doneFile, nullptr, 0, GetTickCount()};
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (!watch.box) {
+            EnumThreadWindows(
+                GetCurrentThreadId(),
+                [](HWND window, LPARAM) -> BOOL {
+                    wchar_t cls[64] = {};
+                    GetClassNameW(window, cls, 64);
+                    if (std::wstring(cls) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+                    watch.box = window;
+                    return FALSE;
+                },
+                0);
+            return;
+        }
+        if (ShowcaseTick(watch.box, watch.stage, watch.ready, watch.done, watch.started))
+            PostMessageW(watch.box, WM_COMMAND, IDCANCEL, 0);
+    });
 }
 
 }  // namespace testsupport
