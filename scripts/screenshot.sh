@@ -8,8 +8,9 @@
 # their marks (tests/helpers/show_compare.cpp).
 # With "question", "text" or "form" in place of the mode it shows a question (a task dialog), the text
 # viewer or a paged form with a field of every kind instead, from a small test program, and saves a
-# picture of that dialog alone:
-#   bash scripts/screenshot.sh [light|dark] [question|text|form] [file.png]
+# picture of that dialog alone; "preferences" and "preferences-editing" show Preferences on its General
+# or its Editing page, "styles" the Style Configurator:
+#   bash scripts/screenshot.sh [light|dark] [question|text|form|preferences|preferences-editing|styles] [file.png]
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -31,7 +32,7 @@ fi
 DIALOG=
 case "${MODE,,}" in
   "") MODE_NUMBER= ;;
-  question|text|form) DIALOG=${MODE,,} ;;
+  question|text|form|preferences|preferences-editing|styles) DIALOG=${MODE,,} ;;
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
