@@ -11,8 +11,9 @@
 # (tests/helpers/show_panels.cpp).
 # With "question", "text" or "form" in place of the mode it shows a question (a task dialog), the text
 # viewer or a paged form with a field of every kind instead, from a small test program, and saves a
-# picture of that dialog alone:
-#   bash scripts/screenshot.sh [light|dark] [question|text|form] [file.png]
+# picture of that dialog alone; "preferences" and "preferences-editing" show Preferences on its General
+# or its Editing page, "styles" the Style Configurator:
+#   bash scripts/screenshot.sh [light|dark] [question|text|form|preferences|preferences-editing|styles] [file.png]
 #   bash scripts/screenshot.sh [light|dark] hash|hashfiles [file.png]
 # takes the SHA-256 box of a small document, or the Hash Files report of two files, one of them
 # missing (tests/helpers/show_hashes.cpp).
@@ -76,7 +77,7 @@ DIALOG=
 OPEN=()
 case "${MODE,,}" in
   ""|large|log) MODE_NUMBER= ;;
-  question|text|form) DIALOG=${MODE,,} ;;
+  question|text|form|preferences|preferences-editing|styles) DIALOG=${MODE,,} ;;
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;

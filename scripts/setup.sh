@@ -115,6 +115,9 @@ build_scite() {   # Scintilla and Lexilla
   mkdir -p "$out/include/scintilla" "$out/include/lexilla"
   cp "$out/build/scintilla/include/"*.h "$out/include/scintilla/"
   cp "$out/build/lexilla/include/"*.h "$out/include/lexilla/"
+  # their version files, for the About box
+  cp "$src/scintilla/version.txt" "$out/include/scintilla/"
+  cp "$src/lexilla/version.txt" "$out/include/lexilla/"
   # the lexer support classes, for the program's own lexers
   cp "$out/build/lexilla/lexlib/"*.h "$out/include/lexilla/"
   rm -rf "$out/build"

@@ -17,6 +17,7 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
+#include "dialogs/About.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Palette.h"
 #include "dialogs/Preferences.h"

@@ -16,6 +16,7 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
+#include "dialogs/DialogTestSupport.h"
 #include "dialogs/Dialogs.h"
 #include "document/Document.h"
 #include "document/Encoding.h"
@@ -796,9 +797,6 @@ TEST_F(FrameCommandsTest, CommandsOfUnbuiltFeaturesSayTheyAreNotAvailable) {
         {cmd::EditExpandSnippet, L"No text clip matches the word before the caret."},
         {cmd::SearchGoToSymbol, L"Go to Symbol is not available yet."},
         {cmd::ToolsCommandPalette, L"The command palette is not available yet."},
-        {cmd::ModeSettings, L"The Mode Preferences dialog is not available yet."},
-        {cmd::ToolsPreferences, L"The Preferences dialog is not available yet."},
-        {cmd::ToolsStyles, L"The Style Configurator is not available yet."},
         {cmd::ToolsRun, L"The Run Command dialog is not available yet."},
         {cmd::ToolsConfigure, L"The External Tools dialog is not available yet."},
         {cmd::MacroSave, L"Saving macros is not available yet."},
@@ -823,6 +821,33 @@ TEST_F(FrameCommandsTest, CommandsOfUnbuiltFeaturesSayTheyAreNotAvailable) {
     // About goes to the About box.
     frame->RunCommand(cmd::HelpAbout);
     EXPECT_EQ(a_.dialogCalls, std::vector<std::wstring>{L"about"});
+}
+
+TEST_F(FrameCommandsTest, PreferencesModePreferencesAndStylesOpenTheirDialogs) {
+    Frame* frame = NewFrame();
+    struct Case {
+        int id;
+        const wchar_t* title;
+    } cases[] = {
+        {cmd::ToolsPreferences, L"Preferences"},
+        {cmd::ModeSettings, L"Mode Preferences"},
+        {cmd::ToolsStyles, L"Style Configurator"},
+    };
+    for (const Case& c : cases) {
+        std::wstring title;
+        HWND owner = nullptr;
+        EXPECT_TRUE(dialogtest::RunActed([&] { frame->RunCommand(c.id); },
+                                         [&](HWND dialog) {
+                                             Sleep(50);
+                                             title = dialogtest::WindowText(dialog);
+                                             owner = GetWindow(dialog, GW_OWNER);
+                                             PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                                         }))
+            << c.id;
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(owner, frame->hwnd);
+        EXPECT_TRUE(frame->noticeText.empty());
+    }
 }
 
 TEST_F(FrameCommandsTest, OpenFolderStartsAtTheDocumentsFolder) {
