@@ -9,6 +9,8 @@
 // Options of every row: --repeat N (runs, the best time is printed), --limit BYTES (only the file's first
 // bytes, as if the file ended there).
 //
+// Rows: "count" (the background line count), "level" (logs::LevelOf over every line).
+//
 // Adding a row (the line filter, large-file search and filter, diff and hashes come this way):
 //  1. Here: write `int NameRow(const Args& args)` that sets the operation up with the engine, times only
 //     the operation with Best(), prints its results with Print() (at least "seconds", and whatever the
@@ -23,12 +25,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 
+#include "base/Settings.h"
 #include "base/Text.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
+#include "languages/LogLines.h"
 #include "large/LargeFile.h"
+
+extern "C" int Scintilla_RegisterClasses(void* hInstance);
 
 namespace {
 
@@ -104,12 +113,124 @@ int CountRow(const Args& args) {
     return 0;
 }
 
+// ---- Row 2: opening and paging ----
+// The time from asking for the document to its first window of lines, as File > Open does it; then the
+// window paged from the start to the end of the file in Fill steps (each around the last entry of the
+// window before), with the count running beside it, and the peak memory after that.
+
+int PageRow(const Args& args) {
+    Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
+    ResetSettings();
+    TheSettings.LargeModeMB = 1;  // large-file mode for any file above 1 MiB
+    if (!WorkerHost().directFunction) {
+        fprintf(stderr, "no editing control\n");
+        return 1;
+    }
+    std::unique_ptr<Document> doc;
+    std::wstring error;
+    const double open = Best(
+        args.Number(L"--repeat", 3), [&] { doc.reset(); },
+        [&] { doc = Document::Open(args.file, {}, error); });
+    if (!doc || !doc->largeFile) {
+        fprintf(stderr, "cannot open %ls in large-file mode: %ls\n", args.file.c_str(), error.c_str());
+        return 1;
+    }
+    LargeFile& lf = *doc->largeFile;
+    Print("open_seconds", open);
+    Print("first_window_lines", static_cast<uint64_t>(lf.entries.size()));
+    if (const uint64_t limit = args.Number(L"--limit", 0); limit && limit < lf.size) {
+        lf.StopCounting();
+        lf.size = limit;
+        lf.StartCounting(0);
+    }
+
+    HostLease lease(*doc);
+    EditorView& view = lease.View();
+    uint64_t steps = 0;
+    uint64_t largestText = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const LargeFile::Entry& last = lf.entries.back();
+        if (last.offset + last.length >= lf.size) break;
+        const uint64_t before = lf.entries.front().offset;
+        lf.Fill(view, last.offset, false, LargeFile::kSideLines, LargeFile::kSideLines);
+        largestText = std::max(largestText, static_cast<uint64_t>(view.Call(SCI_GETLENGTH)));
+        ++steps;
+        if (lf.entries.front().offset <= before) {
+            fprintf(stderr, "paging stopped moving at offset %llu\n", static_cast<unsigned long long>(before));
+            return 1;
+        }
+    }
+    const double paging = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Print("page_seconds", paging);
+    Print("page_steps", steps);
+    Print("largest_window_bytes", largestText);
+    Print("bytes", lf.size);
+    PrintPeakMemory();
+    return 0;
+}
+
+// ---- Row 3: line levels ----
+
+// logs::LevelOf over every line of the file on one thread, the file read in pieces into one buffer:
+// the work of the line filter's minimum level and of large-file mode's level filter, per worker.
+int LevelRow(const Args& args) {
+    auto lf = Model(args);
+    if (!lf) return 1;
+    constexpr size_t kPiece = 8 << 20;
+    std::string buffer(kPiece, '\0');
+    uint64_t lines = 0, errors = 0;
+    const double seconds = Best(
+        args.Number(L"--repeat", 3), [&] { lines = errors = 0; },
+        [&] {
+            logs::LineLevel state;
+            logs::LineFields scratch;
+            auto take = [&](std::string_view line) {
+                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                state = logs::LevelOf(line, state, scratch);
+                ++lines;
+                errors += state.level == logs::kLevelError;
+            };
+            LARGE_INTEGER zero{};
+            SetFilePointerEx(lf->file, zero, nullptr, FILE_BEGIN);
+            uint64_t left = lf->size;
+            size_t kept = 0;  // the start of an unfinished line, moved to the buffer's front
+            while (left > 0) {
+                DWORD got = 0;
+                const DWORD want = static_cast<DWORD>(std::min<uint64_t>(left, kPiece - kept));
+                if (!ReadFile(lf->file, buffer.data() + kept, want, &got, nullptr) || got == 0) break;
+                left -= got;
+                const char* p = buffer.data();
+                const char* end = p + kept + got;
+                while (const char* eol = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)))) {
+                    take({p, static_cast<size_t>(eol - p)});
+                    p = eol + 1;
+                }
+                kept = static_cast<size_t>(end - p);
+                if (kept == kPiece) {  // a line longer than the buffer: its first part stands for it
+                    take({p, kept});
+                    kept = 0;
+                }
+                memmove(buffer.data(), p, kept);
+            }
+            if (kept > 0) take({buffer.data(), kept});
+        });
+    Print("lines", lines);
+    Print("errors", errors);
+    Print("seconds", seconds);
+    Print("bytes", lf->size);
+    Print("mb_per_s", static_cast<double>(lf->size) / 1e6 / seconds);
+    return 0;
+}
+
 struct Row {
     const wchar_t* name;
     int (*run)(const Args& args);
 };
 const Row kRows[] = {
     {L"count", CountRow},
+    {L"page", PageRow},
+    {L"level", LevelRow},
 };
 
 // ---- The generated log ----

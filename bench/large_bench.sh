@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The large-file engine benchmark: large-file mode's operations on a generated log of at least 1 GiB, each
 # row beside the native tool that does the same job, on the same file in the same run.
-#   bench/large_bench.sh [MiB]      (default 1024; bench/run.sh runs it too; REPEAT=n for other than 3 runs)
+#   bench/large_bench.sh [MiB] [ROW...]   (default 1024 and every row; bench/run.sh runs it too; REPEAT=n
+#                                        for other than 3 runs)
 #
 # Orvane's side runs in bench/LargeBench.exe under Wine and times the operation alone, inside the program;
 # the reference tools run natively and are timed as whole commands. Both read a warm cache, and each time
@@ -19,7 +20,8 @@ set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
 MIB=${1:-1024}
 REPEAT=${REPEAT:-3}
-ROWS=(count)
+ROWS=(count page level)
+[ $# -le 1 ] || ROWS=("${@:2}")
 
 gib() { awk -v b="$1" 'BEGIN { printf "%.2f GiB", b / 1073741824 }'; }
 mib() { awk -v b="$1" 'BEGIN { printf "%.1f MiB", b / 1048576 }'; }
@@ -69,12 +71,16 @@ bench_row() {
   out=$(wine "$EXE" "$name" "$(winepath -w "$file")" --repeat "$REPEAT" "$@" | tr -d '\r')
 }
 value() { awk -v k="$1" '$1 == k { print $2 }' <<<"$out"; }
-# print_row ROW OPERATION FILE ORVANE_SECONDS TOOL TOOL_SECONDS TARGET_RATIO NOTE
+# print_row ROW OPERATION FILE ORVANE_SECONDS TOOL TOOL_SECONDS TARGET_RATIO NOTE (TARGET_RATIO "-": none set)
 print_row() {
-  local ratio verdict
+  local ratio verdict target
   ratio=$(awk -v a="$4" -v b="$6" 'BEGIN { printf "%.2f", a / b }')
-  verdict=$(awk -v r="$ratio" -v t="$7" 'BEGIN { print (r <= t ? "ok" : "SLOWER") }')
-  printf '%-3s %-24s %-6s %9.3f  %-10s %9.3f  %6s  %6s  %-6s %s\n' "$1" "$2" "$3" "$4" "$5" "$6" "$ratio" "<=$7" \
+  if [ "$7" = - ]; then
+    verdict=- target=-
+  else
+    verdict=$(awk -v r="$ratio" -v t="$7" 'BEGIN { print (r <= t ? "ok" : "SLOWER") }') target="<=$7"
+  fi
+  printf '%-3s %-24s %-6s %9.3f  %-10s %9.3f  %6s  %6s  %-6s %s\n' "$1" "$2" "$3" "$4" "$5" "$6" "$ratio" "$target" \
     "$verdict" "$8"
 }
 
@@ -112,6 +118,57 @@ row_count() {
   notes+=("row 1: $threads counting threads ($hardware hardware threads, half of them, at most 4)")
   local quarter="working set $(mib "$(value peak_working_set)"), private $(mib "$(value peak_private)")"
   notes+=("row 1: peak memory of the process counting the whole log ($(gib "$size")): working set $(mib "$whole_ws"), private $(mib "$whole_private"); counting its first quarter ($(gib $(( size / 4 )))): $quarter")
+}
+
+# Row 2: opening in large-file mode, from asking for the document to its first window of 3000 lines,
+# against head reading the same lines; then paging through the whole file in Fill steps against cat
+# reading it. The memory after paging must not grow with the file: the whole log against its first
+# quarter, beside the count's own peak of row 1.
+row_page() {
+  local head_s cat_s whole_ws whole_private quarter_ws grow note
+  cat "$LOG" >/dev/null  # warm
+  timed head -n 3000 "$LOG"
+  head_s=$seconds
+  bench_row page "$LOG"
+  print_row 2 "open to first window" LF "$(value open_seconds)" "head -n3000" "$head_s" - \
+    "$(value first_window_lines) lines shown"
+  timed cat "$LOG"
+  cat_s=$seconds
+  print_row 2 "page start to end" LF "$(value page_seconds)" "cat" "$cat_s" - \
+    "$(value page_steps) fills, window at most $(mib "$(value largest_window_bytes)")"
+  whole_ws=$(value peak_working_set) whole_private=$(value peak_private)
+  bench_row page "$LOG" --limit $(( $(stat -c %s "$LOG") / 4 )) --repeat 1
+  quarter_ws=$(value peak_working_set)
+  grow=$(( whole_ws - quarter_ws ))
+  note="row 2: peak memory after paging the whole log: working set $(mib "$whole_ws"), private $(mib "$whole_private"); its first quarter: working set $(mib "$quarter_ws")"
+  if [ "$grow" -gt $(( 16 * 1048576 )) ]; then
+    note+="; MEMORY GROWS WITH THE FILE by $(mib "$grow")"
+    failed=1
+  else
+    note+="; the same within $(mib "${grow#-}"), so bounded"
+  fi
+  notes+=("$note")
+}
+
+# Row 3: logs::LevelOf on every line, one thread, against grep -c ERROR. The generated log writes
+# "ERROR" only as the level word, so the error lines counted by both must be the same. No target: the
+# line filter's minimum level and large-file mode's level filter run it on every worker, and their
+# rows measure what that gives.
+row_level() {
+  local grep_count grep_s note
+  cat "$LOG" >/dev/null  # warm
+  grep_count=$(grep -c ERROR "$LOG")
+  timed grep -c ERROR "$LOG"
+  grep_s=$seconds
+  bench_row level "$LOG"
+  if [ "$(value errors)" = "$grep_count" ]; then
+    note="$(value errors) error lines = grep -c; $(awk -v m="$(value mb_per_s)" 'BEGIN { printf "%.0f", m }') MB/s"
+  else
+    note="ERROR LINES DIFFER: $(value errors), grep -c says $grep_count"
+    failed=1
+  fi
+  print_row 3 "LevelOf, one thread" LF "$(value seconds)" "grep -c" "$grep_s" - "$note"
+  notes+=("row 3: $(value lines) lines through logs::LevelOf on one thread; the line filter runs it on every worker")
 }
 
 failed=0

@@ -18,7 +18,8 @@ JOBS=${JOBS:-$(nproc)}
 HOST=x86_64-w64-mingw32
 PKGS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth
       imagemagick x11-utils cmake ninja-build ccache googletest dpkg-dev gettext python3 make perl file bc
-      diffutils git qprint rhash python3-wcwidth distro-info-data)
+      diffutils git qprint rhash python3-wcwidth distro-info-data libxml2-utils lua5.4
+      fonts-dejavu-extra)   # a text font without some symbols, for the tests of their stand-ins
 # npm comes with Debian's package unless a Node.js of another origin already brought it.
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)
 NPM_REFS=(csv-spectrum@2.0.0 culori@4.0.2)   # reference material of the tests, pinned
@@ -114,6 +115,9 @@ build_scite() {   # Scintilla and Lexilla
   mkdir -p "$out/include/scintilla" "$out/include/lexilla"
   cp "$out/build/scintilla/include/"*.h "$out/include/scintilla/"
   cp "$out/build/lexilla/include/"*.h "$out/include/lexilla/"
+  # their version files, for the About box
+  cp "$src/scintilla/version.txt" "$out/include/scintilla/"
+  cp "$src/lexilla/version.txt" "$out/include/lexilla/"
   # the lexer support classes, for the program's own lexers
   cp "$out/build/lexilla/lexlib/"*.h "$out/include/lexilla/"
   rm -rf "$out/build"

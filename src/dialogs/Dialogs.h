@@ -1,7 +1,7 @@
 // The program's common dialogs: questions and message boxes as task dialogs, the open and save
 // dialogs with their encoding choice and the shared remembered folder, the folder picker, the font
-// dialog, the Windows default-apps page and the About box (the prompt and the text viewer are in
-// TextDialogs.h). Tests replace the dialogs through SetHooksForTests so that nothing is shown.
+// dialog and the Windows default-apps page (the prompt and the text viewer are in TextDialogs.h, the
+// About box in About.h). Tests replace the dialogs through SetHooksForTests so that nothing is shown.
 #pragma once
 #include <windows.h>
 #include <commdlg.h>
@@ -20,6 +20,8 @@
 class Document;
 
 namespace dialogs {
+
+class Form;
 
 // The wait cursor for the life of the scope.
 class WaitCursor {
@@ -148,13 +150,10 @@ std::wstring DefaultAppsAddress(const DefaultAppsEnv& env);
 // Opens the Windows Settings page of default applications.
 void OpenDefaultApps();
 
-// ---- About ----
+// ---- Task dialogs ----
 
-// The About box: product name, version and copyright line.
-void About(HWND owner);
-// The texts the About box shows: its instruction and its content.
-std::wstring AboutTitle();
-std::wstring AboutText();
+// TaskDialogIndirect of the common controls (version 6), looked up at run time: E_NOTIMPL without it.
+HRESULT ShowTaskDialog(const TASKDIALOGCONFIG& config, int* button = nullptr);
 
 // ---- Test hooks ----
 
@@ -178,6 +177,9 @@ struct Hooks {
     bool (*prompt)(HWND owner, const std::wstring& title, const std::wstring& text, std::wstring& value) = nullptr;
     void (*showText)(HWND owner, const std::wstring& title, const std::wstring& text) = nullptr;
     void (*about)(HWND owner) = nullptr;
+    // Stands in for every Form::Run: it may change the bound variables (as the user and OK would) and
+    // answers whether the form ended with OK.
+    bool (*form)(HWND owner, Form& form) = nullptr;
 };
 // The hooks in force, or null.
 const Hooks* CurrentHooks();

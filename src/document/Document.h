@@ -80,6 +80,11 @@ public:
     void SetTextNoUndo(std::string_view utf8);
     // The whole text in the document's encoding; false when it cannot be converted.
     bool EncodedText(std::string& bytes) const;
+    // Whether saving in the document's encoding would replace a character.
+    bool LosesCharacters() const;
+    // Writes the text in the document's encoding straight to a file (Save a Copy As): no temporary
+    // file, no backup, and the document keeps its path and state.
+    bool WriteCopy(const std::wstring& target, std::wstring& error) const;
     bool Save(const std::wstring& target, std::wstring& error);
     void RefreshDiskStamp();
     bool ChangedOnDisk();

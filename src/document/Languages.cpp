@@ -204,24 +204,24 @@ std::vector<std::pair<std::string, OwnLexer>>& OwnLexers() {
 }  // namespace
 
 void RegisterOwnLexer(std::string_view name, const OwnLexer& lexer) {
-    for (auto& [key, value] : OwnLexers())
-        if (key == name) {
-            value = lexer;
+    for (auto& [known, own] : OwnLexers())
+        if (known == name) {
+            own = lexer;
             return;
         }
     OwnLexers().emplace_back(std::string(name), lexer);
 }
 
 const OwnLexer* FindOwnLexer(std::string_view name) {
-    for (const auto& [key, value] : OwnLexers())
-        if (key == name) return &value;
+    for (const auto& [known, own] : OwnLexers())
+        if (known == name) return &own;
     return nullptr;
 }
 
 Scintilla::ILexer5* MakeLexer(std::string_view lexer) {
     if (const OwnLexer* own = FindOwnLexer(lexer)) return own->make ? own->make() : nullptr;
-    // An own lexer that is not registered (the log lexer is not part of this build yet): uncoloured.
-    if (lexer.starts_with("orvane.")) return nullptr;
+    // An own lexer that was not registered leaves its files uncoloured.
+    if (lexer.size() >= 7 && lexer.compare(0, 7, "orvane.") == 0) return nullptr;
     if (lexer.empty() || lexer == "null") return nullptr;
     std::string name(lexer);
     return CreateLexer(name.c_str());

@@ -6,10 +6,10 @@
 #include <charconv>
 #include <string>
 
+#include "languages/LogLines.h"
+
 namespace csv {
 namespace {
-
-constexpr int64_t kMsPerDay = 86'400'000;
 
 std::atomic<char> decimalOverride{0};
 std::atomic<int> dayFirstOverride{-1};
@@ -60,16 +60,6 @@ bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || yea
 
 int MonthLength(int64_t year, int month) {
     return month == 2 && IsLeapYear(year) ? 29 : DaysInMonth[month - 1];
-}
-
-// Days from 1970-01-01 to the date in the proleptic Gregorian calendar (negative before 1970).
-int64_t DaysFromCivil(int64_t year, int month, int day) {
-    year -= month <= 2 ? 1 : 0;
-    const int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const int64_t yearOfEra = year - era * 400;
-    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
 }
 
 // A year of two or four digits; two digits below 70 are 20xx, from 70 on 19xx.
@@ -446,7 +436,7 @@ std::optional<int64_t> ParseDate(std::string_view t, bool dayFirst) {
             if (!c.AtEnd()) return std::nullopt;
         }
     }
-    return DaysFromCivil(year, month, day) * kMsPerDay + ms;
+    return logs::DaysFromCivil(year, month, day) * logs::kMsPerDay + ms;
 }
 
 int DayOrderHint(std::string_view t) {

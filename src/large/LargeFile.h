@@ -1,6 +1,8 @@
 // The read-only paged model of a file too large to load into an editing control: one per large-file
-// Document. The file is never held whole in memory; its lines are counted in the background in 16 MiB
-// segments (LargeCount.cpp) with the reading primitives of LargeRead.h.
+// Document. The file is never held whole in memory: a window of a few thousand of its lines is loaded
+// into the document's editing-control document (LargePaging.cpp) and replaced as the user scrolls; its
+// lines are counted in the background in 16 MiB segments (LargeCount.cpp) with the reading primitives of
+// LargeRead.h; one message-only host window gives every large file its timers (LargeHost.cpp).
 #pragma once
 #include <windows.h>
 
@@ -65,20 +67,105 @@ public:
         uint32_t blockBreaks[16] = {};  // breaks before each 1 MiB block of the segment; entry 0 is 0
     };
 
+    // One place where a document is shown.
+    struct View {
+        Frame* frame = nullptr;
+        int pane = 0;
+        EditorView* view = nullptr;
+    };
+
     static constexpr uint64_t kSegmentBytes = 16ull << 20;
     static constexpr uint64_t kBlockBytes = 1ull << 20;
     static constexpr uint64_t kBlocksPerSegment = kSegmentBytes / kBlockBytes;
 
+    // The loaded window: entries asked for on each side of a place, at open and when going to the end.
+    static constexpr uint64_t kSideLines = 1500;
+    static constexpr uint64_t kOpenLines = 3000;
+    static constexpr uint64_t kEndLines = 3000;
+
+    // The host window's timers and messages. The main window posts kMsgRefill (wParam the pane, lParam
+    // the Frame) when a view nears an end of its loaded window; the search and filter workers will
+    // post the other two.
+    static constexpr UINT_PTR kTimerTick = 1;   // every 150 ms: counts, line numbers, deferred refills
+    static constexpr UINT_PTR kTimerDisk = 2;   // every 1000 ms: the file on disk
+    static constexpr UINT kTickMs = 150;
+    static constexpr UINT kDiskPollMs = 1000;
+    static constexpr UINT kMsgRefill = WM_APP + 1;
+    static constexpr UINT kMsgSearchDone = WM_APP + 2;
+    static constexpr UINT kMsgFilterProgress = WM_APP + 3;
+
+    // Joins the process-wide list; the first large file starts the host window's timers.
     explicit LargeFile(Document* owner = nullptr);
     ~LargeFile();
     LargeFile(const LargeFile&) = delete;
     LargeFile& operator=(const LargeFile&) = delete;
 
-    // Opens a file in large-file mode for a freshly made document whose path is set.
+    // ---- The model (LargeFile.cpp) ----
+    // Opens a file in large-file mode for a freshly made document whose path is set: on success the
+    // document owns the model and an editing-control document holding its first lines, read-only and
+    // unstyled; on failure error says why and the document is left as it was.
     static bool Open(Document* doc, const std::wstring& path, std::optional<Encoding> requested, Encoding fallback,
                      std::wstring& error);
-    // Stops the model's work and closes its file.
+    // Opens path: size, time and the first 1 MiB, from which the format and line ending are decided;
+    // counting starts from scratch. A failure keeps the file open before, counting on with what it had.
+    bool OpenFile(std::optional<Encoding> requested, Encoding fallback, std::wstring& error);
+    // Opens the file again in place, every view kept at the offset of its first visible line. With a
+    // requested encoding other than the current one, it becomes the forced encoding. A failure keeps
+    // the old file, format and window.
+    bool Reopen(std::optional<Encoding> requested, std::wstring& error);
+    // Stops every thread and timer of the model, then closes its file and leaves the list. Safe twice.
     void Close();
+    // Reads up to length bytes from the aligned offset (never before the data start).
+    void ReadChunk(Chunk& out, uint64_t offset, uint64_t length);
+    // Every pane of every window whose editor shows the document: windows in list order, pane 0 first.
+    static std::vector<View> ViewsOf(const Document* doc);
+    // Whether the pointer is a large file still in the list.
+    static bool Live(const LargeFile* lf);
+
+    // ---- The paging window (LargePaging.cpp); positions are those of the loaded text ----
+    // Replaces the window by one around the entry that starts at offset, with up to before and after
+    // entries around it; keepView carries the caret, selection and scroll position over in file
+    // offsets, else the caret goes to that entry. Returns the entry's index in the new window.
+    uint64_t Fill(EditorView& view, uint64_t offset, bool keepView, uint64_t before, uint64_t after);
+    // The entries of a window around offset and the index of the entry at offset.
+    uint64_t CollectEntries(uint64_t offset, uint64_t before, uint64_t after, std::vector<Entry>& out,
+                            bool& startsAtLine);
+    // Puts the window into the editing-control document in one append, read-only lifted around it.
+    void Load(EditorView& view, std::vector<Entry> window, bool startsAtLine, uint64_t lineOfFirst);
+    // The line numbers of the window in the view's margin, and the margin's width for the known count.
+    void NumberLines(EditorView& view);
+    // The start of the entry that would hold the offset: its line's start, or its line's last cut point
+    // at or before the offset.
+    uint64_t LineStartBefore(uint64_t offset);
+    // The last entry that starts at or before the offset; 0 when none does.
+    uint64_t EntryAt(uint64_t offset) const;
+    // Whether the offset lies in the window; its very end counts with endOk or at the end of the file.
+    bool InWindow(uint64_t offset, bool endOk) const;
+    // The 1-based line of entry i; 0 while that part of the file is not counted.
+    uint64_t EntryLine(uint64_t i) const;
+    // The offset where the line of entry i begins, as far as the window reaches back.
+    uint64_t EntryLineStart(uint64_t i) const;
+    uint64_t FirstVisibleEntry(EditorView& view) const;
+    uint64_t OffsetOf(EditorView& view, int64_t position);
+    int64_t PositionOf(EditorView& view, uint64_t offset);
+    // Loads around the view's first visible line when it nears an end of the window; waits for the
+    // next tick while the mouse is captured (a drag in progress).
+    void Refill(EditorView& view);
+    // Makes the line that holds the offset the first visible line.
+    void ScrollTo(EditorView& view, uint64_t offset);
+    // Selects from (anchor) to (caret) and brings it into view, centred or just visible.
+    void Show(EditorView& view, uint64_t from, uint64_t to, bool centre);
+    // Shows the end of the file.
+    void GoEnd(EditorView& view);
+
+    // ---- The host window (LargeHost.cpp) ----
+    // The message-only window of every large file, made on the first call; null when it cannot be made.
+    static HWND__* HostWindow();
+    static LRESULT CALLBACK HostProc(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The 150 ms work for this file: counts merged, counting restarted, line numbers, deferred refills.
+    void Tick();
+    // The 1000 ms look at the file on disk.
+    void PollDisk();
 
     // ---- Line counting ----
     // (Re)starts counting for the current size, keeping the counted segments among the first keep
@@ -106,8 +193,7 @@ public:
     static ThreadCountProvider hardwareThreads;
     static unsigned CounterThreads();
 
-    // The window's side of large-file mode. No document is in large-file mode yet, so these find
-    // nothing to do: no pane has a large-file scroll bar and every document is an ordinary one.
+    // ---- The window's side (LargeFrame.cpp) ----
     // On every full tab switch: the large-file notice and a new layout for a large-file document.
     static void Activated(Frame* frame);
     // Width of the pane's large-file scroll bar, 0 when none.
@@ -131,22 +217,43 @@ public:
     // Reads a large-file document again from disk, reporting its own errors.
     static bool Reload(Frame* frame, Document* doc, std::optional<Encoding> encoding);
     static void RefreshBar(Frame* frame, int pane);
-    // The message-only window of the large-file workers (null while there are none); 0x8001 posted
-    // to it with wParam the pane and lParam the Frame asks to page in more of the file.
-    static HWND__* HostWindow();
-    // Whether the view's visible lines are close to an end of the loaded window of the file.
+    // Whether the view's visible lines are close to an end of the loaded window of its large file;
+    // false for a view of any other document.
     static bool NearEdge(EditorView& view);
     // The main loop's keys and clicks for a large-file view; true when used.
     static bool PreTranslate(const tagMSG& msg);
-
-    bool refilling = false;      // busy refilling its loaded window
-    bool pageRequested = false;  // a page request was posted to the host window and not yet handled
+    // The view of a pane of a window, when the window still exists and the pane shows a large file.
+    static EditorView* LargeView(Frame* frame, WPARAM pane);
+    // After the tick merged counts or a search runs: the place's scroll bar and, when the document is
+    // its window's active one, the window's status bar.
+    static void RefreshPlace(const View& place);
+    // Every window that holds the document refreshes its tabs, title and status.
+    static void RefreshWindows(Document* doc);
 
     Document* doc = nullptr;
     std::wstring path;
     HANDLE file = INVALID_HANDLE_VALUE;
     Format format;
+    Encoding encoding{kCpUtf8, false};  // shown to the user and copied into the document
+    std::optional<Encoding> forced;     // asked for when opening or reopening; reused by reopening
+    bool binary = false;                // detection took the file for a binary one
+    int eolMode = 0;                    // 0 CR LF, 1 CR, 2 LF
+    bool mixedEols = false;             // the sample holds more than one kind of line ending
     uint64_t size = 0;
+    FILETIME lastWrite{};
+    std::string head;  // the first 4096 bytes as last opened, to tell an append from a rewrite
+
+    // The loaded window: line i of the editing-control document is entry i.
+    std::vector<Entry> entries;
+    bool firstAtLineStart = true;  // the first entry begins a line
+    uint64_t firstLine = 0;        // 1-based line of the first entry; 0 until known
+    bool loading = false;          // the window is being replaced: the views' notifications are ignored
+    bool refillPosted = false;     // a refill request waits in the host window's queue
+    bool refillDeferred = false;   // a refill waits for the mouse to be released, done on a tick
+    bool stale = false;            // the window may be out of date: refilled at the next activation
+    bool noticeShown = false;      // the large-file notice was shown for this document
+    uint64_t pendingLine = 0;      // a go to line waiting for the count; 0 none
+    int64_t pendingColumn = 0;
 
     // Line counting. The counting threads read path, format, size and segments, write only the
     // segment they claimed and the atomics; everything else belongs to the user-interface thread.
@@ -166,4 +273,14 @@ private:
     void CountSegments();
     // The grid offset at or below pos.
     uint64_t Aligned(uint64_t pos) const;
+    // NearEdge for a view of this file.
+    bool WindowNearEdge(EditorView& view) const;
+    // The end of the last whole unit of the file.
+    uint64_t TextEnd() const;
+    // The cut point at or after the grid offset, never past limit: moved so that it splits no character.
+    // lineStart, when known (not UINT64_MAX), begins a character of the line in the chunk.
+    uint64_t CutPoint(const Chunk& chunk, uint64_t grid, uint64_t limit, uint64_t lineStart) const;
 };
+
+// Every live large file, in order of creation.
+std::vector<LargeFile*>& LargeFiles();

@@ -14,6 +14,7 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "large/LargeFile.h"
+#include "search/FindDialog.h"
 #include "search/Search.h"
 #include "shell/Frame.h"
 
@@ -66,13 +67,19 @@ void SkipSpace(std::wstring_view text, size_t& i) {
 }  // namespace
 
 void ApplyFindBatch(Frame*, LPARAM) {}
-void ShowFindDialog(Frame*, int) {}
 void StepFindResult(Frame*, int) {}
-bool ReadFindDialog() { return false; }
-void SetFindDialogText(std::wstring_view) {}
+
+void FindAll(Frame*, const std::vector<Document*>&) {
+    SetFindStatus(Format(L"{0} is not available yet.", Tr(L"Find All")));
+}
+
+void StartFindInFiles(Frame*, const std::vector<std::wstring>&, const std::wstring&, const SearchOptions&, bool, bool,
+                      bool, const std::vector<std::wstring>&) {
+    SetFindStatus(Format(L"{0} is not available yet.", Tr(L"Find in Files")));
+}
 
 bool FindAgain(Frame* frame, bool backward) {
-    ReadFindDialog();
+    if (FindDialogShown()) ReadFindDialog();
     if (TheSearchOptions.what.empty()) {
         ShowFindDialog(frame, 0);
         return false;

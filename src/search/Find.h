@@ -1,13 +1,17 @@
 // Find, replace, find in files and go to line, as the main window calls them: find again and find
-// selection, and Go To Line and Go to Offset. The Find dialog, Find All and Find in Files do nothing
-// yet.
+// selection, the Find dialog (search/FindDialog.h), and Go To Line and Go to Offset. Find All, the
+// search results and Find in Files do nothing yet.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
+class Document;
 class Frame;
+struct SearchOptions;
 
 // The window's side of message 0x8002: a batch of Find in Files results.
 void ApplyFindBatch(Frame* frame, LPARAM batch);
@@ -21,13 +25,27 @@ bool FindSelection(Frame* frame, bool backward);
 // Go To Line (offset false; "line" or "line:column", negative lines count from the end) and Go to
 // Offset (a byte offset, decimal or 0x hexadecimal), asked for in a prompt.
 void GoToLineOrOffset(Frame* frame, bool offset);
-// tab: 0 Find, 1 Replace, 2 Find in Files, 3 Mark.
-void ShowFindDialog(Frame* frame, int tab);
 // direction: 0 next, 1 previous.
 void StepFindResult(Frame* frame, int direction);
+// Find All: lists every match of TheSearchOptions in the documents, in order, in the window's Find
+// Results panel, and writes its outcome into the Find dialog's status line.
+void FindAll(Frame* frame, const std::vector<Document*>& docs);
+// Find in Files (replace false) or Replace in Files over the folders, or over the files when that list
+// is not empty, for the files the filter text lets through, on the worker thread; the results come
+// back to the window as batches (ApplyFindBatch). A run stops the one before it.
+void StartFindInFiles(Frame* frame, const std::vector<std::wstring>& folders, const std::wstring& filter,
+                      const SearchOptions& options, bool includeSubfolders, bool includeHidden, bool replace,
+                      const std::vector<std::wstring>& files);
 
-// The Find dialog's side of find again; until the dialog exists there is none.
-// Reads the shown dialog's controls into TheSearchOptions; false when no dialog is shown.
+// The Find dialog, one for the process (search/FindDialog.cpp).
+// Creates the dialog when needed, gives it to the window, switches to the tab (0 Find, 1 Replace,
+// 2 Find in Files, 3 Mark; a window in Simple mode gets Replace for 2 and 3), fills the find box from
+// the window's selection or the word at the caret and shows it with the focus in the find box.
+void ShowFindDialog(Frame* frame, int tab);
+// Whether the dialog exists and is shown.
+bool FindDialogShown();
+// Reads the dialog's controls, shown or hidden, into TheSearchOptions, FindFolder and FindFilters, the
+// Find settings and the histories; false when there is no dialog.
 bool ReadFindDialog();
 // Shows the text in the dialog's find box when the dialog exists.
 void SetFindDialogText(std::wstring_view text);

@@ -17,35 +17,16 @@
 
 namespace {
 
-std::wstring g_readyFile, g_doneFile;
 std::vector<std::wstring> g_files;
-HWND g_box = nullptr;
-int g_stage = 0;
-DWORD g_started = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (!g_box) {
-        g_box = testsupport::VisibleDialogOfThisThread();
-        return;
-    }
-    if (testsupport::ShowcaseTick(g_box, g_stage, g_readyFile, g_doneFile, g_started))
-        PostMessageW(g_box, WM_COMMAND, IDCANCEL, 0);
-}
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 5) return 2;
-    g_readyFile = argv[1];
-    g_doneFile = argv[2];
     testsupport::PrepareShowcase(std::wstring(argv[3]) == L"dark");
-    TheSettings.RestoreSession = false;
-    Frame* frame = TheApp.NewFrame(UiMode::Expert);
+    Frame* frame = testsupport::ShowcaseFrame("The quick brown fox jumps over the lazy dog.\n");
     if (!frame) return 1;
-    SetWindowPos(frame->hwnd, nullptr, 10, 10, 1000, 700, SWP_NOZORDER);
-    frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
     EditorView& view = frame->panes[frame->activePane].view;
-    view.ReplaceSel("The quick brown fox jumps over the lazy dog.\n");
 
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
@@ -56,8 +37,7 @@ int wmain(int argc, wchar_t** argv) {
     hooks.openFiles = [](HWND, const std::wstring&, bool, std::optional<Encoding>*) { return g_files; };
     dialogs::SetHooksForTests(&hooks);
 
-    g_started = GetTickCount();
-    SetTimer(nullptr, 0, 50, Tick);
+    testsupport::WatchDialog(argv[1], argv[2]);
     if (std::wstring(argv[4]) == L"files") {
         ted::HashFiles(frame);
     } else {

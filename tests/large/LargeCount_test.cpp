@@ -11,15 +11,15 @@
 #include "large/LargeRead.h"
 #include "support/TestSupport.h"
 
-using Format = LargeFile::Format;
+using FileFormat = LargeFile::Format;
 
 namespace {
 
 constexpr uint64_t kMiB = 1 << 20;
 constexpr uint64_t kSegment = LargeFile::kSegmentBytes;
 
-Format FormatOf(uint32_t codePage, uint64_t dataStart = 0) {
-    Format f;
+FileFormat FormatOf(uint32_t codePage, uint64_t dataStart = 0) {
+    FileFormat f;
     f.codePage = codePage;
     f.dataStart = dataStart;
     f.unit = codePage == kCpUtf16Le || codePage == kCpUtf16Be ? 2 : 1;
@@ -99,7 +99,7 @@ std::string LogText(uint64_t size, unsigned seed) {
 }
 
 // The offsets where lines begin, by the break rules applied unit by unit: the reference.
-std::vector<uint64_t> LineStarts(const std::string& bytes, const Format& f) {
+std::vector<uint64_t> LineStarts(const std::string& bytes, const FileFormat& f) {
     std::vector<uint64_t> starts{f.dataStart};
     const uint64_t end = bytes.size() - (bytes.size() - std::min<uint64_t>(f.dataStart, bytes.size())) % f.unit;
     for (uint64_t i = f.dataStart; i + f.unit <= end; i += f.unit) {
@@ -113,7 +113,7 @@ std::vector<uint64_t> LineStarts(const std::string& bytes, const Format& f) {
 // A LargeFile over a file, set up as opening it does.
 struct Model {
     LargeFile lf;
-    Model(const std::wstring& path, uint64_t size, const Format& format) {
+    Model(const std::wstring& path, uint64_t size, const FileFormat& format) {
         lf.path = path;
         lf.file = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
         lf.size = size;
@@ -162,7 +162,7 @@ TEST(LargeCount, CountsLinesAcrossBlockAndSegmentEdges) {
     struct Case {
         const char* name;
         std::string content;
-        Format format;
+        FileFormat format;
         uint64_t segments;
     } cases[] = {
         {"empty file", "", FormatOf(kCpUtf8), 0},

@@ -13,13 +13,13 @@
 #include "large/LargeRead.h"
 #include "support/TestSupport.h"
 
-using Format = LargeFile::Format;
+using FileFormat = LargeFile::Format;
 using large::Vectors;
 
 namespace {
 
-Format FormatOf(uint32_t codePage, uint64_t dataStart = 0) {
-    Format f;
+FileFormat FormatOf(uint32_t codePage, uint64_t dataStart = 0) {
+    FileFormat f;
     f.codePage = codePage;
     f.dataStart = dataStart;
     f.unit = codePage == kCpUtf16Le || codePage == kCpUtf16Be ? 2 : codePage == kCpUtf32Le || codePage == kCpUtf32Be ? 4 : 1;
@@ -39,14 +39,14 @@ std::string Hex(std::wstring_view w) {
     return out;
 }
 
-std::wstring Decoded(std::string_view bytes, const Format& f) {
+std::wstring Decoded(std::string_view bytes, const FileFormat& f) {
     std::wstring out = L"not cleared";
     large::DecodeToWide(bytes.data(), bytes.size(), f, out);
     return out;
 }
 
 // The break rules spelled out unit by unit, as the reference of the counters.
-uint64_t ReferenceBreaks(std::string_view bytes, const Format& f, uint32_t next) {
+uint64_t ReferenceBreaks(std::string_view bytes, const FileFormat& f, uint32_t next) {
     const uint64_t units = bytes.size() / f.unit;
     uint64_t count = 0;
     for (uint64_t k = 0; k < units; ++k) {
@@ -129,7 +129,7 @@ TEST(LargeRead, FindAndCountBreaks) {
         {"UTF-32 BE with a partial unit", kCpUtf32Be, std::string("\0\0\0\r\0\0\0", 7), large::kNoUnit, 1, 0},
     };
     for (const Case& c : cases) {
-        const Format f = FormatOf(c.codePage);
+        const FileFormat f = FormatOf(c.codePage);
         EXPECT_EQ(large::CountBreaks(c.bytes.data(), c.bytes.size(), f, c.next), c.breaks) << c.name;
         EXPECT_EQ(large::FindBreak(c.bytes.data(), c.bytes.size(), f), c.first) << c.name;
     }
@@ -142,7 +142,7 @@ TEST(LargeRead, VectorCountersAgreeWithThePlainCount) {
     const char alphabet[] = "\r\n\r\nab\xC3\xA9\0";
     const uint64_t lengths[] = {0, 1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 66, 127, 128, 129, 1000, 4096 + 3, 1 << 20};
     const uint32_t nexts[] = {10, 13, 'a', large::kNoUnit};
-    const Format formats[] = {FormatOf(kCpUtf8), FormatOf(kCpUtf16Le), FormatOf(kCpUtf16Be), FormatOf(kCpUtf32Le)};
+    const FileFormat formats[] = {FormatOf(kCpUtf8), FormatOf(kCpUtf16Le), FormatOf(kCpUtf16Be), FormatOf(kCpUtf32Le)};
     std::vector<Vectors> levels = {Vectors::Plain, Vectors::Sse2};
     if (large::BestVectors() >= Vectors::Sse2Popcnt) levels.push_back(Vectors::Sse2Popcnt);
     if (large::BestVectors() >= Vectors::Avx2) levels.push_back(Vectors::Avx2);
@@ -152,7 +152,7 @@ TEST(LargeRead, VectorCountersAgreeWithThePlainCount) {
             std::string bytes(length, 'x');
             for (char& b : bytes) b = random() % density == 0 ? alphabet[random() % 4] : alphabet[4 + random() % 5];
             if (length > 1) bytes[length - 1] = '\r';  // the unit after the range decides this one
-            for (const Format& f : formats) {
+            for (const FileFormat& f : formats) {
                 for (uint32_t next : nexts) {
                     const uint64_t expected = ReferenceBreaks(bytes, f, next);
                     for (Vectors v : levels) {
@@ -218,7 +218,7 @@ TEST(LargeRead, DecodeEveryFamily) {
         {"an empty range", 1252, "", L""},
     };
     for (const Case& c : cases) {
-        const Format f = FormatOf(c.codePage);
+        const FileFormat f = FormatOf(c.codePage);
         const std::wstring text = Decoded(c.bytes, f);
         EXPECT_EQ(Hex(text), Hex(c.text)) << c.name;
         EXPECT_EQ(large::UnitsInBytes(c.bytes.data(), c.bytes.size(), f), c.text.size()) << c.name;
@@ -251,7 +251,7 @@ TEST(LargeRead, BytesForUnitsStepsOverWholeCharacters) {
         {"GB18030 four-byte characters are one or two units", 54936, gb, {0, 1, 5, 5, 6, 8, 9, 9}},
     };
     for (const Case& c : cases) {
-        const Format f = FormatOf(c.codePage);
+        const FileFormat f = FormatOf(c.codePage);
         for (uint64_t n = 0; n < c.bytesFor.size(); ++n)
             EXPECT_EQ(large::BytesForUnits(c.bytes.data(), c.bytes.size(), f, n), c.bytesFor[n]) << c.name << ", n " << n;
     }
@@ -295,7 +295,7 @@ TEST(LargeRead, FixturesAgreeWithIconvAndPython) {
         const std::string utf8 = ReadFixture(std::wstring(c.name) + L".utf8");
         const uint64_t breaks = std::stoull(ReadFixture(std::wstring(c.name) + L".count"));
         ASSERT_FALSE(bytes.empty()) << name;
-        const Format f = FormatOf(c.codePage);
+        const FileFormat f = FormatOf(c.codePage);
 
         const std::wstring wide = Decoded(bytes, f);
         EXPECT_TRUE(wide == ToWide(utf8)) << name << ": decoded text differs from iconv's";

@@ -13,6 +13,7 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "dialogs/Dialogs.h"
+#include "search/FindDialog.h"
 #include "search/Search.h"
 #include "shell/CommandTable.h"
 #include "support/WindowTest.h"
@@ -150,6 +151,10 @@ TEST_F(FindCommandsTest, FindAgainFailures) {
     SetText("abc");
     EXPECT_FALSE(FindAgain(frame, false));  // no find text: the Find dialog's turn, nothing searched
     EXPECT_TRUE(frame->noticeText.empty());
+    ASSERT_TRUE(FindDialogShown());
+    EXPECT_EQ(FindDialogTab(), kFindTabFind);
+    // Hidden again, the dialog is not read: the searches below take the record as it is set.
+    SendMessageW(FindDialogWindow(), WM_COMMAND, IDCANCEL, 0);
 
     struct Case {
         const char* what;

@@ -303,6 +303,14 @@ TEST_F(SessionTest, DamagedSessionFilesRestoreWhatTheyCan) {
         {"no windows", "[Session]\r\nWindows=0\r\n", false, {}},
         {"negative count", "[Session]\r\nWindows=-3\r\n", false, {}},
         {"count without sections", "[Session]\r\nWindows=1000\r\n", false, {}},
+        // The count is what the file claims: the sections that exist are read, a gap ends them.
+        {"count far beyond its one section",
+         "[Window0]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=2147483647\r\n",
+         true, {L"a.txt"}},
+        {"a gap ends the windows",
+         "[Window0]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Window2]\r\nPane0.Tab0=" + aPath +
+             "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=3\r\n",
+         true, {L"a.txt"}},
         {"short record",
          "[Window0]\r\nPane0.Tab0=" + aPath + "|x|0\r\n[Session]\r\nWindows=1\r\n", true, {L"Untitled 1"}},
         {"gone file and gone backup",
@@ -525,6 +533,58 @@ TEST_F(SessionTest, AnswersAtClosingDecideWhatTheNextStartBringsBack) {
     EXPECT_EQ(TabRecord(ini, 0, L"Pane0.Tab1"), L"<none>");
     // The earlier session still waits for its start.
     EXPECT_EQ(ini.GetInt(L"Session", L"Windows", 0), 2);
+}
+
+// Windows asks at sign-out whether it may go on, and the user throws the changes of a document away;
+// then the sign-out is cancelled. The window stays with the edited text, which is still unsaved: it is
+// marked so, backed up again, takes further typing as changes and is asked about at the next close.
+TEST_F(SessionTest, ACancelledSignOutLeavesThrownAwayChangesUnsaved) {
+    // An earlier session waits for its start, so the sign-out asks instead of leaving the text to backups.
+    ASSERT_TRUE(WriteWholeFile(SessionFile(), "[Window0]\r\nMode=Advanced\r\nPane0.Tab0=" + ToUtf8(files_ / L"b.txt") +
+                                                  "|||utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=1\r\n"));
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Document* doc = Open(L"a.txt");
+    frame->ShowDoc(doc, true, -1, false);
+    Type(frame, 0, "typed");
+    TheApp.BackupTick();
+    const std::wstring backup = doc->snapshotFile;
+    ASSERT_TRUE(FileExists(Backup(backup)));
+
+    static int questions;
+    questions = 0;
+    savedlg::CurrentHooks().askSave = [](Frame*, Document*) {
+        ++questions;
+        return IDNO;
+    };
+    EXPECT_EQ(SendMessageW(frame->hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 1);
+    EXPECT_EQ(questions, 1);
+    // Thrown away: the session no longer brings the text back.
+    EXPECT_FALSE(FileExists(Backup(backup)));
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(SessionFile()));
+    EXPECT_EQ(Field(TabRecord(ini, 0, L"Pane0.Tab0"), 1), L"");
+
+    SendMessageW(frame->hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    Pump();
+    EXPECT_FALSE(TheApp.closingAll);
+    EXPECT_TRUE(doc->modified);
+    EXPECT_EQ(testsupport::WindowText(frame->hwnd).substr(0, 1), L"*");
+    ASSERT_FALSE(doc->snapshotFile.empty());
+    EXPECT_NE(Read(Backup(doc->snapshotFile)).find("typed"), std::string::npos);
+    ASSERT_TRUE(ini.Load(SessionFile()));
+    EXPECT_EQ(Field(TabRecord(ini, 0, L"Pane0.Tab0"), 1), doc->snapshotFile);
+
+    const int64_t changes = doc->changeCount;
+    Type(frame, 0, " and more");
+    EXPECT_GT(doc->changeCount, changes);
+    savedlg::CurrentHooks().askSave = [](Frame*, Document*) {
+        ++questions;
+        return IDCANCEL;
+    };
+    EXPECT_FALSE(frame->QueryClose(false));
+    EXPECT_EQ(questions, 2);
+    savedlg::ResetHooks();
 }
 
 // Sections written by another process that still runs are carried on by saves and never restored here;

@@ -8,6 +8,8 @@
 
 #include "base/Text.h"
 
+#include "base/Translate.h"
+
 namespace testsupport {
 
 // The fixture folder tests/data, as a Windows path (the sources lie on Wine's Z: drive).
@@ -109,6 +111,19 @@ inline std::wstring WindowText(HWND window) {
     text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
 }
+
+// A translation file loaded for the scope; English again when the scope ends, whatever happened.
+class TranslationScope {
+public:
+    explicit TranslationScope(const std::wstring& poFile) : loaded_(LoadPoFile(poFile)) {}
+    ~TranslationScope() { LoadTranslations(L"en"); }
+    TranslationScope(const TranslationScope&) = delete;
+    TranslationScope& operator=(const TranslationScope&) = delete;
+    bool Loaded() const { return loaded_; }
+
+private:
+    bool loaded_;
+};
 
 // Handles every message waiting in this thread's queue.
 inline void Pump() {

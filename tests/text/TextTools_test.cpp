@@ -28,6 +28,7 @@ const dialogs::Hooks kCancelDialogs = [] {
     dialogs::Hooks h;
     h.ask = [](HWND, const std::wstring&, const std::wstring&, const std::vector<std::wstring>&) { return -1; };
     h.openFiles = [](HWND, const std::wstring&, bool, std::optional<Encoding>*) { return std::vector<std::wstring>{}; };
+    h.form = [](HWND, dialogs::Form&) { return false; };
     return h;
 }();
 
@@ -53,17 +54,7 @@ struct LaterRow {
 constexpr LaterRow kLaterRows[] = {
     {cmd::TextSort, cmd::TextSort, L"The Sort Lines dialog"},
     {cmd::TextFilter, cmd::TextFilter, L"The Filter Lines dialog"},
-    {cmd::TextNumberLines, cmd::TextNumberLines, L"Numbering lines"},
-    {cmd::TextPrefixSuffix, cmd::TextPrefixSuffix, L"Adding a prefix or suffix"},
-    {cmd::TextWrap, cmd::TextWrap, L"Wrapping lines"},
-    {cmd::TextUnwrap, cmd::TextUnwrap, L"Paragraph reflow"},
-    {cmd::TextAlign, cmd::TextAlign, L"Aligning by a separator"},
     {cmd::TextStatistics, cmd::TextStatistics, L"The Statistics report"},
-    {cmd::TextEvaluate, cmd::TextEvaluate, L"Evaluating expressions"},
-    {cmd::TextRepeat, cmd::TextRepeat, L"Repeat Selection"},
-    {cmd::ConvertNumberBase, cmd::ConvertNumberBase, L"The number base converter"},
-    {cmd::FormatJsonPretty, cmd::FormatJsonMinify, L"JSON formatting"},
-    {cmd::FormatXmlPretty, cmd::FormatXmlMinify, L"XML formatting"},
 };
 
 // The ids of the two tables, as runs.
