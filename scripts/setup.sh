@@ -14,7 +14,7 @@ JOBS=${JOBS:-$(nproc)}
 HOST=x86_64-w64-mingw32
 PKGS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth
       imagemagick x11-utils cmake ninja-build ccache googletest dpkg-dev gettext python3 make perl file bc
-      diffutils git)
+      diffutils git cups printer-driver-cups-pdf poppler-utils)
 SRCPKGS=(scite lua5.4 openssl libssh2)   # libssh2 is built on that libcrypto
 
 log() { printf '[setup] %s\n' "$*" >&2; }

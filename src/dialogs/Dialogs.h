@@ -166,6 +166,10 @@ struct Hooks {
     bool (*prompt)(HWND owner, const std::wstring& title, const std::wstring& text, std::wstring& value) = nullptr;
     void (*showText)(HWND owner, const std::wstring& title, const std::wstring& text) = nullptr;
     void (*about)(HWND owner) = nullptr;
+    // The page setup and print dialogs: they fill in what the system's would (a print dialog's hook
+    // hands back a DC of its own making, which the caller deletes).
+    BOOL (*pageSetup)(PAGESETUPDLGW* setup) = nullptr;
+    HRESULT (*printDialog)(PRINTDLGEXW* print) = nullptr;
 };
 // The hooks in force, or null.
 const Hooks* CurrentHooks();

@@ -24,8 +24,11 @@ namespace testsupport {
 
 class WindowTest : public ::testing::Test {
 protected:
+    // Once per program, also when a program has several suites of this fixture: the classes cannot be
+    // registered twice.
     static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
+        static const bool registered = Scintilla_RegisterClasses(GetModuleHandleW(nullptr)) != 0;
+        ASSERT_TRUE(registered);
         Languages::Load();
     }
 
