@@ -6,10 +6,11 @@
 #   bash scripts/screenshot.sh [light|dark] compare [file.png]
 # takes the window of the compare view instead: two versions of a small source file side by side with
 # their marks (tests/helpers/show_compare.cpp).
-# With "question", "text" or "form" in place of the mode it shows a question (a task dialog), the text
-# viewer or a paged form with a field of every kind instead, from a small test program, and saves a
-# picture of that dialog alone:
-#   bash scripts/screenshot.sh [light|dark] [question|text|form] [file.png]
+# With "question", "text", "form", "windows" or "print" in place of the mode it shows a question (a task
+# dialog), the text viewer, a paged form with a field of every kind, the Windows dialog over a window of
+# five documents or the Print Options form instead, from a small test program, and saves a picture of
+# that dialog alone:
+#   bash scripts/screenshot.sh [light|dark] [question|text|form|windows|print] [file.png]
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -31,7 +32,7 @@ fi
 DIALOG=
 case "${MODE,,}" in
   "") MODE_NUMBER= ;;
-  question|text|form) DIALOG=${MODE,,} ;;
+  question|text|form|windows|print) DIALOG=${MODE,,} ;;
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
