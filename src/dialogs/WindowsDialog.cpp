@@ -223,10 +223,13 @@ INT_PTR CALLBACK WindowsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         if (!context || header->idFrom != static_cast<UINT_PTR>(kList)) break;
         if (header->code == NM_DBLCLK) {
             SendMessageW(dialog, WM_COMMAND, kActivate, 0);
-        } else if (header->code == LVN_COLUMNCLICK) {
-            context->SortBy(dialog, reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem);
+            return TRUE;
         }
-        return TRUE;
+        if (header->code == LVN_COLUMNCLICK) {
+            context->SortBy(dialog, reinterpret_cast<const NMLISTVIEW*>(lParam)->iSubItem);
+            return TRUE;
+        }
+        break;
     }
     case WM_COMMAND:
         if (!context) break;

@@ -254,6 +254,7 @@ protected:
     void TearDown() override {
         dialogs::SetHooksForTests(nullptr);
         SetPrintCallsForTests(nullptr);
+        ThePrinterSetup() = {};
         g_recorder = nullptr;
         DestroyWindows();
         ForgetDocuments();
@@ -432,17 +433,35 @@ TEST_F(PrintTest, MarginsLeavingNoRoomStartNoDocument) {
     EXPECT_EQ(frame->noticeText, L"Sent 1 page to the printer.");
 }
 
-TEST_F(PrintTest, HexViewOnlyShowsANotice) {
+TEST_F(PrintTest, CancelledOrFailedDialogPrintsNothing) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
-    // Without a hex view the print dialog is asked; its cancel prints nothing and says nothing.
+    static HGLOBAL given;
+    // A cancelled dialog prints nothing and says nothing, but the printer chosen in it is kept for the
+    // next print dialog and page setup, in any window.
     hooks.printDialog = [](PRINTDLGEXW* print) -> HRESULT {
+        given = print->hDevMode;
+        print->hDevMode = reinterpret_cast<HGLOBAL>(0x20);
         print->dwResultAction = PD_RESULT_CANCEL;
         return S_OK;
     };
     Print(frame);
     EXPECT_TRUE(recorder.calls.empty());
     EXPECT_EQ(frame->noticeText, L"");
+    EXPECT_EQ(ThePrinterSetup().devMode, reinterpret_cast<HGLOBAL>(0x20));
+    Frame* other = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(other, nullptr);
+    Print(other);
+    EXPECT_EQ(given, reinterpret_cast<HGLOBAL>(0x20));
+
+    // A failed dialog keeps the printer as it was.
+    hooks.printDialog = [](PRINTDLGEXW* print) -> HRESULT {
+        print->hDevMode = reinterpret_cast<HGLOBAL>(0x30);
+        return E_OUTOFMEMORY;
+    };
+    Print(frame);
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(ThePrinterSetup().devMode, reinterpret_cast<HGLOBAL>(0x20));
 }
 
 // The colour of the page's pixel in the first text line (below the 1.5-inch margin and the header),
