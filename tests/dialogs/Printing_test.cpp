@@ -262,13 +262,18 @@ protected:
         SetThemeName(L"Light");
     }
 
+    // A new window whose untitled document holds the text.
+    static Frame* WindowWithText(const std::string& text) {
+        Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+        if (frame) frame->panes[0].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
+        return frame;
+    }
+
     // A window showing a document of numbered lines, cut to end in the middle of its fifth page.
     Frame* FivePages() {
-        Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+        Frame* frame = WindowWithText(testsupport::NumberedLines("line ", 0, 1000));
         if (!frame) return nullptr;
         EditorView& view = frame->panes[0].view;
-        const std::string lines = testsupport::NumberedLines("line ", 0, 1000);
-        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(lines.c_str()));
         Print(frame);
         EXPECT_GE(recorder.spans.size(), 6u);
         if (recorder.spans.size() < 6) return frame;
@@ -336,9 +341,8 @@ TEST_F(PrintTest, PagesAskedForAreSent) {
 }
 
 TEST_F(PrintTest, OnePageDocumentBeyondItsRange) {
-    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Frame* frame = WindowWithText("short\n");
     ASSERT_NE(frame, nullptr);
-    frame->panes[0].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("short\n"));
     g_flags = PD_PAGENUMS;
     g_ranges = {{2, 2}};
     Print(frame);
@@ -347,11 +351,9 @@ TEST_F(PrintTest, OnePageDocumentBeyondItsRange) {
 }
 
 TEST_F(PrintTest, SelectionOfWholeLinesLeavesTheNextLineOut) {
-    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Frame* frame = WindowWithText(testsupport::NumberedLines("row ", 0, 10));
     ASSERT_NE(frame, nullptr);
     EditorView& view = frame->panes[0].view;
-    const std::string text = testsupport::NumberedLines("row ", 0, 10);
-    view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
     const int64_t from = view.Call(SCI_POSITIONFROMLINE, 2), to = view.Call(SCI_POSITIONFROMLINE, 5);
     view.SetSel(from, to);
     g_flags = PD_SELECTION;
@@ -392,10 +394,8 @@ TEST_F(PrintTest, FailuresAreReported) {
         {"EndDoc fails", 0, 0, 0, true, L"Couldn't print: " + ErrorText(ERROR_DISK_FULL),
          {"StartDoc", "StartPage", "EndPage", "StartPage", "EndPage", "EndDoc"}},
     };
-    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Frame* frame = WindowWithText(testsupport::NumberedLines("line ", 0, 60));  // two pages
     ASSERT_NE(frame, nullptr);
-    const std::string text = testsupport::NumberedLines("line ", 0, 60);  // two pages
-    frame->panes[0].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
     for (const Case& c : cases) {
         recorder = {};
         recorder.failStartDoc = c.startDoc;
@@ -410,9 +410,8 @@ TEST_F(PrintTest, FailuresAreReported) {
 }
 
 TEST_F(PrintTest, MarginsLeavingNoRoomStartNoDocument) {
-    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Frame* frame = WindowWithText("text\n");
     ASSERT_NE(frame, nullptr);
-    frame->panes[0].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("text\n"));
     TheSettings.MarginLeft = 4500;
     TheSettings.MarginRight = 4000;  // 8.5 inches in all
     Print(frame);
@@ -469,11 +468,9 @@ TEST_F(PrintTest, CancelledOrFailedDialogPrintsNothing) {
 COLORREF TextAreaPixel(HDC dc) { return GetPixel(dc, kPageWidth - 200, 144 + 34); }
 
 TEST_F(PrintTest, ViewIsStrippedForPaperAndRestored) {
-    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Frame* frame = WindowWithText(testsupport::NumberedLines("line ", 0, 20));
     ASSERT_NE(frame, nullptr);
     EditorView& view = frame->panes[0].view;
-    const std::string text = testsupport::NumberedLines("line ", 0, 20);
-    view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
     view.Call(SCI_MARKERADD, 3, kMarkerBookmark);
     view.Call(SCI_SETVIEWWS, SCWS_VISIBLEALWAYS);
     view.Call(SCI_SETEDGEMODE, EDGE_LINE);
@@ -528,10 +525,9 @@ TEST_F(PrintTest, ViewIsStrippedForPaperAndRestored) {
 
 TEST_F(PrintTest, DarkThemePrintsLightUnlessAsOnScreen) {
     SetThemeName(L"Dark");
-    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Frame* frame = WindowWithText("a\nb\nc\n");
     ASSERT_NE(frame, nullptr);
     EditorView& view = frame->panes[0].view;
-    view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("a\nb\nc\n"));
     const sptr_t screenBack = view.Call(SCI_STYLEGETBACK, STYLE_DEFAULT);
     ASSERT_LT(GetRValue(screenBack) + GetGValue(screenBack) + GetBValue(screenBack), 300);
 

@@ -31,15 +31,7 @@ using testsupport::Pump;
 using testsupport::TempDir;
 using namespace windows_ids;
 
-std::wstring Cell(HWND list, int row, int column) {
-    wchar_t buffer[512] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = buffer;
-    item.cchTextMax = 512;
-    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    return buffer;
-}
+std::wstring Cell(HWND list, int row, int column) { return dialogtest::ListText(list, row, column); }
 
 int Rows(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
 
