@@ -550,7 +550,9 @@ TEST_F(PrintTest, DarkThemePrintsLightUnlessAsOnScreen) {
         pixel = CLR_INVALID;
         Print(frame);
         EXPECT_EQ(pixel == RGB(255, 255, 255), c.whitePage) << c.name << " " << std::hex << pixel;
-        if (!c.whitePage) EXPECT_EQ(pixel, static_cast<COLORREF>(screenBack)) << c.name;
+        if (!c.whitePage) {
+            EXPECT_EQ(pixel, static_cast<COLORREF>(screenBack)) << c.name;
+        }
         // The screen is dark again.
         EXPECT_EQ(view.Call(SCI_STYLEGETBACK, STYLE_DEFAULT), screenBack) << c.name;
     }
