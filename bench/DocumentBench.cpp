@@ -1,7 +1,8 @@
-// Opens a file into a document and saves it again, printing the times and the peak memory.
+// Opens a file into a document with the default settings and saves it to another file, printing the
+// times, the encoding found and whether the document keeps style bytes. bench/run.sh measures the
+// process's peak memory from outside (Wine reports no peak of its own).
 // Usage: DocumentBench.exe FILE OUT
 #include <windows.h>
-#include <psapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,13 +20,12 @@ int wmain(int argc, wchar_t** argv) {
     }
     Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
     ResetSettings();
-    TheSettings.LargeModeMB = 0;  // load the whole file, whatever its size
     WorkerHost();
     using Clock = std::chrono::steady_clock;
     auto t0 = Clock::now();
     std::wstring error;
     OpenOptions options;
-    options.noLargeFile = true;
+    options.noLargeFile = true;  // load the whole file, whatever its size
     auto doc = Document::Open(argv[1], options, error);
     auto t1 = Clock::now();
     if (!doc) {
@@ -37,11 +37,8 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     auto t2 = Clock::now();
-    PROCESS_MEMORY_COUNTERS pmc{};
-    pmc.cb = sizeof(pmc);
-    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof(pmc));
-    printf("open_seconds %.3f\nsave_seconds %.3f\npeak_bytes %llu\n",
+    printf("open_seconds %.3f\nsave_seconds %.3f\ncode_page %u%s\nstyled %s\n",
            std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count(),
-           static_cast<unsigned long long>(pmc.PeakPagefileUsage));
+           doc->encoding.codePage, doc->encoding.bom ? " bom" : "", doc->noStyling ? "no" : "yes");
     return 0;
 }

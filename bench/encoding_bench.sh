@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Detects and decodes large UTF-8, UTF-16 LE and Windows-1252 files with Orvane's code (under Wine) and
-# sets the throughput beside glibc's iconv converting the same bytes to UTF-8 natively.
-#   bench/encoding_bench.sh [MiB]      (default 256)
+# Detects and decodes large UTF-8, UTF-16 LE and Windows-1252 files, and files of every other
+# single-byte code page that both the system and iconv know, with Orvane's code (under Wine) as
+# opening a file does, beside glibc's iconv converting the same bytes to UTF-8 natively.
+#   bench/encoding_bench.sh [MiB] [MiB of each other single-byte file]      (defaults 256 and 32)
 set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
 MIB=${1:-256}
+SBCS_MIB=${2:-32}
 bash "$ROOT/scripts/setup.sh"
-configure_and_build ON --target encoding_bench
+configure_and_build ON --target encoding_bench >/dev/null
 start_display_and_wine
 DATA=$(mktemp -d "$BUILD/bench-data.XXXXXX")
 trap 'rm -rf "$DATA"; stop_display_and_wine' EXIT
@@ -28,17 +30,46 @@ iconv_speed() {   # iconv_speed FROM FILE
   echo $(( size * 1000 / 1048576 / best ))
 }
 
-printf '%-10s %6s %10s %8s %8s %8s %8s %10s\n' input MiB detect decode file touch iconv file/iconv
-for spec in "utf-8.txt 65001 UTF-8" "utf-16le.txt 1200 UTF-16LE" "cp1252.txt 1252 CP1252"; do
-  set -- $spec
-  file="$DATA/$1"
-  read -r _ detect _ decode _ whole _ touch < <(wine "$EXE" run "$(winepath -w "$file")" "$2")
-  ref=$(iconv_speed "$3" "$file")
+slower=0
+row() {   # row FILE CODEPAGE ICONV-NAME
+  local file=$1 cp=$2 name=$3 detect decode whole ref
+  read -r _ detect _ decode _ whole < <(wine "$EXE" run "$(winepath -w "$file")" "$cp" | tr -d '\r')
+  ref=$(iconv_speed "$name" "$file")
   ratio=$(awk -v a="$whole" -v b="$ref" 'BEGIN { printf "%.2f", a / b }')
-  printf '%-10s %6d %10s %8s %8s %8s %8s %10s\n' "$3" $(( $(stat -c %s "$file") / 1048576 )) "$detect" "$decode" \
-    "$whole" "$touch" "$ref" "$ratio"
+  awk -v r="$ratio" 'BEGIN { exit !(r < 1) }' && slower=$((slower + 1))
+  printf '%-18s %5d %6d %10s %8s %8s %8s %8s\n' "$name" "$cp" $(( $(stat -c %s "$file") / 1048576 )) "$detect" \
+    "$decode" "$whole" "$ref" "$ratio"
+}
+
+printf '%-18s %5s %6s %10s %8s %8s %8s %8s\n' input cp MiB detect decode file iconv file/iconv
+row "$DATA/utf-8.txt" 65001 UTF-8
+row "$DATA/utf-16le.txt" 1200 UTF-16LE
+row "$DATA/cp1252.txt" 1252 CP1252
+# The other single-byte code pages of the encoding list, by their iconv names.
+for spec in 1256:CP1256 28596:ISO-8859-6 1257:CP1257 28594:ISO-8859-4 28603:ISO-8859-13 775:CP775 \
+            1250:CP1250 28592:ISO-8859-2 852:CP852 10029:MAC-CENTRALEUROPE 1251:CP1251 28595:ISO-8859-5 \
+            20866:KOI8-R 21866:KOI8-U 866:CP866 855:CP855 10007:MAC-CYRILLIC 1253:CP1253 28597:ISO-8859-7 \
+            737:CP737 869:CP869 1255:CP1255 28598:ISO-8859-8 862:CP862 28593:ISO-8859-3 874:CP874 \
+            1254:CP1254 28599:ISO-8859-9 857:CP857 1258:CP1258 28591:ISO-8859-1 28605:ISO-8859-15 850:CP850 \
+            858:CP858 437:CP437 10000:MACINTOSH 20127:ASCII 720:CP720; do
+  cp=${spec%%:*}; name=${spec#*:}
+  file="$DATA/cp$cp.txt"
+  if ! iconv -f "$name" -t UTF-8 </dev/null >/dev/null 2>&1; then
+    printf '%-18s %5d   (iconv does not know it)\n' "$name" "$cp"; continue
+  fi
+  status=0
+  wine "$EXE" make-sbcs "$(winepath -w "$file")" "$cp" "$SBCS_MIB" || status=$?
+  if [ "$status" != 0 ]; then
+    printf '%-18s %5d   (not a single-byte code page of this system)\n' "$name" "$cp"; continue
+  fi
+  if ! iconv -f "$name" -t UTF-8 "$file" >/dev/null 2>&1; then
+    printf '%-18s %5d   (iconv refuses letters the system has)\n' "$name" "$cp"; rm -f "$file"; continue
+  fi
+  row "$file" "$cp" "$name"
+  rm -f "$file"
 done
-echo "(MiB/s of input, best of three runs each. detect, decode and file: Orvane's detection, decoding and both"
-echo " together, under Wine. touch: only filling fresh memory of the decoded text's size, the floor of any"
-echo " decoder that makes the text in memory. iconv: glibc's iconv -f X -t UTF-8 of the same bytes, run"
-echo " natively, writing to /dev/null through a small buffer.)"
+echo "(MiB/s of input, best of three runs each. detect: Orvane's detection of the whole bytes in memory;"
+echo " decode: its decoding of them in 1 MiB pieces into one reused buffer, as opening does; file: reading"
+echo " the file, detection and decoding as opening does them (the encoding given where it is not the one"
+echo " detected), under Wine. iconv: glibc's iconv -f X -t UTF-8 of the same file, run natively, writing"
+echo " to /dev/null. Rows slower than iconv: $slower.)"

@@ -18,20 +18,44 @@ configure_and_build() {   # configure_and_build TESTS(ON|OFF) [targets...]
   cmake --build "$BUILD" -j"$JOBS" "$@"
 }
 
-# Starts a virtual display when none is set, and keeps one Wine server alive until the script ends.
+# Whether the display answers: a server that went away leaves DISPLAY set but takes no windows.
+display_answers() {   # display_answers DISPLAY
+  [ -n "$1" ] && timeout 5 xdpyinfo -display "$1" >/dev/null 2>&1
+}
+
+# Uses the display DISPLAY names when it answers; otherwise (none set, or one that no longer answers)
+# starts a virtual display of our own and points DISPLAY at it.
 XVFB_PID=
-start_display_and_wine() {
-  if [ -z "${DISPLAY:-}" ]; then
-    local n
-    for n in $(seq 90 120); do
-      [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-      Xvfb :$n -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-      XVFB_PID=$!
-      export DISPLAY=:$n
-      for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-      break
-    done
+start_display() {
+  if [ -n "${DISPLAY:-}" ]; then
+    display_answers "$DISPLAY" && return 0
+    echo "The display $DISPLAY does not answer; starting a virtual display instead." >&2
+    unset DISPLAY
   fi
+  local n pid
+  for n in $(seq 90 120); do
+    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+    Xvfb :$n -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 50); do
+      display_answers ":$n" && break
+      kill -0 "$pid" 2>/dev/null || break   # another script took the number first
+      sleep 0.1
+    done
+    if display_answers ":$n"; then
+      XVFB_PID=$pid
+      export DISPLAY=:$n
+      return 0
+    fi
+    kill "$pid" 2>/dev/null || true
+  done
+  echo "No free display number for a virtual display." >&2
+  return 1
+}
+
+# Starts a virtual display when none answers, and keeps one Wine server alive until the script ends.
+start_display_and_wine() {
+  start_display
   wineserver -p >/dev/null 2>&1 || true
   # Start Wine's own services now, with no pipe of ours inherited: a test program that started
   # them would leave its output pipe open and its runner waiting.

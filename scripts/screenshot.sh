@@ -6,11 +6,30 @@
 #   bash scripts/screenshot.sh [light|dark] compare [file.png]
 # takes the window of the compare view instead: two versions of a small source file side by side with
 # their marks (tests/helpers/show_compare.cpp).
+#   bash scripts/screenshot.sh [light|dark] panels [file.png]
+# takes a window whose bottom panel region shows Find Results with two searches, the older one folded
+# (tests/helpers/show_panels.cpp).
 # With "question", "text", "form", "windows" or "print" in place of the mode it shows a question (a task
 # dialog), the text viewer, a paged form with a field of every kind, the Windows dialog over a window of
 # five documents or the Print Options form instead, from a small test program, and saves a picture of
-# that dialog alone:
+# that dialog alone; "preferences" and "preferences-editing" show Preferences on its General or its
+# Editing page, "styles" the Style Configurator:
 #   bash scripts/screenshot.sh [light|dark] [question|text|form|windows|print] [file.png]
+#   bash scripts/screenshot.sh [light|dark] [preferences|preferences-editing|styles] [file.png]
+#   bash scripts/screenshot.sh [light|dark] hash|hashfiles [file.png]
+# takes the SHA-256 box of a small document, or the Hash Files report of two files, one of them
+# missing (tests/helpers/show_hashes.cpp).
+#   bash scripts/screenshot.sh [light|dark] large [file.png]
+# opens a generated log of about 3 MiB with "LargeModeMB" lowered to 1, so that it is shown in large-file
+# mode: read-only, its first lines paged in and numbered once the background count reaches them.
+# With "log" it opens a small log file in the main window, with two highlight rules, to show the log
+# lexer's level colours, time stamps, stack traces and rule bands:
+#   bash scripts/screenshot.sh [light|dark|system] log [file.png]
+# With "find", "replace", "files" or "mark" it shows the Find dialog on that tab over a window with a
+# little text (tests/helpers/show_find.cpp) and saves a picture of the dialog alone:
+#   bash scripts/screenshot.sh [light|dark] [find|replace|files|mark] [file.png]
+#   bash scripts/screenshot.sh [light|dark] numberlines|prefixsuffix|wrap|align|repeat|numberbase [file.png]
+# takes the dialog of that text tool over a window with a few lines (tests/helpers/show_texttool.cpp).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -23,20 +42,48 @@ case "${THEME,,}" in
   system) THEME_NAME=System ;;
   *) echo "unknown theme: $THEME (light, dark or system)" >&2; exit 2 ;;
 esac
-if [ "${MODE,,}" = compare ]; then
+if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ]; then
   bash "$ROOT/scripts/setup.sh"
   start_display_and_wine
-  shoot_helper show_compare "$(realpath -m "$OUT")" "${THEME,,}"
+  shoot_helper "show_${MODE,,}" "$(realpath -m "$OUT")" "${THEME,,}"
+  exit 0
+fi
+if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ]; then
+  bash "$ROOT/scripts/setup.sh"
+  start_display_and_wine
+  shoot_helper show_hashes "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = hash ] && echo digest || echo files)"
+  exit 0
+fi
+case "${MODE,,}" in
+  numberlines|prefixsuffix|wrap|align|repeat|numberbase)
+    bash "$ROOT/scripts/setup.sh"
+    start_display_and_wine
+    shoot_helper show_texttool "$(realpath -m "$OUT")" "${THEME,,}" "${MODE,,}"
+    exit 0 ;;
+esac
+FIND_TAB=
+case "${MODE,,}" in
+  find) FIND_TAB=0 ;;
+  replace) FIND_TAB=1 ;;
+  files) FIND_TAB=2 ;;
+  mark) FIND_TAB=3 ;;
+esac
+if [ -n "$FIND_TAB" ]; then
+  [ "$THEME_NAME" = System ] && { echo "the Find dialog is shown in light or dark only" >&2; exit 2; }
+  bash "$ROOT/scripts/setup.sh"
+  start_display_and_wine
+  shoot_helper show_find "$(realpath -m "$OUT")" "$FIND_TAB" "${THEME,,}"
   exit 0
 fi
 DIALOG=
+OPEN=()
 case "${MODE,,}" in
-  "") MODE_NUMBER= ;;
-  question|text|form|windows|print) DIALOG=${MODE,,} ;;
+  ""|large|log) MODE_NUMBER= ;;
+  question|text|form|windows|print|preferences|preferences-editing|styles) DIALOG=${MODE,,} ;;
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced or expert)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hashfiles, large, log, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 bash "$ROOT/scripts/setup.sh"
@@ -55,10 +102,58 @@ BIN=$BUILD/bin
     echo "[Windows]"
     echo "StartupMode=$MODE_NUMBER"
   fi
+  if [ "${MODE,,}" = large ]; then
+    echo "[Files]"
+    echo "LargeModeMB=1"
+  fi
+  if [ "${MODE,,}" = log ]; then
+    echo "[LogHighlights]"
+    echo "Rule0=3,,timeout"
+    echo "Rule1=5,r,user=\\w+"
+  fi
 } > "$BIN/Orvane.ini"
+if [ "${MODE,,}" = large ]; then
+  LARGE_LOG=$BUILD/screenshot-large/server.log
+  mkdir -p "$(dirname "$LARGE_LOG")"
+  python3 - "$LARGE_LOG" <<'PY'
+import sys
+levels = ["INFO", "DEBUG", "WARN", "INFO", "ERROR"]
+words = ["request served", "cache miss for key", "retrying connection to", "Grüße aus Köln", "user logged in"]
+with open(sys.argv[1], "w", encoding="utf-8", newline="\n") as f:
+    for i in range(40000):
+        f.write(f"2026-12-13 08:{i // 600 % 60:02d}:{i // 10 % 60:02d}.{i % 10}00 {levels[i % 5]:5} "
+                f"[worker-{i % 7}] {words[i % 5]} {i * 7919 % 100000}\n")
+PY
+  OPEN=("$(winepath -w "$LARGE_LOG")")
+fi
+
+if [ "${MODE,,}" = log ]; then
+  mkdir -p "$BUILD/screenshot-files"
+  SAMPLE=$BUILD/screenshot-files/service.log
+  cat > "$SAMPLE" <<'LOG'
+2026-10-29 14:30:01.120 INFO  [main] Starting service on port 8080
+2026-10-29 14:30:01.480 DEBUG [main] Loaded 42 routes from routes.yaml
+2026-10-29 14:30:02.002 INFO  [worker-1] Request GET /orders user=ada 200 12 ms
+2026-10-29 14:30:02.517 WARN  [worker-2] Slow query: 1250 ms (SELECT * FROM orders)
+2026-10-29 14:30:03.031 ERROR [worker-1] Request failed user=bob
+java.lang.IllegalStateException: Connection refused
+	at com.example.db.Pool.get(Pool.java:42)
+	at com.example.App.handle(App.java:17)
+Caused by: java.net.ConnectException: Connection refused
+	... 12 more
+2026-10-29 14:30:04.250 INFO  [worker-3] Retrying after timeout (attempt 2 of 3)
+2026-10-29 14:30:05.900 WARN  [worker-3] Cache miss rate 38 %
+Oct 29 14:30:06 host sshd[4402]: Accepted publickey for ada from 10.0.0.7
+<11>Oct 29 14:30:07 host app: disk nearly full on /var
+127.0.0.1 - frank [29/Oct/2026:14:30:08 +0000] "GET /index.html HTTP/1.1" 200 2326
+{"ts": "2026-10-29T14:30:09Z", "level": "warn", "msg": "token expires soon"}
+2026-10-29 14:30:10,001 - root - CRITICAL - Shutting down after timeout
+LOG
+  OPEN=("$(winepath -w "$SAMPLE")")
+fi
 
 start_display_and_wine
-wine "$BIN/Orvane.exe" >/dev/null 2>&1 &
+wine "$BIN/Orvane.exe" "${OPEN[@]}" >/dev/null 2>&1 &
 PID=$!
 found=
 for _ in $(seq 150); do

@@ -28,6 +28,8 @@ bool AiReviewing(Frame* frame);
 AiState* AiStateOf(Frame* frame);
 // Cancels the window's running request.
 void AiCancel(Frame* frame);
+// The modal dialog that saves, replaces or removes the Claude API key in the credential store.
+void AiKeyDialog(HWND owner);
 }  // namespace ext
 
 namespace ReviewBar {

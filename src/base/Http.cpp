@@ -3,9 +3,12 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -102,10 +105,14 @@ public:
     ~Exchange() {
         {
             std::lock_guard<std::mutex> lock(state_.mutex);
-            if (registered_ && state_.request == request_) {
-                api_.CloseHandle(static_cast<HINTERNET>(state_.request));
-                state_.request = nullptr;
-            } else if (request_ && !registered_) {
+            if (registered_) {
+                // Still registered: neither Abort nor anyone else has closed it.
+                auto it = std::find(state_.requests.begin(), state_.requests.end(), request_);
+                if (it != state_.requests.end()) {
+                    api_.CloseHandle(request_);
+                    state_.requests.erase(it);
+                }
+            } else if (request_) {
                 api_.CloseHandle(request_);
             }
         }
@@ -129,7 +136,7 @@ public:
             request_ = nullptr;
             return false;
         }
-        state_.request = request_;
+        state_.requests.push_back(request_);
         registered_ = true;
         return true;
     }
@@ -137,7 +144,9 @@ public:
     // The request handle as it is now; null once Cancel::Abort has closed it.
     HINTERNET Current() {
         std::lock_guard<std::mutex> lock(state_.mutex);
-        return (registered_ && state_.request == request_) ? request_ : nullptr;
+        if (!registered_) return nullptr;
+        const bool open = std::find(state_.requests.begin(), state_.requests.end(), request_) != state_.requests.end();
+        return open ? request_ : nullptr;
     }
 
 private:
@@ -145,17 +154,178 @@ private:
     Cancel::State& state_;
 };
 
+// One exchange, shared by the calling thread and the thread that makes its WinHTTP calls. The calls
+// block, and closing a handle from another thread does not wake a blocked call everywhere (under Wine
+// it does not): the calling thread therefore waits in short slices, and when the request is cancelled
+// it returns and leaves the exchange to end on its own thread. Everything that thread uses lives here.
+struct Transfer {
+    Request request;  // a copy: the caller's may be gone before the exchange ends
+    Cancel cancel;    // a copy of the caller's token, sharing its state
+    bool withSink = false;
+
+    std::mutex mutex;  // guards everything below
+    std::condition_variable wake;
+    Response response;           // built by the exchange's thread
+    std::string chunk;           // a piece of a streamed body, waiting for the sink
+    bool chunkWaiting = false;
+    bool sinkAnswer = true;
+    bool done = false;
+    bool abandoned = false;      // the calling thread has returned
+
+    ~Transfer() {
+        // Headers can carry API keys: the copy is wiped like the header text sent.
+        for (auto& [name, value] : request.headers) {
+            if (!name.empty()) SecureZeroMemory(name.data(), name.size() * sizeof(wchar_t));
+            if (!value.empty()) SecureZeroMemory(value.data(), value.size() * sizeof(wchar_t));
+        }
+    }
+};
+
+// The WinHTTP calls of one exchange, on its own thread. Each piece of a streamed body is handed to the
+// calling thread, which gives it to the sink; the answer comes back before the next piece is read.
+void RunExchange(Transfer& t, const WinHttpApi& api, const std::wstring& host, INTERNET_PORT port, bool secure,
+                 bool loopback, const std::wstring& path) {
+    Cancel::State& state = t.cancel.GetState();
+    const Request& request = t.request;
+    Exchange x(api, state);
+    auto publish = [&t](auto&& change) {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        change(t.response);
+    };
+    // A failed WinHTTP call: a cancelled exchange stops quietly, anything else reports the reason.
+    // What was received so far stays in the response.
+    auto fail = [&](DWORD code) {
+        publish([&](Response& r) {
+            if (state.cancelled.load()) r.stopped = true;
+            else r.error = ErrorText(code);
+        });
+    };
+
+    x.session_ = api.Open(L"Orvane", loopback ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!x.session_) return fail(GetLastError());
+    DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
+    if (!api.SetOption(x.session_, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
+        protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
+        if (!api.SetOption(x.session_, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols))
+            return fail(GetLastError());
+    }
+    DWORD http2 = WINHTTP_PROTOCOL_FLAG_HTTP2;
+    api.SetOption(x.session_, WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &http2, sizeof http2);
+
+    x.connection_ = api.Connect(x.session_, host.c_str(), port, 0);
+    if (!x.connection_) return fail(GetLastError());
+    x.request_ = api.OpenRequest(x.connection_, request.method.c_str(), path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                 WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0);
+    if (!x.request_) return fail(GetLastError());
+    if (!api.SetTimeouts(x.request_, request.timeout, request.timeout, request.timeout, request.responseTimeout))
+        return fail(GetLastError());
+    DWORD receiveTimeout = static_cast<DWORD>(request.responseTimeout);
+    api.SetOption(x.request_, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
+    DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    if (!api.SetOption(x.request_, WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects))
+        return fail(GetLastError());
+
+    if (!x.Register()) return publish([](Response& r) { r.stopped = true; });
+
+    // Headers can carry API keys: their text is wiped as soon as WinHTTP has taken it.
+    std::wstring headerText;
+    for (const auto& [name, value] : request.headers) {
+        headerText += name;
+        headerText += L": ";
+        headerText += value;
+        headerText += L"\r\n";
+    }
+    HINTERNET h = x.Current();
+    DWORD sendError = 0;
+    const DWORD bodyLength = static_cast<DWORD>(request.body.size());
+    BOOL sent = h && api.SendRequest(h, headerText.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headerText.c_str(),
+                                     headerText.empty() ? 0 : static_cast<DWORD>(-1),
+                                     bodyLength ? const_cast<char*>(request.body.data()) : WINHTTP_NO_REQUEST_DATA,
+                                     bodyLength, bodyLength, 0);
+    if (!sent) sendError = h ? GetLastError() : ERROR_WINHTTP_OPERATION_CANCELLED;
+    if (!headerText.empty()) SecureZeroMemory(headerText.data(), headerText.size() * sizeof(wchar_t));
+    if (!sent) return fail(sendError);
+
+    h = x.Current();
+    if (!h || !api.ReceiveResponse(h, nullptr)) return fail(h ? GetLastError() : ERROR_WINHTTP_OPERATION_CANCELLED);
+    h = x.Current();
+    DWORD status = 0, size = sizeof status;
+    if (!h || !api.QueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+                                &status, &size, WINHTTP_NO_HEADER_INDEX))
+        return fail(h ? GetLastError() : ERROR_WINHTTP_OPERATION_CANCELLED);
+    const int64_t retry = HeaderNumber(x.Current(), WINHTTP_QUERY_RETRY_AFTER);
+    publish([&](Response& r) {
+        r.status = static_cast<int>(status);
+        if (retry >= 0) r.retryAfter = static_cast<int>(std::min<int64_t>(retry, INT_MAX));
+    });
+    // Answers to HEAD, and 1xx, 204 and 304 answers, never have a body, whatever length they announce.
+    int64_t expected = -1;
+    const bool bodiless = request.method == L"HEAD" || status < 200 || status == 204 || status == 304;
+    if (!bodiless) expected = HeaderNumber(x.Current(), WINHTTP_QUERY_CONTENT_LENGTH);
+
+    const bool streaming = t.withSink && status >= 200 && status <= 299;
+    // A body kept in memory is bounded: 1 MiB of error text beside a sink (silently cut), and
+    // kBodyLimit without a sink, beyond which the exchange fails rather than exhausting memory.
+    const bool cutSilently = t.withSink && !streaming;
+    const size_t limit = cutSilently ? kErrorBodyLimit : kBodyLimit;
+    const std::wstring tooLarge = Tr(L"The answer from the server is too large.");
+    if (!streaming && !cutSilently && expected > static_cast<int64_t>(limit))
+        return publish([&](Response& r) { r.error = tooLarge; });
+
+    std::string buffer(65536, '\0');
+    uint64_t total = 0;
+    size_t kept = 0;
+    for (;;) {
+        h = x.Current();
+        DWORD available = 0;
+        if (!h || !api.QueryDataAvailable(h, &available))
+            return fail(h ? GetLastError() : ERROR_WINHTTP_OPERATION_CANCELLED);
+        if (available == 0) break;
+        h = x.Current();
+        DWORD read = 0;
+        DWORD want = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
+        if (!h || !api.ReadData(h, buffer.data(), want, &read))
+            return fail(h ? GetLastError() : ERROR_WINHTTP_OPERATION_CANCELLED);
+        if (read == 0) break;
+        total += read;
+        std::string_view chunk(buffer.data(), read);
+        if (streaming) {
+            std::unique_lock<std::mutex> lock(t.mutex);
+            if (t.abandoned) return;
+            t.chunk.assign(chunk);
+            t.chunkWaiting = true;
+            t.wake.notify_all();
+            t.wake.wait(lock, [&] { return !t.chunkWaiting || t.abandoned; });
+            if (t.abandoned) return;
+            if (!t.sinkAnswer) {
+                t.response.stopped = true;
+                return;
+            }
+            continue;
+        }
+        if (kept + read > limit) {
+            if (cutSilently) return;
+            return publish([&](Response& r) { r.error = tooLarge; });
+        }
+        kept += read;
+        publish([&](Response& r) { r.body.append(chunk); });
+    }
+    if (expected >= 0 && total < static_cast<uint64_t>(expected))
+        publish([](Response& r) { r.error = ErrorText(ERROR_WINHTTP_CONNECTION_ERROR); });
+}
+
 }  // namespace
 
 void Cancel::Abort() const {
     State& s = *state_;
     std::lock_guard<std::mutex> lock(s.mutex);
     s.cancelled.store(true);
-    if (s.request) {
-        const WinHttpApi& api = Api();
-        if (api.CloseHandle) api.CloseHandle(static_cast<HINTERNET>(s.request));
-        s.request = nullptr;
-    }
+    if (s.requests.empty()) return;
+    const WinHttpApi& api = Api();
+    if (api.CloseHandle)
+        for (void* request : s.requests) api.CloseHandle(static_cast<HINTERNET>(request));
+    s.requests.clear();
 }
 
 std::wstring ErrorText(DWORD code) {
@@ -201,10 +371,9 @@ int64_t HeaderNumber(void* request, DWORD infoLevel) {
 
 Response Send(const Request& request, const Cancel* cancel, const Sink& sink) {
     Response response;
-    Cancel privateToken;
-    const Cancel& token = cancel ? *cancel : privateToken;
-    Cancel::State& state = token.GetState();
-    if (state.cancelled.load()) {
+    // A copy of the token (sharing its state): the caller may drop or replace its own meanwhile.
+    const Cancel token = cancel ? *cancel : Cancel();
+    if (token.Cancelled()) {
         response.stopped = true;
         return response;
     }
@@ -258,125 +427,62 @@ Response Send(const Request& request, const Cancel* cancel, const Sink& sink) {
         }
     }
 
-    Exchange x(api, state);
-    // A failed WinHTTP call: a cancelled exchange stops quietly, anything else reports the reason.
-    // What was received so far stays in the response.
-    auto fail = [&](DWORD code) -> Response {
-        if (state.cancelled.load()) {
-            response.stopped = true;
-        } else {
-            response.error = ErrorText(code);
-        }
-        return std::move(response);
-    };
-
-    x.session_ = api.Open(L"Orvane", loopback ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
-    if (!x.session_) return fail(GetLastError());
-    DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
-    if (!api.SetOption(x.session_, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
-        protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
-        if (!api.SetOption(x.session_, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols))
-            return fail(GetLastError());
-    }
-    DWORD http2 = WINHTTP_PROTOCOL_FLAG_HTTP2;
-    api.SetOption(x.session_, WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &http2, sizeof http2);
-
-    x.connection_ = api.Connect(x.session_, host.c_str(), port, 0);
-    if (!x.connection_) return fail(GetLastError());
-    x.request_ = api.OpenRequest(x.connection_, request.method.c_str(), path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                 WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0);
-    if (!x.request_) return fail(GetLastError());
-    if (!api.SetTimeouts(x.request_, request.timeout, request.timeout, request.timeout, request.responseTimeout))
-        return fail(GetLastError());
-    DWORD receiveTimeout = static_cast<DWORD>(request.responseTimeout);
-    api.SetOption(x.request_, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
-    DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-    if (!api.SetOption(x.request_, WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects))
-        return fail(GetLastError());
-
-    if (!x.Register()) {
-        response.stopped = true;
+    auto t = std::make_shared<Transfer>();
+    t->request = request;
+    t->cancel = token;
+    t->withSink = static_cast<bool>(sink);
+    std::thread exchange;
+    try {
+        exchange = std::thread([t, &api, host, port, secure, loopback, path] {
+            RunExchange(*t, api, host, port, secure, loopback, path);
+            std::lock_guard<std::mutex> lock(t->mutex);
+            t->done = true;
+            t->wake.notify_all();
+        });
+    } catch (...) {
+        response.error = ErrorText(ERROR_NOT_ENOUGH_MEMORY);
         return response;
     }
 
-    // Headers can carry API keys: their text is wiped as soon as WinHTTP has taken it.
-    std::wstring headerText;
-    for (const auto& [name, value] : request.headers) {
-        headerText += name;
-        headerText += L": ";
-        headerText += value;
-        headerText += L"\r\n";
-    }
-    HINTERNET h = x.Current();
-    DWORD sendError = 0;
-    const DWORD bodyLength = static_cast<DWORD>(request.body.size());
-    BOOL sent = h && api.SendRequest(h, headerText.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headerText.c_str(),
-                                     headerText.empty() ? 0 : static_cast<DWORD>(-1),
-                                     bodyLength ? const_cast<char*>(request.body.data()) : WINHTTP_NO_REQUEST_DATA,
-                                     bodyLength, bodyLength, 0);
-    if (!sent) sendError = h ? GetLastError() : ERROR_WINHTTP_OPERATION_CANCELLED;
-    if (!headerText.empty()) SecureZeroMemory(headerText.data(), headerText.size() * sizeof(wchar_t));
-    if (!sent) return fail(sendError);
-
-    h = x.Current();
-    if (!h || !api.ReceiveResponse(h, nullptr)) return fail(h ? GetLastError() : ERROR_WINHTTP_OPERATION_CANCELLED);
-    h = x.Current();
-    DWORD status = 0, size = sizeof status;
-    if (!h || !api.QueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                                &status, &size, WINHTTP_NO_HEADER_INDEX))
-        return fail(h ? GetLastError() : ERROR_WINHTTP_OPERATION_CANCELLED);
-    response.status = static_cast<int>(status);
-    int64_t retry = HeaderNumber(x.Current(), WINHTTP_QUERY_RETRY_AFTER);
-    if (retry >= 0) response.retryAfter = static_cast<int>(std::min<int64_t>(retry, INT_MAX));
-    // Answers to HEAD, and 1xx, 204 and 304 answers, never have a body, whatever length they announce.
-    int64_t expected = -1;
-    const bool bodiless = request.method == L"HEAD" || status < 200 || status == 204 || status == 304;
-    if (!bodiless) expected = HeaderNumber(x.Current(), WINHTTP_QUERY_CONTENT_LENGTH);
-
-    const bool streaming = sink && status >= 200 && status <= 299;
-    // A body kept in memory is bounded: 1 MiB of error text beside a sink (silently cut), and
-    // kBodyLimit without a sink, beyond which the exchange fails rather than exhausting memory.
-    const bool cutSilently = sink && !streaming;
-    const size_t limit = cutSilently ? kErrorBodyLimit : kBodyLimit;
-    const std::wstring tooLarge = Tr(L"The answer from the server is too large.");
-    if (!streaming && !cutSilently && expected > static_cast<int64_t>(limit)) {
-        response.error = tooLarge;
-        return response;
-    }
-
-    std::string buffer(65536, '\0');
-    uint64_t total = 0;
+    // Waits in slices, so that a cancel ends the wait even while the exchange's call stays blocked.
+    std::unique_lock<std::mutex> lock(t->mutex);
+    std::string piece;
     for (;;) {
-        h = x.Current();
-        DWORD available = 0;
-        if (!h || !api.QueryDataAvailable(h, &available))
-            return fail(h ? GetLastError() : ERROR_WINHTTP_OPERATION_CANCELLED);
-        if (available == 0) break;
-        h = x.Current();
-        DWORD read = 0;
-        DWORD want = std::min<DWORD>(available, static_cast<DWORD>(buffer.size()));
-        if (!h || !api.ReadData(h, buffer.data(), want, &read))
-            return fail(h ? GetLastError() : ERROR_WINHTTP_OPERATION_CANCELLED);
-        if (read == 0) break;
-        total += read;
-        std::string_view chunk(buffer.data(), read);
-        if (streaming) {
-            if (!sink(chunk)) {
-                response.stopped = true;
-                return response;
-            }
-            continue;
+        t->wake.wait_for(lock, std::chrono::milliseconds(50), [&] { return t->done || t->chunkWaiting; });
+        if (t->done) break;
+        if (token.Cancelled()) {
+            t->abandoned = true;
+            t->wake.notify_all();
+            Response partial = t->response;
+            partial.stopped = true;
+            partial.error.clear();
+            lock.unlock();
+            exchange.detach();
+            return partial;
         }
-        if (response.body.size() + read > limit) {
-            if (cutSilently) return response;
-            response.error = tooLarge;
-            return response;
+        if (!t->chunkWaiting) continue;
+        piece.swap(t->chunk);
+        lock.unlock();
+        bool more = false;
+        try {
+            more = sink(piece);
+        } catch (...) {
+            // The exchange is left to end alone, as after a cancel, and the caller gets the exception.
+            lock.lock();
+            t->abandoned = true;
+            t->wake.notify_all();
+            lock.unlock();
+            exchange.detach();
+            throw;
         }
-        response.body.append(chunk);
+        lock.lock();
+        t->sinkAnswer = more;
+        t->chunkWaiting = false;
+        t->wake.notify_all();
     }
-    if (expected >= 0 && total < static_cast<uint64_t>(expected)) response.error = ErrorText(ERROR_WINHTTP_CONNECTION_ERROR);
-    return response;
+    lock.unlock();
+    exchange.join();
+    return std::move(t->response);
 }
 
 }  // namespace http

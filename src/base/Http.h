@@ -31,20 +31,21 @@ struct Response {
     int retryAfter = -1;     // seconds of a numeric Retry-After header, else -1
 };
 
-// The cancel token of one request, or of requests made one after another that are to stop
-// together (one open request per token). Copies share one state; once aborted it stays aborted.
+// The cancel token of one request, or of requests that are to stop together (they may run one after
+// another or at the same time, each registering its own request handle). Copies share one state; once
+// aborted it stays aborted.
 class Cancel {
 public:
     struct State {
         std::mutex mutex;
-        void* request = nullptr;  // the WinHTTP request handle while one is open
+        std::vector<void*> requests;  // the WinHTTP request handles open under this token
         std::atomic<bool> cancelled{false};
     };
 
     Cancel() : state_(std::make_shared<State>()) {}
 
-    // Sets the cancelled flag and closes the open request so a blocked call returns at once.
-    // Callable from any thread, any number of times.
+    // Sets the cancelled flag and closes the open requests, so a blocked call returns where the system
+    // allows it. Callable from any thread, any number of times.
     void Abort() const;
     bool Cancelled() const { return state_->cancelled.load(); }
     State& GetState() const { return *state_; }
@@ -62,6 +63,15 @@ constexpr size_t kErrorBodyLimit = 1048576;
 constexpr size_t kBodyLimit = 32u * 1024 * 1024;
 
 // Makes one request and returns its outcome; never throws for network or protocol failures.
+//
+// The token is copied: the caller may drop or replace its own at any time. After Cancel::Abort, Send
+// returns within a tenth of a second with stopped set, also when the server sends nothing and the
+// system cannot interrupt the blocked call (Wine cannot): that call then ends on a thread of its own,
+// at the latest at its time-out, and touches nothing of the caller's.
+//
+// The sink runs on the calling thread and never after Send has returned. Once Abort has returned no
+// new call of the sink starts; a call already under way when Abort is called runs to its end (and
+// its answer no longer matters).
 Response Send(const Request& request, const Cancel* cancel = nullptr, const Sink& sink = {});
 
 // The system's text of a Windows or WinHTTP error code.

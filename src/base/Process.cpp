@@ -40,8 +40,8 @@ bool IsSpaceOrTab(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 // A bare program name is never handed to CreateProcessW: it would look in the program's folder
 // and the current folder before PATH, so a planted program of that name would run. It is looked
-// up in PATH instead ("name.exe" when it has no extension, as CreateProcessW would) and started
-// by that full path. A name with a folder part is used as given.
+// up in the system folders and PATH instead (FindProgram; "name.exe" when it has no extension, as
+// CreateProcessW would) and started by that full path. A name with a folder part is used as given.
 DWORD ResolveProgram(std::wstring_view commandLine, std::wstring& application) {
     application.clear();
     std::wstring first = FirstWord(commandLine);

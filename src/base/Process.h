@@ -16,7 +16,7 @@ namespace proc {
 // What child process to start and how.
 struct Spec {
     // The whole command line, already quoted (QuoteArg). A first word without a folder part is
-    // looked up in PATH with FindProgram and started by that full path.
+    // looked up in the system folders and PATH with FindProgram and started by that full path.
     std::wstring commandLine;
     // The working folder; empty = the parent's current folder.
     std::wstring folder;
@@ -33,6 +33,12 @@ struct Spec {
 
 // The three callbacks of a child process; each may be empty. Output is called on the watcher
 // thread, errors on the error-reader thread, exit on the watcher thread as its last action.
+//
+// How long they can still come: after Kill (or a cancel of the job) output and errors may still
+// arrive for up to 2 seconds (what the child wrote before it ended, read until the stop's grace
+// time), then exit comes, last. Once Wait has returned, or the Process was destroyed, none of them
+// runs any more. Whatever a callback uses must therefore live until then: hold it by a shared
+// pointer, or wait before it goes (as Run does).
 struct Handlers {
     std::function<void(std::string_view)> output;
     std::function<void(std::string_view)> errors;

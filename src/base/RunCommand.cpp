@@ -108,6 +108,11 @@ std::wstring QuoteArg(std::wstring_view arg) {
 
 std::wstring FindProgram(std::wstring_view name) {
     if (name.empty() || name.find_first_of(L"\\/:") != std::wstring_view::npos) return {};
+    // Where Windows looks for a bare name, less the program's own folder and the current folder (where a
+    // planted program would be found first): the system folder, the 16-bit system folder and the Windows
+    // folder, then PATH.
+    for (const std::wstring& folder : SystemProgramFolders())
+        if (std::wstring found = ProgramIn(folder, name); !found.empty()) return found;
     DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
     if (size == 0) return {};
     std::wstring path(size, L'\0');
@@ -132,6 +137,20 @@ std::wstring FindProgram(std::wstring_view name) {
         }
     }
     return tryEntry();
+}
+
+std::vector<std::wstring> SystemProgramFolders() {
+    std::vector<std::wstring> folders;
+    wchar_t buffer[MAX_PATH];
+    UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) folders.emplace_back(buffer, length);
+    length = GetWindowsDirectoryW(buffer, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        const std::wstring windows(buffer, length);
+        folders.push_back(JoinPath(windows, L"System"));
+        folders.push_back(windows);
+    }
+    return folders;
 }
 
 std::wstring ProgramIn(std::wstring_view folder, std::wstring_view name) {

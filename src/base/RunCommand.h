@@ -43,16 +43,22 @@ public:
 
 // Starts the command with separate output and error pipes, writes the input and closes it,
 // collects each stream up to cap bytes (0 = no cap) and returns when the child has ended and
-// its output was read. Called on worker threads.
+// its output was read. Called on worker threads. A cancel kills the child; Run still waits for
+// its callbacks to end (at most the stop's grace of 2 seconds) before it returns, so nothing of
+// the call is touched afterwards.
 Result Run(const Spec& spec, std::string_view input, uint64_t cap, Cancel* cancel);
 
 // One argument as it must appear in a command line, by the rules by which Windows programs
 // split their command lines.
 std::wstring QuoteArg(std::wstring_view arg);
 
-// The full path of a program file (extension included) in the absolute folders of PATH, or
-// empty. A name with a folder part is not searched, and the current folder never is.
+// The full path of a program file (extension included) in the system folders (SystemProgramFolders)
+// and then the absolute folders of PATH, or empty. A name with a folder part is not searched, and the
+// current folder and the program's own folder never are.
 std::wstring FindProgram(std::wstring_view name);
+// The folders Windows searches for a program before PATH, in its order: the system folder, the 16-bit
+// system folder and the Windows folder.
+std::vector<std::wstring> SystemProgramFolders();
 
 // The full path of the file name in the absolute folder when it exists, else empty.
 std::wstring ProgramIn(std::wstring_view folder, std::wstring_view name);

@@ -509,21 +509,40 @@ std::wstring RegistryString(HKEY key, const wchar_t* subKey, const wchar_t* valu
     return std::wstring(buffer);
 }
 
-void ShellOpen(std::wstring_view path, bool selectInFolder) {
-    std::wstring p(path);
-    if (selectInFolder) {
-        if (PIDLIST_ABSOLUTE list = ILCreateFromPathW(p.c_str())) {
-            SHOpenFolderAndSelectItems(list, 0, nullptr, 0);
-            ILFree(list);
-            return;
-        }
-    }
-    ShellExecuteW(nullptr, L"open", p.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+namespace {
+ShellStarter g_shellStarter = nullptr;
+}  // namespace
+
+void SetShellStarterForTests(ShellStarter starter) { g_shellStarter = starter; }
+
+bool ShellStart(HWND owner, std::wstring_view verb, std::wstring_view file, std::wstring_view parameters,
+                std::wstring_view folder) {
+    if (g_shellStarter) return g_shellStarter(verb, file, parameters, folder);
+    const std::wstring v(verb), f(file), p(parameters), d(folder);
+    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(owner, v.empty() ? nullptr : v.c_str(), f.c_str(),
+                                                                p.empty() ? nullptr : p.c_str(),
+                                                                d.empty() ? nullptr : d.c_str(), SW_SHOWNORMAL));
+    return result > 32;
 }
 
-void ShellRun(std::wstring_view path) {
-    ShellExecuteW(nullptr, nullptr, std::wstring(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+void ShellOpen(std::wstring_view path, bool selectInFolder) {
+    std::wstring p(path);
+    if (!selectInFolder) {
+        ShellStart(nullptr, L"open", p, L"", L"");
+        return;
+    }
+    if (PIDLIST_ABSOLUTE list = ILCreateFromPathW(p.c_str())) {
+        const HRESULT shown = SHOpenFolderAndSelectItems(list, 0, nullptr, 0);
+        ILFree(list);
+        if (SUCCEEDED(shown)) return;
+    }
+    // The shell could not show the item in its folder: the folder is opened instead. Opening the item
+    // itself would run a program or a script.
+    const std::wstring folder = ParentFolder(p);
+    if (!folder.empty()) ShellStart(nullptr, L"open", folder, L"", L"");
 }
+
+void ShellRun(std::wstring_view path) { ShellStart(nullptr, L"", path, L"", L""); }
 
 // ---- Clipboard ----
 

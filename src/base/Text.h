@@ -63,8 +63,18 @@ using StringQuery = LONG (*)(UINT32* length, PWSTR buffer);
 std::wstring CallForString(StringQuery query);
 const std::wstring& PackageFamilyName();
 std::wstring RegistryString(HKEY key, const wchar_t* subKey, const wchar_t* valueName);
+// Opens a file or folder through the shell. With selectInFolder its folder is opened with the item
+// selected; when the shell cannot do that, the folder alone is opened: the item itself is never run.
 void ShellOpen(std::wstring_view path, bool selectInFolder);
 void ShellRun(std::wstring_view path);
+// ShellExecuteW of the file (a program by its full path, a document or a folder) with the verb (empty:
+// the default one), the parameters and the working folder (both may be empty); true when the shell
+// took it. Tests watch and answer the calls through SetShellStarterForTests.
+bool ShellStart(HWND owner, std::wstring_view verb, std::wstring_view file, std::wstring_view parameters,
+                std::wstring_view folder);
+using ShellStarter = bool (*)(std::wstring_view verb, std::wstring_view file, std::wstring_view parameters,
+                              std::wstring_view folder);
+void SetShellStarterForTests(ShellStarter starter);
 
 // ---- Clipboard (user-interface thread) ----
 bool SetClipboardText(HWND owner, std::wstring_view text);

@@ -495,6 +495,8 @@ std::wstring UserThemesFolder() {
 
 void SetUserThemesFolder(std::wstring folder) { State().userFolder = std::move(folder); }
 
+std::wstring ThemeFilePath(std::wstring_view name) { return JoinPath(UserThemesFolder(), ThemeFileName(name)); }
+
 bool SaveTheme(const Theme& theme, std::wstring_view name) {
     IniFile ini;
     ini.SetString(L"Theme", L"Name", std::wstring(name));
@@ -511,7 +513,7 @@ bool SaveTheme(const Theme& theme, std::wstring_view name) {
     DWORD attr = GetFileAttributesW(folder.c_str());
     if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY))
         SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    if (!ini.Save(JoinPath(folder, ThemeFileName(name)))) return false;
+    if (!ini.Save(ThemeFilePath(name))) return false;
 
     State().requested = std::wstring(name);
     LoadThemes();
@@ -554,7 +556,9 @@ void ResolveTheme() {
     ++s.generation;
 }
 
-const Theme& CurrentTheme() {
+const Theme& CurrentTheme() { return EditableCurrentTheme(); }
+
+Theme& EditableCurrentTheme() {
     ThemeState& s = State();
     if (s.list.empty()) ResolveTheme();
     return s.list[s.current < s.list.size() ? s.current : 0];

@@ -78,6 +78,9 @@ Theme MakeBuiltInTheme(BuiltInTheme which);
 
 // ---- The process-wide theme list (user-interface thread only) ----
 const Theme& CurrentTheme();
+// The current theme for editing in place (the Style Configurator): edits last until the list is loaded
+// again. Call App::ApplyTheme or ResolveTheme after an edit so that caches made from it are rebuilt.
+Theme& EditableCurrentTheme();
 bool IsDarkTheme();
 void ResolveTheme();
 void SetThemeName(std::wstring_view name);
@@ -87,6 +90,9 @@ const Theme* FindLoadedTheme(std::wstring_view name);
 void LoadThemes();
 bool LoadThemeFile(std::wstring_view path, Theme& out);
 bool SaveTheme(const Theme& theme, std::wstring_view name);
+// The file SaveTheme writes for a theme name: the name with \ / : * ? " < > | made "_", plus ".ini", in
+// the user's themes folder.
+std::wstring ThemeFilePath(std::wstring_view name);
 // Raised by every ResolveTheme; caches made from the theme rebuild when it differs from theirs.
 int ThemeGeneration();
 // The name last asked for ("System" at start).

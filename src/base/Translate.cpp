@@ -131,6 +131,8 @@ void LoadTranslations(const std::wstring& languageTag) {
     }
 }
 
+bool TranslationLoaded() { return !Table().empty(); }
+
 const wchar_t* Tr(const wchar_t* english) {
     if (!english) return nullptr;
     const auto& table = Table();
@@ -175,7 +177,18 @@ std::vector<std::wstring> LanguageFolders() {
     return folders;
 }
 
+bool IsLanguageTag(std::wstring_view tag) {
+    if (tag.empty() || tag.size() > 32) return false;
+    for (wchar_t c : tag) {
+        const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+        if (!letter && !(c >= L'0' && c <= L'9') && c != L'-' && c != L'_') return false;
+    }
+    return true;
+}
+
 std::wstring FindPoFile(const std::wstring& tag) {
+    // The tag names a file in the language folders and nothing else: "..\x" or "C:\x" is no tag.
+    if (!IsLanguageTag(tag)) return {};
     for (const std::wstring& folder : LanguageFolders()) {
         std::wstring path = JoinPath(folder, tag + L".po");
         DWORD attr = GetFileAttributesW(path.c_str());
@@ -280,6 +293,7 @@ std::vector<LanguageEntry> AvailableLanguages() {
         do {
             if (FileExtension(fd.cFileName) != L"po") continue;
             std::wstring tag = FileStem(fd.cFileName);
+            if (!IsLanguageTag(tag)) continue;
             bool known = std::any_of(list.begin(), list.end(), [&](const LanguageEntry& e) { return EqualsNoCase(e.tag, tag); });
             if (known) continue;
             wchar_t name[170] = {};

@@ -9,6 +9,8 @@
 const std::wstring& UiLanguageCode();
 
 void LoadTranslations(const std::wstring& languageTag);
+// Whether a translation is loaded (by LoadTranslations or LoadPoFile): some texts may not be English.
+bool TranslationLoaded();
 // The translation of an English text, or the text itself.
 const wchar_t* Tr(const wchar_t* english);
 std::wstring Substitute(std::wstring_view pattern, const std::vector<std::wstring>& args);
@@ -19,6 +21,9 @@ struct LanguageEntry {
 };
 std::vector<LanguageEntry> AvailableLanguages();
 std::vector<std::wstring> LanguageFolders();
+// Whether the text is a language tag: letters, digits, "-" and "_" only (at most 32 of them).
+bool IsLanguageTag(std::wstring_view tag);
+// The translation file of the tag in the language folders; empty when there is none or the text is no tag.
 std::wstring FindPoFile(const std::wstring& tag);
 bool LoadPoFile(const std::wstring& path);
 std::string PoUnescape(std::string_view quoted);

@@ -24,14 +24,14 @@ UINT DpiOrDefault(UINT dpi) { return dpi ? dpi : 96; }
 
 }  // namespace
 
-std::vector<WORD> MakeTemplate(DWORD style) {
+std::vector<WORD> MakeTemplate(DWORD style, DWORD exStyle) {
     // The layout of DLGTEMPLATEEX: every field is a WORD or a pair of them, so the vector keeps the
     // WORD alignment the system asks for.
     std::vector<WORD> t;
     t.push_back(1);       // dlgVer
     t.push_back(0xFFFF);  // signature of the extended form
     PushDword(t, 0);      // helpID
-    PushDword(t, 0);      // exStyle
+    PushDword(t, exStyle);
     PushDword(t, style);  // style
     t.push_back(0);       // cDlgItems
     t.push_back(0);       // x

@@ -17,8 +17,8 @@ namespace dialogs {
 // Pass the first word to DialogBoxIndirectParamW or CreateDialogIndirectParamW and keep the vector
 // alive while the dialog is created; the dialog procedure creates, sizes and places every control.
 // Usual style: WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT (plus WS_THICKFRAME for a
-// resizable dialog).
-std::vector<WORD> MakeTemplate(DWORD style);
+// resizable dialog); the extended style is the dialog window's own (a tool window, a layered one).
+std::vector<WORD> MakeTemplate(DWORD style, DWORD exStyle = 0);
 
 // Makes the user-interface font for the DPI (CreateUiFont, no size change, not bold), gives it to
 // every direct child of the dialog that carries the old font (children with a font of their own keep

@@ -20,8 +20,6 @@ namespace {
 const Hooks* g_hooks = nullptr;
 // The product's name: the title of every message box, never translated.
 const wchar_t kCaption[] = L"Orvane";
-// The version of the program, as its version resource gives it.
-const wchar_t kProductVersion[] = L"0.1.0";
 
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
@@ -471,21 +469,11 @@ void OpenDefaultApps() {
     ShellExecuteW(nullptr, nullptr, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-// ---- About ----
+// ---- Task dialogs ----
 
-std::wstring AboutTitle() { return Format(L"Orvane {0}", std::wstring(kProductVersion)); }
-
-std::wstring AboutText() {
-    return Tr(L"A text and source-code editor for Windows.") + std::wstring(L"\n\n") +
-           Tr(L"Copyright (c) 2026 the Orvane developers.");
-}
-
-void About(HWND owner) {
-    if (g_hooks && g_hooks->about) {
-        g_hooks->about(owner);
-        return;
-    }
-    ShowInfo(owner, AboutTitle(), AboutText());
+HRESULT ShowTaskDialog(const TASKDIALOGCONFIG& config, int* button) {
+    TaskDialogIndirectFn taskDialog = TaskDialogEntry();
+    return taskDialog ? taskDialog(&config, button, nullptr, nullptr) : E_NOTIMPL;
 }
 
 }  // namespace dialogs

@@ -1,7 +1,7 @@
 // The program's common dialogs: questions and message boxes as task dialogs, the open and save
 // dialogs with their encoding choice and the shared remembered folder, the folder picker, the font
-// dialog, the Windows default-apps page and the About box (the prompt and the text viewer are in
-// TextDialogs.h). Tests replace the dialogs through SetHooksForTests so that nothing is shown.
+// dialog and the Windows default-apps page (the prompt and the text viewer are in TextDialogs.h, the
+// About box in About.h). Tests replace the dialogs through SetHooksForTests so that nothing is shown.
 #pragma once
 #include <windows.h>
 #include <commdlg.h>
@@ -20,6 +20,8 @@
 class Document;
 
 namespace dialogs {
+
+class Form;
 
 // ---- Message boxes (task dialogs titled "Orvane") ----
 
@@ -136,13 +138,10 @@ std::wstring DefaultAppsAddress(const DefaultAppsEnv& env);
 // Opens the Windows Settings page of default applications.
 void OpenDefaultApps();
 
-// ---- About ----
+// ---- Task dialogs ----
 
-// The About box: product name, version and copyright line.
-void About(HWND owner);
-// The texts the About box shows: its instruction and its content.
-std::wstring AboutTitle();
-std::wstring AboutText();
+// TaskDialogIndirect of the common controls (version 6), looked up at run time: E_NOTIMPL without it.
+HRESULT ShowTaskDialog(const TASKDIALOGCONFIG& config, int* button = nullptr);
 
 // ---- Test hooks ----
 
@@ -170,6 +169,9 @@ struct Hooks {
     // hands back a DC of its own making, which the caller deletes).
     BOOL (*pageSetup)(PAGESETUPDLGW* setup) = nullptr;
     HRESULT (*printDialog)(PRINTDLGEXW* print) = nullptr;
+    // Stands in for every Form::Run: it may change the bound variables (as the user and OK would) and
+    // answers whether the form ended with OK.
+    bool (*form)(HWND owner, Form& form) = nullptr;
 };
 // The hooks in force, or null.
 const Hooks* CurrentHooks();

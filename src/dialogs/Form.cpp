@@ -139,6 +139,7 @@ void Form::NormalisePages() {
 
 bool Form::Run(HWND owner) {
     NormalisePages();
+    if (const Hooks* hooks = CurrentHooks(); hooks && hooks->form) return hooks->form(owner, *this);
     std::vector<WORD> words = MakeTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
     const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(words.data()),
                                                    owner, DialogProc, reinterpret_cast<LPARAM>(this));

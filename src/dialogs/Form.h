@@ -85,7 +85,8 @@ public:
     void AddCombo(std::wstring label, std::vector<std::wstring> options, std::wstring* value);
     void AddButton(std::wstring caption, std::function<void(HWND dialog)> action);
 
-    // Shows the form modally over the owner (may be null). True when it ended with OK.
+    // Shows the form modally over the owner (may be null). True when it ended with OK. Tests stand in
+    // for the user with the `form` hook of Dialogs.h.
     bool Run(HWND owner);
 
     // Run on OK after the read-back; false keeps the dialog open (and puts the variables back).

@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/EditorView.h"
+#include "document/FileText.h"
 #include "document/Languages.h"
 #include "large/LargeFile.h"
 #include "remote/RemoteFile.h"
@@ -20,22 +21,72 @@ SaveWriteLimiter g_writeLimiter = nullptr;
 // The first language of the registry.
 const Language* NormalText() { return Languages::all.empty() ? nullptr : Languages::all.front().get(); }
 
-// Writes all bytes to an open file in pieces; false (with the error code) on a failed or short write.
-bool WriteAll(HANDLE file, std::string_view bytes, DWORD& error) {
-    uint64_t written = 0;
-    while (written < bytes.size()) {
-        size_t piece = std::min(kPiece, bytes.size() - static_cast<size_t>(written));
+// Writes bytes to an open file in pieces; false (with the error code) on a failed or short write.
+// `written` counts the bytes of the file so far.
+bool WriteAll(HANDLE file, std::string_view bytes, uint64_t& written, DWORD& error) {
+    for (size_t done = 0; done < bytes.size();) {
+        size_t piece = std::min(kPiece, bytes.size() - done);
         size_t want = g_writeLimiter ? std::min(piece, g_writeLimiter(written, piece)) : piece;
-        DWORD done = 0;
-        if (want == 0 || !WriteFile(file, bytes.data() + written, static_cast<DWORD>(want), &done, nullptr) ||
-            done != want || want != piece) {
+        DWORD wrote = 0;
+        if (want == 0 || !WriteFile(file, bytes.data() + done, static_cast<DWORD>(want), &wrote, nullptr) ||
+            wrote != want || want != piece) {
             error = GetLastError();
             if (error == ERROR_SUCCESS) error = ERROR_DISK_FULL;
             return false;
         }
-        written += done;
+        done += wrote;
+        written += wrote;
     }
     return true;
+}
+
+// Writes a text in an encoding to an open file, piece by piece; false with the error text set.
+bool WriteText(HANDLE file, std::string_view text, Encoding encoding, std::wstring& error) {
+    uint64_t written = 0;
+    DWORD code = 0;
+    bool wrote = true;
+    const bool converted = EncodeInPieces(text, encoding, [&](std::string_view bytes) {
+        wrote = WriteAll(file, bytes, written, code);
+        return wrote;
+    });
+    if (!wrote) error = ErrorText(code);
+    else if (!converted) error = Format(L"The text could not be converted to {0}.", EncodingName(encoding));
+    return wrote && converted;
+}
+
+// Writes a text over a file in place (made when missing), from its start, and cuts what is left of
+// the old file. It shares the file with other writers: a file that a running program keeps open
+// for writing (a log, say) can still be saved.
+bool WriteInPlace(const std::wstring& path, std::string_view text, Encoding encoding, std::wstring& error) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = ErrorText(GetLastError());
+        return false;
+    }
+    bool ok = WriteText(file, text, encoding, error);
+    if (ok && !SetEndOfFile(file)) {
+        error = ErrorText(GetLastError());
+        ok = false;
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// A conversion that cannot work fails on the first piece: trying that piece tells before any file is
+// touched.
+bool CanEncode(std::string_view text, Encoding encoding, std::wstring& error) {
+    const size_t probe = encoding_detail::Utf8PieceLength(text, 0, 65536);
+    if (EncodeInPieces(text.substr(0, probe), encoding, [](std::string_view) { return true; })) return true;
+    error = Format(L"The text could not be converted to {0}.", EncodingName(encoding));
+    return false;
+}
+
+// The text of a document, where the editing control keeps it, for the life of a lease.
+std::string_view LeasedText(const HostLease& lease) {
+    const EditorView& v = lease.View();
+    const auto* text = reinterpret_cast<const char*>(v.Call(SCI_GETCHARACTERPOINTER));
+    return text ? std::string_view(text, static_cast<size_t>(v.Call(SCI_GETLENGTH))) : std::string_view();
 }
 
 bool FileStamp(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
@@ -47,6 +98,21 @@ uint64_t StampSize(const WIN32_FILE_ATTRIBUTE_DATA& data) {
 }
 
 int NewEolMode() { return std::clamp(TheSettings.NewEol, 0, 2); }
+
+// Without a desktop (or with a display that went away) the hidden editing control cannot be made;
+// every document operation that needs it then fails with this.
+bool NoEditingControl(std::wstring& error) {
+    if (WorkerHost().directFunction) return false;
+    error = Tr(L"No editing control could be created.");
+    return true;
+}
+
+// Errors of replacing a file that another program holds open, or that may be written but not
+// replaced: the file itself can still be written directly.
+bool IsSharingOrAccessError(DWORD code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED ||
+           code == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
 
 }  // namespace
 
@@ -85,32 +151,79 @@ HostLease::~HostLease() {
     if (view_.directFunction) view_.Call(SCI_SETDOCPOINTER, 0, 0);
 }
 
-void* MakeSciDocument(std::string_view utf8, bool noStyling) {
-    EditorView& host = WorkerHost();
-    if (!host.directFunction) return nullptr;  // no editing control could be made
-    int options = 0;
-    if (utf8.size() > 1073741822u) options |= SC_DOCUMENTOPTION_TEXT_LARGE;
-    if (noStyling) options |= SC_DOCUMENTOPTION_STYLES_NONE;
-    auto* loader = reinterpret_cast<Scintilla::ILoader*>(host.Call(SCI_CREATELOADER, utf8.size() + 1, options));
-    if (!loader) return nullptr;
-    for (size_t done = 0; done < utf8.size();) {
-        size_t piece = std::min(kPiece, utf8.size() - done);
-        if (loader->AddData(utf8.data() + done, static_cast<Sci_Position>(piece)) != SC_STATUS_OK) {
-            loader->Release();
-            return nullptr;
-        }
-        done += piece;
+namespace {
+
+// Builds an editing-control document through the control's loader from text given in pieces: the
+// text is copied once, into the document's own buffer, which is made at its full size at the start.
+class LoaderSink : public TextSink {
+public:
+    // A text longer than `highlightLimit` gets no style bytes (no lexer will colour it).
+    explicit LoaderSink(uint64_t highlightLimit, bool noStyles = false) : limit_(highlightLimit), noStyles_(noStyles) {}
+    ~LoaderSink() override { Restart(); }
+    LoaderSink(const LoaderSink&) = delete;
+    LoaderSink& operator=(const LoaderSink&) = delete;
+
+    bool Begin(uint64_t length) override {
+        Restart();
+        EditorView& host = WorkerHost();
+        if (!host.directFunction) return false;  // no editing control could be made
+        noStyling = noStyles_ || length > limit_;
+        int options = 0;
+        if (length > 1073741822u) options |= SC_DOCUMENTOPTION_TEXT_LARGE;
+        if (noStyling) options |= SC_DOCUMENTOPTION_STYLES_NONE;
+        loader_ = reinterpret_cast<Scintilla::ILoader*>(
+            host.Call(SCI_CREATELOADER, static_cast<uptr_t>(length + 1), options));
+        return loader_ != nullptr;
     }
-    void* sciDoc = loader->ConvertToDocument();
-    if (!sciDoc) return nullptr;
-    host.Call(SCI_SETDOCPOINTER, 0, reinterpret_cast<sptr_t>(sciDoc));
-    host.Call(SCI_SETUNDOCOLLECTION, 1);
-    host.Call(SCI_EMPTYUNDOBUFFER);
-    host.Call(SCI_SETSAVEPOINT);
-    host.Call(SCI_SETCODEPAGE, SC_CP_UTF8);
-    host.Call(SCI_SETCHANGEHISTORY, SC_CHANGE_HISTORY_ENABLED);
-    host.Call(SCI_SETDOCPOINTER, 0, 0);
-    return sciDoc;
+
+    bool Append(std::string_view utf8) override {
+        for (size_t done = 0; done < utf8.size();) {
+            size_t piece = std::min(kPiece, utf8.size() - done);
+            if (!loader_ || loader_->AddData(utf8.data() + done, static_cast<Sci_Position>(piece)) != SC_STATUS_OK) {
+                Restart();
+                return false;
+            }
+            done += piece;
+        }
+        return loader_ != nullptr;
+    }
+
+    void Restart() override {
+        if (loader_) loader_->Release();
+        loader_ = nullptr;
+    }
+
+    // The document holding the text given; the caller owns its one reference. 0 when none was made.
+    void* Finish() {
+        if (!loader_) return nullptr;
+        void* sciDoc = loader_->ConvertToDocument();
+        loader_ = nullptr;
+        if (!sciDoc) return nullptr;
+        EditorView& host = WorkerHost();
+        host.Call(SCI_SETDOCPOINTER, 0, reinterpret_cast<sptr_t>(sciDoc));
+        host.Call(SCI_SETUNDOCOLLECTION, 1);
+        host.Call(SCI_EMPTYUNDOBUFFER);
+        host.Call(SCI_SETSAVEPOINT);
+        host.Call(SCI_SETCODEPAGE, SC_CP_UTF8);
+        host.Call(SCI_SETCHANGEHISTORY, SC_CHANGE_HISTORY_ENABLED);
+        host.Call(SCI_SETDOCPOINTER, 0, 0);
+        return sciDoc;
+    }
+
+    bool noStyling = false;  // the document was made without style bytes
+
+private:
+    uint64_t limit_;
+    bool noStyles_;
+    Scintilla::ILoader* loader_ = nullptr;
+};
+
+}  // namespace
+
+void* MakeSciDocument(std::string_view utf8, bool noStyling) {
+    LoaderSink sink(UINT64_MAX, noStyling);
+    if (!sink.Begin(utf8.size()) || !sink.Append(utf8)) return nullptr;
+    return sink.Finish();
 }
 
 // ---- Document ----
@@ -175,24 +288,27 @@ std::unique_ptr<Document> Document::Open(const std::wstring& pathIn, const OpenO
         stamp(*doc);
         return doc;
     }
-    std::string bytes;
-    DWORD code = 0;
-    if (!ReadWholeFile(full, bytes, &code)) {
-        error = ErrorText(code);
+    if (NoEditingControl(error)) return nullptr;
+    // The file goes in pieces straight into the editing control's loader.
+    LoaderSink sink(static_cast<uint64_t>(std::max(1, TheSettings.LargeFileMB)) * 1048576u);
+    FileText read;
+    if (!ReadFileText(full, options.encoding, sink, read, error)) {
+        if (error.empty()) error = Tr(L"There is not enough memory to open this file.");
         return nullptr;
     }
-    // The first line, for choosing the language by its content.
-    std::string firstLine = bytes.substr(0, std::min<size_t>(bytes.find('\n'), 512));
-    DecodedFile decoded;
-    if (!DecodeFile(std::move(bytes), options.encoding, DefaultEncoding(), decoded, error)) return nullptr;
+    doc->sciDoc = sink.Finish();
+    if (!doc->sciDoc) {
+        error = Tr(L"There is not enough memory to open this file.");
+        return nullptr;
+    }
+    const DecodedFile& decoded = read.decoded;
     doc->encoding = decoded.encoding;
     doc->binary = decoded.binary;
     if (decoded.invalidPos != -1) {
         doc->invalidEncoding = decoded.encoding;
         doc->invalidPos = decoded.invalidPos;
     }
-    uint64_t highlightLimit = static_cast<uint64_t>(std::max(1, TheSettings.LargeFileMB)) * 1048576u;
-    doc->noStyling = decoded.text.size() > highlightLimit;
+    doc->noStyling = sink.noStyling;
     doc->eolMode = decoded.eol >= 0 ? decoded.eol : NewEolMode();
     doc->mixedEols = decoded.mixedEols;
     if (options.language)
@@ -200,19 +316,15 @@ std::unique_ptr<Document> Document::Open(const std::wstring& pathIn, const OpenO
     else if (doc->binary)
         doc->language = NormalText();
     else
-        doc->language = Languages::ForFile(full, firstLine);
+        doc->language = Languages::ForFile(full, read.firstLine);  // the decoded first line
     stamp(*doc);
     doc->readOnly = options.readOnly || doc->readOnlyOnDisk;
-    doc->sciDoc = MakeSciDocument(decoded.text, doc->noStyling);
-    if (!doc->sciDoc) {
-        error = Tr(L"There is not enough memory to open this file.");
-        return nullptr;
-    }
     return doc;
 }
 
 bool Document::Reload(std::optional<Encoding> forced, std::wstring& error) {
     if (path.empty() || largeFile) return false;
+    if (NoEditingControl(error)) return false;
     std::string bytes;
     DWORD code = 0;
     if (!ReadWholeFile(path, bytes, &code)) {
@@ -254,10 +366,7 @@ void Document::ApplyDecoded(DecodedFile& decoded) {
 
 std::string Document::Utf8Text() const {
     HostLease lease(*this);
-    EditorView& v = lease.View();
-    size_t length = static_cast<size_t>(v.Call(SCI_GETLENGTH));
-    const char* text = reinterpret_cast<const char*>(v.Call(SCI_GETCHARACTERPOINTER));
-    return std::string(text, length);
+    return std::string(LeasedText(lease));
 }
 
 void Document::SetTextNoUndo(std::string_view utf8) {
@@ -275,11 +384,24 @@ void Document::SetTextNoUndo(std::string_view utf8) {
 }
 
 bool Document::EncodedText(std::string& bytes) const {
+    bytes.clear();
+    std::wstring unused;
+    if (NoEditingControl(unused)) return false;
     HostLease lease(*this);
-    EditorView& v = lease.View();
-    size_t length = static_cast<size_t>(v.Call(SCI_GETLENGTH));
-    const char* text = reinterpret_cast<const char*>(v.Call(SCI_GETCHARACTERPOINTER));
-    return EncodeText(std::string_view(text, length), encoding, bytes);
+    return EncodeText(LeasedText(lease), encoding, bytes);
+}
+
+bool Document::LosesCharacters() const {
+    HostLease lease(*this);
+    return ::LosesCharacters(LeasedText(lease), encoding);
+}
+
+bool Document::WriteCopy(const std::wstring& target, std::wstring& error) const {
+    if (NoEditingControl(error)) return false;
+    HostLease lease(*this);
+    const std::string_view text = LeasedText(lease);
+    if (!CanEncode(text, encoding, error)) return false;
+    return WriteInPlace(target, text, encoding, error);
 }
 
 bool Document::Save(const std::wstring& target, std::wstring& error) {
@@ -287,28 +409,12 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
         error = Tr(L"Files in large-file mode are read-only.");
         return false;
     }
-    std::string bytes;
-    if (!EncodedText(bytes)) {
-        error = Format(L"The text could not be converted to {0}.", EncodingName(encoding));
-        return false;
-    }
-    auto directWrite = [&]() -> bool {
-        HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            error = ErrorText(GetLastError());
-            return false;
-        }
-        DWORD code = 0;
-        bool ok = WriteAll(file, bytes, code);
-        if (ok && !SetEndOfFile(file)) {
-            code = GetLastError();
-            ok = false;
-        }
-        CloseHandle(file);
-        if (!ok) error = ErrorText(code);
-        return ok;
-    };
+    if (NoEditingControl(error)) return false;
+    // The text is written from where the editing control keeps it, piece by piece; nothing in the
+    // lease pumps messages.
+    HostLease lease(*this);
+    const std::string_view text = LeasedText(lease);
+    if (!CanEncode(text, encoding, error)) return false;
 
     bool saved = false;
     DWORD attributes = GetFileAttributesW(target.c_str());
@@ -321,7 +427,7 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
     }
     if (targetIsFile && TheSettings.BackupOnSave) CopyFileW(target.c_str(), (target + L".bak").c_str(), FALSE);
     if (!targetIsFile || !TheSettings.SafeSave) {
-        saved = directWrite();
+        saved = WriteInPlace(target, text, encoding, error);
     } else {
         std::wstring temp = target + L".orvane-tmp";
         HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
@@ -329,15 +435,13 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
         if (file == INVALID_HANDLE_VALUE) {
             // No temporary file can be made here (a folder where only the target may be written):
             // nothing has been written yet, so writing the target itself is the only way to save.
-            saved = directWrite();
+            saved = WriteInPlace(target, text, encoding, error);
         } else {
-            DWORD code = 0;
-            bool written = WriteAll(file, bytes, code);
+            bool written = WriteText(file, text, encoding, error);
             CloseHandle(file);
             if (!written) {
                 // A failed write (a full disk, say) leaves the target as it was.
                 DeleteFileW(temp.c_str());
-                error = ErrorText(code);
                 return false;
             }
             if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
@@ -355,10 +459,21 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
                                 L"\n\n" + ErrorText(moveError);
                         return false;
                     }
+                } else if (IsSharingOrAccessError(replaceError)) {
+                    // Another program holds the target open without letting it be replaced, or the
+                    // folder lets it be written but not replaced: write it in place. The complete
+                    // temporary file stays until that has worked, so a write that fails half-way
+                    // loses nothing.
+                    if (!WriteInPlace(target, text, encoding, error)) {
+                        error = Format(L"The file couldn't be replaced, so the text was saved as {0}.", FileName(temp)) +
+                                L"\n\n" + error;
+                        return false;
+                    }
+                    DeleteFileW(temp.c_str());
+                    saved = true;
                 } else {
-                    // The target could not be replaced (read-only, locked by another program, no
-                    // right to delete it): it is still whole, so report that rather than
-                    // overwriting it in place, where a failure half-way would destroy it.
+                    // The target could not be replaced for another reason: it is still whole, so
+                    // report that rather than overwriting it in place.
                     DeleteFileW(temp.c_str());
                     error = ErrorText(replaceError);
                     return false;
@@ -367,10 +482,7 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
         }
     }
     if (!saved) return false;
-    {
-        HostLease lease(*this);
-        lease.View().Call(SCI_SETSAVEPOINT);
-    }
+    lease.View().Call(SCI_SETSAVEPOINT);
     path = FullPath(target);
     remote.reset();
     modified = false;

@@ -59,6 +59,7 @@ public:
     bool isVirtual = false;
     bool locked = false;
     std::unique_ptr<LargeFile> largeFile;
+    char csvDelimiter = 0;  // the CSV delimiter the user chose; 0 detects it (not saved)
     std::shared_ptr<LineFilter> filter;
     std::shared_ptr<GitState> git;
     std::shared_ptr<LspDoc> lsp;
@@ -79,6 +80,11 @@ public:
     void SetTextNoUndo(std::string_view utf8);
     // The whole text in the document's encoding; false when it cannot be converted.
     bool EncodedText(std::string& bytes) const;
+    // Whether saving in the document's encoding would replace a character.
+    bool LosesCharacters() const;
+    // Writes the text in the document's encoding straight to a file (Save a Copy As): no temporary
+    // file, no backup, and the document keeps its path and state.
+    bool WriteCopy(const std::wstring& target, std::wstring& error) const;
     bool Save(const std::wstring& target, std::wstring& error);
     void RefreshDiskStamp();
     bool ChangedOnDisk();

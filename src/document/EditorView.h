@@ -74,9 +74,10 @@ public:
     std::string FitAfterLine(int64_t line, std::string_view text);
     int64_t SingleCaretLine();
 
-    // Direct calls and text access
+    // Direct calls and text access. A view whose editing control could not be made answers 0 to
+    // every message.
     sptr_t Call(unsigned int message, uptr_t wParam = 0, sptr_t lParam = 0) const {
-        return directFunction(directPointer, message, wParam, lParam);
+        return directFunction ? directFunction(directPointer, message, wParam, lParam) : 0;
     }
     bool SelectionEmpty() const { return Call(SCI_GETSELECTIONEMPTY) != 0; }
     void SetSel(int64_t anchor, int64_t caret) const { Call(SCI_SETSEL, static_cast<uptr_t>(anchor), caret); }
@@ -104,4 +105,8 @@ public:
     bool AddSpellingMenu(HMENU menu);
     void ApplySpellingChoice(int choice);
     void CheckSpelling(bool on);
+
+    // CSV (src/languages/CsvFormat.cpp): the 0-based field column of the caret in a CSV document with
+    // that delimiter, following quoted fields across lines by the CSV lexer's line states.
+    size_t CsvColumnAtCaret(char delimiter) const;
 };

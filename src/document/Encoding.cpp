@@ -89,28 +89,6 @@ std::wstring SystemDecode(unsigned codePage, std::string_view bytes) {
     return wide;
 }
 
-// Where a piece of other-code-page bytes that starts at `start` ends so that no character is split:
-// after the last LF inside it, or for a double-byte code page after the last whole character.
-size_t DecodePieceEnd(std::string_view bytes, unsigned codePage, size_t start, size_t pieceBytes) {
-    size_t end = start + std::min(pieceBytes, bytes.size() - start);
-    if (end == bytes.size()) return end;
-    for (size_t i = end; i > start; --i) {
-        if (bytes[i - 1] == '\n') return i;
-    }
-    // A piece without a line end: walk the characters of a double-byte code page from the start.
-    CPINFO info{};
-    if (!IsNoFlagsCodePage(codePage) && GetCPInfo(codePage, &info) && info.MaxCharSize == 2) {
-        size_t i = start;
-        while (i < end) {
-            size_t step = IsDBCSLeadByteEx(codePage, Byte(bytes, i)) ? 2 : 1;
-            if (i + step > end) break;
-            i += step;
-        }
-        if (i > start) return i;
-    }
-    return end;
-}
-
 }  // namespace
 
 // ---- Code pages ----
@@ -288,6 +266,30 @@ uint32_t NextUtf8(std::string_view s, size_t& pos) {
     return value;
 }
 
+namespace {
+
+// Where a piece of other-code-page bytes with more bytes behind it can end without splitting a
+// character: after its last LF, or for a double-byte code page after its last whole character; else
+// at its end. 0 only for a double-byte piece that is one lead byte.
+size_t WholeCharsEnd(std::string_view piece, unsigned codePage) {
+    for (size_t i = piece.size(); i > 0; --i) {
+        if (piece[i - 1] == '\n') return i;
+    }
+    CPINFO info{};
+    if (!IsNoFlagsCodePage(codePage) && GetCPInfo(codePage, &info) && info.MaxCharSize == 2) {
+        size_t i = 0;
+        while (i < piece.size()) {
+            size_t step = IsDBCSLeadByteEx(codePage, Byte(piece, i)) ? 2 : 1;
+            if (i + step > piece.size()) break;
+            i += step;
+        }
+        return i;
+    }
+    return piece.size();
+}
+
+}  // namespace
+
 namespace encoding_detail {
 
 bool AppendUtf16AsUtf8(std::wstring_view units, std::string& out, size_t pieceUnits) {
@@ -312,15 +314,19 @@ bool AppendUtf16AsUtf8(std::wstring_view units, std::string& out, size_t pieceUn
     return true;
 }
 
+// Never splits a sequence: a piece that stops before a continuation byte steps back (at most 3).
+size_t Utf8PieceLength(std::string_view utf8, size_t start, size_t pieceBytes) {
+    size_t n = std::min(pieceBytes, utf8.size() - start);
+    for (int back = 0; back < 3 && start + n < utf8.size() && n > 1 && IsContinuation(Byte(utf8, start + n)); ++back)
+        --n;
+    return n;
+}
+
 std::wstring Utf8ToUtf16(std::string_view utf8, size_t pieceBytes) {
     std::wstring out;
     size_t start = 0;
     while (start < utf8.size()) {
-        size_t n = std::min(pieceBytes, utf8.size() - start);
-        // Never split a sequence; a sequence is at most 4 bytes, so step back at most 3.
-        for (int back = 0; back < 3 && start + n < utf8.size() && n > 1 && IsContinuation(Byte(utf8, start + n));
-             ++back)
-            --n;
+        size_t n = Utf8PieceLength(utf8, start, pieceBytes);
         size_t old = out.size();
         out.resize(old + n);
         int written = MultiByteToWideChar(CP_UTF8, 0, utf8.data() + start, static_cast<int>(n), out.data() + old,
@@ -331,141 +337,17 @@ std::wstring Utf8ToUtf16(std::string_view utf8, size_t pieceBytes) {
     return out;
 }
 
-namespace {
-
-// A single-byte code page read through a table of its 256 bytes, made with the system conversion: the
-// same text as converting whole pieces, in one pass and without wide intermediates.
-struct ByteTable {
-    char utf8[256][4];
-    unsigned char length[256];
-    bool roundTrips[256];
-    bool asciiSame;  // bytes below 0x80 read as themselves and come back
-};
-
-inline bool EightAscii(const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return (v & 0x8080808080808080ull) == 0;
-}
-
-bool MakeByteTable(unsigned codePage, ByteTable& table) {
-    CPINFO info{};
-    if (IsNoFlagsCodePage(codePage) || !GetCPInfo(codePage, &info) || info.MaxCharSize != 1) return false;
-    char all[256];
-    for (int b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
-    wchar_t wide[256];
-    if (MultiByteToWideChar(codePage, 0, all, 256, wide, 256) != 256) return false;
-    for (int b = 0; b < 256; ++b) {
-        if (IsHighSurrogate(wide[b]) || IsLowSurrogate(wide[b])) return false;
-        int n = WideCharToMultiByte(CP_UTF8, 0, &wide[b], 1, table.utf8[b], 4, nullptr, nullptr);
-        if (n < 1) return false;
-        table.length[b] = static_cast<unsigned char>(n);
-        char back[8];
-        int m = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, &wide[b], 1, back, sizeof back, nullptr, nullptr);
-        table.roundTrips[b] = m == 1 && back[0] == all[b];
-    }
-    table.asciiSame = true;
-    for (int b = 0; b < 0x80; ++b)
-        table.asciiSame = table.asciiSame && wide[b] == b && table.roundTrips[b];
-    return true;
-}
-
-}  // namespace
-
 bool DecodeCodePage(std::string_view bytes, unsigned codePage, std::string& out, int64_t* firstInvalid,
-                    size_t pieceBytes) {
-    if (bytes.empty()) return true;
-    // Most text grows little; a double-byte code page grows by at most half. Reserving touches no memory.
-    out.reserve(out.size() + bytes.size() + bytes.size() / 2);
-
-    static thread_local std::unique_ptr<std::pair<unsigned, ByteTable>> cached;
-    if (!cached || cached->first != codePage) {
-        auto made = std::make_unique<std::pair<unsigned, ByteTable>>();
-        made->first = MakeByteTable(codePage, made->second) ? codePage : 0;
-        if (made->first) cached = std::move(made);
-    }
-    if (cached && cached->first == codePage) {
-        const ByteTable& table = cached->second;
-        size_t start = 0;
-        while (start < bytes.size()) {
-            size_t end = DecodePieceEnd(bytes, codePage, start, pieceBytes);
-            size_t lineStart = out.size();  // output length where the current line of the piece began
-            // Blocks of the piece are sized first and then written in place; runs of ASCII, which every
-            // table maps to itself, go eight bytes at a time.
-            for (size_t block = start; block < end;) {
-                const size_t blockEnd = std::min(end, block + 65536);
-                size_t need = 0;
-                for (size_t i = block; i < blockEnd;) {
-                    if (table.asciiSame && i + 8 <= blockEnd && EightAscii(bytes.data() + i)) {
-                        need += 8;
-                        i += 8;
-                    } else {
-                        need += table.length[Byte(bytes, i++)];
-                    }
-                }
-                const size_t base = out.size();
-                out.resize(base + need);
-                char* w = out.data() + base;
-                for (size_t i = block; i < blockEnd; ++i) {
-                    if (table.asciiSame && i + 8 <= blockEnd && EightAscii(bytes.data() + i)) {
-                        std::memcpy(w, bytes.data() + i, 8);
-                        for (size_t k = 8; k-- > 0;) {
-                            if (w[k] == '\n') {
-                                lineStart = static_cast<size_t>(w - out.data()) + k + 1;
-                                break;
-                            }
-                        }
-                        w += 8;
-                        i += 7;
-                        continue;
-                    }
-                    unsigned char b = Byte(bytes, i);
-                    if (!table.roundTrips[b] && firstInvalid && *firstInvalid < 0)
-                        *firstInvalid = static_cast<int64_t>(lineStart);
-                    const char* u = table.utf8[b];
-                    *w++ = u[0];
-                    for (unsigned k = 1; k < table.length[b]; ++k) *w++ = u[k];
-                    if (b == '\n') lineStart = static_cast<size_t>(w - out.data());
-                }
-                block = blockEnd;
-            }
-            start = end;
-        }
-        return true;
-    }
-
-    std::wstring wide;
-    std::string back;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = DecodePieceEnd(bytes, codePage, start, pieceBytes);
-        std::string_view piece = bytes.substr(start, end - start);
-        // No code page gives more UTF-16 units than it has bytes; the buffers serve every piece.
-        wide.resize(piece.size());
-        int n = MultiByteToWideChar(codePage, 0, piece.data(), static_cast<int>(piece.size()), wide.data(),
-                                    static_cast<int>(wide.size()));
-        if (n < 1) return false;
-        std::wstring_view chars(wide.data(), static_cast<size_t>(n));
-        // Undecodable bytes come back as the code page's default character: converting back shows them.
-        // Code pages without conversion flags are checked the same way, as they report nothing else.
-        if (firstInvalid && *firstInvalid < 0) {
-            back.resize(piece.size());
-            const DWORD flags = IsNoFlagsCodePage(codePage) ? 0 : WC_NO_BEST_FIT_CHARS;
-            int m = WideCharToMultiByte(codePage, flags, chars.data(), n, back.data(), static_cast<int>(back.size()),
-                                        nullptr, nullptr);
-            if (m != static_cast<int>(piece.size()) || std::string_view(back) != piece)
-                *firstInvalid = static_cast<int64_t>(out.size() + FirstLossyLineOffset(codePage, piece));
-        }
-        AppendUtf16AsUtf8(chars, out, kUtfPiece);
-        start = end;
-    }
-    return true;
-}
+                    size_t pieceBytes);
 
 bool EncodeCodePage(std::wstring_view units, unsigned codePage, std::string& out, bool* lossy,
                     size_t pieceUnits) {
     const bool noFlags = IsNoFlagsCodePage(codePage);
     const DWORD flags = noFlags ? 0 : WC_NO_BEST_FIT_CHARS;
+    // A code page without shift states writes at most its longest character per unit: one call into
+    // room of that size does what asking for the size first and then converting does.
+    CPINFO info{};
+    const size_t perUnit = !noFlags && GetCPInfo(codePage, &info) ? info.MaxCharSize : 0;
     size_t start = 0;
     while (start < units.size()) {
         size_t n = std::min(pieceUnits, units.size() - start);
@@ -473,12 +355,24 @@ bool EncodeCodePage(std::wstring_view units, unsigned codePage, std::string& out
         const wchar_t* src = units.data() + start;
         BOOL usedDefault = FALSE;
         BOOL* usedPtr = noFlags ? nullptr : &usedDefault;
-        int size = WideCharToMultiByte(codePage, flags, src, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-        if (size < 1) return false;
         size_t old = out.size();
-        out.resize(old + static_cast<size_t>(size));
-        int written = WideCharToMultiByte(codePage, flags, src, static_cast<int>(n), out.data() + old, size, nullptr,
+        int written = 0;
+        if (perUnit) {
+            const size_t room = n * perUnit;
+            out.resize(old + room);
+            written = WideCharToMultiByte(codePage, flags, src, static_cast<int>(n), out.data() + old,
+                                          static_cast<int>(room), nullptr, usedPtr);
+        }
+        if (written < 1) {
+            int size = WideCharToMultiByte(codePage, flags, src, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+            if (size < 1) {
+                out.resize(old);
+                return false;
+            }
+            out.resize(old + static_cast<size_t>(size));
+            written = WideCharToMultiByte(codePage, flags, src, static_cast<int>(n), out.data() + old, size, nullptr,
                                           usedPtr);
+        }
         if (written < 1) {
             out.resize(old);
             return false;
@@ -543,7 +437,7 @@ size_t FirstLossyLineOffset(unsigned codePage, std::string_view bytes) {
 
 // ---- Detection ----
 
-bool IsValidUtf8(std::string_view s) {
+size_t ValidUtf8Prefix(std::string_view s, bool last, bool& bad) {
     const size_t n = s.size();
     size_t i = 0;
     while (i < n) {
@@ -564,29 +458,51 @@ bool IsValidUtf8(std::string_view s) {
         if (lead >= 0xC2 && lead <= 0xDF) need = 1;
         else if (lead >= 0xE0 && lead <= 0xEF) need = 2;
         else if (lead >= 0xF0 && lead <= 0xF4) need = 3;
-        else return false;
+        else {
+            bad = true;
+            return i;
+        }
         if (n - i - 1 < need) {
             // A sequence cut off by the end of the input: valid when what is there could continue it.
             for (size_t k = i + 1; k < n; ++k) {
-                if (!IsContinuation(Byte(s, k))) return false;
+                if (!IsContinuation(Byte(s, k))) {
+                    bad = true;
+                    return i;
+                }
             }
-            return true;
+            return last ? n : i;
         }
         uint32_t value = lead & (need == 1 ? 0x1F : need == 2 ? 0x0F : 0x07);
         for (size_t k = 1; k <= need; ++k) {
             unsigned char c = Byte(s, i + k);
-            if (!IsContinuation(c)) return false;
+            if (!IsContinuation(c)) {
+                bad = true;
+                return i;
+            }
             value = (value << 6) | (c & 0x3F);
         }
-        if (need == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) return false;
-        if (need == 3 && (value < 0x10000 || value > 0x10FFFF)) return false;
+        if ((need == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+            (need == 3 && (value < 0x10000 || value > 0x10FFFF))) {
+            bad = true;
+            return i;
+        }
         i += need + 1;
     }
-    return true;
+    return n;
 }
 
-DetectedEncoding DetectEncoding(std::string_view s, Encoding fallback) {
-    (void)fallback;  // text without any sign of its encoding is read as UTF-8 whatever is proposed
+bool IsValidUtf8(std::string_view s) {
+    bool bad = false;
+    ValidUtf8Prefix(s, true, bad);
+    return !bad;
+}
+
+Encoding NotUtf8Encoding() {
+    unsigned ansi = GetACP();
+    return {ansi == kCpUtf8 ? 1252u : ansi, false};
+}
+
+EncodingStart DetectEncodingStart(std::string_view s) {
     const size_t len = s.size();
     auto begins = [&](std::initializer_list<unsigned char> mark) {
         if (len < mark.size()) return false;
@@ -596,11 +512,11 @@ DetectedEncoding DetectEncoding(std::string_view s, Encoding fallback) {
         }
         return true;
     };
-    if (begins({0xEF, 0xBB, 0xBF})) return {{kCpUtf8, true}, false};
-    if (begins({0xFF, 0xFE, 0x00, 0x00})) return {{kCpUtf32Le, true}, false};
-    if (begins({0x00, 0x00, 0xFE, 0xFF})) return {{kCpUtf32Be, true}, false};
-    if (begins({0xFF, 0xFE})) return {{kCpUtf16Le, true}, false};
-    if (begins({0xFE, 0xFF})) return {{kCpUtf16Be, true}, false};
+    if (begins({0xEF, 0xBB, 0xBF})) return {{{kCpUtf8, true}, false}};
+    if (begins({0xFF, 0xFE, 0x00, 0x00})) return {{{kCpUtf32Le, true}, false}};
+    if (begins({0x00, 0x00, 0xFE, 0xFF})) return {{{kCpUtf32Be, true}, false}};
+    if (begins({0xFF, 0xFE})) return {{{kCpUtf16Le, true}, false}};
+    if (begins({0xFE, 0xFF})) return {{{kCpUtf16Be, true}, false}};
 
     const size_t n = std::min<size_t>(len, 65536);
     size_t even = 0, odd = 0;
@@ -609,84 +525,245 @@ DetectedEncoding DetectEncoding(std::string_view s, Encoding fallback) {
     }
     if (even + odd > 0) {
         const size_t units = n / 2;
-        if (units == 0) return {{kCpLatin1, false}, true};
+        if (units == 0) return {{{kCpLatin1, false}, true}};
         const size_t high = units * 6 / 10;
         const size_t low = units / 20;
-        if (odd > high && even < low) return {{kCpUtf16Le, false}, false};
-        if (even > high && odd < low) return {{kCpUtf16Be, false}, false};
-        return {{kCpLatin1, false}, true};
+        if (odd > high && even < low) return {{{kCpUtf16Le, false}, false}};
+        if (even > high && odd < low) return {{{kCpUtf16Be, false}, false}};
+        return {{{kCpLatin1, false}, true}};
     }
-    if (IsValidUtf8(s)) return {{kCpUtf8, false}, false};
-    unsigned ansi = GetACP();
-    return {{ansi == kCpUtf8 ? 1252u : ansi, false}, false};
+    return {{{kCpUtf8, false}, false}, true};
 }
 
-// ---- Decoding and encoding ----
+DetectedEncoding DetectEncoding(std::string_view s, Encoding fallback) {
+    (void)fallback;  // text without any sign of its encoding is read as UTF-8 whatever is proposed
+    EncodingStart start = DetectEncodingStart(s);
+    if (start.utf8Check && !IsValidUtf8(s)) return {NotUtf8Encoding(), false};
+    return start.detected;
+}
+
+void LineEndingCounter::Add(std::string_view s) {
+    constexpr uint64_t kWindow = 4194304;  // only the first 4 MiB vote
+    for (size_t i = 0; i < s.size() && !done_; ++i) {
+        const char c = s[i];
+        if (pendingCr_) {
+            // A CR LF whose LF lies just past the window still counts as one.
+            pendingCr_ = false;
+            if (c == '\n') {
+                ++crlf_;
+                ++seen_;
+                continue;
+            }
+            ++cr_;
+        }
+        if (seen_ >= kWindow) {
+            done_ = true;
+            break;
+        }
+        ++seen_;
+        if (c == '\r') pendingCr_ = true;
+        else if (c == '\n') ++lf_;
+    }
+}
+
+int LineEndingCounter::Result(bool* mixed) const {
+    const uint64_t cr = cr_ + (pendingCr_ ? 1 : 0);
+    if (mixed) *mixed = (crlf_ > 0) + (cr > 0) + (lf_ > 0) >= 2;
+    if (crlf_ + cr + lf_ == 0) return -1;
+    if (crlf_ >= lf_ && crlf_ >= cr) return 0;
+    if (lf_ >= cr) return 2;
+    return 1;
+}
+
+int DetectLineEnding(std::string_view s, bool* mixed) {
+    LineEndingCounter counter;
+    counter.Add(s);
+    return counter.Result(mixed);
+}
+
+// ---- Decoding ----
+
+// A single-byte code page read through a table of its 256 bytes, made with the system conversion: the
+// same text as converting whole pieces, in one pass and without wide intermediates. Latin-1 has a
+// table of its own making.
+struct SingleByteTable {
+    char utf8[256][4];  // each character's UTF-8, stored four bytes at a time
+    unsigned char length[256];
+    bool roundTrips[256];
+    bool asciiSame;     // bytes below 0x80 read as themselves and come back
+    bool allRoundTrip;  // no byte is undecodable: no line needs to be followed
+};
 
 namespace {
 
-// `owner`, when given, holds the bytes of `src`; they are released once read, or, when the text never
-// needs more room than the bytes already read, the text is written over them and takes their buffer.
-void DecodeUtf16(std::string_view src, std::string* owner, bool bigEndian, std::string& out, int64_t* firstInvalid) {
-    size_t start = 0;
-    if (src.size() >= 2) {
-        unsigned char a = Byte(src, 0), b = Byte(src, 1);
-        if ((a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF)) start = 2;
-    }
-    const size_t count = (src.size() - start) / 2;
-    const bool oddByte = (src.size() - start) % 2 != 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(src.data()) + start;
-    auto unit = [&](size_t i) {
-        return static_cast<wchar_t>(bigEndian ? (p[2 * i] << 8) | p[2 * i + 1] : p[2 * i] | (p[2 * i + 1] << 8));
-    };
-    // Four units at once: true when all are ASCII; `v` receives their bytes.
-    const uint64_t asciiMask = bigEndian ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull;
-    auto fourAscii = [&](size_t i, uint64_t& v) {
-        std::memcpy(&v, p + 2 * i, 8);
-        return (v & asciiMask) == 0;
-    };
+inline bool EightAscii(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return (v & 0x8080808080808080ull) == 0;
+}
 
-    // First the length of the text, where the first unpaired surrogate stands, and whether the text
-    // can be written over the bytes as they are read.
+// One code point's UTF-8 at `d`; returns the end.
+inline char* PutUtf8(char* d, uint32_t cp) {
+    if (cp < 0x80) {
+        *d++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *d++ = static_cast<char>(0xC0 | (cp >> 6));
+        *d++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *d++ = static_cast<char>(0xE0 | (cp >> 12));
+        *d++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *d++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *d++ = static_cast<char>(0xF0 | (cp >> 18));
+        *d++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *d++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *d++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return d;
+}
+
+void FinishTable(SingleByteTable& table) {
+    table.asciiSame = true;
+    table.allRoundTrip = true;
+    for (int b = 0; b < 256; ++b) {
+        table.allRoundTrip = table.allRoundTrip && table.roundTrips[b];
+        if (b < 0x80) table.asciiSame = table.asciiSame && table.length[b] == 1 && table.utf8[b][0] == b && table.roundTrips[b];
+    }
+}
+
+bool MakeByteTable(unsigned codePage, SingleByteTable& table) {
+    if (codePage == kCpLatin1) {
+        for (int b = 0; b < 256; ++b) {
+            table.length[b] = static_cast<unsigned char>(PutUtf8(table.utf8[b], static_cast<uint32_t>(b)) - table.utf8[b]);
+            table.roundTrips[b] = true;
+        }
+        FinishTable(table);
+        return true;
+    }
+    CPINFO info{};
+    if (IsNoFlagsCodePage(codePage) || !GetCPInfo(codePage, &info) || info.MaxCharSize != 1) return false;
+    char all[256];
+    for (int b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
+    wchar_t wide[256];
+    if (MultiByteToWideChar(codePage, 0, all, 256, wide, 256) != 256) return false;
+    for (int b = 0; b < 256; ++b) {
+        if (IsHighSurrogate(wide[b]) || IsLowSurrogate(wide[b])) return false;
+        int n = WideCharToMultiByte(CP_UTF8, 0, &wide[b], 1, table.utf8[b], 4, nullptr, nullptr);
+        if (n < 1) return false;
+        table.length[b] = static_cast<unsigned char>(n);
+        char back[8];
+        int m = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, &wide[b], 1, back, sizeof back, nullptr, nullptr);
+        table.roundTrips[b] = m == 1 && back[0] == all[b];
+    }
+    FinishTable(table);
+    return true;
+}
+
+// The table of a single-byte code page, made once per thread and code page; null when the code page
+// is not one.
+const SingleByteTable* TableFor(unsigned codePage) {
+    thread_local std::vector<std::pair<unsigned, std::unique_ptr<SingleByteTable>>> tables;
+    for (const auto& [cp, table] : tables) {
+        if (cp == codePage) return table.get();
+    }
+    auto made = std::make_unique<SingleByteTable>();
+    if (!MakeByteTable(codePage, *made)) made.reset();
+    tables.emplace_back(codePage, std::move(made));
+    return tables.back().second.get();
+}
+
+// Writes the UTF-8 of single-byte code-page bytes at `d` (with room for 4 bytes per input byte) and
+// returns the end. While `firstBad` is -1 and some byte is undecodable it follows the lines: the
+// first undecodable byte sets `firstBad` to where its line began (`lineStart`, counted in the whole
+// text, of which `d` is at `dOffset`).
+char* TableToUtf8(const SingleByteTable& t, const unsigned char* p, size_t n, char* d, uint64_t dOffset,
+                  uint64_t& lineStart, int64_t& firstBad) {
+    char* const d0 = d;
+    size_t i = 0;
+    if (!t.allRoundTrip && firstBad < 0) {
+        while (i < n) {
+            if (t.asciiSame && i + 8 <= n && EightAscii(reinterpret_cast<const char*>(p + i))) {
+                std::memcpy(d, p + i, 8);
+                for (size_t k = 8; k-- > 0;) {
+                    if (d[k] == '\n') {
+                        lineStart = dOffset + static_cast<uint64_t>(d - d0) + k + 1;
+                        break;
+                    }
+                }
+                d += 8;
+                i += 8;
+                continue;
+            }
+            const unsigned char b = p[i++];
+            if (!t.roundTrips[b]) {
+                firstBad = static_cast<int64_t>(lineStart);
+                std::memcpy(d, t.utf8[b], 4);
+                d += t.length[b];
+                break;
+            }
+            std::memcpy(d, t.utf8[b], 4);
+            d += t.length[b];
+            if (b == '\n') lineStart = dOffset + static_cast<uint64_t>(d - d0);
+        }
+    }
+    while (i < n) {
+        if (t.asciiSame && i + 8 <= n && EightAscii(reinterpret_cast<const char*>(p + i))) {
+            std::memcpy(d, p + i, 8);
+            d += 8;
+            i += 8;
+            continue;
+        }
+        const unsigned char b = p[i++];
+        std::memcpy(d, t.utf8[b], 4);
+        d += t.length[b];
+    }
+    return d;
+}
+
+inline uint32_t Utf16Unit(const unsigned char* p, size_t i, bool big) {
+    return big ? (uint32_t{p[2 * i]} << 8) | p[2 * i + 1] : p[2 * i] | (uint32_t{p[2 * i + 1]} << 8);
+}
+
+// Four units at once: true when all are ASCII; `v` receives their bytes.
+inline bool FourAsciiUnits(const unsigned char* p, size_t i, bool big, uint64_t& v) {
+    std::memcpy(&v, p + 2 * i, 8);
+    return (v & (big ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull)) == 0;
+}
+
+// The UTF-8 length of `count` UTF-16 units, and whether it can be written over the units as they are
+// read (never getting ahead of them), `start` bytes before the first unit.
+size_t Utf16Utf8Length(const unsigned char* p, size_t count, bool big, size_t start, bool& fits) {
     size_t length = 0;
-    bool fits = owner != nullptr && out.empty();
     for (size_t i = 0; i < count;) {
         uint64_t v;
-        if (i + 4 <= count && fourAscii(i, v)) {
+        if (i + 4 <= count && FourAsciiUnits(p, i, big, v)) {
             length += 4;
             i += 4;
             continue;
         }
-        wchar_t u = unit(i);
-        if (u < 0x80) {
-            ++length;
-        } else if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(unit(i + 1))) {
+        uint32_t u = Utf16Unit(p, i, big);
+        if (IsHighSurrogate(static_cast<wchar_t>(u)) && i + 1 < count &&
+            IsLowSurrogate(static_cast<wchar_t>(Utf16Unit(p, i + 1, big)))) {
             length += 4;
             ++i;
         } else {
-            if ((IsHighSurrogate(u) || IsLowSurrogate(u)) && firstInvalid && *firstInvalid < 0)
-                *firstInvalid = static_cast<int64_t>(out.size() + length);
-            length += Utf8LengthOfUnit(u);  // an unpaired surrogate becomes U+FFFD, also 3 bytes
+            length += Utf8LengthOfUnit(static_cast<wchar_t>(u));  // an unpaired surrogate becomes U+FFFD, also 3
         }
         ++i;
         if (length > start + 2 * i) fits = false;
     }
+    return length;
+}
 
-    // Then the text. This writes what the system's UTF-8 conversion writes (an unpaired surrogate
-    // becomes U+FFFD), without a wide copy of the whole input and with ASCII four units at once.
-    const size_t base = out.size();
-    char* d;
-    if (fits) {
-        d = owner->data();
-    } else {
-        out.resize(base + length);
-        d = out.data() + base;
-    }
-    char* const first = d;
+// Writes the UTF-8 of `count` UTF-16 units at `d` (what the system's UTF-8 conversion writes: an
+// unpaired surrogate becomes U+FFFD), ASCII four units at once, and returns the end. `firstBad`, while
+// -1, gets the offset from `d` of the first unpaired surrogate.
+char* Utf16ToUtf8(const unsigned char* p, size_t count, bool big, char* d, int64_t& firstBad) {
+    char* const d0 = d;
+    const int shift = big ? 8 : 0;
     for (size_t i = 0; i < count;) {
         uint64_t v;
-        if (i + 4 <= count && fourAscii(i, v)) {
-            const int shift = bigEndian ? 8 : 0;
+        if (i + 4 <= count && FourAsciiUnits(p, i, big, v)) {
             d[0] = static_cast<char>(v >> shift);
             d[1] = static_cast<char>(v >> (16 + shift));
             d[2] = static_cast<char>(v >> (32 + shift));
@@ -695,117 +772,323 @@ void DecodeUtf16(std::string_view src, std::string* owner, bool bigEndian, std::
             i += 4;
             continue;
         }
-        uint32_t u = unit(i++);
-        if (u < 0x80) {
-            *d++ = static_cast<char>(u);
-            continue;
+        uint32_t u = Utf16Unit(p, i++, big);
+        if (IsHighSurrogate(static_cast<wchar_t>(u)) && i < count &&
+            IsLowSurrogate(static_cast<wchar_t>(Utf16Unit(p, i, big)))) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (Utf16Unit(p, i++, big) - 0xDC00);
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            if (firstBad < 0) firstBad = d - d0;
+            u = kReplacement;
         }
-        if (u < 0x800) {
-            *d++ = static_cast<char>(0xC0 | (u >> 6));
-            *d++ = static_cast<char>(0x80 | (u & 0x3F));
-            continue;
-        }
-        if (IsHighSurrogate(static_cast<wchar_t>(u)) && i < count && IsLowSurrogate(unit(i))) {
-            uint32_t cp = 0x10000 + ((u - 0xD800) << 10) + (static_cast<uint32_t>(unit(i++)) - 0xDC00);
-            *d++ = static_cast<char>(0xF0 | (cp >> 18));
-            *d++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            *d++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *d++ = static_cast<char>(0x80 | (cp & 0x3F));
-            continue;
-        }
-        if (u >= 0xD800 && u <= 0xDFFF) u = kReplacement;
-        *d++ = static_cast<char>(0xE0 | (u >> 12));
-        *d++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        *d++ = static_cast<char>(0x80 | (u & 0x3F));
+        d = PutUtf8(d, u);
     }
-    const size_t written = static_cast<size_t>(d - first);
+    return d;
+}
+
+// The length of a byte-order mark of the encoding at the start of `in` (either byte order is taken
+// for a mark, as the decoding of a file with the other order asked for does); 0 when none.
+size_t MarkLength(std::string_view in, uint32_t codePage) {
+    auto at = [&](size_t i) { return Byte(in, i); };
+    if (codePage == kCpUtf8) return in.size() >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF ? 3 : 0;
+    if (codePage == kCpUtf16Le || codePage == kCpUtf16Be)
+        return in.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF)) ? 2 : 0;
+    if (in.size() < 4) return 0;
+    const uint32_t first = uint32_t{at(0)} << 24 | uint32_t{at(1)} << 16 | uint32_t{at(2)} << 8 | at(3);
+    return first == 0xFFFE0000u || first == 0x0000FEFFu ? 4 : 0;
+}
+
+}  // namespace
+
+PieceDecoder::PieceDecoder(Encoding encoding) : encoding_(encoding) {
+    switch (encoding.codePage) {
+    case kCpUtf8: kind_ = Kind::Utf8; break;
+    case kCpUtf16Le:
+    case kCpUtf16Be: kind_ = Kind::Utf16; break;
+    case kCpUtf32Le:
+    case kCpUtf32Be: kind_ = Kind::Utf32; break;
+    default:
+        table_ = TableFor(encoding.codePage);
+        kind_ = table_ ? Kind::Table : Kind::System;
+        break;
+    }
+}
+
+void PieceDecoder::MarkInvalid(int64_t offsetInPiece) {
+    if (firstInvalid_ < 0) firstInvalid_ = static_cast<int64_t>(produced_) + offsetInPiece;
+}
+
+size_t PieceDecoder::Decode(std::string_view in, bool last, std::string& out) {
+    const size_t base = out.size();
+    out.resize(base + MaxOutput(in.size()));
+    size_t written = 0;
+    const size_t used = DecodeTo(in, last, out.data() + base, written);
+    out.resize(base + written);
+    return used;
+}
+
+bool PieceDecoder::SkipMark(std::string_view in, bool last, size_t& start) {
+    start = 0;
+    if (!started_ && kind_ != Kind::Table && kind_ != Kind::System) {
+        // A mark is looked for once its bytes are all there.
+        const size_t markBytes = kind_ == Kind::Utf8 ? 3 : kind_ == Kind::Utf16 ? 2 : 4;
+        if (in.size() < markBytes && !last) return false;
+        start = MarkLength(in, encoding_.codePage);
+    }
+    started_ = true;
+    return true;
+}
+
+size_t PieceDecoder::Measure(std::string_view in, bool last) {
+    if (kind_ != Kind::Table && kind_ != Kind::Utf16) {
+        if (scratchRoom_ < MaxOutput(in.size())) {
+            scratchRoom_ = MaxOutput(in.size());
+            scratch_.reset(new char[scratchRoom_]);  // left unfilled: only what is decoded is touched
+        }
+        size_t written = 0;
+        return DecodeTo(in, last, scratch_.get(), written);
+    }
+    size_t start = 0;
+    if (!SkipMark(in, last, start)) return 0;
+    const std::string_view rest = in.substr(start);
+    const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
+    if (kind_ == Kind::Table) {
+        uint64_t length = 0;
+        for (size_t i = 0; i < rest.size();) {
+            if (table_->asciiSame && i + 8 <= rest.size() && EightAscii(rest.data() + i)) {
+                length += 8;
+                i += 8;
+            } else {
+                length += table_->length[p[i++]];
+            }
+        }
+        produced_ += length;
+        return in.size();
+    }
+    const bool big = encoding_.codePage == kCpUtf16Be;
+    size_t count = rest.size() / 2;
+    if (!last && count > 0 && IsHighSurrogate(static_cast<wchar_t>(Utf16Unit(p, count - 1, big)))) --count;
+    bool fits = false;
+    produced_ += Utf16Utf8Length(p, count, big, 0, fits);
+    return last ? in.size() : start + 2 * count;
+}
+
+size_t PieceDecoder::DecodeTo(std::string_view in, bool last, char* dst, size_t& written) {
+    written = 0;
+    size_t start = 0;
+    if (!SkipMark(in, last, start)) return 0;
+    const std::string_view rest = in.substr(start);
+    const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
+    size_t used = in.size();
+    switch (kind_) {
+    case Kind::Utf8:
+        used = start + DecodeUtf8(rest, last, dst, written);
+        break;
+    case Kind::Utf16: {
+        size_t count = rest.size() / 2;
+        // A high surrogate at the end waits for its partner.
+        if (!last && count > 0 && IsHighSurrogate(static_cast<wchar_t>(Utf16Unit(p, count - 1, encoding_.codePage == kCpUtf16Be))))
+            --count;
+        int64_t bad = -1;
+        written = static_cast<size_t>(Utf16ToUtf8(p, count, encoding_.codePage == kCpUtf16Be, dst, bad) - dst);
+        if (bad >= 0) MarkInvalid(bad);
+        used = start + 2 * count;
+        if (last) {
+            if (used < in.size()) MarkInvalid(static_cast<int64_t>(written));  // an odd byte at the end
+            used = in.size();
+        }
+        break;
+    }
+    case Kind::Utf32: {
+        const bool big = encoding_.codePage == kCpUtf32Be;
+        const size_t count = rest.size() / 4;
+        char* d = dst;
+        for (size_t i = 0; i < count; ++i, p += 4) {
+            uint32_t cp = big ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3])
+                              : (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
+            if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+                MarkInvalid(d - dst);
+                cp = kReplacement;
+            }
+            d = PutUtf8(d, cp);
+        }
+        written = static_cast<size_t>(d - dst);
+        used = start + 4 * count;
+        if (last) {
+            if (used < in.size()) MarkInvalid(static_cast<int64_t>(written));  // 1 to 3 bytes left over
+            used = in.size();
+        }
+        break;
+    }
+    case Kind::Table:
+        written = static_cast<size_t>(TableToUtf8(*table_, p, rest.size(), dst, produced_, lineStart_, firstInvalid_) - dst);
+        break;
+    case Kind::System:
+        used = DecodeSystem(in, last, dst, written);
+        break;
+    }
+    produced_ += written;
+    return used;
+}
+
+size_t PieceDecoder::DecodeUtf8(std::string_view in, bool last, char* dst, size_t& written) {
+    // Valid sequences are copied as they are; the rest is read as NextUtf8 reads it, each bad sequence
+    // becoming U+FFFD. A sequence cut off by the end of the text stays as it is when nothing else was
+    // bad, as the whole text is then valid.
+    const size_t n = in.size();
+    char* d = dst;
+    size_t i = 0;
+    while (i < n) {
+        if (n - i >= 8 && EightAscii(in.data() + i)) {
+            std::memcpy(d, in.data() + i, 8);
+            d += 8;
+            i += 8;
+            continue;
+        }
+        const unsigned char lead = Byte(in, i);
+        if (lead < 0x80) {
+            *d++ = static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        bool bad = false;
+        const size_t valid = ValidUtf8Prefix(in.substr(i, std::min<size_t>(4, n - i)), false, bad);
+        if (valid > 0) {
+            // One whole valid sequence (the prefix of at most four bytes holds at most one that is not ASCII).
+            size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            std::memcpy(d, in.data() + i, length);
+            d += length;
+            i += length;
+            continue;
+        }
+        // An incomplete sequence at the end of the input: wait for more, or at the very end keep it
+        // when nothing else was bad.
+        const size_t need = lead >= 0xC0 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF7 ? 3 : 0;
+        bool cutOff = need > 0 && n - i - 1 < need;
+        for (size_t k = i + 1; cutOff && k < n; ++k) cutOff = IsContinuation(Byte(in, k));
+        if (cutOff && !last) break;
+        if (cutOff && !bad && !sawInvalid_) {
+            std::memcpy(d, in.data() + i, n - i);
+            d += n - i;
+            i = n;
+            break;
+        }
+        sawInvalid_ = true;
+        const size_t before = i;
+        const uint32_t cp = NextUtf8(in, i);
+        if (cp == kReplacement && in.substr(before, i - before) != "\xEF\xBF\xBD") MarkInvalid(d - dst);
+        d = PutUtf8(d, cp);
+    }
+    written = static_cast<size_t>(d - dst);
+    return i;
+}
+
+size_t PieceDecoder::DecodeSystem(std::string_view in, bool last, char* dst, size_t& written) {
+    const unsigned codePage = encoding_.codePage;
+    const size_t end = last ? in.size() : WholeCharsEnd(in, codePage);
+    if (end == 0) return 0;
+    const std::string_view piece = in.substr(0, end);
+    // No code page gives more UTF-16 units than it has bytes; the buffers serve every piece.
+    wide_.resize(piece.size());
+    int n = MultiByteToWideChar(codePage, 0, piece.data(), static_cast<int>(piece.size()), wide_.data(),
+                                static_cast<int>(wide_.size()));
+    if (n < 1) {
+        ok_ = false;
+        return in.size();
+    }
+    // Undecodable bytes come back as the code page's default character: converting back shows them.
+    // Code pages without conversion flags are checked the same way, as they report nothing else.
+    if (firstInvalid_ < 0) {
+        back_.resize(piece.size());
+        const DWORD flags = IsNoFlagsCodePage(codePage) ? 0 : WC_NO_BEST_FIT_CHARS;
+        int m = WideCharToMultiByte(codePage, flags, wide_.data(), n, back_.data(), static_cast<int>(back_.size()),
+                                    nullptr, nullptr);
+        if (m != static_cast<int>(piece.size()) || std::string_view(back_) != piece)
+            MarkInvalid(static_cast<int64_t>(FirstLossyLineOffset(codePage, piece)));
+    }
+    int m = WideCharToMultiByte(CP_UTF8, 0, wide_.data(), n, dst, static_cast<int>(MaxOutput(in.size())), nullptr,
+                                nullptr);
+    written = m > 0 ? static_cast<size_t>(m) : 0;
+    return end;
+}
+
+namespace {
+
+// Decodes a whole input through a piece decoder, piece by piece, into `out` (reserved for the most it
+// can need, which touches no memory).
+bool DecodeWhole(std::string_view src, Encoding encoding, std::string& out, int64_t* firstInvalid, size_t pieceBytes) {
+    PieceDecoder decoder(encoding);
+    out.reserve(out.size() + PieceDecoder::MaxOutput(src.size()));
+    size_t pos = 0;
+    size_t length = pieceBytes;
+    for (;;) {
+        const size_t n = std::min(length, src.size() - pos);
+        const bool last = pos + n == src.size();
+        const size_t used = decoder.Decode(src.substr(pos, n), last, out);
+        if (!decoder.Ok()) return false;
+        pos += used;
+        if (last) break;
+        length = used == 0 ? length * 2 : pieceBytes;  // nothing taken: give it more
+    }
+    if (firstInvalid) *firstInvalid = decoder.FirstInvalid();
+    return true;
+}
+
+// `owner`, when given, holds the bytes of `src`; they are released once read, or, when the text never
+// needs more room than the bytes already read, the text is written over them and takes their buffer.
+void DecodeUtf16(std::string_view src, std::string* owner, Encoding encoding, std::string& out,
+                 int64_t* firstInvalid) {
+    const size_t start = MarkLength(src, encoding.codePage);
+    const auto* p = reinterpret_cast<const unsigned char*>(src.data()) + start;
+    bool fits = owner != nullptr;
+    const size_t length = Utf16Utf8Length(p, (src.size() - start) / 2, encoding.codePage == kCpUtf16Be, start, fits);
+    PieceDecoder decoder(encoding);
+    size_t written = 0;
     if (fits) {
+        decoder.DecodeTo(src, true, owner->data(), written);
         owner->resize(written);
         out = std::move(*owner);
     } else {
-        out.resize(base + written);
+        out.resize(length);
+        decoder.DecodeTo(src, true, out.data(), written);
         if (owner) std::string().swap(*owner);
     }
-    if (oddByte && firstInvalid && *firstInvalid < 0) *firstInvalid = static_cast<int64_t>(out.size());
-}
-
-void DecodeUtf32(std::string_view src, bool bigEndian, std::string& out, int64_t* firstInvalid) {
-    size_t start = 0;
-    if (src.size() >= 4) {
-        uint32_t first = static_cast<uint32_t>(Byte(src, 0)) << 24 | static_cast<uint32_t>(Byte(src, 1)) << 16 |
-                         static_cast<uint32_t>(Byte(src, 2)) << 8 | Byte(src, 3);
-        if (first == 0xFFFE0000u || first == 0x0000FEFFu) start = 4;
-    }
-    const size_t count = (src.size() - start) / 4;
-    out.reserve(count);
-    const auto* p = reinterpret_cast<const unsigned char*>(src.data()) + start;
-    for (size_t i = 0; i < count; ++i, p += 4) {
-        uint32_t cp = bigEndian ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3])
-                                : (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            if (firstInvalid && *firstInvalid < 0) *firstInvalid = static_cast<int64_t>(out.size());
-            cp = kReplacement;
-        }
-        AppendUtf8(out, cp);
-    }
-    if ((src.size() - start) % 4 != 0 && firstInvalid && *firstInvalid < 0)
-        *firstInvalid = static_cast<int64_t>(out.size());
-}
-
-// `valid`: the caller has already found the bytes after any mark to be valid UTF-8.
-void DecodeUtf8(std::string_view src, std::string* owner, std::string& out, int64_t* firstInvalid, bool valid) {
-    size_t start = 0;
-    if (src.size() >= 3 && Byte(src, 0) == 0xEF && Byte(src, 1) == 0xBB && Byte(src, 2) == 0xBF) start = 3;
-    std::string_view rest = src.substr(start);
-    if (valid || IsValidUtf8(rest)) {
-        if (owner) {
-            // Valid text is taken over as it is, the mark removed in place.
-            if (start) owner->erase(0, start);
-            out = std::move(*owner);
-        } else {
-            out.assign(rest);
-        }
-        return;
-    }
-    out.reserve(rest.size() + rest.size() / 8);
-    size_t pos = 0;
-    while (pos < rest.size()) {
-        size_t before = pos;
-        uint32_t cp = NextUtf8(rest, pos);
-        if (cp == kReplacement && firstInvalid && *firstInvalid < 0 &&
-            rest.substr(before, pos - before) != "\xEF\xBF\xBD")
-            *firstInvalid = static_cast<int64_t>(out.size());
-        AppendUtf8(out, cp);
-    }
+    if (firstInvalid) *firstInvalid = decoder.FirstInvalid();
 }
 
 bool Decode(std::string_view src, std::string* owner, Encoding encoding, std::string& out, int64_t* firstInvalid,
             bool validUtf8 = false) {
     out.clear();
     if (firstInvalid) *firstInvalid = -1;
-    switch (encoding.codePage) {
-    case kCpUtf16Le:
-    case kCpUtf16Be:
-        DecodeUtf16(src, owner, encoding.codePage == kCpUtf16Be, out, firstInvalid);
-        return true;
-    case kCpUtf32Le:
-    case kCpUtf32Be:
-        DecodeUtf32(src, encoding.codePage == kCpUtf32Be, out, firstInvalid);
-        return true;
-    case kCpLatin1:
-        out.reserve(src.size() + src.size() / 4);
-        for (char c : src) AppendUtf8(out, static_cast<unsigned char>(c));
-        return true;
-    case kCpUtf8:
-        DecodeUtf8(src, owner, out, firstInvalid, validUtf8);
-        return true;
-    default:
-        return encoding_detail::DecodeCodePage(src, encoding.codePage, out, firstInvalid,
-                                               encoding_detail::kDecodePiece);
+    if (encoding.codePage == kCpUtf8) {
+        const size_t start = MarkLength(src, kCpUtf8);
+        if (validUtf8 || IsValidUtf8(src.substr(start))) {
+            // Valid text is taken over as it is, the mark removed in place.
+            if (owner) {
+                if (start) owner->erase(0, start);
+                out = std::move(*owner);
+            } else {
+                out.assign(src.substr(start));
+            }
+            return true;
+        }
     }
+    if (encoding.codePage == kCpUtf16Le || encoding.codePage == kCpUtf16Be) {
+        DecodeUtf16(src, owner, encoding, out, firstInvalid);
+        return true;
+    }
+    // Pieces of 64 KiB fill no more memory than the text needs; other code pages are converted by the
+    // system in pieces of 16 MiB.
+    const bool system = !IsUnicodeCodePage(encoding.codePage) && !TableFor(encoding.codePage);
+    return DecodeWhole(src, encoding, out, firstInvalid, system ? encoding_detail::kDecodePiece : 65536);
 }
 
 }  // namespace
+
+bool encoding_detail::DecodeCodePage(std::string_view bytes, unsigned codePage, std::string& out,
+                                     int64_t* firstInvalid, size_t pieceBytes) {
+    if (bytes.empty()) return true;
+    return DecodeWhole(bytes, {codePage, false}, out, firstInvalid, pieceBytes);
+}
 
 bool DecodeBytes(std::string&& bytes, Encoding encoding, std::string& out, int64_t* firstInvalid) {
     std::string src = std::move(bytes);
@@ -817,85 +1100,112 @@ bool encoding_detail::DecodeView(std::string_view bytes, Encoding encoding, std:
     return Decode(bytes, nullptr, encoding, out, firstInvalid);
 }
 
-bool EncodeText(std::string_view utf8, Encoding encoding, std::string& out, bool* lossy) {
-    out.clear();
+// ---- Encoding ----
+
+bool EncodeInPieces(std::string_view utf8, Encoding encoding, const std::function<bool(std::string_view)>& write,
+                    bool* lossy, bool stopAtLoss, size_t pieceBytes) {
     if (lossy) *lossy = false;
-    switch (encoding.codePage) {
-    case kCpUtf16Le:
-    case kCpUtf16Be: {
-        const bool big = encoding.codePage == kCpUtf16Be;
-        std::wstring units = Utf8ToUtf16(utf8);
-        out.reserve(units.size() * 2 + 2);
-        if (encoding.bom) out += big ? "\xFE\xFF" : "\xFF\xFE";
-        for (wchar_t u : units) {
-            char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-            out += big ? hi : lo;
-            out += big ? lo : hi;
+    const uint32_t codePage = encoding.codePage;
+    const bool big = codePage == kCpUtf16Be || codePage == kCpUtf32Be;
+    if (encoding.bom) {
+        std::string_view mark;
+        switch (codePage) {
+        case kCpUtf8: mark = "\xEF\xBB\xBF"; break;
+        case kCpUtf16Le: mark = "\xFF\xFE"; break;
+        case kCpUtf16Be: mark = "\xFE\xFF"; break;
+        case kCpUtf32Le: mark = std::string_view("\xFF\xFE\0\0", 4); break;
+        case kCpUtf32Be: mark = std::string_view("\0\0\xFE\xFF", 4); break;
+        default: break;
+        }
+        if (!mark.empty() && !write(mark)) return false;
+    }
+    if (codePage == kCpUtf8) {
+        // The text is its own bytes: large writes straight out of it.
+        constexpr size_t kWrite = size_t{64} << 20;
+        for (size_t pos = 0; pos < utf8.size(); pos += kWrite) {
+            if (!write(utf8.substr(pos, kWrite))) return false;
         }
         return true;
     }
-    case kCpUtf32Le:
-    case kCpUtf32Be: {
-        const bool big = encoding.codePage == kCpUtf32Be;
-        out.reserve(utf8.size() * 4 + 4);
-        if (encoding.bom) out.append(big ? std::string_view("\0\0\xFE\xFF", 4) : std::string_view("\xFF\xFE\0\0", 4));
-        size_t pos = 0;
-        while (pos < utf8.size()) {
-            uint32_t cp = NextUtf8(utf8, pos);
-            char b[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF),
-                         static_cast<char>((cp >> 16) & 0xFF), static_cast<char>(cp >> 24)};
-            if (big) std::swap(b[0], b[3]), std::swap(b[1], b[2]);
-            out.append(b, 4);
+    pieceBytes = std::max<size_t>(pieceBytes, 4);
+    const bool system = !IsUnicodeCodePage(codePage) && codePage != kCpLatin1;
+    std::wstring wide;
+    std::string out;
+    for (size_t pos = 0; pos < utf8.size();) {
+        size_t n = encoding_detail::Utf8PieceLength(utf8, pos, pieceBytes);
+        if (system && pos + n < utf8.size()) {
+            // Code pages with shift states end a line in their first state: pieces end after a line.
+            size_t lf = utf8.substr(pos, n).rfind('\n');
+            if (lf != std::string_view::npos) n = lf + 1;
         }
-        return true;
-    }
-    case kCpLatin1: {
-        out.reserve(utf8.size());
-        size_t pos = 0;
-        while (pos < utf8.size()) {
-            uint32_t cp = NextUtf8(utf8, pos);
-            if (cp < 256) {
-                out += static_cast<char>(cp);
+        const std::string_view piece = utf8.substr(pos, n);
+        pos += n;
+        bool pieceLossy = false;
+        std::string_view bytes;
+        if (codePage == kCpUtf16Le || codePage == kCpUtf16Be || system) {
+            wide.resize(piece.size());
+            int units = MultiByteToWideChar(CP_UTF8, 0, piece.data(), static_cast<int>(piece.size()), wide.data(),
+                                            static_cast<int>(wide.size()));
+            const std::wstring_view w(wide.data(), units > 0 ? static_cast<size_t>(units) : 0);
+            if (system) {
+                out.clear();
+                if (!encoding_detail::EncodeCodePage(w, codePage, out, &pieceLossy, encoding_detail::kEncodePiece))
+                    return false;
+                bytes = out;
+            } else if (!big) {
+                bytes = std::string_view(reinterpret_cast<const char*>(w.data()), w.size() * 2);
             } else {
-                out += '?';
-                if (lossy) *lossy = true;
+                out.resize(w.size() * 2);
+                for (size_t i = 0; i < w.size(); ++i) {
+                    out[2 * i] = static_cast<char>(w[i] >> 8);
+                    out[2 * i + 1] = static_cast<char>(w[i] & 0xFF);
+                }
+                bytes = out;
             }
+        } else {
+            // UTF-32 and Latin-1, code point by code point.
+            const bool utf32 = codePage != kCpLatin1;
+            out.resize(utf32 ? piece.size() * 4 : piece.size());
+            char* d = out.data();
+            for (size_t i = 0; i < piece.size();) {
+                uint32_t cp = NextUtf8(piece, i);
+                if (utf32) {
+                    for (int k = 0; k < 4; ++k) *d++ = static_cast<char>(cp >> (big ? 24 - 8 * k : 8 * k));
+                } else if (cp < 256) {
+                    *d++ = static_cast<char>(cp);
+                } else {
+                    *d++ = '?';
+                    pieceLossy = true;
+                }
+            }
+            bytes = std::string_view(out.data(), static_cast<size_t>(d - out.data()));
         }
-        return true;
+        if (pieceLossy && lossy) *lossy = true;
+        if (!write(bytes)) return false;
+        if (pieceLossy && stopAtLoss) return true;
     }
-    case kCpUtf8:
-        out.reserve(utf8.size() + 3);
-        if (encoding.bom) out += "\xEF\xBB\xBF";
-        out.append(utf8);
-        return true;
-    default:
-        if (utf8.empty()) return true;
-        return encoding_detail::EncodeCodePage(Utf8ToUtf16(utf8), encoding.codePage, out, lossy,
-                                               encoding_detail::kEncodePiece);
-    }
+    return true;
 }
 
-int DetectLineEnding(std::string_view s, bool* mixed) {
-    const size_t n = std::min<size_t>(s.size(), 4194304);
-    size_t crlf = 0, cr = 0, lf = 0;
-    for (size_t i = 0; i < n; ++i) {
-        char c = s[i];
-        if (c == '\r') {
-            if (i + 1 < s.size() && s[i + 1] == '\n') {
-                ++crlf;
-                ++i;
-            } else {
-                ++cr;
-            }
-        } else if (c == '\n') {
-            ++lf;
-        }
-    }
-    if (mixed) *mixed = (crlf > 0) + (cr > 0) + (lf > 0) >= 2;
-    if (crlf + cr + lf == 0) return -1;
-    if (crlf >= lf && crlf >= cr) return 0;
-    if (lf >= cr) return 2;
-    return 1;
+bool EncodeText(std::string_view utf8, Encoding encoding, std::string& out, bool* lossy) {
+    out.clear();
+    out.reserve(encoding.codePage == kCpUtf32Le || encoding.codePage == kCpUtf32Be ? utf8.size() * 4 + 4
+                : encoding.codePage == kCpUtf16Le || encoding.codePage == kCpUtf16Be ? utf8.size() * 2 + 2
+                                                                                      : utf8.size() + 3);
+    return EncodeInPieces(
+        utf8, encoding,
+        [&out](std::string_view bytes) {
+            out.append(bytes);
+            return true;
+        },
+        lossy);
+}
+
+bool LosesCharacters(std::string_view utf8, Encoding encoding, size_t pieceBytes) {
+    if (IsUnicodeCodePage(encoding.codePage)) return false;
+    bool lossy = false;
+    if (!EncodeInPieces(utf8, encoding, [](std::string_view) { return true; }, &lossy, true, pieceBytes)) return true;
+    return lossy;
 }
 
 bool DecodeFile(std::string&& bytes, std::optional<Encoding> forced, Encoding fallback, DecodedFile& out,

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -87,6 +89,96 @@ int DetectLineEnding(std::string_view utf8, bool* mixed = nullptr);
 bool DecodeFile(std::string&& bytes, std::optional<Encoding> forced, Encoding fallback, DecodedFile& out,
                 std::wstring& error);
 
+// What the first bytes of an input (at least its first 64 KiB, or all of it when shorter) tell of
+// its encoding. With `utf8Check` the answer holds only when the whole input is valid UTF-8; otherwise
+// the input is read in `NotUtf8Encoding()`.
+struct EncodingStart {
+    DetectedEncoding detected;
+    bool utf8Check = false;
+};
+EncodingStart DetectEncodingStart(std::string_view head);
+// The encoding of input that is not valid UTF-8 and shows no other sign: the ANSI code page, or
+// Windows-1252 where that is UTF-8.
+Encoding NotUtf8Encoding();
+// The length of the front of `bytes` that is whole valid UTF-8 sequences. An incomplete sequence at
+// the end is left out unless `last` (then it counts as valid when its bytes could continue it, as
+// IsValidUtf8 has it); `bad` is set where an invalid sequence stops the walk.
+size_t ValidUtf8Prefix(std::string_view bytes, bool last, bool& bad);
+
+// Counts line ends as DetectLineEnding does, over a text given in pieces.
+class LineEndingCounter {
+public:
+    void Add(std::string_view piece);
+    int Result(bool* mixed = nullptr) const;
+
+private:
+    uint64_t seen_ = 0;
+    bool pendingCr_ = false;
+    bool done_ = false;
+    uint64_t crlf_ = 0, cr_ = 0, lf_ = 0;
+};
+
+// ---- Decoding and encoding in pieces ----
+
+struct SingleByteTable;
+
+// Decodes bytes of one encoding that arrive in pieces into UTF-8: the text and invalid position that
+// DecodeBytes gives for all of them at once. Each call takes the whole characters at the front of its
+// input and leaves the rest (an incomplete character, or for some code pages the unfinished line) to
+// the next call, which is given those bytes again with more behind them.
+class PieceDecoder {
+public:
+    explicit PieceDecoder(Encoding encoding);
+    // Appends the UTF-8 of the bytes it takes to `out` and returns how many it took; with `last` the
+    // input ends there and all of it is taken.
+    size_t Decode(std::string_view in, bool last, std::string& out);
+    // The same into `dst`, which has room for MaxOutput(in.size()) bytes; `written` receives the length.
+    size_t DecodeTo(std::string_view in, bool last, char* dst, size_t& written);
+    // Only counts the text the bytes it takes decode to (Produced); FirstInvalid is not followed.
+    size_t Measure(std::string_view in, bool last);
+    static size_t MaxOutput(size_t inputBytes) { return 3 * inputBytes + 4; }
+    // False once the system conversion of a piece yielded nothing.
+    bool Ok() const { return ok_; }
+    // Offset in the whole text of the first undecodable input; -1 none so far.
+    int64_t FirstInvalid() const { return firstInvalid_; }
+    // Length of the text decoded so far.
+    uint64_t Produced() const { return produced_; }
+
+private:
+    enum class Kind { Utf8, Utf16, Utf32, Table, System };
+    bool SkipMark(std::string_view in, bool last, size_t& start);
+    size_t DecodeUtf8(std::string_view in, bool last, char* dst, size_t& written);
+    size_t DecodeSystem(std::string_view in, bool last, char* dst, size_t& written);
+    void MarkInvalid(int64_t offsetInPiece);
+
+    Encoding encoding_;
+    Kind kind_ = Kind::System;
+    const SingleByteTable* table_ = nullptr;
+    bool started_ = false;     // a byte-order mark has been looked for
+    bool sawInvalid_ = false;  // UTF-8: an invalid sequence was met
+    bool ok_ = true;
+    int64_t firstInvalid_ = -1;
+    uint64_t produced_ = 0;
+    uint64_t lineStart_ = 0;  // single-byte code pages: where the current line began in the text
+    std::wstring wide_;       // system conversions: the UTF-16 of a piece, and the way back
+    std::string back_;
+    std::unique_ptr<char[]> scratch_;  // what Measure decodes to learn the length
+    size_t scratchRoom_ = 0;
+};
+
+// Encodes UTF-8 text in pieces of about `pieceBytes` (never cutting a character; for code pages the
+// system converts, after a line end where the piece has one) and hands the bytes of each piece to
+// `write`, in order: UTF-8 goes out of the text itself, the other encodings through one reused
+// buffer. Stops when `write` refuses a piece (false), and with `stopAtLoss` after the first piece
+// that lost a character. False when the system conversion of a piece yields nothing or `write`
+// refused.
+constexpr size_t kEncodeTextPiece = size_t{1} << 20;
+bool EncodeInPieces(std::string_view utf8, Encoding encoding, const std::function<bool(std::string_view)>& write,
+                    bool* lossy = nullptr, bool stopAtLoss = false, size_t pieceBytes = kEncodeTextPiece);
+// Whether saving the text in the encoding would replace a character (or cannot be done at all);
+// never for the Unicode encodings. Stops at the first piece that loses one.
+bool LosesCharacters(std::string_view utf8, Encoding encoding, size_t pieceBytes = kEncodeTextPiece);
+
 // ---- Code points and conversions ----
 uint32_t NextUtf8(std::string_view bytes, size_t& pos);
 bool AppendUtf16AsUtf8(std::wstring_view units, std::string& out);
@@ -101,6 +193,8 @@ constexpr size_t kDecodePiece = size_t{1} << 24;       // other code pages to UT
 constexpr size_t kEncodePiece = size_t{1} << 26;       // UTF-16 to other code pages, units
 bool AppendUtf16AsUtf8(std::wstring_view units, std::string& out, size_t pieceUnits);
 std::wstring Utf8ToUtf16(std::string_view utf8, size_t pieceBytes);
+// The length of a piece of UTF-8 from `start`, at most `pieceBytes`, that ends on a whole character.
+size_t Utf8PieceLength(std::string_view utf8, size_t start, size_t pieceBytes);
 bool DecodeCodePage(std::string_view bytes, unsigned codePage, std::string& out, int64_t* firstInvalid,
                     size_t pieceBytes);
 bool EncodeCodePage(std::wstring_view units, unsigned codePage, std::string& out, bool* lossy,

@@ -196,9 +196,32 @@ Language* Languages::ForFile(std::wstring_view path, std::string_view firstLine)
     return found ? found : all.front().get();
 }
 
+namespace {
+std::vector<std::pair<std::string, OwnLexer>>& OwnLexers() {
+    static std::vector<std::pair<std::string, OwnLexer>> lexers;
+    return lexers;
+}
+}  // namespace
+
+void RegisterOwnLexer(std::string_view name, const OwnLexer& lexer) {
+    for (auto& [known, own] : OwnLexers())
+        if (known == name) {
+            own = lexer;
+            return;
+        }
+    OwnLexers().emplace_back(std::string(name), lexer);
+}
+
+const OwnLexer* FindOwnLexer(std::string_view name) {
+    for (const auto& [known, own] : OwnLexers())
+        if (known == name) return &own;
+    return nullptr;
+}
+
 Scintilla::ILexer5* MakeLexer(std::string_view lexer) {
-    // The program's own log and CSV lexers are not part of this build yet: those files open uncoloured.
-    if (lexer == "orvane.log" || lexer == "orvane.csv") return nullptr;
+    if (const OwnLexer* own = FindOwnLexer(lexer)) return own->make ? own->make() : nullptr;
+    // An own lexer that was not registered leaves its files uncoloured.
+    if (lexer.size() >= 7 && lexer.compare(0, 7, "orvane.") == 0) return nullptr;
     if (lexer.empty() || lexer == "null") return nullptr;
     std::string name(lexer);
     return CreateLexer(name.c_str());

@@ -14,7 +14,9 @@
 namespace Scintilla {
 class ILexer5;
 }
+class EditorView;
 class IniFile;
+struct Theme;
 
 using LexerProperties = std::vector<std::pair<std::string, std::string>>;
 
@@ -71,3 +73,14 @@ void ParseLexerProperties(const char* text, LexerProperties& out);
 // A new lexer object for a lexer name (the program's own lexers or Lexilla's); the editing control owns
 // it once installed with SCI_SETILEXER. Null when no lexer has that name.
 Scintilla::ILexer5* MakeLexer(std::string_view lexer);
+
+// The program's own lexers ("orvane.log", ...) live above this layer and register themselves when the
+// program starts: how one is made, and the styles it sets beyond its language's style row whenever a
+// theme is applied to a view that uses it (null: none).
+struct OwnLexer {
+    Scintilla::ILexer5* (*make)() = nullptr;
+    void (*applyStyles)(EditorView& view, const Theme& theme) = nullptr;
+};
+void RegisterOwnLexer(std::string_view name, const OwnLexer& lexer);
+// The registered lexer of that name, or null.
+const OwnLexer* FindOwnLexer(std::string_view name);

@@ -170,7 +170,7 @@ void ApplyThemeStyles(EditorView& view, const StyleSubject& subject, const Theme
             view.Call(SCI_STYLESETUNDERLINE, style, role.underline);
             if (role.back != kNoColor) view.Call(SCI_STYLESETEOLFILLED, style, row.pairs[i].role == kUnclosedStringRole);
         }
-        // The program's own log and CSV lexers colour their further styles here once the program has them.
+        if (const OwnLexer* own = FindOwnLexer(language->lexer); own && own->applyStyles) own->applyStyles(view, t);
     }
 
     // Fixed styles.

@@ -19,6 +19,7 @@ std::optional<bool> GitToggleState(Frame*, int) { return std::nullopt; }
 void GitFrameClosed(Frame* frame) { Notes().erase(frame); }
 void GitOnUpdateUI(Frame*) {}
 void GitUpdate(Frame*) {}
+void GitApplySettings() {}
 }  // namespace ext
 
 namespace git {

@@ -25,6 +25,8 @@ std::optional<bool> GitToggleState(Frame* frame, int id);
 void GitFrameClosed(Frame* frame);
 void GitOnUpdateUI(Frame* frame);
 void GitUpdate(Frame* frame);
+// Applies the settings Git Marks and Git Blame to every document and window.
+void GitApplySettings();
 }  // namespace ext
 
 namespace git {

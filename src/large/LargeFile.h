@@ -1,29 +1,199 @@
-// The read-only paged model of a file too large to load into an editing control.
+// The read-only paged model of a file too large to load into an editing control: one per large-file
+// Document. The file is never held whole in memory: a window of a few thousand of its lines is loaded
+// into the document's editing-control document (LargePaging.cpp) and replaced as the user scrolls; its
+// lines are counted in the background in 16 MiB segments (LargeCount.cpp) with the reading primitives of
+// LargeRead.h; one message-only host window gives every large file its timers (LargeHost.cpp).
 #pragma once
+#include <windows.h>
+
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "document/Encoding.h"
 
 class Document;
 class Frame;
 class EditorView;
+struct SearchOptions;
 struct HWND__;
 struct tagMSG;
 
 class LargeFile {
 public:
-    // Opens a file in large-file mode for a freshly made document whose path is set.
+    // How the file's bytes encode text.
+    struct Format {
+        uint32_t codePage = kCpUtf8;  // 1200/1201 UTF-16, 12000/12001 UTF-32, 28591 read byte for byte, or a code page
+        uint64_t unit = 1;            // bytes per code unit: 2 for UTF-16, 4 for UTF-32, else 1
+        bool bigEndian = false;       // units stored most significant byte first (1201, 12001)
+        bool multiByte = false;       // the code page has characters of more than one byte
+        uint64_t dataStart = 0;       // file offset of the first text byte, after the byte-order mark
+    };
+
+    // One display line of the loaded window: a whole line or a piece of a long one.
+    struct Entry {
+        uint64_t offset = 0;   // file offset of the first byte
+        uint32_t length = 0;   // bytes, with the line break when the entry ends with one
+        bool cut = false;      // the line goes on in the next entry
+        bool lineEnd = false;  // last shown piece of a line a filtered view cut short
+    };
+
+    // A stretch of the file in memory. Positions given to its operations are file offsets.
+    struct Chunk {
+        Format format;
+        uint64_t fileSize = 0;  // the end of the text when the chunk was read
+        uint64_t start = 0;     // file offset of bytes[0], a whole number of units after dataStart
+        std::string bytes;
+
+        // Whether a line begins at pos; a CR whose next unit is not loaded counts as a break.
+        bool IsLineStart(uint64_t pos) const;
+        // The first character start at or after pos, never beyond limit. known is a position that
+        // begins a character, for code pages that must be walked from one.
+        uint64_t CharStart(uint64_t pos, uint64_t limit, uint64_t known) const;
+        // Cuts the bytes from start into entries (appended to out), long lines on the 16 KiB grid,
+        // no entry ending beyond limit and at most maxEntries of them; returns the position reached.
+        uint64_t SplitLines(uint64_t start, bool startsLine, uint64_t limit, uint64_t maxEntries,
+                            std::vector<Entry>& out) const;
+    };
+
+    // The count of one 16 MiB segment of the file.
+    struct Segment {
+        std::atomic<bool> done{false};  // set last, after the other fields
+        uint64_t breaks = 0;            // line breaks in the segment
+        uint32_t blockBreaks[16] = {};  // breaks before each 1 MiB block of the segment; entry 0 is 0
+    };
+
+    // One place where a document is shown.
+    struct View {
+        Frame* frame = nullptr;
+        int pane = 0;
+        EditorView* view = nullptr;
+    };
+
+    static constexpr uint64_t kSegmentBytes = 16ull << 20;
+    static constexpr uint64_t kBlockBytes = 1ull << 20;
+    static constexpr uint64_t kBlocksPerSegment = kSegmentBytes / kBlockBytes;
+
+    // The loaded window: entries asked for on each side of a place, at open and when going to the end.
+    static constexpr uint64_t kSideLines = 1500;
+    static constexpr uint64_t kOpenLines = 3000;
+    static constexpr uint64_t kEndLines = 3000;
+
+    // The host window's timers and messages. The main window posts kMsgRefill (wParam the pane, lParam
+    // the Frame) when a view nears an end of its loaded window; the search and filter workers will
+    // post the other two.
+    static constexpr UINT_PTR kTimerTick = 1;   // every 150 ms: counts, line numbers, deferred refills
+    static constexpr UINT_PTR kTimerDisk = 2;   // every 1000 ms: the file on disk
+    static constexpr UINT kTickMs = 150;
+    static constexpr UINT kDiskPollMs = 1000;
+    static constexpr UINT kMsgRefill = WM_APP + 1;
+    static constexpr UINT kMsgSearchDone = WM_APP + 2;
+    static constexpr UINT kMsgFilterProgress = WM_APP + 3;
+
+    // Joins the process-wide list; the first large file starts the host window's timers.
+    explicit LargeFile(Document* owner = nullptr);
+    ~LargeFile();
+    LargeFile(const LargeFile&) = delete;
+    LargeFile& operator=(const LargeFile&) = delete;
+
+    // ---- The model (LargeFile.cpp) ----
+    // Opens a file in large-file mode for a freshly made document whose path is set: on success the
+    // document owns the model and an editing-control document holding its first lines, read-only and
+    // unstyled; on failure error says why and the document is left as it was.
     static bool Open(Document* doc, const std::wstring& path, std::optional<Encoding> requested, Encoding fallback,
                      std::wstring& error);
-    // Stops the model's work and closes its file.
+    // Opens path: size, time and the first 1 MiB, from which the format and line ending are decided;
+    // counting starts from scratch. A failure keeps the file open before, counting on with what it had.
+    bool OpenFile(std::optional<Encoding> requested, Encoding fallback, std::wstring& error);
+    // Opens the file again in place, every view kept at the offset of its first visible line. With a
+    // requested encoding other than the current one, it becomes the forced encoding. A failure keeps
+    // the old file, format and window.
+    bool Reopen(std::optional<Encoding> requested, std::wstring& error);
+    // Stops every thread and timer of the model, then closes its file and leaves the list. Safe twice.
     void Close();
-    // The number of lines of the file known so far.
-    int64_t KnownLineCount() const { return knownLines_; }
+    // Reads up to length bytes from the aligned offset (never before the data start).
+    void ReadChunk(Chunk& out, uint64_t offset, uint64_t length);
+    // Every pane of every window whose editor shows the document: windows in list order, pane 0 first.
+    static std::vector<View> ViewsOf(const Document* doc);
+    // Whether the pointer is a large file still in the list.
+    static bool Live(const LargeFile* lf);
 
-    // The window's side of large-file mode. No document is in large-file mode yet, so these find
-    // nothing to do: no pane has a large-file scroll bar and every document is an ordinary one.
+    // ---- The paging window (LargePaging.cpp); positions are those of the loaded text ----
+    // Replaces the window by one around the entry that starts at offset, with up to before and after
+    // entries around it; keepView carries the caret, selection and scroll position over in file
+    // offsets, else the caret goes to that entry. Returns the entry's index in the new window.
+    uint64_t Fill(EditorView& view, uint64_t offset, bool keepView, uint64_t before, uint64_t after);
+    // The entries of a window around offset and the index of the entry at offset.
+    uint64_t CollectEntries(uint64_t offset, uint64_t before, uint64_t after, std::vector<Entry>& out,
+                            bool& startsAtLine);
+    // Puts the window into the editing-control document in one append, read-only lifted around it.
+    void Load(EditorView& view, std::vector<Entry> window, bool startsAtLine, uint64_t lineOfFirst);
+    // The line numbers of the window in the view's margin, and the margin's width for the known count.
+    void NumberLines(EditorView& view);
+    // The start of the entry that would hold the offset: its line's start, or its line's last cut point
+    // at or before the offset.
+    uint64_t LineStartBefore(uint64_t offset);
+    // The last entry that starts at or before the offset; 0 when none does.
+    uint64_t EntryAt(uint64_t offset) const;
+    // Whether the offset lies in the window; its very end counts with endOk or at the end of the file.
+    bool InWindow(uint64_t offset, bool endOk) const;
+    // The 1-based line of entry i; 0 while that part of the file is not counted.
+    uint64_t EntryLine(uint64_t i) const;
+    // The offset where the line of entry i begins, as far as the window reaches back.
+    uint64_t EntryLineStart(uint64_t i) const;
+    uint64_t FirstVisibleEntry(EditorView& view) const;
+    uint64_t OffsetOf(EditorView& view, int64_t position);
+    int64_t PositionOf(EditorView& view, uint64_t offset);
+    // Loads around the view's first visible line when it nears an end of the window; waits for the
+    // next tick while the mouse is captured (a drag in progress).
+    void Refill(EditorView& view);
+    // Makes the line that holds the offset the first visible line.
+    void ScrollTo(EditorView& view, uint64_t offset);
+    // Selects from (anchor) to (caret) and brings it into view, centred or just visible.
+    void Show(EditorView& view, uint64_t from, uint64_t to, bool centre);
+    // Shows the end of the file.
+    void GoEnd(EditorView& view);
+
+    // ---- The host window (LargeHost.cpp) ----
+    // The message-only window of every large file, made on the first call; null when it cannot be made.
+    static HWND__* HostWindow();
+    static LRESULT CALLBACK HostProc(HWND__* window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The 150 ms work for this file: counts merged, counting restarted, line numbers, deferred refills.
+    void Tick();
+    // The 1000 ms look at the file on disk.
+    void PollDisk();
+
+    // ---- Line counting ----
+    // (Re)starts counting for the current size, keeping the counted segments among the first keep
+    // (0 from scratch, UINT64_MAX all of them).
+    void StartCounting(uint64_t keep);
+    // Stops and joins every counting thread.
+    void StopCounting();
+    // Moves newly counted segments, in file order, into breaksBefore; true when one was merged.
+    bool MergeCounted();
+    // The counting work of one tick of the host window: merges, and restarts counting that ended
+    // unfinished, at most three times in a row without progress. True when something was merged.
+    bool AdvanceCounting();
+    // The 1-based line that holds the offset; 0 while that part of the file is not counted.
+    uint64_t LineAt(uint64_t offset);
+    // The offset where the 1-based line begins; -1 while it lies beyond the counted part or cannot be read.
+    int64_t OffsetOfLine(uint64_t line);
+    bool CountingComplete() const { return mergedSegments == segmentCount; }
+    // Counting progress in percent.
+    int CountedPercent() const;
+    // The number of lines of the file known so far.
+    int64_t KnownLineCount() const { return static_cast<int64_t>(breaksBefore.back()) + 1; }
+
+    // Hardware threads of the machine; half of them (1 to 4) count a file's lines. Tests replace it.
+    using ThreadCountProvider = unsigned (*)();
+    static ThreadCountProvider hardwareThreads;
+    static unsigned CounterThreads();
+
+    // ---- The window's side (LargeFrame.cpp) ----
     // On every full tab switch: the large-file notice and a new layout for a large-file document.
     static void Activated(Frame* frame);
     // Width of the pane's large-file scroll bar, 0 when none.
@@ -34,6 +204,11 @@ public:
     static void FrameClosed(Frame* frame);
     // The status texts of a large-file document in the active pane; false for any other document.
     static bool StatusFields(Frame* frame, std::wstring& position, std::wstring& extra);
+    // Find Next, Find Previous or Count (with a copy of the options) run in the background on the active
+    // document when it is in large-file mode, which reports by itself; false for any other document.
+    static bool Find(Frame* frame, const SearchOptions& options, bool backward, bool count);
+    // The large-file prompt of Go To Line and Go to Offset.
+    static void GoTo(Frame* frame, EditorView& view, LargeFile& file, bool offset);
     // Moves a large-file view to a 1-based line; false when the active document is not in large-file mode.
     static bool GoToLine(Frame* frame, long long line, unsigned long long column);
     // The commands unavailable while the active document is in large-file mode.
@@ -42,17 +217,70 @@ public:
     // Reads a large-file document again from disk, reporting its own errors.
     static bool Reload(Frame* frame, Document* doc, std::optional<Encoding> encoding);
     static void RefreshBar(Frame* frame, int pane);
-    // The message-only window of the large-file workers (null while there are none); 0x8001 posted
-    // to it with wParam the pane and lParam the Frame asks to page in more of the file.
-    static HWND__* HostWindow();
-    // Whether the view's visible lines are close to an end of the loaded window of the file.
+    // Whether the view's visible lines are close to an end of the loaded window of its large file;
+    // false for a view of any other document.
     static bool NearEdge(EditorView& view);
     // The main loop's keys and clicks for a large-file view; true when used.
     static bool PreTranslate(const tagMSG& msg);
+    // The view of a pane of a window, when the window still exists and the pane shows a large file.
+    static EditorView* LargeView(Frame* frame, WPARAM pane);
+    // After the tick merged counts or a search runs: the place's scroll bar and, when the document is
+    // its window's active one, the window's status bar.
+    static void RefreshPlace(const View& place);
+    // Every window that holds the document refreshes its tabs, title and status.
+    static void RefreshWindows(Document* doc);
 
-    bool refilling = false;      // busy refilling its loaded window
-    bool pageRequested = false;  // a page request was posted to the host window and not yet handled
+    Document* doc = nullptr;
+    std::wstring path;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    Format format;
+    Encoding encoding{kCpUtf8, false};  // shown to the user and copied into the document
+    std::optional<Encoding> forced;     // asked for when opening or reopening; reused by reopening
+    bool binary = false;                // detection took the file for a binary one
+    int eolMode = 0;                    // 0 CR LF, 1 CR, 2 LF
+    bool mixedEols = false;             // the sample holds more than one kind of line ending
+    uint64_t size = 0;
+    FILETIME lastWrite{};
+    std::string head;  // the first 4096 bytes as last opened, to tell an append from a rewrite
+
+    // The loaded window: line i of the editing-control document is entry i.
+    std::vector<Entry> entries;
+    bool firstAtLineStart = true;  // the first entry begins a line
+    uint64_t firstLine = 0;        // 1-based line of the first entry; 0 until known
+    bool loading = false;          // the window is being replaced: the views' notifications are ignored
+    bool refillPosted = false;     // a refill request waits in the host window's queue
+    bool refillDeferred = false;   // a refill waits for the mouse to be released, done on a tick
+    bool stale = false;            // the window may be out of date: refilled at the next activation
+    bool noticeShown = false;      // the large-file notice was shown for this document
+    uint64_t pendingLine = 0;      // a go to line waiting for the count; 0 none
+    int64_t pendingColumn = 0;
+
+    // Line counting. The counting threads read path, format, size and segments, write only the
+    // segment they claimed and the atomics; everything else belongs to the user-interface thread.
+    std::unique_ptr<Segment[]> segments;
+    uint64_t segmentCount = 0;
+    std::atomic<int64_t> nextSegment{0};
+    std::atomic<int64_t> doneSegments{0};
+    std::atomic<bool> stopCounting{false};
+    std::atomic<int32_t> activeCounters{0};
+    int restarts = 0;  // automatic restarts of counting since the last progress
+    std::vector<std::thread> counters;
+    std::vector<uint64_t> breaksBefore{0};  // breaks before each merged segment, and after the last one
+    uint64_t mergedSegments = 0;
+    std::string scratch;  // reusable read buffer of the user-interface thread
 
 private:
-    int64_t knownLines_ = 0;
+    void CountSegments();
+    // The grid offset at or below pos.
+    uint64_t Aligned(uint64_t pos) const;
+    // NearEdge for a view of this file.
+    bool WindowNearEdge(EditorView& view) const;
+    // The end of the last whole unit of the file.
+    uint64_t TextEnd() const;
+    // The cut point at or after the grid offset, never past limit: moved so that it splits no character.
+    // lineStart, when known (not UINT64_MAX), begins a character of the line in the chunk.
+    uint64_t CutPoint(const Chunk& chunk, uint64_t grid, uint64_t limit, uint64_t lineStart) const;
 };
+
+// Every live large file, in order of creation.
+std::vector<LargeFile*>& LargeFiles();

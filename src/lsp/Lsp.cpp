@@ -31,6 +31,25 @@ void LspOnUpdateUI(Frame*, int) {}
 void LspShutdown() {}
 std::wstring LspStatus(Frame*) { return {}; }
 void LspSync(Frame*) {}
+namespace {
+struct AppliedLspSettings {
+    bool known = false;
+    bool enabled = true;
+    std::wstring clangd;
+};
+AppliedLspSettings& Applied() {
+    static AppliedLspSettings applied;
+    return applied;
+}
+}  // namespace
+void LspSettingsChanged() {
+    Applied() = {true, TheSettings.LspEnabled, TheSettings.Clangd};
+}
+bool LspSettingsDiffer(bool enabled, const std::wstring& clangd) {
+    const AppliedLspSettings& a = Applied();
+    if (!a.known) return enabled != TheSettings.LspEnabled || clangd != TheSettings.Clangd;
+    return enabled != a.enabled || clangd != a.clangd;
+}
 bool LspActive(Frame* frame) {
     return frame->mode != UiMode::Simple && TheSettings.LspEnabled && !frame->distractionFree && !ComparedDocs(frame);
 }

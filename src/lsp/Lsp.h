@@ -52,4 +52,11 @@ void LspSync(Frame* frame);
 // Whether the window shows language-server marks: not in Simple mode, with the client on, outside
 // distraction-free view, and not while it compares two documents.
 bool LspActive(Frame* frame);
+// Tells the client that the settings Lsp/Enabled or Lsp/Clangd changed; it restarts its servers by
+// them and remembers them as applied.
+void LspSettingsChanged();
+// Whether the values differ from what the client applied last (the settings in force when it
+// started, or at the last LspSettingsChanged); before the client applied any, whether they differ
+// from the live settings.
+bool LspSettingsDiffer(bool enabled, const std::wstring& clangd);
 }  // namespace ext

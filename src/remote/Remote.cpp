@@ -2,6 +2,11 @@
 
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "base/Translate.h"
+#include "dialogs/Dialogs.h"
+
+#include <libssh2.h>
+#include <openssl/crypto.h>
 
 namespace ext {
 void RemoteCheck(Frame*) {}
@@ -26,8 +31,20 @@ std::wstring SshFolder() {
 }
 void UpdateLinkUse() {}
 bool StopConnections() { return false; }
+void KnownHostsDialog(HWND owner) {
+    dialogs::ShowInfo(owner, Format(L"{0} is not available yet.", Tr(L"The Known Hosts dialog")), {});
+}
+void SavedPasswordsDialog(HWND owner) {
+    dialogs::ShowInfo(owner, Format(L"{0} is not available yet.", Tr(L"The Saved Passwords dialog")), {});
+}
 }  // namespace remote
 
 namespace sftp {
 void Connection::Stop() {}
+std::wstring VersionText() {
+    // The versions of the libraries linked in, as they report themselves.
+    const char* ssh = libssh2_version(0);
+    const char* crypto = OpenSSL_version(OPENSSL_VERSION_STRING);
+    return L"libssh2 " + ToWide(ssh ? ssh : "") + L", OpenSSL " + ToWide(crypto ? crypto : "");
+}
 }  // namespace sftp

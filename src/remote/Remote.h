@@ -34,9 +34,16 @@ std::wstring SshFolder();
 void UpdateLinkUse();
 // Asks every live connection's worker to stop, in list order; true when at least one was connected.
 bool StopConnections();
+// The modal dialog that lists the program's own known-hosts entries and forgets a chosen one.
+void KnownHostsDialog(HWND owner);
+// The modal dialog that lists and removes the saved passwords of saved connections.
+void SavedPasswordsDialog(HWND owner);
 }  // namespace remote
 
 namespace sftp {
+// The library line of the About box: "libssh2 " and its version, then the cryptographic library's
+// name and version ("libssh2 1.10.0, OpenSSL 3.0.20").
+std::wstring VersionText();
 class Connection {
 public:
     // Asks the connection's worker to end; returns at once.

@@ -1,18 +1,60 @@
-// Find, replace, find in files and go to line, as the main window calls them. Until the search
-// dialogs exist these do nothing.
+// Find, replace, find in files and go to line, as the main window calls them: find again and find
+// selection, the Find dialog (search/FindDialog.h), and Go To Line and Go to Offset. Find All, the
+// search results and Find in Files do nothing yet.
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Document;
 class Frame;
+struct SearchOptions;
 
 // The window's side of message 0x8002: a batch of Find in Files results.
 void ApplyFindBatch(Frame* frame, LPARAM batch);
-// direction: 0 forwards, 1 backwards.
-void FindAgain(Frame* frame, int direction);
-void FindSelection(Frame* frame, int direction);
-// which: 0 line, 1 offset.
-void GoToLineOrOffset(Frame* frame, int which);
-// tab: 0 Find, 1 Replace, 2 Find in Files, 3 Mark.
-void ShowFindDialog(Frame* frame, int tab);
+// Find Next (F3) and Find Previous (Shift+F3): the last search again in the active view, with the wrap
+// notices; a failure says why in the status bar. With no find text the Find dialog opens instead.
+bool FindAgain(Frame* frame, bool backward);
+// Find Selected Next and Previous (Ctrl+F3, Ctrl+Shift+F3): the selection, or the word at the caret,
+// becomes the literal find text and is searched for, always wrapping. False when there was nothing to
+// search for or it was not found.
+bool FindSelection(Frame* frame, bool backward);
+// Go To Line (offset false; "line" or "line:column", negative lines count from the end) and Go to
+// Offset (a byte offset, decimal or 0x hexadecimal), asked for in a prompt.
+void GoToLineOrOffset(Frame* frame, bool offset);
 // direction: 0 next, 1 previous.
 void StepFindResult(Frame* frame, int direction);
+// Find All: lists every match of TheSearchOptions in the documents, in order, in the window's Find
+// Results panel, and writes its outcome into the Find dialog's status line.
+void FindAll(Frame* frame, const std::vector<Document*>& docs);
+// Find in Files (replace false) or Replace in Files over the folders, or over the files when that list
+// is not empty, for the files the filter text lets through, on the worker thread; the results come
+// back to the window as batches (ApplyFindBatch). A run stops the one before it.
+void StartFindInFiles(Frame* frame, const std::vector<std::wstring>& folders, const std::wstring& filter,
+                      const SearchOptions& options, bool includeSubfolders, bool includeHidden, bool replace,
+                      const std::vector<std::wstring>& files);
+
+// The Find dialog, one for the process (search/FindDialog.cpp).
+// Creates the dialog when needed, gives it to the window, switches to the tab (0 Find, 1 Replace,
+// 2 Find in Files, 3 Mark; a window in Simple mode gets Replace for 2 and 3), fills the find box from
+// the window's selection or the word at the caret and shows it with the focus in the find box.
+void ShowFindDialog(Frame* frame, int tab);
+// Whether the dialog exists and is shown.
+bool FindDialogShown();
+// Reads the dialog's controls, shown or hidden, into TheSearchOptions, FindFolder and FindFilters, the
+// Find settings and the histories; false when there is no dialog.
+bool ReadFindDialog();
+// Shows the text in the dialog's find box when the dialog exists.
+void SetFindDialogText(std::wstring_view text);
+
+// The Go To prompts' values, read by the rules of "%lld:%lld" and of a C integer with an optional
+// 0x prefix, without the C runtime (whose white space and prefix rules depend on the runtime linked).
+// "line" or "line:column": white space before each number, an optional sign, the colon right after
+// the line; a missing or unreadable column is 0. False when not even the line can be read.
+bool ParseLineColumn(std::wstring_view text, int64_t& line, int64_t& column);
+// White space, an optional sign, then "0x"/"0X" and hexadecimal digits or decimal digits, up to the
+// first character that does not fit; 0 when there is no number. Values beyond 64 bits saturate.
+int64_t ParseOffset(std::wstring_view text);

@@ -5,13 +5,20 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "base/DarkMode.h"
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
+#include "languages/CsvFormat.h"
+#include "languages/LogLexer.h"
 #include "document/Languages.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
@@ -27,6 +34,19 @@ App TheApp;
 
 namespace {
 
+std::vector<csv::PaneView> AllPaneViews() {
+    std::vector<csv::PaneView> views;
+    for (Frame* frame : TheApp.frames)
+        for (Frame::Pane& pane : frame->panes) views.emplace_back(frame, &pane.view);
+    return views;
+}
+
+// The CSV module reaches the windows through its seam, filled as soon as the program is loaded.
+const bool csvWindowsFilled =
+    (csv::SetWindowAccess({&AllPaneViews, [](Frame* frame) { frame->UpdateStatus(); }}), true);
+// So does the log module, whose lexer joins the language registry at the same time.
+const bool logsFilled = (logs::SetWindowAccess({&AllPaneViews}), logs::RegisterLexer(), true);
+
 void BringToFront(Frame* frame) {
     if (!frame || !frame->hwnd) return;
     if (IsIconic(frame->hwnd)) ShowWindow(frame->hwnd, SW_RESTORE);
@@ -41,6 +61,13 @@ void OpenProjectIn(Frame*, const std::wstring&) {}
 
 
 }  // namespace
+
+Document* KeptDoc::Get() const {
+    if (!doc_) return nullptr;
+    for (const auto& open : OpenDocuments())
+        if (open.get() == doc_) return open->id == id_ ? doc_ : nullptr;
+    return nullptr;
+}
 
 Document* App::AddDoc(std::unique_ptr<Document> doc) {
     doc->id = nextDocId++;
@@ -109,7 +136,8 @@ void App::ReleaseDoc(Document* doc) {
             pane.view.Call(SCI_SETDOCPOINTER, 0, 0);
         }
     }
-    if (!doc->snapshotFile.empty() && !doc->modified) DeleteBackup(doc->snapshotFile);
+    if (!doc->snapshotFile.empty() && (!doc->modified || Discarded(doc))) DeleteBackup(doc->snapshotFile);
+    std::erase(discardedDocs, doc->id);
     const bool hadRemote = doc->remote != nullptr;
     auto& docs = OpenDocuments();
     auto it = std::find_if(docs.begin(), docs.end(), [&](const auto& d) { return d.get() == doc; });
@@ -173,12 +201,21 @@ void App::Open(const LaunchArgs& args, Frame* preferred) {
     }
 
     Frame* last = nullptr;
+    // A window shows the documents as they come and activates the last of them at the end: activating
+    // each of a thousand documents in turn would attach, style and report every one of them for nothing.
+    std::vector<std::pair<Frame*, KeptDoc>> toActivate;
+    auto activatedNow = [&](Frame* window) {
+        std::erase_if(toActivate, [&](const auto& entry) { return entry.first == window; });
+    };
     for (const OpenRequest& request : args.requests) {
         if (FolderExists(request.path)) {
             const UiMode mode = args.modeGiven && args.mode == UiMode::Expert ? UiMode::Expert : UiMode::Advanced;
             Frame* window = WindowFor(mode, preferred);
             if (!window) continue;
             window->OpenPaths({request.path}, true);
+            // A window never shows an editor without a document: one made for the folder alone gets its
+            // untitled document, so what is typed there is saved or asked about like anything else.
+            if (window->TabCount() == 0) window->ShowDoc(NewUntitled(), true, -1, true);
             last = window;
             continue;
         }
@@ -196,7 +233,10 @@ void App::Open(const LaunchArgs& args, Frame* preferred) {
         if (doc) {
             for (Frame* frame : frames)
                 if (frame->HasDoc(doc)) window = frame;
-            if (window) window->ActivateDoc(doc);
+            if (window) {
+                window->ActivateDoc(doc);
+                activatedNow(window);
+            }
         } else {
             std::wstring error;
             doc = OpenPath(request, error);
@@ -231,7 +271,11 @@ void App::Open(const LaunchArgs& args, Frame* preferred) {
                 ReleaseDoc(doc);
                 continue;
             }
-            window->ShowDoc(doc, true, -1, true);
+            // A line to go to needs the document in the view at once.
+            const bool now = request.line > 0;
+            window->ShowDoc(doc, now, -1, true);
+            activatedNow(window);
+            if (!now) toActivate.emplace_back(window, KeptDoc(doc));
             AddRecentFile(doc->path);
         }
 
@@ -248,6 +292,8 @@ void App::Open(const LaunchArgs& args, Frame* preferred) {
         }
         last = window;
     }
+    for (const auto& [window, kept] : toActivate)
+        if (Document* doc = kept.Get(); doc && HasFrame(window)) window->ActivateDoc(doc);
     if (last && HasFrame(last)) BringToFront(last);
 }
 
@@ -297,6 +343,17 @@ void App::CloseAll() {
 void App::CancelClose() {
     closingAll = false;
     for (Frame* frame : frames) frame->closeApproved = false;
+    ForgetDiscarded();
+}
+
+bool App::Discarded(const Document* doc) const {
+    return doc && std::find(discardedDocs.begin(), discardedDocs.end(), doc->id) != discardedDocs.end();
+}
+
+void App::ForgetDiscarded() {
+    if (discardedDocs.empty()) return;
+    discardedDocs.clear();
+    if (TheSettings.RestoreSession) SaveSession();
 }
 
 void App::ApplyTheme() {
@@ -330,6 +387,70 @@ void App::ApplySettings() {
     }
 }
 
+namespace {
+
+// The paths waiting to be told to the shell's recent documents, and whether the thread that tells it
+// runs. Never destroyed: that thread may still run while the program ends.
+struct ShellRecent {
+    std::mutex mutex;
+    std::condition_variable added;
+    std::deque<std::wstring> pending;
+    ULONGLONG lastAdded = 0;  // tick count of the latest path
+    bool telling = false;
+};
+ShellRecent& PendingShellRecent() {
+    static ShellRecent* recent = new ShellRecent;
+    return *recent;
+}
+
+// The shell writes a shortcut for each recent document, which can take a good part of a second (under
+// Wine it does): it is told on a thread of its own, so opening a thousand files never waits for it. That
+// thread waits until no path came for kShellRecentQuietMs, so it never slows a burst of openings down,
+// and of a burst the shell hears the latest kShellRecentBacklog paths.
+constexpr size_t kShellRecentBacklog = 30;
+constexpr ULONGLONG kShellRecentQuietMs = 1000;
+
+void TellShellLater(const std::wstring& path) {
+    ShellRecent& recent = PendingShellRecent();
+    std::lock_guard<std::mutex> lock(recent.mutex);
+    auto& pending = recent.pending;
+    std::erase_if(pending, [&](const std::wstring& p) { return EqualsNoCase(p, path); });
+    pending.push_back(path);
+    while (pending.size() > kShellRecentBacklog) pending.pop_front();
+    recent.lastAdded = GetTickCount64();
+    recent.added.notify_all();
+    if (recent.telling) return;
+    try {
+        std::thread([&recent] {
+            const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            for (;;) {
+                std::wstring next;
+                {
+                    std::unique_lock<std::mutex> guard(recent.mutex);
+                    for (;;) {
+                        const ULONGLONG quiet = GetTickCount64() - recent.lastAdded;
+                        if (quiet >= kShellRecentQuietMs) break;
+                        recent.added.wait_for(guard, std::chrono::milliseconds(kShellRecentQuietMs - quiet));
+                    }
+                    if (recent.pending.empty()) {
+                        recent.telling = false;
+                        break;
+                    }
+                    next = std::move(recent.pending.front());
+                    recent.pending.pop_front();
+                }
+                SHAddToRecentDocs(SHARD_PATHW, next.c_str());
+            }
+            if (SUCCEEDED(com)) CoUninitialize();
+        }).detach();
+        recent.telling = true;
+    } catch (...) {
+        pending.clear();  // no thread: the shell is not told
+    }
+}
+
+}  // namespace
+
 void AddRecentFile(const std::wstring& path) {
     if (path.empty() || TheSettings.RecentMax <= 0) return;
     auto& list = TheSettings.RecentFiles;
@@ -337,11 +458,12 @@ void AddRecentFile(const std::wstring& path) {
                list.end());
     list.insert(list.begin(), path);
     if (list.size() > static_cast<size_t>(TheSettings.RecentMax)) list.resize(static_cast<size_t>(TheSettings.RecentMax));
-    SHAddToRecentDocs(SHARD_PATHW, path.c_str());
+    TellShellLater(path);
 }
 
 void RememberClosedFile(std::vector<std::wstring>& list, const std::wstring& path) {
-    list.erase(std::remove(list.begin(), list.end(), path), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const std::wstring& p) { return EqualsNoCase(p, path); }),
+               list.end());
     list.push_back(path);
     while (list.size() > kClosedFilesMax) list.erase(list.begin());
 }

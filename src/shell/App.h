@@ -15,6 +15,19 @@
 
 class Frame;
 
+// A document kept across a modal wait. A question or dialog runs a message loop of its own, in which
+// the document may be closed and freed (a check of the disk, another window, a script); Get() finds it
+// again among the open documents by its pointer and its id, and is null once it is gone.
+class KeptDoc {
+public:
+    explicit KeptDoc(Document* doc) : doc_(doc), id_(doc ? doc->id : 0) {}
+    Document* Get() const;
+
+private:
+    Document* doc_;
+    int id_;
+};
+
 class App {
 public:
     HINSTANCE instance = nullptr;
@@ -26,6 +39,10 @@ public:
     bool sessionSaved = true;
     HWND ipcWindow = nullptr;
     std::vector<HWND> modelessDialogs;
+    // Ids of the documents whose changes the user threw away ("Don't Save") at the questions of a close
+    // under way: the session keeps no backup of them and no other window asks about them again. The
+    // documents themselves stay modified until they are gone, so a cancelled close leaves them as they were.
+    std::vector<int> discardedDocs;
 
     // Process-wide values: the next document id and the Expert services.
     int nextDocId = 1;
@@ -64,7 +81,14 @@ public:
     void StartExpertServices();
 
     void CloseAll();
+    // A close of all windows (or a sign-out) was refused or cancelled: the close-all state is cleared and
+    // what was thrown away at its questions counts as unsaved again (ForgetDiscarded).
     void CancelClose();
+    // Whether the user threw the document's changes away at a question of the close under way.
+    bool Discarded(const Document* doc) const;
+    // Forgets what was thrown away at the questions of a close that did not happen; the session is written
+    // again when that brings backups back.
+    void ForgetDiscarded();
     // The theme setting resolved again and applied to every window.
     void ApplyTheme();
     // The settings applied again to every window (layout, menus, tool bars, editor styles), and the
@@ -85,10 +109,12 @@ public:
 extern App TheApp;
 
 // Puts a path at the front of the recent-files list (once, compared as open documents are: ignoring
-// case), keeps at most the setting Recent/Max entries and tells the shell. Nothing when Max is 0.
+// case), keeps at most the setting Recent/Max entries and tells the shell (on a thread of its own, the
+// latest 30 of a burst of paths). Nothing when Max is 0.
 void AddRecentFile(const std::wstring& path);
 
-// Appends a path to the closed-files list, once and at its end, keeping at most 30 paths.
+// Appends a path to the closed-files list, once (compared ignoring case) and at its end, keeping at most 30
+// paths.
 void RememberClosedFile(std::vector<std::wstring>& list, const std::wstring& path);
 constexpr size_t kClosedFilesMax = 30;
 

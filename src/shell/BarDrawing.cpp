@@ -157,6 +157,22 @@ std::wstring GlyphStandIn(HDC dc, wchar_t glyph, std::wstring_view fallback) {
     return FontHas(dc, L"\x2022") ? L"\x2022" : L"*";
 }
 
+std::wstring DrawableText(HDC dc, std::wstring_view text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        // Letters, digits and punctuation are left to the font; only symbols can stand for a glyph.
+        const StandIn* row = nullptr;
+        if (c >= 0x2000)
+            for (const StandIn& s : kStandIns)
+                for (const wchar_t* symbol : s.symbols)
+                    if (!row && symbol && symbol[0] == c && symbol[1] == 0) row = &s;
+        if (row && !FontHas(dc, std::wstring_view(&c, 1))) out += GlyphStandIn(dc, row->glyph, {});
+        else out += c;
+    }
+    return out;
+}
+
 // ---- Fills and glyphs ----
 
 void FillSolid(HDC dc, const RECT& rect, COLORREF color) {

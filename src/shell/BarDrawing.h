@@ -54,6 +54,10 @@ bool IconFontAvailable();
 // The readable stand-in of an icon-font glyph for the font selected in the DC, which lacks it: a
 // symbol that the font has, else plain text (`fallback` when not empty, else a short text of its own).
 std::wstring GlyphStandIn(HDC dc, wchar_t glyph, std::wstring_view fallback);
+// The text as the font selected in the DC can draw it: a symbol of the text that the font lacks and
+// that stands in for an icon glyph (the chevron after the mode's name) becomes that glyph's stand-in,
+// the same one DrawGlyph draws; everything else stays.
+std::wstring DrawableText(HDC dc, std::wstring_view text);
 
 void FillSolid(HDC dc, const RECT& rect, COLORREF color);
 // A rounded rectangle in the DC brush and pen colours, corner width and height = corner.
@@ -83,6 +87,8 @@ void TrackMouseLeave(HWND window, bool& tracking);
 
 // The window message by which a bar performs a screen reader's default action (wParam: child index).
 constexpr UINT kBarDefaultAction = WM_APP + 0x100;
+// Posted by a bar to itself: its tooltips follow its items now.
+constexpr UINT kBarSyncTips = WM_APP + 0x101;
 
 // The window procedure of a bar class: binds the bar object given as the creation parameter to its
 // window, hands every message to the bar's WndProc and unbinds the bar when the window goes away.

@@ -4,6 +4,7 @@
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "ai/Ai.h"
 #include "base/DarkMode.h"
@@ -193,9 +194,10 @@ bool Frame::HasDoc(const Document* doc) { return TabIndexOf(0, doc) >= 0 || TabI
 
 std::vector<Document*> Frame::OpenDocs() {
     std::vector<Document*> docs;
+    std::unordered_set<const Document*> listed;
     for (const Pane& pane : panes)
         for (const Tab& tab : pane.tabs)
-            if (std::find(docs.begin(), docs.end(), tab.doc) == docs.end()) docs.push_back(tab.doc);
+            if (listed.insert(tab.doc).second) docs.push_back(tab.doc);
     return docs;
 }
 
@@ -345,6 +347,7 @@ void Frame::Layout() {
     paneSplitter = leftSplitter = rightSplitter = bottomSplitter = RECT{};
     ext::LayoutUpdateBar(this, area);
     if (panelHost && !distractionFree) panelHost->Layout(area, leftSplitter, rightSplitter, bottomSplitter);
+    else if (panelHost) panelHost->ShowRegions(false);
 
     AiState* ai = ext::AiStateOf(this);
     if (ai && ai->reviewPending && ai->reviewBar) {

@@ -20,6 +20,7 @@
 #include "shell/ToolBar.h"
 
 class Document;
+class FindResultsPanel;
 class PanelHost;
 struct Language;
 enum PanelKind : int;
@@ -122,6 +123,9 @@ public:
     int dpi = 96;
     bool inLayout = false;
     bool checkingDisk = false;
+    // A check of the disk came while a question was open or the window was closing; it runs once that is
+    // over.
+    bool diskCheckWaiting = false;
 
     Frame();
     ~Frame();
@@ -218,6 +222,8 @@ public:
     bool SaveAll();
     // Whether the window may close (asks about modified documents); exiting: the whole program ends.
     bool QueryClose(bool exiting);
+    // Whether another window asks about the document, or keeps it open, when this one closes.
+    bool ShownElsewhere(Document* doc, bool exiting);
     int PaneOfView(HWND view);
     void OnEditorNotify(int pane, SCNotification* notification);
     // Editing help for a character typed into the pane's view (indentation, closing brackets,
@@ -249,7 +255,11 @@ public:
     void ReopenWithEncoding(Document* doc, Encoding encoding, bool reopen);
     // Line-ending mode 0 CR LF, 1 CR, 2 LF.
     void SetEol(Document* doc, int eolMode);
+    // Shows or hides a panel; showing raises the mode to the kind's lowest first. Lays the window out.
     void ShowPanel(PanelKind kind, bool show);
+    // The window's Find Results panel; with show it is shown first when it is not (a Simple window
+    // becomes Advanced). Without show only an existing panel is returned, never a new one.
+    FindResultsPanel* GetFindResultsPanel(bool show);
 
 private:
     // TabBar::Listener

@@ -17,6 +17,7 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
+#include "dialogs/About.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Palette.h"
 #include "dialogs/Preferences.h"
@@ -251,6 +252,21 @@ std::wstring TerminalParameters(std::wstring_view folder) {
     quoted.append(backslashes * 2, L'\\');
     quoted += L'"';
     return L"-d " + quoted;
+}
+
+std::wstring WindowsTerminalPath() {
+    PWSTR local = nullptr;
+    std::wstring path;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)) && local)
+        path = JoinPath(JoinPath(local, L"Microsoft\\WindowsApps"), L"wt.exe");
+    CoTaskMemFree(local);
+    return path;
+}
+
+std::wstring CommandPromptPath() {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? JoinPath(std::wstring(folder, length), L"cmd.exe") : std::wstring();
 }
 
 std::wstring ShortcutsHelpText(UiMode mode) {
@@ -526,31 +542,36 @@ void Frame::RunOwnCommand(int id) {
         case cmd::FileCloseLeft:
         case cmd::FileCloseRight: {
             if (pane.activeTab < 0) break;
-            std::vector<Document*> docs;
+            std::vector<KeptDoc> docs;
             for (int i = 0; i < static_cast<int>(pane.tabs.size()); ++i)
-                if (id == cmd::FileCloseLeft ? i < pane.activeTab : i > pane.activeTab) docs.push_back(pane.tabs[i].doc);
+                if (id == cmd::FileCloseLeft ? i < pane.activeTab : i > pane.activeTab)
+                    docs.emplace_back(pane.tabs[i].doc);
             const int p = activePane;
-            for (Document* doc : docs) {
-                const int index = TabIndexOf(p, doc);
+            for (const KeptDoc& kept : docs) {
+                Document* doc = kept.Get();
+                const int index = doc ? TabIndexOf(p, doc) : -1;
                 if (index >= 0 && !CloseTab(p, index, true)) break;
             }
             break;
         }
-        case cmd::FileCloseUnchanged:
-            for (Document* doc : OpenDocs())
-                if (!doc->modified) CloseDoc(doc, false);
+        case cmd::FileCloseUnchanged: {
+            std::vector<KeptDoc> docs;
+            for (Document* doc : OpenDocs()) docs.emplace_back(doc);
+            for (const KeptDoc& kept : docs)
+                if (Document* doc = kept.Get(); doc && !doc->modified) CloseDoc(doc, false);
             break;
+        }
         case cmd::FileRecycle: RecycleDoc(d); break;
         case cmd::FileExplorer:
             if (hasPath) ShellOpen(d->path, true);
             break;
         case cmd::FileTerminal:
             if (hasPath) {
+                // Both by their full paths: by a bare name the shell would also look in the current
+                // folder and the document's folder, where a planted program of that name would run.
                 const std::wstring folder = ParentFolder(d->path);
-                const std::wstring parameters = TerminalParameters(folder);
-                const auto result = reinterpret_cast<INT_PTR>(
-                    ShellExecuteW(hwnd, nullptr, L"wt.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL));
-                if (result <= 32) ShellExecuteW(hwnd, nullptr, L"cmd.exe", nullptr, folder.c_str(), SW_SHOWNORMAL);
+                if (!ShellStart(hwnd, L"", WindowsTerminalPath(), TerminalParameters(folder), L""))
+                    ShellStart(hwnd, L"", CommandPromptPath(), L"", folder);
             }
             break;
         case cmd::FileProperties:
@@ -905,14 +926,24 @@ void Frame::ChooseEditorFont() {
 
 void Frame::RenameDoc(Document* d) {
     if (!d || d->path.empty()) return;
+    const KeptDoc kept(d);
     const std::wstring oldName = FileName(d->path);
     const auto answer = savedlg::Prompt(hwnd, Tr(L"Rename"), Tr(L"New file name:"), oldName);
-    if (!answer || answer->empty() || *answer == oldName) return;
+    // The prompt's message loop may have closed the document.
+    if (!answer || answer->empty() || *answer == oldName || !(d = kept.Get()) || d->path.empty()) return;
     const std::wstring target = JoinPath(ParentFolder(d->path), *answer);
     // A change of case only names the file itself, which is no other file in the way.
     const bool sameFile = EqualsNoCase(target, d->path);
     if (!sameFile && FileExists(target) && !FolderExists(target)) {
         savedlg::ShowError(hwnd, Format(L"A file named {0} already exists.", *answer), L"");
+        return;
+    }
+    // Another tab may hold a document of that path whose file is gone: two documents on one path would
+    // overwrite each other's saves.
+    if (!sameFile && TheApp.FindDoc(target)) {
+        savedlg::ShowError(hwnd, Tr(L"Could not rename the file."),
+                           Tr(L"A file of this name is open in another tab. Close that tab first, or choose "
+                              L"another name."));
         return;
     }
     if (!MoveFileExW(d->path.c_str(), target.c_str(), 0)) {
@@ -930,14 +961,18 @@ void Frame::RenameDoc(Document* d) {
 
 void Frame::RecycleDoc(Document* d) {
     if (!d || d->path.empty()) return;
+    // The questions run message loops in which the document may be closed: it is found again after each.
+    const KeptDoc kept(d);
     if (savedlg::Ask(hwnd, Format(L"Move {0} to the Recycle Bin?", d->DisplayName()), d->path,
                      {Tr(L"&Move to Recycle Bin")}, 0) != 0)
         return;
+    if (!(d = kept.Get()) || d->path.empty()) return;
     // Unsaved changes would go with the tab: ask about them first, as closing does.
     if (d->modified) {
         const int answer = AskSave(d);
-        if (answer == IDCANCEL) return;
+        if (answer == IDCANCEL || !(d = kept.Get())) return;
         if (answer == IDYES && !SaveDoc(d)) return;
+        if (!(d = kept.Get())) return;
     }
     std::wstring from = d->path;
     from.push_back(L'\0');
@@ -947,7 +982,7 @@ void Frame::RecycleDoc(Document* d) {
     op.pFrom = from.c_str();
     op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT;
     if (SHFileOperationW(&op) != 0 || op.fAnyOperationsAborted) return;
-    CloseDoc(d, false);
+    if ((d = kept.Get())) CloseDoc(d, false);
 }
 
 void Frame::OpenFileAtCursor() {
@@ -985,7 +1020,11 @@ void Frame::OpenFileAtCursor() {
 
 void Frame::SortTabs(bool byPath) {
     Pane& pane = panes[activePane];
-    Document* active = pane.CurrentTab() ? pane.CurrentTab()->doc : nullptr;
+    Tab* current = pane.CurrentTab();
+    Document* active = current ? current->doc : nullptr;
+    // The active tab keeps its caret and scroll position: they are taken from the view into the tab
+    // before the tabs move (activating it again below restores them).
+    if (current && current->doc == pane.view.doc && pane.view.hwnd) pane.view.SaveViewState(current->state);
     std::stable_sort(pane.tabs.begin(), pane.tabs.end(),
                      [&](const Tab& a, const Tab& b) { return TabOrderLess(a.doc, b.doc, byPath); });
     while (!pane.tabBar.items.empty()) pane.tabBar.Remove(static_cast<int>(pane.tabBar.items.size()) - 1);

@@ -59,6 +59,16 @@ void Frame::OnEditorNotify(int pane, SCNotification* n) {
                 Notify(Tr(L"Large-file mode is read-only. File > Edit Whole File loads the file for editing."), 5000);
             break;
         case SCN_UPDATEUI: OnCaretOrScroll(pane, n->updated); break;
+        case SCN_STYLENEEDED: {
+            // A document without a lexer is left in the default style. Marking it styled matters: the
+            // control styles long lines in idle time, and would ask again for ever.
+            const sptr_t start = view.Call(SCI_POSITIONFROMLINE, view.Call(SCI_LINEFROMPOSITION, view.Call(SCI_GETENDSTYLED)));
+            if (n->position > start) {
+                view.Call(SCI_STARTSTYLING, static_cast<uptr_t>(start));
+                view.Call(SCI_SETSTYLING, static_cast<uptr_t>(n->position - start), 0);
+            }
+            break;
+        }
         case SCN_MODIFIED: OnTextModified(pane, *n); break;
         case SCN_MACRORECORD: RecordMacroMessage(n->message, n->wParam, n->lParam); break;
         case SCN_MARGINCLICK:
@@ -99,11 +109,11 @@ void Frame::OnCaretOrScroll(int pane, int updated) {
     if (doc && doc->largeFile) {
         LargeFile::RefreshBar(this, pane);
         LargeFile& model = *doc->largeFile;
-        if (!model.refilling && !model.pageRequested && caretTextOrScroll && LargeFile::NearEdge(view)) {
+        if (!model.loading && !model.refillPosted && caretTextOrScroll && LargeFile::NearEdge(view)) {
             // Marked pending only when there is a host to clear the mark again.
             if (HWND host = LargeFile::HostWindow()) {
-                model.pageRequested = true;
-                PostMessageW(host, 0x8001, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(this));
+                model.refillPosted = true;
+                PostMessageW(host, LargeFile::kMsgRefill, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(this));
             }
         }
     }

@@ -15,6 +15,7 @@
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "lsp/Lsp.h"
+#include "panels/FindResults.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
 #include "shell/DropTarget.h"
@@ -37,18 +38,6 @@ void ShowOpenError(HWND owner, const std::wstring& path, const std::wstring& err
 bool IsProjectFile(const std::wstring& path) {
     const std::wstring ext = FileExtension(path);
     return ext.size() == 6 && EqualsNoCase(ext, L"ovproj");
-}
-
-// The lowest mode in which a panel kind may be shown.
-UiMode PanelMode(PanelKind kind) {
-    switch (kind) {
-        case kPanelProject:
-        case kPanelClips:
-        case kPanelClipboard:
-        case kPanelCharMap:
-        case kPanelLuaConsole: return UiMode::Expert;
-        default: return UiMode::Advanced;
-    }
 }
 
 }  // namespace
@@ -201,10 +190,21 @@ void Frame::SetEol(Document* doc, int eolMode) {
 void Frame::ShowPanel(PanelKind kind, bool show) {
     if (!panelHost) return;
     if (show) {
-        const UiMode lowest = PanelMode(kind);
+        const UiMode lowest = PanelLowestMode(kind);
         if (mode < lowest) SetMode(lowest);
     }
     panelHost->Show(kind, show);
     Layout();
     UpdateToolBar();
+}
+
+FindResultsPanel* Frame::GetFindResultsPanel(bool show) {
+    if (!panelHost) return nullptr;
+    if (show && !panelHost->IsShown(kPanelFindResults)) {
+        if (mode == UiMode::Simple) SetMode(UiMode::Advanced);
+        panelHost->Show(kPanelFindResults, true);
+        Layout();
+        UpdateToolBar();
+    }
+    return static_cast<FindResultsPanel*>(panelHost->Get(kPanelFindResults, show));
 }

@@ -24,6 +24,7 @@
 #include "shell/App.h"
 #include "shell/Frame.h"
 #include "shell/FrameLayout.h"
+#include "shell/SaveDialogs.h"
 #include "terminal/Terminal.h"
 #include "text/Compare.h"
 #include "text/TextCommands.h"
@@ -56,16 +57,20 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETFOCUS: SetFocus(FocusTarget()); return 0;
         case WM_PAINT: OnPaint(); return 0;
         case WM_CLOSE: OnClose(); return 0;
-        case WM_QUERYENDSESSION:
+        case WM_QUERYENDSESSION: {
             TheApp.closingAll = true;
             if (TheSettings.RestoreSession) TheApp.SaveSession();
-            return QueryClose(true) ? 1 : 0;
+            const bool agreed = QueryClose(true);
+            if (!agreed) TheApp.CancelClose();
+            return agreed ? 1 : 0;
+        }
         case WM_ERASEBKGND: return 1;
         case WM_ENDSESSION:
             if (wParam) {
                 SaveSettings();
             } else {
-                TheApp.closingAll = false;
+                // The sign-out was cancelled: the windows stay, with every unsaved change still unsaved.
+                TheApp.CancelClose();
             }
             return 0;
         case WM_SETTINGCHANGE:
@@ -153,8 +158,12 @@ void Frame::OnClose() {
                         QueryClose(TheApp.closingAll);
     if (agreed) {
         DestroyWindow(hwnd);
-    } else {
-        closing = false;
+        return;
+    }
+    closing = false;
+    if (diskCheckWaiting && !savedlg::QuestionOpen()) {
+        diskCheckWaiting = false;
+        PostMessageW(hwnd, kMsgCheckDisk, 0, 0);
     }
 }
 

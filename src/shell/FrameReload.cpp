@@ -42,11 +42,9 @@ private:
 // Whether the path names nothing any more, or a folder where the file was.
 bool FileGone(const std::wstring& path) { return !FileExists(path); }
 
-// Whether the document is still open: a question's answer (or another window) may have closed it.
-bool StillOpen(const Document* doc) {
-    for (const auto& open : OpenDocuments())
-        if (open.get() == doc) return true;
-    return false;
+// Whether the document's file was never read or written: it has no disk stamps.
+bool NeverOnDisk(const Document& doc) {
+    return doc.diskTime.dwLowDateTime == 0 && doc.diskTime.dwHighDateTime == 0 && doc.diskSize == 0;
 }
 
 }  // namespace
@@ -55,9 +53,10 @@ bool Frame::ReloadDoc(Document* doc, std::optional<Encoding> forced, bool ask) {
     if (!doc || (doc->path.empty() && !doc->remote)) return false;
     if (doc->largeFile) return LargeFile::Reload(this, doc, forced);
     if (ask && doc->modified) {
+        const KeptDoc kept(doc);
         const int chosen = savedlg::Ask(hwnd, Format(L"Reload {0} from disk?", doc->DisplayName()),
                                         Tr(L"Your unsaved changes will be lost."), {Tr(L"&Reload")});
-        if (chosen != 0) return false;
+        if (chosen != 0 || !(doc = kept.Get())) return false;
     }
     if (doc->remote) return ext::RemoteReload(this, doc, forced);
 
@@ -104,22 +103,32 @@ void Frame::ApplyReloaded(Document* doc, DecodedFile& decoded) {
 
 void Frame::CheckDisk(Document* only) {
     if (checkingDisk || !TheSettings.DetectChanges) return;
+    // The code around an open question (a save question, the Save As dialog) or a closing window still
+    // holds its documents: a check now could close them under it. It runs once that is over.
+    if (closing || savedlg::QuestionOpen()) {
+        diskCheckWaiting = true;
+        return;
+    }
     ext::RemoteCheck(this);
     if (!TheApp.HasFrame(this)) return;
     CheckingDisk guard(this);
 
-    std::vector<Document*> docs;
-    if (only) docs.push_back(only);
-    else docs = OpenDocs();
+    std::vector<KeptDoc> docs;
+    if (only) docs.emplace_back(only);
+    else
+        for (Document* doc : OpenDocs()) docs.emplace_back(doc);
 
-    for (Document* doc : docs) {
+    for (const KeptDoc& kept : docs) {
         // An earlier question may have closed this window or this document.
         if (!TheApp.HasFrame(this)) return;
-        if (!StillOpen(doc) || !HasDoc(doc)) continue;
+        Document* doc = kept.Get();
+        if (!doc || !HasDoc(doc)) continue;
         if (doc->path.empty() || doc->largeFile || !doc->ChangedOnDisk()) continue;
 
         if (FileGone(doc->path)) {
-            if (doc->goneNoticed) continue;
+            // A document whose file never existed (a new file named on the command line, not yet saved)
+            // was not deleted: it has no disk stamps.
+            if (doc->goneNoticed || NeverOnDisk(*doc)) continue;
             doc->goneNoticed = true;
             TheApp.RefreshDoc(doc);
             ActivateDoc(doc);
@@ -128,9 +137,11 @@ void Frame::CheckDisk(Document* only) {
                              Tr(L"Keep it open in Orvane? You can save it again to recreate the file."),
                              {Tr(L"&Keep"), Tr(L"&Close")});
             if (!TheApp.HasFrame(this)) return;
-            if (!StillOpen(doc)) continue;
+            if (!(doc = kept.Get())) continue;
             if (chosen == 1) {
-                CloseDoc(doc, false);
+                // Unsaved changes are not thrown away unasked: a modified document closes through the
+                // save question.
+                CloseDoc(doc, doc->modified);
             } else {
                 doc->modified = true;
                 doc->forceModified = true;
@@ -152,7 +163,7 @@ void Frame::CheckDisk(Document* only) {
             savedlg::Ask(hwnd, Format(L"{0} was changed by another program. Reload it?", savedlg::QuestionName(doc)),
                          content, {Tr(L"&Reload"), Tr(L"&Keep my version")});
         if (!TheApp.HasFrame(this)) return;
-        if (!StillOpen(doc)) continue;
+        if (!(doc = kept.Get())) continue;
         if (chosen == 0) ReloadDoc(doc, doc->encoding, false);
         else doc->RefreshDiskStamp();
     }

@@ -29,17 +29,19 @@ bool IsUtfCodePage(uint32_t cp) {
 
 // Runs on every way out of a save. The Save As dialog and the question about lost characters change
 // the document's encoding (and binary flag) before anything is written: unless the document itself
-// was saved, both go back to what its file holds. A copy always leaves the document as it was.
+// was saved, both go back to what its file holds (unless the document was closed meanwhile). A copy
+// always leaves the document as it was.
 class EncodingRestore {
 public:
     EncodingRestore(Document* doc, bool copy)
         : doc_(doc), copy_(copy), encoding_(doc->encoding), binary_(doc->binary) {}
     ~EncodingRestore() {
-        if (kept_) return;
-        const bool changed = doc_->encoding != encoding_ || doc_->binary != binary_;
-        doc_->encoding = encoding_;
-        doc_->binary = binary_;
-        if (copy_ || changed) TheApp.RefreshDoc(doc_);
+        Document* doc = doc_.Get();
+        if (kept_ || !doc) return;
+        const bool changed = doc->encoding != encoding_ || doc->binary != binary_;
+        doc->encoding = encoding_;
+        doc->binary = binary_;
+        if (copy_ || changed) TheApp.RefreshDoc(doc);
     }
     EncodingRestore(const EncodingRestore&) = delete;
     EncodingRestore& operator=(const EncodingRestore&) = delete;
@@ -47,7 +49,7 @@ public:
     void Keep() { kept_ = !copy_; }
 
 private:
-    Document* doc_;
+    KeptDoc doc_;
     bool copy_;
     Encoding encoding_;
     bool binary_;
@@ -65,21 +67,7 @@ void SetSaveQuestionForTests(SaveQuestion question) {
 }
 
 bool TextLosesCharacters(std::string_view utf8, Encoding encoding, size_t piece) {
-    if (IsUtfCodePage(encoding.codePage)) return false;
-    if (piece < 4) piece = 4;
-    size_t pos = 0;
-    std::string out;
-    while (pos < utf8.size()) {
-        size_t end = std::min(utf8.size(), pos + piece);
-        // Never cut a character: step back over continuation bytes.
-        while (end < utf8.size() && end > pos && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
-        if (end == pos) end = std::min(utf8.size(), pos + piece);
-        bool lossy = false;
-        if (!EncodeText(utf8.substr(pos, end - pos), encoding, out, &lossy)) return true;
-        if (lossy) return true;
-        pos = end;
-    }
-    return false;
+    return LosesCharacters(utf8, encoding, piece);
 }
 
 int Frame::AskSave(Document* doc) { return savedlg::AskSave(this, doc); }
@@ -135,12 +123,15 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
         return false;
     }
     std::wstring target = doc->path;
+    // The dialog and the questions below run message loops in which the document may be closed: it is
+    // found again after each of them.
+    const KeptDoc kept(doc);
     EncodingRestore restore(doc, copy);
 
     const bool remoteSave = doc->remote && !saveAs && !copy;
     if (!remoteSave && (saveAs || copy || target.empty())) {
         target = savedlg::SaveDocumentAs(hwnd, doc, copy ? Tr(L"Save a Copy As") : Tr(L"Save As"));
-        if (target.empty()) return false;
+        if (target.empty() || !(doc = kept.Get())) return false;
         // Two documents on one path would overwrite each other's saves: refuse to take the path of
         // another open document.
         if (!copy) {
@@ -158,6 +149,7 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     if (doc->invalidEncoding && !copy) {
         const bool samePath = !doc->path.empty() && EqualsNoCase(doc->path, target);
         if ((remoteSave || samePath) && !ConfirmInvalidBytes(hwnd, doc)) return false;
+        if (!(doc = kept.Get())) return false;
     }
 
     EditorView* view = nullptr;
@@ -176,12 +168,12 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
 
     if (!IsUtfCodePage(doc->encoding.codePage) && !doc->binary) {
         // Every text is checked, in pieces that stop at the first lost character.
-        if (TextLosesCharacters(doc->Utf8Text(), doc->encoding)) {
+        if (doc->LosesCharacters()) {
             const int answer =
                 savedlg::Ask(hwnd, Format(L"Some characters cannot be saved in {0}.", EncodingName(doc->encoding)),
                              Tr(L"They would be replaced with '?'. Save the file as UTF-8 instead?"),
                              {Tr(L"Save as &UTF-8"), Tr(L"Save &anyway")}, 0);
-            if (answer < 0) return false;
+            if (answer < 0 || !(doc = kept.Get())) return false;
             if (answer == 0) {
                 doc->encoding = Encoding{kCpUtf8, false};
                 TheApp.RefreshDoc(doc);
@@ -196,16 +188,10 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     }
 
     if (copy) {
-        std::string bytes;
-        DWORD code = 0;
-        if (!doc->EncodedText(bytes)) {
-            code = ERROR_NO_UNICODE_TRANSLATION;
-        } else {
-            // A copy goes straight to its file: no temporary file, no backup.
-            WriteWholeFile(target, bytes, &code);
-        }
-        if (code != 0) {
-            savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)), ErrorText(code));
+        // A copy goes straight to its file: no temporary file, no backup.
+        std::wstring error;
+        if (!doc->WriteCopy(target, error)) {
+            savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)), error);
             return false;
         }
         Notify(Format(L"Saved a copy as {0}", target), 5000);
@@ -242,9 +228,24 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     return true;
 }
 
+bool Frame::ShownElsewhere(Document* doc, bool exiting) {
+    // When the program ends every window closes: a document in several windows is asked about once, in
+    // the first window that shows it. Otherwise a document that another window keeps showing stays open
+    // there and is not asked about.
+    for (Frame* other : TheApp.frames) {
+        if (exiting && other == this) return false;
+        if (other != this && (exiting || !other->closing) && other->HasDoc(doc)) return true;
+    }
+    return false;
+}
+
 bool Frame::SaveAll() {
-    for (Document* doc : OpenDocs())
-        if (doc->modified && !SaveDoc(doc)) return false;
+    std::vector<KeptDoc> docs;
+    for (Document* doc : OpenDocs()) docs.emplace_back(doc);
+    for (const KeptDoc& kept : docs) {
+        Document* doc = kept.Get();
+        if (doc && doc->modified && !SaveDoc(doc) && kept.Get()) return false;
+    }
     return true;
 }
 
@@ -258,28 +259,33 @@ bool Frame::QueryClose(bool exiting) {
     if (!simple && TheSettings.RestoreSession && lastMain && !exiting) TheApp.SaveSession();
     const bool leaveToSession = keepInSession && TheApp.sessionSaved;
 
-    std::vector<Document*> discarded;
+    // Each question runs a message loop in which documents may close: they are found again after it.
+    std::vector<KeptDoc> docs;
+    for (Document* doc : OpenDocs()) docs.emplace_back(doc);
     bool answered = false;
-    for (Document* doc : OpenDocs()) {
-        if (!doc->modified) continue;
-        bool elsewhere = false;
-        for (Frame* other : TheApp.frames)
-            if (other != this && !other->closing && other->HasDoc(doc)) elsewhere = true;
-        if (elsewhere) continue;
+    for (const KeptDoc& kept : docs) {
+        Document* doc = kept.Get();
+        if (!doc || !HasDoc(doc) || !doc->modified || TheApp.Discarded(doc)) continue;
+        if (ShownElsewhere(doc, exiting)) continue;
         if (leaveToSession && !doc->noStyling && doc->snapshotCount == doc->changeCount && !doc->snapshotFile.empty())
             continue;
         ActivateDoc(doc);
         const int answer = AskSave(doc);
-        if (answer == IDCANCEL) return false;
-        if (answer == IDYES && !SaveDoc(doc)) return false;
-        if (answer == IDNO) discarded.push_back(doc);
+        if (answer == IDCANCEL) {
+            TheApp.ForgetDiscarded();
+            return false;
+        }
+        // Closed while the question was open: there is nothing left to save or to throw away.
+        if (!(doc = kept.Get())) continue;
+        if (answer == IDYES && !SaveDoc(doc) && kept.Get()) {
+            TheApp.ForgetDiscarded();
+            return false;
+        }
+        if (answer == IDNO) TheApp.discardedDocs.push_back(doc->id);
         answered = true;
     }
     // The session written before the questions may hold backups of what the user has just saved or
     // thrown away: written again, it no longer brings them back as unsaved at the next start.
-    if (answered && !simple && TheSettings.RestoreSession && (lastMain || exiting)) {
-        for (Document* doc : discarded) doc->modified = false;
-        TheApp.SaveSession();
-    }
+    if (answered && !simple && TheSettings.RestoreSession && (lastMain || exiting)) TheApp.SaveSession();
     return true;
 }

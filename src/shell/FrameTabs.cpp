@@ -145,11 +145,16 @@ void Frame::ActivateDoc(Document* doc) {
 bool Frame::CloseTab(int p, int i, bool ask) {
     if (p < 0 || p > 1 || i < 0 || i >= static_cast<int>(panes[p].tabs.size())) return false;
     Document* d = panes[p].tabs[i].doc;
+    // The questions run message loops in which the document may be closed: it is found again after each.
+    const KeptDoc kept(d);
     if (d->remote && d->viewCount == 1 && !ext::RemoteMayClose(this, d)) return false;
+    if (!(d = kept.Get())) return true;
     if (ask && d->modified && d->viewCount == 1) {
         const int answer = AskSave(d);
         if (answer == IDCANCEL) return false;
-        if (answer == IDYES && !SaveDoc(d)) return false;
+        if (!(d = kept.Get())) return true;
+        if (answer == IDYES && !SaveDoc(d)) return !kept.Get();
+        if (!(d = kept.Get())) return true;
     }
     if (AiState* ai = ext::AiStateOf(this)) {
         const int panesShowing = (TabIndexOf(0, d) >= 0 ? 1 : 0) + (TabIndexOf(1, d) >= 0 ? 1 : 0);
@@ -210,29 +215,39 @@ bool Frame::CloseTab(int p, int i, bool ask) {
 
 bool Frame::CloseDoc(Document* doc, bool ask) {
     // Decided before closing anything: once its last tab has closed the document is gone.
+    const KeptDoc kept(doc);
     const bool inSecond = TabIndexOf(1, doc) >= 0;
     const bool inFirst = TabIndexOf(0, doc) >= 0;
     if (inSecond && !CloseTab(1, TabIndexOf(1, doc), ask && doc->viewCount == 1)) return false;
+    if (!(doc = kept.Get())) return true;
     if (inFirst && !CloseTab(0, TabIndexOf(0, doc), ask && doc->viewCount == 1)) return false;
     return true;
 }
 
 bool Frame::CloseAllBut(Document* keep) {
-    for (Document* d : OpenDocs()) {
-        if (d == keep || !d->modified) continue;
+    // Every question runs a message loop in which documents may close: each is found again after it.
+    std::vector<KeptDoc> docs;
+    for (Document* d : OpenDocs())
+        if (d != keep) docs.emplace_back(d);
+    for (const KeptDoc& kept : docs) {
+        Document* d = kept.Get();
+        if (!d || !HasDoc(d) || !d->modified) continue;
         const int panesShowing = (TabIndexOf(0, d) >= 0 ? 1 : 0) + (TabIndexOf(1, d) >= 0 ? 1 : 0);
         if (d->viewCount != panesShowing) continue;
         ActivateDoc(d);
         const int answer = AskSave(d);
         if (answer == IDCANCEL) return false;
-        if (answer == IDYES && !SaveDoc(d)) return false;
+        if (!(d = kept.Get())) continue;
+        if (answer == IDYES && !SaveDoc(d) && kept.Get()) return false;
     }
-    for (Document* d : OpenDocs()) {
-        if (d == keep) continue;
+    for (const KeptDoc& kept : docs) {
+        Document* d = kept.Get();
+        if (!d) continue;
         const bool inSecond = TabIndexOf(1, d) >= 0;
         const bool inFirst = TabIndexOf(0, d) >= 0;
         if (inSecond && !CloseTab(1, TabIndexOf(1, d), false)) continue;
         // Closing the second pane's tab may have moved its tabs into the first pane.
+        if (!(d = kept.Get())) continue;
         if (inFirst || (inSecond && TabIndexOf(0, d) >= 0)) CloseTab(0, TabIndexOf(0, d), false);
     }
     return true;

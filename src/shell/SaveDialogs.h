@@ -59,6 +59,14 @@ void ShowText(HWND owner, const std::wstring& title, const std::wstring& text);
 std::optional<std::wstring> Prompt(HWND owner, const std::wstring& title, const std::wstring& text,
                                    const std::wstring& initial);
 
+// Whether one of the questions or dialogs above is open: its message loop runs, and what the window
+// does from there must not close documents that the code around the question still holds.
+bool QuestionOpen();
+
+// Whether one of the questions or dialogs above is open: its message loop runs, and what the window
+// does from there must not close documents that the code around the question still holds.
+bool QuestionOpen();
+
 // The name a question shows for a document: its virtual title, its remote name, its file name, or
 // "Untitled {0}".
 std::wstring QuestionName(const Document* doc);

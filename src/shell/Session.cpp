@@ -263,7 +263,9 @@ int WriteWindows(IniFile& ini, std::set<std::wstring>& names, const std::wstring
                 Document& doc = *tab.doc;
                 if (doc.isVirtual) continue;
                 bool backup = false;
-                if (TheSettings.RememberUnsaved && doc.modified && !doc.noStyling) backup = KeepBackup(doc);
+                // Changes the user threw away at a question of the close under way are not kept.
+                if (TheSettings.RememberUnsaved && doc.modified && !doc.noStyling && !TheApp.Discarded(&doc))
+                    backup = KeepBackup(doc);
                 if (backup) names.insert(Lower(doc.snapshotFile));
                 if (doc.path.empty() && !backup) continue;
                 const std::wstring key = Sprintf(L"Pane%d.Tab%d", p, written);
@@ -326,7 +328,7 @@ void DeleteUnusedBackups(const std::set<std::wstring>& used) {
         if (used.count(Lower(name))) continue;
         bool open = false;
         for (const auto& doc : OpenDocuments())
-            if (doc->modified && EqualsNoCase(doc->snapshotFile, name)) open = true;
+            if (doc->modified && !TheApp.Discarded(doc.get()) && EqualsNoCase(doc->snapshotFile, name)) open = true;
         if (!open) unused.push_back(name);
     } while (FindNextFileW(find, &found));
     FindClose(find);
@@ -455,7 +457,7 @@ void App::BackupTick() {
     for (Frame* frame : frames) {
         if (frame->mode == UiMode::Simple) continue;
         for (Document* doc : frame->OpenDocs()) {
-            if (doc->modified && doc->changeCount != doc->snapshotCount) {
+            if (doc->modified && doc->changeCount != doc->snapshotCount && !Discarded(doc)) {
                 SaveSession();
                 return;
             }
@@ -482,6 +484,8 @@ bool LoadSession(App& app) {
     bool restored = false;
     for (int w = 0; w < windows; ++w) {
         const std::wstring section = L"Window" + std::to_wstring(w);
+        // The count is only what the file says: the first missing section ends the list, as for tabs.
+        if (ini.Entries(section).empty()) break;
         const std::wstring owner = ini.GetString(section, kOwner, L"");
         if (!owner.empty() && SessionOwnerLive(owner)) continue;  // a running process shows it
 

@@ -71,7 +71,8 @@ void StatusBar::Layout() {
     for (size_t i = parts.size(); i-- > 1;) {
         const Part& part = parts[i];
         SIZE size{};
-        if (!part.text.empty()) GetTextExtentPoint32W(dc, part.text.c_str(), static_cast<int>(part.text.size()), &size);
+        const std::wstring text = DrawableText(dc, part.text);
+        if (!text.empty()) GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
         int width = std::max(static_cast<int>(size.cx) + ScaleLength(2 * kPartPadding, dpi), ScaleLength(part.minWidth, dpi));
         partRects[i] = RECT{right - width, 0, right, height};
         right -= width;
@@ -120,6 +121,7 @@ void StatusBar::Paint(HDC dc, const RECT& client) {
     int oldMode = SetBkMode(dc, TRANSPARENT);
     for (size_t i = 0; i < parts.size() && i < partRects.size(); ++i) {
         const Part& part = parts[i];
+        const std::wstring text = DrawableText(dc, part.text);
         RECT r = partRects[i];
         bool isHot = static_cast<int>(i) == hot;
         if (part.badge) {
@@ -129,13 +131,13 @@ void StatusBar::Paint(HDC dc, const RECT& client) {
             COLORREF fill = isHot ? BlendColor(t.Accent, t.dark ? RGB(255, 255, 255) : RGB(0, 0, 0), 15) : t.Accent;
             FillRoundRect(dc, pill, pill.bottom - pill.top, fill, fill);
             SetTextColor(dc, t.AccentText);
-            DrawTextW(dc, part.text.c_str(), static_cast<int>(part.text.size()), &pill,
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &pill,
                       DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
         } else {
             if (part.clickable && isHot) FillSolid(dc, RECT{r.left, 1, r.right, r.bottom}, t.HoverBack);
             SetTextColor(dc, i == 0 ? t.DimText : t.StatusText);
             UINT format = DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | (i == 0 ? 0 : DT_CENTER);
-            DrawTextW(dc, part.text.c_str(), static_cast<int>(part.text.size()), &r, format);
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
         }
     }
     SetBkMode(dc, oldMode);

@@ -61,6 +61,7 @@ void TabBar::ApplyDpi(int newDpi) {
     if (iconFont) DeleteObject(iconFont);
     textFont = CreateUiFont(static_cast<UINT>(dpi), 0, false);
     iconFont = CreateIconFont(dpi, kGlyphSize);
+    for (Item& item : items) item.width = 0;  // measured again in the new fonts
     ThemeTooltip(tooltip);
     Layout();
     Repaint();
@@ -85,16 +86,26 @@ int TabBar::TabWidth(HDC dc, const Item& item) const {
 void TabBar::Layout() {
     bool oldOverflow = overflow;
     tabRects.clear();
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, textFont);
+    tabRects.reserve(items.size());
+    // Each tab is measured once: a layout after one more tab measures that tab only.
+    HDC dc = nullptr;
+    HGDIOBJ old = nullptr;
     int x = 0, height = Height();
-    for (const Item& item : items) {
-        int width = TabWidth(dc, item);
-        tabRects.push_back(RECT{x, 0, x + width, height});
-        x += width;
+    for (Item& item : items) {
+        if (item.width <= 0) {
+            if (!dc) {
+                dc = GetDC(hwnd);
+                old = SelectObject(dc, textFont);
+            }
+            item.width = TabWidth(dc, item);
+        }
+        tabRects.push_back(RECT{x, 0, x + item.width, height});
+        x += item.width;
     }
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
+    if (dc) {
+        SelectObject(dc, old);
+        ReleaseDC(hwnd, dc);
+    }
     totalWidth = x;
     int cw = ClientWidth();
     overflow = cw < totalWidth;
@@ -107,6 +118,13 @@ void TabBar::Layout() {
 }
 
 void TabBar::SyncTips() {
+    if (!hwnd || !tooltip) return;
+    if (!tipsPending) PostMessageW(hwnd, kBarSyncTips, 0, 0);
+    tipsPending = true;
+}
+
+void TabBar::SyncTipsNow() {
+    tipsPending = false;
     std::vector<TipRect> tips;
     tips.reserve(items.size());
     for (size_t i = 0; i < items.size() && i < tabRects.size(); ++i)
@@ -148,7 +166,9 @@ void TabBar::SetItem(int index, const Item& item) {
     bool widthChanged = current.text != item.text || current.readOnly != item.readOnly;
     bool tipChanged = current.tooltip != item.tooltip;
     bool changed = widthChanged || tipChanged || current.modified != item.modified;
+    const int width = current.width;
     current = item;
+    current.width = widthChanged ? 0 : width;
     if (widthChanged) Layout();
     else if (tipChanged) SyncTips();  // a new path under the same name must not leave the old tooltip
     Repaint();
@@ -445,6 +465,9 @@ LRESULT TabBar::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         Layout();
         EnsureVisible(selected);
         Repaint();
+        return 0;
+    case kBarSyncTips:
+        SyncTipsNow();
         return 0;
     case kBarDefaultAction: {
         int index = static_cast<int>(wParam);

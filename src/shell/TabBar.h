@@ -16,6 +16,7 @@ public:
         std::wstring tooltip;
         bool modified = false;
         bool readOnly = false;
+        int width = 0;  // measured by the bar's layout; 0 until then, and again when the fonts change
     };
 
     // What the bar tells its owner. Every call receives the reporting bar.
@@ -112,12 +113,16 @@ public:
     int totalWidth = 0;
     bool overflow = false;
     RECT listButton{};
+    bool tipsPending = false;  // the tooltips are refreshed by a posted message, once for many changes
 
 protected:
     access::Item AccessibleItem(int index) override;
 
 private:
+    // Asks for the tooltips to follow the tabs: once, when the bar's messages run next, however many
+    // tabs were added, moved or scrolled meanwhile (a thousand files open at once).
     void SyncTips();
+    void SyncTipsNow();
     void Repaint();
     void Reordered();
     int TabWidth(HDC dc, const Item& item) const;

@@ -1,5 +1,7 @@
 #include "terminal/Terminal.h"
 
+#include "base/Translate.h"
+
 bool TerminalPanel::KeyDown(const MSG&) { return false; }
 bool TerminalPanel::MayClose() { return true; }
 void TerminalPanel::Send(const std::string&) {}
@@ -9,7 +11,24 @@ std::vector<TerminalPanel*>& TerminalPanels() {
     return panels;
 }
 
+namespace term {
+void Screen::TrimScrollback() {
+    const size_t keep = historyLimit > rows ? static_cast<size_t>(historyLimit - rows) : 0;
+    while (scrollback.size() > keep) scrollback.pop_front();
+}
+std::vector<Screen*>& OpenScreens() {
+    static std::vector<Screen*> screens;
+    return screens;
+}
+}  // namespace term
+
 namespace ext {
+std::vector<ShellChoice> TerminalShellChoices() {
+    return {{L"", Tr(L"Automatic")},
+            {L"pwsh", L"PowerShell 7"},
+            {L"powershell", L"Windows PowerShell"},
+            {L"cmd", Tr(L"Command Prompt")}};
+}
 bool TerminalCommand(Frame*, int) { return false; }
 std::optional<bool> TerminalCommandState(Frame*, int) { return std::nullopt; }
 bool TerminalMayClose(Frame* frame) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +32,32 @@ public:
 // The terminal panels of the process, in order of creation.
 std::vector<TerminalPanel*>& TerminalPanels();
 
+namespace term {
+// A terminal screen: its rows, the lines scrolled off its top and the limit of both together. The
+// reader thread of its shell writes to it, so everything here is touched under `mutex`.
+class Screen {
+public:
+    std::mutex mutex;
+    int rows = 24;
+    int historyLimit = 10000;               // lines of scroll-back plus screen rows
+    std::deque<std::wstring> scrollback;    // oldest first
+    // Drops the oldest lines while scroll-back plus screen rows exceed the limit; the caller holds
+    // `mutex`.
+    void TrimScrollback();
+};
+// The open terminal screens of the process (user-interface thread).
+std::vector<Screen*>& OpenScreens();
+}  // namespace term
+
 namespace ext {
+// A shell the terminal offers: its id in the setting Terminal/Shell and its display name.
+struct ShellChoice {
+    std::wstring id;
+    std::wstring name;
+};
+// The shells offered in Preferences: first Automatic (the empty id), then each shell the terminal
+// knows.
+std::vector<ShellChoice> TerminalShellChoices();
 bool TerminalCommand(Frame* frame, int id);
 std::optional<bool> TerminalCommandState(Frame* frame, int id);
 // True when the window's terminal may close (asking when a shell runs); true without a terminal.

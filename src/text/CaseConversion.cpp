@@ -1,7 +1,236 @@
 #include "text/CaseConversion.h"
 
-#include "text/Transform.h"
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cwctype>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include "base/Text.h"
+#include "document/EditorView.h"
+#include "document/Encoding.h"
+#include "shell/CommandTable.h"
 
 namespace text {
-void ChangeCase(EditorView&, int) { ted::NotAvailableYet(nullptr, L"Case conversion"); }
+namespace {
+
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+// Bytes that are not UTF-8 travel through the conversion as the lone low surrogates U+DC80 to
+// U+DCFF, which no UTF-8 text decodes to and no case mapping changes, and come back as themselves.
+constexpr wchar_t kEscapedByte = 0xDC00;
+
+CaseMapper g_mapper = MapString;
+
+bool IsHigh(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void AppendUnits(std::wstring& out, uint32_t codePoint) {
+    if (codePoint < 0x10000) {
+        out += static_cast<wchar_t>(codePoint);
+    } else {
+        codePoint -= 0x10000;
+        out += static_cast<wchar_t>(0xD800 + (codePoint >> 10));
+        out += static_cast<wchar_t>(0xDC00 + (codePoint & 0x3FF));
+    }
+}
+
+std::wstring DecodeKeepingBytes(std::string_view bytes) {
+    std::wstring out;
+    out.reserve(bytes.size());
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        const size_t start = pos;
+        const uint32_t c = NextUtf8(bytes, pos);
+        if (c == kReplacementCharacter && bytes.substr(start, pos - start) != "\xEF\xBF\xBD") {
+            // The lead byte alone is kept; what follows it is read again as a fresh sequence.
+            out += static_cast<wchar_t>(kEscapedByte + static_cast<unsigned char>(bytes[start]));
+            pos = start + 1;
+            continue;
+        }
+        AppendUnits(out, c);
+    }
+    return out;
+}
+
+std::string EncodeKeepingBytes(std::wstring_view units) {
+    std::string out;
+    out.reserve(units.size() * 3 / 2);
+    for (size_t i = 0; i < units.size(); ++i) {
+        const wchar_t c = units[i];
+        if (IsHigh(c) && i + 1 < units.size() && IsLow(units[i + 1])) {
+            AppendUtf8(out, 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else if (c >= kEscapedByte + 0x80 && c <= kEscapedByte + 0xFF) {
+            out += static_cast<char>(c - kEscapedByte);
+        } else {
+            AppendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+wchar_t UpperUnit(wchar_t c) {
+    return static_cast<wchar_t>(reinterpret_cast<ULONG_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(ULONG_PTR{c}))));
+}
+wchar_t LowerUnit(wchar_t c) {
+    return static_cast<wchar_t>(reinterpret_cast<ULONG_PTR>(CharLowerW(reinterpret_cast<LPWSTR>(ULONG_PTR{c}))));
+}
+bool CasedUnit(wchar_t c) { return IsCharUpperW(c) || IsCharLowerW(c); }
+
+// Upper case for the first letter of every word; a word is a run of letters, digits and
+// apostrophes, so one that starts with a digit keeps its letters as they are.
+void TitleCase(std::wstring& text) {
+    bool wordStart = true;
+    for (wchar_t& c : text) {
+        if (IsCharAlphaNumericW(c) || c == L'\'') {
+            if (wordStart && IsCharAlphaW(c)) c = UpperUnit(c);
+            wordStart = false;
+        } else {
+            wordStart = true;
+        }
+    }
+}
+
+// Upper case for the first letter after a sentence's end; white space, quotes and an opening
+// parenthesis may stand between the two.
+void SentenceCase(std::wstring& text) {
+    bool sentenceStart = true;
+    for (wchar_t& c : text) {
+        if (sentenceStart && IsCharAlphaW(c)) {
+            c = UpperUnit(c);
+            sentenceStart = false;
+        } else if (c == L'.' || c == L'!' || c == L'?' || c == L'\n' || c == L'\r') {
+            sentenceStart = true;
+        } else if (!(std::iswspace(c) || c == L'"' || c == L'\'' || c == L'(')) {
+            sentenceStart = false;
+        }
+    }
+}
+
+std::mt19937& RandomCaseGenerator() {
+    static std::mt19937 generator(std::random_device{}());
+    return generator;
+}
+
+// One selection and, once converted, where its new text lies before the shifts of the others.
+struct Piece {
+    int64_t start = 0;
+    int64_t end = 0;
+    int64_t newLength = 0;
+};
+
+}  // namespace
+
+std::wstring MapString(const std::wstring& text, unsigned flags) {
+    if (text.empty()) return text;
+    const int length = static_cast<int>(text.size());
+    const int needed =
+        LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, text.data(), length, nullptr, 0, nullptr, nullptr, 0);
+    if (needed <= 0) return text;
+    std::wstring mapped(static_cast<size_t>(needed), L'\0');
+    const int written = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, text.data(), length, mapped.data(), needed,
+                                      nullptr, nullptr, 0);
+    if (written <= 0) return text;
+    mapped.resize(static_cast<size_t>(written));
+    return mapped;
+}
+
+CaseMapper SetCaseMapper(CaseMapper mapper) {
+    const CaseMapper previous = g_mapper;
+    g_mapper = mapper ? mapper : MapString;
+    return previous;
+}
+
+std::wstring ConvertCase(std::wstring text, int id) {
+    switch (id) {
+    case cmd::CaseUpper:
+        return g_mapper(text, LCMAP_LINGUISTIC_CASING | LCMAP_UPPERCASE);
+    case cmd::CaseLower:
+        return g_mapper(text, LCMAP_LINGUISTIC_CASING | LCMAP_LOWERCASE);
+    case cmd::CaseTitle:
+        text = g_mapper(text, LCMAP_LINGUISTIC_CASING | LCMAP_LOWERCASE);
+        TitleCase(text);
+        return text;
+    case cmd::CaseSentence:
+        text = g_mapper(text, LCMAP_LINGUISTIC_CASING | LCMAP_LOWERCASE);
+        SentenceCase(text);
+        return text;
+    case cmd::CaseInvert:
+        for (wchar_t& c : text) {
+            if (IsCharLowerW(c)) {
+                c = UpperUnit(c);
+            } else if (IsCharUpperW(c)) {
+                c = LowerUnit(c);
+            }
+        }
+        return text;
+    case cmd::CaseRandom:
+        for (wchar_t& c : text)
+            if (CasedUnit(c)) c = (RandomCaseGenerator()() & 1) ? UpperUnit(c) : LowerUnit(c);
+        return text;
+    default:
+        return text;
+    }
+}
+
+void ChangeCase(EditorView& view, int id) {
+    if (view.ReadOnly()) return;
+    if (view.SelectionEmpty() && view.Call(SCI_GETSELECTIONS) == 1) {
+        const uptr_t caret = static_cast<uptr_t>(view.Call(SCI_GETCURRENTPOS));
+        const int64_t start = view.Call(SCI_WORDSTARTPOSITION, caret, 1);
+        const int64_t end = view.Call(SCI_WORDENDPOSITION, caret, 1);
+        if (start == end) return;
+        view.SetSel(start, end);
+    }
+
+    const sptr_t count = view.Call(SCI_GETSELECTIONS);
+    const sptr_t mainIndex = view.Call(SCI_GETMAINSELECTION);
+    std::vector<Piece> pieces;
+    for (sptr_t i = 0; i < count; ++i) {
+        Piece piece;
+        piece.start = view.Call(SCI_GETSELECTIONNSTART, static_cast<uptr_t>(i));
+        piece.end = view.Call(SCI_GETSELECTIONNEND, static_cast<uptr_t>(i));
+        if (piece.end > piece.start) pieces.push_back(piece);
+    }
+    if (pieces.empty()) return;
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.start < b.start; });
+
+    // From the last piece to the first, so that the positions of the pieces still to come hold.
+    bool grouped = false;
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+        const std::string before = view.TextRange(piece->start, piece->end);
+        const std::string after = EncodeKeepingBytes(ConvertCase(DecodeKeepingBytes(before), id));
+        piece->newLength = static_cast<int64_t>(after.size());
+        if (after == before) continue;
+        if (!grouped) view.Call(SCI_BEGINUNDOACTION);
+        grouped = true;
+        view.ReplaceRange(piece->start, piece->end, after);
+    }
+    if (grouped) view.Call(SCI_ENDUNDOACTION);
+
+    // Each piece moves by the length changes of the pieces before it.
+    int64_t shift = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        Piece& piece = pieces[i];
+        const int64_t oldLength = piece.end - piece.start;
+        piece.start += shift;
+        piece.end = piece.start + piece.newLength;
+        shift += piece.newLength - oldLength;
+        if (pieces.size() == 1) {
+            view.SetSel(piece.start, piece.end);
+        } else if (i == 0) {
+            // A rectangle ends as separate selections: cleared first, it stops being one.
+            view.Call(SCI_CLEARSELECTIONS);
+            view.Call(SCI_SETSELECTION, static_cast<uptr_t>(piece.end), piece.start);
+        } else {
+            view.Call(SCI_ADDSELECTION, static_cast<uptr_t>(piece.end), piece.start);
+        }
+    }
+    if (pieces.size() > 1 && mainIndex < static_cast<sptr_t>(pieces.size()))
+        view.Call(SCI_SETMAINSELECTION, static_cast<uptr_t>(mainIndex));
+}
+
 }  // namespace text

@@ -17,4 +17,7 @@ std::string Unescape(std::string_view bytes);
 std::string UnicodeEscape(std::string_view bytes);   // Code.UnicodeEscape (1233)
 std::string QpEncode(std::string_view bytes);        // Code.QPEncode (1235)
 std::string QpDecode(std::string_view bytes);        // Code.QPDecode (1236)
+
+// The value of a hex digit of either case, or -1 for any other byte.
+int HexDigitValue(char c);
 }  // namespace ted

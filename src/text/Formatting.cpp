@@ -3,9 +3,44 @@
 #include <algorithm>
 
 #include "document/EditorView.h"
-#include "text/Transform.h"
 
 namespace ted {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A byte of a bare JSON word: a number, true, false, null, or whatever else stands outside strings.
+bool IsWordByte(char c) {
+    return !IsBlank(c) && c != '{' && c != '}' && c != '[' && c != ']' && c != ',' && c != ':' && c != '"' &&
+           c != '/';
+}
+
+void NewLine(std::string& out, std::string_view unit, std::string_view eol, int depth) {
+    out += eol;
+    for (int i = 0; i < depth; ++i) out += unit;
+}
+
+size_t SkipBlanks(std::string_view text, size_t i) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    return i;
+}
+
+// A markup span from its start marker through its end marker (or to the end of the input).
+bool Span(std::string_view input, size_t at, std::string_view start, std::string_view end, size_t& next) {
+    if (input.compare(at, start.size(), start) != 0) return false;
+    const size_t found = input.find(end, at + start.size());
+    next = found == std::string_view::npos ? input.size() : found + end.size();
+    return true;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    size_t b = 0, e = text.size();
+    while (b < e && IsBlank(text[b])) ++b;
+    while (e > b && IsBlank(text[e - 1])) --e;
+    return text.substr(b, e - b);
+}
+
+}  // namespace
 
 std::string IndentUnit(const EditorView& view) {
     if (view.Call(SCI_GETUSETABS)) return "\t";
@@ -15,16 +50,205 @@ std::string IndentUnit(const EditorView& view) {
     return std::string(static_cast<size_t>(std::max<sptr_t>(1, width)), ' ');
 }
 
-// Until the formatters exist the text stays as it is.
-bool FormatJson(std::string_view input, std::string& output, bool, std::string_view, std::string_view) {
-    NotAvailableYet(nullptr, L"JSON formatting");
-    output.assign(input);
+bool FormatJson(std::string_view input, std::string& output, bool pretty, std::string_view unit,
+                std::string_view eol) {
+    output.clear();
+    output.reserve(input.size() + input.size() / 4);
+    int depth = 0;
+    // White space (or a dropped comment) stood since the last byte written: two words it separated
+    // keep one space between them, so "[1 2]" does not become "[12]".
+    bool gap = false;
+    const size_t n = input.size();
+    for (size_t i = 0; i < n;) {
+        const char c = input[i];
+        if (IsBlank(c)) {
+            gap = true;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            size_t j = i + 1;
+            while (j < n && input[j] != '"') j += input[j] == '\\' ? 2 : 1;
+            if (j >= n) return false;
+            output.append(input.substr(i, j + 1 - i));
+            i = j + 1;
+        } else if (c == '/' && i + 1 < n && (input[i + 1] == '/' || input[i + 1] == '*')) {
+            size_t end;
+            if (input[i + 1] == '/') {
+                end = input.find_first_of("\r\n", i + 2);
+                if (end == std::string_view::npos) end = n;
+            } else {
+                end = input.find("*/", i + 2);
+                end = end == std::string_view::npos ? n : end + 2;
+            }
+            if (pretty) {
+                output.append(input.substr(i, end - i));
+                if (input[i + 1] == '/') NewLine(output, unit, eol, depth);
+                gap = false;
+            } else {
+                gap = true;
+            }
+            i = end;
+            continue;
+        } else if (c == ',') {
+            output += ',';
+            if (pretty) NewLine(output, unit, eol, depth);
+            ++i;
+        } else if (c == ':') {
+            output += pretty ? ": " : ":";
+            ++i;
+        } else if (c == '{' || c == '[') {
+            output += c;
+            const size_t next = SkipBlanks(input, i + 1);
+            if (next < n && input[next] == (c == '{' ? '}' : ']')) {
+                output += input[next];
+                i = next + 1;
+            } else {
+                ++depth;
+                if (pretty) NewLine(output, unit, eol, depth);
+                ++i;
+            }
+        } else if (c == '}' || c == ']') {
+            if (--depth < 0) return false;
+            if (pretty) NewLine(output, unit, eol, depth);
+            output += c;
+            ++i;
+        } else {
+            if (gap && IsWordByte(c) && !output.empty() && IsWordByte(output.back())) output += ' ';
+            output += c;
+            ++i;
+        }
+        gap = false;
+    }
+    return depth == 0;
+}
+
+bool XmlTokens(std::string_view input, std::vector<XmlToken>& tokens) {
+    tokens.clear();
+    const size_t n = input.size();
+    size_t i = 0;
+    while (i < n) {
+        XmlToken token;
+        size_t next = 0;
+        if (input[i] != '<') {
+            next = std::min(input.find('<', i), n);
+            token.kind = XmlToken::Text;
+        } else if (Span(input, i, "<!--", "-->", next) || Span(input, i, "<![CDATA[", "]]>", next) ||
+                   Span(input, i, "<?", "?>", next)) {
+            token.kind = XmlToken::Other;
+        } else {
+            // The first ">" outside quotes and outside the brackets of a declaration's internal subset.
+            char quote = 0;
+            int brackets = 0;
+            size_t j = i + 1;
+            for (; j < n; ++j) {
+                const char c = input[j];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    ++brackets;
+                } else if (c == ']') {
+                    --brackets;
+                } else if (c == '>' && brackets < 1) {
+                    break;
+                }
+            }
+            if (j >= n) return false;
+            next = j + 1;
+            const std::string_view tag = input.substr(i, next - i);
+            size_t nameStart = 1;
+            if (tag.size() > 1 && tag[1] == '!') {
+                token.kind = XmlToken::Other;
+            } else if (tag.size() > 1 && tag[1] == '/') {
+                token.kind = XmlToken::Close;
+                nameStart = 2;
+            } else if (tag.size() >= 2 && tag[tag.size() - 2] == '/') {
+                token.kind = XmlToken::SelfClosing;
+            } else {
+                token.kind = XmlToken::Open;
+            }
+            size_t nameEnd = nameStart;
+            while (nameEnd < tag.size() && !IsBlank(tag[nameEnd]) && tag[nameEnd] != '/' && tag[nameEnd] != '>')
+                ++nameEnd;
+            token.name = tag.substr(nameStart, nameEnd - nameStart);
+        }
+        token.text = input.substr(i, next - i);
+        tokens.push_back(token);
+        i = next;
+    }
     return true;
 }
 
-bool FormatXml(std::string_view input, std::string& output, bool, std::string_view, std::string_view) {
-    NotAvailableYet(nullptr, L"XML formatting");
-    output.assign(input);
+bool FormatXml(std::string_view input, std::string& output, bool pretty, std::string_view unit,
+               std::string_view eol) {
+    std::vector<XmlToken> tokens;
+    if (!XmlTokens(input, tokens)) return false;
+    output.clear();
+    output.reserve(input.size() + input.size() / 4);
+    bool first = true;
+    int depth = 0;
+    auto startLine = [&] {
+        if (first) {
+            first = false;
+        } else {
+            NewLine(output, unit, eol, depth);
+        }
+    };
+    auto kindAt = [&](size_t index) { return tokens[index].kind; };
+    for (size_t t = 0; t < tokens.size(); ++t) {
+        const XmlToken& token = tokens[t];
+        if (token.kind == XmlToken::Text) {
+            const std::string_view trimmed = TrimBlanks(token.text);
+            if (trimmed.empty()) continue;
+            if (!pretty) {
+                output.append(token.text);
+                first = false;
+                continue;
+            }
+            const bool inline_ = t > 0 && kindAt(t - 1) == XmlToken::Open && t + 1 < tokens.size() &&
+                                 kindAt(t + 1) == XmlToken::Close && trimmed.find('\n') == std::string_view::npos;
+            if (inline_) {
+                output.append(trimmed);
+                first = false;
+            } else {
+                startLine();
+                output.append(trimmed);
+            }
+            continue;
+        }
+        if (!pretty) {
+            output.append(token.text);
+            first = false;
+            continue;
+        }
+        switch (token.kind) {
+        case XmlToken::Open:
+            startLine();
+            output.append(token.text);
+            ++depth;
+            break;
+        case XmlToken::Close: {
+            depth = std::max(0, depth - 1);
+            const bool emptyElement = t > 0 && kindAt(t - 1) == XmlToken::Open;
+            const bool textElement = t > 1 && kindAt(t - 1) == XmlToken::Text &&
+                                     !TrimBlanks(tokens[t - 1].text).empty() && kindAt(t - 2) == XmlToken::Open;
+            if (emptyElement || textElement) {
+                output.append(token.text);
+                first = false;
+            } else {
+                startLine();
+                output.append(token.text);
+            }
+            break;
+        }
+        default:
+            startLine();
+            output.append(token.text);
+            break;
+        }
+    }
     return true;
 }
 

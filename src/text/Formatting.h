@@ -1,19 +1,36 @@
 // JSON and XML formatting: pretty-printing and minifying, as text transforms of the text tools.
+// Neither formatter parses its language fully: both walk a flat stream of tokens, keep every string,
+// comment and piece of markup byte for byte, and only move white space and line breaks.
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 class EditorView;
 
 namespace ted {
+
+// One piece of an XML text: its bytes exactly as in the input and, for tags, the tag's name.
+struct XmlToken {
+    enum Kind { Text = 0, Open = 1, Close = 2, SelfClosing = 3, Other = 4 };
+    Kind kind = Text;
+    std::string_view text;
+    std::string_view name;
+};
+
 // A tab when the view indents with tabs, else the view's indentation width in spaces (the tab width
 // when the view has none of its own; at least one).
 std::string IndentUnit(const EditorView& view);
 // The input formatted into output (pretty, or minified), indented by the unit and broken by eol;
-// false when the input is not well-formed. Format.JsonPretty and Format.JsonMinify (1244, 1245).
+// false when a string is not closed or the brackets do not balance. Format.JsonPretty and
+// Format.JsonMinify (1244, 1245).
 bool FormatJson(std::string_view input, std::string& output, bool pretty, std::string_view unit,
                 std::string_view eol);
-// The same for XML: Format.XmlPretty and Format.XmlMinify (1246, 1247).
+// Cuts the input into text, tags and other markup (comments, CDATA sections, processing
+// instructions, declarations); false when a tag has no closing ">". The tokens point into the input.
+bool XmlTokens(std::string_view input, std::vector<XmlToken>& tokens);
+// The same as FormatJson for XML: Format.XmlPretty and Format.XmlMinify (1246, 1247). White space
+// alone between markup is dropped in both styles.
 bool FormatXml(std::string_view input, std::string& output, bool pretty, std::string_view unit,
                std::string_view eol);
 }  // namespace ted

@@ -1,5 +1,6 @@
 // The hash commands: the digest of the selection or the document, and the digests of chosen files.
 #pragma once
+#include <cstdint>
 
 class EditorView;
 class Frame;
@@ -9,4 +10,9 @@ namespace ted {
 void HashDialog(Frame* frame, EditorView& view, int id);
 // Hash.Files (1253).
 void HashFiles(Frame* frame);
+
+// Test seam: lets tests make a read of Hash Files fail part-way. Given the offset of the next read
+// in the file, returns true to fail it; null (the default) reads everything.
+using HashReadFault = bool (*)(uint64_t offset);
+void SetHashReadFaultForTests(HashReadFault fault);
 }  // namespace ted

@@ -1,7 +1,157 @@
 #include "text/LineLists.h"
 
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <clocale>
+#include <cstdlib>
+#include <numeric>
+#include <random>
+#include <string_view>
+#include <unordered_set>
+
+#include "base/Text.h"
+#include "shell/CommandTable.h"
 #include "text/Transform.h"
 
 namespace text {
-void LineListCommand(Frame* frame, EditorView&, int) { ted::NotAvailableYet(frame, L"Sorting lines"); }
+namespace {
+
+bool OrdinalLess(const std::wstring& a, const std::wstring& b, bool ignoreCase) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                                ignoreCase) == CSTR_LESS_THAN;
+}
+
+// Sorts a permutation of the lines with the comparison of line indexes, then moves the lines once
+// into their new order.
+template <typename Less>
+void SortByPermutation(std::vector<std::string>& lines, Less less) {
+    std::vector<uint64_t> order(lines.size());
+    std::iota(order.begin(), order.end(), uint64_t{0});
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<std::string> sorted;
+    sorted.reserve(lines.size());
+    for (const uint64_t i : order) sorted.push_back(std::move(lines[i]));
+    lines = std::move(sorted);
+}
+
+void SortNumbers(std::vector<std::string>& lines, bool ascending) {
+    std::vector<double> values(lines.size());
+    std::vector<bool> numbers(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) numbers[i] = LineNumber(lines[i], values[i]);
+    // Numbers first in both directions; lines that are not numbers are equal among themselves.
+    SortByPermutation(lines, [&](uint64_t a, uint64_t b) {
+        if (numbers[a] != numbers[b]) return static_cast<bool>(numbers[a]);
+        if (!numbers[a]) return false;
+        return ascending ? values[a] < values[b] : values[a] > values[b];
+    });
+}
+
+ted::LineTransform LineListTransform(int id) {
+    switch (id) {
+    case cmd::LineReverse:
+        return ReverseLines;
+    case cmd::LineShuffle:
+        return ShuffleLines;
+    case cmd::LineRemoveDuplicates:
+        return RemoveDuplicateLines;
+    case cmd::LineRemoveConsecutiveDuplicates:
+        return RemoveConsecutiveDuplicateLines;
+    case cmd::LineRemoveEmpty:
+    case cmd::LineRemoveBlank:
+        return [id](std::vector<std::string>& lines) { RemoveEmptyLines(lines, id); };
+    default:
+        return [id](std::vector<std::string>& lines) { SortLines(lines, id); };
+    }
+}
+
+}  // namespace
+
+bool LineNumber(std::string_view line, double& value) {
+    size_t start = 0;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+    // MinGW's own C99 conversion reads hexadecimal whatever the runtime, but takes its decimal point
+    // from the C library's locale, which a script may change: the number is cut where that point
+    // stands, and the full stop is written as it.
+    std::string text(line.substr(start));
+    const char point = *localeconv()->decimal_point;
+    if (point != '.' && point != '\0') {
+        text.resize(std::min(text.size(), text.find(point)));
+        std::replace(text.begin(), text.end(), '.', point);
+    }
+    char* end = nullptr;
+    value = __mingw_strtod(text.c_str(), &end);
+    return end != text.c_str() && std::isfinite(value);
+}
+
+void SortLines(std::vector<std::string>& lines, int id) {
+    if (id == cmd::LineSortNumAsc || id == cmd::LineSortNumDesc) {
+        SortNumbers(lines, id == cmd::LineSortNumAsc);
+        return;
+    }
+    std::vector<std::wstring> wide;
+    wide.reserve(lines.size());
+    for (const std::string& line : lines) wide.push_back(ToWide(line));
+    switch (id) {
+    case cmd::LineSortAsc:
+    case cmd::LineSortAscCI: {
+        const bool ignoreCase = id == cmd::LineSortAscCI;
+        SortByPermutation(lines, [&](uint64_t a, uint64_t b) { return OrdinalLess(wide[a], wide[b], ignoreCase); });
+        break;
+    }
+    case cmd::LineSortDesc:
+    case cmd::LineSortDescCI: {
+        const bool ignoreCase = id == cmd::LineSortDescCI;
+        SortByPermutation(lines, [&](uint64_t a, uint64_t b) { return OrdinalLess(wide[b], wide[a], ignoreCase); });
+        break;
+    }
+    case cmd::LineSortLength:
+        SortByPermutation(lines, [&](uint64_t a, uint64_t b) { return wide[a].size() < wide[b].size(); });
+        break;
+    default:
+        break;
+    }
+}
+
+void ReverseLines(std::vector<std::string>& lines) { std::reverse(lines.begin(), lines.end()); }
+
+void ShuffleLines(std::vector<std::string>& lines) {
+    std::mt19937 generator(std::random_device{}());
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const size_t j = std::uniform_int_distribution<size_t>(0, i)(generator);
+        if (j != i) std::swap(lines[i], lines[j]);
+    }
+}
+
+void RemoveDuplicateLines(std::vector<std::string>& lines) {
+    // The set views the lines where they stand; they move only once every line is decided.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(lines.size());
+    std::vector<bool> keep(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) keep[i] = seen.insert(lines[i]).second;
+    seen.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!keep[i]) continue;
+        if (kept != i) lines[kept] = std::move(lines[i]);
+        ++kept;
+    }
+    lines.resize(kept);
+}
+
+void RemoveConsecutiveDuplicateLines(std::vector<std::string>& lines) {
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+}
+
+void RemoveEmptyLines(std::vector<std::string>& lines, int id) {
+    const bool blank = id == cmd::LineRemoveBlank;
+    std::erase_if(lines, [&](const std::string& line) { return line.empty() || (blank && Trim(line).empty()); });
+}
+
+void LineListCommand(Frame*, EditorView& view, int id) {
+    ted::TransformLines(view, LineListTransform(id));
+}
+
 }  // namespace text

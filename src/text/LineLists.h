@@ -1,6 +1,10 @@
 // The line sorts and the line-list commands (reverse, shuffle, remove duplicate, empty or blank
-// lines) of the editor's text commands.
+// lines) of the editor's text commands. Each is a line transform: it gets the lines without their
+// breaks and changes the list in place; the command runs it over the selected lines, or all lines.
 #pragma once
+#include <string>
+#include <string_view>
+#include <vector>
 
 class EditorView;
 class Frame;
@@ -8,4 +12,26 @@ class Frame;
 namespace text {
 // Line.SortAsc ... Line.RemoveBlank (1053-1065) on the selected lines, or on all lines.
 void LineListCommand(Frame* frame, EditorView& view, int id);
+
+// A stable sort by the order of the id (Line.SortAsc ... Line.SortLength): ordinal or
+// case-ignoring UTF-16 order, ascending or descending; numbers first by value, the other lines after
+// them in their old order; or length in UTF-16 units.
+void SortLines(std::vector<std::string>& lines, int id);
+
+// The value of a line for the numeric sorts: the longest number that C's strtod reads after the
+// leading spaces and tabs, with "." as the decimal point. False when nothing is read or the value is
+// not finite (an overflow, "inf", "nan").
+bool LineNumber(std::string_view line, double& value);
+
+void ReverseLines(std::vector<std::string>& lines);
+// A fresh order, every permutation equally likely, from a generator seeded by the system's random
+// source on every call.
+void ShuffleLines(std::vector<std::string>& lines);
+// Keeps the first of each set of byte-for-byte equal lines, where it stood.
+void RemoveDuplicateLines(std::vector<std::string>& lines);
+// Keeps the first of each run of equal neighbouring lines.
+void RemoveConsecutiveDuplicateLines(std::vector<std::string>& lines);
+// Line.RemoveEmpty drops the lines of no bytes; Line.RemoveBlank also those of only spaces, tabs, CR
+// and LF.
+void RemoveEmptyLines(std::vector<std::string>& lines, int id);
 }  // namespace text

@@ -245,9 +245,5 @@ bool Run(Frame* frame, EditorView& view, int id) {
 
 void ColumnEditor(Frame*, EditorView&) {}
 void DocumentSummary(Frame*, EditorView&) {}
-void HighlightWord(EditorView&, bool) {}
-void MaybeCompleteWord(EditorView&) {}
-void ShowWordCompletion(EditorView&) {}
-void TrimTrailing(EditorView&, bool) {}
 
 }  // namespace text

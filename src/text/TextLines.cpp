@@ -26,6 +26,12 @@ std::vector<std::string> SplitLines(std::string_view text, bool* endsWithLineEnd
     return lines;
 }
 
+size_t CharacterCount(std::string_view text) {
+    size_t count = 0;
+    for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
 std::string JoinLines(const std::vector<std::string>& lines, const char* eol, bool finalEol) {
     std::string joined;
     if (lines.empty()) return joined;

@@ -15,6 +15,10 @@ namespace text {
 // endsWithLineEnd, when given, tells whether the text is not empty and ends with a break.
 std::vector<std::string> SplitLines(std::string_view text, bool* endsWithLineEnd = nullptr);
 
+// The length of UTF-8 text in characters, as the text tools measure it for the user: one per code
+// point (every byte but a continuation byte), a tab counting once.
+size_t CharacterCount(std::string_view text);
+
 // The lines with eol between each two, and once more at the end with finalEol (an empty list
 // gives an empty text).
 std::string JoinLines(const std::vector<std::string>& lines, const char* eol, bool finalEol);

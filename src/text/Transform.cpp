@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/Text.h"
 #include "base/Translate.h"
 #include "document/EditorView.h"
 #include "shell/App.h"
@@ -31,6 +32,12 @@ void Notify(const std::wstring& text) {
 void NotAvailableYet(Frame* frame, const wchar_t* what) {
     if (!frame) frame = TheApp.LatestFrame();
     if (frame) frame->Notify(Format(L"{0} is not available yet.", Tr(what)), kNoticeMilliseconds);
+}
+
+std::string TypedText(const std::wstring& typed, const char* lineBreak) {
+    std::wstring text = typed;
+    if (lineBreak) text = ReplaceAll(std::move(text), L"\\n", ToWide(lineBreak));
+    return ToUtf8(ReplaceAll(std::move(text), L"\\t", L"\t"));
 }
 
 void TransformSelections(EditorView& view, const TextTransform& transform) {

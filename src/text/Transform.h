@@ -29,6 +29,10 @@ void TransformSelections(EditorView& view, const TextTransform& transform);
 // document. A read-only view is left alone silently.
 void TransformLines(EditorView& view, const LineTransform& transform);
 
+// A text typed into a text tool's dialog, in UTF-8: backslash n stands for the line break when one
+// is given (first), backslash t for a tab.
+std::string TypedText(const std::wstring& typed, const char* lineBreak = nullptr);
+
 // The notice of a command whose feature is still to come: "<what> is not available yet." for
 // 5000 ms in the frame, or in the window activated last when the frame is null.
 void NotAvailableYet(Frame* frame, const wchar_t* what);

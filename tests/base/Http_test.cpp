@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "base/Json.h"
 #include "base/Text.h"
@@ -377,4 +380,97 @@ TEST_F(HttpTest, ConcurrentRequests) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(good.load(), 6);
+}
+
+// A server that sends nothing more: the blocked call is not woken everywhere by closing its handle
+// (Wine does not wake it), yet a cancel ends the request within a second, and the sink is not called
+// after Send returned.
+TEST_F(HttpTest, CancelEndsARequestWhileTheServerSendsNothing) {
+    struct Case {
+        const char* name;
+        const wchar_t* path;
+        bool withSink;
+        int status;  // as far as known when cancelled
+    } cases[] = {
+        {"no answer yet", L"/stall?ms=7000", false, 0},
+        {"body stalls, collected", L"/stall-body?ms=7000", false, 200},
+        {"body stalls, streamed", L"/stall-body?ms=7000", true, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        http::Cancel cancel;
+        std::atomic<int> pieces{0};
+        std::atomic<bool> returned{false};
+        http::Response resp;
+        std::thread sender([&] {
+            http::Sink sink;
+            if (c.withSink) sink = [&](std::string_view) {
+                ++pieces;
+                return true;
+            };
+            resp = http::Send(Get(c.path), &cancel, sink);
+            returned = true;
+        });
+        // Cancelled while the exchange waits on the server (Wine may hold the first piece back until more
+        // comes, so the sink need not have seen it).
+        std::this_thread::sleep_for(700ms);
+        const auto cancelled = std::chrono::steady_clock::now();
+        cancel.Abort();
+        const int piecesAtCancel = pieces;
+        while (!returned && std::chrono::steady_clock::now() - cancelled < 10s) std::this_thread::sleep_for(5ms);
+        const auto ended = std::chrono::steady_clock::now();
+        sender.join();
+        EXPECT_LT(ended - cancelled, 1s);
+        EXPECT_TRUE(resp.stopped);
+        EXPECT_EQ(resp.error, L"");
+        EXPECT_EQ(resp.status, c.status);
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(pieces.load(), piecesAtCancel) << "the sink was called after Send returned";
+    }
+}
+
+// One token may serve several requests at once: each registers its own handle, none fails the other,
+// and an abort stops them all. A caller may also replace its token while Send runs: Send holds a copy.
+TEST_F(HttpTest, RequestsSharingATokenKeepTheirOwnHandles) {
+    http::Cancel shared;
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            http::Response resp = http::Send(Get(L"/chunked"), &shared);
+            if (resp.status == 200 && resp.body == "alpha-beta-gamma-delta-epsilon" && resp.error.empty()) ++good;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(good.load(), 4);
+    EXPECT_TRUE(shared.GetState().requests.empty());
+
+    // Aborted together.
+    threads.clear();
+    std::atomic<int> stopped{0};
+    for (int i = 0; i < 2; ++i) {
+        threads.emplace_back([&] {
+            if (http::Send(Get(L"/slow"), &shared).stopped) ++stopped;
+        });
+    }
+    std::this_thread::sleep_for(300ms);
+    const auto cancelled = std::chrono::steady_clock::now();
+    shared.Abort();
+    for (auto& t : threads) t.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 1s);
+    EXPECT_EQ(stopped.load(), 2);
+    EXPECT_TRUE(shared.GetState().requests.empty());
+
+    // The caller's token replaced in the middle of the exchange: the request goes on to its end.
+    auto own = std::make_unique<http::Cancel>();
+    int calls = 0;
+    std::string body;
+    http::Response resp = http::Send(Get(L"/chunked"), own.get(), [&](std::string_view piece) {
+        if (++calls == 1) own = std::make_unique<http::Cancel>();  // the first token is gone
+        body.append(piece);
+        return true;
+    });
+    EXPECT_EQ(resp.status, 200);
+    EXPECT_FALSE(resp.stopped);
+    EXPECT_EQ(body, "alpha-beta-gamma-delta-epsilon");
 }

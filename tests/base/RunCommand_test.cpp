@@ -223,6 +223,25 @@ TEST(FindProgram, SearchesAbsolutePathEntriesOnly) {
     EXPECT_EQ(proc::FindProgram(L"here.exe"), L"");
 }
 
+// Bare names of system programs are found in the system folders first, the way Windows searches them,
+// so that a program of that name planted in a folder of PATH (or in the current folder) never runs.
+TEST(FindProgram, SystemFoldersComeBeforePath) {
+    wchar_t buffer[MAX_PATH];
+    const std::wstring system(buffer, GetSystemDirectoryW(buffer, MAX_PATH));
+    ASSERT_TRUE(FileExists(JoinPath(system, L"cmd.exe")));
+    testsupport::TempDir planted;
+    ASSERT_TRUE(WriteWholeFile(planted / L"cmd.exe", "MZ"));
+    ScopedCurrentFolder inPlanted(planted.Path());
+    for (const std::wstring& path : {planted.Path(), std::wstring()}) {
+        ScopedVariable variable(L"PATH", path);
+        EXPECT_TRUE(EqualsNoCase(proc::FindProgram(L"cmd.exe"), JoinPath(system, L"cmd.exe"))) << ToUtf8(path);
+    }
+    const std::vector<std::wstring> folders = proc::SystemProgramFolders();
+    ASSERT_EQ(folders.size(), 3u);
+    EXPECT_TRUE(EqualsNoCase(folders[0], system));
+    EXPECT_TRUE(EqualsNoCase(folders[1], JoinPath(folders[2], L"System")));
+}
+
 TEST(FindProgram, ProgramInTakesAbsoluteFoldersAndExistingFiles) {
     testsupport::TempDir dir;
     ASSERT_TRUE(WriteWholeFile(dir / L"tool.exe", "MZ"));

@@ -272,6 +272,41 @@ TEST(System, CallForStringRegistryAndPackage) {
     RegDeleteTreeW(HKEY_CURRENT_USER, key);
 }
 
+// Show in Explorer selects the file in its folder. When the shell cannot do that (it cannot make an
+// item of the path), the folder alone is opened: the file itself is never opened, which would run a
+// program or a script.
+TEST(System, ShellOpenNeverRunsTheFileItShouldShow) {
+    struct Opened {
+        std::wstring verb, file;
+    };
+    static std::vector<Opened> opened;
+    opened.clear();
+    struct Watch {
+        Watch() {
+            SetShellStarterForTests([](std::wstring_view verb, std::wstring_view file, std::wstring_view,
+                                       std::wstring_view) {
+                opened.push_back({std::wstring(verb), std::wstring(file)});
+                return true;
+            });
+        }
+        ~Watch() { SetShellStarterForTests(nullptr); }
+    } watch;
+    testsupport::TempDir dir;
+    for (const wchar_t* name : {L"setup.exe", L"run.bat", L"notes.txt"}) {
+        opened.clear();
+        const std::wstring path = dir / (std::wstring(L"gone\\") + name);  // no item can be made of it
+        ShellOpen(path, true);
+        ASSERT_EQ(opened.size(), 1u) << ToUtf8(name);
+        EXPECT_EQ(opened[0].verb, L"open");
+        EXPECT_EQ(opened[0].file, dir / L"gone");
+    }
+    // Opening a folder itself opens it.
+    opened.clear();
+    ShellOpen(dir.Path(), false);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].file, dir.Path());
+}
+
 TEST(Clipboard, SetAndGetText) {
     HWND owner = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_TRUE(owner);

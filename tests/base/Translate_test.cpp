@@ -13,6 +13,7 @@ namespace {
 // Loads one fixture into a fresh table.
 class PoFixture : public ::testing::Test {
 protected:
+    void TearDown() override { LoadTranslations(L"en"); }
     void Load(const std::wstring& path) {
         LoadTranslations(L"en");  // empties the table without reading a file
         ASSERT_TRUE(LoadPoFile(path));
@@ -184,6 +185,33 @@ TEST_F(LanguageChoice, TagFallsBackToItsLanguage) {
     LoadTranslations(L"fr-CA");
     EXPECT_EQ(UiLanguageCode(), L"fr-CA");
     EXPECT_EQ(std::wstring(Tr(L"Hello")), L"Allo");
+}
+
+// The setting names a language, not a path: a tag is letters, digits, "-" and "_", and anything else
+// (a path out of the "lang" folders) runs the program in English.
+TEST_F(LanguageChoice, OnlyATagNamesATranslation) {
+    const std::wstring outside = JoinPath(DataFolder(), L"evil.po");
+    ASSERT_TRUE(WriteWholeFile(outside, "msgid \"Hello\"\nmsgstr \"Pwned\"\n"));
+    written_.push_back(outside);
+    Install(L"pt_BR-x1", "Ola");
+    struct Case {
+        const wchar_t* setting;
+        const wchar_t* code;  // of the translation loaded; empty for English
+    } cases[] = {
+        {L"..\\evil", L""},
+        {L"../evil", L""},
+        {L"lang\\..\\..\\evil", L""},
+        {L"C:evil", L""},
+        {L"evil.po", L""},
+        {L"pt_BR-x1", L"pt_BR-x1"},
+    };
+    for (const Case& c : cases) {
+        LoadTranslations(c.setting);
+        EXPECT_EQ(UiLanguageCode(), c.code) << ToUtf8(c.setting);
+        EXPECT_NE(std::wstring(Tr(L"Hello")), L"Pwned") << ToUtf8(c.setting);
+    }
+    EXPECT_EQ(FindPoFile(L"..\\evil"), L"");
+    for (const LanguageEntry& entry : AvailableLanguages()) EXPECT_TRUE(IsLanguageTag(entry.tag));
 }
 
 TEST_F(LanguageChoice, EnglishReadsNoFile) {

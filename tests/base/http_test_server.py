@@ -16,6 +16,7 @@ Addresses (query arguments in brackets):
   /redirect              301 to /short
   /slow                  200, chunked, one 8-byte piece every 50 ms for 20 s
   /stall                 nothing for [ms] milliseconds, then 200 "late"
+  /stall-body            200, chunked: "first", then nothing for [ms] milliseconds, then "last"
   /early-close           200 announcing 1000 bytes, sends "0123456789" and closes the connection
   /big                   200 with [size] bytes; chunked unless [length] is given, which is then the
                          announced Content-Length
@@ -113,6 +114,12 @@ class Handler(BaseHTTPRequestHandler):
         elif path == "/stall":
             time.sleep(int(query.get("ms", "3000")) / 1000.0)
             self.send_body(200, b"late")
+        elif path == "/stall-body":
+            self.start_chunked()
+            self.send_chunk(b"first")
+            time.sleep(int(query.get("ms", "3000")) / 1000.0)
+            self.send_chunk(b"last")
+            self.send_chunk(b"")
         elif path == "/early-close":
             self.send_response(200)
             self.send_header("Content-Length", "1000")

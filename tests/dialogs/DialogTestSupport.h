@@ -100,10 +100,20 @@ inline HWND FindChild(HWND dialog, const wchar_t* cls, const std::function<bool(
     return search.found;
 }
 
-// The window of the dialog's thread that has the keyboard focus, or the dialog itself.
+// The window of the dialog's thread that has the keyboard focus, or the dialog itself. A program
+// running beside the test can take the activation away from the dialog, and the focus with it: then
+// the dialog is brought forward again, which gives its focus back, for up to a second.
 inline HWND FocusOf(HWND dialog) {
+    const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        GUITHREADINFO info{sizeof(info)};
+        if (GetGUIThreadInfo(thread, &info) && info.hwndFocus && IsChild(dialog, info.hwndFocus))
+            return info.hwndFocus;
+        SetForegroundWindow(dialog);
+        Sleep(25);
+    }
     GUITHREADINFO info{sizeof(info)};
-    if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) && info.hwndFocus) return info.hwndFocus;
+    if (GetGUIThreadInfo(thread, &info) && info.hwndFocus) return info.hwndFocus;
     return dialog;
 }
 

@@ -15,6 +15,7 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "dialogs/DialogTestSupport.h"
+#include "dialogs/About.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/TextDialogs.h"
 #include "document/Document.h"
@@ -128,15 +129,6 @@ TEST(MessageBoxes, ErrorsAndNoticesShowTheirTextsAndReturnWhenClosed) {
     Seen info;
     ASSERT_TRUE(RunActed([] { dialogs::ShowInfo(nullptr, L"All done", L""); }, AnswerWith(Answer::Press, IDOK, info)));
     EXPECT_TRUE(Contains(info.texts, L"All done"));
-}
-
-TEST(MessageBoxes, AboutNamesTheProductAndVersion) {
-    EXPECT_EQ(dialogs::AboutTitle().rfind(L"Orvane ", 0), 0u);
-    EXPECT_NE(dialogs::AboutText().find(L"Copyright"), std::wstring::npos);
-    Seen seen;
-    ASSERT_TRUE(RunActed([] { dialogs::About(nullptr); }, AnswerWith(Answer::Press, IDOK, seen)));
-    EXPECT_EQ(seen.caption, L"Orvane");
-    EXPECT_TRUE(Contains(seen.texts, dialogs::AboutTitle()));
 }
 
 // ---- Hooks ----

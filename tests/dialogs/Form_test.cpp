@@ -389,6 +389,50 @@ TEST(Prompt, IsA440WideFormThatReplacesTheValueOnlyOnOk) {
     }
 }
 
+// A text longer than a line of the prompt wraps onto more lines above the field, which the prompt grows
+// to hold: the whole text stays visible and the prompt keeps its width.
+TEST(Prompt, FitsItsText) {
+    const std::wstring texts[] = {
+        L"New file name:",
+        L"Line number (1 - 12345). Use line:column to jump to a column:",
+        std::wstring(L"A rather long explanation of what to type. ") + L"It goes on and on, well past the widest "
+            L"prompt, so that it has to wrap onto a second and a third line before the field.",
+    };
+    std::vector<int> labelHeights;
+    int lastHeight = 0;
+    for (const std::wstring& text : texts) {
+        SCOPED_TRACE(ToUtf8(text));
+        RECT client{}, label{}, edit{}, ok{};
+        RECT need{};
+        std::wstring value;
+        ASSERT_TRUE(RunActed([&] { dialogs::Prompt(nullptr, L"Prompt", text, value); },
+                             [&](HWND dialog) {
+                                 GetClientRect(dialog, &client);
+                                 HWND labelWindow = GetDlgItem(dialog, dialogs::kPromptText);
+                                 GetWindowRect(labelWindow, &label);
+                                 GetWindowRect(GetDlgItem(dialog, dialogs::kPromptEdit), &edit);
+                                 GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+                                 HDC dc = GetDC(labelWindow);
+                                 HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(labelWindow, WM_GETFONT, 0, 0)));
+                                 need = RECT{0, 0, label.right - label.left, 0};
+                                 DrawTextW(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
+                                 SelectObject(dc, old);
+                                 ReleaseDC(labelWindow, dc);
+                                 PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                             }));
+        EXPECT_LE(need.right, label.right - label.left);
+        EXPECT_LE(need.bottom, label.bottom - label.top);
+        EXPECT_GE(edit.top, label.bottom);
+        EXPECT_GE(ok.top, edit.bottom);
+        EXPECT_EQ(client.right, MulDiv(440, static_cast<int>(GetDpiForSystem()), 96));
+        EXPECT_GE(client.bottom, lastHeight);
+        lastHeight = client.bottom;
+        labelHeights.push_back(label.bottom - label.top);
+    }
+    // The longest text takes more than one line.
+    EXPECT_GT(labelHeights.back(), labelHeights.front());
+}
+
 // A form made modeless on this thread, so that its layout can be asked directly.
 struct Modeless {
     explicit Modeless(Form& f) : form(f) {

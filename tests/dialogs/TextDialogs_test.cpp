@@ -71,7 +71,8 @@ TEST(TextViewer, ShowsTheTextReadOnlyCentredOnItsOwnerAndCopiesIt) {
         ASSERT_TRUE(RunActed(
             [&] { dialogs::ShowText(c.owner, L"Statistics", L"first line\nsecond\r\nthird\rstill third"); },
             [&](HWND dialog) {
-                Sleep(100);
+                // The dialog gives Close the focus once it is shown: wait for that, however slow the machine.
+                for (int i = 0; i < 250 && dialogtest::FocusOf(dialog) != GetDlgItem(dialog, IDOK); ++i) Sleep(20);
                 caption = WindowText(dialog);
                 HWND text = GetDlgItem(dialog, dialogs::kTextViewerText);
                 shown = WindowText(text);

@@ -131,6 +131,31 @@ TEST_F(DocumentTest, InvalidBytesUnderAForcedEncodingAreMarked) {
     EXPECT_EQ(doc->invalidPos, -1);
 }
 
+TEST_F(DocumentTest, LanguageByTheDecodedFirstLine) {
+    struct Case {
+        const wchar_t* name;
+        std::string text;
+        Encoding encoding;
+        const char* language;
+    } cases[] = {
+        {L"script", "#!/usr/bin/env python3\nprint(1)\n", {1200, true}, "python"},
+        {L"runme", "#!/bin/bash\necho hi\n", {1201, true}, "bash"},
+        {L"data", "<?xml version=\"1.0\"?>\n<a/>\n", {1200, true}, "xml"},
+        {L"plain", "#!/usr/bin/env python3\n", {65001, true}, "python"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes;
+        ASSERT_TRUE(EncodeText(c.text, c.encoding, bytes));
+        std::wstring path = dir / c.name;
+        ASSERT_TRUE(WriteWholeFile(path, bytes));
+        auto doc = OpenFile(path);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->encoding, c.encoding) << c.language;
+        ASSERT_TRUE(doc->language);
+        EXPECT_EQ(doc->language, Languages::Find(c.language)) << c.language;
+    }
+}
+
 TEST_F(DocumentTest, BinaryFilesGetNormalTextUnlessForced) {
     std::wstring path = dir / L"data.cpp";
     ASSERT_TRUE(WriteWholeFile(path, std::string("ab\0cd\0ef", 8)));
@@ -150,16 +175,21 @@ TEST_F(DocumentTest, LargeFileLimitHandsOverInsteadOfLoading) {
     std::wstring exact = dir / L"exact.txt", over = dir / L"over.txt";
     ASSERT_TRUE(WriteWholeFile(exact, std::string(1048576, 'a')));
     ASSERT_TRUE(WriteWholeFile(over, std::string(1048577, 'a')));
-    EXPECT_TRUE(OpenFile(exact));
+    auto whole = OpenFile(exact);
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(whole->largeFile);
     std::wstring error;
     auto doc = Document::Open(over, {}, error);
-    EXPECT_FALSE(doc);  // large-file mode is not available: refused, not loaded whole
-    EXPECT_FALSE(error.empty());
+    ASSERT_TRUE(doc) << ToUtf8(error);
+    ASSERT_TRUE(doc->largeFile);  // one byte more: read-only and paged, not loaded whole
+    EXPECT_TRUE(doc->readOnly);
+    EXPECT_TRUE(doc->noStyling);
+    EXPECT_EQ(doc->diskSize, 1048577u);
     OpenOptions noLarge;
     noLarge.noLargeFile = true;
-    EXPECT_TRUE(OpenFile(over, noLarge));
+    EXPECT_FALSE(OpenFile(over, noLarge)->largeFile);
     TheSettings.LargeModeMB = 0;
-    EXPECT_TRUE(OpenFile(over));
+    EXPECT_FALSE(OpenFile(over)->largeFile);
 }
 
 TEST_F(DocumentTest, HighlightingLimit) {
@@ -222,6 +252,62 @@ TEST_F(DocumentTest, SaveInCodePagesRoundTrips) {
     }
 }
 
+// Files larger than the pieces they are read and written in come back byte for byte, in every way of
+// reading them: UTF-8 as it is, UTF-16 converted, and a code page whose first byte that is not UTF-8
+// comes only after the first piece, so that the reading starts over.
+TEST_F(DocumentTest, BigFilesOpenAndSaveByteForByte) {
+    std::string lines;
+    while (lines.size() < 3u * 1024 * 1024) lines += "caf\xC3\xA9 \xE2\x82\xAC z\xC3\xBCrich \xE6\x97\xA5\xF0\x9F\x98\x80 0123456789\r\n";
+    std::string latin(3u * 1024 * 1024, 'a');
+    for (size_t i = 80; i < latin.size(); i += 81) latin[i] = '\n';
+    latin += "caf\xE9 cr\xE8me \x80\n";
+    struct Case {
+        const char* name;
+        std::string text;  // UTF-8
+        Encoding encoding;
+        bool styled;
+    } cases[] = {
+        {"utf-8", lines, {65001, false}, true},
+        {"utf-8 mark", lines, {65001, true}, false},
+        {"utf-16 le mark", lines, {1200, true}, true},
+        {"utf-16 be", lines, {1201, false}, true},
+        {"1252", "", {1252, false}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TheSettings.LargeFileMB = c.styled ? 200 : 1;
+        std::string bytes = c.text;
+        if (c.encoding.codePage == 1252) bytes = latin;
+        else ASSERT_TRUE(EncodeText(c.text, c.encoding, bytes));
+        std::wstring path = dir / L"big.txt", copy = dir / L"big-saved.txt";
+        ASSERT_TRUE(WriteWholeFile(path, bytes));
+        OpenOptions options;
+        if (c.encoding == Encoding{1201, false}) options.encoding = c.encoding;
+        auto doc = OpenFile(path, options);
+        ASSERT_TRUE(doc);
+        // Bytes that are not UTF-8 are read in the ANSI code page.
+        EXPECT_EQ(doc->encoding, c.encoding.codePage == 1252 ? NotUtf8Encoding() : c.encoding);
+        DecodedFile want;
+        std::wstring error;
+        ASSERT_TRUE(DecodeFile(std::string(bytes), options.encoding, {}, want, error));
+        EXPECT_TRUE(doc->Utf8Text() == want.text);
+        EXPECT_EQ(doc->eolMode, want.eol);
+        EXPECT_EQ(doc->noStyling, !c.styled);
+        {
+            // Above the highlighting limit the editing control keeps no style bytes at all.
+            HostLease lease(*doc);
+            EXPECT_EQ((lease.View().Call(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_STYLES_NONE) != 0, !c.styled);
+        }
+        ASSERT_TRUE(doc->Save(copy, error)) << ToUtf8(error);
+        EXPECT_TRUE(ReadBytes(copy) == bytes);
+        // A copy leaves the document as it is.
+        std::wstring other = dir / L"big-copy.txt";
+        ASSERT_TRUE(doc->WriteCopy(other, error)) << ToUtf8(error);
+        EXPECT_TRUE(ReadBytes(other) == bytes);
+        EXPECT_EQ(doc->path, FullPath(copy));
+    }
+}
+
 TEST_F(DocumentTest, SaveUnconvertibleTextFailsAndKeepsTarget) {
     std::wstring path = dir / L"a.txt";
     ASSERT_TRUE(WriteWholeFile(path, "old"));
@@ -237,6 +323,8 @@ TEST_F(DocumentTest, SaveUnconvertibleTextFailsAndKeepsTarget) {
         EXPECT_NE(error.find(L"could not be converted"), std::wstring::npos);
         EXPECT_EQ(ReadBytes(path), "old");  // nothing written, not even an empty or truncated copy
         EXPECT_FALSE(doc->Save(dir / L"copy.txt", error));
+        EXPECT_FALSE(FileExists(dir / L"copy.txt"));
+        EXPECT_FALSE(doc->WriteCopy(dir / L"copy.txt", error));
         EXPECT_FALSE(FileExists(dir / L"copy.txt"));
     }
 }
@@ -308,6 +396,11 @@ TEST_F(DocumentTest, FailedSavesLeaveTheTargetWhole) {
             EXPECT_FALSE(doc->Save(path, error));
             CloseHandle(lock);
             EXPECT_EQ(ReadBytes(path), original);
+            if (c.safeSave) {
+                // Neither replaced nor written in place: the text waits in the temporary file, named.
+                EXPECT_EQ(ReadBytes(path + L".orvane-tmp"), "changed");
+                EXPECT_NE(error.find(FileName(path) + L".orvane-tmp"), std::wstring::npos) << ToUtf8(error);
+            }
         }
         // A save that fails half-way.
         {
@@ -331,6 +424,53 @@ TEST_F(DocumentTest, FailedSavesLeaveTheTargetWhole) {
     std::wstring error;
     EXPECT_FALSE(doc->Save(dir / L"no\\such\\folder\\x.txt", error));
     EXPECT_FALSE(error.empty());
+}
+
+namespace {
+int g_writes = 0;
+// Lets the first file of a save be written whole and fails every write after it.
+size_t FailAfterFirstFile(uint64_t written, size_t piece) {
+    if (written == 0) ++g_writes;
+    return g_writes == 1 ? piece : 0;
+}
+}  // namespace
+
+TEST_F(DocumentTest, SafeSaveWritesInPlaceWhenAnotherProgramHoldsTheFile) {
+    TheSettings.SafeSave = true;
+    // Programs that keep a file open with read and write sharing but without delete sharing, as a
+    // program writing its log does: the file cannot be replaced, but it can be written.
+    struct Holder {
+        const char* name;
+        DWORD access;
+    } holders[] = {{"reader", GENERIC_READ}, {"writer", GENERIC_WRITE}};
+    for (const auto& h : holders) {
+        SCOPED_TRACE(h.name);
+        std::wstring path = dir / ToWide(std::string(h.name) + ".log");
+        ASSERT_TRUE(WriteWholeFile(path, "old line\n"));
+        auto doc = OpenFile(path);
+        Edit(*doc, "new line\n");
+        HANDLE held = CreateFileW(path.c_str(), h.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        std::wstring error;
+        EXPECT_TRUE(doc->Save(path, error)) << ToUtf8(error);
+        EXPECT_EQ(ReadBytes(path), "new line\n");
+        EXPECT_FALSE(FileExists(path + L".orvane-tmp"));
+        // A failed write in place keeps the complete temporary file and names it.
+        Edit(*doc, "third version\n");
+        g_writes = 0;
+        SetSaveWriteLimiterForTests(FailAfterFirstFile);
+        error.clear();
+        EXPECT_FALSE(doc->Save(path, error));
+        SetSaveWriteLimiterForTests(nullptr);
+        CloseHandle(held);
+        EXPECT_NE(error.find(FileName(path) + L".orvane-tmp"), std::wstring::npos) << ToUtf8(error);
+        EXPECT_EQ(ReadBytes(path + L".orvane-tmp"), "third version\n");
+        // After a successful save in place nothing is left beside the file.
+        ASSERT_TRUE(doc->Save(path, error)) << ToUtf8(error);
+        EXPECT_EQ(ReadBytes(path), "third version\n");
+        EXPECT_FALSE(FileExists(path + L".orvane-tmp"));
+    }
 }
 
 TEST_F(DocumentTest, ReloadAndDiskStamps) {

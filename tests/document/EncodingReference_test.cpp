@@ -13,14 +13,7 @@
 
 namespace {
 
-std::wstring FixtureFile(const std::wstring& name) { return testsupport::TestBinFolder() + L"\\fixtures\\encoding\\" + name; }
-
-std::string ReadFixture(const std::wstring& name) {
-    std::string bytes;
-    DWORD error = 0;
-    EXPECT_TRUE(ReadWholeFile(FixtureFile(name), bytes, &error)) << ToUtf8(name) << " error " << error;
-    return bytes;
-}
+std::string ReadFixture(const std::wstring& name) { return testsupport::ReadBuiltFixture(L"encoding", name); }
 
 std::string Hex(std::string_view s) {
     std::string out;

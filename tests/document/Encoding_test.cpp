@@ -853,3 +853,104 @@ TEST(EncodingBadInput, RandomBuffersAndBrokenSequences) {
         }
     }
 }
+
+namespace {
+
+// Feeds bytes to a piece decoder as a file reader does: each view is what the decoder left of the last
+// one followed by the next piece; a view it takes nothing of grows.
+Decoded DecodeInPieces(std::string_view bytes, Encoding e, size_t piece, bool measure = false) {
+    PieceDecoder decoder(e);
+    Decoded d{true, {}, -1};
+    size_t pos = 0, length = piece;
+    for (;;) {
+        const size_t n = std::min(length, bytes.size() - pos);
+        const bool last = pos + n == bytes.size();
+        const size_t used =
+            measure ? decoder.Measure(bytes.substr(pos, n), last) : decoder.Decode(bytes.substr(pos, n), last, d.text);
+        pos += used;
+        if (last) break;
+        length = used == 0 ? length * 2 : piece;
+    }
+    d.ok = decoder.Ok();
+    d.invalid = decoder.FirstInvalid();
+    if (measure) d.text.assign(decoder.Produced(), '?');
+    return d;
+}
+
+}  // namespace
+
+// Decoding in pieces of any size gives the text, the invalid position and the length that decoding the
+// whole input gives, for every encoding read without shift states.
+TEST(EncodingPieces, AnyPiecesGiveTheWholeText) {
+    std::mt19937 rng(1811);
+    const std::string parts[] = {"a",        "\n",           "\r\n",         "\xC3\xA9",     "\xE2\x82\xAC",
+                                 "\xF0\x9F\x98\x80", "\xE2\x82", "\x80",       "\xFF",         "\xED\xA0\x80",
+                                 "\xEF\xBF\xBD", std::string(1, '\0'), "\xEF\xBB\xBF", "\xD8\x3D", "\x3D\xD8",
+                                 "\x00\xDC", "\x82\xa0", "\x85\x40", "\xFE\xFF", "\xFF\xFE\x00\x00"};
+    std::vector<std::string> inputs = {"", "\xEF\xBB\xBF", "\xFF\xFE", "x", "\xE2\x82", "abc\xE2\x82"};
+    for (int round = 0; round < 160; ++round) {
+        std::string s;
+        const size_t n = rng() % 60;
+        for (size_t i = 0; i < n; ++i) s += round % 4 == 0 ? std::string(1, static_cast<char>(rng())) : parts[rng() % std::size(parts)];
+        inputs.push_back(s);
+    }
+    const Encoding encodings[] = {{65001, false}, {1200, false}, {1201, true}, {12000, false}, {12001, false},
+                                  {28591, false}, {1252, false},  {20127, false}, {1251, false}, {932, false}};
+    for (const Encoding& e : encodings) {
+        for (const std::string& input : inputs) {
+            std::string whole;
+            int64_t invalid = 0;
+            ASSERT_TRUE(encoding_detail::DecodeView(input, e, whole, &invalid));
+            for (size_t piece : {1, 2, 3, 5, 8, 64}) {
+                Decoded d = DecodeInPieces(input, e, piece);
+                ASSERT_EQ(Hex(d.text), Hex(whole)) << e.codePage << " piece " << piece << " of " << Hex(input);
+                // A code page the system converts reports a bad byte where its line begins in the piece.
+                if (e.codePage != 932 || piece == 64) ASSERT_EQ(d.invalid, invalid) << e.codePage << " " << Hex(input);
+                else ASSERT_EQ(d.invalid < 0, invalid < 0) << Hex(input);
+                ASSERT_EQ(DecodeInPieces(input, e, piece, true).text.size(), whole.size()) << e.codePage;
+            }
+        }
+    }
+}
+
+// Encoding in pieces writes what encoding all at once writes; UTF-8 leaves from the text itself.
+TEST(EncodingPieces, EncodingInPiecesWritesTheWholeBytes) {
+    const std::string text = Repeat("caf\xC3\xA9 \xE2\x82\xAC\r\n\xF0\x9F\x98\x80 z\xC3\xBC" "rich \xE6\x97\xA5\n", 30) +
+                             "\xE2\x82";  // and a sequence cut off at the end
+    const Encoding encodings[] = {{65001, true}, {1200, true}, {1201, false}, {12000, true}, {12001, true},
+                                  {28591, false}, {1252, false}, {932, false}, {1251, false}};
+    for (const Encoding& e : encodings) {
+        std::string whole;
+        bool wholeLossy = false;
+        ASSERT_TRUE(EncodeText(text, e, whole, &wholeLossy));
+        for (size_t piece : {4, 5, 7, 13, 100}) {
+            std::string got;
+            bool lossy = false;
+            ASSERT_TRUE(EncodeInPieces(text, e, [&](std::string_view b) { got.append(b); return true; }, &lossy, false, piece));
+            EXPECT_EQ(Hex(got), Hex(whole)) << e.codePage << " piece " << piece;
+            EXPECT_EQ(lossy, wholeLossy) << e.codePage;
+        }
+    }
+    // UTF-8 is written from the text's own bytes, never from a copy.
+    const std::string_view view(text);
+    bool inside = true;
+    EncodeInPieces(view, {65001, false}, [&](std::string_view b) {
+        inside = inside && b.data() >= view.data() && b.data() + b.size() <= view.data() + view.size();
+        return true;
+    });
+    EXPECT_TRUE(inside);
+    // A refused piece stops the writing; a lost character stops the check after its piece.
+    int pieces = 0;
+    EXPECT_FALSE(EncodeInPieces(text, {1200, false}, [&](std::string_view) { return ++pieces < 2; }, nullptr, false, 16));
+    EXPECT_EQ(pieces, 2);
+    pieces = 0;
+    bool lossy = false;
+    EXPECT_TRUE(EncodeInPieces("abcd\xC4\x81 efgh ijkl", {1252, false}, [&](std::string_view) { return ++pieces > 0; },
+                               &lossy, true, 4));
+    EXPECT_TRUE(lossy);
+    EXPECT_EQ(pieces, 2);
+    EXPECT_TRUE(LosesCharacters("x\xC4\x81", {1252, false}));
+    EXPECT_FALSE(LosesCharacters("x\xC3\xA9", {1252, false}));
+    EXPECT_FALSE(LosesCharacters("x\xC4\x81", {1200, false}));
+    EXPECT_TRUE(LosesCharacters("x", {59999, false}));  // cannot be converted at all
+}

@@ -596,9 +596,8 @@ TEST(MakeLexer, LexillaLexersAndTheMissingOnes) {
         EXPECT_EQ(lexer != nullptr, !missing.count(name)) << name;
         if (lexer) lexer->Release();
     }
-    // The lexers of the program's own are not part of this build yet.
-    EXPECT_EQ(MakeLexer("orvane.log"), nullptr);
-    EXPECT_EQ(MakeLexer("orvane.csv"), nullptr);
+    // The program's own lexers come from their registrations: a name nothing registered gives none.
+    EXPECT_EQ(MakeLexer("orvane.none"), nullptr);
     EXPECT_EQ(MakeLexer("null"), nullptr);
     EXPECT_EQ(MakeLexer(""), nullptr);
     EXPECT_EQ(MakeLexer("Cpp"), nullptr);

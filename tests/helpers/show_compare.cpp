@@ -57,28 +57,6 @@ const char kAfter[] =
     "    return 0;\n"
     "}\n";
 
-std::wstring g_readyFile, g_doneFile;
-int g_stage = 0;
-Frame* g_frame = nullptr;
-DWORD g_started = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (g_stage < 10) {
-        ++g_stage;  // a few ticks for the painting to reach the screen
-    } else if (g_stage == 10) {
-        RECT r;
-        GetWindowRect(g_frame->hwnd, &r);
-        if (FILE* f = _wfopen(g_readyFile.c_str(), L"w")) {
-            fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-            fclose(f);
-        }
-        g_stage = 11;
-    } else if (GetFileAttributesW(g_doneFile.c_str()) != INVALID_FILE_ATTRIBUTES ||
-               GetTickCount() - g_started > 60000) {
-        PostQuitMessage(0);
-    }
-}
-
 Document* Open(const std::wstring& path) {
     OpenRequest request;
     request.path = path;
@@ -90,36 +68,23 @@ Document* Open(const std::wstring& path) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return 2;
-    g_readyFile = argv[1];
-    g_doneFile = argv[2];
     testsupport::PrepareShowcase(argc > 3 && std::wstring(argv[3]) == L"dark");
     TheSettings.RestoreSession = false;
 
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"orvane-compare-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring folder = testsupport::ShowcaseFolder(L"compare");
     const std::wstring before = folder + L"\\size.cpp", after = folder + L"\\size_new.cpp";
     if (!WriteWholeFile(before, kBefore) || !WriteWholeFile(after, kAfter)) return 1;
-    g_frame = TheApp.NewFrame(UiMode::Expert);
-    if (!g_frame) return 1;
-    SetWindowPos(g_frame->hwnd, nullptr, 10, 10, 1260, 700, SWP_NOZORDER);
+    Frame* frame = TheApp.NewFrame(UiMode::Expert);
+    if (!frame) return 1;
+    SetWindowPos(frame->hwnd, nullptr, 10, 10, 1260, 700, SWP_NOZORDER);
     Document* left = Open(before);
     Document* right = Open(after);
     if (!left || !right) return 1;
-    g_frame->ShowDoc(left, true, 0, true);
-    CompareProposal(g_frame, left, right, nullptr, right, true);
-    GoToDifference(g_frame, false);
-    GoToDifference(g_frame, false);
-
-    g_started = GetTickCount();
-    SetTimer(nullptr, 0, 50, Tick);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    DestroyWindow(g_frame->hwnd);
+    frame->ShowDoc(left, true, 0, true);
+    CompareProposal(frame, left, right, nullptr, right, true);
+    GoToDifference(frame, false);
+    GoToDifference(frame, false);
+    testsupport::RunShowcase(frame->hwnd, argv[1], argv[2]);
     DeleteFileW(before.c_str());
     DeleteFileW(after.c_str());
     RemoveDirectoryW(folder.c_str());

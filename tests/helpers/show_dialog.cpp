@@ -1,6 +1,8 @@
-// Shows a question, the text viewer, a paged form, the Windows dialog over a window of five documents or
-// the Print Options form for a look at them (scripts/screenshot.sh).
-// Arguments: "question", "text", "form", "windows" or "print", a file to write the dialog's screen rectangle to once it is shown,
+// Shows a question, the text viewer, a paged form, the Windows dialog over a window of five documents,
+// the Print Options form, Preferences (its General or its Editing page) or the Style Configurator for a
+// look at them (scripts/screenshot.sh).
+// Arguments: "question", "text", "form", "windows", "print", "preferences", "preferences-editing" or
+// "styles", a file to write the dialog's screen rectangle to once it is shown,
 // a file whose appearance closes the dialog, and optionally "dark" for the dark theme.
 #include <windows.h>
 
@@ -14,19 +16,22 @@
 #include "base/Theme.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Form.h"
+#include "dialogs/Preferences.h"
 #include "dialogs/Printing.h"
+#include "dialogs/StyleConfigurator.h"
+#include "dialogs/TextDialogs.h"
 #include "dialogs/WindowsDialog.h"
 #include "document/Document.h"
 #include "shell/App.h"
 #include "shell/CommandLine.h"
 #include "shell/Frame.h"
-#include "dialogs/TextDialogs.h"
 
 namespace {
 
 std::wstring g_readyFile, g_doneFile;
 HWND g_dialog = nullptr;
 int g_ticks = 0;
+int g_page = 0;  // the page of a paged form to show
 
 BOOL CALLBACK FindDialog(HWND window, LPARAM) {
     wchar_t cls[64] = {};
@@ -42,7 +47,12 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
         return;
     }
     ++g_ticks;
-    if (g_ticks == 10) {  // a few ticks for the painting to reach the screen
+    if (g_ticks == 1 && g_page > 0) {
+        HWND pages = GetDlgItem(g_dialog, dialogs::Form::kPageListId);
+        SendMessageW(pages, LB_SETCURSEL, static_cast<WPARAM>(g_page), 0);
+        SendMessageW(g_dialog, WM_COMMAND, MAKEWPARAM(dialogs::Form::kPageListId, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(pages));
+    } else if (g_ticks == 10) {  // a few ticks for the painting to reach the screen
         RECT r;
         GetWindowRect(g_dialog, &r);
         if (FILE* f = _wfopen(g_readyFile.c_str(), L"w")) {
@@ -148,6 +158,12 @@ int wmain(int argc, wchar_t** argv) {
         ShowWindows();
     } else if (kind == L"print") {
         ShowPrintOptions();
+    } else if (kind == L"preferences" || kind == L"preferences-editing") {
+        g_page = kind == L"preferences" ? 0 : 2;
+        dialogs::RunPreferences(nullptr, dialogs::SystemPreferencesEnv(nullptr), dialogs::PreferencesServices{});
+    } else if (kind == L"styles") {
+        TheSettings.Theme = dark ? L"Dark" : L"Light";
+        ShowStyleConfigurator(nullptr);
     } else {
         return 2;
     }

@@ -52,17 +52,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
         SetFocus(state->keyBox);
         RedrawWindow(g_dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         g_stage = 1;
-    } else if (g_stage < 10) {
-        ++g_stage;  // a few ticks for the painting to reach the screen
-    } else if (g_stage == 10) {
-        RECT r;
-        GetWindowRect(g_dialog, &r);
-        if (FILE* f = _wfopen(g_readyFile.c_str(), L"w")) {
-            fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-            fclose(f);
-        }
-        g_stage = 11;
-    } else if (GetFileAttributesW(g_doneFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    } else if (testsupport::ShowcaseTick(g_dialog, g_stage, g_readyFile, g_doneFile, g_started)) {
         EndDialog(g_dialog, 0);
     }
 }

@@ -21,6 +21,7 @@
 #include "document/Languages.h"
 #include "shell/CommandLine.h"
 #include "shell/Frame.h"
+#include "shell/SaveDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -35,7 +36,12 @@ std::vector<Reported> reports;
 void Record(dialogs::MessageKind, HWND, const std::wstring& instruction, const std::wstring& content) {
     reports.push_back({instruction, content});
 }
-const dialogs::Hooks recording{nullptr, Record, nullptr};
+std::vector<std::wstring> questions;
+int RecordQuestion(HWND, const std::wstring& instruction, const std::wstring&, const std::vector<std::wstring>&) {
+    questions.push_back(instruction);
+    return -1;
+}
+const dialogs::Hooks recording{RecordQuestion, Record, nullptr};
 
 class AppOpenTest : public testsupport::WindowTest {
 protected:
@@ -44,6 +50,7 @@ protected:
         TheApp.noSession = false;
         TheApp.sessionLoaded = false;
         reports.clear();
+        questions.clear();
         dialogs::SetHooksForTests(&recording);
         std::string text;
         for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + " with some text\r\n";
@@ -51,6 +58,7 @@ protected:
     }
     void TearDown() override {
         dialogs::SetHooksForTests(nullptr);
+        savedlg::ResetHooks();
         DestroyWindows();
         ForgetDocuments();
     }
@@ -117,13 +125,28 @@ TEST_F(AppOpenTest, FilesWithLineAndColumn) {
 }
 
 TEST_F(AppOpenTest, PathsThatCannotBeOpened) {
-    // A missing file in an existing folder: an empty document with that path, no error.
-    Open({L"new.txt"});
-    ASSERT_EQ(TheApp.frames.size(), 1u);
-    Document* fresh = TheApp.frames[0]->ActiveDoc();
-    EXPECT_TRUE(EqualsNoCase(fresh->path, FullPath(temp_ / L"new.txt")));
-    EXPECT_FALSE(FileExists(temp_ / L"new.txt"));
-    EXPECT_TRUE(reports.empty());
+    // A missing file in an existing folder: an empty document with that path, no error, and no report
+    // that it was deleted: it never existed. Arguments the command line does not read as a path with a
+    // line and column are file names too.
+    TheSettings.DetectChanges = true;
+    for (const wchar_t* name : {L"new.txt", L"plain.txt:-1", L"plain.txt::5", L"-"}) {
+        SCOPED_TRACE(ToUtf8(name));
+        Open({name});
+        ASSERT_EQ(TheApp.frames.size(), 1u);
+        Frame* frame = TheApp.frames[0];
+        Document* fresh = frame->ActiveDoc();
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_TRUE(EqualsNoCase(fresh->path, FullPath(temp_ / name))) << ToUtf8(fresh->path);
+        EXPECT_FALSE(FileExists(temp_ / name));
+        frame->CheckDisk(nullptr);
+        PostMessageW(frame->hwnd, kMsgCheckDisk, 0, 0);
+        Pump();
+        EXPECT_TRUE(questions.empty()) << ToUtf8(questions.empty() ? L"" : questions[0]);
+        EXPECT_TRUE(reports.empty());
+        DestroyWindows();
+        ForgetDocuments();
+    }
+    TheSettings.DetectChanges = false;
 
     // A missing folder: one report per path, the other paths still open.
     Open({L"nowhere\\x.txt", L"b.txt", L"nowhere2\\y.txt"});
@@ -131,8 +154,8 @@ TEST_F(AppOpenTest, PathsThatCannotBeOpened) {
     EXPECT_EQ(reports[0].instruction, L"Could not open x.txt");
     EXPECT_EQ(reports[0].content, L"The folder " + FullPath(temp_ / L"nowhere") + L" does not exist.");
     EXPECT_EQ(reports[1].instruction, L"Could not open y.txt");
-    EXPECT_EQ(TheApp.frames.size(), 2u);
-    EXPECT_EQ(TheApp.frames[1]->ActiveDoc()->DisplayName(), L"b.txt");
+    ASSERT_EQ(TheApp.frames.size(), 1u);
+    EXPECT_EQ(TheApp.frames[0]->ActiveDoc()->DisplayName(), L"b.txt");
 }
 
 TEST_F(AppOpenTest, ChoosingTheWindow) {
@@ -206,20 +229,39 @@ TEST_F(AppOpenTest, StartsWithoutPaths) {
     EXPECT_TRUE(TheApp.noSession);
 }
 
+// A folder opens a window above Simple mode. That window never shows an editor without a document:
+// it has its untitled one, so what is typed there is asked about at closing like any other text.
 TEST_F(AppOpenTest, FoldersOpenInAWindowAboveSimple) {
     Open({L"."});
     ASSERT_EQ(TheApp.frames.size(), 1u);
-    EXPECT_EQ(TheApp.frames[0]->mode, UiMode::Advanced);
-    for (Frame* frame : std::vector<Frame*>(TheApp.frames)) {
-        frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
-        DestroyWindow(frame->hwnd);
-    }
+    Frame* frame = TheApp.frames[0];
+    EXPECT_EQ(frame->mode, UiMode::Advanced);
+    ASSERT_EQ(frame->TabCount(), 1);
+    Document* untitled = frame->ActiveDoc();
+    ASSERT_NE(untitled, nullptr);
+    EXPECT_TRUE(untitled->IsPristine());
+    EditorView& view = frame->panes[0].view;
+    EXPECT_EQ(view.doc, untitled);
+    view.Call(SCI_ADDTEXT, 5, reinterpret_cast<sptr_t>("typed"));
     Pump();
+    EXPECT_TRUE(untitled->modified);
+    static int asked;
+    asked = 0;
+    savedlg::CurrentHooks().askSave = [](Frame*, Document*) {
+        ++asked;
+        return IDCANCEL;
+    };
+    TheSettings.RestoreSession = false;
+    EXPECT_FALSE(frame->QueryClose(false));
+    EXPECT_EQ(asked, 1);
+    savedlg::ResetHooks();
+    DestroyWindows();
+
     Open({L"-m", L"expert", temp_.Path()});
     ASSERT_EQ(TheApp.frames.size(), 1u);
     EXPECT_EQ(TheApp.frames[0]->mode, UiMode::Expert);
+    EXPECT_EQ(TheApp.frames[0]->TabCount(), 1);
     EXPECT_TRUE(reports.empty());
-    TheApp.frames[0]->ShowDoc(TheApp.NewUntitled(), true, -1, false);
 }
 
 TEST_F(AppOpenTest, RecentFiles) {

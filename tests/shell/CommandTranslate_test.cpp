@@ -7,7 +7,8 @@
 #include "support/TestSupport.h"
 
 TEST(CommandTranslate, LabelsTooltipsAndShortcutTexts) {
-    ASSERT_TRUE(LoadPoFile(testsupport::FixturePath(L"shell\\commands-de.po")));
+    const testsupport::TranslationScope german(testsupport::FixturePath(L"shell\\commands-de.po"));
+    ASSERT_TRUE(german.Loaded());
     const Command* open = FindCommand(cmd::FileOpen);
     const wchar_t* englishSaveLabel = FindCommand(cmd::FileSave)->label;
     TranslateCommands();

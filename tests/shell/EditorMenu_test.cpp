@@ -369,11 +369,14 @@ TEST_F(EditorMenuTest, ShowingPlacesTheCaretAndRunsTheChoice) {
     EXPECT_EQ(seen.calls, before);
 }
 
-// The real popup opens on a right click sent to the editor and is dismissed with Escape.
+// The real popup opens on a right click sent to the editor and is dismissed once it is on screen; on a
+// busy machine Wine may show it some ticks after its menu loop started.
 bool g_popupSeen = false;
+int g_ticksLeft = 0;
 void CALLBACK CloseMenu(HWND, UINT, UINT_PTR id, DWORD) {
     HWND popup = FindWindowW(L"#32768", nullptr);
     if (popup && IsWindowVisible(popup)) g_popupSeen = true;
+    else if (--g_ticksLeft > 0) return;
     KillTimer(nullptr, id);
     EndMenu();
 }
@@ -385,6 +388,7 @@ TEST_F(EditorMenuTest, RightClickOpensThePopup) {
     view.ReplaceSel("one two");
     SetForegroundWindow(frame->hwnd);
     g_popupSeen = false;
+    g_ticksLeft = 40;
     const UINT_PTR timer = SetTimer(nullptr, 0, 150, CloseMenu);
     ASSERT_NE(timer, 0u);
     SendMessageW(view.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.hwnd), MAKELPARAM(-1, -1));

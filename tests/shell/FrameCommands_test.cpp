@@ -8,7 +8,9 @@
 #include <scintilla/Scintilla.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Settings.h"
@@ -802,9 +804,6 @@ TEST_F(FrameCommandsTest, CommandsOfUnbuiltFeaturesSayTheyAreNotAvailable) {
         {cmd::EditExpandSnippet, L"No text clip matches the word before the caret."},
         {cmd::SearchGoToSymbol, L"Go to Symbol is not available yet."},
         {cmd::ToolsCommandPalette, L"The command palette is not available yet."},
-        {cmd::ModeSettings, L"The Mode Preferences dialog is not available yet."},
-        {cmd::ToolsPreferences, L"The Preferences dialog is not available yet."},
-        {cmd::ToolsStyles, L"The Style Configurator is not available yet."},
         {cmd::ToolsRun, L"The Run Command dialog is not available yet."},
         {cmd::ToolsConfigure, L"The External Tools dialog is not available yet."},
         {cmd::MacroSave, L"Saving macros is not available yet."},
@@ -837,6 +836,33 @@ TEST_F(FrameCommandsTest, CommandsOfUnbuiltFeaturesSayTheyAreNotAvailable) {
                                          PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
                                      }));
     EXPECT_EQ(title, L"Windows");
+}
+
+TEST_F(FrameCommandsTest, PreferencesModePreferencesAndStylesOpenTheirDialogs) {
+    Frame* frame = NewFrame();
+    struct Case {
+        int id;
+        const wchar_t* title;
+    } cases[] = {
+        {cmd::ToolsPreferences, L"Preferences"},
+        {cmd::ModeSettings, L"Mode Preferences"},
+        {cmd::ToolsStyles, L"Style Configurator"},
+    };
+    for (const Case& c : cases) {
+        std::wstring title;
+        HWND owner = nullptr;
+        EXPECT_TRUE(dialogtest::RunActed([&] { frame->RunCommand(c.id); },
+                                         [&](HWND dialog) {
+                                             Sleep(50);
+                                             title = dialogtest::WindowText(dialog);
+                                             owner = GetWindow(dialog, GW_OWNER);
+                                             PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                                         }))
+            << c.id;
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(owner, frame->hwnd);
+        EXPECT_TRUE(frame->noticeText.empty());
+    }
 }
 
 TEST_F(FrameCommandsTest, OpenFolderStartsAtTheDocumentsFolder) {
@@ -991,7 +1017,8 @@ TEST_F(FrameCommandsTest, OpenFileAtCursorTakesThePathAroundTheCaret) {
     const Case cases[] = {
         {"#include \"inc/ab.h\" // x", 14, nullptr, L"ab.h", L""},
         {"see <missing.h> here", 8, nullptr, nullptr, L"File not found: missing.h"},
-        {"  inc\\sub  ", 0, "inc\\sub", nullptr, L""},  // a folder is no "not found"
+        // A folder is no "not found": it goes to the folder workspace, which this build lacks.
+        {"  inc\\sub  ", 0, "inc\\sub", nullptr, L"Folder is not available in this build."},
         {"\"\"", 1, nullptr, nullptr, L""},
     };
     for (const Case& c : cases) {
@@ -1016,5 +1043,183 @@ TEST_F(FrameCommandsTest, OpenFileAtCursorTakesThePathAroundTheCaret) {
             EXPECT_EQ(active, source) << c.line;
         }
         EXPECT_EQ(frame->noticeText, c.notice) << c.line;
+    }
+}
+
+// ---- Documents used after a question ----
+
+// Close All asks about two modified documents; while the first question is open, a check of the disk
+// finds the other one's file deleted. The check waits, and the second question is about that document.
+// Documents closed by anything else while a question is open are passed over afterwards.
+TEST_F(FrameCommandsTest, CloseAllFindsItsDocumentsAgainAfterEachQuestion) {
+    TheSettings.DetectChanges = true;
+    static Document* gone;
+    static std::vector<std::wstring> named;
+    static size_t askedMeanwhile;
+    named.clear();
+    Frame* frame = NewFrame();
+    Document* first = OpenFile(frame, L"first.txt", "first");
+    frame->panes[0].view.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>("!"));
+    gone = OpenFile(frame, L"gone.txt", "gone");
+    frame->panes[0].view.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>("!"));
+    Pump();
+    ASSERT_TRUE(first->modified && gone->modified);
+    savedlg::CurrentHooks().askSave = [](Frame* f, Document* doc) {
+        named.push_back(doc->DisplayName());
+        if (named.size() == 1) {
+            DeleteFileW(gone->path.c_str());
+            PostMessageW(f->hwnd, kMsgCheckDisk, 0, 0);
+            Pump();
+            askedMeanwhile = g_a->asked.size();
+        }
+        return IDNO;
+    };
+    a_.askAnswer = 1;  // "&Close", should the deletion be asked about
+    frame->RunCommand(cmd::FileCloseAll);
+    EXPECT_EQ(askedMeanwhile, 0u);
+    EXPECT_EQ(named, (std::vector<std::wstring>{L"first.txt", L"gone.txt"}));
+    EXPECT_EQ(frame->TabCount(), 1);  // the new untitled tab
+    EXPECT_FALSE(frame->HasDoc(first));
+
+    // The second document closes while the first one's question is open: it is not asked about.
+    named.clear();
+    Document* a = OpenFile(frame, L"a.txt", "a");
+    frame->panes[0].view.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>("!"));
+    static Document* b;
+    static Frame* f;
+    f = frame;
+    b = OpenFile(frame, L"b.txt", "b");
+    frame->panes[0].view.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>("!"));
+    frame->ActivateDoc(a);
+    savedlg::CurrentHooks().askSave = [](Frame*, Document* doc) {
+        named.push_back(doc->DisplayName());
+        if (b) f->CloseDoc(std::exchange(b, nullptr), false);
+        return IDNO;
+    };
+    frame->RunCommand(cmd::FileCloseAll);
+    EXPECT_EQ(named, std::vector<std::wstring>{L"a.txt"});
+    EXPECT_EQ(frame->TabCount(), 1);
+}
+
+// Move to Recycle Bin and Rename hold their document across their questions: one that was closed
+// meanwhile is left alone, its file neither moved nor renamed.
+TEST_F(FrameCommandsTest, RecycleAndRenameLeaveADocumentClosedDuringTheirQuestion) {
+    static Frame* frame;
+    static Document* doc;
+    frame = NewFrame();
+    doc = OpenFile(frame, L"kept.txt", "k");
+    const std::wstring path = doc->path;
+    savedlg::CurrentHooks().ask = [](HWND, const std::wstring& instruction, const std::wstring&,
+                                     const std::vector<std::wstring>&, int) {
+        g_a->asked.push_back(instruction);
+        frame->CloseDoc(doc, false);
+        return 0;  // "Move to Recycle Bin"
+    };
+    frame->RunCommand(cmd::FileRecycle);
+    EXPECT_EQ(a_.asked, std::vector<std::wstring>{L"Move kept.txt to the Recycle Bin?"});
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_EQ(a_.saveQuestions, 0);
+
+    doc = OpenFile(frame, L"kept.txt", "k");
+    savedlg::CurrentHooks().prompt = [](HWND, const std::wstring&, const std::wstring&, const std::wstring&) {
+        frame->CloseDoc(doc, false);
+        return std::optional<std::wstring>(L"renamed.txt");
+    };
+    frame->RunCommand(cmd::FileRename);
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_FALSE(FileExists(temp_ / L"renamed.txt"));
+    EXPECT_TRUE(a_.errors.empty());
+}
+
+// Rename refuses the path of another open document, even when that one's file was deleted: saving
+// either would overwrite the other.
+TEST_F(FrameCommandsTest, RenameOntoAnotherOpenDocumentIsRefused) {
+    Frame* frame = NewFrame();
+    Document* other = OpenFile(frame, L"other.txt", "other");
+    Document* doc = OpenFile(frame, L"mine.txt", "mine");
+    ASSERT_TRUE(DeleteFileW(other->path.c_str()));
+    for (const wchar_t* name : {L"other.txt", L"OTHER.TXT"}) {
+        a_.errors.clear();
+        a_.prompt = name;
+        frame->RunCommand(cmd::FileRename);
+        EXPECT_EQ(a_.errors, std::vector<std::wstring>{L"Could not rename the file."}) << ToUtf8(name);
+        EXPECT_EQ(doc->path, temp_ / L"mine.txt");
+        EXPECT_TRUE(FileExists(temp_ / L"mine.txt"));
+    }
+}
+
+// Open Terminal Here starts both programs by their full paths: Windows Terminal from the user's
+// app-alias folder, else the Command Prompt from the system folder. A wt.exe or cmd.exe in the current
+// folder or the document's folder is never started.
+TEST_F(FrameCommandsTest, TheTerminalIsStartedByItsFullPath) {
+    struct Started {
+        std::wstring verb, file, parameters, folder;
+    };
+    static std::vector<Started> started;
+    static bool terminalInstalled;
+    // The shell's starter watched, and the document's folder made the current one, for this test only.
+    struct Scope {
+        std::wstring current = CurrentFolder();
+        explicit Scope(const std::wstring& folder) {
+            SetShellStarterForTests([](std::wstring_view verb, std::wstring_view file, std::wstring_view parameters,
+                                       std::wstring_view folder) {
+                started.push_back(
+                    {std::wstring(verb), std::wstring(file), std::wstring(parameters), std::wstring(folder)});
+                return terminalInstalled;
+            });
+            SetCurrentDirectoryW(folder.c_str());
+        }
+        ~Scope() {
+            SetCurrentDirectoryW(current.c_str());
+            SetShellStarterForTests(nullptr);
+        }
+    } scope(temp_.Path());
+    Frame* frame = NewFrame();
+    OpenFile(frame, L"here.txt", "h");
+    for (const wchar_t* planted : {L"wt.exe", L"cmd.exe"}) WriteWholeFile(temp_ / planted, "MZ");
+
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring cmd = JoinPath(std::wstring(system, length), L"cmd.exe");
+    for (bool installed : {true, false}) {
+        SCOPED_TRACE(installed);
+        started.clear();
+        terminalInstalled = installed;
+        frame->RunCommand(cmd::FileTerminal);
+        ASSERT_EQ(started.size(), installed ? 1u : 2u);
+        const std::wstring& wt = started[0].file;
+        EXPECT_TRUE(wt.size() > 3 && wt[1] == L':' && wt[2] == L'\\') << ToUtf8(wt);
+        EXPECT_TRUE(EqualsNoCase(FileName(wt), L"wt.exe"));
+        EXPECT_TRUE(EqualsNoCase(FileName(ParentFolder(wt)), L"WindowsApps")) << ToUtf8(wt);
+        EXPECT_EQ(started[0].parameters, TerminalParameters(temp_.Path()));
+        if (!installed) {
+            EXPECT_TRUE(EqualsNoCase(started[1].file, cmd)) << ToUtf8(started[1].file);
+            EXPECT_EQ(started[1].folder, temp_.Path());
+        }
+    }
+}
+
+// Sorting the tabs keeps the active document's caret, selection and scroll position.
+TEST_F(FrameCommandsTest, SortingTheTabsKeepsTheActiveViewInPlace) {
+    Frame* frame = NewFrame();
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\n";
+    OpenFile(frame, L"z.txt", text);
+    Document* active = OpenFile(frame, L"m.txt", text);
+    OpenFile(frame, L"a.txt", text);
+    frame->ActivateDoc(active);
+    EditorView& view = frame->panes[0].view;
+    const sptr_t anchor = view.Call(SCI_POSITIONFROMLINE, 200) + 2;
+    const sptr_t caret = anchor + 3;
+    view.SetSel(anchor, caret);
+    view.Call(SCI_SETFIRSTVISIBLELINE, 180);
+    Pump();
+    for (int command : {cmd::WindowSortByName, cmd::WindowSortByPath}) {
+        frame->RunCommand(command);
+        Pump();
+        ASSERT_EQ(frame->ActiveDoc(), active);
+        EXPECT_EQ(view.Call(SCI_GETANCHOR), anchor) << command;
+        EXPECT_EQ(view.Call(SCI_GETCURRENTPOS), caret) << command;
+        EXPECT_EQ(view.Call(SCI_GETFIRSTVISIBLELINE), 180) << command;
     }
 }

@@ -474,6 +474,8 @@ TEST_F(FrameReloadTest, ADeletedFileIsReportedOnceAndKeptAsUnsaved) {
     }
 }
 
+// "&Close" closes the deleted document's tabs in this window; a modified document that only this
+// window shows closes through the save question, so its unsaved text is not lost unasked.
 TEST_F(FrameReloadTest, CloseClosesTheDeletedDocumentsTabsInThisWindowOnly) {
     Frame* other = NewFrame();
     Frame* frame = NewFrame();
@@ -483,7 +485,7 @@ TEST_F(FrameReloadTest, CloseClosesTheDeletedDocumentsTabsInThisWindowOnly) {
     other->ShowDoc(doc, true, -1, false);
     Pump();
     ASSERT_EQ(frame->TabIndexOf(1, doc), 0);
-    // One with unsaved changes that only this window shows: closing it drops them without a question.
+    // One with unsaved changes that only this window shows: asked about first ("Don't Save" here).
     frame->FocusPane(0);
     Document* solo = OpenFile(frame, L"solo.txt", "solo\n");
     Edit(frame, "unsaved\n");
@@ -495,7 +497,7 @@ TEST_F(FrameReloadTest, CloseClosesTheDeletedDocumentsTabsInThisWindowOnly) {
     frame->CheckDisk(nullptr);
     ASSERT_EQ(q_.asked.size(), 2u);
     EXPECT_EQ(q_.asked[1].substr(0, 28), L"solo.txt was deleted or move");
-    EXPECT_EQ(q_.saveQuestions, 0);
+    EXPECT_EQ(q_.saveQuestions, 1);
     EXPECT_FALSE(frame->HasDoc(doc));
     EXPECT_FALSE(frame->HasDoc(solo));
     ASSERT_TRUE(other->HasDoc(doc));
@@ -506,6 +508,21 @@ TEST_F(FrameReloadTest, CloseClosesTheDeletedDocumentsTabsInThisWindowOnly) {
     q_.frame = other;
     other->CheckDisk(nullptr);
     EXPECT_EQ(q_.asked.size(), 2u);
+
+    // Cancel at the save question keeps the document open with its text.
+    q_.frame = frame;
+    Document* kept = OpenFile(frame, L"kept.txt", "kept\n");
+    Edit(frame, "unsaved\n");
+    DeleteFileW(kept->path.c_str());
+    q_.answers = {1};
+    savedlg::CurrentHooks().askSave = [](Frame*, Document*) {
+        ++g_q->saveQuestions;
+        return IDCANCEL;
+    };
+    frame->CheckDisk(nullptr);
+    EXPECT_EQ(q_.saveQuestions, 2);
+    ASSERT_TRUE(frame->HasDoc(kept));
+    EXPECT_EQ(Text(kept), "kept\nunsaved\n");
 }
 
 // ---- Reload from Disk and reopening ----

@@ -8,6 +8,7 @@
 #include <scintilla/Scintilla.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Settings.h"
@@ -16,6 +17,7 @@
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "shell/App.h"
+#include "shell/CommandTable.h"
 #include "shell/Frame.h"
 #include "shell/SaveDialogs.h"
 #include "support/TestSupport.h"
@@ -287,6 +289,24 @@ TEST_F(FrameSaveTest, TheFinalLineEndOnlyWhereTheWindowShowsTheDocument) {
     EXPECT_EQ(Read(shown->path), "x   ");
 }
 
+TEST_F(FrameSaveTest, TrimOnSaveTrimsEveryLineUnlessTheDocumentIsReadOnly) {
+    TheSettings.TrimOnSave = true;
+    Frame* frame = NewFrame();
+    Document* doc = OpenFile(frame, L"trim.txt", "a  \r\n\t\r\nb \t\r\nc ");
+    EditorView& view = frame->panes[0].view;
+    view.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>(" "));
+    view.SetSel(0, 1);  // a selection does not narrow it
+    frame->RunCommand(cmd::FileSave);
+    EXPECT_EQ(Read(doc->path), "a\r\n\r\nb\r\nc");
+    // One undo takes the trimming back.
+    view.Call(SCI_UNDO);
+    EXPECT_EQ(view.TextRange(0, view.Call(SCI_GETLENGTH)), "a  \r\n\t\r\nb \t\r\nc  ");
+
+    view.Call(SCI_SETREADONLY, 1);
+    EXPECT_TRUE(frame->SaveDoc(doc));
+    EXPECT_EQ(Read(doc->path), "a  \r\n\t\r\nb \t\r\nc  ");
+}
+
 TEST_F(FrameSaveTest, SaveAsOntoAnotherOpenDocumentIsRefused) {
     Frame* frame = NewFrame();
     Document* first = OpenFile(frame, L"one.txt", "one");
@@ -387,6 +407,151 @@ TEST_F(FrameSaveTest, ClosingAWindowAsksAboutEachUnsavedDocument) {
     };
     EXPECT_TRUE(frame->QueryClose(false));
     EXPECT_TRUE(q_.saveQuestions.empty());
+}
+
+// ---- Documents closed while a question is open ----
+
+// Each question runs a message loop. A check of the disk posted into it (every activation of the window
+// posts one) finds another document's file deleted; it waits until the questions are over instead of
+// asking and closing that document under the code that asked.
+TEST_F(FrameSaveTest, AChangeOnDiskWaitsUntilTheQuestionsAreOver) {
+    TheSettings.DetectChanges = true;
+    static Document* first;
+    static Document* gone;
+    static size_t askedMeanwhile;
+    Frame* frame = NewFrame();
+    first = OpenFile(frame, L"first.txt", "first");
+    gone = OpenFile(frame, L"gone.txt", "gone");
+    for (Document* doc : {first, gone}) {
+        frame->ActivateDoc(doc);
+        frame->panes[0].view.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>("!"));
+    }
+    Pump();
+    ASSERT_TRUE(first->modified && gone->modified);
+    q_.askAnswers = {1};  // "&Close", should the file's disappearance be asked about
+    savedlg::CurrentHooks().askSave = [](Frame* f, Document* doc) {
+        g_q->saveQuestions.push_back(doc->DisplayName());
+        if (doc == first) {
+            DeleteFileW(gone->path.c_str());
+            PostMessageW(f->hwnd, kMsgCheckDisk, 0, 0);
+            Pump();
+            askedMeanwhile = g_q->asked.size();
+        }
+        return IDNO;
+    };
+    SendMessageW(frame->hwnd, WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_EQ(askedMeanwhile, 0u);
+    EXPECT_EQ(q_.saveQuestions, (std::vector<std::wstring>{L"first.txt", L"gone.txt"}));
+    EXPECT_TRUE(TheApp.frames.empty());
+
+    // A window that stays open runs the check once the Save As dialog is closed.
+    frame = NewFrame();
+    Document* untitled = Untitled(frame, "text");
+    gone = OpenFile(frame, L"gone2.txt", "gone");
+    savedlg::CurrentHooks().saveAs = [](HWND owner, Document*, const std::wstring&) {
+        DeleteFileW(gone->path.c_str());
+        PostMessageW(owner, kMsgCheckDisk, 0, 0);
+        Pump();
+        askedMeanwhile = g_q->asked.size();
+        return std::wstring();
+    };
+    q_.askAnswers = {0};  // "&Keep"
+    EXPECT_FALSE(frame->SaveDoc(untitled));
+    EXPECT_EQ(askedMeanwhile, 0u);
+    Pump();
+    ASSERT_EQ(q_.asked.size(), 1u);
+    EXPECT_EQ(q_.asked[0].substr(0, 32), L"gone2.txt was deleted or moved.|");
+    EXPECT_TRUE(gone->modified);
+}
+
+// Whatever closed a document while a question was open (another window, a script), the code that
+// asked finds it gone and leaves it alone.
+TEST_F(FrameSaveTest, ADocumentClosedWhileAQuestionIsOpenIsNotUsedAfterwards) {
+    static Frame* frame;
+    static Document* closed;
+    frame = NewFrame();
+    Document* a = Untitled(frame, "a");
+    closed = Untitled(frame, "b");
+    frame->ActivateDoc(a);
+
+    // Closing the window: the first question's loop closes the second document, which is not asked about.
+    savedlg::CurrentHooks().askSave = [](Frame*, Document* doc) {
+        g_q->saveQuestions.push_back(doc->DisplayName());
+        if (closed) frame->CloseDoc(std::exchange(closed, nullptr), false);
+        return IDNO;
+    };
+    EXPECT_TRUE(frame->QueryClose(false));
+    EXPECT_EQ(q_.saveQuestions, std::vector<std::wstring>{L"Untitled 1"});
+
+    // Closing a tab: its document goes while it is asked about; "Save" then has nothing to save.
+    closed = Untitled(frame, "c");
+    savedlg::CurrentHooks().askSave = [](Frame*, Document*) {
+        frame->CloseDoc(std::exchange(closed, nullptr), false);
+        return IDYES;
+    };
+    const int tabs = frame->TabCount();
+    EXPECT_TRUE(frame->CloseTab(0, frame->panes[0].activeTab, true));
+    EXPECT_EQ(frame->TabCount(), tabs - 1);
+    EXPECT_TRUE(q_.saveAsTitles.empty());
+
+    // Saving: the document goes while the Save As dialog is open; nothing is written.
+    closed = Untitled(frame, "d");
+    q_.saveAsPath = temp_ / L"d.txt";
+    savedlg::CurrentHooks().saveAs = [](HWND, Document*, const std::wstring&) {
+        frame->CloseDoc(std::exchange(closed, nullptr), false);
+        return g_q->saveAsPath;
+    };
+    EXPECT_FALSE(frame->SaveDoc(closed));
+    EXPECT_FALSE(FileExists(q_.saveAsPath));
+    EXPECT_TRUE(q_.errors.empty());
+}
+
+// At sign-out every window is asked whether it may close, in an order of Windows' choosing. A modified
+// document that two windows show is asked about once, in the first window that shows it.
+TEST_F(FrameSaveTest, SignOutAsksOnceAboutADocumentShownInTwoWindows) {
+    Frame* first = NewFrame(UiMode::Advanced);
+    Frame* second = NewFrame(UiMode::Simple);
+    static std::vector<Frame*> askedIn;
+    askedIn.clear();
+    Document* doc = Untitled(first, "shared");
+    second->ShowDoc(doc, true, -1, false);
+    Pump();
+    savedlg::CurrentHooks().askSave = [](Frame* f, Document* asked) {
+        g_q->saveQuestions.push_back(asked->DisplayName());
+        askedIn.push_back(f);
+        return g_q->saveAnswer;
+    };
+    auto signOut = [&](Frame* a, Frame* b) {
+        EXPECT_EQ(SendMessageW(a->hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 1);
+        EXPECT_EQ(SendMessageW(b->hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 1);
+    };
+    auto cancelled = [&] {
+        for (Frame* f : {first, second}) SendMessageW(f->hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+        Pump();
+    };
+
+    // "Don't Save": asked in the first window, not again in the second; the cancelled sign-out leaves it
+    // unsaved in both.
+    q_.saveAnswer = IDNO;
+    signOut(second, first);
+    EXPECT_EQ(q_.saveQuestions, std::vector<std::wstring>{L"Untitled 1"});
+    EXPECT_EQ(askedIn, std::vector<Frame*>{first});
+    cancelled();
+    EXPECT_FALSE(TheApp.closingAll);
+    EXPECT_TRUE(doc->modified);
+    EXPECT_TRUE(first->HasDoc(doc) && second->HasDoc(doc));
+
+    // "Save" at the next sign-out saves it once.
+    q_.saveQuestions.clear();
+    q_.saveAnswer = IDYES;
+    q_.saveAsPath = temp_ / L"shared.txt";
+    signOut(first, second);
+    EXPECT_EQ(q_.saveQuestions, std::vector<std::wstring>{L"Untitled 1"});
+    EXPECT_EQ(q_.saveAsTitles, std::vector<std::wstring>{L"Save As"});
+    EXPECT_EQ(Read(q_.saveAsPath), "shared");
+    EXPECT_FALSE(doc->modified);
+    cancelled();
 }
 
 }  // namespace

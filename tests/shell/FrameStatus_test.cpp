@@ -144,11 +144,13 @@ TEST(AppRecord, ClosedFilesKeepThirtyOnceEach) {
     EXPECT_EQ(list.back(), L"C:\\w\\5.txt");
     EXPECT_EQ(std::count(list.begin(), list.end(), L"C:\\w\\5.txt"), 1);
 
-    // The list compares exactly: another spelling of a path is another entry.
-    std::vector<std::wstring> exact;
-    RememberClosedFile(exact, L"C:\\w\\a.txt");
-    RememberClosedFile(exact, L"c:\\W\\A.TXT");
-    EXPECT_EQ(exact.size(), 2u);
+    // Paths compare ignoring case, as open documents and the recent files do: another spelling of a
+    // path listed already replaces it at the end.
+    std::vector<std::wstring> spelled;
+    RememberClosedFile(spelled, L"C:\\w\\a.txt");
+    RememberClosedFile(spelled, L"C:\\w\\b.txt");
+    RememberClosedFile(spelled, L"c:\\W\\A.TXT");
+    EXPECT_EQ(spelled, (std::vector<std::wstring>{L"C:\\w\\b.txt", L"c:\\W\\A.TXT"}));
 }
 
 TEST(AppRecord, ExtensionLists) {

@@ -421,6 +421,28 @@ TEST_F(FrameTypingTest, BracesNextToTheCaretAreMatched) {
     EXPECT_EQ(view.Call(SCI_GETHIGHLIGHTGUIDE), 0);
 }
 
+// Text without a lexer whose lines are too long to style in one paint: the control styles the rest in
+// idle time, asking the window each time; once marked styled it rests instead of asking for ever.
+TEST_F(FrameTypingTest, UnstyledLongLinesLetTheControlRest) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    std::string marked;
+    for (int i = 0; i < 60; ++i) marked += std::string(20000, 'x') + "\n";
+    Show(frame, "text", marked + "|");
+    EditorView& view = View(frame);
+    view.Call(SCI_SETFIRSTVISIBLELINE, 0);
+    InvalidateRect(view.hwnd, nullptr, FALSE);
+    UpdateWindow(view.hwnd);
+    MSG msg;
+    int handled = 0;
+    while (handled < 20000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageW(&msg);
+        ++handled;
+    }
+    EXPECT_LT(handled, 20000) << "the control never came to rest";
+    EXPECT_GE(view.Call(SCI_GETENDSTYLED), view.Call(SCI_POSITIONFROMLINE, 30));
+}
+
 TEST_F(FrameTypingTest, ZoomWidensTheLineNumbersAndLargeFilesIgnoreEdits) {
     Frame* frame = NewFrame(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);

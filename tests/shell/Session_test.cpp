@@ -303,6 +303,14 @@ TEST_F(SessionTest, DamagedSessionFilesRestoreWhatTheyCan) {
         {"no windows", "[Session]\r\nWindows=0\r\n", false, {}},
         {"negative count", "[Session]\r\nWindows=-3\r\n", false, {}},
         {"count without sections", "[Session]\r\nWindows=1000\r\n", false, {}},
+        // The count is what the file claims: the sections that exist are read, a gap ends them.
+        {"count far beyond its one section",
+         "[Window0]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=2147483647\r\n",
+         true, {L"a.txt"}},
+        {"a gap ends the windows",
+         "[Window0]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Window2]\r\nPane0.Tab0=" + aPath +
+             "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=3\r\n",
+         true, {L"a.txt"}},
         {"short record",
          "[Window0]\r\nPane0.Tab0=" + aPath + "|x|0\r\n[Session]\r\nWindows=1\r\n", true, {L"Untitled 1"}},
         {"gone file and gone backup",
@@ -527,6 +535,58 @@ TEST_F(SessionTest, AnswersAtClosingDecideWhatTheNextStartBringsBack) {
     EXPECT_EQ(ini.GetInt(L"Session", L"Windows", 0), 2);
 }
 
+// Windows asks at sign-out whether it may go on, and the user throws the changes of a document away;
+// then the sign-out is cancelled. The window stays with the edited text, which is still unsaved: it is
+// marked so, backed up again, takes further typing as changes and is asked about at the next close.
+TEST_F(SessionTest, ACancelledSignOutLeavesThrownAwayChangesUnsaved) {
+    // An earlier session waits for its start, so the sign-out asks instead of leaving the text to backups.
+    ASSERT_TRUE(WriteWholeFile(SessionFile(), "[Window0]\r\nMode=Advanced\r\nPane0.Tab0=" + ToUtf8(files_ / L"b.txt") +
+                                                  "|||utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=1\r\n"));
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Document* doc = Open(L"a.txt");
+    frame->ShowDoc(doc, true, -1, false);
+    Type(frame, 0, "typed");
+    TheApp.BackupTick();
+    const std::wstring backup = doc->snapshotFile;
+    ASSERT_TRUE(FileExists(Backup(backup)));
+
+    static int questions;
+    questions = 0;
+    savedlg::CurrentHooks().askSave = [](Frame*, Document*) {
+        ++questions;
+        return IDNO;
+    };
+    EXPECT_EQ(SendMessageW(frame->hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 1);
+    EXPECT_EQ(questions, 1);
+    // Thrown away: the session no longer brings the text back.
+    EXPECT_FALSE(FileExists(Backup(backup)));
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(SessionFile()));
+    EXPECT_EQ(Field(TabRecord(ini, 0, L"Pane0.Tab0"), 1), L"");
+
+    SendMessageW(frame->hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    Pump();
+    EXPECT_FALSE(TheApp.closingAll);
+    EXPECT_TRUE(doc->modified);
+    EXPECT_EQ(testsupport::WindowText(frame->hwnd).substr(0, 1), L"*");
+    ASSERT_FALSE(doc->snapshotFile.empty());
+    EXPECT_NE(Read(Backup(doc->snapshotFile)).find("typed"), std::string::npos);
+    ASSERT_TRUE(ini.Load(SessionFile()));
+    EXPECT_EQ(Field(TabRecord(ini, 0, L"Pane0.Tab0"), 1), doc->snapshotFile);
+
+    const int64_t changes = doc->changeCount;
+    Type(frame, 0, " and more");
+    EXPECT_GT(doc->changeCount, changes);
+    savedlg::CurrentHooks().askSave = [](Frame*, Document*) {
+        ++questions;
+        return IDCANCEL;
+    };
+    EXPECT_FALSE(frame->QueryClose(false));
+    EXPECT_EQ(questions, 2);
+    savedlg::ResetHooks();
+}
+
 // Sections written by another process that still runs are carried on by saves and never restored here;
 // once that process ended they are restored like any session.
 TEST_F(SessionTest, SectionsOfARunningProcessAreLeftToIt) {
@@ -651,8 +711,11 @@ bool WaitForTitle(HWND frame, const std::wstring& title) {
     return false;
 }
 
-// The backup texts the session file refers to, once it refers to the given number of them.
-std::vector<std::string> WaitForBackups(const std::wstring& folder, size_t count) {
+// The backup texts the session file refers to, sorted, once they are the expected ones: a backup timer
+// that fires while a text is typed saves a part of it, and the next backup brings the rest. After 15
+// seconds, the texts as they stand.
+std::vector<std::string> WaitForBackups(const std::wstring& folder, std::vector<std::string> expected) {
+    std::sort(expected.begin(), expected.end());
     std::vector<std::string> texts;
     for (ULONGLONG end = GetTickCount64() + 15000; GetTickCount64() < end; Sleep(100)) {
         texts.clear();
@@ -666,9 +729,9 @@ std::vector<std::string> WaitForBackups(const std::wstring& folder, size_t count
                     continue;
                 texts.push_back(Read(JoinPath(folder, L"backup\\" + backup)));
             }
-        if (texts.size() >= count) break;
+        std::sort(texts.begin(), texts.end());
+        if (texts == expected) break;
     }
-    std::sort(texts.begin(), texts.end());
     return texts;
 }
 
@@ -706,8 +769,8 @@ TEST_F(KilledRunTest, UnsavedWorkComesBackAfterTheProcessWasKilled) {
     ASSERT_TRUE(WaitForTitle(frame, L"Untitled 1 - Orvane"));
     TypeInto(frame, L"never saved");
     ASSERT_TRUE(WaitForTitle(frame, L"*Untitled 1 - Orvane"));
-    EXPECT_EQ(WaitForBackups(folder_.Path(), 2),
-              (std::vector<std::string>{"int main() {}\r\n// more", "never saved"}));
+    const std::vector<std::string> backups{"int main() {}\r\n// more", "never saved"};
+    EXPECT_EQ(WaitForBackups(folder_.Path(), backups), backups);
     first.Kill();
 
     Child second;
@@ -731,7 +794,8 @@ TEST_F(KilledRunTest, TwoProcessesOnOneDataFolderKeepEachOthersWork) {
     ASSERT_EQ(windows.size(), 1u);
     ASSERT_TRUE(WaitForTitle(windows[0], L"Untitled 1 - Orvane"));
     TypeInto(windows[0], L"from the first");
-    ASSERT_EQ(WaitForBackups(folder_.Path(), 1), (std::vector<std::string>{"from the first"}));
+    const std::vector<std::string> firstOnly{"from the first"};
+    ASSERT_EQ(WaitForBackups(folder_.Path(), firstOnly), firstOnly);
 
     // The second process does not take the first one's window over, and its saves keep its backup.
     Child second;
@@ -740,12 +804,12 @@ TEST_F(KilledRunTest, TwoProcessesOnOneDataFolderKeepEachOthersWork) {
     ASSERT_EQ(windows.size(), 1u);
     ASSERT_TRUE(WaitForTitle(windows[0], L"Untitled 1 - Orvane"));
     TypeInto(windows[0], L"from the second");
-    EXPECT_EQ(WaitForBackups(folder_.Path(), 2), (std::vector<std::string>{"from the first", "from the second"}));
+    const std::vector<std::string> both{"from the first", "from the second"};
+    EXPECT_EQ(WaitForBackups(folder_.Path(), both), both);
     // A save of the first process now, with the second one's backup in the folder, keeps it too.
     TypeInto(MainWindows(first, 1).at(0), L" again");
-    for (ULONGLONG end = GetTickCount64() + 15000; GetTickCount64() < end; Sleep(100))
-        if (WaitForBackups(folder_.Path(), 2).at(0) == "from the first again") break;
-    EXPECT_EQ(WaitForBackups(folder_.Path(), 2), (std::vector<std::string>{"from the first again", "from the second"}));
+    const std::vector<std::string> bothAgain{"from the first again", "from the second"};
+    EXPECT_EQ(WaitForBackups(folder_.Path(), bothAgain), bothAgain);
     EXPECT_EQ(Files(JoinPath(folder_.Path(), L"backup")).size(), 2u);
     first.Kill();
     second.Kill();

@@ -241,7 +241,8 @@ TEST(ShortcutsText, JoinsEveryShortcutTranslated) {
     EXPECT_EQ(ShortcutsTextOf(cmd::FileClose), L"Ctrl+W  /  Ctrl+Shift+Del");
     EXPECT_EQ(ShortcutsTextOf(cmd::FileNew), L"");
     EXPECT_EQ(ShortcutsTextOf(cmd::FileSave), L"Ctrl+S");
-    ASSERT_TRUE(LoadPoFile(testsupport::FixturePath(L"shell\\shortcuts-de.po")));
+    const testsupport::TranslationScope german(testsupport::FixturePath(L"shell\\shortcuts-de.po"));
+    ASSERT_TRUE(german.Loaded());
     EXPECT_EQ(ShortcutsTextOf(cmd::FileClose), L"Strg+W  /  Strg+Umschalt+Entf");
 }
 
@@ -680,7 +681,8 @@ TEST_F(ShortcutsDialogTest, NewDpiLaysTheDialogOutAgain) {
 }
 
 TEST_F(ShortcutsDialogTest, TranslatedTexts) {
-    ASSERT_TRUE(LoadPoFile(testsupport::FixturePath(L"shell\\shortcuts-de.po")));
+    const testsupport::TranslationScope german(testsupport::FixturePath(L"shell\\shortcuts-de.po"));
+    ASSERT_TRUE(german.Loaded());
     Driver d;
     d.Then([&] {
         EXPECT_EQ(WindowText(d.dialog), L"Tastenkombinationen");

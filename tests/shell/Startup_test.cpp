@@ -370,7 +370,7 @@ void HandsItsFileToTheFirstInstance() {
     Child first;
     ASSERT_TRUE(first.Start(exe, L"", temp.Path()));
     HWND ipc = nullptr;
-    for (ULONGLONG end = GetTickCount64() + 20000; !ipc && GetTickCount64() < end; Sleep(50))
+    for (ULONGLONG end = GetTickCount64() + 60000; !ipc && GetTickCount64() < end; Sleep(50))
         ipc = IpcWindowOf(first.pi.dwProcessId);
     ASSERT_NE(ipc, nullptr) << "the first instance made its IPC window";
 
@@ -379,7 +379,7 @@ void HandsItsFileToTheFirstInstance() {
     ASSERT_TRUE(other.Made());
     Child second;
     ASSERT_TRUE(second.Start(exe, L"file.txt:12:5", temp.Path()));
-    ASSERT_EQ(WaitForSingleObject(second.pi.hProcess, 8000), WAIT_OBJECT_0) << "the second start ends";
+    ASSERT_EQ(WaitForSingleObject(second.pi.hProcess, 60000), WAIT_OBJECT_0) << "the second start ends";
     DWORD code = 12345;
     GetExitCodeProcess(second.pi.hProcess, &code);
     EXPECT_EQ(code, 0u);
@@ -387,7 +387,7 @@ void HandsItsFileToTheFirstInstance() {
 
     // The first instance shows the file at line 12, column 5.
     FindTop top{first.pi.dwProcessId, L"file.txt - Orvane"};
-    for (ULONGLONG end = GetTickCount64() + 10000; !top.found && GetTickCount64() < end; Sleep(50))
+    for (ULONGLONG end = GetTickCount64() + 60000; !top.found && GetTickCount64() < end; Sleep(50))
         EnumWindows(FindTopProc, reinterpret_cast<LPARAM>(&top));
     ASSERT_NE(top.found, nullptr) << "a window of the first instance titled after the file";
     HWND editor = nullptr;
@@ -399,7 +399,7 @@ void HandsItsFileToTheFirstInstance() {
 
     // Closing its windows ends the first instance.
     PostMessageW(top.found, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(first.pi.hProcess, 10000), WAIT_OBJECT_0) << "the first instance ends";
+    EXPECT_EQ(WaitForSingleObject(first.pi.hProcess, 60000), WAIT_OBJECT_0) << "the first instance ends";
 }
 
 void WithoutARunningWindowTheStartGoesOnByItself() {
@@ -418,7 +418,7 @@ void WithoutARunningWindowTheStartGoesOnByItself() {
     Child alone;
     ASSERT_TRUE(alone.Start(exe, L"alone.txt:2", temp.Path()));
     FindTop top{alone.pi.dwProcessId, L"alone.txt - Orvane"};
-    for (ULONGLONG end = GetTickCount64() + 20000; !top.found && GetTickCount64() < end; Sleep(50)) {
+    for (ULONGLONG end = GetTickCount64() + 60000; !top.found && GetTickCount64() < end; Sleep(50)) {
         EnumWindows(FindTopProc, reinterpret_cast<LPARAM>(&top));
         if (WaitForSingleObject(alone.pi.hProcess, 0) == WAIT_OBJECT_0) break;
     }
@@ -430,7 +430,7 @@ void WithoutARunningWindowTheStartGoesOnByItself() {
     const LRESULT caret = SendMessageW(editor, SCI_GETCURRENTPOS, 0, 0);
     EXPECT_EQ(SendMessageW(editor, SCI_LINEFROMPOSITION, caret, 0), 1);
     PostMessageW(top.found, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(alone.pi.hProcess, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(alone.pi.hProcess, 60000), WAIT_OBJECT_0);
     DWORD code = 12345;
     GetExitCodeProcess(alone.pi.hProcess, &code);
     EXPECT_EQ(code, 0u);

@@ -301,3 +301,77 @@ TEST_F(StatusBarTest, PaintsWithTheThemeColours) {
         if (const char* dir = getenv("ORVANE_SHOT_DIR")) canvas.SaveBmp(ToWide(dir) + L"\\statusbar-" + name + L".bmp");
     }
 }
+
+// A text face installed here that lacks the chevron after the mode's name (U+25BE), as Wine's own
+// fonts do; empty when every face has it.
+std::wstring FaceWithoutChevron(HDC dc) {
+    struct Search {
+        HDC dc;
+        std::wstring found;
+    } search{dc, {}};
+    LOGFONTW all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(
+        dc, &all,
+        [](const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM data) -> int {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (!(type & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == L'@') return 1;
+            HFONT probe = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, font->lfFaceName);
+            HGDIOBJ old = SelectObject(s->dc, probe);
+            wchar_t face[LF_FACESIZE] = {};
+            GetTextFaceW(s->dc, LF_FACESIZE, face);
+            WORD index[2] = {};
+            const bool ok = GetGlyphIndicesW(s->dc, L"A\x25BE", 2, index, GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR;
+            SelectObject(s->dc, old);
+            DeleteObject(probe);
+            if (ok && index[0] != 0xFFFF && index[1] == 0xFFFF && lstrcmpiW(face, font->lfFaceName) == 0) {
+                s->found = font->lfFaceName;
+                return 0;
+            }
+            return 1;
+        },
+        reinterpret_cast<LPARAM>(&search), 0);
+    return search.found;
+}
+
+// The chevron after the mode's name is a symbol that the bar's text font may lack (Wine's own fonts
+// do): the bar then draws and measures the stand-in the tool bar draws for the chevron glyph, never a
+// missing-glyph box.
+TEST_F(StatusBarTest, ASymbolTheFontLacksIsDrawnAsItsStandIn) {
+    const std::wstring mode = L"Advanced \x25BE";
+    HDC dc = GetDC(bar.hwnd);
+    const std::wstring face = FaceWithoutChevron(dc);
+    ASSERT_FALSE(face.empty()) << "no font without U+25BE is installed (scripts/setup.sh installs one)";
+    DeleteObject(bar.font);
+    bar.font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face.c_str());
+    HGDIOBJ old = SelectObject(dc, bar.font);
+    const std::wstring expected = L"Advanced " + GlyphStandIn(dc, 0xE70D, L"");
+    EXPECT_NE(expected, mode);
+    SelectObject(dc, old);
+    ReleaseDC(bar.hwnd, dc);
+
+    // Painted and laid out like a part that holds the stand-in itself.
+    auto paint = [&](const std::wstring& text, Canvas& canvas) {
+        bar.SetParts({MakePart(1, L"", 0), MakePart(10, text.c_str(), 0, true)});
+        bar.hot = -1;
+        bar.Paint(canvas.dc, canvas.Rect());
+        return bar.partRects[1];
+    };
+    Canvas shown(600, bar.Height()), wanted(600, bar.Height());
+    const RECT shownRect = paint(mode, shown);
+    const RECT wantedRect = paint(expected, wanted);
+    EXPECT_EQ(shownRect.left, wantedRect.left) << ToUtf8(face);
+    EXPECT_EQ(shownRect.right, wantedRect.right);
+    int differing = 0;
+    for (int y = 0; y < bar.Height(); ++y)
+        for (int x = 0; x < 600; ++x)
+            if (shown.Pixel(x, y) != wanted.Pixel(x, y)) ++differing;
+    EXPECT_EQ(differing, 0) << ToUtf8(face) << ", stand-in " << ToUtf8(expected);
+
+    // Screen readers still get the text itself; texts without such symbols are drawn as they are.
+    paint(mode, shown);
+    EXPECT_EQ(bar.parts[1].text, mode);
+    HGDIOBJ before = SelectObject(shown.dc, bar.font);
+    EXPECT_EQ(DrawableText(shown.dc, L"Ln 1, Col 1 \x00E9\x20AC"), L"Ln 1, Col 1 \x00E9\x20AC");
+    SelectObject(shown.dc, before);
+}

@@ -500,10 +500,12 @@ TEST_F(TabBarTest, TheSystemsAccessibilityClientSeesTheTabs) {
     OleUninitialize();
 }
 
+// The tooltips follow the tabs once the bar's messages have run (once for any number of changes).
 TEST_F(TabBarTest, TooltipsFollowTheTabs) {
     Fill({L"alpha", L"beta", L"gamma"});
     bar.SetItem(0, Tab(L"alpha", false, false, L"C:\\alpha.txt"));
     bar.SetItem(2, Tab(L"gamma", false, false, L"C:\\gamma.txt"));
+    Pump();
     EXPECT_EQ(SendMessageW(bar.tooltip, TTM_GETTOOLCOUNT, 0, 0), 2);
     wchar_t text[80] = {};
     TOOLINFOW info{};
@@ -519,6 +521,7 @@ TEST_F(TabBarTest, TooltipsFollowTheTabs) {
     Resize(150);
     bar.Select(2);
     ASSERT_GT(bar.scroll, 0);
+    Pump();
     ASSERT_TRUE(SendMessageW(bar.tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)));
     RECT scrolled = bar.ScrolledRect(2);
     EXPECT_TRUE(EqualRect(&info.rect, &scrolled));

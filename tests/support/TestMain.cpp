@@ -1,15 +1,42 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+
+#include "base/Translate.h"
 #include "shell/Session.h"
 #include "support/TestSupport.h"
+
+namespace {
+
+// Every test leaves the process as it found it, so that the tests of one program can run in one
+// process in any order. A test that leaves a translation loaded fails, and English is put back.
+class LeftoverCheck : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override {
+        if (!TranslationLoaded()) return;
+        ADD_FAILURE() << "The test left a translation loaded; load it in a testsupport::TranslationScope.";
+        LoadTranslations(L"en");
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Tests must never stop on a modal error box of the system.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     testing::InitGoogleTest(&argc, argv);
-    // Each test program keeps its session file and backups to itself.
-    testsupport::TempDir session;
-    SetSessionFolderForTests(session.Path());
-    return RUN_ALL_TESTS();
+    testing::UnitTest::GetInstance()->listeners().Append(new LeftoverCheck);
+    int result = 0;
+    {
+        // Each test program keeps its session file and backups to itself.
+        testsupport::TempDir session;
+        SetSessionFolderForTests(session.Path());
+        result = RUN_ALL_TESTS();
+    }
+    // On a loaded machine Wine now and then leaves a finished test program hanging in the system's exit
+    // steps (the libraries' detach handlers) until it is killed. The verdict is in: the program ends here.
+    fflush(stdout);
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
+    return result;
 }

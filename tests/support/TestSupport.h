@@ -1,8 +1,14 @@
 // Shared helpers of the test programs.
 #pragma once
+#include <gtest/gtest.h>
 #include <windows.h>
-#include <string>
+
 #include <atomic>
+#include <string>
+
+#include "base/Text.h"
+
+#include "base/Translate.h"
 
 namespace testsupport {
 
@@ -62,6 +68,16 @@ inline std::wstring TestBinFolder() {
     return p.substr(0, p.find_last_of(L"\\/"));
 }
 
+// A reference file that tests/<sub>/make_<set>_fixtures.sh made at build time into the folder
+// "fixtures\<set>" beside the test programs; a failure of the calling test when it cannot be read.
+inline std::string ReadBuiltFixture(const std::wstring& set, const std::wstring& name) {
+    std::string bytes;
+    DWORD error = 0;
+    EXPECT_TRUE(ReadWholeFile(TestBinFolder() + L"\\fixtures\\" + set + L"\\" + name, bytes, &error))
+        << ToUtf8(set) << "\\" << ToUtf8(name) << " error " << error;
+    return bytes;
+}
+
 // A program started by a test in a folder; ended, if it still runs, when the test lets go of it.
 struct Child {
     PROCESS_INFORMATION pi{};
@@ -95,6 +111,19 @@ inline std::wstring WindowText(HWND window) {
     text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
 }
+
+// A translation file loaded for the scope; English again when the scope ends, whatever happened.
+class TranslationScope {
+public:
+    explicit TranslationScope(const std::wstring& poFile) : loaded_(LoadPoFile(poFile)) {}
+    ~TranslationScope() { LoadTranslations(L"en"); }
+    TranslationScope(const TranslationScope&) = delete;
+    TranslationScope& operator=(const TranslationScope&) = delete;
+    bool Loaded() const { return loaded_; }
+
+private:
+    bool loaded_;
+};
 
 // Handles every message waiting in this thread's queue.
 inline void Pump() {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/Text.h"
+#include "dialogs/Dialogs.h"
 #include "shell/CommandTable.h"
 #include "text/Formatting.h"
 #include "text/TextCommands.h"
@@ -22,8 +23,25 @@ namespace {
 
 using namespace texttest;
 
+// Every dialog a tool may show answers Cancel at once.
+const dialogs::Hooks kCancelDialogs = [] {
+    dialogs::Hooks h;
+    h.ask = [](HWND, const std::wstring&, const std::wstring&, const std::vector<std::wstring>&) { return -1; };
+    h.openFiles = [](HWND, const std::wstring&, bool, std::optional<Encoding>*) { return std::vector<std::wstring>{}; };
+    h.form = [](HWND, dialogs::Form&) { return false; };
+    return h;
+}();
+
 class TextToolsTest : public texttest::TextWindowTest {
 protected:
+    void SetUp() override {
+        TextWindowTest::SetUp();
+        dialogs::SetHooksForTests(&kCancelDialogs);
+    }
+    void TearDown() override {
+        dialogs::SetHooksForTests(nullptr);
+        TextWindowTest::TearDown();
+    }
     bool Run(int id) { return ted::Run(frame, View(), id); }
 };
 
@@ -34,44 +52,9 @@ struct LaterRow {
     const wchar_t* feature;
 };
 constexpr LaterRow kLaterRows[] = {
-    {cmd::LineSortAsc, cmd::LineRemoveBlank, L"Sorting lines"},
-    {cmd::CaseUpper, cmd::CaseRandom, L"Case conversion"},
-    {cmd::EditToggleComment, cmd::EditBlockComment, L"Comment toggling"},
-    {cmd::BlankTrimTrailing, cmd::BlankSqueeze, L"Trimming and converting whitespace"},
-    {cmd::MarkStyle1, cmd::MarkClearAll, L"Marking"},
-    {cmd::BookmarkToggle, cmd::BookmarkInvert, L"Bookmarking"},
     {cmd::TextSort, cmd::TextSort, L"The Sort Lines dialog"},
     {cmd::TextFilter, cmd::TextFilter, L"The Filter Lines dialog"},
-    {cmd::TextNumberLines, cmd::TextNumberLines, L"Numbering lines"},
-    {cmd::TextPrefixSuffix, cmd::TextPrefixSuffix, L"Adding a prefix or suffix"},
-    {cmd::TextWrap, cmd::TextWrap, L"Wrapping lines"},
-    {cmd::TextUnwrap, cmd::TextUnwrap, L"Paragraph reflow"},
-    {cmd::TextAlign, cmd::TextAlign, L"Aligning by a separator"},
     {cmd::TextStatistics, cmd::TextStatistics, L"The Statistics report"},
-    {cmd::TextEvaluate, cmd::TextEvaluate, L"Evaluating expressions"},
-    {cmd::TextRepeat, cmd::TextRepeat, L"Repeat Selection"},
-    {cmd::CodeBase64Encode, cmd::CodeBase64Encode, L"Base64 encoding"},
-    {cmd::CodeBase64Decode, cmd::CodeBase64Decode, L"Base64 decoding"},
-    {cmd::CodeUrlEncode, cmd::CodeUrlEncode, L"URL encoding"},
-    {cmd::CodeUrlDecode, cmd::CodeUrlDecode, L"URL decoding"},
-    {cmd::CodeHtmlEncode, cmd::CodeHtmlEncode, L"HTML encoding"},
-    {cmd::CodeHtmlDecode, cmd::CodeHtmlDecode, L"HTML decoding"},
-    {cmd::CodeHexEncode, cmd::CodeHexEncode, L"Hex encoding"},
-    {cmd::CodeHexDecode, cmd::CodeHexDecode, L"Hex decoding"},
-    {cmd::CodeCEscape, cmd::CodeCEscape, L"String escaping"},
-    {cmd::CodeCUnescape, cmd::CodeCUnescape, L"String unescaping"},
-    {cmd::CodeJsonEscape, cmd::CodeJsonEscape, L"String escaping"},
-    {cmd::CodeJsonUnescape, cmd::CodeJsonUnescape, L"String unescaping"},
-    {cmd::CodeUnicodeEscape, cmd::CodeUnicodeEscape, L"Unicode escaping"},
-    {cmd::CodeUnicodeUnescape, cmd::CodeUnicodeUnescape, L"String unescaping"},
-    {cmd::CodeQPEncode, cmd::CodeQPEncode, L"Quoted-printable encoding"},
-    {cmd::CodeQPDecode, cmd::CodeQPDecode, L"Quoted-printable decoding"},
-    {cmd::ConvertFullWidth, cmd::ConvertTraditional, L"Script and width conversion"},
-    {cmd::ConvertNumberBase, cmd::ConvertNumberBase, L"The number base converter"},
-    {cmd::FormatJsonPretty, cmd::FormatJsonMinify, L"JSON formatting"},
-    {cmd::FormatXmlPretty, cmd::FormatXmlMinify, L"XML formatting"},
-    {cmd::HashMD5, cmd::HashCRC32, L"Hashing"},
-    {cmd::HashFiles, cmd::HashFiles, L"Hashing files"},
 };
 
 // The ids of the two tables, as runs.

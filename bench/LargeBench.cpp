@@ -1,0 +1,373 @@
+// The large-file engine benchmark: operations of large-file mode run on a big file by the engine itself,
+// timed inside this program (the operation alone, not the start of the process). bench/large_bench.sh
+// runs it under Wine beside the native tools that do the same job.
+//
+//   LargeBench.exe make LOG MIB [CRLF_LOG]   writes the deterministic log of at least MIB MiB (and its
+//                                            CR LF copy), the same bytes on every machine
+//   LargeBench.exe ROW FILE [--name value]…   runs one row's operation on FILE and prints "key value" lines
+//
+// Options of every row: --repeat N (runs, the best time is printed), --limit BYTES (only the file's first
+// bytes, as if the file ended there).
+//
+// Rows: "count" (the background line count), "level" (logs::LevelOf over every line).
+//
+// Adding a row (the line filter, large-file search and filter, diff and hashes come this way):
+//  1. Here: write `int NameRow(const Args& args)` that sets the operation up with the engine, times only
+//     the operation with Best(), prints its results with Print() (at least "seconds", and whatever the
+//     script compares with the reference tool: "lines", "matches", a digest...) and returns 0, or 1 when
+//     it failed. Add it to kRows.
+//  2. In bench/large_bench.sh: write row_NAME, which times the reference tool on the same file with
+//     `timed`, runs this program with `bench_row NAME FILE [options]`, checks that both results agree and
+//     prints its table line with `print_row`; then append NAME to ROWS.
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
+#include "languages/LogLines.h"
+#include "large/LargeFile.h"
+
+extern "C" int Scintilla_RegisterClasses(void* hInstance);
+
+namespace {
+
+struct Args {
+    std::wstring file;
+    std::map<std::wstring, std::wstring> options;
+    uint64_t Number(const wchar_t* name, uint64_t fallback) const {
+        auto it = options.find(name);
+        return it == options.end() ? fallback : _wcstoui64(it->second.c_str(), nullptr, 10);
+    }
+};
+
+void Print(const char* key, uint64_t value) { printf("%s %llu\n", key, static_cast<unsigned long long>(value)); }
+void Print(const char* key, double value) { printf("%s %.6f\n", key, value); }
+
+// The best time of `repeat` runs of the operation, in seconds; prepare runs untimed before each.
+double Best(uint64_t repeat, const std::function<void()>& prepare, const std::function<void()>& operation) {
+    double best = 1e30;
+    for (uint64_t run = 0; run < std::max<uint64_t>(repeat, 1); ++run) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        operation();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+void PrintPeakMemory() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    Print("peak_working_set", static_cast<uint64_t>(counters.PeakWorkingSetSize));
+    Print("peak_private", static_cast<uint64_t>(counters.PeakPagefileUsage));
+}
+
+// A LargeFile over the file as opening sets it up for a UTF-8 text without a mark, or null.
+std::unique_ptr<LargeFile> Model(const Args& args) {
+    auto lf = std::make_unique<LargeFile>();
+    lf->path = args.file;
+    lf->file = CreateFileW(args.file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    LARGE_INTEGER size{};
+    if (lf->file == INVALID_HANDLE_VALUE || !GetFileSizeEx(lf->file, &size)) {
+        fprintf(stderr, "cannot open %ls: %ls\n", args.file.c_str(), ErrorText(GetLastError()).c_str());
+        return nullptr;
+    }
+    lf->size = std::min(static_cast<uint64_t>(size.QuadPart), args.Number(L"--limit", UINT64_MAX));
+    return lf;
+}
+
+// ---- Row 1: background line count ----
+
+int CountRow(const Args& args) {
+    auto lf = Model(args);
+    if (!lf) return 1;
+    const double seconds = Best(
+        args.Number(L"--repeat", 3), [] {},
+        [&] {
+            lf->StartCounting(0);
+            while (lf->activeCounters.load() > 0) Sleep(1);
+            lf->MergeCounted();
+        });
+    if (!lf->CountingComplete()) {
+        fprintf(stderr, "counting did not complete\n");
+        return 1;
+    }
+    Print("lines", static_cast<uint64_t>(lf->KnownLineCount()));
+    Print("seconds", seconds);
+    Print("bytes", lf->size);
+    Print("threads", static_cast<uint64_t>(std::min<uint64_t>(LargeFile::CounterThreads(), lf->segmentCount)));
+    Print("hardware_threads", static_cast<uint64_t>(LargeFile::hardwareThreads()));
+    PrintPeakMemory();
+    return 0;
+}
+
+// ---- Row 2: opening and paging ----
+// The time from asking for the document to its first window of lines, as File > Open does it; then the
+// window paged from the start to the end of the file in Fill steps (each around the last entry of the
+// window before), with the count running beside it, and the peak memory after that.
+
+int PageRow(const Args& args) {
+    Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
+    ResetSettings();
+    TheSettings.LargeModeMB = 1;  // large-file mode for any file above 1 MiB
+    if (!WorkerHost().directFunction) {
+        fprintf(stderr, "no editing control\n");
+        return 1;
+    }
+    std::unique_ptr<Document> doc;
+    std::wstring error;
+    const double open = Best(
+        args.Number(L"--repeat", 3), [&] { doc.reset(); },
+        [&] { doc = Document::Open(args.file, {}, error); });
+    if (!doc || !doc->largeFile) {
+        fprintf(stderr, "cannot open %ls in large-file mode: %ls\n", args.file.c_str(), error.c_str());
+        return 1;
+    }
+    LargeFile& lf = *doc->largeFile;
+    Print("open_seconds", open);
+    Print("first_window_lines", static_cast<uint64_t>(lf.entries.size()));
+    if (const uint64_t limit = args.Number(L"--limit", 0); limit && limit < lf.size) {
+        lf.StopCounting();
+        lf.size = limit;
+        lf.StartCounting(0);
+    }
+
+    HostLease lease(*doc);
+    EditorView& view = lease.View();
+    uint64_t steps = 0;
+    uint64_t largestText = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const LargeFile::Entry& last = lf.entries.back();
+        if (last.offset + last.length >= lf.size) break;
+        const uint64_t before = lf.entries.front().offset;
+        lf.Fill(view, last.offset, false, LargeFile::kSideLines, LargeFile::kSideLines);
+        largestText = std::max(largestText, static_cast<uint64_t>(view.Call(SCI_GETLENGTH)));
+        ++steps;
+        if (lf.entries.front().offset <= before) {
+            fprintf(stderr, "paging stopped moving at offset %llu\n", static_cast<unsigned long long>(before));
+            return 1;
+        }
+    }
+    const double paging = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Print("page_seconds", paging);
+    Print("page_steps", steps);
+    Print("largest_window_bytes", largestText);
+    Print("bytes", lf.size);
+    PrintPeakMemory();
+    return 0;
+}
+
+// ---- Row 3: line levels ----
+
+// logs::LevelOf over every line of the file on one thread, the file read in pieces into one buffer:
+// the work of the line filter's minimum level and of large-file mode's level filter, per worker.
+int LevelRow(const Args& args) {
+    auto lf = Model(args);
+    if (!lf) return 1;
+    constexpr size_t kPiece = 8 << 20;
+    std::string buffer(kPiece, '\0');
+    uint64_t lines = 0, errors = 0;
+    const double seconds = Best(
+        args.Number(L"--repeat", 3), [&] { lines = errors = 0; },
+        [&] {
+            logs::LineLevel state;
+            logs::LineFields scratch;
+            auto take = [&](std::string_view line) {
+                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                state = logs::LevelOf(line, state, scratch);
+                ++lines;
+                errors += state.level == logs::kLevelError;
+            };
+            LARGE_INTEGER zero{};
+            SetFilePointerEx(lf->file, zero, nullptr, FILE_BEGIN);
+            uint64_t left = lf->size;
+            size_t kept = 0;  // the start of an unfinished line, moved to the buffer's front
+            while (left > 0) {
+                DWORD got = 0;
+                const DWORD want = static_cast<DWORD>(std::min<uint64_t>(left, kPiece - kept));
+                if (!ReadFile(lf->file, buffer.data() + kept, want, &got, nullptr) || got == 0) break;
+                left -= got;
+                const char* p = buffer.data();
+                const char* end = p + kept + got;
+                while (const char* eol = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)))) {
+                    take({p, static_cast<size_t>(eol - p)});
+                    p = eol + 1;
+                }
+                kept = static_cast<size_t>(end - p);
+                if (kept == kPiece) {  // a line longer than the buffer: its first part stands for it
+                    take({p, kept});
+                    kept = 0;
+                }
+                memmove(buffer.data(), p, kept);
+            }
+            if (kept > 0) take({buffer.data(), kept});
+        });
+    Print("lines", lines);
+    Print("errors", errors);
+    Print("seconds", seconds);
+    Print("bytes", lf->size);
+    Print("mb_per_s", static_cast<double>(lf->size) / 1e6 / seconds);
+    return 0;
+}
+
+struct Row {
+    const wchar_t* name;
+    int (*run)(const Args& args);
+};
+const Row kRows[] = {
+    {L"count", CountRow},
+    {L"page", PageRow},
+    {L"level", LevelRow},
+};
+
+// ---- The generated log ----
+
+// xorshift64*: the same numbers on every machine.
+struct Random {
+    uint64_t state = 0x0F1E2D3C4B5A6978ull;
+    uint64_t Next() {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return state * 0x2545F4914F6CDD1Dull;
+    }
+    uint32_t Below(uint32_t n) { return static_cast<uint32_t>((Next() >> 33) % n); }
+};
+
+void AppendNumber(std::string& out, uint64_t value, int digits) {
+    char buf[24];
+    for (int i = digits - 1; i >= 0; --i, value /= 10) buf[i] = static_cast<char>('0' + value % 10);
+    out.append(buf, static_cast<size_t>(digits));
+}
+
+// One log line without its break: a time stamp, a level, a thread and words, some of them not ASCII.
+void AppendLine(std::string& out, Random& random, uint64_t& milliseconds) {
+    static const char* const kLevels[] = {"TRACE", "DEBUG", "DEBUG", "INFO ", "INFO ", "INFO ", "INFO ", "WARN ", "ERROR"};
+    static const char* const kWords[] = {
+        "request", "session",  "user",     "upload", "cache",  "miss",   "hit",       "timeout", "retry",
+        "connected", "closed", "database", "query",  "rows",   "commit", "rollback",  "worker",  "queue",
+        "message", "latency",  "ms",       "bytes",  "ok",     "failed", "refused",   "config",  "reload",
+        "café",    "naïve",    "Zürich",   "résumé", "Привет", "мир",    "東京",      "数据",    "→",
+        "✓",       "Ωmega",    "señal",    "łódź",   "ß",      "😀"};
+    milliseconds += 1 + random.Below(250);
+    const uint64_t day = milliseconds / 86400000;
+    const uint64_t inDay = milliseconds % 86400000;
+    out += "2024-";
+    AppendNumber(out, 1 + day / 28 % 12, 2);
+    out += '-';
+    AppendNumber(out, 1 + day % 28, 2);
+    out += ' ';
+    AppendNumber(out, inDay / 3600000, 2);
+    out += ':';
+    AppendNumber(out, inDay / 60000 % 60, 2);
+    out += ':';
+    AppendNumber(out, inDay / 1000 % 60, 2);
+    out += '.';
+    AppendNumber(out, inDay % 1000, 3);
+    out += ' ';
+    out += kLevels[random.Below(std::size(kLevels))];
+    out += " [worker-";
+    AppendNumber(out, random.Below(16), 2);
+    out += ']';
+    const uint32_t words = 3 + random.Below(14);
+    for (uint32_t w = 0; w < words; ++w) {
+        out += ' ';
+        if (random.Below(5) == 0) {
+            AppendNumber(out, random.Next() % 1000000, 1 + random.Below(6));
+        } else {
+            out += kWords[random.Below(std::size(kWords))];
+        }
+    }
+}
+
+class Writer {
+public:
+    explicit Writer(const std::wstring& path)
+        : file_(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr)) {
+        if (file_ == INVALID_HANDLE_VALUE) fprintf(stderr, "cannot write %ls: %ls\n", path.c_str(), ErrorText(GetLastError()).c_str());
+    }
+    ~Writer() {
+        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    }
+    bool Ok() const { return file_ != INVALID_HANDLE_VALUE && ok_; }
+    void Write(const std::string& bytes) {
+        DWORD wrote = 0;
+        if (!ok_ || !WriteFile(file_, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) || wrote != bytes.size()) {
+            if (ok_) fprintf(stderr, "write failed: %ls\n", ErrorText(GetLastError()).c_str());
+            ok_ = false;
+        }
+    }
+
+private:
+    HANDLE file_;
+    bool ok_ = true;
+};
+
+int Make(const std::wstring& path, uint64_t mib, const std::wstring& crlfPath) {
+    const uint64_t target = mib << 20;
+    Writer lf(path);
+    std::unique_ptr<Writer> crlf = crlfPath.empty() ? nullptr : std::make_unique<Writer>(crlfPath);
+    if (!lf.Ok() || (crlf && !crlf->Ok())) return 1;
+    Random random;
+    uint64_t milliseconds = 0;
+    uint64_t written = 0;
+    uint64_t lines = 0;
+    std::string piece;
+    std::string crlfPiece;
+    constexpr size_t kPiece = 4 << 20;
+    piece.reserve(kPiece + 4096);
+    crlfPiece.reserve(kPiece + 200000);
+    while (written < target && lf.Ok()) {
+        piece.clear();
+        crlfPiece.clear();
+        while (piece.size() < kPiece && written + piece.size() < target) {
+            const size_t start = piece.size();
+            AppendLine(piece, random, milliseconds);
+            if (crlf) {
+                crlfPiece.append(piece, start, piece.size() - start);
+                crlfPiece += "\r\n";
+            }
+            piece += '\n';
+            ++lines;
+        }
+        lf.Write(piece);
+        if (crlf) crlf->Write(crlfPiece);
+        written += piece.size();
+    }
+    if (!lf.Ok() || (crlf && !crlf->Ok())) return 1;
+    Print("bytes", written);
+    Print("lines", lines);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc >= 4 && std::wstring(argv[1]) == L"make") return Make(argv[2], _wcstoui64(argv[3], nullptr, 10), argc > 4 ? argv[4] : L"");
+    if (argc >= 3) {
+        Args args;
+        args.file = argv[2];
+        for (int i = 3; i + 1 < argc; i += 2) args.options[argv[i]] = argv[i + 1];
+        for (const Row& row : kRows) {
+            if (row.name == std::wstring(argv[1])) return row.run(args);
+        }
+    }
+    fwprintf(stderr, L"usage: LargeBench make LOG MIB [CRLF_LOG] | LargeBench ROW FILE [--repeat N] [--limit BYTES]\nrows:");
+    for (const Row& row : kRows) fwprintf(stderr, L" %ls", row.name);
+    fwprintf(stderr, L"\n");
+    return 2;
+}

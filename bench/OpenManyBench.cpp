@@ -1,0 +1,131 @@
+// Opening many files at once: a command line with N small files, or a session of N tabs restored, into
+// one new window, timed after one such opening of a single file has warmed up what any start loads once.
+// bench/open_many_bench.sh runs it for N = 1, 100 and 1,000, each in a process of its own, and prints
+// the time per file beyond the first: opening is linear when it stays the same as N grows.
+//   OpenManyBench FOLDER args|session N     makes 1,000 small files in FOLDER when they are missing and
+//                                           prints "<args|session> <N> <seconds>"
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/IniFile.h"
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "base/Theme.h"
+#include "document/Document.h"
+#include "document/Languages.h"
+#include "shell/App.h"
+#include "shell/CommandLine.h"
+#include "shell/Frame.h"
+#include "shell/Session.h"
+
+extern "C" int Scintilla_RegisterClasses(void* hInstance);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// Every window and document gone, as at the end of a run.
+void CloseEverything() {
+    for (Frame* frame : std::vector<Frame*>(TheApp.frames)) DestroyWindow(frame->hwnd);
+    Pump();
+    OpenDocuments().clear();
+    TheApp.sessionLoaded = false;
+}
+
+// The names of the first n files, as the command line gives them.
+std::vector<std::wstring> Names(int n) {
+    std::vector<std::wstring> names;
+    for (int i = 0; i < n; ++i) names.push_back(Sprintf(L"file%04d.cpp", i));
+    return names;
+}
+
+void Report(const char* what, int n, Clock::duration elapsed) {
+    printf("%s %d %.3f\n", what, n, std::chrono::duration<double>(elapsed).count());
+    fflush(stdout);
+}
+
+// Orvane.exe file0000.cpp ... started in the folder.
+Clock::duration OpenArguments(const std::wstring& folder, int n) {
+    TheApp.noSession = true;
+    const LaunchArgs args = ParseCommandLine(Names(n), folder);
+    const auto start = Clock::now();
+    TheApp.Open(args, nullptr);
+    Pump();
+    const auto elapsed = Clock::now() - start;
+    if (TheApp.frames.size() != 1 || TheApp.frames[0]->TabCount() != n)
+        fprintf(stderr, "expected one window with %d tabs\n", n);
+    CloseEverything();
+    TheApp.noSession = false;
+    return elapsed;
+}
+
+// A session file of one window with n tabs, restored.
+Clock::duration RestoreSession(const std::wstring& folder, int n) {
+    IniFile ini;
+    ini.SetString(L"Window0", L"Mode", L"Advanced");
+    ini.SetInt(L"Window0", L"Pane0.Active", 0);
+    int t = 0;
+    for (const std::wstring& name : Names(n))
+        ini.SetString(L"Window0", Sprintf(L"Pane0.Tab%d", t++),
+                      JoinPath(folder, name) + L"||0|utf-8|0|cpp|0|0|0|0|0|0");
+    ini.SetInt(L"Session", L"Windows", 1);
+    ini.Save(SessionFilePath());
+    const auto start = Clock::now();
+    TheApp.LoadSession();
+    Pump();
+    const auto elapsed = Clock::now() - start;
+    if (TheApp.frames.size() != 1 || TheApp.frames[0]->TabCount() != n)
+        fprintf(stderr, "expected one restored window with %d tabs\n", n);
+    CloseEverything();
+    return elapsed;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 4 || (wcscmp(argv[2], L"args") != 0 && wcscmp(argv[2], L"session") != 0) || _wtoi(argv[3]) < 1) {
+        fwprintf(stderr, L"usage: OpenManyBench FOLDER args|session N\n");
+        return 2;
+    }
+    const std::wstring folder = FullPath(argv[1]);
+    const bool session = wcscmp(argv[2], L"session") == 0;
+    const int n = std::min(_wtoi(argv[3]), 1000);
+    EnsureFolder(folder);
+    std::string text;
+    for (int line = 0; line < 20; ++line)
+        text += "int value" + std::to_string(line) + " = " + std::to_string(line) + ";\r\n";
+    for (const std::wstring& name : Names(1000))
+        if (!FileExists(JoinPath(folder, name))) WriteWholeFile(JoinPath(folder, name), text);
+    const std::wstring data = JoinPath(folder, L"data");
+    EnsureFolder(data);
+    SetSessionFolderForTests(data);
+
+    Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
+    ResetSettings();
+    SetThemeName(L"Light");
+    TheSettings.DetectChanges = false;
+    Languages::Load();
+
+    if (session) {
+        RestoreSession(folder, 1);
+        Report("session", n, RestoreSession(folder, n));
+    } else {
+        OpenArguments(folder, 1);
+        Report("args", n, OpenArguments(folder, n));
+    }
+    SetSessionFolderForTests(L"");
+    return 0;
+}

@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# The large-file engine benchmark: large-file mode's operations on a generated log of at least 1 GiB, each
+# row beside the native tool that does the same job, on the same file in the same run.
+#   bench/large_bench.sh [MiB] [ROW...]   (default 1024 and every row; bench/run.sh runs it too; REPEAT=n
+#                                        for other than 3 runs)
+#
+# Orvane's side runs in bench/LargeBench.exe under Wine and times the operation alone, inside the program;
+# the reference tools run natively and are timed as whole commands. Both read a warm cache, and each time
+# is the best of REPEAT runs.
+#
+# Adding a row (the program's side is described at the top of bench/LargeBench.cpp): write a function
+# row_NAME below that
+#   - times the reference tool on the same file with `timed TOOL ARGS...` (the time lands in $seconds),
+#   - runs the engine with `bench_row NAME FILE [--option value]...` (`value KEY` reads its results),
+#   - checks that both results agree (on a difference it prints why and sets failed=1),
+#   - prints its table line with `print_row` and, when it has more to say, adds lines to `notes`;
+# then append NAME to ROWS. The files are $LOG (LF endings) and $CRLF (the same lines with CR LF endings,
+# empty when the disk had no room for it).
+set -euo pipefail
+source "$(dirname "$0")/../scripts/env.sh"
+MIB=${1:-1024}
+REPEAT=${REPEAT:-3}
+ROWS=(count page level)
+[ $# -le 1 ] || ROWS=("${@:2}")
+
+gib() { awk -v b="$1" 'BEGIN { printf "%.2f GiB", b / 1073741824 }'; }
+mib() { awk -v b="$1" 'BEGIN { printf "%.1f MiB", b / 1048576 }'; }
+
+# Free disk before anything else: the log (and its CR LF copy) go beside the build and are removed at the end.
+mkdir -p "$BUILD"
+free=$(df -B1 --output=avail "$BUILD" | tail -n1 | tr -d ' ')
+need=$(( (MIB + 64) * 1048576 ))
+need_crlf=$(( (MIB * 105 / 100 + 64) * 1048576 ))  # one more byte on lines of about 100 bytes
+if [ "$free" -lt "$need" ]; then
+  echo "Not enough free disk for the large-file benchmark: its $MIB MiB log needs about $(gib "$need") in $BUILD," \
+       "and $(gib "$free") are free. Nothing was run."
+  exit 1
+fi
+with_crlf=yes
+[ "$free" -ge $(( need + need_crlf )) ] || with_crlf=no
+
+bash "$ROOT/scripts/setup.sh"
+configure_and_build ON --target LargeBench
+EXE="$BUILD/bench/LargeBench.exe"
+start_display_and_wine
+DATA=$(mktemp -d "$BUILD/large-bench.XXXXXX")
+trap 'rm -rf "$DATA"; stop_display_and_wine' EXIT
+
+LOG="$DATA/log.txt"
+CRLF=""
+[ "$with_crlf" = no ] || CRLF="$DATA/log-crlf.txt"
+start=$(date +%s%N)
+made=$(wine "$EXE" make "$(winepath -w "$LOG")" "$MIB" ${CRLF:+"$(winepath -w "$CRLF")"} | tr -d '\r')
+made_s=$(awk -v n="$(( $(date +%s%N) - start ))" 'BEGIN { printf "%.1f", n / 1e9 }')
+
+# timed COMMAND...: the best wall time of REPEAT runs of the whole command, in $seconds.
+timed() {
+  local best="" s t
+  for _ in $(seq "$REPEAT"); do
+    s=$(date +%s%N)
+    "$@" >/dev/null
+    t=$(( $(date +%s%N) - s ))
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+  done
+  seconds=$(awk -v n="$best" 'BEGIN { printf "%.3f", n / 1e9 }')
+}
+# bench_row NAME FILE [--option value]...: runs one row of the program; its "key value" lines in $out.
+bench_row() {
+  local name=$1 file=$2
+  shift 2
+  out=$(wine "$EXE" "$name" "$(winepath -w "$file")" --repeat "$REPEAT" "$@" | tr -d '\r')
+}
+value() { awk -v k="$1" '$1 == k { print $2 }' <<<"$out"; }
+# print_row ROW OPERATION FILE ORVANE_SECONDS TOOL TOOL_SECONDS TARGET_RATIO NOTE (TARGET_RATIO "-": none set)
+print_row() {
+  local ratio verdict target
+  ratio=$(awk -v a="$4" -v b="$6" 'BEGIN { printf "%.2f", a / b }')
+  if [ "$7" = - ]; then
+    verdict=- target=-
+  else
+    verdict=$(awk -v r="$ratio" -v t="$7" 'BEGIN { print (r <= t ? "ok" : "SLOWER") }') target="<=$7"
+  fi
+  printf '%-3s %-24s %-6s %9.3f  %-10s %9.3f  %6s  %6s  %-6s %s\n' "$1" "$2" "$3" "$4" "$5" "$6" "$ratio" "$target" \
+    "$verdict" "$8"
+}
+
+# Row 1: the background line count against wc -l. The count includes the empty line after the final LF.
+row_count() {
+  local variant file wc_lines wc_s lines note size
+  local threads="" hardware="" whole_ws="" whole_private=""
+  for variant in LF "CR LF"; do
+    file=$LOG
+    [ "$variant" = LF ] || file=$CRLF
+    if [ -z "$file" ]; then
+      printf '%-3s %-24s %-6s (skipped: no room on the disk for the CR LF copy)\n' 1 "background line count" "CR LF"
+      continue
+    fi
+    cat "$file" >/dev/null  # warm
+    wc_lines=$(wc -l <"$file")
+    timed wc -l "$file"
+    wc_s=$seconds
+    bench_row count "$file"
+    lines=$(value lines)
+    if [ "$lines" = "$(( wc_lines + 1 ))" ]; then
+      note="$lines lines = wc -l + 1"
+    else
+      note="COUNT DIFFERS: $lines lines, wc -l says $wc_lines"
+      failed=1
+    fi
+    print_row 1 "background line count" "$variant" "$(value seconds)" "wc -l" "$wc_s" 1.20 "$note"
+    if [ "$variant" = LF ]; then
+      threads=$(value threads) hardware=$(value hardware_threads)
+      whole_ws=$(value peak_working_set) whole_private=$(value peak_private)
+    fi
+  done
+  size=$(stat -c %s "$LOG")
+  bench_row count "$LOG" --limit $(( size / 4 ))
+  notes+=("row 1: $threads counting threads ($hardware hardware threads, half of them, at most 4)")
+  local quarter="working set $(mib "$(value peak_working_set)"), private $(mib "$(value peak_private)")"
+  notes+=("row 1: peak memory of the process counting the whole log ($(gib "$size")): working set $(mib "$whole_ws"), private $(mib "$whole_private"); counting its first quarter ($(gib $(( size / 4 )))): $quarter")
+}
+
+# Row 2: opening in large-file mode, from asking for the document to its first window of 3000 lines,
+# against head reading the same lines; then paging through the whole file in Fill steps against cat
+# reading it. The memory after paging must not grow with the file: the whole log against its first
+# quarter, beside the count's own peak of row 1.
+row_page() {
+  local head_s cat_s whole_ws whole_private quarter_ws grow note
+  cat "$LOG" >/dev/null  # warm
+  timed head -n 3000 "$LOG"
+  head_s=$seconds
+  bench_row page "$LOG"
+  print_row 2 "open to first window" LF "$(value open_seconds)" "head -n3000" "$head_s" - \
+    "$(value first_window_lines) lines shown"
+  timed cat "$LOG"
+  cat_s=$seconds
+  print_row 2 "page start to end" LF "$(value page_seconds)" "cat" "$cat_s" - \
+    "$(value page_steps) fills, window at most $(mib "$(value largest_window_bytes)")"
+  whole_ws=$(value peak_working_set) whole_private=$(value peak_private)
+  bench_row page "$LOG" --limit $(( $(stat -c %s "$LOG") / 4 )) --repeat 1
+  quarter_ws=$(value peak_working_set)
+  grow=$(( whole_ws - quarter_ws ))
+  note="row 2: peak memory after paging the whole log: working set $(mib "$whole_ws"), private $(mib "$whole_private"); its first quarter: working set $(mib "$quarter_ws")"
+  if [ "$grow" -gt $(( 16 * 1048576 )) ]; then
+    note+="; MEMORY GROWS WITH THE FILE by $(mib "$grow")"
+    failed=1
+  else
+    note+="; the same within $(mib "${grow#-}"), so bounded"
+  fi
+  notes+=("$note")
+}
+
+# Row 3: logs::LevelOf on every line, one thread, against grep -c ERROR. The generated log writes
+# "ERROR" only as the level word, so the error lines counted by both must be the same. No target: the
+# line filter's minimum level and large-file mode's level filter run it on every worker, and their
+# rows measure what that gives.
+row_level() {
+  local grep_count grep_s note
+  cat "$LOG" >/dev/null  # warm
+  grep_count=$(grep -c ERROR "$LOG")
+  timed grep -c ERROR "$LOG"
+  grep_s=$seconds
+  bench_row level "$LOG"
+  if [ "$(value errors)" = "$grep_count" ]; then
+    note="$(value errors) error lines = grep -c; $(awk -v m="$(value mb_per_s)" 'BEGIN { printf "%.0f", m }') MB/s"
+  else
+    note="ERROR LINES DIFFER: $(value errors), grep -c says $grep_count"
+    failed=1
+  fi
+  print_row 3 "LevelOf, one thread" LF "$(value seconds)" "grep -c" "$grep_s" - "$note"
+  notes+=("row 3: $(value lines) lines through logs::LevelOf on one thread; the line filter runs it on every worker")
+}
+
+failed=0
+notes=()
+echo "Large-file engine benchmark: a log of $(gib "$(stat -c %s "$LOG")") ($(awk '$1 == "lines" { print $2 }' <<<"$made") lines," \
+     "time stamps, levels, words, some UTF-8), made in $made_s s; CR LF copy: $([ -n "$CRLF" ] && gib "$(stat -c %s "$CRLF")" || echo "none, too little free disk")."
+echo "Orvane: the operation alone, timed inside LargeBench.exe under Wine. Reference tools: whole native commands."
+echo "Warm cache for both; best of $REPEAT runs each; ratio = Orvane / reference."
+printf '%-3s %-24s %-6s %9s  %-10s %9s  %6s  %6s  %-6s %s\n' row operation file "Orvane s" reference "ref s" ratio target \
+  result notes
+for row in "${ROWS[@]}"; do "row_$row"; done
+for note in "${notes[@]}"; do echo "$note"; done
+exit "$failed"

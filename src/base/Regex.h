@@ -1,0 +1,196 @@
+// The program's one regular-expression engine: PCRE2 behind a small interface, for UTF-8 subjects
+// (the editing control's documents, through src/document/RegexSearch.cpp) and UTF-16 subjects (find
+// in files, the line filter, log rules, the symbol scanner, large-file search). Every pattern that
+// runs on text from outside goes through it; std::regex never does (it overflows the stack on long
+// lines).
+//
+// The syntax is ECMAScript's, as far as PCRE2 can be told: \uhhhh and \u{h...} escapes, [] and [^],
+// unset back-references matching the empty text, $ only at the very end unless multiline. \w, \d, \b
+// and case folding follow Unicode, so "ÄRGER" finds "ärger". Line breaks are CR, LF and CR LF. Invalid
+// UTF-8 or lone surrogates in a subject never match anything but do not stop the search.
+//
+// A search runs under limits (backtracking steps and memory) and answers Match, NoMatch or GaveUp;
+// callers turn GaveUp into their "too complex" texts, never into "no match".
+//
+// Use:
+//   regex::CompileError error;
+//   auto pattern = regex::Pattern::Compile(L"\\bcolou?r\\b", {.ignoreCase = true}, &error);
+//   if (!pattern) ... error.message ...
+//   regex::Matcher m(pattern);                  // one per thread, reused for every subject
+//   switch (m.Find(line)) {                     // or m.Find(text, from, to): see Matcher::Find
+//     case regex::Result::Match: m.Group(0).start, m.Group(0).end ... ; break;
+//     case regex::Result::NoMatch: ...; break;
+//     case regex::Result::GaveUp: ... "too complex" ...; break;
+//   }
+// A Pattern is immutable and may be shared by threads; a Matcher holds the memory of its searches and
+// belongs to one thread at a time.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace regex {
+
+// How a pattern is compiled.
+struct Options {
+    bool ignoreCase = false;  // Unicode case folding
+    bool multiline = false;   // ^ and $ also match at the line breaks inside the subject
+    bool wholeWord = false;   // the match must begin and end on a word boundary: \b(?:pattern)\b
+};
+
+// The work one Find may do before it gives up.
+struct Limits {
+    uint32_t steps = 10'000'000;  // backtracking steps (the engine's match limit)
+    uint32_t memoryKiB = 32'768;  // the interpreter's backtracking memory, or the compiled code's stack
+};
+
+enum class Result { Match, NoMatch, GaveUp };
+
+struct CompileError {
+    std::wstring message;  // the engine's English description
+    size_t offset = 0;     // code unit of the pattern where it went wrong
+};
+
+// Where a group matched, in code units of the subject; start -1 when the group took no part.
+struct Span {
+    ptrdiff_t start = -1;
+    ptrdiff_t end = -1;
+    bool Matched() const { return start >= 0; }
+    size_t Length() const { return Matched() ? static_cast<size_t>(end - start) : 0; }
+};
+
+// One compiled pattern, for subjects of the width it was compiled from.
+class Pattern {
+public:
+    // UTF-8 pattern for UTF-8 subjects, or UTF-16 pattern for UTF-16 subjects. Null when it does not
+    // compile; the error, when asked for, then says why.
+    static std::shared_ptr<const Pattern> Compile(std::string_view pattern, const Options& options,
+                                                  CompileError* error = nullptr);
+    static std::shared_ptr<const Pattern> Compile(std::wstring_view pattern, const Options& options,
+                                                  CompileError* error = nullptr);
+    ~Pattern();
+    Pattern(const Pattern&) = delete;
+    Pattern& operator=(const Pattern&) = delete;
+
+    bool Wide() const { return wide_; }
+    // The capture groups, not counting group 0 (the whole match).
+    int GroupCount() const { return groups_; }
+    // Compiled to machine code (JIT) rather than run by the interpreter.
+    bool Jitted() const { return jitted_; }
+    const Options& Flags() const { return options_; }
+
+private:
+    Pattern(const Options& options, bool wide, void* code);
+    // The code for a window that ends before the subject, made on first need; null when the text
+    // cannot carry the window's check (the subject is then cut at the window's end).
+    void* WindowCode() const;
+    friend class Matcher;
+
+    Options options_;
+    bool wide_ = false;
+    bool jitted_ = false;
+    int groups_ = 0;
+    void* code_ = nullptr;  // the engine's compiled pattern of its width
+    std::string source8_;   // the text, for the window's code
+    std::wstring source16_;
+    mutable std::once_flag windowOnce_;
+    mutable void* windowCode_ = nullptr;
+};
+
+// Searches with one pattern. Holds the engine's memory for its searches: make one per thread and
+// reuse it for every subject.
+class Matcher {
+public:
+    explicit Matcher(std::shared_ptr<const Pattern> pattern, const Limits& limits = {});
+    ~Matcher();
+    Matcher(const Matcher&) = delete;
+    Matcher& operator=(const Matcher&) = delete;
+
+    // The first match that lies wholly inside the window [from, to) of the subject (to beyond the
+    // subject means its end). What lies outside the window is context: lookbehind, \b and ^ at `from`
+    // see the text before it, lookahead, \b and $ at `to` the text after it, so a line cut out of a
+    // longer text (or a block cut out of a file) matches as it would in place. An empty match at `to`
+    // counts. A subject of the other width than the pattern's never matches.
+    Result Find(std::string_view subject, size_t from = 0, size_t to = std::string_view::npos);
+    Result Find(std::wstring_view subject, size_t from = 0, size_t to = std::wstring_view::npos);
+
+    // Group n of the last Find that gave Match (0 the whole match); unmatched for any other n.
+    Span Group(int n) const;
+    int GroupCount() const { return pattern_->GroupCount(); }
+    const Pattern& GetPattern() const { return *pattern_; }
+
+    struct State;
+
+private:
+    std::shared_ptr<const Pattern> pattern_;
+    Limits limits_;
+    State* state_ = nullptr;
+};
+
+// The replacement text of a regular-expression replace with its references filled in: a backslash
+// and a digit 0-9 give that group's text (nothing when it took no part or does not exist), "\\" one
+// backslash, \a \b \f \n \r \t \v the control characters 7, 8, 12, 10, 13, 9 and 11; a backslash before
+// any other character is copied and that character read as usual; a backslash at the end is copied.
+// appendGroup(out, n) appends the text of group n to out.
+template <typename Char, typename AppendGroup>
+std::basic_string<Char> ExpandReplacement(std::basic_string_view<Char> replacement, AppendGroup&& appendGroup) {
+    std::basic_string<Char> out;
+    out.reserve(replacement.size());
+    for (size_t i = 0; i < replacement.size(); ++i) {
+        const Char c = replacement[i];
+        if (c != Char('\\') || i + 1 == replacement.size()) {
+            out.push_back(c);
+            continue;
+        }
+        const Char next = replacement[i + 1];
+        if (next >= Char('0') && next <= Char('9')) {
+            appendGroup(out, static_cast<int>(next - Char('0')));
+            ++i;
+            continue;
+        }
+        Char control = 0;
+        switch (next) {
+            case Char('a'): control = 7; break;
+            case Char('b'): control = 8; break;
+            case Char('f'): control = 12; break;
+            case Char('n'): control = 10; break;
+            case Char('r'): control = 13; break;
+            case Char('t'): control = 9; break;
+            case Char('v'): control = 11; break;
+            case Char('\\'): control = Char('\\'); break;
+            default: break;
+        }
+        if (control) {
+            out.push_back(control);
+            ++i;
+        } else {
+            out.push_back(c);  // the next character is read as usual
+        }
+    }
+    return out;
+}
+
+// The same with the groups of the matcher's last match in the subject it searched.
+std::string ExpandReplacement(std::string_view replacement, std::string_view subject, const Matcher& matcher);
+std::wstring ExpandReplacement(std::wstring_view replacement, std::wstring_view subject, const Matcher& matcher);
+
+// Whether compiling to machine code works in this process: decided once, on first use, by compiling
+// and running a probe pattern; patterns are interpreted when it does not.
+bool JitAvailable();
+
+// ---- Test seams ----
+
+// Which engine the patterns compiled from now on use: the automatic choice (JIT when available), or
+// the interpreter alone.
+enum class Engine { Automatic, Interpreter };
+void SetEngineForTests(Engine engine);
+
+// When set, every Find whose subject the hook picks gives up at once without searching. One of the
+// two views is the subject (UTF-8 or UTF-16), the other is empty. Null removes the hook.
+using GiveUpHook = bool (*)(std::string_view narrow, std::wstring_view wide);
+void SetGiveUpHookForTests(GiveUpHook hook);
+
+}  // namespace regex

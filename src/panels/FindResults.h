@@ -1,0 +1,92 @@
+// The Find Results panel (bottom region): the results of searches over many lines or files as text in
+// a read-only editor view, one folded block per search with a header line, a line per file and a line
+// per hit, newest on top. A parallel model remembers what every line stands for, so that Enter or a
+// double-click opens the document and selects the hit. Find All, Find in Files, the stepping through
+// results and find-references write to it through Frame::GetFindResultsPanel.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/EditorView.h"
+#include "panels/Panel.h"
+
+// Sets up a read-only editor view inside a panel: no line numbers, no undo, no wrapping, the caret
+// line shown, and the fold margin when asked for. False when the view could not be made.
+bool InitPanelView(EditorView& view, HWND parent, bool foldMargin);
+
+namespace findresults {
+
+// The text shown for a hit's document line: long lines (401 bytes or more) are cut to a window of 400
+// bytes around the hit with "..." marks, never inside a UTF-8 sequence; carriage returns and line feeds
+// become spaces. cut: the byte of the line at which the shown text starts, less the 3 of a leading
+// "...", so that a hit at byte b of the line is at b - cut of the shown text.
+struct ShownLine {
+    std::string text;
+    int64_t cut = 0;
+};
+ShownLine CutAroundHit(std::string_view line, int64_t start);
+
+// The style numbers of the panel's lines.
+constexpr int kStyleSearch = 1;
+constexpr int kStyleFile = 2;
+constexpr int kStyleLineNumber = 3;
+// The fold levels of search headers, file headers and hit lines.
+constexpr int kFoldSearch = 0x2400;
+constexpr int kFoldFile = 0x2401;
+constexpr int kFoldHit = 0x402;
+// Past this many lines the next search starts with an empty panel.
+constexpr size_t kMaxHeldLines = 4000;
+
+}  // namespace findresults
+
+class FindResultsPanel final : public Panel {
+public:
+    enum EntryKind : int { kSearchHeader = 0, kFileHeader = 1, kHitLine = 2 };
+    // What one line of the view stands for.
+    struct Entry {
+        int kind = kSearchHeader;
+        std::wstring path;  // empty for a search header
+        int docId = 0;      // the open document the hits came from; 0 when none or closed since
+        int64_t line = 0;   // 0-based line of the hit (hit lines only)
+        int64_t start = 0;  // byte offsets of the hit within that line (hit lines only)
+        int64_t end = 0;
+    };
+
+    EditorView view;
+    std::vector<Entry> entries;  // entries[i] describes line i of the view
+    int64_t blockLines = 0;      // lines of the current block so far; the next line goes there
+
+    int Kind() const override { return kPanelFindResults; }
+    const wchar_t* Title() const override { return PanelTitle(kPanelFindResults); }
+    bool Create(HWND parent) override;
+    void ThemeChanged() override;
+    void DpiChanged(int dpi) override;
+    void Focus() override;
+    void DocumentClosed(Document* doc) override;
+    void Layout(int width, int height) override;
+    LRESULT OnNotify(NMHDR* header) override;
+
+    // Starts a block on top of the older ones, which are folded; clears everything first when more
+    // than 4000 lines are held.
+    void BeginSearch(const std::wstring& title);
+    // A file header: the path and "(%d hit)" or "(%d hits)".
+    void AddFile(const std::wstring& path, int docId, unsigned hits);
+    // A hit line; start and end are byte offsets of the hit in lineText.
+    void AddHit(const std::wstring& path, int docId, int64_t line, std::string_view lineText, int64_t start,
+                int64_t end);
+    // Replaces the text of the current search's header (the first line).
+    void EndSearch(const std::wstring& summary);
+    // The one writer of lines: inserts the text at the end of the current block with its style, fold
+    // level and hit mark (hitStart < 0: none), and its entry at the same index.
+    void AppendLine(std::string_view text, int style, const Entry& entry, int foldLevel, int64_t hitStart,
+                    int64_t hitLength);
+    // Opens what the line stands for: a search header folds or unfolds, a file header shows the
+    // document, a hit line shows it and selects the hit.
+    void OpenLine(int64_t line);
+    // The colours and fonts of the three line styles.
+    void ApplyStyles();
+};

@@ -1,0 +1,179 @@
+#include "scripting/LuaEvaluate.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <memory>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+namespace {
+
+// The evaluator's state and what its allocator and hook count.
+struct Evaluator {
+    lua_State* state = nullptr;
+    size_t used = 0;
+    long long instructions = 0;
+    ~Evaluator() {
+        if (state) lua_close(state);
+    }
+};
+
+constexpr int kHookEvery = 1000;
+
+void* Allocate(void* data, void* block, size_t oldSize, size_t newSize) {
+    auto* evaluator = static_cast<Evaluator*>(data);
+    const size_t old = block ? oldSize : 0;
+    if (newSize == 0) {
+        free(block);
+        evaluator->used -= old;
+        return nullptr;
+    }
+    // Refusing makes Lua raise "not enough memory" in the expression, never in the program.
+    if (newSize > old && evaluator->used - old + newSize > kEvaluateMemoryLimit) return nullptr;
+    void* grown = realloc(block, newSize);
+    if (grown) evaluator->used = evaluator->used - old + newSize;
+    return grown;
+}
+
+Evaluator& TheEvaluator() {
+    static Evaluator evaluator;
+    return evaluator;
+}
+
+void CountInstructions(lua_State* L, lua_Debug*) {
+    Evaluator& evaluator = TheEvaluator();
+    evaluator.instructions += kHookEvery;
+    if (evaluator.instructions <= kEvaluateInstructionLimit) return;
+    // From now on every instruction fails, so a pcall in the expression cannot swallow the end.
+    lua_sethook(L, CountInstructions, LUA_MASKCOUNT, 1);
+    luaL_error(L, "the expression takes too long");
+}
+
+// The libraries the sandbox draws from; nothing else of the standard library is opened.
+lua_State* MakeState(Evaluator& evaluator) {
+    lua_State* L = lua_newstate(Allocate, &evaluator);
+    if (!L) return nullptr;
+    static const luaL_Reg kLibraries[] = {{LUA_GNAME, luaopen_base},        {LUA_MATHLIBNAME, luaopen_math},
+                                          {LUA_STRLIBNAME, luaopen_string}, {LUA_TABLIBNAME, luaopen_table},
+                                          {LUA_UTF8LIBNAME, luaopen_utf8}};
+    for (const luaL_Reg& library : kLibraries) {
+        lua_pushcfunction(L, [](lua_State* s) -> int {
+            const auto open = reinterpret_cast<lua_CFunction>(lua_touserdata(s, 1));
+            const char* name = lua_tostring(s, 2);
+            luaL_requiref(s, name, open, 1);
+            return 0;
+        });
+        lua_pushlightuserdata(L, reinterpret_cast<void*>(library.func));
+        lua_pushstring(L, library.name);
+        if (lua_pcall(L, 2, 0, 0) != LUA_OK) {
+            lua_close(L);
+            return nullptr;
+        }
+    }
+    return L;
+}
+
+// Copies a table of the globals into a new table, leaving out the named fields.
+void CopyTable(lua_State* L, const char* name, std::initializer_list<const char*> without) {
+    lua_newtable(L);
+    lua_getglobal(L, name);
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_settable(L, -5);
+    }
+    lua_pop(L, 1);
+    for (const char* field : without) {
+        lua_pushnil(L);
+        lua_setfield(L, -2, field);
+    }
+}
+
+// Pushes a fresh environment for one evaluation: copies of the safe libraries (so that nothing one
+// expression does to them reaches the next) and the base functions that neither load code nor reach
+// outside. It has no metatable: a name it lacks is nil, never a global.
+int PushSandbox(lua_State* L) {
+    lua_newtable(L);
+    static const char* const kBase[] = {"assert", "error",    "ipairs", "next",   "pairs",    "pcall",    "select",
+                                        "tonumber", "tostring", "type",   "xpcall", "rawequal", "rawlen", "rawget",
+                                        "_VERSION"};
+    for (const char* name : kBase) {
+        lua_getglobal(L, name);
+        lua_setfield(L, -2, name);
+    }
+    CopyTable(L, LUA_MATHLIBNAME, {"randomseed"});
+    lua_setfield(L, -2, LUA_MATHLIBNAME);
+    CopyTable(L, LUA_STRLIBNAME, {"dump"});
+    lua_setfield(L, -2, LUA_STRLIBNAME);
+    CopyTable(L, LUA_TABLIBNAME, {});
+    lua_setfield(L, -2, LUA_TABLIBNAME);
+    CopyTable(L, LUA_UTF8LIBNAME, {});
+    lua_setfield(L, -2, LUA_UTF8LIBNAME);
+    return 1;
+}
+
+std::string TextOf(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TNUMBER) {
+        // As "%.15g" writes it, with the same two-digit exponent whatever the C runtime.
+        char buffer[64];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(lua_tonumber(L, index)),
+                                           std::chars_format::general, 15);
+        return std::string(buffer, written.ptr);
+    }
+    size_t length = 0;
+    const char* text = luaL_tolstring(L, index, &length);
+    std::string out(text ? text : "", text ? length : 0);
+    lua_pop(L, 1);
+    return out;
+}
+
+// Runs on the protected stack: the expression is at index 1; leaves its first value on top.
+int EvaluateProtected(lua_State* L) {
+    size_t length = 0;
+    const char* expression = lua_tolstring(L, 1, &length);
+    std::string chunk = "return ";
+    chunk.append(expression, length);
+    if (luaL_loadbufferx(L, chunk.data(), chunk.size(), "=expression", "t") != LUA_OK) return lua_error(L);
+    PushSandbox(L);
+    if (!lua_setupvalue(L, -2, 1)) lua_pop(L, 1);
+    lua_call(L, 0, 1);
+    lua_pushstring(L, TextOf(L, -1).c_str());
+    return 1;
+}
+
+}  // namespace
+
+bool LuaEvaluate(std::string_view expression, std::string& result, std::string& error) {
+    result.clear();
+    error.clear();
+    Evaluator& evaluator = TheEvaluator();
+    if (!evaluator.state) evaluator.state = MakeState(evaluator);
+    lua_State* L = evaluator.state;
+    if (!L) return false;
+    lua_settop(L, 0);
+    evaluator.instructions = 0;
+    lua_sethook(L, CountInstructions, LUA_MASKCOUNT, kHookEvery);
+    lua_pushcfunction(L, EvaluateProtected);
+    lua_pushlstring(L, expression.data(), expression.size());
+    const int status = lua_pcall(L, 1, 1, 0);
+    lua_sethook(L, nullptr, 0, 0);
+    bool ok = status == LUA_OK;
+    if (ok) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        result.assign(text ? text : "", text ? length : 0);
+    } else if (status == LUA_ERRMEM) {
+        error = "not enough memory";
+    } else {
+        const char* text = lua_tostring(L, -1);
+        error = text ? text : "an error without a message";
+    }
+    lua_settop(L, 0);
+    lua_gc(L, LUA_GCCOLLECT);
+    return ok;
+}

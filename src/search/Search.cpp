@@ -1,0 +1,380 @@
+#include "search/Search.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include <scintilla/Scintilla.h>
+
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
+
+SearchOptions TheSearchOptions;
+std::wstring FindFolder;
+std::wstring FindFilters = L"*.*";
+
+namespace {
+
+constexpr int kStatusWarnRegex = 1001;  // SC_STATUS_WARN_REGEX: the control's regular expression failed
+constexpr int kWrapNoticeMs = 2500;
+
+std::atomic<void (*)(unsigned)> beepForTests{nullptr};
+
+void Beep() {
+    if (auto beep = beepForTests.load()) beep(MB_ICONINFORMATION);
+    else MessageBeep(MB_ICONINFORMATION);
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads up to maxDigits digits of the base from text at i; the number of digits read.
+int ReadDigits(std::string_view text, size_t i, int base, int maxDigits, uint32_t& value) {
+    int n = 0;
+    value = 0;
+    while (n < maxDigits && i + static_cast<size_t>(n) < text.size()) {
+        const int digit = HexValue(text[i + static_cast<size_t>(n)]);
+        if (digit < 0 || digit >= base) break;
+        value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+        ++n;
+    }
+    return n;
+}
+
+int64_t LineOf(EditorView& view, int64_t p) { return view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(p)); }
+int64_t TargetStart(EditorView& view) { return view.Call(SCI_GETTARGETSTART); }
+int64_t TargetEnd(EditorView& view) { return view.Call(SCI_GETTARGETEND); }
+int64_t PositionAfter(EditorView& view, int64_t p) { return view.Call(SCI_POSITIONAFTER, static_cast<uptr_t>(p)); }
+
+// Sets the control's flags from the options and gives the pattern to search for (empty: nothing).
+std::string Prepare(EditorView& view, const SearchOptions& options) {
+    view.Call(SCI_SETSEARCHFLAGS, static_cast<uptr_t>(options.ControlFlags()));
+    return options.Pattern();
+}
+
+// Walks every match of the ranges front to back, as counting and marking do; calls found(start, end)
+// for each. The count, or -1 for an invalid expression. Stops at a line the engine gave up on.
+template <typename Found>
+int64_t WalkMatches(EditorView& view, const std::string& pattern, bool inSelection, int64_t& stopLine,
+                    Found&& found) {
+    int64_t count = 0;
+    for (auto [f, e] : SearchRanges(view, inSelection)) {
+        while (f <= e) {
+            const int64_t r = SearchRange(view, pattern, f, e, stopLine);
+            if (r == -2) return -1;
+            if (r == -1) break;
+            const int64_t end = TargetEnd(view);
+            found(r, end);
+            ++count;
+            f = end;
+            if (end <= r) {  // an empty match: step over it
+                if (f >= e) break;
+                f = PositionAfter(view, f);
+            }
+        }
+        if (stopLine >= 0) break;
+    }
+    return count;
+}
+
+}  // namespace
+
+// ---- Search options ----
+
+std::string SearchOptions::Pattern() const { return mode == SearchMode::Extended ? DecodeExtended(what) : what; }
+
+std::string SearchOptions::ReplacementText() const {
+    return mode == SearchMode::Extended ? DecodeExtended(with) : with;
+}
+
+int SearchOptions::ControlFlags() const {
+    int flags = 0;
+    if (matchCase) flags |= SCFIND_MATCHCASE;
+    if (wholeWord) flags |= SCFIND_WHOLEWORD;
+    if (mode == SearchMode::RegularExpression) flags |= SCFIND_REGEXP | SCFIND_CXX11REGEX;
+    return flags;
+}
+
+void PushHistory(std::vector<std::wstring>& history, std::wstring_view text) {
+    if (text.empty()) return;
+    std::erase(history, text);
+    history.insert(history.begin(), std::wstring(text));
+    if (history.size() > kHistoryMax) history.resize(kHistoryMax);
+}
+
+std::string DecodeExtended(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\\' || i + 1 == text.size()) {
+            out.push_back(c);
+            continue;
+        }
+        const char letter = text[i + 1];
+        switch (letter) {
+            case '0': out.push_back('\0'); ++i; continue;
+            case '\\': out.push_back('\\'); ++i; continue;
+            case 'n': out.push_back('\n'); ++i; continue;
+            case 'r': out.push_back('\r'); ++i; continue;
+            case 't': out.push_back('\t'); ++i; continue;
+            default: break;
+        }
+        int base = 0, maxDigits = 0;
+        switch (letter) {
+            case 'x': base = 16; maxDigits = 2; break;
+            case 'u': base = 16; maxDigits = 4; break;
+            case 'd': base = 10; maxDigits = 3; break;
+            case 'o': base = 8; maxDigits = 3; break;
+            case 'b': base = 2; maxDigits = 8; break;
+            default: break;
+        }
+        uint32_t value = 0;
+        const int digits = base ? ReadDigits(text, i + 2, base, maxDigits, value) : 0;
+        if (digits == 0) {  // an unknown escape, or no digit after the letter: both bytes as they are
+            out.push_back('\\');
+            out.push_back(letter);
+            ++i;
+            continue;
+        }
+        if (letter == 'b') out.push_back(static_cast<char>(value));
+        else AppendUtf8(out, value);
+        i += 1 + static_cast<size_t>(digits);
+    }
+    return out;
+}
+
+// ---- Search in a view ----
+
+int64_t SearchInTarget(EditorView& view, std::string_view pattern, int64_t start, int64_t end) {
+    view.Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(start), end);
+    view.Call(SCI_SETSTATUS, 0);
+    const int64_t r = view.Call(SCI_SEARCHINTARGET, pattern.size(), reinterpret_cast<sptr_t>(pattern.data()));
+    if (r == -1 && view.Call(SCI_GETSTATUS) == kStatusWarnRegex) {
+        view.Call(SCI_SETSTATUS, 0);
+        return -2;
+    }
+    return r;
+}
+
+int64_t SearchRange(EditorView& view, std::string_view pattern, int64_t a, int64_t b, int64_t& stopLine) {
+    const int64_t r = SearchInTarget(view, pattern, a, b);
+    if (r != -2) return r;
+    if (SearchInTarget(view, pattern, 0, 0) == -2) return -2;  // the expression itself is invalid
+    // Valid, but the engine gave up on some line: the first such line in search direction, by
+    // bisection over the lines of the range.
+    const bool forwards = a <= b;
+    int64_t lo = LineOf(view, a);
+    int64_t hi = LineOf(view, b);
+    int64_t c = a;
+    while (lo != hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        const int64_t bound = forwards ? view.Call(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(mid))
+                                       : view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(mid));
+        if (SearchInTarget(view, pattern, c, bound) == -2) {
+            hi = mid;
+        } else if (forwards) {
+            lo = mid + 1;
+            c = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(lo));
+        } else {
+            lo = mid - 1;
+            c = view.Call(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(lo));
+        }
+    }
+    stopLine = lo;
+    return -1;
+}
+
+SearchRangeList SearchRanges(EditorView& view, bool inSelection) {
+    if (inSelection && !view.SelectionEmpty()) {
+        const int count = static_cast<int>(view.Call(SCI_GETSELECTIONS));
+        if (count > 1) {
+            SearchRangeList ranges;
+            for (int i = 0; i < count; ++i) {
+                const int64_t start = view.Call(SCI_GETSELECTIONNSTART, static_cast<uptr_t>(i));
+                const int64_t end = view.Call(SCI_GETSELECTIONNEND, static_cast<uptr_t>(i));
+                if (start < end) ranges.emplace_back(start, end);
+            }
+            std::sort(ranges.begin(), ranges.end());
+            return ranges;
+        }
+        return {{view.Call(SCI_GETSELECTIONSTART), view.Call(SCI_GETSELECTIONEND)}};
+    }
+    return {{0, view.Call(SCI_GETLENGTH)}};
+}
+
+bool FindNextInView(EditorView& view, const SearchOptions& options, bool backward, bool wrap, bool quiet,
+                    std::wstring* message) {
+    const std::string pattern = Prepare(view, options);
+    if (pattern.empty()) return false;
+    const int64_t length = view.Call(SCI_GETLENGTH);
+    const int64_t from = backward ? view.Call(SCI_GETSELECTIONSTART) : view.Call(SCI_GETSELECTIONEND);
+    int64_t stopLine = -1;
+    int64_t r = SearchRange(view, pattern, from, backward ? 0 : length, stopLine);
+    // An empty match where the empty selection already is would be found again and again: step on.
+    if (r == from && TargetStart(view) == TargetEnd(view) && view.SelectionEmpty()) {
+        if (!backward) {
+            r = from < length ? SearchRange(view, pattern, PositionAfter(view, from), length, stopLine) : -1;
+        } else {
+            r = from < 1 ? -1
+                         : SearchRange(view, pattern, view.Call(SCI_POSITIONBEFORE, static_cast<uptr_t>(from)), 0,
+                                       stopLine);
+        }
+    }
+    bool wrapped = false;
+    if (r == -1 && wrap && stopLine < 0) {
+        r = SearchRange(view, pattern, backward ? length : 0, from, stopLine);
+        wrapped = r >= 0;
+    }
+    if (r >= 0) {
+        const int64_t s = TargetStart(view);
+        const int64_t e = TargetEnd(view);
+        view.Call(SCI_ENSUREVISIBLEENFORCEPOLICY, static_cast<uptr_t>(LineOf(view, s)));
+        view.SetSel(s, e);
+        view.Call(SCI_SCROLLRANGE, static_cast<uptr_t>(e), s);
+        if (wrapped) {
+            if (Frame* frame = TheApp.LatestFrame())
+                frame->Notify(Tr(backward ? L"Search wrapped to the end." : L"Search wrapped to the start."),
+                              kWrapNoticeMs);
+        }
+        return true;
+    }
+    if (message)
+        *message = r == -2 ? std::wstring(Tr(L"Invalid regular expression.")) : StopNote(L"", stopLine, L"", 1);
+    if (!quiet) Beep();
+    return false;
+}
+
+int64_t CountInView(EditorView& view, bool inSelection, int64_t& stopLine) {
+    const std::string pattern = Prepare(view, TheSearchOptions);
+    if (pattern.empty()) return 0;
+    return WalkMatches(view, pattern, inSelection, stopLine, [](int64_t, int64_t) {});
+}
+
+bool ReplaceInView(EditorView& view, std::wstring* message) {
+    const int64_t s = view.Call(SCI_GETSELECTIONSTART);
+    const int64_t t = view.Call(SCI_GETSELECTIONEND);
+    const std::string pattern = Prepare(view, TheSearchOptions);
+    view.Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(s), view.Call(SCI_GETLENGTH));
+    if (!pattern.empty() &&
+        view.Call(SCI_SEARCHINTARGET, pattern.size(), reinterpret_cast<sptr_t>(pattern.data())) == s &&
+        TargetEnd(view) == t) {
+        const std::string replacement = TheSearchOptions.ReplacementText();
+        const unsigned message = TheSearchOptions.mode == SearchMode::RegularExpression ? SCI_REPLACETARGETRE
+                                                                                        : SCI_REPLACETARGET;
+        view.Call(message, replacement.size(), reinterpret_cast<sptr_t>(replacement.data()));
+        view.SetSel(TargetEnd(view), TargetEnd(view));
+    }
+    return FindNextInView(view, TheSearchOptions, false, TheSearchOptions.wrap, true, message);
+}
+
+int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) {
+    if (TheSearchOptions.Pattern().empty() || view.ReadOnly()) return 0;
+    const std::string replacement = TheSearchOptions.ReplacementText();
+    const std::string pattern = Prepare(view, TheSearchOptions);
+    const unsigned replaceMessage =
+        TheSearchOptions.mode == SearchMode::RegularExpression ? SCI_REPLACETARGETRE : SCI_REPLACETARGET;
+    const bool selectionUsed = inSelection && !view.SelectionEmpty();
+    SearchRangeList ranges = SearchRanges(view, inSelection);
+
+    int64_t count = 0;
+    view.Call(SCI_BEGINUNDOACTION);
+    // From the last range to the first, so that a replacement never moves a range still to do.
+    for (auto range = ranges.rbegin(); range != ranges.rend() && count >= 0 && count < kReplaceCap; ++range) {
+        int64_t from = range->first;
+        int64_t& end = range->second;
+        while (from <= end) {
+            const int64_t r = SearchRange(view, pattern, from, end, stopLine);
+            if (r == -2) {
+                count = -1;
+                break;
+            }
+            if (r == -1) break;
+            const int64_t s = TargetStart(view);
+            const int64_t e = TargetEnd(view);
+            const int64_t n =
+                view.Call(replaceMessage, replacement.size(), reinterpret_cast<sptr_t>(replacement.data()));
+            end += n - (e - s);
+            from = s + n;
+            if (++count >= kReplaceCap) break;
+            if (e == s) {  // an empty match: step over it
+                if (from >= end) break;
+                from = PositionAfter(view, from);
+            }
+        }
+        if (stopLine >= 0) break;
+    }
+    view.Call(SCI_ENDUNDOACTION);
+    if (selectionUsed && count > 0 && ranges.size() == 1) view.SetSel(ranges[0].first, ranges[0].second);
+    return count;
+}
+
+int64_t MarkAllInView(EditorView& view, bool bookmark, bool inSelection, int64_t& stopLine) {
+    const std::string pattern = Prepare(view, TheSearchOptions);
+    if (pattern.empty()) return 0;
+    view.Call(SCI_SETINDICATORCURRENT, kFindMarkIndicator);
+    return WalkMatches(view, pattern, inSelection, stopLine, [&](int64_t start, int64_t end) {
+        if (end > start) view.Call(SCI_INDICATORFILLRANGE, static_cast<uptr_t>(start), end - start);
+        if (bookmark) view.Call(SCI_MARKERADD, static_cast<uptr_t>(LineOf(view, start)), kBookmarkMarker);
+    });
+}
+
+void ClearFindMarks(EditorView& view) {
+    view.Call(SCI_SETINDICATORCURRENT, kFindMarkIndicator);
+    view.Call(SCI_INDICATORCLEARRANGE, 0, view.Call(SCI_GETLENGTH));
+}
+
+ReplaceTotals ReplaceAllInOpenDocs(Frame* frame) {
+    ReplaceTotals totals;
+    for (Document* doc : frame->OpenDocs()) {
+        if (doc->readOnly) continue;
+        int64_t stopLine = -1;
+        int64_t n = 0;
+        {
+            HostLease lease(*doc);
+            n = ReplaceAllInView(lease.View(), false, stopLine);
+        }
+        if (stopLine >= 0) {
+            if (++totals.stoppedDocs == 1) {
+                totals.firstStopLine = stopLine;
+                totals.firstStopName = doc->DisplayName();
+            }
+        }
+        if (n == -1) {
+            totals.invalid = true;
+        } else if (n > 0) {
+            totals.replacements += n;
+            ++totals.changedDocs;
+            TheApp.NoteEdit(doc);
+            if (n >= kReplaceCap) totals.hitCap = true;
+        }
+    }
+    return totals;
+}
+
+std::wstring StopNote(std::wstring_view base, int64_t stopLine, std::wstring_view name, int count) {
+    std::wstring note(base);
+    if (stopLine < 0) return note;
+    if (!note.empty()) note += L' ';
+    const int64_t line = stopLine + 1;
+    if (name.empty())
+        note += Format(L"Stopped at line {0}: the regular expression is too complex for it.", line);
+    else if (count == 1)
+        note += Format(L"Stopped at line {0} of {1}: the regular expression is too complex for it.", line, name);
+    else
+        note += Format(
+            L"Stopped in {0} documents, first at line {1} of {2}: the regular expression is too complex for it.", count,
+            line, name);
+    return note;
+}
+
+void SetSearchBeepForTests(void (*beep)(unsigned)) { beepForTests = beep; }

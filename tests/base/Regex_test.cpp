@@ -1,0 +1,283 @@
+#include "base/Regex.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Text.h"
+
+namespace {
+
+using regex::Engine;
+using regex::Matcher;
+using regex::Options;
+using regex::Pattern;
+using regex::Result;
+
+// Runs the body once with the automatic engine choice (machine code where it works) and once with the
+// interpreter alone; the choice goes back to automatic afterwards.
+template <typename Body>
+void OnBothEngines(Body&& body) {
+    for (Engine engine : {Engine::Automatic, Engine::Interpreter}) {
+        SCOPED_TRACE(engine == Engine::Automatic ? "automatic engine" : "interpreter");
+        regex::SetEngineForTests(engine);
+        body(engine);
+    }
+    regex::SetEngineForTests(Engine::Automatic);
+}
+
+struct MatchCase {
+    const char* name;
+    const char* pattern;  // UTF-8
+    Options options;
+    const char* subject;  // UTF-8
+    size_t from;          // in code points (the same in both widths for these subjects)
+    size_t to;            // npos: the subject's end
+    int start;            // -1: no match
+    int end;
+};
+
+constexpr size_t kEnd = std::string_view::npos;
+
+const MatchCase kMatchCases[] = {
+    {"literal", "b", {}, "abc", 0, kEnd, 1, 2},
+    {"case differs", "ärger", {}, "ÄRGER", 0, kEnd, -1, -1},
+    {"Unicode folding", "ärger", {.ignoreCase = true}, "viel ÄRGER", 0, kEnd, 5, 10},
+    {"Greek folding", "σοφία", {.ignoreCase = true}, "ΣΟΦΊΑ", 0, kEnd, 0, 5},
+    {"Cyrillic folding", "ПРИВЕТ", {.ignoreCase = true}, "ну привет", 3, kEnd, 3, 9},
+    {"Unicode word boundary", "\\bärger\\b", {}, "der ärger.", 0, kEnd, 4, 9},
+    {"Unicode word class", "\\w+", {}, "·straße·", 0, kEnd, 1, 7},
+    {"whole word", "cat", {.wholeWord = true}, "concat cat", 0, kEnd, 7, 10},
+    {"whole word inside a word", "cat", {.wholeWord = true}, "concatenate", 0, kEnd, -1, -1},
+    {"whole word around alternatives", "a|b", {.wholeWord = true}, "ab b", 0, kEnd, 3, 4},
+    {"\\u escape", "caf\\u00e9", {}, "café", 0, kEnd, 0, 4},
+    {"\\u{} escape", "\\u{e9}", {}, "é", 0, kEnd, 0, 1},
+    {"[^] takes a line break", "a[^]b", {}, "a\nb", 0, kEnd, 0, 3},
+    {"[] never matches", "a[]", {}, "a]", 0, kEnd, -1, -1},
+    {"unset back-reference is empty", "(x)?\\1b", {}, "b", 0, kEnd, 0, 1},
+    {"$ only at the very end", "a$", {}, "a\n", 0, kEnd, -1, -1},
+    {"multiline $", "a$", {.multiline = true}, "a\r\nb", 0, kEnd, 0, 1},
+    {"multiline ^ after CR", "^b", {.multiline = true}, "a\rb", 0, kEnd, 2, 3},
+    {"dot stops at CR", "a.b", {}, "a\rb", 0, kEnd, -1, -1},
+    {"open \\Q quotes the rest", "\\Qa.b", {}, "axb a.b", 0, kEnd, 4, 7},
+    {"leading verb", "(*UTF)ab", {}, "cab", 0, kEnd, 1, 3},
+    // Windows inside a longer subject: the text around the window is context.
+    {"window start sees the word before", "\\bbar", {}, "foobar", 3, kEnd, -1, -1},
+    {"window start is not a line start", "^bar", {}, "foobar", 3, kEnd, -1, -1},
+    {"lookbehind into the context", "(?<=foo )bar", {}, "foo bar", 4, kEnd, 4, 7},
+    {"window end is not the subject end", "bar$", {}, "foo bar baz", 4, 7, -1, -1},
+    {"window end sees the word after", "ba\\b", {}, "foo bar baz", 4, 6, -1, -1},
+    {"word boundary at the window end", "bar\\b", {}, "foo bar baz", 4, 7, 4, 7},
+    {"lookahead into the context", "bar(?= baz)", {}, "foo bar baz", 4, 7, 4, 7},
+    {"greedy match kept inside the window", "ba\\w*", {}, "foo bar baz", 4, 6, 4, 6},
+    {"match past the window is not taken", "bar", {}, "foo bar baz", 4, 6, -1, -1},
+    {"empty match at the window end", "$", {}, "ab", 2, kEnd, 2, 2},
+    {"leading verb cut at the window end", "(*UTF)b\\w*", {}, "abcd", 0, 3, 1, 3},
+    {"window start after its end", "a", {}, "aaa", 2, 1, -1, -1},
+};
+
+TEST(Regex, MatchesOnBothWidthsAndEngines) {
+    OnBothEngines([](Engine) {
+        for (const MatchCase& c : kMatchCases) {
+            SCOPED_TRACE(c.name);
+            auto narrow = Pattern::Compile(std::string_view(c.pattern), c.options);
+            auto wide = Pattern::Compile(ToWide(c.pattern), c.options);
+            ASSERT_TRUE(narrow && wide);
+            // The byte offsets of the UTF-8 subject for the code point offsets of the case.
+            const std::string subject = c.subject;
+            const std::wstring wideSubject = ToWide(subject);
+            auto byteOffset = [&](size_t units) {
+                if (units == kEnd) return kEnd;
+                return ToUtf8(std::wstring_view(wideSubject).substr(0, units)).size();
+            };
+            Matcher m8(narrow);
+            const Result r8 = m8.Find(subject, byteOffset(c.from), byteOffset(c.to));
+            Matcher m16(wide);
+            const Result r16 = m16.Find(wideSubject, c.from, c.to);
+            const Result want = c.start < 0 ? Result::NoMatch : Result::Match;
+            EXPECT_EQ(r8, want);
+            EXPECT_EQ(r16, want);
+            if (want != Result::Match) continue;
+            EXPECT_EQ(m16.Group(0).start, c.start);
+            EXPECT_EQ(m16.Group(0).end, c.end);
+            EXPECT_EQ(m8.Group(0).start, static_cast<ptrdiff_t>(byteOffset(c.start)));
+            EXPECT_EQ(m8.Group(0).end, static_cast<ptrdiff_t>(byteOffset(c.end)));
+        }
+    });
+}
+
+// Bytes that are not UTF-8 and lone surrogates match nothing, not even ".", and the search goes on.
+TEST(Regex, InvalidUnitsAreSkipped) {
+    OnBothEngines([](Engine) {
+        Matcher m8(Pattern::Compile(std::string_view("a.b|x.y"), {}));
+        EXPECT_EQ(m8.Find(std::string_view("a\xFF" "b x\xC3\xA9y")), Result::Match);
+        EXPECT_EQ(m8.Group(0).start, 4);
+        Matcher m16(Pattern::Compile(std::wstring_view(L"a.b|x.y"), {}));
+        const wchar_t subject[] = {L'a', 0xD800, L'b', L' ', L'x', 0xE9, L'y'};
+        EXPECT_EQ(m16.Find(std::wstring_view(subject, 7)), Result::Match);
+        EXPECT_EQ(m16.Group(0).start, 4);
+    });
+}
+
+TEST(Regex, CompileErrorsNameTheCause) {
+    struct Case {
+        const char* pattern;
+        bool wholeWord;
+    } cases[] = {
+        {"(", false}, {"a)(b", false}, {"a)(b", true}, {"abc\\", false}, {"[a", false}, {"a{2,1}", false},
+        {"\\C", false},  // a single code unit would cut a character in two
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        regex::CompileError error;
+        EXPECT_EQ(Pattern::Compile(std::string_view(c.pattern), {.wholeWord = c.wholeWord}, &error), nullptr);
+        EXPECT_FALSE(error.message.empty());
+        regex::CompileError wideError;
+        EXPECT_EQ(Pattern::Compile(ToWide(c.pattern), {.wholeWord = c.wholeWord}, &wideError), nullptr);
+        EXPECT_EQ(wideError.message, error.message);
+    }
+    regex::CompileError error;
+    Pattern::Compile(std::string_view("ab(c"), {}, &error);
+    EXPECT_EQ(error.offset, 4u);
+}
+
+TEST(Regex, GroupsOfTheLastMatch) {
+    OnBothEngines([](Engine) {
+        auto pattern = Pattern::Compile(std::wstring_view(L"(\\d+)-(x)?(\\d+)"), {});
+        ASSERT_TRUE(pattern);
+        EXPECT_EQ(pattern->GroupCount(), 3);
+        Matcher m(pattern);
+        ASSERT_EQ(m.Find(std::wstring_view(L"ab 12-345")), Result::Match);
+        EXPECT_EQ(m.Group(1).start, 3);
+        EXPECT_EQ(m.Group(1).end, 5);
+        EXPECT_FALSE(m.Group(2).Matched());
+        EXPECT_EQ(m.Group(3).start, 6);
+        EXPECT_FALSE(m.Group(4).Matched());
+        EXPECT_EQ(m.Find(std::wstring_view(L"none")), Result::NoMatch);
+        EXPECT_FALSE(m.Group(0).Matched());
+
+        auto many = Pattern::Compile(std::string_view("(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)"), {});
+        Matcher mm(many);
+        ASSERT_EQ(mm.Find(std::string_view("abcdefghijkl")), Result::Match);
+        EXPECT_EQ(mm.Group(12).start, 11);
+        EXPECT_EQ(mm.Group(10).end, 10);
+    });
+}
+
+TEST(Regex, WrongWidthNeverMatches) {
+    auto narrow = Pattern::Compile(std::string_view("a"), {});
+    Matcher m(narrow);
+    EXPECT_EQ(m.Find(std::wstring_view(L"a")), Result::NoMatch);
+    EXPECT_EQ(m.Find(std::string_view("a")), Result::Match);
+}
+
+// A pattern that backtracks exponentially, and one whose backtracking grows with the line, both give
+// up instead of running on or overflowing a stack; an ordinary search of the same long line works.
+TEST(Regex, GivesUpOnCatastrophicPatterns) {
+    const std::string as = std::string(40, 'a') + "!b";
+    std::string longLine;
+    longLine.reserve(2'000'002);
+    for (int i = 0; i < 1'000'000; ++i) longLine += "ab";
+    longLine += "!c";
+    const std::wstring wideLong = ToWide(longLine);
+    OnBothEngines([&](Engine engine) {
+        auto exponential = Pattern::Compile(std::string_view("(a+)+b"), {});
+        ASSERT_TRUE(exponential);
+        EXPECT_EQ(exponential->Jitted(), engine == Engine::Automatic && regex::JitAvailable());
+        Matcher m1(exponential);
+        EXPECT_EQ(m1.Find(as), Result::GaveUp);
+
+        auto deep = Pattern::Compile(std::wstring_view(L"(a|b)*c"), {});
+        Matcher m2(deep);
+        EXPECT_EQ(m2.Find(wideLong), Result::GaveUp);
+        // The same matcher goes on working after it gave up.
+        EXPECT_EQ(m2.Find(std::wstring_view(L"xabc")), Result::Match);
+
+        auto fine = Pattern::Compile(std::wstring_view(L"b[^a]"), {});
+        Matcher m3(fine);
+        EXPECT_EQ(m3.Find(wideLong), Result::Match);
+        EXPECT_EQ(m3.Group(0).start, 1'999'999);
+    });
+}
+
+TEST(Regex, TighterLimitsGiveUpSooner) {
+    auto pattern = Pattern::Compile(std::string_view("(a+)+b"), {});
+    const std::string subject = std::string(16, 'a') + "!b";
+    Matcher generous(pattern);
+    EXPECT_EQ(generous.Find(subject), Result::NoMatch);
+    Matcher tight(pattern, {.steps = 1000});
+    EXPECT_EQ(tight.Find(subject), Result::GaveUp);
+}
+
+bool GiveUpOnStuck(std::string_view narrow, std::wstring_view wide) {
+    return narrow.find("STUCK") != std::string_view::npos || wide.find(L"STUCK") != std::wstring_view::npos;
+}
+
+TEST(Regex, GiveUpHookPicksSubjects) {
+    regex::SetGiveUpHookForTests(&GiveUpOnStuck);
+    Matcher m8(Pattern::Compile(std::string_view("x"), {}));
+    Matcher m16(Pattern::Compile(std::wstring_view(L"x"), {}));
+    EXPECT_EQ(m8.Find(std::string_view("x STUCK")), Result::GaveUp);
+    EXPECT_EQ(m16.Find(std::wstring_view(L"x STUCK")), Result::GaveUp);
+    EXPECT_EQ(m8.Find(std::string_view("x")), Result::Match);
+    regex::SetGiveUpHookForTests(nullptr);
+    EXPECT_EQ(m8.Find(std::string_view("x STUCK")), Result::Match);
+}
+
+TEST(Regex, ExpandsReplacements) {
+    auto pattern = Pattern::Compile(std::string_view("(\\w+)@(\\w+)(x)?"), {});
+    Matcher m(pattern);
+    const std::string subject = "mail: joe@example now";
+    ASSERT_EQ(m.Find(subject), Result::Match);
+    struct Case {
+        const char* replacement;
+        const char* want;
+    } cases[] = {
+        {"\\2 at \\1", "example at joe"},
+        {"[\\0]", "[joe@example]"},
+        {"\\3\\9", ""},  // took no part; no such group
+        {"a\\\\b", "a\\b"},
+        {"\\t\\n\\r\\a\\b\\f\\v", "\t\n\r\a\b\f\v"},
+        {"\\q\\", "\\q\\"},
+        {"\\\\1", "\\1"},
+        {"\\", "\\"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        EXPECT_EQ(regex::ExpandReplacement(std::string_view(c.replacement), subject, m), c.want);
+        EXPECT_EQ(regex::ExpandReplacement(ToWide(c.replacement), ToWide(subject), m), ToWide(c.want));
+    }
+}
+
+// One compiled pattern, searched by several threads at once, each with its own matcher.
+TEST(Regex, PatternIsSharedByThreads) {
+    auto pattern = Pattern::Compile(std::wstring_view(L"\\b\\w+ing\\b"), {.ignoreCase = true});
+    std::vector<std::wstring> lines;
+    for (int i = 0; i < 2000; ++i) lines.push_back(i % 3 ? L"the KING is singing" : L"nothing here either");
+    std::atomic<int> total{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            Matcher m(pattern);
+            int n = 0;
+            for (const std::wstring& line : lines) {
+                size_t at = 0;
+                while (m.Find(line, at) == Result::Match) {
+                    ++n;
+                    at = static_cast<size_t>(m.Group(0).end);
+                }
+            }
+            total += n;
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    // Lines with KING and singing: 2 words each (1333 lines); the others: nothing (1) = 667 lines.
+    EXPECT_EQ(total.load(), 4 * (1333 * 2 + 667));
+}
+
+}  // namespace

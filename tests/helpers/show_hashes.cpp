@@ -1,0 +1,50 @@
+// Shows what the hash commands show, for a look at them (scripts/screenshot.sh THEME hash|hashfiles):
+// the SHA-256 box of a small document, or the Hash Files report of two files, one of them missing.
+// Arguments: a file to write the box's screen rectangle to once it is painted, a file whose
+// appearance closes it, "light" or "dark", and "digest" or "files".
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "../support/Showcase.h"
+#include "base/Text.h"
+#include "dialogs/Dialogs.h"
+#include "shell/App.h"
+#include "shell/CommandTable.h"
+#include "shell/Frame.h"
+#include "text/Hashes.h"
+
+namespace {
+
+std::vector<std::wstring> g_files;
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 5) return 2;
+    testsupport::PrepareShowcase(std::wstring(argv[3]) == L"dark");
+    Frame* frame = testsupport::ShowcaseFrame("The quick brown fox jumps over the lazy dog.\n");
+    if (!frame) return 1;
+    EditorView& view = frame->panes[frame->activePane].view;
+
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring file = std::wstring(temp) + L"orvane-hashes-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    if (!WriteWholeFile(file, "The quick brown fox jumps over the lazy dog.\n")) return 1;
+    g_files = {file, std::wstring(temp) + L"no such file.txt"};
+    dialogs::Hooks hooks;
+    hooks.openFiles = [](HWND, const std::wstring&, bool, std::optional<Encoding>*) { return g_files; };
+    dialogs::SetHooksForTests(&hooks);
+
+    testsupport::WatchDialog(argv[1], argv[2]);
+    if (std::wstring(argv[4]) == L"files") {
+        ted::HashFiles(frame);
+    } else {
+        ted::HashDialog(frame, view, cmd::HashSHA256);
+    }
+    dialogs::SetHooksForTests(nullptr);
+    DeleteFileW(file.c_str());
+    DestroyWindow(frame->hwnd);
+    return 0;
+}

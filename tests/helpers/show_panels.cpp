@@ -1,0 +1,71 @@
+// Shows a window whose bottom region holds the Find Results panel with two searches, the older one
+// folded, for a look at the panel host and the panel (scripts/screenshot.sh THEME panels). Arguments:
+// a file to write the window's screen rectangle to once it is painted, a file whose appearance ends the
+// program, and optionally "dark" for the dark theme.
+#include <windows.h>
+
+#include <string>
+
+#include "../support/Showcase.h"
+#include "base/Text.h"
+#include "panels/FindResults.h"
+#include "shell/App.h"
+#include "shell/CommandLine.h"
+#include "shell/Frame.h"
+
+namespace {
+
+const char kSource[] =
+    "// Reads the settings file and applies it.\n"
+    "#include \"settings.h\"\n"
+    "\n"
+    "bool LoadSettings(const char* path, Settings& settings) {\n"
+    "    FILE* file = fopen(path, \"rb\");\n"
+    "    if (!file) return false;\n"
+    "    settings.Parse(file);\n"
+    "    fclose(file);\n"
+    "    return true;\n"
+    "}\n";
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) return 2;
+    testsupport::PrepareShowcase(argc > 3 && std::wstring(argv[3]) == L"dark");
+    TheSettings.RestoreSession = false;
+
+    const std::wstring folder = testsupport::ShowcaseFolder(L"panels");
+    const std::wstring path = folder + L"\\settings.cpp";
+    if (!WriteWholeFile(path, kSource)) return 1;
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    if (!frame) return 1;
+    SetWindowPos(frame->hwnd, nullptr, 10, 10, 1100, 720, SWP_NOZORDER);
+    OpenRequest request;
+    request.path = path;
+    std::wstring error;
+    Document* doc = TheApp.OpenPath(request, error);
+    if (!doc) return 1;
+    frame->ShowDoc(doc, true, 0, true);
+
+    FindResultsPanel* panel = frame->GetFindResultsPanel(true);
+    if (!panel) return 1;
+    panel->BeginSearch(L"Search \"fopen\"");
+    panel->AddFile(path, doc->id, 1);
+    panel->AddHit(path, doc->id, 4, "    FILE* file = fopen(path, \"rb\");", 21, 26);
+    panel->EndSearch(L"Search \"fopen\" (1 hit in 1 file)");
+    panel->BeginSearch(L"Search \"settings\"");
+    panel->AddFile(path, doc->id, 3);
+    panel->AddHit(path, doc->id, 0, "// Reads the settings file and applies it.", 13, 21);
+    panel->AddHit(path, doc->id, 1, "#include \"settings.h\"", 10, 18);
+    panel->AddHit(path, doc->id, 3, "bool LoadSettings(const char* path, Settings& settings) {", 46, 54);
+    panel->AddFile(folder + L"\\settings.h", 0, 2);
+    panel->AddHit(folder + L"\\settings.h", 0, 6, "struct Settings {", 7, 15);
+    panel->AddHit(folder + L"\\settings.h", 0, 9, "\tvoid Parse(FILE* settings);", 18, 26);
+    panel->EndSearch(L"Search \"settings\" (5 hits in 2 files)");
+    frame->panes[0].view.GoToLine(4);
+    frame->Layout();
+    testsupport::RunShowcase(frame->hwnd, argv[1], argv[2]);
+    DeleteFileW(path.c_str());
+    RemoveDirectoryW(folder.c_str());
+    return 0;
+}

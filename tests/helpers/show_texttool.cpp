@@ -1,0 +1,44 @@
+// Shows the dialog of one of the text tools over a window with a few lines, for a look at it
+// (scripts/screenshot.sh THEME numberlines|prefixsuffix|wrap|align|repeat|numberbase).
+// Arguments: a file to write the dialog's screen rectangle to once it is painted, a file whose
+// appearance closes it, "light" or "dark", and the tool.
+#include <windows.h>
+
+#include <string>
+
+#include "../support/Showcase.h"
+#include "shell/App.h"
+#include "shell/CommandTable.h"
+#include "shell/Frame.h"
+#include "text/TextTools.h"
+
+namespace {
+
+struct Tool {
+    const wchar_t* name;
+    int command;
+};
+constexpr Tool kTools[] = {
+    {L"numberlines", cmd::TextNumberLines}, {L"prefixsuffix", cmd::TextPrefixSuffix}, {L"wrap", cmd::TextWrap},
+    {L"align", cmd::TextAlign},             {L"repeat", cmd::TextRepeat},             {L"numberbase", cmd::ConvertNumberBase},
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 5) return 2;
+    int command = 0;
+    for (const Tool& tool : kTools)
+        if (std::wstring(argv[4]) == tool.name) command = tool.command;
+    if (!command) return 2;
+    testsupport::PrepareShowcase(std::wstring(argv[3]) == L"dark");
+    Frame* frame = testsupport::ShowcaseFrame("width = 1000\nheight = 0x2A0\nname = \"window\"\n");
+    if (!frame) return 1;
+    EditorView& view = frame->panes[frame->activePane].view;
+    view.SetSel(22, 27);  // 0x2A0, for the tools that work on a selection
+
+    testsupport::WatchDialog(argv[1], argv[2]);
+    ted::Run(frame, view, command);
+    DestroyWindow(frame->hwnd);
+    return 0;
+}

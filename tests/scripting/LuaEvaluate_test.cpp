@@ -1,0 +1,88 @@
+// The expression evaluator: arithmetic as Lua computes it (check_evaluate_reference.sh compares it
+// with lua5.4 itself), and the sandbox, which keeps expressions from a document away from files,
+// programs and code loading, and ends endless or huge ones with an error.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scripting/LuaEvaluate.h"
+
+namespace {
+
+TEST(LuaEvaluate, ValuesAndTheirText) {
+    struct Case {
+        const char* expression;
+        const char* result;
+    } cases[] = {
+        {"1 + 2", "3"},
+        {"2^10", "1024"},
+        {"1/3", "0.333333333333333"},
+        {"7 // 2", "3"},
+        {"math.sqrt(2)", "1.4142135623731"},
+        {"math.pi * 2", "6.28318530717959"},
+        {"0x10 + 1", "17"},
+        {"#\"abc\"", "3"},
+        {"string.upper(\"ab\") .. \"c\"", "ABc"},
+        {"1 < 2", "true"},
+        {"nil", "nil"},
+        {"utf8.char(233)", "\xc3\xa9"},
+        {"table.concat({1, 2}, \"-\")", "1-2"},
+        {"(\"x\"):rep(3)", "xxx"},
+        {"tonumber(\"12\") + select(\"#\", 1, 2)", "14"},
+        {"1e300 * 1e10", "inf"},
+    };
+    for (const Case& c : cases) {
+        std::string result, error;
+        EXPECT_TRUE(LuaEvaluate(c.expression, result, error)) << c.expression << ": " << error;
+        EXPECT_EQ(result, c.result) << c.expression;
+        EXPECT_TRUE(error.empty()) << c.expression;
+    }
+}
+
+TEST(LuaEvaluate, TheSandboxRefusesAndTheEvaluatorGoesOn) {
+    struct Case {
+        const char* expression;
+        const char* error;  // a part of the message
+    } cases[] = {
+        {"1 +", "unexpected symbol"},
+        {"os.execute(\"x\")", "os"},
+        {"io.open(\"x\")", "io"},
+        {"require(\"os\")", "require"},
+        {"load(\"return 1\")()", "load"},
+        {"dofile(\"x\")", "dofile"},
+        {"loadstring", ""},  // nil, not an error: nothing of that name
+        {"debug.getinfo(1)", "debug"},
+        {"package.loaded", "package"},
+        {"_G.os", "_G"},
+        {"getmetatable(\"\").__index", "getmetatable"},
+        {"string.dump(print)", "dump"},
+        {"string.rep(\"x\", 1e10)", "too large"},
+        {"string.rep(\"x\", 1e9)", "not enough memory"},
+        {"(\"x\"):rep(2^20):rep(2^10)", "not enough memory"},
+        {"(function() while true do end end)()", "takes too long"},
+        {"(function(f) return f(f) end)(function(f) return f(f) end)", ""},
+        {"pcall(function() while true do end end) and 1", "takes too long"},
+        {"while true do end", "unexpected symbol"},
+    };
+    for (const Case& c : cases) {
+        std::string result, error;
+        const bool ok = LuaEvaluate(c.expression, result, error);
+        if (std::string(c.expression) == "loadstring") {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(result, "nil");
+            continue;
+        }
+        EXPECT_FALSE(ok) << c.expression << " gave " << result;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.expression << ": " << error;
+        EXPECT_TRUE(result.empty()) << c.expression;
+    }
+    // Nothing one expression does stays for the next.
+    std::string result, error;
+    EXPECT_TRUE(LuaEvaluate("rawequal(math.floor, math.floor) and math.floor(2.5)", result, error));
+    EXPECT_EQ(result, "2");
+    EXPECT_FALSE(LuaEvaluate("(function() math.floor = nil end)() or x.y", result, error));
+    EXPECT_TRUE(LuaEvaluate("math.floor(2.5)", result, error)) << error;
+    EXPECT_EQ(result, "2");
+}
+
+}  // namespace

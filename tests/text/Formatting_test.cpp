@@ -1,0 +1,107 @@
+// The JSON and XML formatters on tables of the cases users meet: pretty and minified layouts,
+// comments, empty containers, words kept apart, and the texts each refuses. Python's json.tool and
+// xmllint check them on generated documents (check_format_reference.sh).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/Formatting.h"
+
+namespace {
+
+struct Case {
+    const char* name;
+    const char* input;
+    bool pretty;
+    bool ok;
+    const char* output;  // when ok
+};
+
+TEST(FormatJson, PrettyAndMinified) {
+    const Case cases[] = {
+        {"minify drops comments and spaces", "{\n  // the key\n  \"a\": [ 1, /* one */\n 2 ]\n}\n", false, true,
+         "{\"a\":[1,2]}"},
+        {"pretty, two spaces", "{\"a\":1,\"b\":{\"c\":[true,null]},\"d\":\"x, y\"}", true, true,
+         "{\n  \"a\": 1,\n  \"b\": {\n    \"c\": [\n      true,\n      null\n    ]\n  },\n  \"d\": \"x, y\"\n}"},
+        {"empty containers stay closed", "{\"a\": {\n\n }, \"b\": [ ]}", true, true,
+         "{\n  \"a\": {},\n  \"b\": []\n}"},
+        {"strings kept byte for byte", "[\"a\\\"b\\\\\", \"{[:,]}\"]", false, true, "[\"a\\\"b\\\\\",\"{[:,]}\"]"},
+        {"a line comment keeps its line", "{\"a\": 1, // first\n \"b\": 2}", true, true,
+         "{\n  \"a\": 1,\n  // first\n  \"b\": 2\n}"},
+        {"a block comment glued to what follows", "{/* c */ \"a\": 1}", true, true, "{\n  /* c */\"a\": 1\n}"},
+        {"a closer of the other kind is accepted", "[1}", false, true, "[1}"},
+        {"words that stood apart stay apart", "[1 2, true  false]", false, true, "[1 2,true false]"},
+        {"a dropped comment separates too", "[1/* c */2]", false, true, "[1 2]"},
+        {"pretty keeps words apart", "[-1 2]", true, true, "[\n  -1 2\n]"},
+        {"a stray slash is copied", "[1/2]", false, true, "[1/2]"},
+        {"an unclosed string", "{\"a\": \"b}", true, false, ""},
+        {"a string ended by an escaped quote only", "[\"a\\\"]", false, false, ""},
+        {"a stray closer", "{}}", false, false, ""},
+        {"an opener never closed", "[[1]", true, false, ""},
+        {"nothing", " \n", true, true, ""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(ted::FormatJson(c.input, out, c.pretty, "  ", "\n"), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(out, c.output) << c.name;
+        }
+    }
+    // The unit and the line break are the caller's.
+    std::string out;
+    ASSERT_TRUE(ted::FormatJson("[1]", out, true, "\t", "\r\n"));
+    EXPECT_EQ(out, "[\r\n\t1\r\n]");
+}
+
+TEST(FormatXml, PrettyAndMinified) {
+    const Case cases[] = {
+        {"text on its tag's line, an empty element closed at once", "<root><child>x</child><empty></empty></root>",
+         true, true, "<root>\n  <child>x</child>\n  <empty></empty>\n</root>"},
+        {"a space inside an empty element", "<r><e> </e></r>", true, true, "<r>\n  <e>\n  </e>\n</r>"},
+        {"markup of every other kind on its own line",
+         "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"v\">]><!-- c --><r><![CDATA[ <x> ]]><a/></r>", true, true,
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"v\">]>\n<!-- c -->\n<r>\n  <![CDATA[ <x> ]]>\n  <a/>\n</r>"},
+        {"minify drops blank text only", "<r>\n  <a> two words </a>\n  <b/>\n</r>\n", false, true,
+         "<r><a> two words </a><b/></r>"},
+        {"a quoted > does not end the tag", "<a title=\"x > y\" alt='>'><b/></a>", true, true,
+         "<a title=\"x > y\" alt='>'>\n  <b/>\n</a>"},
+        {"text with a line break gets its own line", "<a>one\ntwo</a>", true, true, "<a>\n  one\ntwo</a>"},
+        {"mixed content", "<p>Hello <b>you</b> there</p>", true, true,
+         "<p>\n  Hello\n  <b>you</b>\n  there\n</p>"},
+        {"more end tags than start tags", "</a></b>", true, true, "</a>\n</b>"},
+        {"a comment never closed runs to the end", "<a><!-- open", true, true, "<a>\n  <!-- open"},
+        {"a tag without >", "<a><b</a", true, false, ""},
+        {"minify refuses it too", "x < y", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(ted::FormatXml(c.input, out, c.pretty, "  ", "\n"), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(out, c.output) << c.name;
+        }
+    }
+}
+
+TEST(XmlTokens, KindsAndNames) {
+    std::vector<ted::XmlToken> tokens;
+    ASSERT_TRUE(ted::XmlTokens("<a x='1'>t<b/></a\n><?p?><!--c--><![CDATA[d]]><!DOCTYPE a>", tokens));
+    struct Expected {
+        ted::XmlToken::Kind kind;
+        const char* text;
+        const char* name;
+    } expected[] = {
+        {ted::XmlToken::Open, "<a x='1'>", "a"},   {ted::XmlToken::Text, "t", ""},
+        {ted::XmlToken::SelfClosing, "<b/>", "b"}, {ted::XmlToken::Close, "</a\n>", "a"},
+        {ted::XmlToken::Other, "<?p?>", ""},       {ted::XmlToken::Other, "<!--c-->", ""},
+        {ted::XmlToken::Other, "<![CDATA[d]]>", ""}, {ted::XmlToken::Other, "<!DOCTYPE a>", "!DOCTYPE"},
+    };
+    ASSERT_EQ(tokens.size(), std::size(expected));
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        EXPECT_EQ(tokens[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(tokens[i].text, expected[i].text) << i;
+        EXPECT_EQ(tokens[i].name, expected[i].name) << i;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Orvane's expression evaluator against lua5.4 itself, and its number reader against printf and bc:
+# - random arithmetic expressions give what print(string.format("%.15g", EXPR)) prints;
+# - numbers written in decimal, hexadecimal (with and without "0x"), octal and binary, negative ones
+#   included, read back to the value printf '%u %X %o' and bc with obase=2 write.
+#   check_evaluate_reference.sh EMULATOR TESTS_FOLDER
+set -euo pipefail
+emulator=$1
+tests=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tool() { "$emulator" "$tests/format_tool.exe" "$@"; }
+python3 - "$work/expressions.txt" <<'PY'
+import random, sys
+rng = random.Random(4950)
+def operand(depth):
+    if depth > 2 or rng.random() < 0.4:
+        return rng.choice([str(rng.randrange(1, 1000)), f"{rng.randrange(1, 100)}.{rng.randrange(100)}",
+                           "math.pi", "math.sqrt(%d)" % rng.randrange(1, 50), "(-%d)" % rng.randrange(1, 9)])
+    a, b = operand(depth + 1), operand(depth + 1)
+    op = rng.choice(["+", "-", "*", "/", "%", "//", "^"])
+    if op == "^": b = str(rng.randrange(0, 4))
+    if op in ("/", "%", "//"): b = str(rng.randrange(1, 30))
+    return f"({a} {op} {b})"
+lines = [operand(0) for _ in range(300)] + ["2^10", "1/3", "7 // 2", "-7 % 3", "2^53 + 1", "1e15 / 7", "math.huge"]
+open(sys.argv[1], "w").write("\n".join(lines) + "\n")
+PY
+{
+  while IFS= read -r expression; do
+    printf 'print(string.format("%%.15g", %s))\n' "$expression"
+  done <"$work/expressions.txt"
+} >"$work/reference.lua"
+lua5.4 "$work/reference.lua" >"$work/expected.txt"
+tool evaluate "$(winepath -w "$work/expressions.txt")" "$(winepath -w "$work/got.txt")"
+diff -u "$work/expected.txt" "$work/got.txt" >&2 || { echo "the evaluator differs from lua5.4" >&2; exit 1; }
+
+python3 - "$work/numbers.txt" "$work/values.txt" <<'PY'
+import random, sys
+rng = random.Random(4951)
+texts, values = [], []
+for _ in range(150):
+    v = rng.choice([rng.randrange(10), rng.randrange(2**16), rng.randrange(2**40), rng.randrange(2**63)])
+    form = rng.randrange(6)
+    if form == 0: text = str(v)
+    elif form == 1: text = "0x%x" % v
+    elif form == 2: text = "0X%X" % v
+    elif form == 3: text = "0b" + bin(v)[2:]
+    elif form == 4: text = "0o%o" % v
+    else: text = "-" + str(v)
+    if form == 5: v = -v
+    texts.append(text); values.append(str(v))
+texts += ["ff", "FF", "1e5", "-1", "0X1F"]
+values += ["255", "255", str(0x1e5), "-1", "31"]
+open(sys.argv[1], "w").write("\n".join(texts) + "\n")
+open(sys.argv[2], "w").write("\n".join(values) + "\n")
+PY
+while IFS= read -r value; do
+  unsigned=$(printf '%u' "$value")
+  printf '%s %X %o %s\n' "$unsigned" "$value" "$value" "$(echo "obase=2; $unsigned" | BC_LINE_LENGTH=0 bc)"
+done <"$work/values.txt" >"$work/bases_expected.txt"
+tool number "$(winepath -w "$work/numbers.txt")" "$(winepath -w "$work/bases_got.txt")"
+diff -u "$work/bases_expected.txt" "$work/bases_got.txt" >&2 || { echo "the number reader differs from printf and bc" >&2; exit 1; }
+echo "evaluation: $(wc -l <"$work/expressions.txt") expressions agree with lua5.4, $(wc -l <"$work/numbers.txt") numbers with printf and bc"

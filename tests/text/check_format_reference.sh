@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Orvane's JSON and XML formatting against Python's json and xmllint, on generated documents:
+# - Format JSON with a unit of N spaces equals python3 -m json.tool --indent N --no-ensure-ascii, and
+#   both, like the minified text, load to the input's value;
+# - Format XML and Minify XML of element-only documents leave the same document: xmllint --noblanks,
+#   then --c14n, of input and output are equal.
+#   check_format_reference.sh EMULATOR TESTS_FOLDER
+set -euo pipefail
+emulator=$1
+tests=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tool() { "$emulator" "$tests/format_tool.exe" "$@"; }
+win() { winepath -w "$1"; }
+python3 - "$work" <<'PY'
+import json, random, sys
+rng = random.Random(4949)
+words = ["a", "key", "x y", "caf\u00e9", "\u65e5\u672c", "quote \" and \\ slash", "tab\tnew\nline", "{[:,]}", ""]
+def value(depth):
+    kind = rng.randrange(9 if depth < 4 else 5)
+    if kind == 0: return rng.randrange(-10**6, 10**6)
+    if kind == 1: return rng.choice([0.5, -2.25, 1e-7, 3.14159, 1e21])
+    if kind == 2: return rng.choice(words)
+    if kind == 3: return rng.choice([True, False, None])
+    if kind == 4: return rng.randrange(10**12)
+    if kind in (5, 6): return [value(depth + 1) for _ in range(rng.randrange(4))]
+    return {rng.choice(words) + str(i): value(depth + 1) for i in range(rng.randrange(4))}
+for n in range(12):
+    v = {"root": value(0), "list": [value(1) for _ in range(3)]}
+    layout = [dict(), dict(indent=3), dict(indent="\t"), dict(separators=(" , ", " :  "))][n % 4]
+    open(f"{sys.argv[1]}/doc{n}.json", "w", encoding="utf-8", newline="\r\n" if n % 3 == 0 else "\n").write(
+        json.dumps(v, ensure_ascii=False, **layout))
+def element(depth):
+    name = rng.choice(["a", "b", "item", "x:y"])
+    attrs = "".join(f' k{i}="{rng.choice(["1", "a > b", "it&apos;s"])}"' for i in range(rng.randrange(3)))
+    kind = rng.randrange(4 if depth < 4 else 2)
+    if kind == 0: return f"<{name}{attrs}/>"
+    if kind == 1: return f"<{name}{attrs}>{rng.choice(['text', 'two words', 'caf&#233;', '1 &lt; 2'])}</{name}>"
+    inner = "".join(element(depth + 1) + rng.choice(["", "\n", "  ", "\n\t"]) for _ in range(rng.randrange(1, 4)))
+    return f"<{name}{attrs}>{rng.choice(['', chr(10) + '  '])}{inner}</{name}>"
+for n in range(10):
+    head = '<?xml version="1.0" encoding="UTF-8"?>\n' if n % 2 else ""
+    comment = "<!-- a comment -->\n" if n % 3 == 0 else ""
+    open(f"{sys.argv[1]}/doc{n}.xml", "w", encoding="utf-8").write(
+        head + comment + '<root xmlns:x="urn:x">' + element(0) + element(1) + "</root>\n")
+PY
+for input in "$work"/doc*.json; do
+  for unit in 1 2 4; do
+    out=${input%.json}.$unit.out
+    tool json-pretty "$unit" "$(win "$input")" "$(win "$out")"
+    python3 -m json.tool --indent "$unit" --no-ensure-ascii "$input" | python3 -c '
+import sys
+reference = sys.stdin.buffer.read().rstrip(b"\n")
+ours = open(sys.argv[1], "rb").read()
+assert ours == reference, f"{sys.argv[1]}: json.tool formats otherwise\n{ours[:300]!r}\n{reference[:300]!r}"' "$out"
+  done
+  tool json-minify "$(win "$input")" "$(win "${input%.json}.min")"
+  python3 - "$input" "${input%.json}.2.out" "${input%.json}.min" <<'PY'
+import json, sys
+original = json.load(open(sys.argv[1], encoding="utf-8"))
+for other in sys.argv[2:]:
+    assert json.load(open(other, encoding="utf-8")) == original, f"{other} loads to another value"
+minified = open(sys.argv[3], "rb").read()
+assert b"\n" not in minified.replace(b"\\n", b""), f"{sys.argv[3]}: a line break in the minified text"
+PY
+done
+json_count=$(ls "$work"/doc*.json | wc -l)
+xml_count=$(ls "$work"/doc*.xml | wc -l)
+c14n() { xmllint --noblanks "$1" | xmllint --c14n -; }
+for input in "$work"/doc*.xml; do
+  for style in pretty minify; do
+    out=${input%.xml}.$style.xml
+    tool "xml-$style" "$(win "$input")" "$(win "$out")"
+    cmp -s <(c14n "$input") <(c14n "$out") || { echo "$out: another document than $input" >&2; cat "$out" >&2; exit 1; }
+  done
+done
+echo "formatting: $json_count JSON and $xml_count XML documents agree with json.tool and xmllint"
