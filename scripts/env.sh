@@ -111,15 +111,21 @@ shoot_helper() {   # shoot_helper TARGET OUT [ARGS...]
 # (named after its build folder) and removes it at the end. Without CUPS and cups-pdf the printing
 # tests that need them skip.
 CUPSD_PID= PDF_CONF=
+# Never fails the caller (also under "set -e"): whatever goes wrong leaves no printer, and the printing
+# tests skip.
 start_pdf_printer() {
-  command -v cupsd >/dev/null && [ -x /usr/lib/cups/backend/cups-pdf ] \
-    && [ -f /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd ] || { echo "no cups-pdf: the PDF printing tests skip" >&2; return 0; }
+  _start_pdf_printer && return 0
+  echo "the PDF printer could not be started: the PDF printing tests skip" >&2
+  stop_pdf_printer
+  return 0
+}
+_start_pdf_printer() {
+  command -v cupsd >/dev/null && command -v lpadmin >/dev/null && [ -x /usr/lib/cups/backend/cups-pdf ] \
+    && [ -f /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd ] && [ -d /etc/cups ] && [ -w /etc/cups ] || return 1
   local dir=$BUILD/cups queue=PDF
-  PDF_CONF=/etc/cups/cups-pdf-orvane$(printf '%s' "$BUILD" | md5sum | cut -c1-8).conf
-  rm -rf "$dir"
-  mkdir -p "$dir"/{spool,cache,state,log,tmp,ppd,out}
-  chmod 0777 "$dir/out" "$dir/tmp"
-  cat > "$dir/cupsd.conf" <<CONF
+  rm -rf "$dir" && mkdir -p "$dir"/{spool,cache,state,log,tmp,ppd,out,pdfspool} || return 1
+  chmod 0777 "$dir/out" "$dir/tmp" || return 1
+  cat > "$dir/cupsd.conf" <<CONF || return 1
 Listen $dir/cups.sock
 LogLevel warn
 WebInterface No
@@ -133,31 +139,43 @@ Browsing No
   Allow all
 </Location>
 CONF
-  cat > "$dir/cups-files.conf" <<CONF
+  cat > "$dir/cups-files.conf" <<CONF || return 1
 ServerRoot $dir
 RequestRoot $dir/spool
 CacheDir $dir/cache
 StateDir $dir/state
 TempDir $dir/tmp
+PidFile $dir/state/cupsd.pid
 AccessLog $dir/log/access_log
 ErrorLog $dir/log/error_log
 PageLog $dir/log/page_log
 Sandboxing Relaxed
 CONF
-  printf 'Out %s\nLabel 0\nAnonDirName %s\nGrp root\nLog %s\n' "$dir/out" "$dir/out" "$dir/log" \
-    > "$PDF_CONF"
+  PDF_CONF=/etc/cups/cups-pdf-orvane$(printf '%s' "$BUILD" | md5sum | cut -c1-8).conf
+  printf 'Out %s\nLabel 0\nAnonDirName %s\nSpool %s\nGSTmp %s\nGrp root\nLog %s\n' \
+    "$dir/out" "$dir/out" "$dir/pdfspool" "$dir/tmp" "$dir/log" > "$PDF_CONF" || return 1
   cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" </dev/null >"$dir/log/cupsd.out" 2>&1 &
   CUPSD_PID=$!
   export CUPS_SERVER=$dir/cups.sock
-  for _ in $(seq 100); do [ -S "$CUPS_SERVER" ] && break; sleep 0.1; done
+  local _
+  for _ in $(seq 100); do
+    [ -S "$CUPS_SERVER" ] && break
+    kill -0 "$CUPSD_PID" 2>/dev/null || return 1   # cupsd gave up (see $dir/log)
+    sleep 0.1
+  done
+  [ -S "$CUPS_SERVER" ] || return 1
   lpstat -h "$CUPS_SERVER" -p "$queue" >/dev/null 2>&1 \
-    || lpadmin -h "$CUPS_SERVER" -p "$queue" -v "cups-pdf:/$(basename "$PDF_CONF" .conf | sed 's/^cups-pdf-//')" -E -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
-    || { echo "the PDF queue could not be added: the PDF printing tests skip" >&2; stop_pdf_printer; return 0; }
+    || lpadmin -h "$CUPS_SERVER" -p "$queue" -v "cups-pdf:/$(basename "$PDF_CONF" .conf | sed 's/^cups-pdf-//')" \
+         -E -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd || return 1
   export ORVANE_PDF_PRINTER=$queue ORVANE_PDF_OUT=$dir/out
 }
 stop_pdf_printer() {
-  [ -n "$CUPSD_PID" ] && kill "$CUPSD_PID" 2>/dev/null && wait "$CUPSD_PID" 2>/dev/null || true
+  if [ -n "${CUPSD_PID:-}" ]; then
+    kill "$CUPSD_PID" 2>/dev/null && wait "$CUPSD_PID" 2>/dev/null
+  fi
   CUPSD_PID=
-  [ -n "${PDF_CONF:-}" ] && rm -f "$PDF_CONF"
+  if [ -n "${PDF_CONF:-}" ]; then rm -f "$PDF_CONF"; fi
+  PDF_CONF=
   unset CUPS_SERVER ORVANE_PDF_PRINTER ORVANE_PDF_OUT
+  return 0
 }

@@ -1,4 +1,4 @@
-// Prints documents through File > Print to a real printer queue (tests/dialogs/print_pdf_test.sh points
+// Prints documents through File > Print to a real printer queue (tests/dialogs/check_print_pdf.sh points
 // it at a cups-pdf queue): the print dialog is answered with a DC of the printer and the pages asked
 // for, everything else is the program's own printing path. Arguments: the printer name and a folder
 // for what the checks of the script need. Jobs, each a document named after it:

@@ -3,9 +3,9 @@
 # the queue that scripts/env.sh (start_pdf_printer) set up for the run, and the PDF files that come out
 # are read back with poppler's tools: the pages asked for, the header (path and date), the footers, and
 # a page's background colour. Exits 77 (skipped) when the run has no PDF queue.
-#   print_pdf_test.sh HELPER_EXE
+#   check_print_pdf.sh EMULATOR TESTS_FOLDER
 set -uo pipefail
-helper=$1
+helper=$2/print_pdf.exe
 if [ -z "${ORVANE_PDF_PRINTER:-}" ] || [ -z "${ORVANE_PDF_OUT:-}" ] || [ -z "${CUPS_SERVER:-}" ]; then
   echo "no PDF printer in this run (scripts/test.sh starts one): skipped"
   exit 77
