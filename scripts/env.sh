@@ -145,7 +145,6 @@ RequestRoot $dir/spool
 CacheDir $dir/cache
 StateDir $dir/state
 TempDir $dir/tmp
-PidFile $dir/state/cupsd.pid
 AccessLog $dir/log/access_log
 ErrorLog $dir/log/error_log
 PageLog $dir/log/page_log
