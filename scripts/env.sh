@@ -103,3 +103,78 @@ shoot_helper() {   # shoot_helper TARGET OUT [ARGS...]
   rm -rf "$tmp"
   echo "$out"
 }
+
+# A print server of the run's own for the printing tests: cupsd in the foreground with its files and
+# socket under the build folder, a cups-pdf queue that writes its PDF files to a folder of the run, and
+# the environment that points Wine (through libcups) and the tests at them. cups-pdf reads the settings
+# of a device "cups-pdf:/NAME" from /etc/cups/cups-pdf-NAME.conf: the run writes one of its own there
+# (named after its build folder) and removes it at the end. Without CUPS and cups-pdf the printing
+# tests that need them skip.
+CUPSD_PID= PDF_CONF=
+# Never fails the caller (also under "set -e"): whatever goes wrong leaves no printer, and the printing
+# tests skip.
+start_pdf_printer() {
+  _start_pdf_printer && return 0
+  echo "the PDF printer could not be started: the PDF printing tests skip" >&2
+  stop_pdf_printer
+  return 0
+}
+_start_pdf_printer() {
+  command -v cupsd >/dev/null && command -v lpadmin >/dev/null && [ -x /usr/lib/cups/backend/cups-pdf ] \
+    && [ -f /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd ] && [ -d /etc/cups ] && [ -w /etc/cups ] || return 1
+  local dir=$BUILD/cups queue=PDF
+  rm -rf "$dir" && mkdir -p "$dir"/{spool,cache,state,log,tmp,ppd,out,pdfspool} || return 1
+  chmod 0777 "$dir/out" "$dir/tmp" || return 1
+  cat > "$dir/cupsd.conf" <<CONF || return 1
+Listen $dir/cups.sock
+LogLevel warn
+WebInterface No
+Browsing No
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Location /admin>
+  Order allow,deny
+  Allow all
+</Location>
+CONF
+  cat > "$dir/cups-files.conf" <<CONF || return 1
+ServerRoot $dir
+RequestRoot $dir/spool
+CacheDir $dir/cache
+StateDir $dir/state
+TempDir $dir/tmp
+AccessLog $dir/log/access_log
+ErrorLog $dir/log/error_log
+PageLog $dir/log/page_log
+Sandboxing Relaxed
+CONF
+  PDF_CONF=/etc/cups/cups-pdf-orvane$(printf '%s' "$BUILD" | md5sum | cut -c1-8).conf
+  printf 'Out %s\nLabel 0\nAnonDirName %s\nSpool %s\nGSTmp %s\nGrp root\nLog %s\n' \
+    "$dir/out" "$dir/out" "$dir/pdfspool" "$dir/tmp" "$dir/log" > "$PDF_CONF" || return 1
+  cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" </dev/null >"$dir/log/cupsd.out" 2>&1 &
+  CUPSD_PID=$!
+  export CUPS_SERVER=$dir/cups.sock
+  local _
+  for _ in $(seq 100); do
+    [ -S "$CUPS_SERVER" ] && break
+    kill -0 "$CUPSD_PID" 2>/dev/null || return 1   # cupsd gave up (see $dir/log)
+    sleep 0.1
+  done
+  [ -S "$CUPS_SERVER" ] || return 1
+  lpstat -h "$CUPS_SERVER" -p "$queue" >/dev/null 2>&1 \
+    || lpadmin -h "$CUPS_SERVER" -p "$queue" -v "cups-pdf:/$(basename "$PDF_CONF" .conf | sed 's/^cups-pdf-//')" \
+         -E -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd || return 1
+  export ORVANE_PDF_PRINTER=$queue ORVANE_PDF_OUT=$dir/out
+}
+stop_pdf_printer() {
+  if [ -n "${CUPSD_PID:-}" ]; then
+    kill "$CUPSD_PID" 2>/dev/null && wait "$CUPSD_PID" 2>/dev/null
+  fi
+  CUPSD_PID=
+  if [ -n "${PDF_CONF:-}" ]; then rm -f "$PDF_CONF"; fi
+  PDF_CONF=
+  unset CUPS_SERVER ORVANE_PDF_PRINTER ORVANE_PDF_OUT
+  return 0
+}

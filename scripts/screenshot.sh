@@ -9,11 +9,13 @@
 #   bash scripts/screenshot.sh [light|dark] panels [file.png]
 # takes a window whose bottom panel region shows Find Results with two searches, the older one folded
 # (tests/helpers/show_panels.cpp).
-# With "question", "text" or "form" in place of the mode it shows a question (a task dialog), the text
-# viewer or a paged form with a field of every kind instead, from a small test program, and saves a
-# picture of that dialog alone; "preferences" and "preferences-editing" show Preferences on its General
-# or its Editing page, "styles" the Style Configurator:
-#   bash scripts/screenshot.sh [light|dark] [question|text|form|preferences|preferences-editing|styles] [file.png]
+# With "question", "text", "form", "windows" or "print" in place of the mode it shows a question (a task
+# dialog), the text viewer, a paged form with a field of every kind, the Windows dialog over a window of
+# five documents or the Print Options form instead, from a small test program, and saves a picture of
+# that dialog alone; "preferences" and "preferences-editing" show Preferences on its General or its
+# Editing page, "styles" the Style Configurator:
+#   bash scripts/screenshot.sh [light|dark] [question|text|form|windows|print] [file.png]
+#   bash scripts/screenshot.sh [light|dark] [preferences|preferences-editing|styles] [file.png]
 #   bash scripts/screenshot.sh [light|dark] hash|hashfiles [file.png]
 # takes the SHA-256 box of a small document, or the Hash Files report of two files, one of them
 # missing (tests/helpers/show_hashes.cpp).
@@ -86,11 +88,11 @@ DIALOG=
 OPEN=()
 case "${MODE,,}" in
   ""|large|log) MODE_NUMBER= ;;
-  question|text|form|preferences|preferences-editing|styles) DIALOG=${MODE,,} ;;
+  question|text|form|windows|print|preferences|preferences-editing|styles) DIALOG=${MODE,,} ;;
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, question, text, form, hash, hashfiles, large, log, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hashfiles, large, log, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 bash "$ROOT/scripts/setup.sh"

@@ -4,6 +4,9 @@ set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ROOT/scripts/setup.sh"
 start_display_and_wine
+trap 'stop_pdf_printer; stop_display_and_wine' EXIT
+trap 'exit 130' INT TERM   # the EXIT trap still stops the printer and removes its file in /etc
+start_pdf_printer
 configure_and_build ON
 wine "$BUILD/tests/desktop_warmup.exe" >/dev/null 2>&1 </dev/null || true
 cd "$BUILD"

@@ -1,8 +1,8 @@
 // The program's one regular-expression engine: PCRE2 behind a small interface, for UTF-8 subjects
 // (the editing control's documents, through src/document/RegexSearch.cpp) and UTF-16 subjects (find
 // in files, the line filter, log rules, the symbol scanner, large-file search). Every pattern that
-// runs on text from outside goes through it; std::regex never does (it overflows the stack on long
-// lines).
+// runs on text from outside goes through it, never the standard library's regex engine (which
+// overflows the stack on long lines).
 //
 // The syntax is ECMAScript's, as far as PCRE2 can be told: \uhhhh and \u{h...} escapes, [] and [^],
 // unset back-references matching the empty text, $ only at the very end unless multiline. \w, \d, \b

@@ -579,6 +579,14 @@ std::vector<std::wstring> ThemeNames() {
     return names;
 }
 
+const Theme* FindLoadedTheme(std::wstring_view name) {
+    ThemeState& s = State();
+    if (s.list.empty()) LoadThemes();
+    for (const Theme& t : s.list)
+        if (EqualsNoCase(t.name, name)) return &t;
+    return nullptr;
+}
+
 int ThemeGeneration() { return State().generation; }
 
 const std::wstring& RequestedThemeName() { return State().requested; }

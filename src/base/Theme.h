@@ -85,6 +85,8 @@ bool IsDarkTheme();
 void ResolveTheme();
 void SetThemeName(std::wstring_view name);
 std::vector<std::wstring> ThemeNames();
+// The first loaded theme of the name (case ignored), or null.
+const Theme* FindLoadedTheme(std::wstring_view name);
 void LoadThemes();
 bool LoadThemeFile(std::wstring_view path, Theme& out);
 bool SaveTheme(const Theme& theme, std::wstring_view name);

@@ -177,6 +177,10 @@ struct Hooks {
     bool (*prompt)(HWND owner, const std::wstring& title, const std::wstring& text, std::wstring& value) = nullptr;
     void (*showText)(HWND owner, const std::wstring& title, const std::wstring& text) = nullptr;
     void (*about)(HWND owner) = nullptr;
+    // The page setup and print dialogs: they fill in what the system's would (a print dialog's hook
+    // hands back a DC of its own making, which the caller deletes).
+    BOOL (*pageSetup)(PAGESETUPDLGW* setup) = nullptr;
+    HRESULT (*printDialog)(PRINTDLGEXW* print) = nullptr;
     // Stands in for every Form::Run: it may change the bound variables (as the user and OK would) and
     // answers whether the form ended with OK.
     bool (*form)(HWND owner, Form& form) = nullptr;

@@ -1,6 +1,6 @@
 // The editing control's regular-expression searches, on the program's PCRE2 wrapper. Scintilla is
 // built with SCI_OWNREGEX and asks CreateRegexSearch for the engine of each document; its own engines
-// (and std::regex with them) are left out of the build.
+// (and the standard library's regex engine with them) are left out of the build.
 //
 // Like the control's engines, a search goes line by line and a match never spans a line break. Each
 // line is the subject and the part of it inside the searched range the window (regex::Matcher::Find),

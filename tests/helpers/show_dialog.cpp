@@ -1,21 +1,30 @@
-// Shows a question, the text viewer, a paged form, Preferences (its General or its Editing page) or the
-// Style Configurator for a look at them (scripts/screenshot.sh).
-// Arguments: "question", "text", "form", "preferences", "preferences-editing" or "styles", a file to write the dialog's screen rectangle to once it is shown,
+// Shows a question, the text viewer, a paged form, the Windows dialog over a window of five documents,
+// the Print Options form, Preferences (its General or its Editing page) or the Style Configurator for a
+// look at them (scripts/screenshot.sh).
+// Arguments: "question", "text", "form", "windows", "print", "preferences", "preferences-editing" or
+// "styles", a file to write the dialog's screen rectangle to once it is shown,
 // a file whose appearance closes the dialog, and optionally "dark" for the dark theme.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
-#include "../shell/CommonControls6.h"
+#include "../support/Showcase.h"
 #include "base/DarkMode.h"
 #include "base/Settings.h"
+#include "base/Text.h"
 #include "base/Theme.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Form.h"
 #include "dialogs/Preferences.h"
+#include "dialogs/Printing.h"
 #include "dialogs/StyleConfigurator.h"
 #include "dialogs/TextDialogs.h"
+#include "dialogs/WindowsDialog.h"
+#include "document/Document.h"
+#include "shell/App.h"
+#include "shell/CommandLine.h"
+#include "shell/Frame.h"
 
 namespace {
 
@@ -88,6 +97,45 @@ void ShowForm() {
     form.Run(nullptr);
 }
 
+// A window with documents of every state, then the Windows dialog over it.
+void ShowWindows() {
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    if (!frame) return;
+    SetWindowPos(frame->hwnd, nullptr, 0, 0, 1100, 700, SWP_NOZORDER);
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"orvane-windows-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    CreateDirectoryW((folder + L"\\src").c_str(), nullptr);
+    int i = 0;
+    for (const wchar_t* name : {L"README.md", L"src\\main.cpp", L"src\\parser2.cpp", L"src\\parser10.cpp"}) {
+        const std::wstring path = folder + L"\\" + name;
+        WriteWholeFile(path, "text\n");
+        OpenRequest request;
+        request.path = path;
+        std::wstring error;
+        if (Document* doc = TheApp.OpenPath(request, error)) {
+            frame->ShowDoc(doc, true, -1, false);
+            doc->modified = i == 1;
+            doc->readOnly = i == 3;
+        }
+        ++i;
+    }
+    frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
+    ShowWindowsDialog(frame);
+}
+
+// The Print Options form, after a page setup that is answered at once.
+void ShowPrintOptions() {
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    if (!frame) return;
+    static dialogs::Hooks hooks;
+    hooks.pageSetup = [](PAGESETUPDLGW*) -> BOOL { return TRUE; };
+    dialogs::SetHooksForTests(&hooks);
+    PrintOptions(frame);
+    dialogs::SetHooksForTests(nullptr);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -96,12 +144,8 @@ int wmain(int argc, wchar_t** argv) {
     g_doneFile = argv[2];
     const std::wstring kind = argv[3];
     const bool dark = argc > 4 && std::wstring(argv[4]) == L"dark";
-    testsupport::UseCommonControls6();
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    SettingsFile.Parse("");
-    InitDarkMode();
-    SetThemeName(dark ? L"Dark" : L"Light");
-    ApplyAppDarkMode(dark);
+    testsupport::PrepareShowcase(dark);
+    TheSettings.RestoreSession = false;
     SetTimer(nullptr, 0, 50, Tick);
     if (kind == L"question") {
         dialogs::Ask(nullptr, L"Do you want to save changes to notes.txt?", L"C:\\Users\\ada\\Documents\\notes.txt",
@@ -110,6 +154,10 @@ int wmain(int argc, wchar_t** argv) {
         dialogs::ShowText(nullptr, L"Document Summary", kSummary);
     } else if (kind == L"form") {
         ShowForm();
+    } else if (kind == L"windows") {
+        ShowWindows();
+    } else if (kind == L"print") {
+        ShowPrintOptions();
     } else if (kind == L"preferences" || kind == L"preferences-editing") {
         g_page = kind == L"preferences" ? 0 : 2;
         dialogs::RunPreferences(nullptr, dialogs::SystemPreferencesEnv(nullptr), dialogs::PreferencesServices{});

@@ -97,6 +97,15 @@ const dialogs::Hooks& RecordingDialogs() {
             return true;
         };
         h.about = [](HWND) { g_a->dialogCalls.push_back(L"about"); };
+        h.pageSetup = [](PAGESETUPDLGW*) -> BOOL {
+            g_a->dialogCalls.push_back(L"pageSetup");
+            return FALSE;
+        };
+        h.printDialog = [](PRINTDLGEXW* print) -> HRESULT {
+            g_a->dialogCalls.push_back(L"print");
+            print->dwResultAction = PD_RESULT_CANCEL;
+            return S_OK;
+        };
         h.saveFile = [](HWND, const std::wstring& suggested, const std::wstring& title, const std::wstring& filterName,
                         const std::wstring& pattern, const std::wstring& extension, const std::wstring& start) {
             g_a->dialogCalls.push_back(L"save:" + suggested + L"|" + title + L"|" + filterName + L"|" + pattern + L"|" +
@@ -791,8 +800,6 @@ TEST_F(FrameCommandsTest, CommandsOfUnbuiltFeaturesSayTheyAreNotAvailable) {
         int id;
         const wchar_t* notice;
     } cases[] = {
-        {cmd::FilePrint, L"Printing is not available yet."},
-        {cmd::FilePageSetup, L"Page setup is not available yet."},
         {cmd::EditPasteFromHistory, L"The clipboard history is empty."},
         {cmd::EditExpandSnippet, L"No text clip matches the word before the caret."},
         {cmd::SearchGoToSymbol, L"Go to Symbol is not available yet."},
@@ -805,7 +812,6 @@ TEST_F(FrameCommandsTest, CommandsOfUnbuiltFeaturesSayTheyAreNotAvailable) {
         {cmd::ScriptRunCurrent, L"Lua scripting is not available yet."},
         {cmd::ScriptNew, L"Lua scripting is not available yet."},
         {cmd::PluginsManage, L"The plugin manager is not available yet."},
-        {cmd::WindowList, L"The Windows dialog is not available yet."},
         {cmd::HelpCheckForUpdates, L"Checking for updates is not available yet."},
     };
     for (const Case& c : cases) {
@@ -818,9 +824,18 @@ TEST_F(FrameCommandsTest, CommandsOfUnbuiltFeaturesSayTheyAreNotAvailable) {
         frame->RunCommand(id);
         EXPECT_EQ(frame->noticeText, L"The project panel is not available yet.") << id;
     }
-    // About goes to the About box.
+    // About goes to the About box, Print and Page Setup to their dialogs, Windows to its own.
     frame->RunCommand(cmd::HelpAbout);
-    EXPECT_EQ(a_.dialogCalls, std::vector<std::wstring>{L"about"});
+    frame->RunCommand(cmd::FilePrint);
+    frame->RunCommand(cmd::FilePageSetup);
+    EXPECT_EQ(a_.dialogCalls, (std::vector<std::wstring>{L"about", L"print", L"pageSetup"}));
+    std::wstring title;
+    EXPECT_TRUE(dialogtest::RunActed([&] { frame->RunCommand(cmd::WindowList); },
+                                     [&](HWND dialog) {
+                                         title = dialogtest::WindowText(dialog);
+                                         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                                     }));
+    EXPECT_EQ(title, L"Windows");
 }
 
 TEST_F(FrameCommandsTest, PreferencesModePreferencesAndStylesOpenTheirDialogs) {

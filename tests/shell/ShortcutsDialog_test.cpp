@@ -25,6 +25,7 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
+#include "dialogs/DialogTestSupport.h"
 #include "dialogs/Dialogs.h"
 #include "document/Document.h"
 #include "document/Languages.h"
@@ -60,15 +61,7 @@ void SetModifiers(uint8_t mods) {
     SetKeyboardState(keys);
 }
 
-std::wstring ItemText(HWND list, int item, int column) {
-    wchar_t buffer[512] = {};
-    LVITEMW lv{};
-    lv.iSubItem = column;
-    lv.pszText = buffer;
-    lv.cchTextMax = 512;
-    SendMessageW(list, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&lv));
-    return buffer;
-}
+using dialogtest::ListText;
 
 // One run of the dialog with a script of steps. A step returns false to be tried again on the next
 // tick (for windows that take a moment to appear).
@@ -310,10 +303,10 @@ TEST_F(ShortcutsDialogTest, ControlsColumnsAndLayoutAt96Dpi) {
         for (size_t i = 0; i < d.state->shown.size(); ++i)
             if (d.state->shown[i]->id == cmd::FileSaveAs) saveAs = static_cast<int>(i);
         ASSERT_GE(saveAs, 0);
-        EXPECT_EQ(ItemText(list, saveAs, 0), L"Save As");
-        EXPECT_EQ(ItemText(list, saveAs, 1), L"Ctrl+Shift+S");
-        EXPECT_EQ(ItemText(list, saveAs, 2), L"File.SaveAs");
-        EXPECT_EQ(ItemText(list, saveAs, 3), L"Simple");
+        EXPECT_EQ(ListText(list, saveAs, 0), L"Save As");
+        EXPECT_EQ(ListText(list, saveAs, 1), L"Ctrl+Shift+S");
+        EXPECT_EQ(ListText(list, saveAs, 2), L"File.SaveAs");
+        EXPECT_EQ(ListText(list, saveAs, 3), L"Simple");
         EXPECT_EQ(d.Status(), L"Click the box and press the keys you want, then choose Assign or Add.");
 
         // Rows and sizes in pixels at 96 dpi.
@@ -543,7 +536,7 @@ TEST_F(ShortcutsDialogTest, AssignAddClearAndReset) {
         EXPECT_EQ(Section(), (std::vector<IniFile::Entry>{{L"File.Save", L""}, {L"File.SaveAs", L"Ctrl+S|Ctrl+Shift+S"}}));
         EXPECT_EQ(d.SelectedId(), cmd::FileSaveAs);
         int row = static_cast<int>(SendMessageW(d.state->list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-        EXPECT_EQ(ItemText(d.state->list, row, 1), L"Ctrl+S  /  Ctrl+Shift+S");
+        EXPECT_EQ(ListText(d.state->list, row, 1), L"Ctrl+S  /  Ctrl+Shift+S");
 
         // Reset takes the defaults back from whoever holds them.
         ASSERT_TRUE(d.Select(cmd::FileSave));
@@ -637,11 +630,11 @@ TEST_F(ShortcutsDialogTest, ResetAllAsksFirst) {
         EXPECT_EQ(ShortcutsOf(cmd::LineDuplicate), DefaultShortcuts(cmd::LineDuplicate));
         EXPECT_EQ(d.SelectedId(), cmd::FileOpen);
         int row = static_cast<int>(SendMessageW(d.state->list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-        EXPECT_EQ(ItemText(d.state->list, row, 2), L"File.Open");
+        EXPECT_EQ(ListText(d.state->list, row, 2), L"File.Open");
         row = 0;
         for (size_t i = 0; i < d.state->shown.size(); ++i)
             if (d.state->shown[i]->id == cmd::FileNew) row = static_cast<int>(i);
-        EXPECT_EQ(ItemText(d.state->list, row, 1), L"Ctrl+N");
+        EXPECT_EQ(ListText(d.state->list, row, 1), L"Ctrl+N");
     });
     d.Run();
     dialogs::SetHooksForTests(nullptr);

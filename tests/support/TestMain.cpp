@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
         SetSessionFolderForTests(session.Path());
         result = RUN_ALL_TESTS();
     }
-    // On a loaded machine Wine now and then leaves a finished test program hanging in the system's exit
-    // steps (the libraries' detach handlers) until it is killed. The verdict is in: the program ends here.
+    // The verdict is in: the program ends here, without waiting on the exit steps of the libraries it
+    // loaded.
     fflush(stdout);
     fflush(stderr);
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
