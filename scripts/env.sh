@@ -8,6 +8,14 @@ export CCACHE_DIR=${CCACHE_DIR:-$ORVANE_DEPS/ccache}
 BUILD=${BUILD:-$ROOT/build}
 JOBS=${JOBS:-$(nproc)}
 
+# The set-up installs Debian's python3 with the modules the tests use. A version manager's python3 that
+# comes first on PATH lacks them, and its shim, a script, takes seconds to start under load: the
+# build's own folder puts Debian's first for everything these scripts run.
+if [ -x /usr/bin/python3 ] && [ "$(command -v python3)" != /usr/bin/python3 ]; then
+  mkdir -p "$BUILD/native-bin" && ln -sf /usr/bin/python3 "$BUILD/native-bin/python3"
+  export PATH="$BUILD/native-bin:$PATH"
+fi
+
 configure_and_build() {   # configure_and_build TESTS(ON|OFF) [targets...]
   local tests=$1; shift
   cmake -S "$ROOT" -B "$BUILD" -G Ninja \

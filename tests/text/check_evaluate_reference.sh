@@ -9,6 +9,8 @@ emulator=$1
 tests=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Wine's drive Z: is the root of the Linux side (winepath would start Wine for every name).
+win() { local path=$1; printf 'Z:%s' "${path//\//\\}"; }
 tool() { "$emulator" "$tests/format_tool.exe" "$@"; }
 python3 - "$work/expressions.txt" <<'PY'
 import random, sys
@@ -31,7 +33,7 @@ PY
   done <"$work/expressions.txt"
 } >"$work/reference.lua"
 lua5.4 "$work/reference.lua" >"$work/expected.txt"
-tool evaluate "$(winepath -w "$work/expressions.txt")" "$(winepath -w "$work/got.txt")"
+tool evaluate "$(win "$work/expressions.txt")" "$(win "$work/got.txt")"
 diff -u "$work/expected.txt" "$work/got.txt" >&2 || { echo "the evaluator differs from lua5.4" >&2; exit 1; }
 
 python3 - "$work/numbers.txt" "$work/values.txt" <<'PY'
@@ -58,6 +60,6 @@ while IFS= read -r value; do
   unsigned=$(printf '%u' "$value")
   printf '%s %X %o %s\n' "$unsigned" "$value" "$value" "$(echo "obase=2; $unsigned" | BC_LINE_LENGTH=0 bc)"
 done <"$work/values.txt" >"$work/bases_expected.txt"
-tool number "$(winepath -w "$work/numbers.txt")" "$(winepath -w "$work/bases_got.txt")"
+tool number "$(win "$work/numbers.txt")" "$(win "$work/bases_got.txt")"
 diff -u "$work/bases_expected.txt" "$work/bases_got.txt" >&2 || { echo "the number reader differs from printf and bc" >&2; exit 1; }
 echo "evaluation: $(wc -l <"$work/expressions.txt") expressions agree with lua5.4, $(wc -l <"$work/numbers.txt") numbers with printf and bc"

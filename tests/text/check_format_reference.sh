@@ -11,7 +11,9 @@ tests=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tool() { "$emulator" "$tests/format_tool.exe" "$@"; }
-win() { winepath -w "$1"; }
+# Wine's drive Z: is the root of the Linux side; winepath would start Wine for every name, and under a
+# heavy load now and then prints nothing.
+win() { local path=$1; printf 'Z:%s' "${path//\//\\}"; }
 python3 - "$work" <<'PY'
 import json, random, sys
 rng = random.Random(4949)

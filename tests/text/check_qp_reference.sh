@@ -8,6 +8,8 @@ emulator=$1
 tests=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Wine's drive Z: is the root of the Linux side (winepath would start Wine for every name).
+win() { local path=$1; printf 'Z:%s' "${path//\//\\}"; }
 python3 - "$work" <<'PY'
 import random, sys
 rng = random.Random(4848)
@@ -19,7 +21,7 @@ for n in range(6):
 PY
 for input in "$work"/in*.txt; do
   encoded=${input%.txt}.qp
-  "$emulator" "$tests/codec_tool.exe" qp-encode "$(winepath -w "$input")" "$(winepath -w "$encoded")"
+  "$emulator" "$tests/codec_tool.exe" qp-encode "$(win "$input")" "$(win "$encoded")"
   # Line breaks aside: the input's LF comes back as CR LF.
   python3 - "$input" "$encoded" <<'PY'
 import quopri, subprocess, sys
