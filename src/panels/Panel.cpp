@@ -3,6 +3,7 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
+#include "panels/Clips.h"
 #include "panels/FindResults.h"
 
 namespace {
@@ -80,6 +81,7 @@ std::unique_ptr<Panel> CreatePanel(int kind) {
     if (!ValidKind(kind)) return nullptr;
     if (g_factory) return g_factory(kind);
     switch (kind) {
+        case kPanelClips: return std::make_unique<ClipsPanel>();
         case kPanelFindResults: return std::make_unique<FindResultsPanel>();
         default: return nullptr;  // the other kinds are not part of this build yet
     }
