@@ -263,7 +263,10 @@ bool StartsWith(std::string_view text, std::string_view prefix) { return text.su
 
 std::wstring ClipsFolder() { return JoinPath(ClipDataFolder(), L"clips"); }
 std::wstring TemplatesFolder() { return JoinPath(ClipDataFolder(), L"templates"); }
-void SetClipDataFolderForTests(std::wstring folder) { ClipDataFolderOverride() = std::move(folder); }
+std::wstring SetClipDataFolderForTests(std::wstring folder) {
+    std::swap(ClipDataFolderOverride(), folder);
+    return folder;
+}
 
 const std::vector<DefaultFile>& DefaultClipFiles() {
     static const std::vector<DefaultFile> files = {

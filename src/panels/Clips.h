@@ -45,10 +45,10 @@ ClipLibrarySet& ClipLibraries();
 ClipLibrary ParseClipLibrary(std::string_view bytes, std::wstring name, std::wstring path);
 
 // The folders: "clips" and "templates" of the data folder. Tests point both elsewhere by giving
-// another parent folder (empty: the data folder again).
+// another parent folder (empty: the data folder again); the previous one is returned.
 std::wstring ClipsFolder();
 std::wstring TemplatesFolder();
-void SetClipDataFolderForTests(std::wstring folder);
+std::wstring SetClipDataFolderForTests(std::wstring folder);
 
 // A default file: its name and its exact bytes.
 struct DefaultFile {

@@ -22,6 +22,7 @@
 #include "document/Encoding.h"
 #include "document/Languages.h"
 #include "panels/ClipboardHistory.h"
+#include "panels/Clips.h"
 #include "plugins/Plugins.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
@@ -940,9 +941,10 @@ TEST_F(FrameCommandsTest, RecentProjectsTemplatesAndPluginCommands) {
     frame->RunCommand(idrange::kProjectFirst);
     EXPECT_EQ(frame->noticeText, L"The project panel is not available yet.");
 
-    // No templates: a template id makes no document. A plug-in command without a Lua state does
+    // No templates listed: a template id makes no document. A plug-in command without a Lua state does
     // nothing either.
     const size_t docs = OpenDocuments().size();
+    TemplatePaths().clear();
     frame->RunCommand(idrange::kTemplateFirst);
     PluginCommands.push_back(PluginCommand{L"demo", L"Hello", 1});
     frame->RunCommand(idrange::kPluginFirst);

@@ -17,6 +17,7 @@
 #include "document/Document.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
+#include "panels/Clips.h"
 #include "plugins/Plugins.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
@@ -260,12 +261,33 @@ TEST_F(FrameMenuTest, DynamicMenusFillWhenTheyOpen) {
     }
     ASSERT_NE(templates, nullptr);
     ASSERT_NE(plugins, nullptr);
+    // A fresh data folder gets the six default templates, in the shell's order of names.
+    const std::wstring dataFolder = SetClipDataFolderForTests(temp_.Path());
     frame->OnInitMenuPopup(templates);
     items = Items(templates);
+    const std::vector<std::wstring> defaults = {L"Batch file.cmd",        L"C++ program.cpp",  L"HTML5 page.html",
+                                                L"PowerShell script.ps1", L"Python script.py", L"README.md"};
+    ASSERT_EQ(items.size(), defaults.size() + 2);
+    for (size_t i = 0; i < defaults.size(); ++i) {
+        EXPECT_EQ(items[i].text, defaults[i]);
+        EXPECT_EQ(items[i].id, 6050 + static_cast<int>(i));
+    }
+    EXPECT_EQ(items.back().id, 6149);
+    EXPECT_EQ(items.back().text, L"Open Templates &Folder");
+    // An ampersand in a file name is shown, not taken as a mnemonic.
+    WriteWholeFile(temp_ / L"templates\\A&B.txt", "x");
+    frame->OnInitMenuPopup(templates);
+    EXPECT_EQ(Items(templates)[0].text, L"A&&B.txt");
+    // An empty templates folder: the placeholder.
+    CreateDirectoryW((temp_ / L"none").c_str(), nullptr);
+    CreateDirectoryW((temp_ / L"none\\templates").c_str(), nullptr);
+    SetClipDataFolderForTests(temp_ / L"none");
+    frame->OnInitMenuPopup(templates);
+    items = Items(templates);
+    SetClipDataFolderForTests(dataFolder);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].text, L"(no templates)");
     EXPECT_EQ(items[2].id, 6149);
-    EXPECT_EQ(items[2].text, L"Open Templates &Folder");
     frame->OnInitMenuPopup(plugins);
     EXPECT_EQ(Items(plugins)[0].text, L"(no plugin commands)");
     plugins::Disabled = true;

@@ -289,12 +289,12 @@ TEST_F(FrameTypingTest, TurnedOffOrWithSeveralSelectionsTypingAddsNothing) {
 TEST_F(FrameTypingTest, TabStillIndentsWhenNoClipExpands) {
     Frame* frame = NewFrame(UiMode::Expert);
     ASSERT_NE(frame, nullptr);
-    Show(frame, "cpp", "for|");
+    Show(frame, "cpp", "fox|");
     HWND editor = View(frame).hwnd;
     SendMessageW(editor, WM_KEYDOWN, VK_TAB, 0);
     SendMessageW(editor, WM_KEYUP, VK_TAB, 0);
     Pump();
-    EXPECT_EQ(Marked(frame), "for |");
+    EXPECT_EQ(Marked(frame), "fox |");
 }
 
 // The notification as the editor would send it to its window.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/Translate.h"
+#include "panels/Clips.h"
 #include "shell/Session.h"
 #include "support/TestSupport.h"
 
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
         // Each test program keeps its session file and backups to itself.
         testsupport::TempDir session;
         SetSessionFolderForTests(session.Path());
+        // ... and its clip libraries and templates, written afresh on first use.
+        SetClipDataFolderForTests(session.Path());
         result = RUN_ALL_TESTS();
     }
     // The verdict is in: the program ends here, without waiting on the exit steps of the libraries it
