@@ -9,6 +9,9 @@
 #   bash scripts/screenshot.sh [light|dark] panels [file.png]
 # takes a window whose bottom panel region shows Find Results with two searches, the older one folded
 # (tests/helpers/show_panels.cpp).
+#   bash scripts/screenshot.sh [light|dark] clips [file.png]
+# takes an Expert window with a Python document and the Text Clips panel showing a clip's preview
+# (tests/helpers/show_clips.cpp).
 # With "question", "text", "form", "windows" or "print" in place of the mode it shows a question (a task
 # dialog), the text viewer, a paged form with a field of every kind, the Windows dialog over a window of
 # five documents or the Print Options form instead, from a small test program, and saves a picture of
@@ -45,7 +48,7 @@ case "${THEME,,}" in
   system) THEME_NAME=System ;;
   *) echo "unknown theme: $THEME (light, dark or system)" >&2; exit 2 ;;
 esac
-if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ]; then
+if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ] || [ "${MODE,,}" = clips ]; then
   bash "$ROOT/scripts/setup.sh"
   start_display_and_wine
   shoot_helper "show_${MODE,,}" "$(realpath -m "$OUT")" "${THEME,,}"
