@@ -259,31 +259,16 @@ protected:
         SetPanelFactoryForTests(nullptr);
     }
 
-    static EditorView& View(Frame* frame) { return frame->panes[frame->activePane].view; }
+    static EditorView& View(Frame* frame) { return ActiveView(frame); }
 
-    // A new document in the window with the language and end-of-line mode; "|" marks the caret.
+    // The marked text shown with the end-of-line mode, and nothing to undo yet.
     static Document* Show(Frame* frame, const char* language, int eolMode, const std::string& marked) {
-        Document* doc = TheApp.NewUntitled();
-        frame->ShowDoc(doc, true, -1, false);
-        frame->SetLanguage(doc, Languages::Find(language));
-        EditorView& view = View(frame);
-        view.Call(SCI_SETEOLMODE, eolMode);
-        std::string text = marked;
-        const size_t caret = text.find('|');
-        if (caret != std::string::npos) text.erase(caret, 1);
-        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
-        view.Call(SCI_EMPTYUNDOBUFFER);
-        view.Call(SCI_GOTOPOS, caret == std::string::npos ? text.size() : caret);
-        Pump();
+        Document* doc = ShowMarked(frame, language, marked, eolMode);
+        View(frame).Call(SCI_EMPTYUNDOBUFFER);
         return doc;
     }
 
-    static std::string Marked(Frame* frame) {
-        EditorView& view = View(frame);
-        const std::string text = view.Text();
-        const auto caret = static_cast<size_t>(view.Call(SCI_GETCURRENTPOS));
-        return text.substr(0, caret) + '|' + text.substr(caret);
-    }
+    static std::string Marked(Frame* frame) { return MarkedText(frame); }
 
     static void PressTab(Frame* frame) {
         HWND editor = View(frame).hwnd;

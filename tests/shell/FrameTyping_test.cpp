@@ -65,18 +65,7 @@ protected:
     // A new untitled document in the window with the language (by id) and LF line ends, holding the
     // text; "|" in it marks the caret.
     Document* Show(Frame* frame, const char* language, const std::string& marked) {
-        Document* doc = TheApp.NewUntitled();
-        frame->ShowDoc(doc, true, -1, false);
-        frame->SetLanguage(doc, Languages::Find(language));
-        EditorView& view = View(frame);
-        view.Call(SCI_SETEOLMODE, SC_EOL_LF);
-        std::string text = marked;
-        const size_t caret = text.find('|');
-        if (caret != std::string::npos) text.erase(caret, 1);
-        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
-        view.Call(SCI_GOTOPOS, caret == std::string::npos ? text.size() : caret);
-        Pump();
-        return doc;
+        return ShowMarked(frame, language, marked);
     }
 
     static EditorView& View(Frame* frame) { return frame->panes[frame->activePane].view; }
@@ -94,12 +83,7 @@ protected:
     }
 
     // The text with "|" at the caret.
-    static std::string Marked(Frame* frame) {
-        EditorView& view = View(frame);
-        std::string text = view.Text();
-        const auto caret = static_cast<size_t>(view.Call(SCI_GETCURRENTPOS));
-        return text.substr(0, caret) + '|' + text.substr(caret);
-    }
+    static std::string Marked(Frame* frame) { return MarkedText(frame); }
 
     // Shows the case's text with the caret at its mark, types the keys and compares the outcome.
     void ExpectTyped(Frame* frame, const TypingCase& c) {

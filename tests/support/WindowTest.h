@@ -79,6 +79,34 @@ protected:
         return OpenAsDocument(path, encodingGiven);
     }
 
+    static EditorView& ActiveView(Frame* frame) { return frame->panes[frame->activePane].view; }
+
+    // A new untitled document in the window with the language (by id) and end-of-line mode, holding
+    // the text; "|" in it marks the caret.
+    static Document* ShowMarked(Frame* frame, const char* language, const std::string& marked,
+                                int eolMode = SC_EOL_LF) {
+        Document* doc = TheApp.NewUntitled();
+        frame->ShowDoc(doc, true, -1, false);
+        frame->SetLanguage(doc, Languages::Find(language));
+        EditorView& view = ActiveView(frame);
+        view.Call(SCI_SETEOLMODE, eolMode);
+        std::string text = marked;
+        const size_t caret = text.find('|');
+        if (caret != std::string::npos) text.erase(caret, 1);
+        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
+        view.Call(SCI_GOTOPOS, caret == std::string::npos ? text.size() : caret);
+        Pump();
+        return doc;
+    }
+
+    // The active view's text with "|" at the caret.
+    static std::string MarkedText(Frame* frame) {
+        const EditorView& view = ActiveView(frame);
+        const std::string text = view.Text();
+        const auto caret = static_cast<size_t>(view.Call(SCI_GETCURRENTPOS));
+        return text.substr(0, caret) + '|' + text.substr(caret);
+    }
+
     // Writes and opens the file, shows it in the window (when one is given) and runs the messages.
     static Document* WriteAndShow(Frame* frame, const std::wstring& path, const std::string& bytes,
                                   bool encodingGiven = false) {
