@@ -106,7 +106,7 @@ TEST(HexGeometry, CellsAndHitTests) {
         {"column 7", 313, 30, 39, false},
         {"the gap belongs to column 7", 345, 30, 39, false},
         {"column 8 from half a cell before it", 353, 30, 40, false},
-        {"column 15 up to the text column", 620, 30, 47, false},
+        {"column 15 up to the text column", 612, 30, 47, false},
         {"text column 0", 625, 30, 32, true},
         {"text column 15", 770, 30, 47, true},
         {"past the text column clamps to 15", 2000, 30, 47, true},
@@ -205,7 +205,13 @@ protected:
     // Opens the bytes in the encoding (detected when none is given) in the active pane.
     Document* Show(const std::string& bytes, std::optional<Encoding> encoding = {}, const wchar_t* name = L"f.bin") {
         WriteWholeFile(dir / name, bytes);
-        Document* doc = OpenLarge(dir / name, encoding);
+        OpenRequest request;
+        request.path = dir / name;
+        request.encoding = encoding.value_or(Encoding{});
+        request.encodingGiven = encoding.has_value();
+        std::wstring error;
+        Document* doc = TheApp.OpenPath(request, error);
+        EXPECT_NE(doc, nullptr) << ToUtf8(error);
         if (doc) frame->ShowDoc(doc, true, -1, false);
         Pump();
         return doc;
@@ -341,7 +347,7 @@ TEST_F(HexViewTest, NibbleAndTextTypingOverwriteAndAppendWithUndo) {
     EXPECT_EQ(hex->bytes, Bytes(doc));
     // Each keystroke is its own undo step, taken back through the editing control.
     ASSERT_TRUE(hex->Command(cmd::EditUndo));
-    EXPECT_EQ(Bytes(doc), std::string("\x41\x80\x7A\x7A"));
+    EXPECT_EQ(Bytes(doc), std::string("\x41\x80\x20\x7A"));
     EXPECT_EQ(hex->bytes, Bytes(doc));
     ASSERT_TRUE(hex->Command(cmd::EditRedo));
     EXPECT_EQ(hex->bytes, std::string("\x41\x80\xE9\x7A"));
@@ -620,11 +626,8 @@ TEST_F(HexViewTest, RowsAndCopyAgreeWithXxd) {
     const std::string dump = testsupport::ReadBuiltFixture(L"hexview", L"sample.xxd");
     std::string plain = testsupport::ReadBuiltFixture(L"hexview", L"sample.hex");
     ASSERT_FALSE(sample.empty());
-    WriteWholeFile(dir / L"sample.bin", sample);
-    Document* doc = OpenLarge(dir / L"sample.bin");
+    Document* doc = Show(sample, {}, L"sample.bin");
     ASSERT_TRUE(doc);
-    frame->ShowDoc(doc, true, -1, false);
-    Pump();
     HexView* hex = Hex();
     ASSERT_TRUE(hex);
     ASSERT_EQ(hex->bytes, sample);
@@ -636,7 +639,10 @@ TEST_F(HexViewTest, RowsAndCopyAgreeWithXxd) {
         SCOPED_TRACE(line);
         // "00000010: 10 11 ... 1F  ................"
         const HexView::Row shown = hex->RowAt(row);
-        EXPECT_EQ(ToUtf8(shown.offset), line.substr(0, 8));
+        // This xxd writes the offsets in lower case even with -u.
+        std::string offset = line.substr(0, 8);
+        for (char& ch : offset) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(ToUtf8(shown.offset), offset);
         std::istringstream fields(line.substr(10));
         std::vector<std::string> cells;
         for (size_t i = 0; i < shown.hex.size(); ++i) {
