@@ -7,6 +7,7 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -618,6 +619,89 @@ TEST_F(HexViewTest, StatusIsTheAccessibleValueAndTheWheelScrolls) {
     EXPECT_EQ(row.offset, L"00000000");
     EXPECT_EQ(row.hex.front(), L"00");
     EXPECT_EQ(row.text, L".bcdefghijklmnop");
+}
+
+// Holds Shift and Ctrl down, as GetKeyState sees them, for the life of the scope.
+class KeysDown {
+public:
+    KeysDown(bool shift, bool ctrl) {
+        GetKeyboardState(saved_);
+        BYTE state[256];
+        memcpy(state, saved_, sizeof(state));
+        state[VK_SHIFT] = shift ? 0x80 : 0;
+        state[VK_CONTROL] = ctrl ? 0x80 : 0;
+        SetKeyboardState(state);
+    }
+    ~KeysDown() { SetKeyboardState(saved_); }
+    KeysDown(const KeysDown&) = delete;
+    KeysDown& operator=(const KeysDown&) = delete;
+
+private:
+    BYTE saved_[256]{};
+};
+
+TEST_F(HexViewTest, KeyboardAndMouseMoveTheCaret) {
+    Document* doc = Show(std::string(100, 'k'), Encoding{1252, false}, L"k.txt");
+    ASSERT_TRUE(doc);
+    HexView* hex = Hex();
+    ASSERT_TRUE(hex);
+    const int64_t rows = hex->VisibleRows();
+    struct Step {
+        const char* name;
+        WPARAM key;
+        bool shift, ctrl;
+        int64_t caret, anchor;
+    };
+    // Starting from offset 20 (row 1, column 4); editable, so the caret may reach 100.
+    const Step steps[] = {
+        {"Right", VK_RIGHT, false, false, 21, 21},
+        {"Shift+Down extends", VK_DOWN, true, false, 37, 21},
+        {"Shift+End to the row's last column", VK_END, true, false, 47, 21},
+        {"Esc collapses without moving", VK_ESCAPE, false, false, 47, 47},
+        {"Home to the row's start", VK_HOME, false, false, 32, 32},
+        {"Up", VK_UP, false, false, 16, 16},
+        {"Left at the row start", VK_LEFT, false, false, 15, 15},
+        {"Ctrl+End one past the last byte", VK_END, false, true, 100, 100},
+        {"Ctrl+Home", VK_HOME, false, true, 0, 0},
+        {"Up at the top stays", VK_UP, false, false, 0, 0},
+        {"Page Down", VK_NEXT, false, false, std::min<int64_t>(16 * rows, 100), std::min<int64_t>(16 * rows, 100)},
+    };
+    hex->MoveCaret(20, false);
+    for (const Step& s : steps) {
+        {
+            KeysDown keys(s.shift, s.ctrl);
+            Key(hex, s.key);
+        }
+        EXPECT_EQ(hex->caret, s.caret) << s.name;
+        EXPECT_EQ(hex->anchor, s.anchor) << s.name;
+    }
+    // Tab switches the column and forgets a half-typed byte.
+    hex->lowNibble = true;
+    Key(hex, VK_TAB);
+    EXPECT_TRUE(hex->textColumn);
+    EXPECT_FALSE(hex->lowNibble);
+
+    // A click picks the column and the byte; Shift+click and a drag extend the selection.
+    hex->topRow = 0;
+    // The middle of row 1, below the header band.
+    const int rowY = MulDiv(4, static_cast<int>(hex->dpi), 96) + hex->lineHeight * 2 + hex->lineHeight / 2;
+    SendMessageW(hex->hwnd, WM_LBUTTONDOWN, 0, MAKELPARAM(hex->HexCellX(3) + 1, rowY));
+    SendMessageW(hex->hwnd, WM_LBUTTONUP, 0, 0);
+    EXPECT_FALSE(hex->textColumn);
+    EXPECT_EQ(hex->caret, 19);
+    EXPECT_EQ(hex->anchor, 19);
+    const int textX = MulDiv(8, static_cast<int>(hex->dpi), 96) + (61 + 9) * hex->charWidth + 1;
+    SendMessageW(hex->hwnd, WM_LBUTTONDOWN, MK_SHIFT, MAKELPARAM(textX, rowY));
+    EXPECT_TRUE(hex->textColumn);
+    EXPECT_EQ(hex->caret, 25);
+    EXPECT_EQ(hex->anchor, 19);
+    SendMessageW(hex->hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(hex->HexCellX(1), rowY + hex->lineHeight));
+    SendMessageW(hex->hwnd, WM_LBUTTONUP, 0, 0);
+    EXPECT_EQ(hex->caret, 33);
+    EXPECT_EQ(hex->anchor, 19);
+    EXPECT_TRUE(hex->textColumn);
+    EXPECT_FALSE(hex->dragging);
+    EXPECT_EQ(hex->StatusText(), L"Offset 0x21 (33)    Byte 0x6B = 107 'k'    15 bytes selected");
 }
 
 // The first rows against xxd -u -g1, and Copy as hex against xxd -p -u -c1 joined by spaces.
