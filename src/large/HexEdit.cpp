@@ -22,8 +22,6 @@ namespace {
 
 constexpr int kNoticeMs = 5000;
 
-enum MenuItem : UINT { kMenuCopyHex = 1, kMenuCopyText, kMenuPaste, kMenuSelectAll, kMenuGoTo, kMenuHide };
-
 int HexDigit(wchar_t ch) {
     if (ch >= L'0' && ch <= L'9') return ch - L'0';
     if (ch >= L'a' && ch <= L'f') return ch - L'a' + 10;
@@ -288,12 +286,7 @@ void HexView::GoToOffset() {
     SetFocus(hwnd);
 }
 
-void HexView::ContextMenu(POINT screen) {
-    if (screen.x == -1 && screen.y == -1) {
-        screen.x = HexCellX(static_cast<int>(caret % 16));
-        screen.y = Scaled(4) + static_cast<int>(caret / 16 - topRow + 2) * lineHeight;
-        ClientToScreen(hwnd, &screen);
-    }
+HMENU HexView::BuildContextMenu() const {
     HMENU menu = CreatePopupMenu();
     const UINT hasBytes = bytes.empty() ? MF_GRAYED : MF_ENABLED;
     AppendMenuW(menu, MF_STRING | hasBytes, kMenuCopyHex, Tr(L"&Copy as Hex\tCtrl+C"));
@@ -304,6 +297,16 @@ void HexView::ContextMenu(POINT screen) {
     AppendMenuW(menu, MF_STRING, kMenuGoTo, Tr(L"&Go to Offset...\tCtrl+G"));
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, kMenuHide, Tr(L"&Hide Hex View\tCtrl+Shift+H"));
+    return menu;
+}
+
+void HexView::ContextMenu(POINT screen) {
+    if (screen.x == -1 && screen.y == -1) {
+        screen.x = HexCellX(static_cast<int>(caret % 16));
+        screen.y = Scaled(4) + static_cast<int>(caret / 16 - topRow + 2) * lineHeight;
+        ClientToScreen(hwnd, &screen);
+    }
+    HMENU menu = BuildContextMenu();
     const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd, nullptr);
     DestroyMenu(menu);
     switch (chosen) {

@@ -128,6 +128,10 @@ public:
     // ---- Editing and commands ----
     // A command of the main window (Edit, Go To); false lets the window run it.
     bool Command(unsigned id);
+    // The items of the view's context menu, by their command numbers.
+    enum MenuItem : UINT { kMenuCopyHex = 1, kMenuCopyText, kMenuPaste, kMenuSelectAll, kMenuGoTo, kMenuHide };
+    // The context menu with its items enabled for the view's state; the caller destroys it.
+    HMENU BuildContextMenu() const;
     void ContextMenu(POINT screen);
     void TypeChar(wchar_t ch);
     void DeleteKey(bool backward);

@@ -3,6 +3,8 @@
 // clipboard (the suite holds the desktop's Clipboard alone), Go to Offset, the notices and following
 // the other pane. The first rows and Copy as hex are checked against xxd's dump of a binary fixture
 // (tests/large/make_hexview_fixtures.sh).
+#include "support/RecordingPropServices.h"
+
 #include "large/LargeTestSupport.h"
 
 #include <scintilla/Scintilla.h>
@@ -312,6 +314,9 @@ TEST_F(HexViewTest, NibbleAndTextTypingOverwriteAndAppendWithUndo) {
     HexView* hex = Hex();
     ASSERT_TRUE(hex);
     ASSERT_TRUE(hex->editable);
+    HMENU menu = hex->BuildContextMenu();
+    EXPECT_FALSE(GetMenuState(menu, HexView::kMenuPaste, MF_BYCOMMAND) & MF_GRAYED);
+    DestroyMenu(menu);
     // The first digit changes the high nibble at once and keeps the caret; the second steps on.
     Type(hex, L"4");
     EXPECT_EQ(Bytes(doc), "\x4F\x10\x20");
@@ -560,6 +565,11 @@ TEST_F(HexViewTest, RefusedEditsShowTheirNotice) {
         EXPECT_EQ(Notice(), c.notice) << c.name;
         EXPECT_EQ(Bytes(doc), before) << c.name;
         EXPECT_EQ(hex->ModeText(), c.readOnly ? L"read-only" : L"read-only for UTF-8 text") << c.name;
+        // The context menu offers Paste only in an editable view; copying needs bytes only.
+        HMENU menu = hex->BuildContextMenu();
+        EXPECT_TRUE(GetMenuState(menu, HexView::kMenuPaste, MF_BYCOMMAND) & MF_GRAYED) << c.name;
+        EXPECT_FALSE(GetMenuState(menu, HexView::kMenuCopyHex, MF_BYCOMMAND) & MF_GRAYED) << c.name;
+        DestroyMenu(menu);
         HexView::Toggle(frame);
     }
 }
@@ -602,11 +612,19 @@ TEST_F(HexViewTest, StatusIsTheAccessibleValueAndTheWheelScrolls) {
     ASSERT_TRUE(hex);
     hex->Reload();
     ASSERT_FALSE(hex->editable);
+    testsupport::RecordingPropServices services;
+    testsupport::PropServicesScope scope(&services);
     hex->MoveCaret(INT64_MAX, false);
     // A read-only view stops on the last byte.
     EXPECT_EQ(hex->caret, 16 * 200 - 1);
     EXPECT_EQ(hex->lastStatus, hex->StatusText());
     EXPECT_EQ(hex->lastStatus, L"Offset 0xC7F (3199)    Byte 0x62 = 98 'b'");
+    ASSERT_NE(services.Text(hex->hwnd, PROPID_ACC_VALUE), nullptr);
+    EXPECT_EQ(*services.Text(hex->hwnd, PROPID_ACC_VALUE), hex->lastStatus);
+    // An unchanged status is not published again.
+    const size_t published = services.sets.size();
+    hex->MoveCaret(INT64_MAX, false);
+    EXPECT_EQ(services.sets.size(), published);
     const int64_t top = hex->topRow;
     EXPECT_EQ(top, 199 - hex->VisibleRows() + 1);
     for (int i = 0; i < 3; ++i) SendMessageW(hex->hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 40), 0);
