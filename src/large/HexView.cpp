@@ -152,6 +152,7 @@ void HexView::Show(Document* document) {
     textColumn = lowNibble = false;
     encoding = Encoding{kNoCodePage, false};
     doc = document;
+    docId = document ? document->id : 0;
     cacheChange = loadedChange = -1;
     Reload();
 }
@@ -168,7 +169,7 @@ void HexView::Place(Frame* frame) {
         const HWND focus = GetFocus();
         if (show) {
             const bool wasHidden = !view->Visible();
-            if (view->doc != d) view->Show(d);
+            if (view->doc != d || view->docId != d->id) view->Show(d);
             const RECT& r = p.editorRect;
             SetWindowPos(view->hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                          SWP_NOACTIVATE | SWP_NOZORDER | SWP_SHOWWINDOW);
@@ -488,7 +489,7 @@ void HexView::Paint(HDC target) {
 
 // ---- Keyboard, mouse and the window procedure ----
 
-void HexView::OnKeyDown(WPARAM key) {
+bool HexView::OnKeyDown(WPARAM key) {
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
     const int64_t rowStart = caret / 16 * 16;
@@ -519,8 +520,9 @@ void HexView::OnKeyDown(WPARAM key) {
             break;
         case VK_BACK: DeleteKey(true); break;
         case VK_DELETE: DeleteKey(false); break;
-        default: DefWindowProcW(hwnd, WM_KEYDOWN, key, 0); break;
+        default: return false;
     }
+    return true;
 }
 
 LRESULT HexView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -544,7 +546,9 @@ LRESULT HexView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_KILLFOCUS: Repaint(); return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
-        case WM_KEYDOWN: OnKeyDown(wParam); return 0;
+        case WM_KEYDOWN:
+            if (OnKeyDown(wParam)) return 0;
+            break;
         case WM_CHAR:
             if (wParam > 31 && GetKeyState(VK_CONTROL) >= 0) TypeChar(static_cast<wchar_t>(wParam));
             return 0;
@@ -575,7 +579,10 @@ LRESULT HexView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOUSEWHEEL: Wheel(GET_WHEEL_DELTA_WPARAM(wParam)); return 0;
         case WM_VSCROLL: OnVScroll(LOWORD(wParam)); return 0;
         case WM_TIMER:
-            if (wParam == kTimerPoll && Visible()) Reload();
+            if (wParam != kTimerPoll || !Visible()) return 0;
+            // A pane that no longer shows the document (its tab closed) is placed afresh first.
+            if (frame && frame->panes[pane].view.doc != doc) Place(frame);
+            else Reload();
             return 0;
         case WM_DPICHANGED_AFTERPARENT:
             ApplyFont();

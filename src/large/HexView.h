@@ -149,13 +149,17 @@ public:
     static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    // The id of `doc` when it was placed: a new document at the same address is another document.
+    int docId = 0;
+
     bool Substitute(uint8_t value) const { return glyphs[value] == L'.' && value != 0x2E; }
     int Scaled(int n) const { return MulDiv(n, static_cast<int>(dpi), 96); }
     int HeaderHeight() const { return Scaled(4) + lineHeight; }
     int StatusHeight() const { return Scaled(8) + lineHeight; }
     // Resets position, column and nibble state for another document and reloads.
     void Show(Document* document);
-    void OnKeyDown(WPARAM key);
+    // False for a key the view leaves to default processing.
+    bool OnKeyDown(WPARAM key);
     void OnVScroll(int code);
     void Repaint();
 };
