@@ -632,6 +632,13 @@ TEST_F(HexViewTest, StatusIsTheAccessibleValueAndTheWheelScrolls) {
     SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
     EXPECT_EQ(hex->topRow, top - static_cast<int64_t>(lines));
     EXPECT_EQ(hex->caret, 16 * 200 - 1);
+    // A change of DPI measures the font again (Wine sends no WM_DPICHANGED_AFTERPARENT itself).
+    const int width = hex->charWidth, height = hex->lineHeight;
+    hex->charWidth = hex->lineHeight = 1;
+    SendMessageW(hex->hwnd, WM_DPICHANGED_AFTERPARENT, 0, 0);
+    EXPECT_EQ(hex->charWidth, width);
+    EXPECT_EQ(hex->lineHeight, height);
+    EXPECT_GT(height, width);
     // The rows seen are those of the document.
     const HexView::Row row = hex->RowAt(0);
     EXPECT_EQ(row.offset, L"00000000");
