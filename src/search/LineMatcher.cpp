@@ -183,8 +183,9 @@ bool Matcher::Compare(std::string_view cell) const {
         r = number < c.operandNumber ? -1 : (number > c.operandNumber ? 1 : 0);
     } else {
         const std::wstring_view wide = ToWideLimited(cell, scratch.compare);
-        const int order = CompareStringOrdinal(wide.data(), static_cast<int>(wide.size()), c.operand.data(),
-                                               static_cast<int>(c.operand.size()), TRUE);
+        // An empty view may have no pointer, which the system takes for a bad argument.
+        const int order = CompareStringOrdinal(wide.empty() ? L"" : wide.data(), static_cast<int>(wide.size()),
+                                               c.operand.c_str(), static_cast<int>(c.operand.size()), TRUE);
         if (order == 0) return false;
         r = order - CSTR_EQUAL;
     }

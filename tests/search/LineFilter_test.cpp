@@ -1,7 +1,12 @@
+// The line filter through the bar's record and a hidden editing control: passes on the user-interface
+// thread and on the pool, slices, the last line, CSV headers, log levels, caret keeping, and shown-line
+// counts against grep and Python.
+#define access orvane_io_access
 #include <gtest/gtest.h>
-#include <windows.h>
+#include <io.h>
+#undef access
 
-#include <scintilla/Scintilla.h>
+#include "support/WindowTest.h"
 
 #include <atomic>
 #include <sstream>
@@ -13,7 +18,6 @@
 #include "document/Languages.h"
 #include "search/Filter.h"
 #include "support/TestSupport.h"
-#include "support/WindowTest.h"
 
 using namespace filter;
 

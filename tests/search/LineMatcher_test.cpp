@@ -70,7 +70,7 @@ TEST(LineMatcherTest, CompilesEachKind) {
         {"operator alone", Text(L">=", false, false, 0), Kind::All, true, false, ""},
         {"compare", Text(L"  >= 10", false, false, 0), Kind::Compare, true, false, ""},
         {"operator without a column", Text(L">= 10"), Kind::Literal, true, false, ">= 10"},
-        {"operator under regex", Text(L"=abc", true, false, 0), Kind::Literal, true, false, "=abc"},
+        {"operator under regex", Text(L"=abc", true, false, 0), Kind::Literal, true, true, "=abc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
