@@ -113,20 +113,32 @@ Pool& Pool::Get() {
     return *pool;
 }
 
+// Holds a slim lock for the scope.
+class Locked {
+public:
+    explicit Locked(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+    ~Locked() { ReleaseSRWLockExclusive(&lock_); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    SRWLOCK& lock_;
+};
+
 void Pool::Queue(WorkItem item) {
     {
-        std::lock_guard lock(mutex_);
+        Locked locked(lock_);
         queue_.push_back(std::move(item));
         if (!started_) {
             started_ = true;
             for (unsigned i = 0; i < threads_; ++i) std::thread([this] { Run(); }).detach();
         }
     }
-    wake_.notify_one();
+    WakeConditionVariable(&wake_);
 }
 
 void Pool::Drop(const CancelFlag& cancel) {
-    std::lock_guard lock(mutex_);
+    Locked locked(lock_);
     auto keep = std::stable_partition(queue_.begin(), queue_.end(), [&](const WorkItem& w) { return w.cancel != cancel; });
     for (auto it = keep; it != queue_.end(); ++it) it->chunk->done.store(true, std::memory_order_release);
     queue_.erase(keep, queue_.end());
@@ -137,8 +149,8 @@ void Pool::Run() {
     for (;;) {
         WorkItem item;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return !queue_.empty() && !held_; });
+            Locked locked(lock_);
+            while (queue_.empty() || held_) SleepConditionVariableSRW(&wake_, &lock_, INFINITE, 0);
             item = std::move(queue_.front());
             queue_.pop_front();
         }
@@ -151,7 +163,7 @@ void Pool::Run() {
 }
 
 std::string Pool::TakeBuffer() {
-    std::lock_guard lock(buffersMutex_);
+    Locked locked(buffersLock_);
     if (buffers_.empty()) return {};
     std::string buffer = std::move(buffers_.back());
     buffers_.pop_back();
@@ -160,20 +172,20 @@ std::string Pool::TakeBuffer() {
 
 void Pool::GiveBack(std::string&& buffer) {
     if (buffer.capacity() == 0) return;
-    std::lock_guard lock(buffersMutex_);
+    Locked locked(buffersLock_);
     if (buffers_.size() < 2 * threads_ + 4) buffers_.push_back(std::move(buffer));
 }
 
 void Pool::HoldForTests(bool hold) {
     {
-        std::lock_guard lock(mutex_);
+        Locked locked(lock_);
         held_ = hold;
     }
-    wake_.notify_all();
+    WakeAllConditionVariable(&wake_);
 }
 
 size_t Pool::QueuedForTests() {
-    std::lock_guard lock(mutex_);
+    Locked locked(lock_);
     return queue_.size();
 }
 
@@ -326,7 +338,7 @@ void FilterBar::Start(bool clearPins) {
 
 void FilterBar::Restart() {
     Document* d = PaneDoc();
-    if (!d || !d->filter) return;
+    if (!d || !d->filter || !d->filter->matcher) return;
     job = NewJob(*this, d->filter->matcher);
     if (hwnd) SetTimer(hwnd, kTimerPump, kPumpMs, nullptr);
 }

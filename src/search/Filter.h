@@ -8,11 +8,9 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,13 +114,15 @@ private:
     explicit Pool(unsigned threads) : threads_(threads) {}
     void Run();
 
+    // The system's slim locks and condition variables: they wait on addresses, without a kernel object
+    // per lock, which keeps handing out chunks cheap.
     const unsigned threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE wake_ = CONDITION_VARIABLE_INIT;
     std::deque<WorkItem> queue_;
     bool started_ = false;
     bool held_ = false;
-    std::mutex buffersMutex_;
+    SRWLOCK buffersLock_ = SRWLOCK_INIT;
     std::vector<std::string> buffers_;
 };
 

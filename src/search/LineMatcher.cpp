@@ -230,26 +230,40 @@ void Matcher::Scan(std::string_view block, std::vector<uint8_t>& out) const {
     };
 
     if (compiled_.kind == Kind::Literal && criteria_.column < 0) {
-        // One byte per line with the text bit as if nothing matched, then one search over the whole block.
+        // One byte per line with the text bit as if nothing matched, then one search over the lines; both
+        // in pieces of whole lines small enough to stay in the processor's cache between the two.
+        constexpr size_t kPiece = 128 * 1024;
         const size_t base = out.size();
         std::vector<size_t>& starts = scratch.lineStarts;
         starts.clear();
         const uint8_t unmatched = criteria_.hideMatching ? kClassPasses : 0;
-        eachLine([&](const char* p, const char* e) {
-            starts.push_back(static_cast<size_t>(p - begin));
-            out.push_back(unmatched | ClassifyLevel(levelActive, {p, static_cast<size_t>(e - p)}));
-        });
-        starts.push_back(block.size());
-        size_t line = 0;
-        const size_t lines = starts.size() - 1;
-        for (const char* p = begin; p < end && line < lines;) {
-            const char* hit = compiled_.literal.Find(p, end);
-            if (!hit) break;
-            const size_t offset = static_cast<size_t>(hit - begin);
-            line = static_cast<size_t>(std::upper_bound(starts.begin() + line, starts.begin() + lines, offset) - starts.begin()) - 1;
-            out[base + line] ^= kClassPasses;
-            ++line;
-            p = begin + starts[line];
+        for (const char* p = begin; p < end;) {
+            const size_t firstLine = starts.size();
+            const char* const pieceEnd = end - p > static_cast<ptrdiff_t>(kPiece) ? p + kPiece : end;
+            const char* q = p;
+            while (q < end && (q < pieceEnd || q == p)) {
+                const char* e = FindLineEnd(q, end);
+                starts.push_back(static_cast<size_t>(q - begin));
+                out.push_back(unmatched | ClassifyLevel(levelActive, {q, static_cast<size_t>(e - q)}));
+                if (e < end) e += (*e == '\r' && e + 1 < end && e[1] == '\n') ? 2 : 1;
+                q = e;
+            }
+            starts.push_back(static_cast<size_t>(q - begin));  // the end of the piece's last line
+            size_t line = firstLine;
+            const size_t lines = starts.size() - 1;
+            for (const char* from = p; from < q && line < lines;) {
+                const char* hit = compiled_.literal.Find(from, q);
+                if (!hit) break;
+                const size_t offset = static_cast<size_t>(hit - begin);
+                line = static_cast<size_t>(std::upper_bound(starts.begin() + static_cast<ptrdiff_t>(line),
+                                                            starts.begin() + static_cast<ptrdiff_t>(lines), offset) -
+                                           starts.begin()) - 1;
+                out[base + line] ^= kClassPasses;
+                ++line;
+                from = begin + starts[line];
+            }
+            starts.pop_back();
+            p = q;
         }
         return;
     }

@@ -271,6 +271,18 @@ TEST_F(LineFilterTest, SlicesEndWhenInputWaitsAndAtTheDeadline) {
     EXPECT_LT(applied, 20000u);
     EXPECT_EQ(ResultBits().substr(0, applied), expected.substr(0, applied));
     EXPECT_EQ(ResultBits().substr(applied), std::string(20001 - applied, '1'));  // untouched so far
+
+    // A new pass (here: match case turned on) abandons the running one; what it hid stays hidden until
+    // the new pass reaches it.
+    const std::string before = Visible();
+    doc.filter->matchCase = true;
+    SetInputPendingForTests(InputAlwaysWaits);
+    Apply(&doc);
+    ASSERT_TRUE(bar_.job);
+    EXPECT_EQ(bar_.job->applyPos, 0u);
+    EXPECT_EQ(Visible(), before);
+    SetInputPendingForTests(nullptr);
+
     int slices = 1;
     while (bar_.job && slices < 1000) {
         bar_.Pump();
