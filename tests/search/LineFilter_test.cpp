@@ -18,6 +18,7 @@
 #include "document/Languages.h"
 #include "search/Filter.h"
 #include "support/TestSupport.h"
+#include "text/TextTestSupport.h"
 
 using namespace filter;
 
@@ -28,14 +29,10 @@ int64_t FakeClock() { return fakeNow += 1000; }  // a millisecond passes at ever
 bool InputAlwaysWaits() { return true; }
 
 // A filter bar record over a hidden editing control, as the bar's window will drive it.
-class LineFilterTest : public testsupport::WindowTest {
+class LineFilterTest : public texttest::HiddenViewTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        parent_ = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
-                                  nullptr, nullptr);
-        ASSERT_TRUE(parent_);
-        ASSERT_TRUE(view_.Create(parent_, 1, false));
+        HiddenViewTest::SetUp();
         MoveWindow(view_.hwnd, 0, 0, 880, 660, FALSE);
         bar_.view = &view_;
         bar_.hwnd = CreateWindowExW(0, L"STATIC", L"bar", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
@@ -47,8 +44,7 @@ protected:
         std::erase(FilterBars(), &bar_);
         bar_.job.reset();
         DestroyWindow(bar_.hwnd);
-        view_.Attach(nullptr);
-        DestroyWindow(parent_);
+        HiddenViewTest::TearDown();
         docs_.clear();
         DestroyWindows();
         ForgetDocuments();
@@ -84,8 +80,7 @@ protected:
         return out;
     }
 
-    HWND parent_ = nullptr;
-    EditorView view_;
+    EditorView& view_ = view;
     FilterBar bar_;
     std::vector<std::unique_ptr<Document>> docs_;
 };
