@@ -20,7 +20,7 @@ set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
 MIB=${1:-1024}
 REPEAT=${REPEAT:-3}
-ROWS=(count page level)
+ROWS=(count page level filter)
 [ $# -le 1 ] || ROWS=("${@:2}")
 
 gib() { awk -v b="$1" 'BEGIN { printf "%.2f GiB", b / 1073741824 }'; }
@@ -169,6 +169,35 @@ row_level() {
   fi
   print_row 3 "LevelOf, one thread" LF "$(value seconds)" "grep -c" "$grep_s" - "$note"
   notes+=("row 3: $(value lines) lines through logs::LevelOf on one thread; the line filter runs it on every worker")
+}
+
+# Row 4: the line filter's matcher (a literal, Show matching, match case) through its pool in 2 MiB
+# chunks as a pass feeds it, against grep -c -F and rg -c -F: the shown lines must be grep's count, and
+# the target is 1.5 x grep's time. Then the longest apply slice while a hidden editing control filters
+# a document of the log's first 300 MB (FILTER_SLICE_MB), beside the 12 ms a slice may take.
+row_filter() {
+  local needle=${FILTER_NEEDLE:-timeout} grep_count grep_s rg_s note slice_mb=${FILTER_SLICE_MB:-300}
+  cat "$LOG" >/dev/null  # warm
+  grep_count=$(grep -c -F -e "$needle" "$LOG")
+  timed grep -c -F -e "$needle" "$LOG"
+  grep_s=$seconds
+  bench_row filter "$LOG" --needle "$needle" --slice-mb "$slice_mb"
+  if [ "$(value shown)" = "$grep_count" ]; then
+    note="$(value shown) lines shown = grep -c -F; $(value threads) threads ($(value hardware_threads) hardware threads)"
+  else
+    note="SHOWN LINES DIFFER: $(value shown), grep -c -F says $grep_count"
+    failed=1
+  fi
+  print_row 4 "filter literal (pool)" LF "$(value seconds)" "grep -c -F" "$grep_s" 1.50 "$note"
+  if command -v rg >/dev/null; then
+    timed rg -c -F -e "$needle" "$LOG"
+    rg_s=$seconds
+    print_row 4 "filter literal (pool)" LF "$(value seconds)" "rg -c -F" "$rg_s" - "rg counts $(rg -c -F -e "$needle" "$LOG")"
+  else
+    notes+=("row 4: rg (Debian's ripgrep) is not installed: no rg comparison")
+  fi
+  notes+=("row 4: $(value lines) lines; one thread scans the file in $(value one_thread_seconds) s")
+  notes+=("row 4: longest apply slice $(awk -v m="$(value longest_slice_ms)" 'BEGIN { printf "%.1f", m }') ms, the first one included, where the control sets up hiding for every line; longest of the others $(awk -v m="$(value longest_later_slice_ms)" 'BEGIN { printf "%.1f", m }') ms (a slice ends at 12 ms, the clock read every 512 lines), over $(value slices) slices while a hidden editing control filtered $(mib "$(value slice_document_bytes)") in $(value slice_pass_seconds) s, $(value slice_shown) lines shown")
 }
 
 failed=0
