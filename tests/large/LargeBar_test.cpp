@@ -105,6 +105,7 @@ protected:
         return SendMessageW(bar->hwnd, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(4, y));
     }
     static int FirstVisible(const Shown& s) { return static_cast<int>(s.view->Call(SCI_GETFIRSTVISIBLELINE)); }
+    static uint64_t TopOffset(const Shown& s) { return s.lf->entries[s.lf->FirstVisibleEntry(*s.view)].offset; }
 };
 
 TEST_F(LargeBarTest, SitsBesideTheEditorAndFollowsTheViewToBothEnds) {
@@ -171,14 +172,14 @@ TEST_F(LargeBarTest, SitsBesideTheEditorAndFollowsTheViewToBothEnds) {
 }
 
 TEST_F(LargeBarTest, AHeldPressPagesAtOnceAfter350MsThenEvery50UntilTheThumbIsUnderThePointer) {
-    Shown s = WriteAndShowLarge(L"page.txt", NumberedLines("paging line ", 0, 30000));
+    Shown s = WriteAndShowLarge(L"page.txt", NumberedLines("paging line ", 0, 90000));
     ASSERT_NE(s.lf, nullptr);
     LargeBar* bar = BarOf(s);
     ASSERT_NE(bar, nullptr);
     RECT client;
     largebar::Thumb thumb;
     ASSERT_TRUE(bar->Thumb(client, thumb));
-    const int pointer = thumb.top + thumb.height + 3 * thumb.height;  // a few thumbs below
+    const int pointer = thumb.top + thumb.height + 10;  // some way below
     const int page = std::max<int>(static_cast<int>(s.view->Call(SCI_LINESONSCREEN)) - 1, 1);
 
     const int before = FirstVisible(s);
@@ -187,12 +188,17 @@ TEST_F(LargeBarTest, AHeldPressPagesAtOnceAfter350MsThenEvery50UntilTheThumbIsUn
     EXPECT_EQ(FirstVisible(s), before + page);  // one page at once
     ASSERT_EQ(seen.timers, std::vector<UINT>{largebar::kFirstRepeatMs});
     int pages = 1;
-    for (int tick = 0; tick < 200; ++tick) {
-        const int was = FirstVisible(s);
+    for (int tick = 0; tick < 400; ++tick) {
         SendMessageW(bar->hwnd, WM_TIMER, largebar::kTimerPage, 0);
-        if (FirstVisible(s) == was) break;
+        testsupport::Pump();  // the refills the scrolling asked for
         ++pages;
+        ASSERT_TRUE(bar->Thumb(client, thumb));
+        if (thumb.top + thumb.height > pointer) break;
     }
+    // Once the thumb is under the pointer, the repeats change nothing.
+    const uint64_t reached = TopOffset(s);
+    for (int tick = 0; tick < 3; ++tick) SendMessageW(bar->hwnd, WM_TIMER, largebar::kTimerPage, 0);
+    EXPECT_EQ(TopOffset(s), reached);
     ASSERT_GE(seen.timers.size(), 2u);
     for (size_t i = 1; i < seen.timers.size(); ++i) EXPECT_EQ(seen.timers[i], largebar::kRepeatMs);
     // It stopped with the thumb under the pointer, not at the end of the file.

@@ -107,7 +107,7 @@ TEST_F(LargeCommandsTest, RefusedCommandsAreGreyedAndSayWhy) {
         EXPECT_TRUE(LargeFile::BlockedText(id).empty());
     }
     EXPECT_FALSE(s.frame->IsEnabled(cmd::EditSelectAll));
-    s.frame->RunCommand(cmd::EditSelectAll);
+    EXPECT_TRUE(LargeFile::Command(s.frame, cmd::EditSelectAll));
     EXPECT_EQ(s.frame->noticeText,
               L"Select All isn't available in large-file mode: the file is read from disk a part at a time.");
     EXPECT_TRUE(s.view->SelectionEmpty());
@@ -133,7 +133,7 @@ TEST_F(LargeCommandsTest, RefusedCommandsAreGreyedAndSayWhy) {
 TEST_F(LargeCommandsTest, CopyJoinsThePiecesOfALongLineAsTheFileHasThem) {
     std::string line;
     for (int i = 0; line.size() < 100000; ++i) line += "Grüße " + std::to_string(i) + " — ";
-    const std::string text = NumberedLines("before ", 0, 1000) + line + "\r\n" + NumberedLines("after ", 0, 60000);
+    const std::string text = NumberedLines("before ", 0, 1000) + line + "\r\n" + NumberedLines("after ", 0, 120000);
     Shown s = WriteAndShowLarge(L"copy.txt", text);
     ASSERT_NE(s.lf, nullptr);
     LargeFile& lf = *s.lf;
@@ -149,7 +149,7 @@ TEST_F(LargeCommandsTest, CopyJoinsThePiecesOfALongLineAsTheFileHasThem) {
               3);
     const uint64_t a = lf.OffsetOf(*s.view, s.view->Call(SCI_GETSELECTIONSTART));
     const uint64_t b = lf.OffsetOf(*s.view, s.view->Call(SCI_GETSELECTIONEND));
-    s.frame->RunCommand(cmd::EditCopy);
+    EXPECT_TRUE(LargeFile::Command(s.frame, cmd::EditCopy));
     EXPECT_EQ(ToUtf8(GetClipboardText(s.frame->hwnd)), text.substr(a, b - a));
     EXPECT_NEAR(static_cast<double>(a), static_cast<double>(from), 2);
     EXPECT_NEAR(static_cast<double>(b), static_cast<double>(to), 2);
@@ -157,17 +157,17 @@ TEST_F(LargeCommandsTest, CopyJoinsThePiecesOfALongLineAsTheFileHasThem) {
     // Nothing selected: the caret's entry with its break, when the setting asks for it.
     const uint64_t after = text.find("after 5\n");
     lf.Show(*s.view, after + 2, after + 2, false);
-    s.frame->RunCommand(cmd::EditCopy);
+    EXPECT_TRUE(LargeFile::Command(s.frame, cmd::EditCopy));
     EXPECT_EQ(ToUtf8(GetClipboardText(s.frame->hwnd)), "after 5\n");
     TheSettings.CopyLineWhenNoSelection = false;
     SetClipboardText(s.frame->hwnd, L"untouched");
-    s.frame->RunCommand(cmd::EditCopy);
+    EXPECT_TRUE(LargeFile::Command(s.frame, cmd::EditCopy));
     EXPECT_EQ(GetClipboardText(s.frame->hwnd), L"untouched");
 }
 
 TEST_F(LargeCommandsTest, StatusTextsWhileCountingAndAfter) {
     std::string longLine(50000, 'x');
-    const std::string text = NumberedLines("status line ", 0, 20) + longLine + "\n" + NumberedLines("more ", 0, 90000);
+    const std::string text = NumberedLines("status line ", 0, 20) + longLine + "\n" + NumberedLines("more ", 0, 150000);
     Shown s = WriteAndShowLarge(L"status.txt", text);
     ASSERT_NE(s.lf, nullptr);
     LargeFile& lf = *s.lf;
@@ -187,7 +187,7 @@ TEST_F(LargeCommandsTest, StatusTextsWhileCountingAndAfter) {
     ASSERT_TRUE(lf.CountingComplete());
     std::tie(position, extra) = Status(s);
     EXPECT_EQ(position, L"Ln 3, Col 12");
-    EXPECT_EQ(extra, L"Size " + size + L"  Lines 90,022");
+    EXPECT_EQ(extra, L"Size " + size + L"  Lines 150,022");
 
     // In the third piece of the long line the columns of the pieces before it count.
     const uint64_t longStart = text.find('x');
@@ -224,21 +224,21 @@ TEST_F(LargeCommandsTest, SummaryFollowTheEndAndTheFirstActivationNotice) {
     const std::wstring tail = L", " + EncodingName(s.doc->encoding) + L", " + LineEndingName(0) + L".";
     lf.StartCounting(0);
     WaitForCounters(lf);
-    s.frame->RunCommand(cmd::ViewSummary);
+    EXPECT_TRUE(LargeFile::Command(s.frame, cmd::ViewSummary));
     EXPECT_EQ(s.frame->noticeText, s.doc->DisplayName() + L": " + size + L", " +
                                        Sprintf(L"lines still being counted (%d%%)", lf.CountedPercent()) + tail);
     CountAll(lf);
-    s.frame->RunCommand(cmd::ViewSummary);
+    EXPECT_TRUE(LargeFile::Command(s.frame, cmd::ViewSummary));
     EXPECT_EQ(s.frame->noticeText, s.doc->DisplayName() + L": " + size + L", 90,001 lines" + tail);
 
     // Following the end: on goes to the end at once; off leaves the view where it is.
-    s.frame->RunCommand(cmd::ViewMonitor);
+    EXPECT_TRUE(LargeFile::Command(s.frame, cmd::ViewMonitor));
     EXPECT_TRUE(s.doc->monitoring);
     EXPECT_EQ(s.frame->noticeText, L"Following the end of " + s.doc->DisplayName() + L" as it grows.");
     EXPECT_EQ(lf.entries.back().offset + lf.entries.back().length, crlf.size());
     EXPECT_TRUE(s.frame->IsChecked(cmd::ViewMonitor));
     const sptr_t caret = s.view->Call(SCI_GETCURRENTPOS);
-    s.frame->RunCommand(cmd::ViewMonitor);
+    EXPECT_TRUE(LargeFile::Command(s.frame, cmd::ViewMonitor));
     EXPECT_FALSE(s.doc->monitoring);
     EXPECT_EQ(s.frame->noticeText, L"No longer following the end of " + s.doc->DisplayName() + L".");
     EXPECT_EQ(s.view->Call(SCI_GETCURRENTPOS), caret);
@@ -259,7 +259,7 @@ TEST_F(LargeCommandsTest, LoadToEditAsksAndRefusesBeforeClosingWhenAnotherWindow
     other->ShowDoc(s.doc, true, -1, false);
     testsupport::Pump();
 
-    s.frame->RunCommand(cmd::FileEditWholeFile);
+    EXPECT_TRUE(LargeFile::Command(s.frame, cmd::FileEditWholeFile));
     EXPECT_EQ(asked.instruction, L"Load all of edit.txt (" + FormatSize(text.size()) + L") to edit it?");
     EXPECT_EQ(asked.content.rfind(L"Editing needs about " + FormatSize(2 * text.size()) + L" of memory (", 0), 0u);
     EXPECT_EQ(asked.buttons, std::vector<std::wstring>{L"&Load to Edit"});
@@ -271,13 +271,13 @@ TEST_F(LargeCommandsTest, LoadToEditAsksAndRefusesBeforeClosingWhenAnotherWindow
     // Declined: nothing happens.
     other->CloseDoc(s.doc, false);
     asked.answer = -1;
-    s.frame->RunCommand(cmd::EditReadOnly);
+    EXPECT_TRUE(LargeFile::Command(s.frame, cmd::EditReadOnly));
     EXPECT_EQ(asked.asks, 2);
     EXPECT_EQ(s.frame->ActiveDoc(), s.doc);
 
     // Accepted with no other window: the whole file, editable, in place of the large one.
     asked.answer = 0;
-    s.frame->RunCommand(cmd::EditReadOnly);
+    EXPECT_TRUE(LargeFile::Command(s.frame, cmd::EditReadOnly));
     Document* edited = s.frame->ActiveDoc();
     ASSERT_NE(edited, nullptr);
     EXPECT_FALSE(edited->largeFile);

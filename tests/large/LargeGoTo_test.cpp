@@ -58,7 +58,7 @@ protected:
     // Answers the next prompt with the text and runs the command.
     void Answer(Shown& s, int id, const std::wstring& text) {
         prompt.answer = text;
-        s.frame->RunCommand(id);
+        EXPECT_TRUE(LargeFile::Command(s.frame, id));
     }
     static uint64_t CaretOffset(Shown& s) { return s.lf->OffsetOf(*s.view, s.view->Call(SCI_GETCURRENTPOS)); }
     static int64_t CaretColumn(Shown& s) { return s.view->Call(SCI_GETCOLUMN, s.view->Call(SCI_GETCURRENTPOS)) + 1; }

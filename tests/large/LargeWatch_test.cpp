@@ -1,7 +1,8 @@
 // Watching a large file on disk: a growing log is counted from the segment that held its old end and
 // followed when the document follows the end or the view is at the end; truncated, rewritten or
 // changed files (also a change near the end of a file of the same size) are opened again in place; a
-// deleted file is marked gone and the mark cleared when it comes back.
+// file that leaves its path is marked gone and the mark cleared when it comes back. (Wine removes a
+// deleted file only when its last handle closes, so the file is moved away here.)
 #include "large/LargeTestSupport.h"
 
 #include "shell/CommandTable.h"
@@ -85,7 +86,9 @@ TEST_F(LargeWatchTest, AGrowingLogIsCountedFromItsOldEndAndFollowed) {
         EXPECT_EQ(s.doc->diskSize, text.size());
         // Only the last segment is counted again.
         EXPECT_EQ(lf.mergedSegments, 2u);
-        CountAll(lf);
+        WaitForCounters(lf);
+        lf.Tick();
+        EXPECT_TRUE(lf.CountingComplete());
         EXPECT_EQ(lf.KnownLineCount(), written + 1);
         if (step.follows) {
             EXPECT_EQ(WindowEnd(lf), text.size());
@@ -95,7 +98,6 @@ TEST_F(LargeWatchTest, AGrowingLogIsCountedFromItsOldEndAndFollowed) {
             EXPECT_EQ(TopOffset(s), top);
             EXPECT_LT(WindowEnd(lf), text.size());
         }
-        lf.Tick();
         if (const uint64_t line = lf.EntryLine(lf.entries.size() - 1); step.follows) EXPECT_EQ(line, written + 1u);
     }
     // The scroll bar follows the view: at the end after following again.
@@ -108,7 +110,7 @@ TEST_F(LargeWatchTest, AGrowingLogIsCountedFromItsOldEndAndFollowed) {
 }
 
 TEST_F(LargeWatchTest, AWindowThatReachedTheOldEndTakesInTheNewLines) {
-    const std::string text = NumberedLines(std::string(300, 'w').c_str(), 0, 4000);
+    const std::string text = NumberedLines(std::string(800, 'w').c_str(), 0, 1400);
     Shown s = WriteAndShowLarge(L"window.log", text);
     ASSERT_NE(s.lf, nullptr);
     LargeFile& lf = *s.lf;
@@ -123,7 +125,9 @@ TEST_F(LargeWatchTest, AWindowThatReachedTheOldEndTakesInTheNewLines) {
 }
 
 TEST_F(LargeWatchTest, RewrittenFilesAreOpenedAgainAndAppendsAreNot) {
-    const std::string text = NumberedLines("a rewritten log line, entry ", 0, 70000);
+    // Two segments of the count: an append keeps the first, opening again counts from scratch.
+    const std::string text = NumberedLines("a rewritten log line, entry ", 0, 540000);
+    ASSERT_GT(text.size(), LargeFile::kSegmentBytes);
     struct Case {
         const char* name;
         std::string (*change)(const std::string& text);  // the new content; empty: only a later time
@@ -156,8 +160,6 @@ TEST_F(LargeWatchTest, RewrittenFilesAreOpenedAgainAndAppendsAreNot) {
         LargeFile& lf = *s.lf;
         CountAll(lf);
         lf.Tick();
-        lf.GoEnd(*s.view);
-        ASSERT_EQ(lf.firstLine == 0, false);
         const std::string now = c.change(text);
         if (now.empty()) {
             HANDLE h = CreateFileW((dir / L"rewritten.log").c_str(), FILE_WRITE_ATTRIBUTES,
@@ -173,8 +175,7 @@ TEST_F(LargeWatchTest, RewrittenFilesAreOpenedAgainAndAppendsAreNot) {
         lf.PollDisk();
         const std::string& expected = now.empty() ? text : now;
         EXPECT_EQ(lf.size, expected.size());
-        // Opening again forgets the line numbers of the window until the count comes back.
-        EXPECT_EQ(lf.firstLine == 0, c.reopened);
+        EXPECT_EQ(lf.mergedSegments, c.reopened ? 0u : 1u);
         CountAll(lf);
         EXPECT_EQ(lf.KnownLineCount(), static_cast<int64_t>(std::count(expected.begin(), expected.end(), '\n')) + 1);
         // The view shows what the file holds now.
@@ -186,13 +187,13 @@ TEST_F(LargeWatchTest, RewrittenFilesAreOpenedAgainAndAppendsAreNot) {
     }
 }
 
-TEST_F(LargeWatchTest, ADeletedFileIsMarkedGoneAndTheMarkGoesWhenItComesBack) {
+TEST_F(LargeWatchTest, AFileThatIsGoneIsMarkedAndTheMarkGoesWhenItComesBack) {
     const std::string text = NumberedLines("gone and back ", 0, 90000);
     Shown s = WriteAndShowLarge(L"gone.log", text);
     ASSERT_NE(s.lf, nullptr);
     const std::wstring path = dir / L"gone.log";
     const std::string shown = s.view->Text();
-    ASSERT_TRUE(DeleteFileW(path.c_str()));
+    ASSERT_TRUE(MoveFileW(path.c_str(), (dir / L"rotated.log").c_str()));
     s.lf->PollDisk();
     EXPECT_TRUE(s.doc->goneNoticed);
     EXPECT_EQ(s.view->Text(), shown);  // the last loaded window stays
