@@ -154,16 +154,6 @@ void LargeFile::Copy(Frame* frame, LargeFile& lf, EditorView& view) {
 void LargeFile::LoadToEdit(Frame* frame, Document* doc) {
     if (!frame || !doc || !doc->largeFile) return;
     const LargeFile& lf = *doc->largeFile;
-    MEMORYSTATUSEX memory{sizeof(memory)};
-    GlobalMemoryStatusEx(&memory);
-    const std::wstring instruction = ::Format(L"Load all of {0} ({1}) to edit it?", QuestionName(doc), FormatSize(lf.size));
-    const std::wstring content =
-        ::Format(L"Editing needs about {0} of memory ({1} is free now), and a file this size takes a while to open. "
-               L"Large-file mode views, finds and copies without it.",
-               FormatSize(2 * lf.size), FormatSize(memory.ullAvailPhys));
-    if (dialogs::Ask(frame->hwnd, instruction, content, {Tr(L"&Load to Edit")}) != 0) return;
-    if (!TheApp.HasFrame(frame) || !TheApp.FindDoc(doc->path)) return;  // closed while the question was open
-
     OpenRequest request;
     request.path = doc->path;
     if (lf.forced) {
@@ -171,6 +161,18 @@ void LargeFile::LoadToEdit(Frame* frame, Document* doc) {
         request.encodingGiven = true;
     }
     request.noLargeFile = true;
+
+    MEMORYSTATUSEX memory{sizeof(memory)};
+    GlobalMemoryStatusEx(&memory);
+    const std::wstring instruction = ::Format(L"Load all of {0} ({1}) to edit it?", QuestionName(doc), FormatSize(lf.size));
+    const std::wstring content =
+        ::Format(L"Editing needs about {0} of memory ({1} is free now), and a file this size takes a while to open. "
+                 L"Large-file mode views, finds and copies without it.",
+                 FormatSize(2 * lf.size), FormatSize(memory.ullAvailPhys));
+    const KeptDoc kept(doc);
+    if (dialogs::Ask(frame->hwnd, instruction, content, {Tr(L"&Load to Edit")}) != 0) return;
+    // The window or the document may have closed while the question was open.
+    if (!TheApp.HasFrame(frame) || kept.Get() != doc) return;
 
     // Another window that shows the file would keep this document alive: refuse before closing anything.
     for (Frame* other : TheApp.frames) {
