@@ -449,6 +449,7 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
                 error = writeError.empty() ? ErrorText(result.error) : writeError;
                 return false;
             case SafeWriteResult::TemporaryLeft:
+                leftTemporary = temp;
                 error = Format(L"The file couldn't be replaced, so the text was saved as {0}.", FileName(temp)) +
                         L"\n\n" + ErrorText(result.error);
                 return false;
@@ -459,6 +460,7 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
                     // temporary file stays until that has worked, so a write that fails half-way
                     // loses nothing.
                     if (!WriteInPlace(target, text, encoding, error)) {
+                        leftTemporary = temp;
                         error = Format(L"The file couldn't be replaced, so the text was saved as {0}.", FileName(temp)) +
                                 L"\n\n" + error;
                         return false;
@@ -476,6 +478,10 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
         }
     }
     if (!saved) return false;
+    if (!leftTemporary.empty()) {
+        DeleteFileW(leftTemporary.c_str());
+        leftTemporary.clear();
+    }
     lease.View().Call(SCI_SETSAVEPOINT);
     path = FullPath(target);
     remote.reset();
