@@ -9,7 +9,8 @@
 // Options of every row: --repeat N (runs, the best time is printed), --limit BYTES (only the file's first
 // bytes, as if the file ended there).
 //
-// Rows: "count" (the background line count), "level" (logs::LevelOf over every line).
+// Rows: "count" (the background line count), "level" (logs::LevelOf over every line), "files" (Find in
+// Files over a folder tree).
 //
 // Adding a row (the line filter, large-file search and filter, diff and hashes come this way):
 //  1. Here: write `int NameRow(const Args& args)` that sets the operation up with the engine, times only
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "base/Settings.h"
@@ -36,6 +38,7 @@
 #include "document/EditorView.h"
 #include "languages/LogLines.h"
 #include "large/LargeFile.h"
+#include "search/FindInFiles.h"
 
 extern "C" int Scintilla_RegisterClasses(void* hInstance);
 
@@ -223,6 +226,51 @@ int LevelRow(const Args& args) {
     return 0;
 }
 
+// Find in Files over a folder tree (FILE is the folder): the whole run on this thread, walk, read,
+// decode and search, into a message-only window. --needle TEXT (literal, case-sensitive); --list PATH
+// writes the files with hits there, one a line, relative to the folder, for the script to compare.
+int FilesRow(const Args& args) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    FindJob job;
+    job.folders = {args.file};
+    ParseFindFilter(L"", job);
+    auto needle = args.options.find(L"--needle");
+    job.options.what = ToUtf8(needle == args.options.end() ? L"needle" : needle->second);
+    job.options.matchCase = true;
+    job.includeSubfolders = true;
+    job.includeHidden = true;
+    job.frameWindow = window;
+    std::vector<std::wstring> files;
+    FindBatch done;
+    // Each run's batches are taken off the queue before the next, untimed.
+    auto collect = [&] {
+        files.clear();
+        MSG msg;
+        while (PeekMessageW(&msg, window, WM_APP + 2, WM_APP + 2, PM_REMOVE)) {
+            std::unique_ptr<FindBatch> batch(reinterpret_cast<FindBatch*>(msg.lParam));
+            if (batch->kind == FindBatch::kHits) files.push_back(batch->path.substr(args.file.size() + 1));
+            if (batch->kind == FindBatch::kDone) done = *batch;
+        }
+    };
+    const double seconds = Best(args.Number(L"--repeat", 3), collect, [&] { RunFindJob(job); });
+    collect();
+    auto list = args.options.find(L"--list");
+    if (list != args.options.end()) {
+        std::string text;
+        for (std::wstring& file : files) {
+            std::replace(file.begin(), file.end(), L'\\', L'/');
+            text += ToUtf8(file) + "\n";
+        }
+        WriteWholeFile(list->second, text);
+    }
+    Print("seconds", seconds);
+    Print("files_read", static_cast<uint64_t>(done.filesRead));
+    Print("files_with_hits", static_cast<uint64_t>(done.filesWithHits));
+    Print("hits", static_cast<uint64_t>(done.hitCount));
+    DestroyWindow(window);
+    return 0;
+}
+
 struct Row {
     const wchar_t* name;
     int (*run)(const Args& args);
@@ -231,6 +279,7 @@ const Row kRows[] = {
     {L"count", CountRow},
     {L"page", PageRow},
     {L"level", LevelRow},
+    {L"files", FilesRow},
 };
 
 // ---- The generated log ----
