@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "base/Settings.h"
@@ -254,6 +255,26 @@ int FilesRow(const Args& args) {
     };
     const double seconds = Best(args.Number(L"--repeat", 3), collect, [&] { RunFindJob(job); });
     collect();
+    // What the platform alone costs: the same listing and whole-file reads, nothing decoded or searched.
+    std::string bytes;
+    const double floor = Best(args.Number(L"--repeat", 3), [] {}, [&] {
+        std::vector<std::wstring> stack{args.file};
+        while (!stack.empty()) {
+            const std::wstring folder = std::move(stack.back());
+            stack.pop_back();
+            WIN32_FIND_DATAW entry;
+            HANDLE listing = FindFirstFileExW(JoinPath(folder, L"*").c_str(), FindExInfoBasic, &entry,
+                                              FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+            if (listing == INVALID_HANDLE_VALUE) continue;
+            do {
+                const std::wstring name = entry.cFileName;
+                if (name == L"." || name == L"..") continue;
+                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) stack.push_back(JoinPath(folder, name));
+                else ReadWholeFile(JoinPath(folder, name), bytes);
+            } while (FindNextFileW(listing, &entry));
+            FindClose(listing);
+        }
+    });
     auto list = args.options.find(L"--list");
     if (list != args.options.end()) {
         std::string text;
@@ -264,6 +285,7 @@ int FilesRow(const Args& args) {
         WriteWholeFile(list->second, text);
     }
     Print("seconds", seconds);
+    Print("floor_seconds", floor);
     Print("files_read", static_cast<uint64_t>(done.filesRead));
     Print("files_with_hits", static_cast<uint64_t>(done.filesWithHits));
     Print("hits", static_cast<uint64_t>(done.hitCount));

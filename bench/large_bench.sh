@@ -184,7 +184,7 @@ random.seed(4)
 words = ["alpha", "beta", "gamma", "delta", "\u00e9t\u00e9", "z\u00fcrich", "0123456789", "return", "value", "int"]
 lines = [" ".join(random.choice(words) for _ in range(10)) + "\n" for _ in range(4000)]
 for i in range(count):
-    folder = os.path.join(root, f"d{i % 37}", f"sub{i % 11}", f"leaf{i % 5}")
+    folder = os.path.join(root, f"d{i % 20}", f"sub{i % 10}")
     os.makedirs(folder, exist_ok=True)
     start = random.randrange(0, 3800)
     body = "".join(lines[start:start + 170])
@@ -203,13 +203,14 @@ PY
   sort "$DATA/ours.list" > "$DATA/ours.sorted"
   ours=$(wc -l < "$DATA/ours.sorted") theirs=$(wc -l < "$DATA/rg.list")
   if cmp -s "$DATA/ours.sorted" "$DATA/rg.list"; then
-    note="$ours files with hits = rg -l; $(value files_read) files read"
+    note="$ours files with hits = rg -l; $(value files_read) files read; Wine's floor $(awk -v s="$(value floor_seconds)" 'BEGIN { printf "%.3f", s }') s"
   else
     note="FILE LISTS DIFFER: $ours files, rg -l says $theirs"
     failed=1
   fi
   print_row 4 "find in files, tree" LF "$(value seconds)" "rg -l -F" "$rg_s" 2.00 "$note"
   notes+=("row 4: a tree of $count files in $(find "$tree" -type d | wc -l) folders, $(mib "$size"), UTF-8; Orvane walks, reads, decodes to UTF-16 and searches on one thread, rg on its own")
+  notes+=("row 4: Wine's floor is the same listing and whole-file reads alone, under Wine, with nothing decoded or searched: what any program pays there before its first comparison")
   rm -rf "$tree"
 }
 
