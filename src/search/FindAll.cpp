@@ -46,34 +46,36 @@ const wchar_t* Form(bool firstOne, bool secondOne, const wchar_t* oneOne, const 
     return firstOne ? (secondOne ? oneOne : oneMany) : (secondOne ? manyOne : manyMany);
 }
 
-// A sentence of a done batch: the form for one file or for several, naming the first.
-std::wstring CountSentence(int64_t count, const std::wstring& first, const wchar_t* one, const wchar_t* many) {
-    return count == 1 ? Format(one, ShownName(first)) : Format(many, count, ShownName(first));
-}
-
 // The sentences a done batch adds to its header and notice, in order.
 std::vector<std::wstring> DoneSentences(const FindBatch& b) {
+    struct Row {
+        int64_t count;
+        const std::wstring& first;
+        const wchar_t* one;   // {0} the file
+        const wchar_t* many;  // {0} the count, {1} the first file
+    };
+    const Row rows[] = {
+        {b.tooComplexCount, b.firstTooComplex, L"Skipped {0}: the regular expression is too complex for a line in it.",
+         L"Skipped {0} files, first {1}: the regular expression is too complex for a line in each."},
+        {b.leftCount, b.firstLeft,
+         L"Left {0} as it was: it has bytes that aren't valid in its encoding, and writing it would change them.",
+         L"Left {0} files as they were, first {1}: each has bytes that aren't valid in its encoding, and writing it "
+         L"would change them."},
+        {b.lossyCount, b.firstLossy,
+         L"Left {0} as it was: its encoding can't hold the replacement, and writing it would lose characters.",
+         L"Left {0} files as they were, first {1}: their encodings can't hold the replacement, and writing them "
+         L"would lose characters."},
+        {b.unwritableCount, b.firstUnwritable, L"Couldn't write {0}: it is as it was.",
+         L"Couldn't write {0} files, first {1}: they are as they were."},
+        {b.tooLargeCount, b.firstTooLarge, L"Skipped {0}: it is larger than 256 MiB.",
+         L"Skipped {0} files larger than 256 MiB, first {1}."},
+    };
     std::vector<std::wstring> sentences;
-    if (b.tooComplexCount > 0)
-        sentences.push_back(CountSentence(
-            b.tooComplexCount, b.firstTooComplex, L"Skipped {0}: the regular expression is too complex for a line in it.",
-            L"Skipped {0} files, first {1}: the regular expression is too complex for a line in each."));
-    if (b.leftCount > 0)
-        sentences.push_back(CountSentence(
-            b.leftCount, b.firstLeft,
-            L"Left {0} as it was: it has bytes that aren't valid in its encoding, and writing it would change them.",
-            L"Left {0} files as they were, first {1}: each has bytes that aren't valid in its encoding, and writing it "
-            L"would change them."));
-    if (b.lossyCount > 0)
-        sentences.push_back(CountSentence(
-            b.lossyCount, b.firstLossy,
-            L"Left {0} as it was: its encoding can't hold the replacement, and writing it would lose characters.",
-            L"Left {0} files as they were, first {1}: their encodings can't hold the replacement, and writing them "
-            L"would lose characters."));
-    if (b.unwritableCount > 0)
-        sentences.push_back(CountSentence(b.unwritableCount, b.firstUnwritable,
-                                          L"Couldn't write {0}: it is as it was.",
-                                          L"Couldn't write {0} files, first {1}: they are as they were."));
+    for (const Row& row : rows) {
+        if (row.count <= 0) continue;
+        sentences.push_back(row.count == 1 ? Format(row.one, ShownName(row.first))
+                                           : Format(row.many, row.count, ShownName(row.first)));
+    }
     if (b.temporaryLeftCount > 0) {
         const std::wstring temporary = ShownName(b.temporaryLeft);
         sentences.push_back(
@@ -82,10 +84,6 @@ std::vector<std::wstring> DoneSentences(const FindBatch& b) {
                 : Format(L"Couldn't replace {0} files, first {1}: its new text is in {2}.", b.temporaryLeftCount,
                          ShownName(b.firstTemporaryLeft), temporary));
     }
-    if (b.tooLargeCount > 0)
-        sentences.push_back(CountSentence(b.tooLargeCount, b.firstTooLarge,
-                                          L"Skipped {0}: it is larger than 256 MiB.",
-                                          L"Skipped {0} files larger than 256 MiB, first {1}."));
     return sentences;
 }
 
