@@ -10,7 +10,8 @@
 // bytes, as if the file ended there).
 //
 // Rows: "count" (the background line count), "level" (logs::LevelOf over every line), "filter" (the line
-// filter's matcher through its pool of threads, and the longest apply slice in a hidden editing control).
+// filter's matcher through its pool of threads, and the longest apply slice in a hidden editing control),
+// "files" (Find in Files over a folder tree).
 //
 // Adding a row (the line filter, large-file search and filter, diff and hashes come this way):
 //  1. Here: write `int NameRow(const Args& args)` that sets the operation up with the engine, times only
@@ -30,6 +31,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "base/Settings.h"
@@ -39,6 +42,7 @@
 #include "languages/LogLines.h"
 #include "large/LargeFile.h"
 #include "search/Filter.h"
+#include "search/FindInFiles.h"
 
 extern "C" int Scintilla_RegisterClasses(void* hInstance);
 
@@ -367,6 +371,74 @@ int FilterRow(const Args& args) {
     return 0;
 }
 
+// ---- Row 5: Find in Files ----
+
+// Find in Files over a folder tree (FILE is the folder): the whole run on this thread, walk, read,
+// decode and search, into a message-only window. --needle TEXT (literal, case-sensitive); --list PATH
+// writes the files with hits there, one a line, relative to the folder, for the script to compare.
+int FilesRow(const Args& args) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    FindJob job;
+    job.folders = {args.file};
+    ParseFindFilter(L"", job);
+    auto needle = args.options.find(L"--needle");
+    job.options.what = ToUtf8(needle == args.options.end() ? L"needle" : needle->second);
+    job.options.matchCase = true;
+    job.includeSubfolders = true;
+    job.includeHidden = true;
+    job.frameWindow = window;
+    std::vector<std::wstring> files;
+    FindBatch done;
+    // Each run's batches are taken off the queue before the next, untimed.
+    auto collect = [&] {
+        files.clear();
+        MSG msg;
+        while (PeekMessageW(&msg, window, WM_APP + 2, WM_APP + 2, PM_REMOVE)) {
+            std::unique_ptr<FindBatch> batch(reinterpret_cast<FindBatch*>(msg.lParam));
+            if (batch->kind == FindBatch::kHits) files.push_back(batch->path.substr(args.file.size() + 1));
+            if (batch->kind == FindBatch::kDone) done = *batch;
+        }
+    };
+    const double seconds = Best(args.Number(L"--repeat", 3), collect, [&] { RunFindJob(job); });
+    collect();
+    // What the platform alone costs: the same listing and whole-file reads, nothing decoded or searched.
+    std::string bytes;
+    const double floor = Best(args.Number(L"--repeat", 3), [] {}, [&] {
+        std::vector<std::wstring> stack{args.file};
+        while (!stack.empty()) {
+            const std::wstring folder = std::move(stack.back());
+            stack.pop_back();
+            WIN32_FIND_DATAW entry;
+            HANDLE listing = FindFirstFileExW(JoinPath(folder, L"*").c_str(), FindExInfoBasic, &entry,
+                                              FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+            if (listing == INVALID_HANDLE_VALUE) continue;
+            do {
+                const std::wstring name = entry.cFileName;
+                if (name == L"." || name == L"..") continue;
+                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) stack.push_back(JoinPath(folder, name));
+                else ReadWholeFile(JoinPath(folder, name), bytes);
+            } while (FindNextFileW(listing, &entry));
+            FindClose(listing);
+        }
+    });
+    auto list = args.options.find(L"--list");
+    if (list != args.options.end()) {
+        std::string text;
+        for (std::wstring& file : files) {
+            std::replace(file.begin(), file.end(), L'\\', L'/');
+            text += ToUtf8(file) + "\n";
+        }
+        WriteWholeFile(list->second, text);
+    }
+    Print("seconds", seconds);
+    Print("floor_seconds", floor);
+    Print("files_read", static_cast<uint64_t>(done.filesRead));
+    Print("files_with_hits", static_cast<uint64_t>(done.filesWithHits));
+    Print("hits", static_cast<uint64_t>(done.hitCount));
+    DestroyWindow(window);
+    return 0;
+}
+
 struct Row {
     const wchar_t* name;
     int (*run)(const Args& args);
@@ -376,6 +448,7 @@ const Row kRows[] = {
     {L"page", PageRow},
     {L"level", LevelRow},
     {L"filter", FilterRow},
+    {L"files", FilesRow},
 };
 
 // ---- The generated log ----

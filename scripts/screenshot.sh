@@ -8,7 +8,9 @@
 # their marks (tests/helpers/show_compare.cpp).
 #   bash scripts/screenshot.sh [light|dark] panels [file.png]
 # takes a window whose bottom panel region shows Find Results with two searches, the older one folded
-# (tests/helpers/show_panels.cpp).
+# (tests/helpers/show_panels.cpp). With "results" the panel is filled by a real Find All in the document
+# and a Find in Files run over its folder instead:
+#   bash scripts/screenshot.sh [light|dark] results [file.png]
 # With "question", "text", "form", "windows" or "print" in place of the mode it shows a question (a task
 # dialog), the text viewer, a paged form with a field of every kind, the Windows dialog over a window of
 # five documents or the Print Options form instead, from a small test program, and saves a picture of
@@ -53,6 +55,12 @@ if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ]; then
   shoot_helper "show_${MODE,,}" "$(realpath -m "$OUT")" "${THEME,,}"
   exit 0
 fi
+if [ "${MODE,,}" = results ]; then
+  bash "$ROOT/scripts/setup.sh"
+  start_display_and_wine
+  shoot_helper show_panels "$(realpath -m "$OUT")" "${THEME,,}" search
+  exit 0
+fi
 if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ]; then
   bash "$ROOT/scripts/setup.sh"
   start_display_and_wine
@@ -95,7 +103,7 @@ case "${MODE,,}" in
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hashfiles, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hashfiles, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 bash "$ROOT/scripts/setup.sh"
