@@ -20,6 +20,7 @@ PKGS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine
       imagemagick x11-utils cmake ninja-build ccache googletest dpkg-dev gettext python3 make perl file bc
       diffutils git qprint rhash python3-wcwidth distro-info-data libxml2-utils lua5.4
       cups printer-driver-cups-pdf poppler-utils
+      universal-ctags
       fonts-dejavu-extra)   # a text font without some symbols, for the tests of their stand-ins
 # npm comes with Debian's package unless a Node.js of another origin already brought it.
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)
