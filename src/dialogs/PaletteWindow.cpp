@@ -183,6 +183,7 @@ void Palette::Show(Frame* owner, const std::wstring& text) {
     if (!window) Create();
     if (!window) return;
     SetDpi(DpiOf(owner->hwnd));
+    SetExplorerTheme(list, CurrentTheme().dark);
     SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner->hwnd));
 
     RECT client;
