@@ -228,13 +228,17 @@ void Palette::DrawItem(const DRAWITEMSTRUCT& d) {
     HGDIOBJ previous = SelectObject(dc, font);
 
     if (!item.detail.empty()) {
-        SetTextColor(dc, theme.DimText);
-        RECT detailRect{x, d.rcItem.top, right, d.rcItem.bottom};
-        DrawTextW(dc, item.detail.c_str(), static_cast<int>(item.detail.size()), &detailRect,
-                  DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        // The label keeps at least half of the row; a detail too long for the rest is cut with an
+        // ellipsis there, never drawn under the label.
         SIZE detailSize{};
         GetTextExtentPoint32W(dc, item.detail.c_str(), static_cast<int>(item.detail.size()), &detailSize);
-        right -= std::min((right - x) / 2, static_cast<int>(detailSize.cx) + margin);
+        const int labelRight = right - std::min((right - x) / 2, static_cast<int>(detailSize.cx) + margin);
+        RECT detailRect{std::max(right - static_cast<int>(detailSize.cx), labelRight + margin), d.rcItem.top, right,
+                        d.rcItem.bottom};
+        SetTextColor(dc, theme.DimText);
+        DrawTextW(dc, item.detail.c_str(), static_cast<int>(item.detail.size()), &detailRect,
+                  DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        right = labelRight;
     }
 
     std::wstring text = item.label;

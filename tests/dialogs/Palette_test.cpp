@@ -16,6 +16,7 @@
 
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/Languages.h"
@@ -197,6 +198,11 @@ TEST_F(PaletteTest, SymbolModeOnCodeAndPlainText) {
     P().Execute(0);
     EXPECT_EQ(CaretLine(frame), 3);
 
+    // A symbol whose only "z" lies late and not at a word start scores below 0 and is dropped.
+    WriteAndShow(frame, dir / L"late.c", "int " + std::string(39, 'a') + "z(void) {\n}\nint zoom(void) {\n}\n");
+    FilterFor(frame, L"@z");
+    EXPECT_EQ(VisibleLabels(), std::vector<std::wstring>{L"zoom"});
+
     WriteAndShow(frame, dir / L"notes.txt", "int main(void) {\n}\n");
     FilterFor(frame, L"@");
     EXPECT_TRUE(P().visible.empty());
@@ -290,6 +296,16 @@ TEST_F(PaletteTest, CommandModeLeavesOutWhatCannotRun) {
     EXPECT_EQ(save->detail, L"Ctrl+S");
     for (const Palette::Item& item : P().items) EXPECT_EQ(item.checked, frame->IsChecked(item.commandId));
 
+    // With a query the rows are sorted by score, equal scores keeping the order they were collected in.
+    FilterFor(frame, L"e");
+    ASSERT_GT(P().visible.size(), 50u);
+    for (size_t i = 1; i < P().visible.size(); ++i) {
+        const Palette::Item* before = P().visible[i - 1];
+        const Palette::Item* after = P().visible[i];
+        ASSERT_GE(before->score, after->score) << i;
+        if (before->score == after->score) ASSERT_LT(before, after) << i;  // both point into items, in order
+    }
+
     // One typed character brings in languages, themes and recent files.
     TheSettings.RecentFiles = {L"C:\\work\\notes.txt", L"C:\\root.txt", L"bare.txt"};
     FilterFor(frame, L"o");
@@ -352,6 +368,155 @@ TEST_F(PaletteTest, RunningLanguageAndThemeItems) {
     P().Execute(0);
     ASSERT_NE(doc->language, nullptr);
     EXPECT_EQ(doc->language->id, "python");
+}
+
+// ---- Drawing a row ----
+
+// A row drawn into a bitmap of its own, read back pixel by pixel.
+class RowPicture {
+public:
+    static constexpr int kWidth = 600, kHeight = 30;
+    RowPicture() {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = kWidth;
+        info.bmiHeader.biHeight = -kHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        dc_ = CreateCompatibleDC(nullptr);
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+        old_ = SelectObject(dc_, bitmap_);
+    }
+    ~RowPicture() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    void Draw(Palette& palette, bool selected) {
+        DRAWITEMSTRUCT d{};
+        d.CtlType = ODT_LISTBOX;
+        d.itemID = 0;
+        d.itemState = selected ? ODS_SELECTED : 0;
+        d.hDC = dc_;
+        d.rcItem = {0, 0, kWidth, kHeight};
+        palette.DrawItem(d);
+        GdiFlush();
+    }
+    COLORREF At(int x, int y) const {
+        const uint32_t p = bits_[y * kWidth + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+    // The columns [from, to) holding a pixel that passes the test.
+    template <typename Test>
+    std::vector<int> Columns(Test test, int from = 0, int to = kWidth) const {
+        std::vector<int> columns;
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < kHeight; ++y)
+                if (test(At(x, y))) {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
+    }
+
+private:
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    uint32_t* bits_ = nullptr;
+};
+
+TEST_F(PaletteTest, RowsDrawMatchesDetailsAndChecks) {
+    Palette& p = P();
+    p.SetDpi(96);
+    const Theme& theme = CurrentTheme();
+    const COLORREF back = theme.PanelBack;
+    auto ink = [&](COLORREF c) { return c != back; };
+    // Blue-ish: the accent (on a light background) and its blends, never the grey of plain text.
+    auto accent = [](COLORREF c) { return GetBValue(c) > GetRValue(c) + 60; };
+
+    std::vector<Palette::Item> items(1);
+    Palette::Item& item = items[0];
+    p.visible = {&item};
+
+    // Matched characters are drawn in the accent colour, the rest and the check mark are not.
+    item.label = L"View: Word Wrap";
+    item.matches = {0, 1, 2, 3};
+    item.checked = true;
+    {
+        RowPicture picture;
+        picture.Draw(p, false);
+        const std::vector<int> blue = picture.Columns(accent);
+        const std::vector<int> all = picture.Columns(ink);
+        ASSERT_FALSE(blue.empty());
+        ASSERT_FALSE(all.empty());
+        EXPECT_GE(blue.front(), Palette::kRowMargin);
+        // "View" is about a sixth of the label: the accent stops well before the label (and its check) ends.
+        EXPECT_LT(blue.back(), all.front() + (all.back() - all.front()) / 3);
+    }
+
+    // A long detail is cut at half the row and never drawn under the label.
+    item = Palette::Item{};
+    item.detail = std::wstring(200, L'd');
+    {
+        RowPicture picture;
+        picture.Draw(p, false);
+        const std::vector<int> drawn = picture.Columns(ink);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_GE(drawn.front(), RowPicture::kWidth / 2);
+        EXPECT_LE(drawn.back(), RowPicture::kWidth - Palette::kRowMargin);
+    }
+    // A long label stops short of the detail, leaving a margin of background between them.
+    item.label = std::wstring(200, L'x');
+    item.detail = L"Alt+Z";
+    {
+        RowPicture picture;
+        picture.Draw(p, false);
+        const std::vector<int> drawn = picture.Columns(ink);
+        ASSERT_FALSE(drawn.empty());
+        int widestGap = 0;
+        for (size_t i = 1; i < drawn.size(); ++i) widestGap = std::max(widestGap, drawn[i] - drawn[i - 1] - 1);
+        EXPECT_GE(widestGap, Palette::kRowMargin - 2);
+        EXPECT_LE(drawn.back(), RowPicture::kWidth - Palette::kRowMargin);
+    }
+    // A selected row has the theme's selection colour behind it; a row past the list draws nothing.
+    {
+        RowPicture picture;
+        picture.Draw(p, true);
+        EXPECT_EQ(picture.At(RowPicture::kWidth - 10, RowPicture::kHeight / 2), theme.Selection);
+        p.visible.clear();
+        RowPicture empty;
+        empty.Draw(p, false);
+        EXPECT_NE(empty.At(5, 5), back);  // untouched: the bitmap's own black
+    }
+    p.visible.clear();
+}
+
+// The edit box and the list take the panel colour of the theme in force, after a theme change too.
+TEST_F(PaletteTest, ControlColoursFollowTheTheme) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    ShowPalette(frame, L"");
+    Pump();
+    ASSERT_NE(P().window, nullptr);
+    auto brushColour = [&](UINT message, HWND control) {
+        HDC dc = GetDC(control);
+        const auto brush = reinterpret_cast<HBRUSH>(
+            SendMessageW(P().window, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+        ReleaseDC(control, dc);
+        LOGBRUSH logBrush{};
+        GetObjectW(brush, sizeof(logBrush), &logBrush);
+        return logBrush.lbColor;
+    };
+    const COLORREF light = CurrentTheme().PanelBack;
+    EXPECT_EQ(brushColour(WM_CTLCOLOREDIT, P().edit), light);
+    SetThemeName(L"Dark");
+    ResolveTheme();
+    const COLORREF dark = CurrentTheme().PanelBack;
+    ASSERT_NE(dark, light);
+    EXPECT_EQ(brushColour(WM_CTLCOLORLISTBOX, P().list), dark);
+    SetThemeName(L"Light");
+    ResolveTheme();
 }
 
 // ---- The popup ----
