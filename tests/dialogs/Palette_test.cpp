@@ -357,7 +357,7 @@ TEST_F(PaletteTest, RecentCommandsComeFirstAndKeepEight) {
     EXPECT_EQ(std::count(after.begin(), after.end(), L"Case.Upper"), 1);
 }
 
-TEST_F(PaletteTest, RunningLanguageAndThemeItems) {
+TEST_F(PaletteTest, RunningLanguageThemeAndRecentFileItems) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
     Document* doc = WriteAndShow(frame, dir / L"plain.txt", "x = 1\n");
@@ -368,6 +368,24 @@ TEST_F(PaletteTest, RunningLanguageAndThemeItems) {
     P().Execute(0);
     ASSERT_NE(doc->language, nullptr);
     EXPECT_EQ(doc->language->id, "python");
+
+    FilterFor(frame, L"Theme: Dark");
+    ASSERT_FALSE(P().visible.empty());
+    ASSERT_EQ(P().visible[0]->kind, Palette::kTheme);
+    P().Execute(0);
+    EXPECT_EQ(TheSettings.Theme, L"Dark");
+    EXPECT_TRUE(CurrentTheme().dark);
+
+    // A recent file opens in the window.
+    const std::wstring other = dir / L"other.txt";
+    ASSERT_TRUE(WriteWholeFile(other, "other\n"));
+    TheSettings.RecentFiles = {other};
+    FilterFor(frame, L"Open Recent: other");
+    ASSERT_FALSE(P().visible.empty());
+    ASSERT_EQ(P().visible[0]->kind, Palette::kRecentFile);
+    P().Execute(0);
+    ASSERT_NE(frame->ActiveDoc(), nullptr);
+    EXPECT_EQ(frame->ActiveDoc()->path, other);
 }
 
 // ---- Drawing a row ----
