@@ -388,6 +388,25 @@ TEST_F(PaletteTest, RunningLanguageThemeAndRecentFileItems) {
     EXPECT_EQ(frame->ActiveDoc()->path, other);
 }
 
+// The window's two commands show the palette: Command Palette empty, Go to Symbol at "@".
+TEST_F(PaletteTest, TheWindowsCommandsShowIt) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    WriteAndShow(frame, dir / L"shapes.c", "struct Circle {\n};\n");
+    frame->RunCommand(cmd::SearchGoToSymbol);
+    Pump();
+    ASSERT_NE(P().window, nullptr);
+    EXPECT_TRUE(IsWindowVisible(P().window));
+    EXPECT_EQ(testsupport::WindowText(P().edit), L"@");
+    EXPECT_EQ(VisibleLabels(), std::vector<std::wstring>{L"Circle"});
+    EXPECT_TRUE(frame->noticeText.empty());
+    frame->RunCommand(cmd::ToolsCommandPalette);
+    Pump();
+    EXPECT_TRUE(IsWindowVisible(P().window));
+    EXPECT_EQ(testsupport::WindowText(P().edit), L"");
+    EXPECT_EQ(VisibleLabels().size(), std::min(P().items.size(), Palette::kMaxVisible));
+}
+
 // ---- Drawing a row ----
 
 // A row drawn into a bitmap of its own, read back pixel by pixel.
