@@ -393,15 +393,14 @@ TEST_F(PaletteTest, TheWindowsCommandsShowIt) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
     WriteAndShow(frame, dir / L"shapes.c", "struct Circle {\n};\n");
+    // Checked right after each command: later activation changes of the test's desktop may hide it.
     frame->RunCommand(cmd::SearchGoToSymbol);
-    Pump();
     ASSERT_NE(P().window, nullptr);
     EXPECT_TRUE(IsWindowVisible(P().window));
     EXPECT_EQ(testsupport::WindowText(P().edit), L"@");
     EXPECT_EQ(VisibleLabels(), std::vector<std::wstring>{L"Circle"});
     EXPECT_TRUE(frame->noticeText.empty());
     frame->RunCommand(cmd::ToolsCommandPalette);
-    Pump();
     EXPECT_TRUE(IsWindowVisible(P().window));
     EXPECT_EQ(testsupport::WindowText(P().edit), L"");
     EXPECT_EQ(VisibleLabels().size(), std::min(P().items.size(), Palette::kMaxVisible));
@@ -569,8 +568,9 @@ class PalettePopupTest : public PaletteTest, public ::testing::WithParamInterfac
 protected:
     // Shows the palette over the window and, for another DPI, tells it the DPI changed.
     static void ShowAt(Frame* frame, const std::wstring& text, int dpi) {
+        // No messages are run here: the popup is shown at once, and a late activation change of the
+        // test's desktop could hide it again before the test looks.
         ShowPalette(frame, text);
-        Pump();
         if (dpi != 96) {
             RECT r{};
             SendMessageW(P().window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&r));
