@@ -25,6 +25,7 @@
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
 #include "shell/CommonControls6.h"
+#include "shell/BarTestSupport.h"
 #include "shell/Frame.h"
 #include "support/WindowTest.h"
 
@@ -408,58 +409,32 @@ TEST_F(PaletteTest, TheWindowsCommandsShowIt) {
 
 // ---- Drawing a row ----
 
-// A row drawn into a bitmap of its own, read back pixel by pixel.
-class RowPicture {
+// A row drawn into a canvas of its own, read back pixel by pixel.
+class RowPicture : public bartest::Canvas {
 public:
     static constexpr int kWidth = 600, kHeight = 30;
-    RowPicture() {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = SelectObject(dc_, bitmap_);
-    }
-    ~RowPicture() {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
+    RowPicture() : Canvas(kWidth, kHeight) {}
     void Draw(Palette& palette, bool selected) {
         DRAWITEMSTRUCT d{};
         d.CtlType = ODT_LISTBOX;
         d.itemID = 0;
         d.itemState = selected ? ODS_SELECTED : 0;
-        d.hDC = dc_;
-        d.rcItem = {0, 0, kWidth, kHeight};
+        d.hDC = dc;
+        d.rcItem = Rect();
         palette.DrawItem(d);
-        GdiFlush();
     }
-    COLORREF At(int x, int y) const {
-        const uint32_t p = bits_[y * kWidth + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    // The columns [from, to) holding a pixel that passes the test.
+    // The columns holding a pixel that passes the test.
     template <typename Test>
-    std::vector<int> Columns(Test test, int from = 0, int to = kWidth) const {
+    std::vector<int> Columns(Test test) const {
         std::vector<int> columns;
-        for (int x = from; x < to; ++x)
+        for (int x = 0; x < kWidth; ++x)
             for (int y = 0; y < kHeight; ++y)
-                if (test(At(x, y))) {
+                if (test(Pixel(x, y))) {
                     columns.push_back(x);
                     break;
                 }
         return columns;
     }
-
-private:
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    uint32_t* bits_ = nullptr;
 };
 
 TEST_F(PaletteTest, RowsDrawMatchesDetailsAndChecks) {
@@ -467,7 +442,8 @@ TEST_F(PaletteTest, RowsDrawMatchesDetailsAndChecks) {
     p.SetDpi(96);
     const Theme& theme = CurrentTheme();
     const COLORREF back = theme.PanelBack;
-    auto ink = [&](COLORREF c) { return c != back; };
+    const COLORREF kUnpainted = RGB(255, 0, 255);  // the canvas before any drawing
+    auto ink = [&](COLORREF c) { return c != back && c != kUnpainted; };
     // Blue-ish: the accent (on a light background) and its blends, never the grey of plain text.
     auto accent = [](COLORREF c) { return GetBValue(c) > GetRValue(c) + 60; };
 
@@ -519,11 +495,11 @@ TEST_F(PaletteTest, RowsDrawMatchesDetailsAndChecks) {
     {
         RowPicture picture;
         picture.Draw(p, true);
-        EXPECT_EQ(picture.At(RowPicture::kWidth - 10, RowPicture::kHeight / 2), theme.Selection);
+        EXPECT_EQ(picture.Pixel(RowPicture::kWidth - 10, RowPicture::kHeight / 2), theme.Selection);
         p.visible.clear();
         RowPicture empty;
         empty.Draw(p, false);
-        EXPECT_NE(empty.At(5, 5), back);  // untouched: the bitmap's own black
+        EXPECT_EQ(empty.Pixel(5, 5), kUnpainted);
     }
     p.visible.clear();
 }
