@@ -11,6 +11,9 @@
 # (tests/helpers/show_panels.cpp). With "results" the panel is filled by a real Find All in the document
 # and a Find in Files run over its folder instead:
 #   bash scripts/screenshot.sh [light|dark] results [file.png]
+#   bash scripts/screenshot.sh [light|dark] palette [file.png]
+# takes a window with the command palette over it, filtered by "view": matched characters in bold,
+# checked commands with their mark (tests/helpers/show_palette.cpp).
 # With "question", "text", "form", "windows" or "print" in place of the mode it shows a question (a task
 # dialog), the text viewer, a paged form with a field of every kind, the Windows dialog over a window of
 # five documents or the Print Options form instead, from a small test program, and saves a picture of
@@ -49,7 +52,7 @@ case "${THEME,,}" in
   system) THEME_NAME=System ;;
   *) echo "unknown theme: $THEME (light, dark or system)" >&2; exit 2 ;;
 esac
-if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ]; then
+if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ] || [ "${MODE,,}" = palette ]; then
   bash "$ROOT/scripts/setup.sh"
   start_display_and_wine
   shoot_helper "show_${MODE,,}" "$(realpath -m "$OUT")" "${THEME,,}"
@@ -103,7 +106,7 @@ case "${MODE,,}" in
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hashfiles, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hashfiles, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 bash "$ROOT/scripts/setup.sh"
