@@ -174,6 +174,10 @@ TEST_F(LargeBarTest, SitsBesideTheEditorAndFollowsTheViewToBothEnds) {
 TEST_F(LargeBarTest, AHeldPressPagesAtOnceAfter350MsThenEvery50UntilTheThumbIsUnderThePointer) {
     Shown s = WriteAndShowLarge(L"page.txt", NumberedLines("paging line ", 0, 90000));
     ASSERT_NE(s.lf, nullptr);
+    // Counted first: numbers arriving from the background count while the bar pages would widen the
+    // margin and move the lines under the test's feet.
+    CountAll(*s.lf);
+    testsupport::Pump();
     LargeBar* bar = BarOf(s);
     ASSERT_NE(bar, nullptr);
     RECT client;
