@@ -9,7 +9,9 @@
 // Options of every row: --repeat N (runs, the best time is printed), --limit BYTES (only the file's first
 // bytes, as if the file ended there).
 //
-// Rows: "count" (the background line count), "level" (logs::LevelOf over every line).
+// Rows: "count" (the background line count), "level" (logs::LevelOf over every line), "filter" (the line
+// filter's matcher through its pool of threads, and the longest apply slice in a hidden editing control),
+// "files" (Find in Files over a folder tree).
 //
 // Adding a row (the line filter, large-file search and filter, diff and hashes come this way):
 //  1. Here: write `int NameRow(const Args& args)` that sets the operation up with the engine, times only
@@ -26,8 +28,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "base/Settings.h"
@@ -36,6 +41,8 @@
 #include "document/EditorView.h"
 #include "languages/LogLines.h"
 #include "large/LargeFile.h"
+#include "search/Filter.h"
+#include "search/FindInFiles.h"
 
 extern "C" int Scintilla_RegisterClasses(void* hInstance);
 
@@ -47,6 +54,10 @@ struct Args {
     uint64_t Number(const wchar_t* name, uint64_t fallback) const {
         auto it = options.find(name);
         return it == options.end() ? fallback : _wcstoui64(it->second.c_str(), nullptr, 10);
+    }
+    std::wstring Text(const wchar_t* name, const wchar_t* fallback) const {
+        auto it = options.find(name);
+        return it == options.end() ? fallback : it->second;
     }
 };
 
@@ -223,6 +234,211 @@ int LevelRow(const Args& args) {
     return 0;
 }
 
+// ---- Row 4: the line filter ----
+
+// The line filter's Scan of a literal (Show matching, match case) over the whole file through the pool,
+// fed as a pass feeds it: copies of about 2 MiB of whole lines, at most 2 x threads + 2 in flight, the
+// results read in file order. Then, with --slice-mb, the longest slice of applying results while a
+// hidden editing control filters a document of the file's first MiB.
+int FilterRow(const Args& args) {
+    auto lf = Model(args);
+    if (!lf) return 1;
+    const std::wstring needle = args.Text(L"--needle", L"timeout");
+    filter::Criteria criteria;
+    criteria.text = needle;
+    criteria.matchCase = true;
+    auto matcher = std::make_shared<const filter::Matcher>(criteria);
+    filter::Pool& pool = filter::Pool::Get();
+    const size_t inFlight = 2 * pool.Threads() + 2;
+    const size_t chunkBytes = static_cast<size_t>(filter::kPoolChunkBytes);
+    uint64_t shown = 0, lines = 0;
+    // One pass over the file; inline scans each chunk on this thread instead of the pool.
+    auto pass = [&](bool inline_) {
+            auto cancel = std::make_shared<std::atomic<bool>>(false);
+            std::deque<std::shared_ptr<filter::Chunk>> chunks;
+            auto takeFront = [&] {
+                filter::Chunk& front = *chunks.front();
+                while (!front.done.load(std::memory_order_acquire)) SwitchToThread();
+                for (uint8_t r : front.results) shown += r & 1;
+                lines += front.results.size();
+                chunks.pop_front();
+            };
+            LARGE_INTEGER zero{};
+            SetFilePointerEx(lf->file, zero, nullptr, FILE_BEGIN);
+            uint64_t left = lf->size;
+            std::string carry;  // the unfinished line at the end of the last read
+            while (left > 0 || !carry.empty()) {
+                while (chunks.size() >= inFlight) takeFront();
+                auto chunk = std::make_shared<filter::Chunk>();
+                std::string text = pool.TakeBuffer();
+                text.resize(std::max(chunkBytes, carry.size() + 65536));
+                memcpy(text.data(), carry.data(), carry.size());
+                size_t n = carry.size();
+                carry.clear();
+                DWORD got = 0;
+                const DWORD want = static_cast<DWORD>(std::min<uint64_t>(left, text.size() - n));
+                if (want > 0 && ReadFile(lf->file, text.data() + n, want, &got, nullptr)) {
+                    left -= got;
+                    n += got;
+                } else {
+                    left = 0;
+                }
+                if (left > 0) {  // whole lines only: the rest goes into the next chunk
+                    size_t cut = n;
+                    while (cut > 0 && text[cut - 1] != '\n') --cut;
+                    if (cut > 0) {
+                        carry.assign(text, cut, n - cut);
+                        n = cut;
+                    }
+                }
+                text.resize(n);
+                chunk->text = std::move(text);
+                chunks.push_back(chunk);
+                if (inline_) {
+                    filter::RunScan(*matcher, chunk->text, chunk->results);
+                    pool.GiveBack(std::move(chunk->text));
+                    chunk->done.store(true);
+                } else {
+                    pool.Queue({matcher, cancel, chunk});
+                }
+            }
+            while (!chunks.empty()) takeFront();
+    };
+    const uint64_t repeat = args.Number(L"--repeat", 3);
+    const double oneThread = Best(repeat, [&] { shown = lines = 0; }, [&] { pass(true); });
+    const double seconds = Best(repeat, [&] { shown = lines = 0; }, [&] { pass(false); });
+    Print("shown", shown);
+    Print("lines", lines);
+    Print("seconds", seconds);
+    Print("bytes", lf->size);
+    Print("one_thread_seconds", oneThread);
+    Print("threads", static_cast<uint64_t>(pool.Threads()));
+    Print("hardware_threads", static_cast<uint64_t>(LargeFile::hardwareThreads()));
+
+    const uint64_t sliceBytes = args.Number(L"--slice-mb", 0) * 1'000'000;
+    if (!sliceBytes) return 0;
+    Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
+    ResetSettings();
+    std::string text;
+    if (!ReadWholeFile(args.file, text, nullptr, sliceBytes)) {
+        fprintf(stderr, "cannot read %ls\n", args.file.c_str());
+        return 1;
+    }
+    text.resize(std::min<size_t>(text.size(), sliceBytes));
+    auto doc = Document::FromBytes(text, nullptr);
+    text = std::string();
+    HWND parent = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr, nullptr, nullptr);
+    EditorView view;
+    if (!doc->sciDoc || !view.Create(parent, 1, false)) {
+        fprintf(stderr, "no editing control for the document\n");
+        return 1;
+    }
+    view.Attach(doc.get());
+    FilterBar bar;
+    bar.view = &view;
+    bar.hwnd = CreateWindowExW(0, L"STATIC", L"bar", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    FilterBars().push_back(&bar);
+    doc->filter = std::make_shared<LineFilter>();
+    doc->filter->text = needle;
+    doc->filter->matchCase = true;
+    // The first slice also pays for the control's first hidden line (it then sets up its per-line
+    // visibility for the whole document), so the longest of the others is printed too.
+    double longest = 0, longestLater = 0;
+    uint64_t slices = 0;
+    const auto passStart = std::chrono::steady_clock::now();
+    auto slice = [&](const std::function<void()>& run) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        longest = std::max(longest, took);
+        if (slices > 0) longestLater = std::max(longestLater, took);
+        ++slices;
+    };
+    slice([&] { filter::Apply(doc.get()); });  // compiles, starts and runs the first slice
+    while (bar.job) {
+        slice([&] { bar.Pump(); });
+        if (bar.job) Sleep(1);
+    }
+    Print("slice_document_bytes", static_cast<uint64_t>(view.Call(SCI_GETLENGTH)));
+    Print("slice_pass_seconds", std::chrono::duration<double>(std::chrono::steady_clock::now() - passStart).count());
+    Print("slice_shown", static_cast<uint64_t>(bar.shownCount));
+    Print("slices", slices);
+    Print("longest_slice_ms", longest * 1000);
+    Print("longest_later_slice_ms", longestLater * 1000);
+    FilterBars().clear();
+    view.Attach(nullptr);
+    DestroyWindow(parent);
+    return 0;
+}
+
+// ---- Row 5: Find in Files ----
+
+// Find in Files over a folder tree (FILE is the folder): the whole run on this thread, walk, read,
+// decode and search, into a message-only window. --needle TEXT (literal, case-sensitive); --list PATH
+// writes the files with hits there, one a line, relative to the folder, for the script to compare.
+int FilesRow(const Args& args) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    FindJob job;
+    job.folders = {args.file};
+    ParseFindFilter(L"", job);
+    auto needle = args.options.find(L"--needle");
+    job.options.what = ToUtf8(needle == args.options.end() ? L"needle" : needle->second);
+    job.options.matchCase = true;
+    job.includeSubfolders = true;
+    job.includeHidden = true;
+    job.frameWindow = window;
+    std::vector<std::wstring> files;
+    FindBatch done;
+    // Each run's batches are taken off the queue before the next, untimed.
+    auto collect = [&] {
+        files.clear();
+        MSG msg;
+        while (PeekMessageW(&msg, window, WM_APP + 2, WM_APP + 2, PM_REMOVE)) {
+            std::unique_ptr<FindBatch> batch(reinterpret_cast<FindBatch*>(msg.lParam));
+            if (batch->kind == FindBatch::kHits) files.push_back(batch->path.substr(args.file.size() + 1));
+            if (batch->kind == FindBatch::kDone) done = *batch;
+        }
+    };
+    const double seconds = Best(args.Number(L"--repeat", 3), collect, [&] { RunFindJob(job); });
+    collect();
+    // What the platform alone costs: the same listing and whole-file reads, nothing decoded or searched.
+    std::string bytes;
+    const double floor = Best(args.Number(L"--repeat", 3), [] {}, [&] {
+        std::vector<std::wstring> stack{args.file};
+        while (!stack.empty()) {
+            const std::wstring folder = std::move(stack.back());
+            stack.pop_back();
+            WIN32_FIND_DATAW entry;
+            HANDLE listing = FindFirstFileExW(JoinPath(folder, L"*").c_str(), FindExInfoBasic, &entry,
+                                              FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+            if (listing == INVALID_HANDLE_VALUE) continue;
+            do {
+                const std::wstring name = entry.cFileName;
+                if (name == L"." || name == L"..") continue;
+                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) stack.push_back(JoinPath(folder, name));
+                else ReadWholeFile(JoinPath(folder, name), bytes);
+            } while (FindNextFileW(listing, &entry));
+            FindClose(listing);
+        }
+    });
+    auto list = args.options.find(L"--list");
+    if (list != args.options.end()) {
+        std::string text;
+        for (std::wstring& file : files) {
+            std::replace(file.begin(), file.end(), L'\\', L'/');
+            text += ToUtf8(file) + "\n";
+        }
+        WriteWholeFile(list->second, text);
+    }
+    Print("seconds", seconds);
+    Print("floor_seconds", floor);
+    Print("files_read", static_cast<uint64_t>(done.filesRead));
+    Print("files_with_hits", static_cast<uint64_t>(done.filesWithHits));
+    Print("hits", static_cast<uint64_t>(done.hitCount));
+    DestroyWindow(window);
+    return 0;
+}
+
 struct Row {
     const wchar_t* name;
     int (*run)(const Args& args);
@@ -231,6 +447,8 @@ const Row kRows[] = {
     {L"count", CountRow},
     {L"page", PageRow},
     {L"level", LevelRow},
+    {L"filter", FilterRow},
+    {L"files", FilesRow},
 };
 
 // ---- The generated log ----

@@ -20,7 +20,7 @@ set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
 MIB=${1:-1024}
 REPEAT=${REPEAT:-3}
-ROWS=(count page level)
+ROWS=(count page level filter files)
 [ $# -le 1 ] || ROWS=("${@:2}")
 
 gib() { awk -v b="$1" 'BEGIN { printf "%.2f GiB", b / 1073741824 }'; }
@@ -169,6 +169,78 @@ row_level() {
   fi
   print_row 3 "LevelOf, one thread" LF "$(value seconds)" "grep -c" "$grep_s" - "$note"
   notes+=("row 3: $(value lines) lines through logs::LevelOf on one thread; the line filter runs it on every worker")
+}
+
+# Row 4: the line filter's matcher (a literal, Show matching, match case) through its pool in 2 MiB
+# chunks as a pass feeds it, against grep -c -F and rg -c -F: the shown lines must be grep's count, and
+# the target is 1.5 x grep's time. Then the longest apply slice while a hidden editing control filters
+# a document of the log's first 300 MB (FILTER_SLICE_MB), beside the 12 ms a slice may take.
+row_filter() {
+  local needle=${FILTER_NEEDLE:-timeout} grep_count grep_s rg_s note slice_mb=${FILTER_SLICE_MB:-300}
+  cat "$LOG" >/dev/null  # warm
+  grep_count=$(grep -c -F -e "$needle" "$LOG")
+  timed grep -c -F -e "$needle" "$LOG"
+  grep_s=$seconds
+  bench_row filter "$LOG" --needle "$needle" --slice-mb "$slice_mb"
+  if [ "$(value shown)" = "$grep_count" ]; then
+    note="$(value shown) lines shown = grep -c -F; $(value threads) threads ($(value hardware_threads) hardware threads)"
+  else
+    note="SHOWN LINES DIFFER: $(value shown), grep -c -F says $grep_count"
+    failed=1
+  fi
+  print_row 4 "filter literal (pool)" LF "$(value seconds)" "grep -c -F" "$grep_s" 1.50 "$note"
+  if command -v rg >/dev/null; then
+    timed rg -c -F -e "$needle" "$LOG"
+    rg_s=$seconds
+    print_row 4 "filter literal (pool)" LF "$(value seconds)" "rg -c -F" "$rg_s" - "rg counts $(rg -c -F -e "$needle" "$LOG")"
+  else
+    notes+=("row 4: rg (Debian's ripgrep) is not installed: no rg comparison")
+  fi
+  notes+=("row 4: $(value lines) lines; one thread scans the file in $(value one_thread_seconds) s")
+  notes+=("row 4: longest apply slice $(awk -v m="$(value longest_slice_ms)" 'BEGIN { printf "%.1f", m }') ms, the first one included, where the control sets up hiding for every line; longest of the others $(awk -v m="$(value longest_later_slice_ms)" 'BEGIN { printf "%.1f", m }') ms (a slice ends at 12 ms, the clock read every 512 lines), over $(value slices) slices while a hidden editing control filtered $(mib "$(value slice_document_bytes)") in $(value slice_pass_seconds) s, $(value slice_shown) lines shown")
+}
+
+# Row 5: Find in Files over a generated tree against `rg -l -F` with the same exclusions (none of the
+# tree's names start with a dot, so hidden entries and the .git, .svn and .hg folders do not differ):
+# the lists of files with hits must be equal. FILES (default 30000) sets the number of files, of about
+# 10 KiB each; a file in 20 holds the needle, some only at their end.
+row_files() {
+  local tree="$DATA/tree" count=${FILES:-30000} rg_s note ours theirs
+  python3 - "$tree" "$count" <<'PY'
+import os, random, sys
+root, count = sys.argv[1], int(sys.argv[2])
+random.seed(4)
+words = ["alpha", "beta", "gamma", "delta", "\u00e9t\u00e9", "z\u00fcrich", "0123456789", "return", "value", "int"]
+lines = [" ".join(random.choice(words) for _ in range(10)) + "\n" for _ in range(4000)]
+for i in range(count):
+    folder = os.path.join(root, f"d{i % 20}", f"sub{i % 10}")
+    os.makedirs(folder, exist_ok=True)
+    start = random.randrange(0, 3800)
+    body = "".join(lines[start:start + 170])
+    if i % 20 == 0:
+        at = random.randrange(0, len(body)) if i % 40 else len(body)
+        body = body[:at] + "quartz_needle" + body[at:]
+    with open(os.path.join(folder, f"file{i}.txt"), "w", encoding="utf-8") as f:
+        f.write(body)
+PY
+  local size
+  size=$(du -sb "$tree" | cut -f1)
+  (cd "$tree" && rg -l -F -uu quartz_needle . | sed 's|^\./||' | sort) > "$DATA/rg.list"
+  timed rg -l -F -uu quartz_needle "$tree"
+  rg_s=$seconds
+  bench_row files "$tree" --needle quartz_needle --list "$(winepath -w "$DATA/ours.list")"
+  sort "$DATA/ours.list" > "$DATA/ours.sorted"
+  ours=$(wc -l < "$DATA/ours.sorted") theirs=$(wc -l < "$DATA/rg.list")
+  if cmp -s "$DATA/ours.sorted" "$DATA/rg.list"; then
+    note="$ours files with hits = rg -l; $(value files_read) files read; Wine's floor $(awk -v s="$(value floor_seconds)" 'BEGIN { printf "%.3f", s }') s"
+  else
+    note="FILE LISTS DIFFER: $ours files, rg -l says $theirs"
+    failed=1
+  fi
+  print_row 5 "find in files, tree" LF "$(value seconds)" "rg -l -F" "$rg_s" 2.00 "$note"
+  notes+=("row 5: a tree of $count files in $(find "$tree" -type d | wc -l) folders, $(mib "$size"), UTF-8; Orvane walks, reads, decodes to UTF-16 and searches on one thread, rg on its own")
+  notes+=("row 5: Wine's floor is the same listing and whole-file reads alone, under Wine, with nothing decoded or searched: what any program pays there before its first comparison")
+  rm -rf "$tree"
 }
 
 failed=0

@@ -8,7 +8,12 @@
 # their marks (tests/helpers/show_compare.cpp).
 #   bash scripts/screenshot.sh [light|dark] panels [file.png]
 # takes a window whose bottom panel region shows Find Results with two searches, the older one folded
-# (tests/helpers/show_panels.cpp).
+# (tests/helpers/show_panels.cpp). With "results" the panel is filled by a real Find All in the document
+# and a Find in Files run over its folder instead:
+#   bash scripts/screenshot.sh [light|dark] results [file.png]
+#   bash scripts/screenshot.sh [light|dark] palette [file.png]
+# takes a window with the command palette over it, filtered by "view": matched characters in bold,
+# checked commands with their mark (tests/helpers/show_palette.cpp).
 #   bash scripts/screenshot.sh [light|dark] clips [file.png]
 # takes an Expert window with a Python document and the Text Clips panel showing a clip's preview
 # (tests/helpers/show_clips.cpp).
@@ -31,6 +36,8 @@
 # With "log" it opens a small log file in the main window, with two highlight rules, to show the log
 # lexer's level colours, time stamps, stack traces and rule bands:
 #   bash scripts/screenshot.sh [light|dark|system] log [file.png]
+# With "hex" it opens a small binary file in an Expert window, where it is shown in the hex view:
+#   bash scripts/screenshot.sh [light|dark] hex [file.png]
 # With "find", "replace", "files" or "mark" it shows the Find dialog on that tab over a window with a
 # little text (tests/helpers/show_find.cpp) and saves a picture of the dialog alone:
 #   bash scripts/screenshot.sh [light|dark] [find|replace|files|mark] [file.png]
@@ -48,10 +55,16 @@ case "${THEME,,}" in
   system) THEME_NAME=System ;;
   *) echo "unknown theme: $THEME (light, dark or system)" >&2; exit 2 ;;
 esac
-if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ] || [ "${MODE,,}" = clips ]; then
+if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ] || [ "${MODE,,}" = palette ] || [ "${MODE,,}" = clips ]; then
   bash "$ROOT/scripts/setup.sh"
   start_display_and_wine
   shoot_helper "show_${MODE,,}" "$(realpath -m "$OUT")" "${THEME,,}"
+  exit 0
+fi
+if [ "${MODE,,}" = results ]; then
+  bash "$ROOT/scripts/setup.sh"
+  start_display_and_wine
+  shoot_helper show_panels "$(realpath -m "$OUT")" "${THEME,,}" search
   exit 0
 fi
 if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ]; then
@@ -91,11 +104,12 @@ DIALOG=
 OPEN=()
 case "${MODE,,}" in
   ""|large|log) MODE_NUMBER= ;;
+  hex) MODE_NUMBER=2 ;;
   question|text|form|windows|print|preferences|preferences-editing|styles) DIALOG=${MODE,,} ;;
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hashfiles, large, log, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hashfiles, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 bash "$ROOT/scripts/setup.sh"
@@ -161,6 +175,17 @@ Oct 29 14:30:06 host sshd[4402]: Accepted publickey for ada from 10.0.0.7
 {"ts": "2026-10-29T14:30:09Z", "level": "warn", "msg": "token expires soon"}
 2026-10-29 14:30:10,001 - root - CRITICAL - Shutting down after timeout
 LOG
+  OPEN=("$(winepath -w "$SAMPLE")")
+fi
+
+if [ "${MODE,,}" = hex ]; then
+  mkdir -p "$BUILD/screenshot-files"
+  SAMPLE=$BUILD/screenshot-files/sample.bin
+  python3 - "$SAMPLE" <<'PY'
+import sys
+data = b"ORVN\x01\x00\x02\x00" + "Grüße aus Köln\r\n".encode("latin-1") + bytes(range(256))
+open(sys.argv[1], "wb").write(data * 3)
+PY
   OPEN=("$(winepath -w "$SAMPLE")")
 fi
 

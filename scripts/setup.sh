@@ -19,7 +19,9 @@ HOST=x86_64-w64-mingw32
 PKGS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth
       imagemagick x11-utils cmake ninja-build ccache googletest dpkg-dev gettext python3 make perl file bc
       diffutils git qprint rhash python3-wcwidth distro-info-data libxml2-utils lua5.4
-      cups printer-driver-cups-pdf poppler-utils
+      cups printer-driver-cups-pdf poppler-utils xxd
+      ripgrep   # the reference of the Find in Files tests and benchmark
+      universal-ctags   # the reference of the symbol scanner's tests
       fonts-dejavu-extra)   # a text font without some symbols, for the tests of their stand-ins
 # npm comes with Debian's package unless a Node.js of another origin already brought it.
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)

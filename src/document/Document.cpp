@@ -4,6 +4,7 @@
 
 #include <ILoader.h>
 
+#include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -429,42 +430,37 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
     if (!targetIsFile || !TheSettings.SafeSave) {
         saved = WriteInPlace(target, text, encoding, error);
     } else {
-        std::wstring temp = target + L".orvane-tmp";
-        HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            // No temporary file can be made here (a folder where only the target may be written):
-            // nothing has been written yet, so writing the target itself is the only way to save.
-            saved = WriteInPlace(target, text, encoding, error);
-        } else {
-            bool written = WriteText(file, text, encoding, error);
-            CloseHandle(file);
-            if (!written) {
+        std::wstring writeError;
+        const SafeWriteResult result = ReplaceThroughTemporary(target, [&](HANDLE file, DWORD& code) {
+            if (WriteText(file, text, encoding, writeError)) return true;
+            code = ERROR_WRITE_FAULT;
+            return false;
+        });
+        const std::wstring& temp = result.temporary;
+        switch (result.outcome) {
+            case SafeWriteResult::Replaced: saved = true; break;
+            case SafeWriteResult::NoTemporary:
+                // No temporary file can be made here (a folder where only the target may be written):
+                // nothing has been written yet, so writing the target itself is the only way to save.
+                saved = WriteInPlace(target, text, encoding, error);
+                break;
+            case SafeWriteResult::WriteFailed:
                 // A failed write (a full disk, say) leaves the target as it was.
-                DeleteFileW(temp.c_str());
+                error = writeError.empty() ? ErrorText(result.error) : writeError;
                 return false;
-            }
-            if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
-                             REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
-                saved = true;
-            } else {
-                DWORD replaceError = GetLastError();
-                if (replaceError == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
-                    replaceError == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-                    if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                        saved = true;
-                    } else {
-                        DWORD moveError = GetLastError();
-                        error = Format(L"The file couldn't be replaced, so the text was saved as {0}.", FileName(temp)) +
-                                L"\n\n" + ErrorText(moveError);
-                        return false;
-                    }
-                } else if (IsSharingOrAccessError(replaceError)) {
+            case SafeWriteResult::TemporaryLeft:
+                leftTemporary = temp;
+                error = Format(L"The file couldn't be replaced, so the text was saved as {0}.", FileName(temp)) +
+                        L"\n\n" + ErrorText(result.error);
+                return false;
+            case SafeWriteResult::ReplaceFailed:
+                if (IsSharingOrAccessError(result.error)) {
                     // Another program holds the target open without letting it be replaced, or the
                     // folder lets it be written but not replaced: write it in place. The complete
                     // temporary file stays until that has worked, so a write that fails half-way
                     // loses nothing.
                     if (!WriteInPlace(target, text, encoding, error)) {
+                        leftTemporary = temp;
                         error = Format(L"The file couldn't be replaced, so the text was saved as {0}.", FileName(temp)) +
                                 L"\n\n" + error;
                         return false;
@@ -475,13 +471,17 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
                     // The target could not be replaced for another reason: it is still whole, so
                     // report that rather than overwriting it in place.
                     DeleteFileW(temp.c_str());
-                    error = ErrorText(replaceError);
+                    error = ErrorText(result.error);
                     return false;
                 }
-            }
+                break;
         }
     }
     if (!saved) return false;
+    if (!leftTemporary.empty()) {
+        DeleteFileW(leftTemporary.c_str());
+        leftTemporary.clear();
+    }
     lease.View().Call(SCI_SETSAVEPOINT);
     path = FullPath(target);
     remote.reset();

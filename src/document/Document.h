@@ -53,6 +53,9 @@ public:
     int64_t changeCount = 0;
     int64_t snapshotCount = 0;
     std::wstring snapshotFile;
+    // The temporary file a failed save left with the text in it (and named in its error); the next
+    // successful save removes it.
+    std::wstring leftTemporary;
     int viewCount = 0;
     int preferredMode = 0;
     std::wstring title;

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint64_t kSampleBytes = 1ull << 20;
-constexpr size_t kHeadBytes = 4096;
 
 // How a code page stores its units, and the byte-order mark skipped at the start of the file.
 struct Layout {
@@ -126,7 +125,8 @@ bool LargeFile::OpenFile(std::optional<Encoding> requested, Encoding fallback, s
 
     std::string sample(std::min(size, kSampleBytes), '\0');
     sample.resize(large::ReadAt(file, 0, sample.data(), sample.size()));
-    head.assign(sample, 0, std::min(sample.size(), kHeadBytes));
+    head.assign(sample, 0, std::min<size_t>(sample.size(), kEdgeBytes));
+    ReadTail();
 
     if (requested) {
         encoding = *requested;
@@ -204,6 +204,13 @@ void LargeFile::Close() {
     std::vector<Entry>().swap(entries);
     std::string().swap(scratch);
     std::string().swap(head);
+    std::string().swap(tail);
+}
+
+void LargeFile::ReadTail() {
+    const uint64_t length = std::min(size, kEdgeBytes);
+    tail.resize(static_cast<size_t>(length));
+    tail.resize(large::ReadAt(file, size - length, tail.data(), length));
 }
 
 void LargeFile::ReadChunk(Chunk& out, uint64_t offset, uint64_t length) {

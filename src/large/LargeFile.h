@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ class EditorView;
 struct SearchOptions;
 struct HWND__;
 struct tagMSG;
+namespace logs {
+struct Stamp;
+}
 
 class LargeFile {
 public:
@@ -82,6 +86,9 @@ public:
     static constexpr uint64_t kSideLines = 1500;
     static constexpr uint64_t kOpenLines = 3000;
     static constexpr uint64_t kEndLines = 3000;
+    // Bytes kept from the start (head) and from before the end (tail) of the file to tell an append
+    // from a rewrite.
+    static constexpr uint64_t kEdgeBytes = 4096;
 
     // The host window's timers and messages. The main window posts kMsgRefill (wParam the pane, lParam
     // the Frame) when a view nears an end of its loaded window; the search and filter workers will
@@ -115,6 +122,8 @@ public:
     bool Reopen(std::optional<Encoding> requested, std::wstring& error);
     // Stops every thread and timer of the model, then closes its file and leaves the list. Safe twice.
     void Close();
+    // Keeps the 4096 bytes before the end of the file in tail.
+    void ReadTail();
     // Reads up to length bytes from the aligned offset (never before the data start).
     void ReadChunk(Chunk& out, uint64_t offset, uint64_t length);
     // Every pane of every window whose editor shows the document: windows in list order, pane 0 first.
@@ -167,6 +176,24 @@ public:
     // The 1000 ms look at the file on disk.
     void PollDisk();
 
+    // ---- Lines and time stamps (LargeGoTo.cpp) ----
+    // The test of ScanLines: a line's start and up to its first 1024 bytes as UTF-8; true stops the scan.
+    using LineTest = std::function<bool(uint64_t start, std::string_view head)>;
+    static constexpr uint64_t kScanChunk = 256ull << 10;
+    static constexpr uint64_t kStampWindow = 4ull << 20;
+    // Calls the test for each line that starts at or after the first line start at or after from, and
+    // before to, in file order, until it answers true.
+    void ScanLines(uint64_t from, uint64_t to, const LineTest& test);
+    // The first line in [from, to) with a time stamp; with a reference the stamps are rolled forward
+    // from it and lines whose stamps cannot be are skipped.
+    bool StampAfter(uint64_t from, uint64_t to, const logs::Stamp* reference, uint64_t& pos, logs::Stamp& stamp);
+    // The file's first and last times (the last rolled forward from the first); false without a time
+    // in the first 4 MiB.
+    bool StampRange(logs::Stamp& first, logs::Stamp& last);
+    // Shows the first line whose time is at or after the target; false when the file has no time in
+    // its first 4 MiB or none at or after the target (the view then shows the end of the file).
+    bool GoToStamp(Frame* frame, EditorView& view, const logs::Stamp& target);
+
     // ---- Line counting ----
     // (Re)starts counting for the current size, keeping the counted segments among the first keep
     // (0 from scratch, UINT64_MAX all of them).
@@ -209,11 +236,19 @@ public:
     static bool Find(Frame* frame, const SearchOptions& options, bool backward, bool count);
     // The large-file prompt of Go To Line and Go to Offset.
     static void GoTo(Frame* frame, EditorView& view, LargeFile& file, bool offset);
+    // Goes to a 1-based line and 1-based column (below 2: the line's start). A line beyond the counted
+    // part waits in pendingLine, with a notice, and the tick goes there once the count reaches it.
+    static void GoToLineNumber(Frame* frame, EditorView& view, LargeFile& file, uint64_t line, int64_t column);
     // Moves a large-file view to a 1-based line; false when the active document is not in large-file mode.
     static bool GoToLine(Frame* frame, long long line, unsigned long long column);
-    // The commands unavailable while the active document is in large-file mode.
+    // The commands unavailable while the active document is in large-file mode, and why.
     static bool Blocked(Frame* frame, int id);
+    static std::wstring BlockedText(int id);
     static bool Command(Frame* frame, int id);
+    // Copies the selection as the file's bytes decoded, the pieces of a long line joined again.
+    static void Copy(Frame* frame, LargeFile& file, EditorView& view);
+    // Asks, then opens the whole file again as an ordinary document in place of this one.
+    static void LoadToEdit(Frame* frame, Document* doc);
     // Reads a large-file document again from disk, reporting its own errors.
     static bool Reload(Frame* frame, Document* doc, std::optional<Encoding> encoding);
     static void RefreshBar(Frame* frame, int pane);
@@ -242,6 +277,7 @@ public:
     uint64_t size = 0;
     FILETIME lastWrite{};
     std::string head;  // the first 4096 bytes as last opened, to tell an append from a rewrite
+    std::string tail;  // the 4096 bytes before size, as last opened or grown: a rewrite near the end shows there
 
     // The loaded window: line i of the editing-control document is entry i.
     std::vector<Entry> entries;

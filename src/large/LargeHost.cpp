@@ -6,6 +6,8 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "large/LargeFile.h"
+#include "large/LargeRead.h"
+#include "shell/Frame.h"
 
 HWND LargeFile::HostWindow() {
     static const HWND host = [] {
@@ -66,7 +68,90 @@ void LargeFile::Tick() {
         }
         if (merged) RefreshPlace(place);
     }
+    // A line asked for before the count reached it is gone to once it does, in the window whose
+    // active document this is.
+    if (merged && pendingLine != 0 && (KnownLineCount() >= static_cast<int64_t>(pendingLine) || CountingComplete())) {
+        for (const View& place : places) {
+            if (place.frame->ActiveDoc() != doc) continue;
+            GoToLineNumber(place.frame, *place.view, *this, pendingLine, pendingColumn);
+            break;
+        }
+    }
 }
 
-// Following the file on disk is not done yet: a large file is read as it was when opened.
-void LargeFile::PollDisk() {}
+void LargeFile::PollDisk() {
+    if (!doc || !Live(this)) return;
+    if (doc->path.size() != path.size() || _wcsicmp(doc->path.c_str(), path.c_str()) != 0) {
+        // Renamed: the counting threads open the file by its path.
+        StopCounting();
+        path = doc->path;
+        StartCounting(UINT64_MAX);
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        if (!doc->goneNoticed) {
+            doc->goneNoticed = true;
+            RefreshWindows(doc);
+        }
+        return;
+    }
+    if (doc->goneNoticed) {
+        doc->goneNoticed = false;
+        RefreshWindows(doc);
+    }
+    const uint64_t newSize = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (newSize == size && CompareFileTime(&data.ftLastWriteTime, &lastWrite) == 0) return;
+
+    HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return;  // the next poll tries again
+    // An append leaves the first bytes and the bytes before the old end as they were; a short read (the
+    // file held by another program) compares only what came.
+    auto same = [&](uint64_t offset, const std::string& before) {
+        std::string now(static_cast<size_t>(std::min<uint64_t>(before.size(), newSize - std::min(newSize, offset))), '\0');
+        now.resize(large::ReadAt(opened, offset, now.data(), now.size()));
+        return before.compare(0, now.size(), now) == 0;
+    };
+    const bool rewritten = newSize < size || !same(0, head) || !same(size - std::min(size, kEdgeBytes), tail);
+    if (rewritten) {
+        CloseHandle(opened);
+        std::wstring error;
+        Reopen(encoding, error);
+        return;
+    }
+
+    // Grown: count (and show) only from the segment that held the old end.
+    const std::vector<View> places = ViewsOf(doc);
+    const uint64_t old = size;
+    auto windowEnd = [&] { return entries.empty() ? format.dataStart : entries.back().offset + entries.back().length; };
+    bool atEnd = false;
+    if (!entries.empty() && windowEnd() >= old) {
+        for (const View& place : places) {
+            EditorView& view = *place.view;
+            const auto top = view.Call(SCI_DOCLINEFROMVISIBLE, view.Call(SCI_GETFIRSTVISIBLELINE));
+            if (top + view.Call(SCI_LINESONSCREEN) >= static_cast<sptr_t>(entries.size()) - 1) atEnd = true;
+        }
+    }
+    StopCounting();
+    CloseHandle(file);
+    file = opened;
+    lastWrite = data.ftLastWriteTime;
+    doc->diskTime = lastWrite;
+    doc->diskSize = newSize;
+    size = newSize;
+    ReadTail();
+    const uint64_t base = format.dataStart;
+    StartCounting(old > base ? (old - base - 1) / kSegmentBytes : 0);
+
+    const bool reachedOldEnd = windowEnd() >= old;
+    for (const View& place : places) {
+        EditorView& view = *place.view;
+        if (doc->monitoring || atEnd)
+            GoEnd(view);
+        else if (reachedOldEnd)
+            Fill(view, entries.empty() ? base : entries[FirstVisibleEntry(view)].offset, true, kSideLines, kSideLines);
+        RefreshBar(place.frame, place.pane);
+        if (place.frame->ActiveDoc() == doc) place.frame->UpdateStatus();
+    }
+    if (places.empty() && reachedOldEnd) stale = true;
+}

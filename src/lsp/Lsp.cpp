@@ -17,6 +17,8 @@ json::Value DocParams(const std::string& uri) {
     params.Set("textDocument", std::move(doc));
     return params;
 }
+
+const std::vector<Symbol>* AskSymbols(Document*) { return nullptr; }
 }  // namespace lsp
 
 namespace ext {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Json.h"
 
@@ -11,6 +12,7 @@ class Frame;
 class Document;
 class EditorView;
 struct SCNotification;
+struct Symbol;
 
 namespace lsp {
 // One configured server.
@@ -27,6 +29,11 @@ extern bool ClientStarted;
 
 // {"textDocument":{"uri": uri}}
 json::Value DocParams(const std::string& uri);
+
+// The document's symbols as its server last delivered them, or null when it has none (the client is
+// off, the document has no server, or no list came yet). Asks the server again when the list is stale.
+// The list stays valid until the next answer.
+const std::vector<Symbol>* AskSymbols(Document* doc);
 }  // namespace lsp
 
 // A document's language-server state (held by the document through a shared pointer).

@@ -85,6 +85,9 @@ bool FindResultsPanel::Create(HWND parent) {
     if (!MakeWindow(parent)) return false;
     if (!InitPanelView(view, hwnd, true)) return false;
     SetWindowSubclass(view.hwnd, ResultsKeyProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    // Nobody follows the panel's changes: without the notices a search of thousands of lines does
+    // not send as many messages through the window.
+    view.Call(SCI_SETMODEVENTMASK, SC_MOD_NONE);
     ApplyStyles();
     return true;
 }
@@ -206,7 +209,12 @@ void FindResultsPanel::AddFile(const std::wstring& path, int docId, unsigned hit
 
 void FindResultsPanel::AddHit(const std::wstring& path, int docId, int64_t line, std::string_view lineText,
                               int64_t start, int64_t end) {
-    const ShownLine shown = CutAroundHit(lineText, start);
+    // A hit can lie past the end of a line text that was cut short: its mark stays on the text, while
+    // the entry keeps the hit's own range for opening it.
+    const auto shownEnd = static_cast<int64_t>(lineText.size());
+    const int64_t markStart = std::clamp<int64_t>(start, 0, shownEnd);
+    const int64_t markEnd = std::clamp<int64_t>(end, markStart, shownEnd);
+    const ShownLine shown = CutAroundHit(lineText, markStart);
     const std::string prefix = "    " + ToUtf8(Format(L"Line {0}", line + 1)) + ": ";
     Entry entry;
     entry.kind = kHitLine;
@@ -215,8 +223,19 @@ void FindResultsPanel::AddHit(const std::wstring& path, int docId, int64_t line,
     entry.line = line;
     entry.start = start;
     entry.end = end;
-    AppendLine(prefix + shown.text, 0, entry, kFoldHit, static_cast<int64_t>(prefix.size()) + start - shown.cut,
-               std::max<int64_t>(0, end - start));
+    AppendLine(prefix + shown.text, 0, entry, kFoldHit, static_cast<int64_t>(prefix.size()) + markStart - shown.cut,
+               markEnd - markStart);
+}
+
+FindResultsPanel::Batch::Batch(FindResultsPanel* panel) : view_(panel ? panel->view.hwnd : nullptr) {
+    if (view_ && IsWindowVisible(view_)) SendMessageW(view_, WM_SETREDRAW, FALSE, 0);
+    else view_ = nullptr;
+}
+
+FindResultsPanel::Batch::~Batch() {
+    if (!view_) return;
+    SendMessageW(view_, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(view_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void FindResultsPanel::EndSearch(const std::wstring& summary) {

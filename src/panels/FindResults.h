@@ -78,6 +78,18 @@ public:
     // A hit line; start and end are byte offsets of the hit in lineText.
     void AddHit(const std::wstring& path, int docId, int64_t line, std::string_view lineText, int64_t start,
                 int64_t end);
+    // Holds the view's drawing while many lines are added (each line would otherwise redraw its
+    // scroll bar at once), and draws it again at the end of the scope.
+    class Batch {
+    public:
+        explicit Batch(FindResultsPanel* panel);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        HWND view_ = nullptr;
+    };
     // Replaces the text of the current search's header (the first line).
     void EndSearch(const std::wstring& summary);
     // The one writer of lines: inserts the text at the end of the current block with its style, fold

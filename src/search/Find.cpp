@@ -66,18 +66,6 @@ void SkipSpace(std::wstring_view text, size_t& i) {
 
 }  // namespace
 
-void ApplyFindBatch(Frame*, LPARAM) {}
-void StepFindResult(Frame*, int) {}
-
-void FindAll(Frame*, const std::vector<Document*>&) {
-    SetFindStatus(Format(L"{0} is not available yet.", Tr(L"Find All")));
-}
-
-void StartFindInFiles(Frame*, const std::vector<std::wstring>&, const std::wstring&, const SearchOptions&, bool, bool,
-                      bool, const std::vector<std::wstring>&) {
-    SetFindStatus(Format(L"{0} is not available yet.", Tr(L"Find in Files")));
-}
-
 bool FindAgain(Frame* frame, bool backward) {
     if (FindDialogShown()) ReadFindDialog();
     if (TheSearchOptions.what.empty()) {

@@ -1,6 +1,6 @@
 // Find, replace, find in files and go to line, as the main window calls them: find again and find
-// selection, the Find dialog (search/FindDialog.h), and Go To Line and Go to Offset. Find All, the
-// search results and Find in Files do nothing yet.
+// selection, the Find dialog (search/FindDialog.h), Go To Line and Go to Offset, Find All and the
+// stepping through its results (search/FindAll.cpp), and Find in Files (search/FindInFiles.h).
 #pragma once
 #include <windows.h>
 
@@ -13,7 +13,10 @@ class Document;
 class Frame;
 struct SearchOptions;
 
-// The window's side of message 0x8002: a batch of Find in Files results.
+// The window's side of message 0x8002: a batch of Find in Files results (a FindBatch it takes over and
+// destroys). Batches of an older run are dropped; the done batch closes the panel's search block with
+// the totals, says them in a notice and the Find dialog's status line, and reloads the replaced files
+// that are open without unsaved edits.
 void ApplyFindBatch(Frame* frame, LPARAM batch);
 // Find Next (F3) and Find Previous (Shift+F3): the last search again in the active view, with the wrap
 // notices; a failure says why in the status bar. With no find text the Find dialog opens instead.
@@ -25,7 +28,8 @@ bool FindSelection(Frame* frame, bool backward);
 // Go To Line (offset false; "line" or "line:column", negative lines count from the end) and Go to
 // Offset (a byte offset, decimal or 0x hexadecimal), asked for in a prompt.
 void GoToLineOrOffset(Frame* frame, bool offset);
-// direction: 0 next, 1 previous.
+// F4 (direction 0) and Shift+F4 (1): the next or previous hit line of the Find Results panel after its
+// caret line, wrapping around; the hit is opened and selected.
 void StepFindResult(Frame* frame, int direction);
 // Find All: lists every match of TheSearchOptions in the documents, in order, in the window's Find
 // Results panel, and writes its outcome into the Find dialog's status line.

@@ -282,7 +282,7 @@ void Frame::ApplyTheme() {
         }
     }
     for (int i = 0; i < 2; ++i) {
-        if (LargeBar* bar = LargeBar::Of(this, i)) {
+        if (LargeBar* bar = LargeBar::For(this, i, false)) {
             if (bar->hwnd) InvalidateRect(bar->hwnd, nullptr, TRUE);
             bar->Update();
         }

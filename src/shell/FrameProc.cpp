@@ -9,6 +9,7 @@
 #include "base/DarkMode.h"
 #include "base/Text.h"
 #include "base/Theme.h"
+#include "dialogs/Palette.h"
 #include "document/Document.h"
 #include "git/Git.h"
 #include "languages/Logs.h"
@@ -172,6 +173,7 @@ void Frame::OnDestroy() {
     KillTimer(hwnd, kTimerTick);
     closing = true;
 
+    PaletteFrameClosed(this);
     preview::FrameClosed(this);
     LargeFile::FrameClosed(this);
     filter::CloseFrame(this);

@@ -11,12 +11,14 @@
 #include "document/Document.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
+#include "large/LargeFile.h"
 #include "git/Git.h"
 #include "lsp/Lsp.h"
 #include "remote/Remote.h"
 #include "remote/RemoteFile.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
+#include "shell/CommandTable.h"
 #include "shell/Frame.h"
 #include "shell/SaveDialogs.h"
 #include "text/TextCommands.h"
@@ -117,9 +119,7 @@ bool ConfirmInvalidBytes(HWND owner, Document* doc) {
 bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     if (!doc) return false;
     if (doc->largeFile) {
-        Notify(Tr(L"Large-file mode is read-only, so there is nothing to save. File > Edit Whole File loads the file "
-                  L"for editing."),
-               5000);
+        Notify(LargeFile::BlockedText(cmd::FileSave), 5000);
         return false;
     }
     std::wstring target = doc->path;

@@ -1,7 +1,8 @@
 // Shows a window whose bottom region holds the Find Results panel with two searches, the older one
 // folded, for a look at the panel host and the panel (scripts/screenshot.sh THEME panels). Arguments:
 // a file to write the window's screen rectangle to once it is painted, a file whose appearance ends the
-// program, and optionally "dark" for the dark theme.
+// program, optionally "dark" for the dark theme, and optionally "search": then the panel is filled by
+// Find All in the document and a Find in Files run over its folder (scripts/screenshot.sh THEME results).
 #include <windows.h>
 
 #include <string>
@@ -9,6 +10,8 @@
 #include "../support/Showcase.h"
 #include "base/Text.h"
 #include "panels/FindResults.h"
+#include "search/Find.h"
+#include "search/Search.h"
 #include "shell/App.h"
 #include "shell/CommandLine.h"
 #include "shell/Frame.h"
@@ -46,6 +49,33 @@ int wmain(int argc, wchar_t** argv) {
     Document* doc = TheApp.OpenPath(request, error);
     if (!doc) return 1;
     frame->ShowDoc(doc, true, 0, true);
+
+    if (argc > 4 && std::wstring(argv[4]) == L"search") {
+        const std::wstring header = folder + L"\\settings.h";
+        const std::wstring notes = folder + L"\\notes.txt";
+        WriteWholeFile(header, "#pragma once\n#include <cstdio>\n\nstruct Settings {\n    bool Parse(FILE* settings);\n};\n");
+        WriteWholeFile(notes, "The settings file is read once at start-up.\n");
+        TheSearchOptions.what = "settings";
+        FindAll(frame, {doc});
+        TheSearchOptions.matchCase = true;
+        StartFindInFiles(frame, {folder}, L"*.cpp *.h *.txt", TheSearchOptions, true, false, false, {});
+        // The run's batches arrive as messages: take them until the block has its final header.
+        FindResultsPanel* panel = frame->GetFindResultsPanel(false);
+        for (int i = 0; i < 500 && panel && panel->view.LineText(0).find("(searching...)") != std::string::npos; ++i) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            Sleep(10);
+        }
+        frame->panes[0].view.GoToLine(4);
+        frame->Layout();
+        testsupport::RunShowcase(frame->hwnd, argv[1], argv[2]);
+        for (const std::wstring& file : {path, header, notes}) DeleteFileW(file.c_str());
+        RemoveDirectoryW(folder.c_str());
+        return 0;
+    }
 
     FindResultsPanel* panel = frame->GetFindResultsPanel(true);
     if (!panel) return 1;

@@ -25,6 +25,7 @@
 #include "dialogs/Dialogs.h"
 #include "large/LargeFile.h"
 #include "panels/Access.h"
+#include "panels/FindResults.h"
 #include "search/Find.h"
 #include "search/Search.h"
 #include "shell/CommandTable.h"
@@ -221,6 +222,15 @@ protected:
             DispatchMessageW(&msg);
         }
         Pump();
+    }
+    // Runs the messages until the status line no longer says "Searching..." (a Find in Files run
+    // ended), and gives it.
+    static std::wstring WaitForStatus() {
+        for (int i = 0; i < 1000 && Status() == L"Searching..."; ++i) {
+            Pump();
+            Sleep(10);
+        }
+        return Status();
     }
     // The edit field of the find box, where showing the dialog puts the focus.
     static HWND FindBox() { return GetWindow(Item(kFindWhat), GW_CHILD); }
@@ -589,9 +599,15 @@ TEST_F(FindDialogTest, FindInFilesAndFindAllButtons) {
     }
     EXPECT_TRUE(log.asked.empty());
 
+    // The run goes on in the background: the status says so until its results are in the panel.
+    WriteWholeFile(dir / L"hay.txt", "a needle\n");
     SetBox(kFindFolder, dir.Path());
     Click(kFindInFilesAll);
-    EXPECT_EQ(Status(), L"Find in Files is not available yet.");
+    EXPECT_EQ(Status(), L"Searching...");
+    EXPECT_EQ(WaitForStatus(), L"1 hit in 1 file.");
+    FindResultsPanel* panel = frame->GetFindResultsPanel(false);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->entries.size(), 3u);
     EXPECT_EQ(FindFolder, dir.Path());
     EXPECT_EQ(TheSettings.DirHistory.front(), dir.Path());
 
@@ -604,15 +620,21 @@ TEST_F(FindDialogTest, FindInFilesAndFindAllButtons) {
     EXPECT_EQ(log.asked[0], L"Replace in all matching files?|Files are changed on disk and this cannot be undone from "
                             L"Orvane.|&Replace in Files|dialog");
     log.askAnswer = 0;
+    SetBox(kFindWith, L"pin");
     Click(kFindReplaceInFiles);
-    EXPECT_EQ(Status(), L"Find in Files is not available yet.");
+    EXPECT_EQ(Status(), L"Searching...");
+    EXPECT_EQ(WaitForStatus(), L"1 hit in 1 file.");
+    std::string replaced;
+    ReadWholeFile(dir / L"hay.txt", replaced);
+    EXPECT_EQ(replaced, "a pin\n");
 
     // The two Find All buttons of the Find tab.
+    SetText("needle needle");
     Click(kFindTabFirst);
     for (int id : {kFindAllCurrent, kFindAllOpen}) {
         SetFindStatus(L"old");
         Click(id);
-        EXPECT_EQ(Status(), L"Find All is not available yet.") << id;
+        EXPECT_EQ(Status(), L"2 hits.") << id;
     }
 
     // The "..." button picks a folder, starting at the box's; Cancel keeps the box.
@@ -648,7 +670,7 @@ TEST_F(FindDialogTest, LargeFileDocumentsSearchInTheBackground) {
     EXPECT_EQ(Text(), "abc abc");
     // The commands on other documents or on files go on.
     Click(kFindAllOpen);
-    EXPECT_EQ(Status(), L"Find All is not available yet.");
+    EXPECT_EQ(Status(), L"0 hits.");  // the open documents but this one
     Click(kFindInFilesAll);
     EXPECT_EQ(Status(), L"Choose an existing folder to search.");
     view->doc->largeFile.reset();

@@ -803,8 +803,6 @@ TEST_F(FrameCommandsTest, CommandsOfUnbuiltFeaturesSayTheyAreNotAvailable) {
     } cases[] = {
         {cmd::EditPasteFromHistory, L"The clipboard history is empty."},
         {cmd::EditExpandSnippet, L"No text clip matches the word before the caret."},
-        {cmd::SearchGoToSymbol, L"Go to Symbol is not available yet."},
-        {cmd::ToolsCommandPalette, L"The command palette is not available yet."},
         {cmd::ToolsRun, L"The Run Command dialog is not available yet."},
         {cmd::ToolsConfigure, L"The External Tools dialog is not available yet."},
         {cmd::MacroSave, L"Saving macros is not available yet."},

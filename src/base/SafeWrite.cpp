@@ -1,0 +1,67 @@
+#include "base/SafeWrite.h"
+
+#include <atomic>
+
+#include "base/Text.h"
+
+namespace {
+
+// A number for the next temporary name: different across processes and calls.
+unsigned NextTemporaryNumber() {
+    static std::atomic<unsigned> counter{0};
+    return (GetCurrentProcessId() * 2654435761u) ^ (GetTickCount() << 8) ^ counter.fetch_add(1);
+}
+
+HANDLE CreateTemporary(const std::wstring& target, std::wstring& name, DWORD& error) {
+    constexpr int kTries = 64;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        name = attempt == 0 ? target + L".orvane-tmp"
+                            : target + Sprintf(L".%08x", NextTemporaryNumber()) + L".orvane-tmp";
+        HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+SafeWriteResult ReplaceThroughTemporary(const std::wstring& target,
+                                        const std::function<bool(HANDLE file, DWORD& error)>& write) {
+    SafeWriteResult result;
+    HANDLE file = CreateTemporary(target, result.temporary, result.error);
+    if (file == INVALID_HANDLE_VALUE) {
+        result.outcome = SafeWriteResult::NoTemporary;
+        return result;
+    }
+    DWORD writeError = 0;
+    const bool written = write(file, writeError);
+    if (!CloseHandle(file) && written) writeError = GetLastError();
+    if (!written || writeError) {
+        DeleteFileW(result.temporary.c_str());
+        result.outcome = SafeWriteResult::WriteFailed;
+        result.error = writeError ? writeError : ERROR_WRITE_FAULT;
+        return result;
+    }
+    if (ReplaceFileW(target.c_str(), result.temporary.c_str(), nullptr,
+                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
+        result.outcome = SafeWriteResult::Replaced;
+        result.error = 0;
+        return result;
+    }
+    result.error = GetLastError();
+    if (result.error != ERROR_UNABLE_TO_MOVE_REPLACEMENT && result.error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+        result.outcome = SafeWriteResult::ReplaceFailed;
+        return result;
+    }
+    if (MoveFileExW(result.temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        result.outcome = SafeWriteResult::Replaced;
+        result.error = 0;
+        return result;
+    }
+    result.error = GetLastError();
+    result.outcome = SafeWriteResult::TemporaryLeft;
+    return result;
+}

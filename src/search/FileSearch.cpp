@@ -1,0 +1,397 @@
+#include "search/FileSearch.h"
+
+#include <windows.h>
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cwctype>
+
+#include "base/SafeWrite.h"
+#include "base/Text.h"
+#include "document/Encoding.h"
+
+namespace {
+
+constexpr size_t kNone = std::wstring_view::npos;
+constexpr DWORD kWritePiece = DWORD{64} << 20;
+constexpr int64_t kCancelLines = 4096;
+
+// ---- Vectorised scans over UTF-16 units ----
+
+int UnitMask(const wchar_t* p, __m128i unit) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), unit));
+}
+
+// The first unit c in [from, size), or size.
+size_t FindUnit(std::wstring_view text, size_t from, wchar_t c) {
+    const wchar_t* data = text.data();
+    const size_t size = text.size();
+    const __m128i unit = _mm_set1_epi16(static_cast<short>(c));
+    size_t i = from;
+    for (; i + 16 <= size; i += 16) {
+        const int low = UnitMask(data + i, unit), high = UnitMask(data + i + 8, unit);
+        if (low | high) return i + (low ? __builtin_ctz(low) : 16 + __builtin_ctz(high)) / 2;
+    }
+    for (; i < size; ++i)
+        if (data[i] == c) return i;
+    return size;
+}
+
+// The LFs in [from, to), and where the last of them is (kNone when there is none).
+int64_t CountLineFeeds(std::wstring_view text, size_t from, size_t to, size_t& last) {
+    const wchar_t* data = text.data();
+    const __m128i unit = _mm_set1_epi16(L'\n');
+    int64_t count = 0;
+    last = kNone;
+    size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        const int mask = UnitMask(data + i, unit);
+        if (!mask) continue;
+        count += __builtin_popcount(mask) / 2;
+        last = i + (31 - __builtin_clz(mask)) / 2;
+    }
+    for (; i < to; ++i)
+        if (data[i] == L'\n') {
+            ++count;
+            last = i;
+        }
+    return count;
+}
+
+// UTF-8 bytes of the UTF-16 units (a surrogate pair gives 4).
+int64_t Utf8Length(std::wstring_view units) {
+    int64_t bytes = 0;
+    for (wchar_t c : units) bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3;
+    return bytes;
+}
+
+bool IsWordUnit(wchar_t c) { return c == L'_' || std::iswalnum(c); }
+
+// Records the hits of one text: the line of each hit, its text cut to kHitTextUnits units as UTF-8
+// (made once per line) and the hit's UTF-8 offsets, counted on from the previous hit of the line.
+class HitRecorder {
+public:
+    HitRecorder(std::wstring_view text, std::vector<FindHit>& hits) : text_(text), hits_(hits) {}
+
+    bool Full() const { return hits_.size() >= kMaxFileHits; }
+
+    // A hit [start, end) of the text on the line that begins at lineStart and has content up to contentEnd.
+    void Add(int64_t line, size_t lineStart, size_t contentEnd, size_t start, size_t end) {
+        if (Full()) return;
+        if (line != line_ || hits_.empty()) {
+            line_ = line;
+            size_t cut = std::min(contentEnd - lineStart, kHitTextUnits);
+            if (cut == kHitTextUnits && cut < contentEnd - lineStart &&
+                text_[lineStart + cut - 1] >= 0xD800 && text_[lineStart + cut - 1] <= 0xDBFF)
+                --cut;  // never half a surrogate pair
+            lineText_ = ToUtf8(text_.substr(lineStart, cut));
+            at_ = lineStart;
+            atBytes_ = 0;
+        }
+        FindHit hit;
+        hit.line = line;
+        hit.text = lineText_;
+        hit.start = atBytes_ + Utf8Length(text_.substr(at_, start - at_));
+        hit.end = hit.start + Utf8Length(text_.substr(start, end - start));
+        at_ = start;
+        atBytes_ = hit.start;
+        hits_.push_back(std::move(hit));
+    }
+
+private:
+    std::wstring_view text_;
+    std::vector<FindHit>& hits_;
+    int64_t line_ = -1;
+    std::string lineText_;
+    size_t at_ = 0;
+    int64_t atBytes_ = 0;
+};
+
+int64_t SearchLiteral(const FindJob& job, std::wstring_view text, std::vector<FindHit>& hits, std::wstring* replaced,
+                      std::wstring_view needle, std::wstring_view replacement) {
+    // A line holds no LF, so a needle with one is never within a line.
+    if (needle.empty() || needle.find(L'\n') != kNone) return 0;
+    std::wstring_view hay = text;
+    thread_local std::wstring lowered;
+    if (!job.options.matchCase) {
+        lowered.assign(text);
+        if (!lowered.empty()) CharLowerBuffW(lowered.data(), static_cast<DWORD>(lowered.size()));
+        hay = lowered;
+    }
+    HitRecorder recorder(text, hits);
+    int64_t count = 0;
+    int64_t line = 0;        // the line of `counted`
+    size_t lineStart = 0;    // where that line starts
+    size_t counted = 0;      // line feeds before this position are counted in `line`
+    size_t lineEnd = 0;      // the LF (or the end) of the line of the last recorded hit
+    size_t copied = 0;
+    const size_t m = needle.size();
+    for (size_t at = 0; (at = FindNeedle(hay, at, needle)) != kNone;) {
+        if (job.Cancelled()) break;
+        const size_t end = at + m;
+        // The CR of a CR LF is not part of the line.
+        if (needle.back() == L'\r' && end < text.size() && text[end] == L'\n') {
+            ++at;
+            continue;
+        }
+        if (job.options.wholeWord &&
+            ((at > 0 && IsWordUnit(text[at - 1])) || (end < text.size() && IsWordUnit(text[end])))) {
+            ++at;
+            continue;
+        }
+        ++count;
+        if (!recorder.Full()) {
+            size_t last = kNone;
+            line += CountLineFeeds(text, counted, at, last);
+            if (last != kNone) lineStart = last + 1;
+            counted = at;
+            if (at >= lineEnd || lineEnd == 0) lineEnd = FindUnit(text, at, L'\n');
+            const size_t contentEnd = lineEnd > lineStart && text[lineEnd - 1] == L'\r' ? lineEnd - 1 : lineEnd;
+            recorder.Add(line, lineStart, contentEnd, at, end);
+        }
+        if (replaced) {
+            replaced->append(text.substr(copied, at - copied));
+            replaced->append(replacement);
+            copied = end;
+        }
+        at = end;
+    }
+    if (replaced && count) replaced->append(text.substr(copied));
+    return count;
+}
+
+int64_t SearchRegex(const FindJob& job, std::wstring_view text, std::vector<FindHit>& hits, std::wstring* replaced,
+                    regex::Matcher& matcher, std::wstring_view replacement) {
+    HitRecorder recorder(text, hits);
+    int64_t count = 0;
+    size_t copied = 0;
+    std::wstring newLine;
+    for (size_t lineStart = 0, lineNo = 0;; ++lineNo) {
+        if (lineNo % kCancelLines == 0 && job.Cancelled()) break;
+        const size_t lf = FindUnit(text, lineStart, L'\n');
+        const size_t contentEnd = lf > lineStart && text[lf - 1] == L'\r' ? lf - 1 : lf;
+        const std::wstring_view line = text.substr(lineStart, contentEnd - lineStart);
+        int64_t lineMatches = 0;
+        size_t lastEnd = 0;
+        newLine.clear();
+        for (size_t from = 0; from <= line.size();) {
+            const regex::Result result = matcher.Find(line, from);
+            if (result == regex::Result::GaveUp) return -1;
+            if (result == regex::Result::NoMatch) break;
+            const regex::Span match = matcher.Group(0);
+            const auto start = static_cast<size_t>(match.start), end = static_cast<size_t>(match.end);
+            ++count;
+            ++lineMatches;
+            recorder.Add(static_cast<int64_t>(lineNo), lineStart, contentEnd, lineStart + start, lineStart + end);
+            if (replaced) {
+                newLine.append(line.substr(lastEnd, start - lastEnd));
+                ExpandRegexReplacement(newLine, replacement, line, matcher);
+                lastEnd = end;
+            }
+            if (lineMatches > kMaxLineMatches) break;
+            if (end > start) {
+                from = end;
+            } else {
+                // After an empty match the search goes on one character later.
+                from = end + 1;
+                if (end < line.size() && line[end] >= 0xD800 && line[end] <= 0xDBFF && from < line.size()) ++from;
+            }
+        }
+        if (replaced && lineMatches) {
+            replaced->append(text.substr(copied, lineStart - copied));
+            replaced->append(newLine);
+            replaced->append(line.substr(lastEnd));
+            copied = contentEnd;
+        }
+        if (lf >= text.size()) break;
+        lineStart = lf + 1;
+    }
+    if (replaced && count) replaced->append(text.substr(copied));
+    return count;
+}
+
+// The UTF-8 bytes as UTF-16 into `out`, whose memory is reused.
+bool Utf8IntoWide(std::string_view bytes, std::wstring& out) {
+    out.resize(bytes.size());
+    if (bytes.empty()) return true;
+    const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(),
+                                      static_cast<int>(out.size()));
+    if (n <= 0) return false;
+    out.resize(static_cast<size_t>(n));
+    return true;
+}
+
+// Decodes a file's bytes to UTF-16: false for a binary file or one that cannot be decoded.
+bool DecodeToWide(std::string_view bytes, Encoding& encoding, int64_t& firstInvalid, std::wstring& wide) {
+    const DetectedEncoding detected = DetectEncoding(bytes, Encoding{});
+    if (detected.binary) return false;
+    encoding = detected.encoding;
+    firstInvalid = -1;
+    if (encoding.codePage == kCpUtf8) {
+        std::string_view body = bytes;
+        if (encoding.bom && body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+        // Without a mark the detection took the bytes for UTF-8 only when they all are.
+        if (!encoding.bom || IsValidUtf8(body)) return Utf8IntoWide(body, wide);
+    }
+    thread_local std::string utf8;
+    if (!encoding_detail::DecodeView(bytes, encoding, utf8, &firstInvalid)) return false;
+    return Utf8IntoWide(utf8, wide);
+}
+
+void NoteFirst(std::wstring& first, const std::wstring& path) {
+    if (first.empty()) first = path;
+}
+
+// Writes the replaced text back in the file's encoding; counts what became of it.
+void WriteReplaced(FileSearchRun& run, const std::wstring& path, std::wstring_view replaced, Encoding encoding) {
+    FindBatch& totals = run.totals;
+    std::string utf8;
+    std::string bytes;
+    bool lossy = false;
+    if (!AppendUtf16AsUtf8(replaced, utf8) || !EncodeText(utf8, encoding, bytes, &lossy)) {
+        ++totals.unwritableCount;
+        NoteFirst(totals.firstUnwritable, path);
+        return;
+    }
+    if (lossy) {
+        // Writing it would turn what the encoding cannot hold into question marks, for good.
+        ++totals.lossyCount;
+        NoteFirst(totals.firstLossy, path);
+        return;
+    }
+    const SafeWriteResult result = ReplaceThroughTemporary(path, [&](HANDLE file, DWORD& error) {
+        for (size_t done = 0; done < bytes.size();) {
+            const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, kWritePiece));
+            DWORD wrote = 0;
+            if (!WriteFile(file, bytes.data() + done, want, &wrote, nullptr) || wrote != want) {
+                error = GetLastError();
+                if (!error) error = ERROR_DISK_FULL;
+                return false;
+            }
+            done += wrote;
+        }
+        return true;
+    });
+    switch (result.outcome) {
+        case SafeWriteResult::Replaced:
+            ++totals.filesChanged;
+            totals.changedPaths.push_back(path);
+            return;
+        case SafeWriteResult::TemporaryLeft:
+            ++totals.temporaryLeftCount;
+            if (totals.firstTemporaryLeft.empty()) {
+                totals.firstTemporaryLeft = path;
+                totals.temporaryLeft = result.temporary;
+            }
+            return;
+        case SafeWriteResult::ReplaceFailed: DeleteFileW(result.temporary.c_str()); break;
+        case SafeWriteResult::NoTemporary:
+        case SafeWriteResult::WriteFailed: break;
+    }
+    ++totals.unwritableCount;
+    NoteFirst(totals.firstUnwritable, path);
+}
+
+}  // namespace
+
+size_t FindNeedle(std::wstring_view text, size_t from, std::wstring_view needle) {
+    const size_t m = needle.size();
+    if (m == 0 || text.size() < m || from > text.size() - m) return kNone;
+    if (m == 1) {
+        const size_t at = FindUnit(text, from, needle[0]);
+        return at < text.size() ? at : kNone;
+    }
+    const wchar_t* data = text.data();
+    const size_t lastStart = text.size() - m;  // the last place a match can begin
+    const __m128i first = _mm_set1_epi16(static_cast<short>(needle[0]));
+    const __m128i last = _mm_set1_epi16(static_cast<short>(needle[m - 1]));
+    size_t i = from;
+    for (; i + 8 <= lastStart + 1; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + m - 1));
+        int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, last)));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            const size_t at = i + bit / 2;
+            if (std::equal(needle.begin() + 1, needle.end() - 1, data + at + 1)) return at;
+            mask &= ~(3 << bit);
+        }
+    }
+    for (; i <= lastStart; ++i)
+        if (data[i] == needle[0] && data[i + m - 1] == needle[m - 1] &&
+            std::equal(needle.begin() + 1, needle.end() - 1, data + i + 1))
+            return i;
+    return kNone;
+}
+
+void ExpandRegexReplacement(std::wstring& out, std::wstring_view replacement, std::wstring_view subject,
+                            const regex::Matcher& match) {
+    out += regex::ExpandReplacement(replacement, subject, match);
+}
+
+int64_t SearchFileText(const FindJob& job, std::wstring_view text, std::vector<FindHit>& hits, std::wstring* replaced,
+                       regex::Matcher* matcher, std::wstring_view needle, std::wstring_view replacement) {
+    if (replaced) replaced->clear();
+    if (matcher) return SearchRegex(job, text, hits, replaced, *matcher, replacement);
+    return SearchLiteral(job, text, hits, replaced, needle, replacement);
+}
+
+bool PrepareFileSearch(FileSearchRun& run, std::shared_ptr<const regex::Pattern>& pattern) {
+    const SearchOptions& options = run.job->options;
+    run.needle = ToWide(options.Pattern());
+    run.replacement = ToWide(options.ReplacementText());
+    pattern.reset();
+    if (options.mode == SearchMode::RegularExpression) {
+        pattern = regex::Pattern::Compile(std::wstring_view(run.needle),
+                                          {.ignoreCase = !options.matchCase, .wholeWord = options.wholeWord});
+        return pattern != nullptr;
+    }
+    if (!options.matchCase && !run.needle.empty())
+        CharLowerBuffW(run.needle.data(), static_cast<DWORD>(run.needle.size()));
+    return true;
+}
+
+void SearchOneFile(FileSearchRun& run, const std::wstring& path, uint64_t size) {
+    FindBatch& totals = run.totals;
+    if (size > kMaxSearchedFile) {
+        ++totals.tooLargeCount;
+        NoteFirst(totals.firstTooLarge, path);
+        return;
+    }
+    thread_local std::string bytes;
+    thread_local std::wstring text;
+    thread_local std::wstring replaced;
+    if (!ReadWholeFile(path, bytes)) return;
+    ++totals.filesRead;
+    Encoding encoding;
+    int64_t firstInvalid = -1;
+    if (!DecodeToWide(bytes, encoding, firstInvalid, text)) return;
+
+    const FindJob& job = *run.job;
+    std::vector<FindHit> hits;
+    const int64_t n = SearchFileText(job, text, hits, job.replace ? &replaced : nullptr, run.matcher, run.needle,
+                                     run.replacement);
+    if (n < 0) {
+        ++totals.tooComplexCount;
+        NoteFirst(totals.firstTooComplex, path);
+        return;
+    }
+    if (n == 0) return;
+    ++totals.filesWithHits;
+    totals.hitCount += n;
+    if (job.replace && replaced != text && !job.Cancelled()) {
+        if (firstInvalid >= 0) {
+            ++totals.leftCount;
+            NoteFirst(totals.firstLeft, path);
+        } else {
+            WriteReplaced(run, path, replaced, encoding);
+        }
+    }
+    auto* batch = new FindBatch;
+    batch->kind = FindBatch::kHits;
+    batch->path = path;
+    batch->hits = std::move(hits);
+    batch->hitCount = n;
+    PostFindBatch(job, batch);
+}

@@ -1,0 +1,217 @@
+#include "search/FindInFiles.h"
+
+#include <shlwapi.h>
+
+#include <algorithm>
+
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "search/FileSearch.h"
+#include "search/Find.h"
+#include "search/FindDialog.h"
+#include "shell/Frame.h"
+#include "panels/FindResults.h"
+
+namespace {
+
+constexpr SIZE_T kWorkerStack = SIZE_T{16} << 20;
+constexpr UINT kMsgBatch = WM_APP + 2;
+
+// Touched only on the user-interface thread.
+HANDLE g_thread = nullptr;
+std::shared_ptr<std::atomic<bool>> g_cancel;
+uint64_t g_generation = 0;
+FindThreadStarter g_starter = nullptr;
+
+bool MatchesAny(const std::vector<std::wstring>& patterns, std::wstring_view name) {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const std::wstring& pattern) { return WildcardMatch(pattern, name); });
+}
+
+bool IsDotEntry(const wchar_t* name) {
+    return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
+
+void PostProgress(const FindJob& job, int64_t filesRead) {
+    auto* batch = new FindBatch;
+    batch->kind = FindBatch::kProgress;
+    batch->filesRead = filesRead;
+    PostFindBatch(job, batch);
+}
+
+// The walk: each folder's files first, then its subfolders in logical order, depth first.
+void WalkFolders(FileSearchRun& run) {
+    const FindJob& job = *run.job;
+    std::vector<std::wstring> stack(job.folders.rbegin(), job.folders.rend());
+    std::vector<std::wstring> subfolders;
+    while (!stack.empty() && !job.Cancelled()) {
+        const std::wstring folder = std::move(stack.back());
+        stack.pop_back();
+        WIN32_FIND_DATAW entry;
+        HANDLE listing = FindFirstFileExW(JoinPath(folder, L"*").c_str(), FindExInfoBasic, &entry,
+                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        if (listing == INVALID_HANDLE_VALUE) continue;
+        subfolders.clear();
+        do {
+            if (job.Cancelled()) break;
+            if (IsDotEntry(entry.cFileName)) continue;
+            if (!job.includeHidden && (entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+                continue;
+            const std::wstring_view name = entry.cFileName;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                if (job.includeSubfolders && !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                    !MatchesAny(job.excludeFolderPatterns, name))
+                    subfolders.push_back(JoinPath(folder, name));
+                continue;
+            }
+            if (MatchesAny(job.excludeFilePatterns, name)) continue;
+            if (!job.includePatterns.empty() && !MatchesAny(job.includePatterns, name)) continue;
+            const uint64_t size = (uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow;
+            SearchOneFile(run, JoinPath(folder, name), size);
+            if (run.totals.filesRead % kProgressEvery == 0) PostProgress(job, run.totals.filesRead);
+        } while (FindNextFileW(listing, &entry));
+        FindClose(listing);
+        std::sort(subfolders.begin(), subfolders.end(), [](const std::wstring& a, const std::wstring& b) {
+            return StrCmpLogicalW(FileName(a).c_str(), FileName(b).c_str()) < 0;
+        });
+        stack.insert(stack.end(), std::make_move_iterator(subfolders.rbegin()),
+                     std::make_move_iterator(subfolders.rend()));
+    }
+}
+
+void SearchListedFiles(FileSearchRun& run) {
+    const FindJob& job = *run.job;
+    for (const std::wstring& path : job.files) {
+        if (job.Cancelled()) break;
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        SearchOneFile(run, path, (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+    }
+}
+
+DWORD WINAPI FindInFilesThread(void* argument) {
+    std::unique_ptr<FindJob> job(static_cast<FindJob*>(argument));
+    RunFindJob(*job);
+    return 0;
+}
+
+}  // namespace
+
+void ParseFindFilter(const std::wstring& filter, FindJob& job) {
+    for (const std::wstring& part : Split(ReplaceAll(filter, L",", L";"), L';', true)) {
+        for (const std::wstring& token : Split(Trim(part), L' ', true)) {
+            if (token[0] == L'!') {
+                std::wstring rest = token.substr(1);
+                if (!rest.empty() && (rest.front() == L'\\' || rest.back() == L'\\')) {
+                    rest.erase(std::remove(rest.begin(), rest.end(), L'\\'), rest.end());
+                    job.excludeFolderPatterns.push_back(rest);
+                } else {
+                    job.excludeFilePatterns.push_back(rest);
+                }
+            } else if (token != L"*" && token != L"*.*") {
+                job.includePatterns.push_back(token);
+            }
+        }
+    }
+    for (const wchar_t* folder : {L".git", L".svn", L".hg"}) job.excludeFolderPatterns.push_back(folder);
+}
+
+std::wstring OptionsSuffix(const SearchOptions& options) {
+    std::vector<std::wstring> names;
+    if (options.matchCase) names.push_back(Tr(L"Match case"));
+    if (options.wholeWord) names.push_back(Tr(L"Whole word"));
+    if (options.mode == SearchMode::Extended) names.push_back(Tr(L"Extended"));
+    if (options.mode == SearchMode::RegularExpression) names.push_back(Tr(L"Regex"));
+    if (names.empty()) return {};
+    return L"  [" + Join(names, L", ") + L"]";
+}
+
+void PostFindBatch(const FindJob& job, FindBatch* batch) {
+    batch->generation = job.generation;
+    if (!PostMessageW(job.frameWindow, kMsgBatch, 0, reinterpret_cast<LPARAM>(batch))) delete batch;
+}
+
+void RunFindJob(const FindJob& job) {
+    FileSearchRun run;
+    run.job = &job;
+    std::shared_ptr<const regex::Pattern> pattern;
+    if (!PrepareFileSearch(run, pattern)) {
+        auto* batch = new FindBatch;
+        batch->kind = FindBatch::kDone;
+        batch->error = Tr(L"Invalid regular expression.");
+        PostFindBatch(job, batch);
+        return;
+    }
+    std::unique_ptr<regex::Matcher> matcher;
+    if (pattern) {
+        matcher = std::make_unique<regex::Matcher>(pattern);
+        run.matcher = matcher.get();
+    }
+    if (job.files.empty()) WalkFolders(run);
+    else SearchListedFiles(run);
+    auto* done = new FindBatch(std::move(run.totals));
+    done->kind = FindBatch::kDone;
+    done->title = job.title;
+    done->cancelled = job.Cancelled();
+    PostFindBatch(job, done);
+}
+
+uint64_t FindGeneration() { return g_generation; }
+
+void ForgetFindThread() {
+    if (g_thread) CloseHandle(g_thread);
+    g_thread = nullptr;
+}
+
+void StopFindInFiles() {
+    if (g_cancel) g_cancel->exchange(true);
+    if (g_thread) WaitForSingleObject(g_thread, kStopWaitMs);
+    ForgetFindThread();
+    g_cancel.reset();
+}
+
+void SetFindThreadStarterForTests(FindThreadStarter starter) { g_starter = starter; }
+
+void StartFindInFiles(Frame* frame, const std::vector<std::wstring>& folders, const std::wstring& filter,
+                      const SearchOptions& options, bool includeSubfolders, bool includeHidden, bool replace,
+                      const std::vector<std::wstring>& files) {
+    if (options.what.empty() || !frame) return;
+    StopFindInFiles();
+    auto job = std::make_unique<FindJob>();
+    job->folders = folders;
+    job->files = files;
+    ParseFindFilter(filter, *job);
+    job->options = options;
+    job->includeSubfolders = includeSubfolders;
+    job->includeHidden = includeHidden;
+    job->replace = replace;
+    job->frameWindow = frame->hwnd;
+    const std::wstring place = !files.empty() ? std::wstring(Tr(L"project files"))
+                               : !folders.empty() ? folders.front()
+                                                  : std::wstring();
+    job->title = Sprintf(Tr(replace ? L"Replace \"%s\" in %s" : L"Search \"%s\" in %s"), ToWide(options.what).c_str(),
+                         place.c_str()) +
+                 OptionsSuffix(options);
+    FindResultsPanel* panel = frame->GetFindResultsPanel(true);
+    if (panel) panel->BeginSearch(job->title + L"  " + Tr(L"(searching...)"));
+    job->generation = ++g_generation;
+    g_cancel = job->cancel;
+    const std::wstring title = job->title;
+    FindJob* raw = job.release();
+    HANDLE thread = g_starter ? g_starter(FindInFilesThread, raw)
+                              : CreateThread(nullptr, kWorkerStack, FindInFilesThread, raw,
+                                             STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) {
+        // Without a worker the run ends here: the block and the status say so instead of "searching".
+        const DWORD code = GetLastError();
+        delete raw;
+        g_cancel.reset();
+        const std::wstring text = Tr(L"Couldn't start the search:") + std::wstring(L" ") + ErrorText(code);
+        if (panel) panel->EndSearch(title + L"  " + text);
+        frame->Notify(text, 5000);
+        SetFindStatus(text);
+        return;
+    }
+    g_thread = thread;
+}

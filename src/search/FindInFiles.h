@@ -1,0 +1,98 @@
+// Find in Files and Replace in Files: one worker thread per process walks a folder tree (or takes a
+// list of files), hands each file to the file search (search/FileSearch.h) and posts the results to
+// the asking window as FindBatch records in message 0x8002, which ApplyFindBatch (search/Find.h)
+// turns into lines of the Find Results panel. A new run stops the one before it; batches carry the
+// run's generation so the window drops those of an older run.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "search/Search.h"
+
+// One hit of a file: the 0-based line, the line's first 20000 UTF-16 units as UTF-8, and the match
+// as UTF-8 byte offsets in the whole line (so they can lie past the end of `text`).
+struct FindHit {
+    int64_t line = 0;
+    std::string text;
+    int64_t start = 0;
+    int64_t end = 0;
+};
+
+// A message from the worker to the window; the receiver owns it once posted.
+struct FindBatch {
+    enum Kind : int32_t { kHits = 0, kProgress = 1, kDone = 2 };
+    int32_t kind = kHits;
+    uint64_t generation = 0;
+    std::wstring path;           // kHits: the file
+    std::vector<FindHit> hits;   // kHits: the recorded hits, in text order (at most 5000)
+    int64_t filesRead = 0;       // kProgress, kDone: files read so far, binary files included
+    int64_t filesWithHits = 0;   // kDone
+    int64_t hitCount = 0;        // kHits: the file's hits; kDone: the run's, recorded or not
+    int64_t filesChanged = 0;    // kDone: files written with their replacements
+    int64_t tooComplexCount = 0; // kDone: files skipped because the expression gave up on a line
+    int64_t leftCount = 0;       // kDone: files left unwritten because of undecodable bytes
+    int64_t lossyCount = 0;      // kDone: files left unwritten because their encoding cannot hold a replacement
+    int64_t unwritableCount = 0; // kDone: files that could not be written (the target is as it was)
+    int64_t temporaryLeftCount = 0;  // kDone: files whose new text stays in a temporary file beside them
+    int64_t tooLargeCount = 0;   // kDone: files above kMaxSearchedFile, not searched
+    std::wstring error;          // kDone: the error that ended the run before any file
+    std::wstring title;          // kDone: the run's title (empty in an error batch)
+    std::wstring firstTooComplex, firstLeft, firstLossy, firstUnwritable, firstTemporaryLeft, firstTooLarge;
+    std::wstring temporaryLeft;  // the temporary file of firstTemporaryLeft
+    std::vector<std::wstring> changedPaths;  // kDone: the replaced files, in the order of writing
+    bool cancelled = false;      // kDone: the run was stopped by a later one
+};
+
+// Everything one run needs, copied on the user-interface thread before the worker starts.
+struct FindJob {
+    std::vector<std::wstring> folders;
+    std::vector<std::wstring> files;  // when not empty the folders are not walked
+    std::vector<std::wstring> includePatterns;
+    std::vector<std::wstring> excludeFilePatterns;
+    std::vector<std::wstring> excludeFolderPatterns;
+    SearchOptions options;
+    bool includeSubfolders = false;
+    bool includeHidden = false;
+    bool replace = false;
+    HWND frameWindow = nullptr;
+    std::wstring title;
+    uint64_t generation = 0;
+    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+
+    bool Cancelled() const { return cancel->load(std::memory_order_relaxed); }
+};
+
+// Files above this size are not searched.
+constexpr uint64_t kMaxSearchedFile = uint64_t{256} << 20;
+// A progress batch goes out after every this many files read by the walk.
+constexpr int64_t kProgressEvery = 250;
+// How long a new run waits for the one it stops.
+constexpr DWORD kStopWaitMs = 3000;
+
+// The filter text of the Find in Files tab into the job's three pattern lists: tokens separated by
+// ";", "," and spaces; "!name" excludes files, "!\name", "!name\" or "!\name\" excludes folders; "*" and
+// "*.*" mean every file. The folders ".git", ".svn" and ".hg" are always excluded, after the user's.
+void ParseFindFilter(const std::wstring& filter, FindJob& job);
+// "  [Match case, Whole word, Extended]" or "  [Regex]" for the options that are on; empty for none.
+std::wstring OptionsSuffix(const SearchOptions& options);
+// Stamps the job's generation into the batch and posts it to the job's window; a batch that cannot
+// be posted is destroyed.
+void PostFindBatch(const FindJob& job, FindBatch* batch);
+// The whole run on the calling thread: prepares the search, walks the folders or takes the files,
+// and posts the hits, progress and done batches. The worker thread's body; tests call it directly.
+void RunFindJob(const FindJob& job);
+// The generation of the latest run (0 before the first).
+uint64_t FindGeneration();
+// Closes the handle of the finished run's thread.
+void ForgetFindThread();
+// Stops the running search, if any, waiting for it up to kStopWaitMs.
+void StopFindInFiles();
+
+// Test seam: replaces CreateThread for the worker (null restores it).
+using FindThreadStarter = HANDLE (*)(LPTHREAD_START_ROUTINE routine, void* argument);
+void SetFindThreadStarterForTests(FindThreadStarter starter);

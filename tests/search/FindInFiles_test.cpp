@@ -1,0 +1,529 @@
+// Find in Files: the filter text, the walk and its order, the batches a run posts, the hit totals
+// against ripgrep and Replace in Files against sed and iconv on the fixture tree, the files that are
+// left as they were and why, and the run as the window sees it: the panel, older runs dropped, a
+// worker that cannot start, reloading replaced documents. Find All and F4 / Shift+F4 close it.
+#define access orvane_io_access
+#include <gtest/gtest.h>
+#include <io.h>
+#undef access
+
+#include "search/FindInFiles.h"
+
+#include <scintilla/Scintilla.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/Text.h"
+#include "panels/FindResults.h"
+#include "search/Find.h"
+#include "search/Search.h"
+#include "support/TestSupport.h"
+#include "support/WindowTest.h"
+
+namespace {
+
+using testsupport::Pump;
+using testsupport::TempDir;
+using Batches = std::vector<std::unique_ptr<FindBatch>>;
+
+constexpr UINT kMsgBatch = WM_APP + 2;
+
+TEST(FindFilter, Tokens) {
+    using List = std::vector<std::wstring>;
+    const List always = {L".git", L".svn", L".hg"};
+    struct Case {
+        const wchar_t* filter;
+        List include, excludeFiles, excludeFolders;
+    } cases[] = {
+        {L"", {}, {}, {}},
+        {L"*", {}, {}, {}},
+        {L" *.* ; ", {}, {}, {}},
+        {L"*.c, *.h !test_*.c !\\obj", {L"*.c", L"*.h"}, {L"test_*.c"}, {L"obj"}},
+        {L"*.cpp;;*.h,  !build\\ !\\out\\ !", {L"*.cpp", L"*.h"}, {L""}, {L"build", L"out"}},
+        {L"a b\tc", {L"a", L"b\tc"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.filter));
+        FindJob job;
+        ParseFindFilter(c.filter, job);
+        EXPECT_EQ(job.includePatterns, c.include);
+        EXPECT_EQ(job.excludeFilePatterns, c.excludeFiles);
+        List folders = c.excludeFolders;
+        folders.insert(folders.end(), always.begin(), always.end());
+        EXPECT_EQ(job.excludeFolderPatterns, folders);
+    }
+}
+
+TEST(FindFilter, OptionsSuffix) {
+    struct Case {
+        bool matchCase, wholeWord;
+        SearchMode mode;
+        const wchar_t* suffix;
+    } cases[] = {
+        {false, false, SearchMode::Normal, L""},
+        {true, false, SearchMode::Normal, L"  [Match case]"},
+        {true, true, SearchMode::Extended, L"  [Match case, Whole word, Extended]"},
+        {false, true, SearchMode::RegularExpression, L"  [Whole word, Regex]"},
+    };
+    for (const Case& c : cases) {
+        SearchOptions options;
+        options.matchCase = c.matchCase;
+        options.wholeWord = c.wholeWord;
+        options.mode = c.mode;
+        EXPECT_EQ(OptionsSuffix(options), c.suffix);
+    }
+}
+
+// A run on this thread into a message-only window, and the batches it posted, in order.
+class FindRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+    }
+    void TearDown() override { DestroyWindow(window_); }
+
+    FindJob Job(const std::vector<std::wstring>& folders, const char* what, const wchar_t* filter = L"") {
+        FindJob job;
+        job.folders = folders;
+        ParseFindFilter(filter, job);
+        job.options.what = what;
+        job.options.matchCase = true;
+        job.includeSubfolders = true;
+        job.frameWindow = window_;
+        job.generation = 7;
+        job.title = L"title";
+        return job;
+    }
+
+    Batches Run(const FindJob& job) {
+        RunFindJob(job);
+        Batches batches;
+        MSG msg;
+        while (PeekMessageW(&msg, window_, kMsgBatch, kMsgBatch, PM_REMOVE))
+            batches.emplace_back(reinterpret_cast<FindBatch*>(msg.lParam));
+        return batches;
+    }
+
+    // The paths of the hits batches, relative to the root.
+    static std::vector<std::wstring> HitFiles(const Batches& batches, const std::wstring& root) {
+        std::vector<std::wstring> files;
+        for (const auto& b : batches)
+            if (b->kind == FindBatch::kHits) files.push_back(b->path.substr(root.size() + 1));
+        return files;
+    }
+
+    static const FindBatch& Done(const Batches& batches) {
+        EXPECT_FALSE(batches.empty());
+        EXPECT_EQ(batches.back()->kind, FindBatch::kDone);
+        return *batches.back();
+    }
+
+    static void Write(const std::wstring& path, const std::string& bytes) {
+        ASSERT_TRUE(EnsureFolder(ParentFolder(path)));
+        ASSERT_TRUE(WriteWholeFile(path, bytes));
+    }
+    static std::string Read(const std::wstring& path) {
+        std::string bytes;
+        ReadWholeFile(path, bytes);
+        return bytes;
+    }
+
+    HWND window_ = nullptr;
+    TempDir temp_;
+};
+
+TEST_F(FindRun, WalkOrderHiddenEntriesAndLinks) {
+    const std::wstring root = temp_.Path();
+    for (const wchar_t* name : {L"top.txt", L"a10\\x.txt", L"a10\\inner\\y.txt", L"a2\\x.txt", L"B\\x.txt",
+                                L".hid\\x.txt", L"shy.txt"})
+        Write(temp_ / name, "a hit\n");
+    // Hidden by its attribute, and by its dot-name under Wine.
+    SetFileAttributesW((temp_ / L"shy.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesW((temp_ / L".hid").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
+    ASSERT_TRUE(GetFileAttributesW((temp_ / L"shy.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    // A link to a folder is not followed.
+    const std::wstring link = temp_ / L"link";
+    const bool linked = CreateSymbolicLinkW(link.c_str(), (temp_ / L"a2").c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) &&
+                        (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+
+    Batches batches = Run(Job({root}, "hit"));
+    // Files before subfolders, subfolders in logical order, each with its descendants first.
+    EXPECT_EQ(HitFiles(batches, root),
+              (std::vector<std::wstring>{L"top.txt", L"a2\\x.txt", L"a10\\x.txt", L"a10\\inner\\y.txt", L"B\\x.txt"}));
+    const FindBatch& done = Done(batches);
+    EXPECT_EQ(done.generation, 7u);
+    EXPECT_EQ(done.title, L"title");
+    EXPECT_EQ(done.filesRead, 5);
+    EXPECT_EQ(done.hitCount, 5);
+    // The first progress batch goes out after the first file (a multiple of 250, zero excluded).
+    ASSERT_GE(batches.size(), 2u);
+
+    FindJob hidden = Job({root}, "hit");
+    hidden.includeHidden = true;
+    const std::vector<std::wstring> all = HitFiles(Run(hidden), root);
+    EXPECT_EQ(std::set<std::wstring>(all.begin(), all.end()),
+              (std::set<std::wstring>{L"top.txt", L"shy.txt", L"a2\\x.txt", L"a10\\x.txt", L"a10\\inner\\y.txt",
+                                      L"B\\x.txt", L".hid\\x.txt"}));
+    EXPECT_EQ(all.size(), 7u) << "the link was followed";
+
+    // A hidden folder handed to the run is walked; without subfolders only the top files are read.
+    EXPECT_EQ(HitFiles(Run(Job({temp_ / L".hid"}, "hit")), temp_ / L".hid"), std::vector<std::wstring>{L"x.txt"});
+    FindJob flat = Job({root}, "hit");
+    flat.includeSubfolders = false;
+    EXPECT_EQ(HitFiles(Run(flat), root), std::vector<std::wstring>{L"top.txt"});
+    if (linked) RemoveDirectoryW(link.c_str());
+    else std::printf("[   NOTE   ] no folder link could be made here; links were not tried\n");
+}
+
+TEST_F(FindRun, FilterExcludesAndExplicitFiles) {
+    const std::wstring root = temp_.Path();
+    for (const wchar_t* name : {L"a.c", L"b.h", L"test_1.c", L"c.txt", L"noext", L"obj\\d.c", L"sub\\e.c",
+                                L"sub\\obj\\f.c", L".git\\g.c", L"svn\\.svn\\h.c"})
+        Write(temp_ / name, "a hit\n");
+    auto files = [&](const wchar_t* filter, bool hidden) {
+        FindJob job = Job({root}, "hit", filter);
+        job.includeHidden = hidden;
+        const std::vector<std::wstring> list = HitFiles(Run(job), root);
+        return std::set<std::wstring>(list.begin(), list.end());
+    };
+    EXPECT_EQ(files(L"*.c, *.h !test_*.c !\\obj", true), (std::set<std::wstring>{L"a.c", L"b.h", L"sub\\e.c"}));
+    const std::set<std::wstring> every = {L"a.c", L"b.h", L"test_1.c", L"c.txt", L"noext", L"obj\\d.c", L"sub\\e.c",
+                                          L"sub\\obj\\f.c"};
+    for (const wchar_t* filter : {L"", L"*", L"*.*"}) EXPECT_EQ(files(filter, true), every) << ToUtf8(filter);
+
+    // A project's list: every listed file whatever its name or attributes, no progress batch; a
+    // missing one is passed over.
+    FindJob listed = Job({}, "hit", L"*.none");
+    listed.files = {temp_ / L".git\\g.c", temp_ / L"missing.txt", temp_ / L"noext"};
+    const Batches batches = Run(listed);
+    EXPECT_EQ(HitFiles(batches, root), (std::vector<std::wstring>{L".git\\g.c", L"noext"}));
+    EXPECT_TRUE(std::none_of(batches.begin(), batches.end(),
+                             [](const auto& b) { return b->kind == FindBatch::kProgress; }));
+}
+
+TEST_F(FindRun, InvalidExpressionEndsBeforeAnyFile) {
+    Write(temp_ / L"a.txt", "(\n");
+    FindJob job = Job({temp_.Path()}, "(");
+    job.options.mode = SearchMode::RegularExpression;
+    const Batches batches = Run(job);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0]->kind, FindBatch::kDone);
+    EXPECT_EQ(batches[0]->error, L"Invalid regular expression.");
+    EXPECT_TRUE(batches[0]->title.empty());
+    EXPECT_EQ(batches[0]->filesRead, 0);
+}
+
+TEST_F(FindRun, CancelledRunStopsAndSaysSo) {
+    for (int i = 0; i < 5; ++i) Write(temp_ / (L"f" + std::to_wstring(i) + L".txt"), "hit\n");
+    FindJob job = Job({temp_.Path()}, "hit");
+    job.cancel->store(true);
+    const Batches batches = Run(job);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_TRUE(batches[0]->cancelled);
+    EXPECT_EQ(batches[0]->filesRead, 0);
+}
+
+// ---- Against the build machine's tools ----
+
+std::wstring FixtureTree() { return testsupport::TestBinFolder() + L"\\fixtures\\findfiles\\tree"; }
+
+TEST_F(FindRun, HitTotalsEqualRipgrep) {
+    const std::vector<std::string> counts = Split(testsupport::ReadBuiltFixture(L"findfiles", L"counts.txt"), '\n', true);
+    ASSERT_EQ(counts.size(), 2u);
+    for (bool matchCase : {true, false}) {
+        SCOPED_TRACE(matchCase ? "match case" : "ignoring case");
+        FindJob job = Job({FixtureTree()}, "needle");
+        job.options.matchCase = matchCase;
+        job.includeHidden = true;
+        const Batches batches = Run(job);
+        const FindBatch& done = Done(batches);
+        EXPECT_EQ(done.hitCount, std::stoll(counts[matchCase ? 0 : 1]));
+        EXPECT_EQ(done.filesRead, 6);  // the five text files and the binary one; not the big one
+        EXPECT_EQ(done.tooLargeCount, 1);
+        EXPECT_EQ(FileName(done.firstTooLarge), L"big.dat");
+        int64_t perFile = 0;
+        for (const auto& b : batches)
+            if (b->kind == FindBatch::kHits) perFile += b->hitCount;
+        EXPECT_EQ(perFile, done.hitCount);
+    }
+}
+
+TEST_F(FindRun, ReplaceInFilesEqualsSedAndKeepsEncodings) {
+    const std::vector<std::wstring> names = {L"crlf.txt", L"sub\\utf8.txt", L"sub\\deeper\\last.txt", L"utf16.txt",
+                                             L"cp1252.txt"};
+    CreateDirectoryW((temp_ / L"sub").c_str(), nullptr);
+    for (const std::wstring& name : names) Write(temp_ / name, Read(FixtureTree() + L"\\" + name));
+    Write(temp_ / L"binary.bin", Read(FixtureTree() + L"\\binary.bin"));
+    FindJob job = Job({temp_.Path()}, "needle");
+    job.options.with = "pin-\xc3\xa9";
+    job.replace = true;
+    const Batches batches = Run(job);
+    const FindBatch& done = Done(batches);
+    for (const std::wstring& name : names)
+        EXPECT_EQ(Read(temp_ / name), testsupport::ReadBuiltFixture(L"findfiles", L"replaced\\" + name)) << ToUtf8(name);
+    EXPECT_EQ(Read(temp_ / L"binary.bin"), Read(FixtureTree() + L"\\binary.bin"));
+    EXPECT_EQ(done.filesChanged, 5);
+    EXPECT_EQ(done.changedPaths.size(), 5u);
+    EXPECT_EQ(done.hitCount, 12);
+    // Nothing is left beside the files.
+    WIN32_FIND_DATAW entry;
+    HANDLE left = FindFirstFileW((temp_ / L"*.orvane-tmp").c_str(), &entry);
+    EXPECT_EQ(left, INVALID_HANDLE_VALUE);
+    if (left != INVALID_HANDLE_VALUE) FindClose(left);
+}
+
+TEST_F(FindRun, FilesThatCannotTakeTheReplacementStayAsTheyWere) {
+    const std::string cp1252 = "caf\xe9 needle\n";
+    const std::string invalid = "\xEF\xBB\xBFneedle \xFF\n";
+    const std::string plain = "needle\n";
+    Write(temp_ / L"cp1252.txt", cp1252);
+    Write(temp_ / L"invalid.txt", invalid);
+    Write(temp_ / L"locked.txt", plain);
+    SetFileAttributesW((temp_ / L"locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    // A replacement Windows-1252 cannot hold would be written as a question mark.
+    FindJob job = Job({temp_.Path()}, "needle");
+    job.options.with = "\xe2\x98\x83";
+    job.replace = true;
+    const Batches batches = Run(job);
+    SetFileAttributesW((temp_ / L"locked.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    const FindBatch& done = Done(batches);
+    EXPECT_EQ(Read(temp_ / L"cp1252.txt"), cp1252);
+    EXPECT_EQ(Read(temp_ / L"invalid.txt"), invalid);
+    EXPECT_EQ(Read(temp_ / L"locked.txt"), plain);
+    EXPECT_EQ(done.lossyCount, 1);
+    EXPECT_EQ(FileName(done.firstLossy), L"cp1252.txt");
+    EXPECT_EQ(done.leftCount, 1);
+    EXPECT_EQ(FileName(done.firstLeft), L"invalid.txt");
+    EXPECT_EQ(done.unwritableCount, 1);
+    EXPECT_EQ(FileName(done.firstUnwritable), L"locked.txt");
+    EXPECT_EQ(done.filesChanged, 0);
+    // Their hits are still reported.
+    EXPECT_EQ(done.hitCount, 3);
+    EXPECT_EQ(HitFiles(batches, temp_.Path()).size(), 3u);
+}
+
+TEST_F(FindRun, TemporaryNameThatIsTakenIsNeitherTruncatedNorFollowed) {
+    Write(temp_ / L"a.txt", "needle\n");
+    Write(temp_ / L"a.txt.orvane-tmp", "someone else's\n");
+    FindJob job = Job({temp_.Path()}, "needle", L"a.txt");
+    job.options.with = "pin";
+    job.replace = true;
+    EXPECT_EQ(Done(Run(job)).filesChanged, 1);
+    EXPECT_EQ(Read(temp_ / L"a.txt"), "pin\n");
+    EXPECT_EQ(Read(temp_ / L"a.txt.orvane-tmp"), "someone else's\n");
+    // Replacing a word by itself reports the hit and writes nothing.
+    FindJob same = Job({temp_.Path()}, "pin", L"a.txt");
+    same.options.with = "pin";
+    same.replace = true;
+    const Batches batches = Run(same);
+    EXPECT_EQ(Done(batches).hitCount, 1);
+    EXPECT_EQ(Done(batches).filesChanged, 0);
+}
+
+// ---- In a window ----
+
+class FindInFilesWindow : public testsupport::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        saved_ = TheSearchOptions;
+        frame_ = NewFrameWithUntitled(UiMode::Advanced, 1000, 700);
+    }
+    void TearDown() override {
+        StopFindInFiles();
+        Pump();
+        SetFindThreadStarterForTests(nullptr);
+        TheSearchOptions = saved_;
+        DestroyWindows();
+        ForgetDocuments();
+    }
+    FindResultsPanel* Panel() { return frame_->GetFindResultsPanel(false); }
+    std::string Line(int64_t line) {
+        std::string text = Panel()->view.LineText(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        return text;
+    }
+    // Runs the window's messages until the panel's search block has its final header.
+    void WaitForTheRun() {
+        for (int i = 0; i < 1000; ++i) {
+            Pump();
+            if (Panel() && Line(0).find("(searching...)") == std::string::npos) return;
+            Sleep(10);
+        }
+        ADD_FAILURE() << "the run did not end";
+    }
+    static SearchOptions Options(const char* what, const char* with = "") {
+        SearchOptions options;
+        options.what = what;
+        options.with = with;
+        options.matchCase = true;
+        return options;
+    }
+
+    SearchOptions saved_;
+    Frame* frame_ = nullptr;
+    TempDir temp_;
+};
+
+TEST_F(FindInFilesWindow, ARunFillsThePanelAndOlderBatchesAreDropped) {
+    ASSERT_TRUE(WriteWholeFile(temp_ / L"one.txt", "x needle\nneedle needle\n"));
+    ASSERT_TRUE(WriteWholeFile(temp_ / L"two.txt", "nothing\n"));
+    StartFindInFiles(frame_, {temp_.Path()}, L"", Options("needle"), true, false, false, {});
+    ASSERT_NE(Panel(), nullptr);
+    WaitForTheRun();
+    EXPECT_EQ(Line(0), ToUtf8(L"Search \"needle\" in " + temp_.Path()) + "  [Match case]  (3 hits in 1 of 2 files)");
+    ASSERT_EQ(Panel()->entries.size(), 5u);
+    EXPECT_EQ(Panel()->entries[1].kind, FindResultsPanel::kFileHeader);
+    EXPECT_EQ(Panel()->entries[4].line, 1);
+    EXPECT_EQ(Panel()->entries[4].start, 7);
+    EXPECT_EQ(frame_->noticeText, L"3 hits in 1 file.");
+
+    // A batch of an earlier run changes nothing.
+    auto* old = new FindBatch;
+    old->kind = FindBatch::kHits;
+    old->generation = FindGeneration() - 1;
+    old->path = L"C:\\old.txt";
+    old->hitCount = 1;
+    ApplyFindBatch(frame_, reinterpret_cast<LPARAM>(old));
+    EXPECT_EQ(Panel()->entries.size(), 5u);
+    // A progress batch of the current run is a notice.
+    auto* progress = new FindBatch;
+    progress->kind = FindBatch::kProgress;
+    progress->generation = FindGeneration();
+    progress->filesRead = 250;
+    ApplyFindBatch(frame_, reinterpret_cast<LPARAM>(progress));
+    EXPECT_EQ(frame_->noticeText, L"Searching... 250 files");
+
+    // An empty find text starts nothing.
+    const uint64_t generation = FindGeneration();
+    StartFindInFiles(frame_, {temp_.Path()}, L"", Options(""), true, false, false, {});
+    EXPECT_EQ(FindGeneration(), generation);
+}
+
+TEST_F(FindInFilesWindow, DoneBatchSentencesNameTheFirstFiles) {
+    StartFindInFiles(frame_, {temp_.Path()}, L"", Options("zzz"), true, false, false, {});
+    WaitForTheRun();
+    auto* done = new FindBatch;
+    done->kind = FindBatch::kDone;
+    done->generation = FindGeneration();
+    done->title = L"T";
+    done->hitCount = 1;
+    done->filesWithHits = 1;
+    done->filesRead = 3'000'000'000LL;  // beyond 32 bits
+    done->filesChanged = 2;
+    done->lossyCount = 1;
+    done->firstLossy = L"C:\\d\\cp.txt";
+    done->unwritableCount = 2;
+    done->firstUnwritable = L"C:\\d\\ro\x202e.txt";  // a name from disk is shown safely
+    done->temporaryLeftCount = 1;
+    done->firstTemporaryLeft = L"C:\\d\\t.txt";
+    done->temporaryLeft = L"C:\\d\\t.txt.orvane-tmp";
+    done->tooLargeCount = 1;
+    done->firstTooLarge = L"C:\\d\\big.log";
+    ApplyFindBatch(frame_, reinterpret_cast<LPARAM>(done));
+    const std::string header = Line(0);
+    EXPECT_EQ(header.rfind("T  (1 hit in 1 of 3000000000 files)  - 2 files changed  Left cp.txt as it was", 0), 0u)
+        << header;
+    for (const char* part : {"Couldn't write 2 files, first ro", "Couldn't replace t.txt: its new text is in t.txt.orvane-tmp.",
+                             "Skipped big.log: it is larger than 256 MiB."})
+        EXPECT_NE(header.find(part), std::string::npos) << part << " in " << header;
+    EXPECT_EQ(header.find("\xe2\x80\xae"), std::string::npos) << "a bidirectional control passed";
+    EXPECT_EQ(frame_->noticeText.rfind(L"1 hit in 1 file. Left cp.txt", 0), 0u) << ToUtf8(frame_->noticeText);
+}
+
+FindThreadStarter kNoThread = [](LPTHREAD_START_ROUTINE, void*) -> HANDLE {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+};
+
+TEST_F(FindInFilesWindow, AWorkerThatCannotStartEndsTheBlock) {
+    SetFindThreadStarterForTests(kNoThread);
+    StartFindInFiles(frame_, {temp_.Path()}, L"", Options("needle"), true, false, false, {});
+    ASSERT_NE(Panel(), nullptr);
+    const std::string header = Line(0);
+    EXPECT_EQ(header.find("searching"), std::string::npos) << header;
+    EXPECT_NE(header.find("Couldn't start the search:"), std::string::npos) << header;
+    EXPECT_EQ(frame_->noticeText.rfind(L"Couldn't start the search:", 0), 0u);
+}
+
+TEST_F(FindInFilesWindow, ReplacedFilesReloadUnlessEdited) {
+    const std::wstring clean = temp_ / L"clean.txt", edited = temp_ / L"edited.txt";
+    Document* cleanDoc = WriteAndShow(frame_, clean, "old needle\n");
+    Document* editedDoc = WriteAndShow(frame_, edited, "needle\n");
+    ASSERT_TRUE(cleanDoc && editedDoc);
+    frame_->panes[frame_->activePane].view.Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>("!"));
+    Pump();
+    ASSERT_TRUE(editedDoc->modified);
+    StartFindInFiles(frame_, {temp_.Path()}, L"", Options("needle", "pin"), true, false, true, {});
+    WaitForTheRun();
+    EXPECT_NE(Line(0).find("2 files changed"), std::string::npos) << Line(0);
+    EXPECT_EQ(cleanDoc->Utf8Text(), "old pin\n");
+    EXPECT_EQ(editedDoc->Utf8Text(), "needle\n!");
+    EXPECT_EQ(frame_->noticeText, L"edited.txt changed on disk but has unsaved edits in Orvane.");
+}
+
+// ---- Find All and the stepping ----
+
+TEST_F(FindInFilesWindow, FindAllListsAtMost5000HitsAndF4Wraps) {
+    std::string text;
+    for (int i = 0; i < 3500; ++i) text += "x = x;\n";
+    EditorView& view = frame_->panes[frame_->activePane].view;
+    view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
+    TheSearchOptions = Options("x");
+    FindAll(frame_, {frame_->ActiveDoc()});
+    FindResultsPanel* panel = Panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(Line(0), "Search \"x\" in the current document  [Match case]  (7000 hits in 1 document)");
+    ASSERT_EQ(panel->entries.size(), 2u + 5000u);
+    EXPECT_NE(Line(1).find("(7000 hits)"), std::string::npos) << Line(1);
+    EXPECT_EQ(panel->entries[2].docId, frame_->ActiveDoc()->id);
+    EXPECT_TRUE(panel->entries[2].path.empty());  // untitled: listed by its display name, hits by id
+    EXPECT_NE(Line(1).find(ToUtf8(frame_->ActiveDoc()->DisplayName())), std::string::npos);
+    EXPECT_EQ(frame_->noticeText, L"7000 hits.");
+
+    // F4 on the last hit wraps to the first hit line, over the header and the file line.
+    const int64_t last = static_cast<int64_t>(panel->entries.size()) - 1;
+    panel->view.Call(SCI_GOTOLINE, last);
+    StepFindResult(frame_, 0);
+    auto caretLine = [&] {
+        return panel->view.Call(SCI_LINEFROMPOSITION, panel->view.Call(SCI_GETCURRENTPOS));
+    };
+    EXPECT_EQ(caretLine(), 2);
+    EXPECT_EQ(view.Call(SCI_GETSELECTIONSTART), 0);
+    EXPECT_EQ(view.Call(SCI_GETSELECTIONEND), 1);
+    StepFindResult(frame_, 1);
+    EXPECT_EQ(caretLine(), last);
+    StepFindResult(frame_, 0);
+    EXPECT_EQ(caretLine(), 2);
+}
+
+TEST_F(FindInFilesWindow, FindAllStepsOverEmptyMatchesByWholeCharacters) {
+    EditorView& view = frame_->panes[frame_->activePane].view;
+    view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("\xc3\xa9\xe2\x98\x83"));
+    TheSearchOptions = Options("x*");
+    TheSearchOptions.mode = SearchMode::RegularExpression;
+    FindAll(frame_, frame_->OpenDocs());
+    FindResultsPanel* panel = Panel();
+    ASSERT_NE(panel, nullptr);
+    std::vector<int64_t> starts;
+    for (const auto& entry : panel->entries)
+        if (entry.kind == FindResultsPanel::kHitLine) starts.push_back(entry.start);
+    EXPECT_EQ(starts, (std::vector<int64_t>{0, 2, 5}));
+    EXPECT_NE(Line(0).find("in the current document"), std::string::npos) << Line(0);
+
+    TheSearchOptions.what = "(";
+    FindAll(frame_, frame_->OpenDocs());
+    EXPECT_EQ(Line(0), "Search \"(\" in the current document  [Match case, Regex]  Invalid regular expression.");
+}
+
+TEST_F(FindInFilesWindow, F4WithoutResultsSaysSo) {
+    StepFindResult(frame_, 0);
+    EXPECT_EQ(frame_->noticeText, L"No search results. Use Find All or Find in Files first.");
+}
+
+}  // namespace
