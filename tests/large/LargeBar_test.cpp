@@ -186,6 +186,11 @@ TEST_F(LargeBarTest, AHeldPressPagesAtOnceAfter350MsThenEvery50UntilTheThumbIsUn
     const int pointer = thumb.top + thumb.height + 10;  // some way below
     const int page = std::max<int>(static_cast<int>(s.view->Call(SCI_LINESONSCREEN)) - 1, 1);
 
+    // The bar holds the capture while pressed, so mouse moves that Wine makes up when windows of other
+    // test programs come and go reach it with the real cursor's place: put the cursor where the press is.
+    POINT screen{4, pointer};
+    ClientToScreen(bar->hwnd, &screen);
+    SetCursorPos(screen.x, screen.y);
     const int before = FirstVisible(s);
     Mouse(bar, WM_LBUTTONDOWN, pointer);
     EXPECT_EQ(bar->pageDir, 1);

@@ -386,13 +386,17 @@ TEST_F(EditorMenuTest, RightClickOpensThePopup) {
     ASSERT_NE(frame, nullptr);
     EditorView& view = frame->panes[frame->activePane].view;
     view.ReplaceSel("one two");
-    SetForegroundWindow(frame->hwnd);
+    // The test programs share one display: a window of another program taking the foreground ends a
+    // menu loop before its popup shows, so a popup that never showed is asked for again.
     g_popupSeen = false;
-    g_ticksLeft = 40;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 150, CloseMenu);
-    ASSERT_NE(timer, 0u);
-    SendMessageW(view.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.hwnd), MAKELPARAM(-1, -1));
-    KillTimer(nullptr, timer);
+    for (int attempt = 0; attempt < 3 && !g_popupSeen; ++attempt) {
+        SetForegroundWindow(frame->hwnd);
+        g_ticksLeft = 40;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 150, CloseMenu);
+        ASSERT_NE(timer, 0u);
+        SendMessageW(view.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(view.hwnd), MAKELPARAM(-1, -1));
+        KillTimer(nullptr, timer);
+    }
     EXPECT_TRUE(g_popupSeen);
     EXPECT_EQ(view.Text(), "one two") << "dismissing runs nothing";
 }
