@@ -158,6 +158,7 @@ bool LargeFile::Reopen(std::optional<Encoding> requested, std::wstring& error) {
     for (const View& place : views)
         anchors.push_back(entries.empty() ? format.dataStart : entries[FirstVisibleEntry(*place.view)].offset);
 
+    StopSearch();
     const bool sameEncoding = requested && *requested == encoding;
     if (!OpenFile(requested, requested ? *requested : encoding, error)) return false;
     if (!sameEncoding) forced = requested;
@@ -182,6 +183,7 @@ bool LargeFile::Reopen(std::optional<Encoding> requested, std::wstring& error) {
 }
 
 void LargeFile::Close() {
+    StopSearch();
     StopCounting();
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);

@@ -19,6 +19,7 @@
 
 class Document;
 class Frame;
+struct SearchRun;
 class EditorView;
 struct SearchOptions;
 struct HWND__;
@@ -220,6 +221,28 @@ public:
     static ThreadCountProvider hardwareThreads;
     static unsigned CounterThreads();
 
+    // ---- Searching the whole file (LargeFind.cpp) ----
+    // Starts a search of the file from the view's selection on a thread of its own, stopping the one
+    // that runs; its end is reported by SearchDone. A thread that cannot start is reported at once.
+    void StartSearch(Frame* window, EditorView& view, const SearchOptions& options, bool backward, bool countAll);
+    // Stops the running search, if any, without a report. Waits for its thread only briefly: a thread
+    // still inside one match keeps its run alive by itself and its end message is ignored.
+    void StopSearch();
+    // The end message of the search with that number (the host window's kMsgSearchDone): the match is
+    // shown, or the count, the failure or the miss reported. Messages of stopped searches are ignored.
+    void SearchDone(uint64_t sequence);
+    // The progress notice of a search that has run for more than kSearchNoticeDelayMs.
+    void SearchProgress();
+    static constexpr uint64_t kSearchNoticeDelayMs = 300;
+    static constexpr DWORD kSearchStopWaitMs = 250;
+    static constexpr SIZE_T kSearchStackBytes = 16u << 20;
+    // Starts the search thread (CreateThread by default); tests replace it, also to make it fail.
+    using ThreadStarter = HANDLE (*)(LPTHREAD_START_ROUTINE procedure, void* parameter);
+    static ThreadStarter startSearchThread;
+    // GetTickCount64 by default; tests replace it.
+    using TickSource = uint64_t (*)();
+    static TickSource searchTicks;
+
     // ---- The window's side (LargeFrame.cpp) ----
     // On every full tab switch: the large-file notice and a new layout for a large-file document.
     static void Activated(Frame* frame);
@@ -289,6 +312,9 @@ public:
     bool stale = false;            // the window may be out of date: refilled at the next activation
     bool noticeShown = false;      // the large-file notice was shown for this document
     uint64_t pendingLine = 0;      // a go to line waiting for the count; 0 none
+    std::shared_ptr<SearchRun> search;  // the running search, shared with its thread; null when none
+    Frame* searchFrame = nullptr;        // the window that started it, checked before every use
+    uint64_t searchStart = 0;            // searchTicks when it started
     int64_t pendingColumn = 0;
 
     // Line counting. The counting threads read path, format, size and segments, write only the

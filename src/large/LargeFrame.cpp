@@ -11,9 +11,6 @@
 #include "shell/App.h"
 #include "shell/Frame.h"
 
-bool LargeFile::Find(Frame*, const SearchOptions&, bool, bool) { return false; }
-bool LargeFile::PreTranslate(const MSG&) { return false; }
-
 int LargeFile::BarWidth(Frame* frame, int pane) {
     if (!frame || pane < 0 || pane > 1 || (pane == 1 && !frame->split)) return 0;
     const Document* doc = frame->panes[pane].view.doc;

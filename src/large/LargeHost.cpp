@@ -40,6 +40,12 @@ LRESULT CALLBACK LargeFile::HostProc(HWND window, UINT message, WPARAM wParam, L
         for (LargeFile* lf : LargeFiles()) lf->refillPosted = false;
         if (EditorView* view = LargeView(reinterpret_cast<Frame*>(lParam), wParam)) view->doc->largeFile->Refill(*view);
         return 0;
+    case kMsgSearchDone: {
+        const std::vector<LargeFile*> files = LargeFiles();
+        for (LargeFile* lf : files)
+            if (Live(lf)) lf->SearchDone(static_cast<uint64_t>(lParam));
+        return 0;
+    }
     default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
@@ -77,6 +83,7 @@ void LargeFile::Tick() {
             break;
         }
     }
+    SearchProgress();
 }
 
 void LargeFile::PollDisk() {

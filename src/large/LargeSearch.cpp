@@ -1,0 +1,625 @@
+#include "large/LargeSearch.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <stdexcept>
+
+#include "base/Text.h"
+#include "large/LargeRead.h"
+#include "search/LineMatcher.h"
+
+namespace large {
+uint64_t searchBlockBytes = 8ull << 20;
+}
+
+using namespace large;
+
+namespace {
+
+constexpr uint64_t kNone = UINT64_MAX;
+constexpr uint64_t kLineStartBackWithFilter = kShownLineBytes + 4;
+
+inline bool IsBreak(uint32_t u) { return u == '\r' || u == '\n'; }
+inline bool WordByte(unsigned char c) {
+    return c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
+}
+inline bool WordUnit(wchar_t c) { return c == L'_' || c >= 0x80 || std::iswalnum(c); }
+
+// A regular expression that gave up on a line ends the search.
+struct GaveUp : std::runtime_error {
+    GaveUp() : std::runtime_error("regular expression gave up") {}
+};
+
+// Calls line(start, length) for each line of the bytes (the last one may lack its break).
+template <typename F>
+void ForEachLine(const char* bytes, uint64_t length, const Format& format, F&& line) {
+    uint64_t p = 0;
+    while (p < length) {
+        const uint64_t b = p + FindBreak(bytes + p, length - p, format);
+        line(p, std::min(b, length) - p);
+        if (b >= length) break;
+        uint64_t next = b + format.unit;
+        if (ReadUnit(format, bytes + b) == '\r' && next + format.unit <= length && ReadUnit(format, bytes + next) == '\n')
+            next += format.unit;
+        p = next;
+    }
+}
+
+void LineUtf8(const char* bytes, uint64_t length, const Format& format, std::string& out) {
+    out.clear();
+    AppendAsUtf8(out, bytes, std::min(length, kShownLineBytes), format);
+}
+
+}  // namespace
+
+logs::LineLevel RollLevel(const char* bytes, uint64_t length, const Format& format, logs::LineLevel state,
+                          std::string& scratch) {
+    logs::LineFields fields;
+    ForEachLine(bytes, length, format, [&](uint64_t start, uint64_t n) {
+        LineUtf8(bytes + start, n, format, scratch);
+        state = logs::LevelOf(scratch, state, fields);
+    });
+    return state;
+}
+
+logs::LineLevel LevelBefore(HANDLE file, const Format& format, uint64_t pos, int64_t firstStamp, std::string& buffer,
+                            std::string& scratch) {
+    const uint64_t d0 = format.dataStart, unit = format.unit;
+    logs::LineLevel state;
+    logs::LineFields fields;
+    for (uint64_t reach : {4ull << 10, 64ull << 10, 1ull << 20}) {
+        uint64_t ws = pos > reach ? pos - reach : 0;
+        ws = std::max(ws, d0);
+        ws = d0 + (ws - d0 + unit - 1) / unit * unit;
+        if (ws > pos) ws = pos;
+        buffer.resize(pos - ws);
+        buffer.resize(ReadAt(file, ws, buffer.data(), buffer.size()));
+        uint64_t k = 0;
+        bool complete = true;
+        if (ws != d0) {
+            const uint64_t b = FindBreak(buffer.data(), buffer.size(), format);
+            if (b >= buffer.size()) {
+                complete = false;
+            } else {
+                k = b + unit;
+                if (ReadUnit(format, buffer.data() + b) == '\r' && k + unit <= buffer.size() &&
+                    ReadUnit(format, buffer.data() + k) == '\n')
+                    k += unit;
+            }
+        }
+        state = logs::LineLevel();
+        state.stamped = firstStamp >= 0 && static_cast<uint64_t>(firstStamp) < ws + k;
+        bool settled = false;
+        if (complete) {
+            ForEachLine(buffer.data() + k, buffer.size() - k, format, [&](uint64_t start, uint64_t n) {
+                LineUtf8(buffer.data() + k + start, n, format, scratch);
+                state = logs::LevelOf(scratch, state, fields);
+                if (!state.continuation) settled = true;
+            });
+        }
+        if (settled || ws == d0) return state;
+    }
+    return state;
+}
+
+bool ShowsLine(const filter::Matcher& matcher, std::string_view line, const std::function<logs::LineLevel()>& previous) {
+    try {
+        if (matcher.minLevel() > 0) {
+            logs::LineFields fields;
+            const logs::LineLevel state = logs::LevelOf(line, previous(), fields);
+            if (state.level < matcher.minLevel()) return false;
+        }
+        if (matcher.kind() != filter::Kind::All) {
+            bool tooComplex = false;
+            const bool passes = matcher.Matches(line, tooComplex);
+            if (passes == matcher.criteria().hideMatching && !tooComplex) return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+Searcher::Searcher(SearchRun& r) : run(&r) {}
+
+Searcher::~Searcher() {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+uint64_t Searcher::AlignUp(uint64_t pos) const {
+    const uint64_t d0 = run->format.dataStart, unit = run->format.unit;
+    if (pos <= d0) return d0;
+    return d0 + (pos - d0 + unit - 1) / unit * unit;
+}
+
+uint64_t Searcher::AlignDown(uint64_t pos) const {
+    const uint64_t d0 = run->format.dataStart, unit = run->format.unit;
+    if (pos <= d0) return d0;
+    return d0 + (pos - d0) / unit * unit;
+}
+
+bool Searcher::Prepare() {
+    const std::string pattern8 = run->options.Pattern();
+    if (pattern8.empty()) return false;
+    const std::wstring wide = ToWide(pattern8);
+    const SearchOptions& o = run->options;
+    if (o.mode == SearchMode::RegularExpression && pattern8.find_first_of("\\^$.|?*+()[]{}") != std::string::npos) {
+        const std::wstring source = o.wholeWord ? L"\\b(?:" + wide + L")\\b" : wide;
+        regex::Options options;
+        options.ignoreCase = !o.matchCase;
+        options.multiline = true;  // ^ and $ at every line's ends, as each line is searched in place
+        pattern = regex::Pattern::Compile(std::wstring_view(source), options);
+        if (!pattern) {
+            run->badPattern = true;
+            return false;
+        }
+        regex = std::make_unique<regex::Matcher>(pattern);
+        regexReady = true;
+        return true;
+    }
+    switch (LiteralPlan::Build(plan, pattern8, run->format, o.matchCase)) {
+        case LiteralPlan::kReady: literal = true; return true;
+        case LiteralPlan::kCannotOccur: return false;
+        default: break;
+    }
+    wideNeedle = wide;
+    if (!o.matchCase) CharUpperBuffW(wideNeedle.data(), static_cast<DWORD>(wideNeedle.size()));
+    return true;
+}
+
+uint64_t Searcher::Load(uint64_t from, uint64_t to) {
+    bufferStart = from;
+    const uint64_t want = to > from ? to - from : 0;
+    if (buffer.size() < want) buffer.resize(want);
+    bufferBytes = want ? ReadAt(file, from, buffer.data(), want) : 0;
+    return bufferBytes;
+}
+
+void Searcher::Run() {
+    file = CreateFileW(run->path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    const uint64_t d0 = run->format.dataStart, e = run->dataEnd, s = run->start;
+    uint64_t a = 0, b = 0;
+    if (run->countAll) {
+        counting = true;
+        if (literal)
+            ScanLiteral(d0, e, false, a, b);
+        else
+            ScanText(d0, true, d0, e, false, a, b);
+        return;
+    }
+    bool found = false;
+    if (!run->backward) {
+        found = Forward(s, e, a, b);
+        if (!found && run->wrap && !run->stop) run->wrapped = found = Forward(d0, s, a, b);
+    } else {
+        found = FindLast(d0, s, a, b);
+        if (!found && run->wrap && !run->stop) run->wrapped = found = FindLast(s, e, a, b);
+    }
+    run->found = found;
+    if (found) {
+        run->matchStart = a;
+        run->matchEnd = b;
+    }
+}
+
+bool Searcher::Forward(uint64_t a, uint64_t b, uint64_t& start, uint64_t& end) {
+    if (a >= b) return false;
+    if (literal) return ScanLiteral(a, b, false, start, end);
+    const uint64_t p = LineStart(a);
+    return p == kNone ? ScanText(AlignDown(a), false, a, b, false, start, end)
+                      : ScanText(p, true, a, b, false, start, end);
+}
+
+bool Searcher::ScanLiteral(uint64_t from, uint64_t to, bool backward, uint64_t& start, uint64_t& end) {
+    const uint64_t d0 = run->format.dataStart, e = run->dataEnd, n = plan.needle.size();
+    const uint64_t block = searchBlockBytes;
+    const bool whole = run->options.wholeWord;
+    uint64_t lower = from;  // counted matches do not overlap
+    // One block [c, b): the candidates that start in it, in order; answers false to stop.
+    auto scan = [&](uint64_t c, uint64_t b, auto&& accept) {
+        const uint64_t lo = c > d0 ? c - 1 : c;
+        const uint64_t got = Load(lo, std::min(b + n + 1, e));
+        const char* base = buffer.data();
+        const char* bufEnd = base + got;
+        uint64_t p = std::max(c, lower);
+        while (p < b && p >= lo && p - lo < got) {
+            const char* hit = plan.Find(base + (p - lo), base + std::min(b - lo, got), bufEnd);
+            if (!hit) break;
+            const uint64_t off = lo + static_cast<uint64_t>(hit - base);
+            p = off + 1;
+            if (whole) {
+                if (off > lo && WordByte(static_cast<unsigned char>(hit[-1]))) continue;
+                if (hit + n < bufEnd && WordByte(static_cast<unsigned char>(hit[n]))) continue;
+            }
+            if (run->matcher) {
+                uint64_t q = off;
+                if (off > lo && hit[0] == '\n' && hit[-1] == '\r') --q;
+                if (!Shown(q)) continue;
+            }
+            if (!accept(off)) return false;
+            if (counting) p = lower = off + n;
+        }
+        return true;
+    };
+    if (!backward) {
+        for (uint64_t c = from; c < to;) {
+            if (run->stop) return false;
+            const uint64_t b = c + std::min(block, to - c);
+            bool hit = false;
+            scan(c, b, [&](uint64_t off) {
+                if (counting) {
+                    ++run->count;
+                    return true;
+                }
+                start = off;
+                end = off + n;
+                hit = true;
+                return false;
+            });
+            if (hit) return true;
+            run->progress += b - c;
+            c = b;
+        }
+        return false;
+    }
+    for (uint64_t b = to; b > from;) {
+        if (run->stop) return false;
+        const uint64_t c = b - std::min(block, b - from);
+        bool hit = false;
+        scan(c, b, [&](uint64_t off) {
+            start = off;
+            end = off + n;
+            hit = true;
+            return true;
+        });
+        run->progress += b - c;
+        if (hit) return true;
+        b = c;
+    }
+    return false;
+}
+
+uint64_t Searcher::LineStart(uint64_t pos) {
+    const uint64_t d0 = run->format.dataStart, unit = run->format.unit;
+    const uint64_t back = run->matcher ? kLineStartBackWithFilter : kBackRead;
+    const uint64_t lo = AlignUp(pos > back ? pos - back : 0);
+    if (pos <= lo) return lo == d0 ? d0 : kNone;
+    const uint64_t got = Load(lo, pos) / unit * unit;
+    for (uint64_t j = got; j >= unit; j -= unit)
+        if (IsBreak(ReadUnit(run->format, buffer.data() + j - unit))) return lo + j;
+    return lo == d0 ? d0 : kNone;
+}
+
+bool Searcher::FindLast(uint64_t from, uint64_t to, uint64_t& start, uint64_t& end) {
+    if (literal) return ScanLiteral(from, to, true, start, end);
+    const uint64_t unit = run->format.unit, d0 = run->format.dataStart;
+    while (from < to) {
+        if (run->stop) return false;
+        const uint64_t b = AlignDown(to - std::min(to - from, searchBlockBytes));
+        uint64_t c = kNone;
+        if (from < b) {
+            const uint64_t got = Load(b, std::min(b + kBackRead, run->dataEnd)) / unit * unit;
+            const uint64_t k = FindBreak(buffer.data(), got, run->format);
+            if (k < got) {
+                c = b + k + unit;
+                if (ReadUnit(run->format, buffer.data() + k) == '\r' && k + 2 * unit <= got &&
+                    ReadUnit(run->format, buffer.data() + k + unit) == '\n')
+                    c += unit;
+            }
+        } else {
+            c = LineStart(from);
+        }
+        if (c == kNone && from < b && run->matcher) c = LineStart(b);
+        bool startsLine = true;
+        if (c == kNone) {
+            c = AlignDown(std::max(d0, from < b ? b : from));
+            startsLine = false;
+        }
+        if (ScanText(c, startsLine, std::max(from, c), to, true, start, end)) return true;
+        to = c < to ? std::max(from, c) : b;
+    }
+    return false;
+}
+
+bool Searcher::LineMatches(size_t ls, size_t le, bool first, bool last,
+                           const std::function<bool(size_t, size_t)>& on) {
+    // A line cut at a window's edge goes on beyond the text: it gets a stand-in neighbour there that
+    // neither begins nor ends a line or a word, so ^, $ and \b do not take the cut for an edge.
+    std::wstring_view subject;
+    size_t shift = 0, sFrom = 0, sTo = 0;
+    if (first || last) {
+        edge.clear();
+        if (first) {
+            edge.push_back(ls < le && WordUnit(text[ls]) ? L'a' : L' ');
+            shift = 1;
+        }
+        edge.append(text, ls, le - ls);
+        if (last) edge.push_back(le > ls && WordUnit(text[le - 1]) ? L'a' : L' ');
+        subject = edge;
+        sFrom = shift;
+        sTo = shift + (le - ls);
+    } else {
+        subject = std::wstring_view(text).substr(0, le);
+        sFrom = ls;
+        sTo = le;
+    }
+    size_t pos = sFrom;
+    while (pos <= sTo) {
+        if (run->stop) return false;
+        const regex::Result r = regex->Find(subject, pos, sTo);
+        if (r == regex::Result::GaveUp) throw GaveUp();
+        if (r != regex::Result::Match) return true;
+        const regex::Span g = regex->Group(0);
+        const size_t j = static_cast<size_t>(g.start), l = g.Length();
+        if (l == 0) {
+            pos = j + 1;
+            if (j < sTo && IS_HIGH_SURROGATE(subject[j]) && j + 1 < sTo && IS_LOW_SURROGATE(subject[j + 1])) ++pos;
+            continue;
+        }
+        pos = j + l;
+        if (!on(j - sFrom + ls, l)) return false;
+    }
+    return true;
+}
+
+bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t to, bool keepLast,
+                        uint64_t& matchStart, uint64_t& matchEnd) {
+    const Format& format = run->format;
+    const uint64_t unit = format.unit, e = run->dataEnd, block = searchBlockBytes;
+    const uint64_t overlap = regexReady ? 0 : 4 * wideNeedle.size() + 4;
+    windowStartsLine = startsLine;
+    uint64_t w = start, resume = 0;
+    bool recorded = false;
+    while (!run->stop) {
+        const uint64_t got = Load(w, std::min(w + overlap + block, e)) / unit * unit;
+        if (got == 0) break;
+        const char* bytes = buffer.data();
+        uint64_t l = std::min(got, block);
+        bool endsLine = true;
+        if (w + l < e) {
+            uint64_t j = l;
+            while (j >= unit && !IsBreak(ReadUnit(format, bytes + j - unit))) j -= unit;
+            if (j >= unit) {
+                if (ReadUnit(format, bytes + j - unit) == '\r' && j + unit <= got && ReadUnit(format, bytes + j) == '\n')
+                    j += unit;
+                l = j;
+            } else {
+                endsLine = false;
+                uint64_t k = l;
+                if (unit == 1 && format.codePage == kCpUtf8) {
+                    for (int steps = 0; steps < 3 && k > 0 && (static_cast<unsigned char>(bytes[k - 1]) & 0xC0) == 0x80; ++steps) --k;
+                    if (k > 0 && static_cast<unsigned char>(bytes[k - 1]) >= 0xC0) --k;
+                } else if (unit == 2) {
+                    if (k >= 2 && IS_HIGH_SURROGATE(static_cast<wchar_t>(ReadUnit(format, bytes + k - 2)))) k -= 2;
+                } else if (format.multiByte) {
+                    uint64_t i = k;
+                    while (i > 0 && static_cast<unsigned char>(bytes[i - 1]) >= 0x40) --i;
+                    if (i > 0) k = i;
+                }
+                if (k > 0) l = k;
+            }
+        }
+        const uint64_t extra = std::min(overlap, got - l) / unit * unit;
+        DecodeToWide(bytes, l + extra, format, text);
+        const uint64_t n = extra ? UnitsInBytes(bytes, l, format) : text.size();
+        windowStart = w;
+        windowBytes = l + extra;
+        wideLineFrom = kNone;
+        wideLimit = kNone;
+        memoUnits = memoBytes = 0;
+        wideLevelAt = kNone;
+
+        const uint64_t fromPos = std::max(from, resume);
+        const uint64_t t = fromPos > w ? UnitsInBytes(bytes, std::min(fromPos - w, l), format) : 0;
+        const uint64_t u = to > w && to < w + l ? UnitsInBytes(bytes, to - w, format) : n;
+        size_t J = 0, L = 0;
+        bool windowHit = false;
+        auto take = [&](size_t j, size_t len) {
+            J = j;
+            L = len;
+            windowHit = true;
+        };
+
+        if (regexReady) {
+            const size_t N = text.size();
+            size_t i = 0;
+            bool goOn = true;
+            while (goOn && i < N && !run->stop) {
+                const size_t ls = i;
+                size_t le = ls;
+                while (le < N && text[le] != L'\r' && text[le] != L'\n') ++le;
+                size_t next = N;
+                if (le < N) next = le + 1 + (text[le] == L'\r' && le + 1 < N && text[le + 1] == L'\n' ? 1 : 0);
+                i = next;
+                if (le < t) continue;
+                if (ls >= u) break;
+                const bool first = ls == 0 && !windowStartsLine;
+                const bool last = le == N && !endsLine;
+                goOn = LineMatches(ls, le, first, last, [&](size_t j, size_t len) {
+                    if (j < t) return true;
+                    if (j >= u) return false;
+                    if (run->matcher && !ShownWide(j)) return true;
+                    if (counting) {
+                        ++run->count;
+                        return true;
+                    }
+                    take(j, len);
+                    return keepLast;
+                });
+            }
+        } else {
+            const std::wstring* hay = &text;
+            if (!run->options.matchCase) {
+                upperText.assign(text);
+                CharUpperBuffW(upperText.data(), static_cast<DWORD>(upperText.size()));
+                hay = &upperText;
+            }
+            const size_t len = wideNeedle.size();
+            size_t f = t;
+            while (!run->stop) {
+                f = hay->find(wideNeedle, f);
+                if (f == std::wstring::npos || f >= u) break;
+                bool ok = true;
+                if (run->options.wholeWord)
+                    ok = !(f > 0 && WordUnit(text[f - 1])) && !(f + len < text.size() && WordUnit(text[f + len]));
+                if (ok && run->matcher && !ShownWide(f)) ok = false;
+                if (!ok) {
+                    ++f;
+                    continue;
+                }
+                if (counting) {
+                    ++run->count;
+                    f += len;
+                    if (f > n) resume = w + BytesForUnits(bytes, windowBytes, format, f);
+                    continue;
+                }
+                take(f, len);
+                if (!keepLast) break;
+                ++f;
+            }
+        }
+        run->progress += l;
+        if (windowHit) {
+            matchStart = w + BytesForUnits(bytes, windowBytes, format, J);
+            matchEnd = w + BytesForUnits(bytes, windowBytes, format, J + L);
+            recorded = true;
+            if (!keepLast) return true;
+        }
+        windowStartsLine = endsLine;
+        w += l;
+        if (w >= to || w >= e) break;
+    }
+    return recorded && !run->stop;
+}
+
+bool Searcher::Shown(uint64_t pos) {
+    const Format& format = run->format;
+    const uint64_t d0 = format.dataStart;
+    if (pos >= lineFrom && pos < lineTo) return lineShown && pos - lineFrom < kShownLineBytes;
+    const char* bytes = buffer.data();
+    const uint64_t bufEnd = bufferStart + bufferBytes;
+    // The line's start: back through the buffer, then through the file, but no further back than the
+    // shown part of a line reaches.
+    uint64_t i = pos - bufferStart;
+    while (i > 0 && bytes[i - 1] != '\r' && bytes[i - 1] != '\n') --i;
+    uint64_t ls = kNone;
+    if (i > 0 || bufferStart == d0) {
+        ls = bufferStart + i;
+    } else {
+        uint64_t at = bufferStart;
+        while (at > d0 && ls == kNone && pos - at <= kShownLineBytes) {
+            const uint64_t lo = at > d0 + kBackRead ? at - kBackRead : d0;
+            backBuffer.resize(at - lo);
+            const uint64_t got = ReadAt(file, lo, backBuffer.data(), backBuffer.size());
+            if (got < backBuffer.size()) break;
+            uint64_t k = got;
+            while (k > 0 && backBuffer[k - 1] != '\r' && backBuffer[k - 1] != '\n') --k;
+            if (k > 0) ls = lo + k;
+            at = lo;
+        }
+        if (ls == kNone && at == d0) ls = d0;
+    }
+    // The line's end as far as the buffer shows it.
+    const char* brk = bytesearch::FindLineEnd(bytes + (pos - bufferStart), bytes + bufferBytes);
+    uint64_t le = bufferStart + static_cast<uint64_t>(brk - bytes);
+    const bool endKnown = brk < bytes + bufferBytes || bufEnd >= run->dataEnd;
+    if (ls == kNone) {
+        // More than the shown part of its line lies before the position: hidden, as is the rest of the line.
+        lineFrom = pos;
+        lineTo = endKnown ? le + 1 : bufEnd;
+        lineShown = false;
+        return false;
+    }
+    lineText.clear();
+    if (ls >= bufferStart && endKnown) {
+        AppendAsUtf8(lineText, bytes + (ls - bufferStart), std::min(le - ls, kShownLineBytes), format);
+    } else {
+        uint64_t at = ls, taken = 0;
+        bool broke = false;
+        while (taken < kShownLineBytes) {
+            const uint64_t want = std::min(kBackRead, kShownLineBytes - taken);
+            backBuffer.resize(want);
+            const uint64_t got = ReadAt(file, at, backBuffer.data(), want);
+            if (got == 0) break;
+            const uint64_t k = static_cast<uint64_t>(bytesearch::FindLineEnd(backBuffer.data(), backBuffer.data() + got) -
+                                                     backBuffer.data());
+            AppendAsUtf8(lineText, backBuffer.data(), k, format);
+            taken += k;
+            at += k;
+            if (k < got) {
+                broke = true;
+                break;
+            }
+            if (got < want) break;
+        }
+        if (broke)
+            le = at;
+        else if (!endKnown)
+            le = std::max(ls + taken, bufEnd);
+    }
+    const uint64_t r = ls;
+    auto previous = [&]() -> logs::LineLevel {
+        if (levelAt == kNone || levelAt > r || r - levelAt > kShownLineBytes) {
+            level = LevelBefore(file, format, r, run->firstStamp, backBuffer, levelText);
+        } else if (levelAt < r) {
+            if (levelAt >= bufferStart && r <= bufEnd) {
+                level = RollLevel(bytes + (levelAt - bufferStart), r - levelAt, format, level, levelText);
+            } else {
+                backBuffer.resize(r - levelAt);
+                backBuffer.resize(ReadAt(file, levelAt, backBuffer.data(), backBuffer.size()));
+                level = RollLevel(backBuffer.data(), backBuffer.size(), format, level, levelText);
+            }
+        }
+        levelAt = r;
+        return level;
+    };
+    const bool verdict = (run->keepHeader && ls == d0) || ShowsLine(*run->matcher, lineText, previous);
+    lineFrom = ls;
+    lineTo = le + 1;
+    lineShown = verdict;
+    return verdict && pos - ls < kShownLineBytes;
+}
+
+bool Searcher::ShownWide(uint64_t index) {
+    const Format& format = run->format;
+    const size_t N = text.size();
+    if (index > 0 && index < N && text[index] == L'\n' && text[index - 1] == L'\r') --index;
+    if (wideLineFrom != kNone && index >= wideLineFrom && index < wideLineTo)
+        return lineShown && (wideLimit == kNone || index < wideLimit);
+    uint64_t ls = index, le = index;
+    while (ls > 0 && text[ls - 1] != L'\r' && text[ls - 1] != L'\n') --ls;
+    while (le < N && text[le] != L'\r' && text[le] != L'\n') ++le;
+    wideLineFrom = ls;
+    wideLineTo = le + 1;
+    wideLimit = kNone;
+    if (ls == 0 && !windowStartsLine) {
+        lineShown = false;  // the line began before the window, more than a window back
+        return false;
+    }
+    const char* bytes = buffer.data();
+    if (ls < memoUnits) memoUnits = memoBytes = 0;
+    memoBytes += BytesForUnits(bytes + memoBytes, windowBytes - memoBytes, format, ls - memoUnits);
+    memoUnits = ls;
+    const uint64_t lsb = memoBytes;
+    const uint64_t lineBytes = BytesForUnits(bytes + lsb, windowBytes - lsb, format, le - ls);
+    if (lineBytes > kShownLineBytes) wideLimit = ls + UnitsInBytes(bytes + lsb, kShownLineBytes, format);
+    lineText.clear();
+    AppendAsUtf8(lineText, bytes + lsb, std::min(lineBytes, kShownLineBytes), format);
+    auto previous = [&]() -> logs::LineLevel {
+        if (wideLevelAt == kNone || wideLevelAt > ls) {
+            wideLevel = LevelBefore(file, format, windowStart, run->firstStamp, backBuffer, levelText);
+            wideLevelAt = 0;
+            wideLevelBytes = 0;
+        }
+        wideLevel = RollLevel(bytes + wideLevelBytes, lsb - wideLevelBytes, format, wideLevel, levelText);
+        wideLevelAt = ls;
+        wideLevelBytes = lsb;
+        return wideLevel;
+    };
+    const bool verdict = (run->keepHeader && ls == 0 && windowStart == format.dataStart) ||
+                         ShowsLine(*run->matcher, lineText, previous);
+    lineShown = verdict;
+    return verdict && (wideLimit == kNone || index < wideLimit);
+}

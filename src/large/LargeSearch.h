@@ -1,0 +1,141 @@
+// Find, find previous and count over the whole of a large file, as the search thread runs them: the
+// request and its result (SearchRun), and the Searcher that reads the file a block at a time and picks a
+// way to search: the raw bytes for plain text the file's encoding can hold, decoded UTF-16 text
+// otherwise, and regular expressions line by line in decoded text. A filtered document counts only
+// matches in the first 1 MiB of a line the filter shows.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Regex.h"
+#include "large/LargeFile.h"
+#include "large/LiteralPlan.h"
+#include "languages/LogLines.h"
+#include "search/Search.h"
+
+namespace filter {
+class Matcher;
+}
+
+namespace large {
+
+// Bytes of one block of the raw-byte search and of one decoded window (8 MiB). Tests lower it.
+extern uint64_t searchBlockBytes;
+// The part of a line that the filter tests and shows.
+constexpr uint64_t kShownLineBytes = 1ull << 20;
+constexpr uint64_t kBackRead = 64ull << 10;
+
+}  // namespace large
+
+// A search of a large file: made by the user-interface thread, shared with the search thread. While the
+// thread runs the user-interface thread writes only stop and reads only progress; the results are read
+// once finished is set.
+struct SearchRun {
+    std::wstring path;
+    LargeFile::Format format;
+    uint64_t dataEnd = 0;  // the file size when the search started: nothing at or past it is read
+    SearchOptions options;
+    bool backward = false;
+    bool wrap = false;
+    bool countAll = false;
+    uint64_t start = 0;     // file offset the search begins at
+    uint64_t sequence = 0;  // unique in the process; the end message carries it
+    HWND host = nullptr;
+    std::shared_ptr<const filter::Matcher> matcher;  // null when the document is not filtered
+    bool keepHeader = false;                         // the first line (a CSV header) always counts as shown
+    int64_t firstStamp = -1;  // the first line with a time stamp in the first 4 MiB, when a level is filtered
+
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> progress{0};  // bytes searched so far
+
+    bool found = false;
+    bool wrapped = false;
+    bool badPattern = false;
+    bool failed = false;  // the regular expression gave up, or memory ran out
+    uint64_t matchStart = 0;
+    uint64_t matchEnd = 0;
+    uint64_t count = 0;
+    HANDLE thread = nullptr;
+    std::atomic<bool> finished{false};  // the results are written (set by the thread before it posts)
+};
+
+// The level state of log lines (see logs::LevelOf) after the lines of the bytes, starting from state.
+logs::LineLevel RollLevel(const char* bytes, uint64_t length, const LargeFile::Format& format, logs::LineLevel state,
+                          std::string& scratch);
+// The level state of the line that ends at the line start pos, found by looking back at most 1 MiB.
+logs::LineLevel LevelBefore(HANDLE file, const LargeFile::Format& format, uint64_t pos, int64_t firstStamp,
+                            std::string& buffer, std::string& scratch);
+// The filter's verdict on one line (UTF-8); previous gives the level state of the line above and is asked
+// only when the filter has a lowest level.
+bool ShowsLine(const filter::Matcher& matcher, std::string_view line, const std::function<logs::LineLevel()>& previous);
+
+// The search thread's working state for one run.
+class Searcher {
+public:
+    explicit Searcher(SearchRun& run);
+    ~Searcher();
+    Searcher(const Searcher&) = delete;
+    Searcher& operator=(const Searcher&) = delete;
+
+    // Chooses and builds the way to search; false when there is nothing to run (badPattern says why
+    // when set). Throws nothing.
+    bool Prepare();
+    // Opens the file and carries out the request into the run. A regular expression that gives up
+    // throws (the thread turns it into failed).
+    void Run();
+
+    // Which way Prepare chose, for tests.
+    bool UsesLiteral() const { return literal; }
+    bool UsesRegex() const { return regexReady; }
+
+private:
+    bool Forward(uint64_t a, uint64_t b, uint64_t& start, uint64_t& end);
+    bool ScanLiteral(uint64_t from, uint64_t to, bool backward, uint64_t& start, uint64_t& end);
+    bool FindLast(uint64_t from, uint64_t to, uint64_t& start, uint64_t& end);
+    bool ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t to, bool keepLast, uint64_t& matchStart,
+                  uint64_t& matchEnd);
+    uint64_t LineStart(uint64_t pos);
+    uint64_t Load(uint64_t from, uint64_t to);
+    bool Shown(uint64_t pos);
+    bool ShownWide(uint64_t index);
+    // Regular-expression matches of one line of text [ls, le); on gives each match (index, length) and
+    // answers false to end the window.
+    bool LineMatches(size_t ls, size_t le, bool first, bool last, const std::function<bool(size_t, size_t)>& on);
+    uint64_t AlignUp(uint64_t pos) const;
+    uint64_t AlignDown(uint64_t pos) const;
+
+    SearchRun* run;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool literal = false;
+    LiteralPlan plan;
+    std::wstring wideNeedle;
+    std::shared_ptr<const regex::Pattern> pattern;
+    std::unique_ptr<regex::Matcher> regex;
+    bool regexReady = false;
+    bool counting = false;
+    std::string buffer;
+    uint64_t bufferStart = 0;
+    uint64_t bufferBytes = 0;  // bytes read into buffer
+    std::wstring text;
+    std::wstring upperText;
+    std::wstring edge;  // a line cut at a window's edge with its stand-in neighbours
+    uint64_t lineFrom = UINT64_MAX, lineTo = 0;
+    uint64_t wideLineFrom = UINT64_MAX, wideLineTo = 0, wideLimit = UINT64_MAX;
+    uint64_t windowStart = 0;
+    bool windowStartsLine = true;
+    uint64_t windowBytes = 0;
+    uint64_t memoUnits = 0, memoBytes = 0;
+    bool lineShown = false;
+    uint64_t levelAt = UINT64_MAX;
+    uint64_t wideLevelAt = UINT64_MAX, wideLevelBytes = 0;
+    logs::LineLevel level, wideLevel;
+    std::string backBuffer;
+    std::string lineText;
+    std::string levelText;
+};

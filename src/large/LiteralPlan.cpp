@@ -1,0 +1,77 @@
+#include "large/LiteralPlan.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "base/Text.h"
+#include "large/LargeRead.h"
+
+namespace {
+
+bytesearch::RankTable ranks;
+
+bool MakeRanks() {
+    for (int c = 0; c < 256; ++c) ranks[c] = c >= 0x80 ? 40 : 60;
+    for (const char* p = ".,:;-_/()[]{}\"'="; *p; ++p) ranks[static_cast<unsigned char>(*p)] = 100;
+    ranks['\t'] = ranks['\n'] = ranks['\r'] = 110;
+    for (int c = 'A'; c <= 'Z'; ++c) ranks[c] = 120;
+    for (int c = '0'; c <= '9'; ++c) ranks[c] = 150;
+    const char* order = "zqjxkvbpygfwmucldrhsnioate";
+    for (int i = 0; order[i]; ++i) ranks[static_cast<unsigned char>(order[i])] = static_cast<uint8_t>(200 + i);
+    ranks[' '] = 255;
+    return true;
+}
+
+const bool ranksMade = MakeRanks();
+
+}  // namespace
+
+const bytesearch::RankTable& LiteralPlanRanks() {
+    (void)ranksMade;
+    return ranks;
+}
+
+int LiteralPlan::Build(LiteralPlan& plan, std::string_view utf8, const LargeFile::Format& format, bool matchCase) {
+    if (utf8.empty() || format.unit != 1 || format.multiByte) return kNoPlan;
+    if (!matchCase) {
+        for (unsigned char c : utf8)
+            if (c >= 0x80) return kNoPlan;
+    }
+    plan = LiteralPlan();
+    if (format.codePage == kCpUtf8) {
+        plan.needle.assign(utf8);
+    } else if (format.codePage == 28591) {
+        for (wchar_t u : ToWide(utf8)) {
+            if (u > 0xFF) return kCannotOccur;
+            plan.needle.push_back(static_cast<char>(u));
+        }
+    } else {
+        const std::wstring wide = ToWide(utf8);
+        const int n = WideCharToMultiByte(format.codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                          nullptr, nullptr);
+        if (n <= 0) return kCannotOccur;
+        plan.needle.resize(static_cast<size_t>(n));
+        WideCharToMultiByte(format.codePage, 0, wide.data(), static_cast<int>(wide.size()), plan.needle.data(), n,
+                            nullptr, nullptr);
+        std::wstring back;
+        large::DecodeToWide(plan.needle.data(), plan.needle.size(), format, back);
+        if (back != wide) {
+            plan.needle.clear();
+            return kCannotOccur;
+        }
+    }
+    plan.fold = !matchCase;
+    if (plan.fold)
+        for (char& c : plan.needle)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    const bytesearch::Anchors anchors = bytesearch::ChooseAnchors(plan.needle, LiteralPlanRanks());
+    plan.rare = anchors.first;
+    plan.rare2 = anchors.second;
+    return kReady;
+}
+
+const char* LiteralPlan::Find(const char* from, const char* to, const char* end) const {
+    if (needle.empty() || !from || from >= to) return nullptr;
+    return bytesearch::Find(from, to, end, needle, fold, {static_cast<size_t>(rare), static_cast<size_t>(rare2)});
+}

@@ -1,0 +1,27 @@
+// A search text turned once into the file's own bytes, with the two of its bytes that ordinary text
+// holds least often: large-file search and filtering look for it in raw bytes without decoding them.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/ByteSearch.h"
+#include "large/LargeFile.h"
+
+struct LiteralPlan {
+    std::string needle;  // the text in the file's encoding; with fold, 'A'-'Z' stored as 'a'-'z'
+    uint64_t rare = 0;   // index of the rarest byte
+    uint64_t rare2 = 0;  // the rarest of the others (equal to rare only for a one-byte needle)
+    bool fold = false;   // ASCII letters match in either case
+
+    enum Result { kNoPlan = 0, kReady = 1, kCannotOccur = 2 };
+    // kReady when the plan is made; kNoPlan when the text or file needs another way of searching (UTF-16
+    // and UTF-32 files, double-byte code pages, folding a text with non-ASCII bytes); kCannotOccur when
+    // the file's code page has no form for a character of the text.
+    static int Build(LiteralPlan& plan, std::string_view utf8, const LargeFile::Format& format, bool matchCase);
+    // The first p in [from, to) with p + needle length <= end where the needle occurs, or null.
+    const char* Find(const char* from, const char* to, const char* end) const;
+};
+
+// How common a byte is in ordinary text, as the plan ranks it: lower is rarer.
+const bytesearch::RankTable& LiteralPlanRanks();
