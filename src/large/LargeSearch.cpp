@@ -376,7 +376,7 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
         const uint64_t got = Load(w, std::min(w + overlap + block, e)) / unit * unit;
         if (got == 0) break;
         const char* bytes = buffer.data();
-        uint64_t l = std::min(got, block);
+        uint64_t l = std::min(got, std::max(block / unit * unit, unit));
         bool endsLine = true;
         if (w + l < e) {
             uint64_t j = l;

@@ -1,0 +1,179 @@
+#include "LargeTestSupport.h"
+
+#include <memory>
+
+#include "base/Regex.h"
+#include "base/Text.h"
+#include "large/LargeSearch.h"
+#include "search/Search.h"
+
+using namespace largetest;
+
+namespace {
+
+// A regular-expression search held inside one match until the gate opens: what a slow pattern on a
+// long line looks like to the window.
+HANDLE gate = nullptr;
+bool WaitAtGate(std::string_view, std::wstring_view) {
+    if (HANDLE g = gate) WaitForSingleObject(g, 20000);
+    return false;
+}
+
+uint64_t fakeTicks = 0;
+uint64_t FakeTicks() { return fakeTicks; }
+
+class LargeFindTest : public LargeWindowTest {
+protected:
+    void SetUp() override {
+        LargeWindowTest::SetUp();
+        gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    void TearDown() override {
+        SetEvent(gate);
+        regex::SetGiveUpHookForTests(nullptr);
+        LargeFile::startSearchThread = savedStarter;
+        LargeFile::searchTicks = savedTicks;
+        LargeWindowTest::TearDown();
+        CloseHandle(gate);
+        gate = nullptr;
+    }
+
+    // The lines "line 0" ... with "needle" alone on line 4, over 1 MiB in all.
+    Shown OpenNumbered() {
+        std::string text = testsupport::NumberedLines("line ", 0, 3) + "needle\n" + testsupport::NumberedLines("line ", 3, 130000);
+        return WriteAndShowLarge(L"numbered.txt", text);
+    }
+
+    static SearchOptions Options(const char* what, bool wrap = true, bool regexMode = false) {
+        SearchOptions o;
+        o.what = what;
+        o.wrap = wrap;
+        o.mode = regexMode ? SearchMode::RegularExpression : SearchMode::Normal;
+        return o;
+    }
+
+    static void WaitForEnd(LargeFile& lf) {
+        for (int i = 0; i < 6000 && lf.search; ++i) {
+            testsupport::Pump();
+            Sleep(5);
+        }
+        ASSERT_FALSE(lf.search) << "the search did not end";
+    }
+
+    // A search parked inside its first match.
+    static void StartParked(const Shown& s, bool count) {
+        regex::SetGiveUpHookForTests(WaitAtGate);
+        ASSERT_TRUE(LargeFile::Find(s.frame, Options("l(i)ne", true, true), false, count));
+        ASSERT_TRUE(s.lf->search);
+    }
+
+    LargeFile::ThreadStarter savedStarter = LargeFile::startSearchThread;
+    LargeFile::TickSource savedTicks = LargeFile::searchTicks;
+};
+
+TEST_F(LargeFindTest, ReportsEveryOutcome) {
+    Shown s = OpenNumbered();
+    ASSERT_TRUE(s.lf);
+    CountAll(*s.lf);
+    const sptr_t afterNeedle = s.view->Call(SCI_POSITIONFROMLINE, 10);
+    const struct {
+        const char* name;
+        SearchOptions options;
+        bool backward, count;
+        sptr_t caret;
+        std::wstring notice;
+        bool selectsNeedle;
+    } cases[] = {
+        {"found", Options("needle"), false, false, 0, L"Found on line 4.", true},
+        {"wrapped to the start", Options("needle"), false, false, afterNeedle, L"Search wrapped to the start.", true},
+        {"wrapped to the end", Options("needle"), true, false, 0, L"Search wrapped to the end.", true},
+        {"not found without wrap", Options("needle", false), false, false, afterNeedle, L"Can't find \"needle\"", false},
+        {"one match", Options("needle"), false, true, 0, L"1 match.", false},
+        {"grouped count", Options("line 1"), false, true, 0, L"41,111 matches.", false},
+        {"invalid pattern", Options("(", true, true), false, false, 0, L"Invalid regular expression.", false},
+    };
+    for (const auto& c : cases) {
+        s.view->Call(SCI_GOTOPOS, static_cast<uptr_t>(c.caret));
+        s.frame->noticeText.clear();
+        ASSERT_TRUE(LargeFile::Find(s.frame, c.options, c.backward, c.count)) << c.name;
+        WaitForEnd(*s.lf);
+        EXPECT_EQ(s.frame->noticeText, c.notice) << c.name;
+        if (c.selectsNeedle) EXPECT_EQ(s.view->TextRange(s.view->Call(SCI_GETSELECTIONSTART), s.view->Call(SCI_GETSELECTIONEND)), "needle") << c.name;
+    }
+    // An empty find text starts nothing.
+    s.frame->noticeText.clear();
+    EXPECT_TRUE(LargeFile::Find(s.frame, Options(""), false, false));
+    EXPECT_FALSE(s.lf->search);
+    EXPECT_EQ(s.frame->noticeText, L"");
+}
+
+TEST_F(LargeFindTest, EscStopsASearchStuckInAMatchAtOnce) {
+    Shown s = OpenNumbered();
+    ASSERT_TRUE(s.lf);
+    StartParked(s, true);
+    std::weak_ptr<SearchRun> run = s.lf->search;
+    MSG esc{};
+    esc.hwnd = s.view->hwnd;
+    esc.message = WM_KEYDOWN;
+    esc.wParam = VK_ESCAPE;
+    const ULONGLONG before = GetTickCount64();
+    EXPECT_TRUE(LargeFile::PreTranslate(esc));
+    EXPECT_LT(GetTickCount64() - before, 5000u) << "the window waited for the match";
+    EXPECT_FALSE(s.lf->search);
+    EXPECT_EQ(s.frame->noticeText, L"Search stopped.");
+    // Nothing more runs for Esc.
+    EXPECT_FALSE(LargeFile::PreTranslate(esc));
+
+    // The thread goes on by itself once the match ends; its late end message reports nothing.
+    SetEvent(gate);
+    for (int i = 0; i < 4000 && !run.expired(); ++i) Sleep(5);
+    ASSERT_TRUE(run.expired());
+    testsupport::Pump();
+    EXPECT_EQ(s.frame->noticeText, L"Search stopped.");
+}
+
+TEST_F(LargeFindTest, OnlyTheNewestSearchReports) {
+    Shown s = OpenNumbered();
+    ASSERT_TRUE(s.lf);
+    StartParked(s, true);
+    const uint64_t older = s.lf->search->sequence;
+    regex::SetGiveUpHookForTests(nullptr);
+    SetEvent(gate);
+    ASSERT_TRUE(LargeFile::Find(s.frame, Options("needle"), false, true));
+    ASSERT_TRUE(s.lf->search);
+    EXPECT_GT(s.lf->search->sequence, older);
+    s.lf->SearchDone(older);
+    EXPECT_TRUE(s.lf->search) << "the older end message ended the newer search";
+    WaitForEnd(*s.lf);
+    EXPECT_EQ(s.frame->noticeText, L"1 match.");
+}
+
+TEST_F(LargeFindTest, AThreadThatCannotStartIsReported) {
+    Shown s = OpenNumbered();
+    ASSERT_TRUE(s.lf);
+    LargeFile::startSearchThread = [](LPTHREAD_START_ROUTINE, void*) -> HANDLE { return nullptr; };
+    ASSERT_TRUE(LargeFile::Find(s.frame, Options("needle"), false, false));
+    EXPECT_FALSE(s.lf->search);
+    EXPECT_EQ(s.frame->noticeText, L"The search could not be started.");
+}
+
+TEST_F(LargeFindTest, ProgressShowsAfterAPause) {
+    Shown s = OpenNumbered();
+    ASSERT_TRUE(s.lf);
+    LargeFile::searchTicks = FakeTicks;
+    for (bool count : {false, true}) {
+        fakeTicks = 1000;
+        StartParked(s, count);
+        s.frame->noticeText.clear();
+        fakeTicks = 1000 + LargeFile::kSearchNoticeDelayMs;
+        s.lf->SearchProgress();
+        EXPECT_EQ(s.frame->noticeText, L"") << count;
+        fakeTicks += 1;
+        s.lf->SearchProgress();
+        EXPECT_EQ(s.frame->noticeText,
+                  count ? L"Counting matches... 0% (Esc to stop)" : L"Searching... 0% (Esc to stop)");
+        s.lf->StopSearch();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Regex.h"
+#include "base/Text.h"
+#include "large/LargeSearch.h"
+#include "search/LineMatcher.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The three ways the search thread looks for a text: the raw bytes of a UTF-8 file, the decoded text
+// of a UTF-16 file, and a regular expression (the text in a group) over a UTF-8 file.
+enum class Way { Literal, Wide, Regex };
+const Way kWays[] = {Way::Literal, Way::Wide, Way::Regex};
+const char* Name(Way way) { return way == Way::Literal ? "literal" : way == Way::Wide ? "UTF-16" : "regex"; }
+
+struct Outcome {
+    bool prepared = false;
+    bool found = false;
+    bool wrapped = false;
+    bool badPattern = false;
+    uint64_t start = 0, end = 0, count = 0;
+};
+
+class LargeSearchTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    uint64_t savedBlock = large::searchBlockBytes;
+    int files = 0;
+
+    void TearDown() override { large::searchBlockBytes = savedBlock; }
+
+    struct File {
+        std::wstring path;
+        LargeFile::Format format;
+        uint64_t size = 0;
+    };
+
+    File Write(const std::string& bytes, LargeFile::Format format) {
+        File f;
+        f.path = dir / (L"f" + std::to_wstring(files++) + L".txt");
+        EXPECT_TRUE(WriteWholeFile(f.path, bytes));
+        f.format = format;
+        f.size = bytes.size();
+        return f;
+    }
+
+    // ASCII or UTF-8 text as the way's file: UTF-16 LE with its byte-order mark for Wide.
+    File WriteFor(Way way, const std::string& utf8) {
+        if (way != Way::Wide) return Write(utf8, {});
+        const std::wstring wide = ToWide(utf8);
+        std::string bytes = "\xFF\xFE";
+        bytes.append(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+        LargeFile::Format f;
+        f.codePage = 1200;
+        f.unit = 2;
+        f.dataStart = 2;
+        return Write(bytes, f);
+    }
+    // The file offset of a character index of ASCII text in the way's file.
+    static uint64_t At(Way way, uint64_t index) { return way == Way::Wide ? 2 + 2 * index : index; }
+
+    static SearchOptions Options(Way way, const std::string& text, bool matchCase = true, bool wholeWord = false) {
+        SearchOptions o;
+        o.matchCase = matchCase;
+        o.wholeWord = wholeWord;
+        if (way == Way::Regex) {
+            o.mode = SearchMode::RegularExpression;
+            o.what = "(?:" + text + ")";
+        } else {
+            o.what = text;
+        }
+        return o;
+    }
+
+    struct Request {
+        bool backward = false;
+        bool wrap = false;
+        bool countAll = false;
+        uint64_t start = 0;
+        std::shared_ptr<const filter::Matcher> matcher;
+        bool keepHeader = false;
+        int64_t firstStamp = -1;
+    };
+
+    static Outcome Run(const File& file, const SearchOptions& options, const Request& r) {
+        SearchRun run;
+        run.path = file.path;
+        run.format = file.format;
+        run.dataEnd = file.size;
+        run.options = options;
+        run.backward = r.backward;
+        run.wrap = r.wrap;
+        run.countAll = r.countAll;
+        run.start = r.start;
+        run.matcher = r.matcher;
+        run.keepHeader = r.keepHeader;
+        run.firstStamp = r.firstStamp;
+        Outcome out;
+        Searcher searcher(run);
+        out.prepared = searcher.Prepare();
+        if (out.prepared) searcher.Run();
+        out.found = run.found;
+        out.wrapped = run.wrapped;
+        out.badPattern = run.badPattern;
+        out.start = run.matchStart;
+        out.end = run.matchEnd;
+        out.count = run.count;
+        return out;
+    }
+    static uint64_t Count(const File& file, const SearchOptions& options,
+                          std::shared_ptr<const filter::Matcher> matcher = nullptr, bool keepHeader = false,
+                          int64_t firstStamp = -1) {
+        Request r;
+        r.countAll = true;
+        r.matcher = std::move(matcher);
+        r.keepHeader = keepHeader;
+        r.firstStamp = firstStamp;
+        return Run(file, options, r).count;
+    }
+};
+
+uint64_t NaiveCount(const std::string& text, const std::string& needle) {
+    uint64_t n = 0;
+    for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + needle.size())) ++n;
+    return n;
+}
+
+TEST_F(LargeSearchTest, CountsAndFindsAcrossBlockAndWindowEdges) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text += "l" + std::to_string(i) + (i % 4 == 0 ? " needleneedle" : i % 3 == 0 ? " x" : " needle");
+        text += i % 2 ? "\r\n" : "\n";
+    }
+    const uint64_t expected = NaiveCount(text, "needle");
+    const size_t first = text.find("needle"), last = text.rfind("needle");
+    for (Way way : kWays) {
+        const File file = WriteFor(way, text);
+        // Lines stay shorter than a regular expression's window; the byte search takes any block.
+        for (uint64_t block : {32ull, 37ull, 64ull, 8ull << 20}) {
+            large::searchBlockBytes = block;
+            const std::string what = Name(way) + std::string(" block ") + std::to_string(block);
+            EXPECT_EQ(Count(file, Options(way, "needle")), expected) << what;
+            Request forward;
+            forward.start = At(way, first + 1);
+            const Outcome next = Run(file, Options(way, "needle"), forward);
+            EXPECT_TRUE(next.found) << what;
+            EXPECT_EQ(next.start, At(way, text.find("needle", first + 1))) << what;
+            EXPECT_EQ(next.end - next.start, At(way, 6) - At(way, 0)) << what;
+            Request backward;
+            backward.backward = true;
+            backward.start = file.size;
+            const Outcome prev = Run(file, Options(way, "needle"), backward);
+            EXPECT_TRUE(prev.found) << what;
+            EXPECT_EQ(prev.start, At(way, last)) << what;
+        }
+    }
+}
+
+TEST_F(LargeSearchTest, LineAnchorsHoldAtCrLfSplitByAWindowEdge) {
+    std::string text;
+    uint64_t starts = 0, ends = 0;
+    for (int i = 0; i < 120; ++i) {
+        const std::string line = i % 3 == 0 ? "foo bar" : i % 3 == 1 ? "bar foo" : "barfoo bar";
+        starts += line.rfind("foo", 0) == 0;
+        ends += line.size() >= 3 && line.compare(line.size() - 3, 3, "foo") == 0;
+        text += line + "\r\n";
+    }
+    const File file = Write(text, {});
+    for (uint64_t block : {16ull, 17ull, 23ull, 8ull << 20}) {
+        large::searchBlockBytes = block;
+        SearchOptions o = Options(Way::Regex, "x");
+        o.what = "^foo";
+        EXPECT_EQ(Count(file, o), starts) << block;
+        o.what = "foo$";
+        EXPECT_EQ(Count(file, o), ends) << block;
+        o.what = "\\bfoo\\b";
+        EXPECT_EQ(Count(file, o), starts + ends) << block;
+    }
+}
+
+TEST_F(LargeSearchTest, AWindowCutInsideALongLineIsNoLineOrWordEdge) {
+    // The first line is longer than a window: the first window ends right after a "foo", the second
+    // begins with one. Neither cut is a line or word edge; only the last line's foo counts.
+    const std::string text = std::string(61, 'x') + "foo" + "foo" + std::string(60, 'x') + "\nfoo\n";
+    const File file = Write(text, {});
+    large::searchBlockBytes = 64;
+    SearchOptions o = Options(Way::Regex, "x");
+    for (const char* pattern : {"^foo", "foo$", "\\bfoo\\b", "^foo$"}) {
+        o.what = pattern;
+        EXPECT_EQ(Count(file, o), 1u) << pattern;
+    }
+    o.what = "^foo";
+    Request r;
+    const Outcome found = Run(file, o, r);
+    EXPECT_TRUE(found.found);
+    EXPECT_EQ(found.start, text.size() - 4);
+}
+
+TEST_F(LargeSearchTest, CountsNonOverlappingMatchesAndIgnoresEmptyOnes) {
+    for (Way way : kWays) {
+        const File file = WriteFor(way, "aaaa\naaa\n");
+        EXPECT_EQ(Count(file, Options(way, "aa")), 2u + 1u) << Name(way);
+        EXPECT_EQ(Count(file, Options(way, "AA", false)), 3u) << Name(way);
+    }
+    const File file = Write("abc\n\ndef\n", {});
+    SearchOptions o = Options(Way::Regex, "x");
+    for (const char* pattern : {"^", "$", "x*"}) {
+        o.what = pattern;
+        EXPECT_EQ(Count(file, o), 0u) << pattern;
+        const Outcome found = Run(file, o, {});
+        EXPECT_TRUE(found.prepared) << pattern;
+        EXPECT_FALSE(found.found) << pattern;
+    }
+}
+
+TEST_F(LargeSearchTest, WholeWordRejectsNeighboursOfEveryKind) {
+    // "é" before a word (bytes of 0x80 and above in UTF-8), a letter, an underscore: not whole words.
+    const std::string text = "\xC3\xA9" "cat cat cats _cat (cat).\n";
+    for (Way way : kWays) {
+        const File file = WriteFor(way, text);
+        EXPECT_EQ(Count(file, Options(way, "cat", true, true)), 2u) << Name(way);
+        EXPECT_EQ(Count(file, Options(way, "cat", true, false)), 5u) << Name(way);
+    }
+    // A regular expression typed as plain text is the byte search, whole word included.
+    const File file = Write("error 42, error 420\n", {});
+    SearchOptions o;
+    o.mode = SearchMode::RegularExpression;
+    o.what = "error 42";
+    o.wholeWord = true;
+    SearchRun run;
+    run.options = o;
+    Searcher searcher(run);
+    ASSERT_TRUE(searcher.Prepare());
+    EXPECT_TRUE(searcher.UsesLiteral());
+    EXPECT_EQ(Count(file, o), 1u);
+}
+
+TEST_F(LargeSearchTest, WrapsAroundBothWays) {
+    const std::string text = "one cat\ntwo cat\nthree\n";
+    const uint64_t firstCat = 4, lastCat = 12;
+    for (Way way : kWays) {
+        const File file = WriteFor(way, text);
+        const struct {
+            const char* name;
+            bool backward, wrap;
+            uint64_t start;  // character index
+            bool found, wrapped;
+            uint64_t at;
+        } cases[] = {
+            {"forward from the end, wrapping", false, true, text.size(), true, true, firstCat},
+            {"forward from the end, not wrapping", false, false, text.size(), false, false, 0},
+            {"backward from the start, wrapping", true, true, 0, true, true, lastCat},
+            {"backward from the start, not wrapping", true, false, 0, false, false, 0},
+            {"backward from the second", true, false, lastCat, true, false, firstCat},
+            {"forward from inside the first", false, false, firstCat + 1, true, false, lastCat},
+        };
+        for (const auto& c : cases) {
+            Request r;
+            r.backward = c.backward;
+            r.wrap = c.wrap;
+            r.start = At(way, c.start);
+            const Outcome out = Run(file, Options(way, "cat"), r);
+            const std::string what = std::string(Name(way)) + ": " + c.name;
+            EXPECT_EQ(out.found, c.found) << what;
+            EXPECT_EQ(out.wrapped, c.wrapped) << what;
+            if (c.found) EXPECT_EQ(out.start, At(way, c.at)) << what;
+        }
+    }
+}
+
+TEST_F(LargeSearchTest, DecodesUtf16OfEitherByteOrder) {
+    const std::wstring text = L"abc \x00DCn\x00EF" L"code\r\nx \x00FCn\x00EF" L"code\n";
+    for (bool big : {false, true}) {
+        std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (wchar_t c : text) {
+            const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+            bytes += big ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        LargeFile::Format f;
+        f.codePage = big ? 1201 : 1200;
+        f.unit = 2;
+        f.bigEndian = big;
+        f.dataStart = 2;
+        const File file = Write(bytes, f);
+        SearchOptions o;
+        o.what = "\xC3\xBCn\xC3\xAF" "code";  // "ünïcode", matched without case
+        EXPECT_EQ(Count(file, o), 2u) << big;
+        Request r;
+        r.start = 2 + 2 * 5;
+        const Outcome next = Run(file, o, r);
+        EXPECT_TRUE(next.found) << big;
+        EXPECT_EQ(next.start, 2 + 2 * text.find(L"\x00FCn")) << big;
+        EXPECT_EQ(next.end, next.start + 14) << big;
+        o.mode = SearchMode::RegularExpression;
+        o.what = "^\\w+$";
+        EXPECT_EQ(Count(file, o), 0u) << big;
+        o.what = "\\b\xC3\x9Cn.code$";
+        EXPECT_EQ(Count(file, o), 2u) << big;
+    }
+}
+
+TEST_F(LargeSearchTest, ReportsWhyNothingWasSearched) {
+    const File utf8 = Write("abc\n", {});
+    SearchOptions bad;
+    bad.mode = SearchMode::RegularExpression;
+    bad.what = "(";
+    const Outcome invalid = Run(utf8, bad, {});
+    EXPECT_FALSE(invalid.prepared);
+    EXPECT_TRUE(invalid.badPattern);
+
+    LargeFile::Format latin1;
+    latin1.codePage = 1252;
+    const File ansi = Write("abc \x80\n", latin1);
+    SearchOptions omega;
+    omega.what = "\xCE\xA9";
+    omega.matchCase = true;
+    const Outcome cannot = Run(ansi, omega, {});
+    EXPECT_FALSE(cannot.prepared);
+    EXPECT_FALSE(cannot.badPattern);
+    SearchOptions euro;
+    euro.what = "\xE2\x82\xAC";
+    euro.matchCase = true;
+    EXPECT_EQ(Count(ansi, euro), 1u);
+
+    SearchOptions empty;
+    EXPECT_FALSE(Run(utf8, empty, {}).prepared);
+
+    File gone = utf8;
+    gone.path = dir / L"missing.txt";
+    SearchOptions abc;
+    abc.what = "abc";
+    const Outcome missing = Run(gone, abc, {});
+    EXPECT_TRUE(missing.prepared);
+    EXPECT_FALSE(missing.found);
+}
+
+TEST_F(LargeSearchTest, ARegularExpressionThatGivesUpEndsTheSearch) {
+    const File file = Write("aaaa\nbbbb\n", {});
+    regex::SetGiveUpHookForTests([](std::string_view, std::wstring_view wide) { return wide.find(L"bbbb") != std::wstring_view::npos; });
+    SearchRun run;
+    run.path = file.path;
+    run.dataEnd = file.size;
+    run.countAll = true;
+    run.options.mode = SearchMode::RegularExpression;
+    run.options.what = "b+";
+    Searcher searcher(run);
+    ASSERT_TRUE(searcher.Prepare());
+    EXPECT_ANY_THROW(searcher.Run());
+    regex::SetGiveUpHookForTests(nullptr);
+}
+
+// ---- A filtered document: only matches in the shown part of a shown line count ----
+
+std::shared_ptr<const filter::Matcher> Filter(const wchar_t* text, uint8_t minLevel = 0) {
+    filter::Criteria c;
+    c.text = text;
+    c.minLevel = minLevel;
+    return std::make_shared<const filter::Matcher>(c);
+}
+
+TEST_F(LargeSearchTest, FilteredDocumentsCountOnlyShownLines) {
+    const std::string longLine = "keep " + std::string(2u << 20, 'x') + " alpha\n";
+    const struct {
+        const char* name;
+        std::string text;
+        uint64_t expected;
+        bool keepHeader;
+    } cases[] = {
+        {"a hidden line is skipped", "keep alpha\nskip alpha\r\nkeep alpha alpha\n", 3, false},
+        {"a match 2 MiB into a shown line is skipped", longLine + "keep alpha\n", 1, false},
+        {"the CSV header counts though the filter hides it", "name,alpha\nkeep,alpha\nskip,alpha\n", 2, true},
+    };
+    for (const auto& c : cases) {
+        for (Way way : kWays) {
+            const File file = WriteFor(way, c.text);
+            EXPECT_EQ(Count(file, Options(way, "alpha"), Filter(L"keep"), c.keepHeader), c.expected)
+                << Name(way) << ": " << c.name;
+        }
+    }
+}
+
+TEST_F(LargeSearchTest, AStackTraceLineUnderAnErrorCountsWhenErrorsAreShown) {
+    std::string log = "2024-01-01 10:00:00 INFO start\n2024-01-01 10:00:01 ERROR boom\n";
+    while (log.size() < (200u << 10)) log += "    at com.example.Step.run(Step.java:1)\n";  // more than 64 KiB
+    log += "    at com.example.alpha(Alpha.java:7)\n2024-01-01 10:00:02 INFO alpha done\n";
+    for (Way way : kWays) {
+        const File file = WriteFor(way, log);
+        EXPECT_EQ(Count(file, Options(way, "alpha"), Filter(L"", 4), false, file.format.dataStart), 1u) << Name(way);
+    }
+    // The information line is hidden; the trace line inherits the error's level.
+    const File file = Write(log, {});
+    Request r;
+    r.matcher = Filter(L"", 4);
+    r.firstStamp = 0;
+    const Outcome found = Run(file, Options(Way::Literal, "alpha"), r);
+    EXPECT_TRUE(found.found);
+    EXPECT_EQ(found.start, log.find("alpha"));
+    r.backward = true;
+    r.start = file.size;
+    const Outcome last = Run(file, Options(Way::Literal, "alpha"), r);
+    EXPECT_EQ(last.start, log.find("alpha"));
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "large/LiteralPlan.h"
+
+namespace {
+
+LargeFile::Format Bytes(uint32_t codePage, bool multiByte = false) {
+    LargeFile::Format f;
+    f.codePage = codePage;
+    f.multiByte = multiByte;
+    return f;
+}
+
+TEST(LiteralPlan, BuildsTheNeedleAndItsAnchors) {
+    LargeFile::Format utf16 = Bytes(1200);
+    utf16.unit = 2;
+    const struct {
+        const char* name;
+        std::string text;
+        LargeFile::Format format;
+        bool matchCase;
+        int result;
+        std::string needle;
+        uint64_t rare, rare2;
+    } cases[] = {
+        {"rare letters first", "zip", Bytes(65001), true, 1, "zip", 0, 2},
+        {"folded, w then the first l", "Hello world", Bytes(65001), false, 1, "hello world", 6, 2},
+        {"punctuation beats letters", "a-b", Bytes(65001), true, 1, "a-b", 1, 2},
+        {"one byte", "q", Bytes(65001), true, 1, "q", 0, 0},
+        {"folding non-ASCII text needs another way", "Gr\xC3\xBC\xC3\x9F" "e", Bytes(65001), false, 0, "", 0, 0},
+        {"non-ASCII with match case is UTF-8 bytes", "Gr\xC3\xBC\xC3\x9F" "e", Bytes(65001), true, 1,
+         "Gr\xC3\xBC\xC3\x9F" "e", 2, 3},
+        {"euro sign in Windows-1252", "\xE2\x82\xAC", Bytes(1252), true, 1, "\x80", 0, 0},
+        {"omega cannot occur in Windows-1252", "\xCE\xA9", Bytes(1252), true, 2, "", 0, 0},
+        {"Latin-1 takes the units as bytes", "caf\xC3\xA9", Bytes(28591), true, 1, "caf\xE9", 3, 2},
+        {"Latin-1 has no euro sign", "\xE2\x82\xAC", Bytes(28591), true, 2, "", 0, 0},
+        {"UTF-16 files have no plan", "abc", utf16, true, 0, "", 0, 0},
+        {"double-byte code pages have no plan", "abc", Bytes(932, true), true, 0, "", 0, 0},
+        {"empty text", "", Bytes(65001), true, 0, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        LiteralPlan plan;
+        EXPECT_EQ(LiteralPlan::Build(plan, c.text, c.format, c.matchCase), c.result) << c.name;
+        if (c.result != 1) continue;
+        EXPECT_EQ(plan.needle, c.needle) << c.name;
+        EXPECT_EQ(plan.rare, c.rare) << c.name;
+        EXPECT_EQ(plan.rare2, c.rare2) << c.name;
+        EXPECT_EQ(plan.fold, !c.matchCase) << c.name;
+    }
+}
+
+TEST(LiteralPlan, FindsEveryCandidateUpToTheBufferEnd) {
+    LiteralPlan plan;
+    ASSERT_EQ(LiteralPlan::Build(plan, "Needle", Bytes(65001), false), 1);
+    const struct {
+        const char* name;
+        std::string text;
+        ptrdiff_t expected;  // -1: none
+    } cases[] = {
+        {"shorter than the needle", "needl", -1},
+        {"ends exactly at the end", std::string(40, 'x') + "NEEDLE", 40},
+        {"in the one-at-a-time tail", std::string(37, 'x') + "needle", 37},
+        {"first of several within one step", "xxneedlexneedle" + std::string(30, 'x'), 2},
+        {"anchors agree but the rest does not", std::string(20, 'x') + "nxxdle needle" + std::string(20, 'y'), 27},
+        {"no match at all", std::string(100, 'e'), -1},
+    };
+    for (const auto& c : cases) {
+        const char* begin = c.text.data();
+        const char* end = begin + c.text.size();
+        const char* hit = plan.Find(begin, end, end);
+        EXPECT_EQ(hit ? hit - begin : -1, c.expected) << c.name;
+    }
+    // A candidate must start before `to`, while the match may run on to `end`.
+    const std::string text = std::string(30, 'x') + "needle";
+    EXPECT_EQ(plan.Find(text.data(), text.data() + 30, text.data() + text.size()), nullptr);
+    EXPECT_EQ(plan.Find(text.data(), text.data() + 31, text.data() + text.size()), text.data() + 30);
+    // Nothing is looked at past end, even with `to` beyond it.
+    EXPECT_EQ(plan.Find(text.data(), text.data() + text.size(), text.data() + text.size() - 1), nullptr);
+}
+
+}  // namespace
