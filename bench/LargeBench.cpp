@@ -11,7 +11,7 @@
 //
 // Rows: "count" (the background line count), "level" (logs::LevelOf over every line), "filter" (the line
 // filter's matcher through its pool of threads, and the longest apply slice in a hidden editing control),
-// "files" (Find in Files over a folder tree).
+// "files" (Find in Files over a folder tree), "search" (Count of large-file search over the whole file).
 //
 // Adding a row (the line filter, large-file search and filter, diff and hashes come this way):
 //  1. Here: write `int NameRow(const Args& args)` that sets the operation up with the engine, times only
@@ -41,6 +41,7 @@
 #include "document/EditorView.h"
 #include "languages/LogLines.h"
 #include "large/LargeFile.h"
+#include "large/LargeSearch.h"
 #include "search/Filter.h"
 #include "search/FindInFiles.h"
 
@@ -439,6 +440,40 @@ int FilesRow(const Args& args) {
     return 0;
 }
 
+// ---- Row 6: large-file search ----
+
+// Count of the large-file search over the whole file as its thread runs it (Searcher), on this thread:
+// --needle TEXT, --regex 1 (a regular expression), --case 0 (ignore case), --word 1 (whole word).
+int SearchRow(const Args& args) {
+    std::unique_ptr<LargeFile> lf = Model(args);
+    if (!lf) return 1;
+    SearchRun run;
+    run.path = args.file;
+    run.format = lf->format;
+    run.dataEnd = lf->size;
+    run.countAll = true;
+    run.options.what = ToUtf8(args.Text(L"--needle", L"needle"));
+    run.options.matchCase = args.Number(L"--case", 1) != 0;
+    run.options.wholeWord = args.Number(L"--word", 0) != 0;
+    run.options.mode = args.Number(L"--regex", 0) ? SearchMode::RegularExpression : SearchMode::Normal;
+    bool literal = false, ok = true;
+    const double seconds = Best(args.Number(L"--repeat", 3), [&] { run.count = 0; }, [&] {
+        Searcher searcher(run);
+        ok = searcher.Prepare();
+        literal = searcher.UsesLiteral();
+        if (ok) searcher.Run();
+    });
+    if (!ok) {
+        fprintf(stderr, "the search could not run (bad pattern %d)\n", run.badPattern ? 1 : 0);
+        return 1;
+    }
+    Print("seconds", seconds);
+    Print("matches", run.count);
+    Print("raw_bytes", static_cast<uint64_t>(literal ? 1 : 0));
+    PrintPeakMemory();
+    return 0;
+}
+
 struct Row {
     const wchar_t* name;
     int (*run)(const Args& args);
@@ -449,6 +484,7 @@ const Row kRows[] = {
     {L"level", LevelRow},
     {L"filter", FilterRow},
     {L"files", FilesRow},
+    {L"search", SearchRow},
 };
 
 // ---- The generated log ----

@@ -20,7 +20,7 @@ set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
 MIB=${1:-1024}
 REPEAT=${REPEAT:-3}
-ROWS=(count page level filter files)
+ROWS=(count page level filter files search)
 [ $# -le 1 ] || ROWS=("${@:2}")
 
 gib() { awk -v b="$1" 'BEGIN { printf "%.2f GiB", b / 1073741824 }'; }
@@ -241,6 +241,65 @@ PY
   notes+=("row 5: a tree of $count files in $(find "$tree" -type d | wc -l) folders, $(mib "$size"), UTF-8; Orvane walks, reads, decodes to UTF-16 and searches on one thread, rg on its own")
   notes+=("row 5: Wine's floor is the same listing and whole-file reads alone, under Wine, with nothing decoded or searched: what any program pays there before its first comparison")
   rm -rf "$tree"
+}
+
+# Row 6: Count of large-file search over the whole log (the search thread's Searcher, on one thread)
+# against rg and grep. Each needle occurs at most once a line, so the line counts of rg -c and grep -c
+# equal the match counts; the literal count is also checked against rg --count-matches. The literal
+# count's target is 1.5 x rg's time; ignore case and whole word are compared with rg's -i and -w; the
+# regular expression, which large-file search decodes to UTF-16 and matches line by line, has no target.
+# Peak memory: each run's, and the literal count over the log's first quarter beside the whole.
+row_search() {
+  local needle=${SEARCH_NEEDLE:-"worker-07]"} rg_s grep_s rg_count grep_count matches_count note kind
+  local regex=${SEARCH_REGEX:-'\d{3,} ms$'} peaks="" quarter_ws whole_ws
+  cat "$LOG" >/dev/null  # warm
+  # one_search LABEL TARGET RG_ARGS -- ROW_OPTIONS...
+  one_search() {
+    local label=$1 target=$2 rg_args=() opts=()
+    shift 2
+    while [ "$1" != -- ]; do rg_args+=("$1"); shift; done
+    shift
+    opts=("$@")
+    rg_count=$(rg -c "${rg_args[@]}" "$LOG" || true)
+    timed rg -c "${rg_args[@]}" "$LOG"
+    rg_s=$seconds
+    bench_row search "$LOG" "${opts[@]}"
+    if [ "$(value matches)" = "${rg_count:-0}" ]; then
+      note="$(value matches) matches = rg -c"
+    else
+      note="COUNTS DIFFER: $(value matches), rg -c says ${rg_count:-0}"
+      failed=1
+    fi
+    [ "$(value raw_bytes)" = 1 ] && note+="; raw bytes" || note+="; decoded"
+    print_row 6 "search count, $label" LF "$(value seconds)" "rg -c" "$rg_s" "$target" "$note"
+    peaks+="$label $(mib "$(value peak_working_set)"); "
+  }
+  one_search "literal" 1.50 -F -e "$needle" -- --needle "$needle"
+  whole_ws=$(value peak_working_set)
+  grep_count=$(grep -c -F -e "$needle" "$LOG" || true)
+  timed grep -c -F -e "$needle" "$LOG"
+  grep_s=$seconds
+  matches_count=$(rg --count-matches -F -e "$needle" "$LOG" || true)
+  if [ "$(value matches)" = "${grep_count:-0}" ] && [ "$(value matches)" = "${matches_count:-0}" ]; then
+    note="$(value matches) = grep -c -F = rg --count-matches -F"
+  else
+    note="COUNTS DIFFER: $(value matches), grep -c -F says ${grep_count:-0}, rg --count-matches says ${matches_count:-0}"
+    failed=1
+  fi
+  print_row 6 "search count, literal" LF "$(value seconds)" "grep -c -F" "$grep_s" - "$note"
+  one_search "ignore case" - -i -F -e "${needle^^}" -- --needle "${needle^^}" --case 0
+  one_search "whole word" - -w -F -e "${needle%]}" -- --needle "${needle%]}" --word 1
+  one_search "regex" - -e "$regex" -- --needle "$regex" --regex 1
+  bench_row search "$LOG" --needle "$needle" --limit $(( $(stat -c %s "$LOG") / 4 )) --repeat 1
+  quarter_ws=$(value peak_working_set)
+  note="row 6: peak working set: ${peaks}literal over the first quarter $(mib "$quarter_ws")"
+  if [ $(( whole_ws - quarter_ws )) -gt $(( 16 * 1048576 )) ]; then
+    note+="; MEMORY GROWS WITH THE FILE"
+    failed=1
+  else
+    note+="; bounded"
+  fi
+  notes+=("$note")
 }
 
 failed=0
