@@ -176,4 +176,35 @@ TEST_F(LargeFindTest, ProgressShowsAfterAPause) {
     }
 }
 
+TEST_F(LargeFindTest, CtrlKeysOfALargeFileView) {
+    Shown s = OpenNumbered();
+    ASSERT_TRUE(s.lf);
+    CountAll(*s.lf);
+    BYTE saved[256];
+    GetKeyboardState(saved);
+    auto press = [&](WPARAM key, bool shift) {
+        BYTE state[256];
+        memcpy(state, saved, sizeof state);
+        state[VK_CONTROL] = 0x80;
+        state[VK_SHIFT] = shift ? 0x80 : 0;
+        state[VK_MENU] = 0;
+        SetKeyboardState(state);
+        MSG m{};
+        m.hwnd = s.view->hwnd;
+        m.message = WM_KEYDOWN;
+        m.wParam = key;
+        const bool handled = LargeFile::PreTranslate(m);
+        SetKeyboardState(saved);
+        return handled;
+    };
+    EXPECT_FALSE(press('C', true)) << "Ctrl+Shift+C";
+    EXPECT_FALSE(press('B', false)) << "Ctrl+B";
+    EXPECT_TRUE(press(VK_END, false));
+    ASSERT_FALSE(s.lf->entries.empty());
+    EXPECT_EQ(s.lf->entries.back().offset + s.lf->entries.back().length, s.lf->size);
+    EXPECT_TRUE(press(VK_HOME, false));
+    EXPECT_EQ(s.lf->entries.front().offset, 0u);
+    EXPECT_EQ(s.view->Call(SCI_GETCURRENTPOS), 0);
+}
+
 }  // namespace
