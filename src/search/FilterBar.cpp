@@ -515,7 +515,7 @@ void FilterBar::UpdateStatus() {
     } else {
         const int64_t lines = v->Call(SCI_GETLINECOUNT);
         const int64_t last = lines - 1;
-        const bool lastEmpty = v->Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(last)) == v->Call(SCI_GETLENGTH) && lines > 1;
+        const bool lastEmpty = v->Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(last)) == v->Call(SCI_GETLENGTH);
         const int64_t w = lastEmpty ? lines - 1 : lines;
         if (applied && IsCurrent()) {
             int64_t k = shownCount;

@@ -218,9 +218,9 @@ void CloseFrame(Frame* frame) {
             Job& job = *bar->job;
             job.cancel->exchange(true);
             if (job.usePool) Pool::Get().Drop(job.cancel);
-            const DWORD began = GetTickCount();
+            const int64_t giveUp = Now() + int64_t{kCloseWaitMs} * 1000;
             for (const auto& chunk : job.chunks) {
-                while (!chunk->done.load(std::memory_order_acquire) && GetTickCount() - began < kCloseWaitMs) Sleep(1);
+                while (!chunk->done.load(std::memory_order_acquire) && Now() < giveUp) Sleep(1);
             }
             bar->job.reset();
         }
