@@ -97,7 +97,8 @@ void Show(Frame* frame) {
 }
 
 int BarHeight(Frame* frame, int pane) {
-    Document* doc = PaneDocument(frame, pane);
+    // A closing window has dropped its bars already; none is made again.
+    Document* doc = frame->closing ? nullptr : PaneDocument(frame, pane);
     if (!doc || !doc->filter) {
         if (FilterBar* bar = FilterBar::For(frame, pane, false)) bar->height = 0;
         return 0;
@@ -119,6 +120,7 @@ int BarHeight(Frame* frame, int pane) {
 }
 
 void Refresh(Frame* frame) {
+    if (frame->closing) return;
     bool layout = false;
     std::vector<FilterBar*> restart;
     for (int pane = 0; pane < (frame->split ? 2 : 1); ++pane) {
