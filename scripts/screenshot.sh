@@ -30,6 +30,9 @@
 #   bash scripts/screenshot.sh [light|dark] csv|csvsort [file.png]
 # takes a window showing a CSV document with a header row coloured by column, or its Sort by Column
 # dialog (tests/helpers/show_csv.cpp).
+#   bash scripts/screenshot.sh [light|dark] filter|filternarrow [file.png]
+# takes a window showing a log file filtered by Filter Lines ("timeout", Warnings and above), its bar on
+# one row, or on two in a narrow window (tests/helpers/show_filter.cpp).
 #   bash scripts/screenshot.sh [light|dark] large [file.png]
 # opens a generated log of about 3 MiB with "LargeModeMB" lowered to 1, so that it is shown in large-file
 # mode: read-only, its first lines paged in and numbered once the background count reaches them.
@@ -71,6 +74,12 @@ if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ]; then
   bash "$ROOT/scripts/setup.sh"
   start_display_and_wine
   shoot_helper show_hashes "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = hash ] && echo digest || echo files)"
+  exit 0
+fi
+if [ "${MODE,,}" = filter ] || [ "${MODE,,}" = filternarrow ]; then
+  bash "$ROOT/scripts/setup.sh"
+  start_display_and_wine
+  shoot_helper show_filter "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = filter ] && echo wide || echo narrow)"
   exit 0
 fi
 if [ "${MODE,,}" = csv ] || [ "${MODE,,}" = csvsort ]; then

@@ -16,6 +16,8 @@ namespace {
 Clock testClock = nullptr;
 InputPending testInputPending = nullptr;
 
+}  // namespace
+
 int64_t Now() {
     if (testClock) return testClock();
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -27,7 +29,8 @@ bool InputWaits() {
     return HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEBUTTON)) != 0;
 }
 
-bool LanguageIs(const Document& doc, const char* id) { return doc.language && doc.language->id == id; }
+namespace {
+
 
 // The first line not yet given to a chunk up to the line holding the byte at start + limit.
 std::shared_ptr<Chunk> AddChunk(Job& job, EditorView& view, int64_t last, int64_t limit, bool copy) {
@@ -53,7 +56,8 @@ std::shared_ptr<Chunk> AddChunk(Job& job, EditorView& view, int64_t last, int64_
     return chunk;
 }
 
-// The caret's row on the screen; a third of the view when it lies outside.
+}  // namespace
+
 int64_t CaretRow(EditorView& view, int64_t position) {
     const int64_t first = view.Call(SCI_GETFIRSTVISIBLELINE);
     const int64_t rows = std::max<int64_t>(view.Call(SCI_LINESONSCREEN), 1);
@@ -61,6 +65,8 @@ int64_t CaretRow(EditorView& view, int64_t position) {
         view.Call(SCI_VISIBLEFROMDOCLINE, view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(position))) - first;
     return (row < 0 || row >= rows) ? rows / 3 : row;
 }
+
+namespace {
 
 // The shown line nearest to the line (a tie goes to the following one); -1 when none is shown.
 int64_t NearestShownLine(EditorView& view, int64_t line) {
@@ -73,6 +79,8 @@ int64_t NearestShownLine(EditorView& view, int64_t line) {
     return next;
 }
 
+}  // namespace
+
 std::unique_ptr<Job> NewJob(FilterBar& bar, std::shared_ptr<const Matcher> matcher) {
     auto job = std::make_unique<Job>();
     job->matcher = std::move(matcher);
@@ -83,7 +91,12 @@ std::unique_ptr<Job> NewJob(FilterBar& bar, std::shared_ptr<const Matcher> match
     return job;
 }
 
-}  // namespace
+
+bool LanguageIs(const Document& doc, const char* id) { return doc.language && doc.language->id == id; }
+
+uint8_t LevelBits(const logs::LineLevel& state) {
+    return static_cast<uint8_t>((state.stamped ? kLineLevelKnown | kLineStamped : kLineLevelKnown) | (state.level << kLineLevelShift));
+}
 
 void SetClockForTests(Clock clock) { testClock = clock; }
 void SetInputPendingForTests(InputPending pending) { testInputPending = pending; }
@@ -262,7 +275,12 @@ void Apply(Document* doc) {
     }
     if (!invalid) doc->filter->matcher = matcher;
     for (FilterBar* bar : bars) {
-        if (!invalid && !doc->largeFile) bar->Start(true);
+        if (!invalid && !doc->largeFile) {
+            bar->Start(true);
+        } else if (!invalid) {
+            if (doc->filter->matcher) SetTimer(bar->hwnd, kTimerLargeStatus, kLargeStatusMs, nullptr);
+            else KillTimer(bar->hwnd, kTimerLargeStatus);
+        }
         bar->UpdateStatus();
     }
 }
@@ -273,12 +291,12 @@ void Apply(Document* doc) {
 
 using namespace filter;
 
-EditorView* FilterBar::View() const { return owner ? &owner->panes[pane].view : view; }
+EditorView* FilterBar::View() const { return frame ? &frame->panes[pane].view : view; }
 
 Document* FilterBar::PaneDoc() const {
-    if (!owner) return view ? view->doc : nullptr;
-    if (pane == 1 && !owner->split) return nullptr;
-    Frame::Tab* tab = owner->panes[pane].CurrentTab();
+    if (!frame) return view ? view->doc : nullptr;
+    if (pane == 1 && !frame->split) return nullptr;
+    Frame::Tab* tab = frame->panes[pane].CurrentTab();
     return tab ? tab->doc : nullptr;
 }
 
@@ -418,16 +436,27 @@ bool FilterBar::Pump() {
 }
 
 bool FilterBar::ApplyChunk(Chunk& chunk, int64_t deadline) {
-    EditorView* v = View();
     if (chunk.results.size() < static_cast<size_t>(chunk.lineCount)) chunk.results.resize(static_cast<size_t>(chunk.lineCount), kClassPasses);
-    const Matcher& m = *job->matcher;
-    const bool levels = m.minLevel() != 0;
+    LineRun run{*job->matcher, job->keepFirstLine, job->levelState, true, deadline};
+    const uint64_t end = ApplyLines(run, chunk.results.data(), chunk.firstLine, job->applyPos, static_cast<uint64_t>(chunk.lineCount));
+    job->shownLines += run.shown;
+    job->tooComplex = job->tooComplex || run.tooComplex;
+    if (end < static_cast<uint64_t>(chunk.lineCount)) {
+        job->applyPos = end;
+        return false;
+    }
+    return true;
+}
+
+uint64_t FilterBar::ApplyLines(LineRun& run, const uint8_t* bytes, int64_t firstLine, uint64_t from, uint64_t count) {
+    EditorView* v = View();
+    const bool levels = run.matcher.minLevel() != 0;
     // The pending run of lines whose shown state changes to runShown, from runStart.
     int64_t runStart = -1;
     bool runShown = false;
     auto flush = [&](int64_t end) {
         if (runStart < 0) return;
-        redraw.Freeze();
+        if (run.freeze) redraw.Freeze();
         v->Call(runShown ? SCI_SHOWLINES : SCI_HIDELINES, static_cast<uptr_t>(runStart), end - 1);
         for (int64_t l = runStart; l < end; ++l) {
             results[static_cast<size_t>(l)] = static_cast<uint8_t>((results[static_cast<size_t>(l)] & ~kLineShown) | (runShown ? 1 : 0));
@@ -436,16 +465,16 @@ bool FilterBar::ApplyChunk(Chunk& chunk, int64_t deadline) {
         linesChanged = true;
         runStart = -1;
     };
-    for (uint64_t i = job->applyPos; i < static_cast<uint64_t>(chunk.lineCount); ++i) {
-        const int64_t line = chunk.firstLine + static_cast<int64_t>(i);
-        const uint8_t r = m.Resolve(job->keepFirstLine, job->levelState, chunk.results[i], line);
-        const uint8_t levelBits = levels ? static_cast<uint8_t>((job->levelState.stamped ? 6 : 2) | (job->levelState.level << kLineLevelShift)) : 0;
+    for (uint64_t i = from; i < count; ++i) {
+        const int64_t line = firstLine + static_cast<int64_t>(i);
+        const uint8_t r = run.matcher.Resolve(run.keepFirstLine, run.state, bytes[i], line);
+        const uint8_t levelBits = levels ? LevelBits(run.state) : 0;
         uint8_t& entry = results[static_cast<size_t>(line)];
         const uint8_t old = entry;
         entry = static_cast<uint8_t>((old & (kLineShown | kLinePinned)) | (r & kLineTooComplex) | levelBits);
         const bool want = (r & 1) || (old & kLinePinned);
-        job->shownLines += want;
-        if (r & kLineTooComplex) job->tooComplex = true;
+        run.shown += want;
+        if (r & kLineTooComplex) run.tooComplex = true;
         if (((old & kLineShown) != 0) != want) {
             if (runStart >= 0 && runShown != want) flush(line);
             if (runStart < 0) {
@@ -455,14 +484,13 @@ bool FilterBar::ApplyChunk(Chunk& chunk, int64_t deadline) {
         } else {
             flush(line);
         }
-        if (i % kClockLines == kClockLines - 1 && Now() >= deadline) {
+        if (run.deadline >= 0 && i % kClockLines == kClockLines - 1 && Now() >= run.deadline) {
             flush(line + 1);
-            job->applyPos = i + 1;
-            return false;
+            return i + 1;
         }
     }
-    flush(chunk.firstLine + chunk.lineCount);
-    return true;
+    flush(firstLine + static_cast<int64_t>(count));
+    return count;
 }
 
 void FilterBar::Finish() {
@@ -478,9 +506,7 @@ void FilterBar::Finish() {
         if (text) RunScan(m, {text, static_cast<size_t>(length)}, bytes);
         r = m.Resolve(job->keepFirstLine, job->levelState, bytes.empty() ? uint8_t{kClassPasses} : bytes[0], last);
     }
-    const uint8_t levelBits = m.minLevel() != 0
-                                  ? static_cast<uint8_t>((job->levelState.stamped ? 6 : 2) | (job->levelState.level << kLineLevelShift))
-                                  : 0;
+    const uint8_t levelBits = m.minLevel() != 0 ? LevelBits(job->levelState) : 0;
     uint8_t& entry = results[static_cast<size_t>(last)];
     const uint8_t old = entry;
     entry = static_cast<uint8_t>((old & (kLineShown | kLinePinned)) | (r & kLineTooComplex) | levelBits);
@@ -574,34 +600,7 @@ void FilterBar::ShowAll() {
     lastCaret = v->Call(SCI_GETCURRENTPOS);
 }
 
-// The bar's window (next to come) draws its status from these records; nothing to do without it.
-void FilterBar::UpdateStatus() {}
-
-FilterBar* FilterBar::For(Frame*, int, bool) { return nullptr; }
-
-int FilterBar::Flow(int, bool) { return rows; }
-
-void FilterBar::PostUpdate(bool selectionChanged) {
-    if (!shown || !hwnd) return;
-    if (selectionChanged) selectionMoved = true;
-    if (!pending) {
-        pending = true;
-        PostMessageW(hwnd, WM_APP + 0x61, 0, 0);
-    }
-}
-
 std::vector<FilterBar*>& FilterBars() {
     static std::vector<FilterBar*> bars;
     return bars;
 }
-
-namespace filter {
-int BarHeight(Frame*, int) { return 0; }
-void CloseFrame(Frame*) {}
-void Refresh(Frame*) {}
-bool Command(Frame*, int) { return false; }
-std::optional<bool> CommandChecked(Frame*, int) { return std::nullopt; }
-std::optional<bool> CommandEnabled(Frame*, int) { return std::nullopt; }
-void OnModified(Frame*, Document*, const SCNotification&) {}
-bool PreTranslate(const MSG&) { return false; }
-}  // namespace filter

@@ -3,7 +3,8 @@
 // thread or, for documents above 2 MiB, on a process-wide pool of worker threads. Results are applied
 // in document order in slices of at most 12 ms that also end when a key or mouse button waits, by
 // hiding and showing runs of lines, while the caret line keeps its row on the screen.
-// Until the bar's window exists, no pane has a bar: the window lays itself out without bars.
+// The bar window (class "OrvaneFilterBar") sits between a pane's tab bar and its editing view; the
+// window reaches Filter Lines only through the free functions at the end of this header.
 #pragma once
 #include <windows.h>
 
@@ -44,6 +45,8 @@ enum LineStateBits : uint8_t {
     kLineLevelShift = 4,     // bits 4-6: the resolved level
     kLineTooComplex = 0x80,  // the regular expression gave up on this shown line
 };
+
+struct FilterBar;
 
 namespace filter {
 
@@ -150,6 +153,26 @@ constexpr UINT_PTR kTimerPump = 2;    // every 10 ms while a pass runs
 constexpr UINT kPumpMs = 10;
 constexpr UINT_PTR kTimerRehide = 4;  // every 300 ms while results are applied
 constexpr UINT kRehideMs = 300;
+constexpr UINT_PTR kTimerDebounce = 1;  // typing in the text box of a long document
+constexpr UINT_PTR kTimerLargeStatus = 3;  // the count of a large-file filter, every 300 ms
+constexpr UINT kLargeStatusMs = 300;
+// Messages of the bar window: lay the window out again; show the caret line and hide again.
+constexpr UINT kMsgRelayout = WM_APP + 0x60;
+constexpr UINT kMsgRehide = WM_APP + 0x61;
+// Documents longer than this are filtered only after a pause in typing.
+constexpr int64_t kDebounceBytes = 1'048'576;
+// From this size the pause is longer.
+constexpr int64_t kLongDebounceBytes = 67'108'864;
+// The pause after the last keystroke before the text applies: 0 for at once.
+UINT DebounceMs(int64_t bytes, bool largeFile);
+// An insertion creating more lines than this restarts the pass instead of re-testing them at once.
+constexpr int64_t kMaxRetestLines = 20'000;
+// The level state is re-derived over at most this many lines.
+constexpr int64_t kLevelLookBack = 5'000;
+// Closing a window waits at most this long for each bar's scanning workers.
+constexpr DWORD kCloseWaitMs = 500;
+// A selection seeds the filter text when it spans at most this many bytes of one line.
+constexpr int64_t kSeedMaxBytes = 200;
 
 // The document's choices as criteria, dropping what its language makes meaningless.
 Criteria CriteriaFor(Document& doc);
@@ -158,6 +181,9 @@ bool IsStale(Document& doc);
 // Compiles the document's criteria and restarts every bar that shows it.
 void Apply(Document* doc);
 
+// The window's text up to its first CR LF.
+std::wstring EditText(HWND window);
+
 // Test seams: a monotonic clock in microseconds, and whether a key or mouse-button message waits
 // (GetQueueStatus by default). Null restores the default.
 using Clock = int64_t (*)();
@@ -165,22 +191,61 @@ void SetClockForTests(Clock clock);
 using InputPending = bool (*)();
 void SetInputPendingForTests(InputPending pending);
 
+// Shared by the parts of Filter Lines.
+int64_t Now();
+bool InputWaits();
+bool LanguageIs(const Document& doc, const char* id);
+// The LineStateBits of a known level state.
+uint8_t LevelBits(const logs::LineLevel& state);
+// The job of a new pass over the bar's document.
+std::unique_ptr<Job> NewJob(FilterBar& bar, std::shared_ptr<const Matcher> matcher);
+// The caret's row on the screen; a third of the view when it lies outside.
+int64_t CaretRow(EditorView& view, int64_t position);
+
+// Lines resolved and shown or hidden in runs: by a slice of a pass, or by the re-test of an edit.
+struct LineRun {
+    const Matcher& matcher;
+    bool keepFirstLine;
+    logs::LineLevel& state;
+    bool freeze;       // the first change freezes the view's redrawing for the slice
+    int64_t deadline;  // -1: no time limit
+    int64_t shown = 0;
+    bool tooComplex = false;
+};
+
 }  // namespace filter
 
-// One filter bar of one pane of one window.
-struct FilterBar {
-    Frame* owner = nullptr;
-    int pane = 0;
-    HWND hwnd = nullptr;
-    HWND edit = nullptr;  // the bar's edit box
-    HWND list = nullptr;  // its optional list child
-    int height = 0;       // 0 while hidden
-    int rows = 1;         // the rows its controls wrap into
-    bool shown = false;
-    bool pending = false;        // a 0x8061 update is waiting
-    bool selectionMoved = false;
-    EditorView* view = nullptr;  // the pane's view when the bar has no owner window (tests)
+// The sizes the bar's controls are laid out with, in pixels at the bar's DPI.
+struct BarMetrics {
+    int pad = 4, gap = 8, x4 = 4, rowHeight = 20;
+    int label = 0, editMin = 140, editMax = 420, mode = 0, matchCase = 0, regex = 0, level = 0, column = 0, status = 0,
+        close = 20;
+};
 
+// Where the controls go at a width: one box per control id 100-108 (index id - 100), in bar client
+// coordinates; the combos' boxes have the row height (their window takes the drop-down height).
+struct BarLayout {
+    int rows = 1;
+    RECT boxes[9]{};
+};
+
+namespace filter {
+// Controls of the bar window.
+enum BarControl : int {
+    kLabelId = 100, kEditId, kModeId, kMatchCaseId, kRegexId, kLevelId, kColumnId, kStatusId, kCloseId,
+};
+// The width every control but the text box takes on one row.
+int FixedWidth(const BarMetrics& m);
+// The rows the controls take at the width (1 or 2) and their boxes.
+BarLayout LayOut(const BarMetrics& m, int width);
+// The bar's height for that many rows; its last pixel row is the bottom line.
+inline int BarHeightFor(const BarMetrics& m, int rows) { return m.pad + rows * (m.rowHeight + m.pad) + 1; }
+// The levels of the level combo's items.
+constexpr uint8_t kLevels[4] = {0, 2, 3, 4};
+}  // namespace filter
+
+// One filter bar of one pane of one window: the results of that pane's view and the bar window.
+struct FilterBar {
     // The results of the pane's view.
     Document* doc = nullptr;
     int docId = 0;
@@ -199,6 +264,28 @@ struct FilterBar {
     filter::RedrawGuard redraw;  // of the running slice
     bool linesChanged = false;   // the running slice showed or hid lines
 
+    // The window side.
+    Frame* frame = nullptr;
+    int pane = 0;
+    HWND hwnd = nullptr;
+    HWND label = nullptr, edit = nullptr, modeCombo = nullptr, matchCaseBox = nullptr, regexBox = nullptr,
+         levelCombo = nullptr, columnCombo = nullptr, status = nullptr, closeButton = nullptr;
+    HWND tooltip = nullptr;
+    HFONT glyphFont = nullptr;
+    int height = 0;  // last given to the layout; 0 while hidden
+    int rows = 1;    // the rows the controls were flowed into for that height
+    bool closeHot = false;
+    HWND lastFocus = nullptr;  // the bar's control that last had the focus
+    bool updatePending = false;  // a kMsgRehide is posted and not yet handled
+    bool caretMoved = false;     // the selection changed since then
+    std::string languageKey = "-";  // "log", "csv" or empty: what the controls were laid out for
+    int loadedDocId = 0;
+    std::vector<std::wstring> columnNames;
+    bool syncing = false;  // the program sets control values: their notifications are ignored
+    bool longStatus = false;
+    std::wstring statusText;
+    EditorView* view = nullptr;  // the pane's view when the bar has no window of a Frame (tests)
+
     // The pane's view and the document it shows (null when none; pane 1 only while split).
     EditorView* View() const;
     Document* PaneDoc() const;
@@ -210,34 +297,60 @@ struct FilterBar {
     bool Pump();
     void ShowAll();
     bool ApplyChunk(filter::Chunk& chunk, int64_t deadline);
+    // Resolves lines from..count of a run starting at firstLine from their classification bytes and
+    // shows or hides them in runs; answers where it stopped (count unless the deadline passed).
+    uint64_t ApplyLines(filter::LineRun& run, const uint8_t* bytes, int64_t firstLine, uint64_t from, uint64_t count);
     void Finish();
     bool RememberCaret();
     void KeepCaretRow();
     void FixCaret();
-    // Brings the bar's status text up to date (the bar's window draws it).
-    void UpdateStatus();
 
-    // The pane's bar, or null (the bar is made on demand only where filtering exists).
+    // Keeping the results in step with edits.
+    void OnEdit(int64_t position, int64_t length, bool multiLine);
+    void Rehide(bool caretMovedToLine);
+
+    // The window.
     static FilterBar* For(Frame* frame, int pane, bool create);
+    bool Create();
+    bool Load(Document* document);
+    bool FillColumns(Document* document);
+    BarMetrics Measure();
     // The rows the controls wrap into at that width, moving them when asked.
     int Flow(int width, bool move);
-    // After a caret, text or scroll change of the pane's view: marks the bar and posts at most one update.
-    void PostUpdate(bool selectionChanged);
+    void UpdateStatus();
+    void OnCommand(int id, int code);
+    void Close();
+    void CycleFocus(HWND from, bool backwards);
+    void ApplyFont();
+    int Dpi() const;
+    // The bar's focusable controls in Tab order (the level and column combos only while visible).
+    std::vector<HWND> TabOrder() const;
+    // Frees the window side; the record itself goes with filter::DropFrameBars.
+    void Destroy();
 };
 
-// Every filter bar of the process.
+// Every filter bar of the process, in the order they were made.
 std::vector<FilterBar*>& FilterBars();
 
 namespace filter {
+bool Command(Frame* frame, int id);
+std::optional<bool> CommandEnabled(Frame* frame, int id);
+std::optional<bool> CommandChecked(Frame* frame, int id);
+// Opens or focuses the filter of the active pane.
+void Show(Frame* frame);
 // Height of the pane's filter bar in pixels; 0 when its document has no line filter.
 int BarHeight(Frame* frame, int pane);
+// Re-attaches each pane's bar to the document the pane now shows, lays out, restarts.
+void Refresh(Frame* frame);
+// Every window of the application runs Refresh.
+void RefreshAll();
+void OnModified(Frame* frame, Document* doc, const SCNotification& notification);
+// The level state in force just before the line, re-derived from the last known line.
+logs::LineLevel LevelStateBefore(FilterBar& bar, EditorView& view, int64_t line);
+void OnUpdateUI(Frame* frame, int pane, int updated);
+bool PreTranslate(const MSG& msg);
 // Cancels the filter jobs and destroys the bars of a window being destroyed.
 void CloseFrame(Frame* frame);
-// Re-attaches each pane's bar to the document the pane now shows (every tab switch).
-void Refresh(Frame* frame);
-bool Command(Frame* frame, int id);
-std::optional<bool> CommandChecked(Frame* frame, int id);
-std::optional<bool> CommandEnabled(Frame* frame, int id);
-void OnModified(Frame* frame, Document* doc, const SCNotification& notification);
-bool PreTranslate(const MSG& msg);
+// Removes and frees the window's bar records, keeping the order of the others.
+void DropFrameBars(Frame* frame);
 }  // namespace filter

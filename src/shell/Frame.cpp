@@ -289,9 +289,9 @@ void Frame::ApplyTheme() {
     }
     const UINT redraw = RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE;
     for (FilterBar* bar : FilterBars()) {
-        if (bar->owner != this || !bar->hwnd) continue;
+        if (bar->frame != this || !bar->hwnd) continue;
         EnumChildWindows(bar->hwnd, ThemeChildProc, dark ? 1 : 0);
-        if (bar->list) SetWindowTheme(bar->list, dark ? L"DarkMode_Explorer" : nullptr, nullptr);
+        if (bar->tooltip) SetWindowTheme(bar->tooltip, dark ? L"DarkMode_Explorer" : nullptr, nullptr);
         RedrawWindow(bar->hwnd, nullptr, nullptr, redraw);
     }
     HWND bars[2] = {nullptr, ext::UpdateBarOf(this)};

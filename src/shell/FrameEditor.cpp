@@ -118,10 +118,7 @@ void Frame::OnCaretOrScroll(int pane, int updated) {
         }
     }
 
-    if (caretTextOrScroll) {
-        FilterBar* bar = FilterBar::For(this, pane, false);
-        if (bar && bar->shown) bar->PostUpdate((updated & SC_UPDATE_SELECTION) != 0);
-    }
+    filter::OnUpdateUI(this, pane, updated);
 
     if (pane != activePane) return;
     UpdateStatus();

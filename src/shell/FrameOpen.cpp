@@ -19,6 +19,7 @@
 #include "panels/PanelHost.h"
 #include "shell/App.h"
 #include "shell/DropTarget.h"
+#include "search/Filter.h"
 #include "shell/Frame.h"
 
 namespace {
@@ -147,6 +148,8 @@ void Frame::SetLanguage(Document* doc, const Language* language) {
     ext::LspSync(this);
     if (panelHost) panelHost->ActiveDocumentChanged(doc);
     TheApp.RefreshDoc(doc);
+    // A filtered view follows the language: the level and column choices come and go with it.
+    if (doc->filter) filter::RefreshAll();
 }
 
 void Frame::ReopenWithEncoding(Document* doc, Encoding encoding, bool reopen) {

@@ -358,9 +358,9 @@ HWND Frame::FocusTarget() {
             return terminal->hwnd;
     }
     if (FilterBar* bar = FilterBar::For(this, activePane, false)) {
-        if (bar->hwnd && bar->edit && IsWindowVisible(bar->hwnd) && IsChild(bar->hwnd, bar->edit) &&
-            IsWindowVisible(bar->edit) && IsWindowEnabled(bar->edit))
-            return bar->edit;
+        if (bar->hwnd && bar->lastFocus && IsWindowVisible(bar->hwnd) && IsChild(bar->hwnd, bar->lastFocus) &&
+            IsWindowVisible(bar->lastFocus) && IsWindowEnabled(bar->lastFocus))
+            return bar->lastFocus;
     }
     if (AiState* ai = ext::AiStateOf(this)) {
         if (ai->reviewPending && ai->reviewBar && IsWindowVisible(ai->reviewBar)) return ai->reviewBar;

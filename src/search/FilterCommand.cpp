@@ -1,0 +1,248 @@
+// Filter Lines as the main window reaches it: the command, its menu states, each pane's bar height,
+// the refresh after a pane changes document or language, the key routing of the message loop and the
+// clean-up of a closing window.
+#include <algorithm>
+
+#include "ai/Ai.h"
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
+#include "search/Filter.h"
+#include "shell/App.h"
+#include "shell/CommandTable.h"
+#include "shell/Frame.h"
+
+namespace filter {
+namespace {
+
+// The document of the pane when the pane counts (pane 1 only while both panes show).
+Document* PaneDocument(Frame* frame, int pane) {
+    if (pane == 1 && !frame->split) return nullptr;
+    Frame::Tab* tab = frame->panes[pane].CurrentTab();
+    return tab ? tab->doc : nullptr;
+}
+
+const char* LanguageKey(const Document& doc) { return LanguageIs(doc, "log") ? "log" : LanguageIs(doc, "csv") ? "csv" : ""; }
+
+// Text of the selection when it may seed the filter: one selection, on one line, at most 200 bytes.
+std::wstring SeedText(EditorView& view) {
+    if (view.SelectionEmpty() || view.Call(SCI_GETSELECTIONS) != 1 || view.Call(SCI_SELECTIONISRECTANGLE)) return {};
+    const int64_t start = view.Call(SCI_GETSELECTIONSTART), end = view.Call(SCI_GETSELECTIONEND);
+    if (end - start > kSeedMaxBytes) return {};
+    if (view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(start)) != view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(end)))
+        return {};
+    return ToWide(view.SelText());
+}
+
+bool KeyDown(int key) { return GetKeyState(key) < 0; }
+
+bool ComboDropped(const FilterBar& bar) {
+    for (HWND combo : {bar.modeCombo, bar.levelCombo, bar.columnCombo}) {
+        if (combo && SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) return true;
+    }
+    return false;
+}
+
+bool IsArrow(WPARAM key) { return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN; }
+
+}  // namespace
+
+bool Command(Frame* frame, int id) {
+    if (id != cmd::ViewFilterLines) return false;
+    if (ext::AiReviewing(frame)) frame->Notify(Tr(L"Filter Lines isn't available during a review."), 5000);
+    else Show(frame);
+    return true;
+}
+
+std::optional<bool> CommandEnabled(Frame* frame, int id) {
+    if (id != cmd::ViewFilterLines) return std::nullopt;
+    return frame->ActiveDoc() != nullptr && !ext::AiReviewing(frame);
+}
+
+std::optional<bool> CommandChecked(Frame* frame, int id) {
+    if (id != cmd::ViewFilterLines) return std::nullopt;
+    Document* doc = frame->ActiveDoc();
+    return doc && doc->filter;
+}
+
+void Show(Frame* frame) {
+    Document* doc = PaneDocument(frame, frame->activePane);
+    if (!doc) return;
+    EditorView& view = frame->panes[frame->activePane].view;
+    bool made = false;
+    if (!doc->filter) {
+        doc->filter = std::make_shared<LineFilter>();
+        doc->filter->text = SeedText(view);
+        made = true;
+    }
+    RefreshAll();
+    FilterBar* bar = FilterBar::For(frame, frame->activePane, false);
+    if (!bar || !bar->hwnd) return;
+    if (!doc->largeFile && !bar->applied) {
+        // A long document shows its end at once: the control lays out the last line now rather than
+        // on the first scroll there.
+        const int64_t last = view.Call(SCI_GETLINECOUNT) - 1;
+        if (last >= 50'000 && view.Call(SCI_GETLINEVISIBLE, static_cast<uptr_t>(last))) {
+            RedrawGuard guard{view.hwnd};
+            guard.Freeze();
+            view.Call(SCI_HIDELINES, static_cast<uptr_t>(last), last);
+            view.Call(SCI_SHOWLINES, static_cast<uptr_t>(last), last);
+            guard.Release();
+        }
+    }
+    SetFocus(bar->edit);
+    SendMessageW(bar->edit, EM_SETSEL, 0, -1);
+    if (made && !doc->filter->text.empty()) Apply(doc);
+}
+
+int BarHeight(Frame* frame, int pane) {
+    // A closing window has dropped its bars already; none is made again.
+    Document* doc = frame->closing ? nullptr : PaneDocument(frame, pane);
+    if (!doc || !doc->filter) {
+        if (FilterBar* bar = FilterBar::For(frame, pane, false)) bar->height = 0;
+        return 0;
+    }
+    FilterBar* bar = FilterBar::For(frame, pane, true);
+    if (!bar->hwnd && !bar->Create()) return 0;
+    if (bar->loadedDocId != doc->id || bar->languageKey != LanguageKey(*doc)) bar->Load(doc);
+    const RECT& editor = frame->panes[pane].editorRect;
+    int width = editor.right - editor.left;
+    if (width < 1) {
+        RECT client{};
+        GetClientRect(frame->hwnd, &client);
+        width = client.right;
+    }
+    const BarMetrics m = bar->Measure();
+    bar->rows = LayOut(m, width).rows;
+    bar->height = BarHeightFor(m, bar->rows);
+    return bar->height;
+}
+
+void Refresh(Frame* frame) {
+    if (frame->closing) return;
+    bool layout = false;
+    std::vector<FilterBar*> restart;
+    for (int pane = 0; pane < (frame->split ? 2 : 1); ++pane) {
+        Document* doc = PaneDocument(frame, pane);
+        const bool has = doc && doc->filter;
+        FilterBar* bar = FilterBar::For(frame, pane, has);
+        if (!bar) continue;
+        const bool reattached = bar->Attach();
+        if (has && !bar->hwnd) bar->Create();
+        if (has) {
+            const bool loaded = bar->hwnd && bar->Load(doc);
+            if (bar->height < 1 || loaded) layout = true;
+            if (reattached || IsStale(*doc)) restart.push_back(bar);
+        } else if (bar->height >= 1) {
+            layout = true;
+        }
+    }
+    if (layout) frame->Layout();
+    for (FilterBar* bar : restart) {
+        Document* doc = bar->PaneDoc();
+        if (!doc || !doc->filter) continue;
+        if (IsStale(*doc)) Apply(doc);
+        else if (!doc->largeFile) bar->Start(false);
+        else if (doc->filter->matcher && bar->hwnd) SetTimer(bar->hwnd, kTimerLargeStatus, kLargeStatusMs, nullptr);
+    }
+    for (int pane = 0; pane < 2; ++pane) {
+        FilterBar* bar = FilterBar::For(frame, pane, false);
+        if (bar && bar->hwnd) bar->UpdateStatus();
+    }
+}
+
+void RefreshAll() {
+    for (Frame* frame : std::vector<Frame*>(TheApp.frames)) Refresh(frame);
+}
+
+void OnUpdateUI(Frame* frame, int pane, int updated) {
+    if (!(updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION | SC_UPDATE_V_SCROLL))) return;
+    FilterBar* bar = FilterBar::For(frame, pane, false);
+    if (!bar || !bar->hwnd || !bar->applied) return;
+    if (updated & SC_UPDATE_SELECTION) bar->caretMoved = true;
+    if (!bar->updatePending) {
+        bar->updatePending = true;
+        PostMessageW(bar->hwnd, kMsgRehide, 0, 0);
+    }
+}
+
+bool PreTranslate(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+    FilterBar* bar = nullptr;
+    for (FilterBar* candidate : FilterBars()) {
+        if (candidate->hwnd && IsWindowVisible(candidate->hwnd) && IsChild(candidate->hwnd, msg.hwnd)) bar = candidate;
+    }
+    if (!bar) return false;
+    const bool ctrl = KeyDown(VK_CONTROL), alt = KeyDown(VK_MENU);
+    const WPARAM key = msg.wParam;
+    if (!ctrl && !alt && msg.message == WM_KEYDOWN && !ComboDropped(*bar)) {
+        if (key == VK_TAB) {
+            bar->CycleFocus(GetFocus(), KeyDown(VK_SHIFT));
+            return true;
+        }
+        if (key == VK_RETURN) {
+            if (msg.hwnd == bar->closeButton) {
+                bar->Close();
+                return true;
+            }
+            KillTimer(bar->hwnd, kTimerDebounce);
+            Document* doc = bar->PaneDoc();
+            if (doc && doc->filter) Apply(doc);
+            if (EditorView* view = bar->View(); view && view->hwnd) SetFocus(view->hwnd);
+            return true;
+        }
+        if (key == VK_ESCAPE) {
+            bar->Close();
+            return true;
+        }
+    }
+    // Keys the controls use themselves, before the window's shortcuts can take them.
+    bool own = false;
+    if (msg.hwnd != bar->edit) {
+        const bool navigation = IsArrow(key) || key == VK_RETURN || key == VK_ESCAPE || key == VK_SPACE || key == VK_PRIOR ||
+                                key == VK_NEXT || key == VK_END || key == VK_HOME || key == VK_F4;
+        const bool typed = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
+        own = !ctrl && (navigation || (!alt && typed));
+    } else {
+        own = alt && IsArrow(key);
+    }
+    if (!own) return false;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    return true;
+}
+
+void CloseFrame(Frame* frame) {
+    for (FilterBar* bar : FilterBars()) {
+        if (bar->frame != frame) continue;
+        if (bar->job) {
+            Job& job = *bar->job;
+            job.cancel->exchange(true);
+            if (job.usePool) Pool::Get().Drop(job.cancel);
+            const int64_t giveUp = Now() + int64_t{kCloseWaitMs} * 1000;
+            for (const auto& chunk : job.chunks) {
+                while (!chunk->done.load(std::memory_order_acquire) && Now() < giveUp) Sleep(1);
+            }
+            bar->job.reset();
+        }
+        bar->Destroy();
+    }
+    DropFrameBars(frame);
+}
+
+void DropFrameBars(Frame* frame) {
+    std::vector<FilterBar*>& bars = FilterBars();
+    std::vector<FilterBar*> gone;
+    std::erase_if(bars, [&](FilterBar* bar) {
+        if (bar->frame != frame || !frame) return false;
+        gone.push_back(bar);
+        return true;
+    });
+    for (FilterBar* bar : gone) {
+        bar->Destroy();
+        delete bar;
+    }
+}
+
+}  // namespace filter
