@@ -2,7 +2,10 @@
 // real Frame under Wine: placeholders, the tree's nesting and flat filtered list, following the caret,
 // moving the editor from the tree, the debounced re-parse with an injected tick count, the size limit,
 // and a language server's list shown in place of the scanner's.
+#define access orvane_io_access
 #include <gtest/gtest.h>
+#include <io.h>
+#undef access
 
 #include "languages/FunctionList.h"
 
@@ -234,14 +237,12 @@ TEST_F(FunctionListTest, TheTreeFollowsTheCaretUnlessItHasTheFocus) {
     FunctionListPanel* panel = Show();
     ASSERT_NE(panel, nullptr);
     ShowListed(panel, "c",
-               "// three functions\n"          // 0
+               "|// three functions\n"         // 0
                "int one(void)\n{\n}\n\n"        // 1-4
                "int two(void)\n{\n}\n\n"        // 5-8
                "int three(void)\n{\n}\n");      // 9-11
     ASSERT_EQ(Tree(panel), (std::vector<std::wstring>{L"one", L"two", L"three"}));
-    MoveCaretToLine(panel, 0);
-    panel->SelectAtCaret();
-    EXPECT_EQ(SelectedText(panel), L"");  // above the first symbol: nothing
+    EXPECT_EQ(SelectedText(panel), L"");  // the caret above the first symbol: nothing
     MoveCaretToLine(panel, 7);
     EXPECT_EQ(SelectedText(panel), L"two");
     MoveCaretToLine(panel, 11);

@@ -2,7 +2,10 @@
 // Frame under Wine: the marked range with folded lines, centring the pointed line, the drag with its
 // capture, keys and clicks ignored, the wheel passed to the editor, the colours of the marked range,
 // and an empty map once its document closes.
+#define access orvane_io_access
 #include <gtest/gtest.h>
+#include <io.h>
+#undef access
 
 #include "panels/DocMap.h"
 
@@ -51,7 +54,7 @@ protected:
         frame_ = NewFrameWithUntitled(UiMode::Advanced, 1000, 700);
         std::string text;
         for (int i = 0; i < lines; ++i) text += "int f" + std::to_string(i) + "(void) { return " + std::to_string(i) + "; }\n";
-        doc_ = ShowMarked(frame_, "c", text);
+        doc_ = ShowMarked(frame_, "c", "|" + text);
         frame_->RunCommand(cmd::PanelDocumentMap);
         Pump();
         auto* panel = static_cast<DocMapPanel*>(frame_->panelHost->Get(kPanelDocumentMap, false));

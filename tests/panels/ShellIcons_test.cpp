@@ -126,8 +126,9 @@ TEST(IconPixelsMath, GlyphCoverageComesFromTheWhiteRender) {
 
 // ---- Image lists under Wine ----
 
-// The image of a list drawn over white; true when any pixel is darker than mid-grey.
-bool DrawsSomethingDark(HIMAGELIST list, int index) {
+// The image of a list drawn over white; true when any pixel has lost most of its red (the badges
+// below are black and blue).
+bool DrawsBadge(HIMAGELIST list, int index) {
     int size = 0, height = 0;
     ImageList_GetIconSize(list, &size, &height);
     BITMAPINFO info{};
@@ -140,13 +141,13 @@ bool DrawsSomethingDark(HIMAGELIST list, int index) {
     std::fill(pixels, pixels + size * size, 0xFFFFFFu);
     ImageList_Draw(list, index, dc, 0, 0, ILD_TRANSPARENT);
     GdiFlush();
-    bool dark = false;
+    bool drawn = false;
     for (int i = 0; i < size * size; ++i)
-        if ((pixels[i] & 0xFF) < 128 && ((pixels[i] >> 8) & 0xFF) < 128 && ((pixels[i] >> 16) & 0xFF) < 128) dark = true;
+        if (((pixels[i] >> 16) & 0xFF) < 128) drawn = true;
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(dib);
-    return dark;
+    return drawn;
 }
 
 TEST(GlyphImageList, BadgesInBlackShowAndBlankOnesStayClear) {
@@ -156,9 +157,9 @@ TEST(GlyphImageList, BadgesInBlackShowAndBlankOnesStayClear) {
     int cx = 0, cy = 0;
     ImageList_GetIconSize(list, &cx, &cy);
     EXPECT_EQ(cx, GetSystemMetricsForDpi(SM_CXSMICON, 96));
-    EXPECT_TRUE(DrawsSomethingDark(list, 0));
-    EXPECT_FALSE(DrawsSomethingDark(list, 1));
-    EXPECT_TRUE(DrawsSomethingDark(list, 2));
+    EXPECT_TRUE(DrawsBadge(list, 0));
+    EXPECT_FALSE(DrawsBadge(list, 1));
+    EXPECT_TRUE(DrawsBadge(list, 2));
     ImageList_Destroy(list);
 }
 
