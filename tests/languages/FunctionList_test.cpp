@@ -125,28 +125,7 @@ protected:
         return panel;
     }
 
-    // The tree's items, two spaces of indent per level.
-    static std::vector<std::wstring> Tree(FunctionListPanel* panel) {
-        std::vector<std::wstring> lines;
-        auto walk = [&](auto& self, HTREEITEM item, int level) -> void {
-            for (; item; item = TreeView_GetNextSibling(panel->tree, item)) {
-                wchar_t text[256] = {};
-                TVITEMW data{};
-                data.mask = TVIF_TEXT | TVIF_HANDLE;
-                data.hItem = item;
-                data.pszText = text;
-                data.cchTextMax = 256;
-                TreeView_GetItem(panel->tree, &data);
-                lines.push_back(std::wstring(static_cast<size_t>(level) * 2, L' ') + text);
-                self(self, TreeView_GetChild(panel->tree, item), level + 1);
-            }
-        };
-        walk(walk, TreeView_GetRoot(panel->tree), 0);
-        return lines;
-    }
-    static std::wstring SelectedText(FunctionListPanel* panel) {
-        HTREEITEM item = TreeView_GetSelection(panel->tree);
-        if (!item) return L"";
+    static std::wstring ItemText(FunctionListPanel* panel, HTREEITEM item) {
         wchar_t text[256] = {};
         TVITEMW data{};
         data.mask = TVIF_TEXT | TVIF_HANDLE;
@@ -155,6 +134,22 @@ protected:
         data.cchTextMax = 256;
         TreeView_GetItem(panel->tree, &data);
         return text;
+    }
+    // The tree's items, two spaces of indent per level.
+    static std::vector<std::wstring> Tree(FunctionListPanel* panel) {
+        std::vector<std::wstring> lines;
+        auto walk = [&](auto& self, HTREEITEM item, int level) -> void {
+            for (; item; item = TreeView_GetNextSibling(panel->tree, item)) {
+                lines.push_back(std::wstring(static_cast<size_t>(level) * 2, L' ') + ItemText(panel, item));
+                self(self, TreeView_GetChild(panel->tree, item), level + 1);
+            }
+        };
+        walk(walk, TreeView_GetRoot(panel->tree), 0);
+        return lines;
+    }
+    static std::wstring SelectedText(FunctionListPanel* panel) {
+        HTREEITEM item = TreeView_GetSelection(panel->tree);
+        return item ? ItemText(panel, item) : L"";
     }
     // The caret to the line, and the panel told as the window tells it.
     void MoveCaretToLine(FunctionListPanel* panel, int64_t line) {
