@@ -69,6 +69,15 @@ protected:
         return {v.Call(SCI_LINEFROMPOSITION, v.Call(SCI_GETANCHOR)), v.Call(SCI_LINEFROMPOSITION, v.Call(SCI_GETCURRENTPOS))};
     }
     static LPARAM At(int y) { return MAKELPARAM(1, static_cast<WORD>(y)); }
+    // A mouse message at map coordinate y with the cursor put there first: while the map holds the
+    // capture, mouse moves that Wine makes up when other programs' windows come and go reach it with
+    // the real cursor's place.
+    static void Mouse(HWND map, UINT message, WPARAM keys, int y) {
+        POINT screen{1, y};
+        ClientToScreen(map, &screen);
+        SetCursorPos(screen.x, screen.y);
+        SendMessageW(map, message, keys, At(y));
+    }
     // The map's y of the middle of a line.
     static int YOfLine(DocMapPanel* panel, int64_t line) {
         const EditorView& v = panel->view;
@@ -125,7 +134,7 @@ TEST_F(DocMapTest, PressingAndDraggingCentresThePointedLine) {
     const int64_t half = Editor().Call(SCI_LINESONSCREEN) / 2;
     const int64_t mapFirst = panel->view.Call(SCI_GETFIRSTVISIBLELINE);
 
-    SendMessageW(map, WM_LBUTTONDOWN, MK_LBUTTON, At(YOfLine(panel, mapFirst + 100)));
+    Mouse(map, WM_LBUTTONDOWN, MK_LBUTTON, YOfLine(panel, mapFirst + 100));
     EXPECT_EQ(GetCapture(), map);
     EXPECT_TRUE(panel->dragging);
     int64_t pointed = panel->view.Call(SCI_LINEFROMPOSITION, panel->view.Call(SCI_POSITIONFROMPOINT, 1, YOfLine(panel, mapFirst + 100)));
@@ -134,10 +143,10 @@ TEST_F(DocMapTest, PressingAndDraggingCentresThePointedLine) {
     const int64_t mapFirstNow = panel->view.Call(SCI_GETFIRSTVISIBLELINE);
     const int y = YOfLine(panel, mapFirstNow + 5);
     pointed = panel->view.Call(SCI_LINEFROMPOSITION, panel->view.Call(SCI_POSITIONFROMPOINT, 1, y));
-    SendMessageW(map, WM_MOUSEMOVE, MK_LBUTTON, At(y));
+    Mouse(map, WM_MOUSEMOVE, MK_LBUTTON, y);
     EXPECT_EQ(Editor().Call(SCI_GETFIRSTVISIBLELINE), std::max<int64_t>(0, pointed - half));
 
-    SendMessageW(map, WM_LBUTTONUP, 0, At(y));
+    Mouse(map, WM_LBUTTONUP, 0, y);
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_FALSE(panel->dragging);
     EXPECT_EQ(GetFocus(), Editor().hwnd);
