@@ -158,6 +158,20 @@ TEST_F(DocMapTest, PressingAndDraggingCentresThePointedLine) {
     EXPECT_EQ(GetFocus(), Editor().hwnd);
 }
 
+TEST_F(DocMapTest, LosingTheCaptureEndsTheDrag) {
+    DocMapPanel* panel = ShowWithLongFile();
+    ASSERT_NE(panel, nullptr);
+    HWND map = panel->view.hwnd;
+    Mouse(map, WM_LBUTTONDOWN, MK_LBUTTON, YOfLine(panel, panel->view.Call(SCI_GETFIRSTVISIBLELINE) + 100));
+    ASSERT_TRUE(panel->dragging);
+    ReleaseCapture();  // another window or a menu took the mouse before the release
+    EXPECT_FALSE(panel->dragging);
+    // Later moves over the map without the button scroll nothing.
+    const int64_t before = Editor().Call(SCI_GETFIRSTVISIBLELINE);
+    Mouse(map, WM_MOUSEMOVE, 0, YOfLine(panel, panel->view.Call(SCI_GETFIRSTVISIBLELINE) + 2));
+    EXPECT_EQ(Editor().Call(SCI_GETFIRSTVISIBLELINE), before);
+}
+
 TEST_F(DocMapTest, KeysAndOtherClicksAreIgnoredAndTheWheelScrollsTheEditor) {
     DocMapPanel* panel = ShowWithLongFile();
     ASSERT_NE(panel, nullptr);
