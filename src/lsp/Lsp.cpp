@@ -18,7 +18,12 @@ json::Value DocParams(const std::string& uri) {
     return params;
 }
 
-const std::vector<Symbol>* AskSymbols(Document*) { return nullptr; }
+namespace {
+SymbolSource g_symbolSource = nullptr;
+}  // namespace
+
+const std::vector<Symbol>* AskSymbols(Document* doc) { return g_symbolSource ? g_symbolSource(doc) : nullptr; }
+void SetSymbolSourceForTests(SymbolSource source) { g_symbolSource = source; }
 }  // namespace lsp
 
 namespace ext {

@@ -34,6 +34,10 @@ json::Value DocParams(const std::string& uri);
 // off, the document has no server, or no list came yet). Asks the server again when the list is stale.
 // The list stays valid until the next answer.
 const std::vector<Symbol>* AskSymbols(Document* doc);
+// Tests stand in for a server's symbol lists: while set, AskSymbols answers what it returns. Null
+// restores the client's own answer.
+using SymbolSource = const std::vector<Symbol>* (*)(Document* doc);
+void SetSymbolSourceForTests(SymbolSource source);
 }  // namespace lsp
 
 // A document's language-server state (held by the document through a shared pointer).

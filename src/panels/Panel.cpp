@@ -3,7 +3,9 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
+#include "languages/FunctionList.h"
 #include "panels/Clips.h"
+#include "panels/DocMap.h"
 #include "panels/FindResults.h"
 
 namespace {
@@ -81,7 +83,9 @@ std::unique_ptr<Panel> CreatePanel(int kind) {
     if (!ValidKind(kind)) return nullptr;
     if (g_factory) return g_factory(kind);
     switch (kind) {
+        case kPanelFunctionList: return std::make_unique<FunctionListPanel>();
         case kPanelClips: return std::make_unique<ClipsPanel>();
+        case kPanelDocumentMap: return std::make_unique<DocMapPanel>();
         case kPanelFindResults: return std::make_unique<FindResultsPanel>();
         default: return nullptr;  // the other kinds are not part of this build yet
     }
