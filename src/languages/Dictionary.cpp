@@ -417,11 +417,32 @@ bool Dictionary::Correct(std::wstring_view input) const {
 std::vector<WordRange> Dictionary::Check(std::wstring_view text) const {
     std::vector<WordRange> errors;
     auto wordChar = [this](wchar_t c) {
-        return IsCharAlphaW(c) || (c >= 0xD800 && c <= 0xDFFF) || wordChars_.find(c) != std::wstring::npos;
+        return IsCharAlphaW(c) || wordChars_.find(c) != std::wstring::npos;
     };
+    // Addresses, e-mail addresses and paths are no words: a run of word and address characters that
+    // holds "://", ":\\" or "@", or that starts with "/", is skipped whole.
+    std::vector<bool> inAddress(text.size(), false);
+    auto addressChar = [&](wchar_t c) {
+        return c != 0 && (wordChar(c) || IsDigit(c) || wcschr(L"-_\\.:/~%*$[]?!@", c) != nullptr);
+    };
+    for (size_t a = 0; a < text.size();) {
+        if (!wordChar(text[a]) && text[a] != L'/') {
+            ++a;
+            continue;
+        }
+        const size_t start = a;
+        bool address = text[a] == L'/';
+        while (a < text.size() && addressChar(text[a])) {
+            const std::wstring_view rest = text.substr(a);
+            if (text[a] == L'@' || rest.substr(0, 3) == L"://" || rest.substr(0, 2) == L":\\") address = true;
+            ++a;
+        }
+        if (address) std::fill(inAddress.begin() + static_cast<ptrdiff_t>(start), inAddress.begin() + static_cast<ptrdiff_t>(a), true);
+        if (a == start) ++a;
+    }
     size_t i = 0;
     while (i < text.size()) {
-        if (!wordChar(text[i]) || IsApostrophe(text[i])) {
+        if (!wordChar(text[i]) || IsApostrophe(text[i]) || inAddress[i]) {
             ++i;
             continue;
         }
@@ -573,26 +594,26 @@ std::vector<std::wstring> Dictionary::Suggest(std::wstring_view input, size_t ma
 
     // Edits at distance 2 (and the distance-1 forms the rules above cannot reach), the most alike first.
     ExpandAll();
-    struct Near {
+    struct Candidate {
         int distance;
         int sameFirst;
         int shared;
         size_t index;
     };
-    std::vector<Near> near;
+    std::vector<Candidate> nearby;
     for (size_t i = 0; i < forms_.size(); ++i) {
         const std::wstring& f = forms_[i];
         const int d = EditDistance(base, f, 2);
         if (d > 2) continue;
-        near.push_back({d, (!f.empty() && LowerOf(f[0]) == LowerOf(base[0])) ? 1 : 0, SharedPairs(base, f), i});
+        nearby.push_back({d, (!f.empty() && LowerOf(f[0]) == LowerOf(base[0])) ? 1 : 0, SharedPairs(base, f), i});
     }
-    std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
+    std::sort(nearby.begin(), nearby.end(), [](const Candidate& a, const Candidate& b) {
         if (a.distance != b.distance) return a.distance < b.distance;
         if (a.sameFirst != b.sameFirst) return a.sameFirst > b.sameFirst;
         if (a.shared != b.shared) return a.shared > b.shared;
         return a.index < b.index;
     });
-    for (const Near& n : near) {
+    for (const Candidate& n : nearby) {
         if (out.size() >= max) break;
         const std::wstring& f = forms_[n.index];
         // A form with capitals of its own (a name) keeps them.
