@@ -3,6 +3,8 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
+#include "panels/CharMap.h"
+#include "panels/ClipboardHistory.h"
 #include "panels/Clips.h"
 #include "panels/FindResults.h"
 
@@ -82,6 +84,8 @@ std::unique_ptr<Panel> CreatePanel(int kind) {
     if (g_factory) return g_factory(kind);
     switch (kind) {
         case kPanelClips: return std::make_unique<ClipsPanel>();
+        case kPanelClipboard: return std::make_unique<ClipboardPanel>();
+        case kPanelCharMap: return std::make_unique<CharMapPanel>();
         case kPanelFindResults: return std::make_unique<FindResultsPanel>();
         default: return nullptr;  // the other kinds are not part of this build yet
     }
