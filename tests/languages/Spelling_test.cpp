@@ -129,7 +129,7 @@ TEST_F(SpellingTest, LinesOverFourThousandBytesAreSkipped) {
 }
 
 TEST_F(SpellingTest, OnlyTheVisibleLinesAreChecked) {
-    std::string text;
+    std::string text = "|";  // the caret at the start: line 0 is the first one shown
     for (int i = 0; i < 300; ++i) text += "line wrod\n";
     Check("text", text);
     const int64_t lastMarkedLine = View().Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(Marked().back().first));
@@ -198,7 +198,7 @@ TEST_F(SpellingTest, AStaleMenuWordIsNeverAdded) {
     View().SetSel(3, 3);
     ASSERT_GT(Menu(), 0);
     // Another document in the view: the range there holds other text.
-    ShowMarked(frame_, "text", "xy wrod\n");
+    ShowMarked(frame_, "text", "an wrod\n");
     frame_->RunCommand(cmd::SpellAddWord);
     EXPECT_FALSE(FileExists(temp_ / L"user-words.txt"));
     View().CheckSpelling(true);

@@ -801,7 +801,7 @@ TEST_F(FrameCommandsTest, CommandsOfUnbuiltFeaturesSayTheyAreNotAvailable) {
         int id;
         const wchar_t* notice;
     } cases[] = {
-        {cmd::EditPasteFromHistory, L"The clipboard history is empty."},
+        {cmd::EditPasteFromHistory, L"The clipboard history is empty. Copy something first."},
         {cmd::EditExpandSnippet, L"No text clip matches the word before the caret."},
         {cmd::ToolsRun, L"The Run Command dialog is not available yet."},
         {cmd::ToolsConfigure, L"The External Tools dialog is not available yet."},
