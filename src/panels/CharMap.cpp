@@ -260,14 +260,11 @@ LRESULT CharMapPanel::OnNotify(NMHDR* header) {
         case NM_RCLICK: {
             POINT at{};
             GetCursorPos(&at);
-            HMENU menu = CreatePopupMenu();
-            AppendMenuW(menu, MF_STRING, kMenuInsert, Tr(L"Insert &Character"));
-            AppendMenuW(menu, MF_STRING, kMenuInsertEntity, Tr(L"Insert as &HTML Entity"));
-            AppendMenuW(menu, MF_STRING, kMenuInsertEscape, Tr(L"Insert as \\&u Escape"));
-            AppendMenuW(menu, MF_STRING, kMenuCopy, Tr(L"&Copy Character"));
-            const int id = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr));
-            DestroyMenu(menu);
-            RunMenuCommand(id);
+            RunMenuCommand(TrackPanelMenu(hwnd, at,
+                                          {{kMenuInsert, L"Insert &Character"},
+                                           {kMenuInsertEntity, L"Insert as &HTML Entity"},
+                                           {kMenuInsertEscape, L"Insert as \\&u Escape"},
+                                           {kMenuCopy, L"&Copy Character"}}));
             return 1;
         }
         default: return 0;

@@ -219,15 +219,12 @@ void ClipboardPanel::OnCommand(int id, int code, HWND) {
 
 LRESULT ClipboardPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_CONTEXTMENU) return Panel::HandleMessage(message, wParam, lParam);
-    HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING, kMenuPaste, Tr(L"&Paste"));
-    AppendMenuW(menu, MF_STRING, kMenuCopy, Tr(L"&Copy to Clipboard"));
-    AppendMenuW(menu, MF_STRING, kMenuDelete, Tr(L"&Delete"));
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kMenuClear, Tr(L"C&lear History"));
-    const int id = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, GET_X_LPARAM(lParam),
-                                                   GET_Y_LPARAM(lParam), 0, hwnd, nullptr));
-    DestroyMenu(menu);
-    RunMenuCommand(id);
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    RunMenuCommand(TrackPanelMenu(hwnd, at,
+                                  {{kMenuPaste, L"&Paste"},
+                                   {kMenuCopy, L"&Copy to Clipboard"},
+                                   {kMenuDelete, L"&Delete"},
+                                   {0, nullptr},
+                                   {kMenuClear, L"C&lear History"}}));
     return 0;
 }

@@ -93,6 +93,18 @@ std::unique_ptr<Panel> CreatePanel(int kind) {
 
 void SetPanelFactoryForTests(PanelFactory factory) { g_factory = factory; }
 
+int TrackPanelMenu(HWND owner, POINT screen, std::initializer_list<PanelMenuItem> items) {
+    HMENU menu = CreatePopupMenu();
+    for (const PanelMenuItem& item : items) {
+        if (item.id == 0) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        else AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item.id), Tr(item.label));
+    }
+    const int id =
+        static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, owner, nullptr));
+    DestroyMenu(menu);
+    return id;
+}
+
 HBRUSH PanelControlBrush(COLORREF color) {
     static HBRUSH brush = nullptr;
     static COLORREF brushColor = kNoColor;

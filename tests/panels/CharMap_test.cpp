@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/Text.h"
+#include "dialogs/DialogTestSupport.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
@@ -75,15 +76,7 @@ protected:
         DestroyWindows();
         ForgetDocuments();
     }
-    static std::wstring Cell(HWND list, int item, int column) {
-        wchar_t text[64] = {};
-        LVITEMW lv{};
-        lv.iSubItem = column;
-        lv.pszText = text;
-        lv.cchTextMax = 64;
-        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv));
-        return text;
-    }
+    static std::wstring Cell(HWND list, int item, int column) { return dialogtest::ListText(list, item, column); }
     static void Select(HWND list, int item) {
         LVITEMW lv{};
         lv.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
