@@ -265,8 +265,10 @@ void EditorView::CheckSpelling(bool on) {
     if (to > from) Call(SCI_INDICATORCLEARRANGE, static_cast<uptr_t>(from), to - from);
     Checker* checker = SpellChecker();
     if (!checker || !doc) return;
-    // The style filter needs the lines lexed, which painting may not have done yet.
-    if (Call(SCI_GETENDSTYLED) < to) Call(SCI_COLOURISE, 0, to);
+    // The style filter needs the lines lexed, which painting may not have done yet: lex on from where
+    // styling ended (from 0 the whole document above would be lexed again on every check).
+    const int64_t styled = Call(SCI_GETENDSTYLED);
+    if (styled < to) Call(SCI_COLOURISE, static_cast<uptr_t>(styled), to);
     const Language* language = doc->language;
     std::vector<WordRange> errors;
     for (int64_t line = first; line <= last; ++line) {
