@@ -47,6 +47,9 @@
 # With "find", "replace", "files" or "mark" it shows the Find dialog on that tab over a window with a
 # little text (tests/helpers/show_find.cpp) and saves a picture of the dialog alone:
 #   bash scripts/screenshot.sh [light|dark] [find|replace|files|mark] [file.png]
+#   bash scripts/screenshot.sh [light|dark] clipboard|charmap|spelling [file.png]
+# takes an Expert window with the Clipboard History or the Character Map panel, or an Advanced window
+# with a C++ document whose misspelt comments and strings are marked (tests/helpers/show_sidepanel.cpp).
 #   bash scripts/screenshot.sh [light|dark] numberlines|prefixsuffix|wrap|align|repeat|numberbase [file.png]
 # takes the dialog of that text tool over a window with a few lines (tests/helpers/show_texttool.cpp).
 set -euo pipefail
@@ -93,6 +96,11 @@ if [ "${MODE,,}" = csv ] || [ "${MODE,,}" = csvsort ]; then
   exit 0
 fi
 case "${MODE,,}" in
+  clipboard|charmap|spelling)
+    bash "$ROOT/scripts/setup.sh"
+    start_display_and_wine
+    shoot_helper show_sidepanel "$(realpath -m "$OUT")" "${THEME,,}" "${MODE,,}"
+    exit 0 ;;
   numberlines|prefixsuffix|wrap|align|repeat|numberbase)
     bash "$ROOT/scripts/setup.sh"
     start_display_and_wine
@@ -122,7 +130,7 @@ case "${MODE,,}" in
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hashfiles, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hashfiles, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 bash "$ROOT/scripts/setup.sh"

@@ -1,116 +1,353 @@
-// The spelling entries of the editor's context menu and the stand-in speller.
+// Spell checking: the system's spell checking service or our own dictionary, the marks of the
+// visible lines and the spelling entries of the editor's context menu.
 #include "languages/Spelling.h"
 
-#include <set>
+#include <windows.h>
+#include <objbase.h>
+#include <spellcheck.h>
 
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/Settings.h"
 #include "base/Text.h"
+#include "base/Theme.h"
 #include "base/Translate.h"
+#include "document/Document.h"
 #include "document/EditorView.h"
+#include "document/Languages.h"
+#include "document/Styling.h"
 
 namespace spelling {
 namespace {
 
-// Words the user ignored or added during this session: never reported again.
-std::set<std::string, std::less<>>& AcceptedWords() {
-    static std::set<std::string, std::less<>> words;
-    return words;
-}
+// {7AB36653-1796-484B-BDFA-E74F1DB7C1DC}: the system's spell checker factory.
+constexpr CLSID kSpellCheckerFactory = {0x7ab36653, 0x1796, 0x484b, {0xbd, 0xfa, 0xe7, 0x4f, 0x1d, 0xb7, 0xc1, 0xdc}};
+constexpr size_t kMaxLineBytes = 4000;
+constexpr wchar_t kUserWordsFile[] = L"user-words.txt";
 
-Speller StandIn() {
-    Speller s;
-    s.misspelt = [](std::string_view) { return false; };
-    s.suggest = [](std::string_view) { return std::vector<std::string>{}; };
-    s.addToDictionary = [](std::string_view) {};
-    s.ignore = [](std::string_view) {};
-    return s;
-}
+// The system's service behind our seam.
+class WindowsChecker final : public Checker {
+public:
+    explicit WindowsChecker(ISpellChecker* checker) : checker_(checker) {}
+    ~WindowsChecker() override { checker_->Release(); }
 
-// The word around the caret (word characters only); start == end when there is none.
-struct WordAt {
-    int64_t start = 0;
-    int64_t end = 0;
+    bool Check(std::wstring_view text, std::vector<WordRange>& errors) override {
+        const std::wstring copy(text);
+        IEnumSpellingError* found = nullptr;
+        if (FAILED(checker_->Check(copy.c_str(), &found)) || !found) return false;
+        ISpellingError* error = nullptr;
+        while (found->Next(&error) == S_OK && error) {
+            ULONG start = 0, length = 0;
+            if (SUCCEEDED(error->get_StartIndex(&start)) && SUCCEEDED(error->get_Length(&length)))
+                errors.push_back({start, length});
+            error->Release();
+            error = nullptr;
+        }
+        found->Release();
+        return true;
+    }
+
+    std::vector<std::wstring> Suggest(const std::wstring& word) override {
+        std::vector<std::wstring> out;
+        IEnumString* list = nullptr;
+        if (FAILED(checker_->Suggest(word.c_str(), &list)) || !list) return out;
+        LPOLESTR text = nullptr;
+        ULONG fetched = 0;
+        while (out.size() < static_cast<size_t>(kMaxSuggestions) && list->Next(1, &text, &fetched) == S_OK &&
+               fetched == 1) {
+            if (text) out.emplace_back(text);
+            CoTaskMemFree(text);
+            text = nullptr;
+        }
+        list->Release();
+        return out;
+    }
+
+    void Add(const std::wstring& word) override { checker_->Add(word.c_str()); }
+    void Ignore(const std::wstring& word) override { checker_->Ignore(word.c_str()); }
+
+private:
+    ISpellChecker* checker_;
 };
 
-WordAt CaretWord(const EditorView& view) {
-    const auto caret = static_cast<uptr_t>(view.Call(SCI_GETCURRENTPOS));
-    WordAt w;
-    w.start = view.Call(SCI_WORDSTARTPOSITION, caret, 1);
-    w.end = view.Call(SCI_WORDENDPOSITION, caret, 1);
-    return w;
+// Our own checker over a Hunspell-format dictionary, with the user's words in a file beside it.
+class DictionaryChecker final : public Checker {
+public:
+    DictionaryChecker(Dictionary dictionary, std::wstring userFile)
+        : dictionary_(std::move(dictionary)), userFile_(std::move(userFile)) {
+        std::string bytes;
+        if (!userFile_.empty() && ReadWholeFile(userFile_, bytes))
+            for (const std::string& line : Split(bytes, '\n', true)) dictionary_.AddWord(ToWide(Trim(line)));
+    }
+
+    bool Check(std::wstring_view text, std::vector<WordRange>& errors) override {
+        for (const WordRange& r : dictionary_.Check(text))
+            if (!ignored_.count(std::wstring(text.substr(r.start, r.length)))) errors.push_back(r);
+        return true;
+    }
+    std::vector<std::wstring> Suggest(const std::wstring& word) override {
+        return dictionary_.Suggest(word, kMaxSuggestions);
+    }
+    void Add(const std::wstring& word) override {
+        const std::wstring clean = Trim(word);
+        if (clean.empty() || clean.find_first_of(L"\r\n") != std::wstring::npos) return;
+        dictionary_.AddWord(clean);
+        if (userFile_.empty()) return;
+        std::string bytes;
+        ReadWholeFile(userFile_, bytes);
+        if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
+        bytes += ToUtf8(clean) + "\r\n";
+        EnsureFolder(ParentFolder(userFile_));
+        WriteWholeFile(userFile_, bytes);
+    }
+    void Ignore(const std::wstring& word) override { ignored_.insert(word); }
+
+private:
+    Dictionary dictionary_;
+    std::wstring userFile_;
+    std::unordered_set<std::wstring> ignored_;
+};
+
+struct CheckerState {
+    std::unique_ptr<Checker> checker;
+    bool tried = false;
+};
+CheckerState& State() {
+    static CheckerState state;
+    return state;
+}
+
+bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+std::wstring SpellingLocale() {
+    if (!TheSettings.SpellingLanguage.empty()) return TheSettings.SpellingLanguage;
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) > 0) return name;
+    return L"en-US";
+}
+
+std::unique_ptr<Checker> MakeWindowsChecker(const std::wstring& locale) {
+    ISpellCheckerFactory* factory = nullptr;
+    if (FAILED(CoCreateInstance(kSpellCheckerFactory, nullptr, CLSCTX_INPROC_SERVER, __uuidof(ISpellCheckerFactory),
+                                reinterpret_cast<void**>(&factory))) ||
+        !factory)
+        return nullptr;
+    ISpellChecker* checker = nullptr;
+    for (const std::wstring& name : {locale, std::wstring(L"en-US")}) {
+        BOOL supported = FALSE;
+        if (SUCCEEDED(factory->IsSupported(name.c_str(), &supported)) && supported &&
+            SUCCEEDED(factory->CreateSpellChecker(name.c_str(), &checker)) && checker)
+            break;
+        checker = nullptr;
+    }
+    factory->Release();
+    if (!checker) return nullptr;
+    return std::make_unique<WindowsChecker>(checker);
+}
+
+size_t Utf8Length(std::wstring_view text) {
+    size_t n = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c < 0x80) n += 1;
+        else if (c < 0x800) n += 2;
+        else if (IS_HIGH_SURROGATE(c) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1])) n += 4, ++i;
+        else n += 3;
+    }
+    return n;
+}
+
+using RoleTable = std::array<uint8_t, 256>;
+
+const RoleTable& RolesOf(const Language* language) {
+    static std::unordered_map<const Language*, RoleTable> cache;
+    auto [it, made] = cache.try_emplace(language);
+    if (made) {
+        it->second.fill(static_cast<uint8_t>(StyleRole::Default));
+        const LexerStyles* styles = language->lexerStyles;
+        for (int i = 0; i < styles->count; ++i) it->second[styles->pairs[i].style] = styles->pairs[i].role;
+    }
+    return it->second;
 }
 
 }  // namespace
 
-Speller& CurrentSpeller() {
-    static Speller speller = StandIn();
-    return speller;
+Checker* SpellChecker() {
+    CheckerState& s = State();
+    if (s.checker || s.tried) return s.checker.get();
+    s.tried = true;
+    const std::wstring locale = SpellingLocale();
+    s.checker = MakeWindowsChecker(locale);
+    if (!s.checker) s.checker = MakeDictionaryChecker(locale, DictionaryFolders());
+    if (!s.checker && locale != L"en-US") s.checker = MakeDictionaryChecker(L"en-US", DictionaryFolders());
+    return s.checker.get();
 }
 
-void ResetSpeller() {
-    CurrentSpeller() = StandIn();
-    AcceptedWords().clear();
+void SetSpellCheckerForTests(std::unique_ptr<Checker> checker) {
+    State().checker = std::move(checker);
+    State().tried = true;
+    SpellMenuWord() = MenuWord();
 }
 
-bool IsMisspelt(std::string_view word) {
-    if (word.empty() || AcceptedWords().count(word)) return false;
-    const Speller& s = CurrentSpeller();
-    return s.misspelt && s.misspelt(word);
+void ResetSpellChecker() {
+    State().checker.reset();
+    State().tried = false;
+    SpellMenuWord() = MenuWord();
+}
+
+std::vector<std::wstring> DictionaryFolders() {
+    std::vector<std::wstring> folders{JoinPath(DataFolder(), L"dictionaries")};
+    if (UnderWine()) folders.push_back(L"Z:\\usr\\share\\hunspell");
+    return folders;
+}
+
+std::unique_ptr<Checker> MakeDictionaryChecker(std::wstring_view locale, const std::vector<std::wstring>& folders) {
+    std::wstring name(locale);
+    std::replace(name.begin(), name.end(), L'-', L'_');
+    if (name.empty() || folders.empty() || name.find_first_of(L"\\/:.") != std::wstring::npos) return nullptr;
+    for (const std::wstring& folder : folders) {
+        const std::wstring aff = JoinPath(folder, name + L".aff");
+        const std::wstring dic = JoinPath(folder, name + L".dic");
+        if (!FileExists(aff) || !FileExists(dic)) continue;
+        Dictionary dictionary;
+        if (!dictionary.LoadFiles(aff, dic)) continue;
+        return std::make_unique<DictionaryChecker>(std::move(dictionary), JoinPath(folders.front(), kUserWordsFile));
+    }
+    return nullptr;
+}
+
+bool SpellCheckStyle(const Language* language, int style) {
+    if (!language || language->lexer.empty() || !language->lexerStyles) return true;
+    static const char* const kProse[] = {"markdown", "latex", "tex", "asciidoc", "txt2tags"};
+    for (const char* prose : kProse)
+        if (language->lexer == prose) return true;
+    if (style < 0 || style > 255) return false;
+    switch (static_cast<StyleRole>(RolesOf(language)[static_cast<size_t>(style)])) {
+        case StyleRole::Comment:
+        case StyleRole::CommentLine:
+        case StyleRole::CommentDoc:
+        case StyleRole::String:
+        case StyleRole::StringVerbatim:
+        case StyleRole::Heading:
+        case StyleRole::Emphasis:
+        case StyleRole::Strong:
+        case StyleRole::Quote: return true;
+        default: return false;
+    }
+}
+
+MenuWord& SpellMenuWord() {
+    static MenuWord word;
+    return word;
 }
 
 }  // namespace spelling
 
-bool EditorView::AddSpellingMenu(HMENU menu) {
+void EditorView::CheckSpelling(bool on) {
     using namespace spelling;
-    if (!hwnd || !menu) return false;
-    const WordAt w = CaretWord(*this);
-    if (w.start >= w.end) return false;
-    const std::string word = TextRange(w.start, w.end);
-    if (!IsMisspelt(word)) return false;
-    std::vector<std::string> suggestions;
-    if (CurrentSpeller().suggest) suggestions = CurrentSpeller().suggest(word);
-    if (suggestions.size() > static_cast<size_t>(kMaxSuggestions)) suggestions.resize(kMaxSuggestions);
-    for (size_t i = 0; i < suggestions.size(); ++i) {
+    if (!hwnd) return;
+    const int64_t lineCount = Call(SCI_GETLINECOUNT);
+    const int64_t first = Call(SCI_DOCLINEFROMVISIBLE, static_cast<uptr_t>(Call(SCI_GETFIRSTVISIBLELINE)));
+    const int64_t last = std::min(first + Call(SCI_LINESONSCREEN) + 1, lineCount - 1);
+    Call(SCI_SETINDICATORCURRENT, kIndicatorSpelling);
+    if (!on) {
+        Call(SCI_INDICATORCLEARRANGE, 0, Call(SCI_GETLENGTH));
+        return;
+    }
+    const int64_t from = Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(first));
+    const int64_t to = Call(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(last));
+    if (to > from) Call(SCI_INDICATORCLEARRANGE, static_cast<uptr_t>(from), to - from);
+    Checker* checker = SpellChecker();
+    if (!checker || !doc) return;
+    // The style filter needs the lines lexed, which painting may not have done yet: lex on from where
+    // styling ended (from 0 the whole document above would be lexed again on every check).
+    const int64_t styled = Call(SCI_GETENDSTYLED);
+    if (styled < to) Call(SCI_COLOURISE, static_cast<uptr_t>(styled), to);
+    const Language* language = doc->language;
+    std::vector<WordRange> errors;
+    for (int64_t line = first; line <= last; ++line) {
+        const std::string text = LineText(line);
+        if (text.empty() || text.size() > kMaxLineBytes) continue;
+        const std::wstring wide = ToWide(text);
+        // Text that is not valid UTF-8 would put the marks at the wrong bytes.
+        if (Utf8Length(wide) != text.size()) continue;
+        errors.clear();
+        if (!checker->Check(wide, errors)) continue;
+        const int64_t lineStart = Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
+        for (const WordRange& e : errors) {
+            if (e.length == 0 || e.start > wide.size() || e.length > wide.size() - e.start) continue;
+            const auto offset = static_cast<int64_t>(Utf8Length(std::wstring_view(wide).substr(0, e.start)));
+            const auto length = static_cast<int64_t>(Utf8Length(std::wstring_view(wide).substr(e.start, e.length)));
+            if (!SpellCheckStyle(language, static_cast<int>(Call(SCI_GETSTYLEAT, static_cast<uptr_t>(lineStart + offset)))))
+                continue;
+            Call(SCI_INDICATORFILLRANGE, static_cast<uptr_t>(lineStart + offset), length);
+        }
+    }
+}
+
+int EditorView::AddSpellingMenu(HMENU menu) {
+    using namespace spelling;
+    MenuWord& remembered = SpellMenuWord();
+    remembered = MenuWord();
+    if (!hwnd || !menu) return 0;
+    const int64_t p = Call(SCI_GETCURRENTPOS);
+    auto marked = [this](int64_t at) {
+        return Call(SCI_INDICATORVALUEAT, kIndicatorSpelling, at) != 0;
+    };
+    int64_t at = -1;
+    if (p < Call(SCI_GETLENGTH) && marked(p)) at = p;
+    else if (p > 0 && marked(p - 1)) at = p - 1;
+    if (at < 0) return 0;
+    const int64_t start = Call(SCI_INDICATORSTART, kIndicatorSpelling, at);
+    const int64_t end = Call(SCI_INDICATOREND, kIndicatorSpelling, at);
+    const std::wstring word = ToWide(TextRange(start, end));
+    Checker* checker = SpellChecker();
+    if (!checker || word.empty()) return 0;
+    remembered.word = word;
+    remembered.start = start;
+    remembered.end = end;
+    remembered.owner = doc;
+    remembered.suggestions = checker->Suggest(word);
+    if (remembered.suggestions.size() > static_cast<size_t>(kMaxSuggestions))
+        remembered.suggestions.resize(kMaxSuggestions);
+    for (size_t i = 0; i < remembered.suggestions.size(); ++i) {
         // A suggestion is shown as it is: an ampersand is no access key.
-        const std::wstring label = ReplaceAll(ToWide(suggestions[i]), L"&", L"&&");
+        const std::wstring label = ReplaceAll(remembered.suggestions[i], L"&", L"&&");
         AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(kFirstMenuId + static_cast<int>(i)), label.c_str());
     }
-    if (suggestions.empty()) AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, Tr(L"(No suggestions)"));
+    if (remembered.suggestions.empty()) AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, Tr(L"(no suggestions)"));
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kFirstMenuId + kIgnoreChoice, Tr(L"&Ignore"));
-    AppendMenuW(menu, MF_STRING, kFirstMenuId + kAddChoice, Tr(L"&Add to Dictionary"));
-    return true;
+    const std::wstring add = Substitute(Tr(L"&Add \"{0}\" to Dictionary"), {ReplaceAll(word, L"&", L"&&")});
+    AppendMenuW(menu, MF_STRING, kAddWordCommand, add.c_str());
+    AppendMenuW(menu, MF_STRING, kIgnoreCommand, Tr(L"&Ignore All"));
+    return static_cast<int>(std::max<size_t>(remembered.suggestions.size(), 1)) + 2;
 }
 
 void EditorView::ApplySpellingChoice(int choice) {
     using namespace spelling;
-    // The commands Spell.AddWord and Spell.Ignore ask with -1 and -2.
-    if (choice == kAddCommandChoice) choice = kAddChoice;
-    if (choice == kIgnoreCommandChoice) choice = kIgnoreChoice;
-    if (!hwnd || choice < 0 || choice > kAddChoice) return;
-    // The caret has not moved since the menu was built: the word is found again the same way.
-    const WordAt w = CaretWord(*this);
-    if (w.start >= w.end) return;
-    const std::string word = TextRange(w.start, w.end);
-    if (!IsMisspelt(word)) return;
-    Speller& s = CurrentSpeller();
-    if (choice == kIgnoreChoice || choice == kAddChoice) {
-        if (choice == kAddChoice && s.addToDictionary) s.addToDictionary(word);
-        if (choice == kIgnoreChoice && s.ignore) s.ignore(word);
-        AcceptedWords().insert(word);
-        if (doc) CheckSpelling(true);
-        return;
+    // The remembered word answers one choice only: a later Add or Ignore command without a new menu
+    // must not reach a word the user no longer sees.
+    const MenuWord word = SpellMenuWord();
+    SpellMenuWord() = MenuWord();
+    Checker* checker = SpellChecker();
+    if (!hwnd || !checker || word.start < 0 || word.owner != doc) return;
+    if (word.end > Call(SCI_GETLENGTH) || ToWide(TextRange(word.start, word.end)) != word.word) return;
+    if (choice == kAddChoice) {
+        checker->Add(word.word);
+    } else if (choice == kIgnoreChoice) {
+        checker->Ignore(word.word);
+    } else if (choice >= 0 && static_cast<size_t>(choice) < word.suggestions.size()) {
+        const std::string replacement = ToUtf8(word.suggestions[static_cast<size_t>(choice)]);
+        Call(SCI_BEGINUNDOACTION);
+        Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(word.start), word.end);
+        Call(SCI_REPLACETARGET, replacement.size(), reinterpret_cast<sptr_t>(replacement.c_str()));
+        Call(SCI_ENDUNDOACTION);
     }
-    if (ReadOnly() || !s.suggest) return;
-    std::vector<std::string> suggestions = s.suggest(word);
-    if (choice >= static_cast<int>(suggestions.size()) || choice >= kMaxSuggestions) return;
-    const std::string& replacement = suggestions[static_cast<size_t>(choice)];
-    Call(SCI_BEGINUNDOACTION);
-    ReplaceRange(w.start, w.end, replacement);
-    Call(SCI_ENDUNDOACTION);
-    Call(SCI_SETSEL, static_cast<uptr_t>(w.start + static_cast<int64_t>(replacement.size())),
-         w.start + static_cast<int64_t>(replacement.size()));
-}
-
-void EditorView::CheckSpelling(bool) {
-    // No spell checker yet: there are no misspelling marks to set or clear.
+    CheckSpelling(true);
 }

@@ -1,39 +1,71 @@
-// Spell checking as the editor's context menu uses it. Until the spell checker exists the stand-in
-// speller finds no word misspelt and has no suggestions; tests put their own speller in its place.
+// Spell checking of the editor views: the checker (the system's spell checking service, or our own
+// Hunspell-format dictionary where the system has none), which styles are checked, and the spelling
+// entries of the editor's context menu. The EditorView members it fills are in Spelling.cpp.
 #pragma once
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "languages/Dictionary.h"
+
+struct Language;
+
 namespace spelling {
 
-// The context menu's ids reserved for spelling entries: up to kMaxSuggestions suggestions from
-// kFirstMenuId, then Ignore and Add to Dictionary at fixed ids.
+// The context menu's ids: suggestions from kFirstMenuId; the range the menu routes to
+// EditorView::ApplySpellingChoice ends at kLastMenuId. Add and Ignore All are the commands
+// Spell.AddWord (1301) and Spell.Ignore (1302), which reach it as kAddChoice and kIgnoreChoice.
 constexpr int kFirstMenuId = 6400;
 constexpr int kLastMenuId = 6419;
-constexpr int kMaxSuggestions = 18;
-constexpr int kIgnoreChoice = 18;  // id 6418
-constexpr int kAddChoice = 19;     // id 6419
-// The choices of the commands Spell.AddWord and Spell.Ignore, which act on the word at the caret.
-constexpr int kAddCommandChoice = -1;
-constexpr int kIgnoreCommandChoice = -2;
+constexpr int kMaxSuggestions = 8;
+constexpr int kAddWordCommand = 1301;
+constexpr int kIgnoreCommand = 1302;
+constexpr int kAddChoice = -1;
+constexpr int kIgnoreChoice = -2;
 
-// The speller's answers, for UTF-8 words.
-struct Speller {
-    std::function<bool(std::string_view word)> misspelt;
-    std::function<std::vector<std::string>(std::string_view word)> suggest;
-    std::function<void(std::string_view word)> addToDictionary;
-    std::function<void(std::string_view word)> ignore;
+// What the editor asks of a spell checker; texts are UTF-16 as the system's service takes them.
+class Checker {
+public:
+    virtual ~Checker() = default;
+    // The misspelt words of one line; false when the check itself failed.
+    virtual bool Check(std::wstring_view text, std::vector<WordRange>& errors) = 0;
+    // Suggestions for a misspelt word, the best first.
+    virtual std::vector<std::wstring> Suggest(const std::wstring& word) = 0;
+    // Takes the word as spelt right for good (the user's dictionary).
+    virtual void Add(const std::wstring& word) = 0;
+    // Takes the word as spelt right until the program ends.
+    virtual void Ignore(const std::wstring& word) = 0;
 };
 
-// The speller in use; tests replace its members. ResetSpeller puts back the stand-in (which also
-// forgets the words ignored or added in this session).
-Speller& CurrentSpeller();
-void ResetSpeller();
+// The process's checker, made on first use: the system's service for the Spelling/Language setting
+// (empty: the user's locale) or "en-US", else a dictionary checker for the same; null when neither
+// exists. A failed attempt is not repeated.
+Checker* SpellChecker();
+// Tests: put a checker in place of the process's one (null: none at all, silently).
+void SetSpellCheckerForTests(std::unique_ptr<Checker> checker);
+// Forgets the checker and the remembered menu word: the next use makes the checker again.
+void ResetSpellChecker();
 
-// Whether the word counts as misspelt: the speller says so and it was neither ignored nor added in
-// this session.
-bool IsMisspelt(std::string_view word);
+// The folders searched for "<language>.aff" and "<language>.dic": "dictionaries" in the data folder,
+// and under Wine only the system's Hunspell folder.
+std::vector<std::wstring> DictionaryFolders();
+// A checker over the first folder holding the dictionary of the locale name ("en-US" reads "en_US");
+// the user's added words live in "user-words.txt" of the first folder. Null without a dictionary.
+std::unique_ptr<Checker> MakeDictionaryChecker(std::wstring_view locale, const std::vector<std::wstring>& folders);
+
+// Whether text of that style number is checked in a document of the language: everything for prose
+// and for languages without lexer styles; otherwise only comments, strings and prose roles.
+bool SpellCheckStyle(const Language* language, int style);
+
+// The word of the last spelling menu, for its answer; start -1 when there is none.
+struct MenuWord {
+    std::wstring word;
+    int64_t start = -1;
+    int64_t end = -1;
+    std::vector<std::wstring> suggestions;
+    const void* owner = nullptr;  // the Document shown when the menu was built
+};
+MenuWord& SpellMenuWord();
 
 }  // namespace spelling

@@ -174,14 +174,11 @@ void ClipsPanel::RunMenuCommand(int id) {
 
 LRESULT ClipsPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_CONTEXTMENU) return Panel::HandleMessage(message, wParam, lParam);
-    HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING, kMenuInsert, Tr(L"&Insert"));
-    AppendMenuW(menu, MF_STRING, kMenuEdit, Tr(L"&Edit Clip Library"));
-    AppendMenuW(menu, MF_STRING, kMenuOpenFolder, Tr(L"&Open Clips Folder"));
-    AppendMenuW(menu, MF_STRING, kMenuReload, Tr(L"&Reload"));
-    const int id = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, GET_X_LPARAM(lParam),
-                                                   GET_Y_LPARAM(lParam), 0, hwnd, nullptr));
-    DestroyMenu(menu);
-    RunMenuCommand(id);
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    RunMenuCommand(TrackPanelMenu(hwnd, at,
+                                  {{kMenuInsert, L"&Insert"},
+                                   {kMenuEdit, L"&Edit Clip Library"},
+                                   {kMenuOpenFolder, L"&Open Clips Folder"},
+                                   {kMenuReload, L"&Reload"}}));
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "languages/FunctionList.h"
+#include "panels/CharMap.h"
+#include "panels/ClipboardHistory.h"
 #include "panels/Clips.h"
 #include "panels/DocMap.h"
 #include "panels/FindResults.h"
@@ -86,12 +88,26 @@ std::unique_ptr<Panel> CreatePanel(int kind) {
         case kPanelFunctionList: return std::make_unique<FunctionListPanel>();
         case kPanelClips: return std::make_unique<ClipsPanel>();
         case kPanelDocumentMap: return std::make_unique<DocMapPanel>();
+        case kPanelClipboard: return std::make_unique<ClipboardPanel>();
+        case kPanelCharMap: return std::make_unique<CharMapPanel>();
         case kPanelFindResults: return std::make_unique<FindResultsPanel>();
         default: return nullptr;  // the other kinds are not part of this build yet
     }
 }
 
 void SetPanelFactoryForTests(PanelFactory factory) { g_factory = factory; }
+
+int TrackPanelMenu(HWND owner, POINT screen, std::initializer_list<PanelMenuItem> items) {
+    HMENU menu = CreatePopupMenu();
+    for (const PanelMenuItem& item : items) {
+        if (item.id == 0) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        else AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item.id), Tr(item.label));
+    }
+    const int id =
+        static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, owner, nullptr));
+    DestroyMenu(menu);
+    return id;
+}
 
 HBRUSH PanelControlBrush(COLORREF color) {
     static HBRUSH brush = nullptr;

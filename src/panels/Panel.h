@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <initializer_list>
 #include <memory>
 
 #include "base/Settings.h"
@@ -96,6 +97,15 @@ void SetPanelFactoryForTests(PanelFactory factory);
 // Registers a window class of the panels once per process (found registered: left alone): the
 // procedure, the program's module, the arrow cursor, no background brush and no class style.
 void RegisterPanelClass(const wchar_t* name, WNDPROC procedure);
+
+// One entry of a panel's context menu: a command id and its English label (translated when shown);
+// id 0 is a separator.
+struct PanelMenuItem {
+    int id;
+    const wchar_t* label;
+};
+// Shows a context menu of the entries at the screen point, owned by the window; the chosen id, 0 for none.
+int TrackPanelMenu(HWND owner, POINT screen, std::initializer_list<PanelMenuItem> items);
 
 // The brush of the panels' control-colour answers: one process-wide solid brush, made again (the old
 // one deleted) whenever a different colour is asked for.

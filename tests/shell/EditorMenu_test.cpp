@@ -17,6 +17,7 @@
 #include "base/Theme.h"
 #include "document/Document.h"
 #include "document/Languages.h"
+#include "document/Styling.h"
 #include "languages/Spelling.h"
 #include "lsp/Lsp.h"
 #include "shell/App.h"
@@ -26,6 +27,7 @@
 #include "shell/Frame.h"
 #include "shell/SaveDialogs.h"
 #include "shell/MenuTestSupport.h"
+#include "support/FakeSpellChecker.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -79,12 +81,12 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         TheSettings.RestoreSession = false;
-        spelling::ResetSpeller();
+        spelling::SetSpellCheckerForTests(nullptr);
     }
 
     void TearDown() override {
         SetEditorMenuTrackerForTests(nullptr);
-        spelling::ResetSpeller();
+        spelling::ResetSpellChecker();
         savedlg::CurrentHooks().askSave = [](Frame*, Document*) { return IDNO; };
         for (HMENU m : built_) DestroyMenu(m);
         DestroyWindows();
@@ -106,17 +108,13 @@ protected:
         return menu;
     }
 
-    // A speller that finds "teh" misspelt and suggests the given words for it, counting what it was told.
-    void MisspeltTeh(std::vector<std::string> suggestions) {
-        spelling::Speller& s = spelling::CurrentSpeller();
-        s.misspelt = [](std::string_view word) { return word == "teh"; };
-        s.suggest = [suggestions](std::string_view) { return suggestions; };
-        s.addToDictionary = [this](std::string_view word) { added_.emplace_back(word); };
-        s.ignore = [this](std::string_view word) { ignored_.emplace_back(word); };
+    // A checker that finds "teh" misspelt and suggests the given words for it, recording what it was told.
+    void MisspeltTeh(std::vector<std::wstring> suggestions) {
+        record_ = testsupport::UseFakeSpellChecker({L"teh"}, std::move(suggestions));
     }
 
     std::vector<HMENU> built_;
-    std::vector<std::string> added_, ignored_;
+    std::shared_ptr<testsupport::SpellRecord> record_;
 };
 
 using namespace cmd;
@@ -219,13 +217,14 @@ TEST_F(EditorMenuTest, EntriesAreGreyedAndCheckedAsTheWindowSays) {
     EXPECT_FALSE(items[1].state & MFS_CHECKED);
 }
 
-TEST_F(EditorMenuTest, SpellingEntriesForAMisspeltWordUnderTheCaret) {
-    MisspeltTeh({"the", "tea", "R&B"});
-    Frame* frame = NewFrame(UiMode::Simple);
+TEST_F(EditorMenuTest, SpellingEntriesForAMarkedWordAtTheCaret) {
+    MisspeltTeh({L"the", L"tea", L"R&B"});
+    Frame* frame = NewFrame(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
     TheSettings.AiEnabled = false;
     EditorView& view = frame->panes[frame->activePane].view;
     view.ReplaceSel("teh cat");
+    view.CheckSpelling(true);
     view.SetSel(1, 1);
 
     HMENU menu = Build(frame);
@@ -236,69 +235,72 @@ TEST_F(EditorMenuTest, SpellingEntriesForAMisspeltWordUnderTheCaret) {
     EXPECT_EQ(items[1].text, L"tea");
     EXPECT_EQ(items[2].text, L"R&&B");
     EXPECT_TRUE(items[3].separator);
-    EXPECT_EQ(items[4].id, spelling::kFirstMenuId + spelling::kIgnoreChoice);
-    EXPECT_EQ(items[5].id, spelling::kFirstMenuId + spelling::kAddChoice);
+    EXPECT_EQ(items[4].id, SpellAddWord);
+    EXPECT_EQ(items[4].text, L"&Add \"teh\" to Dictionary");
+    EXPECT_EQ(items[5].id, SpellIgnore);
+    EXPECT_EQ(items[5].text, L"&Ignore All");
     EXPECT_TRUE(items[6].separator);
     EXPECT_EQ(items[7].id, EditUndo);
 
-    // A word that is spelt right, or a caret between words, adds nothing.
+    // A word without a mark, or a caret between words, adds nothing; just after the word still counts.
     view.SetSel(5, 5);
     EXPECT_EQ(Items(Build(frame))[0].id, EditUndo);
-    view.SetSel(3, 3);  // at the end of "teh": still its word
+    view.SetSel(3, 3);
     EXPECT_EQ(Items(Build(frame))[0].id, 6400);
 
-    // Choosing a suggestion replaces the word.
+    // Choosing a suggestion replaces the word as one undo step.
     view.SetSel(1, 1);
+    Build(frame);
     RunEditorMenuChoice(frame, view, 6401);
     EXPECT_EQ(view.Text(), "tea cat");
-    EXPECT_EQ(view.Call(SCI_GETCURRENTPOS), 3);
     view.Call(SCI_UNDO);
     EXPECT_EQ(view.Text(), "teh cat") << "the replacement is one undo step";
 }
 
-TEST_F(EditorMenuTest, IgnoreAndAddToDictionaryStopTheWordBeingReported) {
+TEST_F(EditorMenuTest, AddAndIgnoreAllStopTheWordBeingMarked) {
     struct Case {
-        int choice;
+        int command;
         bool added;
-    } cases[] = {{spelling::kIgnoreChoice, false}, {spelling::kAddChoice, true}};
+    } cases[] = {{SpellIgnore, false}, {SpellAddWord, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.choice);
-        spelling::ResetSpeller();
-        added_.clear();
-        ignored_.clear();
+        SCOPED_TRACE(c.command);
         MisspeltTeh({});
         Frame* frame = NewFrame(UiMode::Advanced);
         ASSERT_NE(frame, nullptr);
         EditorView& view = frame->panes[frame->activePane].view;
         view.ReplaceSel("teh teh");
+        view.CheckSpelling(true);
         view.SetSel(0, 0);
         const auto items = Items(Build(frame));
-        ASSERT_GE(items.size(), 1u);
+        ASSERT_GE(items.size(), 4u);
         EXPECT_EQ(items[0].id, 0) << "no suggestions: one greyed line";
         EXPECT_TRUE(items[0].state & MFS_GRAYED);
-        EXPECT_EQ(items[0].text, L"(No suggestions)");
+        EXPECT_EQ(items[0].text, L"(no suggestions)");
 
-        RunEditorMenuChoice(frame, view, spelling::kFirstMenuId + c.choice);
+        RunEditorMenuChoice(frame, view, c.command);
         EXPECT_EQ(view.Text(), "teh teh");
-        EXPECT_EQ(added_, c.added ? std::vector<std::string>{"teh"} : std::vector<std::string>{});
-        EXPECT_EQ(ignored_, c.added ? std::vector<std::string>{} : std::vector<std::string>{"teh"});
+        EXPECT_EQ(record_->added, c.added ? std::vector<std::wstring>{L"teh"} : std::vector<std::wstring>{});
+        EXPECT_EQ(record_->ignored, c.added ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"teh"});
+        EXPECT_EQ(view.Call(SCI_INDICATORVALUEAT, kIndicatorSpelling, 5), 0) << "the other one's mark went at once";
         view.SetSel(5, 5);
-        EXPECT_EQ(Items(Build(frame))[0].id, EditUndo) << "the other occurrence is no longer reported";
+        EXPECT_EQ(Items(Build(frame))[0].id, EditUndo);
         DestroyWindow(frame->hwnd);
         Pump();
     }
 }
 
-TEST_F(EditorMenuTest, StandInSpellerReportsNothing) {
-    Frame* frame = NewFrame(UiMode::Simple);
+TEST_F(EditorMenuTest, WithoutACheckerNothingIsMarkedOrOffered) {
+    Frame* frame = NewFrame(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
     EditorView& view = frame->panes[frame->activePane].view;
     view.ReplaceSel("qwxzt");
+    view.Call(SCI_SETINDICATORCURRENT, kIndicatorSpelling);
+    view.Call(SCI_INDICATORFILLRANGE, 0, 5);
+    view.CheckSpelling(true);
+    EXPECT_EQ(view.Call(SCI_INDICATORVALUEAT, kIndicatorSpelling, 2), 0) << "old marks are cleared";
     view.SetSel(2, 2);
-    EXPECT_FALSE(spelling::IsMisspelt("qwxzt"));
     EXPECT_EQ(Items(Build(frame))[0].id, EditUndo);
     RunEditorMenuChoice(frame, view, 6400);
-    RunEditorMenuChoice(frame, view, 6419);
     EXPECT_EQ(view.Text(), "qwxzt");
 }
 

@@ -801,7 +801,7 @@ TEST_F(FrameCommandsTest, CommandsOfUnbuiltFeaturesSayTheyAreNotAvailable) {
         int id;
         const wchar_t* notice;
     } cases[] = {
-        {cmd::EditPasteFromHistory, L"The clipboard history is empty."},
+        {cmd::EditPasteFromHistory, L"The clipboard history is empty. Copy something first."},
         {cmd::EditExpandSnippet, L"No text clip matches the word before the caret."},
         {cmd::ToolsRun, L"The Run Command dialog is not available yet."},
         {cmd::ToolsConfigure, L"The External Tools dialog is not available yet."},
@@ -969,9 +969,6 @@ TEST_F(FrameCommandsTest, AppendingToTheClipboardAddsToItsHistory) {
     frame->RunCommand(cmd::EditAppendToClipboard);
     ASSERT_FALSE(ext::ClipboardHistory().empty());
     EXPECT_EQ(ext::ClipboardHistory().front(), L"old\r\nword");
-    // A history with entries offers them instead of the notice (the menu itself is not driven here).
-    EXPECT_EQ(ext::ClipboardMenuText(L"a & b\r\nsecond"), L"a && b");
-    EXPECT_EQ(ext::ClipboardMenuText(std::wstring(70, L'x')), std::wstring(60, L'x') + L"...");
 }
 
 TEST_F(FrameCommandsTest, TheScriptReloadWaitsForTheOutermostRun) {

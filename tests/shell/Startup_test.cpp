@@ -232,6 +232,50 @@ TEST_F(IpcTest, ClipboardTextsGoToTheHistory) {
     EXPECT_EQ(ext::ClipboardHistory().size(), 2u);
 }
 
+// Copies made by another program: kept only with CaptureAll on, and never when the program marked
+// them with either exclusion format, whatever that format's data.
+TEST_F(IpcTest, CopiesOfOtherProgramsFollowCaptureAll) {
+    const std::wstring helper = JoinPath(testsupport::TestBinFolder(), L"clip_copier.exe");
+    struct Case {
+        bool captureAll;
+        const wchar_t* format;
+        bool kept;
+    } cases[] = {
+        {false, nullptr, false},
+        {true, nullptr, true},
+        {true, L"ExcludeClipboardContentFromMonitorProcessing", false},
+        {true, L"CanIncludeInClipboardHistory", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::wstring text = L"copied elsewhere " + std::to_wstring(++n);
+        SCOPED_TRACE(ToUtf8(text));
+        ext::ClipboardHistory().clear();
+        TheSettings.CaptureAll = c.captureAll;
+        // Other test programs share the clipboard: copy again when one of them came in between.
+        bool copied = false;
+        for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
+            std::wstring command = L"\"" + helper + L"\" \"" + text + L"\"";
+            if (c.format) command += L" " + std::wstring(c.format);
+            STARTUPINFOW si{sizeof(si)};
+            PROCESS_INFORMATION pi{};
+            ASSERT_TRUE(CreateProcessW(helper.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                       &si, &pi));
+            WaitForSingleObject(pi.hProcess, 15000);
+            DWORD code = 12345;
+            GetExitCodeProcess(pi.hProcess, &code);
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+            ASSERT_EQ(code, 0u);
+            copied = GetClipboardText(sender_) == text;
+            if (copied) SendMessageW(ipc_, WM_CLIPBOARDUPDATE, 0, 0);
+        }
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(ext::ClipboardHistory(), c.kept ? Items{text} : Items{});
+    }
+    TheSettings.CaptureAll = false;
+}
+
 // Keys typed into an edit field of a window stay there, except those the accelerators must see.
 TEST_F(IpcTest, EditFieldsKeepTheirKeys) {
     LoadShortcuts();

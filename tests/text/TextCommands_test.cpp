@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "languages/Spelling.h"
+#include "support/FakeSpellChecker.h"
 #include "shell/CommandTable.h"
 #include "text/TextTestSupport.h"
 #include "text/TextTools.h"
@@ -24,7 +25,7 @@ using namespace texttest;
 class TextCommandsTest : public texttest::TextWindowTest {
 protected:
     void TearDown() override {
-        spelling::ResetSpeller();
+        spelling::ResetSpellChecker();
         TextWindowTest::TearDown();
     }
     bool Run(int id) { return text::Run(frame, View(), id); }
@@ -228,20 +229,28 @@ TEST_F(TextCommandsTest, FoldingByLevelOnCCode) {
     for (const int64_t line : {0, 1, 4, 5, 10, 11}) EXPECT_TRUE(expanded(line)) << line;
 }
 
-TEST_F(TextCommandsTest, SpellingCommandsActOnTheWordAtTheCaret) {
-    std::vector<std::string> added;
-    std::vector<std::string> ignored;
-    spelling::Speller& speller = spelling::CurrentSpeller();
-    speller.misspelt = [](std::string_view word) { return word == "teh" || word == "wrod"; };
-    speller.addToDictionary = [&](std::string_view word) { added.emplace_back(word); };
-    speller.ignore = [&](std::string_view word) { ignored.emplace_back(word); };
+// Add and Ignore All act on the word of the last spelling menu, once, and only while its range still
+// holds that word: a later command must not put a stale word into the user's dictionary.
+TEST_F(TextCommandsTest, SpellingCommandsActOnTheMenusWordOnce) {
+    auto record = testsupport::UseFakeSpellChecker({L"teh", L"wrod"});
     SetText(View(), "teh wrod");
+    View().CheckSpelling(true);
+    HMENU menu = CreatePopupMenu();
     View().SetSel(1, 1);
+    EXPECT_EQ(View().AddSpellingMenu(menu), 3);
     EXPECT_TRUE(Run(cmd::SpellAddWord));
-    View().SetSel(6, 6);
+    EXPECT_TRUE(Run(cmd::SpellAddWord));  // nothing remembered any more
     EXPECT_TRUE(Run(cmd::SpellIgnore));
-    EXPECT_EQ(added, std::vector<std::string>{"teh"});
-    EXPECT_EQ(ignored, std::vector<std::string>{"wrod"});
+    EXPECT_EQ(record->added, std::vector<std::wstring>{L"teh"});
+    EXPECT_TRUE(record->ignored.empty());
+
+    // The text changed under the remembered range: nothing is added.
+    View().SetSel(6, 6);
+    EXPECT_EQ(View().AddSpellingMenu(menu), 3);
+    View().ReplaceRange(4, 5, "W");
+    EXPECT_TRUE(Run(cmd::SpellIgnore));
+    EXPECT_TRUE(record->ignored.empty());
+    DestroyMenu(menu);
 }
 
 TEST_F(TextCommandsTest, OtherIdsGoOnToTheTextTools) {

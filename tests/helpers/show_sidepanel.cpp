@@ -1,0 +1,78 @@
+// Shows a window for a look at one of these (scripts/screenshot.sh THEME clipboard|charmap|spelling):
+// the Clipboard History panel with a few entries, the Character Map panel on the Greek block, or a C++
+// document whose misspellings in comments and strings are marked by the real checker. Arguments: a
+// file to write the window's screen rectangle to once it is painted, a file whose appearance ends the
+// program, "light" or "dark", and what to show.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "../support/Showcase.h"
+#include "base/Text.h"
+#include "document/Languages.h"
+#include "languages/Spelling.h"
+#include "panels/CharMap.h"
+#include "panels/ClipboardHistory.h"
+#include "panels/PanelHost.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
+
+namespace {
+
+const char kSource[] =
+    "// Reads the setings file and aplies it to the editor.\n"
+    "#include \"settings.h\"\n"
+    "\n"
+    "bool LoadSetings(const char* path, Settings& settings) {\n"
+    "    FILE* file = fopen(path, \"rb\");\n"
+    "    if (!file) return Fail(\"Could not open the fille\");\n"
+    "    settings.Parse(file);  /* parsing is recieved from the reader */\n"
+    "    return true;\n"
+    "}\n";
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 5) return 2;
+    testsupport::PrepareShowcase(std::wstring(argv[3]) == L"dark");
+    TheSettings.RestoreSession = false;
+    const std::wstring what = argv[4];
+    const bool spelling = what == L"spelling";
+    Frame* frame = TheApp.NewFrame(spelling ? UiMode::Advanced : UiMode::Expert);
+    if (!frame) return 1;
+    SetWindowPos(frame->hwnd, nullptr, 10, 10, 1100, 720, SWP_NOZORDER);
+    Document* doc = TheApp.NewUntitled();
+    frame->ShowDoc(doc, true, 0, true);
+    frame->SetLanguage(doc, Languages::Find("cpp"));
+    EditorView& view = frame->panes[0].view;
+    view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(kSource));
+
+    if (what == L"clipboard") {
+        for (const wchar_t* text : {L"fclose(file);", L"https://example.org/docs/settings#loading",
+                                    L"bool LoadSettings(const char* path, Settings& settings) {\r\n    return true;\r\n}",
+                                    L"R&D notes", L"settings.Parse(file);"})
+            ext::AddToClipboardHistory(text);
+        frame->ShowPanel(kPanelClipboard, true);
+        auto* panel = static_cast<ClipboardPanel*>(frame->panelHost->Get(kPanelClipboard, false));
+        if (!panel) return 1;
+        SendMessageW(panel->list, LB_SETCURSEL, 1, 0);
+    } else if (what == L"charmap") {
+        frame->ShowPanel(kPanelCharMap, true);
+        auto* panel = static_cast<CharMapPanel*>(frame->panelHost->Get(kPanelCharMap, false));
+        if (!panel) return 1;
+        SendMessageW(panel->combo, CB_SETCURSEL, 4, 0);
+        panel->OnCommand(CharMapPanel::kComboId, CBN_SELCHANGE, panel->combo);
+        LVITEMW item{};
+        item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(panel->list, LVM_SETITEMSTATE, 0x21, reinterpret_cast<LPARAM>(&item));
+    } else if (spelling) {
+        view.CheckSpelling(true);
+    } else {
+        return 2;
+    }
+    frame->Layout();
+    testsupport::RunShowcase(frame->hwnd, argv[1], argv[2]);
+    return 0;
+}

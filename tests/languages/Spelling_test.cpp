@@ -1,0 +1,236 @@
+// Spell checking in an editor view with the en_US dictionary checker (the fixtures' copy of Debian's
+// dictionary): which text is marked, the context menu's word and the user's choices.
+#define access orvane_io_access
+#include <gtest/gtest.h>
+#undef access
+
+#include "languages/Spelling.h"
+
+#include <SciLexer.h>
+#include <scintilla/Scintilla.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "document/Languages.h"
+#include "document/Styling.h"
+#include "shell/App.h"
+#include "shell/CommandTable.h"
+#include "shell/Frame.h"
+#include "support/TestSupport.h"
+#include "support/WindowTest.h"
+
+namespace {
+
+using testsupport::Pump;
+using Runs = std::vector<std::pair<int64_t, int64_t>>;
+
+std::wstring DictFolder() { return testsupport::TestBinFolder() + L"\\fixtures\\spelling\\dict"; }
+
+class SpellingTest : public testsupport::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        TheSettings.RestoreSession = false;
+        UseDictionary();
+        frame_ = NewFrameWithUntitled(UiMode::Advanced, 1400, 700);
+        ASSERT_NE(frame_, nullptr);
+    }
+    void TearDown() override {
+        DestroyWindows();
+        ForgetDocuments();
+        spelling::ResetSpellChecker();
+    }
+
+    // A dictionary checker as a new run of the program makes it: user words in the temporary folder.
+    void UseDictionary() {
+        auto checker = spelling::MakeDictionaryChecker(L"en-US", {temp_.Path(), DictFolder()});
+        ASSERT_NE(checker, nullptr);
+        spelling::SetSpellCheckerForTests(std::move(checker));
+    }
+
+    EditorView& View() { return ActiveView(frame_); }
+
+    // The text shown in the language, checked; the marked runs.
+    Runs Check(const char* language, const std::string& text) {
+        ShowMarked(frame_, language, text);
+        View().CheckSpelling(true);
+        return Marked();
+    }
+
+    Runs Marked() {
+        Runs runs;
+        const int64_t length = View().Call(SCI_GETLENGTH);
+        int64_t at = 0;
+        while (at < length) {
+            const int64_t end = View().Call(SCI_INDICATOREND, kIndicatorSpelling, at);
+            if (View().Call(SCI_INDICATORVALUEAT, kIndicatorSpelling, at)) runs.emplace_back(at, end);
+            if (end <= at) break;
+            at = end;
+        }
+        return runs;
+    }
+
+    // The spelling entries of the menu at the caret; their number.
+    int Menu(std::vector<std::wstring>* labels = nullptr) {
+        HMENU menu = CreatePopupMenu();
+        const int n = View().AddSpellingMenu(menu);
+        for (int i = 0; labels && i < GetMenuItemCount(menu); ++i) {
+            wchar_t text[128] = {};
+            GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+            labels->push_back(text);
+        }
+        DestroyMenu(menu);
+        return n;
+    }
+
+    Frame* frame_ = nullptr;
+    testsupport::TempDir temp_;
+};
+
+TEST_F(SpellingTest, WhichTextIsMarked) {
+    struct Case {
+        const char* name;
+        const char* language;
+        std::string text;
+        Runs marked;
+    } cases[] = {
+        {"a C comment, not the identifier", "cpp", "int wrod = 1; // the wrod here\n", {{21, 25}}},
+        {"C strings are checked, keywords not", "cpp", "const char* s = \"speling\"; retrun;\n", {{17, 24}}},
+        {"Markdown throughout", "markdown", "# Teh title\n\nA wrod and `cde`.\n", {{2, 5}, {15, 19}, {25, 28}}},
+        {"plain text throughout", "text", "Teh wrod, no digits: 2nd x86.\n", {{0, 3}, {4, 8}}},
+        {"non-ASCII text before the word", "text", "\xF0\x9F\x98\x80\xE2\x80\x9Cquoted\xE2\x80\x9D wrod\n",
+         {{17, 21}}},
+        {"URLs and addresses", "text", "see https://exmaple.org/pathh or mail@exmaple.org\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Check(c.language, c.text), c.marked);
+    }
+}
+
+TEST_F(SpellingTest, LinesOverFourThousandBytesAreSkipped) {
+    auto line = [](size_t bytes) {
+        std::string text = "wrod";
+        while (text.size() < bytes) text += " a";
+        text.resize(bytes, ' ');
+        return text;
+    };
+    const std::string text = line(4000) + "\n" + line(4001) + "\nwrod\n";
+    const Runs runs = Check("text", text);
+    EXPECT_EQ(runs, (Runs{{0, 4}, {8003, 8007}}));
+
+    // Marks are cleared with the check off, and a check of lines off screen marks nothing there.
+    View().CheckSpelling(false);
+    EXPECT_TRUE(Marked().empty());
+}
+
+TEST_F(SpellingTest, OnlyTheVisibleLinesAreChecked) {
+    std::string text = "|";  // the caret at the start: line 0 is the first one shown
+    for (int i = 0; i < 300; ++i) text += "line wrod\n";
+    Check("text", text);
+    const int64_t lastMarkedLine = View().Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(Marked().back().first));
+    EXPECT_LT(lastMarkedLine, 200);
+    EXPECT_EQ(lastMarkedLine, View().Call(SCI_LINESONSCREEN) + 1);
+    View().Call(SCI_SETFIRSTVISIBLELINE, 250);
+    EXPECT_EQ(View().Call(SCI_INDICATORVALUEAT, kIndicatorSpelling, View().Call(SCI_POSITIONFROMLINE, 260) + 5), 0);
+    View().CheckSpelling(true);
+    EXPECT_NE(View().Call(SCI_INDICATORVALUEAT, kIndicatorSpelling, View().Call(SCI_POSITIONFROMLINE, 260) + 5), 0);
+}
+
+TEST_F(SpellingTest, MenuAtTheWordAndASuggestionAsOneUndoStep) {
+    Check("text", "I recieve it.\n");
+    // Outside the word: before its first letter and a space after it.
+    View().SetSel(1, 1);
+    EXPECT_EQ(Menu(), 0);
+    View().SetSel(11, 11);
+    EXPECT_EQ(Menu(), 0);
+    // On it, and just after its last letter.
+    for (const int64_t caret : {2, 5, 9}) {
+        View().SetSel(caret, caret);
+        std::vector<std::wstring> labels;
+        const int n = Menu(&labels);
+        ASSERT_GE(n, 3) << caret;
+        ASSERT_EQ(labels.size(), static_cast<size_t>(n + 1));
+        EXPECT_EQ(labels[0], L"receive");
+        EXPECT_EQ(labels[labels.size() - 2], L"&Add \"recieve\" to Dictionary");
+        EXPECT_EQ(labels.back(), L"&Ignore All");
+        EXPECT_LE(n - 2, 8);
+    }
+    View().ApplySpellingChoice(0);
+    EXPECT_EQ(View().Text(), "I receive it.\n");
+    EXPECT_TRUE(Marked().empty());
+    View().Call(SCI_UNDO);
+    EXPECT_EQ(View().Text(), "I recieve it.\n");
+}
+
+TEST_F(SpellingTest, IgnoreAllLastsTheRunAndAddOutlivesIt) {
+    Check("text", "Zorblax met Quuxly and Zorblax.\n");
+    EXPECT_EQ(Marked(), (Runs{{0, 7}, {12, 18}, {23, 30}}));
+    View().SetSel(1, 1);
+    ASSERT_GT(Menu(), 0);
+    frame_->RunCommand(cmd::SpellIgnore);
+    EXPECT_EQ(Marked(), (Runs{{12, 18}})) << "every Zorblax unmarked at once";
+    View().SetSel(14, 14);
+    ASSERT_GT(Menu(), 0);
+    frame_->RunCommand(cmd::SpellAddWord);
+    EXPECT_TRUE(Marked().empty());
+
+    // A new run of the program: the added word is still known, the ignored one is not.
+    UseDictionary();
+    View().CheckSpelling(true);
+    EXPECT_EQ(Marked(), (Runs{{0, 7}, {23, 30}}));
+    std::string words;
+    ASSERT_TRUE(ReadWholeFile(temp_ / L"user-words.txt", words));
+    EXPECT_EQ(words, "Quuxly\r\n");
+}
+
+// The remembered word answers one choice, and only while its range still holds it.
+TEST_F(SpellingTest, AStaleMenuWordIsNeverAdded) {
+    Check("text", "one wrod here\n");
+    View().SetSel(5, 5);
+    ASSERT_GT(Menu(), 0);
+    View().ReplaceRange(0, 3, "1");  // the word moved
+    frame_->RunCommand(cmd::SpellAddWord);
+    View().SetSel(3, 3);
+    ASSERT_GT(Menu(), 0);
+    // Another document in the view: the range there holds other text.
+    ShowMarked(frame_, "text", "an wrod\n");
+    frame_->RunCommand(cmd::SpellAddWord);
+    EXPECT_FALSE(FileExists(temp_ / L"user-words.txt"));
+    View().CheckSpelling(true);
+    EXPECT_EQ(Marked(), (Runs{{3, 7}}));
+}
+
+TEST_F(SpellingTest, CheckedStylesByLanguage) {
+    const Language* cpp = Languages::Find("cpp");
+    ASSERT_NE(cpp, nullptr);
+    struct Case {
+        const Language* language;
+        int style;
+        bool checked;
+    } cases[] = {
+        {nullptr, 0, true},       {Languages::Find("text"), 5, true}, {Languages::Find("markdown"), 0, true},
+        {cpp, SCE_C_COMMENT, true}, {cpp, SCE_C_COMMENTLINE, true}, {cpp, SCE_C_COMMENTDOC, true},
+        {cpp, SCE_C_STRING, true},  {cpp, SCE_C_IDENTIFIER, false}, {cpp, SCE_C_WORD, false},
+        {cpp, SCE_C_DEFAULT, false}, {cpp, 200, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(spelling::SpellCheckStyle(c.language, c.style), c.checked)
+            << (c.language ? c.language->id : "none") << " " << c.style;
+}
+
+TEST(SpellingFolders, DictionaryFoldersAndMissingLanguages) {
+    const auto folders = spelling::DictionaryFolders();
+    ASSERT_GE(folders.size(), 1u);
+    EXPECT_EQ(folders[0], JoinPath(DataFolder(), L"dictionaries"));
+    EXPECT_EQ(folders.back(), L"Z:\\usr\\share\\hunspell") << "these tests run under Wine";
+    EXPECT_EQ(spelling::MakeDictionaryChecker(L"xx-YY", {DictFolder()}), nullptr);
+    EXPECT_EQ(spelling::MakeDictionaryChecker(L"..\\en-US", {DictFolder()}), nullptr);
+    EXPECT_NE(spelling::MakeDictionaryChecker(L"en-US", {DictFolder()}), nullptr);
+}
+
+}  // namespace
