@@ -158,16 +158,31 @@ TEST_F(LogHighlightsTest, AddTakesTheSelectionOnceAndCyclesTheColours) {
     EXPECT_TRUE(SettingsFile.GetList(kRulesSection, kRuleKeyPrefix).empty());
 }
 
-TEST_F(LogHighlightsTest, ASelectionOverLinesIsNotOffered) {
-    ShowMarked(frame, "text", "first line\nsecond line");
-    ActiveView(frame).SetSel(0, 15);
-    std::wstring text = L"?";
-    ASSERT_TRUE(Run([&](const Dialog& d) {
-        d.Press(kHighlightsAdd);
-        text = d.Text();
-        d.Press(IDCANCEL);
-    }));
-    EXPECT_EQ(text, L"");
+TEST_F(LogHighlightsTest, OnlyAShortOneLineSelectionIsOffered) {
+    const std::string word200(200, 'w');
+    struct Case {
+        const char* name;
+        std::string text;
+        int64_t from, to;
+        std::wstring offered;
+    } cases[] = {
+        {"200 bytes", word200 + "x", 0, 200, std::wstring(200, L'w')},
+        {"201 bytes", word200 + "x", 0, 201, L""},
+        {"over two lines", "first line\nsecond line", 0, 15, L""},
+        {"nothing selected", "text", 2, 2, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowMarked(frame, "text", c.text);
+        ActiveView(frame).SetSel(c.from, c.to);
+        std::wstring text = L"?";
+        ASSERT_TRUE(Run([&](const Dialog& d) {
+            d.Press(kHighlightsAdd);
+            text = d.Text();
+            d.Press(IDCANCEL);
+        }));
+        EXPECT_EQ(text, c.offered);
+    }
 }
 
 TEST_F(LogHighlightsTest, RemoveUpAndDown) {
