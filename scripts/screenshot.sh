@@ -42,6 +42,9 @@
 # With "log" it opens a small log file in the main window, with two highlight rules, to show the log
 # lexer's level colours, time stamps, stack traces and rule bands:
 #   bash scripts/screenshot.sh [light|dark|system] log [file.png]
+#   bash scripts/screenshot.sh [light|dark] loghighlights [file.png]
+# takes the Log Highlights dialog with a rule of every colour, each with its band's swatch
+# (tests/helpers/show_loghighlights.cpp).
 # With "hex" it opens a small binary file in an Expert window, where it is shown in the hex view:
 #   bash scripts/screenshot.sh [light|dark] hex [file.png]
 # With "find", "replace", "files" or "mark" it shows the Find dialog on that tab over a window with a
@@ -95,6 +98,12 @@ if [ "${MODE,,}" = csv ] || [ "${MODE,,}" = csvsort ]; then
   shoot_helper show_csv "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = csv ] && echo window || echo sort)"
   exit 0
 fi
+if [ "${MODE,,}" = loghighlights ]; then
+  bash "$ROOT/scripts/setup.sh"
+  start_display_and_wine
+  shoot_helper show_loghighlights "$(realpath -m "$OUT")" "${THEME,,}"
+  exit 0
+fi
 case "${MODE,,}" in
   clipboard|charmap|spelling)
     bash "$ROOT/scripts/setup.sh"
@@ -130,7 +139,7 @@ case "${MODE,,}" in
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hashfiles, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hashfiles, loghighlights, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 bash "$ROOT/scripts/setup.sh"

@@ -1,9 +1,16 @@
 #include "languages/Logs.h"
 
+#include "languages/GoToTime.h"
+#include "shell/CommandTable.h"
+
 namespace logs {
-bool AppendTail(Frame*, Document*) { return false; }
-void GoToTime(Frame*) {}
-void LogHighlights(Frame*) {}
+
+std::optional<bool> CommandEnabled(Frame* frame, int id) {
+    if (id == cmd::SearchGoToTime) return HasTimes(frame);
+    if (id == cmd::ViewLogHighlights) return true;
+    return std::nullopt;
+}
+
 std::optional<bool> CommandChecked(Frame*, int) { return std::nullopt; }
-std::optional<bool> CommandEnabled(Frame*, int) { return std::nullopt; }
+
 }  // namespace logs

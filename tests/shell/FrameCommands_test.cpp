@@ -232,7 +232,8 @@ TEST_F(FrameCommandsTest, RecordedCommandsAddOneStepAndModuleCommandsNone) {
     // Not a recorded command, and a command the log dialogs take: nothing is recorded.
     frame->RunCommand(cmd::ViewZoomIn);
     frame->RunCommand(cmd::SearchGoToTime);
-    frame->RunCommand(cmd::ViewLogHighlights);
+    EXPECT_TRUE(dialogtest::RunActed([&] { frame->RunCommand(cmd::ViewLogHighlights); },
+                                     [](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); }));
     EXPECT_EQ(RecordedMacro.size(), 1u);
 }
 

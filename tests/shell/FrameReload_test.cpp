@@ -40,7 +40,6 @@ struct Questions {
     int saveQuestions = 0;
     Frame* frame = nullptr;       // the window whose active document is noted at each question
     bool checkAgainWhileAsking = false;
-    bool tickWhileShowingError = false;  // the window's second timer fires inside the error box
 };
 Questions* g_q = nullptr;
 
@@ -73,10 +72,6 @@ protected:
         };
         hooks.showError = [](HWND, const std::wstring& instruction, const std::wstring& content) {
             g_q->errors.push_back(instruction + L"|" + content);
-            if (g_q->tickWhileShowingError && g_q->frame) {
-                g_q->tickWhileShowingError = false;
-                SendMessageW(g_q->frame->hwnd, WM_TIMER, kTimerTick, 0);
-            }
         };
         hooks.askSave = [](Frame*, Document*) {
             ++g_q->saveQuestions;
@@ -330,13 +325,16 @@ TEST_F(FrameReloadTest, AFollowedFileIsReloadedWithoutAskingAndShowsItsEnd) {
     EditorView& view = frame->panes[0].view;
     view.Call(SCI_GOTOPOS, 0);
 
+    // Grown, only the new lines are appended and the reader keeps the place; rewritten, the whole file is
+    // read again and shown from its end.
     struct Step {
         const char* name;
         std::string disk;
+        bool atEnd;
     };
     const Step steps[] = {
-        {"grown", Numbered(50, "line") + Numbered(30, "more")},
-        {"rewritten", Numbered(10, "new")},
+        {"grown", Numbered(50, "line") + Numbered(30, "more"), false},
+        {"rewritten", Numbered(10, "new"), true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -344,7 +342,7 @@ TEST_F(FrameReloadTest, AFollowedFileIsReloadedWithoutAskingAndShowsItsEnd) {
         frame->CheckDisk(nullptr);
         EXPECT_TRUE(q_.asked.empty());
         EXPECT_EQ(Text(doc), s.disk);
-        EXPECT_EQ(view.Call(SCI_GETCURRENTPOS), view.Call(SCI_GETLENGTH));
+        EXPECT_EQ(view.Call(SCI_GETCURRENTPOS), s.atEnd ? view.Call(SCI_GETLENGTH) : 0);
     }
 
     // The once-a-second follow works even while detection is off.
@@ -353,27 +351,26 @@ TEST_F(FrameReloadTest, AFollowedFileIsReloadedWithoutAskingAndShowsItsEnd) {
     SendMessageW(frame->hwnd, WM_TIMER, kTimerTick, 0);
     EXPECT_EQ(Text(doc), "tick\n");
 
-    // A file that cannot be read gives one error, not a new one inside it at every tick; once it
-    // can be read again the next tick follows it.
-    Rewrite(doc->path, "locked\n");
+    // A file that cannot be opened at the moment is left as it is, without an error; once it can be
+    // opened again the next tick follows it.
+    Rewrite(doc->path, "opened\n");
     HANDLE lock = CreateFileW(doc->path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    q_.tickWhileShowingError = true;
     SendMessageW(frame->hwnd, WM_TIMER, kTimerTick, 0);
-    EXPECT_EQ(q_.errors.size(), 1u);
+    EXPECT_TRUE(q_.errors.empty());
     EXPECT_EQ(Text(doc), "tick\n");
     CloseHandle(lock);
     SendMessageW(frame->hwnd, WM_TIMER, kTimerTick, 0);
-    EXPECT_EQ(q_.errors.size(), 1u);
-    EXPECT_EQ(Text(doc), "locked\n");
+    EXPECT_TRUE(q_.errors.empty());
+    EXPECT_EQ(Text(doc), "opened\n");
 
     // A followed file that disappeared is not reloaded every second: it keeps its text, and the
     // disk check reports it once.
     DeleteFileW(doc->path.c_str());
     SendMessageW(frame->hwnd, WM_TIMER, kTimerTick, 0);
     SendMessageW(frame->hwnd, WM_TIMER, kTimerTick, 0);
-    EXPECT_EQ(q_.errors.size(), 1u);
-    EXPECT_EQ(Text(doc), "locked\n");
+    EXPECT_TRUE(q_.errors.empty());
+    EXPECT_EQ(Text(doc), "opened\n");
     TheSettings.DetectChanges = true;
     frame->CheckDisk(nullptr);
     ASSERT_EQ(q_.asked.size(), 1u);

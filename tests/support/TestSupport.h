@@ -28,10 +28,14 @@ public:
         static std::atomic<unsigned> counter{0};
         wchar_t base[MAX_PATH];
         GetTempPathW(MAX_PATH, base);
-        wchar_t name[64];
-        _snwprintf(name, 64, L"orvane-test-%lu-%u", GetCurrentProcessId(), counter++);
-        path_ = std::wstring(base) + name;
-        CreateDirectoryW(path_.c_str(), nullptr);
+        // A folder left behind by an earlier program with the same process id is never reused: its
+        // files would show up in the new test's folder.
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            wchar_t name[64];
+            _snwprintf(name, 64, L"orvane-test-%lu-%u", GetCurrentProcessId(), counter++);
+            path_ = std::wstring(base) + name;
+            if (CreateDirectoryW(path_.c_str(), nullptr) || GetLastError() != ERROR_ALREADY_EXISTS) break;
+        }
     }
     ~TempDir() { RemoveTree(path_); }
     TempDir(const TempDir&) = delete;
