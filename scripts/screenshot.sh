@@ -42,7 +42,9 @@
 # little text (tests/helpers/show_find.cpp) and saves a picture of the dialog alone:
 #   bash scripts/screenshot.sh [light|dark] [find|replace|files|mark] [file.png]
 #   bash scripts/screenshot.sh [light|dark] numberlines|prefixsuffix|wrap|align|repeat|numberbase [file.png]
-# takes the dialog of that text tool over a window with a few lines (tests/helpers/show_texttool.cpp).
+#   bash scripts/screenshot.sh [light|dark] columneditor|sortlines|filterlines|statistics|summary [file.png]
+# takes the dialog of that text tool (or the report in the text viewer) over a window with a few lines
+# (tests/helpers/show_texttool.cpp).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -80,7 +82,7 @@ if [ "${MODE,,}" = csv ] || [ "${MODE,,}" = csvsort ]; then
   exit 0
 fi
 case "${MODE,,}" in
-  numberlines|prefixsuffix|wrap|align|repeat|numberbase)
+  numberlines|prefixsuffix|wrap|align|repeat|numberbase|columneditor|sortlines|filterlines|statistics|summary)
     bash "$ROOT/scripts/setup.sh"
     start_display_and_wine
     shoot_helper show_texttool "$(realpath -m "$OUT")" "${THEME,,}" "${MODE,,}"

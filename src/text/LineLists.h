@@ -2,6 +2,9 @@
 // lines) of the editor's text commands. Each is a line transform: it gets the lines without their
 // breaks and changes the list in place; the command runs it over the selected lines, or all lines.
 #pragma once
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +25,19 @@ void SortLines(std::vector<std::string>& lines, int id);
 // leading spaces and tabs, with "." as the decimal point. False when nothing is read or the value is
 // not finite (an overflow, "inf", "nan").
 bool LineNumber(std::string_view line, double& value);
+
+// Sorts a permutation of the lines with the comparison of line indexes, then moves the lines once
+// into their new order.
+template <typename Less>
+void SortByPermutation(std::vector<std::string>& lines, Less less) {
+    std::vector<uint64_t> order(lines.size());
+    std::iota(order.begin(), order.end(), uint64_t{0});
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<std::string> sorted;
+    sorted.reserve(lines.size());
+    for (const uint64_t i : order) sorted.push_back(std::move(lines[i]));
+    lines = std::move(sorted);
+}
 
 void ReverseLines(std::vector<std::string>& lines);
 // A fresh order, every permutation equally likely, from a generator seeded by the system's random
