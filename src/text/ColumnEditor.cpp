@@ -18,14 +18,17 @@ namespace {
 constexpr int kBases[] = {10, 16, 8, 2};
 constexpr int kRepeatMax = 100000;
 
-// The dialog's last values, kept for the rest of the run.
-int g_kind = 0;  // 0 text, 1 numbers
-std::wstring g_text;
-int g_initial = 1;
-int g_increase = 1;
-int g_repeat = 1;
-bool g_zeros = false;
-int g_base = 0;  // index into kBases
+// The dialog's values; the last ones accepted are kept for the rest of the run.
+struct ColumnChoices {
+    int kind = 0;  // 0 text, 1 numbers
+    std::wstring text;
+    int initial = 1;
+    int increase = 1;
+    int repeat = 1;
+    bool zeros = false;
+    int base = 0;  // index into kBases
+};
+ColumnChoices g_last;
 
 }  // namespace
 
@@ -102,27 +105,30 @@ void InsertAtColumns(const EditorView& view, const std::vector<ColumnTarget>& ta
 }
 
 void ColumnEditor(Frame* frame, EditorView& view) {
+    // The form works on a copy, so a cancelled dialog leaves the kept values alone.
+    ColumnChoices c = g_last;
     dialogs::Form form(Tr(L"Column Editor"), 420);
-    form.AddRadio(Tr(L"Insert"), {Tr(L"Text"), Tr(L"Numbers")}, &g_kind);
-    form.AddEdit(Tr(L"Text"), &g_text);
-    form.AddNumber(Tr(L"Initial number"), &g_initial, INT_MIN, INT_MAX);
-    form.AddNumber(Tr(L"Increase by"), &g_increase, INT_MIN, INT_MAX);
-    form.AddNumber(Tr(L"Repeat each"), &g_repeat, 1, kRepeatMax);
-    form.AddCheck(Tr(L"Leading zeros"), &g_zeros);
-    form.AddRadio(Tr(L"Format"), {Tr(L"Decimal"), Tr(L"Hexadecimal"), Tr(L"Octal"), Tr(L"Binary")}, &g_base);
+    form.AddRadio(Tr(L"Insert"), {Tr(L"Text"), Tr(L"Numbers")}, &c.kind);
+    form.AddEdit(Tr(L"Text"), &c.text);
+    form.AddNumber(Tr(L"Initial number"), &c.initial, INT_MIN, INT_MAX);
+    form.AddNumber(Tr(L"Increase by"), &c.increase, INT_MIN, INT_MAX);
+    form.AddNumber(Tr(L"Repeat each"), &c.repeat, 1, kRepeatMax);
+    form.AddCheck(Tr(L"Leading zeros"), &c.zeros);
+    form.AddRadio(Tr(L"Format"), {Tr(L"Decimal"), Tr(L"Hexadecimal"), Tr(L"Octal"), Tr(L"Binary")}, &c.base);
     form.AddNote(Tr(L"Inserts at the caret column on every line of a column (Alt+drag) selection, or from the "
                     L"current line to the end of the document."));
     if (!form.Run(frame ? frame->hwnd : nullptr)) return;
+    g_last = c;
     if (view.ReadOnly()) return;
 
     ColumnFill fill;
-    fill.numbers = g_kind == 1;
-    fill.text = ToUtf8(g_text);
-    fill.initial = g_initial;
-    fill.increase = g_increase;
-    fill.repeat = std::clamp(g_repeat, 1, kRepeatMax);
-    fill.zeros = g_zeros;
-    fill.base = kBases[std::clamp(g_base, 0, 3)];
+    fill.numbers = c.kind == 1;
+    fill.text = ToUtf8(c.text);
+    fill.initial = c.initial;
+    fill.increase = c.increase;
+    fill.repeat = std::clamp(c.repeat, 1, kRepeatMax);
+    fill.zeros = c.zeros;
+    fill.base = kBases[std::clamp(c.base, 0, 3)];
     const std::vector<ColumnTarget> targets = ColumnTargets(view);
     InsertAtColumns(view, targets, ColumnValues(fill, targets.size()));
 }

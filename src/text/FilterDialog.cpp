@@ -21,12 +21,15 @@ namespace {
 
 constexpr int kNoticeMilliseconds = 5000;
 
-// The dialog's last values, kept for the rest of the run.
-std::wstring g_text;
-int g_action = 0;  // 0 keep matching lines, 1 remove them
-bool g_regex = false;
-bool g_matchCase = false;
-bool g_newDocument = false;
+// The dialog's values; the last ones accepted are kept for the rest of the run.
+struct FilterChoices {
+    std::wstring text;
+    int action = 0;  // 0 keep matching lines, 1 remove them
+    bool regex = false;
+    bool matchCase = false;
+    bool newDocument = false;
+};
+FilterChoices g_last;
 
 void LowerInPlace(std::wstring& text) {
     if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
@@ -82,21 +85,25 @@ FilterCount FilterLineList(std::vector<std::string>& lines, const LineTest& test
 }
 
 void FilterDialog(Frame* frame, EditorView& view) {
+    // The form works on a copy, so a cancelled dialog leaves the kept values alone.
+    FilterChoices c = g_last;
     dialogs::Form form(Tr(L"Filter Lines"), 460);
-    form.AddCombo(Tr(L"Lines containing"), TheSettings.FindHistory, &g_text);
-    form.AddRadio(Tr(L"Action"), {Tr(L"Keep matching lines"), Tr(L"Remove matching lines")}, &g_action);
-    form.AddCheck(Tr(L"Regular expression"), &g_regex);
-    form.AddCheck(Tr(L"Match case"), &g_matchCase);
-    form.AddCheck(Tr(L"Put the result in a new document"), &g_newDocument);
-    if (!form.Run(frame ? frame->hwnd : nullptr) || g_text.empty()) return;
-    PushHistory(TheSettings.FindHistory, g_text);
+    form.AddCombo(Tr(L"Lines containing"), TheSettings.FindHistory, &c.text);
+    form.AddRadio(Tr(L"Action"), {Tr(L"Keep matching lines"), Tr(L"Remove matching lines")}, &c.action);
+    form.AddCheck(Tr(L"Regular expression"), &c.regex);
+    form.AddCheck(Tr(L"Match case"), &c.matchCase);
+    form.AddCheck(Tr(L"Put the result in a new document"), &c.newDocument);
+    if (!form.Run(frame ? frame->hwnd : nullptr)) return;
+    g_last = c;
+    if (c.text.empty()) return;
+    PushHistory(TheSettings.FindHistory, c.text);
 
     LineTest test;
-    if (!MakeLineTest(g_text, g_regex, g_matchCase, test)) {
+    if (!MakeLineTest(c.text, c.regex, c.matchCase, test)) {
         Notify(Tr(L"Invalid regular expression."));
         return;
     }
-    const bool keepMatching = g_action == 0;
+    const bool keepMatching = c.action == 0;
     const bool whole = view.SelectionEmpty();
     int64_t start = 0;
     int64_t end = 0;
@@ -104,7 +111,7 @@ void FilterDialog(Frame* frame, EditorView& view) {
     const int64_t firstLine = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(start));
 
     FilterCount count;
-    if (!g_newDocument) {
+    if (!c.newDocument) {
         if (view.ReadOnly()) return;
         TransformLinesIf(view, [&](std::vector<std::string>& lines) {
             count = FilterLineList(lines, test, keepMatching);
@@ -127,7 +134,7 @@ void FilterDialog(Frame* frame, EditorView& view) {
                       firstLine + count.gaveUp + 1));
         return;
     }
-    if (frame) frame->Notify(Sprintf(Tr(L"%zu of %zu lines kept.").c_str(), count.kept, count.lines), kNoticeMilliseconds);
+    if (frame) frame->Notify(Sprintf(Tr(L"%zu of %zu lines kept."), count.kept, count.lines), kNoticeMilliseconds);
 }
 
 }  // namespace ted

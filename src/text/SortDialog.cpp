@@ -19,14 +19,17 @@
 namespace ted {
 namespace {
 
-// The dialog's last values, kept for the rest of the run.
-int g_order = 0;
-int g_compare = 0;
-int g_key = 0;
-int g_field = 1;
-std::wstring g_separator = L",";
-bool g_trim = false;
-bool g_unique = false;
+// The dialog's values; the last ones accepted are kept for the rest of the run.
+struct SortChoices {
+    int order = 0;
+    int compare = 0;
+    int key = 0;
+    int field = 1;
+    std::wstring separator = L",";
+    bool trim = false;
+    bool unique = false;
+};
+SortChoices g_last;
 
 DictionaryCompare g_dictionaryForTests = nullptr;
 // Set once the system has refused the digits-as-numbers flag, so it is not asked again.
@@ -146,30 +149,33 @@ void SortLinesBy(std::vector<std::string>& lines, const SortSpec& spec) {
 }
 
 void SortDialog(Frame* frame, EditorView& view) {
+    // The form works on a copy, so a cancelled dialog leaves the kept values alone.
+    SortChoices c = g_last;
     dialogs::Form form(Tr(L"Sort Lines"), 460);
-    form.AddRadio(Tr(L"Order"), {Tr(L"Ascending"), Tr(L"Descending")}, &g_order);
+    form.AddRadio(Tr(L"Order"), {Tr(L"Ascending"), Tr(L"Descending")}, &c.order);
     form.AddChoice(Tr(L"Compare as"),
                    {Tr(L"Text (case-sensitive)"), Tr(L"Text (ignore case)"), Tr(L"Natural (file2 before file10)"),
                     Tr(L"Numbers"), Tr(L"Length"), Tr(L"Dictionary order (locale-aware)")},
-                   &g_compare);
+                   &c.compare);
     form.AddChoice(Tr(L"Sort key"), {Tr(L"Whole line"), Tr(L"Columns of the column selection"), Tr(L"Field number")},
-                   &g_key);
-    form.AddNumber(Tr(L"Field number"), &g_field, 1, 1000);
-    form.AddEdit(Tr(L"Field separator"), &g_separator);
-    form.AddCheck(Tr(L"Ignore leading whitespace"), &g_trim);
-    form.AddCheck(Tr(L"Remove duplicate lines"), &g_unique);
+                   &c.key);
+    form.AddNumber(Tr(L"Field number"), &c.field, 1, 1000);
+    form.AddEdit(Tr(L"Field separator"), &c.separator);
+    form.AddCheck(Tr(L"Ignore leading whitespace"), &c.trim);
+    form.AddCheck(Tr(L"Remove duplicate lines"), &c.unique);
     form.AddNote(Tr(L"Sorts the selected lines, or the whole document when nothing is selected. Use \\t as the "
                     L"separator for tabs."));
     if (!form.Run(frame ? frame->hwnd : nullptr)) return;
+    g_last = c;
 
     SortSpec spec;
-    spec.descending = g_order == 1;
-    spec.compare = static_cast<SortCompare>(std::clamp(g_compare, 0, 5));
-    spec.key = static_cast<SortKey>(std::clamp(g_key, 0, 2));
-    spec.field = std::clamp(g_field, 1, 1000);
-    spec.separator = TypedText(g_separator);
-    spec.trim = g_trim;
-    spec.removeDuplicates = g_unique;
+    spec.descending = c.order == 1;
+    spec.compare = static_cast<SortCompare>(std::clamp(c.compare, 0, 5));
+    spec.key = static_cast<SortKey>(std::clamp(c.key, 0, 2));
+    spec.field = std::clamp(c.field, 1, 1000);
+    spec.separator = TypedText(c.separator);
+    spec.trim = c.trim;
+    spec.removeDuplicates = c.unique;
     spec.tabWidth = static_cast<int>(view.Call(SCI_GETTABWIDTH));
     if (spec.key == SortKey::Columns) {
         if (!view.Call(SCI_SELECTIONISRECTANGLE)) {

@@ -92,7 +92,7 @@ TextStatistics CountStatistics(std::string_view utf8) {
 }
 
 void StatisticsRow(std::wstring& report, const wchar_t* label, uint64_t value) {
-    report += Sprintf(L"%-32s %s\r\n", Tr(label).c_str(), FormatNumber(static_cast<int64_t>(value)).c_str());
+    report += Sprintf(L"%-32s %s\r\n", Tr(label), FormatNumber(static_cast<int64_t>(value)).c_str());
 }
 
 std::wstring StatisticsReport(const TextStatistics& stats, bool selection,
@@ -114,13 +114,15 @@ std::wstring StatisticsReport(const TextStatistics& stats, bool selection,
                           FormatNumber(static_cast<int64_t>(savedAs->second)).c_str());
     }
     if (stats.words > 0) {
-        report += Sprintf(L"%-32s %.1f\r\n", Tr(L"Average word length").c_str(),
+        report += Sprintf(L"%-32s %.1f\r\n", Tr(L"Average word length"),
                           static_cast<double>(stats.wordCharacters) / static_cast<double>(stats.words));
         const int minutes = static_cast<int>((stats.words + kWordsPerMinute - 1) / kWordsPerMinute);
-        report += Sprintf(L"%-32s %s\r\n", Tr(L"Reading time (230 wpm)").c_str(),
-                          Sprintf(Tr(L"%d min").c_str(), minutes).c_str());
+        report += Sprintf(L"%-32s %s\r\n", Tr(L"Reading time (230 wpm)"),
+                          Sprintf(Tr(L"%d min"), minutes).c_str());
     }
-    report += L"\r\n" + Tr(L"Most frequent words") + L"\r\n";
+    report += L"\r\n";
+    report += Tr(L"Most frequent words");
+    report += L"\r\n";
     for (size_t i = 0; i < stats.frequent.size() && i < kMostFrequent; ++i) {
         report += Sprintf(L"  %-24s %d\r\n", ToWide(stats.frequent[i].first).c_str(),
                           static_cast<int>(stats.frequent[i].second));

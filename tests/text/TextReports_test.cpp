@@ -19,6 +19,7 @@
 #include "support/TestSupport.h"
 #include "text/DocumentSummary.h"
 #include "text/Statistics.h"
+#include "text/TextCommands.h"
 #include "text/TextTestSupport.h"
 
 namespace {
@@ -46,10 +47,10 @@ TEST(DocumentSummary, CountsCharactersAndWords) {
         uint64_t characters;
         uint64_t words;
     } cases[] = {
-        {"a newline and a tab between two words", "one\n\ttwo", 9, 2},
+        {"a newline and a tab between two words", "one\n\ttwo", 8, 2},
         {"only spaces", "   ", 3, 0},
         {"an emoji", "\xF0\x9F\x98\x80", 1, 1},
-        {"punctuation and controls belong to words", "a.b,c\x01" "d \x0b e", 10, 3},
+        {"punctuation and controls belong to words", "a.b,c\x01" "d \x0b e", 11, 3},
         {"CR LF", "a\r\nb\r\n", 6, 2},
         {"empty", "", 0, 0},
     };

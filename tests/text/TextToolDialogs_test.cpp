@@ -22,6 +22,7 @@
 #include "text/ColumnEditor.h"
 #include "text/FilterDialog.h"
 #include "text/SortDialog.h"
+#include "text/TextCommands.h"
 #include "text/TextLines.h"
 #include "text/TextTestSupport.h"
 
@@ -308,7 +309,7 @@ protected:
 };
 
 TEST_F(ToolDialogsTest, ColumnEditorFromTheCaretLineToTheEndInOneUndoStep) {
-    std::string before = NumberedLines("line", 1, 13);
+    std::string before = testsupport::NumberedLines("line", 1, 13);
     before.pop_back();  // twelve lines, the last without a break
     SetText(View(), before);
     View().SetSel(LineStart(View(), 9) + 4, LineStart(View(), 9) + 4);
@@ -334,12 +335,13 @@ TEST_F(ToolDialogsTest, ColumnEditorPadsShortLinesOfAColumnSelection) {
         const wchar_t* text;
         const char* result;
     } cases[] = {
-        {"numbers", 1, L"", "abcd1ef\nab  2\nabcd3\n"},
-        {"text", 0, L"[]", "abcd[]ef\nab  []\nabcd[]\n"},
-        {"empty text still pads", 0, L"", "abcdef\nab  \nabcd\n"},
+        {"numbers", 1, L"", "ab  1ef\nab  2\nab  3\n"},
+        {"text", 0, L"[]", "ab  []ef\nab  []\nab  []\n"},
+        {"empty text still pads", 0, L"", "ab  ef\nab  \nab  \n"},
     };
     for (const Case& c : cases) {
-        SetText(View(), "abcdef\nab\nabcd\n");
+        // Spaces before the rectangle's column: the control measures virtual space in space widths.
+        SetText(View(), "ab  ef\nab\nab  \n");
         // A rectangle from column 4 of the first line to column 4 of the third, through virtual space
         // on the short second line.
         View().Call(SCI_SETVIRTUALSPACEOPTIONS, SCVS_RECTANGULARSELECTION);
@@ -353,18 +355,18 @@ TEST_F(ToolDialogsTest, ColumnEditorPadsShortLinesOfAColumnSelection) {
         ColumnEditor();
         EXPECT_EQ(TextOf(View()), c.result) << c.name;
         View().Call(SCI_UNDO);
-        EXPECT_EQ(TextOf(View()), "abcdef\nab\nabcd\n") << c.name;
+        EXPECT_EQ(TextOf(View()), "ab  ef\nab\nab  \n") << c.name;
     }
 }
 
 TEST_F(ToolDialogsTest, ColumnEditorKeepsItsValuesAndCancelOrReadOnlyChangeNothing) {
     SetText(View(), "a\nb\n");
     user.answer = [](dialogs::Form& form) {
-        ColumnAnswer(form, 1, L"", 9, 1, 1, true, 1);  // hexadecimal with leading zeros
+        ColumnAnswer(form, 1, L"", 15, 1, 1, true, 1);  // hexadecimal with leading zeros
         return true;
     };
     ColumnEditor();
-    EXPECT_EQ(TextOf(View()), "09a\n0Ab\n0B");
+    EXPECT_EQ(TextOf(View()), "0Fa\n10b\n11");
 
     // Cancel after changing the fields: nothing inserted, the values of the last OK still proposed.
     SetText(View(), "x");
@@ -376,7 +378,7 @@ TEST_F(ToolDialogsTest, ColumnEditorKeepsItsValuesAndCancelOrReadOnlyChangeNothi
     EXPECT_EQ(TextOf(View()), "x");
     EXPECT_FALSE(CanUndo());
     user.answer = [](dialogs::Form& form) {
-        EXPECT_EQ(*FieldOf(form, L"Initial number").number, 9);
+        EXPECT_EQ(*FieldOf(form, L"Initial number").number, 15);
         EXPECT_EQ(*FieldOf(form, L"Format").number, 1);
         EXPECT_TRUE(*FieldOf(form, L"Leading zeros").flag);
         ColumnAnswer(form, 0, L"!", 1);
