@@ -13,6 +13,7 @@
 #include "search/Search.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
+#include "text/LineLists.h"
 #include "text/TextLines.h"
 #include "text/Transform.h"
 
@@ -74,13 +75,7 @@ FilterCount FilterLineList(std::vector<std::string>& lines, const LineTest& test
         keep[i] = matches == keepMatching;
         if (keep[i]) ++count.kept;
     }
-    size_t placed = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!keep[i]) continue;
-        if (placed != i) lines[placed] = std::move(lines[i]);
-        ++placed;
-    }
-    lines.resize(placed);
+    text::KeepMarkedLines(lines, keep);
     return count;
 }
 

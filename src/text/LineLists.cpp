@@ -119,9 +119,13 @@ void RemoveDuplicateLines(std::vector<std::string>& lines) {
     std::vector<bool> keep(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) keep[i] = seen.insert(lines[i]).second;
     seen.clear();
+    KeepMarkedLines(lines, keep);
+}
+
+void KeepMarkedLines(std::vector<std::string>& lines, const std::vector<bool>& keep) {
     size_t kept = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (!keep[i]) continue;
+        if (i >= keep.size() || !keep[i]) continue;
         if (kept != i) lines[kept] = std::move(lines[i]);
         ++kept;
     }

@@ -45,6 +45,8 @@ void ReverseLines(std::vector<std::string>& lines);
 void ShuffleLines(std::vector<std::string>& lines);
 // Keeps the first of each set of byte-for-byte equal lines, where it stood.
 void RemoveDuplicateLines(std::vector<std::string>& lines);
+// Keeps the lines whose mark is set (a line past the marks is dropped), in their order.
+void KeepMarkedLines(std::vector<std::string>& lines, const std::vector<bool>& keep);
 // Keeps the first of each run of equal neighbouring lines.
 void RemoveConsecutiveDuplicateLines(std::vector<std::string>& lines);
 // Line.RemoveEmpty drops the lines of no bytes; Line.RemoveBlank also those of only spaces, tabs, CR
