@@ -54,7 +54,9 @@
 # takes an Expert window with the Clipboard History or the Character Map panel, or an Advanced window
 # with a C++ document whose misspelt comments and strings are marked (tests/helpers/show_sidepanel.cpp).
 #   bash scripts/screenshot.sh [light|dark] numberlines|prefixsuffix|wrap|align|repeat|numberbase [file.png]
-# takes the dialog of that text tool over a window with a few lines (tests/helpers/show_texttool.cpp).
+#   bash scripts/screenshot.sh [light|dark] columneditor|sortlines|filterlines|statistics|summary [file.png]
+# takes the dialog of that text tool (or the report in the text viewer) over a window with a few lines
+# (tests/helpers/show_texttool.cpp).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 THEME=${1:-light}
@@ -110,7 +112,7 @@ case "${MODE,,}" in
     start_display_and_wine
     shoot_helper show_sidepanel "$(realpath -m "$OUT")" "${THEME,,}" "${MODE,,}"
     exit 0 ;;
-  numberlines|prefixsuffix|wrap|align|repeat|numberbase)
+  numberlines|prefixsuffix|wrap|align|repeat|numberbase|columneditor|sortlines|filterlines|statistics|summary)
     bash "$ROOT/scripts/setup.sh"
     start_display_and_wine
     shoot_helper show_texttool "$(realpath -m "$OUT")" "${THEME,,}" "${MODE,,}"

@@ -24,19 +24,6 @@ bool OrdinalLess(const std::wstring& a, const std::wstring& b, bool ignoreCase) 
                                 ignoreCase) == CSTR_LESS_THAN;
 }
 
-// Sorts a permutation of the lines with the comparison of line indexes, then moves the lines once
-// into their new order.
-template <typename Less>
-void SortByPermutation(std::vector<std::string>& lines, Less less) {
-    std::vector<uint64_t> order(lines.size());
-    std::iota(order.begin(), order.end(), uint64_t{0});
-    std::stable_sort(order.begin(), order.end(), less);
-    std::vector<std::string> sorted;
-    sorted.reserve(lines.size());
-    for (const uint64_t i : order) sorted.push_back(std::move(lines[i]));
-    lines = std::move(sorted);
-}
-
 void SortNumbers(std::vector<std::string>& lines, bool ascending) {
     std::vector<double> values(lines.size());
     std::vector<bool> numbers(lines.size());
@@ -132,9 +119,13 @@ void RemoveDuplicateLines(std::vector<std::string>& lines) {
     std::vector<bool> keep(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) keep[i] = seen.insert(lines[i]).second;
     seen.clear();
+    KeepMarkedLines(lines, keep);
+}
+
+void KeepMarkedLines(std::vector<std::string>& lines, const std::vector<bool>& keep) {
     size_t kept = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (!keep[i]) continue;
+        if (i >= keep.size() || !keep[i]) continue;
         if (kept != i) lines[kept] = std::move(lines[i]);
         ++kept;
     }

@@ -2,6 +2,9 @@
 // lines) of the editor's text commands. Each is a line transform: it gets the lines without their
 // breaks and changes the list in place; the command runs it over the selected lines, or all lines.
 #pragma once
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +26,27 @@ void SortLines(std::vector<std::string>& lines, int id);
 // not finite (an overflow, "inf", "nan").
 bool LineNumber(std::string_view line, double& value);
 
+// Sorts a permutation of the lines with the comparison of line indexes, then moves the lines once
+// into their new order.
+template <typename Less>
+void SortByPermutation(std::vector<std::string>& lines, Less less) {
+    std::vector<uint64_t> order(lines.size());
+    std::iota(order.begin(), order.end(), uint64_t{0});
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<std::string> sorted;
+    sorted.reserve(lines.size());
+    for (const uint64_t i : order) sorted.push_back(std::move(lines[i]));
+    lines = std::move(sorted);
+}
+
 void ReverseLines(std::vector<std::string>& lines);
 // A fresh order, every permutation equally likely, from a generator seeded by the system's random
 // source on every call.
 void ShuffleLines(std::vector<std::string>& lines);
 // Keeps the first of each set of byte-for-byte equal lines, where it stood.
 void RemoveDuplicateLines(std::vector<std::string>& lines);
+// Keeps the lines whose mark is set (a line past the marks is dropped), in their order.
+void KeepMarkedLines(std::vector<std::string>& lines, const std::vector<bool>& keep);
 // Keeps the first of each run of equal neighbouring lines.
 void RemoveConsecutiveDuplicateLines(std::vector<std::string>& lines);
 // Line.RemoveEmpty drops the lines of no bytes; Line.RemoveBlank also those of only spaces, tabs, CR

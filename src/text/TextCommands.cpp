@@ -243,7 +243,4 @@ bool Run(Frame* frame, EditorView& view, int id) {
     return RunRow(kRows, frame, view, id) || ted::Run(frame, view, id);
 }
 
-void ColumnEditor(Frame*, EditorView&) {}
-void DocumentSummary(Frame*, EditorView&) {}
-
 }  // namespace text

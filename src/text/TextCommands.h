@@ -2,6 +2,8 @@
 // spelling commands, and the rows that lead to the sorts, case, comments, whitespace, marks,
 // bookmarks and statistics. Every other id goes on to the text tools.
 #pragma once
+#include "text/ColumnEditor.h"
+#include "text/DocumentSummary.h"
 
 class Frame;
 class EditorView;
@@ -10,8 +12,6 @@ namespace text {
 // Runs the text command of the id on the view; any other id goes to ted::Run, whose answer it
 // returns (false: neither is the id's, the window's own commands come next).
 bool Run(Frame* frame, EditorView& view, int id);
-void ColumnEditor(Frame* frame, EditorView& view);
-void DocumentSummary(Frame* frame, EditorView& view);
 // Clears the smart-highlight marks and, with on, marks the occurrences of the selected whole word.
 void HighlightWord(EditorView& view, bool on);
 void MaybeCompleteWord(EditorView& view);

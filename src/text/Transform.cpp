@@ -22,17 +22,20 @@ struct PendingReplacement {
     int64_t start = 0;
 };
 
+void (*g_beepForTests)(unsigned) = nullptr;
+
 }  // namespace
 
 void Notify(const std::wstring& text) {
     if (Frame* frame = TheApp.LatestFrame()) frame->Notify(text, kNoticeMilliseconds);
-    MessageBeep(MB_ICONWARNING);
+    if (g_beepForTests) {
+        g_beepForTests(MB_ICONWARNING);
+    } else {
+        MessageBeep(MB_ICONWARNING);
+    }
 }
 
-void NotAvailableYet(Frame* frame, const wchar_t* what) {
-    if (!frame) frame = TheApp.LatestFrame();
-    if (frame) frame->Notify(Format(L"{0} is not available yet.", Tr(what)), kNoticeMilliseconds);
-}
+void SetNotifyBeepForTests(void (*beep)(unsigned type)) { g_beepForTests = beep; }
 
 std::string TypedText(const std::wstring& typed, const char* lineBreak) {
     std::wstring text = typed;
@@ -75,16 +78,24 @@ void TransformSelections(EditorView& view, const TextTransform& transform) {
 }
 
 void TransformLines(EditorView& view, const LineTransform& transform) {
-    if (view.ReadOnly()) return;
+    TransformLinesIf(view, [&](std::vector<std::string>& lines) {
+        transform(lines);
+        return true;
+    });
+}
+
+bool TransformLinesIf(EditorView& view, const CheckedLineTransform& transform) {
+    if (view.ReadOnly()) return false;
     const bool whole = view.SelectionEmpty();
     int64_t start = 0;
     int64_t end = 0;
     text::LineRange(view, start, end, whole);
     bool endedWithBreak = false;
     std::vector<std::string> lines = text::SplitLines(view.TextRange(start, end), &endedWithBreak);
-    transform(lines);
+    if (!transform(lines)) return false;
     const std::string joined = text::JoinLines(lines, view.EolText(), whole && endedWithBreak);
     text::ReplaceRange(view, start, end, joined, !whole);
+    return true;
 }
 
 }  // namespace ted

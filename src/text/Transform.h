@@ -18,6 +18,8 @@ using LineTransform = std::function<void(std::vector<std::string>& lines)>;
 // A transient notice of 5000 ms in the window activated last, then the warning beep (the beep
 // alone when every window is closing).
 void Notify(const std::wstring& text);
+// Test seam: replaces MessageBeep for the notice's beep; null restores it.
+void SetNotifyBeepForTests(void (*beep)(unsigned type));
 
 // Applies the transform to the text of each non-empty selection, or of the whole document when
 // nothing is selected. With several selections one refusal changes none of them, and all are
@@ -28,13 +30,13 @@ void TransformSelections(EditorView& view, const TextTransform& transform);
 // back with the document's line break, as one undo step; a final break is kept only for the whole
 // document. A read-only view is left alone silently.
 void TransformLines(EditorView& view, const LineTransform& transform);
+// The same with a transform that may refuse: false leaves the document alone. True when the lines
+// were written back (read-only views and refusals give false).
+using CheckedLineTransform = std::function<bool(std::vector<std::string>& lines)>;
+bool TransformLinesIf(EditorView& view, const CheckedLineTransform& transform);
 
 // A text typed into a text tool's dialog, in UTF-8: backslash n stands for the line break when one
 // is given (first), backslash t for a tab.
 std::string TypedText(const std::wstring& typed, const char* lineBreak = nullptr);
-
-// The notice of a command whose feature is still to come: "<what> is not available yet." for
-// 5000 ms in the frame, or in the window activated last when the frame is null.
-void NotAvailableYet(Frame* frame, const wchar_t* what);
 
 }  // namespace ted

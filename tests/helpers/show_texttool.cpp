@@ -1,5 +1,6 @@
 // Shows the dialog of one of the text tools over a window with a few lines, for a look at it
-// (scripts/screenshot.sh THEME numberlines|prefixsuffix|wrap|align|repeat|numberbase).
+// (scripts/screenshot.sh THEME numberlines|prefixsuffix|wrap|align|repeat|numberbase|columneditor|
+// sortlines|filterlines|statistics|summary).
 // Arguments: a file to write the dialog's screen rectangle to once it is painted, a file whose
 // appearance closes it, "light" or "dark", and the tool.
 #include <windows.h>
@@ -10,7 +11,7 @@
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
-#include "text/TextTools.h"
+#include "text/TextCommands.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ struct Tool {
 constexpr Tool kTools[] = {
     {L"numberlines", cmd::TextNumberLines}, {L"prefixsuffix", cmd::TextPrefixSuffix}, {L"wrap", cmd::TextWrap},
     {L"align", cmd::TextAlign},             {L"repeat", cmd::TextRepeat},             {L"numberbase", cmd::ConvertNumberBase},
+    {L"columneditor", cmd::EditColumnEditor}, {L"sortlines", cmd::TextSort},          {L"filterlines", cmd::TextFilter},
+    {L"statistics", cmd::TextStatistics},   {L"summary", cmd::ViewSummary},
 };
 
 }  // namespace
@@ -35,10 +38,12 @@ int wmain(int argc, wchar_t** argv) {
     Frame* frame = testsupport::ShowcaseFrame("width = 1000\nheight = 0x2A0\nname = \"window\"\n");
     if (!frame) return 1;
     EditorView& view = frame->panes[frame->activePane].view;
-    view.SetSel(22, 27);  // 0x2A0, for the tools that work on a selection
+    // 0x2A0, for the tools that work on a selection; the reports cover the whole document.
+    if (command != cmd::TextStatistics && command != cmd::ViewSummary) view.SetSel(22, 27);
 
     testsupport::WatchDialog(argv[1], argv[2]);
-    ted::Run(frame, view, command);
+    // The text commands pass the text tools' ids on; the Column Editor and the summary are the window's.
+    if (!text::Run(frame, view, command)) frame->RunCommand(command);
     DestroyWindow(frame->hwnd);
     return 0;
 }

@@ -22,11 +22,12 @@ namespace {
 
 using namespace texttest;
 
-class TextCommandsTest : public texttest::TextWindowTest {
+// The dialogs answered by a stand-in (Cancel), the reports kept unseen.
+class TextCommandsTest : public texttest::StandInTest {
 protected:
     void TearDown() override {
         spelling::ResetSpellChecker();
-        TextWindowTest::TearDown();
+        StandInTest::TearDown();
     }
     bool Run(int id) { return text::Run(frame, View(), id); }
 };
@@ -265,6 +266,7 @@ TEST_F(TextCommandsTest, OtherIdsGoOnToTheTextTools) {
     EXPECT_FALSE(ted::Run(frame, View(), cmd::TextStatistics));
     EXPECT_FALSE(ted::Run(frame, View(), 1219));
     EXPECT_TRUE(Run(cmd::TextStatistics));
+    EXPECT_EQ(user.textTitle, L"Statistics");
 }
 
 TEST_F(TextCommandsTest, TheWindowRunsItsTextCommandsThroughTheTable) {

@@ -6,17 +6,23 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/Settings.h"
+#include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/Form.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/Languages.h"
 #include "support/WindowTest.h"
+#include "text/Transform.h"
 
 namespace texttest {
 
@@ -86,6 +92,70 @@ protected:
     EditorView& View() { return frame->panes[frame->activePane].view; }
 
     Frame* frame = nullptr;
+};
+
+// The field of the form with the label (or caption); a failure of the test when there is none.
+inline dialogs::Form::Field& FieldOf(dialogs::Form& form, const std::wstring& label) {
+    for (dialogs::Form::Field& field : form.fields)
+        if (field.label == label) return field;
+    ADD_FAILURE() << "no field " << ToUtf8(label);
+    static dialogs::Form::Field none;
+    return none;
+}
+
+// What the stand-in for the user does and saw: `answer` fills in the next form as the user and OK
+// would and says whether it ended with OK (empty: Cancel); the titles of the forms, what the text
+// viewer was given and the beeps of the text tools' notices are kept.
+struct StandIn {
+    std::function<bool(dialogs::Form&)> answer;
+    std::vector<std::wstring> formTitles;
+    int textShown = 0;
+    std::wstring textTitle;
+    std::wstring text;
+    int beeps = 0;
+};
+
+inline StandIn*& CurrentStandIn() {
+    static StandIn* current = nullptr;
+    return current;
+}
+
+inline const dialogs::Hooks& StandInHooks() {
+    static const dialogs::Hooks hooks = [] {
+        dialogs::Hooks h;
+        h.form = [](HWND, dialogs::Form& form) {
+            StandIn& user = *CurrentStandIn();
+            user.formTitles.push_back(form.title);
+            return user.answer ? user.answer(form) : false;
+        };
+        h.showText = [](HWND, const std::wstring& title, const std::wstring& text) {
+            StandIn& user = *CurrentStandIn();
+            ++user.textShown;
+            user.textTitle = title;
+            user.text = text;
+        };
+        return h;
+    }();
+    return hooks;
+}
+
+// A window as in TextWindowTest, its dialogs answered by a stand-in for the user.
+class StandInTest : public TextWindowTest {
+protected:
+    void SetUp() override {
+        TextWindowTest::SetUp();
+        CurrentStandIn() = &user;
+        dialogs::SetHooksForTests(&StandInHooks());
+        ted::SetNotifyBeepForTests([](unsigned) { ++CurrentStandIn()->beeps; });
+    }
+    void TearDown() override {
+        ted::SetNotifyBeepForTests(nullptr);
+        dialogs::SetHooksForTests(nullptr);
+        CurrentStandIn() = nullptr;
+        TextWindowTest::TearDown();
+    }
+
+    StandIn user;
 };
 
 }  // namespace texttest

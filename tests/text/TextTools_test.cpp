@@ -29,6 +29,7 @@ const dialogs::Hooks kCancelDialogs = [] {
     h.ask = [](HWND, const std::wstring&, const std::wstring&, const std::vector<std::wstring>&) { return -1; };
     h.openFiles = [](HWND, const std::wstring&, bool, std::optional<Encoding>*) { return std::vector<std::wstring>{}; };
     h.form = [](HWND, dialogs::Form&) { return false; };
+    h.showText = [](HWND, const std::wstring&, const std::wstring&) {};
     return h;
 }();
 
@@ -43,18 +44,6 @@ protected:
         TextWindowTest::TearDown();
     }
     bool Run(int id) { return ted::Run(frame, View(), id); }
-};
-
-// The rows whose features come later, each with the name its notice gives.
-struct LaterRow {
-    int first;
-    int last;
-    const wchar_t* feature;
-};
-constexpr LaterRow kLaterRows[] = {
-    {cmd::TextSort, cmd::TextSort, L"The Sort Lines dialog"},
-    {cmd::TextFilter, cmd::TextFilter, L"The Filter Lines dialog"},
-    {cmd::TextStatistics, cmd::TextStatistics, L"The Statistics report"},
 };
 
 // The ids of the two tables, as runs.
@@ -82,13 +71,6 @@ TEST_F(TextToolsTest, EveryIdOfBothTablesReachesItsHandler) {
         const bool tool = InRuns(kTextToolIds, id);
         EXPECT_EQ(ted::Run(frame, View(), id), tool) << command.name;
         EXPECT_EQ(text::Run(frame, View(), id), tool || InRuns(kTextCommandIds, id)) << command.name;
-    }
-    for (const LaterRow& row : kLaterRows) {
-        for (int id = row.first; id <= row.last; ++id) {
-            frame->noticeText.clear();
-            EXPECT_TRUE(text::Run(frame, View(), id)) << id;
-            EXPECT_EQ(frame->noticeText, Format(L"{0} is not available yet.", row.feature)) << id;
-        }
     }
 }
 
