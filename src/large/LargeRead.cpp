@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/ByteSearch.h"
 #include "large/Gb18030.h"
 
 namespace large {
@@ -278,15 +279,8 @@ uint64_t FindBreak(const void* bytes, uint64_t length, const Format& format) {
     const auto* p = static_cast<const uint8_t*>(bytes);
     if (format.unit == 2) return format.bigEndian ? FindPlain<2, true>(p, length) : FindPlain<2, false>(p, length);
     if (format.unit == 4) return format.bigEndian ? FindPlain<4, true>(p, length) : FindPlain<4, false>(p, length);
-    const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
-    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
-    uint64_t i = 0;
-    for (; i + 16 <= length; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-        if (mask) return i + static_cast<uint64_t>(__builtin_ctz(mask));
-    }
-    return i + FindPlain<1, false>(p + i, length - i);
+    const char* first = reinterpret_cast<const char*>(p);
+    return static_cast<uint64_t>(bytesearch::FindLineEnd(first, first + length) - first);
 }
 
 Vectors BestVectors() {

@@ -103,25 +103,15 @@ void SetInputPendingForTests(InputPending pending) { testInputPending = pending;
 
 // ---- The pool ----
 
-namespace {
-unsigned hardwareThreadsForTests = 0;
-}
-
 unsigned Pool::ThreadsFor(unsigned hardwareThreads) {
     return std::clamp(hardwareThreads > 0 ? hardwareThreads - 1 : 1u, 1u, 8u);
 }
 
-void Pool::SetHardwareThreadsForTests(unsigned count) { hardwareThreadsForTests = count; }
-
 Pool& Pool::Get() {
     static Pool* const pool = [] {
-        unsigned hardware = hardwareThreadsForTests;
-        if (!hardware) {
-            SYSTEM_INFO info{};
-            GetSystemInfo(&info);
-            hardware = info.dwNumberOfProcessors;
-        }
-        return new Pool(ThreadsFor(hardware));
+        SYSTEM_INFO info{};
+        GetSystemInfo(&info);
+        return new Pool(ThreadsFor(info.dwNumberOfProcessors));
     }();
     return *pool;
 }

@@ -107,9 +107,7 @@ public:
     std::string TakeBuffer();
     void GiveBack(std::string&& buffer);
 
-    // Test seams: the hardware threads the pool made on first use counts with (0: the machine's), and
-    // holding the threads so that queued items stay queued.
-    static void SetHardwareThreadsForTests(unsigned count);
+    // Test seam: holding the threads so that queued items stay queued.
     void HoldForTests(bool hold);
     size_t QueuedForTests();
 
