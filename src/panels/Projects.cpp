@@ -12,6 +12,7 @@
 #include "panels/ProjectPanel.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
+#include "shell/SaveDialogs.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ void Frame::OpenRecentProject(int index) {
     const std::wstring path = recent[static_cast<size_t>(index)];
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        if (dialogs::Ask(hwnd, Tr(L"The project file no longer exists."), path,
+        if (savedlg::Ask(hwnd, Tr(L"The project file no longer exists."), path,
                          {Tr(L"Remove from List"), Tr(L"Keep")}) == 0)
             recent.erase(recent.begin() + index);
         return;
