@@ -45,6 +45,8 @@ ProjectPanel::~ProjectPanel() {
     // The entries go while the nodes they point to still exist.
     if (tree) TreeView_DeleteAllItems(tree);
     if (hwnd) DestroyWindow(hwnd);
+    // Entries deleted while the panel window was already going sent no notice for their nodes.
+    for (Node* node : diskNodes_) delete node;
 }
 
 const wchar_t* ProjectPanel::Title() const { return Tr(L"Project"); }
