@@ -91,6 +91,8 @@ void Show(Frame* frame) {
             guard.Release();
         }
     }
+    // Remembered first: when this window is not the active one, the focus arrives with its activation.
+    bar->lastFocus = bar->edit;
     SetFocus(bar->edit);
     SendMessageW(bar->edit, EM_SETSEL, 0, -1);
     if (made && !doc->filter->text.empty()) Apply(doc);

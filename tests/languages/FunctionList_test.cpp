@@ -254,21 +254,21 @@ TEST_F(FunctionListTest, TheTreeFollowsTheCaretUnlessItHasTheFocus) {
     MoveCaretToLine(panel, 2);
     EXPECT_EQ(SelectedText(panel), L"one");
     SetFocus(panel->tree);
-    ASSERT_EQ(GetFocus(), panel->tree);
+    ASSERT_EQ(testsupport::FocusOnceActive(frame_->hwnd), panel->tree);
     MoveCaretToLine(panel, 10);
     EXPECT_EQ(SelectedText(panel), L"one");
     SendMessageW(panel->tree, WM_KEYDOWN, VK_DOWN, 0);
     Pump();
     EXPECT_EQ(SelectedText(panel), L"two");
     EXPECT_EQ(ActiveView(frame_).Call(SCI_LINEFROMPOSITION, ActiveView(frame_).Call(SCI_GETCURRENTPOS)), 5);
-    EXPECT_EQ(GetFocus(), panel->tree);
+    EXPECT_EQ(testsupport::FocusOnceActive(frame_->hwnd), panel->tree);
     // Enter moves there too and gives the editor the focus.
     SendMessageW(panel->tree, WM_KEYDOWN, VK_DOWN, 0);
     NMHDR enter{panel->tree, FunctionListPanel::kTreeId, static_cast<UINT>(NM_RETURN)};
     SendMessageW(panel->hwnd, WM_NOTIFY, FunctionListPanel::kTreeId, reinterpret_cast<LPARAM>(&enter));
     Pump();
     EXPECT_EQ(ActiveView(frame_).Call(SCI_LINEFROMPOSITION, ActiveView(frame_).Call(SCI_GETCURRENTPOS)), 9);
-    EXPECT_EQ(GetFocus(), ActiveView(frame_).hwnd);
+    EXPECT_EQ(testsupport::FocusOnceActive(frame_->hwnd), ActiveView(frame_).hwnd);
 }
 
 TEST_F(FunctionListTest, EditsReparseOnlyAfterTypingPausesFor800Ms) {

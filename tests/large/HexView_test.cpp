@@ -502,7 +502,7 @@ TEST_F(HexViewTest, CommandsReachOnlyTheFocusedViewThroughTheWindow) {
     HexView* hex = Hex();
     ASSERT_TRUE(hex);
     SetFocus(hex->hwnd);
-    ASSERT_EQ(GetFocus(), hex->hwnd);
+    ASSERT_EQ(testsupport::FocusOnceActive(frame->hwnd), hex->hwnd);
     struct Case {
         const wchar_t* answer;
         int64_t caret;

@@ -149,13 +149,13 @@ TEST_F(DocMapTest, PressingAndDraggingCentresThePointedLine) {
     Mouse(map, WM_LBUTTONUP, 0, y);
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_FALSE(panel->dragging);
-    EXPECT_EQ(GetFocus(), Editor().hwnd);
+    EXPECT_EQ(testsupport::FocusOnceActive(frame_->hwnd), Editor().hwnd);
     // Moving without the button does nothing; the map never keeps the focus.
     const int64_t before = Editor().Call(SCI_GETFIRSTVISIBLELINE);
     SendMessageW(map, WM_MOUSEMOVE, 0, At(YOfLine(panel, mapFirstNow + 40)));
     EXPECT_EQ(Editor().Call(SCI_GETFIRSTVISIBLELINE), before);
     SetFocus(map);
-    EXPECT_EQ(GetFocus(), Editor().hwnd);
+    EXPECT_EQ(testsupport::FocusOnceActive(frame_->hwnd), Editor().hwnd);
 }
 
 TEST_F(DocMapTest, LosingTheCaptureEndsTheDrag) {

@@ -264,7 +264,7 @@ TEST_F(PanelHostTest, FindResultsCommandShowsAndHidesTheBottomRegion) {
     Panel* panel = Host(frame).Get(kPanelFindResults, false);
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(IsWindowVisible(panel->hwnd));
-    EXPECT_EQ(GetFocus(), static_cast<FindResultsPanel*>(panel)->view.hwnd);
+    EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), static_cast<FindResultsPanel*>(panel)->view.hwnd);
     // The window was laid out: the region at its default height under the panes, its splitter above.
     EXPECT_EQ(bottom.area.bottom - bottom.area.top, 190);
     EXPECT_FALSE(IsRectEmpty(&frame->bottomSplitter));
