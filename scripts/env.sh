@@ -40,24 +40,26 @@ start_display() {
     echo "The display $DISPLAY does not answer; starting a virtual display instead." >&2
     unset DISPLAY
   fi
-  local n pid
-  for n in $(seq 90 120); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-    pid=$!
-    for _ in $(seq 50); do
-      display_answers ":$n" && break
-      kill -0 "$pid" 2>/dev/null || break   # another script took the number first
-      sleep 0.1
-    done
-    if display_answers ":$n"; then
-      XVFB_PID=$pid
-      export DISPLAY=:$n
-      return 0
-    fi
-    kill "$pid" 2>/dev/null || true
+  # Xvfb picks a free display number itself and writes it to descriptor 3 once it listens, so two
+  # scripts starting at once can never end up on one display.
+  local number_file pid n=
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do
+    [ -s "$number_file" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
   done
-  echo "No free display number for a virtual display." >&2
+  n=$(head -n 1 "$number_file" | tr -dc 0-9)
+  rm -f "$number_file"
+  if [ -n "$n" ] && display_answers ":$n"; then
+    XVFB_PID=$pid
+    export DISPLAY=:$n
+    return 0
+  fi
+  kill "$pid" 2>/dev/null || true
+  echo "Could not start a virtual display." >&2
   return 1
 }
 
