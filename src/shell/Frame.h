@@ -21,6 +21,7 @@
 
 class Document;
 class FindResultsPanel;
+class OutputPanel;
 class PanelHost;
 class ProjectPanel;
 struct Language;
@@ -54,6 +55,12 @@ enum StatusPart : int {
     kStatusMode = 10,
     kStatusLanguageServer = 11,
     kStatusServer = 12,
+};
+
+// A file that Frame::OpenPaths could not open, and the reader's reason.
+struct OpenFailure {
+    std::wstring path;
+    std::wstring reason;
 };
 
 // The window's own messages.
@@ -254,8 +261,9 @@ public:
     // ---- Opening files, drops and encodings ----
     void OpenDialog();
     // Opens files (an open document is activated or shown here), shows dropped folders in the folder
-    // workspace and opens project files; each failure gets its own error box.
-    void OpenPaths(const std::vector<std::wstring>& paths, bool activate);
+    // workspace and opens project files. Each failure gets its own error box, unless a list for the
+    // failures is given: then they are put there for the caller to report.
+    void OpenPaths(const std::vector<std::wstring>& paths, bool activate, std::vector<OpenFailure>* failures = nullptr);
     void SetLanguage(Document* doc, const Language* language);
     // reopen: reads the file again in the encoding; else converts (the encoding applies at the next save).
     void ReopenWithEncoding(Document* doc, Encoding encoding, bool reopen);
@@ -266,6 +274,8 @@ public:
     // The window's Find Results panel; with show it is shown first when it is not (a Simple window
     // becomes Advanced). Without show only an existing panel is returned, never a new one.
     FindResultsPanel* GetFindResultsPanel(bool show);
+    // The window's Output panel, by the same rules as GetFindResultsPanel.
+    OutputPanel* GetOutputPanel(bool show);
 
 private:
     // TabBar::Listener

@@ -74,7 +74,7 @@ void Frame::OpenDialog() {
     }
 }
 
-void Frame::OpenPaths(const std::vector<std::wstring>& paths, bool activate) {
+void Frame::OpenPaths(const std::vector<std::wstring>& paths, bool activate, std::vector<OpenFailure>* failures) {
     Frame* foreground = this;
     for (const std::wstring& path : paths) {
         if (FolderExists(path)) {
@@ -115,7 +115,8 @@ void Frame::OpenPaths(const std::vector<std::wstring>& paths, bool activate) {
         std::wstring error;
         Document* doc = TheApp.OpenPath(request, error);
         if (!doc) {
-            ShowOpenError(hwnd, path, error);
+            if (failures) failures->push_back({path, error});
+            else ShowOpenError(hwnd, path, error);
             continue;
         }
         ShowDoc(doc, activate, -1, true);
