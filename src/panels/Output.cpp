@@ -39,10 +39,10 @@ namespace {
 
 // Group 1 is the path, group 2 the line and group 3 (where there is one) the column.
 constexpr std::array<const wchar_t*, 4> kShapes = {
-    LR"(^\s*([^()\r\n]+?)\((\d+)(?:,(\d+))?\)\s*:)",
-    LR"(File "([^"]+)", line (\d+))",
-    LR"(at (?:[^(]+ \()?((?:[A-Za-z]:)?[^:()]+):(\d+):(\d+))",
-    LR"(^\s*((?:[A-Za-z]:)?[^:*?"<>|\r\n]+?):(\d+)(?::(\d+))?)",
+    LR"re(^\s*([^()\r\n]+?)\((\d+)(?:,(\d+))?\)\s*:)re",
+    LR"re(File "([^"]+)", line (\d+))re",
+    LR"re(at (?:[^(]+ \()?((?:[A-Za-z]:)?[^:()]+):(\d+):(\d+))re",
+    LR"re(^\s*((?:[A-Za-z]:)?[^:*?"<>|\r\n]+?):(\d+)(?::(\d+))?)re",
 };
 
 // Compiled once for the whole run; a shape that does not compile (never expected) is skipped.

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include <scintilla/SciLexer.h>
+#include <lexilla/SciLexer.h>
 #include <scintilla/Scintilla.h>
 
 #include <chrono>
@@ -148,7 +148,7 @@ protected:
         notification.nmhdr.hwndFrom = panel.view.hwnd;
         notification.nmhdr.code = SCN_DOUBLECLICK;
         notification.position = panel.view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
-        panel.OnNotify(&notification.nmhdr);
+        panel.OnNotify(reinterpret_cast<NMHDR*>(&notification));
     }
 
     dialogs::Hooks hooks_;

@@ -607,16 +607,15 @@ TEST_F(ProjectPanelTest, OpenAllActivatesFilesAnotherWindowShowsThereAndBringsIt
 
 TEST_F(ProjectPanelTest, OpenAllReportsEveryFileItCouldNotReadInOneBox) {
     OpenProjectOf(14, L"u");
-    // Twelve of them are held without sharing (so they cannot be read), one is gone.
+    // Thirteen of them are held without sharing, so they cannot be read.
     std::vector<HANDLE> held;
-    for (int i = 1; i <= 12; ++i) {
+    const auto hold = [&](int i) {
         const std::wstring path = temp_ / (L"u" + std::to_wstring(i) + L".txt");
         held.push_back(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
-    }
-    DeleteFileW((temp_ / L"u13.txt").c_str());
+    };
+    for (int i = 1; i <= 13; ++i) hold(i);
     frame_->RunCommand(cmd::ProjectOpenAll);
-    for (HANDLE h : held) CloseHandle(h);
     EXPECT_EQ(TabNames(frame_), std::vector<std::wstring>{L"u0.txt"});
     ASSERT_EQ(answers.errors, std::vector<std::wstring>{L"13 files could not be opened."});
     // Ten are named with their reason, the rest counted.
@@ -634,7 +633,9 @@ TEST_F(ProjectPanelTest, OpenAllReportsEveryFileItCouldNotReadInOneBox) {
     frame_ = NewFrameWithUntitled(UiMode::Expert);
     ASSERT_TRUE(Panel().Open(WriteProject(L"one.ovproj", "Item0=file|u0.txt\r\nItem1=file|u13.txt\r\n")));
     frame_->RunCommand(cmd::ProjectOpenAll);
+    for (HANDLE h : held) CloseHandle(h);
     EXPECT_EQ(answers.errors, std::vector<std::wstring>{L"Could not open u13.txt"});
+    ASSERT_EQ(answers.errorTexts.size(), 1u);
     EXPECT_FALSE(answers.errorTexts[0].empty());
 }
 
