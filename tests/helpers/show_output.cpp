@@ -50,6 +50,7 @@ int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return 2;
     testsupport::PrepareShowcase(argc > 3 && std::wstring(argv[3]) == L"dark");
     TheSettings.RestoreSession = false;
+    TheSettings.Layouts[UiMode::Advanced].BottomHeight = 340;  // room for every line of the output
 
     const std::wstring folder = testsupport::ShowcaseFolder(L"output");
     EnsureFolder(folder + L"\\src");
