@@ -17,7 +17,6 @@
 #include "document/Languages.h"
 #include "document/LexerStyles.h"
 #include "panels/FindResults.h"
-#include "panels/PanelHost.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 
@@ -177,12 +176,5 @@ void OutputPanel::OpenLocation(int64_t line) {
 // ---- The window's entry point ----
 
 OutputPanel* Frame::GetOutputPanel(bool show) {
-    if (!panelHost) return nullptr;
-    if (show && !panelHost->IsShown(kPanelOutput)) {
-        if (mode == UiMode::Simple) SetMode(UiMode::Advanced);
-        panelHost->Show(kPanelOutput, true);
-        Layout();
-        UpdateToolBar();
-    }
-    return dynamic_cast<OutputPanel*>(panelHost->Get(kPanelOutput, show));
+    return dynamic_cast<OutputPanel*>(GetBottomPanel(kPanelOutput, show));
 }

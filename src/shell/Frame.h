@@ -22,6 +22,7 @@
 class Document;
 class FindResultsPanel;
 class OutputPanel;
+class Panel;
 class PanelHost;
 class ProjectPanel;
 struct Language;
@@ -271,10 +272,10 @@ public:
     void SetEol(Document* doc, int eolMode);
     // Shows or hides a panel; showing raises the mode to the kind's lowest first. Lays the window out.
     void ShowPanel(PanelKind kind, bool show);
-    // The window's Find Results panel; with show it is shown first when it is not (a Simple window
+    // A panel of the bottom region; with show it is shown first when it is not (a Simple window
     // becomes Advanced). Without show only an existing panel is returned, never a new one.
+    Panel* GetBottomPanel(PanelKind kind, bool show);
     FindResultsPanel* GetFindResultsPanel(bool show);
-    // The window's Output panel, by the same rules as GetFindResultsPanel.
     OutputPanel* GetOutputPanel(bool show);
 
 private:

@@ -201,13 +201,17 @@ void Frame::ShowPanel(PanelKind kind, bool show) {
     UpdateToolBar();
 }
 
-FindResultsPanel* Frame::GetFindResultsPanel(bool show) {
+Panel* Frame::GetBottomPanel(PanelKind kind, bool show) {
     if (!panelHost) return nullptr;
-    if (show && !panelHost->IsShown(kPanelFindResults)) {
+    if (show && !panelHost->IsShown(kind)) {
         if (mode == UiMode::Simple) SetMode(UiMode::Advanced);
-        panelHost->Show(kPanelFindResults, true);
+        panelHost->Show(kind, true);
         Layout();
         UpdateToolBar();
     }
-    return static_cast<FindResultsPanel*>(panelHost->Get(kPanelFindResults, show));
+    return panelHost->Get(kind, show);
+}
+
+FindResultsPanel* Frame::GetFindResultsPanel(bool show) {
+    return static_cast<FindResultsPanel*>(GetBottomPanel(kPanelFindResults, show));
 }

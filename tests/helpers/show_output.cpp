@@ -11,7 +11,6 @@
 #include "base/Text.h"
 #include "panels/Output.h"
 #include "shell/App.h"
-#include "shell/CommandLine.h"
 #include "shell/Frame.h"
 
 namespace {
@@ -56,15 +55,8 @@ int wmain(int argc, wchar_t** argv) {
     EnsureFolder(folder + L"\\src");
     const std::wstring path = folder + L"\\src\\main.c";
     if (!WriteWholeFile(path, kSource)) return 1;
-    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    Frame* frame = testsupport::ShowcaseFileFrame(UiMode::Advanced, path);
     if (!frame) return 1;
-    SetWindowPos(frame->hwnd, nullptr, 10, 10, 1100, 720, SWP_NOZORDER);
-    OpenRequest request;
-    request.path = path;
-    std::wstring error;
-    Document* doc = TheApp.OpenPath(request, error);
-    if (!doc) return 1;
-    frame->ShowDoc(doc, true, 0, true);
 
     OutputPanel* panel = frame->GetOutputPanel(true);
     if (!panel) return 1;

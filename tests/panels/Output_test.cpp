@@ -253,29 +253,25 @@ TEST_F(OutputPanelTest, ADoubleClickOpensTheNamedFileAtItsLineAndColumn) {
     EXPECT_TRUE(g_errors.empty());
 }
 
-TEST_F(OutputPanelTest, AFileThatCannotBeReadIsReportedByName) {
+TEST_F(OutputPanelTest, AnUnreadableFileIsReportedByNameAndAProjectFileBecomesTheProject) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
     OutputPanel* panel = frame->GetOutputPanel(true);
     ASSERT_NE(panel, nullptr);
     const std::wstring locked = temp_ / L"locked.c";
+    const std::wstring project = temp_ / L"p.ovproj";
     ASSERT_TRUE(WriteWholeFile(locked, "x\n"));
+    ASSERT_TRUE(WriteWholeFile(project, ""));
+    panel->Append(ToUtf8(locked) + ":1: error\n" + ToUtf8(project) + ":1: note\n");
+
     // Held without sharing: it exists but cannot be read.
     HANDLE hold = CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(hold, INVALID_HANDLE_VALUE);
-    panel->Append(ToUtf8(locked) + ":1: error\n");
     panel->OpenLocation(0);
     CloseHandle(hold);
     EXPECT_EQ(g_errors, std::vector<std::wstring>{L"Could not open locked.c"});
-}
 
-TEST_F(OutputPanelTest, AProjectFileNamedByTheOutputBecomesTheWindowsProject) {
-    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
-    OutputPanel* panel = frame->GetOutputPanel(true);
-    ASSERT_NE(panel, nullptr);
-    const std::wstring project = temp_ / L"p.ovproj";
-    ASSERT_TRUE(WriteWholeFile(project, ""));
-    panel->Append(ToUtf8(project) + ":1: note\n");
-    panel->OpenLocation(0);
+    // A project file named by a tool opens as the window's project (it holds no commands).
+    panel->OpenLocation(1);
     EXPECT_EQ(frame->mode, UiMode::Expert);
     EXPECT_TRUE(EqualsNoCase(ProjectPath(frame), FullPath(project)));
 }
