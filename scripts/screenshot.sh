@@ -20,6 +20,10 @@
 #   bash scripts/screenshot.sh [light|dark] symbols [file.png]
 # takes an Advanced window with a long C++ file, the Function List (badges, nesting) on the left and
 # the Document Map with its marked range on the right (tests/helpers/show_symbols.cpp).
+#   bash scripts/screenshot.sh [light|dark] output [file.png]
+# takes an Advanced window whose Output panel holds the messages of a build and a test run (gcc, MSVC,
+# Python and node lines) coloured by kind, with the first error opened in the editor
+# (tests/helpers/show_output.cpp).
 # With "question", "text", "form", "windows" or "print" in place of the mode it shows a question (a task
 # dialog), the text viewer, a paged form with a field of every kind, the Windows dialog over a window of
 # five documents or the Print Options form instead, from a small test program, and saves a picture of
@@ -71,7 +75,7 @@ case "${THEME,,}" in
   *) echo "unknown theme: $THEME (light, dark or system)" >&2; exit 2 ;;
 esac
 if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ] || [ "${MODE,,}" = palette ] || [ "${MODE,,}" = clips ] \
-   || [ "${MODE,,}" = symbols ]; then
+   || [ "${MODE,,}" = symbols ] || [ "${MODE,,}" = output ]; then
   bash "$ROOT/scripts/setup.sh"
   start_display_and_wine
   shoot_helper "show_${MODE,,}" "$(realpath -m "$OUT")" "${THEME,,}"

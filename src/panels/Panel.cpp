@@ -9,6 +9,7 @@
 #include "panels/Clips.h"
 #include "panels/DocMap.h"
 #include "panels/FindResults.h"
+#include "panels/Output.h"
 #include "panels/ProjectPanel.h"
 
 namespace {
@@ -93,6 +94,7 @@ std::unique_ptr<Panel> CreatePanel(int kind) {
         case kPanelClipboard: return std::make_unique<ClipboardPanel>();
         case kPanelCharMap: return std::make_unique<CharMapPanel>();
         case kPanelFindResults: return std::make_unique<FindResultsPanel>();
+        case kPanelOutput: return std::make_unique<OutputPanel>();
         default: return nullptr;  // the other kinds are not part of this build yet
     }
 }

@@ -106,8 +106,12 @@ public:
     void AddFiles();
     void AddVirtualFolder();
     void AddMagicFolder();
-    // Until Find in Files and Open All learn projects: a notice.
+    // Asks for a search (its text, case, whole word and mode, starting from the selection or the last
+    // search) titled after the label, and runs Find in Files over exactly these files.
     void FindInFiles(const std::vector<std::wstring>& files, const std::wstring& label);
+    // Opens every file of the project in this window without activating their tabs (asking first
+    // when there are more than 40); a file another window shows is activated there. The files that
+    // could not be read are reported together in one box at the end.
     void OpenAllFiles();
 
     // The node of an entry (null for none); the root entry.

@@ -2,6 +2,8 @@
 // menu and the recent-projects list.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -12,6 +14,9 @@
 #include "panels/ProjectPanel.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
+#include "search/Find.h"
+#include "search/Search.h"
+#include "shell/App.h"
 #include "shell/SaveDialogs.h"
 
 namespace {
@@ -21,8 +26,27 @@ const wchar_t* const kProjectPattern = L"*.ovproj";
 
 HWND OwnerOf(const ProjectPanel& panel) { return panel.frame ? panel.frame->hwnd : panel.hwnd; }
 
-void NotAvailableYet(Frame* frame, const wchar_t* what) {
-    if (frame) frame->Notify(Format(Tr(L"{0} is not available yet."), Tr(what)), kNoticeMs);
+// Up to this many files Open All opens without asking.
+constexpr size_t kOpenAllWithoutAsking = 40;
+// The failures one box names before it only counts the rest.
+constexpr size_t kFailuresNamed = 10;
+
+// One box for every file Open All could not read (a project of thousands of unreadable files must
+// not give one modal box per file): one failure is named with its reason, more are listed.
+void ReportOpenFailures(HWND owner, const std::vector<OpenFailure>& failures) {
+    if (failures.empty()) return;
+    if (failures.size() == 1) {
+        dialogs::ShowError(owner, Format(Tr(L"Could not open {0}"), FileName(failures[0].path)), failures[0].reason);
+        return;
+    }
+    std::wstring content;
+    for (size_t i = 0; i < failures.size() && i < kFailuresNamed; ++i) {
+        if (!content.empty()) content += L"\n";
+        content += FileName(failures[i].path) + L": " + failures[i].reason;
+    }
+    if (failures.size() > kFailuresNamed)
+        content += L"\n" + Sprintf(Tr(L"... and %zu more."), failures.size() - kFailuresNamed);
+    dialogs::ShowError(owner, Sprintf(Tr(L"%zu files could not be opened."), failures.size()), content);
 }
 
 }  // namespace
@@ -133,11 +157,71 @@ void ProjectPanel::AddMagicFolder() {
     Rebuild(added);
 }
 
-void ProjectPanel::FindInFiles(const std::vector<std::wstring>&, const std::wstring&) {
-    NotAvailableYet(frame, L"Find in project files");
+void ProjectPanel::FindInFiles(const std::vector<std::wstring>& files, const std::wstring& label) {
+    if (!frame) return;
+    if (files.empty()) {
+        frame->Notify(Tr(L"There are no files to search."), kNoticeMs);
+        return;
+    }
+    SearchOptions options = TheSearchOptions;
+    const EditorView& editor = frame->panes[frame->activePane].view;
+    std::wstring what = ToWide(editor.hwnd && !editor.SelectionEmpty() ? editor.SelText() : options.what);
+    bool matchCase = options.matchCase, wholeWord = options.wholeWord;
+    int mode = static_cast<int>(options.mode);
+    dialogs::Form form(Format(Tr(L"Find in {0}"), label), 420);
+    form.AddEdit(Tr(L"Find what"), &what);
+    form.AddCheck(Tr(L"Match case"), &matchCase);
+    form.AddCheck(Tr(L"Whole word"), &wholeWord);
+    form.AddRadio(Tr(L"Search mode"), {Tr(L"Normal"), Tr(L"Extended (\\n, \\t, \\x..)"), Tr(L"Regular expression")},
+                  &mode);
+    form.AddNote(Sprintf(Tr(L"%zu files will be searched. Results appear in the Find Results panel."), files.size()));
+    form.okCaption = Tr(L"Find All");
+    if (!form.Run(OwnerOf(*this)) || what.empty()) return;
+    options.what = ToUtf8(what);
+    options.matchCase = matchCase;
+    options.wholeWord = wholeWord;
+    options.mode = static_cast<SearchMode>(std::clamp(mode, 0, 2));
+    TheSearchOptions = options;
+    StartFindInFiles(frame, {}, L"", options, false, false, false, files);
 }
 
-void ProjectPanel::OpenAllFiles() { NotAvailableYet(frame, L"Opening all project files"); }
+void ProjectPanel::OpenAllFiles() {
+    if (!frame) return;
+    const std::vector<std::wstring> files = ProjectFiles();
+    if (files.empty()) {
+        frame->Notify(Tr(L"The project has no files."), kNoticeMs);
+        return;
+    }
+    if (files.size() > kOpenAllWithoutAsking &&
+        dialogs::Ask(OwnerOf(*this), Sprintf(Tr(L"Open all %zu project files?"), files.size()), {}, {Tr(L"Open")}) != 0)
+        return;
+    // A file that another window shows and this one does not is activated there; the rest open here,
+    // in list order, without taking the active tab.
+    Frame* here = frame;
+    Frame* last = nullptr;  // the window of the last file handled elsewhere, while no later file opened here
+    std::vector<std::wstring> toOpen;
+    for (const std::wstring& path : files) {
+        Document* open = TheApp.FindDoc(FullPath(path));
+        Frame* elsewhere = nullptr;
+        if (open && !here->HasDoc(open))
+            for (Frame* other : TheApp.frames)
+                if (other != here && other->HasDoc(open)) elsewhere = other;
+        if (elsewhere) {
+            elsewhere->ActivateDoc(open);
+            last = elsewhere;
+        } else {
+            toOpen.push_back(path);
+            last = nullptr;
+        }
+    }
+    std::vector<OpenFailure> failures;
+    {
+        dialogs::WaitCursor wait;
+        here->OpenPaths(toOpen, false, &failures);
+    }
+    ReportOpenFailures(here->hwnd, failures);
+    if (last && last->hwnd) SetForegroundWindow(last->hwnd);
+}
 
 // ---- The window's entry points ----
 

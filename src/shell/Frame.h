@@ -21,6 +21,8 @@
 
 class Document;
 class FindResultsPanel;
+class OutputPanel;
+class Panel;
 class PanelHost;
 class ProjectPanel;
 struct Language;
@@ -54,6 +56,12 @@ enum StatusPart : int {
     kStatusMode = 10,
     kStatusLanguageServer = 11,
     kStatusServer = 12,
+};
+
+// A file that Frame::OpenPaths could not open, and the reader's reason.
+struct OpenFailure {
+    std::wstring path;
+    std::wstring reason;
 };
 
 // The window's own messages.
@@ -254,8 +262,9 @@ public:
     // ---- Opening files, drops and encodings ----
     void OpenDialog();
     // Opens files (an open document is activated or shown here), shows dropped folders in the folder
-    // workspace and opens project files; each failure gets its own error box.
-    void OpenPaths(const std::vector<std::wstring>& paths, bool activate);
+    // workspace and opens project files. Each failure gets its own error box, unless a list for the
+    // failures is given: then they are put there for the caller to report.
+    void OpenPaths(const std::vector<std::wstring>& paths, bool activate, std::vector<OpenFailure>* failures = nullptr);
     void SetLanguage(Document* doc, const Language* language);
     // reopen: reads the file again in the encoding; else converts (the encoding applies at the next save).
     void ReopenWithEncoding(Document* doc, Encoding encoding, bool reopen);
@@ -263,9 +272,11 @@ public:
     void SetEol(Document* doc, int eolMode);
     // Shows or hides a panel; showing raises the mode to the kind's lowest first. Lays the window out.
     void ShowPanel(PanelKind kind, bool show);
-    // The window's Find Results panel; with show it is shown first when it is not (a Simple window
+    // A panel of the bottom region; with show it is shown first when it is not (a Simple window
     // becomes Advanced). Without show only an existing panel is returned, never a new one.
+    Panel* GetBottomPanel(PanelKind kind, bool show);
     FindResultsPanel* GetFindResultsPanel(bool show);
+    OutputPanel* GetOutputPanel(bool show);
 
 private:
     // TabBar::Listener

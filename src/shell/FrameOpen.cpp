@@ -74,7 +74,7 @@ void Frame::OpenDialog() {
     }
 }
 
-void Frame::OpenPaths(const std::vector<std::wstring>& paths, bool activate) {
+void Frame::OpenPaths(const std::vector<std::wstring>& paths, bool activate, std::vector<OpenFailure>* failures) {
     Frame* foreground = this;
     for (const std::wstring& path : paths) {
         if (FolderExists(path)) {
@@ -115,7 +115,8 @@ void Frame::OpenPaths(const std::vector<std::wstring>& paths, bool activate) {
         std::wstring error;
         Document* doc = TheApp.OpenPath(request, error);
         if (!doc) {
-            ShowOpenError(hwnd, path, error);
+            if (failures) failures->push_back({path, error});
+            else ShowOpenError(hwnd, path, error);
             continue;
         }
         ShowDoc(doc, activate, -1, true);
@@ -200,13 +201,17 @@ void Frame::ShowPanel(PanelKind kind, bool show) {
     UpdateToolBar();
 }
 
-FindResultsPanel* Frame::GetFindResultsPanel(bool show) {
+Panel* Frame::GetBottomPanel(PanelKind kind, bool show) {
     if (!panelHost) return nullptr;
-    if (show && !panelHost->IsShown(kPanelFindResults)) {
+    if (show && !panelHost->IsShown(kind)) {
         if (mode == UiMode::Simple) SetMode(UiMode::Advanced);
-        panelHost->Show(kPanelFindResults, true);
+        panelHost->Show(kind, true);
         Layout();
         UpdateToolBar();
     }
-    return static_cast<FindResultsPanel*>(panelHost->Get(kPanelFindResults, show));
+    return panelHost->Get(kind, show);
+}
+
+FindResultsPanel* Frame::GetFindResultsPanel(bool show) {
+    return static_cast<FindResultsPanel*>(GetBottomPanel(kPanelFindResults, show));
 }

@@ -40,15 +40,9 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring folder = testsupport::ShowcaseFolder(L"panels");
     const std::wstring path = folder + L"\\settings.cpp";
     if (!WriteWholeFile(path, kSource)) return 1;
-    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    Frame* frame = testsupport::ShowcaseFileFrame(UiMode::Advanced, path);
     if (!frame) return 1;
-    SetWindowPos(frame->hwnd, nullptr, 10, 10, 1100, 720, SWP_NOZORDER);
-    OpenRequest request;
-    request.path = path;
-    std::wstring error;
-    Document* doc = TheApp.OpenPath(request, error);
-    if (!doc) return 1;
-    frame->ShowDoc(doc, true, 0, true);
+    Document* doc = frame->ActiveDoc();
 
     if (argc > 4 && std::wstring(argv[4]) == L"search") {
         const std::wstring header = folder + L"\\settings.h";

@@ -16,8 +16,12 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "dialogs/Dialogs.h"
+#include "dialogs/Form.h"
+#include "panels/FindResults.h"
 #include "panels/PanelHost.h"
 #include "panels/ProjectPanel.h"
+#include "search/FindInFiles.h"
+#include "search/Search.h"
 #include "shell/CommandTable.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
@@ -36,17 +40,61 @@ std::wstring Upper(std::wstring text) {
 struct Answers {
     int ask = -1;
     std::vector<std::vector<std::wstring>> asked;  // the buttons of every question
+    std::vector<std::wstring> questions;           // the instruction of every question
     std::vector<std::wstring> errors;              // the instruction of every error box
+    std::vector<std::wstring> errorTexts;          // and its content
     std::wstring saveFile;
+    // The Find form: what it showed, and what the user changes before OK (or Cancel).
+    std::wstring formTitle, formOk, formNote;
+    std::wstring shownWhat;
+    bool shownCase = false, shownWord = false;
+    int shownMode = -1;
+    std::wstring typeWhat;
+    bool setCase = false, setWord = false;
+    int setMode = 0;
+    bool formOkPressed = true;
+    int forms = 0;
 };
 Answers answers;
 
-int AskHook(HWND, const std::wstring&, const std::wstring&, const std::vector<std::wstring>& buttons) {
+int AskHook(HWND, const std::wstring& instruction, const std::wstring&, const std::vector<std::wstring>& buttons) {
     answers.asked.push_back(buttons);
+    answers.questions.push_back(instruction);
     return answers.ask;
 }
-void MessageHook(dialogs::MessageKind, HWND, const std::wstring& instruction, const std::wstring&) {
+void MessageHook(dialogs::MessageKind, HWND, const std::wstring& instruction, const std::wstring& content) {
     answers.errors.push_back(instruction);
+    answers.errorTexts.push_back(content);
+}
+// The Find in project files form: its fields in order are the text, the two checks, the mode and the note.
+bool FormHook(HWND, dialogs::Form& form) {
+    ++answers.forms;
+    answers.formTitle = form.title;
+    answers.formOk = form.okCaption;
+    for (dialogs::Form::Field& field : form.fields) {
+        switch (field.kind) {
+            case dialogs::Form::Kind::Edit:
+                answers.shownWhat = *field.text;
+                *field.text = answers.typeWhat;
+                break;
+            case dialogs::Form::Kind::Check:
+                if (field.label == L"Match case") {
+                    answers.shownCase = *field.flag;
+                    *field.flag = answers.setCase;
+                } else {
+                    answers.shownWord = *field.flag;
+                    *field.flag = answers.setWord;
+                }
+                break;
+            case dialogs::Form::Kind::Radio:
+                answers.shownMode = *field.number;
+                *field.number = answers.setMode;
+                break;
+            case dialogs::Form::Kind::Note: answers.formNote = field.label; break;
+            default: break;
+        }
+    }
+    return answers.formOkPressed;
 }
 std::wstring SaveFileHook(HWND, const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
                           const std::wstring&, const std::wstring&) {
@@ -64,10 +112,15 @@ protected:
         hooks_.message = MessageHook;
         hooks_.saveFile = SaveFileHook;
         hooks_.prompt = PromptHook;
+        hooks_.form = FormHook;
         dialogs::SetHooksForTests(&hooks_);
+        savedSearch_ = TheSearchOptions;
         frame_ = NewFrameWithUntitled(UiMode::Advanced);
     }
     void TearDown() override {
+        StopFindInFiles();
+        Pump();
+        TheSearchOptions = savedSearch_;
         DestroyWindows();
         ForgetDocuments();
         dialogs::SetHooksForTests(nullptr);
@@ -151,9 +204,50 @@ protected:
         return bytes;
     }
 
+    // A project of the files name0 ... name(count - 1) (made on disk), opened in the panel.
+    void OpenProjectOf(int count, const wchar_t* prefix = L"f") {
+        std::string items;
+        for (int i = 0; i < count; ++i) {
+            const std::wstring name = prefix + std::to_wstring(i) + L".txt";
+            Touch(name);
+            items += "Item" + std::to_string(i) + "=file|" + ToUtf8(name) + "\r\n";
+        }
+        ASSERT_TRUE(Panel().Open(WriteProject(L"many.ovproj", items)));
+    }
+    // The paths of the window's tabs in the first pane.
+    static std::vector<std::wstring> TabNames(Frame* frame) {
+        std::vector<std::wstring> names;
+        for (const auto& tab : frame->panes[0].tabs) names.push_back(tab.doc->path.empty() ? L"" : FileName(tab.doc->path));
+        return names;
+    }
+    FindResultsPanel* Results() { return frame_->GetFindResultsPanel(false); }
+    // Runs the window's messages until the Find Results panel's search block has its final header.
+    std::string WaitForTheSearch() {
+        for (int i = 0; i < 1000; ++i) {
+            Pump();
+            if (Results()) {
+                std::string header = Results()->view.LineText(0);
+                if (!header.empty() && header.find("(searching...)") == std::string::npos) return header;
+            }
+            Sleep(10);
+        }
+        ADD_FAILURE() << "the search did not end";
+        return {};
+    }
+    // The file names of the file lines in the Find Results panel.
+    std::vector<std::wstring> ResultFiles() {
+        std::vector<std::wstring> names;
+        if (!Results()) return names;
+        for (const auto& entry : Results()->entries)
+            if (entry.kind == FindResultsPanel::kFileHeader) names.push_back(FileName(entry.path));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     TempDir temp_;
     dialogs::Hooks hooks_;
     Frame* frame_ = nullptr;
+    SearchOptions savedSearch_;
 };
 
 TEST_F(ProjectPanelTest, WithoutAProjectTheNoteAndTwoButtonsShow) {
@@ -456,6 +550,173 @@ TEST_F(ProjectPanelTest, CommandsCreateSaveAndAddThroughTheMenu) {
     frame_->ProjectCommand(cmd::ProjectSave);
     EXPECT_EQ(frame_->noticeText, L"Project saved.");
     EXPECT_EQ(ProjectPath(frame_), temp_ / L"Made.ovproj");
+}
+
+// ---- Open All and Find in project files ----
+
+TEST_F(ProjectPanelTest, OpenAllOpensFortyFilesWithoutAQuestionAndAsksForMore) {
+    OpenProjectOf(40);
+    frame_->ProjectCommand(cmd::ProjectOpenAll);
+    EXPECT_TRUE(answers.questions.empty());
+    std::vector<std::wstring> expected;
+    for (int i = 0; i < 40; ++i) expected.push_back(L"f" + std::to_wstring(i) + L".txt");
+    EXPECT_EQ(TabNames(frame_), expected);  // in project order, in place of the untouched untitled tab
+    EXPECT_EQ(TheSettings.RecentFiles.front(), FullPath(temp_ / L"f39.txt"));
+    EXPECT_TRUE(answers.errors.empty());
+
+    // 41 files: a question with the count, whose one button of its own is "Open" (Cancel is the box's).
+    DestroyWindows();
+    ForgetDocuments();
+    frame_ = NewFrameWithUntitled(UiMode::Expert);
+    OpenProjectOf(41, L"g");
+    answers.ask = -1;
+    frame_->ProjectCommand(cmd::ProjectOpenAll);
+    EXPECT_EQ(answers.questions, std::vector<std::wstring>{L"Open all 41 project files?"});
+    EXPECT_EQ(answers.asked.back(), std::vector<std::wstring>{L"Open"});
+    EXPECT_EQ(frame_->panes[0].tabs.size(), 1u);  // cancelled: nothing opened
+    answers.ask = 0;
+    frame_->RunCommand(cmd::ProjectOpenAll);
+    EXPECT_EQ(frame_->panes[0].tabs.size(), 41u);
+    // Opened without taking the active tab: the first file took the untitled tab's place, the rest
+    // stayed behind it.
+    EXPECT_EQ(FileName(frame_->ActiveDoc()->path), L"g0.txt");
+}
+
+TEST_F(ProjectPanelTest, OpenAllOfAnEmptyProjectSaysSoAndOpensNothing) {
+    ASSERT_TRUE(Panel().Open(WriteProject(L"empty.ovproj", "")));
+    frame_->RunCommand(cmd::ProjectOpenAll);
+    EXPECT_EQ(frame_->noticeText, L"The project has no files.");
+    EXPECT_EQ(frame_->panes[0].tabs.size(), 1u);
+}
+
+TEST_F(ProjectPanelTest, OpenAllActivatesFilesAnotherWindowShowsThereAndBringsItForward) {
+    OpenProjectOf(3);
+    Frame* other = NewFrameWithUntitled(UiMode::Advanced);
+    other->OpenPaths({temp_ / L"f0.txt", temp_ / L"f2.txt", temp_ / L"f1.txt"}, true);
+    // This window shows f0 itself; f1 and f2 only the other window shows.
+    frame_->OpenPaths({temp_ / L"f0.txt"}, true);
+    SetForegroundWindow(frame_->hwnd);
+    Pump();
+    const size_t docs = OpenDocuments().size();
+    frame_->RunCommand(cmd::ProjectOpenAll);
+    EXPECT_EQ(TabNames(frame_), std::vector<std::wstring>{L"f0.txt"});
+    EXPECT_EQ(OpenDocuments().size(), docs);
+    EXPECT_EQ(FileName(other->ActiveDoc()->path), L"f2.txt");  // the last one activated there
+    EXPECT_EQ(GetForegroundWindow(), other->hwnd);
+}
+
+TEST_F(ProjectPanelTest, OpenAllReportsEveryFileItCouldNotReadInOneBox) {
+    OpenProjectOf(14, L"u");
+    // Thirteen of them are held without sharing, so they cannot be read.
+    std::vector<HANDLE> held;
+    const auto hold = [&](int i) {
+        const std::wstring path = temp_ / (L"u" + std::to_wstring(i) + L".txt");
+        held.push_back(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
+    };
+    for (int i = 1; i <= 13; ++i) hold(i);
+    frame_->RunCommand(cmd::ProjectOpenAll);
+    EXPECT_EQ(TabNames(frame_), std::vector<std::wstring>{L"u0.txt"});
+    ASSERT_EQ(answers.errors, std::vector<std::wstring>{L"13 files could not be opened."});
+    // Ten are named with their reason, the rest counted.
+    const std::wstring& content = answers.errorTexts[0];
+    EXPECT_EQ(content.rfind(L"u1.txt: ", 0), 0u) << ToUtf8(content);
+    EXPECT_NE(content.find(L"\nu10.txt: "), std::wstring::npos);
+    EXPECT_EQ(content.find(L"u11.txt"), std::wstring::npos);
+    EXPECT_NE(content.find(L"... and 3 more."), std::wstring::npos);
+
+    // One file alone is named in the instruction, as a single open would.
+    answers.errors.clear();
+    answers.errorTexts.clear();
+    DestroyWindows();
+    ForgetDocuments();
+    frame_ = NewFrameWithUntitled(UiMode::Expert);
+    ASSERT_TRUE(Panel().Open(WriteProject(L"one.ovproj", "Item0=file|u0.txt\r\nItem1=file|u13.txt\r\n")));
+    frame_->RunCommand(cmd::ProjectOpenAll);
+    for (HANDLE h : held) CloseHandle(h);
+    EXPECT_EQ(answers.errors, std::vector<std::wstring>{L"Could not open u13.txt"});
+    ASSERT_EQ(answers.errorTexts.size(), 1u);
+    EXPECT_FALSE(answers.errorTexts[0].empty());
+}
+
+TEST_F(ProjectPanelTest, FindInProjectFilesTakesTheFormsValuesAndSearchesTheListOnly) {
+    WriteWholeFile(temp_ / L"a.txt", "needle here\n");
+    WriteWholeFile(temp_ / L"b.txt", "Needle there\n");
+    WriteWholeFile(temp_ / L"outside.txt", "needle outside\n");  // beside the project, not in it
+    ASSERT_TRUE(Panel().Open(WriteProject(L"find.ovproj", "Item0=file|a.txt\r\nItem1=file|b.txt\r\n")));
+    TheSearchOptions = {};
+    TheSearchOptions.what = "last";
+    TheSearchOptions.with = "kept";
+    TheSearchOptions.wrap = false;
+    TheSearchOptions.matchCase = true;
+    TheSearchOptions.mode = SearchMode::Extended;
+
+    // Cancel, and OK with an empty text, do nothing.
+    answers.formOkPressed = false;
+    answers.typeWhat = L"needle";
+    frame_->RunCommand(cmd::ProjectFindInFiles);
+    answers.formOkPressed = true;
+    answers.typeWhat.clear();
+    frame_->RunCommand(cmd::ProjectFindInFiles);
+    EXPECT_EQ(answers.forms, 2);
+    EXPECT_EQ(TheSearchOptions.what, "last");
+    EXPECT_EQ(Results(), nullptr);
+
+    // Without a selection the form starts from the last search.
+    EXPECT_EQ(answers.formTitle, L"Find in Project Files");
+    EXPECT_EQ(answers.formOk, L"Find All");
+    EXPECT_EQ(answers.formNote, L"2 files will be searched. Results appear in the Find Results panel.");
+    EXPECT_EQ(answers.shownWhat, L"last");
+    EXPECT_TRUE(answers.shownCase);
+    EXPECT_FALSE(answers.shownWord);
+    EXPECT_EQ(answers.shownMode, 1);
+
+    answers.typeWhat = L"needle";
+    answers.setCase = false;
+    answers.setWord = true;
+    answers.setMode = 2;
+    frame_->RunCommand(cmd::ProjectFindInFiles);
+    // The form's values become the last search; the rest of it stays.
+    EXPECT_EQ(TheSearchOptions.what, "needle");
+    EXPECT_FALSE(TheSearchOptions.matchCase);
+    EXPECT_TRUE(TheSearchOptions.wholeWord);
+    EXPECT_EQ(TheSearchOptions.mode, SearchMode::RegularExpression);
+    EXPECT_EQ(TheSearchOptions.with, "kept");
+    EXPECT_FALSE(TheSearchOptions.wrap);
+    WaitForTheSearch();
+    EXPECT_EQ(ResultFiles(), (std::vector<std::wstring>{L"a.txt", L"b.txt"}));
+
+    // A selection in the editor is the starting text.
+    EditorView& editor = frame_->panes[frame_->activePane].view;
+    editor.Call(SCI_SETREADONLY, 0);
+    editor.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("pick me"));
+    editor.SetSel(0, 4);
+    answers.typeWhat.clear();
+    frame_->RunCommand(cmd::ProjectFindInFiles);
+    EXPECT_EQ(answers.shownWhat, L"pick");
+
+    // An empty list is said at once.
+    Panel().FindInFiles({}, L"Empty");
+    EXPECT_EQ(frame_->noticeText, L"There are no files to search.");
+}
+
+TEST_F(ProjectPanelTest, FindInAMagicFolderSearchesTheFilesItsFilterAdmitsInEverySubfolder) {
+    EnsureFolder(temp_ / L"src\\deep");
+    WriteWholeFile(temp_ / L"src\\one.cpp", "needle\n");
+    WriteWholeFile(temp_ / L"src\\deep\\two.cpp", "needle\n");
+    WriteWholeFile(temp_ / L"src\\skip.txt", "needle\n");
+    ASSERT_TRUE(Panel().Open(WriteProject(L"m.ovproj", "Item0=magic|src|*.cpp|\r\n")));
+    ProjectPanel& panel = Panel();
+    HTREEITEM item = nullptr;
+    for (const Node* node : AllNodes(panel.root.get()))
+        if (node->kind == NodeKind::MagicFolder) item = panel.ItemOf(node);
+    ASSERT_NE(item, nullptr);
+    answers.typeWhat = L"needle";
+    panel.RunItemCommand(kItemFind, item);
+    EXPECT_EQ(answers.formTitle, L"Find in src");
+    EXPECT_EQ(answers.formNote, L"2 files will be searched. Results appear in the Find Results panel.");
+    WaitForTheSearch();
+    EXPECT_EQ(ResultFiles(), (std::vector<std::wstring>{L"one.cpp", L"two.cpp"}));
 }
 
 }  // namespace

@@ -943,12 +943,11 @@ TEST_F(FrameCommandsTest, RecentProjectsTemplatesAndPluginCommands) {
     frame->RunCommand(idrange::kProjectFirst);
     EXPECT_EQ(frame->mode, UiMode::Expert);
     EXPECT_EQ(ProjectPath(frame), project);
-    // Find in Files and Open All of a project are still to come.
-    for (int id : {cmd::ProjectFindInFiles, cmd::ProjectOpenAll}) {
-        frame->noticeText.clear();
-        frame->RunCommand(id);
-        EXPECT_NE(frame->noticeText.find(L"is not available yet."), std::wstring::npos) << id;
-    }
+    // Find in Files and Open All of a project without files say so.
+    frame->RunCommand(cmd::ProjectFindInFiles);
+    EXPECT_EQ(frame->noticeText, L"There are no files to search.");
+    frame->RunCommand(cmd::ProjectOpenAll);
+    EXPECT_EQ(frame->noticeText, L"The project has no files.");
 
     // No templates listed: a template id makes no document. A plug-in command without a Lua state does
     // nothing either.

@@ -15,6 +15,7 @@
 #include "base/Theme.h"
 #include "document/Languages.h"
 #include "shell/App.h"
+#include "shell/CommandLine.h"
 #include "shell/Commands.h"
 #include "shell/Frame.h"
 
@@ -139,6 +140,21 @@ inline Frame* ShowcaseFrame(std::string_view text) {
     SetWindowPos(frame->hwnd, nullptr, 10, 10, 1000, 700, SWP_NOZORDER);
     frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
     frame->panes[frame->activePane].view.ReplaceSel(text);
+    return frame;
+}
+
+// A window of the mode at (10, 10), 1100 by 720, showing the file read from disk; null when either
+// could not be made.
+inline Frame* ShowcaseFileFrame(UiMode mode, const std::wstring& path) {
+    Frame* frame = TheApp.NewFrame(mode);
+    if (!frame) return nullptr;
+    SetWindowPos(frame->hwnd, nullptr, 10, 10, 1100, 720, SWP_NOZORDER);
+    OpenRequest request;
+    request.path = path;
+    std::wstring error;
+    Document* doc = TheApp.OpenPath(request, error);
+    if (!doc) return nullptr;
+    frame->ShowDoc(doc, true, 0, true);
     return frame;
 }
 
