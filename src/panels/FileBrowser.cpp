@@ -18,6 +18,7 @@
 #include "document/Document.h"
 #include "panels/Access.h"
 #include "panels/ShellIcons.h"
+#include "panels/TreePanel.h"
 #include "search/Find.h"
 #include "search/FindDialog.h"
 #include "shell/App.h"
@@ -103,32 +104,11 @@ bool FileBrowserPanel::Create(HWND parent) {
 }
 
 void FileBrowserPanel::SetToolButtons() {
-    std::vector<ToolBar::Button> buttons;
-    auto button = [&](int id, wchar_t glyph, const wchar_t* tip) {
-        ToolBar::Button b;
-        b.id = id;
-        b.glyph = glyph;
-        b.tooltip = Tr(tip);
-        b.label = b.tooltip;
-        buttons.push_back(std::move(b));
-    };
-    button(kAddFolderId, 0xE8F4, L"Add folder to workspace");
-    button(kRefreshId, 0xE72C, L"Refresh (F5)");
-    button(kCollapseId, 0xE70E, L"Collapse all");
-    bar.SetButtons(std::move(buttons));
+    bar.SetButtons({GlyphButton(kAddFolderId, 0xE8F4, L"Add folder to workspace"),
+                    GlyphButton(kRefreshId, 0xE72C, L"Refresh (F5)"), GlyphButton(kCollapseId, 0xE70E, L"Collapse all")});
 }
 
-void FileBrowserPanel::ThemeChanged() {
-    if (!hwnd) return;
-    const Theme& theme = CurrentTheme();
-    EnumChildWindows(hwnd, ThemeChildProc, theme.dark ? 1 : 0);
-    if (tree) {
-        TreeView_SetBkColor(tree, theme.PanelBack);
-        TreeView_SetTextColor(tree, theme.PanelText);
-    }
-    bar.UpdateDpi();
-    InvalidateRect(hwnd, nullptr, TRUE);
-}
+void FileBrowserPanel::ThemeChanged() { ThemeTreePanel(hwnd, tree, bar); }
 
 void FileBrowserPanel::DpiChanged(int dpi) {
     Panel::DpiChanged(dpi);
@@ -170,12 +150,7 @@ void FileBrowserPanel::OnCommand(int id, int, HWND) {
 // ---- Roots and items ----
 
 FileBrowserPanel::Node* FileBrowserPanel::NodeOf(HTREEITEM item) const {
-    if (!item || !tree) return nullptr;
-    TVITEMW tv{};
-    tv.mask = TVIF_PARAM | TVIF_HANDLE;
-    tv.hItem = item;
-    if (!TreeView_GetItem(tree, &tv)) return nullptr;
-    return reinterpret_cast<Node*>(tv.lParam);
+    return reinterpret_cast<Node*>(TreeItemData(tree, item));
 }
 
 std::vector<std::wstring> FileBrowserPanel::Roots() const {
@@ -551,12 +526,7 @@ LRESULT FileBrowserPanel::OnNotify(NMHDR* header) {
         }
         case NM_RCLICK: {
             POINT screen{};
-            GetCursorPos(&screen);
-            TVHITTESTINFO hit{};
-            hit.pt = screen;
-            ScreenToClient(tree, &hit.pt);
-            HTREEITEM item = TreeView_HitTest(tree, &hit);
-            if (item) TreeView_SelectItem(tree, item);
+            HTREEITEM item = SelectItemUnderCursor(tree, screen);
             ShowContextMenu(item, screen);
             return TRUE;
         }

@@ -18,6 +18,7 @@
 #include "base/IniFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "base/Theme.h"
 #include "dialogs/Dialogs.h"
 #include "panels/FileBrowser.h"
 #include "panels/PanelHost.h"
@@ -542,6 +543,76 @@ TEST_F(FileBrowserTest, TwoWindowsKeepEachOthersRootsAndMissingRootsStayStored) 
     FileBrowserPanel* latest = PanelOf(third);
     ASSERT_NE(latest, nullptr);
     EXPECT_EQ(latest->Roots(), (std::vector<std::wstring>{temp_ / L"one", temp_ / L"three"}));
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring g_picked;
+std::wstring PickFolderHook(HWND, const std::wstring&, const std::wstring&) { return g_picked; }
+
+TEST_F(FileBrowserTest, ItemsOpenCopyAndDrawAsTheirKind) {
+    const std::wstring file = Touch(L"k\\sub\\a.txt");
+    hooks_.pickFolder = PickFolderHook;
+    FileBrowserPanel& panel = Panel();
+    // The tool bar's first button asks for a folder; cancelling adds nothing.
+    g_picked.clear();
+    panel.OnCommand(FileBrowserPanel::kAddFolderId, 0, nullptr);
+    EXPECT_TRUE(panel.Roots().empty());
+    g_picked = temp_ / L"k";
+    panel.OnCommand(FileBrowserPanel::kAddFolderId, 0, nullptr);
+    EXPECT_EQ(Stored(), std::vector<std::wstring>{temp_ / L"k"});
+    HTREEITEM root = TreeView_GetRoot(panel.tree);
+    HTREEITEM sub = Child(root, L"sub");
+    TreeView_Expand(panel.tree, sub, TVE_EXPAND);
+    HTREEITEM item = Child(sub, L"a.txt");
+
+    // Enter on a folder does nothing; on a file it opens it.
+    TreeView_SelectItem(panel.tree, sub);
+    Key(VK_RETURN);
+    EXPECT_EQ(frame_->ActiveDoc()->path, L"");
+    TreeView_SelectItem(panel.tree, item);
+    Key(VK_RETURN);
+    EXPECT_EQ(frame_->ActiveDoc()->path, file);
+
+    panel.RunItemCommand(FileBrowserPanel::kCopyPath, item);
+    EXPECT_EQ(GetClipboardText(panel.hwnd), file);
+    panel.RunItemCommand(FileBrowserPanel::kCopyName, item);
+    EXPECT_EQ(GetClipboardText(panel.hwnd), L"a.txt");
+
+    // Roots stand out in the accent colour until selected; everything selected uses the selection.
+    const Theme& theme = CurrentTheme();
+    struct Case {
+        HTREEITEM item;
+        bool selected;
+        COLORREF text, back;
+        const char* what;
+    };
+    const Case cases[] = {{root, false, theme.Accent, theme.PanelBack, "root"},
+                          {root, true, theme.PanelText, theme.Selection, "selected root"},
+                          {item, false, theme.PanelText, theme.PanelBack, "file"},
+                          {item, true, theme.PanelText, theme.Selection, "selected file"}};
+    for (const Case& c : cases) {
+        NMTVCUSTOMDRAW draw{};
+        draw.nmcd.hdr.hwndFrom = panel.tree;
+        draw.nmcd.hdr.code = NM_CUSTOMDRAW;
+        draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+        draw.nmcd.dwItemSpec = reinterpret_cast<DWORD_PTR>(c.item);
+        draw.nmcd.lItemlParam = reinterpret_cast<LPARAM>(panel.NodeOf(c.item));
+        draw.nmcd.uItemState = c.selected ? CDIS_SELECTED : 0;
+        panel.OnNotify(&draw.nmcd.hdr);
+        EXPECT_EQ(draw.clrText, c.text) << c.what;
+        EXPECT_EQ(draw.clrTextBk, c.back) << c.what;
+    }
+
+    // Collapse all folds every root.
+    panel.OnCommand(FileBrowserPanel::kCollapseId, 0, nullptr);
+    EXPECT_FALSE(TreeView_GetItemState(panel.tree, root, TVIS_EXPANDED) & TVIS_EXPANDED);
+    // Removing the last root empties the stored list.
+    panel.RunItemCommand(FileBrowserPanel::kRemoveRoot, root);
+    EXPECT_TRUE(panel.Roots().empty());
+    EXPECT_TRUE(Stored().empty());
 }
 
 }  // namespace
