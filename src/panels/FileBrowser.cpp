@@ -277,19 +277,7 @@ void FileBrowserPanel::RefreshAll() {
 }
 
 HTREEITEM FileBrowserPanel::ItemOfPath(const std::wstring& path) const {
-    if (!tree) return nullptr;
-    std::vector<HTREEITEM> stack;
-    for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item)) stack.push_back(item);
-    while (!stack.empty()) {
-        HTREEITEM item = stack.back();
-        stack.pop_back();
-        const Node* node = NodeOf(item);
-        if (!node) continue;
-        if (node->path == path) return item;
-        for (HTREEITEM child = TreeView_GetChild(tree, item); child; child = TreeView_GetNextSibling(tree, child))
-            stack.push_back(child);
-    }
-    return nullptr;
+    return FindTreeItem(tree, [&](LPARAM data) { return data && reinterpret_cast<const Node*>(data)->path == path; });
 }
 
 std::wstring FileBrowserPanel::TargetFolder(HTREEITEM item) const {

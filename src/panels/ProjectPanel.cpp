@@ -143,17 +143,8 @@ Node* ProjectPanel::NodeOf(HTREEITEM item) const { return reinterpret_cast<Node*
 HTREEITEM ProjectPanel::RootItem() const { return tree ? TreeView_GetRoot(tree) : nullptr; }
 
 HTREEITEM ProjectPanel::ItemOf(const Node* node) const {
-    if (!node || !tree) return nullptr;
-    std::vector<HTREEITEM> stack;
-    for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item)) stack.push_back(item);
-    while (!stack.empty()) {
-        HTREEITEM item = stack.back();
-        stack.pop_back();
-        if (NodeOf(item) == node) return item;
-        for (HTREEITEM child = TreeView_GetChild(tree, item); child; child = TreeView_GetNextSibling(tree, child))
-            stack.push_back(child);
-    }
-    return nullptr;
+    if (!node) return nullptr;
+    return FindTreeItem(tree, [&](LPARAM data) { return reinterpret_cast<const Node*>(data) == node; });
 }
 
 bool ProjectPanel::Save() {

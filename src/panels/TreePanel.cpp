@@ -1,6 +1,9 @@
 // Helpers of the tree panels: colours, item data, the item under the cursor and glyph buttons.
 #include "panels/TreePanel.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/DarkMode.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
@@ -23,6 +26,24 @@ LPARAM TreeItemData(HWND tree, HTREEITEM item) {
     tv.mask = TVIF_PARAM | TVIF_HANDLE;
     tv.hItem = item;
     return TreeView_GetItem(tree, &tv) ? tv.lParam : 0;
+}
+
+HTREEITEM FindTreeItem(HWND tree, const std::function<bool(LPARAM)>& match) {
+    if (!tree) return nullptr;
+    std::vector<HTREEITEM> stack;
+    for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item)) stack.push_back(item);
+    // Reversed so that the first root comes off the stack first.
+    std::reverse(stack.begin(), stack.end());
+    while (!stack.empty()) {
+        HTREEITEM item = stack.back();
+        stack.pop_back();
+        if (match(TreeItemData(tree, item))) return item;
+        std::vector<HTREEITEM> children;
+        for (HTREEITEM child = TreeView_GetChild(tree, item); child; child = TreeView_GetNextSibling(tree, child))
+            children.push_back(child);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return nullptr;
 }
 
 HTREEITEM SelectItemUnderCursor(HWND tree, POINT& screen) {
