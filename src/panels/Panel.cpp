@@ -8,6 +8,7 @@
 #include "panels/ClipboardHistory.h"
 #include "panels/Clips.h"
 #include "panels/DocMap.h"
+#include "panels/FileBrowser.h"
 #include "panels/FindResults.h"
 #include "panels/Output.h"
 #include "panels/ProjectPanel.h"
@@ -87,6 +88,7 @@ std::unique_ptr<Panel> CreatePanel(int kind) {
     if (!ValidKind(kind)) return nullptr;
     if (g_factory) return g_factory(kind);
     switch (kind) {
+        case kPanelFileBrowser: return std::make_unique<FileBrowserPanel>();
         case kPanelFunctionList: return std::make_unique<FunctionListPanel>();
         case kPanelClips: return std::make_unique<ClipsPanel>();
         case kPanelDocumentMap: return std::make_unique<DocMapPanel>();

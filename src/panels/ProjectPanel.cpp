@@ -18,6 +18,7 @@
 #include "panels/Access.h"
 #include "panels/PanelHost.h"
 #include "panels/ShellIcons.h"
+#include "panels/TreePanel.h"
 #include "shell/Frame.h"
 
 namespace {
@@ -79,17 +80,7 @@ bool ProjectPanel::Create(HWND parent) {
     return true;
 }
 
-void ProjectPanel::ThemeChanged() {
-    if (!hwnd) return;
-    const Theme& theme = CurrentTheme();
-    EnumChildWindows(hwnd, ThemeChildProc, theme.dark ? 1 : 0);
-    if (tree) {
-        TreeView_SetBkColor(tree, theme.PanelBack);
-        TreeView_SetTextColor(tree, theme.PanelText);
-    }
-    toolBar.UpdateDpi();
-    InvalidateRect(hwnd, nullptr, TRUE);
-}
+void ProjectPanel::ThemeChanged() { ThemeTreePanel(hwnd, tree, toolBar); }
 
 void ProjectPanel::DpiChanged(int dpi) {
     Panel::DpiChanged(dpi);
@@ -114,14 +105,7 @@ void ProjectPanel::Layout(int width, int height) {
 
 void ProjectPanel::UpdateView() {
     std::vector<ToolBar::Button> buttons;
-    auto button = [&](int id, wchar_t glyph, const wchar_t* tip) {
-        ToolBar::Button b;
-        b.id = id;
-        b.glyph = glyph;
-        b.tooltip = Tr(tip);
-        b.label = b.tooltip;
-        buttons.push_back(std::move(b));
-    };
+    auto button = [&](int id, wchar_t glyph, const wchar_t* tip) { buttons.push_back(GlyphButton(id, glyph, tip)); };
     if (!root) {
         button(kNewId, 0xE710, L"New project");
         button(kOpenId, 0xE838, L"Open project");
@@ -154,29 +138,13 @@ void ProjectPanel::OnCommand(int id, int, HWND) {
 
 // ---- The tree and its entries ----
 
-Node* ProjectPanel::NodeOf(HTREEITEM item) const {
-    if (!item || !tree) return nullptr;
-    TVITEMW tv{};
-    tv.mask = TVIF_PARAM | TVIF_HANDLE;
-    tv.hItem = item;
-    if (!TreeView_GetItem(tree, &tv)) return nullptr;
-    return reinterpret_cast<Node*>(tv.lParam);
-}
+Node* ProjectPanel::NodeOf(HTREEITEM item) const { return reinterpret_cast<Node*>(TreeItemData(tree, item)); }
 
 HTREEITEM ProjectPanel::RootItem() const { return tree ? TreeView_GetRoot(tree) : nullptr; }
 
 HTREEITEM ProjectPanel::ItemOf(const Node* node) const {
-    if (!node || !tree) return nullptr;
-    std::vector<HTREEITEM> stack;
-    for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item)) stack.push_back(item);
-    while (!stack.empty()) {
-        HTREEITEM item = stack.back();
-        stack.pop_back();
-        if (NodeOf(item) == node) return item;
-        for (HTREEITEM child = TreeView_GetChild(tree, item); child; child = TreeView_GetNextSibling(tree, child))
-            stack.push_back(child);
-    }
-    return nullptr;
+    if (!node) return nullptr;
+    return FindTreeItem(tree, [&](LPARAM data) { return reinterpret_cast<const Node*>(data) == node; });
 }
 
 bool ProjectPanel::Save() {
@@ -563,12 +531,7 @@ LRESULT ProjectPanel::OnNotify(NMHDR* header) {
         }
         case NM_RCLICK: {
             POINT screen{};
-            GetCursorPos(&screen);
-            TVHITTESTINFO hit{};
-            hit.pt = screen;
-            ScreenToClient(tree, &hit.pt);
-            HTREEITEM item = TreeView_HitTest(tree, &hit);
-            if (item) TreeView_SelectItem(tree, item);
+            HTREEITEM item = SelectItemUnderCursor(tree, screen);
             ShowContextMenu(item, screen);
             return TRUE;
         }

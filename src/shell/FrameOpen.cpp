@@ -15,6 +15,7 @@
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "lsp/Lsp.h"
+#include "panels/FileBrowser.h"
 #include "panels/FindResults.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
@@ -23,8 +24,6 @@
 #include "shell/Frame.h"
 
 namespace {
-
-constexpr UINT kMsgAddWorkspaceFolder = WM_APP + 4;
 
 // The part of a path after its last "\" or "/" (the whole path when there is none).
 std::wstring NameForMessage(const std::wstring& path) {
@@ -81,8 +80,11 @@ void Frame::OpenPaths(const std::vector<std::wstring>& paths, bool activate, std
             if (mode == UiMode::Simple) continue;
             ShowPanel(kPanelFileBrowser, true);
             if (panelHost)
-                if (Panel* workspace = panelHost->Get(kPanelFileBrowser, false); workspace && workspace->hwnd)
+                if (Panel* workspace = panelHost->Get(kPanelFileBrowser, false); workspace && workspace->hwnd) {
+                    // The panel takes the message only while this send is marked as ours.
+                    const WorkspaceFolderSend sending(path.c_str());
                     SendMessageW(workspace->hwnd, kMsgAddWorkspaceFolder, 0, reinterpret_cast<LPARAM>(path.c_str()));
+                }
             continue;
         }
         if (IsProjectFile(path)) {

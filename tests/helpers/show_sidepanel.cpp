@@ -1,7 +1,8 @@
-// Shows a window for a look at one of these (scripts/screenshot.sh THEME clipboard|charmap|spelling|project):
+// Shows a window for a look at one of these (scripts/screenshot.sh THEME clipboard|charmap|spelling|project|workspace):
 // the Clipboard History panel with a few entries, the Character Map panel on the Greek block, a C++
 // document whose misspellings in comments and strings are marked by the real checker, or the Project
-// panel with a virtual folder, files (one of them missing) and an expanded magic folder. Arguments: a
+// panel with a virtual folder, files (one of them missing) and an expanded magic folder, or the Folder
+// Workspace with two roots, one of them opened down to a folder of files. Arguments: a
 // file to write the window's screen rectangle to once it is painted, a file whose appearance ends the
 // program, "light" or "dark", and what to show.
 #include <windows.h>
@@ -11,11 +12,13 @@
 #include <string>
 
 #include "../support/Showcase.h"
+#include "base/Settings.h"
 #include "base/Text.h"
 #include "document/Languages.h"
 #include "languages/Spelling.h"
 #include "panels/CharMap.h"
 #include "panels/ClipboardHistory.h"
+#include "panels/FileBrowser.h"
 #include "panels/PanelHost.h"
 #include "panels/ProjectPanel.h"
 #include "shell/App.h"
@@ -42,7 +45,8 @@ int wmain(int argc, wchar_t** argv) {
     TheSettings.RestoreSession = false;
     const std::wstring what = argv[4];
     const bool spelling = what == L"spelling";
-    Frame* frame = TheApp.NewFrame(spelling ? UiMode::Advanced : UiMode::Expert);
+    const bool advanced = spelling || what == L"workspace";
+    Frame* frame = TheApp.NewFrame(advanced ? UiMode::Advanced : UiMode::Expert);
     if (!frame) return 1;
     SetWindowPos(frame->hwnd, nullptr, 10, 10, 1100, 720, SWP_NOZORDER);
     Document* doc = TheApp.NewUntitled();
@@ -88,6 +92,27 @@ int wmain(int argc, wchar_t** argv) {
         TreeView_Expand(panel->tree, panel->ItemOf(panel->root->children[0].get()), TVE_EXPAND);
         TreeView_Expand(panel->tree, panel->ItemOf(panel->root->children[1].get()), TVE_EXPAND);
         TreeView_SelectItem(panel->tree, panel->ItemOf(panel->root->children[0]->children[1].get()));
+    } else if (what == L"workspace") {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        const std::wstring site = JoinPath(temp, L"orvane-showcase-workspace\\website");
+        const std::wstring tools = JoinPath(temp, L"orvane-showcase-workspace\\tools");
+        for (const std::wstring& name : {site + L"\\src\\main.cpp", site + L"\\src\\page2.html", site + L"\\src\\page10.html",
+                                         site + L"\\assets\\logo.svg", site + L"\\README.md", site + L"\\build.py",
+                                         site + L"\\.git\\HEAD", tools + L"\\deploy.ps1"}) {
+            EnsureFolder(ParentFolder(name));
+            WriteWholeFile(name, "x");
+        }
+        SettingsFile.RemoveSection(L"Workspace");
+        frame->ShowPanel(kPanelFileBrowser, true);
+        auto* panel = static_cast<FileBrowserPanel*>(frame->panelHost->Get(kPanelFileBrowser, false));
+        if (!panel) return 1;
+        panel->AddRoot(tools, false);
+        panel->AddRoot(site, false);
+        HTREEITEM root = TreeView_GetNextSibling(panel->tree, TreeView_GetRoot(panel->tree));
+        HTREEITEM src = TreeView_GetNextSibling(panel->tree, TreeView_GetChild(panel->tree, root));
+        TreeView_Expand(panel->tree, src, TVE_EXPAND);
+        TreeView_SelectItem(panel->tree, TreeView_GetNextSibling(panel->tree, TreeView_GetChild(panel->tree, src)));
     } else if (spelling) {
         view.CheckSpelling(true);
     } else {

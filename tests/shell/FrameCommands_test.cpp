@@ -23,6 +23,8 @@
 #include "document/Languages.h"
 #include "panels/ClipboardHistory.h"
 #include "panels/Clips.h"
+#include "panels/FileBrowser.h"
+#include "panels/PanelHost.h"
 #include "panels/ProjectPanel.h"
 #include "plugins/Plugins.h"
 #include "scripting/Scripting.h"
@@ -1024,8 +1026,8 @@ TEST_F(FrameCommandsTest, OpenFileAtCursorTakesThePathAroundTheCaret) {
     const Case cases[] = {
         {"#include \"inc/ab.h\" // x", 14, nullptr, L"ab.h", L""},
         {"see <missing.h> here", 8, nullptr, nullptr, L"File not found: missing.h"},
-        // A folder is no "not found": it goes to the folder workspace, which this build lacks.
-        {"  inc\\sub  ", 0, "inc\\sub", nullptr, L"Folder is not available in this build."},
+        // A folder is no "not found": it goes to the folder workspace.
+        {"  inc\\sub  ", 0, "inc\\sub", nullptr, L""},
         {"\"\"", 1, nullptr, nullptr, L""},
     };
     for (const Case& c : cases) {
@@ -1051,6 +1053,10 @@ TEST_F(FrameCommandsTest, OpenFileAtCursorTakesThePathAroundTheCaret) {
         }
         EXPECT_EQ(frame->noticeText, c.notice) << c.line;
     }
+    auto* workspace = static_cast<FileBrowserPanel*>(frame->panelHost->Get(kPanelFileBrowser, false));
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(workspace->Roots(), std::vector<std::wstring>{temp_ / L"inc\\sub"});
+    SettingsFile.RemoveSection(L"Workspace");
 }
 
 // ---- Documents used after a question ----
