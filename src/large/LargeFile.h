@@ -20,6 +20,10 @@
 class Document;
 class Frame;
 struct SearchRun;
+struct FilterRun;
+namespace filter {
+class Matcher;
+}
 class EditorView;
 struct SearchOptions;
 struct HWND__;
@@ -27,6 +31,15 @@ struct tagMSG;
 namespace logs {
 struct Stamp;
 }
+
+// One run of shown lines. In a segment's list line is the index of the first line within the segment
+// and rank 0; once merged, line is its 1-based number in the file and rank the shown lines before it.
+struct FilterGroup {
+    uint64_t offset = 0;  // file offset of the first line, a shown one
+    uint64_t line = 0;
+    uint64_t rank = 0;
+    uint64_t mask = 0;  // bit j: line + j is shown; bit 0 always set
+};
 
 class LargeFile {
 public:
@@ -243,6 +256,29 @@ public:
     using TickSource = uint64_t (*)();
     static TickSource searchTicks;
 
+    // ---- Filtering the whole file (LargeFilter.cpp) ----
+    // The document's filter changed (or went away): the model takes the new one and every place that
+    // shows it refreshes its bar and status.
+    static void FilterChanged(Document* doc);
+    // The filter bar's count text for a large-file document; false for any other document.
+    static bool FilterStatus(Document* doc, std::wstring& text, bool& longText);
+    // Installs the filter (null or one that shows every line: none) and starts its run.
+    void SetFilter(std::shared_ptr<const filter::Matcher> matcher);
+    // Starts a run that keeps the merged results before firstSegment (UINT64_MAX keeps all of them).
+    void StartFilter(uint64_t firstSegment);
+    // Stops the workers; the run and its finished segments stay. A worker that does not end within
+    // kFilterStopWaitMs is left to end by itself.
+    void StopFilter();
+    // Merges the finished segments that follow the merged ones; true when one was merged.
+    bool MergeFilter();
+    // The host window's filter message and the tick: merges, restarts a run whose workers all ended
+    // early (at most three times without progress), refreshes the places that show the document.
+    void OnFilterProgress();
+    // Whether the run has merged every segment (or there is none).
+    bool FilterComplete() const;
+    // The document is a CSV file whose first line is a header.
+    bool CsvHeader() const;
+
     // ---- The window's side (LargeFrame.cpp) ----
     // On every full tab switch: the large-file notice and a new layout for a large-file document.
     static void Activated(Frame* frame);
@@ -330,6 +366,21 @@ public:
     std::vector<uint64_t> breaksBefore{0};  // breaks before each merged segment, and after the last one
     uint64_t mergedSegments = 0;
     std::string scratch;  // reusable read buffer of the user-interface thread
+
+    // Filtering, all on the user-interface thread but the run, which the workers share.
+    std::shared_ptr<const filter::Matcher> filter;  // null when not filtered
+    std::shared_ptr<FilterRun> filterRun;
+    std::vector<FilterGroup> groups;  // the merged shown lines, the filtered view's index
+    // After a leading 0, one element per merged segment: groups, shown lines, breaks and too-complex
+    // lines after that many segments, so that a run can restart from any merged segment.
+    std::vector<uint64_t> segGroups{0}, segShown{0}, segBreaks{0}, segComplex{0};
+    uint64_t mergedFilterSegments = 0;
+    uint64_t shownLines = 0;
+    uint64_t scannedBreaks = 0;
+    uint64_t complexLines = 0;
+    uint64_t firstComplexLine = 0;  // 1-based
+    bool scannedEndsWithBreak = false;
+    int filterRestarts = 0;  // automatic restarts since the last progress
 
 private:
     void CountSegments();

@@ -6,6 +6,7 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "large/LargeFile.h"
+#include "large/LargeFilter.h"
 #include "large/LargeRead.h"
 #include "shell/Frame.h"
 
@@ -40,6 +41,12 @@ LRESULT CALLBACK LargeFile::HostProc(HWND window, UINT message, WPARAM wParam, L
         for (LargeFile* lf : LargeFiles()) lf->refillPosted = false;
         if (EditorView* view = LargeView(reinterpret_cast<Frame*>(lParam), wParam)) view->doc->largeFile->Refill(*view);
         return 0;
+    case kMsgFilterProgress: {
+        const std::vector<LargeFile*> files = LargeFiles();
+        for (LargeFile* lf : files)
+            if (Live(lf)) lf->OnFilterProgress();
+        return 0;
+    }
     case kMsgSearchDone: {
         const std::vector<LargeFile*> files = LargeFiles();
         for (LargeFile* lf : files)
@@ -51,6 +58,7 @@ LRESULT CALLBACK LargeFile::HostProc(HWND window, UINT message, WPARAM wParam, L
 }
 
 void LargeFile::Tick() {
+    OnFilterProgress();
     const bool merged = AdvanceCounting();
     const std::vector<View> places = ViewsOf(doc);
     if (merged && firstLine == 0 && !entries.empty()) {
@@ -149,6 +157,8 @@ void LargeFile::PollDisk() {
     ReadTail();
     const uint64_t base = format.dataStart;
     StartCounting(old > base ? (old - base - 1) / kSegmentBytes : 0);
+    // Growth is filtered from the segment that held the old end.
+    StartFilter(old > base ? (old - base - 1) / large::filterSegmentBytes : 0);
 
     const bool reachedOldEnd = windowEnd() >= old;
     for (const View& place : places) {
