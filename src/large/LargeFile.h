@@ -85,6 +85,15 @@ public:
         uint32_t blockBreaks[16] = {};  // breaks before each 1 MiB block of the segment; entry 0 is 0
     };
 
+    // One shown line of a filtered view, as the expansion of a group lists it.
+    struct ShownLine {
+        uint64_t start = 0;  // file offset of the line
+        uint64_t line = 0;   // 1-based line number
+        uint64_t rank = 0;   // position among the shown lines
+        uint64_t end = 0;    // after its break; the file size for a last line without one; kUnknownEnd
+    };
+    static constexpr uint64_t kUnknownEnd = UINT64_MAX;  // the break lies beyond what was read
+
     // One place where a document is shown.
     struct View {
         Frame* frame = nullptr;
@@ -279,6 +288,29 @@ public:
     // The document is a CSV file whose first line is a header.
     bool CsvHeader() const;
 
+    // ---- The filtered view (LargeFilteredView.cpp): shown lines by rank, 0-based among all shown ----
+    // A filtered view collects at most this much on each side of a place.
+    static constexpr uint64_t kCollectBytes = 2ull << 20;
+    static constexpr uint64_t kFilteredRefreshMs = 100;
+    // The last group whose rank is at most the given one; 0 when none.
+    uint64_t GroupOfRank(uint64_t rank) const;
+    // The shown lines of group index (reads of 4, 16, then 64 KiB until every end is known); keep, when
+    // given, receives the bytes read.
+    void ExpandGroup(uint64_t index, std::vector<ShownLine>& out, Chunk* keep);
+    // The rank of the first shown line starting at or after the offset; shownLines when none.
+    uint64_t RankAtOffset(uint64_t offset);
+    // The rank of the first shown line numbered line or later; shownLines when none.
+    uint64_t RankOfLine(uint64_t line) const;
+    // Whether the offset lies inside a shown line (its first 1 MiB for a line whose end is not known).
+    bool ShownLineAt(uint64_t offset, uint64_t& rank);
+    // Appends the display entries of one shown line; a line whose break lies beyond 1 MiB is cut there,
+    // its last entry marked lineEnd.
+    void EntriesOfLine(const Chunk& chunk, const ShownLine& line, std::vector<Entry>& out);
+    // The entries around a rank, with their lines' numbers and ranks; answers the index of the rank's
+    // first entry.
+    uint64_t CollectFiltered(uint64_t rank, uint64_t before, uint64_t after, std::vector<Entry>& out,
+                             std::vector<uint64_t>& lines, std::vector<uint64_t>& ranks);
+
     // ---- The window's side (LargeFrame.cpp) ----
     // On every full tab switch: the large-file notice and a new layout for a large-file document.
     static void Activated(Frame* frame);
@@ -381,6 +413,20 @@ public:
     uint64_t firstComplexLine = 0;  // 1-based
     bool scannedEndsWithBreak = false;
     int filterRestarts = 0;  // automatic restarts since the last progress
+    // The filtered view: the loaded entries' line numbers and ranks, and its upkeep.
+    std::vector<uint64_t> entryLines, entryRanks;
+    uint64_t firstEntryRank = 0;
+    uint64_t anchorOffset = 0;     // the caret's offset when the filter changed
+    int64_t anchorRow = 0;         // its row below the first visible line then
+    uint64_t anchorLineStart = 0;  // the start of its line then
+    bool viewMoved = false;        // placed after the change, or moved by the user: the anchor is done
+    int64_t shownCaret = -1, shownTop = -1;  // what the upkeep last set
+    bool stickToEnd = false;
+    bool reloadFiltered = false;
+    bool refreshDeferred = false;
+    int64_t pendingMatch = -1;  // a match beyond the filter's progress
+    uint64_t pendingMatchEnd = 0;
+    uint64_t lastFilteredRefresh = 0;
 
 private:
     void CountSegments();
