@@ -310,6 +310,18 @@ public:
     // first entry.
     uint64_t CollectFiltered(uint64_t rank, uint64_t before, uint64_t after, std::vector<Entry>& out,
                              std::vector<uint64_t>& lines, std::vector<uint64_t>& ranks);
+    // Loads the entries around a rank into the view (keepView: caret, selection and scroll carried over
+    // in file offsets, else the caret at the rank's line); answers that line's index.
+    uint64_t ShowFiltered(EditorView& view, uint64_t rank, bool keepView, uint64_t before, uint64_t after);
+    // The caret at the start of the shown line of that rank, or at a 1-based column of it.
+    void GoToRank(EditorView& view, uint64_t rank, int64_t column);
+    uint64_t FirstVisibleRank(EditorView& view) const;
+    // The upkeep after filter progress or a change of the file: the anchor restored once the filter
+    // reaches it, a waiting go-to or match carried out, the end followed, the window refilled (at most
+    // every 100 ms while the run goes on).
+    void RefreshFiltered(EditorView& view, bool changed);
+    // GetTickCount64 by default; tests replace it.
+    static TickSource filteredTicks;
 
     // ---- The window's side (LargeFrame.cpp) ----
     // On every full tab switch: the large-file notice and a new layout for a large-file document.

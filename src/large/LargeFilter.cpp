@@ -9,6 +9,7 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
+#include "document/EditorView.h"
 #include "large/LargeRead.h"
 #include "large/LargeSearch.h"
 #include "languages/CsvFormat.h"
@@ -429,15 +430,30 @@ void LargeFile::OnFilterProgress() {
         StartFilter(mergedFilterSegments);
         return;
     }
-    if (!changed) return;
+    if (!changed && !reloadFiltered && !refreshDeferred) return;
     const std::vector<View> places = ViewsOf(doc);
-    for (const View& place : places) RefreshPlace(place);
+    for (const View& place : places) {
+        RefreshFiltered(*place.view, changed);
+        RefreshPlace(place);
+    }
     if (places.empty()) stale = true;
 }
 
 void LargeFile::SetFilter(std::shared_ptr<const filter::Matcher> m) {
     if (m && m->kind() == filter::Kind::All && m->minLevel() == 0) m = nullptr;
     if (m == filter) return;
+    const std::vector<View> places = ViewsOf(doc);
+    EditorView* v = places.empty() ? nullptr : places.front().view;
+    // Where the caret is now is where the view goes back to once the filter reaches it (or goes away).
+    bool takeAnchor = !filter;
+    if (filter && viewMoved)
+        takeAnchor = !v || v->Call(SCI_GETCURRENTPOS) != shownCaret || v->Call(SCI_GETFIRSTVISIBLELINE) != shownTop;
+    if (takeAnchor && v && !entries.empty()) {
+        const sptr_t caret = v->Call(SCI_GETCURRENTPOS);
+        anchorOffset = OffsetOf(*v, caret);
+        anchorRow = v->Call(SCI_VISIBLEFROMDOCLINE, v->Call(SCI_LINEFROMPOSITION, caret)) - v->Call(SCI_GETFIRSTVISIBLELINE);
+        anchorLineStart = EntryLineStart(static_cast<uint64_t>(v->Call(SCI_LINEFROMPOSITION, caret)));
+    }
     StopSearch();
     StopFilter();
     filterRun.reset();
@@ -449,8 +465,34 @@ void LargeFile::SetFilter(std::shared_ptr<const filter::Matcher> m) {
     mergedFilterSegments = shownLines = scannedBreaks = complexLines = firstComplexLine = 0;
     scannedEndsWithBreak = false;
     filterRestarts = 0;
+    entryLines.clear();
+    entryRanks.clear();
+    firstEntryRank = 0;
+    pendingLine = 0;
+    pendingMatch = -1;
+    reloadFiltered = refreshDeferred = false;
     filter = std::move(m);
-    if (filter) StartFilter(0);
+    if (filter) {
+        viewMoved = false;
+        shownCaret = shownTop = -1;
+        stickToEnd = doc && doc->monitoring;
+        StartFilter(0);
+        // Empty until the first results arrive.
+        if (v) Load(*v, {}, true, 0);
+        else stale = true;
+        return;
+    }
+    stickToEnd = false;
+    if (!v) {
+        stale = true;
+        return;
+    }
+    Fill(*v, LineStartBefore(anchorOffset), false, kSideLines, kSideLines);
+    const sptr_t caret = PositionOf(*v, anchorOffset);
+    v->SetSel(caret, caret);
+    const sptr_t row = v->Call(SCI_VISIBLEFROMDOCLINE, v->Call(SCI_LINEFROMPOSITION, caret)) - anchorRow;
+    v->Call(SCI_SETFIRSTVISIBLELINE, std::max<sptr_t>(row, 0));
+    if (NearEdge(*v)) Fill(*v, entries[FirstVisibleEntry(*v)].offset, true, kSideLines, kSideLines);
 }
 
 void LargeFile::FilterChanged(Document* doc) {

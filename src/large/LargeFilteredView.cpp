@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "document/Document.h"
+#include "document/EditorView.h"
 #include "large/LargeFile.h"
 #include "large/LargeFilter.h"
 #include "large/LargeRead.h"
@@ -227,4 +229,148 @@ uint64_t LargeFile::CollectFiltered(uint64_t a, uint64_t before, uint64_t after,
     lines = std::move(allLines);
     ranks = std::move(allRanks);
     return index;
+}
+
+// ---- Loading and keeping the view ----
+
+LargeFile::TickSource LargeFile::filteredTicks = GetTickCount64;
+
+uint64_t LargeFile::ShowFiltered(EditorView& view, uint64_t a, bool keepView, uint64_t before, uint64_t after) {
+    const bool keep = keepView && !entries.empty();
+    uint64_t topOffset = 0, caretOffset = 0, selAnchorOffset = 0;
+    int64_t subLines = 0;
+    sptr_t xOffset = 0;
+    if (keep) {
+        const uint64_t first = FirstVisibleEntry(view);
+        subLines = view.Call(SCI_GETFIRSTVISIBLELINE) - view.Call(SCI_VISIBLEFROMDOCLINE, first);
+        topOffset = entries[first].offset;
+        xOffset = view.Call(SCI_GETXOFFSET);
+        caretOffset = OffsetOf(view, view.Call(SCI_GETCURRENTPOS));
+        selAnchorOffset = OffsetOf(view, view.Call(SCI_GETANCHOR));
+    }
+    std::vector<Entry> window;
+    std::vector<uint64_t> lines, ranks;
+    const uint64_t i = CollectFiltered(a, before, after, window, lines, ranks);
+    entryLines = std::move(lines);
+    entryRanks = std::move(ranks);
+    firstEntryRank = entryRanks.empty() ? 0 : entryRanks.front();
+    Load(view, std::move(window), true, 0);
+    if (keep) {
+        const bool caretIn = InWindow(caretOffset, false);
+        const uint64_t top = EntryAt(topOffset);
+        const sptr_t caret = caretIn ? PositionOf(view, caretOffset) : view.Call(SCI_POSITIONFROMLINE, top);
+        const sptr_t anchor = caretIn && InWindow(selAnchorOffset, true) ? PositionOf(view, selAnchorOffset) : caret;
+        view.SetSel(anchor, caret);
+        view.Call(SCI_SETFIRSTVISIBLELINE, view.Call(SCI_VISIBLEFROMDOCLINE, top) + subLines);
+        view.Call(SCI_SETXOFFSET, static_cast<uptr_t>(xOffset));
+    } else {
+        const sptr_t start = view.Call(SCI_POSITIONFROMLINE, i);
+        view.SetSel(start, start);
+    }
+    return i;
+}
+
+void LargeFile::GoToRank(EditorView& view, uint64_t rank, int64_t column) {
+    if (rank >= shownLines) return;
+    std::vector<ShownLine> lines;
+    ExpandGroup(GroupOfRank(rank), lines, nullptr);
+    const auto it = std::find_if(lines.begin(), lines.end(), [&](const ShownLine& l) { return l.rank == rank; });
+    if (it == lines.end()) return;
+    Show(view, it->start, it->start, true);
+    if (column > 1) {
+        const sptr_t line = view.Call(SCI_LINEFROMPOSITION, view.Call(SCI_GETCURRENTPOS));
+        const sptr_t pos = view.Call(SCI_FINDCOLUMN, static_cast<uptr_t>(line), column - 1);
+        view.SetSel(pos, pos);
+    }
+}
+
+uint64_t LargeFile::FirstVisibleRank(EditorView& view) const {
+    if (entryRanks.empty()) return 0;
+    return entryRanks[std::min<uint64_t>(FirstVisibleEntry(view), entryRanks.size() - 1)];
+}
+
+void LargeFile::RefreshFiltered(EditorView& view, bool changed) {
+    const bool complete = FilterComplete();
+    const uint64_t now = filteredTicks();
+    const auto caretNow = [&] { return static_cast<int64_t>(view.Call(SCI_GETCURRENTPOS)); };
+    const auto topNow = [&] { return static_cast<int64_t>(view.Call(SCI_GETFIRSTVISIBLELINE)); };
+    const bool following = doc && doc->monitoring;
+
+    // Until the filter reaches the line the caret was on, the first results show from the top.
+    if (!viewMoved) {
+        if (shownCaret >= 0 && (caretNow() != shownCaret || topNow() != shownTop)) viewMoved = true;
+        if (!viewMoved) {
+            const uint64_t r = RankAtOffset(anchorLineStart);
+            if (stickToEnd || following || r < shownLines || complete) {
+                viewMoved = true;
+                reloadFiltered = refreshDeferred = false;
+                lastFilteredRefresh = now;
+                if (shownLines > 0) {
+                    if (stickToEnd || following) {
+                        GoEnd(view);
+                    } else {
+                        ShowFiltered(view, std::min(shownLines - 1, r), false, kSideLines, kSideLines);
+                        const sptr_t caretLine = view.Call(SCI_LINEFROMPOSITION, view.Call(SCI_GETCURRENTPOS));
+                        const sptr_t row = view.Call(SCI_VISIBLEFROMDOCLINE, caretLine) - anchorRow;
+                        view.Call(SCI_SETFIRSTVISIBLELINE, std::max<sptr_t>(row, 0));
+                        if (NearEdge(view)) ShowFiltered(view, FirstVisibleRank(view), true, kSideLines, kSideLines);
+                    }
+                } else if (!entries.empty()) {
+                    Load(view, {}, true, 0);
+                }
+            } else if (changed && shownLines > 0 && entries.size() < kOpenLines) {
+                ShowFiltered(view, 0, false, 0, kOpenLines);
+            } else {
+                return;
+            }
+            shownCaret = caretNow();
+            shownTop = topNow();
+            return;
+        }
+    }
+
+    // A go-to line waiting for the filter.
+    if (pendingLine != 0) {
+        const uint64_t r = RankOfLine(pendingLine);
+        if (r < shownLines || complete) {
+            pendingLine = 0;
+            if (shownLines > 0) GoToRank(view, std::min(shownLines - 1, r), pendingColumn);
+            return;
+        }
+    }
+    // A match waiting for the filter.
+    if (pendingMatch != -1) {
+        uint64_t rank = 0;
+        const auto match = static_cast<uint64_t>(pendingMatch);
+        if (ShownLineAt(match, rank)) {
+            Show(view, match, pendingMatchEnd, false);
+            return;
+        }
+        if (complete || format.dataStart + mergedFilterSegments * large::filterSegmentBytes > match) pendingMatch = -1;
+    }
+    if (!changed && !reloadFiltered && !refreshDeferred) return;
+    if (!complete && !entries.empty() && now - lastFilteredRefresh < kFilteredRefreshMs) {
+        refreshDeferred = true;
+        return;
+    }
+    refreshDeferred = false;
+    lastFilteredRefresh = now;
+
+    const bool onLast = entries.empty() || static_cast<uint64_t>(view.Call(SCI_LINEFROMPOSITION, view.Call(SCI_GETCURRENTPOS))) + 1 >= entries.size();
+    if (following || (stickToEnd && onLast)) {
+        reloadFiltered = false;
+        if (shownLines > 0) GoEnd(view);
+        return;
+    }
+    stickToEnd = false;
+    const bool oneRankEach = entryRanks.size() == entries.size();
+    const bool moreAfter = !entryRanks.empty() && entryRanks.back() + 1 < shownLines;
+    if ((shownLines > 0 && entries.empty()) || reloadFiltered || (entries.size() < kOpenLines && oneRankEach && moreAfter) ||
+        NearEdge(view)) {
+        if (entries.empty())
+            ShowFiltered(view, 0, false, 0, kOpenLines);
+        else
+            ShowFiltered(view, FirstVisibleRank(view), true, kSideLines, kSideLines);
+    }
+    reloadFiltered = false;
 }

@@ -9,6 +9,7 @@
 #include "document/EditorView.h"
 #include "large/Gb18030.h"
 #include "large/LargeFile.h"
+#include "large/LargeFilter.h"
 #include "large/LargeRead.h"
 
 namespace {
@@ -253,7 +254,7 @@ void LargeFile::Load(EditorView& view, std::vector<Entry> window, bool startsAtL
                                   ? std::min<uint64_t>(entry.length, readEnd - entry.offset)
                                   : 0;
             const char* bytes = length ? chunk.bytes.data() + (entry.offset - chunk.start) : nullptr;
-            if (last && !entry.cut && entry.offset + entry.length < size) {
+            if (last && !entry.cut && (filter || entry.offset + entry.length < size)) {
                 // The editing control would show an empty line after a final break the file goes on from.
                 while (length >= format.unit && IsBreak(large::ReadUnit(format, bytes + length - format.unit)))
                     length -= format.unit;
@@ -269,6 +270,10 @@ void LargeFile::Load(EditorView& view, std::vector<Entry> window, bool startsAtL
     view.Call(SCI_APPENDTEXT, text.size(), reinterpret_cast<sptr_t>(text.data()));
     view.Call(SCI_SETREADONLY, 1);
     entries = std::move(window);
+    if (!filter) {
+        entryLines.clear();
+        entryRanks.clear();
+    }
     firstAtLineStart = startsAtLine;
     firstLine = lineOfFirst;
     NumberLines(view);
@@ -277,9 +282,11 @@ void LargeFile::Load(EditorView& view, std::vector<Entry> window, bool startsAtL
 
 void LargeFile::NumberLines(EditorView& view) {
     view.Call(SCI_MARGINTEXTCLEARALL);
-    uint64_t line = firstLine;
+    const bool filtered = filter && entryLines.size() == entries.size();
+    uint64_t line = filtered ? (entries.empty() ? 0 : entryLines[0]) : firstLine;
     char number[24];
     for (size_t j = 0; j < entries.size() && line != 0; ++j) {
+        if (filtered) line = entryLines[j];
         const bool beginsLine = j == 0 ? firstAtLineStart : !entries[j - 1].cut;
         if (beginsLine) {
             snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(line));
@@ -301,6 +308,15 @@ uint64_t LargeFile::EntryAt(uint64_t offset) const {
 
 bool LargeFile::InWindow(uint64_t offset, bool endOk) const {
     if (entries.empty()) return false;
+    if (filter) {
+        // The shown lines need not touch: the offset must lie inside the entry that would hold it.
+        const uint64_t i = EntryAt(offset);
+        const Entry& e = entries[i];
+        const uint64_t end = e.offset + e.length;
+        if (offset < e.offset) return false;
+        return offset < end ||
+               (offset == end && (e.lineEnd || (i + 1 == entries.size() && (endOk || end == size))));
+    }
     const uint64_t end = entries.back().offset + entries.back().length;
     return offset >= entries.front().offset && (offset < end || (offset == end && (endOk || end == size)));
 }
@@ -372,6 +388,11 @@ bool LargeFile::WindowNearEdge(EditorView& view) const {
     const sptr_t firstVisible = view.Call(SCI_GETFIRSTVISIBLELINE);
     const auto top = static_cast<uint64_t>(view.Call(SCI_DOCLINEFROMVISIBLE, firstVisible));
     const auto bottom = static_cast<uint64_t>(view.Call(SCI_DOCLINEFROMVISIBLE, firstVisible + static_cast<sptr_t>(screen)));
+    if (filter) {
+        if (entryRanks.size() != n) return false;
+        if (firstEntryRank > 0 && top < reach) return true;
+        return entryRanks.back() + 1 < shownLines && bottom + reach >= n;
+    }
     if (entries.front().offset > format.dataStart && top < reach) return true;
     return entries.back().offset + entries.back().length < size && bottom + reach >= n;
 }
@@ -382,7 +403,10 @@ void LargeFile::Refill(EditorView& view) {
         refillDeferred = true;
         return;
     }
-    Fill(view, entries[FirstVisibleEntry(view)].offset, true, kSideLines, kSideLines);
+    if (filter)
+        ShowFiltered(view, FirstVisibleRank(view), true, kSideLines, kSideLines);
+    else
+        Fill(view, entries[FirstVisibleEntry(view)].offset, true, kSideLines, kSideLines);
 }
 
 void LargeFile::ScrollTo(EditorView& view, uint64_t offset) {
@@ -394,11 +418,39 @@ void LargeFile::ScrollTo(EditorView& view, uint64_t offset) {
 }
 
 void LargeFile::Show(EditorView& view, uint64_t from, uint64_t to, bool centre) {
-    const uint64_t p = LineStartBefore(from);
-    if (!InWindow(p, false) || !InWindow(to, true)) Fill(view, p, false, kSideLines, kSideLines);
-    if (entries.empty()) return;
-    const uint64_t end = entries.back().offset + entries.back().length;
-    if (to < entries.front().offset || to > end) to = from;
+    if (filter) {
+        pendingMatch = -1;
+        uint64_t rank = 0;
+        if (!ShownLineAt(from, rank)) {
+            // Not a shown line: it may become one when the filter gets there.
+            if (filterRun && !FilterComplete() &&
+                from >= format.dataStart + mergedFilterSegments * large::filterSegmentBytes) {
+                pendingMatch = static_cast<int64_t>(from);
+                pendingMatchEnd = to;
+            }
+            return;
+        }
+        stickToEnd = false;
+        viewMoved = true;
+        shownCaret = -1;
+        if (!InWindow(from, false) || !InWindow(to, true)) ShowFiltered(view, rank, false, kSideLines, kSideLines);
+        if (entries.empty()) return;
+        if (!InWindow(to, true)) {
+            if (InWindow(from, false)) {
+                uint64_t i = EntryAt(from);
+                while (i + 1 < entries.size() && entries[i].cut) ++i;
+                to = std::min(to, entries[i].offset + entries[i].length);
+            } else {
+                to = from;
+            }
+        }
+    } else {
+        const uint64_t p = LineStartBefore(from);
+        if (!InWindow(p, false) || !InWindow(to, true)) Fill(view, p, false, kSideLines, kSideLines);
+        if (entries.empty()) return;
+        const uint64_t end = entries.back().offset + entries.back().length;
+        if (to < entries.front().offset || to > end) to = from;
+    }
     const int64_t fromPosition = PositionOf(view, from);
     const int64_t toPosition = PositionOf(view, to);
     view.Call(SCI_ENSUREVISIBLEENFORCEPOLICY, view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(fromPosition)));
@@ -407,10 +459,22 @@ void LargeFile::Show(EditorView& view, uint64_t from, uint64_t to, bool centre) 
         view.Call(SCI_VERTICALCENTRECARET);
     else
         view.Call(SCI_SCROLLRANGE, static_cast<uptr_t>(toPosition), fromPosition);
-    if (WindowNearEdge(view)) Fill(view, entries[FirstVisibleEntry(view)].offset, true, kSideLines, kSideLines);
+    if (!WindowNearEdge(view)) return;
+    if (filter)
+        ShowFiltered(view, FirstVisibleRank(view), true, kSideLines, kSideLines);
+    else
+        Fill(view, entries[FirstVisibleEntry(view)].offset, true, kSideLines, kSideLines);
 }
 
 void LargeFile::GoEnd(EditorView& view) {
+    if (filter) {
+        stickToEnd = true;
+        viewMoved = true;
+        shownCaret = -1;
+        if (shownLines > 0) ShowFiltered(view, shownLines - 1, false, kEndLines, kSideLines);
+        view.Call(SCI_DOCUMENTEND);
+        return;
+    }
     Fill(view, LineStartBefore(size), false, kEndLines, kSideLines);
     view.Call(SCI_DOCUMENTEND);
 }
