@@ -74,6 +74,22 @@ void LargeFile::GoTo(Frame* frame, EditorView& view, LargeFile& lf, bool offset)
 }
 
 void LargeFile::GoToLineNumber(Frame* frame, EditorView& view, LargeFile& lf, uint64_t line, int64_t column) {
+    if (lf.filter) {
+        // The first shown line at or after it, once the filter has got that far.
+        const uint64_t r = lf.RankOfLine(line);
+        if (r < lf.shownLines || lf.FilterComplete()) {
+            lf.pendingLine = 0;
+            if (lf.shownLines > 0) lf.GoToRank(view, std::min(r, lf.shownLines - 1), column);
+            return;
+        }
+        lf.pendingLine = line;
+        lf.pendingColumn = column;
+        if (frame)
+            frame->Notify(::Format(L"Line {0} isn't filtered yet: Orvane goes there when the filter gets that far.",
+                                 FormatNumber(static_cast<int64_t>(line))),
+                          kPendingNoticeMs);
+        return;
+    }
     int64_t offset = lf.OffsetOfLine(line);
     if (offset < 0) {
         if (!lf.CountingComplete()) {

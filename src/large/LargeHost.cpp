@@ -84,7 +84,7 @@ void LargeFile::Tick() {
     }
     // A line asked for before the count reached it is gone to once it does, in the window whose
     // active document this is.
-    if (merged && pendingLine != 0 && (KnownLineCount() >= static_cast<int64_t>(pendingLine) || CountingComplete())) {
+    if (merged && !filter && pendingLine != 0 && (KnownLineCount() >= static_cast<int64_t>(pendingLine) || CountingComplete())) {
         for (const View& place : places) {
             if (place.frame->ActiveDoc() != doc) continue;
             GoToLineNumber(place.frame, *place.view, *this, pendingLine, pendingColumn);
