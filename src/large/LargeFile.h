@@ -287,6 +287,8 @@ public:
     bool FilterComplete() const;
     // The document is a CSV file whose first line is a header.
     bool CsvHeader() const;
+    // With a lowest level filtered, the first time-stamped line in the first 4 MiB; else -1.
+    int64_t FilterStamp();
 
     // ---- The filtered view (LargeFilteredView.cpp): shown lines by rank, 0-based among all shown ----
     // A filtered view collects at most this much on each side of a place.

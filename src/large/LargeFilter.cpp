@@ -323,6 +323,14 @@ bool LargeFile::CsvHeader() const {
     return doc && filter::LanguageIs(*doc, "csv") && csv::FormatFor(doc, nullptr).header;
 }
 
+int64_t LargeFile::FilterStamp() {
+    if (!filter || filter->minLevel() == 0) return -1;
+    const uint64_t d0 = format.dataStart;
+    uint64_t pos = 0;
+    logs::Stamp stamp;
+    return StampAfter(d0, std::min(size, d0 + kStampWindow), nullptr, pos, stamp) ? static_cast<int64_t>(pos) : -1;
+}
+
 bool LargeFile::FilterComplete() const { return !filterRun || mergedFilterSegments >= filterRun->segmentCount; }
 
 void LargeFile::StopFilter() {
@@ -372,11 +380,7 @@ void LargeFile::StartFilter(uint64_t firstSegment) {
                                       filter->criteria().matchCase) == LiteralPlan::kReady &&
                    !filter->compiled().requiredLiteral.empty();
     run->keepHeader = CsvHeader();
-    if (filter->minLevel() > 0) {
-        uint64_t pos = 0;
-        logs::Stamp stamp;
-        if (StampAfter(d0, std::min(size, d0 + kStampWindow), nullptr, pos, stamp)) run->firstStamp = static_cast<int64_t>(pos);
-    }
+    run->firstStamp = FilterStamp();
     run->host = HostWindow();
     run->segments = std::make_unique<FilterSegment[]>(n);
     run->segmentCount = n;

@@ -96,6 +96,10 @@ void LargeFile::StartSearch(Frame* window, EditorView& view, const SearchOptions
         run->start = OffsetOf(view, view.Call(backward ? SCI_GETSELECTIONSTART : SCI_GETSELECTIONEND));
     run->sequence = ++searchCounter;
     run->host = HostWindow();
+    // A filtered document is searched in its shown lines only.
+    run->matcher = filter;
+    run->keepHeader = filter && CsvHeader();
+    run->firstStamp = FilterStamp();
     auto* holder = new std::shared_ptr<SearchRun>(run);
     run->thread = startSearchThread(SearchThread, holder);
     if (!run->thread) {
