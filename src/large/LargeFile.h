@@ -318,6 +318,10 @@ public:
     // The caret at the start of the shown line of that rank, or at a 1-based column of it.
     void GoToRank(EditorView& view, uint64_t rank, int64_t column);
     uint64_t FirstVisibleRank(EditorView& view) const;
+    // The scroll bar's drag in a filtered view: the shown line of that rank (clamped) at the top.
+    void ScrollToRank(EditorView& view, uint64_t rank);
+    // The filter run's finished segments in percent (100 without segments).
+    int FilterPercent() const;
     // The upkeep after filter progress or a change of the file: the anchor restored once the filter
     // reaches it, a waiting go-to or match carried out, the end followed, the window refilled (at most
     // every 100 ms while the run goes on).

@@ -331,6 +331,13 @@ int64_t LargeFile::FilterStamp() {
     return StampAfter(d0, std::min(size, d0 + kStampWindow), nullptr, pos, stamp) ? static_cast<int64_t>(pos) : -1;
 }
 
+int LargeFile::FilterPercent() const {
+    if (!filterRun || filterRun->segmentCount == 0) return 100;
+    uint64_t done = 0;
+    for (uint64_t k = 0; k < filterRun->segmentCount; ++k) done += filterRun->segments[k].done.load() ? 1 : 0;
+    return static_cast<int>(done * 100 / filterRun->segmentCount);
+}
+
 bool LargeFile::FilterComplete() const { return !filterRun || mergedFilterSegments >= filterRun->segmentCount; }
 
 void LargeFile::StopFilter() {

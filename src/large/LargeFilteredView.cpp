@@ -289,6 +289,20 @@ uint64_t LargeFile::FirstVisibleRank(EditorView& view) const {
     return entryRanks[std::min<uint64_t>(FirstVisibleEntry(view), entryRanks.size() - 1)];
 }
 
+void LargeFile::ScrollToRank(EditorView& view, uint64_t rank) {
+    if (shownLines == 0) return;
+    stickToEnd = false;
+    viewMoved = true;
+    shownCaret = -1;
+    rank = std::min(rank, shownLines - 1);
+    const auto it = std::lower_bound(entryRanks.begin(), entryRanks.end(), rank);
+    uint64_t index = static_cast<uint64_t>(it - entryRanks.begin());
+    if (it == entryRanks.end() || *it != rank || entryRanks.size() != entries.size())
+        index = ShowFiltered(view, rank, false, kSideLines, kSideLines);
+    view.Call(SCI_SETFIRSTVISIBLELINE, view.Call(SCI_VISIBLEFROMDOCLINE, index));
+    if (NearEdge(view)) ShowFiltered(view, FirstVisibleRank(view), true, kSideLines, kSideLines);
+}
+
 void LargeFile::RefreshFiltered(EditorView& view, bool changed) {
     const bool complete = FilterComplete();
     const uint64_t now = filteredTicks();

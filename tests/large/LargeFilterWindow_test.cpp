@@ -76,6 +76,16 @@ TEST_F(LargeFilterWindowTest, ShowsTheShownLinesAndGoesBackToTheCaretsLine) {
     EXPECT_TRUE(LargeFile::FilterStatus(s.doc, status, longText));
     EXPECT_EQ(status, L"6,000 of 60,000 lines");
 
+    // The scroll bar's drag works in shown lines, near and far.
+    for (uint64_t rank : {2990u, 4000u, 5999u, 70000u}) {
+        s.lf->ScrollToRank(*s.view, rank);
+        const uint64_t expected = std::min<uint64_t>(rank, 5999) * 10 + 10;
+        EXPECT_EQ(LineWithEnd(*s.view, s.view->Call(SCI_DOCLINEFROMVISIBLE, s.view->Call(SCI_GETFIRSTVISIBLELINE)))
+                      .substr(0, 11),
+                  ("line " + std::to_string(expected) + "      ").substr(0, 11))
+            << rank;
+    }
+
     // Go to a line that is not shown: the next shown one; the end, and back unfiltered at the caret.
     LargeFile::GoToLineNumber(s.frame, *s.view, *s.lf, 45001, 0);
     EXPECT_EQ(LineWithEnd(*s.view, s.view->Call(SCI_LINEFROMPOSITION, s.view->Call(SCI_GETCURRENTPOS))),
