@@ -241,8 +241,13 @@ void LargeFile::Activated(Frame* frame) {
         if (!lf) continue;
         if (lf->stale) {
             lf->stale = false;
-            lf->Fill(view, lf->entries.empty() ? lf->format.dataStart : lf->LineStartBefore(lf->entries.front().offset),
-                     false, kSideLines, kSideLines);
+            if (!lf->filter)
+                lf->Fill(view, lf->entries.empty() ? lf->format.dataStart : lf->LineStartBefore(lf->entries.front().offset),
+                         false, kSideLines, kSideLines);
+            else if (!lf->viewMoved)
+                lf->RefreshFiltered(view, true);
+            else if (lf->shownLines > 0)
+                lf->ShowFiltered(view, lf->firstEntryRank, false, kSideLines, kSideLines);
         }
         if (!lf->noticeShown && frame->ActiveDoc() == view.doc) {
             lf->noticeShown = true;

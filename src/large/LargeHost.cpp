@@ -140,13 +140,19 @@ void LargeFile::PollDisk() {
     const uint64_t old = size;
     auto windowEnd = [&] { return entries.empty() ? format.dataStart : entries.back().offset + entries.back().length; };
     bool atEnd = false;
-    if (!entries.empty() && windowEnd() >= old) {
+    // The window reaches the end as it was: the old size, or in a filtered view the last shown line so far.
+    const bool reachesEnd = filter ? !entries.empty() && entryRanks.size() == entries.size() &&
+                                         entryRanks.back() + 1 >= shownLines
+                                   : !entries.empty() && windowEnd() >= old;
+    if (reachesEnd) {
         for (const View& place : places) {
             EditorView& view = *place.view;
             const auto top = view.Call(SCI_DOCLINEFROMVISIBLE, view.Call(SCI_GETFIRSTVISIBLELINE));
             if (top + view.Call(SCI_LINESONSCREEN) >= static_cast<sptr_t>(entries.size()) - 1) atEnd = true;
         }
     }
+    StopFilter();
+    if (filter && MergeFilter()) refreshDeferred = true;
     StopCounting();
     CloseHandle(file);
     file = opened;
@@ -157,13 +163,21 @@ void LargeFile::PollDisk() {
     ReadTail();
     const uint64_t base = format.dataStart;
     StartCounting(old > base ? (old - base - 1) / kSegmentBytes : 0);
-    // Growth is filtered from the segment that held the old end.
-    StartFilter(old > base ? (old - base - 1) / large::filterSegmentBytes : 0);
+    // Growth is filtered from the segment that held the old end; a window that reaches into it is reloaded.
+    if (filter) {
+        const uint64_t k = old > base ? (old - base - 1) / large::filterSegmentBytes : 0;
+        reloadFiltered = reloadFiltered ||
+                         (!entries.empty() && windowEnd() >= base + std::min(mergedFilterSegments, k) * large::filterSegmentBytes);
+        stickToEnd = stickToEnd || doc->monitoring || atEnd;
+        StartFilter(k);
+    }
 
     const bool reachedOldEnd = windowEnd() >= old;
     for (const View& place : places) {
         EditorView& view = *place.view;
-        if (doc->monitoring || atEnd)
+        if (filter)
+            ;  // a filtered view follows through the filter's own progress
+        else if (doc->monitoring || atEnd)
             GoEnd(view);
         else if (reachedOldEnd)
             Fill(view, entries.empty() ? base : entries[FirstVisibleEntry(view)].offset, true, kSideLines, kSideLines);

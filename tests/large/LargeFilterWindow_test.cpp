@@ -144,3 +144,39 @@ TEST_F(LargeFilterWindowTest, FirstResultsFromTheTopAndAGoToThatWaits) {
     LargeFile::FilterChanged(s.doc);
     large::filterSegmentBytes = savedSegment;
 }
+
+// A filtered view at the end of a growing log stays at the end: the new part is filtered from the
+// segment that held the old end, the segments before it kept.
+TEST_F(LargeFilterWindowTest, AFilteredViewFollowsTheEndOfAGrowingFile) {
+    const uint64_t savedSegment = large::filterSegmentBytes;
+    large::filterSegmentBytes = 64 << 10;
+    Shown s = WriteAndShowLarge(L"growing.log", Numbered());
+    ASSERT_TRUE(s.lf);
+    CountAll(*s.lf);
+    FilterBy(s, L"hit");
+    s.lf->GoEnd(*s.view);
+    const uint64_t segments = s.lf->mergedFilterSegments;
+
+    HANDLE h = CreateFileW((dir / L"growing.log").c_str(), FILE_APPEND_DATA,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::string more;
+    for (int i = 60001; i <= 60100; ++i) more += "line " + std::to_string(i) + (i % 10 == 0 ? " hit\n" : " plain text\n");
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, more.data(), static_cast<DWORD>(more.size()), &written, nullptr));
+    CloseHandle(h);
+    s.lf->PollDisk();
+    EXPECT_EQ(s.lf->mergedFilterSegments, segments - 1);  // only the last segment is filtered again
+    Finish(s);
+    EXPECT_EQ(s.lf->shownLines, 6010u);
+    EXPECT_EQ(LineWithEnd(*s.view, s.view->Call(SCI_LINEFROMPOSITION, s.view->Call(SCI_GETCURRENTPOS))),
+              "line 60100 hit");
+    std::wstring status;
+    bool longText = false;
+    EXPECT_TRUE(LargeFile::FilterStatus(s.doc, status, longText));
+    EXPECT_EQ(status, L"6,010 of 60,100 lines");
+    s.doc->filter->matcher = nullptr;
+    LargeFile::FilterChanged(s.doc);
+    large::filterSegmentBytes = savedSegment;
+}
