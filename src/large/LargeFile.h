@@ -447,6 +447,15 @@ public:
     uint64_t lastFilteredRefresh = 0;
 
 private:
+    // The caret, selection and scroll position of a view in file offsets, carried over a reload.
+    struct KeptView {
+        uint64_t topOffset = 0, caretOffset = 0, anchorOffset = 0;
+        int64_t subLines = 0;  // display lines of the first visible entry above the top
+        int64_t xOffset = 0;
+    };
+    KeptView KeepView(EditorView& view);
+    // Puts them back in the new window, top being the entry that becomes the first visible one.
+    void RestoreView(EditorView& view, const KeptView& kept, uint64_t top);
     void CountSegments();
     // The grid offset at or below pos.
     uint64_t Aligned(uint64_t pos) const;

@@ -237,17 +237,7 @@ LargeFile::TickSource LargeFile::filteredTicks = GetTickCount64;
 
 uint64_t LargeFile::ShowFiltered(EditorView& view, uint64_t a, bool keepView, uint64_t before, uint64_t after) {
     const bool keep = keepView && !entries.empty();
-    uint64_t topOffset = 0, caretOffset = 0, selAnchorOffset = 0;
-    int64_t subLines = 0;
-    sptr_t xOffset = 0;
-    if (keep) {
-        const uint64_t first = FirstVisibleEntry(view);
-        subLines = view.Call(SCI_GETFIRSTVISIBLELINE) - view.Call(SCI_VISIBLEFROMDOCLINE, first);
-        topOffset = entries[first].offset;
-        xOffset = view.Call(SCI_GETXOFFSET);
-        caretOffset = OffsetOf(view, view.Call(SCI_GETCURRENTPOS));
-        selAnchorOffset = OffsetOf(view, view.Call(SCI_GETANCHOR));
-    }
+    const KeptView kept = keep ? KeepView(view) : KeptView{};
     std::vector<Entry> window;
     std::vector<uint64_t> lines, ranks;
     const uint64_t i = CollectFiltered(a, before, after, window, lines, ranks);
@@ -256,13 +246,7 @@ uint64_t LargeFile::ShowFiltered(EditorView& view, uint64_t a, bool keepView, ui
     firstEntryRank = entryRanks.empty() ? 0 : entryRanks.front();
     Load(view, std::move(window), true, 0);
     if (keep) {
-        const bool caretIn = InWindow(caretOffset, false);
-        const uint64_t top = EntryAt(topOffset);
-        const sptr_t caret = caretIn ? PositionOf(view, caretOffset) : view.Call(SCI_POSITIONFROMLINE, top);
-        const sptr_t anchor = caretIn && InWindow(selAnchorOffset, true) ? PositionOf(view, selAnchorOffset) : caret;
-        view.SetSel(anchor, caret);
-        view.Call(SCI_SETFIRSTVISIBLELINE, view.Call(SCI_VISIBLEFROMDOCLINE, top) + subLines);
-        view.Call(SCI_SETXOFFSET, static_cast<uptr_t>(xOffset));
+        RestoreView(view, kept, EntryAt(kept.topOffset));
     } else {
         const sptr_t start = view.Call(SCI_POSITIONFROMLINE, i);
         view.SetSel(start, start);

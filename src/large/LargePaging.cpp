@@ -179,19 +179,29 @@ uint64_t LargeFile::CollectEntries(uint64_t offset, uint64_t before, uint64_t af
     return index;
 }
 
+LargeFile::KeptView LargeFile::KeepView(EditorView& view) {
+    KeptView kept;
+    const uint64_t first = FirstVisibleEntry(view);
+    kept.topOffset = entries[first].offset;
+    kept.subLines = view.Call(SCI_GETFIRSTVISIBLELINE) - view.Call(SCI_VISIBLEFROMDOCLINE, first);
+    kept.xOffset = view.Call(SCI_GETXOFFSET);
+    kept.caretOffset = OffsetOf(view, view.Call(SCI_GETCURRENTPOS));
+    kept.anchorOffset = OffsetOf(view, view.Call(SCI_GETANCHOR));
+    return kept;
+}
+
+void LargeFile::RestoreView(EditorView& view, const KeptView& kept, uint64_t top) {
+    const bool caretIn = InWindow(kept.caretOffset, false);
+    const sptr_t caret = caretIn ? PositionOf(view, kept.caretOffset) : view.Call(SCI_POSITIONFROMLINE, top);
+    const sptr_t anchor = caretIn && InWindow(kept.anchorOffset, true) ? PositionOf(view, kept.anchorOffset) : caret;
+    view.SetSel(anchor, caret);
+    view.Call(SCI_SETFIRSTVISIBLELINE, view.Call(SCI_VISIBLEFROMDOCLINE, top) + kept.subLines);
+    view.Call(SCI_SETXOFFSET, static_cast<uptr_t>(kept.xOffset));
+}
+
 uint64_t LargeFile::Fill(EditorView& view, uint64_t offset, bool keepView, uint64_t before, uint64_t after) {
     const bool keep = keepView && !entries.empty();
-    uint64_t anchorEntry = 0, caretOffset = offset, anchorOffset = offset;
-    int64_t subLines = 0;
-    sptr_t xOffset = 0;
-    if (keep) {
-        const uint64_t first = FirstVisibleEntry(view);
-        anchorEntry = entries[first].offset;
-        subLines = view.Call(SCI_GETFIRSTVISIBLELINE) - view.Call(SCI_VISIBLEFROMDOCLINE, first);
-        xOffset = view.Call(SCI_GETXOFFSET);
-        caretOffset = OffsetOf(view, view.Call(SCI_GETCURRENTPOS));
-        anchorOffset = OffsetOf(view, view.Call(SCI_GETANCHOR));
-    }
+    const KeptView kept = keep ? KeepView(view) : KeptView{};
 
     // The line of the offset, from the window when it holds the offset, else from the count.
     uint64_t line = 0;
@@ -214,13 +224,7 @@ uint64_t LargeFile::Fill(EditorView& view, uint64_t offset, bool keepView, uint6
     if (!entries.empty()) r = std::min<uint64_t>(r, entries.size() - 1);
 
     if (keep) {
-        const bool caretIn = InWindow(caretOffset, false);
-        const uint64_t top = InWindow(anchorEntry, false) ? EntryAt(anchorEntry) : r;
-        const sptr_t caret = caretIn ? PositionOf(view, caretOffset) : view.Call(SCI_POSITIONFROMLINE, top);
-        const sptr_t anchor = caretIn && InWindow(anchorOffset, true) ? PositionOf(view, anchorOffset) : caret;
-        view.SetSel(anchor, caret);
-        view.Call(SCI_SETFIRSTVISIBLELINE, view.Call(SCI_VISIBLEFROMDOCLINE, top) + subLines);
-        view.Call(SCI_SETXOFFSET, static_cast<uptr_t>(xOffset));
+        RestoreView(view, kept, InWindow(kept.topOffset, false) ? EntryAt(kept.topOffset) : r);
     } else {
         const sptr_t start = view.Call(SCI_POSITIONFROMLINE, r);
         view.SetSel(start, start);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LargeFileHelpers.h"
 #include "base/Regex.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -21,16 +22,10 @@
 #include "search/LineMatcher.h"
 #include "support/TestSupport.h"
 
-using FileFormat = LargeFile::Format;
+
+using namespace largetest;
 
 namespace {
-
-FileFormat FormatOf(uint32_t codePage) {
-    FileFormat f;
-    f.codePage = codePage;
-    f.unit = codePage == kCpUtf16Le ? 2 : 1;
-    return f;
-}
 
 // Lowers the segment and read sizes for the life of the scope.
 struct Sizes {
@@ -45,36 +40,11 @@ struct Sizes {
     }
 };
 
-struct HardwareThreads {
-    static inline unsigned count = 0;
-    LargeFile::ThreadCountProvider saved = LargeFile::hardwareThreads;
-    explicit HardwareThreads(unsigned n) {
-        count = n;
-        LargeFile::hardwareThreads = [] { return count; };
-    }
-    ~HardwareThreads() { LargeFile::hardwareThreads = saved; }
-};
-
-HANDLE OpenShared(const std::wstring& path, DWORD access, DWORD disposition) {
-    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 void Write(const std::wstring& path, const std::string& bytes) {
     HANDLE h = OpenShared(path, GENERIC_WRITE, CREATE_ALWAYS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DWORD wrote = 0;
     ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr));
-    CloseHandle(h);
-}
-
-void Truncate(const std::wstring& path, uint64_t size) {
-    HANDLE h = OpenShared(path, GENERIC_WRITE, OPEN_EXISTING);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(size);
-    SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
-    SetEndOfFile(h);
     CloseHandle(h);
 }
 
@@ -109,18 +79,6 @@ std::string LogText(size_t lines, unsigned seed) {
         out += brk == 0 ? "\r\n" : brk == 1 ? "\r" : "\n";
     }
     return out;
-}
-
-// The offsets where lines begin, by the break rules, the empty remainder after a final break included.
-std::vector<uint64_t> LineStarts(const std::string& bytes, const FileFormat& f) {
-    std::vector<uint64_t> starts{0};
-    const uint64_t end = bytes.size() - bytes.size() % f.unit;
-    for (uint64_t i = 0; i + f.unit <= end; i += f.unit) {
-        const uint32_t u = large::ReadUnit(f, bytes.data() + i);
-        const bool lfNext = i + 2 * f.unit <= end && large::ReadUnit(f, bytes.data() + i + f.unit) == 10;
-        if (u == 10 || (u == 13 && !lfNext)) starts.push_back(i + f.unit);
-    }
-    return starts;
 }
 
 // The reference: each line tested on its own in file order, the level state rolled through every line.

@@ -6,18 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "LargeFileHelpers.h"
 #include "large/LargeFile.h"
 #include "large/LargeFilter.h"
 #include "support/TestSupport.h"
 
+using namespace largetest;
+
 namespace {
 
 constexpr uint64_t kLine = 1030;  // bytes of each line of the numbered file, its LF included
-
-HANDLE OpenShared(const std::wstring& path, DWORD access, DWORD disposition) {
-    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
 
 // A model over a temporary file holding the bytes, with the groups as a finished filter merged them.
 struct Model {
