@@ -50,9 +50,10 @@
 # With "find", "replace", "files" or "mark" it shows the Find dialog on that tab over a window with a
 # little text (tests/helpers/show_find.cpp) and saves a picture of the dialog alone:
 #   bash scripts/screenshot.sh [light|dark] [find|replace|files|mark] [file.png]
-#   bash scripts/screenshot.sh [light|dark] clipboard|charmap|spelling [file.png]
-# takes an Expert window with the Clipboard History or the Character Map panel, or an Advanced window
-# with a C++ document whose misspelt comments and strings are marked (tests/helpers/show_sidepanel.cpp).
+#   bash scripts/screenshot.sh [light|dark] clipboard|charmap|spelling|project [file.png]
+# takes an Expert window with the Clipboard History, the Character Map or the Project panel (a virtual
+# folder, files, one of them missing, and an expanded magic folder), or an Advanced window with a C++
+# document whose misspelt comments and strings are marked (tests/helpers/show_sidepanel.cpp).
 #   bash scripts/screenshot.sh [light|dark] numberlines|prefixsuffix|wrap|align|repeat|numberbase [file.png]
 #   bash scripts/screenshot.sh [light|dark] columneditor|sortlines|filterlines|statistics|summary [file.png]
 # takes the dialog of that text tool (or the report in the text viewer) over a window with a few lines
@@ -107,7 +108,7 @@ if [ "${MODE,,}" = loghighlights ]; then
   exit 0
 fi
 case "${MODE,,}" in
-  clipboard|charmap|spelling)
+  clipboard|charmap|spelling|project)
     bash "$ROOT/scripts/setup.sh"
     start_display_and_wine
     shoot_helper show_sidepanel "$(realpath -m "$OUT")" "${THEME,,}" "${MODE,,}"

@@ -9,6 +9,7 @@
 #include "panels/Clips.h"
 #include "panels/DocMap.h"
 #include "panels/FindResults.h"
+#include "panels/ProjectPanel.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ std::unique_ptr<Panel> CreatePanel(int kind) {
         case kPanelFunctionList: return std::make_unique<FunctionListPanel>();
         case kPanelClips: return std::make_unique<ClipsPanel>();
         case kPanelDocumentMap: return std::make_unique<DocMapPanel>();
+        case kPanelProject: return std::make_unique<ProjectPanel>();
         case kPanelClipboard: return std::make_unique<ClipboardPanel>();
         case kPanelCharMap: return std::make_unique<CharMapPanel>();
         case kPanelFindResults: return std::make_unique<FindResultsPanel>();

@@ -58,7 +58,7 @@ UiMode ClampMode(int mode) { return static_cast<UiMode>(std::clamp(mode, 0, kMod
 
 // A project file from the command line. Projects are not available yet: the window only gets its
 // untitled tab when it has none.
-void OpenProjectIn(Frame*, const std::wstring&) {}
+void OpenProjectIn(Frame* window, const std::wstring& path) { window->OpenProject(path); }
 
 
 }  // namespace

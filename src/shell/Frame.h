@@ -22,6 +22,7 @@
 class Document;
 class FindResultsPanel;
 class PanelHost;
+class ProjectPanel;
 struct Language;
 enum PanelKind : int;
 struct SCNotification;
@@ -208,6 +209,11 @@ public:
     // Opens the project at the index of the recent projects list; an index past the list does
     // nothing, a project file that is gone may be dropped from the list.
     void OpenRecentProject(int index);
+    // The project panel of the window, shown first (and the window raised to Expert mode) when it is
+    // not among the left region's panels; null when it cannot be made.
+    ProjectPanel* GetProjectPanel();
+    // Opens the project file in the window's project panel; true when both succeeded.
+    bool OpenProject(const std::wstring& path);
     bool IsChecked(int id);
     bool IsEnabled(int id);
     void OnInitMenuPopup(HMENU popup);

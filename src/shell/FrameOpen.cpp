@@ -86,8 +86,7 @@ void Frame::OpenPaths(const std::vector<std::wstring>& paths, bool activate) {
             continue;
         }
         if (IsProjectFile(path)) {
-            if (mode != UiMode::Expert) SetMode(UiMode::Expert);
-            // Projects load into the project panel; without one the file is left alone.
+            OpenProject(path);
             continue;
         }
         if (Document* open = TheApp.FindDoc(FullPath(path))) {

@@ -1,3 +1,4 @@
+#include "panels/ProjectPanel.h"
 #include "shell/Session.h"
 
 #include <windows.h>
@@ -225,9 +226,8 @@ bool HoldsWaitingTabs(const IniFile& ini) {
     return false;
 }
 
-// The open project of a window. Projects are not available yet.
-std::wstring ProjectPathOf(Frame*) { return {}; }
-void OpenProjectOf(Frame*, const std::wstring&) {}
+std::wstring ProjectPathOf(Frame* frame) { return ProjectPath(frame); }
+void OpenProjectOf(Frame* frame, const std::wstring& path) { frame->OpenProject(path); }
 
 // Writes this process's windows into the document; returns the number of window sections.
 int WriteWindows(IniFile& ini, std::set<std::wstring>& names, const std::wstring& owner) {

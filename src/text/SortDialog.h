@@ -34,7 +34,7 @@ struct SortSpec {
 // The key of a line (before trimming): the line, the characters starting inside the column range
 // (a tab reaching the next multiple of the tab width), or the field (empty when there are fewer).
 std::string SortKeyOf(std::string_view line, const SortSpec& spec);
-// Sorts the lines stably as the spec says; descending swaps the whole comparison.
+// Sorts the lines stably by their keys as asked; descending swaps the whole comparison.
 void SortLinesBy(std::vector<std::string>& lines, const SortSpec& spec);
 
 // The locale's dictionary order with digits as numbers: negative, zero or positive. Tests replace it

@@ -1,6 +1,7 @@
-// Shows a window for a look at one of these (scripts/screenshot.sh THEME clipboard|charmap|spelling):
-// the Clipboard History panel with a few entries, the Character Map panel on the Greek block, or a C++
-// document whose misspellings in comments and strings are marked by the real checker. Arguments: a
+// Shows a window for a look at one of these (scripts/screenshot.sh THEME clipboard|charmap|spelling|project):
+// the Clipboard History panel with a few entries, the Character Map panel on the Greek block, a C++
+// document whose misspellings in comments and strings are marked by the real checker, or the Project
+// panel with a virtual folder, files (one of them missing) and an expanded magic folder. Arguments: a
 // file to write the window's screen rectangle to once it is painted, a file whose appearance ends the
 // program, "light" or "dark", and what to show.
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include "panels/CharMap.h"
 #include "panels/ClipboardHistory.h"
 #include "panels/PanelHost.h"
+#include "panels/ProjectPanel.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 
@@ -67,6 +69,25 @@ int wmain(int argc, wchar_t** argv) {
         LVITEMW item{};
         item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
         SendMessageW(panel->list, LVM_SETITEMSTATE, 0x21, reinterpret_cast<LPARAM>(&item));
+    } else if (what == L"project") {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        const std::wstring folder = JoinPath(temp, L"orvane-showcase-project");
+        for (const wchar_t* name : {L"src\\main.cpp", L"src\\settings.h", L"src\\ui\\window.cpp", L"README.md",
+                                    L"docs\\guide.md", L"docs\\notes.txt"}) {
+            EnsureFolder(ParentFolder(JoinPath(folder, name)));
+            WriteWholeFile(JoinPath(folder, name), "x");
+        }
+        const std::wstring path = JoinPath(folder, L"Website.ovproj");
+        WriteWholeFile(path,
+                       "[Project]\r\nName=Website\r\n[Items]\r\nItem0=folder|Sources\r\nItem1=file|src\\main.cpp\r\n"
+                       "Item2=file|src\\settings.h\r\nItem3=file|src\\removed.cpp\r\nItem4=end\r\n"
+                       "Item5=magic|docs|*.md;*.txt|Documentation\r\nItem6=file|README.md\r\n");
+        if (!frame->OpenProject(path)) return 1;
+        ProjectPanel* panel = frame->GetProjectPanel();
+        TreeView_Expand(panel->tree, panel->ItemOf(panel->root->children[0].get()), TVE_EXPAND);
+        TreeView_Expand(panel->tree, panel->ItemOf(panel->root->children[1].get()), TVE_EXPAND);
+        TreeView_SelectItem(panel->tree, panel->ItemOf(panel->root->children[0]->children[1].get()));
     } else if (spelling) {
         view.CheckSpelling(true);
     } else {

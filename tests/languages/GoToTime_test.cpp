@@ -300,7 +300,7 @@ TEST_F(GoToTimeWindowTest, TheCaretGoesToTheLineAndPastHiddenLines) {
         View().Call(SCI_GOTOPOS, 0);
         GoTo({c.typed});
         EXPECT_EQ(CaretLine(), c.line);
-        EXPECT_EQ(GetFocus(), View().hwnd);
+        EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), View().hwnd);
     }
 
     // The found line and the one after it hidden (folded away or filtered out): the next shown line.

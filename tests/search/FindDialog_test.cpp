@@ -869,7 +869,7 @@ TEST_F(FindDialogTest, EnterRunsTheDefaultButtonAndEscHides) {
     }
     Press(VK_ESCAPE, FindBox());
     EXPECT_FALSE(IsWindowVisible(Dialog()));
-    EXPECT_EQ(GetFocus(), view->hwnd);
+    EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), view->hwnd);
 }
 
 TEST_F(FindDialogTest, ShortcutsOpenTheirTab) {

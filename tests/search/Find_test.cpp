@@ -237,7 +237,7 @@ TEST_F(FindCommandsTest, GoToLine) {
                   L"Go To Line|Line number (1 - 21). Use line:column to jump to a column:|6");
         EXPECT_EQ(CaretLine(), c.line);
         EXPECT_EQ(CaretColumn(), c.column);
-        EXPECT_EQ(GetFocus(), view->hwnd);
+        EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), view->hwnd);
     }
     // Cancel and unreadable text leave the caret where it was.
     for (std::optional<std::wstring> answer : {std::optional<std::wstring>(), std::optional<std::wstring>(L"x")}) {

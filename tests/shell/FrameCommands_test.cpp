@@ -23,6 +23,7 @@
 #include "document/Languages.h"
 #include "panels/ClipboardHistory.h"
 #include "panels/Clips.h"
+#include "panels/ProjectPanel.h"
 #include "plugins/Plugins.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
@@ -819,11 +820,13 @@ TEST_F(FrameCommandsTest, CommandsOfUnbuiltFeaturesSayTheyAreNotAvailable) {
         frame->RunCommand(c.id);
         EXPECT_EQ(frame->noticeText, c.notice) << c.id;
     }
-    for (int id = cmd::ProjectNew; id <= cmd::ProjectOpenAll; ++id) {
+    // Without a project every Project command but New and Open shows the panel and says so.
+    for (int id = cmd::ProjectSave; id <= cmd::ProjectOpenAll; ++id) {
         frame->noticeText.clear();
         frame->RunCommand(id);
-        EXPECT_EQ(frame->noticeText, L"The project panel is not available yet.") << id;
+        EXPECT_EQ(frame->noticeText, L"Open or create a project first (Project > New Project).") << id;
     }
+    EXPECT_EQ(frame->mode, UiMode::Expert);
     // About goes to the About box, Print and Page Setup to their dialogs, Windows to its own.
     frame->RunCommand(cmd::HelpAbout);
     frame->RunCommand(cmd::FilePrint);
@@ -931,14 +934,21 @@ TEST_F(FrameCommandsTest, RecentProjectsTemplatesAndPluginCommands) {
     EXPECT_TRUE(a_.asked.empty());
     a_.askAnswer = -1;
     frame->RunCommand(idrange::kProjectFirst);
-    EXPECT_EQ(a_.asked, std::vector<std::wstring>{gone + L" no longer exists."});
+    EXPECT_EQ(a_.asked, std::vector<std::wstring>{L"The project file no longer exists."});
     EXPECT_EQ(TheSettings.RecentProjects.size(), 2u);
     a_.askAnswer = 0;
     frame->RunCommand(idrange::kProjectFirst);
     EXPECT_EQ(TheSettings.RecentProjects, std::vector<std::wstring>{project});
-    frame->noticeText.clear();
+    // An empty file is an empty project named after it; the window turns Expert to show it.
     frame->RunCommand(idrange::kProjectFirst);
-    EXPECT_EQ(frame->noticeText, L"The project panel is not available yet.");
+    EXPECT_EQ(frame->mode, UiMode::Expert);
+    EXPECT_EQ(ProjectPath(frame), project);
+    // Find in Files and Open All of a project are still to come.
+    for (int id : {cmd::ProjectFindInFiles, cmd::ProjectOpenAll}) {
+        frame->noticeText.clear();
+        frame->RunCommand(id);
+        EXPECT_NE(frame->noticeText.find(L"is not available yet."), std::wstring::npos) << id;
+    }
 
     // No templates listed: a template id makes no document. A plug-in command without a Lua state does
     // nothing either.

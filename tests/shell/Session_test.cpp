@@ -6,6 +6,7 @@
 #include <io.h>
 #undef access
 
+#include "panels/ProjectPanel.h"
 #include "shell/Session.h"
 
 #include <scintilla/Scintilla.h>
@@ -193,6 +194,9 @@ TEST_F(SessionTest, WindowsComeBackAsTheyWereWritten) {
     d->readOnly = true;
     d->monitoring = true;
     second->ShowDoc(d, true, 0, false);
+    const std::wstring project = files_ / L"work.ovproj";
+    ASSERT_TRUE(WriteWholeFile(project, "[Items]\r\nItem0=file|a.txt\r\n"));
+    ASSERT_TRUE(second->OpenProject(project));
     Frame* simple = TheApp.NewFrame(UiMode::Simple);
     ASSERT_NE(simple, nullptr);
     simple->ShowDoc(Open(L"e.txt"), true, 0, false);
@@ -207,6 +211,8 @@ TEST_F(SessionTest, WindowsComeBackAsTheyWereWritten) {
     EXPECT_EQ(ini.SectionNames(), (Names{L"Window0", L"Window1", L"Session"}));
     EXPECT_EQ(TabRecord(ini, 0, L"Mode"), L"Advanced");
     EXPECT_EQ(TabRecord(ini, 1, L"Mode"), L"Expert");
+    EXPECT_EQ(TabRecord(ini, 1, L"Project"), project);
+    EXPECT_FALSE(ini.Has(L"Window0", L"Project"));
     EXPECT_EQ(TabRecord(ini, 0, L"Split"), L"1");
     EXPECT_EQ(TabRecord(ini, 0, L"SplitHorizontal"), L"1");
     EXPECT_EQ(TabRecord(ini, 0, L"SplitRatio"), L"300");
@@ -242,6 +248,8 @@ TEST_F(SessionTest, WindowsComeBackAsTheyWereWritten) {
     Frame* two = TheApp.frames[1];
     EXPECT_EQ(one->mode, UiMode::Advanced);
     EXPECT_EQ(two->mode, UiMode::Expert);
+    EXPECT_EQ(ProjectPath(two), project) << "the window reopens its project";
+    EXPECT_EQ(ProjectPath(one), L"");
     EXPECT_TRUE(one->split);
     EXPECT_TRUE(one->splitHorizontal);
     EXPECT_EQ(one->splitRatio, 300);

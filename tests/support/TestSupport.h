@@ -136,6 +136,20 @@ inline void Pump() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+
+// The window of this thread that has the keyboard focus. A program running beside the test can take
+// the activation, and then this thread has no focus at all; the given top-level window is brought
+// forward again, which hands the focus back to where it was, for up to a second.
+inline HWND FocusOnceActive(HWND top) {
+    HWND focus = GetFocus();
+    for (int attempt = 0; attempt < 40 && !focus; ++attempt) {
+        SetForegroundWindow(top);
+        Pump();
+        Sleep(25);
+        focus = GetFocus();
+    }
+    return focus;
+}
 }
 
 // The lines prefix + from to prefix + (to - 1), each ended by a line feed.

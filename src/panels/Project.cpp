@@ -1,0 +1,236 @@
+// Projects apart from any window: the ".ovproj" file, the node tree and the folders walked on disk.
+#include "panels/Project.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <set>
+#include <tuple>
+
+#include "base/IniFile.h"
+#include "base/Text.h"
+
+namespace {
+
+constexpr const wchar_t* kNeverListed[] = {L".git", L".svn", L".hg", L".vs", L"node_modules"};
+
+std::wstring LastComponent(const std::wstring& path) {
+    const auto separator = LastSeparator(path);
+    return separator ? path.substr(*separator + 1) : path;
+}
+
+bool LogicalLess(const std::wstring& a, const std::wstring& b) { return StrCmpLogicalW(a.c_str(), b.c_str()) < 0; }
+
+// A folder as the file system knows it, whatever name or link it was reached through.
+using FolderIdentity = std::tuple<DWORD, DWORD, DWORD>;  // volume serial, file index high and low
+
+bool IdentifyFolder(const std::wstring& folder, FolderIdentity& identity) {
+    HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = GetFileInformationByHandle(handle, &info) != FALSE;
+    CloseHandle(handle);
+    if (!ok) return false;
+    identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return true;
+}
+
+void ScanFolderOnce(const std::wstring& folder, const std::wstring& filter, std::vector<std::wstring>& paths,
+                    std::set<FolderIdentity>& walked) {
+    // A link that leads back to a folder already walked (one of its own parents, say) would make the
+    // walk endless; a folder that cannot be identified is walked all the same.
+    FolderIdentity identity;
+    if (IdentifyFolder(folder, identity) && !walked.insert(identity).second) return;
+    std::vector<std::wstring> subfolders, files;
+    ListFolder(folder, filter, subfolders, files);
+    for (const std::wstring& name : files) {
+        if (paths.size() >= kMaxProjectFiles) return;
+        paths.push_back(JoinPath(folder, name));
+    }
+    for (const std::wstring& name : subfolders) {
+        if (paths.size() >= kMaxProjectFiles) return;
+        ScanFolderOnce(JoinPath(folder, name), filter, paths, walked);
+    }
+}
+
+}  // namespace
+
+// ---- Node ----
+
+std::unique_ptr<Node> MakeNode(NodeKind kind, std::wstring name, std::wstring path, std::wstring filter) {
+    auto node = std::make_unique<Node>();
+    node->kind = kind;
+    node->name = std::move(name);
+    node->path = std::move(path);
+    node->filter = std::move(filter);
+    return node;
+}
+
+Node* Node::Append(std::unique_ptr<Node> child) {
+    child->parent = this;
+    children.push_back(std::move(child));
+    return children.back().get();
+}
+
+bool Node::Remove(const Node* child) {
+    auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == child; });
+    if (it == children.end()) return false;
+    children.erase(it);
+    return true;
+}
+
+std::wstring Node::DisplayName() const {
+    switch (kind) {
+        case NodeKind::Root:
+        case NodeKind::VirtualFolder: return name;
+        case NodeKind::MagicFolder: return name.empty() ? LastComponent(path) : name;
+        default: return LastComponent(path);
+    }
+}
+
+void Node::CollectFiles(std::vector<std::wstring>& paths) const {
+    for (const auto& child : children) {
+        if (paths.size() >= kMaxProjectFiles) return;
+        switch (child->kind) {
+            case NodeKind::File: paths.push_back(child->path); break;
+            case NodeKind::VirtualFolder: child->CollectFiles(paths); break;
+            case NodeKind::MagicFolder: ScanFolder(child->path, child->filter, paths); break;
+            default: break;
+        }
+    }
+}
+
+// ---- The project file ----
+
+bool IsProjectFileName(std::wstring_view path) {
+    const std::wstring extension = FileExtension(path);
+    return extension == L"ovproj";
+}
+
+std::wstring ProjectFolderOf(std::wstring_view projectPath) { return ParentFolder(projectPath); }
+
+std::wstring ResolveItemPath(const std::wstring& projectFolder, const std::wstring& stored) {
+    if (PathIsRelativeW(stored.c_str())) return FullPath(JoinPath(projectFolder, stored));
+    return FullPath(stored);
+}
+
+void WriteItems(const Node& node, const std::wstring& projectFolder, std::vector<std::wstring>& lines) {
+    for (const auto& child : node.children) {
+        switch (child->kind) {
+            case NodeKind::VirtualFolder:
+                lines.push_back(L"folder|" + child->name);
+                WriteItems(*child, projectFolder, lines);
+                lines.push_back(L"end");
+                break;
+            case NodeKind::File: lines.push_back(L"file|" + RelativePath(projectFolder, child->path)); break;
+            case NodeKind::MagicFolder:
+                lines.push_back(L"magic|" + RelativePath(projectFolder, child->path) + L"|" + child->filter + L"|" +
+                                child->name);
+                break;
+            default: break;
+        }
+    }
+}
+
+bool SaveProject(const Node& root, const std::wstring& path) {
+    IniFile ini;
+    ini.SetString(L"Project", L"Name", root.name);
+    ini.SetString(L"Project", L"Version", L"1");
+    std::vector<std::wstring> lines;
+    WriteItems(root, ProjectFolderOf(path), lines);
+    // An empty section is not written at all.
+    if (!lines.empty()) ini.SetList(L"Items", L"Item", lines);
+    return ini.Save(path);
+}
+
+std::unique_ptr<Node> LoadProject(const std::wstring& path) {
+    IniFile ini;
+    if (!ini.Load(path)) return nullptr;
+    auto root = MakeNode(NodeKind::Root);
+    root->name = ini.Has(L"Project", L"Name") ? ini.GetString(L"Project", L"Name", L"") : FileStem(path);
+    const std::wstring folder = ProjectFolderOf(path);
+    Node* current = root.get();
+    for (const std::wstring& line : ini.GetList(L"Items", L"Item")) {
+        const std::vector<std::wstring> fields = Split(line, L'|', false);
+        if (fields.empty()) continue;
+        if (fields[0] == L"end") {
+            if (current->parent) current = current->parent;
+            continue;
+        }
+        if (fields.size() < 2) continue;
+        if (fields[0] == L"folder") {
+            current = current->Append(MakeNode(NodeKind::VirtualFolder, fields[1]));
+        } else if (fields[0] == L"file") {
+            current->Append(MakeNode(NodeKind::File, {}, ResolveItemPath(folder, fields[1])));
+        } else if (fields[0] == L"magic") {
+            current->Append(MakeNode(NodeKind::MagicFolder, fields.size() > 3 ? fields[3] : std::wstring(),
+                                     ResolveItemPath(folder, fields[1]), fields.size() > 2 ? fields[2] : std::wstring()));
+        }
+    }
+    return root;
+}
+
+// ---- Typed text, filters and folders on disk ----
+
+std::wstring CleanItemText(std::wstring_view text) {
+    std::wstring out(text);
+    std::replace(out.begin(), out.end(), L'|', L'/');
+    size_t first = 0, last = out.size();
+    while (first < last && std::iswspace(out[first])) ++first;
+    while (last > first && std::iswspace(out[last - 1])) --last;
+    return out.substr(first, last - first);
+}
+
+bool MatchesFilter(std::wstring_view filter, std::wstring_view fileName) {
+    bool anyInclusion = false, included = false;
+    for (const std::wstring& raw : Split(filter, L';', true)) {
+        const std::wstring part = Trim(raw);
+        if (part.empty()) continue;
+        if (part[0] == L'!') {
+            if (WildcardMatch(std::wstring_view(part).substr(1), fileName)) return false;
+            continue;
+        }
+        anyInclusion = true;
+        if (!included && WildcardMatch(part, fileName)) included = true;
+    }
+    return !anyInclusion || included;
+}
+
+void ListFolder(const std::wstring& folder, const std::wstring& filter, std::vector<std::wstring>& subfolders,
+                std::vector<std::wstring>& files) {
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileExW(JoinPath(folder, L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                   nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> newFolders, newFiles;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            const bool never = std::any_of(std::begin(kNeverListed), std::end(kNeverListed),
+                                           [&](const wchar_t* n) { return EqualsNoCase(name, n); });
+            if (!never) newFolders.push_back(name);
+        } else if (MatchesFilter(filter, name)) {
+            newFiles.push_back(name);
+        }
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    subfolders.insert(subfolders.end(), newFolders.begin(), newFolders.end());
+    files.insert(files.end(), newFiles.begin(), newFiles.end());
+    std::sort(subfolders.begin(), subfolders.end(), LogicalLess);
+    std::sort(files.begin(), files.end(), LogicalLess);
+}
+
+void ScanFolder(const std::wstring& folder, const std::wstring& filter, std::vector<std::wstring>& paths) {
+    std::set<FolderIdentity> walked;
+    ScanFolderOnce(folder, filter, paths, walked);
+}
+
+std::wstring MagicFilterOf(const Node* node) {
+    while (node && node->kind == NodeKind::DiskFolder) node = node->parent;
+    return node ? node->filter : std::wstring();
+}

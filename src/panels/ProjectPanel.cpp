@@ -1,0 +1,611 @@
+// The project panel: the tree view that mirrors the open project, its tool bar, menus, keys,
+// renaming, drops and drawing.
+#include "panels/ProjectPanel.h"
+
+#include <windowsx.h>
+#include <oleacc.h>
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "base/DarkMode.h"
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "base/Theme.h"
+#include "base/Translate.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/Form.h"
+#include "panels/Access.h"
+#include "panels/PanelHost.h"
+#include "panels/ShellIcons.h"
+#include "shell/Frame.h"
+
+namespace {
+
+// A path that names a file on another host: probing it would contact that host.
+bool IsNetworkPath(const std::wstring& path) {
+    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (path.size() < 2 || !separator(path[0]) || !separator(path[1])) return false;
+    if (path.size() >= 4 && (path[2] == L'?' || path[2] == L'.') && separator(path[3]))
+        return path.size() >= 8 && EqualsNoCase(std::wstring_view(path).substr(4, 4), L"UNC\\");
+    return true;
+}
+
+bool IsFolderKind(NodeKind kind) { return kind != NodeKind::File && kind != NodeKind::DiskFile; }
+
+}  // namespace
+
+void AddRecentProject(std::vector<std::wstring>& recent, const std::wstring& path) {
+    std::erase_if(recent, [&](const std::wstring& entry) { return EqualsNoCase(entry, path); });
+    recent.insert(recent.begin(), path);
+    if (recent.size() > kMaxRecentProjects) recent.resize(kMaxRecentProjects);
+}
+
+ProjectPanel::~ProjectPanel() {
+    // The entries go while the nodes they point to still exist.
+    if (tree) TreeView_DeleteAllItems(tree);
+    if (hwnd) DestroyWindow(hwnd);
+    // Entries deleted while the panel window was already going sent no notice for their nodes.
+    for (Node* node : diskNodes_) delete node;
+}
+
+const wchar_t* ProjectPanel::Title() const { return Tr(L"Project"); }
+
+bool ProjectPanel::Create(HWND parent) {
+    if (!MakeWindow(parent)) return false;
+    if (!toolBar.Create(hwnd)) return false;
+    const UINT dpi = static_cast<UINT>(Dpi());
+    tree = CreateWindowExW(0, WC_TREEVIEWW, L"",
+                           WS_CHILD | WS_TABSTOP | TVS_TRACKSELECT | TVS_SHOWSELALWAYS | TVS_EDITLABELS |
+                               TVS_LINESATROOT | TVS_HASBUTTONS,
+                           0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTreeId)),
+                           GetModuleHandleW(nullptr), nullptr);
+    if (!tree) return false;
+    TreeView_SetExtendedStyle(tree, TVS_EX_DOUBLEBUFFER, TVS_EX_DOUBLEBUFFER);
+    SendMessageW(tree, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(dpi)), FALSE);
+    TreeView_SetImageList(tree, TreeImageList(static_cast<int>(dpi)), TVSIL_NORMAL);
+    access::SetAccessibleName(tree, Tr(L"Project files"));
+    DragAcceptFiles(tree, TRUE);
+    SetWindowSubclass(tree, ProjectTreeProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    const std::wstring text =
+        std::wstring(Tr(L"No project is open.")) + L"\r\n\r\n" +
+        Tr(L"A project collects files and folders from anywhere on disk. Create or open one with the buttons "
+           L"above or the Project menu, then drop files here to add them.");
+    note = CreateWindowExW(0, L"Static", text.c_str(), WS_CHILD, 0, 0, 0, 0, hwnd, nullptr, GetModuleHandleW(nullptr),
+                           nullptr);
+    if (note) SendMessageW(note, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont(dpi)), FALSE);
+    ThemeChanged();
+    UpdateView();
+    return true;
+}
+
+void ProjectPanel::ThemeChanged() {
+    if (!hwnd) return;
+    const Theme& theme = CurrentTheme();
+    EnumChildWindows(hwnd, ThemeChildProc, theme.dark ? 1 : 0);
+    if (tree) {
+        TreeView_SetBkColor(tree, theme.PanelBack);
+        TreeView_SetTextColor(tree, theme.PanelText);
+    }
+    toolBar.UpdateDpi();
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void ProjectPanel::DpiChanged(int dpi) {
+    Panel::DpiChanged(dpi);
+    if (tree) TreeView_SetImageList(tree, TreeImageList(dpi), TVSIL_NORMAL);
+}
+
+void ProjectPanel::Focus() {
+    if (root && tree) SetFocus(tree);
+    else if (hwnd) SetFocus(hwnd);
+}
+
+void ProjectPanel::Layout(int width, int height) {
+    if (!toolBar.hwnd || !tree) return;
+    const int bar = MulDiv(34, static_cast<int>(GetDpiForWindow(toolBar.hwnd) ? GetDpiForWindow(toolBar.hwnd) : 96), 96);
+    const int margin = MulDiv(10, Dpi(), 96);
+    auto size = [](int n) { return n < 1 ? 0 : n; };
+    MoveWindow(toolBar.hwnd, 0, 0, size(width), size(bar), TRUE);
+    MoveWindow(tree, 0, bar, size(width), size(height - bar), TRUE);
+    if (note)
+        MoveWindow(note, margin, bar + margin, size(width - 2 * margin), size(height - bar - 2 * margin), TRUE);
+}
+
+void ProjectPanel::UpdateView() {
+    std::vector<ToolBar::Button> buttons;
+    auto button = [&](int id, wchar_t glyph, const wchar_t* tip) {
+        ToolBar::Button b;
+        b.id = id;
+        b.glyph = glyph;
+        b.tooltip = Tr(tip);
+        b.label = b.tooltip;
+        buttons.push_back(std::move(b));
+    };
+    if (!root) {
+        button(kNewId, 0xE710, L"New project");
+        button(kOpenId, 0xE838, L"Open project");
+    } else {
+        button(kAddFilesId, 0xE8E5, L"Add files");
+        button(kAddFolderId, 0xE8F4, L"Add virtual folder");
+        button(kAddMagicId, 0xE8B7, L"Add magic folder (live view of a folder on disk)");
+        buttons.emplace_back();
+        button(kCollapseId, 0xE70E, L"Collapse all");
+        button(kCloseId, 0xE711, L"Close project");
+    }
+    toolBar.SetButtons(std::move(buttons));
+    if (tree) ShowWindow(tree, root ? SW_SHOW : SW_HIDE);
+    if (note) ShowWindow(note, root ? SW_HIDE : SW_SHOW);
+    Relayout();
+}
+
+void ProjectPanel::OnCommand(int id, int, HWND) {
+    switch (id) {
+        case kNewId: NewProject(); break;
+        case kOpenId: OpenDialog(); break;
+        case kAddFilesId: AddFiles(); break;
+        case kAddFolderId: AddVirtualFolder(); break;
+        case kAddMagicId: AddMagicFolder(); break;
+        case kCollapseId: CollapseAll(); break;
+        case kCloseId: Close(); break;
+        default: break;
+    }
+}
+
+// ---- The tree and its entries ----
+
+Node* ProjectPanel::NodeOf(HTREEITEM item) const {
+    if (!item || !tree) return nullptr;
+    TVITEMW tv{};
+    tv.mask = TVIF_PARAM | TVIF_HANDLE;
+    tv.hItem = item;
+    if (!TreeView_GetItem(tree, &tv)) return nullptr;
+    return reinterpret_cast<Node*>(tv.lParam);
+}
+
+HTREEITEM ProjectPanel::RootItem() const { return tree ? TreeView_GetRoot(tree) : nullptr; }
+
+HTREEITEM ProjectPanel::ItemOf(const Node* node) const {
+    if (!node || !tree) return nullptr;
+    std::vector<HTREEITEM> stack;
+    for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item)) stack.push_back(item);
+    while (!stack.empty()) {
+        HTREEITEM item = stack.back();
+        stack.pop_back();
+        if (NodeOf(item) == node) return item;
+        for (HTREEITEM child = TreeView_GetChild(tree, item); child; child = TreeView_GetNextSibling(tree, child))
+            stack.push_back(child);
+    }
+    return nullptr;
+}
+
+bool ProjectPanel::Save() {
+    if (!root) return false;
+    if (SaveProject(*root, projectPath)) return true;
+    const DWORD error = GetLastError();
+    dialogs::ShowError(frame ? frame->hwnd : hwnd, Tr(L"Could not save the project."),
+                       projectPath + L"\n" + ErrorText(error));
+    return false;
+}
+
+std::vector<std::wstring> ProjectPanel::ProjectFiles() const {
+    std::vector<std::wstring> files;
+    if (root) root->CollectFiles(files);
+    return files;
+}
+
+Node* ProjectPanel::TargetFolder() const {
+    if (!root) return nullptr;
+    for (Node* node = NodeOf(tree ? TreeView_GetSelection(tree) : nullptr); node; node = node->parent)
+        if (node->kind == NodeKind::Root || node->kind == NodeKind::VirtualFolder) return node;
+    return root.get();
+}
+
+void ProjectPanel::AddPaths(Node* target, const std::vector<std::wstring>& paths) {
+    if (!root || paths.empty()) return;
+    if (!target) target = root.get();
+    const Node* last = nullptr;
+    for (const std::wstring& given : paths) {
+        const std::wstring path = FullPath(given);
+        if (FolderExists(path)) {
+            last = target->Append(MakeNode(NodeKind::MagicFolder, {}, path));
+            continue;
+        }
+        const bool held = std::any_of(target->children.begin(), target->children.end(), [&](const auto& child) {
+            return child->kind == NodeKind::File && EqualsNoCase(child->path, path);
+        });
+        if (!held) last = target->Append(MakeNode(NodeKind::File, {}, path));
+    }
+    Save();
+    Rebuild(last);
+}
+
+std::set<const Node*> ProjectPanel::ClearEntries() {
+    std::set<const Node*> expanded;
+    if (!tree) return expanded;
+    std::vector<HTREEITEM> stack;
+    for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item)) stack.push_back(item);
+    while (!stack.empty()) {
+        HTREEITEM item = stack.back();
+        stack.pop_back();
+        const Node* node = NodeOf(item);
+        if (!node || (node->kind != NodeKind::Root && node->kind != NodeKind::VirtualFolder)) continue;
+        if (TreeView_GetItemState(tree, item, TVIS_EXPANDED) & TVIS_EXPANDED) expanded.insert(node);
+        for (HTREEITEM child = TreeView_GetChild(tree, item); child; child = TreeView_GetNextSibling(tree, child))
+            stack.push_back(child);
+    }
+    SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
+    TreeView_DeleteAllItems(tree);
+    SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
+    return expanded;
+}
+
+void ProjectPanel::Rebuild(const Node* select) { Fill(ClearEntries(), select); }
+
+void ProjectPanel::Fill(const std::set<const Node*>& expanded, const Node* select) {
+    if (!tree) return;
+    SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
+    TreeView_DeleteAllItems(tree);
+    HTREEITEM selected = nullptr;
+    if (root) {
+        HTREEITEM top = InsertNode(TVI_ROOT, root.get());
+        // Children first, then the entry itself, so that expanding never meets an unfilled level.
+        auto walk = [&](auto&& self, HTREEITEM item) -> void {
+            const Node* node = NodeOf(item);
+            if (node == select) selected = item;
+            if (!node || (node->kind != NodeKind::Root && node->kind != NodeKind::VirtualFolder)) return;
+            for (HTREEITEM child = TreeView_GetChild(tree, item); child; child = TreeView_GetNextSibling(tree, child))
+                self(self, child);
+            if (expanded.count(node)) TreeView_Expand(tree, item, TVE_EXPAND);
+        };
+        walk(walk, top);
+        TreeView_Expand(tree, top, TVE_EXPAND);
+        if (selected) {
+            TreeView_EnsureVisible(tree, selected);
+            TreeView_SelectItem(tree, selected);
+        }
+    }
+    SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+}
+
+HTREEITEM ProjectPanel::InsertNode(HTREEITEM parent, Node* node) {
+    const std::wstring text = node->DisplayName();
+    TVINSERTSTRUCTW insert{};
+    insert.hParent = parent;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    insert.item.pszText = const_cast<wchar_t*>(text.c_str());
+    insert.item.lParam = reinterpret_cast<LPARAM>(node);
+    switch (node->kind) {
+        case NodeKind::Root:
+        case NodeKind::VirtualFolder: insert.item.cChildren = node->children.empty() ? 0 : 1; break;
+        case NodeKind::MagicFolder:
+        case NodeKind::DiskFolder: insert.item.cChildren = 1; break;
+        default: insert.item.cChildren = 0;
+    }
+    if (node->kind == NodeKind::Root) {
+        insert.item.iImage = insert.item.iSelectedImage = StockIconIndex(SIID_STACK);
+    } else if (!IsFolderKind(node->kind)) {
+        insert.item.iImage = insert.item.iSelectedImage = FileIconIndex(FileName(node->path));
+    } else {
+        insert.item.iImage = FolderIconIndex(false);
+        insert.item.iSelectedImage = FolderIconIndex(true);
+    }
+    HTREEITEM item = TreeView_InsertItem(tree, &insert);
+    if (item && (node->kind == NodeKind::Root || node->kind == NodeKind::VirtualFolder))
+        for (const auto& child : node->children) InsertNode(item, child.get());
+    return item;
+}
+
+void ProjectPanel::ExpandDiskFolder(HTREEITEM item) {
+    Node* node = NodeOf(item);
+    if (!node || (node->kind != NodeKind::MagicFolder && node->kind != NodeKind::DiskFolder)) return;
+    if (TreeView_GetChild(tree, item)) return;
+    std::vector<std::wstring> folders, files;
+    ListFolder(node->path, MagicFilterOf(node), folders, files);
+    SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
+    auto add = [&](NodeKind kind, const std::wstring& name) {
+        auto made = MakeNode(kind, {}, JoinPath(node->path, name));
+        made->parent = node;
+        Node* raw = made.release();
+        diskNodes_.insert(raw);
+        if (!InsertNode(item, raw)) {
+            diskNodes_.erase(raw);
+            delete raw;
+        }
+    };
+    for (const std::wstring& name : folders) add(NodeKind::DiskFolder, name);
+    for (const std::wstring& name : files) add(NodeKind::DiskFile, name);
+    if (folders.empty() && files.empty()) {
+        TVITEMW tv{};
+        tv.mask = TVIF_CHILDREN | TVIF_HANDLE;
+        tv.hItem = item;
+        tv.cChildren = 0;
+        TreeView_SetItem(tree, &tv);
+    }
+    SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
+}
+
+void ProjectPanel::RefreshItem(HTREEITEM item) {
+    if (!item) return;
+    while (HTREEITEM child = TreeView_GetChild(tree, item)) TreeView_DeleteItem(tree, child);
+    TVITEMW tv{};
+    tv.mask = TVIF_CHILDREN | TVIF_STATE | TVIF_HANDLE;
+    tv.hItem = item;
+    tv.cChildren = 1;
+    tv.stateMask = TVIS_EXPANDEDONCE;
+    tv.state = 0;
+    TreeView_SetItem(tree, &tv);
+    // Listed here rather than through the expanding notice, which a tree view sends only once for
+    // an entry expanded by the program.
+    ExpandDiskFolder(item);
+    TreeView_Expand(tree, item, TVE_EXPAND);
+}
+
+void ProjectPanel::CollapseAll() {
+    HTREEITEM top = RootItem();
+    if (!top) return;
+    for (HTREEITEM child = TreeView_GetChild(tree, top); child; child = TreeView_GetNextSibling(tree, child))
+        TreeView_Expand(tree, child, TVE_COLLAPSE);
+    TreeView_Expand(tree, top, TVE_EXPAND);
+}
+
+// ---- Menus and item commands ----
+
+void ProjectPanel::ShowContextMenu(HTREEITEM item, POINT screen) {
+    if (!root) return;
+    Node* node = item ? NodeOf(item) : root.get();
+    if (!node) return;
+    const HWND owner = hwnd;
+    int chosen = 0;
+    switch (node->kind) {
+        case NodeKind::File:
+            chosen = TrackPanelMenu(owner, screen, {{kItemOpen, L"&Open"}, {kItemShowOnDisk, L"Open Containing &Folder"},
+                                                    {kItemCopyPath, L"Copy &Path"}, {0, nullptr},
+                                                    {kItemRemove, L"&Remove from Project\tDel"}});
+            break;
+        case NodeKind::DiskFile:
+            chosen = TrackPanelMenu(owner, screen, {{kItemOpen, L"&Open"}, {kItemShowOnDisk, L"Open Containing &Folder"},
+                                                    {kItemCopyPath, L"Copy &Path"}});
+            break;
+        case NodeKind::Root:
+            chosen = TrackPanelMenu(
+                owner, screen,
+                {{kItemAddCurrent, L"Add &Current File"}, {kItemAddFiles, L"Add &Files..."},
+                 {kItemAddFolder, L"Add &Virtual Folder..."}, {kItemAddMagic, L"Add &Magic Folder..."}, {0, nullptr},
+                 {kItemOpenAll, L"Open &All Files"}, {kItemFind, L"F&ind in Files..."}, {0, nullptr},
+                 {kItemRename, L"Re&name\tF2"}, {kItemShowOnDisk, L"Open Project &Folder"}, {0, nullptr},
+                 {kItemClose, L"&Close Project"}});
+            break;
+        case NodeKind::VirtualFolder:
+            chosen = TrackPanelMenu(
+                owner, screen,
+                {{kItemAddCurrent, L"Add &Current File"}, {kItemAddFiles, L"Add &Files..."},
+                 {kItemAddFolder, L"Add &Virtual Folder..."}, {kItemAddMagic, L"Add &Magic Folder..."}, {0, nullptr},
+                 {kItemOpenAll, L"Open &All Files"}, {kItemFind, L"F&ind in Files..."}, {0, nullptr},
+                 {kItemRename, L"Re&name\tF2"}, {kItemRemove, L"&Remove\tDel"}});
+            break;
+        case NodeKind::MagicFolder:
+            chosen = TrackPanelMenu(owner, screen,
+                                    {{kItemRefresh, L"Re&fresh\tF5"}, {kItemFind, L"F&ind in This Folder..."},
+                                     {kItemShowOnDisk, L"Open in &Explorer"}, {kItemCopyPath, L"Copy &Path"},
+                                     {0, nullptr}, {kItemEditFilter, L"Edit F&ilter..."}, {kItemRename, L"Re&name\tF2"},
+                                     {kItemRemove, L"&Remove from Project\tDel"}});
+            break;
+        case NodeKind::DiskFolder:
+            chosen = TrackPanelMenu(owner, screen,
+                                    {{kItemRefresh, L"Re&fresh\tF5"}, {kItemFind, L"F&ind in This Folder..."},
+                                     {kItemShowOnDisk, L"Open in &Explorer"}, {kItemCopyPath, L"Copy &Path"}});
+            break;
+    }
+    if (chosen) RunItemCommand(chosen, item ? item : RootItem());
+}
+
+void ProjectPanel::RunItemCommand(int command, HTREEITEM item) {
+    Node* node = NodeOf(item);
+    if (!node || !root) return;
+    const HWND owner = frame ? frame->hwnd : hwnd;
+    switch (command) {
+        case kItemOpen:
+            if (frame) frame->OpenPaths({node->path}, true);
+            break;
+        case kItemAddCurrent: AddCurrentFile(); break;
+        case kItemAddFiles: AddFiles(); break;
+        case kItemAddFolder: AddVirtualFolder(); break;
+        case kItemAddMagic: AddMagicFolder(); break;
+        case kItemRename: TreeView_EditLabel(tree, item); break;
+        case kItemRemove: Remove(item); break;
+        case kItemEditFilter: {
+            if (node->kind != NodeKind::MagicFolder) break;
+            std::wstring filter = node->filter;
+            dialogs::Form form(Tr(L"Magic Folder Filter"), 420);
+            form.AddEdit(Tr(L"File filter (e.g. *.cpp;*.h;!*.bak, empty = all)"), &filter);
+            if (!form.Run(owner)) break;
+            node->filter = CleanItemText(filter);
+            Save();
+            RefreshItem(item);
+            break;
+        }
+        case kItemRefresh:
+            if (node->kind == NodeKind::MagicFolder || node->kind == NodeKind::DiskFolder) RefreshItem(item);
+            else Rebuild(node);
+            break;
+        case kItemShowOnDisk:
+            if (node->kind == NodeKind::Root) ShellOpen(projectPath, true);
+            else ShellOpen(node->path, !IsFolderKind(node->kind));
+            break;
+        case kItemCopyPath: SetClipboardText(owner, node->path); break;
+        case kItemOpenAll: OpenAllFiles(); break;
+        case kItemFind: {
+            std::vector<std::wstring> files;
+            std::wstring label;
+            if (node->kind == NodeKind::VirtualFolder) {
+                node->CollectFiles(files);
+                label = node->name;
+            } else if (node->kind == NodeKind::MagicFolder || node->kind == NodeKind::DiskFolder) {
+                ScanFolder(node->path, MagicFilterOf(node), files);
+                label = node->DisplayName();
+            } else if (node->kind == NodeKind::Root) {
+                files = ProjectFiles();
+                label = Tr(L"Project Files");
+            } else {
+                break;
+            }
+            FindInFiles(files, label);
+            break;
+        }
+        case kItemClose: Close(); break;
+        default: break;
+    }
+}
+
+void ProjectPanel::Remove(HTREEITEM item) {
+    Node* node = NodeOf(item);
+    if (!node || !node->parent ||
+        (node->kind != NodeKind::VirtualFolder && node->kind != NodeKind::File && node->kind != NodeKind::MagicFolder))
+        return;
+    if (node->kind == NodeKind::VirtualFolder && !node->children.empty()) {
+        const std::wstring question =
+            Format(Tr(L"Remove the folder \"{0}\" and everything in it from the project?"), node->name);
+        // Ask adds the one Cancel of its own.
+        if (dialogs::Ask(frame ? frame->hwnd : hwnd, question, Tr(L"Files on disk are not deleted."),
+                         {Tr(L"Remove")}) != 0)
+            return;
+    }
+    Node* parent = node->parent;
+    // Every entry goes before the nodes do: the walk of the expanded entries reads them.
+    const std::set<const Node*> expanded = ClearEntries();
+    parent->Remove(node);
+    Save();
+    Fill(expanded, parent);
+}
+
+void ProjectPanel::EndLabelEdit(const NMTVDISPINFOW& info) {
+    if (!info.item.pszText) return;
+    Node* node = NodeOf(info.item.hItem);
+    if (!node) return;
+    const std::wstring text = CleanItemText(info.item.pszText);
+    if (text.empty() && node->kind != NodeKind::MagicFolder) return;
+    node->name = text;
+    Save();
+    const std::wstring shown = node->DisplayName();
+    TVITEMW tv{};
+    tv.mask = TVIF_TEXT | TVIF_HANDLE;
+    tv.hItem = info.item.hItem;
+    tv.pszText = const_cast<wchar_t*>(shown.c_str());
+    TreeView_SetItem(tree, &tv);
+}
+
+LRESULT ProjectPanel::CustomDraw(NMTVCUSTOMDRAW* draw) {
+    if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (draw->nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+    const Theme& theme = CurrentTheme();
+    const Node* node = reinterpret_cast<const Node*>(draw->nmcd.lItemlParam);
+    const bool selected = (draw->nmcd.uItemState & CDIS_SELECTED) != 0 ||
+                          TreeView_GetSelection(tree) == reinterpret_cast<HTREEITEM>(draw->nmcd.dwItemSpec);
+    draw->clrText = theme.PanelText;
+    if (!selected && node) {
+        if (node->kind == NodeKind::Root) draw->clrText = theme.Accent;
+        // Files on other hosts are drawn as present: merely showing a project must not contact them.
+        else if (!IsFolderKind(node->kind) && !IsNetworkPath(node->path) && !FileExists(node->path))
+            draw->clrText = theme.DimText;
+    }
+    draw->clrTextBk = selected ? theme.Selection : theme.PanelBack;
+    return CDRF_DODEFAULT;
+}
+
+LRESULT ProjectPanel::OnNotify(NMHDR* header) {
+    if (!tree || header->hwndFrom != tree) return 0;
+    switch (header->code) {
+        case NM_CUSTOMDRAW: return CustomDraw(reinterpret_cast<NMTVCUSTOMDRAW*>(header));
+        case TVN_DELETEITEMW: {
+            auto* view = reinterpret_cast<NMTREEVIEWW*>(header);
+            Node* node = reinterpret_cast<Node*>(view->itemOld.lParam);
+            if (diskNodes_.erase(node)) delete node;
+            return 0;
+        }
+        case TVN_ITEMEXPANDINGW: {
+            auto* view = reinterpret_cast<NMTREEVIEWW*>(header);
+            if (view->action & TVE_EXPAND) ExpandDiskFolder(view->itemNew.hItem);
+            return 0;
+        }
+        case TVN_BEGINLABELEDITW: {
+            auto* info = reinterpret_cast<NMTVDISPINFOW*>(header);
+            const Node* node = NodeOf(info->item.hItem);
+            const bool allowed = node && (node->kind == NodeKind::Root || node->kind == NodeKind::VirtualFolder ||
+                                          node->kind == NodeKind::MagicFolder);
+            if (!allowed) return TRUE;
+            if (HWND edit = TreeView_GetEditControl(tree)) SetExplorerTheme(edit, IsDarkTheme());
+            return FALSE;
+        }
+        case TVN_ENDLABELEDITW: EndLabelEdit(*reinterpret_cast<NMTVDISPINFOW*>(header)); return FALSE;
+        case TVN_KEYDOWN: {
+            const WORD key = reinterpret_cast<NMTVKEYDOWN*>(header)->wVKey;
+            HTREEITEM item = TreeView_GetSelection(tree);
+            const Node* node = NodeOf(item);
+            if (!node) return 0;
+            const bool disk = node->kind == NodeKind::DiskFolder || node->kind == NodeKind::DiskFile;
+            if (key == VK_RETURN && !IsFolderKind(node->kind)) RunItemCommand(kItemOpen, item);
+            else if (key == VK_F2 && !disk) TreeView_EditLabel(tree, item);
+            else if (key == VK_DELETE && !disk && node->kind != NodeKind::Root) RunItemCommand(kItemRemove, item);
+            else if (key == VK_F5) RunItemCommand(kItemRefresh, item);
+            return 0;
+        }
+        case NM_DBLCLK: {
+            HTREEITEM item = TreeView_GetSelection(tree);
+            const Node* node = NodeOf(item);
+            if (node && !IsFolderKind(node->kind)) {
+                RunItemCommand(kItemOpen, item);
+                return TRUE;
+            }
+            return 0;
+        }
+        case NM_RCLICK: {
+            POINT screen{};
+            GetCursorPos(&screen);
+            TVHITTESTINFO hit{};
+            hit.pt = screen;
+            ScreenToClient(tree, &hit.pt);
+            HTREEITEM item = TreeView_HitTest(tree, &hit);
+            if (item) TreeView_SelectItem(tree, item);
+            ShowContextMenu(item, screen);
+            return TRUE;
+        }
+        default: return 0;
+    }
+}
+
+void ProjectPanel::OnDrop(HDROP drop) {
+    std::vector<std::wstring> paths;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring path(length + 1, L'\0');
+        DragQueryFileW(drop, i, path.data(), length + 1);
+        path.resize(length);
+        paths.push_back(std::move(path));
+    }
+    POINT point{};
+    DragQueryPoint(drop, &point);
+    DragFinish(drop);
+    TVHITTESTINFO hit{};
+    hit.pt = point;
+    if (HTREEITEM item = TreeView_HitTest(tree, &hit)) TreeView_SelectItem(tree, item);
+    if (root) AddPaths(TargetFolder(), paths);
+    else if (frame) frame->OpenPaths(paths, true);
+}
+
+LRESULT CALLBACK ProjectTreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    if (message == WM_DROPFILES) {
+        reinterpret_cast<ProjectPanel*>(data)->OnDrop(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+std::wstring ProjectPath(Frame* frame) {
+    if (!frame || frame->mode != UiMode::Expert || !frame->panelHost) return {};
+    auto* panel = static_cast<ProjectPanel*>(frame->panelHost->Get(kPanelProject, false));
+    return panel && panel->root ? panel->projectPath : std::wstring();
+}

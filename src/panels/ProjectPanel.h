@@ -1,0 +1,138 @@
+// The "Project" panel (kind 1, Expert mode): the open project of its window as a tree view with a
+// small tool bar, context menus, in-place renaming and files dropped from Explorer; and the project
+// commands of the window (new, open, close, add) with the recent-projects list. Every change is
+// written to the project file at once.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "panels/Panel.h"
+#include "panels/Project.h"
+#include "shell/ToolBar.h"
+
+// The recent-projects list keeps at most this many entries.
+constexpr size_t kMaxRecentProjects = 20;
+
+// Puts the path at the front of the recent-projects list (an entry equal to it, in any case, leaves
+// its old place) and cuts the list to kMaxRecentProjects.
+void AddRecentProject(std::vector<std::wstring>& recent, const std::wstring& path);
+
+// The item commands of the context menus and keys.
+enum ProjectItemCommand : int {
+    kItemOpen = 1,
+    kItemAddCurrent = 2,
+    kItemAddFiles = 3,
+    kItemAddFolder = 4,
+    kItemAddMagic = 5,
+    kItemRename = 6,
+    kItemRemove = 7,
+    kItemEditFilter = 8,
+    kItemRefresh = 9,
+    kItemShowOnDisk = 10,
+    kItemCopyPath = 11,
+    kItemOpenAll = 12,
+    kItemFind = 13,
+    kItemClose = 14,
+};
+
+// The tree view's subclass procedure (id 1, reference data the panel): files dropped on it.
+LRESULT CALLBACK ProjectTreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
+
+class ProjectPanel final : public Panel {
+public:
+    // The tool-bar commands.
+    static constexpr int kNewId = 101, kOpenId = 102, kAddFilesId = 103, kAddFolderId = 104, kAddMagicId = 105,
+                         kCollapseId = 106, kCloseId = 107;
+    static constexpr int kTreeId = 200;
+
+    std::unique_ptr<Node> root;  // null while no project is open
+    std::wstring projectPath;    // full path of the open project file
+    ToolBar toolBar;
+    HWND tree = nullptr;
+    HWND note = nullptr;
+
+    ~ProjectPanel() override;
+    int Kind() const override { return kPanelProject; }
+    const wchar_t* Title() const override;
+    bool Create(HWND parent) override;
+    void ThemeChanged() override;
+    void DpiChanged(int dpi) override;
+    void Focus() override;
+    void Layout(int width, int height) override;
+    LRESULT OnNotify(NMHDR* header) override;
+    void OnCommand(int id, int code, HWND control) override;
+
+    // ---- The tree ----
+    // Writes the project to its file; false when none is open or the write failed (then reported).
+    bool Save();
+    // Every file of the project (magic folders walked), up to kMaxProjectFiles.
+    std::vector<std::wstring> ProjectFiles() const;
+    // The Root or VirtualFolder node that new items go into: the selected entry's, or its nearest
+    // such ancestor; the root when there is none.
+    Node* TargetFolder() const;
+    // Adds files (skipping one the target already holds, in any case) and folders (as magic folders)
+    // to the target (the root when null), saves and selects the last one added.
+    void AddPaths(Node* target, const std::vector<std::wstring>& paths);
+    // Makes every entry again from the tree; the root and the virtual folders expanded before stay
+    // expanded, the node to select (may be null) is selected.
+    void Rebuild(const Node* select);
+    // The tool-bar buttons, the tree or the note, and the layout for the current state.
+    void UpdateView();
+    HTREEITEM InsertNode(HTREEITEM parent, Node* node);
+    // Lists a magic or disk folder into its entry the first time it is expanded.
+    void ExpandDiskFolder(HTREEITEM item);
+    // Lists the folder of the entry again.
+    void RefreshItem(HTREEITEM item);
+    void ShowContextMenu(HTREEITEM item, POINT screen);
+    void RunItemCommand(int command, HTREEITEM item);
+    // Collapses every entry directly below the root entry.
+    void CollapseAll();
+
+    // ---- Whole projects ----
+    // Opens the project file (already open: nothing happens); false when it cannot be read (reported).
+    bool Open(const std::wstring& path);
+    void OpenDialog();
+    void NewProject();
+    // Saves and closes the open project. When the save fails the user chooses whether to close all
+    // the same; false when the project stays open.
+    bool Close();
+    void AddCurrentFile();
+    void AddFiles();
+    void AddVirtualFolder();
+    void AddMagicFolder();
+    // Until Find in Files and Open All learn projects: a notice.
+    void FindInFiles(const std::vector<std::wstring>& files, const std::wstring& label);
+    void OpenAllFiles();
+
+    // The node of an entry (null for none); the root entry.
+    Node* NodeOf(HTREEITEM item) const;
+    HTREEITEM RootItem() const;
+    // The entry of a node, searched among the entries made so far; null when it has none.
+    HTREEITEM ItemOf(const Node* node) const;
+
+private:
+    friend LRESULT CALLBACK ProjectTreeProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    // The nodes of the expanded root and virtual-folder entries, then every entry deleted: run before
+    // any node that an entry points to is destroyed.
+    std::set<const Node*> ClearEntries();
+    void Fill(const std::set<const Node*>& expanded, const Node* select);
+    // A new tree (or none) in place of the open one, its entries gone first.
+    void ReplaceTree(std::unique_ptr<Node> newRoot, std::wstring path);
+    void Remove(HTREEITEM item);
+    void EndLabelEdit(const NMTVDISPINFOW& info);
+    LRESULT CustomDraw(NMTVCUSTOMDRAW* draw);
+    void OnDrop(HDROP drop);
+
+    // The disk nodes the entries own (compared by address only, never read once their entry is gone).
+    std::unordered_set<Node*> diskNodes_;
+};
+
+// The project file of a window in Expert mode whose project panel has one open; empty otherwise. Does
+// not show the panel.
+std::wstring ProjectPath(Frame* frame);

@@ -1,0 +1,461 @@
+// The project panel through a real window in Expert mode: its two states, renaming, removing,
+// drops, drawing, the expanded state, keys, and the project commands with the recent list.
+#define access orvane_io_access
+#include <gtest/gtest.h>
+#undef access
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "base/Theme.h"
+#include "dialogs/Dialogs.h"
+#include "panels/PanelHost.h"
+#include "panels/ProjectPanel.h"
+#include "shell/CommandTable.h"
+#include "support/TestSupport.h"
+#include "support/WindowTest.h"
+
+namespace {
+
+using testsupport::Pump;
+using testsupport::TempDir;
+
+std::wstring Upper(std::wstring text) {
+    CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// What the stand-in dialogs were asked and what they answer.
+struct Answers {
+    int ask = -1;
+    std::vector<std::vector<std::wstring>> asked;  // the buttons of every question
+    std::vector<std::wstring> errors;              // the instruction of every error box
+    std::wstring saveFile;
+};
+Answers answers;
+
+int AskHook(HWND, const std::wstring&, const std::wstring&, const std::vector<std::wstring>& buttons) {
+    answers.asked.push_back(buttons);
+    return answers.ask;
+}
+void MessageHook(dialogs::MessageKind, HWND, const std::wstring& instruction, const std::wstring&) {
+    answers.errors.push_back(instruction);
+}
+std::wstring SaveFileHook(HWND, const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&,
+                          const std::wstring&, const std::wstring&) {
+    return answers.saveFile;
+}
+bool PromptHook(HWND, const std::wstring&, const std::wstring&, std::wstring&) { return true; }
+
+class ProjectPanelTest : public testsupport::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        TheSettings.RestoreSession = false;
+        answers = {};
+        hooks_.ask = AskHook;
+        hooks_.message = MessageHook;
+        hooks_.saveFile = SaveFileHook;
+        hooks_.prompt = PromptHook;
+        dialogs::SetHooksForTests(&hooks_);
+        frame_ = NewFrameWithUntitled(UiMode::Advanced);
+    }
+    void TearDown() override {
+        DestroyWindows();
+        ForgetDocuments();
+        dialogs::SetHooksForTests(nullptr);
+        ResetSettings();
+    }
+
+    ProjectPanel& Panel() {
+        ProjectPanel* panel = frame_->GetProjectPanel();
+        EXPECT_NE(panel, nullptr);
+        return *panel;
+    }
+
+    // A project file with the items lines; the path.
+    std::wstring WriteProject(const std::wstring& name, const std::string& items) {
+        const std::wstring path = temp_ / name;
+        WriteWholeFile(path, "[Project]\r\nName=P\r\n[Items]\r\n" + items);
+        return path;
+    }
+    std::wstring Touch(const std::wstring& name) {
+        EnsureFolder(ParentFolder(temp_ / name));
+        WriteWholeFile(temp_ / name, "x");
+        return temp_ / name;
+    }
+
+    // The entries below one entry as their texts, "+" before an expanded one, nested in brackets.
+    std::wstring Shown(HTREEITEM parent = TVI_ROOT) {
+        HWND tree = Panel().tree;
+        std::wstring out;
+        HTREEITEM item = parent == TVI_ROOT ? TreeView_GetRoot(tree) : TreeView_GetChild(tree, parent);
+        for (; item; item = TreeView_GetNextSibling(tree, item)) {
+            wchar_t text[260] = {};
+            TVITEMW tv{};
+            tv.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE;
+            tv.hItem = item;
+            tv.pszText = text;
+            tv.cchTextMax = 260;
+            tv.stateMask = TVIS_EXPANDED;
+            TreeView_GetItem(tree, &tv);
+            if (!out.empty()) out += L" ";
+            const bool open = (tv.state & TVIS_EXPANDED) != 0;
+            out += (open ? L"+" : L"") + std::wstring(text);
+            if (open && TreeView_GetChild(tree, item)) out += L"[" + Shown(item) + L"]";
+        }
+        return out;
+    }
+
+    HTREEITEM Find(const std::wstring& text) {
+        ProjectPanel& panel = Panel();
+        for (const Node* node : AllNodes(panel.root.get()))
+            if (node->DisplayName() == text) return panel.ItemOf(node);
+        return nullptr;
+    }
+    static std::vector<const Node*> AllNodes(const Node* node) {
+        std::vector<const Node*> out;
+        if (!node) return out;
+        out.push_back(node);
+        for (const auto& child : node->children)
+            for (const Node* n : AllNodes(child.get())) out.push_back(n);
+        return out;
+    }
+
+    // Edits the entry's label as the user would, typing the text and pressing Enter.
+    void Rename(HTREEITEM item, const std::wstring& text) {
+        HWND tree = Panel().tree;
+        HWND edit = TreeView_EditLabel(tree, item);
+        ASSERT_NE(edit, nullptr);
+        SetWindowTextW(edit, text.c_str());
+        TreeView_EndEditLabelNow(tree, FALSE);
+        Pump();
+    }
+
+    void Key(WORD key) {
+        SendMessageW(Panel().tree, WM_KEYDOWN, key, 0);
+        SendMessageW(Panel().tree, WM_KEYUP, key, 0);
+        Pump();
+    }
+
+    std::string FileText(const std::wstring& path) {
+        std::string bytes;
+        ReadWholeFile(path, bytes);
+        return bytes;
+    }
+
+    TempDir temp_;
+    dialogs::Hooks hooks_;
+    Frame* frame_ = nullptr;
+};
+
+TEST_F(ProjectPanelTest, WithoutAProjectTheNoteAndTwoButtonsShow) {
+    ASSERT_EQ(frame_->mode, UiMode::Advanced);
+    EXPECT_EQ(ProjectPath(frame_), L"");
+    // A command that needs a project shows the panel, raises the window and says what to do.
+    frame_->ProjectCommand(cmd::ProjectSave);
+    EXPECT_EQ(frame_->mode, UiMode::Expert);
+    ProjectPanel& panel = Panel();
+    EXPECT_TRUE(frame_->panelHost->IsShown(kPanelProject));
+    EXPECT_EQ(frame_->noticeText, L"Open or create a project first (Project > New Project).");
+    EXPECT_EQ(panel.root, nullptr);
+    ASSERT_EQ(panel.toolBar.buttons.size(), 2u);
+    EXPECT_EQ(panel.toolBar.buttons[0].id, ProjectPanel::kNewId);
+    EXPECT_EQ(panel.toolBar.buttons[1].id, ProjectPanel::kOpenId);
+    EXPECT_TRUE(IsWindowVisible(panel.note));
+    EXPECT_FALSE(IsWindowVisible(panel.tree));
+    EXPECT_EQ(testsupport::WindowText(panel.note).rfind(L"No project is open.\r\n\r\nA project collects", 0), 0u);
+
+    ASSERT_TRUE(panel.Open(WriteProject(L"a.ovproj", "Item0=file|x.txt\r\n")));
+    EXPECT_FALSE(IsWindowVisible(panel.note));
+    EXPECT_TRUE(IsWindowVisible(panel.tree));
+    EXPECT_EQ(panel.toolBar.buttons.size(), 6u);
+    EXPECT_EQ(Shown(), L"+P[x.txt]");
+    EXPECT_EQ(ProjectPath(frame_), temp_ / L"a.ovproj");
+    // In Advanced mode a window has no project to tell, although its panel still holds one.
+    frame_->SetMode(UiMode::Advanced);
+    EXPECT_EQ(ProjectPath(frame_), L"");
+}
+
+TEST_F(ProjectPanelTest, RenamingCleansTheTextAndKeepsOrRestoresNames) {
+    EnsureFolder(temp_ / L"src");
+    const std::wstring path =
+        WriteProject(L"r.ovproj", "Item0=folder|Pages\r\nItem1=end\r\nItem2=magic|src||Label\r\nItem3=file|f.txt\r\n");
+    ProjectPanel& panel = Panel();
+    ASSERT_TRUE(panel.Open(path));
+    struct Case {
+        const wchar_t* entry;
+        const wchar_t* typed;
+        const wchar_t* shown;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {L"Pages", L" a|b ", L"a/b", "Item0=folder|a/b\r\n"},
+        {L"a/b", L"   ", L"a/b", "Item0=folder|a/b\r\n"},
+        {L"Label", L"", L"src", "Item2=magic|src||\r\n"},
+        {L"src", L"Sources|Old ", L"Sources/Old", "Item2=magic|src||Sources/Old\r\n"},
+        {L"P", L"Renamed", L"Renamed", "Name=Renamed\r\n"},
+        {L"Renamed", L"\t", L"Renamed", "Name=Renamed\r\n"},
+    };
+    for (const Case& c : cases) {
+        HTREEITEM item = Find(c.entry);
+        ASSERT_NE(item, nullptr) << ToUtf8(c.entry);
+        Rename(item, c.typed);
+        EXPECT_NE(Find(c.shown), nullptr) << ToUtf8(c.typed) << " " << ToUtf8(Shown());
+        EXPECT_NE(FileText(path).find(c.stored), std::string::npos) << ToUtf8(c.typed) << "\n" << FileText(path);
+    }
+    // A file entry refuses editing: F2 opens no edit box.
+    TreeView_SelectItem(panel.tree, Find(L"f.txt"));
+    Key(VK_F2);
+    EXPECT_EQ(TreeView_GetEditControl(panel.tree), nullptr);
+    TreeView_SelectItem(panel.tree, Find(L"a/b"));
+    Key(VK_F2);
+    EXPECT_NE(TreeView_GetEditControl(panel.tree), nullptr);
+    TreeView_EndEditLabelNow(panel.tree, TRUE);
+}
+
+TEST_F(ProjectPanelTest, RemoveAsksOnlyForAFolderWithContents) {
+    const std::wstring path = WriteProject(
+        L"d.ovproj",
+        "Item0=folder|Full\r\nItem1=file|a.txt\r\nItem2=end\r\nItem3=folder|Empty\r\nItem4=end\r\nItem5=file|b.txt\r\n");
+    ProjectPanel& panel = Panel();
+    ASSERT_TRUE(panel.Open(path));
+
+    // Cancel keeps the folder; the question offers Remove alone beside the box's own Cancel.
+    answers.ask = -1;
+    panel.RunItemCommand(kItemRemove, Find(L"Full"));
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0], std::vector<std::wstring>{L"Remove"});
+    EXPECT_NE(Find(L"Full"), nullptr);
+
+    answers.ask = 0;
+    panel.RunItemCommand(kItemRemove, Find(L"Full"));
+    EXPECT_EQ(answers.asked.size(), 2u);
+    EXPECT_EQ(Find(L"Full"), nullptr);
+    EXPECT_EQ(TreeView_GetSelection(panel.tree), panel.RootItem()) << "the parent is selected";
+
+    // An empty folder and a file go at once (Delete on the selected entry); Delete on the root does nothing.
+    TreeView_SelectItem(panel.tree, Find(L"Empty"));
+    Key(VK_DELETE);
+    TreeView_SelectItem(panel.tree, Find(L"b.txt"));
+    Key(VK_DELETE);
+    TreeView_SelectItem(panel.tree, panel.RootItem());
+    Key(VK_DELETE);
+    EXPECT_EQ(answers.asked.size(), 2u);
+    EXPECT_EQ(Shown(), L"P") << "an empty root has nothing to expand";
+    EXPECT_EQ(FileText(path), "[Project]\r\nName=P\r\nVersion=1\r\n\r\n");
+}
+
+// Drops the files on the tree at a client point, as Explorer would.
+void DropFiles(HWND tree, const std::vector<std::wstring>& paths, POINT point) {
+    std::wstring list;
+    for (const std::wstring& p : paths) list += p + L'\0';
+    list += L'\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->pt = point;
+    drop->fWide = TRUE;
+    memcpy(reinterpret_cast<BYTE*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SendMessageW(tree, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+TEST_F(ProjectPanelTest, DropsOnAFileGoIntoItsVirtualFolder) {
+    const std::wstring path = WriteProject(L"drop.ovproj", "Item0=folder|V\r\nItem1=file|in.txt\r\nItem2=end\r\n");
+    ProjectPanel& panel = Panel();
+    ASSERT_TRUE(panel.Open(path));
+    TreeView_Expand(panel.tree, Find(L"V"), TVE_EXPAND);
+    RECT rect{};
+    ASSERT_TRUE(TreeView_GetItemRect(panel.tree, Find(L"in.txt"), &rect, TRUE));
+    const POINT onFile{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    EnsureFolder(temp_ / L"folder");
+    DropFiles(panel.tree, {Touch(L"one.txt"), Touch(L"two.txt"), temp_ / L"missing.txt"}, onFile);
+    // Again, with another letter case and a folder: the files are there already, the folder is added twice.
+    DropFiles(panel.tree, {Upper(temp_ / L"ONE.txt"), temp_ / L"folder"}, onFile);
+    DropFiles(panel.tree, {temp_ / L"folder"}, onFile);
+    const Node* v = panel.root->children[0].get();
+    std::vector<std::wstring> names;
+    for (const auto& child : v->children) names.push_back(child->DisplayName() + (child->kind == NodeKind::MagicFolder ? L"/" : L""));
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"in.txt", L"one.txt", L"two.txt", L"missing.txt", L"folder/", L"folder/"}));
+    EXPECT_EQ(panel.NodeOf(TreeView_GetSelection(panel.tree)), v->children.back().get());
+    EXPECT_NE(FileText(path).find("Item4=file|missing.txt\r\n"), std::string::npos) << FileText(path);
+}
+
+TEST_F(ProjectPanelTest, MissingFilesAreDrawnDimmedButNetworkPathsAreNeverProbed) {
+    const std::wstring path = WriteProject(L"draw.ovproj", "Item0=file|here.txt\r\nItem1=file|gone.txt\r\n"
+                                                           "Item2=file|\\\\nohost.invalid\\share\\x.txt\r\n");
+    Touch(L"here.txt");
+    ProjectPanel& panel = Panel();
+    ASSERT_TRUE(panel.Open(path));
+    const Theme& theme = CurrentTheme();
+    auto colour = [&](const wchar_t* entry, bool selected) {
+        HTREEITEM item = Find(entry);
+        NMTVCUSTOMDRAW draw{};
+        draw.nmcd.hdr.hwndFrom = panel.tree;
+        draw.nmcd.hdr.idFrom = ProjectPanel::kTreeId;
+        draw.nmcd.hdr.code = NM_CUSTOMDRAW;
+        draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+        draw.nmcd.dwItemSpec = reinterpret_cast<DWORD_PTR>(item);
+        draw.nmcd.uItemState = selected ? CDIS_SELECTED : 0;
+        draw.nmcd.lItemlParam = reinterpret_cast<LPARAM>(panel.NodeOf(item));
+        SendMessageW(panel.hwnd, WM_NOTIFY, ProjectPanel::kTreeId, reinterpret_cast<LPARAM>(&draw));
+        return std::make_pair(draw.clrText, draw.clrTextBk);
+    };
+    EXPECT_EQ(colour(L"P", false).first, theme.Accent);
+    EXPECT_EQ(colour(L"here.txt", false), std::make_pair(theme.PanelText, theme.PanelBack));
+    EXPECT_EQ(colour(L"gone.txt", false).first, theme.DimText);
+    EXPECT_EQ(colour(L"gone.txt", true), std::make_pair(theme.PanelText, theme.Selection));
+    EXPECT_EQ(colour(L"x.txt", false).first, theme.PanelText) << "a UNC path is drawn as present";
+    Touch(L"gone.txt");
+    EXPECT_EQ(colour(L"gone.txt", false).first, theme.PanelText);
+}
+
+TEST_F(ProjectPanelTest, ExpandedFoldersSurviveRebuildsAndMagicFoldersListOnDemand) {
+    Touch(L"disk\\b.txt");
+    Touch(L"disk\\a.txt");
+    Touch(L"disk\\sub\\c.txt");
+    Touch(L"disk\\skip.bak");
+    EnsureFolder(temp_ / L"empty");
+    const std::wstring path = WriteProject(
+        L"x.ovproj", "Item0=folder|A\r\nItem1=folder|A1\r\nItem2=file|f1.txt\r\nItem3=end\r\nItem4=end\r\n"
+                     "Item5=folder|B\r\nItem6=file|f2.txt\r\nItem7=end\r\nItem8=magic|disk|!*.bak|\r\nItem9=magic|empty||\r\n");
+    ProjectPanel& panel = Panel();
+    ASSERT_TRUE(panel.Open(path));
+    EXPECT_EQ(Shown(), L"+P[A B disk empty]") << "only the root is expanded after opening";
+    TreeView_Expand(panel.tree, Find(L"A"), TVE_EXPAND);
+    TreeView_Expand(panel.tree, Find(L"A1"), TVE_EXPAND);
+    TreeView_Expand(panel.tree, panel.ItemOf(panel.root->children[2].get()), TVE_EXPAND);
+    Pump();
+    EXPECT_EQ(Shown(), L"+P[+A[+A1[f1.txt]] B +disk[sub a.txt b.txt] empty]");
+    // A file made meanwhile shows after Refresh (F5) on the folder, not before.
+    Touch(L"disk\\0.txt");
+    TreeView_Expand(panel.tree, Find(L"disk"), TVE_COLLAPSE);
+    TreeView_Expand(panel.tree, Find(L"disk"), TVE_EXPAND);
+    EXPECT_EQ(Shown(), L"+P[+A[+A1[f1.txt]] B +disk[sub a.txt b.txt] empty]");
+    TreeView_SelectItem(panel.tree, Find(L"disk"));
+    Key(VK_F5);
+    EXPECT_EQ(Shown(), L"+P[+A[+A1[f1.txt]] B +disk[sub 0.txt a.txt b.txt] empty]");
+
+    // A rebuild keeps the expanded virtual folders and the selection; magic folders come back collapsed.
+    panel.Rebuild(panel.root->children[1].get());
+    EXPECT_EQ(Shown(), L"+P[+A[+A1[f1.txt]] B disk empty]");
+    EXPECT_EQ(panel.NodeOf(TreeView_GetSelection(panel.tree)), panel.root->children[1].get());
+
+    // An empty magic folder loses its button when expanded; Refresh gives it back and lists again.
+    HTREEITEM empty = Find(L"empty");
+    TreeView_Expand(panel.tree, empty, TVE_EXPAND);
+    TVITEMW tv{};
+    tv.mask = TVIF_CHILDREN | TVIF_HANDLE;
+    tv.hItem = empty;
+    TreeView_GetItem(panel.tree, &tv);
+    EXPECT_EQ(tv.cChildren, 0);
+    Touch(L"empty\\new.txt");
+    panel.RunItemCommand(kItemRefresh, empty);
+    EXPECT_EQ(Shown(), L"+P[+A[+A1[f1.txt]] B disk +empty[new.txt]]");
+
+    // Collapse all leaves the root's own entries.
+    panel.OnCommand(ProjectPanel::kCollapseId, 0, nullptr);
+    EXPECT_EQ(Shown(), L"+P[A B disk empty]");
+}
+
+TEST_F(ProjectPanelTest, OpenCloseCyclesAndTheRecentList) {
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 21; ++i)
+        paths.push_back(WriteProject(L"p" + std::to_wstring(i) + L".ovproj", "Item0=magic|.||\r\nItem1=folder|V\r\nItem2=file|a.txt\r\n"));
+    ProjectPanel& panel = Panel();
+    for (int round = 0; round < 3; ++round) {
+        for (const std::wstring& path : paths) {
+            ASSERT_TRUE(panel.Open(path));
+            // Entries of disk nodes and expanded folders are about when the tree goes.
+            TreeView_Expand(panel.tree, Find(L"V"), TVE_EXPAND);
+            TreeView_Expand(panel.tree, panel.ItemOf(panel.root->children[0].get()), TVE_EXPAND);
+            if (round == 1) ASSERT_TRUE(panel.Close());
+        }
+    }
+    ASSERT_EQ(TheSettings.RecentProjects.size(), 20u);
+    EXPECT_EQ(TheSettings.RecentProjects.front(), paths[20]);
+    EXPECT_EQ(TheSettings.RecentProjects.back(), paths[1]);
+
+    // The open project again, in other letter case: nothing reloads, the list stays.
+    const Node* before = panel.root.get();
+    ASSERT_TRUE(panel.Open(Upper(paths[20])));
+    EXPECT_EQ(panel.root.get(), before);
+    // Another one listed already moves to the front, also when the list spells it in another case.
+    TheSettings.RecentProjects[3] = Upper(TheSettings.RecentProjects[3]);
+    const std::wstring moved = paths[17];
+    ASSERT_TRUE(panel.Open(moved));
+    EXPECT_EQ(TheSettings.RecentProjects.size(), 20u);
+    EXPECT_EQ(TheSettings.RecentProjects[0], moved);
+    EXPECT_EQ(std::count_if(TheSettings.RecentProjects.begin(), TheSettings.RecentProjects.end(),
+                            [&](const std::wstring& p) { return EqualsNoCase(p, moved); }),
+              1);
+
+    // An unreadable file leaves the open project open.
+    EXPECT_FALSE(panel.Open(temp_ / L"nothing.ovproj"));
+    EXPECT_EQ(answers.errors, std::vector<std::wstring>{L"Could not open the project."});
+    EXPECT_EQ(panel.projectPath, moved);
+
+    // A recent entry whose file is gone: Keep leaves it, the first button removes exactly it.
+    DeleteFileW(paths[5].c_str());
+    const auto position = std::find(TheSettings.RecentProjects.begin(), TheSettings.RecentProjects.end(), paths[5]) -
+                          TheSettings.RecentProjects.begin();
+    answers.ask = 1;
+    frame_->OpenRecentProject(static_cast<int>(position));
+    EXPECT_EQ(TheSettings.RecentProjects.size(), 20u);
+    answers.ask = 0;
+    frame_->OpenRecentProject(static_cast<int>(position));
+    EXPECT_EQ(TheSettings.RecentProjects.size(), 19u);
+    EXPECT_EQ(std::count(TheSettings.RecentProjects.begin(), TheSettings.RecentProjects.end(), paths[5]), 0);
+    EXPECT_EQ(answers.asked.back(), (std::vector<std::wstring>{L"Remove from List", L"Keep"}));
+}
+
+TEST_F(ProjectPanelTest, CloseKeepsTheProjectWhenTheSaveFailsUnlessTheUserSaysSo) {
+    const std::wstring folder = temp_ / L"gone";
+    EnsureFolder(folder);
+    const std::wstring path = folder + L"\\c.ovproj";
+    WriteWholeFile(path, "[Items]\r\nItem0=file|a.txt\r\n");
+    ProjectPanel& panel = Panel();
+    ASSERT_TRUE(panel.Open(path));
+    // The folder goes: nothing can be written there any more.
+    TempDir::RemoveTree(folder);
+    answers.ask = -1;
+    EXPECT_FALSE(panel.Close());
+    EXPECT_EQ(answers.errors, std::vector<std::wstring>{L"Could not save the project."});
+    EXPECT_NE(panel.root, nullptr);
+    EXPECT_EQ(Shown(), L"+c[a.txt]");
+    answers.ask = 0;
+    EXPECT_TRUE(panel.Close());
+    EXPECT_EQ(panel.root, nullptr);
+    EXPECT_FALSE(IsWindowVisible(panel.tree));
+}
+
+TEST_F(ProjectPanelTest, CommandsCreateSaveAndAddThroughTheMenu) {
+    answers.saveFile = temp_ / L"Made.ovproj";
+    frame_->ProjectCommand(cmd::ProjectNew);
+    ProjectPanel& panel = Panel();
+    ASSERT_NE(panel.root, nullptr);
+    EXPECT_EQ(panel.root->name, L"Made");
+    EXPECT_EQ(FileText(temp_ / L"Made.ovproj"), "[Project]\r\nName=Made\r\nVersion=1\r\n\r\n");
+    EXPECT_EQ(TheSettings.RecentProjects, std::vector<std::wstring>{temp_ / L"Made.ovproj"});
+    EXPECT_EQ(frame_->noticeText.rfind(L"Project created.", 0), 0u);
+
+    frame_->ProjectCommand(cmd::ProjectAddFolder);  // the prompt answers OK with "New Folder"
+    EXPECT_EQ(Shown(), L"+Made[New Folder]");
+    EXPECT_EQ(panel.NodeOf(TreeView_GetSelection(panel.tree))->name, L"New Folder");
+    // The untitled document cannot be added.
+    frame_->ProjectCommand(cmd::ProjectAddCurrent);
+    EXPECT_EQ(frame_->noticeText, L"Save the document first to add it to the project.");
+    frame_->ProjectCommand(cmd::ProjectSave);
+    EXPECT_EQ(frame_->noticeText, L"Project saved.");
+    EXPECT_EQ(ProjectPath(frame_), temp_ / L"Made.ovproj");
+}
+
+}  // namespace
