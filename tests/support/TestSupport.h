@@ -136,6 +136,7 @@ inline void Pump() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
 
 // The window of this thread that has the keyboard focus. A program running beside the test can take
 // the activation, and then this thread has no focus at all; the given top-level window is brought
@@ -149,7 +150,6 @@ inline HWND FocusOnceActive(HWND top) {
         focus = GetFocus();
     }
     return focus;
-}
 }
 
 // The lines prefix + from to prefix + (to - 1), each ended by a line feed.
