@@ -189,6 +189,8 @@ public:
     void Show(EditorView& view, uint64_t from, uint64_t to, bool centre);
     // Shows the end of the file.
     void GoEnd(EditorView& view);
+    // Shows the start of the file (filtered: the first shown line), the caret at its start.
+    void GoStart(EditorView& view);
 
     // ---- The host window (LargeHost.cpp) ----
     // The message-only window of every large file, made on the first call; null when it cannot be made.
@@ -216,6 +218,9 @@ public:
     // Shows the first line whose time is at or after the target; false when the file has no time in
     // its first 4 MiB or none at or after the target (the view then shows the end of the file).
     bool GoToStamp(Frame* frame, EditorView& view, const logs::Stamp& target);
+    // Shows the line at the offset, centred. Filtered: the line when it is shown, else the first shown
+    // line after it, or a notice in the frame (when given) while the filter has not got that far.
+    void GoToOffset(Frame* frame, EditorView& view, uint64_t offset);
 
     // ---- Line counting ----
     // (Re)starts counting for the current size, keeping the counted segments among the first keep

@@ -54,6 +54,11 @@ bool IsBreak(uint32_t u) { return u == '\n' || u == '\r'; }
 
 }  // namespace
 
+bool FilterRun::PlanFor(const filter::Matcher& matcher, const LargeFile::Format& format, LiteralPlan& plan) {
+    const std::string& text = matcher.compiled().matchLiteral;
+    return !text.empty() && LiteralPlan::Build(plan, text, format, matcher.criteria().matchCase) == LiteralPlan::kReady;
+}
+
 uint64_t FilterRun::SegmentsFor(uint64_t textBytes) {
     return (textBytes + large::filterSegmentBytes - 1) / large::filterSegmentBytes;
 }
@@ -82,10 +87,11 @@ bool LineTester::Test(const char* line, uint64_t length, bool mayMatch) {
         }
         // The level state moves on with every line, shown or not, so that continuation lines inherit.
         if (hasLevel_) state = logs::LevelOf(text, state, fields_);
-        if (!mayMatch) return false;
         const filter::Matcher& matcher = *run_.matcher;
         if (hasLevel_ && state.level < matcher.minLevel()) return false;
         if (matcher.kind() == filter::Kind::All) return true;
+        // Without the text the line cannot match: shown only when matching lines are hidden.
+        if (!mayMatch) return matcher.criteria().hideMatching;
         bool tooComplex = false;
         const bool shown = matcher.Matches(text, tooComplex) != matcher.criteria().hideMatching || tooComplex;
         if (tooComplex) {
@@ -110,6 +116,7 @@ bool ScanSegment(HANDLE file, FilterRun& run, uint64_t k, FilterSegment& segment
     const std::atomic<bool>* stop = &run.stop;
     const bool hasLevel = run.matcher->minLevel() > 0;
     const bool hitDriven = run.literal && !hasLevel;
+    const bool hide = run.matcher->criteria().hideMatching;
     LineTester tester(run, segment);
     GroupBuilder builder{segment};
     uint64_t count = 0;
@@ -205,6 +212,19 @@ bool ScanSegment(HANDLE file, FilterRun& run, uint64_t k, FilterSegment& segment
                     if (had) ++count;
                 }
             } else {
+                // The lines from..to, which cannot match: hidden lines are counted, shown ones added.
+                auto passOver = [&](uint64_t from, uint64_t to) {
+                    if (!hide) {
+                        if (to > from) count += CountBreaks(bytes + from, to - from, format, to < h ? ReadUnit(format, bytes + to) : kNoUnit);
+                        return;
+                    }
+                    while (from < to) {
+                        builder.Add(d + from, count);
+                        bool had = false;
+                        from = pastBreak(from + FindBreak(bytes + from, to - from, format), m, had);
+                        if (had) ++count;
+                    }
+                };
                 for (;;) {
                     if (stop->load(std::memory_order_relaxed)) return false;
                     const char* hit = run.plan.Find(bytes + pos, bytes + m, bytes + m);
@@ -224,14 +244,11 @@ bool ScanSegment(HANDLE file, FilterRun& run, uint64_t k, FilterSegment& segment
                                 stopAt = pastBreak(p + FindBreak(bytes + p, m - p, format), m, had);
                             }
                         }
-                        if (stopAt > pos) {
-                            const uint32_t next = stopAt < h ? ReadUnit(format, bytes + stopAt) : kNoUnit;
-                            count += CountBreaks(bytes + pos, stopAt - pos, format, next);
-                        }
+                        passOver(pos, stopAt);
                         pos = stopAt;
                         break;
                     }
-                    count += CountBreaks(bytes + pos, ls - pos, format, ReadUnit(format, bytes + ls));
+                    passOver(pos, ls);
                     const uint64_t b = ls + FindBreak(bytes + ls, m - ls, format);
                     tester.index = count;
                     if (tester.Test(bytes + ls, b - ls, true)) builder.Add(d + ls, count);
@@ -383,9 +400,7 @@ void LargeFile::StartFilter(uint64_t firstSegment) {
     run->format = format;
     run->dataEnd = size;
     run->matcher = filter;
-    run->literal = LiteralPlan::Build(run->plan, filter->compiled().requiredLiteral, format,
-                                      filter->criteria().matchCase) == LiteralPlan::kReady &&
-                   !filter->compiled().requiredLiteral.empty();
+    run->literal = FilterRun::PlanFor(*filter, format, run->plan);
     run->keepHeader = CsvHeader();
     run->firstStamp = FilterStamp();
     run->host = HostWindow();

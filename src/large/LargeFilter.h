@@ -39,7 +39,8 @@ struct FilterRun {
     uint64_t dataEnd = 0;  // the file size when the run started
     std::shared_ptr<const filter::Matcher> matcher;
     LiteralPlan plan;
-    bool literal = false;     // lines without the plan's text never pass; without a level they are not decoded
+    bool literal = false;     // lines without the plan's text never match (so with hideMatching they are
+                              // shown); without a level they are not decoded
     bool keepHeader = false;  // the first line (a CSV header) is always shown
     int64_t firstStamp = -1;  // the first time-stamped line in the first 4 MiB, with a lowest level
     HWND host = nullptr;
@@ -51,6 +52,8 @@ struct FilterRun {
     std::atomic<int32_t> activeWorkers{0};
     std::vector<std::thread> workers;
 
+    // Builds the plan of the text that every line the matcher matches contains; false when there is none.
+    static bool PlanFor(const filter::Matcher& matcher, const LargeFile::Format& format, LiteralPlan& plan);
     // Segments for a text of that many bytes after the data start.
     static uint64_t SegmentsFor(uint64_t textBytes);
     // The body of a worker thread; self keeps the run alive while it works.

@@ -204,10 +204,7 @@ bool LargeFile::PreTranslate(const MSG& msg) {
             const bool shift = GetKeyState(VK_SHIFT) < 0;
             switch (msg.wParam) {
                 case VK_END: lf.GoEnd(view); return true;
-                case VK_HOME:
-                    lf.Fill(view, lf.format.dataStart, false, 0, kOpenLines);
-                    view.Call(SCI_DOCUMENTSTART);
-                    return true;
+                case VK_HOME: lf.GoStart(view); return true;
                 case 'C':
                 case VK_INSERT:
                     if (shift) return false;

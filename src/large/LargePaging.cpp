@@ -470,6 +470,18 @@ void LargeFile::Show(EditorView& view, uint64_t from, uint64_t to, bool centre) 
         Fill(view, entries[FirstVisibleEntry(view)].offset, true, kSideLines, kSideLines);
 }
 
+void LargeFile::GoStart(EditorView& view) {
+    if (filter) {
+        stickToEnd = false;
+        viewMoved = true;
+        shownCaret = -1;
+        if (shownLines > 0) ShowFiltered(view, 0, false, 0, kOpenLines);
+    } else {
+        Fill(view, format.dataStart, false, 0, kOpenLines);
+    }
+    view.Call(SCI_DOCUMENTSTART);
+}
+
 void LargeFile::GoEnd(EditorView& view) {
     if (filter) {
         stickToEnd = true;

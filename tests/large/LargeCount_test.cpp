@@ -65,20 +65,9 @@ std::string LogText(uint64_t size, unsigned seed) {
     return out;
 }
 
-// A LargeFile over a file, set up as opening it does.
-struct Model {
-    LargeFile lf;
-    Model(const std::wstring& path, uint64_t size, const FileFormat& format) {
-        lf.path = path;
-        lf.file = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
-        lf.size = size;
-        lf.format = format;
-    }
-    // Waits until every counting thread has ended.
-    void WaitForCounters() {
-        for (int i = 0; i < 60000 && lf.activeCounters.load() > 0; ++i) Sleep(1);
-        ASSERT_EQ(lf.activeCounters.load(), 0);
-    }
+// A model that counts the whole file.
+struct Model : FileModel {
+    using FileModel::FileModel;
     void CountAll() {
         lf.StartCounting(0);
         WaitForCounters();

@@ -1,5 +1,6 @@
 // Helpers of the large-file tests that need no window: file formats, files written and cut while
-// others hold them open, the hardware threads as the workers see them, and the line starts by the rules.
+// others hold them open, the hardware threads as the workers see them, the filter's segment and read
+// sizes lowered, a model over a file, and the line starts by the rules.
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "large/LargeFile.h"
+#include "large/LargeFilter.h"
 #include "large/LargeRead.h"
 
 namespace largetest {
@@ -34,6 +36,19 @@ struct HardwareThreads {
     ~HardwareThreads() { LargeFile::hardwareThreads = saved; }
 };
 
+// Lowers the filter's segment and read sizes for the life of the scope.
+struct FilterSizes {
+    uint64_t savedSegment = large::filterSegmentBytes, savedRead = large::filterReadBytes;
+    FilterSizes(uint64_t segment, uint64_t read) {
+        large::filterSegmentBytes = segment;
+        large::filterReadBytes = read;
+    }
+    ~FilterSizes() {
+        large::filterSegmentBytes = savedSegment;
+        large::filterReadBytes = savedRead;
+    }
+};
+
 inline HANDLE OpenShared(const std::wstring& path, DWORD access, DWORD disposition) {
     return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -48,6 +63,25 @@ inline void Truncate(const std::wstring& path, uint64_t size) {
     SetEndOfFile(h);
     CloseHandle(h);
 }
+
+// A LargeFile over a file, set up as opening it does, with waits for its counting and filtering threads.
+struct FileModel {
+    LargeFile lf;
+    FileModel(const std::wstring& path, uint64_t size, const FileFormat& format) {
+        lf.path = path;
+        lf.file = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
+        lf.size = size;
+        lf.format = format;
+    }
+    void WaitForCounters() {
+        for (int i = 0; i < 60000 && lf.activeCounters.load() > 0; ++i) Sleep(1);
+        ASSERT_EQ(lf.activeCounters.load(), 0);
+    }
+    void WaitForWorkers() {
+        for (int i = 0; i < 60000 && lf.filterRun && lf.filterRun->activeWorkers.load() > 0; ++i) Sleep(1);
+        ASSERT_TRUE(!lf.filterRun || lf.filterRun->activeWorkers.load() == 0);
+    }
+};
 
 // The offsets where lines begin, by the break rules applied unit by unit: the reference.
 inline std::vector<uint64_t> LineStarts(const std::string& bytes, const FileFormat& f) {

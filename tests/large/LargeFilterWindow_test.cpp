@@ -3,8 +3,12 @@
 // that waited for the filter, and follows the end.
 #include "LargeTestSupport.h"
 
+#include "LargeFileHelpers.h"
+
 #include "large/LargeFilter.h"
+#include "large/LargeSearch.h"
 #include "search/Filter.h"
+#include "shell/CommandTable.h"
 #include "search/LineMatcher.h"
 
 using namespace largetest;
@@ -29,6 +33,9 @@ protected:
     static void FilterBy(Shown& s, const wchar_t* text) {
         filter::Criteria c;
         c.text = text;
+        FilterWith(s, c);
+    }
+    static void FilterWith(Shown& s, const filter::Criteria& c) {
         s.doc->filter = std::make_shared<LineFilter>();
         s.doc->filter->matcher = std::make_shared<const filter::Matcher>(c);
         LargeFile::FilterChanged(s.doc);
@@ -101,11 +108,82 @@ TEST_F(LargeFilterWindowTest, ShowsTheShownLinesAndGoesBackToTheCaretsLine) {
     EXPECT_EQ(s.lf->EntryLine(static_cast<uint64_t>(back)), 20000u);
 }
 
+// The numbers of the shown lines, from the merged groups.
+std::vector<uint64_t> ShownNumbers(const LargeFile& lf) {
+    std::vector<uint64_t> out;
+    for (const FilterGroup& g : lf.groups)
+        for (uint64_t j = 0; j < 64; ++j)
+            if (g.mask >> j & 1) out.push_back(g.line + j);
+    return out;
+}
+
+std::vector<uint64_t> NumbersIn(const std::string& text) {
+    std::vector<uint64_t> out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t end = text.find('\n', i);
+        if (end != i) out.push_back(std::stoull(text.substr(i, end - i)));
+        if (end == text.npos) break;
+        i = end + 1;
+    }
+    return out;
+}
+
+// Against tools of the build machine on files of many segments: the counts of `grep -c -F`, `grep -v -c
+// -F` and `wc -l` (one more line without a final break), the lines an awk state machine puts at the
+// warning level or above (continuation lines inherit), and the CSV rows awk finds with a size of 30 or
+// more, with the header row that a CSV document always shows.
+TEST_F(LargeFilterWindowTest, AgreesWithGrepWcAndAwk) {
+    FilterSizes sizes(64 << 10, 4096);
+    auto reference = [](const wchar_t* name) { return testsupport::ReadBuiltFixture(L"largefilter", name); };
+    auto number = [&](const wchar_t* name) { return std::stoull(reference(name)); };
+    filter::Criteria needle;
+    needle.text = L"needle";
+    filter::Criteria hidden = needle;
+    hidden.hideMatching = true;
+    filter::Criteria warnings;
+    warnings.minLevel = 3;
+    filter::Criteria big;
+    big.text = L">= 30";
+    big.column = 1;
+
+    for (const wchar_t* name : {L"app", L"app-open"}) {
+        SCOPED_TRACE(ToUtf8(name));
+        const std::wstring base = std::wstring(L"fixtures\\largefilter\\") + name;
+        Shown s = ShowLarge(testsupport::TestBinFolder() + L"\\" + base + L".log");
+        ASSERT_TRUE(s.lf);
+        const uint64_t total = number((std::wstring(name) + L".lines").c_str()) + (name == std::wstring(L"app") ? 0 : 1);
+        for (const auto& [criteria, count] : {std::pair{needle, L".shown"}, std::pair{hidden, L".hidden"}}) {
+            FilterWith(s, criteria);
+            ASSERT_GT(s.lf->filterRun->segmentCount, 10u);
+            const uint64_t shown = number((std::wstring(name) + count).c_str());
+            EXPECT_EQ(s.lf->shownLines, shown) << ToUtf8(count);
+            std::wstring status;
+            bool longText = false;
+            EXPECT_TRUE(LargeFile::FilterStatus(s.doc, status, longText));
+            EXPECT_EQ(status, Format(L"{0} of {1} lines", FormatNumber(static_cast<int64_t>(shown)),
+                                     FormatNumber(static_cast<int64_t>(total))));
+        }
+        if (name == std::wstring(L"app")) {
+            FilterWith(s, warnings);
+            EXPECT_EQ(ShownNumbers(*s.lf), NumbersIn(reference(L"app.warnings")));
+        }
+        s.doc->filter->matcher = nullptr;
+        LargeFile::FilterChanged(s.doc);
+    }
+
+    Shown s = ShowLarge(testsupport::TestBinFolder() + L"\\fixtures\\largefilter\\table.csv");
+    ASSERT_TRUE(s.lf);
+    ASSERT_TRUE(s.lf->CsvHeader());
+    FilterWith(s, big);
+    EXPECT_EQ(ShownNumbers(*s.lf), NumbersIn(reference(L"table.big")));
+    s.doc->filter->matcher = nullptr;
+    LargeFile::FilterChanged(s.doc);
+}
+
 // While the filter has not reached the caret's line, the first results show from the top; a go-to
 // beyond the filter's progress waits and is carried out once the filter gets there.
 TEST_F(LargeFilterWindowTest, FirstResultsFromTheTopAndAGoToThatWaits) {
-    const uint64_t savedSegment = large::filterSegmentBytes;
-    large::filterSegmentBytes = 64 << 10;
+    FilterSizes sizes(64 << 10, large::filterReadBytes);
     Shown s = WriteAndShowLarge(L"numbered.log", Numbered());
     ASSERT_TRUE(s.lf);
     CountAll(*s.lf);
@@ -142,14 +220,12 @@ TEST_F(LargeFilterWindowTest, FirstResultsFromTheTopAndAGoToThatWaits) {
     EXPECT_EQ(caret - s.view->Call(SCI_POSITIONFROMLINE, line), 2);
     s.doc->filter->matcher = nullptr;
     LargeFile::FilterChanged(s.doc);
-    large::filterSegmentBytes = savedSegment;
 }
 
 // A filtered view at the end of a growing log stays at the end: the new part is filtered from the
 // segment that held the old end, the segments before it kept.
 TEST_F(LargeFilterWindowTest, AFilteredViewFollowsTheEndOfAGrowingFile) {
-    const uint64_t savedSegment = large::filterSegmentBytes;
-    large::filterSegmentBytes = 64 << 10;
+    FilterSizes sizes(64 << 10, large::filterReadBytes);
     Shown s = WriteAndShowLarge(L"growing.log", Numbered());
     ASSERT_TRUE(s.lf);
     CountAll(*s.lf);
@@ -178,5 +254,69 @@ TEST_F(LargeFilterWindowTest, AFilteredViewFollowsTheEndOfAGrowingFile) {
     EXPECT_EQ(status, L"6,010 of 60,100 lines");
     s.doc->filter->matcher = nullptr;
     LargeFile::FilterChanged(s.doc);
-    large::filterSegmentBytes = savedSegment;
+}
+
+// Copy, Ctrl+Home and Go to Offset in a filtered view. Line 20 is 1.5 MiB long: the view shows its
+// first 1 MiB in pieces and the copy ends it with the document's line break; lines the filter hides
+// are left out of the copy even though the file has them between the selection's ends.
+TEST_F(LargeFilterWindowTest, CopyHomeAndGoToOffsetWhileFiltered) {
+    FilterSizes sizes(64 << 10, large::filterReadBytes);
+    std::string text = Numbered();
+    const std::string longLine = "line 20 hit " + std::string(3 * kMiB / 2, 'x');
+    const size_t at = text.find("line 20 hit\n");
+    text.replace(at, 11, longLine);
+    Shown s = WriteAndShowLarge(L"filtered.log", text);
+    ASSERT_TRUE(s.lf);
+    CountAll(*s.lf);
+    FilterBy(s, L"hit");
+
+    // Ctrl+Home from the end: the first shown line.
+    s.lf->GoEnd(*s.view);
+    s.lf->GoStart(*s.view);
+    EXPECT_EQ(s.view->Call(SCI_GETCURRENTPOS), 0);
+    EXPECT_EQ(LineWithEnd(*s.view, 0), "line 10 hit\n");
+    EXPECT_EQ(MarginText(*s.view, 0), "10");
+
+    sptr_t line30 = -1;
+    for (sptr_t k = 0; k < static_cast<sptr_t>(s.lf->entries.size()) && line30 < 0; ++k)
+        if (LineWithEnd(*s.view, k) == "line 30 hit\n") line30 = k;
+    ASSERT_GT(line30, 3);
+    s.view->SetSel(0, s.view->Call(SCI_GETLINEENDPOSITION, line30));
+    EXPECT_TRUE(LargeFile::Command(s.frame, cmd::EditCopy));
+    const std::string eol = s.doc->eolMode == SC_EOL_CRLF ? "\r\n" : s.doc->eolMode == SC_EOL_CR ? "\r" : "\n";
+    const std::string copied = ToUtf8(GetClipboardText(s.frame->hwnd));
+    const std::string expected = "line 10 hit\n" + longLine.substr(0, large::kShownLineBytes) + eol + "line 30 hit";
+    EXPECT_EQ(copied.size(), expected.size());
+    EXPECT_TRUE(copied == expected);
+
+    // Go to Offset: a hidden line's offset goes to the next shown line, a shown line's offset to itself.
+    auto caretText = [&] { return LineWithEnd(*s.view, s.view->Call(SCI_LINEFROMPOSITION, s.view->Call(SCI_GETCURRENTPOS))); };
+    s.lf->GoToOffset(s.frame, *s.view, text.find("line 45001 "));
+    EXPECT_EQ(caretText(), "line 45010 hit\n");
+    s.lf->GoToOffset(s.frame, *s.view, text.find("line 33330 hit") + 6);
+    EXPECT_EQ(caretText(), "line 33330 hit\n");
+
+    // While the filter has merged only its first segment, an offset beyond it waits with a notice.
+    filter::Criteria c;
+    c.text = L"00 hit";
+    s.doc->filter->matcher = std::make_shared<const filter::Matcher>(c);
+    LargeFile::FilterChanged(s.doc);
+    for (int i = 0; i < 60000 && s.lf->filterRun->activeWorkers.load() > 0; ++i) Sleep(1);
+    auto run = s.lf->filterRun;
+    const uint64_t merged = text.find("line 30000 ") / large::filterSegmentBytes;
+    for (uint64_t k = merged; k < run->segmentCount; ++k) run->segments[k].done = false;
+    ASSERT_TRUE(s.lf->MergeFilter());
+    s.lf->RefreshFiltered(*s.view, true);
+    s.lf->GoStart(*s.view);
+    s.frame->noticeText.clear();
+    s.lf->GoToOffset(s.frame, *s.view, text.find("line 50001 "));
+    EXPECT_EQ(s.frame->noticeText, L"The filter hasn't got that far yet.");
+    EXPECT_EQ(caretText(), "line 100 hit\n");
+    for (uint64_t k = merged; k < run->segmentCount; ++k) run->segments[k].done = true;
+    ASSERT_TRUE(s.lf->MergeFilter());
+    s.lf->GoToOffset(s.frame, *s.view, text.find("line 50001 "));
+    EXPECT_EQ(caretText(), "line 50100 hit\n");
+
+    s.doc->filter->matcher = nullptr;
+    LargeFile::FilterChanged(s.doc);
 }

@@ -27,19 +27,6 @@ using namespace largetest;
 
 namespace {
 
-// Lowers the segment and read sizes for the life of the scope.
-struct Sizes {
-    uint64_t savedSegment = large::filterSegmentBytes, savedRead = large::filterReadBytes;
-    Sizes(uint64_t segment, uint64_t read) {
-        large::filterSegmentBytes = segment;
-        large::filterReadBytes = read;
-    }
-    ~Sizes() {
-        large::filterSegmentBytes = savedSegment;
-        large::filterReadBytes = savedRead;
-    }
-};
-
 void Write(const std::wstring& path, const std::string& bytes) {
     HANDLE h = OpenShared(path, GENERIC_WRITE, CREATE_ALWAYS);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -119,18 +106,8 @@ Expected Reference(const std::string& bytes, const FileFormat& f, const filter::
 }
 
 // A model over a temporary file, filtered the way StartFilter does it.
-struct Model {
-    LargeFile lf;
-    Model(const std::wstring& path, uint64_t size, const FileFormat& format) {
-        lf.path = path;
-        lf.file = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
-        lf.size = size;
-        lf.format = format;
-    }
-    void WaitForWorkers() {
-        for (int i = 0; i < 60000 && lf.filterRun && lf.filterRun->activeWorkers.load() > 0; ++i) Sleep(1);
-        ASSERT_TRUE(!lf.filterRun || lf.filterRun->activeWorkers.load() == 0);
-    }
+struct Model : FileModel {
+    using FileModel::FileModel;
     // The line numbers of the merged groups, checking what every group promises.
     std::vector<uint64_t> ShownLines(const std::vector<uint64_t>& starts) const {
         std::vector<uint64_t> out;
@@ -182,6 +159,10 @@ TEST(LargeFilter, ScansMatchTheLineByLineReference) {
     errors.minLevel = 4;
     filter::Criteria warnNeedle = Text(L"needle");
     warnNeedle.minLevel = 3;
+    filter::Criteria warnHide = warnNeedle;
+    warnHide.hideMatching = true;
+    filter::Criteria hideRow = Text(L"row1");
+    hideRow.hideMatching = true;
     filter::Criteria column = Text(L">= 30");
     column.column = 1;
     filter::Criteria upper = Text(L"NEEDLE");
@@ -193,13 +174,17 @@ TEST(LargeFilter, ScansMatchTheLineByLineReference) {
         {"regular expression", regex, kCpUtf8, false, log},
         {"lowest level with continuation lines", errors, kCpUtf8, false, log},
         {"level and literal", warnNeedle, kCpUtf8, false, log},
+        {"level, hiding a literal", warnHide, kCpUtf8, false, log},
+        {"hide matching without a final break", hide, kCpUtf8, false, log.substr(0, log.size() - 3)},
         {"lines longer than a read", Text(L"needle"), kCpUtf8, false, longLines},
         {"lines longer than a read, hidden", hide, kCpUtf8, false, longLines},
         {"UTF-16, line by line", Text(L"needle"), kCpUtf16Le, false, Utf16(log.substr(0, 40000))},
+        {"UTF-16, hide matching", hide, kCpUtf16Le, false, Utf16(log.substr(0, 40000))},
         {"CSV header and a column comparison", column, kCpUtf8, true, csv},
         {"CSV header and a literal", Text(L"row1"), kCpUtf8, true, csv},
+        {"CSV header, hiding a literal", hideRow, kCpUtf8, true, csv},
     };
-    Sizes sizes(4096, 700);
+    FilterSizes sizes(4096, 700);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
@@ -216,9 +201,7 @@ TEST(LargeFilter, ScansMatchTheLineByLineReference) {
         run->format = format;
         run->dataEnd = c.text.size();
         run->matcher = matcher;
-        run->literal = !matcher->compiled().requiredLiteral.empty() &&
-                       LiteralPlan::Build(run->plan, matcher->compiled().requiredLiteral, format,
-                                          c.criteria.matchCase) == LiteralPlan::kReady;
+        run->literal = FilterRun::PlanFor(*matcher, format, run->plan);
         run->keepHeader = c.keepHeader;
         uint64_t stampAt = 0;
         logs::Stamp stamp;
@@ -247,7 +230,7 @@ TEST(LargeFilter, ScansMatchTheLineByLineReference) {
 
 // The workers of StartFilter give the same result as the reference, on four threads.
 TEST(LargeFilter, WorkersFilterTheWholeFile) {
-    Sizes sizes(8192, 1000);
+    FilterSizes sizes(8192, 1000);
     HardwareThreads threads(8);
     testsupport::TempDir dir;
     const std::wstring path = dir / L"workers.log";
@@ -383,7 +366,7 @@ TEST(LargeFilter, CountText) {
 
 // A regular expression that gives up on some lines: they are shown and counted, the first by number.
 TEST(LargeFilter, LinesTheExpressionGivesUpOnAreShownAndCounted) {
-    Sizes sizes(4096, 700);
+    FilterSizes sizes(4096, 700);
     testsupport::TempDir dir;
     const std::wstring path = dir / L"complex.log";
     std::string text;
@@ -407,7 +390,7 @@ TEST(LargeFilter, LinesTheExpressionGivesUpOnAreShownAndCounted) {
 // The file shrinks under the workers: their reads come back short, the run restarts three times from
 // the first unmerged segment and then stays incomplete, keeping what it merged.
 TEST(LargeFilter, ShortReadsRestartTheRunThreeTimes) {
-    Sizes sizes(4096, 700);
+    FilterSizes sizes(4096, 700);
     HardwareThreads threads(4);
     large::PauseFunction savedPause = large::retryPause;
     large::retryPause = [](DWORD) {};
@@ -457,7 +440,7 @@ TEST(LargeFilter, StoppingDoesNotWaitForAHungWorker) {
         while (!release) Sleep(1);
     };
     HardwareThreads threads(2);
-    Sizes sizes(4096, 700);
+    FilterSizes sizes(4096, 700);
     LargeFile lf;
     lf.path = L"C:\\no such folder\\missing.log";
     lf.size = 10000;
