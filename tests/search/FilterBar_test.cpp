@@ -308,7 +308,7 @@ TEST_F(FilterBarTest, SelectionSeedsTheText) {
         EXPECT_EQ(doc->filter->text, c.seed);
         FilterBar* bar = Bar();
         EXPECT_EQ(EditText(bar->edit), c.seed);
-        EXPECT_EQ(GetFocus(), bar->edit);
+        EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), bar->edit);
         EXPECT_EQ(bar->applied, !c.seed.empty());
         if (c.name == std::string("a word")) EXPECT_EQ(Visible(), "010");
         EXPECT_EQ(CommandChecked(frame, cmd::ViewFilterLines), std::optional<bool>(true));
@@ -328,7 +328,7 @@ TEST_F(FilterBarTest, CommandAgainFocusesTheOpenFilter) {
     SetFocus(View().hwnd);
     EXPECT_TRUE(filter::Command(frame, cmd::ViewFilterLines));
     EXPECT_TRUE(doc->filter);
-    EXPECT_EQ(GetFocus(), bar->edit);
+    EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), bar->edit);
     DWORD start = 0, end = 0;
     SendMessageW(bar->edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(start, 0u);
@@ -345,8 +345,8 @@ TEST_F(FilterBarTest, KeysThroughPreTranslate) {
     SetFocus(bar->edit);
     const std::vector<HWND> order = {bar->modeCombo, bar->matchCaseBox, bar->regexBox, bar->levelCombo, bar->closeButton, View().hwnd};
     for (HWND next : order) {
-        ASSERT_TRUE(Key(GetFocus(), VK_TAB));
-        EXPECT_EQ(GetFocus(), next);
+        ASSERT_TRUE(Key(testsupport::FocusOnceActive(frame->hwnd), VK_TAB));
+        EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), next);
     }
     BYTE keys[256] = {};
     GetKeyboardState(keys);
@@ -354,10 +354,10 @@ TEST_F(FilterBarTest, KeysThroughPreTranslate) {
     SetKeyboardState(keys);
     SetFocus(bar->edit);
     EXPECT_TRUE(Key(bar->edit, VK_TAB));
-    EXPECT_EQ(GetFocus(), View().hwnd);
+    EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), View().hwnd);
     SetFocus(bar->modeCombo);
     EXPECT_TRUE(Key(bar->modeCombo, VK_TAB));
-    EXPECT_EQ(GetFocus(), bar->edit);
+    EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), bar->edit);
     keys[VK_SHIFT] = 0;
     SetKeyboardState(keys);
 
@@ -365,7 +365,7 @@ TEST_F(FilterBarTest, KeysThroughPreTranslate) {
     SetWindowTextW(bar->edit, L"c");
     EXPECT_TRUE(Key(bar->edit, VK_RETURN));
     Settle();
-    EXPECT_EQ(GetFocus(), View().hwnd);
+    EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), View().hwnd);
     EXPECT_EQ(Visible(), "001");
 
     // A letter in a check box goes to the box, not to the window's shortcuts; the edit keeps its own.
@@ -377,7 +377,7 @@ TEST_F(FilterBarTest, KeysThroughPreTranslate) {
     EXPECT_TRUE(Key(bar->closeButton, VK_RETURN));
     EXPECT_FALSE(doc->filter);
     EXPECT_EQ(Visible(), "111");
-    EXPECT_EQ(GetFocus(), View().hwnd);
+    EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), View().hwnd);
     EXPECT_FALSE(IsWindowVisible(bar->hwnd));
 
     FilterBy(L"c");
