@@ -7,6 +7,7 @@
 
 #include "large/LargeFilter.h"
 #include "large/LargeSearch.h"
+#include "languages/LogLines.h"
 #include "search/Filter.h"
 #include "shell/CommandTable.h"
 #include "search/LineMatcher.h"
@@ -40,6 +41,21 @@ protected:
         s.doc->filter->matcher = std::make_shared<const filter::Matcher>(c);
         LargeFile::FilterChanged(s.doc);
         Finish(s);
+    }
+    // Waits for the run's workers, then merges only the segments before `from`, holding back the rest
+    // as if they were still being scanned, and refreshes the view.
+    static std::shared_ptr<FilterRun> HoldBack(Shown& s, uint64_t from) {
+        for (int i = 0; i < 60000 && s.lf->filterRun->activeWorkers.load() > 0; ++i) Sleep(1);
+        auto run = s.lf->filterRun;
+        for (uint64_t k = from; k < run->segmentCount; ++k) run->segments[k].done = false;
+        EXPECT_TRUE(s.lf->MergeFilter());
+        s.lf->RefreshFiltered(*s.view, true);
+        return run;
+    }
+    // The held-back segments arrive.
+    static void Release(Shown& s, FilterRun& run, uint64_t from) {
+        for (uint64_t k = from; k < run.segmentCount; ++k) run.segments[k].done = true;
+        EXPECT_TRUE(s.lf->MergeFilter());
     }
     static void Finish(Shown& s) {
         for (int i = 0; i < 60000 && s.lf->filterRun && s.lf->filterRun->activeWorkers.load() > 0; ++i) Sleep(1);
@@ -193,21 +209,16 @@ TEST_F(LargeFilterWindowTest, FirstResultsFromTheTopAndAGoToThatWaits) {
     s.doc->filter = std::make_shared<LineFilter>();
     s.doc->filter->matcher = std::make_shared<const filter::Matcher>(c);
     LargeFile::FilterChanged(s.doc);
-    for (int i = 0; i < 60000 && s.lf->filterRun->activeWorkers.load() > 0; ++i) Sleep(1);
     // Only the first segment merged so far: the others are held back.
-    auto run = s.lf->filterRun;
+    auto run = HoldBack(s, 1);
     ASSERT_GT(run->segmentCount, 10u);
-    for (uint64_t k = 1; k < run->segmentCount; ++k) run->segments[k].done = false;
-    ASSERT_TRUE(s.lf->MergeFilter());
-    s.lf->RefreshFiltered(*s.view, true);
     EXPECT_EQ(MarginText(*s.view, 0), "10");  // the first shown lines, from the top
     EXPECT_FALSE(s.lf->viewMoved);
     LargeFile::GoToLineNumber(s.frame, *s.view, *s.lf, 55555, 3);
     EXPECT_EQ(s.lf->pendingLine, 55555u);
 
     // The rest arrives: first the caret's line, then the waiting go-to.
-    for (uint64_t k = 1; k < run->segmentCount; ++k) run->segments[k].done = true;
-    ASSERT_TRUE(s.lf->MergeFilter());
+    Release(s, *run, 1);
     s.lf->RefreshFiltered(*s.view, true);
     EXPECT_TRUE(s.lf->viewMoved);
     EXPECT_EQ(LineWithEnd(*s.view, s.view->Call(SCI_LINEFROMPOSITION, s.view->Call(SCI_GETCURRENTPOS))),
@@ -301,22 +312,53 @@ TEST_F(LargeFilterWindowTest, CopyHomeAndGoToOffsetWhileFiltered) {
     c.text = L"00 hit";
     s.doc->filter->matcher = std::make_shared<const filter::Matcher>(c);
     LargeFile::FilterChanged(s.doc);
-    for (int i = 0; i < 60000 && s.lf->filterRun->activeWorkers.load() > 0; ++i) Sleep(1);
-    auto run = s.lf->filterRun;
     const uint64_t merged = text.find("line 30000 ") / large::filterSegmentBytes;
-    for (uint64_t k = merged; k < run->segmentCount; ++k) run->segments[k].done = false;
-    ASSERT_TRUE(s.lf->MergeFilter());
-    s.lf->RefreshFiltered(*s.view, true);
+    auto run = HoldBack(s, merged);
     s.lf->GoStart(*s.view);
     s.frame->noticeText.clear();
     s.lf->GoToOffset(s.frame, *s.view, text.find("line 50001 "));
     EXPECT_EQ(s.frame->noticeText, L"The filter hasn't got that far yet.");
     EXPECT_EQ(caretText(), "line 100 hit\n");
-    for (uint64_t k = merged; k < run->segmentCount; ++k) run->segments[k].done = true;
-    ASSERT_TRUE(s.lf->MergeFilter());
+    Release(s, *run, merged);
     s.lf->GoToOffset(s.frame, *s.view, text.find("line 50001 "));
     EXPECT_EQ(caretText(), "line 50100 hit\n");
 
+    s.doc->filter->matcher = nullptr;
+    LargeFile::FilterChanged(s.doc);
+}
+
+// Go to Time in a filtered view: the first shown line at or after the time's line, or a notice while
+// the filter has not got there yet.
+TEST_F(LargeFilterWindowTest, GoToTimeWhileFiltered) {
+    FilterSizes sizes(64 << 10, large::filterReadBytes);
+    std::string text;
+    char stamp[32];
+    for (int i = 1; i <= 60000; ++i) {
+        snprintf(stamp, sizeof stamp, "2024-05-01 %02d:%02d:%02d", i / 3600, i / 60 % 60, i % 60);
+        text += std::string(stamp) + " line " + std::to_string(i) + (i % 10 == 0 ? " hit\n" : " plain\n");
+    }
+    Shown s = WriteAndShowLarge(L"stamped.log", text);
+    ASSERT_TRUE(s.lf);
+    CountAll(*s.lf);
+    auto at = [](int line) { return logs::Stamp{logs::DaysFromCivil(2024, 5, 1) * logs::kMsPerDay + line * 1000, true}; };
+    auto caretText = [&] { return LineWithEnd(*s.view, s.view->Call(SCI_LINEFROMPOSITION, s.view->Call(SCI_GETCURRENTPOS))); };
+
+    filter::Criteria c;
+    c.text = L"hit";
+    s.doc->filter = std::make_shared<LineFilter>();
+    s.doc->filter->matcher = std::make_shared<const filter::Matcher>(c);
+    LargeFile::FilterChanged(s.doc);
+    const uint64_t merged = text.find(" line 30000 ") / large::filterSegmentBytes;
+    auto run = HoldBack(s, merged);
+    s.frame->noticeText.clear();
+    EXPECT_TRUE(s.lf->GoToStamp(s.frame, *s.view, at(45001)));
+    EXPECT_EQ(s.frame->noticeText, L"The filter hasn't got that far yet.");
+    EXPECT_TRUE(s.lf->GoToStamp(s.frame, *s.view, at(20001)));
+    EXPECT_EQ(caretText(), "2024-05-01 05:33:30 line 20010 hit\n");
+
+    Release(s, *run, merged);
+    EXPECT_TRUE(s.lf->GoToStamp(s.frame, *s.view, at(45001)));
+    EXPECT_EQ(caretText(), "2024-05-01 12:30:10 line 45010 hit\n");
     s.doc->filter->matcher = nullptr;
     LargeFile::FilterChanged(s.doc);
 }
