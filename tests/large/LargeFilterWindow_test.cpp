@@ -30,17 +30,28 @@ protected:
         LargeWindowTest::TearDown();
     }
 
+    // Writes the file, shows it and counts its lines.
+    Shown ShowCounted(const std::wstring& name, const std::string& text) {
+        Shown s = WriteAndShowLarge(name, text);
+        if (s.lf) CountAll(*s.lf);
+        return s;
+    }
     // Filters the document by the text and waits until the run has merged everything.
-    static void FilterBy(Shown& s, const wchar_t* text) {
+    static void FilterBy(Shown& s, const wchar_t* text, bool finish = true) {
         filter::Criteria c;
         c.text = text;
-        FilterWith(s, c);
+        FilterWith(s, c, finish);
     }
-    static void FilterWith(Shown& s, const filter::Criteria& c) {
+    // Filters the document; with finish, waits until the run has merged everything.
+    static void FilterWith(Shown& s, const filter::Criteria& c, bool finish = true) {
         s.doc->filter = std::make_shared<LineFilter>();
         s.doc->filter->matcher = std::make_shared<const filter::Matcher>(c);
         LargeFile::FilterChanged(s.doc);
-        Finish(s);
+        if (finish) Finish(s);
+    }
+    static void Unfilter(Shown& s) {
+        s.doc->filter->matcher = nullptr;
+        LargeFile::FilterChanged(s.doc);
     }
     // Waits for the run's workers, then merges only the segments before `from`, holding back the rest
     // as if they were still being scanned, and refreshes the view.
@@ -77,9 +88,8 @@ std::string Numbered() {
 // The caret's line is shown: the view goes back to it, the caret on the same row, and shows only the
 // shown lines with their own numbers.
 TEST_F(LargeFilterWindowTest, ShowsTheShownLinesAndGoesBackToTheCaretsLine) {
-    Shown s = WriteAndShowLarge(L"numbered.log", Numbered());
+    Shown s = ShowCounted(L"numbered.log", Numbered());
     ASSERT_TRUE(s.lf);
-    CountAll(*s.lf);
     LargeFile::GoToLineNumber(s.frame, *s.view, *s.lf, 30000, 0);
     const sptr_t caretLine = s.view->Call(SCI_LINEFROMPOSITION, s.view->Call(SCI_GETCURRENTPOS));
     ASSERT_EQ(s.lf->EntryLine(static_cast<uint64_t>(caretLine)), 30000u);
@@ -117,8 +127,7 @@ TEST_F(LargeFilterWindowTest, ShowsTheShownLinesAndGoesBackToTheCaretsLine) {
     EXPECT_EQ(LineWithEnd(*s.view, s.view->Call(SCI_LINEFROMPOSITION, s.view->Call(SCI_GETCURRENTPOS))),
               "line 60000 hit");
     LargeFile::GoToLineNumber(s.frame, *s.view, *s.lf, 20000, 0);
-    s.doc->filter->matcher = nullptr;
-    LargeFile::FilterChanged(s.doc);
+    Unfilter(s);
     const sptr_t back = s.view->Call(SCI_LINEFROMPOSITION, s.view->Call(SCI_GETCURRENTPOS));
     EXPECT_EQ(LineWithEnd(*s.view, back), "line 20000 hit\n");
     EXPECT_EQ(s.lf->EntryLine(static_cast<uint64_t>(back)), 20000u);
@@ -183,8 +192,7 @@ TEST_F(LargeFilterWindowTest, AgreesWithGrepWcAndAwk) {
             FilterWith(s, warnings);
             EXPECT_EQ(ShownNumbers(*s.lf), NumbersIn(reference(L"app.warnings")));
         }
-        s.doc->filter->matcher = nullptr;
-        LargeFile::FilterChanged(s.doc);
+        Unfilter(s);
     }
 
     Shown s = ShowLarge(testsupport::TestBinFolder() + L"\\fixtures\\largefilter\\table.csv");
@@ -192,23 +200,17 @@ TEST_F(LargeFilterWindowTest, AgreesWithGrepWcAndAwk) {
     ASSERT_TRUE(s.lf->CsvHeader());
     FilterWith(s, big);
     EXPECT_EQ(ShownNumbers(*s.lf), NumbersIn(reference(L"table.big")));
-    s.doc->filter->matcher = nullptr;
-    LargeFile::FilterChanged(s.doc);
+    Unfilter(s);
 }
 
 // While the filter has not reached the caret's line, the first results show from the top; a go-to
 // beyond the filter's progress waits and is carried out once the filter gets there.
 TEST_F(LargeFilterWindowTest, FirstResultsFromTheTopAndAGoToThatWaits) {
     FilterSizes sizes(64 << 10, large::filterReadBytes);
-    Shown s = WriteAndShowLarge(L"numbered.log", Numbered());
+    Shown s = ShowCounted(L"numbered.log", Numbered());
     ASSERT_TRUE(s.lf);
-    CountAll(*s.lf);
     LargeFile::GoToLineNumber(s.frame, *s.view, *s.lf, 50000, 0);
-    filter::Criteria c;
-    c.text = L"hit";
-    s.doc->filter = std::make_shared<LineFilter>();
-    s.doc->filter->matcher = std::make_shared<const filter::Matcher>(c);
-    LargeFile::FilterChanged(s.doc);
+    FilterBy(s, L"hit", false);
     // Only the first segment merged so far: the others are held back.
     auto run = HoldBack(s, 1);
     ASSERT_GT(run->segmentCount, 10u);
@@ -229,17 +231,15 @@ TEST_F(LargeFilterWindowTest, FirstResultsFromTheTopAndAGoToThatWaits) {
     const sptr_t line = s.view->Call(SCI_LINEFROMPOSITION, caret);
     EXPECT_EQ(LineWithEnd(*s.view, line), "line 55560 hit\n");
     EXPECT_EQ(caret - s.view->Call(SCI_POSITIONFROMLINE, line), 2);
-    s.doc->filter->matcher = nullptr;
-    LargeFile::FilterChanged(s.doc);
+    Unfilter(s);
 }
 
 // A filtered view at the end of a growing log stays at the end: the new part is filtered from the
 // segment that held the old end, the segments before it kept.
 TEST_F(LargeFilterWindowTest, AFilteredViewFollowsTheEndOfAGrowingFile) {
     FilterSizes sizes(64 << 10, large::filterReadBytes);
-    Shown s = WriteAndShowLarge(L"growing.log", Numbered());
+    Shown s = ShowCounted(L"growing.log", Numbered());
     ASSERT_TRUE(s.lf);
-    CountAll(*s.lf);
     FilterBy(s, L"hit");
     s.lf->GoEnd(*s.view);
     const uint64_t segments = s.lf->mergedFilterSegments;
@@ -263,8 +263,7 @@ TEST_F(LargeFilterWindowTest, AFilteredViewFollowsTheEndOfAGrowingFile) {
     bool longText = false;
     EXPECT_TRUE(LargeFile::FilterStatus(s.doc, status, longText));
     EXPECT_EQ(status, L"6,010 of 60,100 lines");
-    s.doc->filter->matcher = nullptr;
-    LargeFile::FilterChanged(s.doc);
+    Unfilter(s);
 }
 
 // Copy, Ctrl+Home and Go to Offset in a filtered view. Line 20 is 1.5 MiB long: the view shows its
@@ -276,9 +275,8 @@ TEST_F(LargeFilterWindowTest, CopyHomeAndGoToOffsetWhileFiltered) {
     const std::string longLine = "line 20 hit " + std::string(3 * kMiB / 2, 'x');
     const size_t at = text.find("line 20 hit\n");
     text.replace(at, 11, longLine);
-    Shown s = WriteAndShowLarge(L"filtered.log", text);
+    Shown s = ShowCounted(L"filtered.log", text);
     ASSERT_TRUE(s.lf);
-    CountAll(*s.lf);
     FilterBy(s, L"hit");
 
     // Ctrl+Home from the end: the first shown line.
@@ -308,10 +306,7 @@ TEST_F(LargeFilterWindowTest, CopyHomeAndGoToOffsetWhileFiltered) {
     EXPECT_EQ(caretText(), "line 33330 hit\n");
 
     // While the filter has merged only its first segment, an offset beyond it waits with a notice.
-    filter::Criteria c;
-    c.text = L"00 hit";
-    s.doc->filter->matcher = std::make_shared<const filter::Matcher>(c);
-    LargeFile::FilterChanged(s.doc);
+    FilterBy(s, L"00 hit", false);
     const uint64_t merged = text.find("line 30000 ") / large::filterSegmentBytes;
     auto run = HoldBack(s, merged);
     s.lf->GoStart(*s.view);
@@ -323,8 +318,7 @@ TEST_F(LargeFilterWindowTest, CopyHomeAndGoToOffsetWhileFiltered) {
     s.lf->GoToOffset(s.frame, *s.view, text.find("line 50001 "));
     EXPECT_EQ(caretText(), "line 50100 hit\n");
 
-    s.doc->filter->matcher = nullptr;
-    LargeFile::FilterChanged(s.doc);
+    Unfilter(s);
 }
 
 // Go to Time in a filtered view: the first shown line at or after the time's line, or a notice while
@@ -337,17 +331,12 @@ TEST_F(LargeFilterWindowTest, GoToTimeWhileFiltered) {
         snprintf(stamp, sizeof stamp, "2024-05-01 %02d:%02d:%02d", i / 3600, i / 60 % 60, i % 60);
         text += std::string(stamp) + " line " + std::to_string(i) + (i % 10 == 0 ? " hit\n" : " plain\n");
     }
-    Shown s = WriteAndShowLarge(L"stamped.log", text);
+    Shown s = ShowCounted(L"stamped.log", text);
     ASSERT_TRUE(s.lf);
-    CountAll(*s.lf);
     auto at = [](int line) { return logs::Stamp{logs::DaysFromCivil(2024, 5, 1) * logs::kMsPerDay + line * 1000, true}; };
     auto caretText = [&] { return LineWithEnd(*s.view, s.view->Call(SCI_LINEFROMPOSITION, s.view->Call(SCI_GETCURRENTPOS))); };
 
-    filter::Criteria c;
-    c.text = L"hit";
-    s.doc->filter = std::make_shared<LineFilter>();
-    s.doc->filter->matcher = std::make_shared<const filter::Matcher>(c);
-    LargeFile::FilterChanged(s.doc);
+    FilterBy(s, L"hit", false);
     const uint64_t merged = text.find(" line 30000 ") / large::filterSegmentBytes;
     auto run = HoldBack(s, merged);
     s.frame->noticeText.clear();
@@ -359,6 +348,5 @@ TEST_F(LargeFilterWindowTest, GoToTimeWhileFiltered) {
     Release(s, *run, merged);
     EXPECT_TRUE(s.lf->GoToStamp(s.frame, *s.view, at(45001)));
     EXPECT_EQ(caretText(), "2024-05-01 12:30:10 line 45010 hit\n");
-    s.doc->filter->matcher = nullptr;
-    LargeFile::FilterChanged(s.doc);
+    Unfilter(s);
 }
