@@ -53,12 +53,13 @@ start=$(date +%s%N)
 made=$(wine "$EXE" make "$(winepath -w "$LOG")" "$MIB" ${CRLF:+"$(winepath -w "$CRLF")"} | tr -d '\r')
 made_s=$(awk -v n="$(( $(date +%s%N) - start ))" 'BEGIN { printf "%.1f", n / 1e9 }')
 
-# timed COMMAND...: the best wall time of REPEAT runs of the whole command, in $seconds.
+# timed COMMAND...: the best wall time of REPEAT runs of the whole command, in $seconds. The output goes
+# to a file: GNU grep whose output is /dev/null stops at the first match, even with -c.
 timed() {
   local best="" s t
   for _ in $(seq "$REPEAT"); do
     s=$(date +%s%N)
-    "$@" >/dev/null
+    "$@" >"$DATA/reference.out"
     t=$(( $(date +%s%N) - s ))
     if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
   done
