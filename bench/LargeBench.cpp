@@ -11,7 +11,8 @@
 //
 // Rows: "count" (the background line count), "level" (logs::LevelOf over every line), "filter" (the line
 // filter's matcher through its pool of threads, and the longest apply slice in a hidden editing control),
-// "files" (Find in Files over a folder tree), "search" (Count of large-file search over the whole file).
+// "files" (Find in Files over a folder tree), "search" (Count of large-file search over the whole file),
+// "largefilter" (Filter Lines over the whole file by the large-file filter's workers).
 //
 // Adding a row (the line filter, large-file search and filter, diff and hashes come this way):
 //  1. Here: write `int NameRow(const Args& args)` that sets the operation up with the engine, times only
@@ -41,6 +42,7 @@
 #include "document/EditorView.h"
 #include "languages/LogLines.h"
 #include "large/LargeFile.h"
+#include "large/LargeFilter.h"
 #include "large/LargeSearch.h"
 #include "search/Filter.h"
 #include "search/FindInFiles.h"
@@ -474,6 +476,44 @@ int SearchRow(const Args& args) {
     return 0;
 }
 
+// ---- Row 7: large-file filtering ----
+
+// Filter Lines on a large-file document, from the change of filter until every segment is merged:
+// --needle TEXT (a literal, match case), --hide 1 (Hide matching).
+int LargeFilterRow(const Args& args) {
+    std::unique_ptr<LargeFile> lf = Model(args);
+    if (!lf) return 1;
+    filter::Criteria criteria;
+    criteria.text = args.Text(L"--needle", L"timeout");
+    criteria.matchCase = true;
+    criteria.hideMatching = args.Number(L"--hide", 0) != 0;
+    auto matcher = std::make_shared<const filter::Matcher>(criteria);
+    uint64_t threads = 0;
+    const double seconds = Best(args.Number(L"--repeat", 3), [&] { lf->SetFilter(nullptr); }, [&] {
+        lf->SetFilter(matcher);
+        threads = lf->filterRun ? lf->filterRun->workers.size() : 0;
+        while (!lf->FilterComplete()) {
+            if (!lf->MergeFilter()) {
+                if (lf->filterRun->activeWorkers.load() == 0 && !lf->MergeFilter()) break;
+                Sleep(1);
+            }
+        }
+    });
+    if (!lf->FilterComplete()) {
+        fprintf(stderr, "the filter did not complete\n");
+        return 1;
+    }
+    Print("seconds", seconds);
+    Print("shown", lf->shownLines);
+    Print("lines", lf->scannedBreaks + (lf->scannedEndsWithBreak ? 0 : 1));
+    Print("groups", static_cast<uint64_t>(lf->groups.size()));
+    Print("threads", threads);
+    Print("hardware_threads", static_cast<uint64_t>(LargeFile::hardwareThreads()));
+    PrintPeakMemory();
+    lf->SetFilter(nullptr);
+    return 0;
+}
+
 struct Row {
     const wchar_t* name;
     int (*run)(const Args& args);
@@ -485,6 +525,7 @@ const Row kRows[] = {
     {L"filter", FilterRow},
     {L"files", FilesRow},
     {L"search", SearchRow},
+    {L"largefilter", LargeFilterRow},
 };
 
 // ---- The generated log ----

@@ -20,7 +20,7 @@ set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
 MIB=${1:-1024}
 REPEAT=${REPEAT:-3}
-ROWS=(count page level filter files search)
+ROWS=(count page level filter files search largefilter)
 [ $# -le 1 ] || ROWS=("${@:2}")
 
 gib() { awk -v b="$1" 'BEGIN { printf "%.2f GiB", b / 1073741824 }'; }
@@ -53,12 +53,13 @@ start=$(date +%s%N)
 made=$(wine "$EXE" make "$(winepath -w "$LOG")" "$MIB" ${CRLF:+"$(winepath -w "$CRLF")"} | tr -d '\r')
 made_s=$(awk -v n="$(( $(date +%s%N) - start ))" 'BEGIN { printf "%.1f", n / 1e9 }')
 
-# timed COMMAND...: the best wall time of REPEAT runs of the whole command, in $seconds.
+# timed COMMAND...: the best wall time of REPEAT runs of the whole command, in $seconds. The output goes
+# to a file: GNU grep whose output is /dev/null stops at the first match, even with -c.
 timed() {
   local best="" s t
   for _ in $(seq "$REPEAT"); do
     s=$(date +%s%N)
-    "$@" >/dev/null
+    "$@" >"$DATA/reference.out"
     t=$(( $(date +%s%N) - s ))
     if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
   done
@@ -249,6 +250,30 @@ PY
 # count's target is 1.5 x rg's time; ignore case and whole word are compared with rg's -i and -w; the
 # regular expression, which large-file search decodes to UTF-16 and matches line by line, has no target.
 # Peak memory: each run's, and the literal count over the log's first quarter beside the whole.
+# Row 7: Filter Lines over the whole log in large-file mode (the filter's workers on 16 MiB segments,
+# merged in file order), Show matching against grep -c -F and Hide matching against grep -v -c -F: the
+# shown lines must equal grep's counts (neither counts an empty last line); the target is 1.5 x grep -c.
+row_largefilter() {
+  local needle=${FILTER_NEEDLE:-timeout} grep_count grep_s note
+  for mode in show hide; do
+    local flags=(-c -F) hide=0
+    [ "$mode" = hide ] && flags=(-v -c -F) && hide=1
+    cat "$LOG" >/dev/null  # warm
+    grep_count=$(grep "${flags[@]}" -e "$needle" "$LOG" || true)
+    timed grep "${flags[@]}" -e "$needle" "$LOG"
+    grep_s=$seconds
+    bench_row largefilter "$LOG" --needle "$needle" --hide "$hide"
+    if [ "$(value shown)" = "${grep_count:-0}" ]; then
+      note="$(value shown) of $(value lines) lines = grep ${flags[*]}; $(value threads) threads ($(value hardware_threads) hardware threads); $(value groups) groups"
+    else
+      note="SHOWN LINES DIFFER: $(value shown), grep ${flags[*]} says ${grep_count:-0}"
+      failed=1
+    fi
+    print_row 7 "large-file filter, $mode matching" LF "$(value seconds)" "grep ${flags[*]}" "$grep_s" 1.50 "$note"
+  done
+  notes+=("row 7: peak working set of the filter run (Hide matching) $(mib "$(value peak_working_set)"), which holds only the groups and one 1 MiB buffer a worker")
+}
+
 row_search() {
   local needle=${SEARCH_NEEDLE:-"worker-07]"} rg_s grep_s rg_count grep_count matches_count note kind
   local regex=${SEARCH_REGEX:-'\d{3,} ms$'} peaks="" quarter_ws whole_ws

@@ -37,9 +37,10 @@
 #   bash scripts/screenshot.sh [light|dark] csv|csvsort [file.png]
 # takes a window showing a CSV document with a header row coloured by column, or its Sort by Column
 # dialog (tests/helpers/show_csv.cpp).
-#   bash scripts/screenshot.sh [light|dark] filter|filternarrow [file.png]
+#   bash scripts/screenshot.sh [light|dark] filter|filternarrow|largefilter [file.png]
 # takes a window showing a log file filtered by Filter Lines ("timeout", Warnings and above), its bar on
-# one row, or on two in a narrow window (tests/helpers/show_filter.cpp).
+# one row, or on two in a narrow window, or a log of about 2 MiB filtered in large-file mode with its
+# count (tests/helpers/show_filter.cpp).
 #   bash scripts/screenshot.sh [light|dark] large [file.png]
 # opens a generated log of about 3 MiB with "LargeModeMB" lowered to 1, so that it is shown in large-file
 # mode: read-only, its first lines paged in and numbered once the background count reaches them.
@@ -94,10 +95,11 @@ if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ]; then
   shoot_helper show_hashes "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = hash ] && echo digest || echo files)"
   exit 0
 fi
-if [ "${MODE,,}" = filter ] || [ "${MODE,,}" = filternarrow ]; then
+if [ "${MODE,,}" = filter ] || [ "${MODE,,}" = filternarrow ] || [ "${MODE,,}" = largefilter ]; then
   bash "$ROOT/scripts/setup.sh"
   start_display_and_wine
-  shoot_helper show_filter "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = filter ] && echo wide || echo narrow)"
+  case "${MODE,,}" in filter) shape=wide ;; filternarrow) shape=narrow ;; *) shape=large ;; esac
+  shoot_helper show_filter "$(realpath -m "$OUT")" "${THEME,,}" "$shape"
   exit 0
 fi
 if [ "${MODE,,}" = csv ] || [ "${MODE,,}" = csvsort ]; then

@@ -106,6 +106,14 @@ bool LargeBar::Range(largebar::Range& out) const {
     const auto top = static_cast<int64_t>(view->Call(SCI_DOCLINEFROMVISIBLE, view->Call(SCI_GETFIRSTVISIBLELINE)));
     const int64_t last = top + std::max<int64_t>(view->Call(SCI_LINESONSCREEN), 1) - 1;
     const uint64_t e = static_cast<uint64_t>(std::clamp<int64_t>(last, 0, static_cast<int64_t>(n - 1)));
+    if (lf.filter) {
+        // In shown lines: the ranks of the first and last visible entries.
+        if (lf.entryRanks.size() != n || lf.shownLines == 0) return false;
+        out.total = lf.shownLines;
+        out.pos = std::min(lf.entryRanks[d], out.total - 1);
+        out.page = std::max<uint64_t>(std::min(lf.entryRanks[std::max(d, e)], out.total - 1) + 1 - out.pos, 1);
+        return true;
+    }
     const uint64_t start = lf.entries[d].offset;
     const uint64_t end = lf.entries[std::max(d, e)].offset + lf.entries[std::max(d, e)].length;
     const uint64_t base = lf.format.dataStart;
@@ -149,8 +157,9 @@ void LargeBar::Paint(HDC dc, const RECT& client) {
     const int dpi = DpiOf(hwnd);
     if (EditorView* view = PaneView(frame, pane)) {
         const LargeFile& lf = *view->doc->largeFile;
-        if (!lf.CountingComplete()) {
-            const int percent = lf.CountedPercent();
+        const bool filtering = lf.filter && !lf.FilterComplete();
+        if (filtering || !lf.CountingComplete()) {
+            const int percent = filtering ? lf.FilterPercent() : lf.CountedPercent();
             RECT stripe = client;
             stripe.right = stripe.left + std::max(MulDiv(2, dpi, 96), 1);
             stripe.bottom = stripe.top + percent * (client.bottom - client.top) / 100;
@@ -174,7 +183,10 @@ void LargeBar::DragTo(int y) {
     const uint64_t target =
         largebar::DragTarget(y - dragOffset - client.top, client.bottom - client.top, thumb);
     LargeFile& lf = *view->doc->largeFile;
-    lf.ScrollTo(*view, lf.format.dataStart + target);
+    if (lf.filter)
+        lf.ScrollToRank(*view, target);
+    else
+        lf.ScrollTo(*view, lf.format.dataStart + target);
     Update();
 }
 

@@ -132,22 +132,43 @@ void LargeFile::Copy(Frame* frame, LargeFile& lf, EditorView& view) {
         view.Call(SCI_COPY);
         return;
     }
-    uint64_t from = 0, to = 0;
+    uint64_t from = 0, to = 0, first = 0, last = 0;  // the range and its entries
     if (view.SelectionEmpty()) {
         if (!TheSettings.CopyLineWhenNoSelection || lf.entries.empty()) return;
-        const auto k = std::min<uint64_t>(static_cast<uint64_t>(view.Call(SCI_LINEFROMPOSITION, view.Call(SCI_GETCURRENTPOS))),
+        first = last = std::min<uint64_t>(static_cast<uint64_t>(view.Call(SCI_LINEFROMPOSITION, view.Call(SCI_GETCURRENTPOS))),
                                           lf.entries.size() - 1);
-        from = lf.entries[k].offset;
-        to = from + lf.entries[k].length;
+        from = lf.entries[first].offset;
+        to = from + lf.entries[first].length;
     } else {
-        from = lf.OffsetOf(view, view.Call(SCI_GETSELECTIONSTART));
-        to = lf.OffsetOf(view, view.Call(SCI_GETSELECTIONEND));
+        const sptr_t start = view.Call(SCI_GETSELECTIONSTART), end = view.Call(SCI_GETSELECTIONEND);
+        from = lf.OffsetOf(view, start);
+        to = lf.OffsetOf(view, end);
+        first = static_cast<uint64_t>(view.Call(SCI_LINEFROMPOSITION, start));
+        last = static_cast<uint64_t>(view.Call(SCI_LINEFROMPOSITION, end));
     }
     if (to <= from) return;
     Chunk chunk;
-    lf.ReadChunk(chunk, from, to - from);
     std::wstring text;
-    large::DecodeToWide(chunk.bytes.data(), chunk.bytes.size() - chunk.bytes.size() % lf.format.unit, lf.format, text);
+    auto append = [&](uint64_t a, uint64_t b) {
+        lf.ReadChunk(chunk, a, b - a);
+        std::wstring part;
+        large::DecodeToWide(chunk.bytes.data(), chunk.bytes.size() - chunk.bytes.size() % lf.format.unit, lf.format, part);
+        text += part;
+    };
+    if (!lf.filter) {
+        // The file's bytes: the pieces of a long line join without the breaks the view puts between them.
+        append(from, to);
+    } else {
+        // Only the shown lines in the range; a line the view cut short ends with the document's break.
+        const int eol = view.doc ? view.doc->eolMode : SC_EOL_CRLF;
+        last = std::min<uint64_t>(last, lf.entries.empty() ? 0 : lf.entries.size() - 1);
+        for (uint64_t k = first; k <= last && k < lf.entries.size(); ++k) {
+            const Entry& e = lf.entries[k];
+            const uint64_t a = std::max(from, e.offset), b = std::min(to, e.offset + e.length);
+            if (b > a) append(a, b);
+            if (e.lineEnd && k != last) text += eol == SC_EOL_CR ? L"\r" : eol == SC_EOL_LF ? L"\n" : L"\r\n";
+        }
+    }
     if (!text.empty()) SetClipboardText(frame->hwnd, text);
 }
 
@@ -241,8 +262,13 @@ void LargeFile::Activated(Frame* frame) {
         if (!lf) continue;
         if (lf->stale) {
             lf->stale = false;
-            lf->Fill(view, lf->entries.empty() ? lf->format.dataStart : lf->LineStartBefore(lf->entries.front().offset),
-                     false, kSideLines, kSideLines);
+            if (!lf->filter)
+                lf->Fill(view, lf->entries.empty() ? lf->format.dataStart : lf->LineStartBefore(lf->entries.front().offset),
+                         false, kSideLines, kSideLines);
+            else if (!lf->viewMoved)
+                lf->RefreshFiltered(view, true);
+            else if (lf->shownLines > 0)
+                lf->ShowFiltered(view, lf->firstEntryRank, false, kSideLines, kSideLines);
         }
         if (!lf->noticeShown && frame->ActiveDoc() == view.doc) {
             lf->noticeShown = true;

@@ -9,6 +9,7 @@
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
+#include "large/LargeFilter.h"
 #include "large/LargeRead.h"
 
 namespace {
@@ -149,6 +150,7 @@ bool LargeFile::OpenFile(std::optional<Encoding> requested, Encoding fallback, s
     firstLine = 0;
     restarts = 0;
     StartCounting(0);
+    StartFilter(0);
     return true;
 }
 
@@ -185,6 +187,8 @@ bool LargeFile::Reopen(std::optional<Encoding> requested, std::wstring& error) {
 void LargeFile::Close() {
     StopSearch();
     StopCounting();
+    StopFilter();
+    filterRun.reset();
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);
         file = INVALID_HANDLE_VALUE;

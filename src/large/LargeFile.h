@@ -20,6 +20,10 @@
 class Document;
 class Frame;
 struct SearchRun;
+struct FilterRun;
+namespace filter {
+class Matcher;
+}
 class EditorView;
 struct SearchOptions;
 struct HWND__;
@@ -27,6 +31,15 @@ struct tagMSG;
 namespace logs {
 struct Stamp;
 }
+
+// One run of shown lines. In a segment's list line is the index of the first line within the segment
+// and rank 0; once merged, line is its 1-based number in the file and rank the shown lines before it.
+struct FilterGroup {
+    uint64_t offset = 0;  // file offset of the first line, a shown one
+    uint64_t line = 0;
+    uint64_t rank = 0;
+    uint64_t mask = 0;  // bit j: line + j is shown; bit 0 always set
+};
 
 class LargeFile {
 public:
@@ -71,6 +84,15 @@ public:
         uint64_t breaks = 0;            // line breaks in the segment
         uint32_t blockBreaks[16] = {};  // breaks before each 1 MiB block of the segment; entry 0 is 0
     };
+
+    // One shown line of a filtered view, as the expansion of a group lists it.
+    struct ShownLine {
+        uint64_t start = 0;  // file offset of the line
+        uint64_t line = 0;   // 1-based line number
+        uint64_t rank = 0;   // position among the shown lines
+        uint64_t end = 0;    // after its break; the file size for a last line without one; kUnknownEnd
+    };
+    static constexpr uint64_t kUnknownEnd = UINT64_MAX;  // the break lies beyond what was read
 
     // One place where a document is shown.
     struct View {
@@ -167,6 +189,8 @@ public:
     void Show(EditorView& view, uint64_t from, uint64_t to, bool centre);
     // Shows the end of the file.
     void GoEnd(EditorView& view);
+    // Shows the start of the file (filtered: the first shown line), the caret at its start.
+    void GoStart(EditorView& view);
 
     // ---- The host window (LargeHost.cpp) ----
     // The message-only window of every large file, made on the first call; null when it cannot be made.
@@ -194,6 +218,9 @@ public:
     // Shows the first line whose time is at or after the target; false when the file has no time in
     // its first 4 MiB or none at or after the target (the view then shows the end of the file).
     bool GoToStamp(Frame* frame, EditorView& view, const logs::Stamp& target);
+    // Shows the line at the offset, centred. Filtered: the line when it is shown, else the first shown
+    // line after it, or a notice in the frame (when given) while the filter has not got that far.
+    void GoToOffset(Frame* frame, EditorView& view, uint64_t offset);
 
     // ---- Line counting ----
     // (Re)starts counting for the current size, keeping the counted segments among the first keep
@@ -242,6 +269,70 @@ public:
     // GetTickCount64 by default; tests replace it.
     using TickSource = uint64_t (*)();
     static TickSource searchTicks;
+
+    // ---- Filtering the whole file (LargeFilter.cpp) ----
+    // The document's filter changed (or went away): the model takes the new one and every place that
+    // shows it refreshes its bar and status.
+    static void FilterChanged(Document* doc);
+    // The filter bar's count text for a large-file document; false for any other document.
+    static bool FilterStatus(Document* doc, std::wstring& text, bool& longText);
+    // Installs the filter (null or one that shows every line: none) and starts its run.
+    void SetFilter(std::shared_ptr<const filter::Matcher> matcher);
+    // Starts a run that keeps the merged results before firstSegment (UINT64_MAX keeps all of them).
+    void StartFilter(uint64_t firstSegment);
+    // Stops the workers; the run and its finished segments stay. A worker that does not end within
+    // kFilterStopWaitMs is left to end by itself.
+    void StopFilter();
+    // Merges the finished segments that follow the merged ones; true when one was merged.
+    bool MergeFilter();
+    // The host window's filter message and the tick: merges, restarts a run whose workers all ended
+    // early (at most three times without progress), refreshes the places that show the document.
+    void OnFilterProgress();
+    // Whether the run has merged every segment (or there is none).
+    bool FilterComplete() const;
+    // The document is a CSV file whose first line is a header.
+    bool CsvHeader() const;
+    // With a lowest level filtered, the first time-stamped line in the first 4 MiB; else -1.
+    int64_t FilterStamp();
+
+    // ---- The filtered view (LargeFilteredView.cpp): shown lines by rank, 0-based among all shown ----
+    // A filtered view collects at most this much on each side of a place.
+    static constexpr uint64_t kCollectBytes = 2ull << 20;
+    static constexpr uint64_t kFilteredRefreshMs = 100;
+    // The last group whose rank is at most the given one; 0 when none.
+    uint64_t GroupOfRank(uint64_t rank) const;
+    // The shown lines of group index (reads of 4, 16, then 64 KiB until every end is known); keep, when
+    // given, receives the bytes read.
+    void ExpandGroup(uint64_t index, std::vector<ShownLine>& out, Chunk* keep);
+    // The rank of the first shown line starting at or after the offset; shownLines when none.
+    uint64_t RankAtOffset(uint64_t offset);
+    // The rank of the first shown line numbered line or later; shownLines when none.
+    uint64_t RankOfLine(uint64_t line) const;
+    // Whether the offset lies inside a shown line (its first 1 MiB for a line whose end is not known).
+    bool ShownLineAt(uint64_t offset, uint64_t& rank);
+    // Appends the display entries of one shown line; a line whose break lies beyond 1 MiB is cut there,
+    // its last entry marked lineEnd.
+    void EntriesOfLine(const Chunk& chunk, const ShownLine& line, std::vector<Entry>& out);
+    // The entries around a rank, with their lines' numbers and ranks; answers the index of the rank's
+    // first entry.
+    uint64_t CollectFiltered(uint64_t rank, uint64_t before, uint64_t after, std::vector<Entry>& out,
+                             std::vector<uint64_t>& lines, std::vector<uint64_t>& ranks);
+    // Loads the entries around a rank into the view (keepView: caret, selection and scroll carried over
+    // in file offsets, else the caret at the rank's line); answers that line's index.
+    uint64_t ShowFiltered(EditorView& view, uint64_t rank, bool keepView, uint64_t before, uint64_t after);
+    // The caret at the start of the shown line of that rank, or at a 1-based column of it.
+    void GoToRank(EditorView& view, uint64_t rank, int64_t column);
+    uint64_t FirstVisibleRank(EditorView& view) const;
+    // The scroll bar's drag in a filtered view: the shown line of that rank (clamped) at the top.
+    void ScrollToRank(EditorView& view, uint64_t rank);
+    // The filter run's finished segments in percent (100 without segments).
+    int FilterPercent() const;
+    // The upkeep after filter progress or a change of the file: the anchor restored once the filter
+    // reaches it, a waiting go-to or match carried out, the end followed, the window refilled (at most
+    // every 100 ms while the run goes on).
+    void RefreshFiltered(EditorView& view, bool changed);
+    // GetTickCount64 by default; tests replace it.
+    static TickSource filteredTicks;
 
     // ---- The window's side (LargeFrame.cpp) ----
     // On every full tab switch: the large-file notice and a new layout for a large-file document.
@@ -331,7 +422,45 @@ public:
     uint64_t mergedSegments = 0;
     std::string scratch;  // reusable read buffer of the user-interface thread
 
+    // Filtering, all on the user-interface thread but the run, which the workers share.
+    std::shared_ptr<const filter::Matcher> filter;  // null when not filtered
+    std::shared_ptr<FilterRun> filterRun;
+    std::vector<FilterGroup> groups;  // the merged shown lines, the filtered view's index
+    // After a leading 0, one element per merged segment: groups, shown lines, breaks and too-complex
+    // lines after that many segments, so that a run can restart from any merged segment.
+    std::vector<uint64_t> segGroups{0}, segShown{0}, segBreaks{0}, segComplex{0};
+    uint64_t mergedFilterSegments = 0;
+    uint64_t shownLines = 0;
+    uint64_t scannedBreaks = 0;
+    uint64_t complexLines = 0;
+    uint64_t firstComplexLine = 0;  // 1-based
+    bool scannedEndsWithBreak = false;
+    int filterRestarts = 0;  // automatic restarts since the last progress
+    // The filtered view: the loaded entries' line numbers and ranks, and its upkeep.
+    std::vector<uint64_t> entryLines, entryRanks;
+    uint64_t firstEntryRank = 0;
+    uint64_t anchorOffset = 0;     // the caret's offset when the filter changed
+    int64_t anchorRow = 0;         // its row below the first visible line then
+    uint64_t anchorLineStart = 0;  // the start of its line then
+    bool viewMoved = false;        // placed after the change, or moved by the user: the anchor is done
+    int64_t shownCaret = -1, shownTop = -1;  // what the upkeep last set
+    bool stickToEnd = false;
+    bool reloadFiltered = false;
+    bool refreshDeferred = false;
+    int64_t pendingMatch = -1;  // a match beyond the filter's progress
+    uint64_t pendingMatchEnd = 0;
+    uint64_t lastFilteredRefresh = 0;
+
 private:
+    // The caret, selection and scroll position of a view in file offsets, carried over a reload.
+    struct KeptView {
+        uint64_t topOffset = 0, caretOffset = 0, anchorOffset = 0;
+        int64_t subLines = 0;  // display lines of the first visible entry above the top
+        int64_t xOffset = 0;
+    };
+    KeptView KeepView(EditorView& view);
+    // Puts them back in the new window, top being the entry that becomes the first visible one.
+    void RestoreView(EditorView& view, const KeptView& kept, uint64_t top);
     void CountSegments();
     // The grid offset at or below pos.
     uint64_t Aligned(uint64_t pos) const;

@@ -96,6 +96,10 @@ void LargeFile::StartSearch(Frame* window, EditorView& view, const SearchOptions
         run->start = OffsetOf(view, view.Call(backward ? SCI_GETSELECTIONSTART : SCI_GETSELECTIONEND));
     run->sequence = ++searchCounter;
     run->host = HostWindow();
+    // A filtered document is searched in its shown lines only.
+    run->matcher = filter;
+    run->keepHeader = filter && CsvHeader();
+    run->firstStamp = FilterStamp();
     auto* holder = new std::shared_ptr<SearchRun>(run);
     run->thread = startSearchThread(SearchThread, holder);
     if (!run->thread) {
@@ -200,10 +204,7 @@ bool LargeFile::PreTranslate(const MSG& msg) {
             const bool shift = GetKeyState(VK_SHIFT) < 0;
             switch (msg.wParam) {
                 case VK_END: lf.GoEnd(view); return true;
-                case VK_HOME:
-                    lf.Fill(view, lf.format.dataStart, false, 0, kOpenLines);
-                    view.Call(SCI_DOCUMENTSTART);
-                    return true;
+                case VK_HOME: lf.GoStart(view); return true;
                 case 'C':
                 case VK_INSERT:
                     if (shift) return false;

@@ -45,7 +45,7 @@ void LargeFile::GoTo(Frame* frame, EditorView& view, LargeFile& lf, bool offset)
         // Compared unsigned, a negative value lies beyond the end.
         uint64_t target = std::min(static_cast<uint64_t>(ParseOffset(value)), lf.size);
         if (target > lf.format.dataStart) target = lf.Aligned(target);
-        lf.Show(view, target, target, true);
+        lf.GoToOffset(frame, view, target);
     } else {
         std::wstring value;
         if (!lf.entries.empty()) {
@@ -74,6 +74,22 @@ void LargeFile::GoTo(Frame* frame, EditorView& view, LargeFile& lf, bool offset)
 }
 
 void LargeFile::GoToLineNumber(Frame* frame, EditorView& view, LargeFile& lf, uint64_t line, int64_t column) {
+    if (lf.filter) {
+        // The first shown line at or after it, once the filter has got that far.
+        const uint64_t r = lf.RankOfLine(line);
+        if (r < lf.shownLines || lf.FilterComplete()) {
+            lf.pendingLine = 0;
+            if (lf.shownLines > 0) lf.GoToRank(view, std::min(r, lf.shownLines - 1), column);
+            return;
+        }
+        lf.pendingLine = line;
+        lf.pendingColumn = column;
+        if (frame)
+            frame->Notify(::Format(L"Line {0} isn't filtered yet: Orvane goes there when the filter gets that far.",
+                                 FormatNumber(static_cast<int64_t>(line))),
+                          kPendingNoticeMs);
+        return;
+    }
     int64_t offset = lf.OffsetOfLine(line);
     if (offset < 0) {
         if (!lf.CountingComplete()) {
@@ -97,6 +113,20 @@ void LargeFile::GoToLineNumber(Frame* frame, EditorView& view, LargeFile& lf, ui
         const sptr_t position = view.Call(SCI_FINDCOLUMN, static_cast<uptr_t>(caretLine), column - 1);
         view.SetSel(position, position);
     }
+}
+
+void LargeFile::GoToOffset(Frame* frame, EditorView& view, uint64_t offset) {
+    uint64_t rank = 0;
+    if (!filter || ShownLineAt(offset, rank)) {
+        Show(view, offset, offset, true);
+        return;
+    }
+    rank = RankAtOffset(offset);
+    if (rank >= shownLines && !FilterComplete()) {
+        if (frame) frame->Notify(Tr(L"The filter hasn't got that far yet."), kGoToNoticeMs);
+        return;
+    }
+    if (shownLines > 0) GoToRank(view, std::min(rank, shownLines - 1), 0);
 }
 
 bool LargeFile::GoToLine(Frame* frame, long long line, unsigned long long column) {
@@ -201,7 +231,7 @@ bool LargeFile::StampRange(logs::Stamp& first, logs::Stamp& last) {
     return true;
 }
 
-bool LargeFile::GoToStamp(Frame*, EditorView& view, const logs::Stamp& target) {
+bool LargeFile::GoToStamp(Frame* frame, EditorView& view, const logs::Stamp& target) {
     const uint64_t base = format.dataStart;
     uint64_t pos = 0;
     logs::Stamp first;
@@ -235,6 +265,6 @@ bool LargeFile::GoToStamp(Frame*, EditorView& view, const logs::Stamp& target) {
         GoEnd(view);
         return false;
     }
-    Show(view, *result, *result, true);
+    GoToOffset(frame, view, *result);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "large/LargeFile.h"
+#include "large/LargeFilter.h"
 #include "large/LargeRead.h"
 #include "shell/Frame.h"
 
@@ -40,6 +41,12 @@ LRESULT CALLBACK LargeFile::HostProc(HWND window, UINT message, WPARAM wParam, L
         for (LargeFile* lf : LargeFiles()) lf->refillPosted = false;
         if (EditorView* view = LargeView(reinterpret_cast<Frame*>(lParam), wParam)) view->doc->largeFile->Refill(*view);
         return 0;
+    case kMsgFilterProgress: {
+        const std::vector<LargeFile*> files = LargeFiles();
+        for (LargeFile* lf : files)
+            if (Live(lf)) lf->OnFilterProgress();
+        return 0;
+    }
     case kMsgSearchDone: {
         const std::vector<LargeFile*> files = LargeFiles();
         for (LargeFile* lf : files)
@@ -51,6 +58,7 @@ LRESULT CALLBACK LargeFile::HostProc(HWND window, UINT message, WPARAM wParam, L
 }
 
 void LargeFile::Tick() {
+    OnFilterProgress();
     const bool merged = AdvanceCounting();
     const std::vector<View> places = ViewsOf(doc);
     if (merged && firstLine == 0 && !entries.empty()) {
@@ -76,7 +84,7 @@ void LargeFile::Tick() {
     }
     // A line asked for before the count reached it is gone to once it does, in the window whose
     // active document this is.
-    if (merged && pendingLine != 0 && (KnownLineCount() >= static_cast<int64_t>(pendingLine) || CountingComplete())) {
+    if (merged && !filter && pendingLine != 0 && (KnownLineCount() >= static_cast<int64_t>(pendingLine) || CountingComplete())) {
         for (const View& place : places) {
             if (place.frame->ActiveDoc() != doc) continue;
             GoToLineNumber(place.frame, *place.view, *this, pendingLine, pendingColumn);
@@ -132,13 +140,19 @@ void LargeFile::PollDisk() {
     const uint64_t old = size;
     auto windowEnd = [&] { return entries.empty() ? format.dataStart : entries.back().offset + entries.back().length; };
     bool atEnd = false;
-    if (!entries.empty() && windowEnd() >= old) {
+    // The window reaches the end as it was: the old size, or in a filtered view the last shown line so far.
+    const bool reachesEnd = filter ? !entries.empty() && entryRanks.size() == entries.size() &&
+                                         entryRanks.back() + 1 >= shownLines
+                                   : !entries.empty() && windowEnd() >= old;
+    if (reachesEnd) {
         for (const View& place : places) {
             EditorView& view = *place.view;
             const auto top = view.Call(SCI_DOCLINEFROMVISIBLE, view.Call(SCI_GETFIRSTVISIBLELINE));
             if (top + view.Call(SCI_LINESONSCREEN) >= static_cast<sptr_t>(entries.size()) - 1) atEnd = true;
         }
     }
+    StopFilter();
+    if (filter && MergeFilter()) refreshDeferred = true;
     StopCounting();
     CloseHandle(file);
     file = opened;
@@ -149,11 +163,21 @@ void LargeFile::PollDisk() {
     ReadTail();
     const uint64_t base = format.dataStart;
     StartCounting(old > base ? (old - base - 1) / kSegmentBytes : 0);
+    // Growth is filtered from the segment that held the old end; a window that reaches into it is reloaded.
+    if (filter) {
+        const uint64_t k = old > base ? (old - base - 1) / large::filterSegmentBytes : 0;
+        reloadFiltered = reloadFiltered ||
+                         (!entries.empty() && windowEnd() >= base + std::min(mergedFilterSegments, k) * large::filterSegmentBytes);
+        stickToEnd = stickToEnd || doc->monitoring || atEnd;
+        StartFilter(k);
+    }
 
     const bool reachedOldEnd = windowEnd() >= old;
     for (const View& place : places) {
         EditorView& view = *place.view;
-        if (doc->monitoring || atEnd)
+        if (filter)
+            ;  // a filtered view follows through the filter's own progress
+        else if (doc->monitoring || atEnd)
             GoEnd(view);
         else if (reachedOldEnd)
             Fill(view, entries.empty() ? base : entries[FirstVisibleEntry(view)].offset, true, kSideLines, kSideLines);

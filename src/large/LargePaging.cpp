@@ -9,6 +9,7 @@
 #include "document/EditorView.h"
 #include "large/Gb18030.h"
 #include "large/LargeFile.h"
+#include "large/LargeFilter.h"
 #include "large/LargeRead.h"
 
 namespace {
@@ -178,19 +179,29 @@ uint64_t LargeFile::CollectEntries(uint64_t offset, uint64_t before, uint64_t af
     return index;
 }
 
+LargeFile::KeptView LargeFile::KeepView(EditorView& view) {
+    KeptView kept;
+    const uint64_t first = FirstVisibleEntry(view);
+    kept.topOffset = entries[first].offset;
+    kept.subLines = view.Call(SCI_GETFIRSTVISIBLELINE) - view.Call(SCI_VISIBLEFROMDOCLINE, first);
+    kept.xOffset = view.Call(SCI_GETXOFFSET);
+    kept.caretOffset = OffsetOf(view, view.Call(SCI_GETCURRENTPOS));
+    kept.anchorOffset = OffsetOf(view, view.Call(SCI_GETANCHOR));
+    return kept;
+}
+
+void LargeFile::RestoreView(EditorView& view, const KeptView& kept, uint64_t top) {
+    const bool caretIn = InWindow(kept.caretOffset, false);
+    const sptr_t caret = caretIn ? PositionOf(view, kept.caretOffset) : view.Call(SCI_POSITIONFROMLINE, top);
+    const sptr_t anchor = caretIn && InWindow(kept.anchorOffset, true) ? PositionOf(view, kept.anchorOffset) : caret;
+    view.SetSel(anchor, caret);
+    view.Call(SCI_SETFIRSTVISIBLELINE, view.Call(SCI_VISIBLEFROMDOCLINE, top) + kept.subLines);
+    view.Call(SCI_SETXOFFSET, static_cast<uptr_t>(kept.xOffset));
+}
+
 uint64_t LargeFile::Fill(EditorView& view, uint64_t offset, bool keepView, uint64_t before, uint64_t after) {
     const bool keep = keepView && !entries.empty();
-    uint64_t anchorEntry = 0, caretOffset = offset, anchorOffset = offset;
-    int64_t subLines = 0;
-    sptr_t xOffset = 0;
-    if (keep) {
-        const uint64_t first = FirstVisibleEntry(view);
-        anchorEntry = entries[first].offset;
-        subLines = view.Call(SCI_GETFIRSTVISIBLELINE) - view.Call(SCI_VISIBLEFROMDOCLINE, first);
-        xOffset = view.Call(SCI_GETXOFFSET);
-        caretOffset = OffsetOf(view, view.Call(SCI_GETCURRENTPOS));
-        anchorOffset = OffsetOf(view, view.Call(SCI_GETANCHOR));
-    }
+    const KeptView kept = keep ? KeepView(view) : KeptView{};
 
     // The line of the offset, from the window when it holds the offset, else from the count.
     uint64_t line = 0;
@@ -213,13 +224,7 @@ uint64_t LargeFile::Fill(EditorView& view, uint64_t offset, bool keepView, uint6
     if (!entries.empty()) r = std::min<uint64_t>(r, entries.size() - 1);
 
     if (keep) {
-        const bool caretIn = InWindow(caretOffset, false);
-        const uint64_t top = InWindow(anchorEntry, false) ? EntryAt(anchorEntry) : r;
-        const sptr_t caret = caretIn ? PositionOf(view, caretOffset) : view.Call(SCI_POSITIONFROMLINE, top);
-        const sptr_t anchor = caretIn && InWindow(anchorOffset, true) ? PositionOf(view, anchorOffset) : caret;
-        view.SetSel(anchor, caret);
-        view.Call(SCI_SETFIRSTVISIBLELINE, view.Call(SCI_VISIBLEFROMDOCLINE, top) + subLines);
-        view.Call(SCI_SETXOFFSET, static_cast<uptr_t>(xOffset));
+        RestoreView(view, kept, InWindow(kept.topOffset, false) ? EntryAt(kept.topOffset) : r);
     } else {
         const sptr_t start = view.Call(SCI_POSITIONFROMLINE, r);
         view.SetSel(start, start);
@@ -253,7 +258,7 @@ void LargeFile::Load(EditorView& view, std::vector<Entry> window, bool startsAtL
                                   ? std::min<uint64_t>(entry.length, readEnd - entry.offset)
                                   : 0;
             const char* bytes = length ? chunk.bytes.data() + (entry.offset - chunk.start) : nullptr;
-            if (last && !entry.cut && entry.offset + entry.length < size) {
+            if (last && !entry.cut && (filter || entry.offset + entry.length < size)) {
                 // The editing control would show an empty line after a final break the file goes on from.
                 while (length >= format.unit && IsBreak(large::ReadUnit(format, bytes + length - format.unit)))
                     length -= format.unit;
@@ -269,6 +274,10 @@ void LargeFile::Load(EditorView& view, std::vector<Entry> window, bool startsAtL
     view.Call(SCI_APPENDTEXT, text.size(), reinterpret_cast<sptr_t>(text.data()));
     view.Call(SCI_SETREADONLY, 1);
     entries = std::move(window);
+    if (!filter) {
+        entryLines.clear();
+        entryRanks.clear();
+    }
     firstAtLineStart = startsAtLine;
     firstLine = lineOfFirst;
     NumberLines(view);
@@ -277,9 +286,11 @@ void LargeFile::Load(EditorView& view, std::vector<Entry> window, bool startsAtL
 
 void LargeFile::NumberLines(EditorView& view) {
     view.Call(SCI_MARGINTEXTCLEARALL);
-    uint64_t line = firstLine;
+    const bool filtered = filter && entryLines.size() == entries.size();
+    uint64_t line = filtered ? (entries.empty() ? 0 : entryLines[0]) : firstLine;
     char number[24];
     for (size_t j = 0; j < entries.size() && line != 0; ++j) {
+        if (filtered) line = entryLines[j];
         const bool beginsLine = j == 0 ? firstAtLineStart : !entries[j - 1].cut;
         if (beginsLine) {
             snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(line));
@@ -301,6 +312,15 @@ uint64_t LargeFile::EntryAt(uint64_t offset) const {
 
 bool LargeFile::InWindow(uint64_t offset, bool endOk) const {
     if (entries.empty()) return false;
+    if (filter) {
+        // The shown lines need not touch: the offset must lie inside the entry that would hold it.
+        const uint64_t i = EntryAt(offset);
+        const Entry& e = entries[i];
+        const uint64_t end = e.offset + e.length;
+        if (offset < e.offset) return false;
+        return offset < end ||
+               (offset == end && (e.lineEnd || (i + 1 == entries.size() && (endOk || end == size))));
+    }
     const uint64_t end = entries.back().offset + entries.back().length;
     return offset >= entries.front().offset && (offset < end || (offset == end && (endOk || end == size)));
 }
@@ -372,6 +392,11 @@ bool LargeFile::WindowNearEdge(EditorView& view) const {
     const sptr_t firstVisible = view.Call(SCI_GETFIRSTVISIBLELINE);
     const auto top = static_cast<uint64_t>(view.Call(SCI_DOCLINEFROMVISIBLE, firstVisible));
     const auto bottom = static_cast<uint64_t>(view.Call(SCI_DOCLINEFROMVISIBLE, firstVisible + static_cast<sptr_t>(screen)));
+    if (filter) {
+        if (entryRanks.size() != n) return false;
+        if (firstEntryRank > 0 && top < reach) return true;
+        return entryRanks.back() + 1 < shownLines && bottom + reach >= n;
+    }
     if (entries.front().offset > format.dataStart && top < reach) return true;
     return entries.back().offset + entries.back().length < size && bottom + reach >= n;
 }
@@ -382,7 +407,10 @@ void LargeFile::Refill(EditorView& view) {
         refillDeferred = true;
         return;
     }
-    Fill(view, entries[FirstVisibleEntry(view)].offset, true, kSideLines, kSideLines);
+    if (filter)
+        ShowFiltered(view, FirstVisibleRank(view), true, kSideLines, kSideLines);
+    else
+        Fill(view, entries[FirstVisibleEntry(view)].offset, true, kSideLines, kSideLines);
 }
 
 void LargeFile::ScrollTo(EditorView& view, uint64_t offset) {
@@ -394,11 +422,39 @@ void LargeFile::ScrollTo(EditorView& view, uint64_t offset) {
 }
 
 void LargeFile::Show(EditorView& view, uint64_t from, uint64_t to, bool centre) {
-    const uint64_t p = LineStartBefore(from);
-    if (!InWindow(p, false) || !InWindow(to, true)) Fill(view, p, false, kSideLines, kSideLines);
-    if (entries.empty()) return;
-    const uint64_t end = entries.back().offset + entries.back().length;
-    if (to < entries.front().offset || to > end) to = from;
+    if (filter) {
+        pendingMatch = -1;
+        uint64_t rank = 0;
+        if (!ShownLineAt(from, rank)) {
+            // Not a shown line: it may become one when the filter gets there.
+            if (filterRun && !FilterComplete() &&
+                from >= format.dataStart + mergedFilterSegments * large::filterSegmentBytes) {
+                pendingMatch = static_cast<int64_t>(from);
+                pendingMatchEnd = to;
+            }
+            return;
+        }
+        stickToEnd = false;
+        viewMoved = true;
+        shownCaret = -1;
+        if (!InWindow(from, false) || !InWindow(to, true)) ShowFiltered(view, rank, false, kSideLines, kSideLines);
+        if (entries.empty()) return;
+        if (!InWindow(to, true)) {
+            if (InWindow(from, false)) {
+                uint64_t i = EntryAt(from);
+                while (i + 1 < entries.size() && entries[i].cut) ++i;
+                to = std::min(to, entries[i].offset + entries[i].length);
+            } else {
+                to = from;
+            }
+        }
+    } else {
+        const uint64_t p = LineStartBefore(from);
+        if (!InWindow(p, false) || !InWindow(to, true)) Fill(view, p, false, kSideLines, kSideLines);
+        if (entries.empty()) return;
+        const uint64_t end = entries.back().offset + entries.back().length;
+        if (to < entries.front().offset || to > end) to = from;
+    }
     const int64_t fromPosition = PositionOf(view, from);
     const int64_t toPosition = PositionOf(view, to);
     view.Call(SCI_ENSUREVISIBLEENFORCEPOLICY, view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(fromPosition)));
@@ -407,10 +463,34 @@ void LargeFile::Show(EditorView& view, uint64_t from, uint64_t to, bool centre) 
         view.Call(SCI_VERTICALCENTRECARET);
     else
         view.Call(SCI_SCROLLRANGE, static_cast<uptr_t>(toPosition), fromPosition);
-    if (WindowNearEdge(view)) Fill(view, entries[FirstVisibleEntry(view)].offset, true, kSideLines, kSideLines);
+    if (!WindowNearEdge(view)) return;
+    if (filter)
+        ShowFiltered(view, FirstVisibleRank(view), true, kSideLines, kSideLines);
+    else
+        Fill(view, entries[FirstVisibleEntry(view)].offset, true, kSideLines, kSideLines);
+}
+
+void LargeFile::GoStart(EditorView& view) {
+    if (filter) {
+        stickToEnd = false;
+        viewMoved = true;
+        shownCaret = -1;
+        if (shownLines > 0) ShowFiltered(view, 0, false, 0, kOpenLines);
+    } else {
+        Fill(view, format.dataStart, false, 0, kOpenLines);
+    }
+    view.Call(SCI_DOCUMENTSTART);
 }
 
 void LargeFile::GoEnd(EditorView& view) {
+    if (filter) {
+        stickToEnd = true;
+        viewMoved = true;
+        shownCaret = -1;
+        if (shownLines > 0) ShowFiltered(view, shownLines - 1, false, kEndLines, kSideLines);
+        view.Call(SCI_DOCUMENTEND);
+        return;
+    }
     Fill(view, LineStartBefore(size), false, kEndLines, kSideLines);
     view.Call(SCI_DOCUMENTEND);
 }

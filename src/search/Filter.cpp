@@ -8,6 +8,7 @@
 #include "document/EditorView.h"
 #include "document/Languages.h"
 #include "languages/CsvFormat.h"
+#include "large/LargeFile.h"
 #include "shell/Frame.h"
 
 namespace filter {
@@ -264,6 +265,7 @@ void Apply(Document* doc) {
         bar->invalidRegex = invalid;
     }
     if (!invalid) doc->filter->matcher = matcher;
+    if (!invalid && doc->largeFile) LargeFile::FilterChanged(doc);
     for (FilterBar* bar : bars) {
         if (!invalid && !doc->largeFile) {
             bar->Start(true);

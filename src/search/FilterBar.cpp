@@ -16,6 +16,7 @@
 #include "document/EditorView.h"
 #include "document/Languages.h"
 #include "languages/CsvFormat.h"
+#include "large/LargeFile.h"
 #include "panels/Access.h"
 #include "search/Filter.h"
 #include "shell/BarDrawing.h"
@@ -509,7 +510,7 @@ void FilterBar::UpdateStatus() {
     if (invalidRegex) {
         t = Tr(L"Not a valid regular expression");
     } else if (d->largeFile) {
-        // The large-file count comes from its own scan, once that exists.
+        LargeFile::FilterStatus(d, t, isLong);
     } else if (job) {
         t = job->shownLines == 1 ? std::wstring(Tr(L"1 line so far\u2026")) : Format(L"{0} lines so far\u2026", FormatNumber(job->shownLines));
     } else {

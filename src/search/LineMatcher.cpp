@@ -123,7 +123,8 @@ Matcher::Matcher(Criteria criteria) : criteria_(std::move(criteria)) {
             c.upperNeedle = text;
             CharUpperBuffW(c.upperNeedle.data(), static_cast<DWORD>(c.upperNeedle.size()));
         }
-        if (!criteria_.hideMatching && (criteria_.column < 0 || !quote)) c.requiredLiteral = utf8;
+        if (criteria_.column < 0 || !quote) c.matchLiteral = utf8;
+        if (!criteria_.hideMatching) c.requiredLiteral = c.matchLiteral;
         return;
     }
 

@@ -80,6 +80,8 @@ struct Compiled {
     bool operandIsNumber = false;
     double operandNumber = 0;
     std::string requiredLiteral;   // UTF-8 text that every passing line contains; empty when unknown
+    std::string matchLiteral;      // UTF-8 text that every matching line contains (a hidden one, with
+                                   // hideMatching); empty when unknown
 };
 
 class Matcher {

@@ -1,7 +1,7 @@
-// Shows a log file filtered by Filter Lines, its bar on one row, or on two in a narrow window, for a
-// look at it (scripts/screenshot.sh THEME filter|filternarrow). Arguments: a file to write the window's
-// screen rectangle to once it is painted, a file whose appearance closes it, "light" or "dark", and
-// "wide" or "narrow".
+// Shows a log file filtered by Filter Lines, its bar on one row, or on two in a narrow window, or a log
+// of about 2 MiB filtered in large-file mode, for a look at it (scripts/screenshot.sh THEME
+// filter|filternarrow|largefilter). Arguments: a file to write the window's screen rectangle to once it
+// is painted, a file whose appearance closes it, "light" or "dark", and "wide", "narrow" or "large".
 #include <windows.h>
 
 #include <string>
@@ -46,7 +46,9 @@ int wmain(int argc, wchar_t** argv) {
     g_doneFile = argv[2];
     testsupport::PrepareShowcase(std::wstring(argv[3]) == L"dark");
     const bool narrow = std::wstring(argv[4]) == L"narrow";
+    const bool large = std::wstring(argv[4]) == L"large";
     TheSettings.RestoreSession = false;
+    TheSettings.LargeModeMB = 1;
     g_frame = TheApp.NewFrame(UiMode::Advanced);
     if (!g_frame) return 1;
     SetWindowPos(g_frame->hwnd, nullptr, 10, 10, narrow ? 640 : 1100, 420, SWP_NOZORDER);
@@ -54,7 +56,15 @@ int wmain(int argc, wchar_t** argv) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     const std::wstring file = std::wstring(temp) + L"server-" + std::to_wstring(GetCurrentProcessId()) + L".log";
-    if (!WriteWholeFile(file, kLog)) return 1;
+    std::string text = kLog;
+    // Large-file mode: the sample again with its numbers counting up, to about 2 MiB.
+    for (int i = 1; large && text.size() < (2u << 20); ++i) {
+        std::string copy = kLog;
+        for (size_t at = copy.find("4711"); at != std::string::npos; at = copy.find("4711", at + 1))
+            copy.replace(at, 4, std::to_string(4711 + i * 3));
+        text += copy;
+    }
+    if (!WriteWholeFile(file, text)) return 1;
     g_frame->OpenPaths({file}, true);
     g_frame->RunCommand(cmd::ViewFilterLines);
     if (FilterBar* bar = FilterBar::For(g_frame, g_frame->activePane, false)) {

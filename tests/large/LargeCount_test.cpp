@@ -7,36 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "LargeFileHelpers.h"
 #include "large/LargeFile.h"
 #include "large/LargeRead.h"
 #include "support/TestSupport.h"
 
-using FileFormat = LargeFile::Format;
+
+using namespace largetest;
 
 namespace {
 
 constexpr uint64_t kMiB = 1 << 20;
 constexpr uint64_t kSegment = LargeFile::kSegmentBytes;
-
-FileFormat FormatOf(uint32_t codePage, uint64_t dataStart = 0) {
-    FileFormat f;
-    f.codePage = codePage;
-    f.dataStart = dataStart;
-    f.unit = codePage == kCpUtf16Le || codePage == kCpUtf16Be ? 2 : 1;
-    f.bigEndian = codePage == kCpUtf16Be;
-    return f;
-}
-
-// Sets the machine's hardware threads as the counting sees them, for the life of the scope.
-struct HardwareThreads {
-    static inline unsigned count = 0;
-    LargeFile::ThreadCountProvider saved = LargeFile::hardwareThreads;
-    explicit HardwareThreads(unsigned n) {
-        count = n;
-        LargeFile::hardwareThreads = [] { return count; };
-    }
-    ~HardwareThreads() { LargeFile::hardwareThreads = saved; }
-};
 
 // Replaces the waits between retries for the life of the scope: counted, or held until the counting stops.
 struct Pauses {
@@ -54,11 +36,6 @@ struct Pauses {
     ~Pauses() { large::retryPause = saved; }
 };
 
-HANDLE OpenShared(const std::wstring& path, DWORD access, DWORD disposition) {
-    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 // Writes the bytes over the file while others keep it open; the file ends after them.
 void Rewrite(const std::wstring& path, const std::string& bytes) {
     HANDLE h = OpenShared(path, GENERIC_WRITE, OPEN_ALWAYS);
@@ -69,16 +46,6 @@ void Rewrite(const std::wstring& path, const std::string& bytes) {
         ASSERT_TRUE(WriteFile(h, bytes.data() + done, want, &wrote, nullptr));
         done += wrote;
     }
-    SetEndOfFile(h);
-    CloseHandle(h);
-}
-
-void Truncate(const std::wstring& path, uint64_t size) {
-    HANDLE h = OpenShared(path, GENERIC_WRITE, OPEN_EXISTING);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(size);
-    SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
     SetEndOfFile(h);
     CloseHandle(h);
 }
@@ -98,32 +65,9 @@ std::string LogText(uint64_t size, unsigned seed) {
     return out;
 }
 
-// The offsets where lines begin, by the break rules applied unit by unit: the reference.
-std::vector<uint64_t> LineStarts(const std::string& bytes, const FileFormat& f) {
-    std::vector<uint64_t> starts{f.dataStart};
-    const uint64_t end = bytes.size() - (bytes.size() - std::min<uint64_t>(f.dataStart, bytes.size())) % f.unit;
-    for (uint64_t i = f.dataStart; i + f.unit <= end; i += f.unit) {
-        const uint32_t u = large::ReadUnit(f, bytes.data() + i);
-        const bool lfNext = i + 2 * f.unit <= end && large::ReadUnit(f, bytes.data() + i + f.unit) == 10;
-        if (u == 10 || (u == 13 && !lfNext)) starts.push_back(i + f.unit);
-    }
-    return starts;
-}
-
-// A LargeFile over a file, set up as opening it does.
-struct Model {
-    LargeFile lf;
-    Model(const std::wstring& path, uint64_t size, const FileFormat& format) {
-        lf.path = path;
-        lf.file = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
-        lf.size = size;
-        lf.format = format;
-    }
-    // Waits until every counting thread has ended.
-    void WaitForCounters() {
-        for (int i = 0; i < 60000 && lf.activeCounters.load() > 0; ++i) Sleep(1);
-        ASSERT_EQ(lf.activeCounters.load(), 0);
-    }
+// A model that counts the whole file.
+struct Model : FileModel {
+    using FileModel::FileModel;
     void CountAll() {
         lf.StartCounting(0);
         WaitForCounters();

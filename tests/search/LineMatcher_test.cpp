@@ -67,6 +67,7 @@ TEST(LineMatcherTest, CompilesEachKind) {
         {"column text with a quote", Text(L"a\"b", false, false, 1), Kind::Literal, true, false, ""},
         {"quote without a column", Text(L"a\"b"), Kind::Literal, true, false, "a\"b"},
         {"hide matching", Text(L"abc", false, false, -1, true), Kind::Literal, true, false, ""},
+        {"hide matching in a column", Text(L"abc", false, false, 2, true), Kind::Literal, true, true, ""},
         {"operator alone", Text(L">=", false, false, 0), Kind::All, true, false, ""},
         {"compare", Text(L"  >= 10", false, false, 0), Kind::Compare, true, false, ""},
         {"operator without a column", Text(L">= 10"), Kind::Literal, true, false, ">= 10"},
@@ -79,6 +80,9 @@ TEST(LineMatcherTest, CompilesEachKind) {
         EXPECT_EQ(m.valid(), c.valid);
         EXPECT_EQ(m.compiled().prefilter, c.prefilter);
         EXPECT_EQ(m.compiled().requiredLiteral, c.required);
+        // What a matching line contains, hidden or not.
+        if (c.criteria.hideMatching) EXPECT_EQ(m.compiled().matchLiteral, "abc");
+        else EXPECT_EQ(m.compiled().matchLiteral, c.required);
     }
 
     const Matcher ge(Text(L"  >= 10", false, false, 0));

@@ -1,0 +1,550 @@
+// Filtering a large file: the workers that scan segments of the file on disk, the merge of their
+// results in file order, the restarts of a run whose workers ended early, and the filter bar's count.
+#include "large/LargeFilter.h"
+
+#include <algorithm>
+#include <bit>
+#include <system_error>
+
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
+#include "large/LargeRead.h"
+#include "large/LargeSearch.h"
+#include "languages/CsvFormat.h"
+#include "search/Filter.h"
+#include "search/LineMatcher.h"
+#include "shell/Frame.h"
+
+namespace large {
+uint64_t filterSegmentBytes = LargeFile::kSegmentBytes;
+uint64_t filterReadBytes = 1ull << 20;
+}  // namespace large
+
+namespace {
+
+constexpr int kOpenRetries = 20;
+constexpr DWORD kOpenRetryMs = 50;
+constexpr int kMaxRestarts = 3;
+constexpr unsigned kMaxWorkers = 4;
+
+// The breaks counted so far in a segment and the group being filled.
+struct GroupBuilder {
+    FilterSegment& segment;
+    bool open = false;
+    FilterGroup group;
+
+    void Add(uint64_t offset, uint64_t index) {
+        if (open && index - group.line < large::kFilterGroupLines && offset - group.offset < large::kFilterGroupBytes) {
+            group.mask |= 1ull << (index - group.line);
+            return;
+        }
+        Close();
+        group = {offset, index, 0, 1};
+        open = true;
+    }
+    void Close() {
+        if (open) segment.groups.push_back(group);
+        open = false;
+    }
+};
+
+bool IsBreak(uint32_t u) { return u == '\n' || u == '\r'; }
+
+}  // namespace
+
+bool FilterRun::PlanFor(const filter::Matcher& matcher, const LargeFile::Format& format, LiteralPlan& plan) {
+    const std::string& text = matcher.compiled().matchLiteral;
+    return !text.empty() && LiteralPlan::Build(plan, text, format, matcher.criteria().matchCase) == LiteralPlan::kReady;
+}
+
+uint64_t FilterRun::SegmentsFor(uint64_t textBytes) {
+    return (textBytes + large::filterSegmentBytes - 1) / large::filterSegmentBytes;
+}
+
+void FilterRun::Post() {
+    if (!posted.exchange(true) && host) PostMessageW(host, LargeFile::kMsgFilterProgress, 0, 0);
+}
+
+// ---- The line test ----
+
+LineTester::LineTester(FilterRun& run, FilterSegment& segment)
+    : run_(run), segment_(segment), hasLevel_(run.matcher && run.matcher->minLevel() > 0) {}
+
+bool LineTester::Test(const char* line, uint64_t length, bool mayMatch) {
+    try {
+        const LargeFile::Format& format = run_.format;
+        uint64_t n = std::min(length, large::kShownLineBytes);
+        n -= n % format.unit;
+        std::string_view text;
+        if (format.codePage == kCpUtf8) {
+            text = std::string_view(line, n);
+        } else {
+            text_.clear();
+            large::AppendAsUtf8(text_, line, n, format);
+            text = text_;
+        }
+        // The level state moves on with every line, shown or not, so that continuation lines inherit.
+        if (hasLevel_) state = logs::LevelOf(text, state, fields_);
+        const filter::Matcher& matcher = *run_.matcher;
+        if (hasLevel_ && state.level < matcher.minLevel()) return false;
+        if (matcher.kind() == filter::Kind::All) return true;
+        // Without the text the line cannot match: shown only when matching lines are hidden.
+        if (!mayMatch) return matcher.criteria().hideMatching;
+        bool tooComplex = false;
+        const bool shown = matcher.Matches(text, tooComplex) != matcher.criteria().hideMatching || tooComplex;
+        if (tooComplex) {
+            if (segment_.complexCount++ == 0) segment_.firstComplexLine = index;
+        }
+        return shown;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---- Scanning a segment ----
+
+namespace large {
+
+bool ScanSegment(HANDLE file, FilterRun& run, uint64_t k, FilterSegment& segment, std::string& buffer,
+                 std::string& scratch) {
+    const Format& format = run.format;
+    const uint64_t unit = format.unit, d0 = format.dataStart, end = run.dataEnd;
+    const uint64_t s = d0 + k * filterSegmentBytes;
+    const uint64_t f = std::min(s + filterSegmentBytes, end);
+    const std::atomic<bool>* stop = &run.stop;
+    const bool hasLevel = run.matcher->minLevel() > 0;
+    const bool hitDriven = run.literal && !hasLevel;
+    const bool hide = run.matcher->criteria().hideMatching;
+    LineTester tester(run, segment);
+    GroupBuilder builder{segment};
+    uint64_t count = 0;
+    uint64_t lineEnd = 0;  // the end of the last line handled, after its break
+    bool shortRead = false;
+    auto nextLineStart = [&](uint64_t from) {
+        const uint64_t next = NextLineStart(file, format, end, from, scratch, stop, &shortRead);
+        return next;
+    };
+
+    // The first line that starts in the segment.
+    uint64_t d = s;
+    if (k > 0) {
+        char units[8] = {};
+        const uint64_t want = s < end ? 2 * unit : unit;
+        if (ReadAtRetry(file, s - unit, units, want, stop) < want) return false;
+        const uint32_t before = ReadUnit(format, units);
+        const bool startsLine = before == '\n' || (before == '\r' && (s >= end || ReadUnit(format, units + unit) != '\n'));
+        if (!startsLine) {
+            d = nextLineStart(s);
+            if (shortRead) return false;
+            if (d == kNoLineStart) d = end;
+            else count = 1;
+        }
+        lineEnd = d;
+        if (hasLevel && d < f) {
+            std::string back;
+            tester.state = LevelBefore(file, format, d, run.firstStamp, back, scratch);
+        }
+    } else if (run.keepHeader && d < f) {
+        builder.Add(d, 0);
+        d = nextLineStart(d);
+        if (shortRead) return false;
+        if (d == kNoLineStart) d = end;
+        else count = 1;
+        lineEnd = d;
+    }
+
+    // Past the break that starts at b in the first m bytes of the buffer; had tells whether there was one.
+    const char* bytes = nullptr;
+    auto pastBreak = [&](uint64_t b, uint64_t m, bool& had) {
+        had = b < m;
+        if (!had) return m;
+        uint64_t e = b + unit;
+        if (ReadUnit(format, bytes + b) == '\r' && e + unit <= m && ReadUnit(format, bytes + e) == '\n') e += unit;
+        return e;
+    };
+
+    while (d < f) {
+        if (stop->load(std::memory_order_relaxed)) return false;
+        const uint64_t want = std::min(filterReadBytes + unit, end - d);
+        buffer.resize(want);
+        if (ReadAtRetry(file, d, buffer.data(), want, stop) < want) return false;
+        bytes = buffer.data();
+        const uint64_t h = want - want % unit;
+        if (h < unit) break;
+        const bool atEnd = d + want >= end;
+        // The end of the complete lines.
+        uint64_t m = 0;
+        if (atEnd) {
+            m = h;
+        } else {
+            for (uint64_t b = h - unit; b >= unit;) {
+                b -= unit;
+                const uint32_t u = ReadUnit(format, bytes + b);
+                if (!IsBreak(u)) continue;
+                m = b + unit;
+                if (u == '\r' && ReadUnit(format, bytes + m) == '\n') m += unit;
+                break;
+            }
+        }
+        if (m > 0) {
+            const uint64_t p = std::min(f - d, m);
+            uint64_t pos = 0;
+            if (!hitDriven) {
+                const char* hit = nullptr;
+                bool hitsLeft = run.literal;
+                while (pos < p) {
+                    if (stop->load(std::memory_order_relaxed)) return false;
+                    const uint64_t b = pos + FindBreak(bytes + pos, m - pos, format);
+                    bool mayMatch = true;
+                    if (run.literal) {
+                        if (hitsLeft && (!hit || hit < bytes + pos)) {
+                            hit = run.plan.Find(bytes + pos, bytes + m, bytes + m);
+                            hitsLeft = hit != nullptr;
+                        }
+                        mayMatch = hitsLeft && hit < bytes + b;
+                    }
+                    tester.index = count;
+                    if (tester.Test(bytes + pos, b - pos, mayMatch)) builder.Add(d + pos, count);
+                    bool had = false;
+                    pos = pastBreak(b, m, had);
+                    if (had) ++count;
+                }
+            } else {
+                // The lines from..to, which cannot match: hidden lines are counted, shown ones added.
+                auto passOver = [&](uint64_t from, uint64_t to) {
+                    if (!hide) {
+                        if (to > from) count += CountBreaks(bytes + from, to - from, format, to < h ? ReadUnit(format, bytes + to) : kNoUnit);
+                        return;
+                    }
+                    while (from < to) {
+                        builder.Add(d + from, count);
+                        bool had = false;
+                        from = pastBreak(from + FindBreak(bytes + from, to - from, format), m, had);
+                        if (had) ++count;
+                    }
+                };
+                for (;;) {
+                    if (stop->load(std::memory_order_relaxed)) return false;
+                    const char* hit = run.plan.Find(bytes + pos, bytes + m, bytes + m);
+                    uint64_t ls = hit ? static_cast<uint64_t>(hit - bytes) : m;
+                    while (ls > pos && bytes[ls - 1] != '\n' && bytes[ls - 1] != '\r') --ls;
+                    if (!hit || ls >= p) {
+                        // The breaks up to the end of the last line that starts before p.
+                        uint64_t stopAt = m;
+                        if (p < m) {
+                            const uint32_t before = ReadUnit(format, bytes + p - unit);
+                            const bool startsLine =
+                                before == '\n' || (before == '\r' && ReadUnit(format, bytes + p) != '\n');
+                            if (startsLine) {
+                                stopAt = p;
+                            } else {
+                                bool had = false;
+                                stopAt = pastBreak(p + FindBreak(bytes + p, m - p, format), m, had);
+                            }
+                        }
+                        passOver(pos, stopAt);
+                        pos = stopAt;
+                        break;
+                    }
+                    passOver(pos, ls);
+                    const uint64_t b = ls + FindBreak(bytes + ls, m - ls, format);
+                    tester.index = count;
+                    if (tester.Test(bytes + ls, b - ls, true)) builder.Add(d + ls, count);
+                    bool had = false;
+                    pos = pastBreak(b, m, had);
+                    if (had) ++count;
+                    if (pos >= p) break;
+                }
+            }
+            d += pos;
+            lineEnd = d;
+        } else {
+            // One line longer than the read: tested on what was read, then skipped to its end.
+            // Its break may be the read's last unit, which the test must not see.
+            const uint64_t n = FindBreak(bytes, h, format);
+            const bool mayMatch = !run.literal || run.plan.Find(bytes, bytes + n, bytes + n) != nullptr;
+            tester.index = count;
+            if (tester.Test(bytes, n, mayMatch)) builder.Add(d, count);
+            d = nextLineStart(d + h - unit);
+            if (shortRead) return false;
+            if (d == kNoLineStart) {
+                d = lineEnd = end;
+                break;
+            }
+            ++count;
+            lineEnd = d;
+        }
+    }
+    if (stop->load()) return false;
+
+    if (d >= end) {
+        const uint64_t textEnd = d0 + (end > d0 ? (end - d0) / unit * unit : 0);
+        if (textEnd <= d0) {
+            segment.endsWithBreak = true;
+        } else {
+            char last[4] = {};
+            segment.endsWithBreak =
+                ReadAtRetry(file, textEnd - unit, last, unit, stop) == unit && IsBreak(ReadUnit(format, last));
+        }
+    } else {
+        segment.endsWithBreak = true;
+    }
+    builder.Close();
+    segment.lineBreaks = count;
+    if (count > 0 && segment.endsWithBreak && lineEnd > f) --segment.lineBreaks;
+    return true;
+}
+
+}  // namespace large
+
+// ---- The workers ----
+
+void FilterRun::Work(std::shared_ptr<FilterRun> self) {
+    FilterRun& run = *self;
+    auto open = [&] {
+        return CreateFileW(run.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    };
+    HANDLE file = open();
+    for (int retry = 0; file == INVALID_HANDLE_VALUE && retry < kOpenRetries && !run.stop; ++retry) {
+        large::retryPause(kOpenRetryMs);
+        file = open();
+    }
+    if (file != INVALID_HANDLE_VALUE && !run.stop) {
+        std::string buffer, scratch;
+        while (!run.stop) {
+            const uint64_t k = run.nextSegment.fetch_add(1);
+            if (k >= run.segmentCount) break;
+            FilterSegment& segment = run.segments[k];
+            try {
+                if (!large::ScanSegment(file, run, k, segment, buffer, scratch)) break;
+            } catch (const std::exception&) {
+                segment.groups.clear();
+                segment.complexCount = 0;
+                segment.lineBreaks = 0;
+            }
+            segment.done.store(true, std::memory_order_release);
+            run.Post();
+        }
+    }
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    --run.activeWorkers;
+    run.Post();
+}
+
+// ---- The model's side ----
+
+bool LargeFile::CsvHeader() const {
+    return doc && filter::LanguageIs(*doc, "csv") && csv::FormatFor(doc, nullptr).header;
+}
+
+int64_t LargeFile::FilterStamp() {
+    if (!filter || filter->minLevel() == 0) return -1;
+    const uint64_t d0 = format.dataStart;
+    uint64_t pos = 0;
+    logs::Stamp stamp;
+    return StampAfter(d0, std::min(size, d0 + kStampWindow), nullptr, pos, stamp) ? static_cast<int64_t>(pos) : -1;
+}
+
+int LargeFile::FilterPercent() const {
+    if (!filterRun || filterRun->segmentCount == 0) return 100;
+    uint64_t done = 0;
+    for (uint64_t k = 0; k < filterRun->segmentCount; ++k) done += filterRun->segments[k].done.load() ? 1 : 0;
+    return static_cast<int>(done * 100 / filterRun->segmentCount);
+}
+
+bool LargeFile::FilterComplete() const { return !filterRun || mergedFilterSegments >= filterRun->segmentCount; }
+
+void LargeFile::StopFilter() {
+    if (!filterRun) return;
+    FilterRun& run = *filterRun;
+    run.stop = true;
+    // Workers read the stop flag between lines and every test is bounded, so they end promptly; one
+    // that does not is left to end by itself, holding its run.
+    const uint64_t until = GetTickCount64() + large::kFilterStopWaitMs;
+    while (run.activeWorkers.load() > 0 && GetTickCount64() < until) Sleep(1);
+    for (std::thread& t : run.workers) {
+        if (!t.joinable()) continue;
+        if (run.activeWorkers.load() == 0) t.join();
+        else t.detach();
+    }
+    run.workers.clear();
+    if (run.activeWorkers.load() > 0) {
+        // Its stragglers may still write segments: the run is given up rather than reused.
+        filterRun.reset();
+        return;
+    }
+    run.stop = false;
+}
+
+void LargeFile::StartFilter(uint64_t firstSegment) {
+    StopFilter();
+    if (!filter) return;
+    const uint64_t d0 = format.dataStart;
+    const uint64_t n = FilterRun::SegmentsFor(size > d0 ? size - d0 : 0);
+    const uint64_t first = std::min({firstSegment, mergedFilterSegments, n});
+    groups.resize(segGroups[first]);
+    shownLines = segShown[first];
+    scannedBreaks = segBreaks[first];
+    complexLines = segComplex[first];
+    segGroups.resize(first + 1);
+    segShown.resize(first + 1);
+    segBreaks.resize(first + 1);
+    segComplex.resize(first + 1);
+    mergedFilterSegments = first;
+
+    auto run = std::make_shared<FilterRun>();
+    run->path = path;
+    run->format = format;
+    run->dataEnd = size;
+    run->matcher = filter;
+    run->literal = FilterRun::PlanFor(*filter, format, run->plan);
+    run->keepHeader = CsvHeader();
+    run->firstStamp = FilterStamp();
+    run->host = HostWindow();
+    run->segments = std::make_unique<FilterSegment[]>(n);
+    run->segmentCount = n;
+    run->nextSegment = first;
+    filterRun = run;
+
+    const uint64_t workers = std::min<uint64_t>(std::clamp(hardwareThreads() / 2, 1u, kMaxWorkers), n - first);
+    for (uint64_t j = 0; j < workers; ++j) {
+        ++run->activeWorkers;
+        try {
+            run->workers.emplace_back(FilterRun::Work, run);
+        } catch (const std::system_error&) {
+            --run->activeWorkers;
+            break;
+        }
+    }
+}
+
+bool LargeFile::MergeFilter() {
+    bool merged = false;
+    while (filterRun && mergedFilterSegments < filterRun->segmentCount &&
+           filterRun->segments[mergedFilterSegments].done.load(std::memory_order_acquire)) {
+        FilterSegment& segment = filterRun->segments[mergedFilterSegments];
+        for (const FilterGroup& g : segment.groups) {
+            groups.push_back({g.offset, scannedBreaks + g.line + 1, shownLines, g.mask});
+            shownLines += static_cast<uint64_t>(std::popcount(g.mask));
+        }
+        if (segment.complexCount > 0 && complexLines == 0) firstComplexLine = scannedBreaks + segment.firstComplexLine + 1;
+        complexLines += segment.complexCount;
+        scannedBreaks += segment.lineBreaks;
+        scannedEndsWithBreak = segment.endsWithBreak;
+        std::vector<FilterGroup>().swap(segment.groups);
+        ++mergedFilterSegments;
+        segGroups.push_back(groups.size());
+        segShown.push_back(shownLines);
+        segBreaks.push_back(scannedBreaks);
+        segComplex.push_back(complexLines);
+        merged = true;
+    }
+    return merged;
+}
+
+void LargeFile::OnFilterProgress() {
+    if (!filterRun) return;
+    filterRun->posted = false;
+    bool changed = MergeFilter();
+    if (!FilterComplete() && filterRun->activeWorkers.load() == 0 && MergeFilter()) changed = true;
+    if (changed) filterRestarts = 0;
+    if (!FilterComplete() && filterRun->activeWorkers.load() == 0 && filterRestarts < kMaxRestarts) {
+        ++filterRestarts;
+        StartFilter(mergedFilterSegments);
+        return;
+    }
+    if (!changed && !reloadFiltered && !refreshDeferred) return;
+    const std::vector<View> places = ViewsOf(doc);
+    for (const View& place : places) {
+        RefreshFiltered(*place.view, changed);
+        RefreshPlace(place);
+    }
+    if (places.empty()) stale = true;
+}
+
+void LargeFile::SetFilter(std::shared_ptr<const filter::Matcher> m) {
+    if (m && m->kind() == filter::Kind::All && m->minLevel() == 0) m = nullptr;
+    if (m == filter) return;
+    const std::vector<View> places = ViewsOf(doc);
+    EditorView* v = places.empty() ? nullptr : places.front().view;
+    // Where the caret is now is where the view goes back to once the filter reaches it (or goes away).
+    bool takeAnchor = !filter;
+    if (filter && viewMoved)
+        takeAnchor = !v || v->Call(SCI_GETCURRENTPOS) != shownCaret || v->Call(SCI_GETFIRSTVISIBLELINE) != shownTop;
+    if (takeAnchor && v && !entries.empty()) {
+        const sptr_t caret = v->Call(SCI_GETCURRENTPOS);
+        anchorOffset = OffsetOf(*v, caret);
+        anchorRow = v->Call(SCI_VISIBLEFROMDOCLINE, v->Call(SCI_LINEFROMPOSITION, caret)) - v->Call(SCI_GETFIRSTVISIBLELINE);
+        anchorLineStart = EntryLineStart(static_cast<uint64_t>(v->Call(SCI_LINEFROMPOSITION, caret)));
+    }
+    StopSearch();
+    StopFilter();
+    filterRun.reset();
+    std::vector<FilterGroup>().swap(groups);
+    segGroups = {0};
+    segShown = {0};
+    segBreaks = {0};
+    segComplex = {0};
+    mergedFilterSegments = shownLines = scannedBreaks = complexLines = firstComplexLine = 0;
+    scannedEndsWithBreak = false;
+    filterRestarts = 0;
+    entryLines.clear();
+    entryRanks.clear();
+    firstEntryRank = 0;
+    pendingLine = 0;
+    pendingMatch = -1;
+    reloadFiltered = refreshDeferred = false;
+    filter = std::move(m);
+    if (filter) {
+        viewMoved = false;
+        shownCaret = shownTop = -1;
+        stickToEnd = doc && doc->monitoring;
+        StartFilter(0);
+        // Empty until the first results arrive.
+        if (v) Load(*v, {}, true, 0);
+        else stale = true;
+        return;
+    }
+    stickToEnd = false;
+    if (!v) {
+        stale = true;
+        return;
+    }
+    Fill(*v, LineStartBefore(anchorOffset), false, kSideLines, kSideLines);
+    const sptr_t caret = PositionOf(*v, anchorOffset);
+    v->SetSel(caret, caret);
+    const sptr_t row = v->Call(SCI_VISIBLEFROMDOCLINE, v->Call(SCI_LINEFROMPOSITION, caret)) - anchorRow;
+    v->Call(SCI_SETFIRSTVISIBLELINE, std::max<sptr_t>(row, 0));
+    if (NearEdge(*v)) Fill(*v, entries[FirstVisibleEntry(*v)].offset, true, kSideLines, kSideLines);
+}
+
+void LargeFile::FilterChanged(Document* doc) {
+    if (!doc || !doc->largeFile) return;
+    doc->largeFile->SetFilter(doc->filter ? doc->filter->matcher : nullptr);
+    for (const View& place : ViewsOf(doc)) RefreshPlace(place);
+}
+
+bool LargeFile::FilterStatus(Document* doc, std::wstring& text, bool& longText) {
+    if (!doc || !doc->largeFile) return false;
+    const LargeFile& lf = *doc->largeFile;
+    text.clear();
+    longText = false;
+    if (!lf.filter) return true;
+    if (!lf.FilterComplete()) {
+        text = lf.shownLines == 1 ? std::wstring(Tr(L"1 line so far\u2026"))
+                                  : ::Format(L"{0} lines so far\u2026", FormatNumber(static_cast<int64_t>(lf.shownLines)));
+        return true;
+    }
+    const uint64_t total = lf.scannedBreaks + (lf.scannedEndsWithBreak ? 0 : 1);
+    text = total == 1 ? ::Format(L"{0} of 1 line", FormatNumber(static_cast<int64_t>(lf.shownLines)))
+                      : ::Format(L"{0} of {1} lines", FormatNumber(static_cast<int64_t>(lf.shownLines)), FormatNumber(static_cast<int64_t>(total)));
+    if (lf.complexLines > 0) {
+        longText = true;
+        text = filter::TooComplexMessage(text, static_cast<int64_t>(lf.complexLines),
+                                         static_cast<int64_t>(lf.firstComplexLine));
+    }
+    return true;
+}

@@ -1,0 +1,374 @@
+// The filtered view of a large file: shown lines found by rank, line number or offset through the
+// merged groups (bisection, then bit counts in a group's mask), and the display entries around a rank.
+#include <algorithm>
+#include <bit>
+
+#include "document/Document.h"
+#include "document/EditorView.h"
+#include "large/LargeFile.h"
+#include "large/LargeFilter.h"
+#include "large/LargeRead.h"
+#include "large/LargeSearch.h"
+
+namespace {
+
+constexpr uint64_t kFirstExpandBytes = 4096;
+constexpr int kExpandReads = 3;  // 4, 16, then 64 KiB
+constexpr uint64_t kCutEntryBytes = 16384;
+
+// The last group for which key(group) <= value, as an index; groups.size() when none.
+template <typename Key>
+size_t LastAtOrBefore(const std::vector<FilterGroup>& groups, uint64_t value, Key key) {
+    const auto it = std::upper_bound(groups.begin(), groups.end(), value,
+                                     [&](uint64_t v, const FilterGroup& g) { return v < key(g); });
+    return it == groups.begin() ? groups.size() : static_cast<size_t>(it - groups.begin() - 1);
+}
+
+}  // namespace
+
+uint64_t LargeFile::GroupOfRank(uint64_t rank) const {
+    const size_t i = LastAtOrBefore(groups, rank, [](const FilterGroup& g) { return g.rank; });
+    return i == groups.size() ? 0 : i;
+}
+
+void LargeFile::ExpandGroup(uint64_t index, std::vector<ShownLine>& out, Chunk* keep) {
+    out.clear();
+    if (index >= groups.size()) return;
+    const FilterGroup g = groups[index];
+    const uint64_t unit = format.unit;
+    const int top = 63 - std::countl_zero(g.mask);
+    Chunk chunk;
+    uint64_t length = kFirstExpandBytes;
+    for (int attempt = 0; attempt < kExpandReads; ++attempt, length *= 4) {
+        ReadChunk(chunk, g.offset, length + 2 * unit);
+        out.clear();
+        const uint64_t end = chunk.start + chunk.bytes.size();
+        const bool reachesEnd = end >= size;
+        bool unknown = false;
+        uint64_t pos = g.offset, shown = 0;
+        for (int j = 0; j <= top; ++j) {
+            uint64_t o = kUnknownEnd;
+            const uint64_t b = pos >= end ? end : pos + large::FindBreak(chunk.bytes.data() + (pos - chunk.start), end - pos, format);
+            if (b < end) {
+                o = b + unit;
+                if (large::ReadUnit(format, chunk.bytes.data() + (b - chunk.start)) == '\r') {
+                    if (o + unit <= end) {
+                        if (large::ReadUnit(format, chunk.bytes.data() + (o - chunk.start)) == '\n') o += unit;
+                    } else if (!reachesEnd) {
+                        o = kUnknownEnd;
+                    }
+                }
+            } else if (reachesEnd) {
+                o = size;
+            }
+            if (g.mask >> j & 1) out.push_back({pos, g.line + static_cast<uint64_t>(j), g.rank + shown++, o});
+            if (o == kUnknownEnd) {
+                unknown = true;
+                break;
+            }
+            if (o >= size) break;
+            pos = o;
+        }
+        if (!unknown || reachesEnd) break;
+    }
+    if (keep) *keep = std::move(chunk);
+}
+
+uint64_t LargeFile::RankAtOffset(uint64_t offset) {
+    const size_t i = LastAtOrBefore(groups, offset, [](const FilterGroup& g) { return g.offset; });
+    if (i == groups.size()) return 0;
+    std::vector<ShownLine> lines;
+    ExpandGroup(i, lines, nullptr);
+    for (const ShownLine& l : lines)
+        if (l.start >= offset) return l.rank;
+    return i + 1 < groups.size() ? groups[i + 1].rank : shownLines;
+}
+
+uint64_t LargeFile::RankOfLine(uint64_t line) const {
+    const size_t i = LastAtOrBefore(groups, line, [](const FilterGroup& g) { return g.line; });
+    if (i == groups.size()) return 0;
+    const FilterGroup& g = groups[i];
+    const uint64_t k = line - g.line;
+    if (k < 64 && (g.mask >> k) != 0) {
+        const uint64_t first = k + static_cast<uint64_t>(std::countr_zero(g.mask >> k));
+        const uint64_t below = g.mask & ((1ull << first) - 1);
+        return g.rank + static_cast<uint64_t>(std::popcount(below));
+    }
+    return i + 1 < groups.size() ? groups[i + 1].rank : shownLines;
+}
+
+bool LargeFile::ShownLineAt(uint64_t offset, uint64_t& rank) {
+    const size_t i = LastAtOrBefore(groups, offset, [](const FilterGroup& g) { return g.offset; });
+    if (i == groups.size()) return false;
+    std::vector<ShownLine> lines;
+    ExpandGroup(i, lines, nullptr);
+    const ShownLine* hit = nullptr;
+    for (const ShownLine& l : lines)
+        if (l.start <= offset) hit = &l;
+    if (!hit) return false;
+    rank = hit->rank;
+    if (hit->end != kUnknownEnd) return offset < hit->end || (offset == hit->end && hit->end == size);
+    if (offset - hit->start > large::kShownLineBytes) return false;
+    std::string bytes(offset - hit->start, '\0');
+    bytes.resize(large::ReadAt(file, hit->start, bytes.data(), bytes.size()));
+    return large::FindBreak(bytes.data(), bytes.size(), format) >= bytes.size();
+}
+
+void LargeFile::EntriesOfLine(const Chunk& chunk, const ShownLine& line, std::vector<Entry>& out) {
+    const uint64_t start = line.start, unit = format.unit;
+    if (start >= size) {
+        out.push_back({size, 0, false, false});
+        return;
+    }
+    const uint64_t chunkEnd = chunk.start + chunk.bytes.size();
+    if (line.end != kUnknownEnd && chunk.start <= start && line.end <= chunkEnd) {
+        chunk.SplitLines(start, true, line.end, UINT64_MAX, out);
+        return;
+    }
+    Chunk lineChunk;
+    ReadChunk(lineChunk, start, large::kShownLineBytes + 4 * unit);
+    const uint64_t lineChunkEnd = lineChunk.start + lineChunk.bytes.size();
+    const uint64_t b = start + large::FindBreak(lineChunk.bytes.data() + (start - lineChunk.start), lineChunkEnd - start, format);
+    const bool found = b < lineChunkEnd;
+    if ((found && b - start > large::kShownLineBytes) || (!found && lineChunkEnd < size)) {
+        // Shown cut short: its first 1 MiB on a character boundary, the last piece standing for the line's end.
+        const uint64_t limit = lineChunk.CharStart(start + large::kShownLineBytes, lineChunkEnd, start);
+        const size_t first = out.size();
+        const uint64_t reached = lineChunk.SplitLines(start, true, limit, UINT64_MAX, out);
+        if (reached < limit) out.push_back({reached, static_cast<uint32_t>(limit - reached), true, false});
+        if (out.size() == first) out.push_back({start, static_cast<uint32_t>(kCutEntryBytes), true, false});
+        out.back().cut = false;
+        out.back().lineEnd = true;
+        return;
+    }
+    uint64_t e = lineChunkEnd;
+    if (found) {
+        e = b + unit;
+        if (large::ReadUnit(format, lineChunk.bytes.data() + (b - lineChunk.start)) == '\r' && e + unit <= lineChunkEnd &&
+            large::ReadUnit(format, lineChunk.bytes.data() + (e - lineChunk.start)) == '\n')
+            e += unit;
+    }
+    lineChunk.SplitLines(start, true, e, UINT64_MAX, out);
+}
+
+uint64_t LargeFile::CollectFiltered(uint64_t a, uint64_t before, uint64_t after, std::vector<Entry>& out,
+                                    std::vector<uint64_t>& lines, std::vector<uint64_t>& ranks) {
+    out.clear();
+    lines.clear();
+    ranks.clear();
+    if (shownLines == 0 || groups.empty()) return 0;
+    a = std::min(a, shownLines - 1);
+    std::vector<ShownLine> shown;
+    Chunk chunk;
+    auto add = [&](const ShownLine& l, std::vector<Entry>& to, std::vector<uint64_t>& toLines,
+                   std::vector<uint64_t>& toRanks) {
+        const size_t n = to.size();
+        EntriesOfLine(chunk, l, to);
+        uint64_t bytes = 0;
+        for (size_t i = n; i < to.size(); ++i) {
+            bytes += to[i].length;
+            toLines.push_back(l.line);
+            toRanks.push_back(l.rank);
+        }
+        return bytes;
+    };
+
+    // Forward from the rank.
+    const uint64_t wanted = std::max<uint64_t>(after, 1);
+    uint64_t forwardBytes = 0;
+    bool full = false;
+    for (uint64_t gi = GroupOfRank(a); gi < groups.size() && !full; ++gi) {
+        ExpandGroup(gi, shown, &chunk);
+        for (const ShownLine& l : shown) {
+            if (l.rank < a) continue;
+            if (out.size() >= wanted || forwardBytes >= kCollectBytes) {
+                full = true;
+                break;
+            }
+            forwardBytes += add(l, out, lines, ranks);
+        }
+    }
+
+    // Backward from the line before it, each line's entries kept in file order.
+    std::vector<Entry> back;
+    std::vector<uint64_t> backLines, backRanks;
+    std::vector<size_t> lineStarts;  // where each collected line's entries begin in back
+    if (before > 0 && a > 0) {
+        uint64_t backBytes = 0;
+        full = false;
+        for (uint64_t gi = GroupOfRank(a - 1) + 1; gi-- > 0 && !full;) {
+            ExpandGroup(gi, shown, &chunk);
+            for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+                if (it->rank >= a) continue;
+                if (back.size() >= before || backBytes >= kCollectBytes) {
+                    full = true;
+                    break;
+                }
+                lineStarts.push_back(back.size());
+                backBytes += add(*it, back, backLines, backRanks);
+            }
+        }
+    }
+    if (back.empty()) return 0;
+    std::vector<Entry> all;
+    std::vector<uint64_t> allLines, allRanks;
+    all.reserve(back.size() + out.size());
+    for (size_t k = lineStarts.size(); k-- > 0;) {
+        const size_t from = lineStarts[k], to = k + 1 < lineStarts.size() ? lineStarts[k + 1] : back.size();
+        all.insert(all.end(), back.begin() + static_cast<ptrdiff_t>(from), back.begin() + static_cast<ptrdiff_t>(to));
+        allLines.insert(allLines.end(), backLines.begin() + static_cast<ptrdiff_t>(from),
+                        backLines.begin() + static_cast<ptrdiff_t>(to));
+        allRanks.insert(allRanks.end(), backRanks.begin() + static_cast<ptrdiff_t>(from),
+                        backRanks.begin() + static_cast<ptrdiff_t>(to));
+    }
+    const uint64_t index = all.size();
+    all.insert(all.end(), out.begin(), out.end());
+    allLines.insert(allLines.end(), lines.begin(), lines.end());
+    allRanks.insert(allRanks.end(), ranks.begin(), ranks.end());
+    out = std::move(all);
+    lines = std::move(allLines);
+    ranks = std::move(allRanks);
+    return index;
+}
+
+// ---- Loading and keeping the view ----
+
+LargeFile::TickSource LargeFile::filteredTicks = GetTickCount64;
+
+uint64_t LargeFile::ShowFiltered(EditorView& view, uint64_t a, bool keepView, uint64_t before, uint64_t after) {
+    const bool keep = keepView && !entries.empty();
+    const KeptView kept = keep ? KeepView(view) : KeptView{};
+    std::vector<Entry> window;
+    std::vector<uint64_t> lines, ranks;
+    const uint64_t i = CollectFiltered(a, before, after, window, lines, ranks);
+    entryLines = std::move(lines);
+    entryRanks = std::move(ranks);
+    firstEntryRank = entryRanks.empty() ? 0 : entryRanks.front();
+    Load(view, std::move(window), true, 0);
+    if (keep) {
+        RestoreView(view, kept, EntryAt(kept.topOffset));
+    } else {
+        const sptr_t start = view.Call(SCI_POSITIONFROMLINE, i);
+        view.SetSel(start, start);
+    }
+    return i;
+}
+
+void LargeFile::GoToRank(EditorView& view, uint64_t rank, int64_t column) {
+    if (rank >= shownLines) return;
+    std::vector<ShownLine> lines;
+    ExpandGroup(GroupOfRank(rank), lines, nullptr);
+    const auto it = std::find_if(lines.begin(), lines.end(), [&](const ShownLine& l) { return l.rank == rank; });
+    if (it == lines.end()) return;
+    Show(view, it->start, it->start, true);
+    if (column > 1) {
+        const sptr_t line = view.Call(SCI_LINEFROMPOSITION, view.Call(SCI_GETCURRENTPOS));
+        const sptr_t pos = view.Call(SCI_FINDCOLUMN, static_cast<uptr_t>(line), column - 1);
+        view.SetSel(pos, pos);
+    }
+}
+
+uint64_t LargeFile::FirstVisibleRank(EditorView& view) const {
+    if (entryRanks.empty()) return 0;
+    return entryRanks[std::min<uint64_t>(FirstVisibleEntry(view), entryRanks.size() - 1)];
+}
+
+void LargeFile::ScrollToRank(EditorView& view, uint64_t rank) {
+    if (shownLines == 0) return;
+    stickToEnd = false;
+    viewMoved = true;
+    shownCaret = -1;
+    rank = std::min(rank, shownLines - 1);
+    const auto it = std::lower_bound(entryRanks.begin(), entryRanks.end(), rank);
+    uint64_t index = static_cast<uint64_t>(it - entryRanks.begin());
+    if (it == entryRanks.end() || *it != rank || entryRanks.size() != entries.size())
+        index = ShowFiltered(view, rank, false, kSideLines, kSideLines);
+    view.Call(SCI_SETFIRSTVISIBLELINE, view.Call(SCI_VISIBLEFROMDOCLINE, index));
+    if (NearEdge(view)) ShowFiltered(view, FirstVisibleRank(view), true, kSideLines, kSideLines);
+}
+
+void LargeFile::RefreshFiltered(EditorView& view, bool changed) {
+    const bool complete = FilterComplete();
+    const uint64_t now = filteredTicks();
+    const auto caretNow = [&] { return static_cast<int64_t>(view.Call(SCI_GETCURRENTPOS)); };
+    const auto topNow = [&] { return static_cast<int64_t>(view.Call(SCI_GETFIRSTVISIBLELINE)); };
+    const bool following = doc && doc->monitoring;
+
+    // Until the filter reaches the line the caret was on, the first results show from the top.
+    if (!viewMoved) {
+        if (shownCaret >= 0 && (caretNow() != shownCaret || topNow() != shownTop)) viewMoved = true;
+        if (!viewMoved) {
+            const uint64_t r = RankAtOffset(anchorLineStart);
+            if (stickToEnd || following || r < shownLines || complete) {
+                viewMoved = true;
+                reloadFiltered = refreshDeferred = false;
+                lastFilteredRefresh = now;
+                if (shownLines > 0) {
+                    if (stickToEnd || following) {
+                        GoEnd(view);
+                    } else {
+                        ShowFiltered(view, std::min(shownLines - 1, r), false, kSideLines, kSideLines);
+                        const sptr_t caretLine = view.Call(SCI_LINEFROMPOSITION, view.Call(SCI_GETCURRENTPOS));
+                        const sptr_t row = view.Call(SCI_VISIBLEFROMDOCLINE, caretLine) - anchorRow;
+                        view.Call(SCI_SETFIRSTVISIBLELINE, std::max<sptr_t>(row, 0));
+                        if (NearEdge(view)) ShowFiltered(view, FirstVisibleRank(view), true, kSideLines, kSideLines);
+                    }
+                } else if (!entries.empty()) {
+                    Load(view, {}, true, 0);
+                }
+            } else if (changed && shownLines > 0 && entries.size() < kOpenLines) {
+                ShowFiltered(view, 0, false, 0, kOpenLines);
+            } else {
+                return;
+            }
+            shownCaret = caretNow();
+            shownTop = topNow();
+            return;
+        }
+    }
+
+    // A go-to line waiting for the filter.
+    if (pendingLine != 0) {
+        const uint64_t r = RankOfLine(pendingLine);
+        if (r < shownLines || complete) {
+            pendingLine = 0;
+            if (shownLines > 0) GoToRank(view, std::min(shownLines - 1, r), pendingColumn);
+            return;
+        }
+    }
+    // A match waiting for the filter.
+    if (pendingMatch != -1) {
+        uint64_t rank = 0;
+        const auto match = static_cast<uint64_t>(pendingMatch);
+        if (ShownLineAt(match, rank)) {
+            Show(view, match, pendingMatchEnd, false);
+            return;
+        }
+        if (complete || format.dataStart + mergedFilterSegments * large::filterSegmentBytes > match) pendingMatch = -1;
+    }
+    if (!changed && !reloadFiltered && !refreshDeferred) return;
+    if (!complete && !entries.empty() && now - lastFilteredRefresh < kFilteredRefreshMs) {
+        refreshDeferred = true;
+        return;
+    }
+    refreshDeferred = false;
+    lastFilteredRefresh = now;
+
+    const bool onLast = entries.empty() || static_cast<uint64_t>(view.Call(SCI_LINEFROMPOSITION, view.Call(SCI_GETCURRENTPOS))) + 1 >= entries.size();
+    if (following || (stickToEnd && onLast)) {
+        reloadFiltered = false;
+        if (shownLines > 0) GoEnd(view);
+        return;
+    }
+    stickToEnd = false;
+    const bool oneRankEach = entryRanks.size() == entries.size();
+    const bool moreAfter = !entryRanks.empty() && entryRanks.back() + 1 < shownLines;
+    if ((shownLines > 0 && entries.empty()) || reloadFiltered || (entries.size() < kOpenLines && oneRankEach && moreAfter) ||
+        NearEdge(view)) {
+        if (entries.empty())
+            ShowFiltered(view, 0, false, 0, kOpenLines);
+        else
+            ShowFiltered(view, FirstVisibleRank(view), true, kSideLines, kSideLines);
+    }
+    reloadFiltered = false;
+}
