@@ -30,11 +30,7 @@ namespace {
 
 using testsupport::Pump;
 using testsupport::TempDir;
-
-std::wstring Upper(std::wstring text) {
-    CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
-    return text;
-}
+using testsupport::Upper;
 
 // What the stand-in dialogs were asked and what they answer.
 struct Answers {

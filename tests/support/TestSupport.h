@@ -152,6 +152,12 @@ inline HWND FocusOnceActive(HWND top) {
     return focus;
 }
 
+// The text in capitals, as the system folds it (a path that names the same file in another case).
+inline std::wstring Upper(std::wstring text) {
+    CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
 // The lines prefix + from to prefix + (to - 1), each ended by a line feed.
 inline std::string NumberedLines(const char* prefix, int from, int to) {
     std::string text;
