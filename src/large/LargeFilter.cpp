@@ -87,13 +87,8 @@ bool LineTester::Test(const char* line, uint64_t length, bool mayMatch) {
         }
         // The level state moves on with every line, shown or not, so that continuation lines inherit.
         if (hasLevel_) state = logs::LevelOf(text, state, fields_);
-        const filter::Matcher& matcher = *run_.matcher;
-        if (hasLevel_ && state.level < matcher.minLevel()) return false;
-        if (matcher.kind() == filter::Kind::All) return true;
-        // Without the text the line cannot match: shown only when matching lines are hidden.
-        if (!mayMatch) return matcher.criteria().hideMatching;
         bool tooComplex = false;
-        const bool shown = matcher.Matches(text, tooComplex) != matcher.criteria().hideMatching || tooComplex;
+        const bool shown = FilterShows(*run_.matcher, text, state, mayMatch, tooComplex);
         if (tooComplex) {
             if (segment_.complexCount++ == 0) segment_.firstComplexLine = index;
         }

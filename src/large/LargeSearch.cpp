@@ -102,23 +102,40 @@ logs::LineLevel LevelBefore(HANDLE file, const Format& format, uint64_t pos, int
     return state;
 }
 
-bool ShowsLine(const filter::Matcher& matcher, std::string_view line, const std::function<logs::LineLevel()>& previous) {
+bool FilterShows(const filter::Matcher& matcher, std::string_view line, const logs::LineLevel& state, bool mayMatch,
+                 bool& tooComplex) {
     try {
+        if (matcher.minLevel() > 0 && state.level < matcher.minLevel()) return false;
+        if (matcher.kind() == filter::Kind::All) return true;
+        // Without the text the line cannot match: shown only when matching lines are hidden.
+        if (!mayMatch) return matcher.criteria().hideMatching;
+        return matcher.Matches(line, tooComplex) != matcher.criteria().hideMatching || tooComplex;
+    } catch (...) {
+        tooComplex = false;
+        return false;
+    }
+}
+
+namespace {
+
+// The filter's verdict on one line (UTF-8); previous gives the level state of the line above and is asked
+// only when the filter has a lowest level.
+template <typename Previous>
+bool ShowsLine(const filter::Matcher& matcher, std::string_view line, Previous&& previous) {
+    try {
+        logs::LineLevel state;
         if (matcher.minLevel() > 0) {
             logs::LineFields fields;
-            const logs::LineLevel state = logs::LevelOf(line, previous(), fields);
-            if (state.level < matcher.minLevel()) return false;
+            state = logs::LevelOf(line, previous(), fields);
         }
-        if (matcher.kind() != filter::Kind::All) {
-            bool tooComplex = false;
-            const bool passes = matcher.Matches(line, tooComplex);
-            if (passes == matcher.criteria().hideMatching && !tooComplex) return false;
-        }
-        return true;
+        bool tooComplex = false;
+        return FilterShows(matcher, line, state, true, tooComplex);
     } catch (...) {
         return false;
     }
 }
+
+}  // namespace
 
 Searcher::Searcher(SearchRun& r) : run(&r) {}
 
@@ -323,8 +340,8 @@ bool Searcher::FindLast(uint64_t from, uint64_t to, uint64_t& start, uint64_t& e
     return false;
 }
 
-bool Searcher::LineMatches(size_t ls, size_t le, bool first, bool last,
-                           const std::function<bool(size_t, size_t)>& on) {
+template <typename On>
+bool Searcher::LineMatches(size_t ls, size_t le, bool first, bool last, On&& on) {
     // A line cut at a window's edge goes on beyond the text: it gets a stand-in neighbour there that
     // neither begins nor ends a line or a word, so ^, $ and \b do not take the cut for an edge.
     std::wstring_view subject;
