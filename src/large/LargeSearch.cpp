@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint64_t kNone = UINT64_MAX;
 constexpr uint64_t kLineStartBackWithFilter = kShownLineBytes + 4;
+constexpr uint64_t kBackRead = 64ull << 10;
 
 inline bool IsBreak(uint32_t u) { return u == '\r' || u == '\n'; }
 inline bool WordByte(unsigned char c) {

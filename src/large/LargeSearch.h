@@ -29,7 +29,6 @@ namespace large {
 extern uint64_t searchBlockBytes;
 // The part of a line that the filter tests and shows.
 constexpr uint64_t kShownLineBytes = 1ull << 20;
-constexpr uint64_t kBackRead = 64ull << 10;
 
 }  // namespace large
 
@@ -94,7 +93,6 @@ public:
 
     // Which way Prepare chose, for tests.
     bool UsesLiteral() const { return literal; }
-    bool UsesRegex() const { return regexReady; }
 
 private:
     bool Forward(uint64_t a, uint64_t b, uint64_t& start, uint64_t& end);
