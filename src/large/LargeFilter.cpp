@@ -24,8 +24,6 @@ uint64_t filterReadBytes = 1ull << 20;
 
 namespace {
 
-constexpr int kOpenRetries = 20;
-constexpr DWORD kOpenRetryMs = 50;
 constexpr int kMaxRestarts = 3;
 constexpr unsigned kMaxWorkers = 4;
 
@@ -49,8 +47,6 @@ struct GroupBuilder {
         open = false;
     }
 };
-
-bool IsBreak(uint32_t u) { return u == '\n' || u == '\r'; }
 
 }  // namespace
 
@@ -298,15 +294,7 @@ bool ScanSegment(HANDLE file, FilterRun& run, uint64_t k, FilterSegment& segment
 
 void FilterRun::Work(std::shared_ptr<FilterRun> self) {
     FilterRun& run = *self;
-    auto open = [&] {
-        return CreateFileW(run.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    };
-    HANDLE file = open();
-    for (int retry = 0; file == INVALID_HANDLE_VALUE && retry < kOpenRetries && !run.stop; ++retry) {
-        large::retryPause(kOpenRetryMs);
-        file = open();
-    }
+    HANDLE file = large::OpenForScan(run.path, run.stop);
     if (file != INVALID_HANDLE_VALUE && !run.stop) {
         std::string buffer, scratch;
         while (!run.stop) {

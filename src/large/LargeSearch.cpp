@@ -20,7 +20,6 @@ constexpr uint64_t kNone = UINT64_MAX;
 constexpr uint64_t kLineStartBackWithFilter = kShownLineBytes + 4;
 constexpr uint64_t kBackRead = 64ull << 10;
 
-inline bool IsBreak(uint32_t u) { return u == '\r' || u == '\n'; }
 inline bool WordByte(unsigned char c) {
     return c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
 }
