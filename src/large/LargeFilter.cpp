@@ -151,9 +151,7 @@ bool ScanSegment(HANDLE file, FilterRun& run, uint64_t k, FilterSegment& segment
     auto pastBreak = [&](uint64_t b, uint64_t m, bool& had) {
         had = b < m;
         if (!had) return m;
-        uint64_t e = b + unit;
-        if (ReadUnit(format, bytes + b) == '\r' && e + unit <= m && ReadUnit(format, bytes + e) == '\n') e += unit;
-        return e;
+        return PastBreak(bytes, m, b, format);
     };
 
     while (d < f) {

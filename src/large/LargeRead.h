@@ -40,6 +40,13 @@ HANDLE OpenForScan(const std::wstring& path, const std::atomic<bool>& stop);
 uint32_t ReadUnit(const Format& format, const void* bytes);
 // Whether a code unit is a line break (CR or LF).
 inline bool IsBreak(uint32_t unit) { return unit == '\n' || unit == '\r'; }
+// The offset after the line break at b of the bytes: a CR with its LF, when the LF is within length, is one break.
+inline uint64_t PastBreak(const char* bytes, uint64_t length, uint64_t b, const Format& format) {
+    uint64_t next = b + format.unit;
+    if (ReadUnit(format, bytes + b) == '\r' && next + format.unit <= length && ReadUnit(format, bytes + next) == '\n')
+        next += format.unit;
+    return next;
+}
 
 // Reads at the offset, at most 32 MiB per ReadFile call, never using the handle's own file pointer.
 // The result is short on a failure or at the end of the file.

@@ -38,10 +38,7 @@ void ForEachLine(const char* bytes, uint64_t length, const Format& format, F&& l
         const uint64_t b = p + FindBreak(bytes + p, length - p, format);
         line(p, std::min(b, length) - p);
         if (b >= length) break;
-        uint64_t next = b + format.unit;
-        if (ReadUnit(format, bytes + b) == '\r' && next + format.unit <= length && ReadUnit(format, bytes + next) == '\n')
-            next += format.unit;
-        p = next;
+        p = PastBreak(bytes, length, b, format);
     }
 }
 
@@ -81,10 +78,7 @@ logs::LineLevel LevelBefore(HANDLE file, const Format& format, uint64_t pos, int
             if (b >= buffer.size()) {
                 complete = false;
             } else {
-                k = b + unit;
-                if (ReadUnit(format, buffer.data() + b) == '\r' && k + unit <= buffer.size() &&
-                    ReadUnit(format, buffer.data() + k) == '\n')
-                    k += unit;
+                k = PastBreak(buffer.data(), buffer.size(), b, format);
             }
         }
         state = logs::LineLevel();
@@ -319,12 +313,7 @@ bool Searcher::FindLast(uint64_t from, uint64_t to, uint64_t& start, uint64_t& e
         if (from < b) {
             const uint64_t got = Load(b, std::min(b + kBackRead, run->dataEnd)) / unit * unit;
             const uint64_t k = FindBreak(buffer.data(), got, run->format);
-            if (k < got) {
-                c = b + k + unit;
-                if (ReadUnit(run->format, buffer.data() + k) == '\r' && k + 2 * unit <= got &&
-                    ReadUnit(run->format, buffer.data() + k + unit) == '\n')
-                    c += unit;
-            }
+            if (k < got) c = b + PastBreak(buffer.data(), got, k, run->format);
         } else {
             c = LineStart(from);
         }
