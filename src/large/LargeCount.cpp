@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kOpenRetries = 20;
-constexpr DWORD kOpenRetryMs = 50;
 constexpr int kMaxRestarts = 3;
 constexpr unsigned kMaxCounters = 4;
 
@@ -85,15 +83,7 @@ void LargeFile::StopCounting() {
 // One counting thread: claims segments until none is left, and gives up on a short read, leaving that
 // segment uncounted.
 void LargeFile::CountSegments() {
-    auto open = [&] {
-        return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    };
-    HANDLE handle = open();
-    for (int retry = 0; handle == INVALID_HANDLE_VALUE && retry < kOpenRetries && !stopCounting; ++retry) {
-        large::retryPause(kOpenRetryMs);
-        handle = open();
-    }
+    HANDLE handle = large::OpenForScan(path, stopCounting);
     if (handle == INVALID_HANDLE_VALUE) {
         --activeCounters;
         return;

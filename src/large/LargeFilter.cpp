@@ -24,8 +24,6 @@ uint64_t filterReadBytes = 1ull << 20;
 
 namespace {
 
-constexpr int kOpenRetries = 20;
-constexpr DWORD kOpenRetryMs = 50;
 constexpr int kMaxRestarts = 3;
 constexpr unsigned kMaxWorkers = 4;
 
@@ -49,8 +47,6 @@ struct GroupBuilder {
         open = false;
     }
 };
-
-bool IsBreak(uint32_t u) { return u == '\n' || u == '\r'; }
 
 }  // namespace
 
@@ -87,13 +83,8 @@ bool LineTester::Test(const char* line, uint64_t length, bool mayMatch) {
         }
         // The level state moves on with every line, shown or not, so that continuation lines inherit.
         if (hasLevel_) state = logs::LevelOf(text, state, fields_);
-        const filter::Matcher& matcher = *run_.matcher;
-        if (hasLevel_ && state.level < matcher.minLevel()) return false;
-        if (matcher.kind() == filter::Kind::All) return true;
-        // Without the text the line cannot match: shown only when matching lines are hidden.
-        if (!mayMatch) return matcher.criteria().hideMatching;
         bool tooComplex = false;
-        const bool shown = matcher.Matches(text, tooComplex) != matcher.criteria().hideMatching || tooComplex;
+        const bool shown = FilterShows(*run_.matcher, text, state, mayMatch, tooComplex);
         if (tooComplex) {
             if (segment_.complexCount++ == 0) segment_.firstComplexLine = index;
         }
@@ -160,9 +151,7 @@ bool ScanSegment(HANDLE file, FilterRun& run, uint64_t k, FilterSegment& segment
     auto pastBreak = [&](uint64_t b, uint64_t m, bool& had) {
         had = b < m;
         if (!had) return m;
-        uint64_t e = b + unit;
-        if (ReadUnit(format, bytes + b) == '\r' && e + unit <= m && ReadUnit(format, bytes + e) == '\n') e += unit;
-        return e;
+        return PastBreak(bytes, m, b, format);
     };
 
     while (d < f) {
@@ -303,15 +292,7 @@ bool ScanSegment(HANDLE file, FilterRun& run, uint64_t k, FilterSegment& segment
 
 void FilterRun::Work(std::shared_ptr<FilterRun> self) {
     FilterRun& run = *self;
-    auto open = [&] {
-        return CreateFileW(run.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    };
-    HANDLE file = open();
-    for (int retry = 0; file == INVALID_HANDLE_VALUE && retry < kOpenRetries && !run.stop; ++retry) {
-        large::retryPause(kOpenRetryMs);
-        file = open();
-    }
+    HANDLE file = large::OpenForScan(run.path, run.stop);
     if (file != INVALID_HANDLE_VALUE && !run.stop) {
         std::string buffer, scratch;
         while (!run.stop) {

@@ -22,8 +22,6 @@ constexpr uint64_t kGroupSpan = 9ull << 20;    // the longest single read of a l
 constexpr uint64_t kUnknown = UINT64_MAX;
 constexpr int kLineNumberStyle = STYLE_LINENUMBER;
 
-bool IsBreak(uint32_t unit) { return unit == 10 || unit == 13; }
-
 }  // namespace
 
 uint64_t LargeFile::TextEnd() const {
@@ -113,7 +111,7 @@ uint64_t LargeFile::CollectEntries(uint64_t offset, uint64_t before, uint64_t af
     if (reached >= size && forward.size() < after) {
         const uint64_t last = TextEnd();
         const bool endsWithBreak = last > base && last - unit >= chunk.start && last <= chunk.start + chunk.bytes.size() &&
-                                   IsBreak(large::ReadUnit(format, chunk.bytes.data() + (last - unit - chunk.start)));
+                                   large::IsBreak(large::ReadUnit(format, chunk.bytes.data() + (last - unit - chunk.start)));
         if (endsWithBreak || last <= base) forward.push_back({size, 0, false, false});
     }
 
@@ -260,7 +258,7 @@ void LargeFile::Load(EditorView& view, std::vector<Entry> window, bool startsAtL
             const char* bytes = length ? chunk.bytes.data() + (entry.offset - chunk.start) : nullptr;
             if (last && !entry.cut && (filter || entry.offset + entry.length < size)) {
                 // The editing control would show an empty line after a final break the file goes on from.
-                while (length >= format.unit && IsBreak(large::ReadUnit(format, bytes + length - format.unit)))
+                while (length >= format.unit && large::IsBreak(large::ReadUnit(format, bytes + length - format.unit)))
                     length -= format.unit;
             }
             if (length) large::AppendAsUtf8(text, bytes, length, format);

@@ -241,6 +241,19 @@ uint64_t BytesForUnitsByConverter(uint32_t codePage, const uint8_t* p, uint64_t 
 
 PauseFunction retryPause = SleepPause;
 
+HANDLE OpenForScan(const std::wstring& path, const std::atomic<bool>& stop) {
+    auto open = [&] {
+        return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    };
+    HANDLE file = open();
+    for (int retry = 0; file == INVALID_HANDLE_VALUE && retry < kOpenRetries && !stop; ++retry) {
+        retryPause(kOpenRetryMs);
+        file = open();
+    }
+    return file;
+}
+
 uint32_t ReadUnit(const Format& format, const void* bytes) {
     const auto* p = static_cast<const uint8_t*>(bytes);
     switch (format.unit) {

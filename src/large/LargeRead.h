@@ -24,14 +24,29 @@ constexpr uint64_t kLineReadBytes = 1ull << 20;  // one read of NextLineStart
 constexpr int kReadRetries = 40;
 constexpr DWORD kReadRetryMs = 50;
 constexpr uint64_t kNoUnit = UINT32_MAX;  // "next" of CountBreaks when the unit after the range is unknown
+constexpr int kOpenRetries = 20;
+constexpr DWORD kOpenRetryMs = 50;
 
-// The waits between retries of ReadAtRetry and of the counting threads' opening of the file (Sleep).
+// The waits between retries of ReadAtRetry and of OpenForScan (Sleep).
 // Tests replace it to run retries without waiting.
 using PauseFunction = void (*)(DWORD ms);
 extern PauseFunction retryPause;
 
+// Opens the file to be read from start to end by a background thread; a failed open is tried again, 20 times
+// 50 ms apart, while stop is clear. INVALID_HANDLE_VALUE when it never opened.
+HANDLE OpenForScan(const std::wstring& path, const std::atomic<bool>& stop);
+
 // One code unit in the file's byte order.
 uint32_t ReadUnit(const Format& format, const void* bytes);
+// Whether a code unit is a line break (CR or LF).
+inline bool IsBreak(uint32_t unit) { return unit == '\n' || unit == '\r'; }
+// The offset after the line break at b of the bytes: a CR with its LF, when the LF is within length, is one break.
+inline uint64_t PastBreak(const char* bytes, uint64_t length, uint64_t b, const Format& format) {
+    uint64_t next = b + format.unit;
+    if (ReadUnit(format, bytes + b) == '\r' && next + format.unit <= length && ReadUnit(format, bytes + next) == '\n')
+        next += format.unit;
+    return next;
+}
 
 // Reads at the offset, at most 32 MiB per ReadFile call, never using the handle's own file pointer.
 // The result is short on a failure or at the end of the file.

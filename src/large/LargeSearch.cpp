@@ -18,8 +18,8 @@ namespace {
 
 constexpr uint64_t kNone = UINT64_MAX;
 constexpr uint64_t kLineStartBackWithFilter = kShownLineBytes + 4;
+constexpr uint64_t kBackRead = 64ull << 10;
 
-inline bool IsBreak(uint32_t u) { return u == '\r' || u == '\n'; }
 inline bool WordByte(unsigned char c) {
     return c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
 }
@@ -38,10 +38,7 @@ void ForEachLine(const char* bytes, uint64_t length, const Format& format, F&& l
         const uint64_t b = p + FindBreak(bytes + p, length - p, format);
         line(p, std::min(b, length) - p);
         if (b >= length) break;
-        uint64_t next = b + format.unit;
-        if (ReadUnit(format, bytes + b) == '\r' && next + format.unit <= length && ReadUnit(format, bytes + next) == '\n')
-            next += format.unit;
-        p = next;
+        p = PastBreak(bytes, length, b, format);
     }
 }
 
@@ -81,10 +78,7 @@ logs::LineLevel LevelBefore(HANDLE file, const Format& format, uint64_t pos, int
             if (b >= buffer.size()) {
                 complete = false;
             } else {
-                k = b + unit;
-                if (ReadUnit(format, buffer.data() + b) == '\r' && k + unit <= buffer.size() &&
-                    ReadUnit(format, buffer.data() + k) == '\n')
-                    k += unit;
+                k = PastBreak(buffer.data(), buffer.size(), b, format);
             }
         }
         state = logs::LineLevel();
@@ -102,23 +96,40 @@ logs::LineLevel LevelBefore(HANDLE file, const Format& format, uint64_t pos, int
     return state;
 }
 
-bool ShowsLine(const filter::Matcher& matcher, std::string_view line, const std::function<logs::LineLevel()>& previous) {
+bool FilterShows(const filter::Matcher& matcher, std::string_view line, const logs::LineLevel& state, bool mayMatch,
+                 bool& tooComplex) {
     try {
+        if (matcher.minLevel() > 0 && state.level < matcher.minLevel()) return false;
+        if (matcher.kind() == filter::Kind::All) return true;
+        // Without the text the line cannot match: shown only when matching lines are hidden.
+        if (!mayMatch) return matcher.criteria().hideMatching;
+        return matcher.Matches(line, tooComplex) != matcher.criteria().hideMatching || tooComplex;
+    } catch (...) {
+        tooComplex = false;
+        return false;
+    }
+}
+
+namespace {
+
+// The filter's verdict on one line (UTF-8); previous gives the level state of the line above and is asked
+// only when the filter has a lowest level.
+template <typename Previous>
+bool ShowsLine(const filter::Matcher& matcher, std::string_view line, Previous&& previous) {
+    try {
+        logs::LineLevel state;
         if (matcher.minLevel() > 0) {
             logs::LineFields fields;
-            const logs::LineLevel state = logs::LevelOf(line, previous(), fields);
-            if (state.level < matcher.minLevel()) return false;
+            state = logs::LevelOf(line, previous(), fields);
         }
-        if (matcher.kind() != filter::Kind::All) {
-            bool tooComplex = false;
-            const bool passes = matcher.Matches(line, tooComplex);
-            if (passes == matcher.criteria().hideMatching && !tooComplex) return false;
-        }
-        return true;
+        bool tooComplex = false;
+        return FilterShows(matcher, line, state, true, tooComplex);
     } catch (...) {
         return false;
     }
 }
+
+}  // namespace
 
 Searcher::Searcher(SearchRun& r) : run(&r) {}
 
@@ -302,12 +313,7 @@ bool Searcher::FindLast(uint64_t from, uint64_t to, uint64_t& start, uint64_t& e
         if (from < b) {
             const uint64_t got = Load(b, std::min(b + kBackRead, run->dataEnd)) / unit * unit;
             const uint64_t k = FindBreak(buffer.data(), got, run->format);
-            if (k < got) {
-                c = b + k + unit;
-                if (ReadUnit(run->format, buffer.data() + k) == '\r' && k + 2 * unit <= got &&
-                    ReadUnit(run->format, buffer.data() + k + unit) == '\n')
-                    c += unit;
-            }
+            if (k < got) c = b + PastBreak(buffer.data(), got, k, run->format);
         } else {
             c = LineStart(from);
         }
@@ -323,8 +329,8 @@ bool Searcher::FindLast(uint64_t from, uint64_t to, uint64_t& start, uint64_t& e
     return false;
 }
 
-bool Searcher::LineMatches(size_t ls, size_t le, bool first, bool last,
-                           const std::function<bool(size_t, size_t)>& on) {
+template <typename On>
+bool Searcher::LineMatches(size_t ls, size_t le, bool first, bool last, On&& on) {
     // A line cut at a window's edge goes on beyond the text: it gets a stand-in neighbour there that
     // neither begins nor ends a line or a word, so ^, $ and \b do not take the cut for an edge.
     std::wstring_view subject;

@@ -8,9 +8,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Regex.h"
@@ -29,7 +29,6 @@ namespace large {
 extern uint64_t searchBlockBytes;
 // The part of a line that the filter tests and shows.
 constexpr uint64_t kShownLineBytes = 1ull << 20;
-constexpr uint64_t kBackRead = 64ull << 10;
 
 }  // namespace large
 
@@ -71,9 +70,11 @@ logs::LineLevel RollLevel(const char* bytes, uint64_t length, const LargeFile::F
 // The level state of the line that ends at the line start pos, found by looking back at most 1 MiB.
 logs::LineLevel LevelBefore(HANDLE file, const LargeFile::Format& format, uint64_t pos, int64_t firstStamp,
                             std::string& buffer, std::string& scratch);
-// The filter's verdict on one line (UTF-8); previous gives the level state of the line above and is asked
-// only when the filter has a lowest level.
-bool ShowsLine(const filter::Matcher& matcher, std::string_view line, const std::function<logs::LineLevel()>& previous);
+// The filter's verdict on one line (UTF-8) whose level state is state, looked at only when the filter has a
+// lowest level. mayMatch false says the line holds no match of the filter's text, which is then not run.
+// tooComplex is set when the filter's pattern gave up on the line, which then counts as shown. Throws nothing.
+bool FilterShows(const filter::Matcher& matcher, std::string_view line, const logs::LineLevel& state, bool mayMatch,
+                 bool& tooComplex);
 
 // The search thread's working state for one run.
 class Searcher {
@@ -92,7 +93,6 @@ public:
 
     // Which way Prepare chose, for tests.
     bool UsesLiteral() const { return literal; }
-    bool UsesRegex() const { return regexReady; }
 
 private:
     bool Forward(uint64_t a, uint64_t b, uint64_t& start, uint64_t& end);
@@ -106,7 +106,8 @@ private:
     bool ShownWide(uint64_t index);
     // Regular-expression matches of one line of text [ls, le); on gives each match (index, length) and
     // answers false to end the window.
-    bool LineMatches(size_t ls, size_t le, bool first, bool last, const std::function<bool(size_t, size_t)>& on);
+    template <typename On>
+    bool LineMatches(size_t ls, size_t le, bool first, bool last, On&& on);
     uint64_t AlignUp(uint64_t pos) const;
     uint64_t AlignDown(uint64_t pos) const;
 

@@ -9,28 +9,25 @@
 
 namespace {
 
-bytesearch::RankTable ranks;
-
-bool MakeRanks() {
-    for (int c = 0; c < 256; ++c) ranks[c] = c >= 0x80 ? 40 : 60;
-    for (const char* p = ".,:;-_/()[]{}\"'="; *p; ++p) ranks[static_cast<unsigned char>(*p)] = 100;
-    ranks['\t'] = ranks['\n'] = ranks['\r'] = 110;
-    for (int c = 'A'; c <= 'Z'; ++c) ranks[c] = 120;
-    for (int c = '0'; c <= '9'; ++c) ranks[c] = 150;
-    const char* order = "zqjxkvbpygfwmucldrhsnioate";
-    for (int i = 0; order[i]; ++i) ranks[static_cast<unsigned char>(order[i])] = static_cast<uint8_t>(200 + i);
-    ranks[' '] = 255;
-    return true;
+// How common a byte is in ordinary text, as the plan ranks it: lower is rarer.
+const bytesearch::RankTable& Ranks() {
+    static const struct Table {
+        bytesearch::RankTable ranks;
+        Table() {
+            for (int c = 0; c < 256; ++c) ranks[c] = c >= 0x80 ? 40 : 60;
+            for (const char* p = ".,:;-_/()[]{}\"'="; *p; ++p) ranks[static_cast<unsigned char>(*p)] = 100;
+            ranks['\t'] = ranks['\n'] = ranks['\r'] = 110;
+            for (int c = 'A'; c <= 'Z'; ++c) ranks[c] = 120;
+            for (int c = '0'; c <= '9'; ++c) ranks[c] = 150;
+            const char* order = "zqjxkvbpygfwmucldrhsnioate";
+            for (int i = 0; order[i]; ++i) ranks[static_cast<unsigned char>(order[i])] = static_cast<uint8_t>(200 + i);
+            ranks[' '] = 255;
+        }
+    } table;
+    return table.ranks;
 }
-
-const bool ranksMade = MakeRanks();
 
 }  // namespace
-
-const bytesearch::RankTable& LiteralPlanRanks() {
-    (void)ranksMade;
-    return ranks;
-}
 
 int LiteralPlan::Build(LiteralPlan& plan, std::string_view utf8, const LargeFile::Format& format, bool matchCase) {
     if (utf8.empty() || format.unit != 1 || format.multiByte) return kNoPlan;
@@ -65,7 +62,7 @@ int LiteralPlan::Build(LiteralPlan& plan, std::string_view utf8, const LargeFile
     if (plan.fold)
         for (char& c : plan.needle)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    const bytesearch::Anchors anchors = bytesearch::ChooseAnchors(plan.needle, LiteralPlanRanks());
+    const bytesearch::Anchors anchors = bytesearch::ChooseAnchors(plan.needle, Ranks());
     plan.rare = anchors.first;
     plan.rare2 = anchors.second;
     return kReady;

@@ -22,6 +22,3 @@ struct LiteralPlan {
     // The first p in [from, to) with p + needle length <= end where the needle occurs, or null.
     const char* Find(const char* from, const char* to, const char* end) const;
 };
-
-// How common a byte is in ordinary text, as the plan ranks it: lower is rarer.
-const bytesearch::RankTable& LiteralPlanRanks();

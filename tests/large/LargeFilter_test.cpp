@@ -27,14 +27,6 @@ using namespace largetest;
 
 namespace {
 
-void Write(const std::wstring& path, const std::string& bytes) {
-    HANDLE h = OpenShared(path, GENERIC_WRITE, CREATE_ALWAYS);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD wrote = 0;
-    ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr));
-    CloseHandle(h);
-}
-
 std::string Utf16(const std::string& ascii) {
     std::string out;
     for (char c : ascii) {
@@ -189,7 +181,7 @@ TEST(LargeFilter, ScansMatchTheLineByLineReference) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
         const std::wstring path = dir / L"filtered.log";
-        Write(path, c.text);
+        EXPECT_TRUE(WriteWholeFile(path, c.text));
         const FileFormat format = FormatOf(c.codePage);
         Model m(path, c.text.size(), format);
         auto matcher = std::make_shared<const filter::Matcher>(c.criteria);
@@ -235,7 +227,7 @@ TEST(LargeFilter, WorkersFilterTheWholeFile) {
     testsupport::TempDir dir;
     const std::wstring path = dir / L"workers.log";
     const std::string text = LogText(5000, 11);
-    Write(path, text);
+    EXPECT_TRUE(WriteWholeFile(path, text));
     Model m(path, text.size(), FormatOf(kCpUtf8));
     for (const filter::Criteria& criteria : {Text(L"needle"), [] {
                                                  filter::Criteria c;
@@ -371,7 +363,7 @@ TEST(LargeFilter, LinesTheExpressionGivesUpOnAreShownAndCounted) {
     const std::wstring path = dir / L"complex.log";
     std::string text;
     for (int i = 1; i <= 600; ++i) text += (i % 97 == 0 ? "boom " : "line ") + std::to_string(i) + "\n";
-    Write(path, text);
+    EXPECT_TRUE(WriteWholeFile(path, text));
     regex::SetGiveUpHookForTests([](std::string_view, std::wstring_view wide) { return wide.find(L"boom") != wide.npos; });
     Model m(path, text.size(), FormatOf(kCpUtf8));
     filter::Criteria c = Text(L"7$");
@@ -397,7 +389,7 @@ TEST(LargeFilter, ShortReadsRestartTheRunThreeTimes) {
     testsupport::TempDir dir;
     const std::wstring path = dir / L"shrinking.log";
     const std::string text = LogText(2000, 5);
-    Write(path, text);
+    EXPECT_TRUE(WriteWholeFile(path, text));
     Model m(path, text.size(), FormatOf(kCpUtf8));
     // Segment 0 reads only up to its last line's end; the others look for their first line start with a
     // read that reaches past the new end.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LargeFileHelpers.h"
+#include "base/Text.h"
 #include "large/LargeFile.h"
 #include "large/LargeFilter.h"
 #include "support/TestSupport.h"
@@ -23,10 +24,7 @@ struct Model {
     LargeFile lf;
     Model(const std::string& bytes, std::vector<FilterGroup> groups, uint64_t shown) {
         const std::wstring path = dir / L"filtered.log";
-        HANDLE h = OpenShared(path, GENERIC_WRITE, CREATE_ALWAYS);
-        DWORD wrote = 0;
-        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
-        CloseHandle(h);
+        EXPECT_TRUE(WriteWholeFile(path, bytes));
         lf.path = path;
         lf.file = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
         lf.size = bytes.size();
