@@ -23,6 +23,7 @@
 #include "search/FindDialog.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
+#include "shell/FrameCommands.h"
 
 namespace {
 
@@ -363,9 +364,11 @@ void FileBrowserPanel::RunItemCommand(int command, HTREEITEM item) {
 
 void FileBrowserPanel::OpenTerminal(const std::wstring& folder) {
     // The folder is the working folder and never part of the command line: a name holding ";" would
-    // start a second command there, and a drive root's "\" would escape a closing quote.
-    if (ShellStart(hwnd, L"", L"wt.exe", L"-d .", folder)) return;
-    ShellStart(hwnd, L"", L"cmd.exe", L"", folder);
+    // start a second command there, and a drive root's "\" would escape a closing quote. Both by their
+    // full paths: by a bare name the shell would also look in the current folder, where a planted
+    // program of that name would run.
+    if (ShellStart(hwnd, L"", WindowsTerminalPath(), L"-d .", folder)) return;
+    ShellStart(hwnd, L"", CommandPromptPath(), L"", folder);
 }
 
 void FileBrowserPanel::CreateItem(HTREEITEM item, bool folder) {

@@ -16,11 +16,6 @@ namespace {
 
 constexpr const wchar_t* kNeverListed[] = {L".git", L".svn", L".hg", L".vs", L"node_modules"};
 
-std::wstring LastComponent(const std::wstring& path) {
-    const auto separator = LastSeparator(path);
-    return separator ? path.substr(*separator + 1) : path;
-}
-
 bool LogicalLess(const std::wstring& a, const std::wstring& b) { return StrCmpLogicalW(a.c_str(), b.c_str()) < 0; }
 
 // A folder as the file system knows it, whatever name or link it was reached through.
@@ -86,8 +81,8 @@ std::wstring Node::DisplayName() const {
     switch (kind) {
         case NodeKind::Root:
         case NodeKind::VirtualFolder: return name;
-        case NodeKind::MagicFolder: return name.empty() ? LastComponent(path) : name;
-        default: return LastComponent(path);
+        case NodeKind::MagicFolder: return name.empty() ? FileName(path) : name;
+        default: return FileName(path);
     }
 }
 

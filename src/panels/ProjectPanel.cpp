@@ -19,6 +19,7 @@
 #include "panels/PanelHost.h"
 #include "panels/ShellIcons.h"
 #include "panels/TreePanel.h"
+#include "shell/DropTarget.h"
 #include "shell/Frame.h"
 
 namespace {
@@ -213,7 +214,6 @@ void ProjectPanel::Rebuild(const Node* select) { Fill(ClearEntries(), select); }
 void ProjectPanel::Fill(const std::set<const Node*>& expanded, const Node* select) {
     if (!tree) return;
     SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
-    TreeView_DeleteAllItems(tree);
     HTREEITEM selected = nullptr;
     if (root) {
         HTREEITEM top = InsertNode(TVI_ROOT, root.get());
@@ -540,15 +540,7 @@ LRESULT ProjectPanel::OnNotify(NMHDR* header) {
 }
 
 void ProjectPanel::OnDrop(HDROP drop) {
-    std::vector<std::wstring> paths;
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring path(length + 1, L'\0');
-        DragQueryFileW(drop, i, path.data(), length + 1);
-        path.resize(length);
-        paths.push_back(std::move(path));
-    }
+    const std::vector<std::wstring> paths = DroppedPaths(drop);
     POINT point{};
     DragQueryPoint(drop, &point);
     DragFinish(drop);

@@ -125,6 +125,7 @@ private:
     // The nodes of the expanded root and virtual-folder entries, then every entry deleted: run before
     // any node that an entry points to is destroyed.
     std::set<const Node*> ClearEntries();
+    // Makes the entries anew in the tree that ClearEntries emptied.
     void Fill(const std::set<const Node*>& expanded, const Node* select);
     // A new tree (or none) in place of the open one, its entries gone first.
     void ReplaceTree(std::unique_ptr<Node> newRoot, std::wstring path);

@@ -86,16 +86,12 @@ void ProjectPanel::NewProject() {
     if (chosen.empty()) return;
     const std::wstring path = FullPath(chosen);
     ReplaceTree(MakeNode(NodeKind::Root, FileStem(path)), path);
-    if (!Save()) {
-        // The new, empty project stays open; it is not recent until it has been written.
-        Rebuild(nullptr);
-        UpdateView();
-        return;
-    }
-    AddRecentProject(TheSettings.RecentProjects, path);
+    // The new, empty project stays open either way; it is not recent until it has been written.
+    const bool saved = Save();
+    if (saved) AddRecentProject(TheSettings.RecentProjects, path);
     Rebuild(nullptr);
     UpdateView();
-    if (frame)
+    if (saved && frame)
         frame->Notify(Tr(L"Project created. Add files with Project > Add Files, or drop them on the project panel."),
                       kNoticeMs);
 }
@@ -227,12 +223,7 @@ void ProjectPanel::OpenAllFiles() {
 
 ProjectPanel* Frame::GetProjectPanel() {
     if (!panelHost) return nullptr;
-    if (!panelHost->IsShown(kPanelProject)) {
-        if (mode != UiMode::Expert) SetMode(UiMode::Expert);
-        panelHost->Show(kPanelProject, true);
-        Layout();
-        UpdateToolBar();
-    }
+    if (!panelHost->IsShown(kPanelProject)) ShowPanel(kPanelProject, true);
     return dynamic_cast<ProjectPanel*>(panelHost->Get(kPanelProject, false));
 }
 
@@ -269,8 +260,7 @@ void Frame::OpenRecentProject(int index) {
     auto& recent = TheSettings.RecentProjects;
     if (index < 0 || static_cast<size_t>(index) >= recent.size()) return;
     const std::wstring path = recent[static_cast<size_t>(index)];
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (!FileExists(path)) {
         if (savedlg::Ask(hwnd, Tr(L"The project file no longer exists."), path,
                          {Tr(L"Remove from List"), Tr(L"Keep")}) == 0)
             recent.erase(recent.begin() + index);

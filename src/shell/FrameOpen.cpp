@@ -18,6 +18,7 @@
 #include "panels/FileBrowser.h"
 #include "panels/FindResults.h"
 #include "panels/PanelHost.h"
+#include "panels/Project.h"
 #include "shell/App.h"
 #include "shell/DropTarget.h"
 #include "search/Filter.h"
@@ -33,11 +34,6 @@ std::wstring NameForMessage(const std::wstring& path) {
 
 void ShowOpenError(HWND owner, const std::wstring& path, const std::wstring& error) {
     dialogs::ShowError(owner, Format(L"Could not open {0}", NameForMessage(path)), error);
-}
-
-bool IsProjectFile(const std::wstring& path) {
-    const std::wstring ext = FileExtension(path);
-    return ext.size() == 6 && EqualsNoCase(ext, L"ovproj");
 }
 
 }  // namespace
@@ -87,7 +83,7 @@ void Frame::OpenPaths(const std::vector<std::wstring>& paths, bool activate, std
                 }
             continue;
         }
-        if (IsProjectFile(path)) {
+        if (IsProjectFileName(path)) {
             OpenProject(path);
             continue;
         }

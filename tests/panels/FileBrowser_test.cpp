@@ -23,6 +23,7 @@
 #include "panels/FileBrowser.h"
 #include "panels/PanelHost.h"
 #include "search/FindDialog.h"
+#include "shell/FrameCommands.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -57,7 +58,7 @@ bool PromptHook(HWND, const std::wstring&, const std::wstring&, std::wstring& va
 // Windows Terminal is asked of the real shell (Wine has none); everything else is only noted.
 bool StarterHook(std::wstring_view, std::wstring_view file, std::wstring_view parameters, std::wstring_view folder) {
     answers.starts.push_back(std::wstring(file) + L"|" + std::wstring(parameters) + L"|" + std::wstring(folder));
-    if (file != L"wt.exe") return true;
+    if (file != WindowsTerminalPath()) return true;
     const std::wstring f(file), p(parameters), d(folder);
     return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, f.c_str(), p.c_str(), d.c_str(), SW_SHOWNORMAL)) > 32;
 }
@@ -447,7 +448,8 @@ TEST_F(FileBrowserTest, TheTerminalStartsInTheFolderWithoutItOnTheCommandLine) {
         answers.starts.clear();
         panel.RunItemCommand(FileBrowserPanel::kOpenTerminal, c.item);
         // Wine has no Windows Terminal: the command prompt follows, in the same folder.
-        EXPECT_EQ(answers.starts, (std::vector<std::wstring>{L"wt.exe|-d .|" + folder, L"cmd.exe||" + folder}))
+        EXPECT_EQ(answers.starts, (std::vector<std::wstring>{WindowsTerminalPath() + L"|-d .|" + folder,
+                                                             CommandPromptPath() + L"||" + folder}))
             << ToUtf8(c.what);
     }
     // A drive root keeps its backslash as the working folder.
@@ -455,7 +457,7 @@ TEST_F(FileBrowserTest, TheTerminalStartsInTheFolderWithoutItOnTheCommandLine) {
     answers.starts.clear();
     panel.RunItemCommand(FileBrowserPanel::kOpenTerminal, Child(nullptr, L"C:\\"));
     ASSERT_EQ(answers.starts.size(), 2u);
-    EXPECT_EQ(answers.starts[1], L"cmd.exe||C:\\");
+    EXPECT_EQ(answers.starts[1], CommandPromptPath() + L"||C:\\");
 }
 
 TEST_F(FileBrowserTest, FindInFolderFillsTheFindInFilesFolder) {
