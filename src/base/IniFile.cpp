@@ -15,6 +15,9 @@ namespace {
 
 constexpr wchar_t kEscapeMark = 0xFFFF;
 constexpr DWORD kWriteChunk = 64u * 1024 * 1024;
+// Replacing the file while another program reads it: up to half a second of further attempts.
+constexpr int kReplaceAttempts = 25;
+constexpr DWORD kReplaceWaitMs = 20;
 
 bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -193,7 +196,14 @@ bool IniFile::Save(std::wstring_view path) const {
     // empty file in place of the old one.
     if (ok) ok = FlushFileBuffers(file) != FALSE;
     CloseHandle(file);
-    if (ok) ok = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    // A file that another program has open, even for reading only, cannot be replaced: readers hold
+    // it for moments, so try again for a little while.
+    for (int attempt = 0; ok; ++attempt) {
+        if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
+        const DWORD error = GetLastError();
+        ok = attempt < kReplaceAttempts && (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION);
+        if (ok) Sleep(kReplaceWaitMs);
+    }
     if (!ok) {
         DWORD error = GetLastError();
         DeleteFileW(temp.c_str());

@@ -454,6 +454,12 @@ bool App::SessionHasTabs() {
 
 void App::BackupTick() {
     if (!TheSettings.RememberUnsaved || !TheSettings.RestoreSession) return;
+    // A session file that could not be written (another program had it open) is written again: the
+    // backups it names are already up to date, so no change would bring another attempt.
+    if (!sessionSaved) {
+        SaveSession();
+        return;
+    }
     for (Frame* frame : frames) {
         if (frame->mode == UiMode::Simple) continue;
         for (Document* doc : frame->OpenDocs()) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <random>
+#include <thread>
 
 #include "base/Text.h"
 #include "support/TestSupport.h"
@@ -301,6 +302,38 @@ TEST(IniFile, FailedSaveLeavesTheOldFileWhole) {
     ASSERT_TRUE(WriteWholeFile(path + L".tmp", "stale stale stale stale"));
     EXPECT_TRUE(ini.Save(path));
     EXPECT_EQ(FileBytes(path), ini.Text());
+    EXPECT_FALSE(FileExists(path + L".tmp"));
+}
+
+// Another program reading the file keeps it from being replaced while it has it open.
+TEST(IniFile, SaveWaitsForAReaderThatHoldsTheFileForAMoment) {
+    TempDir dir;
+    const std::wstring path = dir / L"session.ini";
+    const std::string old = "[Old]\r\nk=v\r\n\r\n";
+    ASSERT_TRUE(WriteWholeFile(path, old));
+    const IniFile ini = Parsed("[New]\nk=w\n");
+    auto openForReading = [&] {
+        return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    };
+
+    HANDLE reader = openForReading();
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    std::thread closer([reader] {
+        Sleep(150);
+        CloseHandle(reader);
+    });
+    EXPECT_TRUE(ini.Save(path));
+    closer.join();
+    EXPECT_EQ(FileBytes(path), ini.Text());
+
+    // A reader that never lets go: the save fails after a while and the file stays as it was.
+    ASSERT_TRUE(WriteWholeFile(path, old));
+    reader = openForReading();
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(ini.Save(path));
+    CloseHandle(reader);
+    EXPECT_EQ(FileBytes(path), old);
     EXPECT_FALSE(FileExists(path + L".tmp"));
 }
 

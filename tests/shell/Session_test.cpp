@@ -394,6 +394,19 @@ TEST_F(SessionTest, TheTimerBacksUpChangedDocumentsOnly) {
     TheApp.BackupTick();
     EXPECT_EQ(Read(Backup(doc->snapshotFile)), "first second!!");
 
+    // A session file that could not be written is written again at the next tick, with nothing changed.
+    ASSERT_TRUE(CreateDirectoryW((SessionFile() + L".tmp").c_str(), nullptr));
+    Type(frame, 0, "?");
+    TheApp.BackupTick();
+    EXPECT_FALSE(TheApp.sessionSaved);
+    RemoveDirectoryW((SessionFile() + L".tmp").c_str());
+    ASSERT_TRUE(DeleteFileW(SessionFile().c_str()));
+    TheApp.BackupTick();
+    EXPECT_TRUE(TheApp.sessionSaved);
+    IniFile written;
+    ASSERT_TRUE(written.Load(SessionFile()));
+    EXPECT_EQ(Read(Backup(Field(TabRecord(written, 0, L"Pane0.Tab0"), 1))), "first second!!?");
+
     // Without RememberUnsaved a changed untitled document is not written at all.
     TheSettings.RememberUnsaved = false;
     TheApp.SaveSession();
