@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -200,8 +201,36 @@ void PanelHost::SelectTab(int side, int index) {
     Select(side, kind);
     if (Panel* panel = Get(kind, false)) {
         panel->Shown();
-        panel->Focus();
+        Focus(kind, panel);
     }
+}
+
+void PanelHost::Focus(int kind, Panel* panel) {
+    panel->Focus();
+    if (frame && GetActiveWindow() != frame->hwnd) focusKind_ = kind;
+}
+
+namespace {
+
+bool HoldsFocus(const Panel* panel, HWND focus) {
+    return panel && panel->hwnd && focus && (focus == panel->hwnd || IsChild(panel->hwnd, focus));
+}
+
+}  // namespace
+
+void PanelHost::Deactivated(HWND focus) {
+    focusKind_ = -1;
+    for (int kind = 0; kind < kPanelKindCount; ++kind)
+        if (IsShown(kind) && HoldsFocus(Get(kind, false), focus)) focusKind_ = kind;
+}
+
+bool PanelHost::RestoreFocus() {
+    const int kind = std::exchange(focusKind_, -1);
+    if (kind < 0 || !IsShown(kind)) return false;
+    Panel* panel = Get(kind, false);
+    if (!panel || !panel->hwnd || !IsWindowVisible(panel->hwnd)) return false;
+    panel->Focus();
+    return HoldsFocus(panel, GetFocus());
 }
 
 void PanelHost::TabsChanged(Region& region, size_t oldCount) {
@@ -229,7 +258,7 @@ void PanelHost::Show(int kind, bool show) {
         Select(region.side, kind);
         panel->Shown();
         panel->ActiveDocumentChanged(frame->ActiveDoc());
-        panel->Focus();
+        Focus(kind, panel);
     } else {
         mask &= ~bit;
         const bool wasActive = region.list.active == kind;

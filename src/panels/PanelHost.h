@@ -114,6 +114,12 @@ public:
     void SelectTab(int region, int index);
     // Shows what the current mode's "Panels" bits and the mode allow; the bits stay as they are.
     void ApplyMode();
+    // The keyboard focus across the window's activation: the panel that has it when the window is
+    // deactivated, or that is given it while the window is not active (the focus cannot move then),
+    // gets it back when the window is activated. Deactivated is given the focus of that moment;
+    // RestoreFocus is true when a panel took the focus back.
+    void Deactivated(HWND focus);
+    bool RestoreFocus();
     // Hides every shown panel, clearing their bits.
     void HideAll();
     // Takes the regions out of the area and gives their splitter rectangles.
@@ -149,9 +155,12 @@ private:
     void TabsChanged(Region& region, size_t oldCount);
     void CloseFromHeader(int kind);
     int WindowDpi() const;
+    // The panel's Focus; remembered for the next activation while the window is not active.
+    void Focus(int kind, Panel* panel);
 
     std::array<std::unique_ptr<Panel>, kPanelKindCount> panels_;
     HFONT headerFont_ = nullptr;
     HFONT iconFont_ = nullptr;
     int fontDpi_ = 0;
+    int focusKind_ = -1;  // the panel to focus at the next activation, or -1
 };

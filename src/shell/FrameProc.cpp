@@ -46,10 +46,12 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam != SIZE_MINIMIZED) Layout();
             return 0;
         case WM_ACTIVATE:
-            if (LOWORD(wParam) != WA_INACTIVE) {
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                if (panelHost) panelHost->Deactivated(GetFocus());
+            } else {
                 lastActivation = GetTickCount64();
                 TheSettings.LastMode = mode;
-                if (HIWORD(wParam) == 0) SetFocus(FocusTarget());
+                if (HIWORD(wParam) == 0 && !(panelHost && panelHost->RestoreFocus())) SetFocus(FocusTarget());
                 PostMessageW(hwnd, kMsgCheckDisk, 0, 0);
                 ext::GitUpdate(this);
                 ext::LspSync(this);

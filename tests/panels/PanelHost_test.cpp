@@ -291,6 +291,34 @@ TEST_F(PanelHostTest, FindResultsCommandShowsAndHidesTheBottomRegion) {
     EXPECT_EQ(frame->panes[0].editorRect.bottom, editorBefore.bottom);
 }
 
+// Another window activated and the frame activated again: the focus is back where it was, in the panel
+// while it is shown, in the editor once it is hidden.
+TEST_F(PanelHostTest, AShownPanelKeepsTheFocusAcrossAnotherWindowsActivation) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    frame->RunCommand(cmd::PanelFindResults);
+    Pump();
+    auto* panel = static_cast<FindResultsPanel*>(Host(frame).Get(kPanelFindResults, false));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(testsupport::FocusOnceActive(frame->hwnd), panel->view.hwnd);
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 80, 80, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto awayAndBack = [&] {
+        SetForegroundWindow(other);
+        Pump();
+        EXPECT_NE(GetActiveWindow(), frame->hwnd);
+        SetForegroundWindow(frame->hwnd);
+        Pump();
+        return testsupport::FocusOnceActive(frame->hwnd);
+    };
+    EXPECT_EQ(awayAndBack(), panel->view.hwnd);
+
+    frame->RunCommand(cmd::PanelFindResults);
+    Pump();
+    EXPECT_EQ(awayAndBack(), frame->panes[0].view.hwnd);
+    DestroyWindow(other);
+}
+
 TEST_F(PanelHostTest, AKindNotBuiltGivesItsNoticeAndHideAllClearsTheShownBits) {
     Frame* frame = NewFrame(UiMode::Advanced);
     frame->RunCommand(cmd::PanelTerminal);
