@@ -560,12 +560,17 @@ TEST_F(FrameTest, DraggingThePaneSplitter) {
     auto send = [&](UINT message, int px, int py) {
         SendMessageW(frame->hwnd, message, message == WM_MOUSEMOVE ? 0 : MK_LBUTTON, MAKELPARAM(px, py));
     };
-    // The cursor over the splitter is the left-right one.
+    // The cursor over the splitter is the left-right one. The mouse position is shared by every program
+    // on the display: another test may move it in between, so the check is tried again.
     POINT screen{x, y};
     ClientToScreen(frame->hwnd, &screen);
-    SetCursorPos(screen.x, screen.y);
-    EXPECT_EQ(SendMessageW(frame->hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(frame->hwnd), MAKELPARAM(HTCLIENT, 0)),
-              1);
+    LRESULT handled = 0;
+    for (int attempt = 0; attempt < 20 && !handled; ++attempt) {
+        SetCursorPos(screen.x, screen.y);
+        handled = SendMessageW(frame->hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(frame->hwnd), MAKELPARAM(HTCLIENT, 0));
+        if (!handled) Sleep(50);
+    }
+    EXPECT_EQ(handled, 1);
 
     send(WM_LBUTTONDOWN, x, y);
     EXPECT_EQ(frame->dragKind, kSplitterPanes);
