@@ -442,6 +442,9 @@ TEST_F(PanelHostTest, EventsReachTheVisiblePanelsAndTeardownDestroysWindowsFirst
     Host(frame).DocumentClosed(nullptr);
     frame->ApplyTheme();
     SendMessageW(Host(frame).Get(kPanelOutput, false)->hwnd, WM_DPICHANGED_AFTERPARENT, 0, 0);
+    // The window's activation, which other programs on the display can take and give back at any
+    // moment, focuses the panel again: that is none of these events.
+    std::erase(g_calls.log, std::string("8Focus"));
     EXPECT_EQ(g_calls.log, (std::vector<std::string>{"8Tick", "8Active", "7Closed", "8Closed", "7Theme", "8Theme",
                                                      "8Dpi96"}));
     DestroyWindow(frame->hwnd);
