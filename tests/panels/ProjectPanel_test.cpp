@@ -594,11 +594,14 @@ TEST_F(ProjectPanelTest, OpenAllActivatesFilesAnotherWindowShowsThereAndBringsIt
     SetForegroundWindow(frame_->hwnd);
     Pump();
     const size_t docs = OpenDocuments().size();
+    const ULONGLONG asked = GetTickCount64();
     frame_->RunCommand(cmd::ProjectOpenAll);
     EXPECT_EQ(TabNames(frame_), std::vector<std::wstring>{L"f0.txt"});
     EXPECT_EQ(OpenDocuments().size(), docs);
     EXPECT_EQ(FileName(other->ActiveDoc()->path), L"f2.txt");  // the last one activated there
-    EXPECT_EQ(GetForegroundWindow(), other->hwnd);
+    // Brought forward: activated by the command (another program on the display may take the
+    // foreground right after, so the foreground itself proves nothing).
+    EXPECT_GE(other->lastActivation, asked);
 }
 
 TEST_F(ProjectPanelTest, OpenAllReportsEveryFileItCouldNotReadInOneBox) {

@@ -369,11 +369,12 @@ TEST_F(FrameOpenTest, ALargeFileStaysInTheWindowThatShowsIt) {
 
     Frame* second = NewFrame(UiMode::Advanced);
     ASSERT_NE(second, nullptr);
+    const ULONGLONG asked = GetTickCount64();
     second->OpenPaths({a}, true);
     EXPECT_FALSE(second->HasDoc(docA));
     EXPECT_EQ(docA->viewCount, 1);
     EXPECT_EQ(first->ActiveDoc(), docA);
-    EXPECT_EQ(GetForegroundWindow(), first->hwnd);
+    EXPECT_GE(first->lastActivation, asked);  // brought forward
     docA->largeFile.reset();
 }
 
