@@ -21,10 +21,7 @@ uint64_t Now() { return g_ticks ? g_ticks() : GetTickCount64(); }
 
 void SetTickSourceForTests(TickSource source) { g_ticks = source; }
 
-std::wstring FilterLower(std::wstring text) {
-    if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-    return text;
-}
+std::wstring FilterLower(std::wstring text) { return Lower(std::move(text)); }
 
 std::vector<int> Placement(const std::vector<Symbol>& symbols, std::wstring_view lowerFilter) {
     std::vector<int> parents(symbols.size(), kHidden);

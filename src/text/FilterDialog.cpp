@@ -32,10 +32,6 @@ struct FilterChoices {
 };
 FilterChoices g_last;
 
-void LowerInPlace(std::wstring& text) {
-    if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-}
-
 }  // namespace
 
 bool MakeLineTest(const std::wstring& typed, bool isRegex, bool matchCase, LineTest& test) {
@@ -46,7 +42,7 @@ bool MakeLineTest(const std::wstring& typed, bool isRegex, bool matchCase, LineT
         return test.pattern != nullptr;
     }
     test.needle = typed;
-    if (!matchCase) LowerInPlace(test.needle);
+    if (!matchCase) test.needle = Lower(std::move(test.needle));
     return true;
 }
 
@@ -69,7 +65,7 @@ FilterCount FilterLineList(std::vector<std::string>& lines, const LineTest& test
             }
             matches = result == regex::Result::Match;
         } else {
-            if (!test.matchCase) LowerInPlace(wide);
+            if (!test.matchCase) wide = Lower(std::move(wide));
             matches = wide.find(test.needle) != std::wstring::npos;
         }
         keep[i] = matches == keepMatching;
