@@ -17,12 +17,19 @@
 #include "text/Transform.h"
 
 namespace text {
-namespace {
 
 bool OrdinalLess(const std::wstring& a, const std::wstring& b, bool ignoreCase) {
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
                                 ignoreCase) == CSTR_LESS_THAN;
 }
+
+bool NumberLess(bool aIsNumber, double a, bool bIsNumber, double b, bool ascending) {
+    if (aIsNumber != bIsNumber) return aIsNumber;
+    if (!aIsNumber) return false;
+    return ascending ? a < b : a > b;
+}
+
+namespace {
 
 void SortNumbers(std::vector<std::string>& lines, bool ascending) {
     std::vector<double> values(lines.size());
@@ -30,9 +37,7 @@ void SortNumbers(std::vector<std::string>& lines, bool ascending) {
     for (size_t i = 0; i < lines.size(); ++i) numbers[i] = LineNumber(lines[i], values[i]);
     // Numbers first in both directions; lines that are not numbers are equal among themselves.
     SortByPermutation(lines, [&](uint64_t a, uint64_t b) {
-        if (numbers[a] != numbers[b]) return static_cast<bool>(numbers[a]);
-        if (!numbers[a]) return false;
-        return ascending ? values[a] < values[b] : values[a] > values[b];
+        return NumberLess(numbers[a], values[a], numbers[b], values[b], ascending);
     });
 }
 

@@ -25,6 +25,11 @@ void SortLines(std::vector<std::string>& lines, int id);
 // leading spaces and tabs, with "." as the decimal point. False when nothing is read or the value is
 // not finite (an overflow, "inf", "nan").
 bool LineNumber(std::string_view line, double& value);
+// Ordinal UTF-16 order of two texts, ignoring case when asked.
+bool OrdinalLess(const std::wstring& a, const std::wstring& b, bool ignoreCase);
+// The order of the numeric sorts: lines that are numbers first, by value ascending or descending; the
+// other lines are equal among themselves.
+bool NumberLess(bool aIsNumber, double a, bool bIsNumber, double b, bool ascending);
 
 // Sorts a permutation of the lines with the comparison of line indexes, then moves the lines once
 // into their new order.

@@ -126,13 +126,11 @@ void SortLinesBy(std::vector<std::string>& lines, const SortSpec& spec) {
         switch (spec.compare) {
         case SortCompare::Ordinal:
         case SortCompare::IgnoreCase:
-            return CompareStringOrdinal(ka.data(), static_cast<int>(ka.size()), kb.data(), static_cast<int>(kb.size()),
-                                        spec.compare == SortCompare::IgnoreCase) == CSTR_LESS_THAN;
+            return text::OrdinalLess(ka, kb, spec.compare == SortCompare::IgnoreCase);
         case SortCompare::Natural:
             return StrCmpLogicalW(ka.c_str(), kb.c_str()) < 0;
         case SortCompare::Numbers:
-            if (numbers[a] != numbers[b]) return static_cast<bool>(numbers[a]);
-            return numbers[a] && values[a] < values[b];
+            return text::NumberLess(numbers[a], values[a], numbers[b], values[b], true);
         case SortCompare::Length:
             return ka.size() < kb.size();
         case SortCompare::Dictionary:
