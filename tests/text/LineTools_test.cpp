@@ -161,40 +161,8 @@ TEST(Evaluate, TheSuffixOfTheCaretsLine) {
 
 // ---- The tools from their commands ----
 
-// What the stand-in user does with the next form; empty: Cancel.
-std::function<bool(dialogs::Form&)> g_answer;
-std::vector<std::wstring> g_titles;
-
-dialogs::Form::Field& FieldOf(dialogs::Form& form, const std::wstring& label) {
-    for (dialogs::Form::Field& field : form.fields)
-        if (field.label == label) return field;
-    ADD_FAILURE() << "no field " << ToUtf8(label);
-    static dialogs::Form::Field none;
-    return none;
-}
-
-const dialogs::Hooks kUser = [] {
-    dialogs::Hooks h;
-    h.form = [](HWND, dialogs::Form& form) {
-        g_titles.push_back(form.title);
-        return g_answer ? g_answer(form) : false;
-    };
-    return h;
-}();
-
-class ToolCommandsTest : public texttest::TextWindowTest {
+class ToolCommandsTest : public texttest::StandInTest {
 protected:
-    void SetUp() override {
-        TextWindowTest::SetUp();
-        dialogs::SetHooksForTests(&kUser);
-        g_titles.clear();
-        g_answer = nullptr;
-    }
-    void TearDown() override {
-        dialogs::SetHooksForTests(nullptr);
-        g_answer = nullptr;
-        TextWindowTest::TearDown();
-    }
     void Run(int id) { EXPECT_TRUE(ted::Run(frame, View(), id)); }
     bool CanUndo() { return View().Call(SCI_CANUNDO) != 0; }
 };
@@ -202,7 +170,7 @@ protected:
 TEST_F(ToolCommandsTest, NumberLinesNumbersTheWholeSelectedLinesInOneStep) {
     SetText(View(), "one\ntwo\nthree\nfour\nfive\n");
     View().SetSel(LineStart(View(), 1) + 1, LineStart(View(), 3) + 2);
-    g_answer = [](dialogs::Form& form) {
+    user.answer = [](dialogs::Form& form) {
         // The remembered values are shown as they start.
         EXPECT_EQ(*FieldOf(form, L"Start at").number, 1);
         EXPECT_EQ(*FieldOf(form, L"Prefix format").text, L"{n}. ");
@@ -214,11 +182,11 @@ TEST_F(ToolCommandsTest, NumberLinesNumbersTheWholeSelectedLinesInOneStep) {
     EXPECT_EQ(TextOf(View()), "one\n1\ttwo\n2\tthree\n3\tfour\nfive\n");
     View().Call(SCI_UNDO);
     EXPECT_EQ(TextOf(View()), "one\ntwo\nthree\nfour\nfive\n");
-    EXPECT_EQ(g_titles, std::vector<std::wstring>{L"Number Lines"});
+    EXPECT_EQ(user.formTitles, std::vector<std::wstring>{L"Number Lines"});
 
     // The format typed before is proposed again (and put back to its start value here); Cancel then
     // changes nothing.
-    g_answer = [](dialogs::Form& form) {
+    user.answer = [](dialogs::Form& form) {
         EXPECT_EQ(*FieldOf(form, L"Prefix format").text, L"{n}\\t");
         *FieldOf(form, L"Prefix format").text = L"{n}. ";
         return true;
@@ -226,14 +194,14 @@ TEST_F(ToolCommandsTest, NumberLinesNumbersTheWholeSelectedLinesInOneStep) {
     SetText(View(), "a");
     Run(cmd::TextNumberLines);
     EXPECT_EQ(TextOf(View()), "1. a");
-    g_answer = nullptr;
+    user.answer = nullptr;
     Run(cmd::TextNumberLines);
     EXPECT_EQ(TextOf(View()), "1. a");
 }
 
 TEST_F(ToolCommandsTest, PrefixSuffixSkipsEmptyLinesAndChangesNothingWithEmptyTexts) {
     SetText(View(), "a\n\n  \n");
-    g_answer = [](dialogs::Form& form) {
+    user.answer = [](dialogs::Form& form) {
         EXPECT_TRUE(*FieldOf(form, L"Skip empty lines").flag);
         *FieldOf(form, L"Prefix").text = L"[\\t";
         *FieldOf(form, L"Suffix").text = L"]";
@@ -243,7 +211,7 @@ TEST_F(ToolCommandsTest, PrefixSuffixSkipsEmptyLinesAndChangesNothingWithEmptyTe
     EXPECT_EQ(TextOf(View()), "[\ta]\n\n[\t  ]\n");
 
     SetText(View(), "a\r\nb\r\n", SC_EOL_CRLF);
-    g_answer = [](dialogs::Form& form) {
+    user.answer = [](dialogs::Form& form) {
         FieldOf(form, L"Prefix").text->clear();
         FieldOf(form, L"Suffix").text->clear();
         return true;
@@ -257,7 +225,7 @@ TEST_F(ToolCommandsTest, WrapProposesTheEdgeColumnThenTheLastOneAndJoinNeedsNoDi
     const int saved = TheSettings.Layouts[static_cast<size_t>(frame->mode)].EdgeColumn;
     TheSettings.Layouts[static_cast<size_t>(frame->mode)].EdgeColumn = 100;
     std::vector<int> proposed;
-    g_answer = [&](dialogs::Form& form) {
+    user.answer = [&](dialogs::Form& form) {
         int& column = *FieldOf(form, L"Wrap at column").number;
         proposed.push_back(column);
         EXPECT_EQ(FieldOf(form, L"Wrap at column").min, 10);
@@ -272,15 +240,15 @@ TEST_F(ToolCommandsTest, WrapProposesTheEdgeColumnThenTheLastOneAndJoinNeedsNoDi
     TheSettings.Layouts[static_cast<size_t>(frame->mode)].EdgeColumn = saved;
     EXPECT_EQ(proposed, (std::vector<int>{100, 10}));
 
-    g_titles.clear();
+    user.formTitles.clear();
     Run(cmd::TextUnwrap);
     EXPECT_EQ(TextOf(View()), "abc def ghi jkl\n\nx y\n");
-    EXPECT_TRUE(g_titles.empty());
+    EXPECT_TRUE(user.formTitles.empty());
 }
 
 TEST_F(ToolCommandsTest, AlignOnTheChosenSeparatorAndNothingForAnEmptyOne) {
     SetText(View(), "a\tb\nccc\td\n");
-    g_answer = [](dialogs::Form& form) {
+    user.answer = [](dialogs::Form& form) {
         EXPECT_EQ(*FieldOf(form, L"Separator").text, L"=");
         EXPECT_TRUE(*FieldOf(form, L"Keep one space before the separator").flag);
         *FieldOf(form, L"Separator").text = L"\\t";
@@ -290,13 +258,13 @@ TEST_F(ToolCommandsTest, AlignOnTheChosenSeparatorAndNothingForAnEmptyOne) {
     EXPECT_EQ(TextOf(View()), "a   \t b\nccc \t d\n");
 
     SetText(View(), "a=1\nbb=2\n");
-    g_answer = [](dialogs::Form& form) {
+    user.answer = [](dialogs::Form& form) {
         FieldOf(form, L"Separator").text->clear();
         return true;
     };
     Run(cmd::TextAlign);
     EXPECT_EQ(TextOf(View()), "a=1\nbb=2\n");
-    g_answer = [](dialogs::Form& form) {
+    user.answer = [](dialogs::Form& form) {
         *FieldOf(form, L"Separator").text = L"=";
         return true;
     };
@@ -307,7 +275,7 @@ TEST_F(ToolCommandsTest, AlignOnTheChosenSeparatorAndNothingForAnEmptyOne) {
 TEST_F(ToolCommandsTest, RepeatSelectionRepeatsOneSelectionOrRefuses) {
     SetText(View(), "x ab y", SC_EOL_CRLF);
     View().SetSel(2, 4);
-    g_answer = [](dialogs::Form& form) {
+    user.answer = [](dialogs::Form& form) {
         EXPECT_EQ(*FieldOf(form, L"Times").number, 2);
         EXPECT_EQ(FieldOf(form, L"Times").max, 100000);
         *FieldOf(form, L"Times").number = 3;
@@ -321,7 +289,7 @@ TEST_F(ToolCommandsTest, RepeatSelectionRepeatsOneSelectionOrRefuses) {
     // Once: nothing changes, no undo step.
     SetText(View(), "ab");
     View().SetSel(0, 2);
-    g_answer = [](dialogs::Form& form) {
+    user.answer = [](dialogs::Form& form) {
         *FieldOf(form, L"Times").number = 1;
         return true;
     };
@@ -341,10 +309,10 @@ TEST_F(ToolCommandsTest, RepeatSelectionRepeatsOneSelectionOrRefuses) {
             View().Call(SCI_SETSELECTION, 0, 3);
             View().Call(SCI_ADDSELECTION, 4, 7);
         }
-        g_titles.clear();
+        user.formTitles.clear();
         frame->noticeText.clear();
         Run(cmd::TextRepeat);
-        EXPECT_TRUE(g_titles.empty());
+        EXPECT_TRUE(user.formTitles.empty());
         EXPECT_EQ(frame->noticeText, r.notice);
         EXPECT_EQ(TextOf(View()), "one two");
     }
@@ -354,7 +322,7 @@ TEST_F(ToolCommandsTest, TheBaseConverterShowsTheFormsAndReplacesWithTheChosenOn
     SetText(View(), "value ff here");
     View().SetSel(7, 7);  // the caret in the word
     std::wstring note;
-    g_answer = [&](dialogs::Form& form) {
+    user.answer = [&](dialogs::Form& form) {
         note = form.fields[0].label;
         EXPECT_EQ(*FieldOf(form, L"Replace the selection with").number, 0);
         *FieldOf(form, L"Replace the selection with").number = 3;
@@ -368,20 +336,20 @@ TEST_F(ToolCommandsTest, TheBaseConverterShowsTheFormsAndReplacesWithTheChosenOn
     // A selection with spaces is replaced whole; "Nothing" is remembered and changes nothing.
     SetText(View(), "[ 255 ]");
     View().SetSel(1, 6);
-    g_answer = [](dialogs::Form& form) {
+    user.answer = [](dialogs::Form& form) {
         EXPECT_EQ(*FieldOf(form, L"Replace the selection with").number, 3);
         *FieldOf(form, L"Replace the selection with").number = 1;
         return true;
     };
     Run(cmd::ConvertNumberBase);
     EXPECT_EQ(TextOf(View()), "[0xFF]");
-    g_answer = [](dialogs::Form& form) {
+    user.answer = [](dialogs::Form& form) {
         *FieldOf(form, L"Replace the selection with").number = 4;
         return true;
     };
     Run(cmd::ConvertNumberBase);
     EXPECT_EQ(TextOf(View()), "[0xFF]");
-    g_answer = [](dialogs::Form& form) {
+    user.answer = [](dialogs::Form& form) {
         EXPECT_EQ(*FieldOf(form, L"Replace the selection with").number, 4);
         *FieldOf(form, L"Replace the selection with").number = 0;  // the start value again
         return true;
@@ -393,10 +361,10 @@ TEST_F(ToolCommandsTest, TheBaseConverterShowsTheFormsAndReplacesWithTheChosenOn
     // Nothing to read: a notice and no dialog.
     SetText(View(), "  \n");
     View().SetSel(0, 2);
-    g_titles.clear();
+    user.formTitles.clear();
     frame->noticeText.clear();
     Run(cmd::ConvertNumberBase);
-    EXPECT_TRUE(g_titles.empty());
+    EXPECT_TRUE(user.formTitles.empty());
     EXPECT_EQ(frame->noticeText, L"Select a number first.");
 }
 
