@@ -310,6 +310,7 @@ bool FilterBar::Attach() {
     results.clear();
     shownCount = 0;
     tooComplexSeen = false;
+    ForgetTooComplex();
     invalidRegex = false;
     anchorPos = lastCaret = lastFirstLine = -1;
     return true;
@@ -332,12 +333,14 @@ void FilterBar::Start(bool clearPins) {
             v->Call(SCI_SHOWLINES, 0, n - 1);
             results.assign(static_cast<size_t>(n), kLineShown);
             shownCount = n;
+            ForgetTooComplex();
         } else if (clearPins) {
             for (uint8_t& r : results) r &= static_cast<uint8_t>(~kLinePinned);
         }
     } else {
         results.assign(static_cast<size_t>(n), kLineShown);
         shownCount = n;
+        ForgetTooComplex();
         applied = true;
     }
     SetTimer(hwnd, kTimerRehide, kRehideMs, nullptr);
@@ -378,6 +381,7 @@ bool FilterBar::Pump() {
         v->Call(SCI_SHOWLINES, 0, last);
         results.assign(static_cast<size_t>(n), kLineShown);
         shownCount = n;
+        ForgetTooComplex();
         auto fresh = std::make_unique<Job>();
         fresh->matcher = job->matcher;
         fresh->usePool = job->usePool;
@@ -464,6 +468,7 @@ uint64_t FilterBar::ApplyLines(LineRun& run, const uint8_t* bytes, int64_t first
         uint8_t& entry = results[static_cast<size_t>(line)];
         const uint8_t old = entry;
         entry = static_cast<uint8_t>((old & (kLineShown | kLinePinned)) | (r & kLineTooComplex) | levelBits);
+        if ((old ^ entry) & kLineTooComplex) NoteTooComplex(line, (entry & kLineTooComplex) != 0);
         const bool want = (r & 1) || (old & kLinePinned);
         run.shown += want;
         if (r & kLineTooComplex) run.tooComplex = true;
@@ -502,6 +507,7 @@ void FilterBar::Finish() {
     uint8_t& entry = results[static_cast<size_t>(last)];
     const uint8_t old = entry;
     entry = static_cast<uint8_t>((old & (kLineShown | kLinePinned)) | (r & kLineTooComplex) | levelBits);
+    if ((old ^ entry) & kLineTooComplex) NoteTooComplex(last, (entry & kLineTooComplex) != 0);
     const bool want = (r & 1) || (old & kLinePinned);
     if (((old & kLineShown) != 0) != want) {
         redraw.Freeze();
@@ -517,6 +523,25 @@ void FilterBar::Finish() {
     if (keepCaretRow) KeepCaretRow();
     lastFirstLine = v->Call(SCI_GETFIRSTVISIBLELINE);
     lastCaret = v->Call(SCI_GETCURRENTPOS);
+}
+
+void FilterBar::NoteTooComplex(int64_t line, bool on) {
+    if (on) {
+        ++tooComplexCount;
+        if (firstTooComplex < 0 || line < firstTooComplex) firstTooComplex = line;
+        return;
+    }
+    --tooComplexCount;
+    if (line != firstTooComplex) return;
+    firstTooComplex = -1;
+    if (tooComplexCount == 0) return;
+    const auto next = std::find_if(results.begin() + line + 1, results.end(), [](uint8_t e) { return (e & kLineTooComplex) != 0; });
+    if (next != results.end()) firstTooComplex = next - results.begin();
+}
+
+void FilterBar::ForgetTooComplex() {
+    tooComplexCount = 0;
+    firstTooComplex = -1;
 }
 
 bool FilterBar::RememberCaret() {
@@ -582,6 +607,7 @@ void FilterBar::ShowAll() {
     results.clear();
     shownCount = 0;
     tooComplexSeen = false;
+    ForgetTooComplex();
     const int64_t caret = v->Call(SCI_GETCURRENTPOS);
     if (!moved && caret != anchorPos) {
         v->Call(SCI_SETEMPTYSELECTION, static_cast<uptr_t>(std::min<int64_t>(v->Call(SCI_GETLENGTH), anchorPos)));

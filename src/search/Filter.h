@@ -252,6 +252,8 @@ struct FilterBar {
     std::vector<uint8_t> results;  // one LineStateBits byte per document line
     int64_t shownCount = 0;
     bool tooComplexSeen = false;
+    int64_t tooComplexCount = 0;  // entries of results with kLineTooComplex
+    int64_t firstTooComplex = -1; // the first of them; -1 for none
     bool invalidRegex = false;
     std::unique_ptr<filter::Job> job;
     int64_t anchorPos = -1;
@@ -299,6 +301,11 @@ struct FilterBar {
     // shows or hides them in runs; answers where it stopped (count unless the deadline passed).
     uint64_t ApplyLines(filter::LineRun& run, const uint8_t* bytes, int64_t firstLine, uint64_t from, uint64_t count);
     void Finish();
+    // Keeps tooComplexCount and firstTooComplex in step with the line's kLineTooComplex bit, which
+    // was just turned on or off.
+    void NoteTooComplex(int64_t line, bool on);
+    // Forgets the too-complex lines when results are refilled or cleared.
+    void ForgetTooComplex();
     bool RememberCaret();
     void KeepCaretRow();
     void FixCaret();

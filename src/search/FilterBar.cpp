@@ -523,17 +523,9 @@ void FilterBar::UpdateStatus() {
             if (lastEmpty && static_cast<int64_t>(results.size()) == lines && (results.back() & kLineShown)) --k;
             k = std::max<int64_t>(k, 0);
             t = w == 1 ? Format(L"{0} of 1 line", FormatNumber(k)) : Format(L"{0} of {1} lines", FormatNumber(k), FormatNumber(w));
-            if (tooComplexSeen) {
-                int64_t count = 0, firstLine = -1;
-                for (size_t i = 0; i < results.size(); ++i) {
-                    if (!(results[i] & kLineTooComplex)) continue;
-                    if (firstLine < 0) firstLine = static_cast<int64_t>(i);
-                    ++count;
-                }
-                if (count > 0) {
-                    t = TooComplexMessage(t, count, firstLine + 1);
-                    isLong = true;
-                }
+            if (tooComplexSeen && tooComplexCount > 0) {
+                t = TooComplexMessage(t, tooComplexCount, firstTooComplex + 1);
+                isLong = true;
             }
         } else {
             t = w == 1 ? std::wstring(Tr(L"1 line")) : Format(L"{0} lines", FormatNumber(w));

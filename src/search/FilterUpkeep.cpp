@@ -54,10 +54,20 @@ void OnModified(Frame* frame, Document* doc, const SCNotification& n) {
                 const int64_t end = std::min<int64_t>(first - n.linesAdded, static_cast<int64_t>(results.size()));
                 bar->shownCount -= std::count_if(results.begin() + first, results.begin() + end,
                                                  [](uint8_t e) { return (e & kLineShown) != 0; });
+                auto tooComplex = [](uint8_t e) { return (e & kLineTooComplex) != 0; };
+                bar->tooComplexCount -= std::count_if(results.begin() + first, results.begin() + end, tooComplex);
                 results.erase(results.begin() + first, results.begin() + end);
+                if (bar->firstTooComplex >= end) {
+                    bar->firstTooComplex -= end - first;
+                } else if (bar->firstTooComplex >= first) {
+                    // The first too-complex line went with the erased ones: the next one follows them.
+                    const auto next = std::find_if(results.begin() + first, results.end(), tooComplex);
+                    bar->firstTooComplex = next != results.end() ? next - results.begin() : -1;
+                }
             } else {
                 results.insert(results.begin() + first, static_cast<size_t>(n.linesAdded), uint8_t{kLineShown});
                 bar->shownCount += n.linesAdded;
+                if (bar->firstTooComplex >= first) bar->firstTooComplex += n.linesAdded;
             }
         }
         const int64_t lines = view.Call(SCI_GETLINECOUNT);
@@ -75,6 +85,7 @@ void OnModified(Frame* frame, Document* doc, const SCNotification& n) {
             view.Call(SCI_SHOWLINES, 0, lines - 1);
             results.assign(static_cast<size_t>(lines), kLineShown);
             bar->shownCount = lines;
+            bar->ForgetTooComplex();
             bar->Restart();
         }
     }
