@@ -13,6 +13,7 @@
 #include "document/EditorView.h"
 #include "panels/Access.h"
 #include "shell/Frame.h"
+#include "shell/FrameCommands.h"
 
 const CharMapBlock kCharMapBlocks[kCharMapBlockCount] = {
     {L"ASCII and Latin-1", 0x0020, 0x00FF},
@@ -206,24 +207,16 @@ int CharMapPanel::Selected() const {
     return list ? static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)) : -1;
 }
 
-namespace {
-void InsertText(Frame* frame, const std::wstring& text) {
-    if (!frame) return;
-    EditorView& view = frame->panes[frame->activePane].view;
-    if (view.hwnd) view.ReplaceSel(ToUtf8(text));
-}
-}  // namespace
-
 void CharMapPanel::InsertSelected(bool asEntity) {
     const int item = Selected();
     if (item < 0) return;
     const uint32_t code = CodeAt(item);
-    InsertText(frame, asEntity ? HtmlEntity(code) : Utf16FromCodePoint(code));
+    if (frame) InsertText(frame->panes[frame->activePane].view, asEntity ? HtmlEntity(code) : Utf16FromCodePoint(code));
 }
 
 void CharMapPanel::InsertEscape() {
     const int item = Selected();
-    if (item >= 0) InsertText(frame, CharEscape(CodeAt(item)));
+    if (item >= 0 && frame) InsertText(frame->panes[frame->activePane].view, CharEscape(CodeAt(item)));
 }
 
 void CharMapPanel::RunMenuCommand(int id) {

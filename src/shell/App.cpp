@@ -56,11 +56,6 @@ void BringToFront(Frame* frame) {
 
 UiMode ClampMode(int mode) { return static_cast<UiMode>(std::clamp(mode, 0, kModeCount - 1)); }
 
-// A project file from the command line. Projects are not available yet: the window only gets its
-// untitled tab when it has none.
-void OpenProjectIn(Frame* window, const std::wstring& path) { window->OpenProject(path); }
-
-
 }  // namespace
 
 Document* KeptDoc::Get() const {
@@ -223,7 +218,7 @@ void App::Open(const LaunchArgs& args, Frame* preferred) {
         if (EqualsNoCase(FileExtension(request.path), L"ovproj")) {
             Frame* window = WindowFor(UiMode::Expert, preferred);
             if (!window) continue;
-            OpenProjectIn(window, request.path);
+            window->OpenProject(request.path);
             if (window->TabCount() == 0) window->ShowDoc(NewUntitled(), true, -1, true);
             last = window;
             continue;

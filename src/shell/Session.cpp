@@ -226,9 +226,6 @@ bool HoldsWaitingTabs(const IniFile& ini) {
     return false;
 }
 
-std::wstring ProjectPathOf(Frame* frame) { return ProjectPath(frame); }
-void OpenProjectOf(Frame* frame, const std::wstring& path) { frame->OpenProject(path); }
-
 // Writes this process's windows into the document; returns the number of window sections.
 int WriteWindows(IniFile& ini, std::set<std::wstring>& names, const std::wstring& owner) {
     if (TheSettings.RememberUnsaved) EnsureFolder(BackupFolder());
@@ -249,7 +246,7 @@ int WriteWindows(IniFile& ini, std::set<std::wstring>& names, const std::wstring
         ini.SetInt(section, L"SplitHorizontal", frame->splitHorizontal ? 1 : 0);
         ini.SetInt(section, L"SplitRatio", frame->splitRatio);
         ini.SetInt(section, L"ActivePane", frame->activePane);
-        const std::wstring project = ProjectPathOf(frame);
+        const std::wstring project = ProjectPath(frame);
         if (!project.empty()) ini.SetString(section, L"Project", project);
 
         for (int p = 0; p < 2; ++p) {
@@ -613,7 +610,7 @@ bool LoadSession(App& app) {
             frame->ActivateTab(1, frame->panes[1].activeTab, true);
         else if (frame->panes[0].activeTab >= 0)
             frame->ActivateTab(0, frame->panes[0].activeTab, true);
-        if (!project.empty() && FileExists(project)) OpenProjectOf(frame, project);
+        if (!project.empty() && FileExists(project)) frame->OpenProject(project);
         frame->Layout();
         restored = true;
     }

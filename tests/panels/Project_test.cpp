@@ -17,11 +17,7 @@ using testsupport::TempDir;
 
 void Write(const std::wstring& path, const std::string& bytes) {
     EnsureFolder(ParentFolder(path));
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << ToUtf8(path);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    ASSERT_TRUE(WriteWholeFile(path, bytes)) << ToUtf8(path);
 }
 
 std::string Read(const std::wstring& path) {

@@ -567,7 +567,8 @@ TEST_F(FrameTest, DraggingThePaneSplitter) {
     LRESULT handled = 0;
     for (int attempt = 0; attempt < 20 && !handled; ++attempt) {
         SetCursorPos(screen.x, screen.y);
-        handled = SendMessageW(frame->hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(frame->hwnd), MAKELPARAM(HTCLIENT, 0));
+        handled =
+            SendMessageW(frame->hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(frame->hwnd), MAKELPARAM(HTCLIENT, 0));
         if (!handled) Sleep(50);
     }
     EXPECT_EQ(handled, 1);
