@@ -253,8 +253,7 @@ TEST_F(FunctionListTest, TheTreeFollowsTheCaretUnlessItHasTheFocus) {
     // the editor while the focus stays in the tree.
     MoveCaretToLine(panel, 2);
     EXPECT_EQ(SelectedText(panel), L"one");
-    SetFocus(panel->tree);
-    ASSERT_EQ(testsupport::FocusOnceActive(frame_->hwnd), panel->tree);
+    ASSERT_EQ(testsupport::GiveFocus(frame_->hwnd, panel->tree), panel->tree);
     MoveCaretToLine(panel, 10);
     EXPECT_EQ(SelectedText(panel), L"one");
     SendMessageW(panel->tree, WM_KEYDOWN, VK_DOWN, 0);

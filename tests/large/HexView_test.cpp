@@ -501,8 +501,7 @@ TEST_F(HexViewTest, CommandsReachOnlyTheFocusedViewThroughTheWindow) {
     ASSERT_TRUE(doc);
     HexView* hex = Hex();
     ASSERT_TRUE(hex);
-    SetFocus(hex->hwnd);
-    ASSERT_EQ(testsupport::FocusOnceActive(frame->hwnd), hex->hwnd);
+    ASSERT_EQ(testsupport::GiveFocus(frame->hwnd, hex->hwnd), hex->hwnd);
     struct Case {
         const wchar_t* answer;
         int64_t caret;

@@ -342,7 +342,7 @@ TEST_F(FilterBarTest, CommandAgainFocusesTheOpenFilter) {
 TEST_F(FilterBarTest, KeysThroughPreTranslate) {
     Document* doc = Open("2024-01-01 10:00:00 INFO a\nb\nc", "log");
     FilterBar* bar = FilterBy(L"");
-    SetFocus(bar->edit);
+    ASSERT_EQ(testsupport::GiveFocus(frame->hwnd, bar->edit), bar->edit);
     const std::vector<HWND> order = {bar->modeCombo, bar->matchCaseBox, bar->regexBox, bar->levelCombo, bar->closeButton, View().hwnd};
     for (HWND next : order) {
         ASSERT_TRUE(Key(testsupport::FocusOnceActive(frame->hwnd), VK_TAB));
@@ -352,10 +352,10 @@ TEST_F(FilterBarTest, KeysThroughPreTranslate) {
     GetKeyboardState(keys);
     keys[VK_SHIFT] = 0x80;
     SetKeyboardState(keys);
-    SetFocus(bar->edit);
+    ASSERT_EQ(testsupport::GiveFocus(frame->hwnd, bar->edit), bar->edit);
     EXPECT_TRUE(Key(bar->edit, VK_TAB));
     EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), View().hwnd);
-    SetFocus(bar->modeCombo);
+    ASSERT_EQ(testsupport::GiveFocus(frame->hwnd, bar->modeCombo), bar->modeCombo);
     EXPECT_TRUE(Key(bar->modeCombo, VK_TAB));
     EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), bar->edit);
     keys[VK_SHIFT] = 0;

@@ -152,6 +152,22 @@ inline HWND FocusOnceActive(HWND top) {
     return focus;
 }
 
+// Gives the keyboard focus to a window inside `top`, bringing `top` forward again first while another
+// program on the display holds the activation (a thread without it has no focus to give); the focus
+// afterwards.
+inline HWND GiveFocus(HWND top, HWND window) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (GetActiveWindow() != top) {
+            SetForegroundWindow(top);
+            Pump();
+        }
+        SetFocus(window);
+        if (GetFocus() == window) break;
+        Sleep(25);
+    }
+    return GetFocus();
+}
+
 // The text in capitals, as the system folds it (a path that names the same file in another case).
 inline std::wstring Upper(std::wstring text) {
     CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
