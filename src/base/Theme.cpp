@@ -342,9 +342,14 @@ int HexDigit(wchar_t c) {
     return -1;
 }
 
+HKEY& UserKey() {
+    static HKEY key = HKEY_CURRENT_USER;
+    return key;
+}
+
 bool ReadUserDword(const wchar_t* subKey, const wchar_t* value, DWORD& out) {
     DWORD data = 0, size = sizeof(data);
-    if (RegGetValueW(HKEY_CURRENT_USER, subKey, value, RRF_RT_REG_DWORD, nullptr, &data, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(UserKey(), subKey, value, RRF_RT_REG_DWORD, nullptr, &data, &size) != ERROR_SUCCESS)
         return false;
     out = data;
     return true;
@@ -429,6 +434,8 @@ COLORREF BlendColor(COLORREF a, COLORREF b, int percent) {
     auto mix = [percent](int x, int y) { return static_cast<BYTE>((x * (100 - percent) + y * percent) / 100); };
     return RGB(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)), mix(GetBValue(a), GetBValue(b)));
 }
+
+void SetUserKeyForTests(HKEY key) { UserKey() = key ? key : HKEY_CURRENT_USER; }
 
 COLORREF AccentColor() {
     DWORD v = 0;

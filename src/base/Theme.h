@@ -113,3 +113,6 @@ COLORREF BlendColor(COLORREF a, COLORREF b, int percent);
 COLORREF AccentColor();
 // Whether Windows' app mode is dark.
 bool SystemPrefersDark();
+// The key under which the two Windows values above are read: HKEY_CURRENT_USER, or for tests a key of
+// their own that stands in for it (null: back to HKEY_CURRENT_USER).
+void SetUserKeyForTests(HKEY key);

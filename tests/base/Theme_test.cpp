@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <string>
 
 #include "base/Text.h"
 #include "plugins/Plugins.h"
@@ -56,48 +56,50 @@ protected:
     TempDir pluginRoot;
 };
 
-// Serialises the tests of all test programs that change the Windows values a theme reads.
-class RegistryLock {
+// A key of this test program's own under HKEY_CURRENT_USER, read by the theme in place of it: the
+// Windows values a theme reads change for this program only, never for the user or for the other test
+// programs that read them at the same time. Deleted at the end.
+class PrivateUserKey {
 public:
-    RegistryLock() : mutex_(CreateMutexW(nullptr, FALSE, L"Local\\OrvaneTestThemeRegistry")) {
-        WaitForSingleObject(mutex_, 30000);
+    PrivateUserKey() : path_(L"Software\\OrvaneTest\\User-" + std::to_wstring(GetCurrentProcessId())) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                            nullptr) != ERROR_SUCCESS)
+            key_ = nullptr;
+        SetUserKeyForTests(key_);
     }
-    ~RegistryLock() {
-        ReleaseMutex(mutex_);
-        CloseHandle(mutex_);
+    ~PrivateUserKey() {
+        SetUserKeyForTests(nullptr);
+        if (key_) RegCloseKey(key_);
+        RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+        RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\OrvaneTest");  // fails while another program's key is there
     }
+    PrivateUserKey(const PrivateUserKey&) = delete;
+    PrivateUserKey& operator=(const PrivateUserKey&) = delete;
+    HKEY Key() const { return key_; }
 
 private:
-    HANDLE mutex_;
+    std::wstring path_;
+    HKEY key_ = nullptr;
 };
 
-// Sets or removes one DWORD value under HKEY_CURRENT_USER, and puts the old state back at the end.
+// Sets or removes one DWORD value under a key.
 class UserDword {
 public:
-    UserDword(const wchar_t* key, const wchar_t* value) : key_(key), value_(value) {
-        DWORD v = 0, size = sizeof(v);
-        if (RegGetValueW(HKEY_CURRENT_USER, key, value, RRF_RT_REG_DWORD, nullptr, &v, &size) == ERROR_SUCCESS)
-            old_ = v;
-    }
-    ~UserDword() {
-        if (old_) Set(*old_);
-        else Remove();
-    }
-    void Set(DWORD v) {
-        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key_, value_, REG_DWORD, &v, sizeof(v)), ERROR_SUCCESS);
-    }
+    UserDword(HKEY root, const wchar_t* key, const wchar_t* value) : root_(root), key_(key), value_(value) {}
+    void Set(DWORD v) { ASSERT_EQ(RegSetKeyValueW(root_, key_, value_, REG_DWORD, &v, sizeof(v)), ERROR_SUCCESS); }
     void Remove() {
         HKEY k;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, key_, 0, KEY_SET_VALUE, &k) == ERROR_SUCCESS) {
+        if (RegOpenKeyExW(root_, key_, 0, KEY_SET_VALUE, &k) == ERROR_SUCCESS) {
             RegDeleteValueW(k, value_);
             RegCloseKey(k);
         }
     }
 
 private:
+    HKEY root_;
     const wchar_t* key_;
     const wchar_t* value_;
-    std::optional<DWORD> old_;
 };
 
 }  // namespace
@@ -207,9 +209,11 @@ TEST_F(Themes, ResolvingChoosesByNameAndRaisesTheGeneration) {
 }
 
 TEST(ThemeSystem, SystemFollowsWindowsAppModeAndAccent) {
-    RegistryLock lock;
-    UserDword appMode(L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", L"AppsUseLightTheme");
-    UserDword accent(L"Software\\Microsoft\\Windows\\DWM", L"AccentColor");
+    PrivateUserKey user;
+    ASSERT_NE(user.Key(), nullptr);
+    UserDword appMode(user.Key(), L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                      L"AppsUseLightTheme");
+    UserDword accent(user.Key(), L"Software\\Microsoft\\Windows\\DWM", L"AccentColor");
     TempDir empty, noPlugins;
     SetUserThemesFolder(empty.Path());
     plugins::SetPluginsFolder(noPlugins.Path());
