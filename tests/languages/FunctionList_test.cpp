@@ -250,17 +250,25 @@ TEST_F(FunctionListTest, TheTreeFollowsTheCaretUnlessItHasTheFocus) {
     SetWindowTextW(panel->filterEdit, L"");
 
     // While the tree has the focus the caret does not move the selection, and the arrow keys move
-    // the editor while the focus stays in the tree.
-    MoveCaretToLine(panel, 2);
-    EXPECT_EQ(SelectedText(panel), L"one");
-    ASSERT_EQ(testsupport::GiveFocus(frame_->hwnd, panel->tree), panel->tree);
-    MoveCaretToLine(panel, 10);
-    EXPECT_EQ(SelectedText(panel), L"one");
-    SendMessageW(panel->tree, WM_KEYDOWN, VK_DOWN, 0);
-    Pump();
-    EXPECT_EQ(SelectedText(panel), L"two");
-    EXPECT_EQ(ActiveView(frame_).Call(SCI_LINEFROMPOSITION, ActiveView(frame_).Call(SCI_GETCURRENTPOS)), 5);
-    EXPECT_EQ(testsupport::FocusOnceActive(frame_->hwnd), panel->tree);
+    // the editor while the focus stays in the tree. Another program on the display can take the
+    // activation, and the focus with it, at any moment: the steps start again until the tree kept it.
+    bool kept = false;
+    for (int attempt = 0; attempt < 10 && !kept; ++attempt) {
+        SetFocus(ActiveView(frame_).hwnd);
+        MoveCaretToLine(panel, 2);
+        EXPECT_EQ(SelectedText(panel), L"one");
+        if (testsupport::GiveFocus(frame_->hwnd, panel->tree) != panel->tree) continue;
+        MoveCaretToLine(panel, 10);
+        const std::wstring afterCaret = SelectedText(panel);
+        SendMessageW(panel->tree, WM_KEYDOWN, VK_DOWN, 0);
+        Pump();
+        if (GetFocus() != panel->tree) continue;
+        kept = true;
+        EXPECT_EQ(afterCaret, L"one");
+        EXPECT_EQ(SelectedText(panel), L"two");
+        EXPECT_EQ(ActiveView(frame_).Call(SCI_LINEFROMPOSITION, ActiveView(frame_).Call(SCI_GETCURRENTPOS)), 5);
+    }
+    ASSERT_TRUE(kept);
     // Enter moves there too and gives the editor the focus.
     SendMessageW(panel->tree, WM_KEYDOWN, VK_DOWN, 0);
     NMHDR enter{panel->tree, FunctionListPanel::kTreeId, static_cast<UINT>(NM_RETURN)};
