@@ -265,8 +265,7 @@ void PanelHost::Show(int kind, bool show) {
         panels::RemoveTab(region.list, kind);
         if (Panel* panel = Get(kind, false); panel && panel->hwnd) {
             // The keyboard focus leaves a panel that goes out of sight.
-            HWND focus = GetFocus();
-            const bool hadFocus = focus && (focus == panel->hwnd || IsChild(panel->hwnd, focus));
+            const bool hadFocus = HoldsFocus(panel, GetFocus());
             ShowWindow(panel->hwnd, SW_HIDE);
             if (hadFocus) SetFocus(frame->FocusTarget());
         }
