@@ -21,14 +21,12 @@ uint64_t Now() { return g_ticks ? g_ticks() : GetTickCount64(); }
 
 void SetTickSourceForTests(TickSource source) { g_ticks = source; }
 
-std::wstring FilterLower(std::wstring text) { return Lower(std::move(text)); }
-
 std::vector<int> Placement(const std::vector<Symbol>& symbols, std::wstring_view lowerFilter) {
     std::vector<int> parents(symbols.size(), kHidden);
     std::vector<std::pair<int32_t, int>> stack;  // (depth, symbol index) of the open ancestors
     for (size_t i = 0; i < symbols.size(); ++i) {
         const Symbol& symbol = symbols[i];
-        if (!lowerFilter.empty() && FilterLower(symbol.name).find(lowerFilter) == std::wstring::npos) continue;
+        if (!lowerFilter.empty() && Lower(symbol.name).find(lowerFilter) == std::wstring::npos) continue;
         while (!stack.empty() && stack.back().first >= symbol.depth) stack.pop_back();
         parents[i] = !lowerFilter.empty() || stack.empty() ? kAtRoot : stack.back().second;
         stack.emplace_back(symbol.depth, static_cast<int>(i));
@@ -205,7 +203,7 @@ void FunctionListPanel::Fill() {
 
     wchar_t typed[256] = {};
     if (filterEdit) GetWindowTextW(filterEdit, typed, 256);
-    const std::wstring filter = FilterLower(typed);
+    const std::wstring filter = Lower(typed);
     const std::vector<int> parents = Placement(symbols, filter);
 
     auto insert = [&](HTREEITEM parent, const std::wstring& text, int image, LPARAM data) {

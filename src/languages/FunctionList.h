@@ -26,8 +26,6 @@ constexpr int kHidden = -2;
 // shown symbol of a smaller depth, so a missing level is skipped), with a filter (already lower-cased)
 // only the names containing it, all at the root.
 std::vector<int> Placement(const std::vector<Symbol>& symbols, std::wstring_view lowerFilter);
-// Lower-cases text the way the filter compares names.
-std::wstring FilterLower(std::wstring text);
 
 // The badge images by index: function, type, heading, section, label, blank.
 enum Badge : int { kBadgeFunction = 0, kBadgeType, kBadgeHeading, kBadgeSection, kBadgeLabel, kBadgeBlank };

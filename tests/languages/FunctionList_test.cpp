@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
 #include "document/Document.h"
 #include "lsp/Lsp.h"
 #include "panels/PanelHost.h"
@@ -62,7 +63,7 @@ TEST(FunctionListPlacement, NestingByDepthAndTheFlatFilteredList) {
         {L"zzz", {kHidden, kHidden, kHidden, kHidden, kHidden}},
     };
     for (const FilterCase& f : filters)
-        EXPECT_EQ(functionlist::Placement(named, functionlist::FilterLower(f.typed)), f.parents)
+        EXPECT_EQ(functionlist::Placement(named, Lower(f.typed)), f.parents)
             << std::string(ToUtf8(f.typed));
 }
 
