@@ -1,11 +1,15 @@
 # Shared by the run and test scripts: build folder, Wine prefix and compiler cache.
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export ORVANE_DEPS=${ORVANE_DEPS:-/var/cache/orvane-deps}
-export WINEPREFIX=${WINEPREFIX:-$ORVANE_DEPS/wineprefix}
+BUILD=${BUILD:-$ROOT/build}
+# Each build folder has a Wine prefix of its own (copied from the cache's template by the set-up), so
+# that two checkouts built and tested on one machine at once never share a Wine server or registry.
+export WINEPREFIX=${WINEPREFIX:-$BUILD/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export CCACHE_DIR=${CCACHE_DIR:-$ORVANE_DEPS/ccache}
-BUILD=${BUILD:-$ROOT/build}
+# Paths below the checkout are hashed relative to the build folder, so checkouts share cached objects.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
 JOBS=${JOBS:-$(nproc)}
 
 # The set-up installs Debian's python3 with the modules the tests use. A version manager's python3 that
@@ -18,11 +22,17 @@ fi
 
 configure_and_build() {   # configure_and_build TESTS(ON|OFF) [targets...]
   local tests=$1; shift
+  # The emulator that CMake runs test programs with (at discovery too, even when ninja is started by
+  # hand) carries this build's Wine prefix.
+  mkdir -p "$BUILD"
+  printf '#!/usr/bin/env bash\nexport WINEPREFIX=${WINEPREFIX:-%q}\nexec bash %q "$@"\n' \
+    "$WINEPREFIX" "$ROOT/scripts/wine-run.sh" > "$BUILD/wine-run.sh.new"
+  chmod +x "$BUILD/wine-run.sh.new" && mv -f "$BUILD/wine-run.sh.new" "$BUILD/wine-run.sh"
   cmake -S "$ROOT" -B "$BUILD" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS="$tests" \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$ROOT/scripts/wine-run.sh" >/dev/null
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$BUILD/wine-run.sh" >/dev/null
   cmake --build "$BUILD" -j"$JOBS" "$@"
 }
 

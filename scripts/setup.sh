@@ -33,6 +33,29 @@ NEEDED_DIRS=(SCITE SCINTILLA LUA OPENSSL LIBSSH2 PCRE2)
 
 log() { printf '[setup] %s\n' "$*" >&2; }
 
+# Two set-ups on one machine (two checkouts, or CI beside a developer) take turns: the cache is written
+# by one at a time, and the second finds the first's work in place.
+mkdir -p "$DEPS"
+exec 9>"$DEPS/.setup.lock"
+if ! flock -n 9; then
+  log "waiting for another set-up to finish with $DEPS"
+  flock 9
+fi
+
+# apt-get, waiting for apt's own locks when something else on the machine (unattended upgrades, another
+# project) holds them, instead of failing at once.
+apt_get() {
+  local try
+  for try in $(seq 60); do
+    apt-get -o DPkg::Lock::Timeout=600 "$@" && return 0
+    fuser /var/lib/apt/lists/lock /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock >/dev/null 2>&1 \
+      || [ -n "$(pgrep -x 'apt-get|apt|dpkg|unattended-upgr' 2>/dev/null)" ] || return 1
+    log "apt is busy; trying again in 10 s"
+    sleep 10
+  done
+  return 1
+}
+
 need_apt=0
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || { need_apt=1; break; }
@@ -74,10 +97,10 @@ if [ "$need_apt" = 1 ] || ! have_all_deps; then
   export DEBIAN_FRONTEND=noninteractive
   enable_deb_src
   log "apt-get update"
-  apt-get update -qq
+  apt_get update -qq
   if [ "$need_apt" = 1 ]; then
     log "installing build tools"
-    apt-get install -y -qq --no-install-recommends "${PKGS[@]}" >/dev/null
+    apt_get install -y -qq --no-install-recommends "${PKGS[@]}" >/dev/null
   fi
 fi
 
@@ -98,7 +121,7 @@ fetch() {
     if [ -f "$dir/.unpacked" ]; then echo "$ver"; return 0; fi
     rm -rf "$dir"; mkdir -p "$dir"; chmod 755 "$dir"
     log "fetching $pkg $ver"
-    if (cd "$dir" && apt-get source -qq "$pkg=$ver" >"$dir.log" 2>&1); then
+    if (cd "$dir" && apt_get source -qq "$pkg=$ver" >"$dir.log" 2>&1); then
       touch "$dir/.unpacked"; echo "$ver"; return 0
     fi
     rm -rf "$dir"
@@ -259,14 +282,22 @@ for ref in "${NPM_REFS[@]}"; do
   fi
 done
 
-# A private Wine prefix for running the program and its tests.
+# A private Wine prefix for running the program and its tests: the cache keeps one freshly made
+# template, and each build folder (WINEPREFIX, set by scripts/env.sh) gets a copy of its own.
+TEMPLATE=$DEPS/wineprefix-template
+if [ ! -f "$TEMPLATE/.ready" ]; then
+  log "creating the Wine prefix"
+  rm -rf "$TEMPLATE"; mkdir -p "$TEMPLATE"
+  WINEPREFIX=$TEMPLATE WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$DEPS/wineboot.log" 2>&1
+  WINEPREFIX=$TEMPLATE wineserver -w 2>/dev/null || true
+  [ -f "$TEMPLATE/system.reg" ] || { log "wineboot did not make the prefix (see $DEPS/wineboot.log)"; exit 1; }
+  touch "$TEMPLATE/.ready"
+fi
+flock -u 9
 WINEPREFIX=${WINEPREFIX:-$DEPS/wineprefix}
 if [ ! -f "$WINEPREFIX/.ready" ]; then
-  log "creating the Wine prefix"
-  mkdir -p "$WINEPREFIX"
-  WINEPREFIX=$WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$DEPS/wineboot.log" 2>&1
-  WINEPREFIX=$WINEPREFIX wineserver -w 2>/dev/null || true
-  [ -f "$WINEPREFIX/system.reg" ] || { log "wineboot did not make the prefix (see $DEPS/wineboot.log)"; exit 1; }
-  touch "$WINEPREFIX/.ready"
+  log "copying the Wine prefix to $WINEPREFIX"
+  rm -rf "$WINEPREFIX"; mkdir -p "$(dirname "$WINEPREFIX")"
+  cp -a "$TEMPLATE" "$WINEPREFIX.new" && mv "$WINEPREFIX.new" "$WINEPREFIX"
 fi
 log "ready"
