@@ -23,6 +23,7 @@ PKGS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine
       ripgrep   # the reference of the Find in Files tests and benchmark
       universal-ctags   # the reference of the symbol scanner's tests
       hunspell hunspell-en-us   # the reference of the spelling dictionary's tests, and its en_US files
+      clangd python3-pylsp   # real language servers that answer the client's initialize parameters
       fonts-dejavu-extra)   # a text font without some symbols, for the tests of their stand-ins
 # npm comes with Debian's package unless a Node.js of another origin already brought it.
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)

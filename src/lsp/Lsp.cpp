@@ -10,14 +10,6 @@ bool ClientStarted = false;
 void Server::Notify(const std::string&, json::Value) {}
 void Server::SyncDoc(Document*, bool) {}
 
-json::Value DocParams(const std::string& uri) {
-    json::Value doc;
-    doc.Set("uri", json::Value(uri));
-    json::Value params;
-    params.Set("textDocument", std::move(doc));
-    return params;
-}
-
 namespace {
 SymbolSource g_symbolSource = nullptr;
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Json.h"
+#include "lsp/Messages.h"
 
 class Frame;
 class Document;
@@ -26,9 +27,6 @@ public:
 
 // Set once the client has set itself up in this process (its worker window exists).
 extern bool ClientStarted;
-
-// {"textDocument":{"uri": uri}}
-json::Value DocParams(const std::string& uri);
 
 // The document's symbols as its server last delivered them, or null when it has none (the client is
 // off, the document has no server, or no list came yet). Asks the server again when the list is stale.
