@@ -19,6 +19,14 @@ pylsp=$(command -v pylsp || echo /usr/bin/pylsp)
 mkdir -p "$work/my project"
 printf 'int main() { return 0; }\n' > "$work/my project/main.cpp"
 tool initialize "$(win "$work/my project")" "$(win "$work/initialize.json")"
+# The workspace folder is named by its URI and its last path component.
+python3 - "$work/initialize.json" "$(win "$work/my project")" <<'PY'
+import json, sys, urllib.parse
+params = json.load(open(sys.argv[1], encoding="utf-8"))["params"]
+uri = "file:///" + urllib.parse.quote(sys.argv[2].replace("\\", "/"), safe="/:-._~")
+assert params["rootUri"] == uri, (params["rootUri"], uri)
+assert params["workspaceFolders"] == [{"uri": uri, "name": "my project"}], params["workspaceFolders"]
+PY
 
 # Sends the request to the server, keeps its answer (id 1), then shuts it down the orderly way.
 ask() {
@@ -27,7 +35,8 @@ ask() {
 import json, os, select, subprocess, sys, time
 request = open(sys.argv[1], "rb").read()
 sent = json.loads(request)
-assert "params" in sent and sent["params"]["capabilities"]["general"]["positionEncodings"] == ["utf-8", "utf-16"]
+assert sent["id"] == 1 and sent["method"] == "initialize", sent
+assert sent["params"]["clientInfo"]["name"] == "Orvane", sent["params"]["clientInfo"]
 server = subprocess.Popen(sys.argv[3:], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 def send(body):
     server.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
@@ -86,4 +95,33 @@ expect() {
     exit 1
   fi
 }
-cat "$work/caps-clangd.txt" "$work/caps-pylsp.txt"
+all_features='hover=1
+definition=1
+references=1
+documentSymbol=1
+rename=1'
+expect clangd "units=utf-16
+openClose=1
+change=1
+save=1
+completion=1
+$all_features
+prepareRename=1
+formatting=1
+rangeFormatting=1
+codeAction=1
+codeActionResolve=0
+triggerCharacters=.<>:\"/*"
+expect pylsp "units=utf-16
+openClose=1
+change=1
+save=1
+completion=1
+$all_features
+prepareRename=0
+formatting=1
+rangeFormatting=1
+codeAction=1
+codeActionResolve=0
+triggerCharacters=."
+echo "clangd and pylsp answer the client's initialize with the capabilities expected of them"
