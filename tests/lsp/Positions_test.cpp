@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "base/Text.h"
+#include "lsp/LspTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-json::Value Parsed(std::string_view text) {
-    std::optional<json::Value> value = json::Parse(text);
-    EXPECT_TRUE(value.has_value()) << text;
-    return value.value_or(json::Value());
-}
+using lsptest::Parsed;
 
 std::string Describe(const lsp::Range& r) {
     return std::to_string(r.start.line) + ":" + std::to_string(r.start.character) + "-" + std::to_string(r.end.line) +

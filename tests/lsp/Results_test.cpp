@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "lsp/LspTestSupport.h"
+
 namespace {
 
-json::Value Parsed(std::string_view text) {
-    std::optional<json::Value> value = json::Parse(text);
-    EXPECT_TRUE(value.has_value()) << text;
-    return value.value_or(json::Value());
-}
+using lsptest::Parsed;
 
 // "label=insert" for each item, "@line:character" when it has a range, "+N" for N additional edits.
 std::string Describe(const lsp::CompletionList& list) {

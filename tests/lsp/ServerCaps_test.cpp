@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "lsp/LspTestSupport.h"
+
 namespace {
 
-json::Value Parsed(std::string_view text) {
-    std::optional<json::Value> value = json::Parse(text);
-    EXPECT_TRUE(value.has_value()) << text;
-    return value.value_or(json::Value());
-}
+using lsptest::Parsed;
 
 // The record as one line: units, the sync flags, then the names of the features on, then the triggers.
 std::string Describe(const lsp::ServerCaps& c) {
