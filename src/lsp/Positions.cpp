@@ -19,15 +19,11 @@ size_t SequenceLength(unsigned char lead) {
     return 4;
 }
 
-std::optional<Range> RangeOf(const json::Value& owner, std::string_view name) {
-    return ReadRange(owner.Get(name));
-}
-
 std::optional<Location> ReadLocation(const json::Value& value) {
     const bool link = value.Has("targetUri");
     const json::Value& uri = value.Get(link ? "targetUri" : "uri");
     if (!uri.IsString() || uri.text.empty()) return std::nullopt;
-    std::optional<Range> range = RangeOf(value, link ? "targetSelectionRange" : "range");
+    std::optional<Range> range = ReadRange(value.Get(link ? "targetSelectionRange" : "range"));
     if (!range) return std::nullopt;
     return Location{uri.text, *range};
 }
@@ -87,7 +83,7 @@ std::optional<Range> ReadRange(const json::Value& value) {
 std::optional<TextEdit> ReadTextEdit(const json::Value& value) {
     const json::Value& newText = value.Get("newText");
     if (!value.IsObject() || !newText.IsString()) return std::nullopt;
-    std::optional<Range> range = RangeOf(value, value.Has("range") ? "range" : "insert");
+    std::optional<Range> range = ReadRange(value.Get(value.Has("range") ? "range" : "insert"));
     if (!range) return std::nullopt;
     return TextEdit{*range, newText.text};
 }
