@@ -10,6 +10,9 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export CCACHE_DIR=${CCACHE_DIR:-$ORVANE_DEPS/ccache}
 # Paths below the checkout are hashed relative to the build folder, so checkouts share cached objects.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
+# Precompiled headers: the compiler cache takes objects built with one (they differ only in the time
+# and defines that the header records, which ours do not use).
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 JOBS=${JOBS:-$(nproc)}
 
 # The set-up installs Debian's python3 with the modules the tests use. A version manager's python3 that
