@@ -277,11 +277,18 @@ built() {
 if have_all_deps; then
   log "dependencies cached in $DEPS"
 else
-  # The sources first, then the builds side by side (libssh2 after the libcrypto it is built on): the
-  # build systems keep the cores busy only part of the time each.
-  declare -A VERS SRCS
+  # The sources first, fetched side by side (a version that the archive lists but does not serve
+  # costs a while to find out), then the builds side by side (libssh2 after the libcrypto it is built
+  # on): the build systems keep the cores busy only part of the time each.
+  declare -A VERS SRCS FETCHES
   for pkg in "${SRCPKGS[@]}"; do
-    VERS[$pkg]=$(fetch "$pkg")
+    fetch "$pkg" > "$DEPS/src/.version-$pkg.$$" &
+    FETCHES[$pkg]=$!
+  done
+  for pkg in "${SRCPKGS[@]}"; do
+    wait "${FETCHES[$pkg]}" || exit 1
+    VERS[$pkg]=$(cat "$DEPS/src/.version-$pkg.$$")
+    rm -f "$DEPS/src/.version-$pkg.$$"
     SRCS[$pkg]=$(srctree "$pkg" "${VERS[$pkg]}")
     DIRS[$pkg]=$DEPS/$pkg-${VERS[$pkg]}
   done

@@ -46,7 +46,7 @@ ORVANE_CASE_TIMEOUT=2 bash "$support/run_cases.sh" "$work/emulator" prog.exe "$w
 check "the runner passes when it could run the cases" test $? -eq 0
 
 report() {   # report CASE: its test's output into $work/out, its status into $status
-  bash "$support/run_case.sh" "$work/emulator" prog.exe "$work/r" "$1" > "$work/out" 2>&1
+  sh "$support/run_case.sh" "$work/emulator" prog.exe "$work/r" "$1" > "$work/out" 2>&1
   status=$?
 }
 report Good.One
@@ -71,13 +71,13 @@ check "a case without a verdict runs alone" grep -qx 'alone: Good.NotInAnyRunner
 
 printf '%s\n' Good.A Hang.Forever Good.B > "$work/list2"
 ORVANE_CASE_TIMEOUT=2 bash "$support/run_cases.sh" "$work/emulator" prog.exe "$work/r2" "$work/list2" > /dev/null
-bash "$support/run_case.sh" "$work/emulator" prog.exe "$work/r2" Hang.Forever > "$work/out" 2>&1
+sh "$support/run_case.sh" "$work/emulator" prog.exe "$work/r2" Hang.Forever > "$work/out" 2>&1
 check "a case that hangs is stopped and fails" bash -c "test $? -eq 1 && grep -q 'longer than 2 seconds' '$work/out'"
-bash "$support/run_case.sh" "$work/emulator" prog.exe "$work/r2" Good.B > "$work/out" 2>&1
+sh "$support/run_case.sh" "$work/emulator" prog.exe "$work/r2" Good.B > "$work/out" 2>&1
 check "... and the cases after it still run" test $? -eq 0
 
 # Verdicts of another ctest run (another parent process) do not count: the case runs alone.
-bash -c "bash '$support/run_case.sh' '$work/emulator' prog.exe '$work/r' Bad.Two; exit \$?" > "$work/out" 2>&1
+bash -c "sh '$support/run_case.sh' '$work/emulator' prog.exe '$work/r' Bad.Two; exit \$?" > "$work/out" 2>&1
 check "a verdict of another run is not reported" grep -qx 'alone: Bad.Two' "$work/out"
 
 [ "$failures" = 0 ] && echo "all passed" || echo "$failures FAILED"

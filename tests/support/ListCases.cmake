@@ -107,7 +107,7 @@ foreach(line IN LISTS lines)
     set(results "-")   # a case of its own process: no runner
   endif()
   string(APPEND text
-    "add_test(${bq}${SUB}.${case}${eq} bash ${bq}${SUPPORT}/run_case.sh${eq} ${bq}${EMULATOR}${eq} "
+    "add_test(${bq}${SUB}.${case}${eq} sh ${bq}${SUPPORT}/run_case.sh${eq} ${bq}${EMULATOR}${eq} "
     "${bq}${EXE}${eq} ${bq}${results}${eq} ${bq}${case}${eq})\n"
     "set_tests_properties(${bq}${SUB}.${case}${eq} PROPERTIES TIMEOUT 300 "
     "SKIP_REGULAR_EXPRESSION ${bq}\\[  SKIPPED \\]${eq} WORKING_DIRECTORY ${bq}${WORKDIR}${eq}")

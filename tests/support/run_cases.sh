@@ -10,7 +10,13 @@
 set -u
 emulator=$1 program=$2 dir=$3 list=$4
 case_timeout=${ORVANE_CASE_TIMEOUT:-300}
-source "$(dirname "$0")/cases_common.sh"
+# The ctest run that started this script (its process id and start time): a runner's verdicts count
+# only for the cases' tests of the same ctest run (run_case.sh reads the same).
+session=none
+if read -r stat < "/proc/$PPID/stat"; then
+  read -r -a fields <<< "${stat##*) }"
+  session="$PPID ${fields[19]}"
+fi
 
 rm -rf "$dir"
 mkdir -p "$dir"
@@ -88,6 +94,6 @@ awk -v dir="$dir/cases" '
     if (current != "") close(out)
     for (name in verdict) { out = file_of(name); if ((getline line < out) <= 0) print verdict[name] > out; close(out) } }
 ' "$verdicts" "$log"
-echo "$SESSION" > "$dir/session"
+echo "$session" > "$dir/session"
 [ "$runs_without_progress" -lt 2 ] || { cat "$log"; exit 1; }
 exit 0
