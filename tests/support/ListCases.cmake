@@ -12,6 +12,8 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "${EXE} could not list its cases (status ${status}):\n${listing}\n${errors}")
 endif()
 
+string(REPLACE "\r" "" listing "${listing}")
+
 # Groups: the cases of the sources with the same properties. In each group, whole suites are packed
 # into runners of about PER_RUN cases, in the program's order.
 set(groups)

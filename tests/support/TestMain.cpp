@@ -24,6 +24,22 @@ class LeftoverCheck : public testing::EmptyTestEventListener {
     }
 };
 
+// A suite whose set-up failed has its cases skipped by GoogleTest: each of them fails instead, with the
+// set-up's failure, so that no report takes the failure for a skip.
+class SuiteSetUpCheck : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        const testing::TestSuite* suite = testing::UnitTest::GetInstance()->current_test_suite();
+        if (!suite || !suite->ad_hoc_test_result().Failed()) return;
+        const testing::TestResult& setUp = suite->ad_hoc_test_result();
+        for (int i = 0; i < setUp.total_part_count(); ++i) {
+            const testing::TestPartResult& part = setUp.GetTestPartResult(i);
+            if (!part.failed()) continue;
+            ADD_FAILURE_AT(part.file_name() ? part.file_name() : "", part.line_number())
+                << "The suite's set-up failed: " << part.message();
+        }
+    }
+};
+
 std::string FullName(const testing::TestInfo& test) {
     return std::string(test.test_suite_name()) + "." + test.name();
 }
@@ -71,14 +87,16 @@ std::string TakeFlag(int& argc, char** argv, const char* name) {
     return {};
 }
 
-// Prints "NAME<TAB>FILE" for each case of the program, the file being the source that defines it.
+// Prints "NAME<TAB>FILE" for each case of the program, the file being the source that defines it, and
+// "<TAB>own" after it for a case that needs a process of its own (ORVANE_OWN_PROCESS).
 void ListCases() {
     const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
     for (int i = 0; i < unit.total_test_suite_count(); ++i) {
         const testing::TestSuite& suite = *unit.GetTestSuite(i);
         for (int j = 0; j < suite.total_test_count(); ++j) {
             const testing::TestInfo& test = *suite.GetTestInfo(j);
-            std::printf("%s\t%s\n", FullName(test).c_str(), test.file());
+            const bool own = testsupport::OwnProcessSuites().count(suite.name()) > 0;
+            std::printf("%s\t%s%s\n", FullName(test).c_str(), test.file(), own ? "\town" : "");
         }
     }
 }
@@ -127,6 +145,7 @@ int main(int argc, char** argv) {
         listeners.Append(writer);
     }
     listeners.Append(new LeftoverCheck);
+    listeners.Append(new SuiteSetUpCheck);
     int result = 0;
     {
         // Each test program keeps its session file and backups to itself.
