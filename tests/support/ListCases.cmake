@@ -4,14 +4,20 @@
 cmake_minimum_required(VERSION 3.20)
 include(${PLAN})
 
-execute_process(COMMAND ${EMULATOR} ${EXE} --orvane_list_cases
-                WORKING_DIRECTORY ${WORKDIR} TIMEOUT 300
-                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
+# Wine on a loaded machine now and then ends a program at once with nothing written: a listing
+# without a case is asked for again, and never taken (it would drop the program's tests unseen).
+foreach(attempt 1 2 3)
+  execute_process(COMMAND ${EMULATOR} ${EXE} --orvane_list_cases
+                  WORKING_DIRECTORY ${WORKDIR} TIMEOUT 300
+                  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(status EQUAL 0 AND listing MATCHES "\t")
+    break()
+  endif()
+endforeach()
+if(NOT status EQUAL 0 OR NOT listing MATCHES "\t")
   file(REMOVE ${OUT})
   message(FATAL_ERROR "${EXE} could not list its cases (status ${status}):\n${listing}\n${errors}")
 endif()
-
 string(REPLACE "\r" "" listing "${listing}")
 
 # Groups: the cases of the sources with the same properties. In each group, whole suites are packed
