@@ -10,6 +10,9 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export CCACHE_DIR=${CCACHE_DIR:-$ORVANE_DEPS/ccache}
 # Paths below the checkout are hashed relative to the build folder, so checkouts share cached objects.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
+# The test programs' precompiled headers: the compiler cache takes objects built with one (they differ
+# only in the time and defines that the header records, which ours do not use).
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 JOBS=${JOBS:-$(nproc)}
 
 # The set-up installs Debian's python3 with the modules the tests use. A version manager's python3 that
@@ -36,9 +39,11 @@ configure_and_build() {   # configure_and_build TESTS(ON|OFF) [targets...]
   cmake --build "$BUILD" -j"$JOBS" "$@"
 }
 
-# Whether the display answers: a server that went away leaves DISPLAY set but takes no windows.
+# Whether the display answers: a server that went away leaves DISPLAY set but takes no windows. (A
+# missing server is told at once; the time limit only stops a server that hangs, and is generous, as
+# a display's answer takes seconds on a loaded machine.)
 display_answers() {   # display_answers DISPLAY
-  [ -n "$1" ] && timeout 5 xdpyinfo -display "$1" >/dev/null 2>&1
+  [ -n "$1" ] && timeout 30 xdpyinfo -display "$1" >/dev/null 2>&1
 }
 
 # Uses the display DISPLAY names when it answers; otherwise (none set, or one that no longer answers)

@@ -6,9 +6,10 @@
 #    cache outside the repository, one folder per package version,
 #  - writes cmake/deps.cmake-style hints to $ORVANE_DEPS/current.cmake,
 #  - installs the npm packages that tests compare against into $ORVANE_DEPS/npm/<name>-<version>.
-# Scintilla is built twice from the scite source: the plain build beside Lexilla, and the one the
-# program links, made with the control's own-regex option so that its regular-expression searches run
-# on our PCRE2 wrapper (scintilla-ownregex-*, with the control's internal headers for that adapter).
+# From the scite source come Lexilla (with Scintilla's headers) and the Scintilla that the program
+# links, made with the control's own-regex option so that its regular-expression searches run on our
+# PCRE2 wrapper (scintilla-ownregex-*, with the control's internal headers for that adapter).
+# The libraries are built side by side, and so are the npm references and the Wine prefix.
 # A second run finds everything in place and returns in seconds.
 set -euo pipefail
 
@@ -133,13 +134,12 @@ srctree() { find "$DEPS/src/$1-$2" -mindepth 1 -maxdepth 1 -type d | head -n1; }
 
 MINGW_VARS=(CC=$HOST-gcc-posix CXX=$HOST-g++-posix AR=$HOST-ar RANLIB=$HOST-ranlib WINDRES=$HOST-windres)
 
-build_scite() {   # Scintilla and Lexilla
+build_scite() {   # Lexilla, with Scintilla's headers (the program links the Scintilla built below)
   local src=$1 out=$2
   rm -rf "$out/build"; mkdir -p "$out/build" "$out/lib" "$out/include"
   cp -r "$src/scintilla" "$src/lexilla" "$out/build/"
-  make -s -C "$out/build/scintilla/win32" -j"$JOBS" "${MINGW_VARS[@]}" ../bin/libscintilla.a >"$out/build.log" 2>&1
-  make -s -C "$out/build/lexilla/src" -j"$JOBS" "${MINGW_VARS[@]}" ../bin/liblexilla.a >>"$out/build.log" 2>&1
-  cp "$out/build/scintilla/bin/libscintilla.a" "$out/build/lexilla/bin/liblexilla.a" "$out/lib/"
+  make -s -C "$out/build/lexilla/src" -j"$JOBS" "${MINGW_VARS[@]}" ../bin/liblexilla.a >"$out/build.log" 2>&1
+  cp "$out/build/lexilla/bin/liblexilla.a" "$out/lib/"
   mkdir -p "$out/include/scintilla" "$out/include/lexilla"
   cp "$out/build/scintilla/include/"*.h "$out/include/scintilla/"
   cp "$out/build/lexilla/include/"*.h "$out/include/lexilla/"
@@ -224,38 +224,88 @@ build_libssh2() {
 # newest finished build of PKG in the cache, when apt is not asked
 cached() { ls -d "$DEPS/$1"-*/.done 2>/dev/null | sort -V | tail -n1 | xargs -r dirname; }
 
+# The npm reference packages, one folder each, so that packages and versions never mix.
+npm_refs() {
+  local ref dir
+  for ref in "${NPM_REFS[@]}"; do
+    dir="$DEPS/npm/${ref%@*}-${ref##*@}"
+    [ -f "$dir/.done" ] && continue
+    log "installing $ref from npm"
+    rm -rf "$dir"; mkdir -p "$dir"
+    if npm install --prefix "$dir" --no-audit --no-fund --ignore-scripts "$ref" >"$dir.log" 2>&1; then
+      touch "$dir/.done"
+    else
+      log "could not install $ref from npm (see $dir.log)"; return 1
+    fi
+  done
+}
+
+# A private Wine prefix for running the program and its tests: the cache keeps one freshly made
+# template, and each build folder (WINEPREFIX, set by scripts/env.sh) gets a copy of its own.
+TEMPLATE=$DEPS/wineprefix-template
+wine_template() {
+  [ -f "$TEMPLATE/.ready" ] && return 0
+  log "creating the Wine prefix"
+  rm -rf "$TEMPLATE"; mkdir -p "$TEMPLATE"
+  WINEPREFIX=$TEMPLATE WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$DEPS/wineboot.log" 2>&1
+  WINEPREFIX=$TEMPLATE wineserver -w 2>/dev/null || true
+  [ -f "$TEMPLATE/system.reg" ] || { log "wineboot did not make the prefix (see $DEPS/wineboot.log)"; return 1; }
+  touch "$TEMPLATE/.ready"
+}
+SIDE_JOBS=()
+npm_refs & SIDE_JOBS+=($!)
+wine_template & SIDE_JOBS+=($!)
+
 declare -A DIRS
+# build_into NAME DIR COMMAND...: builds one library into DIR with the command, in the background, its
+# pid kept in BUILDS[NAME]; a folder with .done is already built.
+declare -A BUILDS
+build_into() {
+  local name=$1 out=$2; shift 2
+  [ -f "$out/.done" ] && return 0
+  log "building $name"
+  mkdir -p "$out"
+  ( "$@"; touch "$out/.done" ) &
+  BUILDS[$name]=$!
+}
+# waits for the library NAME started by build_into
+built() {
+  local name=$1 pid=${BUILDS[$1]:-}
+  [ -n "$pid" ] || return 0
+  if ! wait "$pid"; then log "building $name failed (see its build.log)"; return 1; fi
+  unset "BUILDS[$name]"
+}
 if have_all_deps; then
   log "dependencies cached in $DEPS"
 else
+  # The sources first, fetched side by side (a version that the archive lists but does not serve
+  # costs a while to find out), then the builds side by side (libssh2 after the libcrypto it is built
+  # on): the build systems keep the cores busy only part of the time each.
+  declare -A VERS SRCS FETCHES
   for pkg in "${SRCPKGS[@]}"; do
-    ver=$(fetch "$pkg")
-    out="$DEPS/$pkg-$ver"
-    if [ ! -f "$out/.done" ]; then
-      src=$(srctree "$pkg" "$ver")
-      log "building $pkg $ver"
-      mkdir -p "$out"
-      case "$pkg" in
-        scite)   build_scite "$src" "$out" ;;
-        lua5.4)  build_lua "$src" "$out" ;;
-        openssl) build_openssl "$src" "$out" ;;
-        libssh2) build_libssh2 "$src" "$out" "${DIRS[openssl]}" ;;
-        pcre2)   build_pcre2 "$src" "$out" ;;
-      esac
-      touch "$out/.done"
-    fi
-    DIRS[$pkg]=$out
-    if [ "$pkg" = scite ]; then
-      out="$DEPS/scintilla-ownregex-$ver"
-      if [ ! -f "$out/.done" ]; then
-        log "building scintilla $ver with its own-regex option"
-        mkdir -p "$out"
-        build_scintilla_ownregex "$(srctree "$pkg" "$ver")" "$out"
-        touch "$out/.done"
-      fi
-      DIRS[scintilla]=$out
-    fi
+    fetch "$pkg" > "$DEPS/src/.version-$pkg.$$" &
+    FETCHES[$pkg]=$!
   done
+  for pkg in "${SRCPKGS[@]}"; do
+    wait "${FETCHES[$pkg]}" || exit 1
+    VERS[$pkg]=$(cat "$DEPS/src/.version-$pkg.$$")
+    rm -f "$DEPS/src/.version-$pkg.$$"
+    SRCS[$pkg]=$(srctree "$pkg" "${VERS[$pkg]}")
+    DIRS[$pkg]=$DEPS/$pkg-${VERS[$pkg]}
+  done
+  DIRS[scintilla]=$DEPS/scintilla-ownregex-${VERS[scite]}
+  build_into "scite ${VERS[scite]}" "${DIRS[scite]}" build_scite "${SRCS[scite]}" "${DIRS[scite]}"
+  build_into "scintilla ${VERS[scite]} with its own-regex option" "${DIRS[scintilla]}" \
+    build_scintilla_ownregex "${SRCS[scite]}" "${DIRS[scintilla]}"
+  build_into "lua5.4 ${VERS[lua5.4]}" "${DIRS[lua5.4]}" build_lua "${SRCS[lua5.4]}" "${DIRS[lua5.4]}"
+  build_into "pcre2 ${VERS[pcre2]}" "${DIRS[pcre2]}" build_pcre2 "${SRCS[pcre2]}" "${DIRS[pcre2]}"
+  build_into "openssl ${VERS[openssl]}" "${DIRS[openssl]}" build_openssl "${SRCS[openssl]}" "${DIRS[openssl]}"
+  built "openssl ${VERS[openssl]}"
+  build_into "libssh2 ${VERS[libssh2]}" "${DIRS[libssh2]}" \
+    build_libssh2 "${SRCS[libssh2]}" "${DIRS[libssh2]}" "${DIRS[openssl]}"
+  failed=0
+  for name in "${!BUILDS[@]}"; do built "$name" || failed=1; done
+  [ "$failed" = 0 ] || exit 1
   # Written beside and moved into place, so that a build reading it at the same time sees the old
   # file or the new one, never half of one.
   {
@@ -270,30 +320,8 @@ else
   mv -f "$DEPS/current.cmake.$$" "$DEPS/current.cmake"
 fi
 
-# The npm reference packages, one folder each, so that packages and versions never mix.
-for ref in "${NPM_REFS[@]}"; do
-  dir="$DEPS/npm/${ref%@*}-${ref##*@}"
-  [ -f "$dir/.done" ] && continue
-  log "installing $ref from npm"
-  rm -rf "$dir"; mkdir -p "$dir"
-  if npm install --prefix "$dir" --no-audit --no-fund --ignore-scripts "$ref" >"$dir.log" 2>&1; then
-    touch "$dir/.done"
-  else
-    log "could not install $ref from npm (see $dir.log)"; exit 1
-  fi
-done
-
-# A private Wine prefix for running the program and its tests: the cache keeps one freshly made
-# template, and each build folder (WINEPREFIX, set by scripts/env.sh) gets a copy of its own.
-TEMPLATE=$DEPS/wineprefix-template
-if [ ! -f "$TEMPLATE/.ready" ]; then
-  log "creating the Wine prefix"
-  rm -rf "$TEMPLATE"; mkdir -p "$TEMPLATE"
-  WINEPREFIX=$TEMPLATE WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$DEPS/wineboot.log" 2>&1
-  WINEPREFIX=$TEMPLATE wineserver -w 2>/dev/null || true
-  [ -f "$TEMPLATE/system.reg" ] || { log "wineboot did not make the prefix (see $DEPS/wineboot.log)"; exit 1; }
-  touch "$TEMPLATE/.ready"
-fi
+# The library builds, the npm references and the Wine prefix template are made side by side.
+for pid in "${SIDE_JOBS[@]}"; do wait "$pid" || exit 1; done
 flock -u 9
 WINEPREFIX=${WINEPREFIX:-$DEPS/wineprefix}
 if [ ! -f "$WINEPREFIX/.ready" ]; then

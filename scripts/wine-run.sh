@@ -5,6 +5,12 @@ export WINEPREFIX=${WINEPREFIX:-$DEPS/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
+# A caller that writes the output into files itself and copes with failed starts (tests/support/
+# run_cases.sh) has the program run straight.
+if [ -n "${ORVANE_WINE_STRAIGHT:-}" ]; then
+  exec wine "$@"
+fi
+
 # The program writes into files, not into the pipes of whoever runs this script: Wine starts some of
 # its own services on demand, and a service started by the program inherits its output handles and
 # lives on after it; with a pipe, the runner would wait for that service to end. The output is passed

@@ -174,7 +174,7 @@ TEST(Paths, ParentJoinFullRelative) {
     EXPECT_EQ(RelativePath(L"C:\\a", L"C:\\a\\b\\c.txt"), L"b\\c.txt");
     EXPECT_EQ(RelativePath(L"C:\\a\\x", L"C:\\a\\b.txt"), L"..\\b.txt");
     EXPECT_EQ(RelativePath(L"C:\\a", L"D:\\b.txt"), L"D:\\b.txt");
-    EXPECT_EQ(FileName(ExePath()), L"base_Text_test.exe");
+    EXPECT_EQ(FileName(ExePath()), L"base_tests.exe");
     EXPECT_EQ(ExeFolder(), ParentFolder(ExePath()));
 }
 

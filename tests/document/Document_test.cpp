@@ -12,7 +12,6 @@
 #include "document/Languages.h"
 #include "support/TestSupport.h"
 
-extern "C" int Scintilla_RegisterClasses(void* hInstance);
 
 using testsupport::TempDir;
 
@@ -27,7 +26,7 @@ std::string ReadBytes(const std::wstring& path) {
 class DocumentTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
+        ASSERT_TRUE(testsupport::RegisterEditingControl());
         LoadTranslations(L"en");
         Languages::Load();
     }

@@ -11,14 +11,13 @@
 #include "large/LargeFile.h"
 #include "support/TestSupport.h"
 
-extern "C" int Scintilla_RegisterClasses(void* hInstance);
 
 namespace {
 
 class EditorViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
+        ASSERT_TRUE(testsupport::RegisterEditingControl());
         LoadTranslations(L"en");
         Languages::Load();
     }

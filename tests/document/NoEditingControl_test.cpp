@@ -25,6 +25,9 @@ protected:
     TempDir dir;
 };
 
+// Once any case of a program registered the control's window classes, they stay for the process.
+ORVANE_OWN_PROCESS(NoEditingControlTest, "the editing control's window classes must never have been registered");
+
 const wchar_t kNoControl[] = L"No editing control could be created.";
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "base/Regex.h"
 #include "base/Text.h"
+#include "support/TestSupport.h"
 
-extern "C" int Scintilla_RegisterClasses(void* hInstance);
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr int kWarnRegex = 1001;  // SC_STATUS_WARN_REGEX
 
 class RegexSearchTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Scintilla_RegisterClasses(GetModuleHandleW(nullptr)); }
+    static void SetUpTestSuite() { ASSERT_TRUE(testsupport::RegisterEditingControl()); }
     void SetUp() override {
         control = CreateWindowExW(0, L"Scintilla", L"", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);

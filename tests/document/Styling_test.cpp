@@ -86,7 +86,7 @@ const LexerStyles kTestRow{"cpp", kTestPairs, static_cast<int>(std::size(kTestPa
 class StyledControl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
+        ASSERT_TRUE(testsupport::RegisterEditingControl());
         Languages::Load();
         SetUserThemesFolder(themes_->Path());
         plugins::SetPluginsFolder(themes_->Path());

@@ -22,7 +22,7 @@ namespace {
 class AppTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
+        ASSERT_TRUE(testsupport::RegisterEditingControl());
         Languages::Load();
     }
     void SetUp() override { ResetSettings(); }

@@ -1,10 +1,14 @@
-// Translation of the command table and of shortcut texts (a program of its own: it changes the table).
+// Translation of the command table and of shortcut texts (a process of its own: it changes the table).
 #include <gtest/gtest.h>
 
 #include "base/IniFile.h"
 #include "base/Translate.h"
 #include "shell/Commands.h"
 #include "support/TestSupport.h"
+
+// The table keeps the translated texts for the rest of the process, pointing into the translation
+// that the case unloads at its end.
+ORVANE_OWN_PROCESS(CommandTranslate, "it translates the command table for good");
 
 TEST(CommandTranslate, LabelsTooltipsAndShortcutTexts) {
     const testsupport::TranslationScope german(testsupport::FixturePath(L"shell\\commands-de.po"));

@@ -748,7 +748,7 @@ std::wstring ToolTip(Frame* frame, int id) {
 }  // namespace
 
 TEST_F(ShortcutsDialogTest, ChangesReachTheMenusAndToolBarsOfEveryWindow) {
-    ASSERT_TRUE(Scintilla_RegisterClasses(GetModuleHandleW(nullptr)));
+    ASSERT_TRUE(testsupport::RegisterEditingControl());
     Languages::Load();
     ResetSettings();
     SetThemeName(L"Light");

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <scintilla/Scintilla.h>
+
 #include <atomic>
+#include <set>
 #include <string>
 
 #include "base/Text.h"
@@ -11,6 +14,25 @@
 #include "base/Translate.h"
 
 namespace testsupport {
+
+// Registers the editing control's window classes for the process, once: a second registration fails.
+// True when they are registered.
+inline bool RegisterEditingControl() {
+    static const bool registered = Scintilla_RegisterClasses(GetModuleHandleW(nullptr)) != 0;
+    return registered;
+}
+
+// The suites whose cases each need a process of their own (see ORVANE_OWN_PROCESS).
+inline std::set<std::string>& OwnProcessSuites() {
+    static std::set<std::string> suites;
+    return suites;
+}
+
+// ORVANE_OWN_PROCESS(Suite, "why"), beside a suite's cases: each of them runs alone, in a process of its
+// own, instead of with the other cases of its program (tests/support/AddCases.cmake), because it needs
+// a state of the process that other cases change for good. Say why.
+#define ORVANE_OWN_PROCESS(suite, why) \
+    static const bool orvane_own_process_##suite = (testsupport::OwnProcessSuites().insert(#suite), true)
 
 // The fixture folder tests/data, as a Windows path (the sources lie on Wine's Z: drive).
 inline std::wstring FixturePath(const std::wstring& name = L"") {

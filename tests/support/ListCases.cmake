@@ -1,0 +1,132 @@
+# cmake -D PLAN=<target>_plan.cmake -D EXE=<program> -D OUT=<target>_cases.cmake -P ListCases.cmake
+# Run after a test program is built (see AddCases.cmake): asks the program for its cases and the
+# sources that define them, shares the cases among runners, and writes the ctest tests to OUT.
+cmake_minimum_required(VERSION 3.20)
+include(${PLAN})
+
+# Wine on a loaded machine now and then ends a program at once with nothing written: a listing
+# without a case is asked for again, and never taken (it would drop the program's tests unseen).
+foreach(attempt 1 2 3)
+  execute_process(COMMAND ${EMULATOR} ${EXE} --orvane_list_cases
+                  WORKING_DIRECTORY ${WORKDIR} TIMEOUT 300
+                  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(status EQUAL 0 AND listing MATCHES "\t")
+    break()
+  endif()
+endforeach()
+if(NOT status EQUAL 0 OR NOT listing MATCHES "\t")
+  file(REMOVE ${OUT})
+  message(FATAL_ERROR "${EXE} could not list its cases (status ${status}):\n${listing}\n${errors}")
+endif()
+string(REPLACE "\r" "" listing "${listing}")
+
+# Groups: the cases of the sources with the same properties. In each group, whole suites are packed
+# into runners of about PER_RUN cases, in the program's order.
+set(groups)
+set(cases_alone)
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^([^\t]+)\t([^\t]*)(\t(.*))?$")
+    continue()
+  endif()
+  set(case ${CMAKE_MATCH_1})
+  set(alone "${CMAKE_MATCH_4}")
+  get_filename_component(source "${CMAKE_MATCH_2}" NAME_WE)
+  set(props "${PROPS_${source}}")
+  string(MAKE_C_IDENTIFIER "g${props}" group)
+  if(NOT DEFINED GROUP_${group})
+    list(APPEND groups ${group})
+    set(GROUP_${group} 1)
+    set(GROUP_PROPS_${group} "${props}")
+  endif()
+  string(REGEX REPLACE "\\.[^.]*$" "" suite "${case}")
+  string(MAKE_C_IDENTIFIER "${suite}" suite_id)
+  if(NOT DEFINED SEEN_${group}_${suite_id})
+    list(APPEND SUITES_${group} ${suite_id})
+    set(SEEN_${group}_${suite_id} 1)
+  endif()
+  if(NOT alone STREQUAL "")
+    list(APPEND cases_alone "${case}")
+  endif()
+  list(APPEND SUITE_${group}_${suite_id} "${case}")
+  set(CASE_PROPS_${case} "${props}")
+endforeach()
+
+set(bq "[==[")
+set(eq "]==]")
+set(casedir ${WORKDIR}/cases)
+file(MAKE_DIRECTORY ${casedir})
+file(GLOB stale ${casedir}/${TARGET}.*.txt)
+if(stale)
+  file(REMOVE ${stale})
+endif()
+set(text "# written by tests/support/ListCases.cmake for ${EXE}\n")
+set(run 0)
+foreach(group IN LISTS groups)
+  set(members)
+  set(suites ${SUITES_${group}})
+  list(APPEND suites "<end>")   # closes the last runner
+  foreach(suite_id IN LISTS suites)
+    set(next)
+    if(NOT suite_id STREQUAL "<end>")
+      foreach(case IN LISTS SUITE_${group}_${suite_id})
+        if(NOT case IN_LIST cases_alone)
+          list(APPEND next "${case}")
+        endif()
+      endforeach()
+    endif()
+    list(LENGTH members have)
+    list(LENGTH next adding)
+    math(EXPR together "${have} + ${adding}")
+    if(have GREATER 0 AND (suite_id STREQUAL "<end>" OR together GREATER PER_RUN))
+      math(EXPR run "${run} + 1")
+      set(runner "${SUB}.run_cases_${run}")
+      set(list_file ${casedir}/${TARGET}.${run}.txt)
+      string(REPLACE ";" "\n" names "${members}")
+      file(WRITE ${list_file} "${names}\n")
+      set(results ${WORKDIR}/results/${TARGET}.${run})
+      string(APPEND text
+        "add_test(${bq}${runner}${eq} bash ${bq}${SUPPORT}/run_cases.sh${eq} ${bq}${EMULATOR}${eq} "
+        "${bq}${EXE}${eq} ${bq}${results}${eq} ${bq}${list_file}${eq})\n"
+        "set_tests_properties(${bq}${runner}${eq} PROPERTIES LABELS batch TIMEOUT 7200 "
+        "WORKING_DIRECTORY ${bq}${WORKDIR}${eq}")
+      foreach(p IN LISTS GROUP_PROPS_${group})
+        string(APPEND text " ${bq}${p}${eq}")
+      endforeach()
+      string(APPEND text ")\n")
+      foreach(case IN LISTS members)
+        set(RUNNER_${case} "${runner}")
+        set(RESULTS_${case} "${results}")
+      endforeach()
+      set(members)
+    endif()
+    list(APPEND members ${next})
+  endforeach()
+endforeach()
+
+# One test per case, in the program's order.
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^([^\t]+)\t")
+    continue()
+  endif()
+  set(case ${CMAKE_MATCH_1})
+  set(results "${RESULTS_${case}}")
+  if(results STREQUAL "")
+    set(results "-")   # a case of its own process: no runner
+  endif()
+  string(APPEND text
+    "add_test(${bq}${SUB}.${case}${eq} sh ${bq}${SUPPORT}/run_case.sh${eq} ${bq}${EMULATOR}${eq} "
+    "${bq}${EXE}${eq} ${bq}${results}${eq} ${bq}${case}${eq})\n"
+    "set_tests_properties(${bq}${SUB}.${case}${eq} PROPERTIES TIMEOUT 300 "
+    "SKIP_REGULAR_EXPRESSION ${bq}\\[  SKIPPED \\]${eq} WORKING_DIRECTORY ${bq}${WORKDIR}${eq}")
+  if(NOT "${RUNNER_${case}}" STREQUAL "")
+    string(APPEND text " DEPENDS ${bq}${RUNNER_${case}}${eq}")
+  endif()
+  foreach(p IN LISTS CASE_PROPS_${case})
+    string(APPEND text " ${bq}${p}${eq}")
+  endforeach()
+  string(APPEND text ")\n")
+endforeach()
+
+file(WRITE ${OUT}.new "${text}")
+file(RENAME ${OUT}.new ${OUT})
