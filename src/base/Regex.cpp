@@ -371,6 +371,55 @@ Span Matcher::Group(int n) const {
     return {s[0], s[1]};
 }
 
+// ---- Character classes ----
+
+namespace {
+
+constexpr uint8_t kLetterBit = 1, kWordBit = 2;
+constexpr uint32_t kPageCount = 0x110000 / 256;
+
+// The classes of the 256 code points of one page, asked of the engine itself the first time the page
+// is needed: each class's pattern is searched through the page's characters in a row.
+const uint8_t* ClassPage(uint32_t page) {
+    static std::atomic<uint8_t*> pages[kPageCount] = {};
+    if (uint8_t* known = pages[page].load(std::memory_order_acquire)) return known;
+    auto* bits = new uint8_t[256]();
+    if (page < 0xD8 || page > 0xDF) {
+        const size_t width = page < 0x100 ? 1 : 2;
+        std::wstring subject;
+        for (uint32_t c = page * 256; c < page * 256 + 256; ++c) {
+            if (width == 1) {
+                subject.push_back(static_cast<wchar_t>(c));
+            } else {
+                subject.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+                subject.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            }
+        }
+        static const auto letter = Pattern::Compile(std::wstring_view(L"\\p{L}"), {});
+        static const auto word = Pattern::Compile(std::wstring_view(L"\\w"), {});
+        for (const auto& [pattern, bit] : {std::pair{letter, kLetterBit}, std::pair{word, kWordBit}}) {
+            Matcher m(pattern);
+            for (size_t at = 0; m.Find(std::wstring_view(subject), at) == Result::Match;) {
+                bits[static_cast<size_t>(m.Group(0).start) / width] |= bit;
+                at = static_cast<size_t>(m.Group(0).end);
+            }
+        }
+    }
+    uint8_t* expected = nullptr;
+    if (!pages[page].compare_exchange_strong(expected, bits, std::memory_order_acq_rel)) {
+        delete[] bits;  // another thread made it first
+        return expected;
+    }
+    return bits;
+}
+
+bool HasClass(char32_t c, uint8_t bit) { return c < 0x110000 && (ClassPage(c / 256)[c % 256] & bit); }
+
+}  // namespace
+
+bool IsLetter(char32_t c) { return HasClass(c, kLetterBit); }
+bool IsWordCharacter(char32_t c) { return HasClass(c, kWordBit); }
+
 // ---- Replacement ----
 
 namespace {

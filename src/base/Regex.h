@@ -177,6 +177,12 @@ std::basic_string<Char> ExpandReplacement(std::basic_string_view<Char> replaceme
 std::string ExpandReplacement(std::string_view replacement, std::string_view subject, const Matcher& matcher);
 std::wstring ExpandReplacement(std::wstring_view replacement, std::wstring_view subject, const Matcher& matcher);
 
+// The engine's own Unicode classes, for code that must agree with its patterns without running one:
+// a letter (\p{L}), and a word character of \w and \b (a letter, a number or "_"). Code points past
+// U+10FFFF and surrogates are neither. Safe from any thread.
+bool IsLetter(char32_t c);
+bool IsWordCharacter(char32_t c);
+
 // Whether compiling to machine code works in this process: decided once, on first use, by compiling
 // and running a probe pattern; patterns are interpreted when it does not.
 bool JitAvailable();
