@@ -4,10 +4,23 @@
 // runs on text from outside goes through it, never the standard library's regex engine (which
 // overflows the stack on long lines).
 //
-// The syntax is ECMAScript's, as far as PCRE2 can be told: \uhhhh and \u{h...} escapes, [] and [^],
-// unset back-references matching the empty text, $ only at the very end unless multiline. \w, \d, \b
-// and case folding follow Unicode, so "ÄRGER" finds "ärger". Line breaks are CR, LF and CR LF. Invalid
-// UTF-8 or lone surrogates in a subject never match anything but do not stop the search.
+// The syntax is ECMAScript's with its "u" flag (tests/data/base/regex_dialect.json is checked against
+// node's RegExp): \uhhhh and \u{h...} escapes, [] and [^], back-references to a group not set (or to
+// the group they stand in) matching the empty text, $ only at the very end unless multiline, multiline
+// ^ also after a final line break, \s and \S as ECMAScript's white space, \v the character U+000B,
+// and no octal escapes (\N must name a group). Case folding is Unicode's simple folding, as there, so
+// "ÄRGER" finds "ärger" and "s" finds "ſ". Invalid UTF-8 or lone surrogates in a subject never match
+// anything but do not stop the search.
+//
+// Where it still departs from ECMAScript:
+// - \w, \d and \b follow Unicode: \w takes every letter, digit and "_", \d every decimal digit;
+// - a lookbehind has a fixed length (each of its alternatives may have its own);
+// - a group keeps what it took in an earlier repetition of a repeated group, for back-references and
+//   after the match ("(?:(a)|b\1)+" finds "a" in "ab", where ECMAScript finds "ab");
+// - line breaks are CR, LF and CR LF only, for ".", ^ and $ (not U+2028 and U+2029);
+// - PCRE2's own syntax is taken as well: possessive repeats, atomic groups, inline options such as
+//   (?i), \Q...\E, \A and \z, (*VERB)s, and a backslash before any sign or a lone "]" or "{" as
+//   the character itself.
 //
 // A search runs under limits (backtracking steps and memory) and answers Match, NoMatch or GaveUp;
 // callers turn GaveUp into their "too complex" texts, never into "no match".
