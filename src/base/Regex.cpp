@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace regex {
@@ -384,13 +385,13 @@ private:
 };
 
 // The user's text inside a non-capturing group (with \E, so that a \Q the user left open ends there),
-// with word boundaries around it for whole words and, for the windowed code, the window callout.
+// with no word character allowed around it for whole words and, for the windowed code, the window callout.
 template <typename W>
 std::basic_string<typename W::Char> Wrapped(std::basic_string_view<typename W::Char> pattern, bool wholeWord,
                                             bool windowed) {
-    std::basic_string<typename W::Char> s = Text<W>(wholeWord ? "\\b(?:" : "(?:");
+    std::basic_string<typename W::Char> s = Text<W>(wholeWord ? "(?<!\\w)(?:" : "(?:");
     s.append(pattern);
-    s += Text<W>(wholeWord ? "\\E)\\b" : "\\E)");
+    s += Text<W>(wholeWord ? "\\E)(?!\\w)" : "\\E)");
     if (windowed) s += Text<W>("(?C255)");
     return s;
 }
@@ -724,6 +725,87 @@ bool HasClass(char32_t c, uint8_t bit) { return c < 0x110000 && (ClassPage(c / 2
 
 bool IsLetter(char32_t c) { return HasClass(c, kLetterBit); }
 bool IsWordCharacter(char32_t c) { return HasClass(c, kWordBit); }
+
+// ---- Literal searches ----
+
+namespace {
+
+template <typename Char>
+std::basic_string<Char> QuoteText(std::basic_string_view<Char> text) {
+    std::basic_string<Char> out;
+    out.reserve(text.size() * 2);
+    for (Char c : text) {
+        const bool plain = (c >= Char('a') && c <= Char('z')) || (c >= Char('A') && c <= Char('Z')) ||
+                           (c >= Char('0') && c <= Char('9')) || static_cast<uint32_t>(c) >= 0x80;
+        if (!plain) out.push_back(Char('\\'));
+        out.push_back(c);
+    }
+    return out;
+}
+
+template <typename Char>
+bool AsciiFolds(std::basic_string_view<Char> text) {
+    for (Char c : text) {
+        const uint32_t u = static_cast<std::make_unsigned_t<Char>>(c);
+        if (u >= 0x80 || u == 's' || u == 'S' || u == 'k' || u == 'K') return false;
+    }
+    return true;
+}
+
+// The code point that ends at `end` and the one that starts at `start` (0 when there is none, or for
+// units that are not a whole character).
+char32_t PointBefore(std::wstring_view t, size_t end) {
+    if (end == 0 || end > t.size()) return 0;
+    const wchar_t c = t[end - 1];
+    if (c >= 0xDC00 && c <= 0xDFFF && end >= 2 && t[end - 2] >= 0xD800 && t[end - 2] <= 0xDBFF)
+        return 0x10000 + ((static_cast<char32_t>(t[end - 2]) - 0xD800) << 10) + (c - 0xDC00);
+    return c >= 0xD800 && c <= 0xDFFF ? 0 : c;
+}
+char32_t PointAt(std::wstring_view t, size_t start) {
+    if (start >= t.size()) return 0;
+    const wchar_t c = t[start];
+    if (c >= 0xD800 && c <= 0xDBFF && start + 1 < t.size() && t[start + 1] >= 0xDC00 && t[start + 1] <= 0xDFFF)
+        return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (t[start + 1] - 0xDC00);
+    return c >= 0xD800 && c <= 0xDFFF ? 0 : c;
+}
+char32_t PointAt(std::string_view t, size_t start) {
+    if (start >= t.size()) return 0;
+    const auto b = [&](size_t i) { return i < t.size() ? static_cast<unsigned char>(t[i]) : 0u; };
+    const unsigned lead = b(start);
+    if (lead < 0x80) return lead;
+    const size_t n = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if (n == 0) return 0;
+    char32_t c = lead & (0x3F >> n);
+    for (size_t i = 1; i <= n; ++i) {
+        if ((b(start + i) & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (b(start + i) & 0x3F);
+    }
+    return c;
+}
+char32_t PointBefore(std::string_view t, size_t end) {
+    if (end == 0 || end > t.size()) return 0;
+    size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(t[start]) & 0xC0) == 0x80) --start;
+    const char32_t c = PointAt(t, start);
+    // The character must end exactly at `end`.
+    const size_t length = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    return start + length == end ? c : 0;
+}
+
+template <typename Char>
+bool Alone(std::basic_string_view<Char> text, size_t start, size_t end) {
+    const char32_t before = PointBefore(text, start), after = PointAt(text, end);
+    return !(before && IsWordCharacter(before)) && !(after && IsWordCharacter(after));
+}
+
+}  // namespace
+
+std::string Quote(std::string_view text) { return QuoteText<char>(text); }
+std::wstring Quote(std::wstring_view text) { return QuoteText<wchar_t>(text); }
+bool AsciiFoldingSuffices(std::string_view utf8) { return AsciiFolds<char>(utf8); }
+bool AsciiFoldingSuffices(std::wstring_view text) { return AsciiFolds<wchar_t>(text); }
+bool StandsAlone(std::string_view utf8, size_t start, size_t end) { return Alone<char>(utf8, start, end); }
+bool StandsAlone(std::wstring_view text, size_t start, size_t end) { return Alone<wchar_t>(text, start, end); }
 
 // ---- Replacement ----
 

@@ -51,7 +51,7 @@ namespace regex {
 struct Options {
     bool ignoreCase = false;  // Unicode case folding
     bool multiline = false;   // ^ and $ also match at the line breaks inside the subject
-    bool wholeWord = false;   // the match must begin and end on a word boundary: \b(?:pattern)\b
+    bool wholeWord = false;   // the match stands as a whole word (see StandsAlone): (?<!\w)(?:pattern)(?!\w)
 };
 
 // The work one Find may do before it gives up.
@@ -189,6 +189,25 @@ std::basic_string<Char> ExpandReplacement(std::basic_string_view<Char> replaceme
 // The same with the groups of the matcher's last match in the subject it searched.
 std::string ExpandReplacement(std::string_view replacement, std::string_view subject, const Matcher& matcher);
 std::wstring ExpandReplacement(std::wstring_view replacement, std::wstring_view subject, const Matcher& matcher);
+
+// Ignoring case and finding whole words mean one thing in every search of the program, literal or
+// not: what a pattern compiled with ignoreCase and wholeWord finds. Searches that do not run a pattern
+// keep to it through the three functions below.
+
+// A pattern that finds the text as it stands: every ASCII character but letters and digits escaped.
+std::string Quote(std::string_view text);
+std::wstring Quote(std::wstring_view text);
+
+// Whether ignoring case for the text comes down to folding A-Z and a-z into each other: the text is
+// ASCII without "s" and "k", the two letters that characters beyond ASCII fold to ("ſ" U+017F and the
+// Kelvin sign U+212A). Searches that fold ASCII themselves ask this first.
+bool AsciiFoldingSuffices(std::string_view utf8);
+bool AsciiFoldingSuffices(std::wstring_view text);
+
+// Whether the span [start, end) of the text stands as a whole word: no word character (IsWordCharacter)
+// right before it and none right after it, the text around it read as far as it goes.
+bool StandsAlone(std::string_view utf8, size_t start, size_t end);
+bool StandsAlone(std::wstring_view text, size_t start, size_t end);
 
 // The engine's own Unicode classes, for code that must agree with its patterns without running one:
 // a letter (\p{L}), and a word character of \w and \b (a letter, a number or "_"). Code points past
