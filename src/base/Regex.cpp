@@ -6,6 +6,9 @@
 #include <atomic>
 #include <algorithm>
 #include <mutex>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 namespace regex {
 
@@ -54,7 +57,8 @@ static_assert(sizeof(wchar_t) == sizeof(PCRE2_UCHAR16), "UTF-16 subjects are wch
 constexpr uint32_t kWindowCallout = 255;
 
 constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX |
-                                     PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C;
+                                     PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C |
+                                     PCRE2_ALT_CIRCUMFLEX;
 
 std::atomic<Engine> engineChoice{Engine::Automatic};
 std::atomic<GiveUpHook> giveUpHook{nullptr};
@@ -98,14 +102,296 @@ typename W::Code* CompileText(std::basic_string_view<typename W::Char> text, con
     return compiled;
 }
 
+// ---- ECMAScript's reading of a pattern ----
+//
+// PCRE2 reads a few things otherwise than ECMAScript with its "u" flag; the text is rewritten before
+// it is compiled so that they read the same:
+// - \s and \S are ECMAScript's white space (U+FEFF yes; U+0085 and U+180E no), inside classes too;
+// - \v is the character U+000B, not PCRE2's class of vertical space;
+// - a back-reference inside the group it names always matches the empty text (ECMAScript clears a
+//   group when it is entered again), and every other back-reference sits in a group of its own, as
+//   the compiled code mishandles a repeated reference to a group not yet set ("\1+(a)");
+// - \N names an existing group or is refused (no octal escapes), \0 takes no digit after it, and a
+//   class takes no \1 to \9.
+template <typename Char>
+struct Translation {
+    std::basic_string<Char> text;
+    std::vector<size_t> origin;  // for each unit of text, the unit of the pattern it came from
+    bool refused = false;
+    size_t refusedAt = 0;
+    bool octal = false;  // refused as an octal escape rather than a missing group
+};
+
+template <typename Char>
+class EcmaReader {
+public:
+    explicit EcmaReader(std::basic_string_view<Char> pattern) : p_(pattern) {}
+
+    Translation<Char> Run() {
+        Walk(false);  // counts the groups and learns their names
+        out_ = {};
+        Walk(true);
+        return std::move(out_);
+    }
+
+private:
+    struct Group {
+        int number = 0;  // 0: not capturing
+        std::basic_string<Char> name;
+    };
+
+    static bool IsDigit(Char c) { return c >= Char('0') && c <= Char('9'); }
+    Char At(size_t i) const { return i < p_.size() ? p_[i] : Char(0); }
+    bool StartsWith(size_t i, const char* ascii) const {
+        for (; *ascii; ++ascii, ++i)
+            if (At(i) != Char(*ascii)) return false;
+        return true;
+    }
+    void Emit(const char* ascii, size_t from) {
+        for (; *ascii; ++ascii) Put(Char(*ascii), from);
+    }
+    void Put(Char c, size_t from) {
+        if (!emit_) return;
+        out_.text.push_back(c);
+        out_.origin.push_back(from);
+    }
+    void Copy(size_t from, size_t to) {
+        for (size_t i = from; i < to && i < p_.size(); ++i) Put(p_[i], i);
+    }
+    void Refuse(size_t at, bool octal) {
+        if (emit_ && !out_.refused) {
+            out_.refused = true;
+            out_.refusedAt = at;
+            out_.octal = octal;
+        }
+    }
+    bool Open(int number) const {
+        for (const Group& g : open_)
+            if (g.number == number) return true;
+        return false;
+    }
+    bool OpenName(std::basic_string_view<Char> name) const {
+        for (const Group& g : open_)
+            if (g.number && g.name == name) return true;
+        return false;
+    }
+
+    // The white space of ECMAScript, as the inside of a class.
+    static constexpr const char* kSpace =
+        "\\t\\n\\u000b\\f\\r \\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000\\ufeff";
+
+    void Walk(bool emit) {
+        emit_ = emit;
+        open_.clear();
+        int groups = 0;
+        size_t i = 0;
+        while (i < p_.size()) {
+            const Char c = p_[i];
+            if (c == Char('\\')) {
+                i = Escape(i);
+            } else if (c == Char('[')) {
+                i = Class(i);
+            } else if (c == Char('(')) {
+                Group g;
+                size_t after = i + 1;
+                if (StartsWith(i, "(?#")) {  // a comment runs to the next parenthesis
+                    size_t end = i;
+                    while (end < p_.size() && p_[end] != Char(')')) ++end;
+                    Copy(i, end + 1);
+                    i = end + 1;
+                    continue;
+                }
+                size_t nameAt = 0;
+                Char close = Char('>');
+                if (At(i + 1) != Char('?') && At(i + 1) != Char('*')) {
+                    g.number = ++groups;
+                } else if (StartsWith(i, "(?<") && At(i + 3) != Char('=') && At(i + 3) != Char('!')) {
+                    nameAt = i + 3;
+                } else if (StartsWith(i, "(?P<")) {
+                    nameAt = i + 4;
+                } else if (StartsWith(i, "(?'")) {
+                    nameAt = i + 3;
+                    close = Char('\'');
+                }
+                if (nameAt) {
+                    g.number = ++groups;
+                    size_t end = nameAt;
+                    while (end < p_.size() && p_[end] != close) ++end;
+                    g.name.assign(p_.substr(nameAt, end - nameAt));
+                    after = end;
+                }
+                open_.push_back(std::move(g));
+                Copy(i, after);
+                i = after;
+            } else if (c == Char(')')) {
+                if (!open_.empty()) open_.pop_back();
+                Put(c, i++);
+            } else {
+                Put(c, i++);
+            }
+        }
+        if (!emit_) groups_ = groups;
+    }
+
+    // An escape outside a class; returns where the text goes on.
+    size_t Escape(size_t i) {
+        const Char n = At(i + 1);
+        if (n == Char('Q')) {  // quoted up to \E or the end
+            size_t end = i + 2;
+            while (end < p_.size() && !(p_[end] == Char('\\') && At(end + 1) == Char('E'))) ++end;
+            end = std::min(end + 2, p_.size());
+            Copy(i, end);
+            return end;
+        }
+        if (IsDigit(n)) {
+            size_t end = i + 1;
+            int number = 0;
+            while (end < p_.size() && IsDigit(p_[end])) {
+                number = std::min(number * 10 + static_cast<int>(p_[end] - Char('0')), 100000);
+                ++end;
+            }
+            if (number == 0) {
+                if (end > i + 2) Refuse(i, true);
+                Copy(i, i + 2);
+                return i + 2;
+            }
+            if (number > groups_) {
+                Refuse(i, false);
+            } else if (Open(number)) {
+                Emit("(?:)", i);
+            } else {
+                Emit("(?:", i);
+                Copy(i, end);
+                Emit(")", i);
+            }
+            return end;
+        }
+        if (n == Char('k') && At(i + 2) == Char('<')) {
+            size_t end = i + 3;
+            while (end < p_.size() && p_[end] != Char('>')) ++end;
+            if (OpenName(p_.substr(i + 3, end - i - 3))) {
+                Emit("(?:)", i);
+            } else {
+                Emit("(?:", i);
+                Copy(i, end + 1);
+                Emit(")", i);
+            }
+            return end + 1;
+        }
+        if (n == Char('s') || n == Char('S')) {
+            Emit(n == Char('s') ? "[" : "[^", i);
+            Emit(kSpace, i);
+            Emit("]", i);
+            return i + 2;
+        }
+        if (n == Char('v')) {
+            Emit("\\u000b", i);
+            return i + 2;
+        }
+        const size_t end = n == Char('c') ? i + 3 : i + 2;  // \cX takes one more
+        Copy(i, end);
+        return end;
+    }
+
+    // A class from its "[" to its "]"; returns where the text goes on.
+    size_t Class(size_t i) {
+        const size_t start = i;
+        size_t j = i + 1;
+        const bool negated = At(j) == Char('^');
+        if (negated) ++j;
+        std::basic_string<Char> items;
+        std::vector<size_t> itemOrigin;
+        auto put = [&](Char c, size_t from) {
+            items.push_back(c);
+            itemOrigin.push_back(from);
+        };
+        auto putAscii = [&](const char* ascii, size_t from) {
+            for (; *ascii; ++ascii) put(Char(*ascii), from);
+        };
+        bool notSpace = false;
+        while (j < p_.size() && p_[j] != Char(']')) {
+            if (StartsWith(j, "[:")) {  // a POSIX class, copied whole
+                size_t end = j + 2;
+                while (end < p_.size() && !(p_[end] == Char(':') && At(end + 1) == Char(']'))) ++end;
+                end = std::min(end + 2, p_.size());
+                for (; j < end; ++j) put(p_[j], j);
+                continue;
+            }
+            if (p_[j] != Char('\\')) {
+                put(p_[j], j);
+                ++j;
+                continue;
+            }
+            const Char n = At(j + 1);
+            if (IsDigit(n) && (n != Char('0') || IsDigit(At(j + 2)))) Refuse(j, true);
+            if (n == Char('s')) {
+                putAscii(kSpace, j);
+            } else if (n == Char('S')) {
+                notSpace = true;
+            } else if (n == Char('v')) {
+                putAscii("\\u000b", j);
+            } else {
+                put(p_[j], j);
+                if (j + 1 < p_.size()) put(n, j + 1);
+            }
+            j += 2;
+        }
+        const size_t end = std::min(j + 1, p_.size());
+        if (!emit_) return end;
+        if (j >= p_.size()) {  // no "]": the engine says so
+            Copy(start, end);
+            return end;
+        }
+        if (!notSpace) {
+            Emit(negated ? "[^" : "[", start);
+            for (size_t k = 0; k < items.size(); ++k) Put(items[k], itemOrigin[k]);
+            Put(Char(']'), j);
+            return end;
+        }
+        // \S in a class: a character that is no white space, or one of the class's other items; in a
+        // negated class, white space that is none of those items. Either way one group, for a quantifier.
+        auto putItems = [&] {
+            for (size_t k = 0; k < items.size(); ++k) Put(items[k], itemOrigin[k]);
+        };
+        Emit("(?:", start);
+        if (negated) {
+            if (!items.empty()) {
+                Emit("(?![", start);
+                putItems();
+                Emit("])", start);
+            }
+            Emit("[", start);
+            Emit(kSpace, start);
+            Emit("]", start);
+        } else {
+            Emit("[^", start);
+            Emit(kSpace, start);
+            Emit("]", start);
+            if (!items.empty()) {
+                Emit("|[", start);
+                putItems();
+                Emit("]", start);
+            }
+        }
+        Emit(")", j);
+        return end;
+    }
+
+    std::basic_string_view<Char> p_;
+    Translation<Char> out_;
+    bool emit_ = false;
+    int groups_ = 0;
+    std::vector<Group> open_;
+};
+
 // The user's text inside a non-capturing group (with \E, so that a \Q the user left open ends there),
-// with word boundaries around it for whole words and, for the windowed code, the window callout.
+// with no word character allowed around it for whole words and, for the windowed code, the window callout.
 template <typename W>
 std::basic_string<typename W::Char> Wrapped(std::basic_string_view<typename W::Char> pattern, bool wholeWord,
                                             bool windowed) {
-    std::basic_string<typename W::Char> s = Text<W>(wholeWord ? "\\b(?:" : "(?:");
+    std::basic_string<typename W::Char> s = Text<W>(wholeWord ? "(?<!\\w)(?:" : "(?:");
     s.append(pattern);
-    s += Text<W>(wholeWord ? "\\E)\\b" : "\\E)");
+    s += Text<W>(wholeWord ? "\\E)(?!\\w)" : "\\E)");
     if (windowed) s += Text<W>("(?C255)");
     return s;
 }
@@ -126,6 +412,24 @@ typename W::Code* CompileWhole(std::basic_string_view<typename W::Char> pattern,
 // that would end after the window. Repeats must give back what the callout refuses, so they are not
 // made possessive. Null for the few valid texts that cannot be wrapped (a leading (*VERB), a (?x)
 // comment that runs to the end): those are cut at the window's end instead.
+// The text read as ECMAScript reads it, then compiled; the translated text, for the windowed code, goes
+// to `translated`. Errors name places of the text as given.
+template <typename W>
+typename W::Code* CompileEcma(std::basic_string_view<typename W::Char> pattern, const Options& options,
+                              CompileError* error, std::basic_string<typename W::Char>& translated) {
+    Translation<typename W::Char> t = EcmaReader<typename W::Char>(pattern).Run();
+    if (t.refused) {
+        if (error)
+            *error = {t.octal ? L"octal escapes are not supported" : ErrorText<W>(PCRE2_ERROR_BAD_SUBPATTERN_REFERENCE),
+                      t.refusedAt};
+        return nullptr;
+    }
+    typename W::Code* code = CompileWhole<W>(t.text, options, error);
+    if (!code && error) error->offset = error->offset < t.origin.size() ? t.origin[error->offset] : pattern.size();
+    translated = std::move(t.text);
+    return code;
+}
+
 template <typename W>
 typename W::Code* CompileWindowed(std::basic_string_view<typename W::Char> pattern, const Options& options) {
     return CompileText<W>(Wrapped<W>(pattern, options.wholeWord, true), options, PCRE2_NO_AUTO_POSSESS, nullptr);
@@ -183,19 +487,21 @@ void SetGiveUpHookForTests(GiveUpHook hook) { giveUpHook = hook; }
 // ---- Pattern ----
 
 std::shared_ptr<const Pattern> Pattern::Compile(std::string_view pattern, const Options& options, CompileError* error) {
-    void* code = CompileWhole<Lib8>(pattern, options, error);
+    std::string translated;
+    void* code = CompileEcma<Lib8>(pattern, options, error, translated);
     if (!code) return nullptr;
     std::shared_ptr<Pattern> made(new Pattern(options, false, code));
-    made->source8_ = pattern;
+    made->source8_ = std::move(translated);
     return made;
 }
 
 std::shared_ptr<const Pattern> Pattern::Compile(std::wstring_view pattern, const Options& options,
                                                 CompileError* error) {
-    void* code = CompileWhole<Lib16>(pattern, options, error);
+    std::wstring translated;
+    void* code = CompileEcma<Lib16>(pattern, options, error, translated);
     if (!code) return nullptr;
     std::shared_ptr<Pattern> made(new Pattern(options, true, code));
-    made->source16_ = pattern;
+    made->source16_ = std::move(translated);
     return made;
 }
 
@@ -370,6 +676,136 @@ Span Matcher::Group(int n) const {
     const ptrdiff_t* s = n < 10 ? &state_->spans[2 * n] : &state_->more[2 * static_cast<size_t>(n - 10)];
     return {s[0], s[1]};
 }
+
+// ---- Character classes ----
+
+namespace {
+
+constexpr uint8_t kLetterBit = 1, kWordBit = 2;
+constexpr uint32_t kPageCount = 0x110000 / 256;
+
+// The classes of the 256 code points of one page, asked of the engine itself the first time the page
+// is needed: each class's pattern is searched through the page's characters in a row.
+const uint8_t* ClassPage(uint32_t page) {
+    static std::atomic<uint8_t*> pages[kPageCount] = {};
+    if (uint8_t* known = pages[page].load(std::memory_order_acquire)) return known;
+    auto* bits = new uint8_t[256]();
+    if (page < 0xD8 || page > 0xDF) {
+        const size_t width = page < 0x100 ? 1 : 2;
+        std::wstring subject;
+        for (uint32_t c = page * 256; c < page * 256 + 256; ++c) {
+            if (width == 1) {
+                subject.push_back(static_cast<wchar_t>(c));
+            } else {
+                subject.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+                subject.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            }
+        }
+        static const auto letter = Pattern::Compile(std::wstring_view(L"\\p{L}"), {});
+        static const auto word = Pattern::Compile(std::wstring_view(L"\\w"), {});
+        for (const auto& [pattern, bit] : {std::pair{letter, kLetterBit}, std::pair{word, kWordBit}}) {
+            Matcher m(pattern);
+            for (size_t at = 0; m.Find(std::wstring_view(subject), at) == Result::Match;) {
+                bits[static_cast<size_t>(m.Group(0).start) / width] |= bit;
+                at = static_cast<size_t>(m.Group(0).end);
+            }
+        }
+    }
+    uint8_t* expected = nullptr;
+    if (!pages[page].compare_exchange_strong(expected, bits, std::memory_order_acq_rel)) {
+        delete[] bits;  // another thread made it first
+        return expected;
+    }
+    return bits;
+}
+
+bool HasClass(char32_t c, uint8_t bit) { return c < 0x110000 && (ClassPage(c / 256)[c % 256] & bit); }
+
+}  // namespace
+
+bool IsLetter(char32_t c) { return HasClass(c, kLetterBit); }
+bool IsWordCharacter(char32_t c) { return HasClass(c, kWordBit); }
+
+// ---- Literal searches ----
+
+namespace {
+
+template <typename Char>
+std::basic_string<Char> QuoteText(std::basic_string_view<Char> text) {
+    std::basic_string<Char> out;
+    out.reserve(text.size() * 2);
+    for (Char c : text) {
+        const bool plain = (c >= Char('a') && c <= Char('z')) || (c >= Char('A') && c <= Char('Z')) ||
+                           (c >= Char('0') && c <= Char('9')) || static_cast<uint32_t>(c) >= 0x80;
+        if (!plain) out.push_back(Char('\\'));
+        out.push_back(c);
+    }
+    return out;
+}
+
+template <typename Char>
+bool AsciiFolds(std::basic_string_view<Char> text) {
+    for (Char c : text) {
+        const uint32_t u = static_cast<std::make_unsigned_t<Char>>(c);
+        if (u >= 0x80 || u == 's' || u == 'S' || u == 'k' || u == 'K') return false;
+    }
+    return true;
+}
+
+// The code point that ends at `end` and the one that starts at `start` (0 when there is none, or for
+// units that are not a whole character).
+char32_t PointBefore(std::wstring_view t, size_t end) {
+    if (end == 0 || end > t.size()) return 0;
+    const wchar_t c = t[end - 1];
+    if (c >= 0xDC00 && c <= 0xDFFF && end >= 2 && t[end - 2] >= 0xD800 && t[end - 2] <= 0xDBFF)
+        return 0x10000 + ((static_cast<char32_t>(t[end - 2]) - 0xD800) << 10) + (c - 0xDC00);
+    return c >= 0xD800 && c <= 0xDFFF ? 0 : c;
+}
+char32_t PointAt(std::wstring_view t, size_t start) {
+    if (start >= t.size()) return 0;
+    const wchar_t c = t[start];
+    if (c >= 0xD800 && c <= 0xDBFF && start + 1 < t.size() && t[start + 1] >= 0xDC00 && t[start + 1] <= 0xDFFF)
+        return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (t[start + 1] - 0xDC00);
+    return c >= 0xD800 && c <= 0xDFFF ? 0 : c;
+}
+char32_t PointAt(std::string_view t, size_t start) {
+    if (start >= t.size()) return 0;
+    const auto b = [&](size_t i) { return i < t.size() ? static_cast<unsigned char>(t[i]) : 0u; };
+    const unsigned lead = b(start);
+    if (lead < 0x80) return lead;
+    const size_t n = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if (n == 0) return 0;
+    char32_t c = lead & (0x3F >> n);
+    for (size_t i = 1; i <= n; ++i) {
+        if ((b(start + i) & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (b(start + i) & 0x3F);
+    }
+    return c;
+}
+char32_t PointBefore(std::string_view t, size_t end) {
+    if (end == 0 || end > t.size()) return 0;
+    size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(t[start]) & 0xC0) == 0x80) --start;
+    const char32_t c = PointAt(t, start);
+    // The character must end exactly at `end`.
+    const size_t length = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    return start + length == end ? c : 0;
+}
+
+template <typename Char>
+bool Alone(std::basic_string_view<Char> text, size_t start, size_t end) {
+    const char32_t before = PointBefore(text, start), after = PointAt(text, end);
+    return !(before && IsWordCharacter(before)) && !(after && IsWordCharacter(after));
+}
+
+}  // namespace
+
+std::string Quote(std::string_view text) { return QuoteText<char>(text); }
+std::wstring Quote(std::wstring_view text) { return QuoteText<wchar_t>(text); }
+bool AsciiFoldingSuffices(std::string_view utf8) { return AsciiFolds<char>(utf8); }
+bool AsciiFoldingSuffices(std::wstring_view text) { return AsciiFolds<wchar_t>(text); }
+bool StandsAlone(std::string_view utf8, size_t start, size_t end) { return Alone<char>(utf8, start, end); }
+bool StandsAlone(std::wstring_view text, size_t start, size_t end) { return Alone<wchar_t>(text, start, end); }
 
 // ---- Replacement ----
 

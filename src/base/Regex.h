@@ -4,10 +4,23 @@
 // runs on text from outside goes through it, never the standard library's regex engine (which
 // overflows the stack on long lines).
 //
-// The syntax is ECMAScript's, as far as PCRE2 can be told: \uhhhh and \u{h...} escapes, [] and [^],
-// unset back-references matching the empty text, $ only at the very end unless multiline. \w, \d, \b
-// and case folding follow Unicode, so "ÄRGER" finds "ärger". Line breaks are CR, LF and CR LF. Invalid
-// UTF-8 or lone surrogates in a subject never match anything but do not stop the search.
+// The syntax is ECMAScript's with its "u" flag (tests/data/base/regex_dialect.json is checked against
+// node's RegExp): \uhhhh and \u{h...} escapes, [] and [^], back-references to a group not set (or to
+// the group they stand in) matching the empty text, $ only at the very end unless multiline, multiline
+// ^ also after a final line break, \s and \S as ECMAScript's white space, \v the character U+000B,
+// and no octal escapes (\N must name a group). Case folding is Unicode's simple folding, as there, so
+// "ÄRGER" finds "ärger" and "s" finds "ſ". Invalid UTF-8 or lone surrogates in a subject never match
+// anything but do not stop the search.
+//
+// Where it still departs from ECMAScript:
+// - \w, \d and \b follow Unicode: \w takes every letter, digit and "_", \d every decimal digit;
+// - a lookbehind has a fixed length (each of its alternatives may have its own);
+// - a group keeps what it took in an earlier repetition of a repeated group, for back-references and
+//   after the match ("(?:(a)|b\1)+" finds "a" in "ab", where ECMAScript finds "ab");
+// - line breaks are CR, LF and CR LF only, for ".", ^ and $ (not U+2028 and U+2029);
+// - PCRE2's own syntax is taken as well: possessive repeats, atomic groups, inline options such as
+//   (?i), \Q...\E, \A and \z, (*VERB)s, and a backslash before any sign or a lone "]" or "{" as
+//   the character itself.
 //
 // A search runs under limits (backtracking steps and memory) and answers Match, NoMatch or GaveUp;
 // callers turn GaveUp into their "too complex" texts, never into "no match".
@@ -38,7 +51,7 @@ namespace regex {
 struct Options {
     bool ignoreCase = false;  // Unicode case folding
     bool multiline = false;   // ^ and $ also match at the line breaks inside the subject
-    bool wholeWord = false;   // the match must begin and end on a word boundary: \b(?:pattern)\b
+    bool wholeWord = false;   // the match stands as a whole word (see StandsAlone): (?<!\w)(?:pattern)(?!\w)
 };
 
 // The work one Find may do before it gives up.
@@ -176,6 +189,31 @@ std::basic_string<Char> ExpandReplacement(std::basic_string_view<Char> replaceme
 // The same with the groups of the matcher's last match in the subject it searched.
 std::string ExpandReplacement(std::string_view replacement, std::string_view subject, const Matcher& matcher);
 std::wstring ExpandReplacement(std::wstring_view replacement, std::wstring_view subject, const Matcher& matcher);
+
+// Ignoring case and finding whole words mean one thing in every search of the program, literal or
+// not: what a pattern compiled with ignoreCase and wholeWord finds. Searches that do not run a pattern
+// keep to it through the three functions below.
+
+// A pattern that finds the text as it stands: every ASCII character but letters and digits escaped.
+std::string Quote(std::string_view text);
+std::wstring Quote(std::wstring_view text);
+
+// Whether ignoring case for the text comes down to folding A-Z and a-z into each other: the text is
+// ASCII without "s" and "k", the two letters that characters beyond ASCII fold to ("ſ" U+017F and the
+// Kelvin sign U+212A). Searches that fold ASCII themselves ask this first.
+bool AsciiFoldingSuffices(std::string_view utf8);
+bool AsciiFoldingSuffices(std::wstring_view text);
+
+// Whether the span [start, end) of the text stands as a whole word: no word character (IsWordCharacter)
+// right before it and none right after it, the text around it read as far as it goes.
+bool StandsAlone(std::string_view utf8, size_t start, size_t end);
+bool StandsAlone(std::wstring_view text, size_t start, size_t end);
+
+// The engine's own Unicode classes, for code that must agree with its patterns without running one:
+// a letter (\p{L}), and a word character of \w and \b (a letter, a number or "_"). Code points past
+// U+10FFFF and surrogates are neither. Safe from any thread.
+bool IsLetter(char32_t c);
+bool IsWordCharacter(char32_t c);
 
 // Whether compiling to machine code works in this process: decided once, on first use, by compiling
 // and running a probe pattern; patterns are interpreted when it does not.

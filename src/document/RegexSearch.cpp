@@ -10,7 +10,10 @@
 // SC_STATUS_WARN_REGEX. The caller tells the two apart by searching an empty range, so an empty range
 // only answers whether the expression compiles: there the engine giving up counts as no match (the
 // line's context could otherwise make a valid expression look invalid).
-// Whole word (SCFIND_WHOLEWORD) puts \b at both ends of the expression.
+// Whole word (SCFIND_WHOLEWORD) lets no word character stand right before or after a match.
+// With kFindLiteralText the text is no expression but found as it stands (regex::Quote), and across
+// line breaks: the control's literal searches that ignore case or want whole words come here, so that
+// they fold case and see words as every other search does.
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -43,6 +46,7 @@
 #include <scintilla/Scintilla.h>
 
 #include "base/Regex.h"
+#include "document/FindFlags.h"
 
 namespace Scintilla::Internal {
 
@@ -61,6 +65,8 @@ private:
     // Searches the part [from, to] of the line; the match found (in document positions) goes to
     // groups_. Throws RegexError when the engine gives up.
     bool SearchLine(Document* doc, Sci::Line line, Sci::Position from, Sci::Position to, bool last, bool probe);
+    // Searches [low, high) as one subject, for a literal text that may hold line breaks.
+    bool SearchRange(Document* doc, Sci::Position low, Sci::Position high, bool last);
     void Keep(Sci::Position lineStart);
 
     std::string text_;
@@ -122,9 +128,29 @@ bool PcreRegexSearch::SearchLine(Document* doc, Sci::Line line, Sci::Position fr
     return found;
 }
 
+bool PcreRegexSearch::SearchRange(Document* doc, Sci::Position low, Sci::Position high, bool last) {
+    // The lines around the range are context, for whole words.
+    const Sci::Position base = doc->LineStart(doc->SciLineFromPosition(low));
+    const Sci::Position stop = doc->LineEnd(doc->SciLineFromPosition(high));
+    const std::string_view subject(doc->RangePointer(base, stop - base), static_cast<size_t>(stop - base));
+    size_t at = static_cast<size_t>(low - base);
+    const size_t end = static_cast<size_t>(high - base);
+    bool found = false;
+    while (matcher_->Find(subject, at, end) == regex::Result::Match) {
+        found = true;
+        Keep(base);
+        if (!last) break;
+        at = static_cast<size_t>(doc->NextPosition(base + matcher_->Group(0).start, 1) - base);
+        if (at > end) break;
+    }
+    return found;
+}
+
 Sci::Position PcreRegexSearch::FindText(Document* doc, Sci::Position minPos, Sci::Position maxPos, const char* s,
-                                        bool caseSensitive, bool word, bool, FindOption, Sci::Position* length) {
-    if (!Prepare(std::string_view(s, static_cast<size_t>(*length)), caseSensitive, word)) throw RegexError();
+                                        bool caseSensitive, bool word, bool, FindOption flags, Sci::Position* length) {
+    const std::string_view text(s, static_cast<size_t>(*length));
+    const bool literal = (static_cast<int>(flags) & kFindLiteralText) != 0;
+    if (!Prepare(literal ? regex::Quote(text) : std::string(text), caseSensitive, word)) throw RegexError();
     const bool forward = minPos <= maxPos;
     // Range ends inside a character or between CR and LF are moved out, as the control's engines do.
     const Sci::Position startPos = doc->MovePositionOutsideChar(minPos, 1, true);
@@ -135,7 +161,9 @@ Sci::Position PcreRegexSearch::FindText(Document* doc, Sci::Position minPos, Sci
     const Sci::Line lastLine = doc->SciLineFromPosition(high);
     const bool probe = low == high;
     bool found = false;
-    if (forward) {
+    if (literal) {
+        found = SearchRange(doc, low, high, !forward);
+    } else if (forward) {
         for (Sci::Line line = first; line <= lastLine && !found; ++line)
             found = SearchLine(doc, line, low, high, false, probe);
     } else {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cwchar>
 
+#include "base/Regex.h"
 #include "base/Text.h"
 
 namespace spelling {
@@ -195,6 +196,7 @@ std::vector<Dictionary::Flag> Dictionary::ParseFlags(std::wstring_view text) con
 
 bool Dictionary::Load(std::string_view aff, std::string_view dic) {
     *this = Dictionary();
+    if (aff.size() >= 3 && aff.substr(0, 3) == "\xEF\xBB\xBF") aff.remove_prefix(3);
     // The encoding comes first: everything else is read in it.
     for (const std::string& rawLine : Split(aff, '\n')) {
         const std::string line = Trim(rawLine);
@@ -205,7 +207,6 @@ bool Dictionary::Load(std::string_view aff, std::string_view dic) {
             break;
         }
     }
-    if (aff.size() >= 3 && aff.substr(0, 3) == "\xEF\xBB\xBF") aff.remove_prefix(3);
     const std::wstring affText = Decode(aff);
     const std::vector<std::wstring_view> affLines = Lines(affText);
     // FLAG changes how every later flag reads: take it first as well.
@@ -231,6 +232,7 @@ bool Dictionary::Load(std::string_view aff, std::string_view dic) {
         else if (key == L"NOSUGGEST" && f.size() >= 2) noSuggest_ = oneFlag(f[1]);
         else if (key == L"FORBIDDENWORD" && f.size() >= 2) forbidden_ = oneFlag(f[1]);
         else if (key == L"ONLYINCOMPOUND" && f.size() >= 2) onlyInCompound_ = oneFlag(f[1]);
+        else if (key == L"NEEDAFFIX" && f.size() >= 2) needAffix_ = oneFlag(f[1]);
         else if ((key == L"REP" || key == L"ICONV") && f.size() >= 3) {
             std::wstring from(f[1]), to(f[2]);
             std::replace(to.begin(), to.end(), L'_', L' ');
@@ -341,15 +343,16 @@ bool Dictionary::Lookup(std::wstring_view word) const {
     const auto it = words_.find(key);
     if (it == words_.end()) return false;
     for (const Entry& e : it->second)
-        if (!e.Has(forbidden_) && !e.Has(onlyInCompound_)) return true;
+        if (!e.Has(forbidden_) && !e.Has(onlyInCompound_) && !e.Has(needAffix_)) return true;
     return false;
 }
 
+// A word is forbidden by its first entry: a forbidden homonym listed after an allowed one leaves the
+// word allowed (it only keeps its own affixes from applying), as hunspell reads the list.
 bool Dictionary::Forbidden(std::wstring_view word) const {
     if (!forbidden_) return false;
     const auto it = words_.find(std::wstring(word));
-    if (it == words_.end()) return false;
-    return std::any_of(it->second.begin(), it->second.end(), [this](const Entry& e) { return e.Has(forbidden_); });
+    return it != words_.end() && !it->second.empty() && it->second.front().Has(forbidden_);
 }
 
 bool Dictionary::RootHas(std::wstring_view root, Flag need, Flag need2) const {
@@ -362,13 +365,18 @@ bool Dictionary::RootHas(std::wstring_view root, Flag need, Flag need2) const {
     return false;
 }
 
+bool Dictionary::NeedsMore(const Affix& a) const {
+    return needAffix_ && std::binary_search(a.contFlags.begin(), a.contFlags.end(), needAffix_);
+}
+
 bool Dictionary::CheckAffixed(std::wstring_view word) const {
+    // A suffix that needs one more affix counts only with a prefix, and the other way round.
     for (const Affix& s : suffixes_) {
         if (word.size() <= s.add.size() || word.substr(word.size() - s.add.size()) != s.add) continue;
         std::wstring stem(word.substr(0, word.size() - s.add.size()));
         stem += s.strip;
         if (!MatchesEnd(s.cond, stem)) continue;
-        if (RootHas(stem, s.flag, 0)) return true;
+        if (!NeedsMore(s) && RootHas(stem, s.flag, 0)) return true;
         if (!s.cross) continue;
         for (const Affix& p : prefixes_) {
             if (!p.cross || stem.size() <= p.add.size() || stem.compare(0, p.add.size(), p.add) != 0) continue;
@@ -379,60 +387,100 @@ bool Dictionary::CheckAffixed(std::wstring_view word) const {
     for (const Affix& p : prefixes_) {
         if (word.size() <= p.add.size() || word.substr(0, p.add.size()) != p.add) continue;
         std::wstring root = p.strip + std::wstring(word.substr(p.add.size()));
-        if (MatchesStart(p.cond, root) && RootHas(root, p.flag, 0)) return true;
+        if (!NeedsMore(p) && MatchesStart(p.cond, root) && RootHas(root, p.flag, 0)) return true;
     }
     return false;
 }
 
-bool Dictionary::CheckExact(std::wstring_view word) const {
-    if (word.empty() || Forbidden(word)) return false;
-    return Lookup(word) || CheckAffixed(word);
+Dictionary::Verdict Dictionary::Judge(std::wstring_view word) const {
+    if (word.empty()) return Verdict::Unknown;
+    if (Forbidden(word)) return Verdict::Forbidden;
+    return Lookup(word) || CheckAffixed(word) ? Verdict::Right : Verdict::Unknown;
+}
+
+bool Dictionary::CheckExact(std::wstring_view word) const { return Judge(word) == Verdict::Right; }
+
+std::wstring Dictionary::Converted(std::wstring_view word) const {
+    if (iconv_.empty()) return std::wstring(word);
+    // At each place the longest pair that starts there; what a pair wrote is not read again.
+    std::wstring out;
+    for (size_t i = 0; i < word.size();) {
+        const std::pair<std::wstring, std::wstring>* best = nullptr;
+        for (const auto& pair : iconv_)
+            if (!pair.first.empty() && (!best || pair.first.size() > best->first.size()) &&
+                word.substr(i, pair.first.size()) == pair.first)
+                best = &pair;
+        if (best) {
+            out += best->second;
+            i += best->first.size();
+        } else {
+            out.push_back(word[i++]);
+        }
+    }
+    return out;
 }
 
 bool Dictionary::Correct(std::wstring_view input) const {
     if (input.empty()) return true;
-    std::wstring word(input);
-    for (const auto& [from, to] : iconv_) word = ReplaceAll(word, from, to);
-    if (CheckExact(word)) return true;
+    const std::wstring word = Converted(input);
     auto keptCase = [this](const std::wstring& w) {
         const auto it = words_.find(w);
         return keepCase_ && it != words_.end() &&
                std::all_of(it->second.begin(), it->second.end(), [this](const Entry& e) { return e.Has(keepCase_); });
     };
+    // The word as written, then the case forms a reader accepts for it: the first form found settles
+    // it, so a forbidden "Kg" is not let through by an allowed "kg".
+    std::vector<std::wstring> forms{word};
     switch (CapTypeOf(word)) {
-        case CapType::All: {
-            const std::wstring cap = Capitalized(word);
-            if (!keptCase(cap) && CheckExact(cap)) return true;
-            const std::wstring lower = LowerText(word);
-            return !keptCase(lower) && CheckExact(lower);
-        }
-        case CapType::Initial: {
-            const std::wstring lower = LowerText(word);
-            return !keptCase(lower) && CheckExact(lower);
-        }
-        default: return false;
+        case CapType::All:
+            forms.push_back(Capitalized(word));
+            forms.push_back(LowerText(word));
+            break;
+        case CapType::Initial: forms.push_back(LowerText(word)); break;
+        default: break;
     }
+    for (size_t i = 0; i < forms.size(); ++i) {
+        if (i > 0 && keptCase(forms[i])) continue;
+        switch (Judge(forms[i])) {
+            case Verdict::Right: return true;
+            case Verdict::Forbidden: return false;
+            case Verdict::Unknown: break;
+        }
+    }
+    return false;
 }
 
 std::vector<WordRange> Dictionary::Check(std::wstring_view text) const {
     std::vector<WordRange> errors;
-    auto wordChar = [this](wchar_t c) {
-        return IsCharAlphaW(c) || wordChars_.find(c) != std::wstring::npos;
-    };
+    // Letters and the WORDCHARS characters, a pair of surrogates as one character: both its units are
+    // word characters or neither is.
+    std::vector<bool> isWord(text.size(), false);
+    for (size_t u = 0; u < text.size(); ++u) {
+        if (IS_HIGH_SURROGATE(text[u]) && u + 1 < text.size() && IS_LOW_SURROGATE(text[u + 1])) {
+            const char32_t c = 0x10000 + ((static_cast<char32_t>(text[u]) - 0xD800) << 10) + (text[u + 1] - 0xDC00);
+            isWord[u] = isWord[u + 1] =
+                regex::IsLetter(c) || wordChars_.find(text.substr(u, 2)) != std::wstring::npos;
+            ++u;
+        } else {
+            isWord[u] = IsCharAlphaW(text[u]) || wordChars_.find(text[u]) != std::wstring::npos;
+        }
+    }
+    auto wordChar = [&isWord](size_t u) { return isWord[u]; };
     // Addresses, e-mail addresses and paths are no words: a run of word and address characters that
     // holds "://", ":\\" or "@", or that starts with "/", is skipped whole.
     std::vector<bool> inAddress(text.size(), false);
-    auto addressChar = [&](wchar_t c) {
-        return c != 0 && (wordChar(c) || IsDigit(c) || wcschr(L"-_\\.:/~%*$[]?!@", c) != nullptr);
+    auto addressChar = [&](size_t u) {
+        const wchar_t c = text[u];
+        return wordChar(u) || (c != 0 && (IsDigit(c) || wcschr(L"-_\\.:/~%*$[]?!@", c) != nullptr));
     };
     for (size_t a = 0; a < text.size();) {
-        if (!wordChar(text[a]) && text[a] != L'/') {
+        if (!wordChar(a) && text[a] != L'/') {
             ++a;
             continue;
         }
         const size_t start = a;
         bool address = text[a] == L'/';
-        while (a < text.size() && addressChar(text[a])) {
+        while (a < text.size() && addressChar(a)) {
             const std::wstring_view rest = text.substr(a);
             if (text[a] == L'@' || rest.substr(0, 3) == L"://" || rest.substr(0, 2) == L":\\") address = true;
             ++a;
@@ -442,14 +490,14 @@ std::vector<WordRange> Dictionary::Check(std::wstring_view text) const {
     }
     size_t i = 0;
     while (i < text.size()) {
-        if (!wordChar(text[i]) || IsApostrophe(text[i]) || inAddress[i]) {
+        if (!wordChar(i) || IsApostrophe(text[i]) || inAddress[i]) {
             ++i;
             continue;
         }
         const size_t start = i;
         while (i < text.size()) {
-            if (wordChar(text[i]) && !IsApostrophe(text[i])) ++i;
-            else if (IsApostrophe(text[i]) && i + 1 < text.size() && wordChar(text[i + 1]) && !IsApostrophe(text[i + 1]))
+            if (wordChar(i) && !IsApostrophe(text[i])) ++i;
+            else if (IsApostrophe(text[i]) && i + 1 < text.size() && wordChar(i + 1) && !IsApostrophe(text[i + 1]))
                 ++i;
             else break;
         }
@@ -485,18 +533,19 @@ void Dictionary::ExpandAll() const {
             flags.insert(flags.end(), e.flags.begin(), e.flags.end());
         }
         if (skip) continue;
-        forms_.push_back(root);
+        if (std::any_of(entries.begin(), entries.end(), [this](const Entry& e) { return !e.Has(needAffix_); }))
+            forms_.push_back(root);
         auto has = [&flags](Flag f) { return std::find(flags.begin(), flags.end(), f) != flags.end(); };
         std::vector<std::wstring> suffixed;
         for (const Affix& s : suffixes_) {
-            if (!has(s.flag) || root.size() < s.strip.size() || !MatchesEnd(s.cond, root)) continue;
+            if (!has(s.flag) || NeedsMore(s) || root.size() < s.strip.size() || !MatchesEnd(s.cond, root)) continue;
             if (root.compare(root.size() - s.strip.size(), s.strip.size(), s.strip) != 0) continue;
             std::wstring form = root.substr(0, root.size() - s.strip.size()) + s.add;
             if (s.cross) suffixed.push_back(form);
             forms_.push_back(std::move(form));
         }
         for (const Affix& p : prefixes_) {
-            if (!has(p.flag) || root.size() < p.strip.size() || !MatchesStart(p.cond, root)) continue;
+            if (!has(p.flag) || NeedsMore(p) || root.size() < p.strip.size() || !MatchesStart(p.cond, root)) continue;
             if (root.compare(0, p.strip.size(), p.strip) != 0) continue;
             forms_.push_back(p.add + root.substr(p.strip.size()));
             if (!p.cross) continue;
@@ -509,8 +558,7 @@ void Dictionary::ExpandAll() const {
 std::vector<std::wstring> Dictionary::Suggest(std::wstring_view input, size_t max) const {
     std::vector<std::wstring> out;
     if (input.empty() || max == 0) return out;
-    std::wstring word(input);
-    for (const auto& [from, to] : iconv_) word = ReplaceAll(word, from, to);
+    const std::wstring word = Converted(input);
     const CapType cap = CapTypeOf(word);
     // Capitalised and all-capital words are mended in lower case and given back in their case.
     const std::wstring base = (cap == CapType::Initial || cap == CapType::All) ? LowerText(word) : word;

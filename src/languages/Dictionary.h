@@ -69,7 +69,14 @@ private:
     bool Lookup(std::wstring_view word) const;
     bool RootHas(std::wstring_view root, Flag need, Flag need2) const;
     bool CheckAffixed(std::wstring_view word) const;
+    // Whether the affix's continuation flags hold NEEDAFFIX: its form needs one more affix.
+    bool NeedsMore(const Affix& a) const;
     bool CheckExact(std::wstring_view word) const;
+    // What the entries say of one form as written: spelt right, forbidden, or nothing.
+    enum class Verdict { Unknown, Right, Forbidden };
+    Verdict Judge(std::wstring_view word) const;
+    // The word after the ICONV pairs.
+    std::wstring Converted(std::wstring_view word) const;
     bool Forbidden(std::wstring_view word) const;
     bool Suggestible(std::wstring_view word) const;
     std::wstring Decode(std::string_view bytes) const;
@@ -81,7 +88,7 @@ private:
     std::wstring wordChars_;
     std::vector<std::pair<std::wstring, std::wstring>> rep_;
     std::vector<std::pair<std::wstring, std::wstring>> iconv_;
-    Flag keepCase_ = 0, noSuggest_ = 0, forbidden_ = 0, onlyInCompound_ = 0;
+    Flag keepCase_ = 0, noSuggest_ = 0, forbidden_ = 0, onlyInCompound_ = 0, needAffix_ = 0;
     std::vector<Affix> prefixes_, suffixes_;
     std::unordered_map<std::wstring, std::vector<Entry>> words_;
     std::unordered_set<std::wstring> userWords_;

@@ -1,7 +1,6 @@
 #include "large/LargeSearch.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <stdexcept>
 
 #include "base/Text.h"
@@ -20,10 +19,9 @@ constexpr uint64_t kNone = UINT64_MAX;
 constexpr uint64_t kLineStartBackWithFilter = kShownLineBytes + 4;
 constexpr uint64_t kBackRead = 64ull << 10;
 
-inline bool WordByte(unsigned char c) {
-    return c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
-}
-inline bool WordUnit(wchar_t c) { return c == L'_' || c >= 0x80 || std::iswalnum(c); }
+// Whether a word character (regex::IsWordCharacter) starts at i, or ends at i.
+bool WordAt(std::wstring_view text, size_t i) { return !regex::StandsAlone(text.substr(i), 0, 0); }
+bool WordBefore(std::wstring_view text, size_t i) { return !regex::StandsAlone(text.substr(0, i), i, i); }
 
 // A regular expression that gave up on a line ends the search.
 struct GaveUp : std::runtime_error {
@@ -155,11 +153,11 @@ bool Searcher::Prepare() {
     const std::wstring wide = ToWide(pattern8);
     const SearchOptions& o = run->options;
     if (o.mode == SearchMode::RegularExpression && pattern8.find_first_of("\\^$.|?*+()[]{}") != std::string::npos) {
-        const std::wstring source = o.wholeWord ? L"\\b(?:" + wide + L")\\b" : wide;
         regex::Options options;
         options.ignoreCase = !o.matchCase;
         options.multiline = true;  // ^ and $ at every line's ends, as each line is searched in place
-        pattern = regex::Pattern::Compile(std::wstring_view(source), options);
+        options.wholeWord = o.wholeWord;
+        pattern = regex::Pattern::Compile(std::wstring_view(wide), options);
         if (!pattern) {
             run->badPattern = true;
             return false;
@@ -169,13 +167,36 @@ bool Searcher::Prepare() {
         return true;
     }
     switch (LiteralPlan::Build(plan, pattern8, run->format, o.matchCase)) {
-        case LiteralPlan::kReady: literal = true; return true;
+        case LiteralPlan::kReady:
+            literal = true;
+            // Whole words in the bytes of a single-byte code page: which bytes are word characters.
+            if (o.wholeWord && run->format.codePage != kCpUtf8) {
+                for (int b = 0; b < 256; ++b) {
+                    const char c = static_cast<char>(b);
+                    wchar_t w = 0;
+                    wordBytes[b] = MultiByteToWideChar(run->format.codePage, 0, &c, 1, &w, 1) == 1 &&
+                                   regex::IsWordCharacter(w);
+                }
+            }
+            return true;
         case LiteralPlan::kCannotOccur: return false;
         default: break;
     }
     wideNeedle = wide;
-    if (!o.matchCase) CharUpperBuffW(wideNeedle.data(), static_cast<DWORD>(wideNeedle.size()));
+    // Case folded beyond ASCII, and whole words, as a pattern sees them: the needle's own pattern.
+    if (!o.matchCase || o.wholeWord) {
+        pattern = regex::Pattern::Compile(std::wstring_view(regex::Quote(wide)),
+                                          {.ignoreCase = !o.matchCase, .wholeWord = o.wholeWord});
+        if (!pattern) return false;
+        quoted = std::make_unique<regex::Matcher>(pattern);
+    }
     return true;
+}
+
+bool Searcher::StandsAlone(const char* bytes, uint64_t size, uint64_t at, uint64_t n) const {
+    if (run->format.codePage == kCpUtf8) return regex::StandsAlone(std::string_view(bytes, size), at, at + n);
+    return !(at > 0 && wordBytes[static_cast<unsigned char>(bytes[at - 1])]) &&
+           !(at + n < size && wordBytes[static_cast<unsigned char>(bytes[at + n])]);
 }
 
 uint64_t Searcher::Load(uint64_t from, uint64_t to) {
@@ -230,8 +251,9 @@ bool Searcher::ScanLiteral(uint64_t from, uint64_t to, bool backward, uint64_t& 
     uint64_t lower = from;  // counted matches do not overlap
     // One block [c, b): the candidates that start in it, in order; answers false to stop.
     auto scan = [&](uint64_t c, uint64_t b, auto&& accept) {
-        const uint64_t lo = c > d0 ? c - 1 : c;
-        const uint64_t got = Load(lo, std::min(b + n + 1, e));
+        // Up to a character before and after, for whole words.
+        const uint64_t lo = c - std::min<uint64_t>(c - d0, 4);
+        const uint64_t got = Load(lo, std::min(b + n + 4, e));
         const char* base = buffer.data();
         const char* bufEnd = base + got;
         uint64_t p = std::max(c, lower);
@@ -240,10 +262,7 @@ bool Searcher::ScanLiteral(uint64_t from, uint64_t to, bool backward, uint64_t& 
             if (!hit) break;
             const uint64_t off = lo + static_cast<uint64_t>(hit - base);
             p = off + 1;
-            if (whole) {
-                if (off > lo && WordByte(static_cast<unsigned char>(hit[-1]))) continue;
-                if (hit + n < bufEnd && WordByte(static_cast<unsigned char>(hit[n]))) continue;
-            }
+            if (whole && !StandsAlone(base, got, off - lo, n)) continue;
             if (run->matcher) {
                 uint64_t q = off;
                 if (off > lo && hit[0] == '\n' && hit[-1] == '\r') --q;
@@ -338,11 +357,11 @@ bool Searcher::LineMatches(size_t ls, size_t le, bool first, bool last, On&& on)
     if (first || last) {
         edge.clear();
         if (first) {
-            edge.push_back(ls < le && WordUnit(text[ls]) ? L'a' : L' ');
+            edge.push_back(ls < le && WordAt(std::wstring_view(text).substr(0, le), ls) ? L'a' : L' ');
             shift = 1;
         }
         edge.append(text, ls, le - ls);
-        if (last) edge.push_back(le > ls && WordUnit(text[le - 1]) ? L'a' : L' ');
+        if (last) edge.push_back(le > ls && WordBefore(text, le) ? L'a' : L' ');
         subject = edge;
         sFrom = shift;
         sTo = shift + (le - ls);
@@ -456,21 +475,20 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
                 });
             }
         } else {
-            const std::wstring* hay = &text;
-            if (!run->options.matchCase) {
-                upperText.assign(text);
-                CharUpperBuffW(upperText.data(), static_cast<DWORD>(upperText.size()));
-                hay = &upperText;
-            }
-            const size_t len = wideNeedle.size();
             size_t f = t;
+            size_t len = wideNeedle.size();
             while (!run->stop) {
-                f = hay->find(wideNeedle, f);
+                if (quoted) {
+                    // Folding case or whole words: the needle's own pattern finds it.
+                    if (f > text.size() || quoted->Find(std::wstring_view(text), f) != regex::Result::Match) break;
+                    f = static_cast<size_t>(quoted->Group(0).start);
+                    len = quoted->Group(0).Length();
+                } else {
+                    f = text.find(wideNeedle, f);
+                }
                 if (f == std::wstring::npos || f >= u) break;
                 bool ok = true;
-                if (run->options.wholeWord)
-                    ok = !(f > 0 && WordUnit(text[f - 1])) && !(f + len < text.size() && WordUnit(text[f + len]));
-                if (ok && run->matcher && !ShownWide(f)) ok = false;
+                if (run->matcher && !ShownWide(f)) ok = false;
                 if (!ok) {
                     ++f;
                     continue;

@@ -108,7 +108,10 @@ private:
     // answers false to end the window.
     template <typename On>
     bool LineMatches(size_t ls, size_t le, bool first, bool last, On&& on);
+    // Whether the n bytes at `at` of the literal plan's text stand as a whole word among the bytes.
+    bool StandsAlone(const char* bytes, uint64_t size, uint64_t at, uint64_t n) const;
     uint64_t AlignUp(uint64_t pos) const;
+
     uint64_t AlignDown(uint64_t pos) const;
 
     SearchRun* run;
@@ -119,12 +122,13 @@ private:
     std::shared_ptr<const regex::Pattern> pattern;
     std::unique_ptr<regex::Matcher> regex;
     bool regexReady = false;
+    std::unique_ptr<regex::Matcher> quoted;  // the needle's own pattern, when folding case or whole words
+    bool wordBytes[256] = {};                // single-byte code pages: the bytes that are word characters
     bool counting = false;
     std::string buffer;
     uint64_t bufferStart = 0;
     uint64_t bufferBytes = 0;  // bytes read into buffer
     std::wstring text;
-    std::wstring upperText;
     std::wstring edge;  // a line cut at a window's edge with its stand-in neighbours
     uint64_t lineFrom = UINT64_MAX, lineTo = 0;
     uint64_t wideLineFrom = UINT64_MAX, wideLineTo = 0, wideLimit = UINT64_MAX;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/Regex.h"
 #include "base/Text.h"
 #include "large/LargeRead.h"
 
@@ -31,10 +32,7 @@ const bytesearch::RankTable& Ranks() {
 
 int LiteralPlan::Build(LiteralPlan& plan, std::string_view utf8, const LargeFile::Format& format, bool matchCase) {
     if (utf8.empty() || format.unit != 1 || format.multiByte) return kNoPlan;
-    if (!matchCase) {
-        for (unsigned char c : utf8)
-            if (c >= 0x80) return kNoPlan;
-    }
+    if (!matchCase && !regex::AsciiFoldingSuffices(utf8)) return kNoPlan;
     plan = LiteralPlan();
     if (format.codePage == kCpUtf8) {
         plan.needle.assign(utf8);

@@ -16,7 +16,8 @@ struct LiteralPlan {
 
     enum Result { kNoPlan = 0, kReady = 1, kCannotOccur = 2 };
     // kReady when the plan is made; kNoPlan when the text or file needs another way of searching (UTF-16
-    // and UTF-32 files, double-byte code pages, folding a text with non-ASCII bytes); kCannotOccur when
+    // and UTF-32 files, double-byte code pages, ignoring case where folding ASCII does not suffice:
+    // regex::AsciiFoldingSuffices); kCannotOccur when
     // the file's code page has no form for a character of the text.
     static int Build(LiteralPlan& plan, std::string_view utf8, const LargeFile::Format& format, bool matchCase);
     // The first p in [from, to) with p + needle length <= end where the needle occurs, or null.

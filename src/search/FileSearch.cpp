@@ -5,7 +5,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <cwctype>
 
 #include "base/SafeWrite.h"
 #include "base/Text.h"
@@ -66,7 +65,32 @@ int64_t Utf8Length(std::wstring_view units) {
     return bytes;
 }
 
-bool IsWordUnit(wchar_t c) { return c == L'_' || std::iswalnum(c); }
+// A copy of the text with A-Z lowered and nothing else changed, in a buffer reused per thread.
+std::wstring_view AsciiLowered(std::wstring_view text, std::wstring& buffer) {
+    buffer.assign(text);
+    for (wchar_t& c : buffer)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
+    return buffer;
+}
+
+// The needle as a pattern that finds it as it stands (regex::Quote), for literal searches that fold
+// case beyond ASCII or want whole words: made once per thread for each needle and its options.
+regex::Matcher* QuotedNeedle(std::wstring_view needle, bool matchCase, bool wholeWord) {
+    struct Made {
+        std::wstring needle;
+        bool matchCase = false, wholeWord = false;
+        std::unique_ptr<regex::Matcher> matcher;
+    };
+    thread_local Made made;
+    if (!made.matcher || made.needle != needle || made.matchCase != matchCase || made.wholeWord != wholeWord) {
+        made.matcher.reset();
+        auto pattern = regex::Pattern::Compile(std::wstring_view(regex::Quote(needle)),
+                                               {.ignoreCase = !matchCase, .wholeWord = wholeWord});
+        if (!pattern) return nullptr;
+        made = {std::wstring(needle), matchCase, wholeWord, std::make_unique<regex::Matcher>(std::move(pattern))};
+    }
+    return made.matcher.get();
+}
 
 // Records the hits of one text: the line of each hit, its text cut to kHitTextUnits units as UTF-8
 // (made once per line) and the hit's UTF-8 offsets, counted on from the previous hit of the line.
@@ -112,13 +136,28 @@ int64_t SearchLiteral(const FindJob& job, std::wstring_view text, std::vector<Fi
                       std::wstring_view needle, std::wstring_view replacement) {
     // A line holds no LF, so a needle with one is never within a line.
     if (needle.empty() || needle.find(L'\n') != kNone) return 0;
-    std::wstring_view hay = text;
-    thread_local std::wstring lowered;
-    if (!job.options.matchCase) {
-        lowered.assign(text);
-        if (!lowered.empty()) CharLowerBuffW(lowered.data(), static_cast<DWORD>(lowered.size()));
-        hay = lowered;
+    // Case is folded and words are found as a pattern does it: by the pattern of the needle itself,
+    // unless folding A-Z is all it takes.
+    const bool matchCase = job.options.matchCase;
+    regex::Matcher* quoted = nullptr;
+    if (job.options.wholeWord || (!matchCase && !regex::AsciiFoldingSuffices(needle))) {
+        quoted = QuotedNeedle(needle, matchCase, job.options.wholeWord);
+        if (!quoted) return 0;
     }
+    thread_local std::wstring lowered, loweredNeedle;
+    const std::wstring_view hay = !matchCase && !quoted ? AsciiLowered(text, lowered) : text;
+    if (!matchCase && !quoted) needle = AsciiLowered(needle, loweredNeedle);
+    // The next match at or after `at`: its start (kNone when there is none) and its end.
+    auto next = [&](size_t at, size_t& end) {
+        if (quoted) {
+            if (quoted->Find(text, at) != regex::Result::Match) return kNone;
+            end = static_cast<size_t>(quoted->Group(0).end);
+            return static_cast<size_t>(quoted->Group(0).start);
+        }
+        const size_t found = FindNeedle(hay, at, needle);
+        end = found + needle.size();
+        return found;
+    };
     HitRecorder recorder(text, hits);
     int64_t count = 0;
     int64_t line = 0;        // the line of `counted`
@@ -126,17 +165,11 @@ int64_t SearchLiteral(const FindJob& job, std::wstring_view text, std::vector<Fi
     size_t counted = 0;      // line feeds before this position are counted in `line`
     size_t lineEnd = 0;      // the LF (or the end) of the line of the last recorded hit
     size_t copied = 0;
-    const size_t m = needle.size();
-    for (size_t at = 0; (at = FindNeedle(hay, at, needle)) != kNone;) {
+    size_t end = 0;
+    for (size_t at = 0; (at = next(at, end)) != kNone;) {
         if (job.Cancelled()) break;
-        const size_t end = at + m;
         // The CR of a CR LF is not part of the line.
         if (needle.back() == L'\r' && end < text.size() && text[end] == L'\n') {
-            ++at;
-            continue;
-        }
-        if (job.options.wholeWord &&
-            ((at > 0 && IsWordUnit(text[at - 1])) || (end < text.size() && IsWordUnit(text[end])))) {
             ++at;
             continue;
         }
@@ -347,8 +380,6 @@ bool PrepareFileSearch(FileSearchRun& run, std::shared_ptr<const regex::Pattern>
                                           {.ignoreCase = !options.matchCase, .wholeWord = options.wholeWord});
         return pattern != nullptr;
     }
-    if (!options.matchCase && !run.needle.empty())
-        CharLowerBuffW(run.needle.data(), static_cast<DWORD>(run.needle.size()));
     return true;
 }
 

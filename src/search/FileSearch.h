@@ -15,7 +15,7 @@
 struct FileSearchRun {
     const FindJob* job = nullptr;
     regex::Matcher* matcher = nullptr;  // RegularExpression mode only
-    std::wstring needle;                // lower-cased when match case is off
+    std::wstring needle;                // the text searched for, as the options give it
     std::wstring replacement;
     FindBatch totals;                   // kDone counters and lists
 };

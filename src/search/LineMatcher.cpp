@@ -27,7 +27,6 @@ void MakeRanks(bytesearch::RankTable& t) {
 
 // The scratch memory of one thread, reused from line to line and from block to block.
 struct Scratch {
-    std::wstring upper;    // UpperLiteral
     std::wstring regex;    // Regex
     std::wstring compare;  // Compare
     std::vector<size_t> lineStarts;  // the literal fast path
@@ -113,15 +112,14 @@ Matcher::Matcher(Criteria criteria) : criteria_(std::move(criteria)) {
     const std::string utf8 = ToUtf8(text);
     const bool quote = utf8.find('"') != std::string::npos;
     if (!criteria_.regex || utf8.find_first_of("\\^$.|?*+()[]{}") == std::string::npos) {
-        const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
-        if (criteria_.matchCase || ascii) {
+        if (criteria_.matchCase || regex::AsciiFoldingSuffices(utf8)) {
             c.kind = Kind::Literal;
             c.literal = Literal(utf8, !criteria_.matchCase);
             c.prefilter = criteria_.column >= 0 && !quote;
         } else {
-            c.kind = Kind::UpperLiteral;
-            c.upperNeedle = text;
-            CharUpperBuffW(c.upperNeedle.data(), static_cast<DWORD>(c.upperNeedle.size()));
+            // Case folded as every search folds it: by the text's own pattern.
+            c.kind = Kind::FoldedLiteral;
+            c.regex = regex::Pattern::Compile(std::wstring_view(regex::Quote(text)), regex::Options{.ignoreCase = true});
         }
         if (criteria_.column < 0 || !quote) c.matchLiteral = utf8;
         if (!criteria_.hideMatching) c.requiredLiteral = c.matchLiteral;
@@ -150,11 +148,7 @@ bool Matcher::Matches(std::string_view line, bool& tooComplex) const {
         switch (c.kind) {
             case Kind::Literal:
                 return c.literal.Find(subject.data(), subject.data() + subject.size()) != nullptr;
-            case Kind::UpperLiteral: {
-                ToWideLimited(subject, scratch.upper);
-                if (!scratch.upper.empty()) CharUpperBuffW(scratch.upper.data(), static_cast<DWORD>(scratch.upper.size()));
-                return scratch.upper.find(c.upperNeedle) != std::wstring::npos;
-            }
+            case Kind::FoldedLiteral:
             case Kind::Regex: {
                 const std::wstring_view wide = ToWideLimited(subject, scratch.regex);
                 switch (EngineFor(c.regex).Find(wide)) {

@@ -30,10 +30,11 @@ struct Criteria {
     bool operator==(const Criteria&) const = default;
 };
 
-enum class Kind : uint8_t { All = 0, Literal = 1, UpperLiteral = 2, Regex = 3, Compare = 4 };
+// FoldedLiteral: a text searched ignoring case where folding ASCII does not suffice, by its own pattern.
+enum class Kind : uint8_t { All = 0, Literal = 1, FoldedLiteral = 2, Regex = 3, Compare = 4 };
 enum class CompareOp : uint8_t { Equal = 0, NotEqual = 1, Less = 2, LessEqual = 3, Greater = 4, GreaterEqual = 5 };
 
-// UTF-8 bytes a line of converted text is cut at for UpperLiteral, Regex and Compare.
+// UTF-8 bytes a line of converted text is cut at for FoldedLiteral, Regex and Compare.
 constexpr size_t kLimitedBytes = 4'194'304;
 
 // The classification byte that Scan gives each line.
@@ -73,8 +74,7 @@ struct Compiled {
     bool valid = true;
     Literal literal;
     bool prefilter = false;        // Literal with a column and no double quote: test the whole line first
-    std::wstring upperNeedle;      // UpperLiteral
-    std::shared_ptr<const regex::Pattern> regex;  // Regex, over UTF-16 text
+    std::shared_ptr<const regex::Pattern> regex;  // Regex and FoldedLiteral, over UTF-16 text
     CompareOp op = CompareOp::Equal;
     std::wstring operand;          // Compare: trimmed
     bool operandIsNumber = false;

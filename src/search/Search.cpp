@@ -11,6 +11,7 @@
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
+#include "document/FindFlags.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 
@@ -101,6 +102,8 @@ int SearchOptions::ControlFlags() const {
     if (matchCase) flags |= SCFIND_MATCHCASE;
     if (wholeWord) flags |= SCFIND_WHOLEWORD;
     if (mode == SearchMode::RegularExpression) flags |= SCFIND_REGEXP | SCFIND_CXX11REGEX;
+    // Folding case and whole words as every other search: through the program's expression hook.
+    else if (!matchCase || wholeWord) flags |= SCFIND_REGEXP | kFindLiteralText;
     return flags;
 }
 

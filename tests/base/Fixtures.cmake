@@ -1,13 +1,25 @@
 # Fixtures of the base tests that run natively beside the Windows test programs:
-# Python's json module writes the reference results of the JSON tests, and a small
-# Python HTTP server on 127.0.0.1 serves the HTTP client's tests.
+# node's RegExp answers the regular-expression dialect table, Python's json module writes the
+# reference results of the JSON tests, and a small Python HTTP server on 127.0.0.1 serves the HTTP
+# client's tests.
+set(ORVANE_TESTS_OUT ${CMAKE_BINARY_DIR}/tests)
+
+find_program(ORVANE_NODE NAMES node nodejs)
+if(ORVANE_NODE)
+  add_test(NAME fixtures.regex_reference
+           COMMAND ${ORVANE_NODE} ${CMAKE_CURRENT_LIST_DIR}/regex_reference.js
+                   ${CMAKE_CURRENT_LIST_DIR}/../data/base/regex_dialect.json ${ORVANE_TESTS_OUT}/regex_reference.txt)
+  set_tests_properties(fixtures.regex_reference PROPERTIES FIXTURES_SETUP regex_reference TIMEOUT 60)
+  set(ORVANE_TEST_PROPERTIES_base_Regex_test FIXTURES_REQUIRED regex_reference)
+else()
+  message(WARNING "node is missing: the regular-expression dialect test will fail")
+endif()
+
 find_program(ORVANE_PYTHON3 NAMES python3)
 if(NOT ORVANE_PYTHON3)
   message(WARNING "python3 is missing: the JSON reference and HTTP client tests will fail")
   return()
 endif()
-
-set(ORVANE_TESTS_OUT ${CMAKE_BINARY_DIR}/tests)
 
 add_test(NAME fixtures.json_reference
          COMMAND ${ORVANE_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/json_reference.py

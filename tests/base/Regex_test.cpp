@@ -4,11 +4,14 @@
 #include <windows.h>
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/Json.h"
 #include "base/Text.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -106,6 +109,70 @@ TEST(Regex, MatchesOnBothWidthsAndEngines) {
             EXPECT_EQ(m16.Group(0).end, c.end);
             EXPECT_EQ(m8.Group(0).start, static_cast<ptrdiff_t>(byteOffset(c.start)));
             EXPECT_EQ(m8.Group(0).end, static_cast<ptrdiff_t>(byteOffset(c.end)));
+        }
+    });
+}
+
+// What a search finds, written as regex_reference.js writes node's answer: "error", "none", or each
+// group's "start,end" in UTF-16 units ("-" when it took no part).
+template <typename Char>
+std::string Answer(std::basic_string_view<Char> pattern, const Options& options, std::basic_string_view<Char> subject,
+                   size_t from) {
+    auto compiled = Pattern::Compile(pattern, options);
+    if (!compiled) return "error";
+    Matcher m(compiled);
+    if (m.Find(subject, from) != Result::Match) return "none";
+    auto units = [&](ptrdiff_t at) {
+        if constexpr (sizeof(Char) == 1) return ToWide(subject.substr(0, static_cast<size_t>(at))).size();
+        else return static_cast<size_t>(at);
+    };
+    std::string out;
+    for (int n = 0; n <= m.GroupCount(); ++n) {
+        const regex::Span span = m.Group(n);
+        if (n) out += ' ';
+        out += span.Matched() ? std::to_string(units(span.start)) + "," + std::to_string(units(span.end)) : "-";
+    }
+    return out;
+}
+
+// The dialect table (tests/data/base/regex_dialect.json) against what node's RegExp with the "u" flag
+// found for it when the tests ran (fixture regex_reference). A case marked "departs" must still
+// differ: Regex.h lists each such difference, and the list must stay true.
+TEST(Regex, DialectAgreesWithNodeExceptTheListedDepartures) {
+    std::string tableText, reference;
+    ASSERT_TRUE(ReadWholeFile(testsupport::FixturePath(L"base\\regex_dialect.json"), tableText));
+    ASSERT_TRUE(ReadWholeFile(testsupport::TestBinFolder() + L"\\regex_reference.txt", reference))
+        << "regex_reference.txt is missing: run the tests through ctest, whose fixture fills it with node";
+    std::map<std::string, std::string> node;
+    for (const std::string& line : Split(reference, '\n', true)) {
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        node[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    const auto table = json::Parser(tableText).Parse();
+    ASSERT_TRUE(table);
+    const json::Value& cases = table->Get("cases");
+    ASSERT_GT(cases.Size(), 40u);
+    OnBothEngines([&](Engine) {
+        for (size_t i = 0; i < cases.Size(); ++i) {
+            const json::Value& c = cases.At(i);
+            const std::string& name = c.Get("name").text;
+            SCOPED_TRACE(name);
+            ASSERT_EQ(node.count(name), 1u);
+            const std::string& flags = c.Get("flags").text;
+            const Options options{.ignoreCase = flags.find('i') != std::string::npos,
+                                  .multiline = flags.find('m') != std::string::npos};
+            const std::string& pattern = c.Get("pattern").text;
+            const std::string& subject = c.Get("subject").text;
+            const size_t from = static_cast<size_t>(c.Get("from").integer);
+            const std::wstring wideSubject = ToWide(subject);
+            const std::string wide = Answer<wchar_t>(ToWide(pattern), options, wideSubject, from);
+            const std::string narrow = Answer<char>(pattern, options, subject, ToUtf8(wideSubject.substr(0, from)).size());
+            EXPECT_EQ(narrow, wide) << "UTF-8 and UTF-16 differ";
+            if (c.Has("departs"))
+                EXPECT_NE(wide, node[name]) << "listed as a departure (" << c.Get("departs").text << ") but agrees";
+            else
+                EXPECT_EQ(wide, node[name]) << "pattern " << pattern;
         }
     });
 }

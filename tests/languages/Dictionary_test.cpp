@@ -1,6 +1,7 @@
 // The Hunspell-format dictionary reader: the affix rules on small hand-written dictionaries, and the
 // real en_US dictionary checked against Debian's hunspell program (fixtures made at build time into
-// "fixtures\spelling" by tests/languages/make_spelling_fixtures.sh).
+// "fixtures\spelling" by tests/languages/make_spelling_fixtures.sh), and small dictionaries of our
+// own, one per affix-file rule, judged by the same program.
 #include <gtest/gtest.h>
 
 #include "languages/Dictionary.h"
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "languages/Spelling.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -157,6 +159,31 @@ TEST(DictionaryTest, SameMisspeltWordsAsHunspellOnRealText) {
             for (const WordRange& r : d.Check(wide)) found.insert(ToUtf8(wide.substr(r.start, r.length)));
         }
         EXPECT_EQ(found, expected);
+    }
+}
+
+// Each small dictionary read as the editor reads it (a checker over the folder, words through Check),
+// every word judged as hunspell judges it: a byte-order mark before SET, forbidden words and their
+// homonyms and case forms, roots and affixes that need another affix, ICONV taking the longest pair at
+// each place, and words of letters beyond U+FFFF (named in WORDCHARS or not).
+TEST(DictionaryTest, SmallDictionariesJudgedAsHunspellJudges) {
+    const std::wstring folder = testsupport::TestBinFolder() + L"\\fixtures\\spelling\\small";
+    for (const wchar_t* name : {L"bom", L"forbidden", L"needaffix", L"iconv", L"astral", L"astral_plain"}) {
+        SCOPED_TRACE(ToUtf8(name));
+        const auto checker = spelling::MakeDictionaryChecker(name, {folder});
+        ASSERT_TRUE(checker);
+        const std::set<std::string> rows =
+            Lines(testsupport::ReadBuiltFixture(L"spelling", L"small\\" + std::wstring(name) + L".expected"));
+        ASSERT_GE(rows.size(), 6u);
+        for (const std::string& row : rows) {
+            const auto fields = Split(row, '\t');
+            ASSERT_EQ(fields.size(), 2u) << row;
+            std::vector<WordRange> errors;
+            ASSERT_TRUE(checker->Check(ToWide(fields[0]), errors));
+            const std::vector<WordRange> wanted =
+                fields[1] == "1" ? std::vector<WordRange>{} : std::vector<WordRange>{{0, ToWide(fields[0]).size()}};
+            EXPECT_EQ(errors, wanted) << fields[0] << (fields[1] == "1" ? " is spelt right" : " is misspelt");
+        }
     }
 }
 

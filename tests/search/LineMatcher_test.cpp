@@ -61,7 +61,8 @@ TEST(LineMatcherTest, CompilesEachKind) {
         {"literal under regex", Text(L"error 42", true), Kind::Literal, true, false, "error 42"},
         {"regex", Text(L"error.42", true), Kind::Regex, true, false, ""},
         {"invalid regex", Text(L"a(", true), Kind::All, false, false, ""},
-        {"non-ASCII without case", Text(L"ÄRGER"), Kind::UpperLiteral, true, false, "ÄRGER"},
+        {"non-ASCII without case", Text(L"ÄRGER"), Kind::FoldedLiteral, true, false, "ÄRGER"},
+        {"s without case", Text(L"use"), Kind::FoldedLiteral, true, false, "use"},
         {"non-ASCII with case", Text(L"ÄRGER", false, true), Kind::Literal, true, false, "ÄRGER"},
         {"column literal", Text(L"abc", false, false, 1), Kind::Literal, true, true, "abc"},
         {"column text with a quote", Text(L"a\"b", false, false, 1), Kind::Literal, true, false, ""},
@@ -112,8 +113,8 @@ TEST(LineMatcherTest, MatchesLines) {
         {"folded literal, mixed", Text(L"Error"), "x eRRor", true},
         {"exact literal", Text(L"Error", false, true), "Error", true},
         {"exact literal, other case", Text(L"Error", false, true), "ERROR", false},
-        {"upper literal", Text(L"ÄRGER"), "so viel ärger", true},
-        {"upper literal, absent", Text(L"ÄRGER"), "arger", false},
+        {"folded literal beyond ASCII", Text(L"ÄRGER"), "so viel ärger", true},
+        {"folded literal beyond ASCII, absent", Text(L"ÄRGER"), "arger", false},
         {"exact non-ASCII", Text(L"ärger", false, true), "ÄRGER", false},
         {"regex", Text(L"err(or)?\\s+\\d+", true), "an error 42", true},
         {"regex folds Unicode", Text(L"ä.GER", true), "ÄRGER", true},
@@ -145,7 +146,7 @@ TEST(LineMatcherTest, MatchesLines) {
     EXPECT_FALSE(equalEmpty.Compare(""));
 }
 
-// UpperLiteral, Regex and Compare see the first 4,194,304 bytes of a line; Literal sees all of it.
+// FoldedLiteral, Regex and Compare see the first 4,194,304 bytes of a line; Literal sees all of it.
 TEST(LineMatcherTest, LongLinesAreCutForConvertedKinds) {
     std::string line(5'000'000, 'a');
     line.replace(4'500'000, 6, "ÄRGER");  // beyond the cut

@@ -13,6 +13,7 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "document/FindFlags.h"
 #include "support/WindowTest.h"
 
 namespace {
@@ -59,11 +60,15 @@ TEST(SearchOptionsTest, PatternReplacementAndFlags) {
     o.what = "a\\tb";
     o.with = "x\\ny";
     EXPECT_EQ(o.Pattern(), "a\\tb");  // Normal searches the text as typed
-    EXPECT_EQ(o.ControlFlags(), 0);
+    // Ignoring case or finding whole words, the control's literal search runs through our hook.
+    EXPECT_EQ(o.ControlFlags(), 0x200000 | kFindLiteralText);
     o.mode = SearchMode::Extended;
     EXPECT_EQ(o.Pattern(), "a\tb");
     EXPECT_EQ(o.ReplacementText(), "x\ny");
-    EXPECT_EQ(o.ControlFlags(), 0);
+    o.matchCase = true;
+    EXPECT_EQ(o.ControlFlags(), 4);
+    o.wholeWord = true;
+    EXPECT_EQ(o.ControlFlags(), 4 | 2 | 0x200000 | kFindLiteralText);
     o.mode = SearchMode::RegularExpression;
     o.matchCase = true;
     o.wholeWord = true;
