@@ -14,7 +14,6 @@
 namespace {
 
 constexpr size_t kNone = std::wstring_view::npos;
-constexpr DWORD kWritePiece = DWORD{64} << 20;
 constexpr int64_t kCancelLines = 4096;
 
 // ---- Vectorised scans over UTF-16 units ----
@@ -260,19 +259,8 @@ void WriteReplaced(FileSearchRun& run, const std::wstring& path, std::wstring_vi
         NoteFirst(totals.firstLossy, path);
         return;
     }
-    const SafeWriteResult result = ReplaceThroughTemporary(path, [&](HANDLE file, DWORD& error) {
-        for (size_t done = 0; done < bytes.size();) {
-            const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, kWritePiece));
-            DWORD wrote = 0;
-            if (!WriteFile(file, bytes.data() + done, want, &wrote, nullptr) || wrote != want) {
-                error = GetLastError();
-                if (!error) error = ERROR_DISK_FULL;
-                return false;
-            }
-            done += wrote;
-        }
-        return true;
-    });
+    const SafeWriteResult result =
+        ReplaceThroughTemporary(path, [&](HANDLE file, DWORD& error) { return WriteAllBytes(file, bytes, error); });
     switch (result.outcome) {
         case SafeWriteResult::Replaced:
             ++totals.filesChanged;
