@@ -10,7 +10,8 @@
 // SC_STATUS_WARN_REGEX. The caller tells the two apart by searching an empty range, so an empty range
 // only answers whether the expression compiles: there the engine giving up counts as no match (the
 // line's context could otherwise make a valid expression look invalid).
-// Whole word (SCFIND_WHOLEWORD) puts \b at both ends of the expression.
+// Whole word (SCFIND_WHOLEWORD) puts \b at both ends of the expression; the program's own flag
+// kSearchNotEmptyAtStart refuses an empty match at the start of a forward search.
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -43,6 +44,7 @@
 #include <scintilla/Scintilla.h>
 
 #include "base/Regex.h"
+#include "document/RegexSearch.h"
 
 namespace Scintilla::Internal {
 
@@ -59,8 +61,10 @@ private:
     // Compiles the expression unless it is the one compiled last; false when it does not compile.
     bool Prepare(std::string_view text, bool caseSensitive, bool word);
     // Searches the part [from, to] of the line; the match found (in document positions) goes to
-    // groups_. Throws RegexError when the engine gives up.
-    bool SearchLine(Document* doc, Sci::Line line, Sci::Position from, Sci::Position to, bool last, bool probe);
+    // groups_. Throws RegexError when the engine gives up. With notEmptyAtFrom a match may not be
+    // empty where it starts at from.
+    bool SearchLine(Document* doc, Sci::Line line, Sci::Position from, Sci::Position to, bool last, bool probe,
+                    bool notEmptyAtFrom = false);
     void Keep(Sci::Position lineStart);
 
     std::string text_;
@@ -95,7 +99,7 @@ void PcreRegexSearch::Keep(Sci::Position lineStart) {
 }
 
 bool PcreRegexSearch::SearchLine(Document* doc, Sci::Line line, Sci::Position from, Sci::Position to, bool last,
-                                 bool probe) {
+                                 bool probe, bool notEmptyAtFrom) {
     const Sci::Position lineStart = doc->LineStart(line);
     const Sci::Position lineEnd = doc->LineEnd(line);
     from = std::max(from, lineStart);
@@ -107,7 +111,8 @@ bool PcreRegexSearch::SearchLine(Document* doc, Sci::Line line, Sci::Position fr
     const size_t end = static_cast<size_t>(to - lineStart);
     bool found = false;
     for (;;) {
-        const regex::Result result = matcher_->Find(subject, at, end);
+        const regex::Result result =
+            notEmptyAtFrom ? matcher_->FindNotEmptyAt(subject, at, end) : matcher_->Find(subject, at, end);
         if (result == regex::Result::GaveUp && !probe) throw RegexError();
         if (result == regex::Result::GaveUp) break;
         if (result == regex::Result::NoMatch) break;
@@ -123,7 +128,7 @@ bool PcreRegexSearch::SearchLine(Document* doc, Sci::Line line, Sci::Position fr
 }
 
 Sci::Position PcreRegexSearch::FindText(Document* doc, Sci::Position minPos, Sci::Position maxPos, const char* s,
-                                        bool caseSensitive, bool word, bool, FindOption, Sci::Position* length) {
+                                        bool caseSensitive, bool word, bool, FindOption flags, Sci::Position* length) {
     if (!Prepare(std::string_view(s, static_cast<size_t>(*length)), caseSensitive, word)) throw RegexError();
     const bool forward = minPos <= maxPos;
     // Range ends inside a character or between CR and LF are moved out, as the control's engines do.
@@ -136,8 +141,9 @@ Sci::Position PcreRegexSearch::FindText(Document* doc, Sci::Position minPos, Sci
     const bool probe = low == high;
     bool found = false;
     if (forward) {
+        const bool notEmpty = (static_cast<int>(flags) & kSearchNotEmptyAtStart) != 0;
         for (Sci::Line line = first; line <= lastLine && !found; ++line)
-            found = SearchLine(doc, line, low, high, false, probe);
+            found = SearchLine(doc, line, low, high, false, probe, notEmpty && line == first);
     } else {
         for (Sci::Line line = lastLine; line >= first && !found; --line)
             found = SearchLine(doc, line, low, high, true, probe);

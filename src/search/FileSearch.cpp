@@ -174,8 +174,9 @@ int64_t SearchRegex(const FindJob& job, std::wstring_view text, std::vector<Find
         int64_t lineMatches = 0;
         size_t lastEnd = 0;
         newLine.clear();
+        bool afterEmpty = false;
         for (size_t from = 0; from <= line.size();) {
-            const regex::Result result = matcher.Find(line, from);
+            const regex::Result result = afterEmpty ? matcher.FindNotEmptyAt(line, from) : matcher.Find(line, from);
             if (result == regex::Result::GaveUp) return -1;
             if (result == regex::Result::NoMatch) break;
             const regex::Span match = matcher.Group(0);
@@ -189,13 +190,9 @@ int64_t SearchRegex(const FindJob& job, std::wstring_view text, std::vector<Find
                 lastEnd = end;
             }
             if (lineMatches > kMaxLineMatches) break;
-            if (end > start) {
-                from = end;
-            } else {
-                // After an empty match the search goes on one character later.
-                from = end + 1;
-                if (end < line.size() && line[end] >= 0xD800 && line[end] <= 0xDBFF && from < line.size()) ++from;
-            }
+            // After an empty match a longer one at the same place comes first, then the next character.
+            afterEmpty = end == start;
+            from = end;
         }
         if (replaced && lineMatches) {
             replaced->append(text.substr(copied, lineStart - copied));
