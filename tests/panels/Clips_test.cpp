@@ -17,6 +17,7 @@
 #include "panels/PanelHost.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
+#include "shell/Startup.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -270,10 +271,15 @@ protected:
 
     static std::string Marked(Frame* frame) { return MarkedText(frame); }
 
+    // Tab through the main loop's steps (its pre-translation, then translation and dispatch), which
+    // turn the key into a character too: an expansion that did not use the key up would be followed
+    // by a tab. TabKey_test presses it on the real keyboard path.
     static void PressTab(Frame* frame) {
-        HWND editor = View(frame).hwnd;
-        SendMessageW(editor, WM_KEYDOWN, VK_TAB, 0);
-        SendMessageW(editor, WM_KEYUP, VK_TAB, 0);
+        MSG msg{View(frame).hwnd, WM_KEYDOWN, VK_TAB, 1, 0, {}};
+        if (!PreTranslateMessage(TheApp, msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
         Pump();
     }
 
