@@ -541,6 +541,7 @@ struct Matcher::State {
     void* context = nullptr;            // match context with the limits
     void* stack = nullptr;              // the compiled code's own stack, made when the default one runs out
     size_t windowEnd = 0;               // for the window callout
+    uint32_t matchOptions = 0;          // the engine's options for the search under way
     ptrdiff_t spans[20] = {};           // start, end of groups 0-9 of the last match
     int found = 0;                      // groups in spans after a match, 0 otherwise
     std::unique_ptr<ptrdiff_t[]> more;  // groups from 10 on
@@ -591,7 +592,7 @@ Result FindIn(Matcher::State& state, const Pattern& pattern, void* wholeCode, vo
 
     auto* compiled = static_cast<typename W::Code*>(wholeCode);
     size_t length = subject.size();
-    uint32_t flags = 0;
+    uint32_t flags = state.matchOptions;
     if (to < subject.size() && windowCode) {
         compiled = static_cast<typename W::Code*>(windowCode);
         state.windowEnd = to;
@@ -669,6 +670,20 @@ Result Matcher::Find(std::wstring_view subject, size_t from, size_t to) {
     if (GiveUpHook hook = giveUpHook.load(); hook && hook({}, subject)) return Result::GaveUp;
     void* window = to < subject.size() && from <= to ? pattern_->WindowCode() : nullptr;
     return FindIn<Lib16>(*state_, *pattern_, pattern_->code_, window, limits_, subject, from, to);
+}
+
+Result Matcher::FindNotEmptyAt(std::string_view subject, size_t from, size_t to) {
+    state_->matchOptions = PCRE2_NOTEMPTY_ATSTART;
+    const Result result = Find(subject, from, to);
+    state_->matchOptions = 0;
+    return result;
+}
+
+Result Matcher::FindNotEmptyAt(std::wstring_view subject, size_t from, size_t to) {
+    state_->matchOptions = PCRE2_NOTEMPTY_ATSTART;
+    const Result result = Find(subject, from, to);
+    state_->matchOptions = 0;
+    return result;
 }
 
 Span Matcher::Group(int n) const {

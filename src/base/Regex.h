@@ -130,6 +130,13 @@ public:
     Result Find(std::string_view subject, size_t from = 0, size_t to = std::string_view::npos);
     Result Find(std::wstring_view subject, size_t from = 0, size_t to = std::wstring_view::npos);
 
+    // Find, except that a match starting at `from` must not be empty: the next search of a loop over
+    // every match after an empty match at `from`. A non-empty match at that place is tried first, and
+    // failing that the search goes on at the next character, so "x*|a" on "a" gives the empty match,
+    // then "a", then the empty match at the end.
+    Result FindNotEmptyAt(std::string_view subject, size_t from, size_t to = std::string_view::npos);
+    Result FindNotEmptyAt(std::wstring_view subject, size_t from, size_t to = std::wstring_view::npos);
+
     // Group n of the last Find that gave Match (0 the whole match); unmatched for any other n.
     Span Group(int n) const;
     int GroupCount() const { return pattern_->GroupCount(); }

@@ -1,5 +1,6 @@
 #include "base/SafeWrite.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "base/Text.h"
@@ -64,4 +65,38 @@ SafeWriteResult ReplaceThroughTemporary(const std::wstring& target,
     result.error = GetLastError();
     result.outcome = SafeWriteResult::TemporaryLeft;
     return result;
+}
+
+bool WriteAllBytes(HANDLE file, std::string_view bytes, DWORD& error) {
+    constexpr size_t kPiece = size_t{64} << 20;
+    for (size_t done = 0; done < bytes.size();) {
+        const DWORD want = static_cast<DWORD>(std::min(bytes.size() - done, kPiece));
+        DWORD wrote = 0;
+        if (!WriteFile(file, bytes.data() + done, want, &wrote, nullptr) || wrote != want) {
+            error = GetLastError();
+            if (!error) error = ERROR_DISK_FULL;
+            return false;
+        }
+        done += wrote;
+    }
+    return true;
+}
+
+bool WriteWholeFileSafely(const std::wstring& target, std::string_view bytes, DWORD* error) {
+    const SafeWriteResult result =
+        ReplaceThroughTemporary(target, [&](HANDLE file, DWORD& code) { return WriteAllBytes(file, bytes, code); });
+    bool written = result.outcome == SafeWriteResult::Replaced;
+    DWORD code = result.error;
+    const bool temporaryMade =
+        result.outcome == SafeWriteResult::ReplaceFailed || result.outcome == SafeWriteResult::TemporaryLeft;
+    if (result.outcome == SafeWriteResult::ReplaceFailed && GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        GetLastError() == ERROR_FILE_NOT_FOUND) {
+        written = MoveFileExW(result.temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+        if (!written) code = GetLastError();
+    }
+    if (!written && temporaryMade) DeleteFileW(result.temporary.c_str());
+    if (!written && !code) code = ERROR_WRITE_FAULT;
+    if (error) *error = written ? 0 : code;
+    SetLastError(written ? 0 : code);
+    return written;
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 struct SafeWriteResult {
     enum Outcome {
@@ -28,3 +29,14 @@ struct SafeWriteResult {
 // With ReplaceFailed the caller decides what becomes of the temporary file (DeleteFileW when done).
 SafeWriteResult ReplaceThroughTemporary(const std::wstring& target,
                                         const std::function<bool(HANDLE file, DWORD& error)>& write);
+
+// Writes all the bytes to the open file, in pieces of at most 64 MiB; false with `error` set (never 0)
+// when a write failed or fell short.
+bool WriteAllBytes(HANDLE file, std::string_view bytes, DWORD& error);
+
+// The bytes as the whole new content of `target`, through ReplaceThroughTemporary: the target is the
+// old file or the new one, never a mix. A target that does not exist yet is made by moving the
+// complete temporary file to its name (never over a file that appeared meanwhile). False when the
+// target was not written, with the system's error code in `error` and as the last error; no
+// temporary file stays behind.
+bool WriteWholeFileSafely(const std::wstring& target, std::string_view bytes, DWORD* error = nullptr);

@@ -13,7 +13,8 @@
 // Whole word (SCFIND_WHOLEWORD) lets no word character stand right before or after a match.
 // With kFindLiteralText the text is no expression but found as it stands (regex::Quote), and across
 // line breaks: the control's literal searches that ignore case or want whole words come here, so that
-// they fold case and see words as every other search does.
+// they fold case and see words as every other search does. The flag kSearchNotEmptyAtStart refuses an
+// empty match at the start of a forward search.
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -63,8 +64,10 @@ private:
     // Compiles the expression unless it is the one compiled last; false when it does not compile.
     bool Prepare(std::string_view text, bool caseSensitive, bool word);
     // Searches the part [from, to] of the line; the match found (in document positions) goes to
-    // groups_. Throws RegexError when the engine gives up.
-    bool SearchLine(Document* doc, Sci::Line line, Sci::Position from, Sci::Position to, bool last, bool probe);
+    // groups_. Throws RegexError when the engine gives up. With notEmptyAtFrom a match may not be
+    // empty where it starts at from.
+    bool SearchLine(Document* doc, Sci::Line line, Sci::Position from, Sci::Position to, bool last, bool probe,
+                    bool notEmptyAtFrom = false);
     // Searches [low, high) as one subject, for a literal text that may hold line breaks.
     bool SearchRange(Document* doc, Sci::Position low, Sci::Position high, bool last);
     void Keep(Sci::Position lineStart);
@@ -101,7 +104,7 @@ void PcreRegexSearch::Keep(Sci::Position lineStart) {
 }
 
 bool PcreRegexSearch::SearchLine(Document* doc, Sci::Line line, Sci::Position from, Sci::Position to, bool last,
-                                 bool probe) {
+                                 bool probe, bool notEmptyAtFrom) {
     const Sci::Position lineStart = doc->LineStart(line);
     const Sci::Position lineEnd = doc->LineEnd(line);
     from = std::max(from, lineStart);
@@ -113,7 +116,8 @@ bool PcreRegexSearch::SearchLine(Document* doc, Sci::Line line, Sci::Position fr
     const size_t end = static_cast<size_t>(to - lineStart);
     bool found = false;
     for (;;) {
-        const regex::Result result = matcher_->Find(subject, at, end);
+        const regex::Result result =
+            notEmptyAtFrom ? matcher_->FindNotEmptyAt(subject, at, end) : matcher_->Find(subject, at, end);
         if (result == regex::Result::GaveUp && !probe) throw RegexError();
         if (result == regex::Result::GaveUp) break;
         if (result == regex::Result::NoMatch) break;
@@ -164,8 +168,9 @@ Sci::Position PcreRegexSearch::FindText(Document* doc, Sci::Position minPos, Sci
     if (literal) {
         found = SearchRange(doc, low, high, !forward);
     } else if (forward) {
+        const bool notEmpty = (static_cast<int>(flags) & kSearchNotEmptyAtStart) != 0;
         for (Sci::Line line = first; line <= lastLine && !found; ++line)
-            found = SearchLine(doc, line, low, high, false, probe);
+            found = SearchLine(doc, line, low, high, false, probe, notEmpty && line == first);
     } else {
         for (Sci::Line line = lastLine; line >= first && !found; --line)
             found = SearchLine(doc, line, low, high, true, probe);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -97,11 +98,15 @@ public:
         dictionary_.AddWord(clean);
         if (userFile_.empty()) return;
         std::string bytes;
-        ReadWholeFile(userFile_, bytes);
+        DWORD error = 0;
+        // A file that is there but cannot be read now (a backup or sync program holds it) is never
+        // written over with the one new word: the word then stays for this run only.
+        if (!ReadWholeFile(userFile_, bytes, &error) && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            return;
         if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
         bytes += ToUtf8(clean) + "\r\n";
         EnsureFolder(ParentFolder(userFile_));
-        WriteWholeFile(userFile_, bytes);
+        WriteWholeFileSafely(userFile_, bytes);
     }
     void Ignore(const std::wstring& word) override { ignored_.insert(word); }
 

@@ -211,20 +211,31 @@ bool HexView::Visible() const { return hwnd && (GetWindowLongPtrW(hwnd, GWL_STYL
 void HexView::Reload() {
     if (!doc) return;
     const bool newEditable = IsSingleByteEncoding(doc->encoding) && !doc->readOnly;
-    if (loadedChange == doc->changeCount && encoding == doc->encoding && newEditable == editable) return;
+    if (loadedChange == doc->changeCount && encoding == doc->encoding && newEditable == encodingEditable) return;
+    encodingEditable = newEditable;
     if (!(encoding == doc->encoding)) {
         encoding = doc->encoding;
         glyphs = BuildHexGlyphs(encoding);
     }
-    // Without its bytes the view could not map offsets to characters: it stays read-only then.
+    // Without its bytes the view could not map offsets to characters: it stays read-only then. So it
+    // does when a character took other than one byte (one the code page cannot hold becomes "?", or
+    // two for a character outside the Basic Multilingual Plane): byte offsets would no longer be
+    // character offsets, and every edit after it would land on the wrong character.
     const bool encoded = doc->EncodedText(bytes);
     loadedChange = doc->changeCount;
-    editable = newEditable && encoded;
+    editable = newEditable && encoded && OneBytePerCharacter();
     caret = std::clamp<int64_t>(caret, 0, MaxCaret());
     anchor = std::clamp<int64_t>(anchor, 0, MaxCaret());
     UpdateScroll();
     if (hwnd) InvalidateRect(hwnd, nullptr, FALSE);
     UpdateStatus();
+}
+
+bool HexView::OneBytePerCharacter() const {
+    HostLease lease(*doc);
+    const EditorView& text = lease.View();
+    const sptr_t characters = text.Call(SCI_COUNTCHARACTERS, 0, text.Call(SCI_GETLENGTH));
+    return characters == static_cast<sptr_t>(bytes.size());
 }
 
 int64_t HexView::MaxCaret() const {

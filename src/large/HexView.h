@@ -58,6 +58,7 @@ public:
     bool textColumn = false;
     bool lowNibble = false;
     bool editable = false;
+    bool encodingEditable = false;  // the document's encoding and read-only flag allowed editing at the last reload
     bool dragging = false;
     HFONT font = nullptr;
     int32_t charWidth = 8;
@@ -100,6 +101,8 @@ public:
 
     // ---- Inside the view ----
     void Reload();
+    // Whether every character of the document is one of the view's bytes.
+    bool OneBytePerCharacter() const;
     // The last offset the caret may take: one past the last byte when editable.
     int64_t MaxCaret() const;
     int VisibleRows() const;

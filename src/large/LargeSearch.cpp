@@ -371,16 +371,18 @@ bool Searcher::LineMatches(size_t ls, size_t le, bool first, bool last, On&& on)
         sTo = le;
     }
     size_t pos = sFrom;
+    bool afterEmpty = false;
     while (pos <= sTo) {
         if (run->stop) return false;
-        const regex::Result r = regex->Find(subject, pos, sTo);
+        const regex::Result r = afterEmpty ? regex->FindNotEmptyAt(subject, pos, sTo) : regex->Find(subject, pos, sTo);
         if (r == regex::Result::GaveUp) throw GaveUp();
         if (r != regex::Result::Match) return true;
         const regex::Span g = regex->Group(0);
         const size_t j = static_cast<size_t>(g.start), l = g.Length();
+        // An empty match is not a place to show, but a longer match may start there.
+        afterEmpty = l == 0;
         if (l == 0) {
-            pos = j + 1;
-            if (j < sTo && IS_HIGH_SURROGATE(subject[j]) && j + 1 < sTo && IS_LOW_SURROGATE(subject[j + 1])) ++pos;
+            pos = j;
             continue;
         }
         pos = j + l;

@@ -251,9 +251,10 @@ std::vector<WIN32_FIND_DATAW> FolderEntries(const std::wstring& folder, const wc
     return entries;
 }
 
-// The UTF-8 byte-order mark rule of clip and template files: three bytes dropped after a leading 0xEF.
+// Clip and template files without their UTF-8 byte-order mark. Only the whole mark goes: a first
+// character whose UTF-8 form merely starts with 0xEF (such as U+FF21) is text.
 std::string_view WithoutBom(std::string_view bytes) {
-    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF) bytes.remove_prefix(3);
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     return bytes;
 }
 

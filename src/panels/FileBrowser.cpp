@@ -60,7 +60,29 @@ std::wstring MovedPath(const std::wstring& path, const std::wstring& from, const
     return to + path.substr(from.size());
 }
 
+// Makes an empty file or a folder where nothing is yet: a file or folder that appeared since the
+// name was chosen is never truncated. False with the system's error code.
+bool MakeNew(const std::wstring& path, bool folder, DWORD& error) {
+    if (folder) {
+        if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+        error = GetLastError();
+        return false;
+    }
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return false;
+    }
+    CloseHandle(file);
+    return true;
+}
+
 }  // namespace
+
+bool IsPlainItemName(std::wstring_view name) {
+    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring_view::npos;
+}
 
 WorkspaceFolderSend::WorkspaceFolderSend(const wchar_t* path) : previous_(t_sentFolder) { t_sentFolder = path; }
 
@@ -380,17 +402,11 @@ void FileBrowserPanel::CreateItem(HTREEITEM item, bool folder) {
     if (!dialogs::Prompt(owner, folder ? Tr(L"New Folder") : Tr(L"New File"), Tr(L"Name:"), name) || name.empty())
         return;
     const std::wstring path = JoinPath(target, name);
-    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    DWORD error = ERROR_INVALID_NAME;
+    const bool made = IsPlainItemName(name) && MakeNew(path, folder, error);
+    if (!made && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)) {
         dialogs::ShowError(owner, Format(L"{0} already exists.", name), L"");
         return;
-    }
-    DWORD error = 0;
-    bool made = false;
-    if (folder) {
-        made = CreateDirectoryW(path.c_str(), nullptr) != FALSE;
-        if (!made) error = GetLastError();
-    } else {
-        made = WriteWholeFile(path, "", &error);
     }
     if (!made) {
         dialogs::ShowError(owner, Format(L"Could not create {0}", name), ErrorText(error));
@@ -407,8 +423,7 @@ bool FileBrowserPanel::Rename(HTREEITEM item, const std::wstring& name) {
     const HWND owner = frame ? frame->hwnd : hwnd;
     const std::wstring oldPath = node->path;
     const std::wstring newPath = JoinPath(ParentFolder(oldPath), name);
-    // A name with a separator would move the item to another folder than the one it is shown in.
-    const bool plainName = name.find_first_of(L"\\/") == std::wstring::npos;
+    const bool plainName = IsPlainItemName(name);
     if (!plainName || !MoveFileExW(oldPath.c_str(), newPath.c_str(), 0)) {
         const DWORD error = plainName ? GetLastError() : ERROR_INVALID_NAME;
         dialogs::ShowError(owner, Tr(L"Could not rename."), ErrorText(error));

@@ -36,6 +36,11 @@ private:
 // The workspace roots kept in the settings file ("Workspace", "Root0", "Root1", ...).
 std::vector<std::wstring> StoredWorkspaceRoots();
 
+// Whether a typed name may become an item beside the others in its folder, for New File, New Folder
+// and Rename alike: not empty, not "." or "..", and without "\", "/" or ":" (a separator would put
+// the item in another folder, a colon would name a stream of another file).
+bool IsPlainItemName(std::wstring_view name);
+
 class FileBrowserPanel final : public Panel {
 public:
     // What each tree item carries (its lParam), freed with the item.

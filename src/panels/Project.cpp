@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "base/IniFile.h"
+#include "base/SafeWrite.h"
 #include "base/Text.h"
 
 namespace {
@@ -138,12 +139,21 @@ bool SaveProject(const Node& root, const std::wstring& path) {
     WriteItems(root, ProjectFolderOf(path), lines);
     // An empty section is not written at all.
     if (!lines.empty()) ini.SetList(L"Items", L"Item", lines);
-    return ini.Save(path);
+    return WriteWholeFileSafely(path, ini.Text());
 }
 
-std::unique_ptr<Node> LoadProject(const std::wstring& path) {
+std::unique_ptr<Node> LoadProject(const std::wstring& path, bool* isProject) {
     IniFile ini;
     if (!ini.Load(path)) return nullptr;
+    if (isProject) {
+        const std::vector<std::wstring> sections = ini.SectionNames();
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        const bool empty = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeHigh == 0 &&
+                           data.nFileSizeLow == 0;
+        *isProject = empty || std::any_of(sections.begin(), sections.end(), [](const std::wstring& name) {
+                         return IniFile::NamesEqual(name, L"Project") || IniFile::NamesEqual(name, L"Items");
+                     });
+    }
     auto root = MakeNode(NodeKind::Root);
     root->name = ini.Has(L"Project", L"Name") ? ini.GetString(L"Project", L"Name", L"") : FileStem(path);
     const std::wstring folder = ProjectFolderOf(path);

@@ -47,10 +47,12 @@ bool IsProjectFileName(std::wstring_view path);
 // for a file in the root of a drive, empty for a bare name.
 std::wstring ProjectFolderOf(std::wstring_view projectPath);
 // The tree stored in the file; null when the file cannot be read. Any readable content gives a
-// project: what is not understood is skipped.
-std::unique_ptr<Node> LoadProject(const std::wstring& path);
+// project: what is not understood is skipped. isProject, when given, tells whether the file is one
+// that may be written over: empty, or with a [Project] or [Items] section.
+std::unique_ptr<Node> LoadProject(const std::wstring& path, bool* isProject = nullptr);
 // Writes the tree into the file (a new document each time: nothing else the file held is kept),
-// through "<path>.tmp" moved over it. False on failure, with the system's error code still set.
+// through a temporary file that replaces it (WriteWholeFileSafely). False on failure, with the
+// system's error code still set.
 bool SaveProject(const Node& root, const std::wstring& path);
 // The full path of a stored item path: a relative one is taken against the project folder.
 std::wstring ResolveItemPath(const std::wstring& projectFolder, const std::wstring& stored);

@@ -150,7 +150,16 @@ HTREEITEM ProjectPanel::ItemOf(const Node* node) const {
 
 bool ProjectPanel::Save() {
     if (!root) return false;
-    if (SaveProject(*root, projectPath)) return true;
+    unsaved = true;
+    if (!writable) {
+        dialogs::ShowError(frame ? frame->hwnd : hwnd, Tr(L"Could not save the project."),
+                           projectPath + L"\n" + Tr(L"The file is not an Orvane project, so it is left as it is."));
+        return false;
+    }
+    if (SaveProject(*root, projectPath)) {
+        unsaved = false;
+        return true;
+    }
     const DWORD error = GetLastError();
     dialogs::ShowError(frame ? frame->hwnd : hwnd, Tr(L"Could not save the project."),
                        projectPath + L"\n" + ErrorText(error));
@@ -185,7 +194,7 @@ void ProjectPanel::AddPaths(Node* target, const std::vector<std::wstring>& paths
         });
         if (!held) last = target->Append(MakeNode(NodeKind::File, {}, path));
     }
-    Save();
+    if (last) Save();
     Rebuild(last);
 }
 

@@ -53,6 +53,8 @@ public:
 
     std::unique_ptr<Node> root;  // null while no project is open
     std::wstring projectPath;    // full path of the open project file
+    bool unsaved = false;        // the tree changed since the file was read or last written
+    bool writable = true;        // the file was read as a project (a file of anything else is never written)
     ToolBar toolBar;
     HWND tree = nullptr;
     HWND note = nullptr;
@@ -69,7 +71,8 @@ public:
     void OnCommand(int id, int code, HWND control) override;
 
     // ---- The tree ----
-    // Writes the project to its file; false when none is open or the write failed (then reported).
+    // Writes the project to its file after a change; false when none is open or the write failed
+    // (then reported, and the change stays unsaved).
     bool Save();
     // Every file of the project (magic folders walked), up to kMaxProjectFiles.
     std::vector<std::wstring> ProjectFiles() const;
@@ -99,8 +102,9 @@ public:
     bool Open(const std::wstring& path);
     void OpenDialog();
     void NewProject();
-    // Saves and closes the open project. When the save fails the user chooses whether to close all
-    // the same; false when the project stays open.
+    // Closes the open project, saving it first when a change of this window is still unsaved (the
+    // file is otherwise left as it is: another window may have written it since). When the save
+    // fails the user chooses whether to close all the same; false when the project stays open.
     bool Close();
     void AddCurrentFile();
     void AddFiles();

@@ -56,17 +56,21 @@ void ProjectPanel::ReplaceTree(std::unique_ptr<Node> newRoot, std::wstring path)
     ClearEntries();
     root = std::move(newRoot);
     projectPath = std::move(path);
+    unsaved = false;
+    writable = true;
 }
 
 bool ProjectPanel::Open(const std::wstring& given) {
     const std::wstring path = FullPath(given);
     if (root && EqualsNoCase(projectPath, path)) return true;
-    std::unique_ptr<Node> loaded = LoadProject(path);
+    bool isProject = false;
+    std::unique_ptr<Node> loaded = LoadProject(path, &isProject);
     if (!loaded) {
         dialogs::ShowError(OwnerOf(*this), Tr(L"Could not open the project."), path);
         return false;
     }
     ReplaceTree(std::move(loaded), path);
+    writable = isProject;
     AddRecentProject(TheSettings.RecentProjects, path);
     Rebuild(nullptr);
     UpdateView();
@@ -98,7 +102,7 @@ void ProjectPanel::NewProject() {
 
 bool ProjectPanel::Close() {
     if (!root) return true;
-    if (!Save()) {
+    if (unsaved && !Save()) {
         // Closing now would throw the edits that could not be written away.
         if (dialogs::Ask(OwnerOf(*this), Tr(L"Close the project without its unsaved changes?"),
                          Tr(L"The changes that could not be saved are lost."), {Tr(L"Close Anyway")}) != 0)
@@ -243,7 +247,8 @@ void Frame::ProjectCommand(int id) {
     }
     switch (id) {
         case cmd::ProjectSave:
-            if (panel->Save()) Notify(Tr(L"Project saved."), kNoticeMs);
+            // Every change is written at once: only one whose write failed is left to save.
+            if (!panel->unsaved || panel->Save()) Notify(Tr(L"Project saved."), kNoticeMs);
             break;
         case cmd::ProjectClose: panel->Close(); break;
         case cmd::ProjectAddCurrent: panel->AddCurrentFile(); break;

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr size_t kNone = std::wstring_view::npos;
-constexpr DWORD kWritePiece = DWORD{64} << 20;
 constexpr int64_t kCancelLines = 4096;
 
 // ---- Vectorised scans over UTF-16 units ----
@@ -208,8 +207,9 @@ int64_t SearchRegex(const FindJob& job, std::wstring_view text, std::vector<Find
         int64_t lineMatches = 0;
         size_t lastEnd = 0;
         newLine.clear();
+        bool afterEmpty = false;
         for (size_t from = 0; from <= line.size();) {
-            const regex::Result result = matcher.Find(line, from);
+            const regex::Result result = afterEmpty ? matcher.FindNotEmptyAt(line, from) : matcher.Find(line, from);
             if (result == regex::Result::GaveUp) return -1;
             if (result == regex::Result::NoMatch) break;
             const regex::Span match = matcher.Group(0);
@@ -223,13 +223,9 @@ int64_t SearchRegex(const FindJob& job, std::wstring_view text, std::vector<Find
                 lastEnd = end;
             }
             if (lineMatches > kMaxLineMatches) break;
-            if (end > start) {
-                from = end;
-            } else {
-                // After an empty match the search goes on one character later.
-                from = end + 1;
-                if (end < line.size() && line[end] >= 0xD800 && line[end] <= 0xDBFF && from < line.size()) ++from;
-            }
+            // After an empty match a longer one at the same place comes first, then the next character.
+            afterEmpty = end == start;
+            from = end;
         }
         if (replaced && lineMatches) {
             replaced->append(text.substr(copied, lineStart - copied));
@@ -293,19 +289,8 @@ void WriteReplaced(FileSearchRun& run, const std::wstring& path, std::wstring_vi
         NoteFirst(totals.firstLossy, path);
         return;
     }
-    const SafeWriteResult result = ReplaceThroughTemporary(path, [&](HANDLE file, DWORD& error) {
-        for (size_t done = 0; done < bytes.size();) {
-            const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, kWritePiece));
-            DWORD wrote = 0;
-            if (!WriteFile(file, bytes.data() + done, want, &wrote, nullptr) || wrote != want) {
-                error = GetLastError();
-                if (!error) error = ERROR_DISK_FULL;
-                return false;
-            }
-            done += wrote;
-        }
-        return true;
-    });
+    const SafeWriteResult result =
+        ReplaceThroughTemporary(path, [&](HANDLE file, DWORD& error) { return WriteAllBytes(file, bytes, error); });
     switch (result.outcome) {
         case SafeWriteResult::Replaced:
             ++totals.filesChanged;

@@ -173,8 +173,9 @@ void FindAll(Frame* frame, const std::vector<Document*>& docs) {
             const int64_t end = view.Call(SCI_GETLENGTH);
             int64_t cachedLine = -1;
             std::string lineText;
+            bool afterEmpty = false;
             for (int64_t from = 0; from <= end;) {
-                const int64_t r = SearchRange(view, pattern, from, end, stopLine);
+                const int64_t r = SearchRange(view, pattern, from, end, stopLine, afterEmpty);
                 if (r == -2) {
                     const std::wstring text = Tr(L"Invalid regular expression.");
                     panel->EndSearch(header + L"  " + text);
@@ -196,11 +197,7 @@ void FindAll(Frame* frame, const std::vector<Document*>& docs) {
                 }
                 ++n;
                 from = matchEnd;
-                if (matchEnd <= r) {
-                    // An empty match: step over one whole character, never into a UTF-8 sequence.
-                    if (from >= end) break;
-                    from = view.Call(SCI_POSITIONAFTER, static_cast<uptr_t>(from));
-                }
+                afterEmpty = matchEnd <= r;
             }
         }
         if (stopLine >= 0 && ++stoppedDocs == 1) {

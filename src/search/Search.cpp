@@ -54,7 +54,6 @@ int ReadDigits(std::string_view text, size_t i, int base, int maxDigits, uint32_
 int64_t LineOf(EditorView& view, int64_t p) { return view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(p)); }
 int64_t TargetStart(EditorView& view) { return view.Call(SCI_GETTARGETSTART); }
 int64_t TargetEnd(EditorView& view) { return view.Call(SCI_GETTARGETEND); }
-int64_t PositionAfter(EditorView& view, int64_t p) { return view.Call(SCI_POSITIONAFTER, static_cast<uptr_t>(p)); }
 
 // Sets the control's flags from the options and gives the pattern to search for (empty: nothing).
 std::string Prepare(EditorView& view, const SearchOptions& options) {
@@ -69,18 +68,16 @@ int64_t WalkMatches(EditorView& view, const std::string& pattern, bool inSelecti
                     Found&& found) {
     int64_t count = 0;
     for (auto [f, e] : SearchRanges(view, inSelection)) {
+        bool afterEmpty = false;
         while (f <= e) {
-            const int64_t r = SearchRange(view, pattern, f, e, stopLine);
+            const int64_t r = SearchRange(view, pattern, f, e, stopLine, afterEmpty);
             if (r == -2) return -1;
             if (r == -1) break;
             const int64_t end = TargetEnd(view);
             found(r, end);
             ++count;
             f = end;
-            if (end <= r) {  // an empty match: step over it
-                if (f >= e) break;
-                f = PositionAfter(view, f);
-            }
+            afterEmpty = end <= r;
         }
         if (stopLine >= 0) break;
     }
@@ -158,10 +155,13 @@ std::string DecodeExtended(std::string_view text) {
 
 // ---- Search in a view ----
 
-int64_t SearchInTarget(EditorView& view, std::string_view pattern, int64_t start, int64_t end) {
+int64_t SearchInTarget(EditorView& view, std::string_view pattern, int64_t start, int64_t end, bool notEmptyAtStart) {
     view.Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(start), end);
     view.Call(SCI_SETSTATUS, 0);
+    const sptr_t flags = view.Call(SCI_GETSEARCHFLAGS);
+    if (notEmptyAtStart) view.Call(SCI_SETSEARCHFLAGS, static_cast<uptr_t>(flags | kSearchNotEmptyAtStart));
     const int64_t r = view.Call(SCI_SEARCHINTARGET, pattern.size(), reinterpret_cast<sptr_t>(pattern.data()));
+    if (notEmptyAtStart) view.Call(SCI_SETSEARCHFLAGS, static_cast<uptr_t>(flags));
     if (r == -1 && view.Call(SCI_GETSTATUS) == kStatusWarnRegex) {
         view.Call(SCI_SETSTATUS, 0);
         return -2;
@@ -169,8 +169,9 @@ int64_t SearchInTarget(EditorView& view, std::string_view pattern, int64_t start
     return r;
 }
 
-int64_t SearchRange(EditorView& view, std::string_view pattern, int64_t a, int64_t b, int64_t& stopLine) {
-    const int64_t r = SearchInTarget(view, pattern, a, b);
+int64_t SearchRange(EditorView& view, std::string_view pattern, int64_t a, int64_t b, int64_t& stopLine,
+                    bool notEmptyAtStart) {
+    const int64_t r = SearchInTarget(view, pattern, a, b, notEmptyAtStart);
     if (r != -2) return r;
     if (SearchInTarget(view, pattern, 0, 0) == -2) return -2;  // the expression itself is invalid
     // Valid, but the engine gave up on some line: the first such line in search direction, by
@@ -223,10 +224,11 @@ bool FindNextInView(EditorView& view, const SearchOptions& options, bool backwar
     const int64_t from = backward ? view.Call(SCI_GETSELECTIONSTART) : view.Call(SCI_GETSELECTIONEND);
     int64_t stopLine = -1;
     int64_t r = SearchRange(view, pattern, from, backward ? 0 : length, stopLine);
-    // An empty match where the empty selection already is would be found again and again: step on.
+    // An empty match where the empty selection already is would be found again and again: step on,
+    // forwards to a longer match at the same place first.
     if (r == from && TargetStart(view) == TargetEnd(view) && view.SelectionEmpty()) {
         if (!backward) {
-            r = from < length ? SearchRange(view, pattern, PositionAfter(view, from), length, stopLine) : -1;
+            r = SearchRange(view, pattern, from, length, stopLine, true);
         } else {
             r = from < 1 ? -1
                          : SearchRange(view, pattern, view.Call(SCI_POSITIONBEFORE, static_cast<uptr_t>(from)), 0,
@@ -295,8 +297,9 @@ int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) 
     for (auto range = ranges.rbegin(); range != ranges.rend() && count >= 0 && count < kReplaceCap; ++range) {
         int64_t from = range->first;
         int64_t& end = range->second;
+        bool afterEmpty = false;
         while (from <= end) {
-            const int64_t r = SearchRange(view, pattern, from, end, stopLine);
+            const int64_t r = SearchRange(view, pattern, from, end, stopLine, afterEmpty);
             if (r == -2) {
                 count = -1;
                 break;
@@ -309,10 +312,7 @@ int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) 
             end += n - (e - s);
             from = s + n;
             if (++count >= kReplaceCap) break;
-            if (e == s) {  // an empty match: step over it
-                if (from >= end) break;
-                from = PositionAfter(view, from);
-            }
+            afterEmpty = e == s;
         }
         if (stopLine >= 0) break;
     }

@@ -61,10 +61,14 @@ using SearchRangeList = std::vector<std::pair<int64_t, int64_t>>;
 
 // One target search from start to end (start after end searches backwards): the match start, -1 for
 // none, -2 when the control reported a regular-expression failure. The match is the control's target.
-int64_t SearchInTarget(EditorView& view, std::string_view pattern, int64_t start, int64_t end);
+// notEmptyAtStart: a forward regular-expression search after an empty match at start, which must
+// not find that empty match again (a longer match there comes first, then what follows).
+int64_t SearchInTarget(EditorView& view, std::string_view pattern, int64_t start, int64_t end,
+                       bool notEmptyAtStart = false);
 // SearchInTarget that tells an invalid expression (-2) from one the engine gave up on for a line (-1
 // with the stop line set to the first such line in search direction, found by bisection).
-int64_t SearchRange(EditorView& view, std::string_view pattern, int64_t a, int64_t b, int64_t& stopLine);
+int64_t SearchRange(EditorView& view, std::string_view pattern, int64_t a, int64_t b, int64_t& stopLine,
+                    bool notEmptyAtStart = false);
 // The ranges a count, replace all or mark works on: the selections (sorted, non-empty ones) when asked
 // and something is selected, else the whole text.
 SearchRangeList SearchRanges(EditorView& view, bool inSelection);

@@ -25,7 +25,6 @@
 #include "shell/DropTarget.h"
 #include "shell/CommandTable.h"
 #include "shell/FrameLayout.h"
-#include "shell/FrameTyping.h"
 #include "text/Compare.h"
 
 namespace {
@@ -156,7 +155,6 @@ void Frame::OnCreate() {
         pane.tabBar.Create(hwnd);
         pane.view.Create(hwnd, 100 + i, i == 0);
         EditorDropTarget::Install(pane.view.hwnd, this);
-        if (pane.view.hwnd) SetWindowSubclass(pane.view.hwnd, EditorKeyProc, 1, reinterpret_cast<DWORD_PTR>(this));
         SetExplorerTheme(pane.view.hwnd, dark);
     }
     ShowWindow(panes[1].tabBar.hwnd, SW_HIDE);

@@ -1,7 +1,5 @@
 #include "shell/FrameTyping.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -16,6 +14,7 @@
 #include "markdown/Preview.h"
 #include "panels/Clips.h"
 #include "panels/PanelHost.h"
+#include "shell/App.h"
 #include "shell/Frame.h"
 #include "text/Compare.h"
 #include "text/TextCommands.h"
@@ -87,20 +86,18 @@ int64_t& LastAutoClosePosition() {
     return position;
 }
 
-LRESULT CALLBACK EditorKeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                               DWORD_PTR reference) {
-    if (message == WM_KEYDOWN && wParam == VK_TAB && !(GetKeyState(VK_SHIFT) & 0x8000) &&
-        !(GetKeyState(VK_CONTROL) & 0x8000)) {
-        auto* frame = reinterpret_cast<Frame*>(reference);
-        if (frame && frame->mode == UiMode::Expert && TheSettings.SnippetTabExpand) {
-            EditorView& view = frame->panes[frame->panes[0].view.hwnd == window ? 0 : 1].view;
-            if (view.hwnd && !view.Call(SCI_AUTOCACTIVE) && view.Call(SCI_GETSELECTIONS) == 1 &&
-                ExpandClipAtCaret(frame, view))
-                return 0;
+bool ClipTabKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0)
+        return false;
+    for (Frame* frame : TheApp.frames) {
+        for (Frame::Pane& pane : frame->panes) {
+            EditorView& view = pane.view;
+            if (!view.hwnd || view.hwnd != msg.hwnd) continue;
+            return frame->mode == UiMode::Expert && TheSettings.SnippetTabExpand && !view.Call(SCI_AUTOCACTIVE) &&
+                   view.Call(SCI_GETSELECTIONS) == 1 && ExpandClipAtCaret(frame, view);
         }
     }
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, EditorKeyProc, id);
-    return DefSubclassProc(window, message, wParam, lParam);
+    return false;
 }
 
 void Frame::OnCharAdded(int pane, int ch) {

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
-// The subclass procedure (id 1) that every window installs on its two editor windows; reference
-// data is the Frame. Tab expands a clip's name before the caret in Expert mode.
-LRESULT CALLBACK EditorKeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                               DWORD_PTR frame);
+// Tab in an editor window expands a clip's name before the caret in Expert mode (without Shift or
+// Ctrl, the setting on, no autocompletion list and one selection). Called by the main loop before the
+// key is translated: true when a clip was inserted and the key is used up, so that no tab character
+// follows the expansion.
+bool ClipTabKey(const MSG& msg);
 
 // Where the last closing character was inserted automatically, for all views of the process;
 // -1 when none. Typing that very character right after it types over it.

@@ -21,6 +21,7 @@
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
 #include "shell/Frame.h"
+#include "shell/FrameTyping.h"
 #include "terminal/Terminal.h"
 
 // ---- Names ----
@@ -429,6 +430,7 @@ bool PreTranslateMessage(App& app, MSG& msg) {
     if (UpdateBarKeys(app, msg)) return true;
     if (MarkdownKey(msg)) return true;
     if (GoToDefinitionKey(app, msg)) return true;
+    if (ClipTabKey(msg)) return true;
 
     if (!IsKeyboardMessage(msg.message)) return false;
 

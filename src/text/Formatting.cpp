@@ -1,6 +1,7 @@
 #include "text/Formatting.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "document/EditorView.h"
 
@@ -38,6 +39,56 @@ std::string_view TrimBlanks(std::string_view text) {
     while (b < e && IsBlank(text[b])) ++b;
     while (e > b && IsBlank(text[e - 1])) --e;
     return text.substr(b, e - b);
+}
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// Whether a start tag sets xml:space="preserve" among its attributes.
+bool PreservesSpace(std::string_view tag) {
+    size_t i = 1;
+    while (i < tag.size() && !IsBlank(tag[i]) && tag[i] != '/' && tag[i] != '>') ++i;  // the tag's name
+    while (i < tag.size()) {
+        i = SkipBlanks(tag, i);
+        const size_t nameStart = i;
+        while (i < tag.size() && !IsBlank(tag[i]) && tag[i] != '=' && tag[i] != '/' && tag[i] != '>') ++i;
+        const std::string_view name = tag.substr(nameStart, i - nameStart);
+        i = SkipBlanks(tag, i);
+        if (i >= tag.size() || tag[i] != '=') {
+            if (name.empty()) ++i;
+            continue;
+        }
+        i = SkipBlanks(tag, i + 1);
+        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
+        const size_t close = tag.find(tag[i], i + 1);
+        if (close == std::string_view::npos) return false;
+        if (name == "xml:space" && tag.substr(i + 1, close - i - 1) == "preserve") return true;
+        i = close + 1;
+    }
+    return false;
+}
+
+// For each start tag whose element is written as it stands, the index of the token that ends it (its
+// end tag, or the last token when it is never closed); kNone for every other token. Such an element
+// has text or a CDATA section among its own children (mixed content, where every space and line break
+// is part of the text), or sets xml:space="preserve": xmllint --format leaves these alone too.
+std::vector<size_t> KeptElements(const std::vector<XmlToken>& tokens) {
+    std::vector<size_t> ends(tokens.size(), kNone);
+    std::vector<std::pair<size_t, bool>> open;  // the start tags not closed yet, and whether they are kept
+    for (size_t t = 0; t < tokens.size(); ++t) {
+        const XmlToken& token = tokens[t];
+        if (token.kind == XmlToken::Open) {
+            open.emplace_back(t, PreservesSpace(token.text));
+        } else if (token.kind == XmlToken::Close && !open.empty()) {
+            if (open.back().second) ends[open.back().first] = t;
+            open.pop_back();
+        } else if (!open.empty() && ((token.kind == XmlToken::Text && !TrimBlanks(token.text).empty()) ||
+                                     (token.kind == XmlToken::Other && token.text.starts_with("<![CDATA[")))) {
+            open.back().second = true;
+        }
+    }
+    for (const auto& [start, kept] : open)
+        if (kept) ends[start] = tokens.size() - 1;
+    return ends;
 }
 
 }  // namespace
@@ -185,6 +236,7 @@ bool FormatXml(std::string_view input, std::string& output, bool pretty, std::st
                std::string_view eol) {
     std::vector<XmlToken> tokens;
     if (!XmlTokens(input, tokens)) return false;
+    const std::vector<size_t> kept = KeptElements(tokens);
     output.clear();
     output.reserve(input.size() + input.size() / 4);
     bool first = true;
@@ -199,7 +251,17 @@ bool FormatXml(std::string_view input, std::string& output, bool pretty, std::st
     auto kindAt = [&](size_t index) { return tokens[index].kind; };
     for (size_t t = 0; t < tokens.size(); ++t) {
         const XmlToken& token = tokens[t];
+        if (kept[t] != kNone) {
+            // The whole element as it stands, from its start tag through its end tag.
+            const XmlToken& last = tokens[kept[t]];
+            if (pretty) startLine();
+            first = false;
+            output.append(token.text.data(), static_cast<size_t>(last.text.data() + last.text.size() - token.text.data()));
+            t = kept[t];
+            continue;
+        }
         if (token.kind == XmlToken::Text) {
+            // Text outside every element: it has a line of its own.
             const std::string_view trimmed = TrimBlanks(token.text);
             if (trimmed.empty()) continue;
             if (!pretty) {
@@ -207,15 +269,8 @@ bool FormatXml(std::string_view input, std::string& output, bool pretty, std::st
                 first = false;
                 continue;
             }
-            const bool inline_ = t > 0 && kindAt(t - 1) == XmlToken::Open && t + 1 < tokens.size() &&
-                                 kindAt(t + 1) == XmlToken::Close && trimmed.find('\n') == std::string_view::npos;
-            if (inline_) {
-                output.append(trimmed);
-                first = false;
-            } else {
-                startLine();
-                output.append(trimmed);
-            }
+            startLine();
+            output.append(trimmed);
             continue;
         }
         if (!pretty) {
@@ -232,9 +287,7 @@ bool FormatXml(std::string_view input, std::string& output, bool pretty, std::st
         case XmlToken::Close: {
             depth = std::max(0, depth - 1);
             const bool emptyElement = t > 0 && kindAt(t - 1) == XmlToken::Open;
-            const bool textElement = t > 1 && kindAt(t - 1) == XmlToken::Text &&
-                                     !TrimBlanks(tokens[t - 1].text).empty() && kindAt(t - 2) == XmlToken::Open;
-            if (emptyElement || textElement) {
+            if (emptyElement) {
                 output.append(token.text);
                 first = false;
             } else {

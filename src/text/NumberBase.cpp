@@ -55,6 +55,22 @@ std::string_view TrimLine(std::string_view text) {
     return text.substr(b, e - b);
 }
 
+// The expression of a line or selection: trimmed, without the "=" and spaces that end it.
+std::string_view ExpressionOf(std::string_view text) {
+    std::string_view expression = TrimLine(text);
+    while (!expression.empty() && (expression.back() == '=' || expression.back() == ' '))
+        expression.remove_suffix(1);
+    return expression;
+}
+
+// The value of the expression as text; false after saying why there is none.
+bool ValueOf(std::string_view expression, std::string& result) {
+    std::string error;
+    if (LuaEvaluate(expression, result, error)) return true;
+    Notify(Format(L"Could not evaluate: {0}", ToWide(error)));
+    return false;
+}
+
 }  // namespace
 
 std::string ToBase(uint64_t value, int base) {
@@ -80,6 +96,12 @@ uint64_t ReadNumber(std::string_view raw) {
 }
 
 void NumberBaseConverter(Frame* frame, EditorView& view) {
+    // One number and one choice: the pieces of a rectangular or multiple selection would all become
+    // the one number, and what lies between them would go too.
+    if (view.Call(SCI_GETSELECTIONS) >= 2) {
+        Notify(Tr(L"Number Base Converter works on one selection at a time."));
+        return;
+    }
     const std::string_view number = TrimLine(view.SelectionOrWord());
     if (number.empty()) {
         Notify(Tr(L"Select a number first."));
@@ -115,6 +137,19 @@ std::string EvaluationSuffix(std::string_view line, std::string_view result) {
 
 void Evaluate(EditorView& view) {
     const bool onLine = view.SelectionEmpty();
+    if (!onLine && view.Call(SCI_GETSELECTIONS) >= 2) {
+        // Each piece of a rectangular or multiple selection is an expression of its own; one that
+        // cannot be evaluated leaves every piece as it was.
+        TransformSelections(view, [](std::string& text) {
+            const std::string_view expression = ExpressionOf(text);
+            if (expression.empty()) return true;  // a blank piece stays as it is
+            std::string result;
+            if (!ValueOf(expression, result)) return false;
+            text = std::move(result);
+            return true;
+        });
+        return;
+    }
     std::string source;
     int64_t lineEnd = 0;
     if (onLine) {
@@ -124,15 +159,10 @@ void Evaluate(EditorView& view) {
     } else {
         source = view.SelText();
     }
-    std::string_view expression = TrimLine(source);
-    while (!expression.empty() && (expression.back() == '=' || expression.back() == ' '))
-        expression.remove_suffix(1);
+    const std::string_view expression = ExpressionOf(source);
     if (expression.empty()) return;
-    std::string result, error;
-    if (!LuaEvaluate(expression, result, error)) {
-        Notify(Format(L"Could not evaluate: {0}", ToWide(error)));
-        return;
-    }
+    std::string result;
+    if (!ValueOf(expression, result)) return;
     if (!onLine) {
         text::ReplaceRange(view, view.Call(SCI_GETSELECTIONSTART), view.Call(SCI_GETSELECTIONEND), result, true);
         return;

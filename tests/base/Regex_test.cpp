@@ -235,6 +235,53 @@ TEST(Regex, GroupsOfTheLastMatch) {
     });
 }
 
+// Every match of a subject, as a loop over them takes them: after an empty match the next search must
+// not be empty at the same place. Spans in UTF-16 units, "start-end" joined by spaces.
+template <typename Char>
+std::string EveryMatch(Matcher& m, std::basic_string_view<Char> subject, size_t to) {
+    std::string spans;
+    bool afterEmpty = false;
+    for (size_t from = 0; from <= subject.size();) {
+        const Result r = afterEmpty ? m.FindNotEmptyAt(subject, from, to) : m.Find(subject, from, to);
+        if (r != Result::Match) break;
+        const size_t start = static_cast<size_t>(m.Group(0).start), end = static_cast<size_t>(m.Group(0).end);
+        auto units = [&](size_t at) {
+            if constexpr (sizeof(Char) == 1) return ToWide(std::string(subject.substr(0, at))).size();
+            else return at;
+        };
+        spans += (spans.empty() ? "" : " ") + std::to_string(units(start)) + "-" + std::to_string(units(end));
+        afterEmpty = start == end;
+        from = end;
+    }
+    return spans;
+}
+
+TEST(Regex, NotEmptyAtTheStartTriesALongerMatchThere) {
+    struct Case {
+        const char* pattern;
+        const char* subject;
+        size_t to;            // UTF-8 bytes; npos: the end
+        const char* matches;  // as perl's s///g takes them
+    } cases[] = {
+        {"x*|a", "a", kEnd, "0-0 0-1 1-1"},
+        {"a*?", "aa", kEnd, "0-0 0-1 1-1 1-2 2-2"},
+        {"x*", "abc", kEnd, "0-0 1-1 2-2 3-3"},
+        {"(?=b)|b", "ab", kEnd, "1-1 1-2"},
+        {"x*", "\xF0\x9F\x98\x80!", kEnd, "0-0 2-2 3-3"},  // never between the halves of a pair
+        {"x*|a+", "aaa", 2, "0-0 0-2 2-2"},               // a window's end still holds
+    };
+    OnBothEngines([&](Engine) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.pattern);
+            Matcher m8(Pattern::Compile(std::string_view(c.pattern), {}));
+            EXPECT_EQ(EveryMatch(m8, std::string_view(c.subject), c.to), c.matches);
+            Matcher m16(Pattern::Compile(ToWide(c.pattern), {}));
+            const size_t to16 = c.to == kEnd ? kEnd : ToWide(std::string(c.subject, c.to)).size();
+            EXPECT_EQ(EveryMatch(m16, std::wstring_view(ToWide(c.subject)), to16), c.matches);
+        }
+    });
+}
+
 TEST(Regex, WrongWidthNeverMatches) {
     auto narrow = Pattern::Compile(std::string_view("a"), {});
     Matcher m(narrow);

@@ -205,6 +205,40 @@ TEST_F(SpellingTest, AStaleMenuWordIsNeverAdded) {
     EXPECT_EQ(Marked(), (Runs{{3, 7}}));
 }
 
+// The user's words live in a file that other programs may hold for a moment: a failed read never
+// leads to a write that would leave the new word alone in it.
+TEST(SpellingUserWords, AFileThatCannotBeReadIsNeverWrittenOver) {
+    testsupport::TempDir temp;
+    const std::wstring words = temp / L"user-words.txt";
+    ASSERT_TRUE(WriteWholeFile(words, "Alpha\r\nBeta\r\n"));
+    auto checker = spelling::MakeDictionaryChecker(L"en-US", {temp.Path(), DictFolder()});
+    ASSERT_NE(checker, nullptr);
+    auto known = [&](const wchar_t* word) {
+        std::vector<spelling::WordRange> errors;
+        return checker->Check(word, errors) && errors.empty();
+    };
+    auto file = [&] {
+        std::string bytes;
+        EXPECT_TRUE(ReadWholeFile(words, bytes));
+        return bytes;
+    };
+    // Held by a program that lets others write but not read.
+    HANDLE holder = CreateFileW(words.c_str(), GENERIC_READ, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    checker->Add(L"Gammaq");
+    CloseHandle(holder);
+    EXPECT_EQ(file(), "Alpha\r\nBeta\r\n");
+    EXPECT_TRUE(known(L"Gammaq")) << "known for the rest of the run";
+    // Readable again: the next word joins the others.
+    checker->Add(L"Deltaq");
+    EXPECT_EQ(file(), "Alpha\r\nBeta\r\nDeltaq\r\n");
+    // A missing file is made.
+    ASSERT_TRUE(DeleteFileW(words.c_str()));
+    checker->Add(L"Epsilonq");
+    EXPECT_EQ(file(), "Epsilonq\r\n");
+}
+
 TEST_F(SpellingTest, CheckedStylesByLanguage) {
     const Language* cpp = Languages::Find("cpp");
     ASSERT_NE(cpp, nullptr);

@@ -538,12 +538,18 @@ TEST_F(HexViewTest, RefusedEditsShowTheirNotice) {
         bool textColumn;
         const wchar_t* keys;
         std::wstring notice;
+        const char* typedFirst;  // UTF-8 text typed into the editor at the start first
+        const wchar_t* mode;
     };
     const Case cases[] = {
-        {"UTF-8 hex digit", Encoding{65001, false}, false, false, L"4", multiByte},
-        {"UTF-8 character", Encoding{65001, false}, false, true, L"q", multiByte},
-        {"UTF-8 character outside ASCII", Encoding{65001, false}, false, true, L"\u00e9", multiByte},
-        {"read-only", Encoding{1252, false}, true, false, L"4", L"The document is read-only."},
+        {"UTF-8 hex digit", Encoding{65001, false}, false, false, L"4", multiByte, "", L"read-only for UTF-8 text"},
+        {"UTF-8 character", Encoding{65001, false}, false, true, L"q", multiByte, "", L"read-only for UTF-8 text"},
+        {"UTF-8 character outside ASCII", Encoding{65001, false}, false, true, L"\u00e9", multiByte, "",
+         L"read-only for UTF-8 text"},
+        {"read-only", Encoding{1252, false}, true, false, L"4", L"The document is read-only.", "", L"read-only"},
+        // Saved as two "?" bytes: offsets after it would land one character too far.
+        {"a character the code page cannot hold", Encoding{1252, false}, false, false, L"50", multiByte,
+         "A\xF0\x9F\x98\x80", L"read-only for ANSI text"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -553,6 +559,7 @@ TEST_F(HexViewTest, RefusedEditsShowTheirNotice) {
             doc->readOnly = true;
             doc->SetSciReadOnly(true);
         }
+        frame->panes[frame->activePane].view.InsertText(0, c.typedFirst);
         HexView* hex = Hex();
         ASSERT_TRUE(hex) << c.name;
         hex->Reload();
@@ -563,7 +570,7 @@ TEST_F(HexViewTest, RefusedEditsShowTheirNotice) {
         Type(hex, c.keys);
         EXPECT_EQ(Notice(), c.notice) << c.name;
         EXPECT_EQ(Bytes(doc), before) << c.name;
-        EXPECT_EQ(hex->ModeText(), c.readOnly ? L"read-only" : L"read-only for UTF-8 text") << c.name;
+        EXPECT_EQ(hex->ModeText(), c.mode) << c.name;
         // The context menu offers Paste only in an editable view; copying needs bytes only.
         HMENU menu = hex->BuildContextMenu();
         EXPECT_TRUE(GetMenuState(menu, HexView::kMenuPaste, MF_BYCOMMAND) & MF_GRAYED) << c.name;

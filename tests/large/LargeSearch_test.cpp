@@ -217,6 +217,17 @@ TEST_F(LargeSearchTest, CountsNonOverlappingMatchesAndIgnoresEmptyOnes) {
         EXPECT_TRUE(found.prepared) << pattern;
         EXPECT_FALSE(found.found) << pattern;
     }
+    // A longer match where an empty one starts is found and counted: "x*|a" is empty before each "a"
+    // and "a" right after.
+    const File as = Write("ab\naa\n\xF0\x9F\x98\x80" "a\n", {});
+    for (const char* pattern : {"x*|a", "a*?"}) {
+        o.what = pattern;
+        EXPECT_EQ(Count(as, o), 4u) << pattern;
+        const Outcome found = Run(as, o, {});
+        EXPECT_TRUE(found.found) << pattern;
+        EXPECT_EQ(found.start, 0u) << pattern;
+        EXPECT_EQ(found.end, 1u) << pattern;
+    }
 }
 
 TEST_F(LargeSearchTest, WholeWordRejectsNeighboursOfEveryKind) {

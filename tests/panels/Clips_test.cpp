@@ -17,6 +17,7 @@
 #include "panels/PanelHost.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
+#include "shell/Startup.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -176,6 +177,8 @@ TEST(ClipFiles, ParserFollowsTheFormat) {
          L"Lib", {}, {{"a", "a", "#name: Other\n#language: x"}}},
         {"other # lines and text before an entry are ignored", "# note\nstray\n== a\nb", L"file", {}, {{"a", "a", "b"}}},
         {"a byte-order mark is dropped", "\xEF\xBB\xBF#name: Bom\n== a\nb", L"Bom", {}, {{"a", "a", "b"}}},
+        {"a first character that starts with 0xEF is kept", "\xEF\xBC\xA1== a\n== b\nc", L"file", {},
+         {{"b", "b", "c"}}},
         {"placeholders are body text", "== p\n${SEL} $| ${X", L"file", {}, {{"p", "p", "${SEL} $| ${X"}}},
     };
     for (const ParseCase& c : cases) {
@@ -270,10 +273,15 @@ protected:
 
     static std::string Marked(Frame* frame) { return MarkedText(frame); }
 
+    // Tab through the main loop's steps (its pre-translation, then translation and dispatch), which
+    // turn the key into a character too: an expansion that did not use the key up would be followed
+    // by a tab. TabKey_test presses it on the real keyboard path.
     static void PressTab(Frame* frame) {
-        HWND editor = View(frame).hwnd;
-        SendMessageW(editor, WM_KEYDOWN, VK_TAB, 0);
-        SendMessageW(editor, WM_KEYUP, VK_TAB, 0);
+        MSG msg{View(frame).hwnd, WM_KEYDOWN, VK_TAB, 1, 0, {}};
+        if (!PreTranslateMessage(TheApp, msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
         Pump();
     }
 
@@ -475,7 +483,7 @@ TEST_F(ClipsWindowTest, TemplatesListInShellOrderAndOpenWhatTheMenuShowed) {
 
     // A hidden file is listed, a folder is not.
     const std::wstring hidden = JoinPath(TemplatesFolder(), L"0 hidden.txt");
-    WriteWholeFile(hidden, "secret $|");
+    WriteWholeFile(hidden, "\xEF\xBC\xA1 secret $|");  // starts with U+FF21, not with a byte-order mark
     SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
     CreateDirectoryW(JoinPath(TemplatesFolder(), L"0 folder").c_str(), nullptr);
     names = ListTemplates();
@@ -488,7 +496,7 @@ TEST_F(ClipsWindowTest, TemplatesListInShellOrderAndOpenWhatTheMenuShowed) {
     const size_t docs = OpenDocuments().size();
     NewFromTemplate(frame, 0);
     ASSERT_EQ(OpenDocuments().size(), docs + 1);
-    EXPECT_EQ(View(frame).Text(), "secret ");
+    EXPECT_EQ(View(frame).Text(), "\xEF\xBC\xA1 secret ");
     SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_NORMAL);
     ASSERT_TRUE(DeleteFileW(hidden.c_str()));
     NewFromTemplate(frame, 0);

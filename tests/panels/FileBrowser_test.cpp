@@ -259,6 +259,8 @@ TEST_F(FileBrowserTest, RenamingMovesOpenDocumentsAlongWithTheirFileOrFolder) {
     };
     const Case cases[] = {{L"taken.txt", FALSE, L"Could not rename.|"},
                           {L"..\\out.txt", FALSE, L"Could not rename.|"},
+                          {L"..", FALSE, L"Could not rename.|"},
+                          {L"b.txt:hidden", FALSE, L"Could not rename.|"},
                           {L"", FALSE, nullptr}};
     for (const Case& c : cases) {
         answers.errors.clear();
@@ -315,12 +317,19 @@ TEST_F(FileBrowserTest, NewFilesAndFoldersAreMadeOpenedAndNeverOverwrite) {
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(temp_ / L"n\\a.txt", bytes));
     EXPECT_EQ(bytes, "keep");
-    // A failure says so with the system's reason.
-    answers.errors.clear();
-    answers.prompt = L"missing\\x.txt";
-    panel.RunItemCommand(FileBrowserPanel::kNewFile, TreeView_GetRoot(panel.tree));
-    ASSERT_EQ(answers.errors.size(), 1u);
-    EXPECT_EQ(answers.errors[0].rfind(L"Could not create missing\\x.txt|", 0), 0u);
+    // A name that Rename refuses is refused here too, with the system's reason: nothing is made in
+    // another folder.
+    for (const wchar_t* name : {L"missing\\x.txt", L"..\\out.txt", L"../out.txt", L"..", L".", L"a.txt:hidden"}) {
+        for (int command : {FileBrowserPanel::kNewFile, FileBrowserPanel::kNewFolder}) {
+            answers.errors.clear();
+            answers.prompt = name;
+            panel.RunItemCommand(command, TreeView_GetRoot(panel.tree));
+            ASSERT_EQ(answers.errors.size(), 1u) << ToUtf8(name);
+            EXPECT_EQ(answers.errors[0], L"Could not create " + std::wstring(name) + L"|" + ErrorText(ERROR_INVALID_NAME));
+        }
+    }
+    EXPECT_FALSE(FileExists(temp_ / L"out.txt"));
+    EXPECT_FALSE(FolderExists(temp_ / L"out.txt"));
     // Cancelling the prompt makes nothing.
     answers.errors.clear();
     answers.prompt.clear();

@@ -514,17 +514,61 @@ TEST_F(ProjectPanelTest, CloseKeepsTheProjectWhenTheSaveFailsUnlessTheUserSaysSo
     WriteWholeFile(path, "[Items]\r\nItem0=file|a.txt\r\n");
     ProjectPanel& panel = Panel();
     ASSERT_TRUE(panel.Open(path));
-    // The folder goes: nothing can be written there any more.
+    // The folder goes: nothing can be written there any more, and the next change stays unsaved.
     TempDir::RemoveTree(folder);
+    frame_->ProjectCommand(cmd::ProjectAddFolder);  // the prompt answers OK with "New Folder"
+    EXPECT_EQ(answers.errors, std::vector<std::wstring>{L"Could not save the project."});
     answers.ask = -1;
     EXPECT_FALSE(panel.Close());
-    EXPECT_EQ(answers.errors, std::vector<std::wstring>{L"Could not save the project."});
+    EXPECT_EQ(answers.errors, (std::vector<std::wstring>(2, L"Could not save the project.")));
     EXPECT_NE(panel.root, nullptr);
-    EXPECT_EQ(Shown(), L"+c[a.txt]");
+    EXPECT_EQ(Shown(), L"+c[a.txt New Folder]");
     answers.ask = 0;
     EXPECT_TRUE(panel.Close());
     EXPECT_EQ(panel.root, nullptr);
     EXPECT_FALSE(IsWindowVisible(panel.tree));
+}
+
+// The file is written only for a change made in this window, so what another window or program
+// wrote since stays when this one closes the project; and never over a file that is no project.
+TEST_F(ProjectPanelTest, OnlyChangesOfThisWindowAreWrittenAndOnlyOverAProject) {
+    const std::wstring path = WriteProject(L"shared.ovproj", "Item0=file|a.txt\r\n");
+    ProjectPanel& panel = Panel();
+    ASSERT_TRUE(panel.Open(path));
+    const std::string later =
+        "[Project]\r\nName=P\r\n[Items]\r\nItem0=file|a.txt\r\nItem1=file|b.txt\r\n[Notes]\r\nkept=1\r\n";
+    WriteWholeFile(path, later);
+    ASSERT_TRUE(panel.Close());
+    EXPECT_EQ(FileText(path), later);
+    EXPECT_TRUE(answers.errors.empty());
+
+    // A change is written at once through a temporary file of its own: a file that happens to bear
+    // the name "<project>.tmp" is not taken for one.
+    WriteWholeFile(path + L".tmp", "mine");
+    ASSERT_TRUE(panel.Open(path));
+    frame_->ProjectCommand(cmd::ProjectAddFolder);  // the prompt answers OK with "New Folder"
+    EXPECT_NE(FileText(path).find("Item2=folder|New Folder\r\nItem3=end\r\n"), std::string::npos) << FileText(path);
+    EXPECT_EQ(FileText(path + L".tmp"), "mine");
+    frame_->ProjectCommand(cmd::ProjectSave);
+    EXPECT_EQ(frame_->noticeText, L"Project saved.");
+
+    // A file of something else opens as an empty project but is never written over; an empty file
+    // is a project with nothing in it yet.
+    const std::wstring notes = temp_ / L"notes.ovproj";
+    WriteWholeFile(notes, "just some notes\r\n");
+    ASSERT_TRUE(panel.Open(notes));
+    frame_->ProjectCommand(cmd::ProjectAddFolder);
+    ASSERT_EQ(answers.errorTexts.size(), 1u);
+    EXPECT_EQ(answers.errorTexts[0], notes + L"\nThe file is not an Orvane project, so it is left as it is.");
+    answers.ask = 0;  // close without the change
+    EXPECT_TRUE(panel.Close());
+    EXPECT_EQ(answers.errors, (std::vector<std::wstring>(2, L"Could not save the project.")));
+    EXPECT_EQ(FileText(notes), "just some notes\r\n");
+    const std::wstring empty = temp_ / L"empty.ovproj";
+    WriteWholeFile(empty, "");
+    ASSERT_TRUE(panel.Open(empty));
+    frame_->ProjectCommand(cmd::ProjectAddFolder);
+    EXPECT_EQ(FileText(empty), "[Project]\r\nName=empty\r\nVersion=1\r\n\r\n[Items]\r\nItem0=folder|New Folder\r\nItem1=end\r\n\r\n");
 }
 
 TEST_F(ProjectPanelTest, CommandsCreateSaveAndAddThroughTheMenu) {

@@ -168,6 +168,27 @@ TEST(ProjectFile, MalformedContentStillOpens) {
     }
 }
 
+// Any readable file opens, but only one that is empty or holds a section of a project may be
+// written over.
+TEST(ProjectFile, WhatMayBeWrittenOver) {
+    TempDir temp;
+    struct Case {
+        const char* bytes;
+        bool isProject;
+    } cases[] = {{"", true},
+                 {"[Project]\r\nName=x\r\n", true},
+                 {"[items]\r\nItem0=file|a.txt\r\n", true},
+                 {"just some notes\r\n", false},
+                 {"colour=red\r\n[Other]\r\nk=v\r\n", false}};
+    for (const Case& c : cases) {
+        const std::wstring path = temp / L"x.ovproj";
+        Write(path, c.bytes);
+        bool isProject = !c.isProject;
+        EXPECT_NE(LoadProject(path, &isProject), nullptr) << c.bytes;
+        EXPECT_EQ(isProject, c.isProject) << c.bytes;
+    }
+}
+
 TEST(ProjectFile, FailuresAndTheProjectFolder) {
     TempDir temp;
     EXPECT_EQ(LoadProject(temp / L"missing.ovproj"), nullptr);

@@ -79,6 +79,8 @@ TEST(FileSearchText, CountsLinesAndOffsets) {
          {{0, 1, 2}, {1, 1, 2}, {2, 1, 2}}},
         {"regex empty matches step one character", Options("x*", kRegex), L"ab", 3,
          {{0, 0, 0}, {0, 1, 1}, {0, 2, 2}}},
+        {"regex after an empty match a longer one at the same place", Options("x*|a", kRegex), L"a\n\U0001F600", 5,
+         {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {1, 0, 0}, {1, 4, 4}}},
         {"regex whole word", Options("ca.", kRegex, true, true), L"cat cats cat", 2, {{0, 0, 3}, {0, 9, 12}}},
         {"regex ignoring case", Options("\xc3\xa4rger", kRegex, false), L"\u00c4RGER", 1, {{0, 0, 6}}},
     };
@@ -150,6 +152,8 @@ TEST(FileSearchText, ReplacedText) {
         {"regex escapes and unknown groups", Options("b", kRegex, true, false, "\\\\\\n\\9\\q"), L"abc",
          L"a\\\n\\qc"},
         {"regex empty matches", Options("x*", kRegex, true, false, "-"), L"ab\nc", L"-a-b-\n-c-"},
+        {"regex empty then longer at one place", Options("x*|a", kRegex, true, false, "-"), L"a\nba", L"---\n-b---"},
+        {"regex lazy", Options("a*?", kRegex, true, false, "-"), L"aa", L"-----"},
         {"whole word only", Options("cat", kNormal, true, true, "dog"), L"cat cats", L"dog cats"},
     };
     for (const Case& c : cases) {

@@ -516,6 +516,16 @@ TEST_F(FindInFilesWindow, FindAllStepsOverEmptyMatchesByWholeCharacters) {
     EXPECT_EQ(starts, (std::vector<int64_t>{0, 2, 5}));
     EXPECT_NE(Line(0).find("in the current document"), std::string::npos) << Line(0);
 
+    // After an empty match a longer one at the same place is listed too (the newest search on top).
+    TheSearchOptions.what = "x*|\xc3\xa9";
+    FindAll(frame_, frame_->OpenDocs());
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    for (const auto& entry : panel->entries) {
+        if (entry.kind == FindResultsPanel::kSearchHeader && !spans.empty()) break;
+        if (entry.kind == FindResultsPanel::kHitLine) spans.emplace_back(entry.start, entry.end);
+    }
+    EXPECT_EQ(spans, (std::vector<std::pair<int64_t, int64_t>>{{0, 0}, {0, 2}, {2, 2}, {5, 5}}));
+
     TheSearchOptions.what = "(";
     FindAll(frame_, frame_->OpenDocs());
     EXPECT_EQ(Line(0), "Search \"(\" in the current document  [Match case, Regex]  Invalid regular expression.");

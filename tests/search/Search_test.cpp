@@ -196,6 +196,8 @@ TEST_F(ViewSearchTest, FindNextAndPrevious) {
          kWrappedEnd, L""},
         {"no wrap, nothing after", "abc x", "abc", SearchMode::Normal, 0, 5, 5, false, false, false, 5, 5, L"", L""},
         {"empty match steps on", "ab\ncd\n", "^", kRegex, 0, 0, 0, false, false, true, 3, 3, L"", L""},
+        {"empty match steps on to a longer one there", "ab", "x*|a", kRegex, 0, 0, 0, false, false, true, 0, 1,
+         L"", L""},
         {"empty match at 0 backwards", "ab\ncd\n", "^", kRegex, 0, 0, 0, true, false, false, 0, 0, L"", L""},
         {"empty match at 0 backwards wraps", "ab\ncd\n", "^", kRegex, 0, 0, 0, true, true, true, 6, 6,
          kWrappedEnd, L""},
@@ -327,6 +329,7 @@ TEST_F(ViewSearchTest, CountInView) {
         {"a\nb\nc", "^", kRegex, 3},    {"aaa", "a", SearchMode::Normal, 3}, {"aaaa", "aa", SearchMode::Normal, 2},
         {"x\r\ny\r\n", "$", kRegex, 3}, {"abc", "z", SearchMode::Normal, 0}, {"abc", "(", kRegex, -1},
         {"été, Été", "été", kRegex, 2}, {"a-b a-b", "\\w-\\w", kRegex, 2},   {"", "^", kRegex, 1},
+        {"a\nba", "x*|a", kRegex, 7},   {"aa", "a*?", kRegex, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + std::string(" / ") + c.what);
@@ -372,6 +375,7 @@ TEST_F(ViewSearchTest, ReplaceAll) {
         {"invalid", "abc", "a(", "x", kRegex, -1, "abc"},
         {"empty matches between characters", "ab", "", "", kRegex, 0, "ab"},
         {"every empty spot", "ab", "x*", "-", kRegex, 3, "-a-b-"},
+        {"a longer match where an empty one was", "a\nba", "x*|a", "-", kRegex, 7, "---\n-b---"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

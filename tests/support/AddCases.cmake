@@ -13,7 +13,8 @@
 # process of their own (ORVANE_OWN_PROCESS in the test source, see tests/support/TestSupport.h).
 #
 # Properties: a source tests/<sub>/<Name>_test.cpp whose text mentions the clipboard runs its cases
-# under RESOURCE_LOCK clipboard, and ORVANE_TEST_PROPERTIES_<sub>_<Name>_test (set by a
+# under RESOURCE_LOCK clipboard, one that gives keys to the system's input (SendInput) runs them
+# RUN_SERIAL, and ORVANE_TEST_PROPERTIES_<sub>_<Name>_test (set by a
 # tests/<sub>/Fixtures.cmake) gives all its cases more properties; the runner of such cases carries the
 # same properties (the cases of one source with properties share runners only with sources that have
 # the same properties).
@@ -34,6 +35,11 @@ function(orvane_add_cases target sub)
     file(READ ${src} source)
     if(source MATCHES "Clipboard")
       list(APPEND props RESOURCE_LOCK clipboard)
+    endif()
+    # Keys given to the system's input (SendInput) reach whichever window has the focus, and every other
+    # window test takes it now and then: the cases that press keys that way run alone.
+    if(source MATCHES "SendInput")
+      list(APPEND props RUN_SERIAL TRUE)
     endif()
     string(APPEND text "set(PROPS_${name} [==[${props}]==])\n")
   endforeach()

@@ -366,6 +366,18 @@ TEST_F(ToolCommandsTest, TheBaseConverterShowsTheFormsAndReplacesWithTheChosenOn
     Run(cmd::ConvertNumberBase);
     EXPECT_TRUE(user.formTitles.empty());
     EXPECT_EQ(frame->noticeText, L"Select a number first.");
+
+    // A rectangular selection is refused: one number cannot stand for both pieces and the text
+    // between them.
+    SetText(View(), "a 255 b\nc 16 d\n");
+    View().Call(SCI_SETRECTANGULARSELECTIONANCHOR, 2);
+    View().Call(SCI_SETRECTANGULARSELECTIONCARET, LineStart(View(), 1) + 4);
+    user.formTitles.clear();
+    frame->noticeText.clear();
+    Run(cmd::ConvertNumberBase);
+    EXPECT_TRUE(user.formTitles.empty());
+    EXPECT_EQ(frame->noticeText, L"Number Base Converter works on one selection at a time.");
+    EXPECT_EQ(TextOf(View()), "a 255 b\nc 16 d\n");
 }
 
 TEST_F(ToolCommandsTest, EvaluateWritesTheResultBesideTheLineOrOverTheSelection) {
@@ -393,6 +405,21 @@ TEST_F(ToolCommandsTest, EvaluateWritesTheResultBesideTheLineOrOverTheSelection)
     Run(cmd::TextEvaluate);
     EXPECT_EQ(TextOf(View()), "x 1024 y");
     EXPECT_EQ(Selection(View()), Sel(2, 6));
+
+    // Each piece of a rectangular selection is its own expression; the text beside them stays.
+    SetText(View(), "ab1+2cd\nab2+3cd\n");
+    View().Call(SCI_SETRECTANGULARSELECTIONANCHOR, 2);
+    View().Call(SCI_SETRECTANGULARSELECTIONCARET, LineStart(View(), 1) + 5);
+    Run(cmd::TextEvaluate);
+    EXPECT_EQ(TextOf(View()), "ab3cd\nab5cd\n");
+    // One piece that cannot be evaluated leaves them all.
+    SetText(View(), "ab1+2cd\nab2+(cd\n");
+    View().Call(SCI_SETSELECTION, 2, 5);
+    View().Call(SCI_ADDSELECTION, 10, 13);
+    frame->noticeText.clear();
+    Run(cmd::TextEvaluate);
+    EXPECT_EQ(TextOf(View()), "ab1+2cd\nab2+(cd\n");
+    EXPECT_EQ(frame->noticeText.rfind(L"Could not evaluate: ", 0), 0u) << ToUtf8(frame->noticeText);
 
     // A refusal leaves the document alone and says why.
     const char* refused[] = {"1 +", "os.execute(\"x\")", "io.open(\"x\")", "require(\"os\")", "load(\"return 1\")()",

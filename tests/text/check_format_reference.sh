@@ -3,7 +3,10 @@
 # - Format JSON with a unit of N spaces equals python3 -m json.tool --indent N --no-ensure-ascii, and
 #   both, like the minified text, load to the input's value;
 # - Format XML and Minify XML of element-only documents leave the same document: xmllint --noblanks,
-#   then --c14n, of input and output are equal.
+#   then --c14n, of input and output are equal;
+# - Format XML of documents with mixed content, CDATA sections and preserved space, whose markup is
+#   already written as xmllint writes it, is xmllint --format's output byte for byte: the text inside
+#   such elements stays as it is.
 #   check_format_reference.sh EMULATOR TESTS_FOLDER
 set -euo pipefail
 emulator=$1
@@ -76,4 +79,26 @@ for input in "$work"/doc*.xml; do
     cmp -s <(c14n "$input") <(c14n "$out") || { echo "$out: another document than $input" >&2; cat "$out" >&2; exit 1; }
   done
 done
-echo "formatting: $json_count JSON and $xml_count XML documents agree with json.tool and xmllint"
+python3 - "$work" <<'PY'
+import sys
+docs = [
+    '<r><p>Hello <b>big</b>world</p><q/></r>',
+    '<doc><title>A  title </title><body><p>One <em>two</em> three.</p><p>Four</p></body></doc>',
+    '<r><pre xml:space="preserve">  line one\n  <b>two</b>\n</pre><c><![CDATA[ a < b ]]></c><d>x<![CDATA[y]]>z</d></r>',
+    '<r><!-- note --><a><b><c>deep text</c></b></a><?pi data?></r>',
+    '<r><p>a &amp; b <i>c</i></p><e/></r>',
+    '<r>\n    <a>1</a>\n      <b k="v"/>\n  <m>  <i>x</i>  <j>y</j>  </m>\n</r>',
+    '<r><list><item>one</item><item><b>two</b> and more</item></list></r>',
+]
+for n, doc in enumerate(docs):
+    open(f"{sys.argv[1]}/mixed{n}.xml", "w", encoding="utf-8").write('<?xml version="1.0"?>\n' + doc + "\n")
+PY
+for input in "$work"/mixed*.xml; do
+  out=${input%.xml}.out
+  tool xml-pretty "$(win "$input")" "$(win "$out")"
+  # xmllint ends its output with a line break; Format XML writes none after the last line.
+  cmp -s <(xmllint --format "$input") <(cat "$out"; echo) ||
+    { echo "$out: not what xmllint --format makes of $input" >&2; diff <(xmllint --format "$input") <(cat "$out"; echo) >&2; exit 1; }
+done
+mixed_count=$(ls "$work"/mixed*.xml | wc -l)
+echo "formatting: $json_count JSON and $((xml_count + mixed_count)) XML documents agree with json.tool and xmllint"
