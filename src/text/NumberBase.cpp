@@ -5,6 +5,7 @@
 
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/Dialogs.h"
 #include "dialogs/Form.h"
 #include "document/EditorView.h"
 #include "scripting/LuaEvaluate.h"
@@ -129,7 +130,16 @@ void Evaluate(EditorView& view) {
         expression.remove_suffix(1);
     if (expression.empty()) return;
     std::string result, error;
-    if (!LuaEvaluate(expression, result, error)) {
+    EvaluateOutcome outcome;
+    {
+        dialogs::WaitCursor wait;
+        outcome = EvaluateInChild(expression, result, error);
+    }
+    if (outcome == EvaluateOutcome::GaveUp) {
+        Notify(Tr(L"Gave up on the expression: it took too long and was stopped."));
+        return;
+    }
+    if (outcome != EvaluateOutcome::Done) {
         Notify(Format(L"Could not evaluate: {0}", ToWide(error)));
         return;
     }

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "base/Translate.h"
+#include "base/Text.h"
 #include "panels/Clips.h"
+#include "scripting/LuaEvaluate.h"
 #include "shell/Session.h"
 #include "support/TestSupport.h"
 
@@ -23,6 +25,8 @@ class LeftoverCheck : public testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A test program stands in for the editor as the child that evaluates expressions.
+    if (argc == 2 && ToWide(argv[1]) == kEvaluateSwitch) return EvaluateChildMain();
     // Tests must never stop on a modal error box of the system.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     testing::InitGoogleTest(&argc, argv);
