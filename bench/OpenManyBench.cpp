@@ -1,9 +1,12 @@
 // Opening many files at once: a command line with N small files, or a session of N tabs restored, into
 // one new window, timed after one such opening of a single file has warmed up what any start loads once.
 // bench/open_many_bench.sh runs it for N = 1, 100 and 1,000, each in a process of its own, and prints
-// the time per file beyond the first: opening is linear when it stays the same as N grows.
-//   OpenManyBench FOLDER args|session N     makes 1,000 small files in FOLDER when they are missing and
-//                                           prints "<args|session> <N> <seconds>"
+// the time per file beyond the first: opening is linear when it stays the same as N grows. Two more
+// kinds count entries rather than files: a project file of N file items opened in the project panel,
+// and a session of N tabs whose files no longer exist (restored as one untitled tab and a notice).
+//   OpenManyBench FOLDER args|session|project|missing N
+//                                           makes 1,000 small files in FOLDER when they are missing and
+//                                           prints "<kind> <N> <seconds>"
 #include <windows.h>
 
 #include <algorithm>
@@ -93,16 +96,57 @@ Clock::duration RestoreSession(const std::wstring& folder, int n) {
     return elapsed;
 }
 
+// A project file of n file items (the first thousand exist), opened in the project panel of an Expert
+// window.
+Clock::duration OpenProjectOf(const std::wstring& folder, int n) {
+    std::string items;
+    for (int i = 0; i < n; ++i) items += "Item" + std::to_string(i) + "=file|" + ToUtf8(Sprintf(L"file%04d.cpp", i)) + "\r\n";
+    const std::wstring path = JoinPath(folder, L"bench.ovproj");
+    WriteWholeFile(path, "[Project]\r\nName=Bench\r\n\r\n[Items]\r\n" + items);
+    Frame* frame = TheApp.NewFrame(UiMode::Expert);
+    if (!frame) return {};
+    frame->ShowDoc(TheApp.NewUntitled(), true, -1, true);
+    Pump();
+    const auto start = Clock::now();
+    const bool opened = frame->OpenProject(path);
+    Pump();
+    const auto elapsed = Clock::now() - start;
+    if (!opened) fprintf(stderr, "the project did not open\n");
+    CloseEverything();
+    return elapsed;
+}
+
+// A session of one window with n tabs of files that no longer exist.
+Clock::duration RestoreMissing(const std::wstring& folder, int n) {
+    IniFile ini;
+    ini.SetString(L"Window0", L"Mode", L"Advanced");
+    std::vector<std::wstring> tabs;
+    for (int t = 0; t < n; ++t) tabs.push_back(JoinPath(folder, Sprintf(L"gone\\file%d.cpp", t)) + L"||0|utf-8|0|cpp|0|0|0|0|0|0");
+    ini.SetList(L"Window0", L"Pane0.Tab", tabs);
+    ini.SetInt(L"Session", L"Windows", 1);
+    ini.Save(SessionFilePath());
+    const auto start = Clock::now();
+    TheApp.LoadSession();
+    Pump();
+    const auto elapsed = Clock::now() - start;
+    if (TheApp.frames.size() != 1 || TheApp.frames[0]->TabCount() != 1)
+        fprintf(stderr, "expected one restored window with one untitled tab\n");
+    CloseEverything();
+    return elapsed;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 4 || (wcscmp(argv[2], L"args") != 0 && wcscmp(argv[2], L"session") != 0) || _wtoi(argv[3]) < 1) {
-        fwprintf(stderr, L"usage: OpenManyBench FOLDER args|session N\n");
+    const std::wstring kind = argc > 2 ? argv[2] : L"";
+    if (argc < 4 || (kind != L"args" && kind != L"session" && kind != L"project" && kind != L"missing") ||
+        _wtoi(argv[3]) < 1) {
+        fwprintf(stderr, L"usage: OpenManyBench FOLDER args|session|project|missing N\n");
         return 2;
     }
     const std::wstring folder = FullPath(argv[1]);
-    const bool session = wcscmp(argv[2], L"session") == 0;
-    const int n = std::min(_wtoi(argv[3]), 1000);
+    const bool entries = kind == L"project" || kind == L"missing";
+    const int n = std::min(_wtoi(argv[3]), entries ? 1000000 : 1000);
     EnsureFolder(folder);
     std::string text;
     for (int line = 0; line < 20; ++line)
@@ -119,7 +163,13 @@ int wmain(int argc, wchar_t** argv) {
     TheSettings.DetectChanges = false;
     Languages::Load();
 
-    if (session) {
+    if (kind == L"project") {
+        OpenProjectOf(folder, 1);
+        Report("project", n, OpenProjectOf(folder, n));
+    } else if (kind == L"missing") {
+        RestoreMissing(folder, 1);
+        Report("missing", n, RestoreMissing(folder, n));
+    } else if (kind == L"session") {
         RestoreSession(folder, 1);
         Report("session", n, RestoreSession(folder, n));
     } else {

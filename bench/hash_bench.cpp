@@ -11,6 +11,7 @@
 
 #include "base/Text.h"
 #include "dialogs/Dialogs.h"
+#include "dialogs/Progress.h"
 #include "text/Hashes.h"
 
 namespace {
@@ -37,6 +38,10 @@ int wmain(int argc, wchar_t** argv) {
         return std::vector<std::wstring>{g_path};
     };
     hooks.showText = [](HWND, const std::wstring&, const std::wstring& text) { g_report = text; };
+    // The hashing runs on its thread while the progress dialog would show; here nothing is shown.
+    hooks.progress = [](HWND, dialogs::Progress& progress) {
+        while (!progress.finished) Sleep(1);
+    };
     dialogs::SetHooksForTests(&hooks);
 
     const size_t base = PeakWorkingSet();

@@ -31,9 +31,9 @@
 # Editing page, "styles" the Style Configurator:
 #   bash scripts/screenshot.sh [light|dark] [question|text|form|windows|print] [file.png]
 #   bash scripts/screenshot.sh [light|dark] [preferences|preferences-editing|styles] [file.png]
-#   bash scripts/screenshot.sh [light|dark] hash|hashfiles [file.png]
-# takes the SHA-256 box of a small document, or the Hash Files report of two files, one of them
-# missing (tests/helpers/show_hashes.cpp).
+#   bash scripts/screenshot.sh [light|dark] hash|hashfiles|hashprogress [file.png]
+# takes the SHA-256 box of a small document, the Hash Files report of two files, one of them missing,
+# or the progress dialog of Hash Files part-way through a big file (tests/helpers/show_hashes.cpp).
 #   bash scripts/screenshot.sh [light|dark] csv|csvsort [file.png]
 # takes a window showing a CSV document with a header row coloured by column, or its Sort by Column
 # dialog (tests/helpers/show_csv.cpp).
@@ -89,10 +89,11 @@ if [ "${MODE,,}" = results ]; then
   shoot_helper show_panels "$(realpath -m "$OUT")" "${THEME,,}" search
   exit 0
 fi
-if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ]; then
+if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ] || [ "${MODE,,}" = hashprogress ]; then
   bash "$ROOT/scripts/setup.sh"
   start_display_and_wine
-  shoot_helper show_hashes "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = hash ] && echo digest || echo files)"
+  case "${MODE,,}" in hash) what=digest ;; hashfiles) what=files ;; *) what=progress ;; esac
+  shoot_helper show_hashes "$(realpath -m "$OUT")" "${THEME,,}" "$what"
   exit 0
 fi
 if [ "${MODE,,}" = filter ] || [ "${MODE,,}" = filternarrow ] || [ "${MODE,,}" = largefilter ]; then
@@ -149,7 +150,7 @@ case "${MODE,,}" in
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hashfiles, loghighlights, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hashfiles, hashprogress, loghighlights, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 bash "$ROOT/scripts/setup.sh"

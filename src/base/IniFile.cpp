@@ -30,9 +30,15 @@ std::string_view TrimBytes(std::string_view s) {
 
 wchar_t AsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
 
-// A hash that agrees with IniFile::NamesEqual: names that compare equal hash alike. Non-ASCII
-// characters all hash alike, except the two whose upper case is an ASCII letter.
-size_t NameHash(std::wstring_view name) {
+bool NeedsEscape(std::wstring_view text) {
+    if (!text.empty() && text.front() == kEscapeMark) return true;
+    return text.find_first_of(L"\r\n") != std::wstring_view::npos;
+}
+
+}  // namespace
+
+// Non-ASCII characters all hash alike, except the two whose upper case is an ASCII letter.
+size_t IniFile::NameHash(std::wstring_view name) {
     size_t h = 1469598103934665603ull ^ name.size();
     for (wchar_t c : name) {
         wchar_t f = c < 0x80 ? AsciiUpper(c) : c == 0x131 ? L'I' : c == 0x17F ? L'S' : wchar_t(0xFFFF);
@@ -40,13 +46,6 @@ size_t NameHash(std::wstring_view name) {
     }
     return h;
 }
-
-bool NeedsEscape(std::wstring_view text) {
-    if (!text.empty() && text.front() == kEscapeMark) return true;
-    return text.find_first_of(L"\r\n") != std::wstring_view::npos;
-}
-
-}  // namespace
 
 bool IniFile::NamesEqual(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
@@ -299,6 +298,11 @@ std::vector<std::wstring> IniFile::SectionNames() const {
 std::vector<IniFile::Entry> IniFile::Entries(std::wstring_view section) const {
     const Section* s = Find(section);
     return s ? s->entries : std::vector<Entry>();
+}
+
+const std::vector<IniFile::Entry>* IniFile::SectionEntries(std::wstring_view section) const {
+    const Section* s = Find(section);
+    return s ? &s->entries : nullptr;
 }
 
 std::vector<std::wstring> IniFile::GetList(std::wstring_view section, std::wstring_view prefix) const {

@@ -43,6 +43,9 @@ public:
 
     std::vector<std::wstring> SectionNames() const;
     std::vector<Entry> Entries(std::wstring_view section) const;
+    // The entries of the first section of the name, without a copy (valid until the document
+    // changes); null when there is no such section.
+    const std::vector<Entry>* SectionEntries(std::wstring_view section) const;
     // Numbered keys prefix + "0", prefix + "1", ... up to the first missing number.
     std::vector<std::wstring> GetList(std::wstring_view section, std::wstring_view prefix) const;
     // Replaces every numbered key of the prefix with the values, appended at the end of the section.
@@ -51,6 +54,8 @@ public:
     // Section names and keys are equal when they have the same length and compare equal ordinally,
     // ignoring case.
     static bool NamesEqual(std::wstring_view a, std::wstring_view b);
+    // A hash that agrees with NamesEqual: names that compare equal hash alike.
+    static size_t NameHash(std::wstring_view name);
     // The escaped form in which a value is written, and its reverse (see above).
     static std::wstring EscapeValue(std::wstring_view value);
     static std::wstring UnescapeValue(std::wstring_view stored);

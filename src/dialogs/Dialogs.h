@@ -22,6 +22,7 @@ class Document;
 namespace dialogs {
 
 class Form;
+struct Progress;
 
 // The wait cursor for the life of the scope.
 class WaitCursor {
@@ -184,6 +185,10 @@ struct Hooks {
     // Stands in for every Form::Run: it may change the bound variables (as the user and OK would) and
     // answers whether the form ended with OK.
     bool (*form)(HWND owner, Form& form) = nullptr;
+    // Stands in for the progress dialog of RunWithProgress while the work runs on its thread, always
+    // (also for work that ends at once); it returns once progress.finished is set, after setting
+    // progress.cancelled when it plays Cancel.
+    void (*progress)(HWND owner, Progress& progress) = nullptr;
 };
 // The hooks in force, or null.
 const Hooks* CurrentHooks();

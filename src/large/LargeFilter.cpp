@@ -20,6 +20,7 @@
 namespace large {
 uint64_t filterSegmentBytes = LargeFile::kSegmentBytes;
 uint64_t filterReadBytes = 1ull << 20;
+SegmentHook beforeSegmentScan = nullptr;
 }  // namespace large
 
 namespace {
@@ -300,11 +301,16 @@ void FilterRun::Work(std::shared_ptr<FilterRun> self) {
             if (k >= run.segmentCount) break;
             FilterSegment& segment = run.segments[k];
             try {
+                if (large::beforeSegmentScan) large::beforeSegmentScan(k);
                 if (!large::ScanSegment(file, run, k, segment, buffer, scratch)) break;
             } catch (const std::exception&) {
-                segment.groups.clear();
+                // Out of memory, say: a segment marked done without its line breaks would put every
+                // later line number wrong. It stays undone, this worker gives its memory back, and
+                // once every worker has ended the run restarts from the first unmerged segment.
+                std::vector<FilterGroup>().swap(segment.groups);
                 segment.complexCount = 0;
                 segment.lineBreaks = 0;
+                break;
             }
             segment.done.store(true, std::memory_order_release);
             run.Post();

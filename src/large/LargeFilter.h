@@ -86,6 +86,10 @@ namespace large {
 // The size of a filter segment and of one read of a worker. Tests lower them.
 extern uint64_t filterSegmentBytes;
 extern uint64_t filterReadBytes;
+// Called on a worker's thread before it scans segment k; null (the default) does nothing. Tests throw
+// std::bad_alloc from it to stand for a worker that runs out of memory in the segment.
+using SegmentHook = void (*)(uint64_t k);
+extern SegmentHook beforeSegmentScan;
 constexpr uint64_t kFilterGroupLines = 64;
 constexpr uint64_t kFilterGroupBytes = 65536;
 // How long dropping a run waits for its workers before leaving them to end by themselves.

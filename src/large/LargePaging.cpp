@@ -352,7 +352,18 @@ uint64_t LargeFile::OffsetOf(EditorView& view, int64_t position) {
     if (position <= lineStart) return entry.offset;
     const auto chars = static_cast<uint64_t>(position - lineStart);
     if (format.codePage == kCpUtf8) return entry.offset + std::min<uint64_t>(entry.length, chars);
-    const uint64_t bytes = large::EncodedLength(view.TextRange(lineStart, position), format);
+    const std::string text = view.TextRange(lineStart, position);
+    if (!format.multiByte && format.codePage != gb18030::kCodePage)
+        return entry.offset + std::min<uint64_t>(entry.length, large::EncodedLength(text, format));
+    // A code page of lead and trail bytes: encoding the text again would not give the file's bytes back
+    // where the file holds a pair the code page does not define (decoded as one "?", encoded again as
+    // one byte). The file's own characters are counted instead, as many as the text has UTF-16 units.
+    const uint64_t units = large::UnitsInBytes(text.data(), text.size(), Format{});
+    Chunk chunk;
+    chunk.bytes.swap(scratch);
+    ReadChunk(chunk, entry.offset, entry.length);
+    const uint64_t bytes = large::BytesForUnits(chunk.bytes.data(), chunk.bytes.size(), format, units);
+    chunk.bytes.swap(scratch);
     return entry.offset + std::min<uint64_t>(entry.length, bytes);
 }
 

@@ -12,6 +12,7 @@
 #include "base/IniFile.h"
 #include "base/SafeWrite.h"
 #include "base/Text.h"
+#include "base/Translate.h"
 
 namespace {
 
@@ -32,24 +33,6 @@ bool IdentifyFolder(const std::wstring& folder, FolderIdentity& identity) {
     if (!ok) return false;
     identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     return true;
-}
-
-void ScanFolderOnce(const std::wstring& folder, const std::wstring& filter, std::vector<std::wstring>& paths,
-                    std::set<FolderIdentity>& walked) {
-    // A link that leads back to a folder already walked (one of its own parents, say) would make the
-    // walk endless; a folder that cannot be identified is walked all the same.
-    FolderIdentity identity;
-    if (IdentifyFolder(folder, identity) && !walked.insert(identity).second) return;
-    std::vector<std::wstring> subfolders, files;
-    ListFolder(folder, filter, subfolders, files);
-    for (const std::wstring& name : files) {
-        if (paths.size() >= kMaxProjectFiles) return;
-        paths.push_back(JoinPath(folder, name));
-    }
-    for (const std::wstring& name : subfolders) {
-        if (paths.size() >= kMaxProjectFiles) return;
-        ScanFolderOnce(JoinPath(folder, name), filter, paths, walked);
-    }
 }
 
 }  // namespace
@@ -88,15 +71,28 @@ std::wstring Node::DisplayName() const {
 }
 
 void Node::CollectFiles(std::vector<std::wstring>& paths) const {
-    for (const auto& child : children) {
-        if (paths.size() >= kMaxProjectFiles) return;
-        switch (child->kind) {
-            case NodeKind::File: paths.push_back(child->path); break;
-            case NodeKind::VirtualFolder: child->CollectFiles(paths); break;
-            case NodeKind::MagicFolder: ScanFolder(child->path, child->filter, paths); break;
+    // The folders being walked, each with its next child: a stack of our own rather than recursion.
+    std::vector<std::pair<const Node*, size_t>> walking{{this, 0}};
+    while (!walking.empty() && paths.size() < kMaxProjectFiles) {
+        auto& [folder, next] = walking.back();
+        if (next >= folder->children.size()) {
+            walking.pop_back();
+            continue;
+        }
+        const Node& child = *folder->children[next++];
+        switch (child.kind) {
+            case NodeKind::File: paths.push_back(child.path); break;
+            case NodeKind::VirtualFolder: walking.emplace_back(&child, 0); break;
+            case NodeKind::MagicFolder: ScanFolder(child.path, child.filter, paths); break;
             default: break;
         }
     }
+}
+
+size_t Node::Depth() const {
+    size_t depth = 0;
+    for (const Node* up = parent; up; up = up->parent) ++depth;
+    return depth;
 }
 
 // ---- The project file ----
@@ -114,17 +110,25 @@ std::wstring ResolveItemPath(const std::wstring& projectFolder, const std::wstri
 }
 
 void WriteItems(const Node& node, const std::wstring& projectFolder, std::vector<std::wstring>& lines) {
-    for (const auto& child : node.children) {
-        switch (child->kind) {
+    // Depth first without recursion: a folder's "end" follows the lines of its children.
+    std::vector<std::pair<const Node*, size_t>> walking{{&node, 0}};
+    while (!walking.empty()) {
+        auto& [folder, next] = walking.back();
+        if (next >= folder->children.size()) {
+            walking.pop_back();
+            if (!walking.empty()) lines.push_back(L"end");
+            continue;
+        }
+        const Node& child = *folder->children[next++];
+        switch (child.kind) {
             case NodeKind::VirtualFolder:
-                lines.push_back(L"folder|" + child->name);
-                WriteItems(*child, projectFolder, lines);
-                lines.push_back(L"end");
+                lines.push_back(L"folder|" + child.name);
+                walking.emplace_back(&child, 0);
                 break;
-            case NodeKind::File: lines.push_back(L"file|" + RelativePath(projectFolder, child->path)); break;
+            case NodeKind::File: lines.push_back(L"file|" + RelativePath(projectFolder, child.path)); break;
             case NodeKind::MagicFolder:
-                lines.push_back(L"magic|" + RelativePath(projectFolder, child->path) + L"|" + child->filter + L"|" +
-                                child->name);
+                lines.push_back(L"magic|" + RelativePath(projectFolder, child.path) + L"|" + child.filter + L"|" +
+                                child.name);
                 break;
             default: break;
         }
@@ -142,7 +146,8 @@ bool SaveProject(const Node& root, const std::wstring& path) {
     return WriteWholeFileSafely(path, ini.Text());
 }
 
-std::unique_ptr<Node> LoadProject(const std::wstring& path, bool* isProject) {
+std::unique_ptr<Node> LoadProject(const std::wstring& path, bool* isProject, std::wstring* error) {
+    if (error) error->clear();
     IniFile ini;
     if (!ini.Load(path)) return nullptr;
     if (isProject) {
@@ -158,15 +163,24 @@ std::unique_ptr<Node> LoadProject(const std::wstring& path, bool* isProject) {
     root->name = ini.Has(L"Project", L"Name") ? ini.GetString(L"Project", L"Name", L"") : FileStem(path);
     const std::wstring folder = ProjectFolderOf(path);
     Node* current = root.get();
+    size_t depth = 0;
     for (const std::wstring& line : ini.GetList(L"Items", L"Item")) {
         const std::vector<std::wstring> fields = Split(line, L'|', false);
         if (fields.empty()) continue;
         if (fields[0] == L"end") {
-            if (current->parent) current = current->parent;
+            if (current->parent) {
+                current = current->parent;
+                --depth;
+            }
             continue;
         }
         if (fields.size() < 2) continue;
         if (fields[0] == L"folder") {
+            // A tree this deep would only be a burden to every walk of it, and to the tree view.
+            if (++depth > kMaxProjectDepth) {
+                if (error) *error = Format(L"Its folders are nested more than {0} levels deep.", kMaxProjectDepth);
+                return nullptr;
+            }
             current = current->Append(MakeNode(NodeKind::VirtualFolder, fields[1]));
         } else if (fields[0] == L"file") {
             current->Append(MakeNode(NodeKind::File, {}, ResolveItemPath(folder, fields[1])));
@@ -231,8 +245,28 @@ void ListFolder(const std::wstring& folder, const std::wstring& filter, std::vec
 }
 
 void ScanFolder(const std::wstring& folder, const std::wstring& filter, std::vector<std::wstring>& paths) {
+    // Folders on disk nest as deep as the file system lets them: the folders still to walk are kept on
+    // a stack of our own, a folder's subfolders pushed last first so that the first is walked next.
     std::set<FolderIdentity> walked;
-    ScanFolderOnce(folder, filter, paths, walked);
+    std::vector<std::wstring> pending{folder};
+    std::vector<std::wstring> subfolders, files;
+    while (!pending.empty() && paths.size() < kMaxProjectFiles) {
+        const std::wstring current = std::move(pending.back());
+        pending.pop_back();
+        // A link that leads back to a folder already walked (one of its own parents, say) would make
+        // the walk endless; a folder that cannot be identified is walked all the same.
+        FolderIdentity identity;
+        if (IdentifyFolder(current, identity) && !walked.insert(identity).second) continue;
+        subfolders.clear();
+        files.clear();
+        ListFolder(current, filter, subfolders, files);
+        for (const std::wstring& name : files) {
+            if (paths.size() >= kMaxProjectFiles) return;
+            paths.push_back(JoinPath(current, name));
+        }
+        for (auto name = subfolders.rbegin(); name != subfolders.rend(); ++name)
+            pending.push_back(JoinPath(current, *name));
+    }
 }
 
 std::wstring MagicFilterOf(const Node* node) {

@@ -31,6 +31,8 @@ struct Node {
     // Appends the full paths of every file below a Root or VirtualFolder node in tree order (magic
     // folders walked on disk), while the list holds fewer than kMaxProjectFiles paths.
     void CollectFiles(std::vector<std::wstring>& paths) const;
+    // The number of nodes above this one (0 for a root).
+    size_t Depth() const;
 };
 
 std::unique_ptr<Node> MakeNode(NodeKind kind, std::wstring name = {}, std::wstring path = {}, std::wstring filter = {});
@@ -38,6 +40,9 @@ std::unique_ptr<Node> MakeNode(NodeKind kind, std::wstring name = {}, std::wstri
 // Every list of paths gathered from a project or a folder stops at this many (counting the paths
 // already in the list).
 constexpr size_t kMaxProjectFiles = 20000;
+// Virtual folders nest at most this many levels below the root; a project file that nests them deeper
+// does not open, and no folder is added below the deepest level.
+constexpr size_t kMaxProjectDepth = 256;
 
 // ---- The project file ----
 
@@ -46,10 +51,12 @@ bool IsProjectFileName(std::wstring_view path);
 // The folder relative item paths are stored against: the parent folder of the project file, "D:\"
 // for a file in the root of a drive, empty for a bare name.
 std::wstring ProjectFolderOf(std::wstring_view projectPath);
-// The tree stored in the file; null when the file cannot be read. Any readable content gives a
-// project: what is not understood is skipped. isProject, when given, tells whether the file is one
-// that may be written over: empty, or with a [Project] or [Items] section.
-std::unique_ptr<Node> LoadProject(const std::wstring& path, bool* isProject = nullptr);
+// The tree stored in the file; null when the file cannot be read, or when its virtual folders nest
+// deeper than kMaxProjectDepth (then *error, when given, says so; it is empty for an unreadable
+// file). Any other readable content gives a project: what is not understood is skipped. isProject,
+// when given, tells whether the file is one that may be written over: empty, or with a [Project] or
+// [Items] section.
+std::unique_ptr<Node> LoadProject(const std::wstring& path, bool* isProject = nullptr, std::wstring* error = nullptr);
 // Writes the tree into the file (a new document each time: nothing else the file held is kept),
 // through a temporary file that replaces it (WriteWholeFileSafely). False on failure, with the
 // system's error code still set.

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "base/DarkMode.h"
 #include "base/Settings.h"
@@ -34,6 +35,8 @@ bool IsNetworkPath(const std::wstring& path) {
 }
 
 bool IsFolderKind(NodeKind kind) { return kind != NodeKind::File && kind != NodeKind::DiskFile; }
+
+const wchar_t kPanelProperty[] = L"Orvane.ProjectPanel";
 
 }  // namespace
 
@@ -68,7 +71,9 @@ bool ProjectPanel::Create(HWND parent) {
     TreeView_SetImageList(tree, TreeImageList(static_cast<int>(dpi)), TVSIL_NORMAL);
     access::SetAccessibleName(tree, Tr(L"Project files"));
     DragAcceptFiles(tree, TRUE);
-    SetWindowSubclass(tree, ProjectTreeProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    SetPropW(tree, kPanelProperty, this);
+    treeProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(tree, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ProjectTreeProc)));
     const std::wstring text =
         std::wstring(Tr(L"No project is open.")) + L"\r\n\r\n" +
         Tr(L"A project collects files and folders from anywhere on disk. Create or open one with the buttons "
@@ -201,17 +206,9 @@ void ProjectPanel::AddPaths(Node* target, const std::vector<std::wstring>& paths
 std::set<const Node*> ProjectPanel::ClearEntries() {
     std::set<const Node*> expanded;
     if (!tree) return expanded;
-    std::vector<HTREEITEM> stack;
-    for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item)) stack.push_back(item);
-    while (!stack.empty()) {
-        HTREEITEM item = stack.back();
-        stack.pop_back();
-        const Node* node = NodeOf(item);
-        if (!node || (node->kind != NodeKind::Root && node->kind != NodeKind::VirtualFolder)) continue;
+    for (const auto& [node, item] : folderItems_)
         if (TreeView_GetItemState(tree, item, TVIS_EXPANDED) & TVIS_EXPANDED) expanded.insert(node);
-        for (HTREEITEM child = TreeView_GetChild(tree, item); child; child = TreeView_GetNextSibling(tree, child))
-            stack.push_back(child);
-    }
+    folderItems_.clear();
     SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
     TreeView_DeleteAllItems(tree);
     SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
@@ -223,20 +220,33 @@ void ProjectPanel::Rebuild(const Node* select) { Fill(ClearEntries(), select); }
 void ProjectPanel::Fill(const std::set<const Node*>& expanded, const Node* select) {
     if (!tree) return;
     SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
-    HTREEITEM selected = nullptr;
     if (root) {
+        HTREEITEM selected = nullptr;
+        // Depth first with a stack of our own: the folders being filled, each with its next child.
         HTREEITEM top = InsertNode(TVI_ROOT, root.get());
-        // Children first, then the entry itself, so that expanding never meets an unfilled level.
-        auto walk = [&](auto&& self, HTREEITEM item) -> void {
-            const Node* node = NodeOf(item);
-            if (node == select) selected = item;
-            if (!node || (node->kind != NodeKind::Root && node->kind != NodeKind::VirtualFolder)) return;
-            for (HTREEITEM child = TreeView_GetChild(tree, item); child; child = TreeView_GetNextSibling(tree, child))
-                self(self, child);
-            if (expanded.count(node)) TreeView_Expand(tree, item, TVE_EXPAND);
-        };
-        walk(walk, top);
-        TreeView_Expand(tree, top, TVE_EXPAND);
+        if (top) folderItems_.emplace_back(root.get(), top);
+        if (root.get() == select) selected = top;
+        std::vector<std::tuple<const Node*, HTREEITEM, size_t>> filling;
+        if (top) filling.emplace_back(root.get(), top, 0);
+        while (!filling.empty()) {
+            auto& [folder, item, next] = filling.back();
+            if (next >= folder->children.size()) {
+                filling.pop_back();
+                continue;
+            }
+            Node* child = folder->children[next++].get();
+            HTREEITEM made = InsertNode(item, child);
+            if (!made) continue;
+            if (child == select) selected = made;
+            if (child->kind == NodeKind::VirtualFolder) {
+                folderItems_.emplace_back(child, made);
+                filling.emplace_back(child, made, 0);
+            }
+        }
+        // Children first, then the entries above them, once every level is filled.
+        for (auto it = folderItems_.rbegin(); it != folderItems_.rend(); ++it)
+            if (it->second != top && expanded.count(it->first)) TreeView_Expand(tree, it->second, TVE_EXPAND);
+        if (top) TreeView_Expand(tree, top, TVE_EXPAND);
         if (selected) {
             TreeView_EnsureVisible(tree, selected);
             TreeView_SelectItem(tree, selected);
@@ -269,10 +279,7 @@ HTREEITEM ProjectPanel::InsertNode(HTREEITEM parent, Node* node) {
         insert.item.iImage = FolderIconIndex(false);
         insert.item.iSelectedImage = FolderIconIndex(true);
     }
-    HTREEITEM item = TreeView_InsertItem(tree, &insert);
-    if (item && (node->kind == NodeKind::Root || node->kind == NodeKind::VirtualFolder))
-        for (const auto& child : node->children) InsertNode(item, child.get());
-    return item;
+    return TreeView_InsertItem(tree, &insert);
 }
 
 void ProjectPanel::ExpandDiskFolder(HTREEITEM item) {
@@ -560,12 +567,19 @@ void ProjectPanel::OnDrop(HDROP drop) {
     else if (frame) frame->OpenPaths(paths, true);
 }
 
-LRESULT CALLBACK ProjectTreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+LRESULT CALLBACK ProjectTreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* panel = static_cast<ProjectPanel*>(GetPropW(window, kPanelProperty));
+    if (!panel || !panel->treeProc_) return DefWindowProcW(window, message, wParam, lParam);
+    const WNDPROC own = panel->treeProc_;
     if (message == WM_DROPFILES) {
-        reinterpret_cast<ProjectPanel*>(data)->OnDrop(reinterpret_cast<HDROP>(wParam));
+        panel->OnDrop(reinterpret_cast<HDROP>(wParam));
         return 0;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        RemovePropW(window, kPanelProperty);
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+    }
+    return CallWindowProcW(own, window, message, wParam, lParam);
 }
 
 std::wstring ProjectPath(Frame* frame) {

@@ -41,8 +41,10 @@ enum ProjectItemCommand : int {
     kItemClose = 14,
 };
 
-// The tree view's subclass procedure (id 1, reference data the panel): files dropped on it.
-LRESULT CALLBACK ProjectTreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
+// The tree view's window procedure in front of its own (the panel in the window property
+// "Orvane.ProjectPanel"): files dropped on it. A plain subclass, so that the many messages of a big
+// project's entries each cost no more than the tree's own.
+LRESULT CALLBACK ProjectTreeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 class ProjectPanel final : public Panel {
 public:
@@ -87,6 +89,7 @@ public:
     void Rebuild(const Node* select);
     // The tool-bar buttons, the tree or the note, and the layout for the current state.
     void UpdateView();
+    // Makes the entry of one node (not of its children) as the last below parent.
     HTREEITEM InsertNode(HTREEITEM parent, Node* node);
     // Lists a magic or disk folder into its entry the first time it is expanded.
     void ExpandDiskFolder(HTREEITEM item);
@@ -125,11 +128,13 @@ public:
     HTREEITEM ItemOf(const Node* node) const;
 
 private:
-    friend LRESULT CALLBACK ProjectTreeProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    friend LRESULT CALLBACK ProjectTreeProc(HWND, UINT, WPARAM, LPARAM);
     // The nodes of the expanded root and virtual-folder entries, then every entry deleted: run before
     // any node that an entry points to is destroyed.
     std::set<const Node*> ClearEntries();
-    // Makes the entries anew in the tree that ClearEntries emptied.
+    // Makes the entries anew in the tree that ClearEntries emptied, in one pass over the nodes: a tree
+    // view may take time in proportion to its entries to find an entry it is handed, so the entries
+    // are not walked again afterwards.
     void Fill(const std::set<const Node*>& expanded, const Node* select);
     // A new tree (or none) in place of the open one, its entries gone first.
     void ReplaceTree(std::unique_ptr<Node> newRoot, std::wstring path);
@@ -140,6 +145,9 @@ private:
 
     // The disk nodes the entries own (compared by address only, never read once their entry is gone).
     std::unordered_set<Node*> diskNodes_;
+    // The entries of the root and the virtual folders, as Fill made them.
+    std::vector<std::pair<const Node*, HTREEITEM>> folderItems_;
+    WNDPROC treeProc_ = nullptr;
 };
 
 // The project file of a window in Expert mode whose project panel has one open; empty otherwise. Does

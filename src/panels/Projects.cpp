@@ -64,9 +64,10 @@ bool ProjectPanel::Open(const std::wstring& given) {
     const std::wstring path = FullPath(given);
     if (root && EqualsNoCase(projectPath, path)) return true;
     bool isProject = false;
-    std::unique_ptr<Node> loaded = LoadProject(path, &isProject);
+    std::wstring why;
+    std::unique_ptr<Node> loaded = LoadProject(path, &isProject, &why);
     if (!loaded) {
-        dialogs::ShowError(OwnerOf(*this), Tr(L"Could not open the project."), path);
+        dialogs::ShowError(OwnerOf(*this), Tr(L"Could not open the project."), why.empty() ? path : path + L"\n" + why);
         return false;
     }
     ReplaceTree(std::move(loaded), path);
@@ -132,6 +133,11 @@ void ProjectPanel::AddFiles() {
 void ProjectPanel::AddVirtualFolder() {
     Node* target = TargetFolder();
     if (!target) return;
+    if (target->Depth() >= kMaxProjectDepth) {
+        // The file would not open again.
+        if (frame) frame->Notify(Format(L"Virtual folders nest at most {0} levels deep.", kMaxProjectDepth), kNoticeMs);
+        return;
+    }
     std::wstring name = L"New Folder";
     if (!dialogs::Prompt(OwnerOf(*this), std::wstring(Tr(L"Add Virtual Folder")), std::wstring(Tr(L"Folder name:")), name))
         return;

@@ -1,8 +1,15 @@
 #include "scripting/LuaEvaluate.h"
 
+#include <windows.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+
+#include "base/Process.h"
+#include "base/RunCommand.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -109,6 +116,15 @@ int PushSandbox(lua_State* L) {
     CopyTable(L, LUA_MATHLIBNAME, {"randomseed"});
     lua_setfield(L, -2, LUA_MATHLIBNAME);
     CopyTable(L, LUA_STRLIBNAME, {"dump"});
+    // Methods of strings ("x":rep(2)) come through the metatable of strings: it must lead to the
+    // sandbox's copy, or ("").dump would reach the whole library.
+    lua_pushliteral(L, "");
+    if (lua_getmetatable(L, -1)) {
+        lua_pushvalue(L, -3);
+        lua_setfield(L, -2, "__index");
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
     lua_setfield(L, -2, LUA_STRLIBNAME);
     CopyTable(L, LUA_TABLIBNAME, {});
     lua_setfield(L, -2, LUA_TABLIBNAME);
@@ -176,4 +192,124 @@ bool LuaEvaluate(std::string_view expression, std::string& result, std::string& 
     lua_settop(L, 0);
     lua_gc(L, LUA_GCCOLLECT);
     return ok;
+}
+
+// ---- Evaluating in a child process ----
+
+EvaluateLimits evaluateLimits;
+
+namespace {
+
+// What the child writes: this byte once it runs, then kAnswered or kRefused and the text.
+constexpr char kStarted = 'S';
+constexpr char kAnswered = '1';
+constexpr char kRefused = '0';
+
+std::wstring OwnProgram() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return {};
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+bool WriteAll(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 20)), &written,
+                       nullptr) ||
+            written == 0)
+            return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+// The child's answer, gathered on the process's threads.
+struct Answer {
+    std::mutex mutex;
+    std::string bytes;
+    HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~Answer() {
+        if (started) CloseHandle(started);
+        if (ended) CloseHandle(ended);
+    }
+};
+
+}  // namespace
+
+int EvaluateChildMain() {
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!WriteAll(out, std::string_view(&kStarted, 1))) return 1;
+    std::string expression;
+    char buffer[4096];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(in, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
+        expression.append(buffer, got);
+    }
+    std::string result, error;
+    const bool ok = LuaEvaluate(expression, result, error);
+    return WriteAll(out, std::string(1, ok ? kAnswered : kRefused) + (ok ? result : error)) ? 0 : 1;
+}
+
+EvaluateOutcome EvaluateInChild(std::string_view expression, std::string& result, std::string& error) {
+    return EvaluateInChild(expression, result, error, evaluateLimits);
+}
+
+EvaluateOutcome EvaluateInChild(std::string_view expression, std::string& result, std::string& error,
+                                const EvaluateLimits& limits) {
+    result.clear();
+    error.clear();
+    auto answer = std::make_shared<Answer>();
+    const std::wstring program = OwnProgram();
+    if (program.empty() || !answer->started || !answer->ended) {
+        error = "the evaluator could not be started";
+        return EvaluateOutcome::Failed;
+    }
+    proc::Spec spec;
+    spec.commandLine = proc::QuoteArg(program) + L" " + kEvaluateSwitch;
+    spec.separateErrors = true;
+    proc::Handlers handlers;
+    handlers.output = [answer](std::string_view bytes) {
+        std::lock_guard<std::mutex> lock(answer->mutex);
+        answer->bytes.append(bytes);
+        SetEvent(answer->started);
+    };
+    handlers.exit = [answer](uint32_t) { SetEvent(answer->ended); };
+    proc::Process child;
+    if (child.Start(spec, std::move(handlers)) != 0) {
+        error = "the evaluator could not be started";
+        return EvaluateOutcome::Failed;
+    }
+    child.Write(std::string(expression));
+    child.CloseInput();
+    // The time limit counts from the child's start, which a busy system may delay.
+    const HANDLE either[2] = {answer->started, answer->ended};
+    const bool started = WaitForMultipleObjects(2, either, FALSE, limits.startMs) != WAIT_TIMEOUT;
+    if (!started || WaitForSingleObject(answer->ended, limits.runMs) == WAIT_TIMEOUT) {
+        // Ending the job ends every process of it: nothing of the expression runs on.
+        child.Kill();
+        child.Wait();
+        return EvaluateOutcome::GaveUp;
+    }
+    child.Wait();
+    std::string bytes;
+    {
+        std::lock_guard<std::mutex> lock(answer->mutex);
+        bytes = answer->bytes;
+    }
+    if (bytes.size() >= 2 && bytes[0] == kStarted && (bytes[1] == kAnswered || bytes[1] == kRefused)) {
+        (bytes[1] == kAnswered ? result : error) = bytes.substr(2);
+        return bytes[1] == kAnswered ? EvaluateOutcome::Done : EvaluateOutcome::Failed;
+    }
+    error = "the evaluator ended without an answer";
+    return EvaluateOutcome::Failed;
 }

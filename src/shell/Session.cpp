@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cwchar>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/IniFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "base/Translate.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/Encoding.h"
@@ -470,6 +473,62 @@ void App::BackupTick() {
 
 // ---- Restoring ----
 
+namespace {
+
+constexpr int kNotRestoredMs = 15000;
+// The names a notice of what could not be restored spells out before it only counts the rest.
+constexpr size_t kNotRestoredNamed = 3;
+
+// A section's keys, found in one step each: a session of many tabs restores in time linear in them.
+// Keys compare as IniFile compares them; the first of a repeated key counts. The index points into
+// the document, which must not change meanwhile.
+class SectionKeys {
+public:
+    SectionKeys(const IniFile& ini, const std::wstring& section) {
+        entries_ = ini.SectionEntries(section);
+        if (!entries_) return;
+        index_.reserve(entries_->size());
+        for (const auto& [key, value] : *entries_) index_.emplace(key, &value);
+    }
+    bool Empty() const { return !entries_ || entries_->empty(); }
+    const std::wstring* Find(std::wstring_view key) const {
+        const auto it = index_.find(key);
+        return it == index_.end() ? nullptr : it->second;
+    }
+    std::wstring Get(std::wstring_view key) const {
+        const std::wstring* value = Find(key);
+        return value ? *value : std::wstring();
+    }
+
+private:
+    struct Hash {
+        size_t operator()(std::wstring_view name) const { return IniFile::NameHash(name); }
+    };
+    struct Equal {
+        bool operator()(std::wstring_view a, std::wstring_view b) const { return IniFile::NamesEqual(a, b); }
+    };
+    const std::vector<IniFile::Entry>* entries_ = nullptr;
+    std::unordered_map<std::wstring_view, const std::wstring*, Hash, Equal> index_;
+};
+
+// What a window's section named and could not bring back: files and projects that no longer exist,
+// unsaved documents whose backup is gone.
+std::wstring NotRestoredText(const std::vector<std::wstring>& names) {
+    std::wstring list;
+    for (size_t i = 0; i < names.size() && i < kNotRestoredNamed; ++i) {
+        if (!list.empty()) list += L", ";
+        list += names[i];
+    }
+    if (names.size() == 1) return Format(L"The session could not restore {0}: it no longer exists.", list);
+    if (names.size() <= kNotRestoredNamed)
+        return Format(L"The session could not restore {0} items that no longer exist: {1}.", names.size(), list);
+    return Format(L"The session could not restore {0} items that no longer exist: {1} and {2} more.",
+                  FormatNumber(static_cast<int64_t>(names.size())), list,
+                  FormatNumber(static_cast<int64_t>(names.size() - kNotRestoredNamed)));
+}
+
+}  // namespace
+
 bool App::LoadSession() { return ::LoadSession(*this); }
 
 bool LoadSession(App& app) {
@@ -485,10 +544,25 @@ bool LoadSession(App& app) {
     }
     const int windows = ini.GetInt(kSession, L"Windows", 0);
     bool restored = false;
+    // Whether the folders of the tabs' files exist, asked once per folder: the files of a folder that
+    // is gone (a removed drive, a server that does not answer) are then known to be gone without
+    // asking for each.
+    std::unordered_map<std::wstring, bool> folders;
+    auto fileExists = [&](const std::wstring& path) {
+        const std::wstring folder = Lower(ParentFolder(path));
+        auto known = folders.find(folder);
+        if (known == folders.end()) known = folders.emplace(folder, folder.empty() || FolderExists(folder)).first;
+        return known->second && FileExists(path);
+    };
+    // The open documents by the backup they were restored from (lower case; the last one counts).
+    std::unordered_map<std::wstring, Document*> byBackup;
+    for (const auto& open : OpenDocuments())
+        if (!open->snapshotFile.empty()) byBackup[Lower(open->snapshotFile)] = open.get();
     for (int w = 0; w < windows; ++w) {
         const std::wstring section = L"Window" + std::to_wstring(w);
+        const SectionKeys keys(ini, section);
         // The count is only what the file says: the first missing section ends the list, as for tabs.
-        if (ini.Entries(section).empty()) break;
+        if (keys.Empty()) break;
         const std::wstring owner = ini.GetString(section, kOwner, L"");
         if (!owner.empty() && SessionOwnerLive(owner)) continue;  // a running process shows it
 
@@ -503,9 +577,9 @@ bool LoadSession(App& app) {
         for (int p = 0; p < 2; ++p) {
             for (int t = 0;; ++t) {
                 const std::wstring key = Sprintf(L"Pane%d.Tab%d", p, t);
-                if (!ini.Has(section, key)) break;
-                entries.push_back({p, ini.GetString(section, key, L""), ini.GetString(section, key + L".Disk", L""),
-                                   ini.GetString(section, key + L".Invalid", L"")});
+                const std::wstring* record = keys.Find(key);
+                if (!record) break;
+                entries.push_back({p, *record, keys.Get(key + L".Disk"), keys.Get(key + L".Invalid")});
             }
         }
         const std::wstring project = ini.GetString(section, L"Project", L"");
@@ -529,6 +603,12 @@ bool LoadSession(App& app) {
         frame->splitRatio = std::clamp(ini.GetInt(section, L"SplitRatio", 500), 100, 900);
         const bool split = ini.GetBool(section, L"Split", false);
 
+        std::vector<std::wstring> notRestored;
+        // The documents each pane shows, so that a document named twice gets one tab without a search
+        // of the tabs for every entry.
+        std::unordered_set<const Document*> shown[2];
+        for (int p = 0; p < 2; ++p)
+            for (const auto& tab : frame->panes[p].tabs) shown[p].insert(tab.doc);
         for (const Entry& entry : entries) {
             const std::vector<std::wstring> fields = Split(entry.record, L'|');
             if (fields.size() < 12) continue;
@@ -537,8 +617,8 @@ bool LoadSession(App& app) {
             const std::wstring& backup = fields[1];
             Document* doc = nullptr;
             if (!backup.empty()) {
-                for (const auto& open : OpenDocuments())
-                    if (EqualsNoCase(open->snapshotFile, backup)) doc = open.get();
+                const auto found = byBackup.find(Lower(backup));
+                if (found != byBackup.end()) doc = found->second;
             }
             const std::wstring backupPath = PlainFileName(backup) ? JoinPath(BackupFolder(), backup) : std::wstring();
             std::string bytes;
@@ -569,8 +649,9 @@ bool LoadSession(App& app) {
                     if (taken) made->untitledNumber = app.NextUntitledNumber();
                 }
                 doc = app.AddDoc(std::move(made));
+                if (doc) byBackup[Lower(backup)] = doc;
                 Hold(backup);
-            } else if (!doc && !fields[0].empty() && FileExists(fields[0])) {
+            } else if (!doc && !fields[0].empty() && fileExists(fields[0])) {
                 OpenRequest request;
                 request.path = fields[0];
                 request.line = -1;
@@ -583,13 +664,17 @@ bool LoadSession(App& app) {
                 std::wstring error;
                 doc = app.OpenPath(request, error);
             }
-            if (!doc) continue;
+            if (!doc) {
+                if (!fields[0].empty()) notRestored.push_back(FileName(fields[0]));
+                else if (!backup.empty()) notRestored.push_back(Format(L"Untitled {0}", _wtoi(fields[2].c_str())));
+                continue;
+            }
 
             if (!doc->readOnly) doc->readOnly = fields[9] == L"1";
             doc->monitoring = fields[11] == L"1";
             const int pane = entry.pane == 1 && split ? 1 : 0;
             if (pane == 1 && !frame->split) frame->SetSplit(true);
-            if (frame->TabIndexOf(pane, doc) >= 0) continue;
+            if (!shown[pane].insert(doc).second) continue;
             frame->ShowDoc(doc, false, pane, false);
             ViewState& state = frame->panes[pane].tabs.back().state;
             state = ViewState{};
@@ -611,7 +696,9 @@ bool LoadSession(App& app) {
         else if (frame->panes[0].activeTab >= 0)
             frame->ActivateTab(0, frame->panes[0].activeTab, true);
         if (!project.empty() && FileExists(project)) frame->OpenProject(project);
+        else if (!project.empty()) notRestored.push_back(FileName(project));
         frame->Layout();
+        if (!notRestored.empty()) frame->Notify(NotRestoredText(notRestored), kNotRestoredMs);
         restored = true;
     }
     return restored;

@@ -21,6 +21,7 @@
 #include "plugins/Plugins.h"
 #include "plugins/Workers.h"
 #include "remote/Remote.h"
+#include "scripting/LuaEvaluate.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/Commands.h"
@@ -52,6 +53,8 @@ void SetPerMonitorDpiAwareness() {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     SetConsoleCtrlHandler(nullptr, FALSE);
     std::vector<std::wstring> args = Arguments();
+    // Started by Evaluate Expression as its evaluator: nothing of the editor starts.
+    if (args.size() == 1 && args[0] == kEvaluateSwitch) return EvaluateChildMain();
 
     SettingsFile.Load(JoinPath(DataFolder(), L"Orvane.ini"));
     LoadSettings();

@@ -21,6 +21,36 @@ void NewLine(std::string& out, std::string_view unit, std::string_view eol, int 
     for (int i = 0; i < depth; ++i) out += unit;
 }
 
+// Where a JSON layout goes: the text itself, or only its size and last byte, for the dry run that
+// checks the whole input and measures the output before anything is written.
+struct JsonText {
+    std::string& out;
+    void Put(char c) { out += c; }
+    void Put(std::string_view s) { out.append(s); }
+    void Line(std::string_view unit, std::string_view eol, int depth) { NewLine(out, unit, eol, depth); }
+    bool Empty() const { return out.empty(); }
+    char Last() const { return out.back(); }
+};
+struct JsonMeasure {
+    size_t size = 0;
+    char last = 0;
+    void Put(char c) {
+        ++size;
+        last = c;
+    }
+    void Put(std::string_view s) {
+        if (s.empty()) return;
+        size += s.size();
+        last = s.back();
+    }
+    void Line(std::string_view unit, std::string_view eol, int depth) {
+        size += eol.size() + static_cast<size_t>(depth) * unit.size();
+        last = depth > 0 && !unit.empty() ? unit.back() : eol.empty() ? last : eol.back();
+    }
+    bool Empty() const { return size == 0; }
+    char Last() const { return last; }
+};
+
 size_t SkipBlanks(std::string_view text, size_t i) {
     while (i < text.size() && IsBlank(text[i])) ++i;
     return i;
@@ -39,6 +69,104 @@ std::string_view TrimBlanks(std::string_view text) {
     while (b < e && IsBlank(text[b])) ++b;
     while (e > b && IsBlank(text[e - 1])) --e;
     return text.substr(b, e - b);
+}
+
+// Lays the input out into the sink; the deepest nesting it met goes to maxDepth.
+template <typename Sink>
+bool LayOutJson(std::string_view input, Sink& output, bool pretty, std::string_view unit, std::string_view eol,
+                int& maxDepth) {
+    int depth = 0;
+    maxDepth = 0;
+    // White space (or a dropped comment) stood since the last byte written: two words it separated
+    // keep one space between them, so "[1 2]" does not become "[12]".
+    bool gap = false;
+    const size_t n = input.size();
+    for (size_t i = 0; i < n;) {
+        const char c = input[i];
+        if (IsBlank(c)) {
+            gap = true;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            size_t j = i + 1;
+            while (j < n && input[j] != '"') j += input[j] == '\\' ? 2 : 1;
+            if (j >= n) return false;
+            output.Put(input.substr(i, j + 1 - i));
+            i = j + 1;
+        } else if (c == '/' && i + 1 < n && (input[i + 1] == '/' || input[i + 1] == '*')) {
+            size_t end;
+            if (input[i + 1] == '/') {
+                end = input.find_first_of("\r\n", i + 2);
+                if (end == std::string_view::npos) end = n;
+            } else {
+                end = input.find("*/", i + 2);
+                end = end == std::string_view::npos ? n : end + 2;
+            }
+            if (pretty) {
+                output.Put(input.substr(i, end - i));
+                if (input[i + 1] == '/') output.Line(unit, eol, depth);
+                gap = false;
+            } else {
+                gap = true;
+            }
+            i = end;
+            continue;
+        } else if (c == ',') {
+            output.Put(',');
+            if (pretty) output.Line(unit, eol, depth);
+            ++i;
+        } else if (c == ':') {
+            output.Put(pretty ? std::string_view(": ") : std::string_view(":"));
+            ++i;
+        } else if (c == '{' || c == '[') {
+            output.Put(c);
+            const size_t next = SkipBlanks(input, i + 1);
+            if (next < n && input[next] == (c == '{' ? '}' : ']')) {
+                output.Put(input[next]);
+                i = next + 1;
+            } else {
+                maxDepth = std::max(maxDepth, ++depth);
+                if (pretty) output.Line(unit, eol, depth);
+                ++i;
+            }
+        } else if (c == '}' || c == ']') {
+            if (--depth < 0) return false;
+            if (pretty) output.Line(unit, eol, depth);
+            output.Put(c);
+            ++i;
+        } else {
+            if (gap && IsWordByte(c) && !output.Empty() && IsWordByte(output.Last())) output.Put(' ');
+            output.Put(c);
+            ++i;
+        }
+        gap = false;
+    }
+    return depth == 0;
+}
+
+// Whether the tags nest (every end tag closes the innermost open element, and none stays open), how
+// deep they go, and the most bytes a pretty layout of them can take: each token on a line of its own
+// at its depth.
+FormatRefusal CheckXml(const std::vector<XmlToken>& tokens, bool pretty, std::string_view unit,
+                       std::string_view eol, size_t limit) {
+    std::vector<std::string_view> open;
+    size_t size = 0;
+    bool tooDeep = false;
+    for (const XmlToken& token : tokens) {
+        size += token.text.size() + eol.size() + open.size() * unit.size();
+        if (token.kind == XmlToken::Open) {
+            open.push_back(token.name);
+            if (open.size() > static_cast<size_t>(kFormatMaxDepth)) tooDeep = true;
+        } else if (token.kind == XmlToken::Close) {
+            if (open.empty() || open.back() != token.name) return FormatRefusal::NotWellFormed;
+            open.pop_back();
+        }
+    }
+    if (!open.empty()) return FormatRefusal::NotWellFormed;
+    if (pretty && tooDeep) return FormatRefusal::TooDeep;
+    if (pretty && size > limit) return FormatRefusal::TooLarge;
+    return FormatRefusal::None;
 }
 
 constexpr size_t kNone = static_cast<size_t>(-1);
@@ -93,6 +221,8 @@ std::vector<size_t> KeptElements(const std::vector<XmlToken>& tokens) {
 
 }  // namespace
 
+size_t FormatOutputLimit(size_t inputSize) { return 16 * inputSize + (64u << 20); }
+
 std::string IndentUnit(const EditorView& view) {
     if (view.Call(SCI_GETUSETABS)) return "\t";
     // An indentation width of 0 tells the control to indent by the tab width.
@@ -102,76 +232,20 @@ std::string IndentUnit(const EditorView& view) {
 }
 
 bool FormatJson(std::string_view input, std::string& output, bool pretty, std::string_view unit,
-                std::string_view eol) {
+                std::string_view eol, FormatRefusal* why) {
     output.clear();
-    output.reserve(input.size() + input.size() / 4);
+    // A dry run first: a refused text costs no output, however deep it nests.
+    JsonMeasure measure;
     int depth = 0;
-    // White space (or a dropped comment) stood since the last byte written: two words it separated
-    // keep one space between them, so "[1 2]" does not become "[12]".
-    bool gap = false;
-    const size_t n = input.size();
-    for (size_t i = 0; i < n;) {
-        const char c = input[i];
-        if (IsBlank(c)) {
-            gap = true;
-            ++i;
-            continue;
-        }
-        if (c == '"') {
-            size_t j = i + 1;
-            while (j < n && input[j] != '"') j += input[j] == '\\' ? 2 : 1;
-            if (j >= n) return false;
-            output.append(input.substr(i, j + 1 - i));
-            i = j + 1;
-        } else if (c == '/' && i + 1 < n && (input[i + 1] == '/' || input[i + 1] == '*')) {
-            size_t end;
-            if (input[i + 1] == '/') {
-                end = input.find_first_of("\r\n", i + 2);
-                if (end == std::string_view::npos) end = n;
-            } else {
-                end = input.find("*/", i + 2);
-                end = end == std::string_view::npos ? n : end + 2;
-            }
-            if (pretty) {
-                output.append(input.substr(i, end - i));
-                if (input[i + 1] == '/') NewLine(output, unit, eol, depth);
-                gap = false;
-            } else {
-                gap = true;
-            }
-            i = end;
-            continue;
-        } else if (c == ',') {
-            output += ',';
-            if (pretty) NewLine(output, unit, eol, depth);
-            ++i;
-        } else if (c == ':') {
-            output += pretty ? ": " : ":";
-            ++i;
-        } else if (c == '{' || c == '[') {
-            output += c;
-            const size_t next = SkipBlanks(input, i + 1);
-            if (next < n && input[next] == (c == '{' ? '}' : ']')) {
-                output += input[next];
-                i = next + 1;
-            } else {
-                ++depth;
-                if (pretty) NewLine(output, unit, eol, depth);
-                ++i;
-            }
-        } else if (c == '}' || c == ']') {
-            if (--depth < 0) return false;
-            if (pretty) NewLine(output, unit, eol, depth);
-            output += c;
-            ++i;
-        } else {
-            if (gap && IsWordByte(c) && !output.empty() && IsWordByte(output.back())) output += ' ';
-            output += c;
-            ++i;
-        }
-        gap = false;
-    }
-    return depth == 0;
+    FormatRefusal refusal = FormatRefusal::None;
+    if (!LayOutJson(input, measure, pretty, unit, eol, depth)) refusal = FormatRefusal::NotWellFormed;
+    else if (pretty && depth > kFormatMaxDepth) refusal = FormatRefusal::TooDeep;
+    else if (pretty && measure.size > FormatOutputLimit(input.size())) refusal = FormatRefusal::TooLarge;
+    if (why) *why = refusal;
+    if (refusal != FormatRefusal::None) return false;
+    output.reserve(measure.size);
+    JsonText text{output};
+    return LayOutJson(input, text, pretty, unit, eol, depth);
 }
 
 bool XmlTokens(std::string_view input, std::vector<XmlToken>& tokens) {
@@ -233,9 +307,13 @@ bool XmlTokens(std::string_view input, std::vector<XmlToken>& tokens) {
 }
 
 bool FormatXml(std::string_view input, std::string& output, bool pretty, std::string_view unit,
-               std::string_view eol) {
+               std::string_view eol, FormatRefusal* why) {
     std::vector<XmlToken> tokens;
-    if (!XmlTokens(input, tokens)) return false;
+    const FormatRefusal refusal = XmlTokens(input, tokens)
+                                      ? CheckXml(tokens, pretty, unit, eol, FormatOutputLimit(input.size()))
+                                      : FormatRefusal::NotWellFormed;
+    if (why) *why = refusal;
+    if (refusal != FormatRefusal::None) return false;
     const std::vector<size_t> kept = KeptElements(tokens);
     output.clear();
     output.reserve(input.size() + input.size() / 4);

@@ -10,6 +10,7 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
+#include "dialogs/Progress.h"
 #include "dialogs/TextDialogs.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
@@ -47,10 +48,11 @@ constexpr FileDigest kFileDigests[] = {
 
 HashReadFault g_readFault = nullptr;
 
-// Feeds the whole file to every digest of the report in one pass through the buffer; false when the
-// file cannot be opened or a read fails on the way.
+// Feeds the whole file to every digest of the report in one pass through the buffer, adding what it
+// read to the progress; false when the file cannot be opened, a read fails on the way or the progress
+// was cancelled.
 bool HashFile(const std::wstring& path, std::vector<char>& buffer, std::vector<std::string>& digests,
-              uint64_t& size) {
+              uint64_t& size, dialogs::Progress& progress) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
@@ -60,7 +62,7 @@ bool HashFile(const std::wstring& path, std::vector<char>& buffer, std::vector<s
     bool read = true;
     for (;;) {
         DWORD got = 0;
-        if ((g_readFault && g_readFault(size)) ||
+        if (progress.cancelled || (g_readFault && g_readFault(size)) ||
             !ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
             read = false;
             break;
@@ -69,6 +71,7 @@ bool HashFile(const std::wstring& path, std::vector<char>& buffer, std::vector<s
         const std::string_view piece(buffer.data(), got);
         for (auto& hasher : hashers) hasher->Add(piece);
         size += got;
+        progress.done += got;
     }
     CloseHandle(file);
     if (!read) return false;
@@ -77,16 +80,30 @@ bool HashFile(const std::wstring& path, std::vector<char>& buffer, std::vector<s
     return true;
 }
 
+// The bytes of the files that can be asked for their size, the whole of the progress.
+uint64_t TotalSize(const std::vector<std::wstring>& paths) {
+    uint64_t total = 0;
+    for (const std::wstring& path : paths) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+            !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            total += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+    return total;
+}
+
 // The report of every file: its path, then its size and digests or that it could not be read, then
-// an empty line; CR LF line breaks.
-std::wstring FileHashReport(const std::vector<std::wstring>& paths) {
+// an empty line; CR LF line breaks. Runs on the worker of the progress dialog; a cancel leaves the
+// report unfinished, and it is not shown.
+std::wstring FileHashReport(const std::vector<std::wstring>& paths, dialogs::Progress& progress) {
     std::vector<char> buffer(kFilePiece);
     std::vector<std::string> digests;
     std::wstring report;
     for (const std::wstring& path : paths) {
+        if (progress.cancelled) break;
         report += path + L"\r\n";
         uint64_t size = 0;
-        if (!HashFile(path, buffer, digests, size)) {
+        if (!HashFile(path, buffer, digests, size, progress)) {
             report += std::wstring(L"  ") + Tr(L"(could not read)") + L"\r\n\r\n";
             continue;
         }
@@ -138,11 +155,15 @@ void HashFiles(Frame* frame) {
     HWND owner = frame ? frame->hwnd : nullptr;
     const std::vector<std::wstring> paths = dialogs::OpenFiles(owner, L"", true, nullptr, Tr(L"Choose Files to Hash"));
     if (paths.empty()) return;
+    // A file of gigabytes takes seconds: the hashing runs on a thread of its own, with a dialog that
+    // shows how far it got and can stop it.
+    dialogs::Progress progress;
+    progress.instruction = Tr(L"Hashing files...");
+    progress.total = TotalSize(paths);
     std::wstring report;
-    {
-        dialogs::WaitCursor wait;
-        report = FileHashReport(paths);
-    }
+    if (!dialogs::RunWithProgress(owner, progress,
+                                  [&](dialogs::Progress& p) { report = FileHashReport(paths, p); }))
+        return;
     dialogs::ShowText(owner, Tr(L"File Hashes"), report);
 }
 

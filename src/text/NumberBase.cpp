@@ -5,6 +5,7 @@
 
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/Dialogs.h"
 #include "dialogs/Form.h"
 #include "document/EditorView.h"
 #include "scripting/LuaEvaluate.h"
@@ -66,9 +67,20 @@ std::string_view ExpressionOf(std::string_view text) {
 // The value of the expression as text; false after saying why there is none.
 bool ValueOf(std::string_view expression, std::string& result) {
     std::string error;
-    if (LuaEvaluate(expression, result, error)) return true;
-    Notify(Format(L"Could not evaluate: {0}", ToWide(error)));
-    return false;
+    EvaluateOutcome outcome;
+    {
+        dialogs::WaitCursor wait;
+        outcome = EvaluateInChild(expression, result, error);
+    }
+    if (outcome == EvaluateOutcome::GaveUp) {
+        Notify(Tr(L"Gave up on the expression: it took too long and was stopped."));
+        return false;
+    }
+    if (outcome != EvaluateOutcome::Done) {
+        Notify(Format(L"Could not evaluate: {0}", ToWide(error)));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

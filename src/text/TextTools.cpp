@@ -125,12 +125,21 @@ void FormatMarkup(Frame* frame, EditorView& view, int id) {
     const std::string eol = view.EolText();
     TransformSelections(view, [&](std::string& text) {
         std::string formatted;
-        if (json ? FormatJson(text, formatted, pretty, unit, eol) : FormatXml(text, formatted, pretty, unit, eol)) {
+        FormatRefusal why = FormatRefusal::None;
+        if (json ? FormatJson(text, formatted, pretty, unit, eol, &why)
+                 : FormatXml(text, formatted, pretty, unit, eol, &why)) {
             text = std::move(formatted);
             return true;
         }
-        Notify(Tr(json ? L"The text is not well-formed JSON (unbalanced brackets or an unterminated string)."
-                       : L"The text is not well-formed XML."));
+        if (why == FormatRefusal::TooDeep || why == FormatRefusal::TooLarge)
+            Notify(Format(json ? L"The JSON text is nested too deeply to format: more than {0} levels, or too large "
+                                 L"once indented."
+                               : L"The XML text is nested too deeply to format: more than {0} levels, or too large "
+                                 L"once indented.",
+                          kFormatMaxDepth));
+        else
+            Notify(Tr(json ? L"The text is not well-formed JSON (unbalanced brackets or an unterminated string)."
+                           : L"The text is not well-formed XML."));
         return false;
     });
     if (!pretty || !frame) return;

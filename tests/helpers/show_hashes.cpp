@@ -1,7 +1,8 @@
-// Shows what the hash commands show, for a look at them (scripts/screenshot.sh THEME hash|hashfiles):
-// the SHA-256 box of a small document, or the Hash Files report of two files, one of them missing.
+// Shows what the hash commands show, for a look at them (scripts/screenshot.sh THEME
+// hash|hashfiles|hashprogress): the SHA-256 box of a small document, the Hash Files report of two
+// files, one of them missing, or the progress dialog of Hash Files over a file of 40 MiB read slowly.
 // Arguments: a file to write the box's screen rectangle to once it is painted, a file whose
-// appearance closes it, "light" or "dark", and "digest" or "files".
+// appearance closes it, "light" or "dark", and "digest", "files" or "progress".
 #include <windows.h>
 
 #include <string>
@@ -37,8 +38,18 @@ int wmain(int argc, wchar_t** argv) {
     hooks.openFiles = [](HWND, const std::wstring&, bool, std::optional<Encoding>*) { return g_files; };
     dialogs::SetHooksForTests(&hooks);
 
+    const std::wstring kind = argv[4];
+    if (kind == L"progress") {
+        // Slow reads keep the dialog up part-way until the picture is taken; its Cancel ends them.
+        if (!WriteWholeFile(file, std::string(40u << 20, 'x'))) return 1;
+        g_files = {file};
+        ted::SetHashReadFaultForTests([](uint64_t) {
+            Sleep(300);
+            return false;
+        });
+    }
     testsupport::WatchDialog(argv[1], argv[2]);
-    if (std::wstring(argv[4]) == L"files") {
+    if (kind == L"files" || kind == L"progress") {
         ted::HashFiles(frame);
     } else {
         ted::HashDialog(frame, view, cmd::HashSHA256);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -416,6 +418,37 @@ TEST(LargeFilter, ShortReadsRestartTheRunThreeTimes) {
     doc.largeFile.release();
     EXPECT_EQ(status, Format(L"{0} lines so far\u2026", FormatNumber(static_cast<int64_t>(m.lf.shownLines))));
     large::retryPause = savedPause;
+    m.lf.SetFilter(nullptr);
+}
+
+// A worker that runs out of memory in a segment leaves that segment undone and ends: the run restarts
+// from it, and the result is the reference's, line numbers and all.
+TEST(LargeFilter, AWorkerOutOfMemoryLeavesItsSegmentToTheRestart) {
+    static std::atomic<bool> thrown{false};
+    thrown = false;
+    FilterSizes sizes(4096, 700);
+    HardwareThreads threads(4);
+    testsupport::TempDir dir;
+    const std::wstring path = dir / L"memory.log";
+    const std::string text = LogText(3000, 7);
+    EXPECT_TRUE(WriteWholeFile(path, text));
+    large::beforeSegmentScan = [](uint64_t k) {
+        if (k == 2 && !thrown.exchange(true)) throw std::bad_alloc();
+    };
+    Model m(path, text.size(), FormatOf(kCpUtf8));
+    auto matcher = std::make_shared<const filter::Matcher>(Text(L"needle"));
+    m.lf.SetFilter(matcher);
+    m.WaitForWorkers();
+    m.lf.OnFilterProgress();
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(m.lf.filterRestarts, 1);
+    EXPECT_EQ(m.lf.mergedFilterSegments, 2u);
+    m.WaitForWorkers();
+    m.lf.OnFilterProgress();
+    large::beforeSegmentScan = nullptr;
+    ASSERT_TRUE(m.lf.FilterComplete());
+    const Expected e = Reference(text, m.lf.format, *matcher, false);
+    EXPECT_EQ(m.ShownLines(LineStarts(text, m.lf.format)), e.shown);
     m.lf.SetFilter(nullptr);
 }
 

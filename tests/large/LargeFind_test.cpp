@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "large/LargeSearch.h"
 #include "search/Search.h"
+#include "shell/CommandTable.h"
 
 using namespace largetest;
 
@@ -173,6 +174,34 @@ TEST_F(LargeFindTest, ProgressShowsAfterAPause) {
         EXPECT_EQ(s.frame->noticeText,
                   count ? L"Counting matches... 0% (Esc to stop)" : L"Searching... 0% (Esc to stop)");
         s.lf->StopSearch();
+    }
+}
+
+// In a code page of lead and trail bytes, a pair the code page does not define shows as one "?" that
+// would encode again as one byte: the offsets of the caret and the selection still come from the
+// file's own bytes, so Copy takes exactly the selected bytes and Find Next starts right after the
+// selection.
+TEST_F(LargeFindTest, CopyAndFindNextKeepToTheFilesBytesPastUndefinedPairs) {
+    for (const uint32_t codePage : {932u, 936u, 949u, 950u}) {
+        SCOPED_TRACE(codePage);
+        const std::string line = "ab\x81\x20\x81\x7f" "x, x, zz\n";
+        const std::string text = testsupport::NumberedLines("line ", 0, 5) + line + testsupport::NumberedLines("line ", 5, 130000);
+        Shown s = WriteAndShowLarge(L"pairs" + std::to_wstring(codePage) + L".txt", text, Encoding{codePage, false});
+        ASSERT_TRUE(s.lf);
+        const uint64_t x = text.find("x, x");
+        s.lf->Show(*s.view, x, x + 4, false);
+        EXPECT_EQ(s.lf->OffsetOf(*s.view, s.view->Call(SCI_GETSELECTIONSTART)), x);
+        EXPECT_EQ(s.lf->OffsetOf(*s.view, s.view->Call(SCI_GETSELECTIONEND)), x + 4);
+        ASSERT_TRUE(LargeFile::Command(s.frame, cmd::EditCopy));
+        EXPECT_EQ(GetClipboardText(s.frame->hwnd), L"x, x");
+
+        // The first "x" selected: the next one is found, not the same one again.
+        s.lf->Show(*s.view, x, x + 1, false);
+        ASSERT_TRUE(LargeFile::Find(s.frame, Options("x"), false, false));
+        WaitForEnd(*s.lf);
+        EXPECT_EQ(s.view->Call(SCI_GETSELECTIONSTART), s.lf->PositionOf(*s.view, x + 3));
+        DestroyWindows();
+        ForgetDocuments();
     }
 }
 

@@ -507,6 +507,33 @@ TEST_F(ProjectPanelTest, OpenCloseCyclesAndTheRecentList) {
     EXPECT_EQ(answers.asked.back(), (std::vector<std::wstring>{L"Remove from List", L"Keep"}));
 }
 
+TEST_F(ProjectPanelTest, AProjectNestedTooDeepIsRefusedAndTheDeepestFolderTakesNoFolder) {
+    std::string items;
+    for (int i = 0; i < 10000; ++i) items += "Item" + std::to_string(i) + "=folder|F" + std::to_string(i) + "\r\n";
+    const std::wstring deep = WriteProject(L"deep.ovproj", items);
+    EXPECT_FALSE(Panel().Open(deep));
+    ASSERT_EQ(answers.errors.size(), 1u);
+    EXPECT_EQ(answers.errors[0], L"Could not open the project.");
+    EXPECT_EQ(answers.errorTexts[0], deep + L"\nIts folders are nested more than 256 levels deep.");
+    EXPECT_FALSE(Panel().root);
+
+    items.clear();
+    for (size_t i = 0; i < kMaxProjectDepth; ++i) items += "Item" + std::to_string(i) + "=folder|F" + std::to_string(i) + "\r\n";
+    const std::wstring limit = WriteProject(L"limit.ovproj", items);
+    ASSERT_TRUE(Panel().Open(limit));
+    HTREEITEM last = Find(L"F255");
+    ASSERT_NE(last, nullptr);
+    TreeView_SelectItem(Panel().tree, last);
+    frame_->noticeText.clear();
+    Panel().AddVirtualFolder();
+    EXPECT_EQ(frame_->noticeText, L"Virtual folders nest at most 256 levels deep.");
+    EXPECT_EQ(Find(L"New Folder"), nullptr);
+    // One level up there is room.
+    TreeView_SelectItem(Panel().tree, Find(L"F254"));
+    Panel().AddVirtualFolder();
+    EXPECT_NE(Find(L"New Folder"), nullptr);
+}
+
 TEST_F(ProjectPanelTest, CloseKeepsTheProjectWhenTheSaveFailsUnlessTheUserSaysSo) {
     const std::wstring folder = temp_ / L"gone";
     EnsureFolder(folder);

@@ -215,6 +215,57 @@ TEST(ProjectFile, FailuresAndTheProjectFolder) {
     for (const wchar_t* name : {L"a.ovproj.txt", L"ovproj", L"a.ovpro"}) EXPECT_FALSE(IsProjectFileName(name));
 }
 
+// Virtual folders nested deeper than the limit refuse the file with a reason, before any tree of that
+// depth exists; at the limit the tree loads, collects its files and saves without recursion.
+TEST(ProjectFile, FoldersNestedPastTheLimitAreRefusedWhileLoading) {
+    TempDir temp;
+    auto nested = [&](size_t depth, bool closeEach) {
+        std::string items;
+        size_t n = 0;
+        for (size_t i = 0; i < depth; ++i) {
+            items += "Item" + std::to_string(n++) + "=folder|F" + std::to_string(i) + "\r\n";
+            items += "Item" + std::to_string(n++) + "=file|f" + std::to_string(i) + ".txt\r\n";
+            if (closeEach) items += "Item" + std::to_string(n++) + "=end\r\n";
+        }
+        const std::wstring path = temp / (L"p" + std::to_wstring(depth) + (closeEach ? L"s" : L"n") + L".ovproj");
+        Write(path, "[Project]\r\nName=P\r\n\r\n[Items]\r\n" + items);
+        return path;
+    };
+    const std::wstring reason = L"Its folders are nested more than 256 levels deep.";
+    struct Case {
+        size_t depth;
+        bool closeEach;
+        bool opens;
+    } cases[] = {{kMaxProjectDepth, false, true}, {kMaxProjectDepth + 1, false, false}, {10000, false, false},
+                 {10000, true, true}};
+    for (const Case& c : cases) {
+        std::wstring error = L"stale";
+        auto root = LoadProject(nested(c.depth, c.closeEach), nullptr, &error);
+        EXPECT_EQ(root != nullptr, c.opens) << c.depth;
+        EXPECT_EQ(error, c.opens ? L"" : reason) << c.depth;
+    }
+
+    auto root = LoadProject(nested(kMaxProjectDepth, false));
+    ASSERT_TRUE(root);
+    std::vector<std::wstring> files;
+    root->CollectFiles(files);
+    ASSERT_EQ(files.size(), kMaxProjectDepth);
+    EXPECT_EQ(files.front(), temp / L"f0.txt");
+    EXPECT_EQ(files.back(), temp / (L"f" + std::to_wstring(kMaxProjectDepth - 1) + L".txt"));
+    const Node* deepest = root.get();
+    while (!deepest->children.empty() && deepest->children.back()->kind == NodeKind::VirtualFolder)
+        deepest = deepest->children.back().get();
+    EXPECT_EQ(deepest->Depth(), kMaxProjectDepth);
+    std::vector<std::wstring> lines;
+    WriteItems(*root, temp.Path(), lines);
+    ASSERT_EQ(lines.size(), 3 * kMaxProjectDepth);
+    EXPECT_EQ(lines[0], L"folder|F0");
+    EXPECT_EQ(lines[1], L"file|f0.txt");
+    EXPECT_EQ(lines[2 * kMaxProjectDepth - 1], L"file|f255.txt");
+    EXPECT_EQ(lines[2 * kMaxProjectDepth], L"end");
+    EXPECT_EQ(lines.back(), L"end");
+}
+
 // ---- Names, typed text and filters ----
 
 TEST(ProjectTree, DisplayNamesAndCleanedText) {

@@ -1,7 +1,11 @@
 // The expression evaluator: arithmetic as Lua computes it (check_evaluate_reference.sh compares it
-// with lua5.4 itself), and the sandbox, which keeps expressions from a document away from files,
-// programs and code loading, and ends endless or huge ones with an error.
+// with lua5.4 itself), the sandbox, which keeps expressions from a document away from files,
+// programs and code loading, and ends endless or huge ones with an error, and the child process
+// (this test program started with the evaluator's switch) that is ended when an expression runs on
+// inside Lua's own functions.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
 
 #include <string>
 
@@ -30,6 +34,8 @@ TEST(LuaEvaluate, ValuesAndTheirText) {
         {"(\"x\"):rep(3)", "xxx"},
         {"tonumber(\"12\") + select(\"#\", 1, 2)", "14"},
         {"1e300 * 1e10", "inf"},
+        // String methods come from the sandbox's copy of the library, which has no dump.
+        {"(\"\").dump == nil and (\"\").rep == string.rep", "true"},
     };
     for (const Case& c : cases) {
         std::string result, error;
@@ -83,6 +89,55 @@ TEST(LuaEvaluate, TheSandboxRefusesAndTheEvaluatorGoesOn) {
     EXPECT_FALSE(LuaEvaluate("(function() math.floor = nil end)() or x.y", result, error));
     EXPECT_TRUE(LuaEvaluate("math.floor(2.5)", result, error)) << error;
     EXPECT_EQ(result, "2");
+}
+
+// The evaluators this process started that still run: its children started from its own file.
+int RunningEvaluators() {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const wchar_t* name = wcsrchr(self, L'\\') ? wcsrchr(self, L'\\') + 1 : self;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    int count = 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (entry.th32ParentProcessID == GetCurrentProcessId() && _wcsicmp(entry.szExeFile, name) == 0) ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+TEST(EvaluateInChild, AnswersRefusalsAndStopsWhatNeverEnds) {
+    struct Case {
+        const char* expression;
+        EvaluateOutcome outcome;
+        const char* text;  // the result, or a part of the error
+    } cases[] = {
+        {"(\"\xc3\xa9\"):rep(2) .. 7 * 6", EvaluateOutcome::Done, "\xc3\xa9\xc3\xa9" "42"},
+        {"1 +", EvaluateOutcome::Failed, "unexpected symbol"},
+    };
+    for (const Case& c : cases) {
+        std::string result, error;
+        EXPECT_EQ(EvaluateInChild(c.expression, result, error), c.outcome) << c.expression << ": " << error;
+        EXPECT_NE((c.outcome == EvaluateOutcome::Done ? result : error).find(c.text), std::string::npos)
+            << c.expression << ": " << result << error;
+    }
+
+    // Work inside Lua's C functions that the instruction count never sees: each runs for seconds or
+    // without end. The limit is lowered for the test; the child's job is ended.
+    EvaluateLimits limits;
+    limits.runMs = 300;
+    const char* endless[] = {
+        "(''):rep(1e15)",
+        "table.move({}, 1, 1e15, 2)",
+        "('a'):rep(60):find(('a-'):rep(6) .. 'b')",
+    };
+    for (const char* expression : endless) {
+        std::string result = "stale", error = "stale";
+        EXPECT_EQ(EvaluateInChild(expression, result, error, limits), EvaluateOutcome::GaveUp) << expression;
+        EXPECT_TRUE(result.empty() && error.empty()) << expression;
+        EXPECT_EQ(RunningEvaluators(), 0) << expression;
+    }
 }
 
 }  // namespace

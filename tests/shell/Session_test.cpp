@@ -360,6 +360,44 @@ TEST_F(SessionTest, DamagedSessionFilesRestoreWhatTheyCan) {
     }
 }
 
+// What a session names and cannot bring back (files and projects that no longer exist, unsaved
+// documents whose backup is gone) is named in a notice of the window; a session of tens of thousands
+// of such tabs restores in one pass over its keys.
+TEST_F(SessionTest, WhatASessionCannotRestoreIsNamedInANotice) {
+    const std::string a = ToUtf8(files_ / L"a.txt");
+    auto tab = [](int t, const std::string& path, const std::string& backup = "", int untitled = 0) {
+        return "Pane0.Tab" + std::to_string(t) + "=" + path + "|" + backup + "|" + std::to_string(untitled) +
+               "|utf-8|0|text|0|0|0|0|0|0\r\n";
+    };
+    std::string many;
+    for (int t = 0; t < 20000; ++t) many += tab(t, "C:\\gone\\x" + std::to_string(t) + ".txt");
+    many += tab(20000, a);
+    struct Case {
+        const char* name;
+        std::string window;
+        Names tabs;
+        std::wstring notice;
+    } cases[] = {
+        {"one file", tab(0, "C:\\gone\\x.txt") + tab(1, a), {L"a.txt"},
+         L"The session could not restore x.txt: it no longer exists."},
+        {"an unsaved document and the project",
+         tab(0, "", "gone-00000001.txt", 3) + "Project=C:\\gone\\p.ovproj\r\n", {L"Untitled 1"},
+         L"The session could not restore 2 items that no longer exist: Untitled 3, p.ovproj."},
+        {"twenty thousand files", many, {L"a.txt"},
+         L"The session could not restore 20,000 items that no longer exist: x0.txt, x1.txt, x2.txt and 19,997 more."},
+        {"everything there", tab(0, a), {L"a.txt"}, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteWholeFile(SessionFile(), "[Window0]\r\nMode=Expert\r\n" + c.window + "[Session]\r\nWindows=1\r\n"));
+        EXPECT_TRUE(TheApp.LoadSession());
+        ASSERT_EQ(TheApp.frames.size(), 1u);
+        EXPECT_EQ(TabNames(TheApp.frames[0], 0), c.tabs);
+        EXPECT_EQ(TheApp.frames[0]->noticeText, c.notice);
+        CloseEverything();
+    }
+}
+
 TEST_F(SessionTest, TheTimerBacksUpChangedDocumentsOnly) {
     Frame* frame = TheApp.NewFrame(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);

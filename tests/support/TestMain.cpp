@@ -8,7 +8,9 @@
 
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "base/Text.h"
 #include "panels/Clips.h"
+#include "scripting/LuaEvaluate.h"
 #include "shell/Session.h"
 #include "support/TestSupport.h"
 
@@ -108,6 +110,8 @@ void ListCases() {
 //   --orvane_cases=FILE        runs the cases named in FILE, one a line;
 //   --orvane_verdicts=FILE     appends each case's start and verdict to FILE as they come.
 int main(int argc, char** argv) {
+    // A test program stands in for the editor as the child that evaluates expressions.
+    if (argc == 2 && ToWide(argv[1]) == kEvaluateSwitch) return EvaluateChildMain();
     // Tests must never stop on a modal error box of the system.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     testing::InitGoogleTest(&argc, argv);

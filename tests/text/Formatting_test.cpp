@@ -80,9 +80,9 @@ TEST(FormatXml, PrettyAndMinified) {
          "<r>\n  <p xml:space=\"preserve\"><b/></p>\n</r>"},
         {"xml:space inside another value", "<r><p t='xml:space=\"preserve\"'><b/></p></r>", true, true,
          "<r>\n  <p t='xml:space=\"preserve\"'>\n    <b/>\n  </p>\n</r>"},
-        {"a mixed element never closed runs to the end", "<r><p>text <b/>", true, true, "<r>\n  <p>text <b/>"},
-        {"more end tags than start tags", "</a></b>", true, true, "</a>\n</b>"},
-        {"a comment never closed runs to the end", "<a><!-- open", true, true, "<a>\n  <!-- open"},
+        {"a mixed element never closed is refused", "<r><p>text <b/>", true, false, ""},
+        {"more end tags than start tags", "</a></b>", true, false, ""},
+        {"a comment never closed runs to the end", "<a/><!-- <b>", true, true, "<a/>\n<!-- <b>"},
         {"a tag without >", "<a><b</a", true, false, ""},
         {"minify refuses it too", "x < y", false, false, ""},
     };
@@ -92,6 +92,56 @@ TEST(FormatXml, PrettyAndMinified) {
         if (c.ok) {
             EXPECT_EQ(out, c.output) << c.name;
         }
+    }
+}
+
+// Every refusal is found by a pass over the whole input before any output is written: a deeply
+// nested text, closed or not, costs no memory beyond its tokens, however deep it goes.
+TEST(FormatMarkup, NestingAndSizeBoundsRefuseBeforeWriting) {
+    using ted::FormatRefusal;
+    auto repeat = [](std::string_view piece, size_t n) {
+        std::string out;
+        out.reserve(piece.size() * n);
+        for (size_t i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    const std::string deepClosed = repeat("[", 100000) + repeat("]", 100000);
+    const std::string atLimit = repeat("[", ted::kFormatMaxDepth) + "1" + repeat("]", ted::kFormatMaxDepth);
+    const std::string pastLimit = "[" + atLimit + "]";
+    const std::string wide = repeat("[", 600) + repeat("1,", 200000) + "1" + repeat("]", 600);
+    const std::string xmlDeep = repeat("<a>", 2000) + repeat("</a>", 2000);
+    const std::string xmlWide = repeat("<a>", 600) + repeat("<b/>", 100000) + repeat("</a>", 600);
+    struct Case {
+        const char* name;
+        bool json;
+        std::string input;
+        bool pretty;
+        FormatRefusal why;
+    } cases[] = {
+        {"100,000 levels closed", true, deepClosed, true, FormatRefusal::TooDeep},
+        {"100,000 levels never closed", true, repeat("[", 100000), true, FormatRefusal::NotWellFormed},
+        {"a stray closer deep inside", true, repeat("[", 50000) + "]]" + repeat("[", 50000), true,
+         FormatRefusal::NotWellFormed},
+        {"as deep as allowed", true, atLimit, true, FormatRefusal::None},
+        {"one level deeper", true, pastLimit, true, FormatRefusal::TooDeep},
+        {"many lines at depth 600", true, wide, true, FormatRefusal::TooLarge},
+        {"minified, any depth", true, deepClosed, false, FormatRefusal::None},
+        {"unclosed <a> tags", false, repeat("<a>", 100000), true, FormatRefusal::NotWellFormed},
+        {"unclosed, minified", false, repeat("<a>", 100000), false, FormatRefusal::NotWellFormed},
+        {"crossed elements", false, "<a><b></a></b>", true, FormatRefusal::NotWellFormed},
+        {"an end tag of another name", false, "<a>x</b>", false, FormatRefusal::NotWellFormed},
+        {"2,000 levels closed", false, xmlDeep, true, FormatRefusal::TooDeep},
+        {"2,000 levels minified", false, xmlDeep, false, FormatRefusal::None},
+        {"many elements at depth 600", false, xmlWide, true, FormatRefusal::TooLarge},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        FormatRefusal why = FormatRefusal::None;
+        const bool ok = c.json ? ted::FormatJson(c.input, out, c.pretty, "  ", "\n", &why)
+                               : ted::FormatXml(c.input, out, c.pretty, "  ", "\n", &why);
+        EXPECT_EQ(ok, c.why == FormatRefusal::None) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
+        if (!ok) EXPECT_TRUE(out.empty()) << c.name;
     }
 }
 

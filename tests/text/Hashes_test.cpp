@@ -15,6 +15,7 @@
 
 #include "base/Text.h"
 #include "dialogs/Dialogs.h"
+#include "dialogs/Progress.h"
 #include "shell/CommandTable.h"
 #include "text/Digest.h"
 #include "text/TextTestSupport.h"
@@ -36,8 +37,17 @@ struct Shown {
     std::wstring textTitle;
     std::wstring text;
     int textCount = 0;
+    // The progress dialog: how often it stood in, the record it was given, and whether it cancels.
+    int progressCount = 0;
+    std::wstring progressInstruction;
+    uint64_t progressTotal = 0, progressDone = 0;
+    bool cancel = false;
 };
 Shown* g_shown = nullptr;
+// When the stand-in progress dialog cancels: it waits for the first read to begin, then presses Cancel
+// and says so.
+HANDLE g_reading = nullptr;
+HANDLE g_cancelPressed = nullptr;
 
 const dialogs::Hooks& RecordingDialogs() {
     static const dialogs::Hooks hooks = [] {
@@ -58,6 +68,18 @@ const dialogs::Hooks& RecordingDialogs() {
             ++g_shown->textCount;
             g_shown->textTitle = title;
             g_shown->text = text;
+        };
+        h.progress = [](HWND, dialogs::Progress& progress) {
+            ++g_shown->progressCount;
+            g_shown->progressInstruction = progress.instruction;
+            g_shown->progressTotal = progress.total;
+            if (g_shown->cancel) {
+                WaitForSingleObject(g_reading, INFINITE);
+                progress.cancelled = true;
+                SetEvent(g_cancelPressed);
+            }
+            while (!progress.finished) Sleep(1);
+            g_shown->progressDone = progress.done;
         };
         return h;
     }();
@@ -211,6 +233,55 @@ TEST_F(HashesTest, HashFilesReportsEveryFileAndWhatCouldNotBeRead) {
     shown.chosenFiles.clear();
     EXPECT_TRUE(Run(cmd::HashFiles));
     EXPECT_EQ(shown.openCount, 2);
+    EXPECT_EQ(shown.textCount, 1);
+}
+
+// Hash Files reads on a thread of its own while the progress dialog waits on the window's thread, and
+// its Cancel stops the reading at the next piece, with no report.
+TEST_F(HashesTest, HashFilesRunsOffTheWindowsThreadAndCancelStopsIt) {
+    static DWORD readerThread = 0;
+    static int reads = 0;
+    readerThread = 0;
+    reads = 0;
+    testsupport::TempDir dir;
+    const std::string big(6 << 20, 'x');
+    for (const wchar_t* name : {L"a.bin", L"b.bin", L"c.bin"}) ASSERT_TRUE(WriteWholeFile(dir / name, big));
+    shown.chosenFiles = {dir / L"a.bin", dir / L"b.bin", dir / L"gone.bin"};
+    ted::SetHashReadFaultForTests([](uint64_t) {
+        readerThread = GetCurrentThreadId();
+        ++reads;
+        return false;
+    });
+    EXPECT_TRUE(Run(cmd::HashFiles));
+    EXPECT_EQ(shown.progressCount, 1);
+    EXPECT_EQ(shown.progressInstruction, L"Hashing files...");
+    EXPECT_EQ(shown.progressTotal, 2 * big.size());
+    EXPECT_EQ(shown.progressDone, 2 * big.size());
+    EXPECT_NE(readerThread, 0u);
+    EXPECT_NE(readerThread, GetCurrentThreadId());
+    EXPECT_EQ(shown.textCount, 1);
+
+    // Cancel while the first piece is read: nothing more is read and nothing is shown.
+    g_reading = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_cancelPressed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ted::SetHashReadFaultForTests([](uint64_t) {
+        if (reads++ == 0) {
+            SetEvent(g_reading);
+            WaitForSingleObject(g_cancelPressed, INFINITE);
+        }
+        return false;
+    });
+    reads = 0;
+    shown.cancel = true;
+    shown.chosenFiles = {dir / L"a.bin", dir / L"b.bin", dir / L"c.bin"};
+    EXPECT_TRUE(Run(cmd::HashFiles));
+    ted::SetHashReadFaultForTests(nullptr);
+    CloseHandle(g_reading);
+    CloseHandle(g_cancelPressed);
+    g_reading = g_cancelPressed = nullptr;
+    EXPECT_EQ(shown.progressCount, 2);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(shown.progressDone, 4u << 20);
     EXPECT_EQ(shown.textCount, 1);
 }
 

@@ -15,6 +15,7 @@
 #include "base/Text.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Form.h"
+#include "scripting/LuaEvaluate.h"
 #include "shell/CommandTable.h"
 #include "text/Align.h"
 #include "text/NumberBase.h"
@@ -431,6 +432,17 @@ TEST_F(ToolCommandsTest, EvaluateWritesTheResultBesideTheLineOrOverTheSelection)
         EXPECT_EQ(TextOf(View()), expression);
         EXPECT_EQ(frame->noticeText.rfind(L"Could not evaluate: ", 0), 0u) << expression << " " << ToUtf8(frame->noticeText);
     }
+
+    // Work the evaluator cannot count (inside Lua's own functions) is stopped at the time limit,
+    // lowered here, and said to be so.
+    const EvaluateLimits saved = evaluateLimits;
+    evaluateLimits.runMs = 300;
+    SetText(View(), "(''):rep(1e15)");
+    frame->noticeText.clear();
+    Run(cmd::TextEvaluate);
+    evaluateLimits = saved;
+    EXPECT_EQ(TextOf(View()), "(''):rep(1e15)");
+    EXPECT_EQ(frame->noticeText, L"Gave up on the expression: it took too long and was stopped.");
 }
 
 }  // namespace

@@ -172,6 +172,28 @@ TEST_F(TextToolsTest, PrettyFormattingGivesPlainTextTheJsonOrXmlLanguage) {
     }
 }
 
+TEST_F(TextToolsTest, AFormatterRefusalSaysWhyAndLeavesTheText) {
+    const std::string deep = std::string(2000, '[') + std::string(2000, ']');
+    struct Case {
+        int id;
+        std::string text;
+        const wchar_t* notice;
+    } cases[] = {
+        {cmd::FormatJsonPretty, "[1, [2]", L"The text is not well-formed JSON (unbalanced brackets or an unterminated string)."},
+        {cmd::FormatJsonPretty, deep,
+         L"The JSON text is nested too deeply to format: more than 1000 levels, or too large once indented."},
+        {cmd::FormatXmlPretty, "<a><b></a>", L"The text is not well-formed XML."},
+        {cmd::FormatXmlPretty, "<a>" + std::string(20, ' ') + "<a></a></a>", L""},
+    };
+    for (const Case& c : cases) {
+        SetText(View(), c.text);
+        frame->noticeText.clear();
+        EXPECT_TRUE(Run(c.id));
+        EXPECT_EQ(frame->noticeText, c.notice) << c.text.substr(0, 20);
+        if (*c.notice) EXPECT_EQ(TextOf(View()), c.text);
+    }
+}
+
 TEST_F(TextToolsTest, TheIndentationUnitFollowsTheView) {
     struct Case {
         bool tabs;
