@@ -36,7 +36,7 @@ TaskDialogIndirectFn TaskDialogEntry() {
 }
 
 // The widest a word of a message box may be, at 96 dpi: the text area of the narrowest task dialog.
-constexpr int kWidestWord = 300;
+constexpr int kWidestWord = 320;
 
 // The text with every run of non-blank characters wider than kWidestWord in the font broken into lines
 // of about equal length. A task dialog breaks lines only at blanks and cuts off a longer word: a digest

@@ -1,7 +1,7 @@
-// Shows what the hash commands show, for a look at them (scripts/screenshot.sh THEME hash|hashfiles):
-// the SHA-256 box of a small document, or the Hash Files report of two files, one of them missing.
-// Arguments: a file to write the box's screen rectangle to once it is painted, a file whose
-// appearance closes it, "light" or "dark", and "digest" or "files".
+// Shows what the hash commands show, for a look at them (scripts/screenshot.sh THEME
+// hash|hash512|hashfiles): the SHA-256 or SHA-512 box of a small document, or the Hash Files report of
+// two files, one of them missing. Arguments: a file to write the box's screen rectangle to once it is
+// painted, a file whose appearance closes it, "light" or "dark", and "digest", "digest512" or "files".
 #include <windows.h>
 
 #include <string>
@@ -41,7 +41,7 @@ int wmain(int argc, wchar_t** argv) {
     if (std::wstring(argv[4]) == L"files") {
         ted::HashFiles(frame);
     } else {
-        ted::HashDialog(frame, view, cmd::HashSHA256);
+        ted::HashDialog(frame, view, std::wstring(argv[4]) == L"digest512" ? cmd::HashSHA512 : cmd::HashSHA256);
     }
     dialogs::SetHooksForTests(nullptr);
     DeleteFileW(file.c_str());
