@@ -16,50 +16,36 @@
 
 namespace {
 
-std::wstring g_readyFile, g_doneFile;
 Frame* g_frame = nullptr;
-int g_stage = 0;
-DWORD g_started = 0;
 
-bool g_dropMenu = false;
+HWND Shown() { return g_frame->hwnd; }
 
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    // The chevron button's menu drops down once the window is painted; the menu's own loop runs this
-    // timer on.
-    if (g_dropMenu && g_stage == 5) PostMessageW(g_frame->toolBar.hwnd, kBarDefaultAction, 0, 0);
-    if (!testsupport::ShowcaseTick(g_frame->hwnd, g_stage, g_readyFile, g_doneFile, g_started)) return;
-    EndMenu();
-    PostQuitMessage(0);
+// The chevron button's menu drops down once the window is painted; the menu's own loop runs the
+// showcase's timer on, and ends when the showcase does.
+void CALLBACK DropMenu(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    PostMessageW(g_frame->toolBar.hwnd, kBarDefaultAction, 0, 0);
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 5) return 2;
-    g_readyFile = argv[1];
-    g_doneFile = argv[2];
     testsupport::PrepareShowcase(std::wstring(argv[3]) == L"dark");
     const std::wstring shape = argv[4];
     TheSettings.RestoreSession = false;
-    const bool notice = shape == L"notice";
-    g_dropMenu = shape == L"chevron";
     g_frame = TheApp.NewFrame(UiMode::Simple);
     if (!g_frame) return 1;
     g_frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
     g_frame->panes[g_frame->activePane].view.ReplaceSel("int main()\n{\n    return 0;\n}\n");
     // Switched from Simple mode, as a user does: the mode's notice shows in the status bar.
-    const UiMode mode = notice ? UiMode::Advanced : UiMode::Expert;
+    const UiMode mode = shape == L"notice" ? UiMode::Advanced : UiMode::Expert;
     g_frame->SetMode(mode);
-    const SIZE size = notice ? DefaultFrameSize(mode, DpiOf(nullptr)) : SIZE{560, 420};
+    const SIZE size = mode == UiMode::Advanced ? DefaultFrameSize(mode, DpiOf(nullptr)) : SIZE{560, 420};
     SetWindowPos(g_frame->hwnd, nullptr, 10, 10, size.cx, size.cy, SWP_NOZORDER);
-
-    g_started = GetTickCount();
-    SetTimer(nullptr, 0, 50, Tick);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    if (shape == L"chevron") SetTimer(nullptr, 0, 250, DropMenu);
+    testsupport::RunShowcase(argv[1], argv[2], Shown);
+    EndMenu();
     DestroyWindow(g_frame->hwnd);
     return 0;
 }

@@ -14,6 +14,7 @@ using bartest::Canvas;
 using bartest::Host;
 using bartest::Pump;
 using bartest::ThemeScope;
+using bartest::ToolText;
 
 namespace {
 
@@ -35,17 +36,6 @@ HRESULT WINAPI RecordTheme(HWND, LPCWSTR app, LPCWSTR) {
 }
 
 int ToolCount(HWND tip) { return static_cast<int>(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0)); }
-
-std::wstring ToolText(HWND tip, HWND owner, UINT_PTR id) {
-    wchar_t text[128] = {};
-    TOOLINFOW info{};
-    info.cbSize = sizeof(info);
-    info.hwnd = owner;
-    info.uId = id;
-    info.lpszText = text;
-    SendMessageW(tip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&info));
-    return text;
-}
 
 }  // namespace
 

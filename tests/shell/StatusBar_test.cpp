@@ -213,18 +213,8 @@ TEST_F(StatusBarTest, TheOthersGiveWayToALongFirstText) {
         EXPECT_EQ(bar.messageCut, c.cut);
         EXPECT_EQ(bar.Item(0).name, notice);
         // The first part's tooltip gives the whole text only while it is cut; no part that gave way has one.
-        TOOLINFOW info{};
-        info.cbSize = sizeof(info);
-        info.hwnd = bar.hwnd;
-        info.uId = 0;
-        wchar_t text[200] = {};
-        info.lpszText = text;
-        SendMessageW(bar.tooltip, TTM_GETTEXTW, 200, reinterpret_cast<LPARAM>(&info));
-        EXPECT_EQ(std::wstring(text), c.cut ? notice : L"");
-        info.uId = 1;
-        text[0] = 0;
-        SendMessageW(bar.tooltip, TTM_GETTEXTW, 200, reinterpret_cast<LPARAM>(&info));
-        EXPECT_EQ(std::wstring(text), c.firstShown > 1 ? L"" : L"Go to line");
+        EXPECT_EQ(bartest::ToolText(bar.tooltip, bar.hwnd, 0), c.cut ? notice : L"");
+        EXPECT_EQ(bartest::ToolText(bar.tooltip, bar.hwnd, 1), c.firstShown > 1 ? L"" : L"Go to line");
         // No point of the bar reaches a part that gave way.
         for (int x = 0; x < c.width; x += 2) {
             const int hit = bar.HitTest(POINT{x, 10});

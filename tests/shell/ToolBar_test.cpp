@@ -188,14 +188,7 @@ TEST_F(ToolBarTest, TooltipsSkipSeparatorsAndDoNotPileUp) {
     EXPECT_EQ(ToolCount(), 4);
     for (int i = 0; i < 3; ++i) bar.Layout();
     EXPECT_EQ(ToolCount(), 4);
-    TOOLINFOW info{};
-    info.cbSize = sizeof(info);
-    info.hwnd = bar.hwnd;
-    info.uId = 4;
-    wchar_t text[80] = {};
-    info.lpszText = text;
-    SendMessageW(bar.tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
-    EXPECT_STREQ(text, L"Word wrap (Alt+Z)");
+    EXPECT_EQ(bartest::ToolText(bar.tooltip, bar.hwnd, 4), L"Word wrap (Alt+Z)");
     const int32_t fewer[] = {cmd::FileNew};
     bar.SetCommands(fewer);
     EXPECT_EQ(ToolCount(), 1);
