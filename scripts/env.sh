@@ -112,7 +112,9 @@ shoot_helper() {   # shoot_helper TARGET OUT [ARGS...]
   local target=$1 out=$2 tmp pid x y w h
   shift 2
   tmp=$(mktemp -d)
-  configure_and_build ON --target "$target" >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; rm -rf "$tmp"; return 1; }
+  if [ "${ORVANE_PREBUILT:-}" != 1 ]; then
+    configure_and_build ON --target "$target" >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; rm -rf "$tmp"; return 1; }
+  fi
   wine "$BUILD/tests/$target.exe" "$(winepath -w "$tmp/ready")" "$(winepath -w "$tmp/done")" "$@" \
     >/dev/null 2>&1 </dev/null &
   pid=$!

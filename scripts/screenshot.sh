@@ -31,9 +31,14 @@
 # Editing page, "styles" the Style Configurator:
 #   bash scripts/screenshot.sh [light|dark] [question|text|form|windows|print] [file.png]
 #   bash scripts/screenshot.sh [light|dark] [preferences|preferences-editing|styles] [file.png]
-#   bash scripts/screenshot.sh [light|dark] hash|hashfiles|hashprogress [file.png]
-# takes the SHA-256 box of a small document, the Hash Files report of two files, one of them missing,
-# or the progress dialog of Hash Files part-way through a big file (tests/helpers/show_hashes.cpp).
+#   bash scripts/screenshot.sh [light|dark] hash|hash512|hashfiles|hashprogress [file.png]
+# takes the SHA-256 or SHA-512 box of a small document, the Hash Files report of two files, one of
+# them missing, or the progress dialog of Hash Files part-way through a big file
+# (tests/helpers/show_hashes.cpp).
+#   bash scripts/screenshot.sh [light|dark] notice|toolbar|chevron [file.png]
+# takes an Advanced window at the size it first opens with, showing its mode notice, or an Expert window
+# too narrow for its tool bar, with the chevron button's menu dropped down for "chevron"
+# (tests/helpers/show_bars.cpp).
 #   bash scripts/screenshot.sh [light|dark] csv|csvsort [file.png]
 # takes a window showing a CSV document with a header row coloured by column, or its Sort by Column
 # dialog (tests/helpers/show_csv.cpp).
@@ -64,8 +69,11 @@
 #   bash scripts/screenshot.sh [light|dark] columneditor|sortlines|filterlines|statistics|summary [file.png]
 # takes the dialog of that text tool (or the report in the text viewer) over a window with a few lines
 # (tests/helpers/show_texttool.cpp).
+# With ORVANE_PREBUILT=1 the build folder's programs are taken as they are: no set-up and no build (the
+# script's own test runs it so after the build).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
+set_up() { [ "${ORVANE_PREBUILT:-}" = 1 ] || bash "$ROOT/scripts/setup.sh"; }
 THEME=${1:-light}
 MODE=${2:-}
 OUT=${3:-$BUILD/screenshot-$THEME${MODE:+-$MODE}.png}
@@ -78,51 +86,57 @@ case "${THEME,,}" in
 esac
 if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ] || [ "${MODE,,}" = palette ] || [ "${MODE,,}" = clips ] \
    || [ "${MODE,,}" = symbols ] || [ "${MODE,,}" = output ]; then
-  bash "$ROOT/scripts/setup.sh"
+  set_up
   start_display_and_wine
   shoot_helper "show_${MODE,,}" "$(realpath -m "$OUT")" "${THEME,,}"
   exit 0
 fi
 if [ "${MODE,,}" = results ]; then
-  bash "$ROOT/scripts/setup.sh"
+  set_up
   start_display_and_wine
   shoot_helper show_panels "$(realpath -m "$OUT")" "${THEME,,}" search
   exit 0
 fi
-if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hashfiles ] || [ "${MODE,,}" = hashprogress ]; then
-  bash "$ROOT/scripts/setup.sh"
+if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hash512 ] || [ "${MODE,,}" = hashfiles ] || [ "${MODE,,}" = hashprogress ]; then
+  set_up
   start_display_and_wine
-  case "${MODE,,}" in hash) what=digest ;; hashfiles) what=files ;; *) what=progress ;; esac
-  shoot_helper show_hashes "$(realpath -m "$OUT")" "${THEME,,}" "$what"
+  case "${MODE,,}" in hash) shape=digest ;; hash512) shape=digest512 ;; hashfiles) shape=files ;; *) shape=progress ;; esac
+  shoot_helper show_hashes "$(realpath -m "$OUT")" "${THEME,,}" "$shape"
+  exit 0
+fi
+if [ "${MODE,,}" = notice ] || [ "${MODE,,}" = toolbar ] || [ "${MODE,,}" = chevron ]; then
+  set_up
+  start_display_and_wine
+  shoot_helper show_bars "$(realpath -m "$OUT")" "${THEME,,}" "${MODE,,}"
   exit 0
 fi
 if [ "${MODE,,}" = filter ] || [ "${MODE,,}" = filternarrow ] || [ "${MODE,,}" = largefilter ]; then
-  bash "$ROOT/scripts/setup.sh"
+  set_up
   start_display_and_wine
   case "${MODE,,}" in filter) shape=wide ;; filternarrow) shape=narrow ;; *) shape=large ;; esac
   shoot_helper show_filter "$(realpath -m "$OUT")" "${THEME,,}" "$shape"
   exit 0
 fi
 if [ "${MODE,,}" = csv ] || [ "${MODE,,}" = csvsort ]; then
-  bash "$ROOT/scripts/setup.sh"
+  set_up
   start_display_and_wine
   shoot_helper show_csv "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = csv ] && echo window || echo sort)"
   exit 0
 fi
 if [ "${MODE,,}" = loghighlights ]; then
-  bash "$ROOT/scripts/setup.sh"
+  set_up
   start_display_and_wine
   shoot_helper show_loghighlights "$(realpath -m "$OUT")" "${THEME,,}"
   exit 0
 fi
 case "${MODE,,}" in
   clipboard|charmap|spelling|project|workspace)
-    bash "$ROOT/scripts/setup.sh"
+    set_up
     start_display_and_wine
     shoot_helper show_sidepanel "$(realpath -m "$OUT")" "${THEME,,}" "${MODE,,}"
     exit 0 ;;
   numberlines|prefixsuffix|wrap|align|repeat|numberbase|columneditor|sortlines|filterlines|statistics|summary)
-    bash "$ROOT/scripts/setup.sh"
+    set_up
     start_display_and_wine
     shoot_helper show_texttool "$(realpath -m "$OUT")" "${THEME,,}" "${MODE,,}"
     exit 0 ;;
@@ -136,7 +150,7 @@ case "${MODE,,}" in
 esac
 if [ -n "$FIND_TAB" ]; then
   [ "$THEME_NAME" = System ] && { echo "the Find dialog is shown in light or dark only" >&2; exit 2; }
-  bash "$ROOT/scripts/setup.sh"
+  set_up
   start_display_and_wine
   shoot_helper show_find "$(realpath -m "$OUT")" "$FIND_TAB" "${THEME,,}"
   exit 0
@@ -150,17 +164,21 @@ case "${MODE,,}" in
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hashfiles, hashprogress, loghighlights, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hash512, hashfiles, hashprogress, notice, toolbar, chevron, loghighlights, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
-bash "$ROOT/scripts/setup.sh"
+set_up
 if [ -n "$DIALOG" ]; then
   [ "$THEME_NAME" = System ] && { echo "a dialog is shown in light or dark only" >&2; exit 2; }
   start_display_and_wine
   shoot_helper show_dialog "$(realpath -m "$OUT")" "$DIALOG" "${THEME,,}"
   exit 0
 fi
-configure_and_build ON --target Orvane
+[ "${ORVANE_PREBUILT:-}" = 1 ] || configure_and_build ON --target Orvane
+# The display and Wine first: the files to open are named to the program by their Windows paths, and
+# winepath, a Wine program, would otherwise start a Wine server (and its desktop) with no display that
+# the program then could not show its window on.
+start_display_and_wine
 BIN=$BUILD/bin
 {
   echo "[General]"
@@ -230,7 +248,6 @@ PY
   OPEN=("$(winepath -w "$SAMPLE")")
 fi
 
-start_display_and_wine
 wine "$BIN/Orvane.exe" "${OPEN[@]}" >/dev/null 2>&1 &
 PID=$!
 found=

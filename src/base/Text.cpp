@@ -5,11 +5,13 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cwctype>
 #include <map>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "base/Translate.h"
 
@@ -650,6 +652,100 @@ bool FontInstalled(std::wstring_view face) {
     EnumFontFamiliesExW(screen, &lf, FoundFamily, reinterpret_cast<LPARAM>(&found), 0);
     ReleaseDC(nullptr, screen);
     return found;
+}
+
+namespace {
+
+// A font of the face selected into a screen DC for the scope.
+class FaceProbe {
+public:
+    explicit FaceProbe(std::wstring_view face) : dc_(GetDC(nullptr)) {
+        LOGFONTW lf{};
+        lf.lfHeight = -20;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        const size_t n = std::min<size_t>(face.size(), LF_FACESIZE - 1);
+        wmemcpy(lf.lfFaceName, face.data(), n);
+        font_ = CreateFontIndirectW(&lf);
+        old_ = SelectObject(dc_, font_);
+    }
+    ~FaceProbe() {
+        SelectObject(dc_, old_);
+        DeleteObject(font_);
+        ReleaseDC(nullptr, dc_);
+    }
+    FaceProbe(const FaceProbe&) = delete;
+    FaceProbe& operator=(const FaceProbe&) = delete;
+
+    std::wstring DrawnFace() const {
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(dc_, LF_FACESIZE, face);
+        return face;
+    }
+    // Measured, not taken from the font's own claim: narrow, wide and digit characters alike.
+    bool FixedPitch() const {
+        INT first = 0;
+        for (wchar_t c : std::wstring_view(L"iW0m.| ")) {
+            INT width = 0;
+            if (!GetCharWidth32W(dc_, c, c, &width) || width <= 0) return false;
+            if (first == 0) first = width;
+            else if (width != first) return false;
+        }
+        return true;
+    }
+
+private:
+    HDC dc_;
+    HFONT font_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
+
+int CALLBACK ListFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM out) {
+    // Scalable faces only: bitmap fonts come in a few sizes.
+    if (font->lfFaceName[0] != L'@' && (type & RASTER_FONTTYPE) == 0)
+        reinterpret_cast<std::vector<std::wstring>*>(out)->push_back(font->lfFaceName);
+    return 1;
+}
+
+std::wstring FindMonospaceFace(std::wstring_view wanted) {
+    if (!wanted.empty() && FontDrawnAsItself(wanted)) return std::wstring(wanted);
+    for (const wchar_t* face : {L"Cascadia Mono", L"Consolas", L"Lucida Console", L"Courier New"})
+        if (FontIsFixedPitch(face)) return face;
+    std::vector<std::wstring> faces;
+    LOGFONTW all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(screen, &all, ListFamily, reinterpret_cast<LPARAM>(&faces), 0);
+    ReleaseDC(nullptr, screen);
+    std::sort(faces.begin(), faces.end());
+    faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+    for (const std::wstring& face : faces)
+        if (FontIsFixedPitch(face)) return face;
+    return std::wstring(wanted);
+}
+
+}  // namespace
+
+bool FontDrawnAsItself(std::wstring_view face) {
+    return FontInstalled(face) && EqualsNoCase(FaceProbe(face).DrawnFace(), face);
+}
+
+bool FontIsFixedPitch(std::wstring_view face) {
+    if (!FontInstalled(face)) return false;
+    FaceProbe probe(face);
+    return EqualsNoCase(probe.DrawnFace(), face) && probe.FixedPitch();
+}
+
+std::wstring MonospaceFace(std::wstring_view wanted) {
+    static std::mutex lock;
+    static std::map<std::wstring, std::wstring, std::less<>> chosen;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (auto it = chosen.find(wanted); it != chosen.end()) return it->second;
+    }
+    std::wstring face = FindMonospaceFace(wanted);
+    std::lock_guard<std::mutex> hold(lock);
+    chosen.emplace(std::wstring(wanted), face);
+    return face;
 }
 
 FontDc::FontDc(HWND window, HFONT font) : window_(window), dc_(GetDC(window)), previous_(SelectObject(dc_, font)) {}

@@ -85,6 +85,15 @@ LOGFONTW MessageFont(UINT dpi);
 HFONT CreateUiFont(UINT dpi, int pointDelta, bool bold);
 HFONT UiFont(UINT dpi);
 bool FontInstalled(std::wstring_view face);
+// Whether the face is installed and drawn as itself: not a name the system quietly maps to another face.
+bool FontDrawnAsItself(std::wstring_view face);
+// Whether the face is drawn as itself with every character one width.
+bool FontIsFixedPitch(std::wstring_view face);
+// The face to draw text meant for a fixed-pitch font in, for a configured face: the face itself when it
+// is drawn as itself; otherwise the first fixed-pitch face present of "Cascadia Mono", "Consolas",
+// "Lucida Console" and "Courier New", then of the others the system lists (by name); the configured
+// face when there is none. Decided once per face.
+std::wstring MonospaceFace(std::wstring_view wanted);
 
 // Holds a window's device context with a font selected, to measure control texts.
 class FontDc {

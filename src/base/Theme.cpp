@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cwctype>
 #include <memory>
 
@@ -433,6 +435,32 @@ std::wstring ColorText(COLORREF color) {
 COLORREF BlendColor(COLORREF a, COLORREF b, int percent) {
     auto mix = [percent](int x, int y) { return static_cast<BYTE>((x * (100 - percent) + y * percent) / 100); };
     return RGB(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)), mix(GetBValue(a), GetBValue(b)));
+}
+
+namespace {
+double RelativeLuminance(COLORREF c) {
+    auto channel = [](BYTE v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+}
+}  // namespace
+
+double ContrastRatio(COLORREF a, COLORREF b) {
+    const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+COLORREF ReadableOn(COLORREF fore, COLORREF back, double ratio) {
+    if (ContrastRatio(fore, back) >= ratio) return fore;
+    const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+    const COLORREF towards = ContrastRatio(black, back) >= ContrastRatio(white, back) ? black : white;
+    for (int percent = 1; percent < 100; ++percent) {
+        const COLORREF moved = BlendColor(fore, towards, percent);
+        if (ContrastRatio(moved, back) >= ratio) return moved;
+    }
+    return towards;
 }
 
 void SetUserKeyForTests(HKEY key) { UserKey() = key ? key : HKEY_CURRENT_USER; }

@@ -109,6 +109,12 @@ COLORREF ParseColor(std::wstring_view text, COLORREF fallback);
 // "#RRGGBB" of a colour; empty for kNoColor.
 std::wstring ColorText(COLORREF color);
 COLORREF BlendColor(COLORREF a, COLORREF b, int percent);
+// The contrast ratio of two colours as the accessibility guidelines measure it (1 to 21), from their
+// relative luminances.
+double ContrastRatio(COLORREF a, COLORREF b);
+// The text colour nearest to `fore` that reaches the contrast ratio on `back`: `fore` itself when it
+// does, else `fore` moved towards black or white (whichever stands out more from `back`) just far enough.
+COLORREF ReadableOn(COLORREF fore, COLORREF back, double ratio);
 // The user's Windows accent colour, #0078D4 when it cannot be read.
 COLORREF AccentColor();
 // Whether Windows' app mode is dark.

@@ -35,6 +35,57 @@ TaskDialogIndirectFn TaskDialogEntry() {
     return entry;
 }
 
+// The widest a word of a message box may be, at 96 dpi: the text area of the narrowest task dialog.
+constexpr int kWidestWord = 320;
+
+// The text with every run of non-blank characters wider than kWidestWord in the font broken into lines
+// of about equal length. A task dialog breaks lines only at blanks and cuts off a longer word: a digest
+// or a long path would lose its end.
+std::wstring BreakLongWords(const std::wstring& text, HFONT font) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    const int limit = MulDiv(kWidestWord, GetDeviceCaps(dc, LOGPIXELSX), 96);
+    std::wstring out;
+    for (size_t i = 0; i < text.size();) {
+        if (iswspace(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && !iswspace(text[end])) ++end;
+        const std::wstring_view word(text.data() + i, end - i);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, word.data(), static_cast<int>(word.size()), &size);
+        const size_t pieces = size.cx > limit ? static_cast<size_t>((size.cx + limit - 1) / limit) : 1;
+        size_t from = 0;
+        for (size_t k = 1; k <= pieces; ++k) {
+            size_t to = word.size() * k / pieces;
+            if (to < word.size() && to > from && IS_HIGH_SURROGATE(word[to - 1])) ++to;  // keep a pair whole
+            if (from > 0) out += L'\n';
+            out += word.substr(from, to - from);
+            from = to;
+        }
+        i = end;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return out;
+}
+
+// A message box's two texts with their long words broken, measured in the fonts a task dialog draws
+// them in (the instruction larger and bold); they must live as long as the configuration that points at
+// them.
+struct MessageTexts {
+    MessageTexts(const std::wstring& instructionText, const std::wstring& contentText) {
+        const UINT dpi = GetDpiForSystem();
+        HFONT large = CreateUiFont(dpi, 3, true);
+        instruction = BreakLongWords(instructionText, large);
+        DeleteObject(large);
+        content = BreakLongWords(contentText, UiFont(dpi));
+    }
+    std::wstring instruction, content;
+};
+
 // The fields every message box shares; the caller adds buttons and icon.
 TASKDIALOGCONFIG MessageConfig(HWND owner, const std::wstring& instruction, const std::wstring& content) {
     TASKDIALOGCONFIG config{};
@@ -54,7 +105,8 @@ HRESULT ShowMessage(MessageKind kind, HWND owner, const std::wstring& instructio
     }
     TaskDialogIndirectFn taskDialog = TaskDialogEntry();
     if (!taskDialog) return E_NOTIMPL;
-    TASKDIALOGCONFIG config = MessageConfig(owner, instruction, content);
+    const MessageTexts texts(instruction, content);
+    TASKDIALOGCONFIG config = MessageConfig(owner, texts.instruction, texts.content);
     config.dwCommonButtons = TDCBF_OK_BUTTON;
     config.pszMainIcon = kind == MessageKind::Error ? TD_ERROR_ICON : TD_INFORMATION_ICON;
     return taskDialog(&config, nullptr, nullptr, nullptr);
@@ -182,7 +234,8 @@ int Ask(HWND owner, const std::wstring& instruction, const std::wstring& content
     std::vector<TASKDIALOG_BUTTON> taskButtons;
     for (size_t i = 0; i < buttons.size(); ++i)
         taskButtons.push_back({kFirstAskButton + static_cast<int>(i), buttons[i].c_str()});
-    TASKDIALOGCONFIG config = MessageConfig(owner, instruction, content);
+    const MessageTexts texts(instruction, content);
+    TASKDIALOGCONFIG config = MessageConfig(owner, texts.instruction, texts.content);
     config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
     config.cButtons = static_cast<UINT>(taskButtons.size());
     config.pButtons = taskButtons.empty() ? nullptr : taskButtons.data();

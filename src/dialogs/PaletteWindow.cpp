@@ -242,7 +242,7 @@ void Palette::DrawItem(const DRAWITEMSTRUCT& d) {
     }
 
     std::wstring text = item.label;
-    if (item.checked) text += std::wstring(L"  ") + kCheckMark;
+    if (item.checked) text += L"  " + DrawableText(dc, std::wstring_view(&kCheckMark, 1));
     const int middle = (d.rcItem.top + d.rcItem.bottom) / 2;
     size_t nextMatch = 0;
     for (size_t i = 0; i < text.size(); ++i) {

@@ -364,7 +364,8 @@ void StyleConfigurator::DrawPreview(const DRAWITEMSTRUCT& item) {
 
     HFONT previewFont = CreateFontW(-MulDiv(TheSettings.FontSize, dpi, 720), 0, 0, 0, slot.bold ? 700 : 400,
                                     slot.italic, slot.underline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                    CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, EditorFaceSetting().c_str());
+                                    CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
+                                    MonospaceFace(EditorFaceSetting()).c_str());
     const int ten = Scale(10, dpi);
     RECT text{strip.left + ten, strip.top, strip.right - ten, strip.bottom};
     if (COLORREF Theme::*editor = EntryColour(entry)) {

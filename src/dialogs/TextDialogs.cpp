@@ -60,7 +60,7 @@ void TextViewerFonts(TextViewerState& state, HWND dialog, UINT dpi) {
     mono.lfHeight = -MulDiv(10, static_cast<int>(dpi), 72);
     // Both faces are fixed pitch; the hint keeps columns aligned where neither is installed.
     mono.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-    wcscpy_s(mono.lfFaceName, LF_FACESIZE, FontInstalled(L"Cascadia Mono") ? L"Cascadia Mono" : L"Consolas");
+    wcscpy_s(mono.lfFaceName, LF_FACESIZE, MonospaceFace(L"Cascadia Mono").c_str());
     HFONT fresh = CreateFontIndirectW(&mono);
     SendMessageW(GetDlgItem(dialog, kTextViewerText), WM_SETFONT, reinterpret_cast<WPARAM>(fresh), TRUE);
     if (state.monoFont) DeleteObject(state.monoFont);

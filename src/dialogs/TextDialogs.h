@@ -35,8 +35,8 @@ std::wstring WithCrLf(const std::wstring& text);
 // The dialog procedure of the text viewer (DialogBoxIndirectParamW or CreateDialogIndirectParamW with
 // MakeTemplate and a TextViewerState).
 INT_PTR CALLBACK TextViewerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// Makes both fonts again for the DPI: 10 pt "Cascadia Mono" (when installed, else "Consolas") for the
-// text box and the user-interface font for the buttons; the previous fonts are deleted.
+// Makes both fonts again for the DPI: 10 pt "Cascadia Mono" (when installed, else the first fixed-pitch
+// face present, MonospaceFace) for the text box and the user-interface font for the buttons; the previous fonts are deleted.
 void TextViewerFonts(TextViewerState& state, HWND dialog, UINT dpi);
 
 }  // namespace dialogs

@@ -143,7 +143,8 @@ void ApplyThemeStyles(EditorView& view, const StyleSubject& subject, const Theme
     const Language* language = StylingLanguage(subject.language);
 
     // The default style, copied to every style.
-    const std::string font = EditorFontName();
+    // A configured face the system lacks is drawn in a fixed-pitch face it has, never a proportional one.
+    const std::string font = ToUtf8(MonospaceFace(ToWide(EditorFontName())));
     view.Call(SCI_STYLESETFONT, STYLE_DEFAULT, Text(font.c_str()));
     view.Call(SCI_STYLESETSIZEFRACTIONAL, STYLE_DEFAULT, EditorFontSizeTenths() * 10);
     view.Call(SCI_STYLESETFORE, STYLE_DEFAULT, t.EditorFore);

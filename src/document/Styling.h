@@ -85,7 +85,8 @@ bool RestyleIfChanged(EditorView& view, const StyleSubject& subject, bool force)
 COLORREF ColourForAlpha(COLORREF wanted, COLORREF background);
 // A strong, readable variant of a colour for small margin symbols.
 COLORREF MarkerTint(COLORREF color, const Theme& theme);
-// The editor font: the setting "FontFace", or "Consolas" when it is empty (UTF-8).
+// The editor font: the setting "FontFace", or "Consolas" when it is empty (UTF-8). The editor draws in
+// MonospaceFace of it.
 std::string EditorFontName();
 // True for the program's own lexers: a lexer name of at least 7 bytes beginning with "orvane.".
 bool HasOwnLexer(const Language& language);

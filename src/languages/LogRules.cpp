@@ -378,7 +378,8 @@ void ApplyStyles(EditorView& view, const Theme& theme) {
         const COLORREF back = BandBackground(theme, k);
         for (int s = 0; s <= 7; ++s) {
             const int t = BandStyle(s, k);
-            view.Call(SCI_STYLESETFORE, t, view.Call(SCI_STYLEGETFORE, s));
+            const auto fore = static_cast<COLORREF>(view.Call(SCI_STYLEGETFORE, s));
+            view.Call(SCI_STYLESETFORE, t, ReadableOn(fore, back, kBandContrast));
             view.Call(SCI_STYLESETBOLD, t, view.Call(SCI_STYLEGETBOLD, s));
             view.Call(SCI_STYLESETITALIC, t, view.Call(SCI_STYLEGETITALIC, s));
             view.Call(SCI_STYLESETUNDERLINE, t, view.Call(SCI_STYLEGETUNDERLINE, s));

@@ -104,6 +104,9 @@ int MatchRules(const RuleSet& rules, std::string_view line);
 
 // The background of colour band k (clamped to 0-5) in a theme; the dialog's swatches show it too.
 COLORREF BandBackground(const Theme& theme, int colour);
+// The contrast every text on a band reaches with the band's background: a style's colour that falls
+// short is moved just far enough (ReadableOn) on the band.
+constexpr double kBandContrast = 4.5;
 // The style that replaces base style s (0-7) on a line of band k: 10 + k for style 0, else 40 + 8k + s.
 constexpr int BandStyle(int style, int colour) { return style == 0 ? 10 + colour : 40 + 8 * colour + style; }
 // Sets the band styles of a view from its base styles 0-7.

@@ -255,7 +255,7 @@ void HexView::ApplyFont() {
     lf.lfWeight = FW_NORMAL;
     lf.lfQuality = CLEARTYPE_QUALITY;
     lf.lfCharSet = DEFAULT_CHARSET;
-    const std::wstring face = TheSettings.FontFace.empty() ? std::wstring(L"Consolas") : TheSettings.FontFace;
+    const std::wstring face = MonospaceFace(TheSettings.FontFace.empty() ? std::wstring(L"Consolas") : TheSettings.FontFace);
     wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
     font = CreateFontIndirectW(&lf);
     HDC dc = GetDC(hwnd);

@@ -525,7 +525,8 @@ bool LargeFile::FilterStatus(Document* doc, std::wstring& text, bool& longText) 
                                   : ::Format(L"{0} lines so far\u2026", FormatNumber(static_cast<int64_t>(lf.shownLines)));
         return true;
     }
-    const uint64_t total = lf.scannedBreaks + (lf.scannedEndsWithBreak ? 0 : 1);
+    // Lines as the editor and the status bar count them: the empty remainder after a final break is one.
+    const uint64_t total = lf.scannedBreaks + 1;
     text = total == 1 ? ::Format(L"{0} of 1 line", FormatNumber(static_cast<int64_t>(lf.shownLines)))
                       : ::Format(L"{0} of {1} lines", FormatNumber(static_cast<int64_t>(lf.shownLines)), FormatNumber(static_cast<int64_t>(total)));
     if (lf.complexLines > 0) {

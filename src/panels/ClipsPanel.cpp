@@ -53,7 +53,7 @@ bool ClipsPanel::Create(HWND parent) {
 void ClipsPanel::MakePreviewFont(int dpi) {
     LOGFONTW lf{};
     lf.lfHeight = -MulDiv(9, dpi, 72);
-    wcscpy_s(lf.lfFaceName, L"Consolas");
+    wcscpy_s(lf.lfFaceName, MonospaceFace(L"Consolas").c_str());
     HFONT font = CreateFontIndirectW(&lf);
     if (preview) SendMessageW(preview, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (previewFont) DeleteObject(previewFont);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/Text.h"
+#include "shell/BarDrawing.h"
 
 namespace {
 
@@ -310,8 +311,9 @@ HIMAGELIST MakeGlyphImageList(int dpi, const std::vector<GlyphBadge>& badges) {
         if (badge.character && render) {
             std::fill(render, render + count, 0u);
             RECT box{0, 0, size, size};
-            wchar_t text[2] = {badge.character, 0};
-            DrawTextW(dc, text, 1, &box, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+            // A badge the font lacks is drawn as its stand-in, never as a missing-glyph box.
+            const std::wstring text = DrawableText(dc, std::wstring_view(&badge.character, 1));
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
             GdiFlush();
             pixels = GlyphPixels(render, count, badge.color);
         }

@@ -514,13 +514,15 @@ void FilterBar::UpdateStatus() {
     } else if (job) {
         t = job->shownLines == 1 ? std::wstring(Tr(L"1 line so far\u2026")) : Format(L"{0} lines so far\u2026", FormatNumber(job->shownLines));
     } else {
-        const int64_t lines = v->Call(SCI_GETLINECOUNT);
-        const int64_t last = lines - 1;
+        // Lines as the editor counts them (the status bar's count): an empty last line after the final
+        // line end is one. That line stays shown whatever the filter, and is not counted among the
+        // lines the filter shows.
+        const int64_t w = v->Call(SCI_GETLINECOUNT);
+        const int64_t last = w - 1;
         const bool lastEmpty = v->Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(last)) == v->Call(SCI_GETLENGTH);
-        const int64_t w = lastEmpty ? lines - 1 : lines;
         if (applied && IsCurrent()) {
             int64_t k = shownCount;
-            if (lastEmpty && static_cast<int64_t>(results.size()) == lines && (results.back() & kLineShown)) --k;
+            if (lastEmpty && static_cast<int64_t>(results.size()) == w && (results.back() & kLineShown)) --k;
             k = std::max<int64_t>(k, 0);
             t = w == 1 ? Format(L"{0} of 1 line", FormatNumber(k)) : Format(L"{0} of {1} lines", FormatNumber(k), FormatNumber(w));
             if (tooComplexSeen && tooComplexCount > 0) {

@@ -111,7 +111,27 @@ constexpr StandIn kStandIns[] = {
     {0xEE40, {L"\x21C6", nullptr}, L"<>"},          // compare
     {0xE8A1, {L"\x2318", nullptr}, L"P"},           // command palette
     {0xE713, {L"\x2699", nullptr}, L"*"},           // settings
+    {0xE710, {L"+", nullptr}, L"+"},                // add
+    {0xE838, {L"\x2197", nullptr}, L"O"},           // open folder
+    {0xE8F4, {L"\x25A6", nullptr}, L"D+"},          // new folder
+    {0xE72C, {L"\x21BB", L"\x27F3"}, L"R"},         // refresh
+    {0xE70E, {L"\x25B4", L"\x2303"}, L"^"},         // chevron up (collapse)
+    // Symbols drawn in text, for text fonts that lack them.
+    {0x2713, {L"\x2714", L"\x221A"}, L"*"},         // check mark (the palette's checked commands)
+    {0x25C6, {L"\x2666", L"\x25A0"}, L"T"},         // diamond (the function list's type badge)
+    {0x0192, {nullptr, nullptr}, L"f"},             // florin (the function list's function badge)
+    {0x25CF, {L"\x2022", nullptr}, L"*"},           // black circle (a modified document)
 };
+
+// The row of a glyph: its own, or else the one that offers the character as a symbol.
+const StandIn* StandInRow(wchar_t c) {
+    for (const StandIn& s : kStandIns)
+        if (s.glyph == c) return &s;
+    for (const StandIn& s : kStandIns)
+        for (const wchar_t* symbol : s.symbols)
+            if (symbol && symbol[0] == c && symbol[1] == 0) return &s;
+    return nullptr;
+}
 
 // Whether the DC's font draws every character of the text.
 bool FontHas(HDC dc, std::wstring_view text) {
@@ -144,6 +164,12 @@ HFONT CreateIconFont(int dpi, int pixelSize) {
     return CreateFontIndirectW(&lf);
 }
 
+bool HasStandIn(wchar_t glyph) {
+    for (const StandIn& s : kStandIns)
+        if (s.glyph == glyph) return true;
+    return false;
+}
+
 std::wstring GlyphStandIn(HDC dc, wchar_t glyph, std::wstring_view fallback) {
     const StandIn* row = nullptr;
     for (const StandIn& s : kStandIns)
@@ -161,13 +187,9 @@ std::wstring DrawableText(HDC dc, std::wstring_view text) {
     std::wstring out;
     out.reserve(text.size());
     for (wchar_t c : text) {
-        // Letters, digits and punctuation are left to the font; only symbols can stand for a glyph.
-        const StandIn* row = nullptr;
-        if (c >= 0x2000)
-            for (const StandIn& s : kStandIns)
-                for (const wchar_t* symbol : s.symbols)
-                    if (!row && symbol && symbol[0] == c && symbol[1] == 0) row = &s;
-        if (row && !FontHas(dc, std::wstring_view(&c, 1))) out += GlyphStandIn(dc, row->glyph, {});
+        // ASCII is left to the font; a character the font lacks is replaced when the table knows it.
+        const StandIn* row = c >= 0x80 && !FontHas(dc, std::wstring_view(&c, 1)) ? StandInRow(c) : nullptr;
+        if (row) out += GlyphStandIn(dc, row->glyph, {});
         else out += c;
     }
     return out;

@@ -54,9 +54,12 @@ bool IconFontAvailable();
 // The readable stand-in of an icon-font glyph for the font selected in the DC, which lacks it: a
 // symbol that the font has, else plain text (`fallback` when not empty, else a short text of its own).
 std::wstring GlyphStandIn(HDC dc, wchar_t glyph, std::wstring_view fallback);
+// Whether the stand-in table has a row of the glyph's own: every glyph the program draws has one, the
+// icon glyphs and the symbols it draws in text.
+bool HasStandIn(wchar_t glyph);
 // The text as the font selected in the DC can draw it: a symbol of the text that the font lacks and
-// that stands in for an icon glyph (the chevron after the mode's name) becomes that glyph's stand-in,
-// the same one DrawGlyph draws; everything else stays.
+// that the stand-in table knows (the chevron after the mode's name, the palette's check mark, the
+// function list's badges) becomes its stand-in, the same one DrawGlyph draws; everything else stays.
 std::wstring DrawableText(HDC dc, std::wstring_view text);
 
 void FillSolid(HDC dc, const RECT& rect, COLORREF color);

@@ -64,25 +64,46 @@ void StatusBar::Layout() {
     partRects.resize(parts.size());
     RECT client{};
     if (hwnd) GetClientRect(hwnd, &client);
-    int height = client.bottom;
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, font);
+    const int height = client.bottom;
+    const int left = ScaleLength(kFirstLeft, dpi);
     int right = client.right - ScaleLength(kRightMargin, dpi);
+    std::vector<int> widths(parts.size(), 0);
+    int messageWidth = 0;
+    {
+        FontDc dc(hwnd, font);
+        auto measure = [&dc](const std::wstring& shown) {
+            const std::wstring text = DrawableText(dc.Dc(), shown);
+            SIZE size{};
+            if (!text.empty()) GetTextExtentPoint32W(dc.Dc(), text.c_str(), static_cast<int>(text.size()), &size);
+            return static_cast<int>(size.cx);
+        };
+        for (size_t i = 1; i < parts.size(); ++i)
+            widths[i] = std::max(measure(parts[i].text) + ScaleLength(2 * kPartPadding, dpi),
+                                 ScaleLength(parts[i].minWidth, dpi));
+        if (!parts.empty() && !parts[0].text.empty()) messageWidth = measure(parts[0].text) + ScaleLength(kPartPadding, dpi);
+    }
+    // While the first part shows a text wider than the room left to it, the parts to its right give way,
+    // nearest first, until the text fits whole.
+    int othersWidth = 0;
+    for (size_t i = 1; i < parts.size(); ++i) othersWidth += widths[i];
+    size_t firstShown = 1;
+    while (messageWidth > 0 && firstShown < parts.size() && right - left - othersWidth < messageWidth)
+        othersWidth -= widths[firstShown++];
     for (size_t i = parts.size(); i-- > 1;) {
-        const Part& part = parts[i];
-        SIZE size{};
-        const std::wstring text = DrawableText(dc, part.text);
-        if (!text.empty()) GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        int width = std::max(static_cast<int>(size.cx) + ScaleLength(2 * kPartPadding, dpi), ScaleLength(part.minWidth, dpi));
+        const int width = i >= firstShown ? widths[i] : 0;
         partRects[i] = RECT{right - width, 0, right, height};
         right -= width;
     }
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
-    if (!parts.empty()) partRects[0] = RECT{ScaleLength(kFirstLeft, dpi), 0, right, height};
+    if (!parts.empty()) partRects[0] = RECT{left, 0, right, height};
+    // A text that does not fit even so ends in an ellipsis and is given whole as the part's tooltip.
+    messageCut = messageWidth > right - left;
 
     std::vector<TipRect> tips;
-    for (size_t i = 0; i < parts.size(); ++i) tips.push_back(TipRect{partRects[i], parts[i].tooltip});
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const RECT& r = partRects[i];
+        const bool shown = r.right > r.left;
+        tips.push_back(TipRect{r, !shown ? std::wstring() : i == 0 && messageCut ? parts[0].text : parts[i].tooltip});
+    }
     SyncTooltips(tooltip, hwnd, tips);
 }
 
@@ -94,7 +115,8 @@ void StatusBar::SetText(int kind, const std::wstring& text, const std::wstring& 
     it->text = text;
     it->spoken = spokenText;
     int index = static_cast<int>(it - parts.begin());
-    if (index != 0 && lengthChanged) Layout();
+    // The first part's text decides whether the others give way to it.
+    if (index == 0 || lengthChanged) Layout();
     Repaint();
     access::ItemChanged(hwnd, index);
 }
@@ -123,6 +145,7 @@ void StatusBar::Paint(HDC dc, const RECT& client) {
         const Part& part = parts[i];
         const std::wstring text = DrawableText(dc, part.text);
         RECT r = partRects[i];
+        if (i > 0 && r.right <= r.left) continue;  // gave way to the first part
         bool isHot = static_cast<int>(i) == hot;
         if (part.badge) {
             int inset = ScaleLength(kBadgeInset, dpi);
@@ -207,7 +230,10 @@ access::Item StatusBar::AccessibleItem(int index) {
     const Part& part = parts[index];
     result.name = part.spoken.empty() ? part.text : part.spoken;
     result.description = part.tooltip;
-    if (index < static_cast<int>(partRects.size())) result.location = partRects[index];
+    if (index < static_cast<int>(partRects.size())) {
+        result.location = partRects[index];
+        if (index > 0 && result.location.right <= result.location.left) result.state |= STATE_SYSTEM_INVISIBLE;
+    }
     if ((part.clickable || part.badge) && !result.name.empty()) {
         result.role = ROLE_SYSTEM_PUSHBUTTON;
         result.action = Tr(L"Press");

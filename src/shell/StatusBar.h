@@ -66,6 +66,9 @@ public:
     int dpi = 96;
     int hot = -1;
     bool tracking = false;
+    // The first part's text is wider than its part even with the others given way: it ends in an ellipsis
+    // and its tooltip gives it whole.
+    bool messageCut = false;
 
 protected:
     access::Item AccessibleItem(int index) override;

@@ -1,5 +1,6 @@
 // The custom-drawn tool bar: a row of icon buttons, each a command; a click posts the command to the
-// parent window.
+// parent window. Buttons that do not fit the bar's width go into a chevron button at its end, which
+// drops them down as a menu.
 #pragma once
 #include <windows.h>
 
@@ -18,7 +19,7 @@ public:
         std::wstring tooltip;
         bool enabled = true;
         bool checked = false;
-        RECT rect{};  // set by Layout
+        RECT rect{};  // set by Layout; empty while the button is in the overflow menu
         std::wstring label;  // the command's menu label as plain text
         std::wstring shortcut;
         bool toggle = false;  // shows a checked state (set by SetState)
@@ -41,8 +42,18 @@ public:
     void SetState(int id, bool enabled, bool checked);
     void Layout();
     void Paint(HDC dc, const RECT& client);
-    // The last command button (not a separator) under a client point, -1 for none.
+    // The last command button (not a separator) under a client point, kChevron over the chevron
+    // button, -1 for none.
     int HitTest(POINT point) const;
+    // Whether some buttons did not fit and are in the chevron button's menu.
+    bool Overflowing() const { return !IsRectEmpty(&chevron); }
+    // The chevron button's menu of the buttons that did not fit, by their names (ids: index + 1);
+    // the caller destroys it.
+    HMENU BuildOverflowMenu() const;
+    // Drops the menu down from the chevron button; a chosen enabled button posts its command.
+    void ShowOverflow();
+
+    static constexpr int kChevron = -2;
 
     static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -61,6 +72,7 @@ public:
     int hot = -1;
     int pressed = -1;
     bool tracking = false;
+    RECT chevron{};  // the chevron button while some buttons do not fit, else empty
 
 protected:
     access::Item AccessibleItem(int index) override;

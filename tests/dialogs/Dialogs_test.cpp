@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -129,6 +130,90 @@ TEST(MessageBoxes, ErrorsAndNoticesShowTheirTextsAndReturnWhenClosed) {
     Seen info;
     ASSERT_TRUE(RunActed([] { dialogs::ShowInfo(nullptr, L"All done", L""); }, AnswerWith(Answer::Press, IDOK, info)));
     EXPECT_TRUE(Contains(info.texts, L"All done"));
+}
+
+// A word the dialog's text of it cannot hold whole, with the control's font.
+struct CutWord {
+    std::wstring word;
+    int width, room;
+};
+
+std::vector<CutWord> CutWords(HWND dialog) {
+    std::vector<CutWord> cut;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM data) -> BOOL {
+            wchar_t cls[32] = {};
+            GetClassNameW(child, cls, 32);
+            const std::wstring text = WindowText(child);
+            if (_wcsicmp(cls, L"Static") != 0 || text.empty()) return TRUE;
+            RECT client{};
+            GetClientRect(child, &client);
+            HDC dc = GetDC(child);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
+            size_t i = 0;
+            while (i < text.size()) {
+                while (i < text.size() && iswspace(text[i])) ++i;
+                size_t end = i;
+                while (end < text.size() && !iswspace(text[end])) ++end;
+                if (end > i) {
+                    SIZE size{};
+                    GetTextExtentPoint32W(dc, text.c_str() + i, static_cast<int>(end - i), &size);
+                    if (size.cx > client.right)
+                        reinterpret_cast<std::vector<CutWord>*>(data)->push_back({text.substr(i, end - i), size.cx, client.right});
+                }
+                i = end;
+            }
+            SelectObject(dc, old);
+            ReleaseDC(child, dc);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&cut));
+    return cut;
+}
+
+// A task dialog breaks its lines only at blanks and cuts a longer word off: the words of a message that
+// are too wide (a SHA-256 or SHA-512 digest, a long path) reach it broken into lines that fit, and none
+// of their characters is lost.
+TEST(MessageBoxes, LongWordsAreBrokenIntoLinesThatFit) {
+    const std::wstring sha256 = L"b47cc0f104b62d4c7c30bcd68fd8e67613e287dc4ad8c310ef10cbadea9c4380";
+    const std::wstring sha512 = sha256 + L"07e8e8ec4a1a5bc0e4fdc1c13bd21a7c4f2f5a3bd3c2c6a1c1d2e3f4a5b6c7d8";
+    const std::wstring path = L"C:\\Users\\someone\\Documents\\projects\\an-editor-with-long-folder-names\\src\\Frame.cpp";
+    struct Case {
+        const char* name;
+        std::wstring instruction, content;
+    } cases[] = {
+        {"SHA-256", L"SHA-256: " + sha256, L"of the document as saved (UTF-8)"},
+        {"SHA-512", L"SHA-512: " + sha512, L"of the selected text (UTF-8)"},
+        {"a path in the content", L"Could not open the file", path},
+        {"short words stay", L"Keep the file?", L"It changed on disk."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CutWord> cut;
+        std::vector<std::wstring> texts;
+        ASSERT_TRUE(RunActed([&] { dialogs::Ask(nullptr, c.instruction, c.content, {L"&Copy"}); },
+                             [&](HWND dialog) {
+                                 Sleep(100);
+                                 cut = CutWords(dialog);
+                                 texts = dialogtest::ChildTexts(dialog);
+                                 PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                             }));
+        for (const CutWord& w : cut) ADD_FAILURE() << ToUtf8(w.word) << " is " << w.width << " wide in " << w.room;
+        // The lines, joined again, are the texts given.
+        std::wstring all;
+        for (const std::wstring& t : texts) all += t + L"\n";
+        std::wstring joined;
+        for (wchar_t ch : all)
+            if (!iswspace(ch)) joined += ch;
+        for (const std::wstring* given : {&c.instruction, &c.content}) {
+            std::wstring expected;
+            for (wchar_t ch : *given)
+                if (!iswspace(ch)) expected += ch;
+            EXPECT_NE(joined.find(expected), std::wstring::npos) << ToUtf8(*given);
+        }
+        EXPECT_TRUE(std::string(c.name) != "short words stay" || Contains(texts, c.content)) << "broken needlessly";
+    }
 }
 
 // ---- Hooks ----

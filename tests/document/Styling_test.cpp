@@ -263,7 +263,7 @@ TEST_F(StyledControl, LexerKeywordsAndThemeStylesReachTheControl) {
     EXPECT_EQ(Call(SCI_STYLEGETEOLFILLED, SCE_C_WORD), 1);
 
     // The default style and the fixed styles.
-    EXPECT_EQ(StyleFont(STYLE_DEFAULT), "Consolas");
+    EXPECT_EQ(StyleFont(STYLE_DEFAULT), ToUtf8(MonospaceFace(L"Consolas")));
     EXPECT_EQ(Call(SCI_STYLEGETSIZEFRACTIONAL, STYLE_DEFAULT), 1050);
     EXPECT_EQ(Call(SCI_STYLEGETFORE, STYLE_DEFAULT), t.EditorFore);
     EXPECT_EQ(Call(SCI_STYLEGETBACK, STYLE_DEFAULT), t.EditorBack);
@@ -326,13 +326,31 @@ TEST_F(StyledControl, DarkThemeSelectionTextAndAlphas) {
     EXPECT_EQ(Call(SCI_GETELEMENTISSET, SC_ELEMENT_SELECTION_TEXT), 0);
 }
 
+// The editor draws in the configured face (Consolas when none is set) when the system has it as itself.
+// A face it lacks, or only maps to another one (under Wine "Consolas" and "Courier New" draw in a
+// proportional face), gives way to a fixed-pitch face that is present, so that code lines up and the
+// edge line stands at its column. A face present as itself stays, fixed-pitch or not.
 TEST_F(StyledControl, EditorFontFromTheSettings) {
-    TheSettings.FontFace = L"Courier New";
-    TheSettings.FontSize = 120;
-    ApplyThemeStyles(view, subject, CurrentTheme());
-    EXPECT_EQ(StyleFont(STYLE_DEFAULT), "Courier New");
-    EXPECT_EQ(StyleFont(SCE_C_WORD), "Courier New");  // copied to every style
-    EXPECT_EQ(Call(SCI_STYLEGETSIZEFRACTIONAL, STYLE_DEFAULT), 1200);
+    for (const wchar_t* face : {L"", L"Consolas", L"Courier New", L"Lucida Console", L"No Such Face 17",
+                                L"DejaVu Sans Mono", L"DejaVu Sans", L"Arial"}) {
+        SCOPED_TRACE(ToUtf8(face));
+        TheSettings.FontFace = face;
+        TheSettings.FontSize = 120;
+        ApplyThemeStyles(view, subject, CurrentTheme());
+        const std::wstring wanted = *face ? face : L"Consolas";
+        const std::string drawn = StyleFont(STYLE_DEFAULT);
+        EXPECT_EQ(StyleFont(SCE_C_WORD), drawn);  // copied to every style
+        EXPECT_EQ(Call(SCI_STYLEGETSIZEFRACTIONAL, STYLE_DEFAULT), 1200);
+        auto width = [&](const char* text) { return Call(SCI_TEXTWIDTH, STYLE_DEFAULT, reinterpret_cast<sptr_t>(text)); };
+        if (FontDrawnAsItself(wanted)) {
+            EXPECT_EQ(drawn, ToUtf8(wanted));
+        } else {
+            EXPECT_NE(drawn, ToUtf8(wanted));
+            EXPECT_GT(width("iiiiiiii"), 0);
+            EXPECT_EQ(width("iiiiiiii"), width("WWWWWWWW")) << drawn << " is not fixed-pitch";
+            EXPECT_EQ(width("iiiiiiii"), width("00000000")) << drawn;
+        }
+    }
     ResetSettings();
     EXPECT_EQ(EditorFontName(), "Consolas");
 }

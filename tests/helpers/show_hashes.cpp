@@ -1,8 +1,8 @@
 // Shows what the hash commands show, for a look at them (scripts/screenshot.sh THEME
-// hash|hashfiles|hashprogress): the SHA-256 box of a small document, the Hash Files report of two
-// files, one of them missing, or the progress dialog of Hash Files over a file of 40 MiB read slowly.
-// Arguments: a file to write the box's screen rectangle to once it is painted, a file whose
-// appearance closes it, "light" or "dark", and "digest", "files" or "progress".
+// hash|hash512|hashfiles|hashprogress): the SHA-256 or SHA-512 box of a small document, the Hash Files
+// report of two files, one of them missing, or the progress dialog of Hash Files over a file of 40 MiB
+// read slowly. Arguments: a file to write the box's screen rectangle to once it is painted, a file
+// whose appearance closes it, "light" or "dark", and "digest", "digest512", "files" or "progress".
 #include <windows.h>
 
 #include <string>
@@ -52,7 +52,7 @@ int wmain(int argc, wchar_t** argv) {
     if (kind == L"files" || kind == L"progress") {
         ted::HashFiles(frame);
     } else {
-        ted::HashDialog(frame, view, cmd::HashSHA256);
+        ted::HashDialog(frame, view, kind == L"digest512" ? cmd::HashSHA512 : cmd::HashSHA256);
     }
     dialogs::SetHooksForTests(nullptr);
     DeleteFileW(file.c_str());

@@ -7,9 +7,12 @@
 
 #include "languages/LogLexer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "base/Settings.h"
+#include "base/Text.h"
 #include "base/Theme.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
@@ -144,17 +147,70 @@ TEST_F(LogLexerTest, RuleBandsReplaceTheBaseStyles) {
     EXPECT_EQ(Runs(view, 4), "73*19 77 76*4 77*6") << "the earlier of two matching rules wins";
     EXPECT_EQ(Runs(view, 5), "1*19 0 6*4 0*4");
 
-    // The band styles copy the base style's look over the band's background, to the end of the line.
+    // The band styles copy the base style's look over the band's background, to the end of the line
+    // (their colours are the subject of TextOnEveryBandIsReadable).
     const Theme& theme = CurrentTheme();
     for (int k : {0, 2, 5}) {
         for (int s : {0, 1, 3}) {
             const int t = BandStyle(s, k);
             EXPECT_EQ(static_cast<COLORREF>(view.Call(SCI_STYLEGETBACK, t)), BandBackground(theme, k)) << t;
-            EXPECT_EQ(view.Call(SCI_STYLEGETFORE, t), view.Call(SCI_STYLEGETFORE, s)) << t;
             EXPECT_EQ(view.Call(SCI_STYLEGETBOLD, t), view.Call(SCI_STYLEGETBOLD, s)) << t;
             EXPECT_EQ(view.Call(SCI_STYLEGETEOLFILLED, t), 1) << t;
         }
     }
+}
+
+// The contrast ratio of the accessibility guidelines, from the relative luminances of two colours.
+double Contrast(COLORREF a, COLORREF b) {
+    auto luminance = [](COLORREF c) {
+        auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every text the log lexer draws on a band (the default text, stamps, the level words and the lines of
+// each level) stands out from it by at least 4.5:1 in the light and the dark theme. A colour that does
+// so already is kept; one that does not keeps as much of its own colour as it can (red error text on the
+// dark theme's yellow band measured 2.6:1 when band styles simply copied the base colours).
+TEST_F(LogLexerTest, TextOnEveryBandIsReadable) {
+    struct Row {
+        const wchar_t* theme;
+        int band;
+    };
+    std::vector<Row> rows;
+    for (const wchar_t* theme : {L"Light", L"Dark"})
+        for (int band = 0; band < kRuleColourCount; ++band) rows.push_back({theme, band});
+    testsupport::TempDir themes;
+    SetUserThemesFolder(themes.Path());
+    const wchar_t* shown = nullptr;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << ToUtf8(row.theme) << " band " << ToUtf8(RuleColours[row.band].name));
+        if (shown != row.theme) {
+            SetThemeName(row.theme);
+            ShowLog(kLog);
+            shown = row.theme;
+        }
+        for (int s = 0; s <= 7; ++s) {
+            const int t = BandStyle(s, row.band);
+            const auto base = static_cast<COLORREF>(view_.Call(SCI_STYLEGETFORE, s));
+            const auto fore = static_cast<COLORREF>(view_.Call(SCI_STYLEGETFORE, t));
+            const auto back = static_cast<COLORREF>(view_.Call(SCI_STYLEGETBACK, t));
+            EXPECT_GE(Contrast(fore, back), 4.5) << "style " << s << ": " << ToUtf8(ColorText(fore)) << " on "
+                                                 << ToUtf8(ColorText(back));
+            if (Contrast(base, back) >= 4.5) {
+                EXPECT_EQ(fore, base) << "style " << s << " needs no change";
+            } else {
+                EXPECT_LT(Contrast(fore, back), 5.0) << "style " << s << " moved no further than needed";
+            }
+        }
+    }
+    SetThemeName(L"Light");
+    SetUserThemesFolder(L"");
 }
 
 // Styles longer than the writer's buffer, and one line longer than the buffer itself.

@@ -645,6 +645,19 @@ TEST_F(HexViewTest, StatusIsTheAccessibleValueAndTheWheelScrolls) {
     EXPECT_EQ(hex->charWidth, width);
     EXPECT_EQ(hex->lineHeight, height);
     EXPECT_GT(height, width);
+    // Its font is fixed-pitch even where the configured face is missing (Consolas under Wine): every
+    // character takes the width of "0" that the cells are measured by, so none overlaps the next.
+    {
+        HDC dc = GetDC(hex->hwnd);
+        HGDIOBJ old = SelectObject(dc, hex->font);
+        for (wchar_t c : std::wstring(L"0WiM.|")) {
+            SIZE size{};
+            GetTextExtentPoint32W(dc, &c, 1, &size);
+            EXPECT_EQ(size.cx, width) << static_cast<char>(c);
+        }
+        SelectObject(dc, old);
+        ReleaseDC(hex->hwnd, dc);
+    }
     // The rows seen are those of the document.
     const HexView::Row row = hex->RowAt(0);
     EXPECT_EQ(row.offset, L"00000000");

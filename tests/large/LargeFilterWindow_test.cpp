@@ -107,7 +107,11 @@ TEST_F(LargeFilterWindowTest, ShowsTheShownLinesAndGoesBackToTheCaretsLine) {
     std::wstring status;
     bool longText = false;
     EXPECT_TRUE(LargeFile::FilterStatus(s.doc, status, longText));
-    EXPECT_EQ(status, L"6,000 of 60,000 lines");
+    // The empty remainder after the final break is a line, as the status bar counts it.
+    EXPECT_EQ(status, L"6,000 of 60,001 lines");
+    std::wstring position, extra;
+    ASSERT_TRUE(LargeFile::StatusFields(s.frame, position, extra));
+    EXPECT_NE(extra.find(L"Lines 60,001"), std::wstring::npos) << ToUtf8(extra);
 
     // The scroll bar's drag works in shown lines, near and far.
     for (uint64_t rank : {2990u, 4000u, 5999u, 70000u}) {
@@ -176,7 +180,9 @@ TEST_F(LargeFilterWindowTest, AgreesWithGrepWcAndAwk) {
         const std::wstring base = std::wstring(L"fixtures\\largefilter\\") + name;
         Shown s = ShowLarge(testsupport::TestBinFolder() + L"\\" + base + L".log");
         ASSERT_TRUE(s.lf);
-        const uint64_t total = number((std::wstring(name) + L".lines").c_str()) + (name == std::wstring(L"app") ? 0 : 1);
+        // The breaks counted, and the line after the last one (empty when the file ends with a break), as
+        // the editor counts lines.
+        const uint64_t total = number((std::wstring(name) + L".lines").c_str()) + 1;
         for (const auto& [criteria, count] : {std::pair{needle, L".shown"}, std::pair{hidden, L".hidden"}}) {
             FilterWith(s, criteria);
             ASSERT_GT(s.lf->filterRun->segmentCount, 10u);
@@ -262,7 +268,7 @@ TEST_F(LargeFilterWindowTest, AFilteredViewFollowsTheEndOfAGrowingFile) {
     std::wstring status;
     bool longText = false;
     EXPECT_TRUE(LargeFile::FilterStatus(s.doc, status, longText));
-    EXPECT_EQ(status, L"6,010 of 60,100 lines");
+    EXPECT_EQ(status, L"6,010 of 60,101 lines");  // the grown file ends with a line break too
     Unfilter(s);
 }
 

@@ -328,10 +328,10 @@ TEST(LargeFilter, CountText) {
         {"running", false, 1234, 0, false, 0, 0, L"1,234 lines so far\u2026", false},
         {"running, one", false, 1, 0, false, 0, 0, L"1 line so far\u2026", false},
         {"running with complex lines", false, 5, 0, false, 3, 1234, L"5 lines so far\u2026", false},
-        {"final break", true, 3, 10, true, 0, 0, L"3 of 10 lines", false},
+        {"final break", true, 3, 10, true, 0, 0, L"3 of 11 lines", false},  // the empty remainder is a line
         {"no final break", true, 3, 10, false, 0, 0, L"3 of 11 lines", false},
         {"one line", true, 0, 0, false, 0, 0, L"0 of 1 line", false},
-        {"complex", true, 5, 9, true, 3, 1234, filter::TooComplexMessage(L"5 of 9 lines", 3, 1234), true},
+        {"complex", true, 5, 9, true, 3, 1234, filter::TooComplexMessage(L"5 of 10 lines", 3, 1234), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

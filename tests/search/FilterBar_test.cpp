@@ -100,6 +100,13 @@ protected:
         Settle();
     }
 
+    // The text of the window's status bar part of the kind.
+    std::wstring StatusText(int kind) {
+        for (const StatusBar::Part& part : frame->statusBar.parts)
+            if (part.kind == kind) return part.text;
+        return {};
+    }
+
     Frame* frame = nullptr;
 };
 
@@ -195,10 +202,11 @@ TEST_F(FilterBarTest, MeasuresItsTextAndWrapsInNarrowPanes) {
     }
 }
 
-// The count follows the document: a last empty line (the document ends with a line end) is not
-// counted; one line reads "of 1 line"; an invalid expression and a running pass say so.
+// The count follows the document and counts its lines as the editor and the status bar do: a last
+// empty line (the document ends with a line end) is one; one line reads "of 1 line"; an invalid
+// expression and a running pass say so.
 TEST_F(FilterBarTest, CountTexts) {
-    const std::string manyLines(2500, '\n');
+    const std::string manyLines(2499, '\n');
     struct Case {
         const char* name;
         const char* text;
@@ -207,11 +215,11 @@ TEST_F(FilterBarTest, CountTexts) {
         const wchar_t* status;
     } cases[] = {
         {"some of several", "ab\ncd\nab", L"ab", false, L"2 of 3 lines"},
-        {"ends with a line end", "ab\ncd\nab\n", L"ab", false, L"2 of 3 lines"},
+        {"ends with a line end", "ab\ncd\nab\n", L"ab", false, L"2 of 4 lines"},
         {"one line", "abc", L"b", false, L"1 of 1 line"},
-        {"two lines, the second empty", "abc\n", L"zz", false, L"0 of 1 line"},
-        {"empty document", "", L"zz", false, L"0 of 0 lines"},
-        {"no text yet", "ab\ncd\n", L"", false, L"2 lines"},
+        {"two lines, the second empty", "abc\n", L"zz", false, L"0 of 2 lines"},
+        {"empty document", "", L"zz", false, L"0 of 1 line"},
+        {"no text yet", "ab\ncd\n", L"", false, L"3 lines"},
         {"no text, one line", "ab", L"", false, L"1 line"},
         {"invalid expression", "ab\ncd", L"(ab", true, L"Not a valid regular expression"},
         {"thousands", manyLines.c_str(), L"zz", false, nullptr},
@@ -229,6 +237,13 @@ TEST_F(FilterBarTest, CountTexts) {
         wchar_t shown[200] = {};
         GetWindowTextW(bar->status, shown, 200);
         EXPECT_EQ(std::wstring(shown), expected);
+        if (!c.regex) {
+            // The status bar's line count is the count's total.
+            frame->UpdateStatus();
+            const std::wstring lines = StatusText(kStatusLength);
+            const std::wstring total = lines.substr(lines.rfind(L' ') + 1);
+            EXPECT_NE(expected.find(total + (total == L"1" ? L" line" : L" lines")), std::wstring::npos) << ToUtf8(lines);
+        }
         Key(bar->edit, VK_ESCAPE);
     }
 

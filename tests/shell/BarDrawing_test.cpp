@@ -14,6 +14,7 @@ using bartest::Canvas;
 using bartest::Host;
 using bartest::Pump;
 using bartest::ThemeScope;
+using bartest::ToolText;
 
 namespace {
 
@@ -35,17 +36,6 @@ HRESULT WINAPI RecordTheme(HWND, LPCWSTR app, LPCWSTR) {
 }
 
 int ToolCount(HWND tip) { return static_cast<int>(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0)); }
-
-std::wstring ToolText(HWND tip, HWND owner, UINT_PTR id) {
-    wchar_t text[128] = {};
-    TOOLINFOW info{};
-    info.cbSize = sizeof(info);
-    info.hwnd = owner;
-    info.uId = id;
-    info.lpszText = text;
-    SendMessageW(tip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&info));
-    return text;
-}
 
 }  // namespace
 
@@ -78,15 +68,21 @@ TEST(BarDrawing, IconFontFaceAndSize) {
     }
 }
 
-// Every glyph the bars use is drawn readably: the icon glyph itself, or a stand-in the font has.
-TEST(BarDrawing, EveryBarGlyphHasSomethingReadable) {
-    std::set<wchar_t> glyphs = {0xE72E, 0xE8BB, 0xE70D};
+// Every glyph the program draws is drawn readably, never as a missing-glyph box: the icon glyph itself,
+// or a stand-in of the table that the font has. That covers the icon glyphs of the commands, the bars and
+// the panels' tool bars with the icon font missing, and the symbols drawn in text (the palette's check
+// mark, the function list's badges, the mode's chevron, the modified dot) in a text font that lacks them.
+TEST(BarDrawing, EveryGlyphTheProgramDrawsHasSomethingReadable) {
+    // The bars' own (lock, close, chevrons) and the panels' tool-bar buttons (the folder workspace and the
+    // project panel).
+    std::set<wchar_t> glyphs = {0xE72E, 0xE8BB, 0xE70D, 0xE8F4, 0xE72C, 0xE70E, 0xE710, 0xE838, 0xE8E5, 0xE8B7, 0xE711};
     for (const Command& c : CommandTable)
         if (c.glyph) glyphs.insert(static_cast<wchar_t>(c.glyph));
     HFONT font = CreateIconFont(96, 15);
     Canvas canvas(40, 40);
     HGDIOBJ old = SelectObject(canvas.dc, font);
     for (wchar_t g : glyphs) {
+        EXPECT_TRUE(HasStandIn(g)) << std::hex << static_cast<int>(g) << " is missing from the stand-in table";
         std::wstring one(1, g);
         if (FontDraws(canvas.dc, one)) continue;
         std::wstring standIn = GlyphStandIn(canvas.dc, g, L"");
@@ -94,11 +90,38 @@ TEST(BarDrawing, EveryBarGlyphHasSomethingReadable) {
         EXPECT_TRUE(FontDraws(canvas.dc, standIn)) << std::hex << static_cast<int>(g) << " stands in as " << ToUtf8(standIn);
     }
     // A glyph nobody knows: the caller's text, else a bullet or star.
+    EXPECT_FALSE(HasStandIn(0xF000));
     EXPECT_EQ(GlyphStandIn(canvas.dc, 0xF000, L"Q"), L"Q");
     std::wstring unknown = GlyphStandIn(canvas.dc, 0xF000, L"");
     EXPECT_TRUE(unknown == L"\x2022" || unknown == L"*");
     SelectObject(canvas.dc, old);
     DeleteObject(font);
+
+    // Symbols in text: the user-interface font, and a text font with few symbols where one is installed
+    // (URW's Nimbus Sans has no check mark).
+    const std::wstring symbols = L"\x2713\x25C6\x0192\x00A7\x25BE\x25CF";
+    std::vector<HFONT> fonts = {CreateUiFont(96, 0, false)};
+    if (FontInstalled(L"Nimbus Sans")) {
+        LOGFONTW lf = MessageFont(96);
+        wcscpy_s(lf.lfFaceName, L"Nimbus Sans");
+        fonts.push_back(CreateFontIndirectW(&lf));
+    }
+    for (HFONT text : fonts) {
+        old = SelectObject(canvas.dc, text);
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(canvas.dc, LF_FACESIZE, face);
+        for (wchar_t c : symbols) {
+            const std::wstring drawn = DrawableText(canvas.dc, std::wstring(1, c));
+            EXPECT_TRUE(FontDraws(canvas.dc, drawn)) << ToUtf8(face) << ": " << std::hex << static_cast<int>(c)
+                                                     << " drawn as " << ToUtf8(drawn);
+            if (FontDraws(canvas.dc, std::wstring(1, c))) {
+                EXPECT_EQ(drawn, std::wstring(1, c)) << "kept where the font has it";
+            }
+        }
+        EXPECT_EQ(DrawableText(canvas.dc, L"Ln 1, Col 1"), L"Ln 1, Col 1");
+        SelectObject(canvas.dc, old);
+        DeleteObject(text);
+    }
 }
 
 TEST(BarDrawing, FillsAndGlyphsUseTheGivenColours) {

@@ -38,6 +38,18 @@ inline int TextWidth(HWND window, HFONT font, const std::wstring& text) {
     return size.cx;
 }
 
+// The text of the tool with the id that a bar (the owner) gave its tooltip window; empty when it has none.
+inline std::wstring ToolText(HWND tip, HWND owner, UINT_PTR id) {
+    wchar_t text[256] = {};
+    TOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.hwnd = owner;
+    info.uId = id;
+    info.lpszText = text;
+    SendMessageW(tip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&info));
+    return text;
+}
+
 // A visible top-level window that holds the bar under test and records the commands posted to it.
 class Host {
 public:

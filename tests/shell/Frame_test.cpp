@@ -660,6 +660,54 @@ TEST_F(FrameTest, NoticesExpire) {
     EXPECT_EQ(frame->noticeExpiry, 0u);
 }
 
+// At the size a window of each mode first opens with, and in a narrow window, its mode's notice is
+// readable whole in the status bar and every tool-bar button can be reached: shown whole inside the
+// bar, or named in the chevron button's menu.
+TEST_F(FrameTest, NoticesAndButtonsAtTheFirstStartSize) {
+    struct Case {
+        UiMode mode;
+        const wchar_t* notice;
+        bool narrow;
+    } cases[] = {
+        {UiMode::Simple, L"Simple mode: a clean, fast notepad.", false},
+        {UiMode::Advanced, L"Advanced mode: tabs, split view, find in files, macros, panels and more.", false},
+        {UiMode::Expert, L"Expert mode: everything, including text tools, projects, external tools, compare, hex and Lua scripts.", false},
+        {UiMode::Expert, L"Expert mode: everything, including text tools, projects, external tools, compare, hex and Lua scripts.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << (c.narrow ? " narrow" : ""));
+        const SIZE first = DefaultFrameSize(c.mode, DpiOf(nullptr));
+        Frame* frame = NewFrame(c.mode, c.narrow ? first.cx / 2 : first.cx, first.cy);
+        frame->Notify(c.notice, 6000);
+        const StatusBar& status = frame->statusBar;
+        FontDc dc(status.hwnd, status.font);
+        SIZE text{};
+        GetTextExtentPoint32W(dc.Dc(), c.notice, static_cast<int>(wcslen(c.notice)), &text);
+        EXPECT_GE(status.partRects[0].right - status.partRects[0].left, text.cx) << "the notice is cut";
+        EXPECT_FALSE(status.messageCut);
+
+        const ToolBar& bar = frame->toolBar;
+        RECT client{};
+        GetClientRect(bar.hwnd, &client);
+        const RECT edge = bar.Overflowing() ? bar.chevron : client;
+        HMENU menu = bar.BuildOverflowMenu();
+        for (size_t i = 0; i < bar.buttons.size(); ++i) {
+            const ToolBar::Button& b = bar.buttons[i];
+            if (b.id == 0) continue;
+            const bool inMenu = GetMenuState(menu, static_cast<UINT>(i + 1), MF_BYCOMMAND) != static_cast<UINT>(-1);
+            if (IsRectEmpty(&b.rect)) {
+                EXPECT_TRUE(inMenu) << ToUtf8(b.label) << " cannot be reached";
+            } else {
+                EXPECT_FALSE(inMenu) << ToUtf8(b.label);
+                EXPECT_LE(b.rect.right, bar.Overflowing() ? edge.left : edge.right) << ToUtf8(b.label) << " is cut";
+            }
+        }
+        DestroyMenu(menu);
+        DestroyWindow(frame->hwnd);
+        Pump();
+    }
+}
+
 TEST_F(FrameTest, StatusTextsFollowTheEditor) {
     Frame* frame = NewFrame(UiMode::Advanced);
     EditorView& view = frame->panes[0].view;

@@ -122,8 +122,10 @@ TEST_F(StatusBarTest, LayoutAtTwoDpis) {
         EXPECT_EQ(bar.partRects[0].right, right);
         EXPECT_EQ(bar.partRects[3].right - bar.partRects[3].left, TextWidth(L"x") + S(20)) << "no minimum";
     }
-    // Narrower than the fixed parts: the first part's width is negative; the others keep theirs.
+    // Narrower than the fixed parts while the first part is empty: its width is negative; the others keep
+    // theirs.
     bar.ApplyDpi(96);
+    bar.SetText(1, L"");
     int fixed = bar.partRects[4].right - bar.partRects[1].left;
     Resize(fixed / 2);
     EXPECT_LT(bar.partRects[0].right - bar.partRects[0].left, 0);
@@ -155,16 +157,75 @@ TEST_F(StatusBarTest, SetTextChangesOnlyWhatDiffers) {
     bar.SetText(2, L"Ln 10000, Col 10000, Sel 12345");
     EXPECT_LT(bar.partRects[1].left, before[1].left) << "a longer text widens its part";
 
-    // The first part never moves the others.
+    // A first text that fits its part moves no other part.
     RECT others = bar.partRects[1];
-    bar.SetText(1, L"A much longer message in the first part of the bar");
+    bar.SetText(1, L"Saved.");
     EXPECT_TRUE(EqualRect(&bar.partRects[1], &others));
-    EXPECT_EQ(bar.parts[0].text, L"A much longer message in the first part of the bar");
+    EXPECT_EQ(bar.parts[0].text, L"Saved.");
 
     // Kinds that no part has are ignored.
     events.Take();
     bar.SetText(42, L"nowhere");
     EXPECT_TRUE(events.Take().empty());
+}
+
+// A first text wider than the room the others leave it is shown whole: the parts to its right give way,
+// nearest first, as far as needed, and come back when it goes. When even that is not enough it ends in
+// an ellipsis and its tooltip and screen-reader name give it whole.
+TEST_F(StatusBarTest, TheOthersGiveWayToALongFirstText) {
+    const std::wstring notice = L"Advanced mode: tabs, split view, find in files, macros, panels and more.";
+    bar.SetText(1, L"");
+    std::vector<RECT> resting(bar.partRects);
+    std::vector<int> widths;
+    for (const RECT& r : resting) widths.push_back(r.right - r.left);
+    const int need = TextWidth(notice) + 10;
+    const int fixed = widths[1] + widths[2] + widths[3] + widths[4];
+    struct Case {
+        const char* name;
+        int width;
+        size_t firstShown;  // parts 1 .. firstShown - 1 give way
+        bool cut;
+    } cases[] = {
+        {"room for all", 4 + need + fixed + 6 + 20, 1, false},
+        {"the neighbour gives way", 4 + need + fixed - widths[1] + 6 + 2, 2, false},
+        {"two give way", 4 + need + fixed - widths[1] - widths[2] + 6 + 2, 3, false},
+        {"all give way", 4 + need + 6 + 2, 5, false},
+        {"not even alone", need / 2, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Resize(c.width);
+        bar.SetText(1, notice);
+        const RECT& first = bar.partRects[0];
+        for (size_t i = 1; i < bar.parts.size(); ++i) {
+            const RECT& r = bar.partRects[i];
+            if (i < c.firstShown) {
+                EXPECT_EQ(r.right, r.left) << i << " gave way";
+                EXPECT_NE(bar.Item(static_cast<int>(i)).state & STATE_SYSTEM_INVISIBLE, 0) << i;
+            } else {
+                EXPECT_EQ(r.right - r.left, widths[i]) << i << " keeps its width";
+                EXPECT_GE(r.left, first.right) << i << " lies right of the first part";
+                EXPECT_LE(r.right, c.width) << i;
+                EXPECT_EQ(bar.Item(static_cast<int>(i)).state, 0) << i;
+            }
+        }
+        EXPECT_EQ(first.right - first.left >= need, !c.cut);
+        EXPECT_EQ(bar.messageCut, c.cut);
+        EXPECT_EQ(bar.Item(0).name, notice);
+        // The first part's tooltip gives the whole text only while it is cut; no part that gave way has one.
+        EXPECT_EQ(bartest::ToolText(bar.tooltip, bar.hwnd, 0), c.cut ? notice : L"");
+        EXPECT_EQ(bartest::ToolText(bar.tooltip, bar.hwnd, 1), c.firstShown > 1 ? L"" : L"Go to line");
+        // No point of the bar reaches a part that gave way.
+        for (int x = 0; x < c.width; x += 2) {
+            const int hit = bar.HitTest(POINT{x, 10});
+            EXPECT_TRUE(hit < 0 || static_cast<size_t>(hit) >= c.firstShown) << x;
+        }
+
+        // When the text goes, every part comes back to its place.
+        bar.SetText(1, L"");
+        Resize(600);
+        for (size_t i = 1; i < bar.parts.size(); ++i) EXPECT_TRUE(EqualRect(&bar.partRects[i], &resting[i])) << i;
+    }
 }
 
 TEST_F(StatusBarTest, ClicksOnClickablePartsAndBadgesReportTheirCorner) {

@@ -4,12 +4,14 @@
 
 #include <oleacc.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "shell/Commands.h"
+#include "shell/MenuTestSupport.h"
 
 using bartest::At;
 using bartest::Canvas;
@@ -186,14 +188,7 @@ TEST_F(ToolBarTest, TooltipsSkipSeparatorsAndDoNotPileUp) {
     EXPECT_EQ(ToolCount(), 4);
     for (int i = 0; i < 3; ++i) bar.Layout();
     EXPECT_EQ(ToolCount(), 4);
-    TOOLINFOW info{};
-    info.cbSize = sizeof(info);
-    info.hwnd = bar.hwnd;
-    info.uId = 4;
-    wchar_t text[80] = {};
-    info.lpszText = text;
-    SendMessageW(bar.tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&info));
-    EXPECT_STREQ(text, L"Word wrap (Alt+Z)");
+    EXPECT_EQ(bartest::ToolText(bar.tooltip, bar.hwnd, 4), L"Word wrap (Alt+Z)");
     const int32_t fewer[] = {cmd::FileNew};
     bar.SetCommands(fewer);
     EXPECT_EQ(ToolCount(), 1);
@@ -247,4 +242,107 @@ TEST_F(ToolBarTest, PaintsWithTheThemeColours) {
         bar.hot = -1;
         if (const char* dir = getenv("ORVANE_SHOT_DIR")) canvas.SaveBmp(ToWide(dir) + L"\\toolbar-" + name + L".bmp");
     }
+}
+
+// Buttons that do not fit the bar's width go, with every one after them, into the chevron button at the
+// bar's end, whose menu names them in order (greyed when disabled, checked when checked); no button is
+// drawn cut, and the row never ends in a separator. Screen readers find the chevron button last.
+TEST_F(ToolBarTest, ButtonsThatDoNotFitGoIntoTheChevronMenu) {
+    bar.SetCommands(ToolBarIds(UiMode::Expert));
+    MoveWindow(bar.hwnd, 0, 0, 4000, bar.Height(), TRUE);
+    ASSERT_FALSE(bar.Overflowing());
+    const int natural = bar.buttons.back().rect.right;
+    int commands = 0;
+    for (const ToolBar::Button& b : bar.buttons)
+        if (b.id != 0) ++commands;
+    bar.SetEnabled(cmd::ViewHex, false);
+    bar.SetState(cmd::ViewWordWrap, true, true);
+
+    for (int width : {natural + 2, natural + 1, natural - 20, 700, 300, 100, 30}) {
+        SCOPED_TRACE(width);
+        MoveWindow(bar.hwnd, 0, 0, width, bar.Height(), TRUE);
+        Canvas canvas(width, bar.Height());
+        bar.Paint(canvas.dc, canvas.Rect());
+        if (width >= natural + 2) {
+            EXPECT_FALSE(bar.Overflowing());
+            EXPECT_EQ(bar.Count(), commands);
+            continue;
+        }
+        ASSERT_TRUE(bar.Overflowing());
+        EXPECT_LE(bar.chevron.right, width);
+        size_t shown = 0;
+        while (shown < bar.buttons.size() && !IsRectEmpty(&bar.buttons[shown].rect)) ++shown;
+        for (size_t i = 0; i < bar.buttons.size(); ++i) {
+            const RECT& r = bar.buttons[i].rect;
+            if (i < shown) {
+                EXPECT_LT(r.right, bar.chevron.left) << i << " is whole, left of the chevron";
+            } else {
+                EXPECT_TRUE(IsRectEmpty(&r)) << i << " follows a hidden button";
+            }
+        }
+        if (shown > 0) {
+            EXPECT_NE(bar.buttons[shown - 1].id, 0) << "a separator ends the row";
+        }
+
+        // The menu: every hidden button by its name, in order, separators only between groups.
+        HMENU menu = bar.BuildOverflowMenu();
+        std::vector<std::wstring> names;
+        bool lastSeparator = true;
+        for (const menutest::Item& item : menutest::Items(menu)) {
+            EXPECT_FALSE(item.separator && lastSeparator) << "leading or doubled separator";
+            lastSeparator = item.separator;
+            if (item.separator) continue;
+            ASSERT_GT(item.id, 0);
+            const ToolBar::Button& b = bar.buttons[item.id - 1];
+            EXPECT_TRUE(IsRectEmpty(&b.rect));
+            names.push_back(item.text);
+            EXPECT_EQ(item.text, b.shortcut.empty() ? b.label : b.label + L"\t" + b.shortcut);
+            EXPECT_EQ((item.state & MFS_GRAYED) != 0, !b.enabled) << ToUtf8(item.text);
+            EXPECT_EQ((item.state & MFS_CHECKED) != 0, b.checked) << ToUtf8(item.text);
+        }
+        EXPECT_FALSE(lastSeparator) << "trailing separator";
+        DestroyMenu(menu);
+        int hidden = 0;
+        for (size_t i = shown; i < bar.buttons.size(); ++i)
+            if (bar.buttons[i].id != 0) ++hidden;
+        EXPECT_EQ(static_cast<int>(names.size()), hidden);
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::wstring& n) { return n.rfind(L"Command Palette", 0) == 0; }))
+            << "the last button is always in the menu";
+
+        // Nothing is painted beyond the chevron but the chevron itself; a hidden button is never hot.
+        const COLORREF back = CurrentTheme().WindowBack;
+        EXPECT_EQ(canvas.Count(back, RECT{bar.chevron.right, 0, width, bar.Height()}),
+                  (width - bar.chevron.right) * bar.Height());
+        for (int x = 0; x < width; x += 3) {
+            const int hit = bar.HitTest(POINT{x, bar.Height() / 2});
+            EXPECT_TRUE(hit < static_cast<int>(shown)) << x;
+        }
+        access::Items& items = bar;
+        ASSERT_EQ(items.Count(), commands + 1);
+        const access::Item more = items.Item(commands);
+        EXPECT_EQ(more.name, L"More buttons");
+        EXPECT_TRUE(EqualRect(&more.location, &bar.chevron));
+        EXPECT_NE(items.Item(commands - 1).state & STATE_SYSTEM_INVISIBLE, 0) << "the last button is hidden";
+    }
+}
+
+// A click on the chevron button drops its menu down; the chosen button's command goes to the parent.
+TEST_F(ToolBarTest, ChoosingFromTheChevronMenuPostsTheCommand) {
+    bar.SetCommands(ToolBarIds(UiMode::Expert));
+    MoveWindow(bar.hwnd, 0, 0, 200, bar.Height(), TRUE);
+    ASSERT_TRUE(bar.Overflowing());
+    size_t first = 0;
+    while (!IsRectEmpty(&bar.buttons[first].rect) || bar.buttons[first].id == 0) ++first;
+    // While the menu is open, Down and Enter choose its first entry.
+    SetTimer(bar.hwnd, 77, 100, [](HWND window, UINT, UINT_PTR id, DWORD) {
+        KillTimer(window, id);
+        PostMessageW(window, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    });
+    const RECT& c = bar.chevron;
+    SendMessageW(bar.hwnd, WM_MOUSEMOVE, 0, At((c.left + c.right) / 2, (c.top + c.bottom) / 2));
+    EXPECT_EQ(bar.hot, ToolBar::kChevron);
+    SendMessageW(bar.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, At((c.left + c.right) / 2, (c.top + c.bottom) / 2));
+    Pump();
+    EXPECT_EQ(host.commands, std::vector<int>{bar.buttons[first].id});
 }

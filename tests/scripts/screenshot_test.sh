@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# scripts/screenshot.sh takes the program's window in the modes that open a file (hex, log, large) also
+# when no display is set, as on a fresh shell: the display and Wine start before any Wine program runs,
+# winepath too, which names the files to the program by their Windows paths. Runs the built program in a
+# build folder and a Wine prefix of its own, with no Wine server running yet; the Wine commands go
+# through stand-ins that note whether a display answered when they ran.
+set -uo pipefail
+source "$(dirname "$0")/../../scripts/env.sh"
+built=${ORVANE_BUILD_DIR:-$BUILD}
+template=$ORVANE_DEPS/wineprefix-template
+[ -f "$built/bin/Orvane.exe" ] || { echo "Orvane.exe is not built: skipped"; exit 77; }
+[ -f "$template/system.reg" ] || { echo "no Wine prefix template: skipped"; exit 77; }
+
+work=$(mktemp -d)
+trap 'WINEPREFIX=$work/prefix wineserver -k >/dev/null 2>&1; rm -rf "$work"' EXIT
+mkdir -p "$work/build/bin" "$work/shims"
+cp "$built/bin/Orvane.exe" "$work/build/bin/"
+cp -a "$template" "$work/prefix"
+for tool in wine winepath; do
+  real=$(command -v "$tool") || { echo "no $tool: skipped"; exit 77; }
+  cat > "$work/shims/$tool" <<SHIM
+#!/usr/bin/env bash
+if [ -n "\${DISPLAY:-}" ] && timeout 5 xdpyinfo -display "\$DISPLAY" >/dev/null 2>&1; then
+  echo "$tool with a display" >> "$work/calls"
+else
+  echo "$tool without a display" >> "$work/calls"
+fi
+exec "$real" "\$@"
+SHIM
+  chmod +x "$work/shims/$tool"
+done
+
+failures=0
+for mode in hex log large; do
+  out=$work/$mode.png
+  : > "$work/calls"
+  if env -u DISPLAY PATH="$work/shims:$PATH" BUILD="$work/build" WINEPREFIX="$work/prefix" ORVANE_PREBUILT=1 \
+       timeout 240 bash "$ROOT/scripts/screenshot.sh" light "$mode" "$out" >"$work/$mode.log" 2>&1 \
+     && [ "$(identify -format '%w' "$out" 2>/dev/null)" -gt 0 ] 2>/dev/null \
+     && grep -q "winepath with a display" "$work/calls" && ! grep -q "without a display" "$work/calls"; then
+    echo "ok: $mode"
+  else
+    echo "FAILED: $mode"
+    cat "$work/calls" "$work/$mode.log"
+    failures=$((failures + 1))
+  fi
+done
+exit $((failures > 0))
