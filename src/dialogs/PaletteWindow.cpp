@@ -34,7 +34,8 @@ bool JoinsThePrevious(const std::wstring& text, size_t i) {
 // combining marks and scripts whose letters join keep their shapes; it stops, without an ellipsis,
 // before the first character that passes the right edge (never inside a pair or before a mark of the
 // character kept). The matched characters of the label (its first labelSize units) are the same string
-// again in the accent colour, drawn twice a pixel apart for weight, clipped to their own stretch.
+// clipped to their own stretches, in the accent colour and drawn twice a pixel apart for weight; the
+// plain colour is clipped out of those stretches.
 void DrawLabel(HDC dc, const RECT& row, int x, int right, const std::wstring& text, size_t labelSize,
                const std::vector<int32_t>& matches, const Theme& theme) {
     if (x >= right || text.empty()) return;
@@ -45,11 +46,9 @@ void DrawLabel(HDC dc, const RECT& row, int x, int right, const std::wstring& te
     while (fit > 0 && static_cast<size_t>(fit) < text.size() && JoinsThePrevious(text, static_cast<size_t>(fit))) --fit;
     if (fit <= 0) return;
     const int top = (row.top + row.bottom) / 2 - size.cy / 2;
-    SetTextColor(dc, theme.WindowText);
-    TextOutW(dc, x, top, text.c_str(), fit);
 
+    std::vector<RECT> stretches;
     const size_t shown = std::min(static_cast<size_t>(fit), labelSize);
-    SetTextColor(dc, theme.Accent);
     for (size_t m = 0; m < matches.size();) {
         const size_t first = static_cast<size_t>(matches[m]);
         size_t last = first;
@@ -57,12 +56,19 @@ void DrawLabel(HDC dc, const RECT& row, int x, int right, const std::wstring& te
         if (first >= shown) break;
         last = std::min(last, shown - 1);
         while (last + 1 < shown && JoinsThePrevious(text, last + 1)) ++last;
-        RECT stretch{x + (first > 0 ? ends[first - 1] : 0), row.top, x + ends[last] + 1, row.bottom};
+        stretches.push_back({x + (first > 0 ? ends[first - 1] : 0), row.top, x + ends[last] + 1, row.bottom});
+    }
+
+    const int saved = SaveDC(dc);
+    for (const RECT& stretch : stretches) ExcludeClipRect(dc, stretch.left, stretch.top, stretch.right, stretch.bottom);
+    SetTextColor(dc, theme.WindowText);
+    TextOutW(dc, x, top, text.c_str(), fit);
+    RestoreDC(dc, saved);
+    SetTextColor(dc, theme.Accent);
+    for (const RECT& stretch : stretches)
         for (int dx : {0, 1})
             ExtTextOutW(dc, x + dx, top, ETO_CLIPPED, &stretch, text.c_str(), static_cast<UINT>(fit), nullptr);
-    }
 }
-
 
 // The edit and list background: one brush for the whole process, made again when the colour changes.
 HBRUSH g_brush = nullptr;
