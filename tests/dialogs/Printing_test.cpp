@@ -241,12 +241,7 @@ protected:
             print->Flags = g_flags;
             print->nPageRanges = static_cast<DWORD>(g_ranges.size());
             for (size_t i = 0; i < g_ranges.size() && i < print->nMaxPageRanges; ++i) print->lpPageRanges[i] = g_ranges[i];
-            print->dwResultAction = PD_RESULT_PRINT;
-            HDC screen = GetDC(nullptr);
-            print->hDC = CreateCompatibleDC(screen);
-            ReleaseDC(nullptr, screen);
-            SelectObject(print->hDC, g_page);
-            return S_OK;
+            return PrintOnThePage(print);
         };
         dialogs::SetHooksForTests(&hooks);
         HDC screen = GetDC(nullptr);
@@ -264,6 +259,16 @@ protected:
         ForgetDocuments();
         DeleteObject(g_page);
         SetThemeName(L"Light");
+    }
+
+    // The print dialog's answer: print, on a memory DC holding the page.
+    static HRESULT PrintOnThePage(PRINTDLGEXW* print) {
+        print->dwResultAction = PD_RESULT_PRINT;
+        HDC screen = GetDC(nullptr);
+        print->hDC = CreateCompatibleDC(screen);
+        ReleaseDC(nullptr, screen);
+        SelectObject(print->hDC, g_page);
+        return S_OK;
     }
 
     // A new window whose untitled document holds the text.
@@ -475,12 +480,7 @@ TEST_F(PrintTest, WhatHappensWhileTheDialogIsOpenChangesNothingPrinted) {
         EnableWindow(print->hwndOwner, FALSE);
         meanwhile(print->hwndOwner);
         EnableWindow(print->hwndOwner, TRUE);
-        print->dwResultAction = PD_RESULT_PRINT;
-        HDC screen = GetDC(nullptr);
-        print->hDC = CreateCompatibleDC(screen);
-        ReleaseDC(nullptr, screen);
-        SelectObject(print->hDC, g_page);
-        return S_OK;
+        return PrintOnThePage(print);
     };
     testsupport::TempDir dir;
     const std::wstring handed = dir / L"handed.txt";
