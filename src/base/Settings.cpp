@@ -310,7 +310,7 @@ void LoadSettings() {
 
     // Values that would break the program are brought into range; the rest is taken as read.
     s.TabWidth = std::clamp(s.TabWidth, 1, 16);
-    s.FontSize = std::clamp(s.FontSize, 50, 720);
+    s.FontSize = std::clamp(s.FontSize, kFontSizeMin, kFontSizeMax);
     s.Opacity = std::clamp(s.Opacity, 20, 100);
     s.BackupInterval = std::clamp(s.BackupInterval, 2, 3600);
     s.RecentMax = std::clamp(s.RecentMax, 0, 30);
@@ -331,7 +331,18 @@ void StoreSettings() {
     }
 }
 
+namespace {
+std::wstring g_settingsPathForTests;
+}  // namespace
+
 bool SaveSettings() {
     StoreSettings();
-    return SettingsFile.Save(DataPath(L"Orvane.ini"));
+    return SettingsFile.Save(g_settingsPathForTests.empty() ? DataPath(L"Orvane.ini") : g_settingsPathForTests);
 }
+
+std::wstring SaveSettingsProblem() {
+    if (SaveSettings()) return {};
+    return Format(L"Could not save the settings: {0}", ErrorText(GetLastError()));
+}
+
+void SetSettingsPathForTests(std::wstring path) { g_settingsPathForTests = std::move(path); }

@@ -93,6 +93,9 @@ struct ModePlacement {
     bool Maximized = false;
 };
 
+// The bounds of the editor font's size in tenths of a point, kept by loading, View > Font and Preferences.
+constexpr int kFontSizeMin = 50, kFontSizeMax = 720;
+
 // The process-wide settings, one field per key of "Orvane.ini". A key that occurs in more than one
 // section is one field per section; those fields carry the section's name in front
 // (SpellingLanguage, AiEnabled, RemoteEnabled, LspEnabled, ClipboardMax, RecentMax).
@@ -101,7 +104,7 @@ struct Settings {
     std::wstring Theme = L"System";
     std::wstring Language;  // user-interface language tag; empty follows Windows
     std::wstring FontFace;
-    int FontSize = 105;  // tenths of a point, 50 to 720
+    int FontSize = 105;  // tenths of a point, kFontSizeMin to kFontSizeMax
     int Render = 0;      // 0 GDI, 1 DirectWrite
     // [Editing]
     int TabWidth = 4;  // 1 to 16
@@ -240,5 +243,10 @@ void LoadSettings();
 // Every field of TheSettings into SettingsFile.
 void StoreSettings();
 // StoreSettings, then SettingsFile saved as "Orvane.ini" in the data folder. Returns whether the
-// save worked; callers may ignore it (nothing is shown to the user here).
+// save worked (nothing is shown to the user here).
 bool SaveSettings();
+// SaveSettings for a command the user gave: empty when the file was saved, else what to tell them,
+// "Could not save the settings: {reason}".
+std::wstring SaveSettingsProblem();
+// Tests save the settings to a file of their own (empty: back to "Orvane.ini" in the data folder).
+void SetSettingsPathForTests(std::wstring path);

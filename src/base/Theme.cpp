@@ -492,6 +492,7 @@ bool LoadThemeFile(std::wstring_view path, Theme& out) {
     Theme t = MakeBuiltInTheme(which);
 
     t.name = ini.Has(L"Theme", L"Name") ? ini.GetString(L"Theme", L"Name", L"") : FileStem(path);
+    t.file = std::wstring(path);
     t.dark = ini.GetBool(L"Theme", L"Dark", t.dark);
     if (t.dark) t.SetDarkChrome();
     else t.SetLightChrome();
@@ -532,7 +533,20 @@ void SetUserThemesFolder(std::wstring folder) { State().userFolder = std::move(f
 
 std::wstring ThemeFilePath(std::wstring_view name) { return JoinPath(UserThemesFolder(), ThemeFileName(name)); }
 
+std::wstring ThemeSavePath(std::wstring_view name) {
+    const Theme* loaded = FindLoadedTheme(name);
+    if (loaded && !loaded->file.empty() &&
+        EqualsNoCase(JoinPath(UserThemesFolder(), FileName(loaded->file)), loaded->file))
+        return loaded->file;
+    return ThemeFilePath(name);
+}
+
 bool SaveTheme(const Theme& theme, std::wstring_view name) {
+    if (EqualsNoCase(name, L"System")) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    const std::wstring path = ThemeSavePath(name);
     IniFile ini;
     ini.SetString(L"Theme", L"Name", std::wstring(name));
     ini.SetString(L"Theme", L"Base", theme.dark ? L"Dark" : L"Light");
@@ -548,7 +562,7 @@ bool SaveTheme(const Theme& theme, std::wstring_view name) {
     DWORD attr = GetFileAttributesW(folder.c_str());
     if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY))
         SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    if (!ini.Save(ThemeFilePath(name))) return false;
+    if (!ini.Save(path)) return false;
 
     State().requested = std::wstring(name);
     LoadThemes();

@@ -38,6 +38,7 @@ const wchar_t* StyleRoleName(int role);
 // One colour theme. A plain value, copied and moved whole.
 struct Theme {
     std::wstring name;
+    std::wstring file;  // the file it was loaded from; empty for a built-in theme
     bool dark = false;
     std::array<ThemeStyle, kStyleRoleCount> styles{};
 
@@ -89,10 +90,15 @@ std::vector<std::wstring> ThemeNames();
 const Theme* FindLoadedTheme(std::wstring_view name);
 void LoadThemes();
 bool LoadThemeFile(std::wstring_view path, Theme& out);
+// Writes the theme under the name to ThemeSavePath(name) and loads the list again; false (with the
+// system's error) when the file could not be written, or for "System", which names no theme.
 bool SaveTheme(const Theme& theme, std::wstring_view name);
-// The file SaveTheme writes for a theme name: the name with \ / : * ? " < > | made "_", plus ".ini", in
-// the user's themes folder.
+// The file of a theme name: the name with \ / : * ? " < > | made "_", plus ".ini", in the user's themes
+// folder.
 std::wstring ThemeFilePath(std::wstring_view name);
+// The file SaveTheme writes for a name: the user's theme file that the loaded theme of that name came
+// from (whatever its file is called), else ThemeFilePath(name).
+std::wstring ThemeSavePath(std::wstring_view name);
 // Raised by every ResolveTheme; caches made from the theme rebuild when it differs from theirs.
 int ThemeGeneration();
 // The name last asked for ("System" at start).

@@ -401,7 +401,12 @@ void Form::ReadBack() {
             break;
         }
         case Kind::Choice:
-            if (field.number) *field.number = static_cast<int>(SendMessageW(input, CB_GETCURSEL, 0, 0));
+            // A drop-down list can only be set, never cleared: nothing chosen means the variable held
+            // a value outside the list and the user left it alone.
+            if (field.number) {
+                const int chosen = static_cast<int>(SendMessageW(input, CB_GETCURSEL, 0, 0));
+                if (chosen >= 0 || field.options.empty()) *field.number = chosen;
+            }
             break;
         case Kind::Text:
         case Kind::Note:

@@ -16,7 +16,8 @@
 // - Field kinds: Text and Note (a wrapped static text), Edit (one line, optionally a password), Number
 //   (decimal, clamped to its bounds, never rejected: text without digits is 0 and then the nearest
 //   bound), Check, Radio (one button per option; the int is the chosen index), Choice (drop-down list;
-//   the int is the selected index, -1 when the list is empty), Combo (editable drop-down bound to a
+//   the int is the selected index, -1 when the list is empty; a value outside the list shows nothing
+//   chosen and stays as it was unless the user chooses an item), Combo (editable drop-down bound to a
 //   string), Button (runs its action with the dialog window, after the values were read back).
 //   Edit, Number, Choice and Combo fields with a label get it in a left column ("{0}:"); the column
 //   grows with the widest label.

@@ -93,7 +93,6 @@ public:
     HWND edit = nullptr;
     HWND list = nullptr;
     HFONT font = nullptr;
-    HFONT boldFont = nullptr;
     Frame* frame = nullptr;
     int dpi = 96;
     int width = 0;

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "base/DarkMode.h"
 #include "base/Text.h"
@@ -19,6 +20,55 @@ namespace {
 constexpr const wchar_t* kClassName = L"OrvanePalette";
 constexpr UINT_PTR kEditSubclass = 1;
 constexpr wchar_t kCheckMark = 0x2713;
+
+// Whether the unit at i belongs to the character before it: the second half of a surrogate pair, or a
+// combining mark.
+bool JoinsThePrevious(const std::wstring& text, size_t i) {
+    if (i == 0 || i >= text.size()) return false;
+    if (IS_LOW_SURROGATE(text[i])) return true;
+    WORD type = 0;
+    return GetStringTypeW(CT_CTYPE3, &text[i], 1, &type) && (type & C3_NONSPACING);
+}
+
+// Draws a row's text from x to at most right. The text is one string, so that surrogate pairs,
+// combining marks and scripts whose letters join keep their shapes; it stops, without an ellipsis,
+// before the first character that passes the right edge (never inside a pair or before a mark of the
+// character kept). The matched characters of the label (its first labelSize units) are the same string
+// clipped to their own stretches, in the accent colour and drawn twice a pixel apart for weight; the
+// plain colour is clipped out of those stretches.
+void DrawLabel(HDC dc, const RECT& row, int x, int right, const std::wstring& text, size_t labelSize,
+               const std::vector<int32_t>& matches, const Theme& theme) {
+    if (x >= right || text.empty()) return;
+    std::vector<int> ends(text.size());
+    int fit = 0;
+    SIZE size{};
+    GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), right - x, &fit, ends.data(), &size);
+    while (fit > 0 && static_cast<size_t>(fit) < text.size() && JoinsThePrevious(text, static_cast<size_t>(fit))) --fit;
+    if (fit <= 0) return;
+    const int top = (row.top + row.bottom) / 2 - size.cy / 2;
+
+    std::vector<RECT> stretches;
+    const size_t shown = std::min(static_cast<size_t>(fit), labelSize);
+    for (size_t m = 0; m < matches.size();) {
+        const size_t first = static_cast<size_t>(matches[m]);
+        size_t last = first;
+        while (++m < matches.size() && static_cast<size_t>(matches[m]) == last + 1) ++last;
+        if (first >= shown) break;
+        last = std::min(last, shown - 1);
+        while (last + 1 < shown && JoinsThePrevious(text, last + 1)) ++last;
+        stretches.push_back({x + (first > 0 ? ends[first - 1] : 0), row.top, x + ends[last] + 1, row.bottom});
+    }
+
+    const int saved = SaveDC(dc);
+    for (const RECT& stretch : stretches) ExcludeClipRect(dc, stretch.left, stretch.top, stretch.right, stretch.bottom);
+    SetTextColor(dc, theme.WindowText);
+    TextOutW(dc, x, top, text.c_str(), fit);
+    RestoreDC(dc, saved);
+    SetTextColor(dc, theme.Accent);
+    for (const RECT& stretch : stretches)
+        for (int dx : {0, 1})
+            ExtTextOutW(dc, x + dx, top, ETO_CLIPPED, &stretch, text.c_str(), static_cast<UINT>(fit), nullptr);
+}
 
 // The edit and list background: one brush for the whole process, made again when the colour changes.
 HBRUSH g_brush = nullptr;
@@ -152,13 +202,11 @@ void Palette::Create() {
 
 void Palette::SetDpi(int newDpi) {
     dpi = newDpi > 0 ? newDpi : 96;
-    HFONT oldFont = font, oldBold = boldFont;
+    HFONT oldFont = font;
     font = CreateUiFont(static_cast<UINT>(dpi), 1, false);
-    boldFont = CreateUiFont(static_cast<UINT>(dpi), 1, true);
     if (edit) SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (list) SendMessageW(list, LB_SETITEMHEIGHT, 0, Scale(kRowHeight));
     if (oldFont) DeleteObject(oldFont);
-    if (oldBold) DeleteObject(oldBold);
 }
 
 void Palette::Layout() {
@@ -223,7 +271,7 @@ void Palette::DrawItem(const DRAWITEMSTRUCT& d) {
     }
     SetBkMode(dc, TRANSPARENT);
     const int margin = Scale(kRowMargin);
-    int x = d.rcItem.left + margin;
+    const int x = d.rcItem.left + margin;
     int right = d.rcItem.right - margin;
     HGDIOBJ previous = SelectObject(dc, font);
 
@@ -243,19 +291,6 @@ void Palette::DrawItem(const DRAWITEMSTRUCT& d) {
 
     std::wstring text = item.label;
     if (item.checked) text += L"  " + DrawableText(dc, std::wstring_view(&kCheckMark, 1));
-    const int middle = (d.rcItem.top + d.rcItem.bottom) / 2;
-    size_t nextMatch = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        while (nextMatch < item.matches.size() && static_cast<size_t>(item.matches[nextMatch]) < i) ++nextMatch;
-        const bool matched = i < item.label.size() && nextMatch < item.matches.size() &&
-                             static_cast<size_t>(item.matches[nextMatch]) == i;
-        SelectObject(dc, matched ? boldFont : font);
-        SetTextColor(dc, matched ? theme.Accent : theme.WindowText);
-        SIZE size{};
-        GetTextExtentPoint32W(dc, &text[i], 1, &size);
-        if (x + size.cx > right) break;
-        TextOutW(dc, x, middle - size.cy / 2, &text[i], 1);
-        x += size.cx;
-    }
+    DrawLabel(dc, d.rcItem, x, right, text, item.label.size(), item.matches, theme);
     SelectObject(dc, previous);
 }

@@ -23,6 +23,7 @@ namespace {
 constexpr int kPreferencesWidth = 460;
 constexpr int kModePreferencesWidth = 520;
 constexpr int kHistoryMin = 1000, kHistoryMax = 100000;
+constexpr int kNoticeMs = 5000;
 
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
@@ -101,6 +102,8 @@ PreferencesState OpenPreferences(const Settings& live, PreferencesEnv env) {
     if (std::none_of(s.shells.begin(), s.shells.end(), same)) s.shells.push_back({live.Shell, live.Shell});
     s.shell = static_cast<int>(std::find_if(s.shells.begin(), s.shells.end(), same) - s.shells.begin());
     s.shellText = s.shells[static_cast<size_t>(s.shell)].name;
+    s.opened = live;
+    s.openedChoices = s;
     return s;
 }
 
@@ -119,7 +122,7 @@ void BuildPreferencesForm(Form& form, PreferencesState& s) {
         int size = c.FontSize;
         if (!ChooseFont(dialog, face, size)) return;
         c.FontFace = face;
-        c.FontSize = size;
+        c.FontSize = std::clamp(size, kFontSizeMin, kFontSizeMax);
     });
     form.AddChoice(Tr(L"Text rendering"), {Tr(L"GDI (lightest)"), Tr(L"DirectWrite (smoother, colour emoji)")}, &c.Render);
     form.AddChoice(Tr(L"Mode for new windows"), StartModeOptions(), &s.startMode);
@@ -241,64 +244,67 @@ void BuildPreferencesForm(Form& form, PreferencesState& s) {
     form.AddNote(Tr(L"Leave the language empty to use your Windows display language (for example en-US, de-DE)."));
 }
 
-void CopyShownSettings(const Settings& from, Settings& to) {
+void CopyChangedSettings(const Settings& opened, const Settings& edited, Settings& live) {
+    auto take = [&](auto member) {
+        if (edited.*member != opened.*member) live.*member = edited.*member;
+    };
     // General
-    to.Theme = from.Theme;
-    to.Language = from.Language;
-    to.FontFace = from.FontFace;
-    to.FontSize = from.FontSize;
-    to.Render = from.Render;
-    to.StartupMode = from.StartupMode;
-    to.FullPathInTitle = from.FullPathInTitle;
-    to.SingleInstance = from.SingleInstance;
+    take(&Settings::Theme);
+    take(&Settings::Language);
+    take(&Settings::FontFace);
+    take(&Settings::FontSize);
+    take(&Settings::Render);
+    take(&Settings::StartupMode);
+    take(&Settings::FullPathInTitle);
+    take(&Settings::SingleInstance);
     // Editing
-    to.TabWidth = from.TabWidth;
-    to.UseTabs = from.UseTabs;
-    to.AutoIndent = from.AutoIndent;
-    to.CaretWidth = from.CaretWidth;
-    to.CaretBlink = from.CaretBlink;
-    to.VirtualSpace = from.VirtualSpace;
-    to.MultiPaste = from.MultiPaste;
-    to.CopyLineWhenNoSelection = from.CopyLineWhenNoSelection;
-    to.ScrollPastEnd = from.ScrollPastEnd;
-    to.SnippetTabExpand = from.SnippetTabExpand;
+    take(&Settings::TabWidth);
+    take(&Settings::UseTabs);
+    take(&Settings::AutoIndent);
+    take(&Settings::CaretWidth);
+    take(&Settings::CaretBlink);
+    take(&Settings::VirtualSpace);
+    take(&Settings::MultiPaste);
+    take(&Settings::CopyLineWhenNoSelection);
+    take(&Settings::ScrollPastEnd);
+    take(&Settings::SnippetTabExpand);
     // New documents and files
-    to.NewEncoding = from.NewEncoding;
-    to.NewEol = from.NewEol;
-    to.SafeSave = from.SafeSave;
-    to.BackupOnSave = from.BackupOnSave;
-    to.DetectChanges = from.DetectChanges;
-    to.AutoReload = from.AutoReload;
-    to.TrimOnSave = from.TrimOnSave;
-    to.FinalNewline = from.FinalNewline;
-    to.LargeFileMB = from.LargeFileMB;
-    to.LargeModeMB = from.LargeModeMB;
-    to.RecentMax = from.RecentMax;
+    take(&Settings::NewEncoding);
+    take(&Settings::NewEol);
+    take(&Settings::SafeSave);
+    take(&Settings::BackupOnSave);
+    take(&Settings::DetectChanges);
+    take(&Settings::AutoReload);
+    take(&Settings::TrimOnSave);
+    take(&Settings::FinalNewline);
+    take(&Settings::LargeFileMB);
+    take(&Settings::LargeModeMB);
+    take(&Settings::RecentMax);
     // Sessions
-    to.RestoreSession = from.RestoreSession;
-    to.RememberUnsaved = from.RememberUnsaved;
-    to.BackupInterval = from.BackupInterval;
+    take(&Settings::RestoreSession);
+    take(&Settings::RememberUnsaved);
+    take(&Settings::BackupInterval);
     // Markdown
-    to.Engine = from.Engine;
-    to.Math = from.Math;
-    to.EditHelp = from.EditHelp;
-    to.ImageFolder = from.ImageFolder;
+    take(&Settings::Engine);
+    take(&Settings::Math);
+    take(&Settings::EditHelp);
+    take(&Settings::ImageFolder);
     // AI, Git, language servers, remote files, terminal
-    to.AiEnabled = from.AiEnabled;
-    to.Model = from.Model;
-    to.Effort = from.Effort;
-    to.Marks = from.Marks;
-    to.Blame = from.Blame;
-    to.Program = from.Program;
-    to.LspEnabled = from.LspEnabled;
-    to.Clangd = from.Clangd;
-    to.RemoteEnabled = from.RemoteEnabled;
-    to.Shell = from.Shell;
-    to.History = from.History;
+    take(&Settings::AiEnabled);
+    take(&Settings::Model);
+    take(&Settings::Effort);
+    take(&Settings::Marks);
+    take(&Settings::Blame);
+    take(&Settings::Program);
+    take(&Settings::LspEnabled);
+    take(&Settings::Clangd);
+    take(&Settings::RemoteEnabled);
+    take(&Settings::Shell);
+    take(&Settings::History);
     // Clipboard and spelling
-    to.CaptureAll = from.CaptureAll;
-    to.ClipboardMax = from.ClipboardMax;
-    to.SpellingLanguage = from.SpellingLanguage;
+    take(&Settings::CaptureAll);
+    take(&Settings::ClipboardMax);
+    take(&Settings::SpellingLanguage);
 }
 
 void TrimTerminalHistories(int history) {
@@ -311,54 +317,73 @@ void TrimTerminalHistories(int history) {
 }
 
 void ApplyPreferences(PreferencesState& s, Settings& live, const PreferencesServices& services) {
+    // The choices the user changed go into the copy as the settings they stand for; the others leave
+    // the copy as it opened, so that a stored value no choice shows survives.
     Settings& c = s.copy;
+    const PreferencesChoices& was = s.openedChoices;
     const auto& names = s.env.themeNames;
-    if (!names.empty()) c.Theme = names[static_cast<size_t>(Clamp(s.theme, 0, static_cast<int>(names.size()) - 1))];
+    if (!names.empty() && s.theme != was.theme)
+        c.Theme = names[static_cast<size_t>(Clamp(s.theme, 0, static_cast<int>(names.size()) - 1))];
 
     if (s.env.expert) {
-        std::wstring text = Trim(s.shellText);
-        c.Shell = text;
-        for (const ext::ShellChoice& shell : s.shells)
-            if (shell.name == text) {
-                c.Shell = shell.id;
-                break;
-            }
-    } else if (!s.shells.empty()) {
+        if (s.shellText != was.shellText) {
+            std::wstring text = Trim(s.shellText);
+            c.Shell = text;
+            for (const ext::ShellChoice& shell : s.shells)
+                if (shell.name == text) {
+                    c.Shell = shell.id;
+                    break;
+                }
+        }
+    } else if (!s.shells.empty() && s.shell != was.shell) {
         c.Shell = s.shells[static_cast<size_t>(Clamp(s.shell, 0, static_cast<int>(s.shells.size()) - 1))].id;
     }
 
-    if (!s.env.encodings.empty())
+    if (!s.env.encodings.empty() && s.encoding != was.encoding)
         c.NewEncoding = s.env.encodings[static_cast<size_t>(Clamp(s.encoding, 0, static_cast<int>(s.env.encodings.size()) - 1))];
-    c.NewEol = EolFromIndex(s.eol);
-    c.StartupMode = Clamp(s.startMode, 0, 3) - 1;
-    c.CaretWidth = Clamp(s.caret, 0, 2) + 1;
-    c.UseTabs = !s.indentWithSpaces;
+    if (s.eol != was.eol) c.NewEol = EolFromIndex(s.eol);
+    if (s.startMode != was.startMode) c.StartupMode = Clamp(s.startMode, 0, 3) - 1;
+    if (s.caret != was.caret) c.CaretWidth = Clamp(s.caret, 0, 2) + 1;
+    if (s.indentWithSpaces != was.indentWithSpaces) c.UseTabs = !s.indentWithSpaces;
 
-    if (s.language <= 0) c.Language.clear();
-    else if (s.language == 1 || s.language - 2 >= static_cast<int>(s.env.languages.size())) c.Language = L"en";
-    else c.Language = s.env.languages[static_cast<size_t>(s.language - 2)].tag;
+    if (s.language != was.language) {
+        if (s.language <= 0) c.Language.clear();
+        else if (s.language == 1 || s.language - 2 >= static_cast<int>(s.env.languages.size())) c.Language = L"en";
+        else c.Language = s.env.languages[static_cast<size_t>(s.language - 2)].tag;
+    }
 
-    const bool languageChanged = !EqualsNoCase(c.Language, live.Language);
-    const bool lookChanged = !EqualsNoCase(c.Theme, live.Theme) || c.FontFace != live.FontFace ||
-                             c.FontSize != live.FontSize || c.Render != live.Render;
-    const bool lspChanged = services.lspDiffers && services.lspDiffers(c.LspEnabled, c.Clangd);
+    // What changed elsewhere while the dialog was open (a theme or font chosen in another window)
+    // stays: only the settings changed here are written.
+    const std::wstring language = live.Language, theme = live.Theme, face = live.FontFace;
+    const int size = live.FontSize, render = live.Render;
+    CopyChangedSettings(s.opened, c, live);
+    const bool languageChanged = !EqualsNoCase(live.Language, language);
+    const bool lookChanged = !EqualsNoCase(live.Theme, theme) || live.FontFace != face || live.FontSize != size ||
+                             live.Render != render;
+    const bool lspChanged = services.lspDiffers && services.lspDiffers(live.LspEnabled, live.Clangd);
 
-    CopyShownSettings(c, live);
-
+    std::wstring problem;
+    auto save = [&] {
+        if (!services.save) return;
+        std::wstring failed = services.save();
+        if (problem.empty()) problem = std::move(failed);
+    };
     if (!s.env.packaged && s.update != s.updateStart) {
         live.Automatic = s.update ? 1 : 0;
-        if (services.save) services.save();
+        save();
     }
     if (lookChanged && services.applyTheme) services.applyTheme();
     if (services.applySettings) services.applySettings();
     if (services.gitApply) services.gitApply();
     if (lspChanged && services.lspChanged) services.lspChanged();
     if (services.trimTerminals) services.trimTerminals(live.History);
-    if (services.save) services.save();
+    save();
+    if (!problem.empty() && services.saveFailed) services.saveFailed(problem);
     if (languageChanged && services.languageNotice) services.languageNotice();
 }
 
-PreferencesServices SystemPreferencesServices(HWND owner) {
+PreferencesServices SystemPreferencesServices(Frame* frame) {
+    HWND owner = frame ? frame->hwnd : nullptr;
     PreferencesServices services;
     services.applyTheme = [] { TheApp.ApplyTheme(); };
     services.applySettings = [] { TheApp.ApplySettings(); };
@@ -366,7 +391,10 @@ PreferencesServices SystemPreferencesServices(HWND owner) {
     services.lspDiffers = [](bool enabled, const std::wstring& clangd) { return ext::LspSettingsDiffer(enabled, clangd); };
     services.lspChanged = [] { ext::LspSettingsChanged(); };
     services.trimTerminals = TrimTerminalHistories;
-    services.save = [] { SaveSettings(); };
+    services.save = [] { return SaveSettingsProblem(); };
+    services.saveFailed = [frame](const std::wstring& problem) {
+        if (frame && TheApp.HasFrame(frame)) frame->Notify(problem, kNoticeMs);
+    };
     services.languageNotice = [owner] {
         ShowInfo(owner, Tr(L"Orvane will use the new language the next time it starts."), {});
     };
@@ -383,8 +411,7 @@ void RunPreferences(HWND owner, PreferencesEnv env, const PreferencesServices& s
 }
 
 void Preferences(Frame* frame) {
-    HWND owner = frame ? frame->hwnd : nullptr;
-    RunPreferences(owner, SystemPreferencesEnv(frame), SystemPreferencesServices(owner));
+    RunPreferences(frame ? frame->hwnd : nullptr, SystemPreferencesEnv(frame), SystemPreferencesServices(frame));
 }
 
 // ---- Mode Preferences ----
@@ -425,7 +452,8 @@ void ModePreferences(Frame* frame) {
     BuildModePreferencesForm(form, state);
     if (!form.Run(frame ? frame->hwnd : nullptr)) return;
     ApplyModePreferences(state, TheSettings);
-    SaveSettings();
+    const std::wstring problem = SaveSettingsProblem();
+    if (!problem.empty() && frame && TheApp.HasFrame(frame)) frame->Notify(problem, kNoticeMs);
 }
 
 }  // namespace dialogs

@@ -1,6 +1,6 @@
 // The Preferences and Mode Preferences dialogs, as the window's commands call them. Preferences edits
-// a copy of the process's settings on thirteen pages; OK writes back the values it shows and tells the
-// running windows and services. Mode Preferences edits the five keys that pick a window's mode.
+// a copy of the process's settings on thirteen pages; OK writes back the values the user changed and
+// tells the running windows and services. Mode Preferences edits the five keys that pick a window's mode.
 //
 // Both are split into steps that tests drive one by one: the values the dialog starts from (with the
 // settings mapped onto choice indexes), the form, and what OK does (through replaceable services).
@@ -56,15 +56,21 @@ int EncodingChoiceIndex(const std::vector<int>& offered, int newEncoding);
 // user chose, else on unless the copy was not installed by the setup program.
 bool UpdateBoxStart(int installKind, int automatic);
 
-// The dialog's values while it is open: the copy of the settings its fields are bound to and the
-// choices shown in place of mapped settings.
-struct PreferencesState {
-    PreferencesEnv env;
-    Settings copy;
+// The choices shown in place of mapped settings.
+struct PreferencesChoices {
     int theme = 0, language = 0, encoding = 0, eol = 0, caret = 0, startMode = 0, shell = 0;
     bool indentWithSpaces = false;
-    bool update = false, updateStart = false;
     std::wstring shellText;  // the Shell combo's text in an Expert-mode window
+};
+
+// The dialog's values while it is open: the copy of the settings its fields are bound to and the
+// choices, beside both as the dialog opened, so that OK writes back only what the user changed.
+struct PreferencesState : PreferencesChoices {
+    PreferencesEnv env;
+    Settings copy;
+    Settings opened;
+    PreferencesChoices openedChoices;
+    bool update = false, updateStart = false;
     std::vector<ext::ShellChoice> shells;  // the env's, plus the setting itself when it is none of them
 };
 PreferencesState OpenPreferences(const Settings& live, PreferencesEnv env);
@@ -80,18 +86,21 @@ struct PreferencesServices {
     std::function<bool(bool enabled, const std::wstring& clangd)> lspDiffers;  // ext::LspSettingsDiffer
     std::function<void()> lspChanged;      // ext::LspSettingsChanged
     std::function<void(int history)> trimTerminals;
-    std::function<void()> save;            // SaveSettings
+    std::function<std::wstring()> save;    // SaveSettingsProblem: empty, or why the file was not saved
+    std::function<void(const std::wstring& problem)> saveFailed;  // tells the window
     std::function<void()> languageNotice;  // the restart notice over the window
 };
-PreferencesServices SystemPreferencesServices(HWND owner);
+PreferencesServices SystemPreferencesServices(Frame* frame);
 
-// OK: maps the choices back into the copy, writes the shown settings into the live ones and tells
-// the program in order (theme, settings, Git, language servers, terminals, save, language notice).
+// OK: maps the changed choices back into the copy, writes the settings the user changed into the
+// live ones and tells the program in order (theme, settings, Git, language servers, terminals, save,
+// a failed save, language notice).
 void ApplyPreferences(PreferencesState& state, Settings& live, const PreferencesServices& services);
 
-// Copies the settings that Preferences shows, and nothing else: lists, histories, window layouts and
-// placements that changed while the dialog was open stay as they are.
-void CopyShownSettings(const Settings& from, Settings& to);
+// Copies the settings that Preferences shows and that differ between `opened` (as the dialog opened)
+// and `edited`, and nothing else: a theme or font chosen in another window, lists, histories, window
+// layouts and placements that changed while the dialog was open stay as they are.
+void CopyChangedSettings(const Settings& opened, const Settings& edited, Settings& live);
 
 // Gives every open terminal screen the history limit (clamped to 1000..100000) under its own lock and
 // drops the lines beyond it.

@@ -17,6 +17,7 @@
 #include "document/EditorView.h"
 #include "document/Styling.h"
 #include "large/HexView.h"
+#include "shell/App.h"
 #include "shell/Frame.h"
 
 namespace {
@@ -390,6 +391,7 @@ void Print(Frame* frame) {
     EditorView& view = frame->panes[paneIndex].view;
     Document* doc = view.doc;
     if (!doc) return;
+    const KeptDoc kept(doc);
     if (HexView* hex = HexView::For(frame, paneIndex, false); hex && hex->hwnd && IsWindowVisible(hex->hwnd)) {
         frame->Notify(Tr(L"Printing isn't available in the hex view."), 5000);
         return;
@@ -422,6 +424,14 @@ void Print(Frame* frame) {
         return;
     }
     if (!dialog.hDC) return;
+    // The dialog ran a message loop of its own: the window must still be there and its pane must still
+    // show the document, found again by its id.
+    if (!TheApp.HasFrame(frame) || kept.Get() != doc || view.doc != doc) {
+        DeleteDC(dialog.hDC);
+        if (TheApp.HasFrame(frame)) frame->Notify(Tr(L"Nothing was printed: the document was closed or replaced while the print dialog was open."),
+                          5000);
+        return;
+    }
 
     PrintChoice choice;
     choice.selectionOnly = (dialog.Flags & PD_SELECTION) != 0;

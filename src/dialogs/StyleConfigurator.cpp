@@ -196,13 +196,21 @@ bool StyleConfigurator::MayProceed(HWND dialog, bool closing) {
 
 bool StyleConfigurator::SaveAsTheme(HWND dialog) {
     const std::wstring current = CurrentTheme().name;
+    const std::wstring currentFile = CurrentTheme().file;
     std::wstring name = SuggestedThemeName(current, unsaved);
     if (!dialogs::Prompt(dialog, Tr(L"Save Theme"), Tr(L"Theme name:"), name)) return false;
     name = Trim(name);
     if (name.empty()) return false;
-    // Another theme's file of that name would be replaced: only with the user's word.
-    const std::wstring path = ThemeFilePath(name);
-    if (FileExists(path) && !EqualsNoCase(name, current) &&
+    if (EqualsNoCase(name, L"System")) {
+        dialogs::ShowError(dialog, Tr(L"A theme can't be called “System”."),
+                           Tr(L"“System” follows the light or dark mode of Windows. Choose another name."));
+        return false;
+    }
+    // Any other theme of that name, built in or not, and any file in the way, is replaced only with the
+    // user's word; the edited theme's own file is written again without a question.
+    const std::wstring path = ThemeSavePath(name);
+    const bool ownFile = EqualsNoCase(name, current) && !currentFile.empty() && EqualsNoCase(path, currentFile);
+    if (!ownFile && (FindLoadedTheme(name) || FileExists(path)) &&
         dialogs::Ask(dialog, Substitute(Tr(L"A theme named “{0}” exists already. Replace it?"), {name}), path,
                      {Tr(L"&Replace")}) != 0)
         return false;

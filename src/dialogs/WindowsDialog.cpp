@@ -4,6 +4,8 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "base/DarkMode.h"
 #include "base/Text.h"
@@ -36,13 +38,6 @@ HWND MakeControl(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD sty
                                    nullptr);
     if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
-}
-
-// A document of the list is used again after a question only when it is still open with the same id.
-Document* StillOpen(Document* doc, int id) {
-    for (const auto& open : OpenDocuments())
-        if (open.get() == doc && open->id == id) return doc;
-    return nullptr;
 }
 
 }  // namespace
@@ -137,14 +132,18 @@ SIZE WindowsDialog::Layout(HWND dialog) {
 }
 
 void WindowsDialog::Fill(HWND dialog, bool reload) {
-    if (reload) documents = frame->OpenDocs();
+    if (reload) {
+        documents.clear();
+        for (Document* doc : frame->OpenDocs()) documents.emplace_back(doc);
+    }
+    std::erase_if(documents, [](const KeptDoc& kept) { return !kept.Get(); });
     HWND list = GetDlgItem(dialog, kList);
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
     Document* active = nullptr;
     if (Frame::Tab* tab = frame->panes[frame->activePane].CurrentTab()) active = tab->doc;
     for (size_t i = 0; i < documents.size(); ++i) {
-        Document* doc = documents[i];
+        Document* doc = documents[i].Get();
         std::wstring texts[3] = {NameText(doc), FolderText(doc), StateText(doc)};
         LVITEMW item{};
         item.mask = LVIF_TEXT;
@@ -169,8 +168,8 @@ void WindowsDialog::Fill(HWND dialog, bool reload) {
     InvalidateRect(list, nullptr, TRUE);
 }
 
-std::vector<Document*> WindowsDialog::SelectedDocuments(HWND dialog) const {
-    std::vector<Document*> selected;
+std::vector<KeptDoc> WindowsDialog::SelectedDocuments(HWND dialog) const {
+    std::vector<KeptDoc> selected;
     HWND list = GetDlgItem(dialog, kList);
     for (int row = -1; (row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, row, LVNI_SELECTED))) >= 0;)
         if (row < static_cast<int>(documents.size())) selected.push_back(documents[static_cast<size_t>(row)]);
@@ -178,36 +177,42 @@ std::vector<Document*> WindowsDialog::SelectedDocuments(HWND dialog) const {
 }
 
 void WindowsDialog::ActivateSelected(HWND dialog) {
-    const std::vector<Document*> selected = SelectedDocuments(dialog);
-    if (!selected.empty()) frame->ActivateDoc(selected.front());
+    for (const KeptDoc& kept : SelectedDocuments(dialog)) {
+        if (Document* doc = kept.Get(); doc && frame->HasDoc(doc)) {
+            frame->ActivateDoc(doc);
+            break;
+        }
+    }
     EndDialog(dialog, 0);
 }
 
 void WindowsDialog::SaveSelected(HWND dialog) {
-    std::vector<std::pair<Document*, int>> targets;
-    for (Document* doc : SelectedDocuments(dialog)) targets.emplace_back(doc, doc->id);
-    for (auto [doc, id] : targets)
-        if (StillOpen(doc, id)) frame->SaveDoc(doc);
+    for (const KeptDoc& kept : SelectedDocuments(dialog))
+        if (Document* doc = kept.Get()) frame->SaveDoc(doc);
     Fill(dialog, true);
 }
 
 void WindowsDialog::CloseSelected(HWND dialog) {
-    std::vector<std::pair<Document*, int>> targets;
-    for (Document* doc : SelectedDocuments(dialog)) targets.emplace_back(doc, doc->id);
-    for (auto [doc, id] : targets) {
+    for (const KeptDoc& kept : SelectedDocuments(dialog)) {
         // The second pane's tab first: closing the first pane's last tab moves the second pane's tabs
         // over. CloseTab asks about unsaved changes only for the document's last view; a document freed
         // by its last close is not looked at again.
-        if (StillOpen(doc, id) && frame->TabIndexOf(1, doc) >= 0 && !frame->CloseTab(1, frame->TabIndexOf(1, doc), true))
-            continue;
-        if (StillOpen(doc, id) && frame->TabIndexOf(0, doc) >= 0) frame->CloseTab(0, frame->TabIndexOf(0, doc), true);
+        Document* doc = kept.Get();
+        if (doc && frame->TabIndexOf(1, doc) >= 0 && !frame->CloseTab(1, frame->TabIndexOf(1, doc), true)) continue;
+        doc = kept.Get();
+        if (doc && frame->TabIndexOf(0, doc) >= 0) frame->CloseTab(0, frame->TabIndexOf(0, doc), true);
     }
     Fill(dialog, true);
 }
 
 void WindowsDialog::SortBy(HWND dialog, int column) {
-    std::stable_sort(documents.begin(), documents.end(),
-                     [column](Document* a, Document* b) { return ColumnLess(column, a, b); });
+    std::vector<std::pair<Document*, KeptDoc>> rows;
+    for (const KeptDoc& kept : documents)
+        if (Document* doc = kept.Get()) rows.emplace_back(doc, kept);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [column](const auto& a, const auto& b) { return ColumnLess(column, a.first, b.first); });
+    documents.clear();
+    for (const auto& row : rows) documents.push_back(row.second);
     Fill(dialog, false);
 }
 

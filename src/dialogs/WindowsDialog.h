@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/App.h"
+
 class Document;
 class Frame;
 
@@ -20,13 +22,16 @@ constexpr int kCloseTabs = 4003;
 // The context of one run of the dialog, kept in the dialog's DWLP_USER slot.
 struct WindowsDialog {
     Frame* frame = nullptr;
-    std::vector<Document*> documents;  // in list order
+    // In list order. The dialog runs a message loop, and each of its questions another, in which a
+    // document may be closed: each is found again by its id before it is used.
+    std::vector<KeptDoc> documents;
     HFONT font = nullptr;
 
     void Init(HWND dialog);
     // Places the controls for the dialog's DPI and returns the client size they need.
     SIZE Layout(HWND dialog);
-    // Refills the list; with reload the documents are read again from the window in tab order.
+    // Refills the list, leaving out documents closed since; with reload the documents are read again
+    // from the window in tab order.
     void Fill(HWND dialog, bool reload);
     // The sort order of a column (0 Name, 1 Folder, any other: modified documents after the rest).
     static bool ColumnLess(int column, Document* a, Document* b);
@@ -44,7 +49,7 @@ struct WindowsDialog {
     void SortBy(HWND dialog, int column);
 
 private:
-    std::vector<Document*> SelectedDocuments(HWND dialog) const;
+    std::vector<KeptDoc> SelectedDocuments(HWND dialog) const;
 };
 
 INT_PTR CALLBACK WindowsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -118,6 +118,13 @@ int CompareBytes(const std::string& a, const std::string& b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+// Whether the record holds a quoted field that is still open at its end.
+bool OpensUnclosedQuote(std::string_view text, const RecordSpan& record, char d) {
+    std::vector<FieldSpan> fields;
+    SplitRecord(text.substr(record.start, record.end - record.start), d, fields);
+    return !fields.empty() && fields.back().quoted && !fields.back().closed;
+}
+
 // The document's text [start, end).
 std::string RangeText(EditorView& view, const Range& range) { return view.TextRange(range.start, range.end); }
 
@@ -167,8 +174,10 @@ void ReplaceChangedLines(EditorView& view, int64_t start, std::string_view oldTe
     while (i > 0 && !IsLineBreak(oldText[i - 1])) --i;
     size_t j = 0;
     while (j < shorter - i && oldText[oldText.size() - 1 - j] == newText[newText.size() - 1 - j]) ++j;
-    // The kept tail begins at a line start: after an LF, or after a CR that is no CR LF's first half.
+    // The kept tail begins at a line start: the start of the old text, after an LF, or after a CR that
+    // is no CR LF's first half.
     auto atLineStart = [&](size_t tail) {
+        if (tail == oldText.size()) return true;
         const size_t k = oldText.size() - tail - 1;
         return oldText[k] == '\n' || (oldText[k] == '\r' && (tail == 0 || oldText[k + 1] != '\n'));
     };
@@ -313,8 +322,10 @@ std::string SortText(std::string_view text, char d, size_t column, bool descendi
                      size_t headerRows, std::string_view eol, size_t& rows) {
     rows = 0;
     const std::vector<RecordSpan> records = SplitRecords(text, d);
-    if (records.size() < headerRows + 2) return std::string(text);
-    const size_t count = records.size() - headerRows;
+    // A record that opens a quote it never closes runs to the end of the text: it stays last, whole.
+    const size_t open = !records.empty() && OpensUnclosedQuote(text, records.back(), d) ? 1 : 0;
+    if (records.size() < headerRows + open + 2) return std::string(text);
+    const size_t count = records.size() - headerRows - open;
 
     std::vector<std::string> values(count);
     for (size_t k = 0; k < count; ++k) {
@@ -361,6 +372,8 @@ std::string SortText(std::string_view text, char d, size_t column, bool descendi
         return descending ? c > 0 : c < 0;
     });
 
+    // Every record keeps its own line break. Only when the last sorted record had none (the text or the
+    // range ends there) does the record placed last go without, and the one that had none get eol.
     std::string out;
     out.reserve(text.size() + eol.size() * 2);
     auto lineBreak = [&](const RecordSpan& r) { return text.substr(r.end, r.next - r.end); };
@@ -369,13 +382,14 @@ std::string SortText(std::string_view text, char d, size_t column, bool descendi
         out += text.substr(h.start, h.end - h.start);
         out += h.next > h.end ? lineBreak(h) : eol;
     }
-    const std::string_view lastBreak = lineBreak(records.back());
+    const bool endsBare = records[headerRows + count - 1].next == records[headerRows + count - 1].end;
     for (size_t k = 0; k < count; ++k) {
         const RecordSpan& r = records[headerRows + order[k]];
         out += text.substr(r.start, r.end - r.start);
-        if (k + 1 == count) out += lastBreak;
-        else out += r.next > r.end ? lineBreak(r) : eol;
+        if (k + 1 == count && endsBare) continue;
+        out += r.next > r.end ? lineBreak(r) : eol;
     }
+    if (open) out += text.substr(records.back().start);
     rows = count;
     return out;
 }

@@ -51,10 +51,11 @@ std::string AlignText(std::string_view text, char delimiter, bool align);
 // Aligns or unaligns the records of the range in the view.
 void AlignColumns(EditorView& view, Document* doc, bool align);
 
-// The records of the text sorted by one column, the first headerRows records staying first; a record
-// without a line break that is not placed last gets eol, and the record placed last the break the
-// text ended with. rows receives the number of records sorted: 0, and the text unchanged, when there
-// were fewer than two.
+// The records of the text sorted by one column, the first headerRows records staying first, each
+// with its own line break. When the text ends without one, the record placed last has none and the
+// record that had none gets eol. A last record that opens a quote it never closes stays last, whole.
+// rows receives the number of records sorted: 0, and the text unchanged, when there were fewer than
+// two.
 std::string SortText(std::string_view text, char delimiter, size_t column, bool descending, int compareAs,
                      size_t headerRows, std::string_view eol, size_t& rows);
 // The records of the range in the view sorted by one column; the header record stays first when the

@@ -11,6 +11,7 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "large/LargeFile.h"
+#include "shell/App.h"
 #include "shell/Frame.h"
 
 namespace logs {
@@ -55,6 +56,35 @@ std::optional<Stamp> AskTime(Frame* frame, const Stamp& first, const Stamp& last
     form.check = CheckGoToTimeInput(&text, first, &target);
     if (!form.Run(frame->hwnd)) return std::nullopt;
     return target;
+}
+
+// The first stamped line with its time, and the last line whose stamp rolls forward against it with
+// that time; false when no line has a stamp.
+struct StampBounds {
+    int64_t firstLine = -1, lastLine = -1;
+    Stamp first, last;
+};
+bool FindStampBounds(EditorView& view, StampBounds& bounds) {
+    const int64_t lineCount = view.Call(SCI_GETLINECOUNT);
+    bounds = {};
+    for (int64_t line = 0; line < lineCount && bounds.firstLine < 0; ++line) {
+        if (const std::optional<Stamp> stamp = StampOf(LineHead(view, line))) {
+            bounds.first = *stamp;
+            bounds.firstLine = line;
+        }
+    }
+    if (bounds.firstLine < 0) return false;
+    bounds.last = bounds.first;
+    bounds.lastLine = bounds.firstLine;
+    for (int64_t line = lineCount - 1; line > bounds.firstLine; --line) {
+        const std::optional<Stamp> stamp = StampOf(LineHead(view, line));
+        if (const std::optional<Stamp> rolled = stamp ? RollForward(*stamp, bounds.first) : std::nullopt) {
+            bounds.last = *rolled;
+            bounds.lastLine = line;
+            break;
+        }
+    }
+    return true;
 }
 
 void GoToTimeLarge(Frame* frame, Document* doc) {
@@ -192,54 +222,37 @@ void GoToTime(Frame* frame) {
     EditorView& view = frame->panes[frame->activePane].view;
     if (view.doc != doc || !view.hwnd) return;
     const std::wstring noTimes = Tr(L"This document has no times that Go to Time understands.");
-    const int64_t lineCount = view.Call(SCI_GETLINECOUNT);
-    if (!HasTimes(frame) || lineCount <= 0) {
-        frame->Notify(noTimes, kNoticeMs);
-        return;
-    }
-
     // The first time is every later stamp's reference; the last is the last stamp that rolls against it.
-    int64_t firstLine = -1;
-    Stamp first;
-    for (int64_t line = 0; line < lineCount && firstLine < 0; ++line) {
-        if (const std::optional<Stamp> stamp = StampOf(LineHead(view, line))) {
-            first = *stamp;
-            firstLine = line;
-        }
-    }
-    if (firstLine < 0) {
+    StampBounds bounds;
+    if (!HasTimes(frame) || !FindStampBounds(view, bounds)) {
         frame->Notify(noTimes, kNoticeMs);
         return;
-    }
-    Stamp last = first;
-    int64_t lastLine = firstLine;
-    for (int64_t line = lineCount - 1; line > firstLine; --line) {
-        const std::optional<Stamp> stamp = StampOf(LineHead(view, line));
-        const std::optional<Stamp> rolled = stamp ? RollForward(*stamp, first) : std::nullopt;
-        if (rolled) {
-            last = *rolled;
-            lastLine = line;
-            break;
-        }
     }
 
     // The prompt offers the time nearest above the caret, when there is one close by.
-    std::wstring text = FormatStamp(first);
+    std::wstring text = FormatStamp(bounds.first);
     const int64_t caretLine = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(view.Call(SCI_GETCURRENTPOS)));
-    for (int64_t line = caretLine; line >= std::max(firstLine, caretLine - kDefaultTimeLookBack); --line) {
+    for (int64_t line = caretLine; line >= std::max(bounds.firstLine, caretLine - kDefaultTimeLookBack); --line) {
         if (const std::optional<Stamp> stamp = StampOf(LineHead(view, line))) {
-            if (const std::optional<Stamp> rolled = RollForward(*stamp, first)) text = FormatStamp(*rolled);
+            if (const std::optional<Stamp> rolled = RollForward(*stamp, bounds.first)) text = FormatStamp(*rolled);
             break;
         }
     }
 
-    const std::optional<Stamp> target = AskTime(frame, first, last, text);
-    if (!target || !frame->HasDoc(doc) || view.doc != doc) return;
+    const KeptDoc kept(doc);
+    const std::optional<Stamp> target = AskTime(frame, bounds.first, bounds.last, text);
+    if (!target || kept.Get() != doc || !frame->HasDoc(doc) || view.doc != doc) return;
+    // While the prompt was open a followed log may have grown or been reloaded: the lines are found
+    // again in the text as it is now.
+    if (!FindStampBounds(view, bounds)) {
+        frame->Notify(noTimes, kNoticeMs);
+        return;
+    }
     Stamp found;
-    int64_t line = FindTimeLine(HeadsOf(view), firstLine, lastLine, first, *target, found);
+    int64_t line = FindTimeLine(HeadsOf(view), bounds.firstLine, bounds.lastLine, bounds.first, *target, found);
     if (line < 0) {
         frame->Notify(Format(L"No line is at or after {0}: the last time is {1}.", FormatStamp(*target),
-                             FormatStamp(last)),
+                             FormatStamp(bounds.last)),
                       kNoticeMs);
         line = view.Call(SCI_GETLINECOUNT) - 1;
     }

@@ -11,6 +11,7 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "panels/Access.h"
+#include "shell/App.h"
 #include "shell/Frame.h"
 #include "shell/ShortcutsDialog.h"
 
@@ -388,7 +389,9 @@ void LogHighlights(Frame* frame) {
                 state.suggestion = ToWide(selection);
         }
     }
-    if (RunHighlightsDialog(frame ? frame->hwnd : nullptr, state)) SaveRules(std::move(state.rules));
+    if (!RunHighlightsDialog(frame ? frame->hwnd : nullptr, state)) return;
+    const std::wstring problem = SaveRules(std::move(state.rules));
+    if (!problem.empty() && frame && TheApp.HasFrame(frame)) frame->Notify(problem, 5000);
 }
 
 }  // namespace logs

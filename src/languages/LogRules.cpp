@@ -241,16 +241,17 @@ void CompileRules() {
     ++rulesGeneration;
 }
 
-void SaveRules(std::vector<RuleEntry> rules) {
+std::wstring SaveRules(std::vector<RuleEntry> rules) {
     LoadRules();
     std::erase_if(rules, [](const RuleEntry& rule) { return rule.text.empty(); });
     ruleList = std::move(rules);
     std::vector<std::wstring> values;
     for (const RuleEntry& rule : ruleList) values.push_back(FormatRuleSetting(rule));
     SettingsFile.SetList(kRulesSection, kRuleKeyPrefix, values);
-    SaveSettings();
+    std::wstring problem = SaveSettingsProblem();
     CompileRules();
     PushRules();
+    return problem;
 }
 
 void PushRules() {

@@ -85,8 +85,9 @@ void LoadRules();
 // Builds a new RuleSet from RuleList and makes it current.
 void CompileRules();
 // Replaces the rules (those with an empty text dropped), writes them to the settings and saves them,
-// compiles them and pushes them to every open log document.
-void SaveRules(std::vector<RuleEntry> rules);
+// compiles them and pushes them to every open log document. Returns what to tell the user when the
+// settings file could not be saved (SaveSettingsProblem), else empty.
+std::wstring SaveRules(std::vector<RuleEntry> rules);
 // Makes every open log document lex again with the current rules, and re-colours the visible part
 // of every window pane that shows one.
 void PushRules();

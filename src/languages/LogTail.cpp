@@ -139,6 +139,38 @@ bool OldTextIntact(HANDLE file, EditorView& host, const Document& doc, std::stri
     return ReadAt(file, f - end.size(), end.size(), onDisk) && onDisk == end;
 }
 
+// The text of bytes of the document's encoding that follow other bytes of the file (or begin it):
+// a mark in front keeps the decoder, which drops one leading mark, from eating a character.
+bool DecodeFollowing(std::string_view part, bool atStart, const Encoding& encoding, std::string& text,
+                     int64_t* invalid) {
+    std::string bytes = atStart ? std::string() : std::string(MarkOf(encoding.codePage));
+    bytes.append(part);
+    return DecodeBytes(std::move(bytes), encoding, text, invalid);
+}
+
+// A file read while its last character was half written leaves its document ending in what those
+// bytes decode to on their own. Returns how many bytes before `end` that character began (0 when the
+// file ends with whole characters there, or the text does not end as they decode) and sets `shown` to
+// the length of their text in the document.
+uint64_t HalfCharacterAtEnd(HANDLE file, EditorView& host, int64_t len, const Encoding& encoding, uint64_t bom,
+                            uint64_t end, int64_t& shown) {
+    shown = 0;
+    const uint64_t unit = UnitOf(encoding.codePage);
+    if (end <= bom) return 0;
+    uint64_t start = end - std::min<uint64_t>(end - bom, 8);
+    if (const uint64_t off = (start - bom) % unit) start += unit - off;
+    std::string bytes;
+    if (start >= end || !ReadAt(file, start, static_cast<size_t>(end - start), bytes)) return 0;
+    const size_t whole = CompleteCharactersEnd(bytes, encoding.codePage);
+    if (whole == bytes.size()) return 0;
+    std::string text;
+    if (!DecodeFollowing(std::string_view(bytes).substr(whole), start + whole == 0, encoding, text, nullptr)) return 0;
+    const int64_t length = static_cast<int64_t>(text.size());
+    if (length > len || host.TextRange(len - length, len) != text) return 0;
+    shown = length;
+    return bytes.size() - whole;
+}
+
 class FileHandle {
 public:
     explicit FileHandle(HANDLE h) : h_(h) {}
@@ -167,7 +199,7 @@ size_t BomLength(uint32_t codePage, std::string_view first) {
     }
 }
 
-size_t CompleteUnitsEnd(std::string_view bytes, uint32_t codePage) {
+size_t CompleteCharactersEnd(std::string_view bytes, uint32_t codePage) {
     const size_t unit = UnitOf(codePage);
     size_t n = bytes.size() - bytes.size() % unit;
     const auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -184,7 +216,14 @@ size_t CompleteUnitsEnd(std::string_view bytes, uint32_t codePage) {
             const unsigned char high = codePage == kCpUtf16Le ? at(n - 1) : at(n - 2);
             if (high >= 0xD8 && high <= 0xDB) n -= 2;
         }
-    } else if (unit == 1 && codePage != kCpLatin1) {
+    }
+    return n;
+}
+
+size_t CompleteUnitsEnd(std::string_view bytes, uint32_t codePage) {
+    const size_t unit = UnitOf(codePage);
+    size_t n = CompleteCharactersEnd(bytes, codePage);
+    if (unit == 1 && codePage != kCpUtf8 && codePage != kCpLatin1) {
         CPINFOEXW info{};
         if (!GetCPInfoExW(codePage, 0, &info) || info.MaxCharSize > 1) {
             const size_t lf = bytes.substr(0, n).rfind('\n');
@@ -248,28 +287,39 @@ bool AppendTail(Frame*, Document* doc) {
     const size_t bom = BomLength(codePage, head);
 
     uint64_t f = valid ? static_cast<uint64_t>(state.decodedEnd) : doc->diskSize;
-    if (!valid && f >= bom) f -= (f - bom) % unit;
+    int64_t kept = len;  // the old text that stays; what follows it is read again from the file
+    if (!valid) {
+        // The first append after the file was read starts at the end of its last whole character: a
+        // character half written then is read again whole, in place of what its first bytes gave.
+        int64_t shown = 0;
+        f -= HalfCharacterAtEnd(file.Get(), host, len, doc->encoding, bom, f, shown);
+        kept = len - shown;
+        if (f >= bom) f -= (f - bom) % unit;
+    }
     if (fileSize < f) return false;  // the file shrank
-    if (len > 0 && !OldTextIntact(file.Get(), host, *doc, head, bom, f, len)) return false;
+    if (kept > 0 && !OldTextIntact(file.Get(), host, *doc, head, bom, f, kept)) return false;
 
     std::string fresh;
     if (!ReadAt(file.Get(), f, static_cast<size_t>(fileSize - f), fresh)) return true;
     const size_t v = CompleteUnitsEnd(fresh, codePage);
-    if (v > 0) {
-        // A mark in front keeps the decoder, which drops one leading mark, from eating a character.
-        std::string bytes = f != 0 ? std::string(MarkOf(codePage)) : std::string();
-        bytes.append(fresh, 0, v);
+    if (v > 0 || kept < len) {
         std::string text;
         int64_t invalid = -1;
-        if (!DecodeBytes(std::move(bytes), doc->encoding, text, &invalid)) return false;
+        if (!DecodeFollowing(std::string_view(fresh).substr(0, v), f == 0, doc->encoding, text, &invalid)) return false;
+        // The mark of a bad byte that stood in the text taken out goes with it.
+        if (doc->invalidEncoding && doc->invalidPos >= kept) {
+            doc->invalidEncoding.reset();
+            doc->invalidPos = -1;
+        }
         if (invalid >= 0 && !doc->invalidEncoding) {
             doc->invalidEncoding = doc->encoding;
-            doc->invalidPos = len + invalid;
+            doc->invalidPos = kept + invalid;
         }
         const std::vector<Follower> followers = FollowersOf(doc, host, len);
         const bool readOnly = host.Call(SCI_GETREADONLY) != 0;
         host.Call(SCI_SETREADONLY, 0);
         host.Call(SCI_SETUNDOCOLLECTION, 0);
+        if (kept < len) host.Call(SCI_DELETERANGE, static_cast<uptr_t>(kept), len - kept);
         host.Call(SCI_APPENDTEXT, text.size(), reinterpret_cast<sptr_t>(text.data()));
         host.Call(SCI_SETUNDOCOLLECTION, 1);
         host.Call(SCI_EMPTYUNDOBUFFER);

@@ -41,6 +41,9 @@ size_t BomLength(uint32_t codePage, std::string_view first);
 // How many of the bytes form whole characters that may be decoded now: an incomplete character, a
 // high surrogate without its partner and a carriage return whose line feed may follow are held back.
 size_t CompleteUnitsEnd(std::string_view bytes, uint32_t codePage);
+// How many of the bytes form whole units and characters: only a part unit, an incomplete UTF-8
+// character and a UTF-16 high surrogate at the end are left out.
+size_t CompleteCharactersEnd(std::string_view bytes, uint32_t codePage);
 // Reads length bytes at the offset into out (shortened to what was read); true when all were read.
 bool ReadAt(HANDLE file, uint64_t offset, size_t length, std::string& out);
 // The text of [start, end) of the view in the encoding's bytes, without a byte-order mark.

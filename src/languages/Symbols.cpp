@@ -87,18 +87,32 @@ const std::shared_ptr<const regex::Pattern>& SignaturePattern() {
 
 bool EndsWith(std::string_view text, char c) { return !text.empty() && text.back() == c; }
 
+// How many more parentheses the text opens than it closes.
+int OpenParentheses(std::string_view text) {
+    int open = 0;
+    for (char c : text) open += c == '(' ? 1 : c == ')' ? -1 : 0;
+    return open;
+}
+
 // Whether the lines after a C-like header make it a definition: its body brace follows within four
-// lines.
-bool BodyFollows(std::string_view text, size_t next) {
+// lines, on a line that closes the header's parentheses, continues an initialiser list or starts with
+// a qualifier. A line with a brace of its own and none of these opens something else (the header was
+// a macro call, say, and the line an if).
+bool BodyFollows(std::string_view text, size_t next, int openParentheses) {
+    bool initialisers = false;
     for (int looked = 0; looked < 4 && next != std::string_view::npos; ++looked) {
         const std::string_view line = TrimBlank(LineAt(text, next, next));
         if (line.empty()) continue;
         if (line.front() == '{') return true;
         if (line.back() == ';' || line.front() == '#' || line.front() == '}') return false;
+        const int openBefore = openParentheses;
+        openParentheses += OpenParentheses(line);
+        initialisers = initialisers || line.front() == ':';
         if (line.find('{') == std::string_view::npos) continue;
-        if (line.find(')') != std::string_view::npos || line.front() == ':') return true;
+        if (initialisers || (openBefore > 0 && line.find(')') != std::string_view::npos)) return true;
         for (const char* word : {"const", "noexcept", "override", "->", "throws"})
             if (StartsWith(line, word)) return true;
+        return false;
     }
     return false;
 }
@@ -121,7 +135,7 @@ std::string SignatureName(std::string_view trimmed, std::string_view scanned, st
     if (shortName.empty() || IsOneOf(shortName, kSignatureKeywords)) return {};
     const size_t paren = scanned.rfind(')');
     if (paren != std::string_view::npos && scanned.find('{', paren) != std::string_view::npos) return full;
-    return BodyFollows(text, next) ? full : std::string();
+    return BodyFollows(text, next, OpenParentheses(scanned)) ? full : std::string();
 }
 
 // The depth a rule's depth group gives.
@@ -160,7 +174,9 @@ SymbolPatternSet BuildSymbolPatterns(std::string_view id, std::string_view lexer
 
     if (is(id, {"c", "cpp", "cuda", "arduino", "glsl", "hlsl", "d", "objc", "objcpp"})) {
         set.signatureScan = set.braceDepth = true;
-        add(R"re(^\s*(?:template\s*<.*>\s*)?(?:typedef\s+)?(class|struct|union|namespace|enum(?:\s+class)?|interface)\s+([A-Za-z_]\w*)[^;]*$)re",
+        // Not when a name follows the type's with a parenthesis, bracket or "=" after it: that line
+        // defines a function returning the type or a variable of it.
+        add(R"re(^\s*(?:template\s*<.*>\s*)?(?:typedef\s+)?(class|struct|union|namespace|enum(?:\s+class)?|interface)\s+([A-Za-z_]\w*)(?![\w\s\*&]*[A-Za-z_]\w*\s*[(\[=])[^;]*$)re",
             2, 'c');
         if (is(id, {"objc", "objcpp"})) {
             add(R"re(^\s*@(interface|implementation|protocol)\s+(\w+))re", 2, 'c');

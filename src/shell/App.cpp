@@ -56,6 +56,10 @@ void BringToFront(Frame* frame) {
 
 UiMode ClampMode(int mode) { return static_cast<UiMode>(std::clamp(mode, 0, kModeCount - 1)); }
 
+// Whether a window may take documents now: not closing, and not disabled under a modal dialog of its
+// own, which may hold pointers to its views and documents.
+bool TakesDocuments(const Frame* frame) { return !frame->closing && IsWindowEnabled(frame->hwnd); }
+
 }  // namespace
 
 Document* KeptDoc::Get() const {
@@ -160,16 +164,16 @@ void App::NoteEdit(Document* doc) {
 }
 
 Frame* App::WindowFor(UiMode mode, Frame* preferred) {
-    if (preferred && HasFrame(preferred) && !preferred->closing && preferred->mode != UiMode::Simple)
+    if (preferred && HasFrame(preferred) && TakesDocuments(preferred) && preferred->mode != UiMode::Simple)
         return preferred;
     Frame* chosen = nullptr;
     for (Frame* frame : frames) {
-        if (frame->closing || frame->mode == UiMode::Simple) continue;
+        if (!TakesDocuments(frame) || frame->mode == UiMode::Simple) continue;
         if (!chosen || frame->lastActivation > chosen->lastActivation) chosen = frame;
     }
     if (!chosen && !sessionLoaded && !noSession && TheSettings.RestoreSession && LoadSession()) {
         for (Frame* frame : frames) {
-            if (frame->mode == UiMode::Simple) continue;
+            if (!TakesDocuments(frame) || frame->mode == UiMode::Simple) continue;
             if (!chosen || frame->lastActivation >= chosen->lastActivation) chosen = frame;
         }
     }
@@ -227,8 +231,9 @@ void App::Open(const LaunchArgs& args, Frame* preferred) {
         Frame* window = nullptr;
         Document* doc = FindDoc(FullPath(request.path));
         if (doc) {
+            // A window under a modal dialog is left as it is: the document is shown in another.
             for (Frame* frame : frames)
-                if (frame->HasDoc(doc)) window = frame;
+                if (frame->HasDoc(doc) && TakesDocuments(frame)) window = frame;
             if (window) {
                 window->ActivateDoc(doc);
                 activatedNow(window);
@@ -252,11 +257,11 @@ void App::Open(const LaunchArgs& args, Frame* preferred) {
             } else if (g != UiMode::Simple) {
                 window = WindowFor(g, preferred);
             } else if (!TheSettings.SimpleOwnWindow) {
-                window = LatestFrame();
+                window = LatestFrame(true);
                 if (!window) window = NewFrame(UiMode::Simple);
             } else {
                 for (Frame* frame : frames) {
-                    if (frame->mode != UiMode::Simple || frame->TabCount() != 1) continue;
+                    if (!TakesDocuments(frame) || frame->mode != UiMode::Simple || frame->TabCount() != 1) continue;
                     Document* active = frame->ActiveDoc();
                     if (active && active->IsPristine()) window = frame;
                 }
@@ -310,10 +315,10 @@ void App::StartExpertServices() {
     if (!clipboardListener && ipcWindow) clipboardListener = AddClipboardFormatListener(ipcWindow) != FALSE;
 }
 
-Frame* App::LatestFrame() const {
+Frame* App::LatestFrame(bool takingDocuments) const {
     Frame* best = nullptr;
     for (Frame* frame : frames) {
-        if (frame->closing) continue;
+        if (frame->closing || (takingDocuments && !TakesDocuments(frame))) continue;
         if (!best || frame->lastActivation > best->lastActivation) best = frame;
     }
     return best;

@@ -68,13 +68,15 @@ public:
     // Carries out what a start (or a second start) asks for: opens its paths, or shows a window.
     void Open(const LaunchArgs& args, Frame* preferred);
     // The window that shows a document of a mode other than Simple: the preferred one, the latest
-    // such window, a restored session's, or a new one; raised to the mode when lower.
+    // such window, a restored session's, or a new one; raised to the mode when lower. A window disabled
+    // under a modal dialog of its own is never chosen: the dialog may hold its views and documents.
     Frame* WindowFor(UiMode mode, Frame* preferred);
 
     // Makes a window of the mode and lists it.
     Frame* NewFrame(UiMode mode);
-    // The window activated last among those not closing.
-    Frame* LatestFrame() const;
+    // The window activated last among those not closing; with takingDocuments, among those that may
+    // take documents now (not disabled under a modal dialog of their own).
+    Frame* LatestFrame(bool takingDocuments = false) const;
     // Whether the pointer is a window of the list (a pointer kept across a wait is checked first).
     bool HasFrame(const Frame* frame) const;
     // Starts the services of Expert mode once: scripts, and the clipboard listener of the IPC window.

@@ -835,11 +835,14 @@ void Frame::RunOwnCommand(int id) {
         }
 
         // ---- Tools, macros, compare ----
-        case cmd::ToolsEditSettings:
-            SaveSettings();
+        case cmd::ToolsEditSettings: {
+            const std::wstring problem = SaveSettingsProblem();
             OpenOne(this, DataPath(L"Orvane.ini"));
-            Notify(Tr(L"Changes to Orvane.ini take effect after restarting Orvane."), 5000);
+            Notify(problem.empty() ? std::wstring(Tr(L"Changes to Orvane.ini take effect after restarting Orvane."))
+                                   : problem,
+                   5000);
             break;
+        }
         case cmd::ToolsShortcuts: ShowShortcutsDialog(this); break;
         case cmd::ProjectNew:
         case cmd::ProjectOpen:
@@ -898,7 +901,7 @@ void Frame::RunOwnCommand(int id) {
         case cmd::HelpCommandLine: savedlg::ShowText(hwnd, Tr(L"Command Line Options"), CommandLineHelpText()); break;
         case cmd::HelpModes: savedlg::ShowText(hwnd, Tr(L"About the Modes"), ModesHelpText()); break;
         case cmd::HelpSettingsFolder:
-            SaveSettings();
+            if (const std::wstring problem = SaveSettingsProblem(); !problem.empty()) Notify(problem, 5000);
             ShellOpen(DataFolder(), false);
             break;
         case cmd::HelpCheckForUpdates: ext::CheckForUpdates(this); break;
@@ -920,7 +923,7 @@ void Frame::ChooseEditorFont() {
     int size = TheSettings.FontSize;
     if (!dialogs::ChooseFont(hwnd, face, size)) return;
     TheSettings.FontFace = face;
-    TheSettings.FontSize = std::clamp(size, 50, 720);
+    TheSettings.FontSize = std::clamp(size, kFontSizeMin, kFontSizeMax);
     TheApp.ApplyTheme();
 }
 

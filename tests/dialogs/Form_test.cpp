@@ -181,6 +181,30 @@ TEST(FormRun, ShowsTheVariablesAndWritesThemBackOnlyOnOk) {
     }
 }
 
+// A stored value the list has no item for shows nothing chosen; OK keeps it unless an item was chosen.
+TEST(FormRun, AChoiceOutsideItsListKeepsItsValueUntilAnItemIsChosen) {
+    struct Case {
+        const char* name;
+        int stored;
+        int picked;  // the item the user chooses; -1 none
+        int result;
+    } cases[] = {{"left alone", 7, -1, 7}, {"left alone, negative", -3, -1, -3}, {"an item chosen", 7, 1, 1}};
+    for (const Case& c : cases) {
+        int engine = c.stored;
+        Form form(L"Engine", 420);
+        form.AddChoice(L"Engine", {L"Automatic", L"WebView2", L"Internet Explorer"}, &engine);
+        LRESULT shown = -2;
+        ASSERT_TRUE(RunActed([&] { EXPECT_TRUE(form.Run(nullptr)) << c.name; },
+                             [&](HWND dialog) {
+                                 shown = SendMessageW(Input(form, 0), CB_GETCURSEL, 0, 0);
+                                 if (c.picked >= 0) SendMessageW(Input(form, 0), CB_SETCURSEL, c.picked, 0);
+                                 PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                             }));
+        EXPECT_EQ(shown, CB_ERR) << c.name;
+        EXPECT_EQ(engine, c.result) << c.name;
+    }
+}
+
 TEST(FormRun, ARejectedOkFollowedByCancelLeavesTheVariablesAsTheyWere) {
     Values v;
     Form form(L"Checked", 420);

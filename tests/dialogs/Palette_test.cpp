@@ -504,6 +504,51 @@ TEST_F(PaletteTest, RowsDrawMatchesDetailsAndChecks) {
     p.visible.clear();
 }
 
+// A label is drawn as one string: a surrogate pair, a letter with a combining mark and joined letters
+// look as the whole string does, not as their UTF-16 units drawn one by one. A match colours its
+// characters, the pair and the mark included, without moving any.
+TEST_F(PaletteTest, LabelsAreDrawnAsOneString) {
+    Palette& p = P();
+    p.SetDpi(96);
+    const Theme& theme = CurrentTheme();
+    std::vector<Palette::Item> items(1);
+    Palette::Item& item = items[0];
+    p.visible = {&item};
+    const std::wstring labels[] = {L"Smile \U0001F600 now", L"Cafe\u0301 au lait", L"\u0633\u0644\u0627\u0645 peace"};
+    for (const std::wstring& label : labels) {
+        SCOPED_TRACE(ToUtf8(label));
+        item.label = label;
+        item.matches.clear();
+        RowPicture drawn;
+        drawn.Draw(p, false);
+        // The whole label drawn at once where the row puts it.
+        RowPicture whole;
+        FillSolid(whole.dc, whole.Rect(), theme.PanelBack);
+        HGDIOBJ old = SelectObject(whole.dc, p.font);
+        SIZE size{};
+        GetTextExtentPoint32W(whole.dc, label.c_str(), static_cast<int>(label.size()), &size);
+        SetBkMode(whole.dc, TRANSPARENT);
+        SetTextColor(whole.dc, theme.WindowText);
+        TextOutW(whole.dc, Palette::kRowMargin, RowPicture::kHeight / 2 - size.cy / 2, label.c_str(),
+                 static_cast<int>(label.size()));
+        SelectObject(whole.dc, old);
+        int differing = 0;
+        for (int x = 0; x < RowPicture::kWidth; ++x)
+            for (int y = 0; y < RowPicture::kHeight; ++y) differing += drawn.Pixel(x, y) != whole.Pixel(x, y);
+        EXPECT_EQ(differing, 0);
+
+        // Every unit matched: the same shapes, all in the accent colour.
+        for (size_t i = 0; i < label.size(); ++i) item.matches.push_back(static_cast<int32_t>(i));
+        RowPicture matched;
+        matched.Draw(p, false);
+        int plain = 0;
+        for (int x = 0; x < RowPicture::kWidth; ++x)
+            for (int y = 0; y < RowPicture::kHeight; ++y) plain += matched.Pixel(x, y) == theme.WindowText;
+        EXPECT_EQ(plain, 0);
+    }
+    p.visible.clear();
+}
+
 // The edit box and the list take the panel colour of the theme in force, after a theme change too.
 TEST_F(PaletteTest, ControlColoursFollowTheTheme) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);

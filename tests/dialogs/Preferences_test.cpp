@@ -12,6 +12,7 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "dialogs/DialogTestSupport.h"
+#include "dialogs/Dialogs.h"
 #include "dialogs/Form.h"
 #include "dialogs/Preferences.h"
 #include "support/TestSupport.h"
@@ -98,6 +99,7 @@ PreferencesEnv TestEnv(bool expert = false, bool packaged = false, int installKi
 struct Recorder {
     std::vector<std::wstring> calls;
     bool lspDiffers = false;
+    std::wstring saveProblem;  // what a failed save answers
     PreferencesServices Services() {
         PreferencesServices s;
         s.applyTheme = [this] { calls.push_back(L"theme"); };
@@ -106,7 +108,11 @@ struct Recorder {
         s.lspDiffers = [this](bool, const std::wstring&) { return lspDiffers; };
         s.lspChanged = [this] { calls.push_back(L"lsp"); };
         s.trimTerminals = [this](int history) { calls.push_back(L"terminals " + std::to_wstring(history)); };
-        s.save = [this] { calls.push_back(L"save"); };
+        s.save = [this] {
+            calls.push_back(L"save");
+            return saveProblem;
+        };
+        s.saveFailed = [this](const std::wstring& problem) { calls.push_back(L"failed: " + problem); };
         s.languageNotice = [this] { calls.push_back(L"language notice"); };
         return s;
     }
@@ -135,7 +141,7 @@ TEST(PreferencesOk, LowerCaseThemeSelectsItsEntryAndReThemesNothing) {
     EXPECT_EQ(state.theme, 2);
     Recorder r;
     dialogs::ApplyPreferences(state, live, r.Services());
-    EXPECT_EQ(live.Theme, L"Dark");
+    EXPECT_EQ(live.Theme, L"dark");  // left as it was: the user chose nothing else
     EXPECT_EQ(r.calls, (std::vector<std::wstring>{L"settings", L"git", L"terminals 10000", L"save"}));
 }
 
@@ -169,11 +175,11 @@ TEST(PreferencesOk, LanguageIsStoredAndNoticedOnlyWhenItChanges) {
         bool notice;
     } cases[] = {
         {"English from Windows'", L"", 1, L"en", true},
-        {"English kept", L"EN", 1, L"en", false},
+        {"English kept, as it was written", L"EN", 1, L"EN", false},
         {"Windows' from English", L"en", 0, L"", true},
         {"Windows' kept", L"", 0, L"", false},
         {"a translation", L"", 2, L"de", true},
-        {"the translation in other case", L"DE", 2, L"de", false},
+        {"the translation kept, as it was written", L"DE", 2, L"DE", false},
     };
     for (const Case& c : cases) {
         Settings live = Defaults();
@@ -198,11 +204,53 @@ TEST(PreferencesOk, MappedChoicesAreWrittenBack) {
     state.indentWithSpaces = true;
     Recorder r;
     dialogs::ApplyPreferences(state, live, r.Services());
-    EXPECT_EQ(live.CaretWidth, 3);
+    EXPECT_EQ(live.CaretWidth, 7);  // the choice was left alone
     EXPECT_EQ(live.NewEol, 2);
     EXPECT_EQ(live.StartupMode, 2);
     EXPECT_EQ(live.NewEncoding, 3);
     EXPECT_FALSE(live.UseTabs);
+    // Chosen, the caret width is the choice's.
+    PreferencesState again = dialogs::OpenPreferences(live, TestEnv());
+    again.caret = 1;
+    dialogs::ApplyPreferences(again, live, r.Services());
+    EXPECT_EQ(live.CaretWidth, 2);
+}
+
+// Another window switched the theme and the font while the dialog was open; OK after changing only
+// the tab width keeps them, and re-themes nothing. A theme chosen in the dialog still wins.
+TEST(PreferencesOk, ThemeAndFontChosenElsewhereWhileOpenSurvive) {
+    for (bool themeChosen : {false, true}) {
+        Settings live = Defaults();
+        PreferencesState state = dialogs::OpenPreferences(live, TestEnv());
+        state.copy.TabWidth = 2;
+        if (themeChosen) state.theme = 3;
+        live.Theme = L"Dark";
+        live.FontFace = L"Courier New";
+        live.FontSize = 140;
+        live.Render = 1;
+        Recorder r;
+        dialogs::ApplyPreferences(state, live, r.Services());
+        EXPECT_EQ(live.TabWidth, 2);
+        EXPECT_EQ(live.Theme, themeChosen ? L"Monokai" : L"Dark");
+        EXPECT_EQ(live.FontFace, L"Courier New");
+        EXPECT_EQ(live.FontSize, 140);
+        EXPECT_EQ(live.Render, 1);
+        EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), L"theme"), themeChosen ? 1 : 0);
+    }
+}
+
+// A settings file that cannot be written is told once, after the services and before the language notice.
+TEST(PreferencesOk, AFailedSaveIsTold) {
+    Settings live = Defaults();
+    PreferencesState state = dialogs::OpenPreferences(live, TestEnv(false, false, 0));
+    state.update = false;
+    state.language = 1;
+    Recorder r;
+    r.saveProblem = L"Could not save the settings: Access denied.";
+    dialogs::ApplyPreferences(state, live, r.Services());
+    EXPECT_EQ(r.calls, (std::vector<std::wstring>{L"save", L"settings", L"git", L"terminals 10000", L"save",
+                                                  L"failed: Could not save the settings: Access denied.",
+                                                  L"language notice"}));
 }
 
 TEST(PreferencesOk, WhatChangedWhileTheDialogWasOpenSurvives) {
@@ -385,6 +433,51 @@ TEST(PreferencesForm, ExpertShellTypedIntoTheComboIsStoredTrimmed) {
     dialogs::ApplyPreferences(state, live, r.Services());
     EXPECT_EQ(live.Shell, L"nu.exe");
     EXPECT_EQ(live.Program, L"C:\\Git\\git.exe");
+}
+
+// Stored values that no item of their drop-down shows survive an OK that left them alone.
+TEST(PreferencesForm, ValuesOutsideTheirChoicesSurviveOk) {
+    Settings live = Defaults();
+    live.Engine = 7;
+    live.Render = 5;
+    live.Effort = -2;
+    live.NewEncoding = 40;  // an encoding the dialog does not offer
+    PreferencesState state = dialogs::OpenPreferences(live, TestEnv());
+    Form form(L"Preferences", 460);
+    dialogs::BuildPreferencesForm(form, state);
+    ASSERT_TRUE(RunTyping(form, {}));
+    Recorder r;
+    dialogs::ApplyPreferences(state, live, r.Services());
+    EXPECT_EQ(live.Engine, 7);
+    EXPECT_EQ(live.Render, 5);
+    EXPECT_EQ(live.Effort, -2);
+    EXPECT_EQ(live.NewEncoding, 40);
+}
+
+// "Editor font..." keeps the size to what View > Font and loading keep it to.
+TEST(PreferencesForm, TheEditorFontSizeIsClamped) {
+    static int chosen;
+    dialogs::Hooks hooks;
+    hooks.chooseFont = [](HWND, std::wstring& face, int& size) {
+        face = L"Courier New";
+        size = chosen;
+        return true;
+    };
+    dialogs::SetHooksForTests(&hooks);
+    struct Case {
+        int chosen, stored;
+    } cases[] = {{16380, 720}, {10, 50}, {115, 115}};
+    for (const Case& c : cases) {
+        Settings live = Defaults();
+        PreferencesState state = dialogs::OpenPreferences(live, TestEnv());
+        Form form(L"Preferences", 460);
+        dialogs::BuildPreferencesForm(form, state);
+        chosen = c.chosen;
+        FieldLabelled(form, L"Editor font...")->action(nullptr);
+        EXPECT_EQ(state.copy.FontSize, c.stored) << c.chosen;
+        EXPECT_EQ(state.copy.FontFace, L"Courier New");
+    }
+    dialogs::SetHooksForTests(nullptr);
 }
 
 TEST(PreferencesForm, RecentFileAddedWhileOpenSurvivesOk) {

@@ -9,6 +9,7 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "document/Document.h"
 #include "document/Styling.h"
 #include "shell/App.h"
+#include "shell/CommandLine.h"
 #include "shell/CommonControls6.h"
 #include "shell/Frame.h"
 #include "support/WindowTest.h"
@@ -164,6 +166,7 @@ struct Recorder {
     int failEndPage = 0;
     bool failEndDoc = false;
     std::function<void(HDC)> onPage;
+    std::wstring jobName;
 };
 Recorder* g_recorder = nullptr;
 
@@ -182,8 +185,9 @@ int FakeCaps(HDC dc, int index) {
 }
 
 const PrintCalls kMemoryCalls{
-    [](HDC, const DOCINFOW*) -> int {
+    [](HDC, const DOCINFOW* info) -> int {
         g_recorder->calls.push_back("StartDoc");
+        g_recorder->jobName = info && info->lpszDocName ? info->lpszDocName : L"";
         if (g_recorder->failStartDoc) {
             SetLastError(static_cast<DWORD>(g_recorder->failStartDoc));
             return 0;
@@ -237,12 +241,7 @@ protected:
             print->Flags = g_flags;
             print->nPageRanges = static_cast<DWORD>(g_ranges.size());
             for (size_t i = 0; i < g_ranges.size() && i < print->nMaxPageRanges; ++i) print->lpPageRanges[i] = g_ranges[i];
-            print->dwResultAction = PD_RESULT_PRINT;
-            HDC screen = GetDC(nullptr);
-            print->hDC = CreateCompatibleDC(screen);
-            ReleaseDC(nullptr, screen);
-            SelectObject(print->hDC, g_page);
-            return S_OK;
+            return PrintOnThePage(print);
         };
         dialogs::SetHooksForTests(&hooks);
         HDC screen = GetDC(nullptr);
@@ -260,6 +259,16 @@ protected:
         ForgetDocuments();
         DeleteObject(g_page);
         SetThemeName(L"Light");
+    }
+
+    // The print dialog's answer: print, on a memory DC holding the page.
+    static HRESULT PrintOnThePage(PRINTDLGEXW* print) {
+        print->dwResultAction = PD_RESULT_PRINT;
+        HDC screen = GetDC(nullptr);
+        print->hDC = CreateCompatibleDC(screen);
+        ReleaseDC(nullptr, screen);
+        SelectObject(print->hDC, g_page);
+        return S_OK;
     }
 
     // A new window whose untitled document holds the text.
@@ -461,6 +470,47 @@ TEST_F(PrintTest, CancelledOrFailedDialogPrintsNothing) {
     Print(frame);
     EXPECT_TRUE(recorder.calls.empty());
     EXPECT_EQ(ThePrinterSetup().devMode, reinterpret_cast<HGLOBAL>(0x20));
+}
+
+// While the print dialog is open its window is disabled, and a message loop runs: a file handed over by
+// a second start goes to another window, and a document closed meanwhile is not printed.
+TEST_F(PrintTest, WhatHappensWhileTheDialogIsOpenChangesNothingPrinted) {
+    static std::function<void(HWND owner)> meanwhile;
+    hooks.printDialog = [](PRINTDLGEXW* print) -> HRESULT {
+        EnableWindow(print->hwndOwner, FALSE);
+        meanwhile(print->hwndOwner);
+        EnableWindow(print->hwndOwner, TRUE);
+        return PrintOnThePage(print);
+    };
+    testsupport::TempDir dir;
+    const std::wstring handed = dir / L"handed.txt";
+    ASSERT_TRUE(WriteWholeFile(handed, "the text of another file\n"));
+
+    // A Simple window with its untouched "Untitled 1": the file gets a window of its own.
+    Frame* frame = NewFrameWithUntitled(UiMode::Simple);
+    ASSERT_NE(frame, nullptr);
+    Document* untitled = frame->ActiveDoc();
+    meanwhile = [&](HWND) { TheApp.Open(ParseCommandLine({handed}, dir.Path()), nullptr); };
+    Print(frame);
+    ASSERT_EQ(TheApp.frames.size(), 2u);
+    EXPECT_EQ(frame->ActiveDoc(), untitled);
+    EXPECT_EQ(TheApp.frames[1]->ActiveDoc()->DisplayName(), L"handed.txt");
+    EXPECT_EQ(recorder.jobName, L"Untitled 1");
+    ASSERT_EQ(recorder.spans.size(), 1u);
+    EXPECT_EQ(recorder.spans[0].second, 0);  // the empty untitled text
+    EXPECT_EQ(frame->noticeText, L"Sent 1 page to the printer.");
+
+    // The document closed while the dialog was open: nothing is sent, and that is said.
+    recorder = {};
+    Frame* other = WindowWithText("to be closed\n");
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(WriteAndShow(other, dir / L"stays.txt", "stays\n"), nullptr);
+    other->ActivateDoc(other->panes[0].tabs[0].doc);
+    meanwhile = [&](HWND) { other->CloseTab(0, 0, false); };
+    Print(other);
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(other->noticeText, L"Nothing was printed: the document was closed or replaced while the print dialog was open.");
+    meanwhile = nullptr;
 }
 
 // The colour of the page's pixel in the first text line (below the 1.5-inch margin and the header),

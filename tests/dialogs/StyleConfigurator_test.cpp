@@ -338,6 +338,50 @@ TEST_F(StyleConfiguratorTest, SaveAsThemeSuggestsNamesAndAsksBeforeReplacingAnot
     EXPECT_EQ(seen_.prompts.back(), L"Mine (custom)");
 }
 
+TEST_F(StyleConfiguratorTest, SaveAsThemeRefusesSystemAndAsksBeforeReplacingABuiltInTheme) {
+    StyleConfigurator state;
+    state.owner = frame_;
+    state.unsaved = true;
+    // "System" is no theme's name: refused with a word, nothing written.
+    seen_.name = L"system";
+    EXPECT_FALSE(state.SaveAsTheme(nullptr));
+    EXPECT_EQ(seen_.messages, std::vector<std::wstring>{L"A theme can't be called “System”."});
+    EXPECT_TRUE(seen_.asks.empty());
+    EXPECT_FALSE(FileExists(ThemeFilePath(L"system")));
+    EXPECT_TRUE(frame_->noticeText.empty());
+    // A built-in theme's name, another's or the edited one's own: asked first; declined, nothing written.
+    for (const wchar_t* name : {L"Dark", L"light"}) {
+        seen_.name = name;
+        seen_.answers = {-1};
+        EXPECT_FALSE(state.SaveAsTheme(nullptr)) << ToUtf8(name);
+        EXPECT_FALSE(FileExists(ThemeFilePath(name))) << ToUtf8(name);
+    }
+    EXPECT_EQ(seen_.asks.size(), 2u);
+    EXPECT_TRUE(state.unsaved);
+    EXPECT_EQ(CurrentTheme().name, L"Light");
+}
+
+// A theme whose file is named other than the theme is saved to that file, and its new colours show.
+TEST_F(StyleConfiguratorTest, SaveAsThemeWritesTheFileTheThemeCameFrom) {
+    const std::wstring file = JoinPath(themes_.Path(), L"b.ini");
+    ASSERT_TRUE(WriteWholeFile(file, "[Theme]\r\nName=Mine\r\nBase=Light\r\n"));
+    LoadThemes();
+    SetThemeName(L"Mine");
+    ASSERT_EQ(CurrentTheme().name, L"Mine");
+    EditableCurrentTheme().EditorBack = RGB(0x12, 0x34, 0x56);
+    StyleConfigurator state;
+    state.owner = frame_;
+    state.unsaved = true;
+    seen_.name = L"Mine";
+    EXPECT_TRUE(state.SaveAsTheme(nullptr));
+    EXPECT_TRUE(seen_.asks.empty());
+    EXPECT_FALSE(FileExists(ThemeFilePath(L"Mine")));
+    EXPECT_EQ(CurrentTheme().name, L"Mine");
+    EXPECT_EQ(CurrentTheme().file, file);
+    EXPECT_EQ(CurrentTheme().EditorBack, RGB(0x12, 0x34, 0x56));
+    EXPECT_EQ(frame_->noticeText, L"Theme “Mine” saved.");
+}
+
 TEST_F(StyleConfiguratorTest, SaveAsThemeFromTheCloseQuestionEndsTheDialog) {
     seen_.name = L"Kept";
     const bool bold = CurrentTheme().StyleOf(StyleRole::Keyword).bold;

@@ -19,8 +19,10 @@
 #include "dialogs/DialogTestSupport.h"
 #include "document/Document.h"
 #include "shell/App.h"
+#include "shell/CommandTable.h"
 #include "shell/CommonControls6.h"
 #include "shell/Frame.h"
+#include "shell/Startup.h"
 #include "support/WindowTest.h"
 
 namespace {
@@ -262,6 +264,56 @@ TEST_F(WindowsDialogTest, CloseTabsAsksOnlyForLastViews) {
     EXPECT_EQ(frame->TabIndexOf(0, b) >= 0, true);
     EXPECT_EQ(frame->panes[1].tabs.size(), 0u);
     b->modified = false;
+}
+
+// While the dialog is open its window is disabled: a file handed over by a second start opens in a
+// window of its own instead of replacing the untouched untitled document the dialog lists, and a tab
+// closed meanwhile (by a script, say) leaves the list at its next sort, never read again.
+TEST_F(WindowsDialogTest, DocumentsGoneOrComingWhileOpenAreNeverReadFreed) {
+    static const wchar_t kIpcClass[] = L"OrvaneIpcWindowsDialogTest";
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = IpcWndProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kIpcClass;
+    RegisterClassW(&wc);
+    HWND ipc = CreateWindowExW(0, kIpcClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(ipc, nullptr);
+    ASSERT_TRUE(WriteWholeFile(dir / L"handed.txt", "handed\n"));
+    const std::wstring payload = BuildHandOverPayload(dir.Path(), {L"handed.txt"});
+
+    Frame* frame = NewFrameWithUntitled(UiMode::Simple);
+    ASSERT_NE(frame, nullptr);
+    Document* untitled = frame->ActiveDoc();
+    const std::wstring untitledName = untitled->DisplayName();
+    std::vector<std::wstring> afterHandOver;
+    ASSERT_TRUE(RunDialog(frame, [&](HWND dialog) {
+        COPYDATASTRUCT data{};
+        data.dwData = kHandOverMagic;
+        data.cbData = static_cast<DWORD>(payload.size() * sizeof(wchar_t));
+        data.lpData = const_cast<wchar_t*>(payload.data());
+        SendMessageW(ipc, WM_COPYDATA, reinterpret_cast<WPARAM>(dialog), reinterpret_cast<LPARAM>(&data));
+        Sleep(500);  // the hand-over is carried out by the dialog's message loop
+        ClickColumn(dialog, 0);
+        afterHandOver = Column(GetDlgItem(dialog, kList), 0);
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    }));
+    DestroyWindow(ipc);
+    EXPECT_EQ(afterHandOver, std::vector<std::wstring>{untitledName});
+    ASSERT_EQ(TheApp.frames.size(), 2u);
+    EXPECT_EQ(frame->ActiveDoc(), untitled);
+    EXPECT_EQ(TheApp.frames[1]->ActiveDoc()->DisplayName(), L"handed.txt");
+
+    Frame* advanced = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(advanced, nullptr);
+    ASSERT_TRUE(WriteAndShow(advanced, dir / L"b.txt", "b\n") && WriteAndShow(advanced, dir / L"a.txt", "a\n"));
+    std::vector<std::wstring> afterClose;
+    ASSERT_TRUE(RunDialog(advanced, [&](HWND dialog) {
+        SendMessageW(advanced->hwnd, WM_COMMAND, cmd::FileClose, 0);  // closes a.txt, the active tab
+        ClickColumn(dialog, 0);
+        afterClose = Column(GetDlgItem(dialog, kList), 0);
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    }));
+    EXPECT_EQ(afterClose, std::vector<std::wstring>{L"b.txt"});
 }
 
 TEST_F(WindowsDialogTest, SaveWritesTheSelectedDocuments) {

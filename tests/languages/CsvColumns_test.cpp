@@ -132,6 +132,29 @@ TEST_F(CsvSortText, HeaderAndLineBreaks) {
     EXPECT_EQ(Sort("x\nb,2\na,1\n", csv::kSortNumbers, false, 0, 1), "a,1\nb,2\nx\n");
 }
 
+TEST_F(CsvSortText, RecordsKeepTheirBreaksAndAnOpenQuoteStaysLast) {
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t headerRows;
+        std::string sorted;
+        size_t rows;
+    };
+    const Case cases[] = {
+        {"CR LF and LF rows keep their own", "h\r\nb,2\r\nc,3\na,1\n", 1, "h\r\na,1\nb,2\r\nc,3\n", 3},
+        {"the last row moves with its LF", "c\r\nb\r\na\n", 0, "a\nb\r\nc\r\n", 3},
+        {"an open quote after the rows", "name,age\ncy,40\nbob,30\n\"alice,25\n", 1,
+         "name,age\nbob,30\ncy,40\n\"alice,25\n", 2},
+        {"an open quote over two lines", "b\r\na\r\n\"z,\nq\n", 0, "a\r\nb\r\n\"z,\nq\n", 2},
+        {"one row before an open quote", "name,age\nbob,30\n\"alice,25\n", 1, "name,age\nbob,30\n\"alice,25\n", 0},
+    };
+    for (const Case& c : cases) {
+        size_t rows = 9;
+        EXPECT_EQ(Sort(c.text, csv::kSortText, false, c.headerRows, 0, &rows), c.sorted) << c.name;
+        EXPECT_EQ(rows, c.rows) << c.name;
+    }
+}
+
 TEST_F(CsvSortText, DistroInfoByReleaseAsPythonSortsIt) {
     const std::string table = csvtest::ReadFixture(L"distro\\debian.csv");
     const json::Value columns = csvtest::ReadJsonFixture(L"distro\\columns.json");
@@ -223,6 +246,25 @@ TEST_F(CsvColumnsTest, AlignUnalignAndUndo) {
     EXPECT_EQ(Text(), "a  ,bb\nccc,d\n");
     view.Call(SCI_UNDO);
     EXPECT_EQ(Text(), text) << "one undo step per command";
+}
+
+// A table whose first field is empty: aligning only inserts blanks in front, so the old text is the
+// new one's tail. What precedes the old text in memory (here a byte that is no line break) must not
+// count: the first line is padded in place and keeps its bookmark.
+TEST_F(CsvColumnsTest, PaddingInFrontOfTheFirstFieldReplacesNoLine) {
+    const std::string text = ",bb\nccc,d\n";
+    Show(text);
+    EditorView& view = View();
+    view.Call(SCI_MARKERADD, 0, kMarkerBookmark);
+    view.Call(SCI_MARKERADD, 1, kMarkerBookmark);
+    const std::string buffer = "x" + text;
+    csv::ReplaceChangedLines(view, 0, std::string_view(buffer).substr(1), "   ,bb\nccc,d\n");
+    EXPECT_EQ(Text(), "   ,bb\nccc,d\n");
+    EXPECT_EQ(view.Call(SCI_MARKERNEXT, 0, 1 << kMarkerBookmark), 0);
+    EXPECT_EQ(view.Call(SCI_MARKERNEXT, 1, 1 << kMarkerBookmark), 1);
+    view.Call(SCI_UNDO);
+    frame_->RunCommand(cmd::ColumnsAlign);
+    EXPECT_EQ(Text(), "   ,bb\nccc,d\n");
 }
 
 TEST_F(CsvColumnsTest, RecordRanges) {

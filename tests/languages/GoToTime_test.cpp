@@ -5,6 +5,7 @@
 
 #include "large/LargeTestSupport.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -176,6 +177,7 @@ struct FormSeen {
     int shown = 0;
     std::vector<std::wstring> errors;   // the error boxes' instructions
     bool leftOpenAfterRefusal = false;
+    std::function<void()> whileOpen;    // what happens elsewhere while the prompt is open
 };
 FormSeen* g_form = nullptr;
 
@@ -195,6 +197,7 @@ const dialogs::Hooks& FormHooks() {
             }
             if (!edit) return false;
             seen.initial = *edit;
+            if (seen.whileOpen) seen.whileOpen();
             for (size_t i = 0; i < seen.answers.size(); ++i) {
                 *edit = seen.answers[i];
                 if (!form.check || form.check(nullptr)) return true;
@@ -315,6 +318,32 @@ TEST_F(GoToTimeWindowTest, ATimeAfterTheLastGoesToTheEndWithANotice) {
     GoTo({L"13:00"});
     EXPECT_EQ(CaretLine(), 9);
     EXPECT_EQ(frame->noticeText, L"No line is at or after 2026-10-29 13:00:00: the last time is 2026-10-29 12:00:00.");
+}
+
+// A followed log keeps growing, or is reloaded, while the prompt is open: the line is found in the text
+// as it is when the prompt closes.
+TEST_F(GoToTimeWindowTest, TheLinesAreTakenAfterThePrompt) {
+    struct Case {
+        const char* name;
+        std::string grown;  // the text once the prompt closes
+        const wchar_t* typed;
+        int64_t line;
+    };
+    const Case cases[] = {
+        {"lines appended", std::string(kLog) + "\n2026-10-29 13:00:00 INFO e\n2026-10-29 14:00:00 INFO f\n", L"13:30",
+         11},
+        {"reloaded without its first lines", "2026-10-29 11:00:00 INFO c\n2026-10-29 12:00:00 INFO d\n", L"11:00", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowMarked(frame, "text", kLog);
+        frame->noticeText.clear();
+        seen.whileOpen = [&] { View().Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(c.grown.c_str())); };
+        GoTo({c.typed});
+        seen.whileOpen = nullptr;
+        EXPECT_EQ(CaretLine(), c.line);
+        EXPECT_EQ(frame->noticeText, L"");
+    }
 }
 
 TEST_F(GoToTimeWindowTest, ARefusedInputKeepsTheFormOpen) {

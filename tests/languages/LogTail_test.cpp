@@ -114,6 +114,39 @@ TEST_F(LogTailTest, HalfACharacterWaitsForTheRest) {
     EXPECT_FALSE(doc->ChangedOnDisk());
 }
 
+// A file read while its last character was half written (opened, or reloaded): the first append takes
+// that character again from its first byte.
+TEST_F(LogTailTest, HalfACharacterReadWithTheFileIsCompletedByTheFirstAppend) {
+    struct Case {
+        const char* name;
+        const wchar_t* file;
+        std::string before, after;
+        std::string text;  // the document's text after the append
+    };
+    const Case cases[] = {
+        {"UTF-8, two of three bytes", L"euro.log", "price \xE2\x82", "\xAC" "5\n", "price \xE2\x82\xAC" "5\n"},
+        {"UTF-8, one of four bytes", L"face.log", "smile \xF0", "\x9F\x98\x80\n", "smile \xF0\x9F\x98\x80\n"},
+        {"UTF-16 LE, half a surrogate pair", L"pair.log", "\xFF\xFE" + Utf16(u"a\xD83D", false),
+         Utf16(u"\xDE00\n", false), "a\xF0\x9F\x98\x80\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+        Document* doc = Follow(frame, c.file, c.before);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(GrowAndFollow(frame, doc, c.after), c.text);
+        EXPECT_FALSE(doc->invalidEncoding.has_value());
+        EXPECT_FALSE(doc->modified);
+        EXPECT_FALSE(ActiveView(frame).Call(SCI_CANUNDO));
+        // Later appends go on from there.
+        EXPECT_EQ(GrowAndFollow(frame, doc, c.before.substr(0, 1) == "\xFF" ? Utf16(u"z", false) : "z"),
+                  c.text + "z");
+        DestroyWindows();
+        ForgetDocuments();
+        ForgetTailStatesForTests();
+    }
+}
+
 TEST_F(LogTailTest, ACarriageReturnWaitsForItsLineFeed) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
     Document* doc = Follow(frame, L"crlf.log", "one\r\n");

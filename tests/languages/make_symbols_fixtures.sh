@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the reference fixtures of the symbol scanner with Debian's universal-ctags: real C sources
-# and headers (Lua 5.4 from the dependency cache, zlib's and the C library's headers) and Python's json
-# package, each copied beside a file "<name>.tags" of "line<TAB>name" lines, the definitions ctags
-# finds in it.
+# and headers (Lua 5.4 from the dependency cache, zlib's and the C library's headers), a small C file
+# of our own with lines that only look like definitions (fixtures/symbols), and Python's json package,
+# each copied beside a file "<name>.tags" of "line<TAB>name" lines, the definitions ctags finds in it.
 #   make_symbols_fixtures.sh OUTDIR
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 out=$1
 deps=${ORVANE_DEPS:-/var/cache/orvane-deps}
 rm -rf "$out"
@@ -18,6 +19,7 @@ done
 for f in zlib.h stdio.h string.h; do
   cp "/usr/include/$f" "$out/c/$f"
 done
+cp "$here"/fixtures/symbols/*.c "$out/c/"
 json=$(python3 -c 'import json, os; print(os.path.dirname(json.__file__))')
 for f in __init__.py decoder.py encoder.py scanner.py tool.py; do
   cp "$json/$f" "$out/python/$f"

@@ -205,6 +205,37 @@ TEST_F(AppOpenTest, ASimpleWindowWithAnUntouchedTabIsReused) {
     EXPECT_EQ(TheApp.frames.size(), 2u);
 }
 
+// A window disabled under a modal dialog of its own takes no files: the dialog may hold its views and
+// documents. Files go to another window; one it already shows is not activated there.
+TEST_F(AppOpenTest, AWindowUnderADialogTakesNoFiles) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> first;   // opened before the window is disabled
+        std::vector<std::wstring> handed;  // handed over while it is
+        std::vector<std::vector<std::wstring>> windows;
+    };
+    const Case cases[] = {
+        {"a code file", {L"c.cpp"}, {L"d.cpp"}, {{L"c.cpp"}, {L"d.cpp"}}},
+        {"a plain file next to an untouched untitled tab", {}, {L"a.txt"}, {{L"Untitled 1"}, {L"a.txt"}}},
+        {"a file the window shows", {L"c.cpp", L"d.cpp"}, {L"c.cpp"}, {{L"c.cpp", L"d.cpp"}, {L"c.cpp"}}},
+    };
+    for (const Case& c : cases) {
+        Open(c.first);
+        ASSERT_EQ(TheApp.frames.size(), 1u) << c.name;
+        Frame* busy = TheApp.frames[0];
+        Document* active = busy->ActiveDoc();
+        EnableWindow(busy->hwnd, FALSE);
+        Open(c.handed);
+        EnableWindow(busy->hwnd, TRUE);
+        std::vector<std::vector<std::wstring>> windows;
+        for (Frame* frame : TheApp.frames) windows.push_back(Names(frame));
+        EXPECT_EQ(windows, c.windows) << c.name;
+        EXPECT_EQ(busy->ActiveDoc(), active) << c.name;
+        DestroyWindows();
+        ForgetDocuments();
+    }
+}
+
 TEST_F(AppOpenTest, StartsWithoutPaths) {
     TheSettings.StartupMode = 1;
     Open({});

@@ -870,6 +870,32 @@ TEST_F(FrameCommandsTest, PreferencesModePreferencesAndStylesOpenTheirDialogs) {
     }
 }
 
+// Where the user acted on the settings, a settings file that cannot be written is reported.
+TEST_F(FrameCommandsTest, ASettingsFileThatCannotBeSavedIsReported) {
+    Frame* frame = NewFrame();
+    SetSettingsPathForTests(JoinPath(temp_ / L"missing", L"Orvane.ini"));
+    const std::wstring expected = Format(L"Could not save the settings: {0}", ErrorText(ERROR_PATH_NOT_FOUND));
+    struct Case {
+        int id;
+        bool dialog;  // OK is pressed in it
+    } cases[] = {{cmd::ModeSettings, true},
+                 {cmd::ToolsPreferences, true},
+                 {cmd::ViewLogHighlights, true},
+                 {cmd::ToolsEditSettings, false}};
+    for (const Case& c : cases) {
+        frame->noticeText.clear();
+        if (c.dialog) {
+            EXPECT_TRUE(dialogtest::RunActed([&] { frame->RunCommand(c.id); },
+                                             [&](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDOK, 0); }))
+                << c.id;
+        } else {
+            frame->RunCommand(c.id);
+        }
+        EXPECT_EQ(frame->noticeText, expected) << c.id;
+    }
+    SetSettingsPathForTests(L"");
+}
+
 TEST_F(FrameCommandsTest, OpenFolderStartsAtTheDocumentsFolder) {
     Frame* frame = NewFrame(UiMode::Advanced);
     frame->RunCommand(cmd::FileOpenFolder);  // untitled: no start folder; cancelled
