@@ -35,6 +35,14 @@ bool MayStartBlock(char c) {
 
 bool IsBlank(std::string_view text) { return TrimSpace(text).empty(); }
 
+// Appends a line and its line feed with at most one allocation, still growing geometrically.
+void AppendLine(std::string& text, std::string_view line) {
+    const size_t needed = text.size() + line.size() + 1;
+    if (needed > text.capacity()) text.reserve(std::max(needed, 2 * text.capacity()));
+    text.append(line);
+    text += '\n';
+}
+
 // The length of the run of `c` at `pos`.
 size_t RunLength(std::string_view text, size_t pos, char c) {
     size_t end = pos;
@@ -59,21 +67,35 @@ void DropTrailingBlankLines(std::string& text) {
 
 // A list is loose when a blank line separates two of its items or two blocks of one item.
 bool IsLoose(const Block& list) {
-    const auto separated = [](const std::vector<std::unique_ptr<Block>>& blocks) {
-        for (size_t i = 0; i + 1 < blocks.size(); ++i)
-            if (blocks[i]->lastLine + 1 < blocks[i + 1]->firstLine) return true;
+    const auto separated = [](const Block* first) {
+        for (const Block* b = first; b && b->next; b = b->next)
+            if (b->lastLine + 1 < b->next->firstLine) return true;
         return false;
     };
-    if (separated(list.children)) return true;
-    for (const auto& item : list.children)
-        if (separated(item->children)) return true;
+    if (separated(list.firstChild)) return true;
+    for (const Block* item = list.firstChild; item; item = item->next)
+        if (separated(item->firstChild)) return true;
     return false;
 }
 
 }  // namespace
 
-BlockParser::BlockParser(Block& root, LinkRefMap& links, FootnoteMap& footnotes, bool maths, const Lines& lines)
-    : root_(root), links_(links), footnotes_(footnotes), maths_(maths), lines_(lines), tip_(&root) {
+BlockDetail& Block::Detail() {
+    if (!detail) detail = std::make_unique<BlockDetail>();
+    return *detail;
+}
+
+Block* BlockArena::Make() {
+    if (chunks_.empty() || chunks_.back().size() == kChunk) {
+        chunks_.emplace_back();
+        chunks_.back().reserve(kChunk);
+    }
+    return &chunks_.back().emplace_back();
+}
+
+BlockParser::BlockParser(Block& root, BlockArena& arena, LinkRefMap& links, FootnoteMap& footnotes, bool maths,
+                         const Lines& lines)
+    : root_(root), arena_(arena), links_(links), footnotes_(footnotes), maths_(maths), lines_(lines), tip_(&root) {
     root_.kind = BlockKind::Root;
     root_.open = true;
     root_.depth = 1;
@@ -108,8 +130,8 @@ void BlockParser::AddLine(std::string_view line, int32_t index) {
 
     // Follow the open blocks as far as this line continues them.
     Block* container = &root_;
-    while (!container->children.empty() && container->children.back()->open) {
-        Block* child = container->children.back().get();
+    while (container->lastChild && container->lastChild->open) {
+        Block* child = container->lastChild;
         Recompute();
         const Match match = MatchContainer(child);
         if (match == Match::Fails) break;
@@ -142,8 +164,7 @@ void BlockParser::AddLine(std::string_view line, int32_t index) {
     // A paragraph line that lost its containers is still the paragraph's (lazy continuation).
     if (!allClosed_) {
         if (!blank_ && tip_->kind == BlockKind::Paragraph) {
-            tip_->text.append(Rest());
-            tip_->text += '\n';
+            AppendLine(tip_->text, Rest());
             Touch(tip_);
             return;
         }
@@ -155,8 +176,8 @@ void BlockParser::AddLine(std::string_view line, int32_t index) {
     switch (tip->kind) {
     case BlockKind::Table:
         if (!blank_ && offset_ < line_.size()) {
-            tip->rows.emplace_back(Rest());
-            tip->rowLines.push_back(index_);
+            tip->Detail().rows.emplace_back(Rest());
+            tip->Detail().rowLines.push_back(index_);
             Touch(tip);
         }
         break;
@@ -164,8 +185,7 @@ void BlockParser::AddLine(std::string_view line, int32_t index) {
     case BlockKind::CodeBlock:
     case BlockKind::HtmlBlock:
     case BlockKind::MathsBlock:
-        tip->text.append(Rest());
-        tip->text += '\n';
+        AppendLine(tip->text, Rest());
         if (!blank_ || (tip->kind == BlockKind::CodeBlock && tip->fenced) || tip->kind == BlockKind::HtmlBlock)
             Touch(tip);
         if (tip->kind == BlockKind::HtmlBlock && tip->htmlKind >= 1 && tip->htmlKind <= 5 &&
@@ -179,8 +199,7 @@ void BlockParser::AddLine(std::string_view line, int32_t index) {
             Recompute();
             offset_ = firstNonSpace_;
             Block* paragraph = OpenBlock(BlockKind::Paragraph);
-            paragraph->text.assign(Rest());
-            paragraph->text += '\n';
+            AppendLine(paragraph->text, Rest());
         }
         break;
     }
@@ -199,7 +218,7 @@ BlockParser::Match BlockParser::MatchContainer(Block* block) {
     case BlockKind::ListItem: {
         const int32_t need = block->markerIndent + block->contentOffset;
         if (blank_) {
-            if (block->children.empty()) return Match::Fails;
+            if (!block->firstChild) return Match::Fails;
             offset_ = firstNonSpace_;
             return Match::Continues;
         }
@@ -286,7 +305,7 @@ int BlockParser::TryStart(Block* container) {
             code->fenceChar = c;
             code->fenceLength = static_cast<int32_t>(fence);
             code->fenceIndent = indent_;
-            code->info = Unescape(TrimSpace(line_.substr(fns + fence)));
+            code->Detail().info = Unescape(TrimSpace(line_.substr(fns + fence)));
             offset_ = line_.size();
             return 2;
         }
@@ -344,8 +363,8 @@ int BlockParser::TryStart(Block* container) {
                 if (label.find(' ') == std::string_view::npos) {
                     CloseUnmatched();
                     Block* definition = OpenBlock(BlockKind::FootnoteDef);
-                    definition->label = NormalizeLabel(label);
-                    footnotes_.try_emplace(definition->label, definition);
+                    definition->Detail().label = NormalizeLabel(label);
+                    footnotes_.try_emplace(definition->detail->label, definition);
                     offset_ = close + 2;
                     while (CharAt(offset_) == ' ') ++offset_;
                     return 1;
@@ -453,9 +472,10 @@ int BlockParser::TryTable(Block* paragraph) {
         table = OpenBlock(BlockKind::Table);
         table->firstLine = headerLine;
     }
-    table->alignments = std::move(alignments);
-    table->rows.push_back(std::move(header));
-    table->rowLines.push_back(headerLine);
+    BlockDetail& detail = table->Detail();
+    detail.alignments = std::move(alignments);
+    detail.rows.push_back(std::move(header));
+    detail.rowLines.push_back(headerLine);
     Touch(table);
     offset_ = line_.size();
     return 2;
@@ -518,16 +538,16 @@ void BlockParser::ExtractLinkRefDefs(Block* paragraph) {
 
 Block* BlockParser::OpenBlock(BlockKind kind) {
     while (!Holds(tip_->kind, kind)) CloseBlock(tip_);
-    auto block = std::make_unique<Block>();
+    Block* block = arena_.Make();
     block->kind = kind;
     block->parent = tip_;
     block->firstLine = block->lastLine = index_;
     block->depth = tip_->depth + 1;
-    Block* added = block.get();
-    tip_->children.push_back(std::move(block));
+    (tip_->lastChild ? tip_->lastChild->next : tip_->firstChild) = block;
+    tip_->lastChild = block;
     Touch(tip_);
-    tip_ = added;
-    return added;
+    tip_ = block;
+    return block;
 }
 
 void BlockParser::CloseUnmatched() {
@@ -572,7 +592,7 @@ void BlockParser::Finish() {
 
 BlockTree ParseBlocks(const Lines& lines, bool maths) {
     BlockTree tree;
-    BlockParser parser(*tree.root, tree.links, tree.footnotes, maths, lines);
+    BlockParser parser(*tree.root, tree.arena, tree.links, tree.footnotes, maths, lines);
     for (size_t i = 0; i < lines.size(); ++i) parser.AddLine(lines[i], static_cast<int32_t>(i));
     parser.Finish();
     return tree;

@@ -29,49 +29,71 @@ enum class BlockKind : uint8_t {
     MathsBlock = 11,
 };
 
-// One block of the tree. Only the fields of its kind mean anything.
-struct Block {
-    BlockKind kind = BlockKind::Root;
-    Block* parent = nullptr;
-    std::vector<std::unique_ptr<Block>> children;
-    bool open = true;
-    int32_t firstLine = 0;
-    // The last line that added text to the block or to one inside it; blank lines count only inside
-    // fenced code and HTML blocks.
-    int32_t lastLine = 0;
-    // Paragraph, code, HTML and maths blocks: their lines, each with a line feed; Heading: its text.
-    std::string text;
-    // List
-    bool ordered = false;
-    bool tight = true;
-    char bullet = 0;     // '-', '+' or '*'; 0 for ordered lists
-    char delimiter = 0;  // '.' or ')'; 0 for bullet lists
-    uint32_t start = 1;
-    // ListItem: spaces before the marker (relative to the enclosing container), and columns from the
-    // marker's start to the item's content.
-    int32_t markerIndent = 0;
-    int32_t contentOffset = 0;
-    // Heading: 1 to 6
-    int32_t level = 0;
-    // CodeBlock
-    bool fenced = false;
-    char fenceChar = 0;
-    int32_t fenceLength = 0;
-    int32_t fenceIndent = 0;
-    std::string info;  // trimmed and unescaped
-    // HtmlBlock: its start condition, 1 to 7
-    int32_t htmlKind = 0;
+// What fenced code blocks, footnote definitions and tables keep beyond the fields every block has;
+// the other blocks go without, which keeps the common block small.
+struct BlockDetail {
+    std::string info;   // CodeBlock: the info string, trimmed and unescaped
+    std::string label;  // FootnoteDef: the normalized label
     // Table: one alignment per column ('l', 'c', 'r' or 0); the raw rows from their first non-space
     // character, header first; the line of each row.
     std::vector<char> alignments;
     std::vector<std::string> rows;
     std::vector<int32_t> rowLines;
-    // FootnoteDef: the normalized label
-    std::string label;
-    // MathsBlock: the line that holds the closing "$$"
-    int32_t closingLine = -1;
-    // The blocks on the chain from here up to the root, both included.
-    int32_t depth = 1;
+};
+
+// One block of the tree. Only the fields of its kind mean anything. The tree's arena owns every block;
+// the links between blocks own nothing.
+struct Block {
+    BlockKind kind = BlockKind::Root;
+    bool open = true;  // from creation until BlockParser::CloseBlock
+    // List
+    bool ordered = false;
+    bool tight = true;   // until found loose
+    char bullet = 0;     // '-', '+' or '*'; 0 for ordered lists
+    char delimiter = 0;  // '.' or ')'; 0 for bullet lists
+    // CodeBlock
+    bool fenced = false;
+    char fenceChar = 0;
+    int32_t firstLine = 0;
+    // The last line that added text to the block or to one inside it; blank lines count only inside
+    // fenced code and HTML blocks.
+    int32_t lastLine = 0;
+    uint32_t start = 1;  // List
+    // ListItem: spaces before the marker (relative to the enclosing container), and columns from the
+    // marker's start to the item's content.
+    int32_t markerIndent = 0;
+    int32_t contentOffset = 0;
+    int32_t level = 0;  // Heading: 1 to 6
+    // CodeBlock
+    int32_t fenceLength = 0;
+    int32_t fenceIndent = 0;
+    int32_t htmlKind = 0;      // HtmlBlock: its start condition, 1 to 7
+    int32_t closingLine = -1;  // MathsBlock: the line that holds the closing "$$"
+    int32_t depth = 1;         // the blocks on the chain from here up to the root, both included
+    // The tree: children in document order, linked through `next`.
+    Block* parent = nullptr;
+    Block* firstChild = nullptr;
+    Block* lastChild = nullptr;
+    Block* next = nullptr;
+    // Paragraph, code, HTML and maths blocks: their lines, each with a line feed; Heading: its text.
+    std::string text;
+    std::unique_ptr<BlockDetail> detail;
+
+    // The detail, made on first use.
+    BlockDetail& Detail();
+    std::string_view Info() const { return detail ? std::string_view(detail->info) : std::string_view(); }
+    std::string_view Label() const { return detail ? std::string_view(detail->label) : std::string_view(); }
+};
+
+// Where the blocks of one tree live: made in chunks, never freed one by one, all destroyed with the
+// arena. Blocks keep their addresses when the arena is moved.
+class BlockArena {
+public:
+    Block* Make();
+
+private:
+    static constexpr size_t kChunk = 128;
+    std::vector<std::vector<Block>> chunks_;
 };
 
 // Normalized label -> its definition block (owned by the tree); the first definition wins.
@@ -94,7 +116,8 @@ struct ListMarker {
 class BlockParser {
 public:
     // `lines` are the text's lines, which a "$$" line looks ahead in.
-    BlockParser(Block& root, LinkRefMap& links, FootnoteMap& footnotes, bool maths, const Lines& lines);
+    BlockParser(Block& root, BlockArena& arena, LinkRefMap& links, FootnoteMap& footnotes, bool maths,
+                const Lines& lines);
 
     // Processes the line of that index.
     void AddLine(std::string_view line, int32_t index);
@@ -125,6 +148,7 @@ private:
     void Touch(Block* block);
 
     Block& root_;
+    BlockArena& arena_;
     LinkRefMap& links_;
     FootnoteMap& footnotes_;
     const bool maths_;
@@ -144,7 +168,8 @@ private:
 
 // A parsed text: the tree and the two maps the inline phase reads.
 struct BlockTree {
-    std::unique_ptr<Block> root = std::make_unique<Block>();
+    BlockArena arena;
+    Block* root = arena.Make();
     LinkRefMap links;
     FootnoteMap footnotes;
 };

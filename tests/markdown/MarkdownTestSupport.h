@@ -1,7 +1,8 @@
 // Shared by the Markdown tests: a printer of the block tree, one line per block, indented two spaces
 // per level. The outline form keeps what the reference parsers report too (kind, first line, list
-// kind, start and tightness, heading level, table alignments and row lines); the full form adds what
-// each block keeps (text, fence info, HTML condition, footnote label, closing "$$" line).
+// kind, start and tightness, heading level, table alignments and row lines, the info and text of code
+// and the text of HTML blocks); the full form adds what each block keeps (paragraph and heading text,
+// fenced or indented, HTML condition, table rows, footnote label, closing "$$" line).
 #pragma once
 #include <string>
 #include <string_view>
@@ -39,6 +40,17 @@ inline std::string Quoted(std::string_view text) {
     return out + "\"";
 }
 
+// The text of an HTML block as the reference parsers keep it: without the final line feed and the
+// lines of spaces before it.
+inline std::string_view ReferenceHtmlText(std::string_view text) {
+    for (;;) {
+        size_t end = text.size();
+        while (end > 0 && text[end - 1] == ' ') --end;
+        if (end == 0 || text[end - 1] != '\n') return text;
+        text = text.substr(0, end - 1);
+    }
+}
+
 inline void PrintBlock(const md::Block& b, int level, bool full, std::string& out) {
     // The reference parsers drop a paragraph that held nothing but link reference definitions.
     if (!full && b.kind == md::BlockKind::Paragraph && md::TrimSpace(b.text).empty()) return;
@@ -50,39 +62,42 @@ inline void PrintBlock(const md::Block& b, int level, bool full, std::string& ou
         out += b.tight ? " tight" : " loose";
         break;
     case md::BlockKind::Heading: out += " h" + std::to_string(b.level); break;
-    case md::BlockKind::Table: {
+    case md::BlockKind::Table:
         out += " align=";
-        for (char a : b.alignments) out += a ? a : '-';
+        for (char a : b.detail->alignments) out += a ? a : '-';
         out += " rows=";
-        for (size_t i = 0; i < b.rowLines.size(); ++i) out += (i ? "," : "") + std::to_string(b.rowLines[i]);
+        for (size_t i = 0; i < b.detail->rowLines.size(); ++i)
+            out += (i ? "," : "") + std::to_string(b.detail->rowLines[i]);
+        if (full)
+            for (const std::string& row : b.detail->rows) out += " " + Quoted(row);
         break;
-    }
+    case md::BlockKind::CodeBlock:
+        if (full) out += b.fenced ? " fenced" : " indented";
+        out += " info=" + Quoted(b.Info()) + " " + Quoted(b.text);
+        break;
+    case md::BlockKind::HtmlBlock:
+        if (full) out += " kind=" + std::to_string(b.htmlKind);
+        out += " " + Quoted(full ? std::string_view(b.text) : ReferenceHtmlText(b.text));
+        break;
+    case md::BlockKind::FootnoteDef:
+        if (full) out += " label=" + Quoted(b.Label());
+        break;
+    case md::BlockKind::MathsBlock:
+        if (full) out += " close=" + std::to_string(b.closingLine);
+        break;
     default: break;
     }
-    if (full) {
-        switch (b.kind) {
-        case md::BlockKind::CodeBlock:
-            out += b.fenced ? " fenced info=" + Quoted(b.info) : std::string(" indented");
-            break;
-        case md::BlockKind::HtmlBlock: out += " kind=" + std::to_string(b.htmlKind); break;
-        case md::BlockKind::FootnoteDef: out += " label=" + Quoted(b.label); break;
-        case md::BlockKind::MathsBlock: out += " close=" + std::to_string(b.closingLine); break;
-        case md::BlockKind::Table:
-            for (const std::string& row : b.rows) out += " " + Quoted(row);
-            break;
-        default: break;
-        }
-        switch (b.kind) {
-        case md::BlockKind::Paragraph:
-        case md::BlockKind::Heading:
-        case md::BlockKind::CodeBlock:
-        case md::BlockKind::HtmlBlock:
-        case md::BlockKind::MathsBlock: out += " " + Quoted(b.text); break;
-        default: break;
-        }
-    }
+    if (full && (b.kind == md::BlockKind::Paragraph || b.kind == md::BlockKind::Heading ||
+                 b.kind == md::BlockKind::MathsBlock))
+        out += " " + Quoted(b.text);
     out += "\n";
-    for (const auto& child : b.children) PrintBlock(*child, level + 1, full, out);
+    for (const md::Block* child = b.firstChild; child; child = child->next) PrintBlock(*child, level + 1, full, out);
+}
+
+inline size_t ChildCount(const md::Block& b) {
+    size_t n = 0;
+    for (const md::Block* child = b.firstChild; child; child = child->next) ++n;
+    return n;
 }
 
 inline std::string PrintTree(const md::Block& root, bool full) {
