@@ -52,6 +52,26 @@ size_t RunLength(std::string_view text, size_t pos, char c) {
 
 bool OnlySpaces(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
+// The text of an ATX heading from the rest of its line: trimmed, without a closing run of "#" that
+// stands alone or after a space.
+std::string_view AtxHeadingText(std::string_view rest) {
+    std::string_view text = TrimSpace(rest);
+    const size_t keep = text.find_last_not_of('#');
+    if (keep == std::string_view::npos) return {};
+    if (keep + 1 < text.size() && (text[keep] == ' ' || text[keep] == '\t')) return TrimSpace(text.substr(0, keep + 1));
+    return text;
+}
+
+// Three or more of `c` and nothing else but spaces.
+bool IsThematicBreak(std::string_view text, char c) {
+    size_t count = 0;
+    for (char k : text) {
+        if (k == c) ++count;
+        else if (k != ' ') return false;
+    }
+    return count >= 3;
+}
+
 // Removes the trailing lines of an indented code block that hold nothing but spaces.
 void DropTrailingBlankLines(std::string& text) {
     size_t end = text.size();
@@ -146,7 +166,6 @@ void BlockParser::AddLine(std::string_view line, int32_t index) {
     const BlockKind matched = container->kind;
     if (matched != BlockKind::CodeBlock && matched != BlockKind::HtmlBlock && matched != BlockKind::MathsBlock) {
         for (;;) {
-            Recompute();
             if (!indented_ && (blank_ || !MayStartBlock(line_[firstNonSpace_]))) {
                 offset_ = firstNonSpace_;
                 break;
@@ -158,6 +177,7 @@ void BlockParser::AddLine(std::string_view line, int32_t index) {
             }
             container = tip_;
             if (started == 2) break;
+            Recompute();
         }
     }
 
@@ -176,8 +196,9 @@ void BlockParser::AddLine(std::string_view line, int32_t index) {
     switch (tip->kind) {
     case BlockKind::Table:
         if (!blank_ && offset_ < line_.size()) {
-            tip->Detail().rows.emplace_back(Rest());
-            tip->Detail().rowLines.push_back(index_);
+            BlockDetail& table = tip->Detail();
+            table.rows.emplace_back(Rest());
+            table.rowLines.push_back(index_);
             Touch(tip);
         }
         break;
@@ -288,12 +309,7 @@ int BlockParser::TryStart(Block* container) {
                 CloseUnmatched();
                 Block* heading = OpenBlock(BlockKind::Heading);
                 heading->level = static_cast<int32_t>(run);
-                std::string_view text = TrimSpace(line_.substr(fns + run));
-                const size_t keep = text.find_last_not_of('#');
-                if (keep == std::string_view::npos) text = {};
-                else if (keep + 1 < text.size() && (text[keep] == ' ' || text[keep] == '\t'))
-                    text = TrimSpace(text.substr(0, keep + 1));
-                heading->text.assign(text);
+                heading->text.assign(AtxHeadingText(line_.substr(fns + run)));
                 offset_ = line_.size();
                 return 2;
             }
@@ -342,19 +358,11 @@ int BlockParser::TryStart(Block* container) {
                 }
             }
         }
-        if (c == '*' || c == '-' || c == '_') {
-            size_t count = 0;
-            bool only = true;
-            for (size_t i = fns; i < line_.size() && only; ++i) {
-                if (line_[i] == c) ++count;
-                else only = line_[i] == ' ';
-            }
-            if (only && count >= 3) {
-                CloseUnmatched();
-                OpenBlock(BlockKind::ThematicBreak);
-                offset_ = line_.size();
-                return 2;
-            }
+        if ((c == '*' || c == '-' || c == '_') && IsThematicBreak(line_.substr(fns), c)) {
+            CloseUnmatched();
+            OpenBlock(BlockKind::ThematicBreak);
+            offset_ = line_.size();
+            return 2;
         }
         if (c == '[' && CharAt(fns + 1) == '^' && !tooDeep) {
             const size_t close = line_.find(']', fns + 2);
