@@ -174,8 +174,8 @@ struct BlockTree {
     FootnoteMap footnotes;
 };
 
-// The block tree of a text's lines, every block closed. `lines` must outlive nothing here: the tree
-// keeps copies of what it needs.
+// The block tree of a text's lines, every block closed. The tree copies what it keeps of the lines,
+// which may go once it is made.
 BlockTree ParseBlocks(const Lines& lines, bool maths);
 
 }  // namespace md
