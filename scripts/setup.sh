@@ -25,10 +25,11 @@ PKGS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine
       universal-ctags   # the reference of the symbol scanner's tests
       hunspell hunspell-en-us   # the reference of the spelling dictionary's tests, and its en_US files
       clangd python3-pylsp   # real language servers that answer the client's initialize parameters
-      fonts-dejavu-extra)   # a text font without some symbols, for the tests of their stand-ins
+      fonts-dejavu-extra   # a text font without some symbols, for the tests of their stand-ins
+      cmark-gfm)   # the reference of the Markdown table tests
 # npm comes with Debian's package unless a Node.js of another origin already brought it.
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)
-NPM_REFS=(csv-spectrum@2.0.0 culori@4.0.2)   # reference material of the tests, pinned
+NPM_REFS=(csv-spectrum@2.0.0 culori@4.0.2 commonmark-spec@0.31.2 commonmark@0.31.2)   # reference material of the tests, pinned
 SRCPKGS=(scite lua5.4 openssl libssh2 pcre2)   # libssh2 is built on that libcrypto
 # The variables of current.cmake that this checkout needs; an older cache without one is completed.
 NEEDED_DIRS=(SCITE SCINTILLA LUA OPENSSL LIBSSH2 PCRE2)
