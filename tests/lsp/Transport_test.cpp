@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <system_error>
 
 #include "lsp/LspTestSupport.h"
@@ -211,11 +212,11 @@ TEST(LspTransport, WaitingDocumentChangesMerge) {
 }
 
 TEST(LspTransport, ReadingStopsWhileTooMuchIsUnread) {
-    // 80 messages of 1 MiB: reading stops at 64 MiB until the client takes them, so the server
+    // 66 messages of 1 MiB: reading stops at 64 MiB until the client takes them, so the server
     // cannot finish writing before.
-    constexpr int kMessages = 80;
+    constexpr int kMessages = 66;
     constexpr uint64_t kBody = 1048576;
-    FakeServer server("flood 80 1048576\nexit 0\n");
+    FakeServer server("flood 66 1048576\nexit 0\n");
     Waker waker;
     lsp::Transport transport(waker.Callback());
     ASSERT_TRUE(transport.Start(server.Spec(), nullptr));
@@ -382,4 +383,49 @@ TEST(LspTransport, RetiringDoesNotWaitForTheTeardown) {
     EXPECT_EQ(owner, nullptr);
     EXPECT_EQ(WaitForSingleObject(gate.gone, 0), static_cast<DWORD>(WAIT_OBJECT_0));
     lsp::RetireTransport(owner);  // an empty owner is left alone
+}
+
+TEST(LspTransport, ConversationBothWays) {
+    // Requests and answers cross: the server asks with a string id and publishes a large message
+    // while the client's requests get results, errors, late answers and refusals.
+    FakeServer server(R"(reply initialize {"capabilities":{"hoverProvider":true}}
+error textDocument/hover -32803 busy
+delay textDocument/definition 50
+wait initialized
+send {"jsonrpc":"2.0","id":"s-1","method":"workspace/applyEdit","params":{"edit":{}}}
+diagnostics file:///Z:/x.cpp 2500
+)");
+    Waker waker;
+    lsp::Transport transport(waker.Callback());
+    ASSERT_TRUE(transport.Start(server.Spec(), nullptr));
+    transport.Send(lsp::MakeRequest(1, "initialize", json::Value(json::Kind::Object)));
+    transport.Send(lsp::MakeNotification("initialized", json::Value(json::Kind::Object)));
+    lsp::Inbound got = Collect(transport, waker, [](const lsp::Inbound& in) {
+        return in.messages.size() >= 3 || in.exited;
+    });
+    ASSERT_EQ(got.messages.size(), 3u);
+    EXPECT_TRUE(got.messages[0].Get("result").Get("capabilities").Get("hoverProvider").boolean);
+    EXPECT_EQ(got.messages[1].Get("id"), json::Value("s-1"));
+    EXPECT_EQ(got.messages[2].Get("params").Get("diagnostics").Size(), 2500u);
+
+    transport.Send(lsp::MakeResult(got.messages[1].Get("id"), lsptest::Parsed(R"({"applied":true})")));
+    transport.Send(lsp::MakeRequest(2, "textDocument/definition"));
+    transport.Send(lsp::MakeRequest(3, "textDocument/hover"));
+    transport.Send(lsp::MakeRequest(4, "textDocument/unknown"));
+    got = Collect(transport, waker, [](const lsp::Inbound& in) { return lsptest::HasAnswer(in, 2) || in.exited; });
+    transport.Send(lsp::MakeRequest(5, "shutdown"));
+    transport.Send(lsp::MakeNotification("exit"));
+    lsp::Inbound last = Collect(transport, waker, lsptest::Exited);
+    ASSERT_TRUE(last.exited);
+    EXPECT_EQ(last.exitCode, 0);
+    for (json::Value& m : last.messages) got.messages.push_back(std::move(m));
+    std::map<int64_t, std::string> answers;
+    for (const json::Value& m : got.messages)
+        answers[m.Get("id").integer] = m.Has("error") ? std::to_string(m.Get("error").Get("code").integer)
+                                                      : json::ToText(m.Get("result"));
+    const std::map<int64_t, std::string> expected = {{2, "null"}, {3, "-32803"}, {4, "-32601"}, {5, "null"}};
+    EXPECT_EQ(answers, expected);
+    const std::vector<std::string> lines = server.ReceivedLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], R"({"jsonrpc":"2.0","id":"s-1","result":{"applied":true}})");
 }
