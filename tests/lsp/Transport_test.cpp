@@ -212,8 +212,8 @@ TEST(LspTransport, WaitingDocumentChangesMerge) {
 }
 
 TEST(LspTransport, ReadingStopsWhileTooMuchIsUnread) {
-    // 66 messages of 1 MiB: reading stops at 64 MiB until the client takes them, so the server
-    // cannot finish writing before.
+    // 66 messages of 1 MiB: reading stops at 64 MiB until the client takes them, and the rest (with
+    // the server's end, which comes after its last output) follows the take.
     constexpr int kMessages = 66;
     constexpr uint64_t kBody = 1048576;
     FakeServer server("flood 66 1048576\nexit 0\n");
