@@ -1,0 +1,100 @@
+// The transport against real language servers: Debian's clangd and pylsp, reached through the test
+// relay (tests/helpers/relay.exe and tests/lsp/relay.py), which runs them on the Linux side.
+#include <gtest/gtest.h>
+
+#include "lsp/LspTestSupport.h"
+#include "lsp/Messages.h"
+#include "lsp/Transport.h"
+#include "lsp/Uri.h"
+
+using lsptest::Collect;
+using lsptest::HasAnswer;
+using lsptest::Waker;
+
+namespace {
+
+// The Linux path of a path on Wine's drive Z:.
+std::string LinuxPath(const std::wstring& path) {
+    std::string out = ToUtf8(path.substr(2));
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+bool HasDiagnosticsFor(const lsp::Inbound& inbound, const std::string& uri) {
+    for (const json::Value& m : inbound.messages) {
+        const json::Value& params = m.Get("params");
+        if (m.Get("method").text == "textDocument/publishDiagnostics" && params.Get("uri").text == uri &&
+            params.Get("diagnostics").Size() > 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(LspRealServers, StartTalkAndShutDown) {
+    // The workspace lies on drive Z:, which the relay turns into Linux paths and file URIs.
+    const std::wstring folder = testsupport::TestBinFolder() + L"\\lsp peers " + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(EnsureFolder(folder + L"\\build"));
+    struct Cleanup {
+        std::wstring folder;
+        ~Cleanup() { testsupport::TempDir::RemoveTree(folder); }
+    } cleanup{folder};
+    const std::wstring source = folder + L"\\main.cpp";
+    const std::string uri = lsp::PathToUri(source);
+    ASSERT_EQ(uri.rfind("file:///Z:/", 0), 0u) << uri;
+
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> arguments;
+        std::vector<std::string> logged;  // texts its standard error holds
+        bool openDocument;                // open a C++ file and wait for its problems
+    };
+    const Case cases[] = {
+        {"clangd",
+         {L"clangd", L"--compile-commands-dir=" + folder + L"\\build"},
+         {"Working directory: " + LinuxPath(folder), "argv[1]: --compile-commands-dir=" + LinuxPath(folder) + "/build"},
+         true},
+        {"pylsp", {L"pylsp", L"-v"}, {"Starting PythonLSPServer"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Waker waker;
+        lsp::Transport transport(waker.Callback());
+        proc::Spec spec;
+        spec.commandLine = proc::QuoteArg(testsupport::TestBinFolder() + L"\\relay.exe");
+        for (const std::wstring& argument : c.arguments) spec.commandLine += L" " + proc::QuoteArg(argument);
+        spec.folder = folder;
+        unsigned long error = 0;
+        ASSERT_TRUE(transport.Start(spec, &error)) << error;
+
+        transport.Send(lsp::MakeRequest(1, "initialize",
+                                        lsp::InitializeParams(GetCurrentProcessId(), folder, lsp::ClientVersion())));
+        lsp::Inbound answered = Collect(transport, waker, [](const lsp::Inbound& in) { return HasAnswer(in, 1) || in.exited; });
+        ASSERT_TRUE(HasAnswer(answered, 1)) << transport.Log();
+        for (const json::Value& m : answered.messages)
+            if (m.Get("id") == json::Value(1)) EXPECT_TRUE(m.Get("result").Get("capabilities").IsObject());
+        transport.Send(lsp::MakeNotification("initialized", json::Value(json::Kind::Object)));
+
+        if (c.openDocument) {
+            // The server names the document by the URI it was given: the relay turns it back.
+            transport.SendDoc(uri, "cpp", 1, std::make_shared<const std::string>("int main() { return missing; }\n"),
+                              true);
+            lsp::Inbound published =
+                Collect(transport, waker, [&](const lsp::Inbound& in) { return HasDiagnosticsFor(in, uri) || in.exited; });
+            EXPECT_TRUE(HasDiagnosticsFor(published, uri)) << transport.Log();
+        }
+
+        transport.Send(lsp::MakeRequest(2, "shutdown"));
+        lsp::Inbound shut = Collect(transport, waker, [](const lsp::Inbound& in) { return HasAnswer(in, 2) || in.exited; });
+        EXPECT_TRUE(HasAnswer(shut, 2));
+        transport.Send(lsp::MakeNotification("exit"));
+        lsp::Inbound ended = Collect(transport, waker, lsptest::Exited);
+        ASSERT_TRUE(ended.exited);
+        EXPECT_EQ(ended.exitCode, 0);
+        EXPECT_EQ(ended.error, "");
+        const std::string log = transport.Log();
+        for (const std::string& text : c.logged) EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+    }
+}

@@ -1,0 +1,431 @@
+#include "lsp/Transport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <system_error>
+
+#include "lsp/LspTestSupport.h"
+#include "lsp/Messages.h"
+
+using namespace std::chrono_literals;
+using lsptest::Collect;
+using lsptest::FakeServer;
+using lsptest::Waker;
+
+namespace {
+
+struct FeedResult {
+    std::vector<std::string> bodies;
+    bool ok = true;
+};
+
+FeedResult FeedAll(lsp::Framer& framer, std::string_view stream, bool byteByByte) {
+    FeedResult result;
+    auto deliver = [&](std::string_view body) { result.bodies.emplace_back(body); };
+    if (!byteByByte) {
+        result.ok = framer.Feed(stream, deliver);
+        return result;
+    }
+    for (char c : stream) result.ok = framer.Feed(std::string_view(&c, 1), deliver);
+    return result;
+}
+
+std::string Framed(std::string_view body) { return lsp::FrameMessage(body); }
+
+// Bytes as the fake server's "raw" step takes them on one line of its script.
+std::string RawStep(std::string_view bytes) {
+    std::string step = "raw ";
+    for (char c : bytes) {
+        if (c == '\\') step += "\\\\";
+        else if (c == '\r') step += "\\r";
+        else if (c == '\n') step += "\\n";
+        else step += c;
+    }
+    return step + "\n";
+}
+
+// A header block of exactly `size` bytes (up to its blank line) announcing a body of two bytes.
+std::string HeaderBlock(size_t size) {
+    std::string block = "Content-Length: 2\r\nX-Pad: ";
+    block.append(size - block.size(), 'p');
+    return block;
+}
+
+// One line per message the server received: the method, then the document's uri, version and text
+// for didOpen and didChange, or the request's id.
+std::vector<std::string> Summary(const std::vector<json::Value>& messages) {
+    std::vector<std::string> lines;
+    for (const json::Value& m : messages) {
+        std::string line = m.Get("method").text;
+        const json::Value& params = m.Get("params");
+        const json::Value& doc = params.Get("textDocument");
+        if (doc.IsObject()) {
+            line += " " + doc.Get("uri").text + " v" + std::to_string(doc.Get("version").integer) + " ";
+            line += doc.Has("text") ? doc.Get("text").text : params.Get("contentChanges").At(0).Get("text").text;
+        } else if (m.Has("id")) {
+            line += " #" + json::ToText(m.Get("id"));
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::thread FailingThread(std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+}  // namespace
+
+TEST(LspFramer, HeaderAndBodyRules) {
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::vector<std::string> bodies;
+        bool broken;
+        bool wholeOnly = false;  // fed in one chunk; byte by byte it is not checked
+    };
+    const std::string json2 = "{}";
+    const Case cases[] = {
+        {"plain", "Content-Length: 2\r\n\r\n{}", {json2}, false},
+        {"name in lower case", "content-length: 2\r\n\r\n{}", {json2}, false},
+        {"spaces around the number", "Content-Length:    2   \r\n\r\n{}", {json2}, false},
+        {"twenty digits", "Content-Length: 00000000000000000002\r\n\r\n{}", {json2}, false},
+        {"twenty-one digits", "Content-Length: 000000000000000000002\r\n\r\n{}", {}, true},
+        {"above 64 bits", "Content-Length: 18446744073709551616\r\n\r\n{}", {}, true},
+        {"space inside the number", "Content-Length: 1 2\r\n\r\n{}", {}, true},
+        {"plus sign", "Content-Length: +2\r\n\r\n{}", {}, true},
+        {"empty value", "Content-Length:\r\n\r\n{}", {}, true},
+        {"tab around the number", "Content-Length:\t2\r\n\r\n{}", {}, true},
+        {"another header line", "Content-Length: 2\r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\n{}",
+         {json2}, false},
+        {"header line without a colon", "Content-Length: 2\r\nbogus\r\n\r\n{}", {}, true},
+        {"space before the colon", "Content-Length : 2\r\n\r\n{}", {}, true},
+        {"no length at all", "Content-Type: x\r\n\r\n{}", {}, true},
+        {"second length wins", "Content-Length: 9\r\nContent-Length: 2\r\n\r\n{}", {json2}, false},
+        {"bare line feeds, still waiting", "Content-Length: 2\n\n{}", {}, false},
+        {"bare line feeds past 4096 bytes", "Content-Length: 2\n\n" + std::string(4096, 'x'), {}, true},
+        {"header block of 4096 bytes", HeaderBlock(4096) + "\r\n\r\n{}", {json2}, false, true},
+        {"header block of 4097 bytes", HeaderBlock(4097) + "\r\n\r\n{}", {}, true},
+        {"body of 128 MiB announced", "Content-Length: 134217728\r\n\r\n", {}, false},
+        {"body of 128 MiB and one byte", "Content-Length: 134217729\r\n\r\n", {}, true},
+        {"zero length", "Content-Length: 0\r\n\r\n", {""}, false},
+        {"body still coming", "Content-Length: 10\r\n\r\n{\"a\":", {}, false},
+        {"three messages in one chunk", Framed("{\"n\":1}") + Framed("[2]") + Framed("\"three\""),
+         {"{\"n\":1}", "[2]", "\"three\""}, false},
+        {"body with CR LF inside", Framed("{\"t\":\"\r\n\r\n\"}") + Framed("{}"), {"{\"t\":\"\r\n\r\n\"}", json2}, false},
+        {"good message, then a broken one", Framed("{}") + "Content-Length 5\r\n\r\nhello" + Framed("{}"), {json2}, true},
+    };
+    for (const Case& c : cases) {
+        for (bool byteByByte : {false, true}) {
+            if (c.wholeOnly && byteByByte) continue;
+            lsp::Framer framer;
+            FeedResult got = FeedAll(framer, c.stream, byteByByte);
+            const std::string where = std::string(c.name) + (byteByByte ? " (byte by byte)" : "");
+            EXPECT_EQ(got.bodies, c.bodies) << where;
+            EXPECT_EQ(!got.ok, c.broken) << where;
+            EXPECT_EQ(framer.broken, c.broken) << where;
+            // A broken stream takes nothing more; one between two messages goes on.
+            std::vector<std::string> later;
+            const bool between = !framer.inBody && framer.buffer.empty();
+            const bool more = framer.Feed(Framed("{}"), [&](std::string_view body) { later.emplace_back(body); });
+            if (c.broken) {
+                EXPECT_FALSE(more) << where;
+                EXPECT_TRUE(later.empty() && framer.buffer.empty()) << where;
+            } else if (between) {
+                EXPECT_TRUE(more) << where;
+                EXPECT_EQ(later, std::vector<std::string>{json2}) << where;
+            }
+        }
+    }
+    // The blank line of a 4096-byte block must come in the same chunk: while it has not arrived, more
+    // than 4096 waiting bytes break the stream.
+    lsp::Framer framer;
+    EXPECT_FALSE(FeedAll(framer, HeaderBlock(4096) + "\r\n\r\n{}", true).ok);
+    // 128 MiB is announced and waited for; one byte more is refused before any body arrives.
+    lsp::Framer big;
+    ASSERT_TRUE(big.Feed("Content-Length: 134217728\r\n\r\n", [](std::string_view) {}));
+    EXPECT_TRUE(big.inBody);
+    EXPECT_EQ(big.expected, 134217728u);
+}
+
+TEST(LspFramer, FramesWhatItSends) {
+    EXPECT_EQ(lsp::FrameMessage("{\"a\":\"\xC3\xA9\"}"), "Content-Length: 10\r\n\r\n{\"a\":\"\xC3\xA9\"}");
+    EXPECT_EQ(lsp::FrameMessage(""), "Content-Length: 0\r\n\r\n");
+    struct Case {
+        const char* block;
+        std::optional<uint64_t> length;
+    };
+    const Case cases[] = {
+        {"Content-Length: 12", 12},
+        {"CONTENT-LENGTH: 7\r\n", 7},
+        {"\r\nContent-Length: 5\r\n\r\n", 5},
+        {"Content-Length: 18446744073709551615", UINT64_MAX},
+        {"Content-Length: 18446744073709551616", std::nullopt},
+        {"X: y", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lsp::ParseHeader(c.block), c.length) << c.block;
+}
+
+TEST(LspTransport, WaitingDocumentChangesMerge) {
+    FakeServer server("reply sync {}\n");
+    Waker waker;
+    lsp::Transport transport(waker.Callback());
+    ASSERT_TRUE(transport.Start(server.Spec(), nullptr));
+    // The text "a7" for document a's version 7.
+    auto text = [](std::string t) { return std::make_shared<const std::string>(std::move(t)); };
+    auto version = [&](const char* doc, int v) {
+        std::string t = doc;
+        t += std::to_string(v);
+        return text(std::move(t));
+    };
+
+    transport.HoldWriterForTests(true);
+    transport.SendDoc("file:///a", "cpp", 1, text("a1"), true);
+    for (int v = 2; v <= 11; ++v) transport.SendDoc("file:///a", "cpp", v, version("a", v), false);
+    transport.Send(lsp::MakeRequest(1, "sync"));
+    for (int v = 12; v <= 14; ++v) transport.SendDoc("file:///a", "cpp", v, version("a", v), false);
+    // Another document's didOpen is passed over, and never takes a change of its own.
+    transport.SendDoc("file:///b", "c", 1, text("b1"), true);
+    transport.SendDoc("file:///a", "cpp", 15, text("a15"), false);
+    transport.SendDoc("file:///b", "c", 2, text("b2"), false);
+    transport.HoldWriterForTests(false);
+    transport.Send(lsp::MakeRequest(2, "sync"));
+
+    lsp::Inbound got = Collect(transport, waker, [](const lsp::Inbound& in) { return lsptest::HasAnswer(in, 2); });
+    ASSERT_TRUE(lsptest::HasAnswer(got, 1) && lsptest::HasAnswer(got, 2));
+    const std::vector<std::string> expected = {
+        "textDocument/didOpen file:///a v1 a1",
+        "textDocument/didChange file:///a v11 a11",
+        "sync #1",
+        "textDocument/didChange file:///a v15 a15",
+        "textDocument/didOpen file:///b v1 b1",
+        "textDocument/didChange file:///b v2 b2",
+        "sync #2",
+    };
+    EXPECT_EQ(Summary(server.Received()), expected);
+    // What the client writes is compact JSON: no spaces or line breaks between tokens.
+    EXPECT_EQ(server.ReceivedLines().front(),
+              R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///a",)"
+              R"("languageId":"cpp","version":1,"text":"a1"}}})");
+}
+
+TEST(LspTransport, ReadingStopsWhileTooMuchIsUnread) {
+    // 66 messages of 1 MiB: reading stops at 64 MiB until the client takes them, and the rest (with
+    // the server's end, which comes after its last output) follows the take.
+    constexpr int kMessages = 66;
+    constexpr uint64_t kBody = 1048576;
+    FakeServer server("flood 66 1048576\nexit 0\n");
+    Waker waker;
+    lsp::Transport transport(waker.Callback());
+    ASSERT_TRUE(transport.Start(server.Spec(), nullptr));
+    ASSERT_TRUE(waker.Wait(60s));
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (transport.UnreadBytes() < lsp::kInboundLimit && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(transport.UnreadBytes(), lsp::kInboundLimit);
+    lsp::Inbound first = transport.Take();
+    EXPECT_FALSE(first.exited);
+    ASSERT_EQ(first.messages.size(), lsp::kInboundLimit / kBody);
+
+    lsp::Inbound rest = Collect(transport, waker, lsptest::Exited);
+    ASSERT_TRUE(rest.exited);
+    EXPECT_EQ(rest.exitCode, 0);
+    std::vector<json::Value> all = std::move(first.messages);
+    for (json::Value& m : rest.messages) all.push_back(std::move(m));
+    ASSERT_EQ(all.size(), static_cast<size_t>(kMessages));
+    for (int i = 0; i < kMessages; ++i) {
+        EXPECT_EQ(all[i].Get("params").Get("i"), json::Value(i));
+        EXPECT_EQ(json::ToText(all[i]).size(), kBody);
+    }
+}
+
+TEST(LspTransport, StandardErrorLogKeepsItsEnd) {
+    constexpr size_t kWritten = 2000000;
+    FakeServer server("stderr 2000000\nexit 0\n");
+    Waker waker;
+    lsp::Transport transport(waker.Callback());
+    ASSERT_TRUE(transport.Start(server.Spec(), nullptr));
+    lsp::Inbound got = Collect(transport, waker, lsptest::Exited);
+    ASSERT_TRUE(got.exited);
+    EXPECT_TRUE(got.messages.empty());
+    EXPECT_EQ(got.error, "");
+    const std::string log = transport.Log();
+    EXPECT_GE(log.size(), lsp::kLogKeep);
+    EXPECT_LE(log.size(), lsp::kLogLimit);
+    std::string tail(log.size(), '\0');
+    for (size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<char>(((kWritten - log.size() + i) * 13 + 5) & 0xFF);
+    EXPECT_TRUE(log == tail) << "the log is not the last bytes written";
+}
+
+TEST(LspTransport, ExitsAndFailures) {
+    json::ParseError emptyError;
+    ASSERT_FALSE(json::Parser("").Parse(&emptyError));
+    ASSERT_FALSE(emptyError.message.empty());
+    const std::string a = R"({"jsonrpc":"2.0","method":"a"})";
+    const std::string b = R"({"jsonrpc":"2.0","method":"b"})";
+    const std::string c = R"({"jsonrpc":"2.0","id":"s-1","method":"c"})";
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> methods;  // of the messages taken
+        int exitCode;
+        std::string error;  // a trailing "*" stands for a non-empty rest
+    };
+    // A killed server ends with 1: these wait to be killed.
+    const Case cases[] = {
+        {"exit code", "send " + a + "\nexit 3\n", {"a"}, 3, ""},
+        {"crash", "crash\n", {}, static_cast<int>(0xC0000005), ""},
+        {"three messages in one write", RawStep(Framed(a) + Framed(b) + Framed(c)) + "exit 0\n", {"a", "b", "c"}, 0, ""},
+        {"broken header, later output ignored",
+         "send " + a + "\nraw Content-Length 5\\r\\n\\r\\nhello\nsend " + b + "\nsleep 60000\n", {"a"}, 1,
+         lsp::kBadStreamText},
+        {"header without its end", RawStep("Content-Length: 2\r\nX-Pad: " + std::string(5000, 'p')) + "sleep 60000\n", {}, 1,
+         lsp::kBadStreamText},
+        {"body that isn't JSON", "raw Content-Length: 5\\r\\n\\r\\nhello\nsend " + a + "\nsleep 60000\n", {}, 1,
+         std::string(lsp::kNotJsonText) + "*"},
+        {"empty body", "raw Content-Length: 0\\r\\n\\r\\n\nsleep 60000\n", {}, 1,
+         std::string(lsp::kNotJsonText) + emptyError.message},
+        {"JSON that isn't an object", "raw Content-Length: 5\\r\\n\\r\\n[1,2]\nsleep 60000\n", {}, 1, lsp::kNotJsonText},
+    };
+    for (const Case& k : cases) {
+        FakeServer server(k.script);
+        Waker waker;
+        lsp::Transport transport(waker.Callback());
+        ASSERT_TRUE(transport.Start(server.Spec(), nullptr)) << k.name;
+        lsp::Inbound got = Collect(transport, waker, lsptest::Exited);
+        ASSERT_TRUE(got.exited) << k.name;
+        std::vector<std::string> methods;
+        for (const json::Value& m : got.messages) methods.push_back(m.Get("method").text);
+        EXPECT_EQ(methods, k.methods) << k.name;
+        EXPECT_EQ(got.exitCode, k.exitCode) << k.name;
+        if (!k.error.empty() && k.error.back() == '*') {
+            const std::string prefix = k.error.substr(0, k.error.size() - 1);
+            EXPECT_TRUE(got.error.starts_with(prefix) && got.error.size() > prefix.size()) << k.name << ": " << got.error;
+        } else {
+            EXPECT_EQ(got.error, k.error) << k.name;
+        }
+        // The failure stays: later takes report it again with nothing more.
+        lsp::Inbound again = transport.Take();
+        EXPECT_TRUE(again.messages.empty()) << k.name;
+        EXPECT_EQ(again.error, got.error) << k.name;
+    }
+}
+
+TEST(LspTransport, StartFailures) {
+    // A program that does not exist: the system's error, and no wake-up ever.
+    {
+        Waker waker;
+        lsp::Transport transport(waker.Callback());
+        proc::Spec spec;
+        spec.commandLine = L"no-such-server-here.exe";
+        unsigned long error = 0;
+        EXPECT_FALSE(transport.Start(spec, &error));
+        EXPECT_EQ(error, static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+        transport.Send(lsp::MakeRequest(1, "initialize"));
+        EXPECT_FALSE(transport.Take().exited);
+    }
+    // The writer thread cannot be made once the process runs: the process is ended again and the
+    // start fails with the error of a system out of resources.
+    FakeServer server("sleep 60000\n");
+    Waker waker;
+    lsp::Transport transport(waker.Callback());
+    lsp::SetThreadStarterForTests(FailingThread);
+    unsigned long error = 0;
+    const bool started = transport.Start(server.Spec(), &error);
+    lsp::SetThreadStarterForTests(nullptr);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_NOT_ENOUGH_MEMORY));
+    lsp::Inbound got = Collect(transport, waker, lsptest::Exited);
+    EXPECT_TRUE(got.exited);
+    EXPECT_EQ(got.exitCode, 1);
+}
+
+TEST(LspTransport, RetiringDoesNotWaitForTheTeardown) {
+    // The wake-up of the exit blocks until the test opens the gate, and the teardown waits for the
+    // process's threads, so it cannot finish before; the transport's end shows when its callback goes.
+    struct Gate {
+        HANDLE open = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE gone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ~Gate() {
+            CloseHandle(open);
+            CloseHandle(gone);
+        }
+    } gate;
+    struct Sentinel {
+        HANDLE gone;
+        ~Sentinel() { SetEvent(gone); }
+    };
+    auto blockingWake = [&gate] {
+        std::shared_ptr<Sentinel> sentinel(new Sentinel{gate.gone});
+        return [sentinel, open = gate.open] {
+            WaitForSingleObject(open, 60000);
+            return true;
+        };
+    };
+    FakeServer server("sleep 60000\n");
+    auto owner = std::make_unique<lsp::Transport>(blockingWake());
+    ASSERT_TRUE(owner->Start(server.Spec(), nullptr));
+    lsp::RetireTransport(owner);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(WaitForSingleObject(gate.gone, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    SetEvent(gate.open);
+    EXPECT_EQ(WaitForSingleObject(gate.gone, 30000), static_cast<DWORD>(WAIT_OBJECT_0));
+
+    // Without a thread for the teardown the caller does it.
+    ResetEvent(gate.gone);
+    owner = std::make_unique<lsp::Transport>(blockingWake());
+    ASSERT_TRUE(owner->Start(server.Spec(), nullptr));
+    lsp::SetThreadStarterForTests(FailingThread);
+    lsp::RetireTransport(owner);
+    lsp::SetThreadStarterForTests(nullptr);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(WaitForSingleObject(gate.gone, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    lsp::RetireTransport(owner);  // an empty owner is left alone
+}
+
+TEST(LspTransport, ConversationBothWays) {
+    // Requests and answers cross: the server asks with a string id and publishes a large message
+    // while the client's requests get results, errors, late answers and refusals.
+    FakeServer server(R"(reply initialize {"capabilities":{"hoverProvider":true}}
+error textDocument/hover -32803 busy
+delay textDocument/definition 50
+wait initialized
+send {"jsonrpc":"2.0","id":"s-1","method":"workspace/applyEdit","params":{"edit":{}}}
+diagnostics file:///Z:/x.cpp 2500
+)");
+    Waker waker;
+    lsp::Transport transport(waker.Callback());
+    ASSERT_TRUE(transport.Start(server.Spec(), nullptr));
+    transport.Send(lsp::MakeRequest(1, "initialize", json::Value(json::Kind::Object)));
+    transport.Send(lsp::MakeNotification("initialized", json::Value(json::Kind::Object)));
+    lsp::Inbound got = Collect(transport, waker, [](const lsp::Inbound& in) {
+        return in.messages.size() >= 3 || in.exited;
+    });
+    ASSERT_EQ(got.messages.size(), 3u);
+    EXPECT_TRUE(got.messages[0].Get("result").Get("capabilities").Get("hoverProvider").boolean);
+    EXPECT_EQ(got.messages[1].Get("id"), json::Value("s-1"));
+    EXPECT_EQ(got.messages[2].Get("params").Get("diagnostics").Size(), 2500u);
+
+    transport.Send(lsp::MakeResult(got.messages[1].Get("id"), lsptest::Parsed(R"({"applied":true})")));
+    transport.Send(lsp::MakeRequest(2, "textDocument/definition"));
+    transport.Send(lsp::MakeRequest(3, "textDocument/hover"));
+    transport.Send(lsp::MakeRequest(4, "textDocument/unknown"));
+    got = Collect(transport, waker, [](const lsp::Inbound& in) { return lsptest::HasAnswer(in, 2) || in.exited; });
+    transport.Send(lsp::MakeRequest(5, "shutdown"));
+    transport.Send(lsp::MakeNotification("exit"));
+    lsp::Inbound last = Collect(transport, waker, lsptest::Exited);
+    ASSERT_TRUE(last.exited);
+    EXPECT_EQ(last.exitCode, 0);
+    for (json::Value& m : last.messages) got.messages.push_back(std::move(m));
+    std::map<int64_t, std::string> answers;
+    for (const json::Value& m : got.messages)
+        answers[m.Get("id").integer] = m.Has("error") ? std::to_string(m.Get("error").Get("code").integer)
+                                                      : json::ToText(m.Get("result"));
+    const std::map<int64_t, std::string> expected = {{2, "null"}, {3, "-32803"}, {4, "-32601"}, {5, "null"}};
+    EXPECT_EQ(answers, expected);
+    const std::vector<std::string> lines = server.ReceivedLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], R"({"jsonrpc":"2.0","id":"s-1","result":{"applied":true}})");
+}
