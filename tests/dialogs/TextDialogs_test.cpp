@@ -148,7 +148,7 @@ TEST(TextViewer, FontsFollowTheDpiAndAreDeletedOnce) {
     HWND text = GetDlgItem(viewer.dialog, dialogs::kTextViewerText);
     HWND close = GetDlgItem(viewer.dialog, IDOK);
     HWND copy = GetDlgItem(viewer.dialog, dialogs::kTextViewerCopy);
-    const std::wstring face = FontInstalled(L"Cascadia Mono") ? L"Cascadia Mono" : L"Consolas";
+    const std::wstring face = MonospaceFace(L"Cascadia Mono");
     EXPECT_EQ(FaceOf(state.monoFont), face);
     EXPECT_EQ(HeightOf(state.monoFont), -13);
     EXPECT_EQ(SendMessageW(text, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(state.monoFont));

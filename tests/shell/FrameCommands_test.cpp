@@ -923,7 +923,8 @@ TEST_F(FrameCommandsTest, FontDialogSetsTheEditorFontOfEveryWindow) {
     for (Frame* f : {frame, other}) {
         char face[64] = {};
         f->panes[0].view.Call(SCI_STYLEGETFONT, STYLE_DEFAULT, reinterpret_cast<sptr_t>(face));
-        EXPECT_STREQ(face, "Courier New");
+        // The face the system draws for it: Courier New itself where installed, else a fixed-pitch stand-in.
+        EXPECT_EQ(std::string(face), ToUtf8(MonospaceFace(L"Courier New")));
         EXPECT_EQ(f->panes[0].view.Call(SCI_STYLEGETSIZEFRACTIONAL, STYLE_DEFAULT), 1400);
     }
     // The next dialog starts from the chosen font; a size out of range is brought into it.

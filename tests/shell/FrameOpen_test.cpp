@@ -374,7 +374,13 @@ TEST_F(FrameOpenTest, ALargeFileStaysInTheWindowThatShowsIt) {
     EXPECT_FALSE(second->HasDoc(docA));
     EXPECT_EQ(docA->viewCount, 1);
     EXPECT_EQ(first->ActiveDoc(), docA);
-    EXPECT_GE(first->lastActivation, asked);  // brought forward
+    // Brought forward: on a busy display the activation can come back from the display server a little
+    // after the request.
+    for (int i = 0; i < 80 && first->lastActivation < asked; ++i) {
+        testsupport::Pump();
+        Sleep(25);
+    }
+    EXPECT_GE(first->lastActivation, asked);
     docA->largeFile.reset();
 }
 
