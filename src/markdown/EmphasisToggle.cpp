@@ -1,6 +1,7 @@
 #include "markdown/EmphasisToggle.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <tuple>
 
@@ -37,20 +38,36 @@ int64_t RunEnd(std::string_view text, int64_t from) {
     return end;
 }
 
-// Where a code span opened by `length` backticks ending at `from` closes (after its closing run),
-// or -1 when no run of exactly that length follows.
-int64_t CodeSpanEnd(std::string_view text, int64_t from, int64_t length) {
-    for (int64_t i = from; i < static_cast<int64_t>(text.size());) {
-        if (text[static_cast<size_t>(i)] != '`') {
-            ++i;
-            continue;
-        }
-        const int64_t end = RunEnd(text, i);
-        if (end - i == length) return end;
-        i = end;
+// The backtick runs of a text, found in one pass the first time a code span is looked for: where a
+// span closes is then looked up, so that a long line of runs that never close stays fast.
+class BacktickRuns {
+public:
+    // The end of the first run of exactly `length` backticks that starts at or after `from`, or -1.
+    int64_t CloserEnd(std::string_view text, int64_t from, int64_t length) {
+        if (!read_) Read(text);
+        const auto runs = starts_.find(length);
+        if (runs == starts_.end()) return -1;
+        const auto next = std::lower_bound(runs->second.begin(), runs->second.end(), from);
+        return next == runs->second.end() ? -1 : *next + length;
     }
-    return -1;
-}
+
+private:
+    void Read(std::string_view text) {
+        read_ = true;
+        for (int64_t i = 0; i < static_cast<int64_t>(text.size());) {
+            if (text[static_cast<size_t>(i)] != '`') {
+                ++i;
+                continue;
+            }
+            const int64_t end = RunEnd(text, i);
+            starts_[end - i].push_back(i);
+            i = end;
+        }
+    }
+
+    bool read_ = false;
+    std::map<int64_t, std::vector<int64_t>> starts_;  // run length -> where runs of it start, in order
+};
 
 std::string DelimiterText(int count) { return std::string(static_cast<size_t>(count), '*'); }
 
@@ -63,6 +80,11 @@ void InsertAt(const EditorView& view, int64_t position, std::string_view text) {
 std::vector<EmphasisSpan> FindEmphasis(std::string_view text) {
     std::vector<EmphasisSpan> spans;
     std::vector<Opener> stack;
+    BacktickRuns backticks;
+    // A closer that found no opener leaves every entry below the top of the stack unmatchable for later
+    // closers of the same byte, opening flag and length modulo 3: their search stops there. Kept no
+    // higher than the stack, so that it only ever passes over entries already tried.
+    size_t bottom[2][2][3] = {};
     const int64_t length = static_cast<int64_t>(text.size());
     auto at = [&](int64_t i) { return text[static_cast<size_t>(i)]; };
     for (int64_t i = 0; i < length;) {
@@ -71,7 +93,7 @@ std::vector<EmphasisSpan> FindEmphasis(std::string_view text) {
             i += 2;
         } else if (c == '`') {
             const int64_t runEnd = RunEnd(text, i);
-            const int64_t spanEnd = CodeSpanEnd(text, runEnd, runEnd - i);
+            const int64_t spanEnd = backticks.CloserEnd(text, runEnd, runEnd - i);
             i = spanEnd >= 0 ? spanEnd : runEnd;
         } else if (IsDelimiter(c)) {
             const int64_t runEnd = RunEnd(text, i);
@@ -82,17 +104,21 @@ std::vector<EmphasisSpan> FindEmphasis(std::string_view text) {
             const bool right = !IsWhitespace(prev) && (!IsPunctuation(prev) || IsWhitespace(next) || IsPunctuation(next));
             const bool canOpen = c == '*' ? left : left && (!right || IsPunctuation(prev));
             const bool canClose = c == '*' ? right : right && (!left || IsPunctuation(next));
+            size_t& floor = bottom[c == '*'][canOpen][runLength % 3];
             int64_t start = i, remaining = runLength;
             while (canClose && remaining > 0) {
                 int64_t k = static_cast<int64_t>(stack.size()) - 1;
-                for (; k >= 0; --k) {
+                for (; k >= static_cast<int64_t>(floor); --k) {
                     const Opener& o = stack[static_cast<size_t>(k)];
                     if (o.delimiter != c) continue;
                     const bool ruleOfThree = (o.canClose || canOpen) && (o.length + runLength) % 3 == 0 &&
                                              !(o.length % 3 == 0 && runLength % 3 == 0);
                     if (!ruleOfThree) break;
                 }
-                if (k < 0) break;
+                if (k < static_cast<int64_t>(floor)) {
+                    floor = stack.size();
+                    break;
+                }
                 Opener& o = stack[static_cast<size_t>(k)];
                 const int n = (o.remaining >= 2 && remaining >= 2) ? 2 : 1;
                 spans.push_back({o.start + o.remaining - n, start, n});
@@ -100,6 +126,9 @@ std::vector<EmphasisSpan> FindEmphasis(std::string_view text) {
                 start += n;
                 remaining -= n;
                 stack.resize(static_cast<size_t>(k) + (o.remaining > 0 ? 1 : 0));
+                for (auto& byFlag : bottom)
+                    for (auto& byLength : byFlag)
+                        for (size_t& b : byLength) b = std::min(b, stack.size());
             }
             if (remaining > 0 && canOpen) stack.push_back({c, start, remaining, runLength, canOpen, canClose});
             i = runEnd;

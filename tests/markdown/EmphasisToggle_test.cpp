@@ -21,10 +21,18 @@ std::string Describe(const std::vector<mdedit::EmphasisSpan>& spans) {
 }
 
 TEST(MdEditEmphasis, FindsSpansByTheDelimiterRunRules) {
+    // Long lines that a search from every run would take quadratic time over: underscore openers under
+    // asterisk closers that never match, and backtick runs of every length that never close.
+    std::string openers, backticks;
+    for (int i = 0; i < 60000; ++i) openers += "_a ";
+    for (int i = 0; i < 60000; ++i) openers += "b* ";
+    for (int i = 1; i <= 700; ++i) backticks += std::string(static_cast<size_t>(i), '`') + "a";
+    const std::string spanAfterBackticks =
+        std::to_string(backticks.size()) + "-" + std::to_string(backticks.size() + 2) + ":1";
     struct Case {
-        const char* name;
-        const char* text;
-        const char* spans;
+        std::string name;
+        std::string text;
+        std::string spans;
     } cases[] = {
         {"bold", "**word**", "0-6:2"},
         {"italic with underscores", "_word_", "0-5:1"},
@@ -44,6 +52,10 @@ TEST(MdEditEmphasis, FindsSpansByTheDelimiterRunRules) {
         {"over a line break", "*a\nb*", "0-4:1"},
         {"punctuation beside underscores", "(_a_)", "1-3:1"},
         {"high bytes are letters", "\xc3\xa9_a_\xc3\xa9", ""},
+        {"a long line of openers and closers of two kinds", openers + "*c*", std::to_string(openers.size()) + "-" +
+                                                                              std::to_string(openers.size() + 2) + ":1"},
+        {"a long line of backtick runs that never close", backticks + "*c*", spanAfterBackticks},
+        {"a closed code span after unclosed runs", "``a`b``*c*", "7-9:1"},
     };
     for (const Case& c : cases) EXPECT_EQ(Describe(mdedit::FindEmphasis(c.text)), c.spans) << c.name;
 }
