@@ -6,7 +6,9 @@
 #   a second Bold or Italic gives the line back exactly;
 # - Indent, Outdent and Enter on generated nested lists (bullets, or ordered lists starting anywhere,
 #   zero padded, all numbered alike, with continuation lines): the HTML after the command has the
-#   intended nesting, item texts, item counts and start numbers.
+#   intended nesting, item texts, item counts and start numbers;
+# - every command on lines of any kind (markers, boxes, fences, deep quotes, ten-digit numbers, tabs,
+#   invalid UTF-8) with carets and selections anywhere.
 # md_edit_tool.exe runs the commands and fails when one of them does not undo in one step.
 #   check_mdedit_reference.sh EMULATOR TESTS_FOLDER
 set -euo pipefail
@@ -52,7 +54,7 @@ def render(texts):
 def run_tool(name, cases):
     """cases: (commands, marked text); gives for each case the marked texts after each command."""
     path_in, path_out = f"{work}/{name}.in", f"{work}/{name}.out"
-    with open(path_in, "w", encoding="utf-8", newline="\n") as f:
+    with open(path_in, "w", encoding="utf-8", errors="surrogateescape", newline="\n") as f:
         for commands, marked in cases:
             f.write(f"@@ {' '.join(commands)}\n{marked}\n")
     done = subprocess.run([emulator, f"{tests}/md_edit_tool.exe", win(path_in), win(path_out)],
@@ -60,7 +62,7 @@ def run_tool(name, cases):
     if done.returncode != 0:
         sys.exit(f"md_edit_tool failed ({done.returncode}) on {name}:\n{done.stderr}")
     results, current = [], None
-    for line in open(path_out, encoding="utf-8", newline="\n").read().split("\n"):
+    for line in open(path_out, encoding="utf-8", errors="surrogateescape", newline="\n").read().split("\n"):
         if line.startswith("@@ "):
             current = [line[3:], []]; results.append(current)
         elif current is not None:
@@ -346,10 +348,40 @@ for case, after, html in zip(list_cases, afters, render(afters)):
         fail(f"{command} on\n{marked}\ngave\n{after}\n  commonmark reads: {json.dumps(got)}\n"
              f"  intended:         {json.dumps(expected)}")
 
+# ---- Any text ------------------------------------------------------------------------------------
+# Lines of Markdown pieces, tabs, ten-digit numbers, deep quotes, fences and invalid UTF-8 ("\udcff" is
+# the byte 0xFF, written through surrogateescape), CR LF or LF line ends, with carets
+# and selections anywhere: every command must leave a text that one undo takes back (the tool checks).
+PIECES = ["> ", ">", "    ", "\t", " ", "- ", "* ", "+ ", "1. ", "007) ", "9. ", "1234567890. ", "123456789. ",
+          "[ ] ", "[x]", "```", "~~~", "**", "*", "_", "__", "`", "\\*", "word", "w_x", "\udcff",
+          "\u00e9", "---", "> > > > > > "]
+any_cases = []
+for n in range(200):
+    lines = ["".join(rng.choice(PIECES) for _ in range(rng.randint(0, 7))) for _ in range(rng.randint(1, 10))]
+    text = ("\r\n" if n % 5 == 0 else "\n").join(lines)
+    marks = sorted(rng.sample(range(len(text) + 1), min(len(text) + 1, rng.choice([1, 1, 2, 3]))))
+    kind = rng.choice(["carets", "range"])
+    marked, last = "", 0
+    for k, at in enumerate(marks):
+        piece = esc(text[last:at])
+        if kind == "carets":
+            marked += piece + "|"
+        else:
+            marked += piece + ("[" if k % 2 == 0 else "]")
+        last = at
+    if kind == "range" and len(marks) % 2:
+        marked += esc(text[last:]) + "]"
+    else:
+        marked += esc(text[last:])
+    commands = tuple(rng.choice(["bold", "italic", "indent", "outdent", "enter"]) for _ in range(rng.randint(1, 3)))
+    any_cases.append((commands, marked))
+run_tool("any", any_cases)
+
 if failures:
     print(f"{len(failures)} disagreements with commonmark:", file=sys.stderr)
     for message in failures[:25]:
         print(message, file=sys.stderr)
     sys.exit(1)
-print(f"markdown editing: {len(emphasis_cases)} emphasis and {len(list_cases)} list edits agree with commonmark")
+print(f"markdown editing: {len(emphasis_cases)} emphasis and {len(list_cases)} list edits agree with commonmark, "
+      f"and {len(any_cases)} texts of any kind undo in one step")
 PY
