@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <thread>
 
@@ -365,13 +364,20 @@ TEST(IniFile, HugeFilesReadInReasonableTime) {
     TempDir dir;
     ASSERT_TRUE(WriteWholeFile(dir / L"huge.ini", text));
 
-    auto start = std::chrono::steady_clock::now();
+    // The time this thread spends, not the wall clock: a loaded machine does not make it longer, a
+    // reader that grows with the square of the file's size (seconds for every thousand sections) does.
+    const auto threadSeconds = [] {
+        FILETIME created, exited, kernel, user;
+        GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+        const auto ticks = [](const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+        return static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;
+    };
+    const double start = threadSeconds();
     IniFile ini;
     ASSERT_TRUE(ini.Load(dir / L"huge.ini"));
     EXPECT_EQ(ini.SectionNames().size(), 200002u);
     EXPECT_EQ(ini.GetString(L"Big", L"line", L"").size(), 16u << 20);
     EXPECT_EQ(ini.GetString(L"section199999", L"k", L""), L"199999");
     EXPECT_EQ(ini.GetList(L"Many", L"Find").size(), 200000u);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 20.0);
+    EXPECT_LT(threadSeconds() - start, 20.0);
 }
