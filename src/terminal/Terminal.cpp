@@ -12,10 +12,6 @@ std::vector<TerminalPanel*>& TerminalPanels() {
 }
 
 namespace term {
-void Screen::TrimScrollback() {
-    const size_t keep = historyLimit > rows ? static_cast<size_t>(historyLimit - rows) : 0;
-    while (scrollback.size() > keep) scrollback.pop_front();
-}
 std::vector<Screen*>& OpenScreens() {
     static std::vector<Screen*> screens;
     return screens;

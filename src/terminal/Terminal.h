@@ -3,11 +3,11 @@
 #pragma once
 #include <windows.h>
 
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "terminal/Screen.h"
 
 class Frame;
 
@@ -33,18 +33,6 @@ public:
 std::vector<TerminalPanel*>& TerminalPanels();
 
 namespace term {
-// A terminal screen: its rows, the lines scrolled off its top and the limit of both together. The
-// reader thread of its shell writes to it, so everything here is touched under `mutex`.
-class Screen {
-public:
-    std::mutex mutex;
-    int rows = 24;
-    int historyLimit = 10000;               // lines of scroll-back plus screen rows
-    std::deque<std::wstring> scrollback;    // oldest first
-    // Drops the oldest lines while scroll-back plus screen rows exceed the limit; the caller holds
-    // `mutex`.
-    void TrimScrollback();
-};
 // The open terminal screens of the process (user-interface thread).
 std::vector<Screen*>& OpenScreens();
 }  // namespace term

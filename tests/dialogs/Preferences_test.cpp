@@ -349,15 +349,22 @@ TEST(PreferencesOk, ShellOfAnExpertWindowIsTypedTrimmedAndShownAgain) {
 }
 
 TEST(PreferencesOk, TerminalScreensTakeTheHistoryLimitAndDropTheLinesBeyond) {
-    term::Screen screen;
-    screen.rows = 10;
-    for (int i = 0; i < 2000; ++i) screen.scrollback.push_back(std::to_wstring(i));
+    // 3000 numbered lines on a 10-row screen that keeps them all; the limit counts the lines above
+    // the screen.
+    term::Screen screen(80, 10, 100000);
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += std::to_string(i) + "\r\n";
+    std::string_view bytes = text;
+    screen.Feed(bytes, 0);
+    ASSERT_EQ(screen.lines.size(), 3001u);
     term::OpenScreens().push_back(&screen);
     dialogs::TrimTerminalHistories(5);  // below the bounds: 1000
     term::OpenScreens().clear();
     EXPECT_EQ(screen.historyLimit, 1000);
-    ASSERT_EQ(screen.scrollback.size(), 990u);
-    EXPECT_EQ(screen.scrollback.front(), L"1010");
+    ASSERT_EQ(screen.lines.size(), 1010u);
+    EXPECT_EQ(screen.dropped, 1991u);
+    EXPECT_EQ(term::Screen::LineString(screen.lines.front()), "1991");
+    EXPECT_EQ(term::Screen::LineString(screen.LineAt(8)), "2999");
 }
 
 // ---- The forms under Wine ----
