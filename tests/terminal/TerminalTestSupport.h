@@ -46,6 +46,8 @@ inline term::Update TakeAll(term::Screen& screen) {
         all.cursorByte = u.cursorByte;
         all.cursorBeyond = u.cursorBeyond;
         all.historyEpoch = u.historyEpoch;
+        all.cursorVisible = u.cursorVisible;
+        all.altActive = u.altActive;
         for (auto& line : u.lines) all.lines.push_back(std::move(line));
     } while (!u.complete);
     all.complete = true;
