@@ -1,8 +1,5 @@
 #include "languages/DisplayWidth.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace csv {
 
 const CodeRange ZeroWidthRanges[27] = {
@@ -31,19 +28,10 @@ const CodeRange WideRanges[61] = {
 
 namespace {
 
-// Whether the code point lies in one of the sorted ranges: the last range starting at or below it
-// decides.
-template <size_t N>
-bool InRanges(const CodeRange (&ranges)[N], uint32_t cp) {
-    auto after = std::upper_bound(std::begin(ranges), std::end(ranges), cp,
-                                  [](uint32_t value, const CodeRange& r) { return value < r.first; });
-    return after != std::begin(ranges) && cp <= std::prev(after)->last;
-}
-
 int CodePointWidth(uint32_t cp) {
     if (cp < 0x80) return 1;
-    if (InRanges(ZeroWidthRanges, cp)) return 0;
-    return InRanges(WideRanges, cp) ? 2 : 1;
+    if (InCodeRanges(ZeroWidthRanges, cp)) return 0;
+    return InCodeRanges(WideRanges, cp) ? 2 : 1;
 }
 
 }  // namespace

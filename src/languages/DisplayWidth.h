@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/CodeRanges.h"
+
 namespace csv {
 
-// An inclusive range of code points.
-struct CodeRange {
-    uint32_t first;
-    uint32_t last;
-};
+using ::CodeRange;
 
 // The sorted ranges of code points of width 0 and of width 2.
 extern const CodeRange ZeroWidthRanges[27];

@@ -1,21 +1,16 @@
 // The screen's colours: the style palette, the nearest entry when it is full, xterm's 256 colours,
 // character widths and the DEC special graphics set.
-#include <algorithm>
 #include <bit>
 #include <iterator>
 
+#include "base/CodeRanges.h"
 #include "terminal/Screen.h"
 
 namespace term {
 
 namespace {
-struct Range {
-    uint32_t first;
-    uint32_t last;  // inclusive
-};
-
 // Combining marks, joiners and other characters that take no cell of their own.
-constexpr Range kZeroWidth[] = {
+constexpr CodeRange kZeroWidth[] = {
     {0x300, 0x36F},     {0x483, 0x489},     {0x591, 0x5BD},     {0x5BF, 0x5BF},   {0x5C1, 0x5C2},
     {0x5C4, 0x5C5},     {0x610, 0x61A},     {0x64B, 0x65F},     {0x670, 0x670},   {0x6D6, 0x6DC},
     {0x6DF, 0x6E4},     {0x6E7, 0x6E8},     {0x6EA, 0x6ED},     {0x93C, 0x93C},   {0x941, 0x948},
@@ -26,20 +21,12 @@ constexpr Range kZeroWidth[] = {
 };
 
 // East Asian wide and full-width characters and the emoji blocks: two cells each.
-constexpr Range kWide[] = {
+constexpr CodeRange kWide[] = {
     {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
     {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
     {0xF900, 0xFAFF},   {0xFE30, 0xFE6F},   {0xFF01, 0xFF60},   {0xFFE0, 0xFFE6},
     {0x1F300, 0x1F64F}, {0x1F680, 0x1F6FF}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD},
 };
-
-template <size_t N>
-bool InRanges(const Range (&ranges)[N], uint32_t cp) {
-    // The last range that starts at or before cp, found by halving.
-    const Range* after = std::upper_bound(std::begin(ranges), std::end(ranges), cp,
-                                          [](uint32_t value, const Range& r) { return value < r.first; });
-    return after != std::begin(ranges) && cp <= (after - 1)->last;
-}
 
 // The DEC special graphics set for 0x5F to 0x7E.
 constexpr uint16_t kGraphics[] = {
@@ -119,8 +106,8 @@ uint32_t Screen::IndexedRgb(uint8_t i) {
 
 int Screen::CellWidth(uint32_t cp) {
     if (cp < 0x300) return 1;
-    if (InRanges(kZeroWidth, cp)) return 0;
-    if (InRanges(kWide, cp)) return 2;
+    if (InCodeRanges(kZeroWidth, cp)) return 0;
+    if (InCodeRanges(kWide, cp)) return 2;
     return 1;
 }
 

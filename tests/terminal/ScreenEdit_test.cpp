@@ -398,27 +398,28 @@ TEST(TerminalTabs, StopsForwardBackwardSetAndCleared) {
         }
     }
 
-    screen.MoveTo(3, 0);
-    screen.SetTabStop();
-    screen.MoveTo(0, 0);
-    screen.Tab();
-    EXPECT_EQ(screen.column, 3);
-    screen.ClearTabStops(0);
-    screen.MoveTo(0, 0);
-    screen.Tab();
-    EXPECT_EQ(screen.column, 8);
-    screen.ClearTabStops(-1);  // no parameter: the stop at the cursor
-    screen.MoveTo(0, 0);
-    screen.Tab();
-    EXPECT_EQ(screen.column, 16);
-    screen.ClearTabStops(2);  // not a clearing mode
-    screen.MoveTo(0, 0);
-    screen.Tab();
-    EXPECT_EQ(screen.column, 16);
-    screen.ClearTabStops(3);
-    screen.MoveTo(0, 0);
-    screen.Tab();
-    EXPECT_EQ(screen.column, 79);
+    // Setting and clearing, each step with the cursor where it says, then a tab from column 0.
+    struct Step {
+        const char* name;
+        int column;
+        int clearMode;  // -2: set a stop (HTS); else TBC with this mode
+        int tabTo;
+    };
+    const Step steps[] = {
+        {"HTS at 3", 3, -2, 3},
+        {"TBC 0 at 3", 3, 0, 8},
+        {"TBC without a parameter at 8", 8, -1, 16},
+        {"TBC 2 clears nothing", 16, 2, 16},
+        {"TBC 3 clears every stop", 40, 3, 79},
+    };
+    for (const Step& step : steps) {
+        screen.MoveTo(step.column, 0);
+        if (step.clearMode == -2) screen.SetTabStop();
+        else screen.ClearTabStops(step.clearMode);
+        screen.MoveTo(0, 0);
+        screen.Tab();
+        EXPECT_EQ(screen.column, step.tabTo) << step.name;
+    }
     screen.ResetTabStops();
     EXPECT_FALSE(screen.tabStops[0]);
     EXPECT_TRUE(screen.tabStops[72]);
