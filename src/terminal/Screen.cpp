@@ -83,7 +83,7 @@ void Screen::AppendLine() {
 }
 
 void Screen::TrimScrollback() {
-    const size_t keep = static_cast<size_t>(historyLimit) + static_cast<size_t>(rows);
+    const size_t keep = static_cast<size_t>(std::max(historyLimit, 0)) + static_cast<size_t>(rows);
     while (lines.size() > keep) {
         lines.pop_front();
         ++dropped;

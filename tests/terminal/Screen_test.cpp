@@ -112,8 +112,13 @@ TEST(TerminalScreen, OutputOfAnotherGenerationIsIgnored) {
     Screen screen(80, 24, 100);
     Feed(screen, "one", 1);
     EXPECT_EQ(Row(screen, 0), "one");
-    Feed(screen, "two", 2);  // not this screen's shell
+    termtest::TakeAll(screen);
+    EXPECT_EQ(Feed(screen, "two\r\n", 2), "");  // not this screen's shell
     EXPECT_EQ(Row(screen, 0), "one");
+    EXPECT_EQ(screen.column, 3);
+    term::Update u;
+    ASSERT_TRUE(screen.Changes(u));
+    EXPECT_TRUE(u.lines.empty());
     screen.Restart();  // generation 2 now
     EXPECT_EQ(screen.generation, 2);
     Feed(screen, "old", 1);
