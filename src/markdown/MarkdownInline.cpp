@@ -797,8 +797,10 @@ size_t MatchUrlLiteral(std::string_view text, std::string& url) {
         if (!(IsAlnum(c) || c == '-' || c == '.' || c == '_' || static_cast<unsigned char>(c) >= 0x80)) break;
         ++domainEnd;
     }
-    if (domainEnd == prefix || text[domainEnd - 1] == '.') return 0;
-    if (www && domainEnd < 5) return 0;
+    // Full stops that end the run close the sentence, not the domain ("see www.example.com.").
+    size_t domainLast = domainEnd;
+    while (domainLast > prefix && text[domainLast - 1] == '.') --domainLast;
+    if (domainLast == prefix || (www && domainLast < 5)) return 0;
 
     size_t end = domainEnd;
     while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' && text[end] != '<') ++end;

@@ -1,0 +1,192 @@
+// The renderer's own extensions and choices, which no reference renderer shares: heading ids, task
+// items, footnotes, tables, maths, diagrams, bare-URL tails, source lines, the unsafe-URL rule and the
+// title. The CommonMark examples and the comparisons with commonmark and cmark-gfm are in
+// check_commonmark.sh.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "markdown/MarkdownToHtml.h"
+
+namespace {
+
+MarkdownOptions Options(std::string_view flags) {
+    MarkdownOptions options;
+    options.rawHtml = flags.find('r') != std::string_view::npos;
+    options.images = flags.find('i') != std::string_view::npos;
+    options.maths = flags.find('m') != std::string_view::npos;
+    options.diagrams = flags.find('d') != std::string_view::npos;
+    options.sourceLines = flags.find('s') != std::string_view::npos;
+    return options;
+}
+
+struct RenderCase {
+    const char* name;
+    const char* flags;  // r raw HTML, i images, m maths, d diagrams, s source lines
+    const char* markdown;
+    const char* html;
+};
+
+TEST(MarkdownToHtml, ExtensionsRenderAsDocumented) {
+    static const RenderCase cases[] = {
+        {"empty", "rims", "", ""},
+        {"ids stay unique", "", "# A\n# A\n# A-1\n# A\n",
+         "<h1 id=\"a\">A</h1>\n<h1 id=\"a-1\">A</h1>\n<h1 id=\"a-1-1\">A-1</h1>\n<h1 id=\"a-2\">A</h1>\n"},
+        {"id of punctuation", "", "## !?!\n", "<h2 id=\"section\">!?!</h2>\n"},
+        {"id keeps non-ASCII bytes", "", "# \xC3\x9C""ber Stra\xC3\x9F""e_1 *x*\n",
+         "<h1 id=\"\xC3\x9C""ber-stra\xC3\x9F""e_1-x\">\xC3\x9C""ber Stra\xC3\x9F""e_1 <em>x</em></h1>\n"},
+        {"source lines", "s", "# T\n\npara\n> q\n\n- a\n\n```\nc\n```\n***\n",
+         "<h1 id=\"t\" data-l=\"0\">T</h1>\n<p data-l=\"2\">para</p>\n<blockquote data-l=\"3\">\n<p data-l=\"3\">q</p>\n"
+         "</blockquote>\n<ul data-l=\"5\">\n<li data-l=\"5\">a</li>\n</ul>\n<pre data-l=\"7\"><code>c</code></pre>\n"
+         "<hr data-l=\"10\">\n"},
+        {"no source lines in footnotes", "s", "x[^n]\n\n[^n]: note\n",
+         "<p data-l=\"0\">x<sup class=\"fnref\"><a href=\"#fn-1\" id=\"fnref-1\">1</a></sup></p>\n"
+         "<section class=\"footnotes\">\n<ol>\n<li id=\"fn-1\">\n<p>note <a href=\"#fnref-1\" class=\"fnback\">&#8617;</a>"
+         "</p>\n</li>\n</ol>\n</section>\n"},
+        {"footnote referenced twice", "", "a[^1] b[^1] c[^2]\n\n[^1]: one\n[^2]: two\n[^3]: unused\n",
+         "<p>a<sup class=\"fnref\"><a href=\"#fn-1\" id=\"fnref-1\">1</a></sup> b<sup class=\"fnref\"><a href=\"#fn-1\">1"
+         "</a></sup> c<sup class=\"fnref\"><a href=\"#fn-2\" id=\"fnref-2\">2</a></sup></p>\n"
+         "<section class=\"footnotes\">\n<ol>\n<li id=\"fn-1\">\n<p>one <a href=\"#fnref-1\" class=\"fnback\">&#8617;</a></p>\n"
+         "</li>\n<li id=\"fn-2\">\n<p>two <a href=\"#fnref-2\" class=\"fnback\">&#8617;</a></p>\n</li>\n</ol>\n</section>\n"},
+        {"footnote without definition", "", "a[^x] and [^] and [^1](/u)\n\n[^1]: d\n",
+         "<p>a[^x] and [^] and <sup class=\"fnref\"><a href=\"#fn-1\" id=\"fnref-1\">1</a></sup>(/u)</p>\n"
+         "<section class=\"footnotes\">\n<ol>\n<li id=\"fn-1\">\n<p>d <a href=\"#fnref-1\" class=\"fnback\">&#8617;</a></p>\n"
+         "</li>\n</ol>\n</section>\n"},
+        {"tasks", "", "- [x] done\n- [ ] open\n- [y] not a task\n",
+         "<ul class=\"tasks\">\n<li class=\"task\"><span class=\"cb on\" role=\"checkbox\" aria-checked=\"true\" "
+         "aria-disabled=\"true\"></span>done</li>\n<li class=\"task\"><span class=\"cb\" role=\"checkbox\" "
+         "aria-checked=\"false\" aria-disabled=\"true\"></span>open</li>\n<li>[y] not a task</li>\n</ul>\n"},
+        {"ordered start", "", "3. a\n4. b\n", "<ol start=\"3\">\n<li>a</li>\n<li>b</li>\n</ol>\n"},
+        {"table cells", "s", "| a | b |\n|:-|-:|\n| 1 | 2 | 3 |\n| 4 |\n",
+         "<table data-l=\"0\">\n<thead>\n<tr><th style=\"text-align:left\">a</th><th style=\"text-align:right\">b</th>"
+         "</tr>\n</thead>\n<tbody>\n<tr data-l=\"2\"><td style=\"text-align:left\">1</td><td style=\"text-align:right\">"
+         "2</td></tr>\n<tr data-l=\"3\"><td style=\"text-align:left\">4</td><td style=\"text-align:right\"></td></tr>\n"
+         "</tbody>\n</table>\n"},
+        {"math fence with maths off", "", "```math\nx^2\n```\n", "<div class=\"math display\">x^2</div>\n"},
+        {"mermaid with diagrams off", "", "```mermaid\na-->b\n```\n",
+         "<pre><code class=\"language-mermaid\">a--&gt;b</code></pre>\n"},
+        {"mermaid with diagrams on", "d", "```mermaid\na-->b\n```\n", "<pre class=\"mermaid\">a--&gt;b</pre>\n"},
+        {"maths inline and display", "m", "$x$ and $$y$$ in a sentence\n",
+         "<p><span class=\"math\">x</span> and <span class=\"math display\">y</span> in a sentence</p>\n"},
+        {"prices stay text", "m", "It costs $5 and $10 now.\n", "<p>It costs $5 and $10 now.</p>\n"},
+        {"dollar then space", "m", "$ x$ and $x $\n", "<p>$ x$ and $x $</p>\n"},
+        {"dollars in a URL", "m", "see http://a.b/$x$ and www.c$d$\n",
+         "<p>see <a href=\"http://a.b/$x$\">http://a.b/$x$</a> and <a href=\"http://www.c$d$\">www.c$d$</a></p>\n"},
+        {"dollars with maths off", "", "$x$\n", "<p>$x$</p>\n"},
+        {"maths block", "m", "$$\na+b\n$$\n", "<div class=\"math display\">a+b</div>\n"},
+        {"www with full stop", "", "Go to www.example.com.\n",
+         "<p>Go to <a href=\"http://www.example.com\">www.example.com</a>.</p>\n"},
+        {"entity tail", "", "http://a.com/b?q=1&hl;\n", "<p><a href=\"http://a.com/b?q=1\">http://a.com/b?q=1</a>&hl;</p>\n"},
+        {"balanced parenthesis", "", "(see http://a.com/x(y))\n",
+         "<p>(see <a href=\"http://a.com/x(y)\">http://a.com/x(y)</a>)</p>\n"},
+        {"e-mail", "", "mail a.b+c@ex-ample.org. or x@y\n",
+         "<p>mail <a href=\"mailto:a.b+c@ex-ample.org\">a.b+c@ex-ample.org</a>. or x@y</p>\n"},
+        {"no link inside link text", "", "[go www.a.com](/u)\n", "<p><a href=\"/u\">go www.a.com</a></p>\n"},
+        {"undefined reference", "", "[a][b]\n", "<p>[a][b]</p>\n"},
+        {"rule of three", "", "***a*** and a run of 33: *********************************\n",
+         "<p><em><strong>a</strong></em> and a run of 33: *********************************</p>\n"},
+        {"tildes", "", "~a~ ~~b~~ ~c~~ ~~~d~~~\n", "<p><del>a</del> <del>b</del> ~c~~ ~~~d~~~</p>\n"},
+        {"breaks", "", "a  \nb \nc\\\nd\n", "<p>a<br>\nb\nc<br>\nd</p>\n"},
+        {"unsafe link, raw HTML off", "", "[x](javascript:alert(1)) [y](JaVaScRiPt:z) [z](https://e.org)\n",
+         "<p>x y <a href=\"https://e.org\">z</a></p>\n"},
+        {"unsafe link, raw HTML on", "r", "[x](javascript:alert(1))\n",
+         "<p><a href=\"javascript:alert(1)\">x</a></p>\n"},
+        {"data image, images on", "i", "![pic](data:image/png;base64,AAA)\n",
+         "<p><img src=\"data:image/png;base64,AAA\" alt=\"pic\"></p>\n"},
+        {"data image, images off", "", "![pic](data:image/png;base64,AAA)\n", "<p>pic</p>\n"},
+        {"image as link, images off", "", "![](/a.png \"t\") ![b *c*](/b.png)\n",
+         "<p><a href=\"/a.png\" title=\"t\">/a.png</a> <a href=\"/b.png\">b c</a></p>\n"},
+        {"raw HTML off", "", "<div>\n*x*\n</div>\n\na <b>b</b> &amp; &copy;\n",
+         "<p>&lt;div&gt;\n*x*\n&lt;/div&gt;</p>\n<p>a &lt;b&gt;b&lt;/b&gt; &amp; &copy;</p>\n"},
+        {"raw HTML on", "r", "<div>\n*x*\n</div>\n\na <b>b</b>\n", "<div>\n*x*\n</div>\n<p>a <b>b</b></p>\n"},
+    };
+    for (const RenderCase& c : cases) {
+        const MarkdownResult result = MarkdownToHtml(c.markdown, Options(c.flags));
+        EXPECT_EQ(result.html, c.html) << c.name;
+    }
+}
+
+TEST(MarkdownToHtml, TitleFlagsAndCallables) {
+    EXPECT_EQ(MarkdownToHtml("Setext *one*\n===\n\n# Two\n", {}).title, "Setext one");
+    EXPECT_EQ(MarkdownToHtml("#\n\n## [link](/u) `c`\n", {}).title, "link c");
+    const MarkdownResult empty = MarkdownToHtml("", Options("rimsd"));
+    EXPECT_TRUE(empty.title.empty());
+    EXPECT_FALSE(empty.hasMaths || empty.hasDiagrams);
+
+    struct FlagCase {
+        const char* markdown;
+        const char* flags;
+        bool maths, diagrams;
+    } flags[] = {
+        {"![a $x$ b](/i.png)\n", "mi", false, false},  // maths in alternative text does not count
+        {"$x$\n", "m", true, false},
+        {"```math\nx\n```\n", "", true, false},
+        {"```mermaid\nx\n```\n", "d", false, true},
+        {"```mermaid\nx\n```\n", "", false, false},
+    };
+    for (const FlagCase& f : flags) {
+        const MarkdownResult result = MarkdownToHtml(f.markdown, Options(f.flags));
+        EXPECT_EQ(result.hasMaths, f.maths) << f.markdown;
+        EXPECT_EQ(result.hasDiagrams, f.diagrams) << f.markdown;
+    }
+
+    MarkdownOptions options = Options("i");
+    options.rewriteUrl = [](const std::string& url, bool image) { return (image ? "img:" : "link:") + url; };
+    options.highlight = [](const std::string& language, const std::string& code) {
+        return language == "c" ? "<b>" + code + "</b>" : std::string();
+    };
+    EXPECT_EQ(MarkdownToHtml("[a](x) ![b](y) <http://z>\n\n```c\nint\n```\n```py\n<\n```\n", options).html,
+              "<p><a href=\"link:x\">a</a> <img src=\"img:y\" alt=\"b\"> <a href=\"link:http://z\">http://z</a></p>\n"
+              "<pre><code class=\"language-c\"><b>int</b></code></pre>\n"
+              "<pre><code class=\"language-py\">&lt;</code></pre>\n");
+}
+
+TEST(MarkdownToHtml, EscapingAndUrlRules) {
+    EXPECT_EQ(HtmlEscape("<a href=\"x\">'&"), "&lt;a href=&quot;x&quot;&gt;'&amp;");
+    struct UrlCase {
+        const char* url;
+        bool unsafe;
+    } urls[] = {
+        {"javascript:x", true}, {" \x01JaVa\tScRipt:x", true}, {"java\nscript:x", true}, {"VBSCRIPT:x", true},
+        {"data:text/html,x", true}, {"java script:x", false}, {"javascript", false}, {"https://a", false},
+        {"/javascript:x", false}, {"", false},
+    };
+    for (const UrlCase& u : urls) EXPECT_EQ(IsUnsafeUrl(u.url), u.unsafe) << u.url;
+    EXPECT_EQ(HeadingSlug("Hello, World -- 2_x"), "hello-world----2_x");
+}
+
+// Input that would make a careless parser quadratic or recurse without end still renders.
+TEST(MarkdownToHtml, HostileInputRenders) {
+    const std::string deep = std::string(200000, '*') + "a" + std::string(200000, '*');
+    const std::string nested = [] {
+        std::string s;
+        for (int i = 0; i < 50000; ++i) s += "*a _b ";
+        for (int i = 0; i < 50000; ++i) s += "b_ a* ";
+        return s;
+    }();
+    const std::string brackets = std::string(100000, '[') + "a" + std::string(100000, ']') + "(/u)";
+    const std::string links = [] {
+        std::string s;
+        for (int i = 0; i < 20000; ++i) s += "[a](";
+        return s;
+    }();
+    const std::string ticks = [] {
+        std::string s;
+        for (int i = 1; i < 2000; ++i) s += std::string(static_cast<size_t>(i), '`') + "x";
+        return s;
+    }();
+    const std::string dollars = [] {
+        std::string s;
+        for (int i = 0; i < 50000; ++i) s += "$a `b` ";
+        return s;
+    }();
+    for (const std::string* text : {&deep, &nested, &brackets, &links, &ticks, &dollars}) {
+        const MarkdownResult result = MarkdownToHtml(*text, Options("rimsd"));
+        EXPECT_FALSE(result.html.empty());
+    }
+    // Emphasis nested 50,000 deep is written without recursion.
+    const MarkdownResult nestedResult = MarkdownToHtml(nested, {});
+    EXPECT_NE(nestedResult.html.find("<em>a <em>b"), std::string::npos);
+}
+
+}  // namespace
