@@ -39,6 +39,7 @@ public:
     HtmlWriter(const MarkdownOptions& options, const md::BlockTree& tree)
         : options_(options), footnoteDefs_(tree.footnotes), inlines_(&tree.links, &tree.footnotes, options.maths) {}
 
+    void Reserve(size_t bytes) { html_.reserve(bytes); }
     void WriteBlock(Block* block, bool tight);
     void WriteFootnotes();
     MarkdownResult Result() {
@@ -528,6 +529,9 @@ MarkdownResult MarkdownToHtml(std::string_view text, const MarkdownOptions& opti
     const md::Lines lines = md::SplitLines(text);
     md::BlockTree tree = md::ParseBlocks(lines, options.maths);
     HtmlWriter writer(options, tree);
+    // The HTML is usually a little longer than its Markdown: one reservation spares the copies of
+    // a growing string, and pages reserved but never written cost nothing.
+    writer.Reserve(text.size() + text.size() / 2);
     for (Block* child = tree.root->firstChild; child; child = child->next) writer.WriteBlock(child, false);
     writer.WriteFootnotes();
     return writer.Result();

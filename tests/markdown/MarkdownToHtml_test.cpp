@@ -96,6 +96,8 @@ TEST(MarkdownToHtml, ExtensionsRenderAsDocumented) {
         {"data image, images off", "", "![pic](data:image/png;base64,AAA)\n", "<p>pic</p>\n"},
         {"image as link, images off", "", "![](/a.png \"t\") ![b *c*](/b.png)\n",
          "<p><a href=\"/a.png\" title=\"t\">/a.png</a> <a href=\"/b.png\">b c</a></p>\n"},
+        {"image in a link, images off", "", "[![a](/i.png)](/u) ![s](javascript:x)\n",
+         "<p><a href=\"/u\">a</a> s</p>\n"},
         {"raw HTML off", "", "<div>\n*x*\n</div>\n\na <b>b</b> &amp; &copy;\n",
          "<p>&lt;div&gt;\n*x*\n&lt;/div&gt;</p>\n<p>a &lt;b&gt;b&lt;/b&gt; &amp; &copy;</p>\n"},
         {"raw HTML on", "r", "<div>\n*x*\n</div>\n\na <b>b</b>\n", "<div>\n*x*\n</div>\n<p>a <b>b</b></p>\n"},

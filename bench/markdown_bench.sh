@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The Markdown renderer (MarkdownToHtml, under Wine) beside Debian's cmark (native) on the same
+# generated Markdown, warm cache, best of three runs each:
+#  - about 30 MB of the CommonMark spec's examples repeated, long prose, lists and code: MB/s of both,
+#    the ratio of the times (the target is at most 2) and the peak memory of both;
+#  - a table-heavy file against cmark-gfm -e table;
+#  - pathological inputs (deep brackets, long runs of "*" and of backticks, nested quotes) at two
+#    sizes, four times apart: the growth of our time, which stays near 4 when the work is linear.
+#   bench/markdown_bench.sh        SIZE_MB (default 30) sets the size of the main file.
+set -euo pipefail
+source "$(dirname "$0")/../scripts/env.sh"
+bash "$ROOT/scripts/setup.sh"
+# What this benchmark alone needs: the reference renderer, and GNU time for its peak memory.
+bench_needs=()
+command -v cmark >/dev/null || bench_needs+=(cmark)
+[ -x /usr/bin/time ] || bench_needs+=(time)
+if [ ${#bench_needs[@]} -gt 0 ]; then
+  echo "[bench] installing ${bench_needs[*]}" >&2
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${bench_needs[@]}" >/dev/null
+fi
+configure_and_build ON --target markdown_bench >/dev/null
+start_display_and_wine
+DATA=$(mktemp -d "$BUILD/bench-markdown.XXXXXX")
+trap 'rm -rf "$DATA"; stop_display_and_wine' EXIT
+
+node -e '
+const spec = require(process.argv[1]);
+require("fs").writeFileSync(process.argv[2], spec.tests.map((t) => t.markdown.replace(/→/g, "\t")).join("\n"));
+' "${ORVANE_DEPS:-/var/cache/orvane-deps}/npm/commonmark-spec-0.31.2/node_modules/commonmark-spec" "$DATA/examples.md"
+python3 - "$DATA" "${SIZE_MB:-30}" <<'PY'
+import random, sys
+out, mb = sys.argv[1], int(sys.argv[2])
+rng = random.Random(59)
+words = ["the", "editor", "renders", "*emphasis*", "**strong**", "`code`", "[a link](http://example.com)",
+         "text", "with", "some", "words", "and", "www.example.org", "a_b", "caf\u00e9", "\u65e5\u672c", "~~gone~~"]
+def prose():
+    return " ".join(rng.choice(words) for _ in range(rng.randint(40, 120))) + "\n\n"
+def lists():
+    return "".join(f"{'  ' * rng.randint(0, 2)}- item {i} {prose().strip()}\n" for i in range(rng.randint(3, 8))) + "\n"
+def code():
+    return "```c\n" + "".join(f"int value_{i} = compute({i});\n" for i in range(rng.randint(5, 30))) + "```\n\n"
+examples = open(f"{out}/examples.md", encoding="utf-8").read()
+size = mb * 1000 * 1000
+parts, total = [], 0
+while total < size:
+    piece = rng.choice([prose, prose, lists, code])() if rng.random() < 0.9 else examples + "\n\n"
+    parts.append(piece); total += len(piece.encode("utf-8"))
+open(f"{out}/main.md", "w", encoding="utf-8").write("".join(parts))
+rows = []
+for t in range(2000):
+    rows.append("| name | *value* | `code` | link |\n|:--|:-:|--:|---|\n")
+    rows += [f"| row {i} | **{i}** | `x{i}` | [l](/u{i}) |\n" for i in range(rng.randint(20, 60))]
+    rows.append("\n")
+open(f"{out}/tables.md", "w", encoding="utf-8").write("".join(rows))
+def patho(name, n):
+    if name == "brackets": s = "[" * n + "a" + "]" * n + "(/u)\n"
+    elif name == "stars": s = "".join("*" * (i % 40 + 1) + "a " for i in range(n // 20)) + "\n"
+    elif name == "backticks": s = "".join("`" * (i % 50 + 1) + "x " for i in range(n // 25)) + "\n"
+    elif name == "quotes": s = "> " * (n // 2) + "a\n"
+    elif name == "links": s = "[a](" * (n // 4) + "\n"
+    else: s = "*a _b " * (n // 12) + "b_ a* " * (n // 12) + "\n"
+    open(f"{out}/{name}-{n}.md", "w", encoding="utf-8").write(s)
+for name in ["brackets", "stars", "backticks", "quotes", "links", "emphasis"]:
+    for n in (250000, 1000000):
+        patho(name, n)
+PY
+
+win() { winepath -w "$1"; }
+field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' <<< "$2"; }
+# Best of three runs of a native command, in seconds, and its peak memory in MiB (GNU time).
+native() {
+  local best=999 peak=0 t0 t1 s m
+  for _ in 1 2 3; do
+    t0=$(date +%s%N); /usr/bin/time -o "$DATA/rss" -f %M "$@" >/dev/null; t1=$(date +%s%N)
+    s=$(awk -v n=$((t1 - t0)) 'BEGIN { printf "%.4f", n / 1e9 }')
+    best=$(awk -v a="$best" -v b="$s" 'BEGIN { print (b < a) ? b : a }')
+    m=$(tail -1 "$DATA/rss"); [ "$m" -gt "$peak" ] && peak=$m
+  done
+  echo "$best $(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
+}
+ours() { wine "$BUILD/bench/markdown_bench.exe" "$(win "$1")" 3 | tr -d '\r'; }
+
+printf '%-14s %8s | %8s %8s %8s | %8s %8s %8s | %7s %5s\n' file MB "ours s" "ours MB/s" "ours MiB" \
+  "ref s" "ref MB/s" "ref MiB" ratio holds
+for spec in "main.md cmark" "tables.md cmark-gfm -e table"; do
+  set -- $spec
+  file=$DATA/$1; shift
+  out=$(ours "$file")
+  read -r rs rpeak < <(native "$@" "$file")
+  bytes=$(field bytes "$out"); s=$(field seconds "$out")
+  ratio=$(awk -v a="$s" -v b="$rs" 'BEGIN { printf "%.2f", a / b }')
+  holds=$(awk -v r="$ratio" 'BEGIN { print (r <= 2.0) ? "yes" : "NO" }')
+  printf '%-14s %8.1f | %8.3f %8.1f %8.1f | %8.3f %8.1f %8.1f | %7s %5s\n' "$(basename "$file") ($1)" \
+    "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$s" "$(awk -v b="$bytes" -v t="$s" 'BEGIN { print b / 1e6 / t }')" \
+    "$(field peak_mib "$out")" "$rs" "$(awk -v b="$bytes" -v t="$rs" 'BEGIN { print b / 1e6 / t }')" "$rpeak" "$ratio" "$holds"
+done
+echo
+printf '%-10s %10s %10s %8s\n' input "250 KB s" "1 MB s" growth
+for name in brackets stars backticks quotes links emphasis; do
+  small=$(field seconds "$(ours "$DATA/$name-250000.md")")
+  large=$(field seconds "$(ours "$DATA/$name-1000000.md")")
+  printf '%-10s %10.4f %10.4f %8.2f\n' "$name" "$small" "$large" \
+    "$(awk -v a="$small" -v b="$large" 'BEGIN { print (a > 0) ? b / a : 0 }')"
+done
+cat <<EOF
+(Seconds: the best of three runs; ours by the renderer's own clock under Wine, with the preview's
+ options but no highlighter, the reference by wall time, natively. ratio: our time / the reference's;
+ holds: at most 2. MiB: peak memory, for ours the working set of the Wine process. growth: the time for
+ the 1 MB input over the time for the 250 KB input, about 4 when the work grows linearly.)
+EOF
