@@ -80,7 +80,7 @@ native() {
 }
 ours() { wine "$BUILD/bench/markdown_bench.exe" "$(win "$1")" 3 | tr -d '\r'; }
 
-printf '%-14s %8s | %8s %8s %8s | %8s %8s %8s | %7s %5s\n' file MB "ours s" "ours MB/s" "ours MiB" \
+printf '%-22s %8s | %8s %8s %8s | %8s %8s %8s | %7s %5s\n' file MB "ours s" "ours MB/s" "ours MiB" \
   "ref s" "ref MB/s" "ref MiB" ratio holds
 for spec in "main.md cmark" "tables.md cmark-gfm -e table"; do
   set -- $spec
@@ -90,7 +90,7 @@ for spec in "main.md cmark" "tables.md cmark-gfm -e table"; do
   bytes=$(field bytes "$out"); s=$(field seconds "$out")
   ratio=$(awk -v a="$s" -v b="$rs" 'BEGIN { printf "%.2f", a / b }')
   holds=$(awk -v r="$ratio" 'BEGIN { print (r <= 2.0) ? "yes" : "NO" }')
-  printf '%-14s %8.1f | %8.3f %8.1f %8.1f | %8.3f %8.1f %8.1f | %7s %5s\n' "$(basename "$file") ($1)" \
+  printf '%-22s %8.1f | %8.3f %8.1f %8.1f | %8.3f %8.1f %8.1f | %7s %5s\n' "$(basename "$file") ($1)" \
     "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$s" "$(awk -v b="$bytes" -v t="$s" 'BEGIN { print b / 1e6 / t }')" \
     "$(field peak_mib "$out")" "$rs" "$(awk -v b="$bytes" -v t="$rs" 'BEGIN { print b / 1e6 / t }')" "$rpeak" "$ratio" "$holds"
 done

@@ -59,7 +59,7 @@ bool IsUnicodeWhitespace(uint32_t cp) {
 }
 
 bool IsUnicodePunctuation(uint32_t cp) {
-    if (cp < 0x80) return cp < 0x80 && IsAsciiPunctuation(static_cast<char>(cp));
+    if (cp < 0x80) return IsAsciiPunctuation(static_cast<char>(cp));
     if (cp > 0xFFFF) return false;
     const auto* it = std::upper_bound(std::begin(kPunctuation), std::end(kPunctuation), cp,
                                       [](uint32_t value, const CodeRange& r) { return value < r.lo; });
@@ -68,11 +68,20 @@ bool IsUnicodePunctuation(uint32_t cp) {
 
 // ---- nodes ----
 
+int32_t InlineStore::Add() {
+    if (static_cast<size_t>(size_ >> kShift) == chunks_.size()) chunks_.push_back(std::make_unique<Inline[]>(kMask + 1));
+    Inline& node = (*this)[size_];
+    node.title.clear();
+    node.parent = node.firstChild = node.lastChild = node.prev = node.next = -1;
+    return size_++;
+}
+
 int32_t InlineParser::NewInline(InlineKind kind, std::string content) {
-    Inline& node = nodes_.emplace_back();
+    const int32_t index = nodes_.Add();
+    Inline& node = nodes_[index];
     node.kind = kind;
     node.content = std::move(content);
-    return static_cast<int32_t>(nodes_.size() - 1);
+    return index;
 }
 
 void InlineParser::AppendChild(int32_t parent, int32_t child) {
@@ -113,7 +122,7 @@ int32_t InlineParser::AppendText(std::string_view text) {
 }
 
 void InlineParser::Reset(std::string_view text) {
-    nodes_.clear();
+    nodes_.Clear();
     delimiters_.clear();
     brackets_.clear();
     lastDelimiter_ = -1;

@@ -4,6 +4,7 @@
 // nodes of one text live in one vector and are linked by indices; nothing is freed until the next text.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,25 @@ struct Inline {
     int32_t lastChild = -1;
     int32_t prev = -1;
     int32_t next = -1;
+};
+
+// The nodes of one text, made in chunks that keep their place: the store grows without copying what
+// it holds, and its memory serves the next text again.
+class InlineStore {
+public:
+    Inline& operator[](int32_t index) { return chunks_[static_cast<size_t>(index) >> kShift][index & kMask]; }
+    const Inline& operator[](int32_t index) const {
+        return chunks_[static_cast<size_t>(index) >> kShift][index & kMask];
+    }
+    // A node of no kind yet, unlinked and empty.
+    int32_t Add();
+    void Clear() { size_ = 0; }
+
+private:
+    static constexpr int kShift = 12;
+    static constexpr int32_t kMask = (1 << kShift) - 1;
+    std::vector<std::unique_ptr<Inline[]>> chunks_;
+    int32_t size_ = 0;
 };
 
 // A run of "*", "_" or "~" that may open or close emphasis.
@@ -119,7 +139,7 @@ private:
     std::string_view text_;
     size_t pos_ = 0;
     int32_t root_ = -1;
-    std::vector<Inline> nodes_;
+    InlineStore nodes_;
     std::vector<Delimiter> delimiters_;
     int32_t lastDelimiter_ = -1;
     std::vector<Bracket> brackets_;
