@@ -32,6 +32,10 @@ TEST(MarkdownToHtml, ExtensionsRenderAsDocumented) {
         {"empty", "rims", "", ""},
         {"ids stay unique", "", "# A\n# A\n# A-1\n# A\n",
          "<h1 id=\"a\">A</h1>\n<h1 id=\"a-1\">A</h1>\n<h1 id=\"a-1-1\">A-1</h1>\n<h1 id=\"a-2\">A</h1>\n"},
+        {"ids in footnotes", "", "# A\n\nx[^1]\n\n[^1]: # A\n",
+         "<h1 id=\"a\">A</h1>\n<p>x<sup class=\"fnref\"><a href=\"#fn-1\" id=\"fnref-1\">1</a></sup></p>\n"
+         "<section class=\"footnotes\">\n<ol>\n<li id=\"fn-1\">\n<h1 id=\"a-1\">A</h1>\n"
+         " <a href=\"#fnref-1\" class=\"fnback\">&#8617;</a></li>\n</ol>\n</section>\n"},
         {"id of punctuation", "", "## !?!\n", "<h2 id=\"section\">!?!</h2>\n"},
         {"id keeps non-ASCII bytes", "", "# \xC3\x9C""ber Stra\xC3\x9F""e_1 *x*\n",
          "<h1 id=\"\xC3\x9C""ber-stra\xC3\x9F""e_1-x\">\xC3\x9C""ber Stra\xC3\x9F""e_1 <em>x</em></h1>\n"},
