@@ -748,8 +748,8 @@ void InlineParser::Linkify(int32_t node) {
 }
 
 void InlineParser::LinkifyText(int32_t node) {
-    const std::string content = nodes_[node].content;
-    if (content.find('.') == std::string::npos) return;
+    if (nodes_[node].content.find('.') == std::string::npos) return;
+    const std::string content = nodes_[node].content;  // the node's own string goes when it is split
     std::vector<int32_t> pieces;
     size_t done = 0;
     for (size_t i = 0; i < content.size();) {
