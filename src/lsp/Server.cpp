@@ -1,6 +1,7 @@
 #include "lsp/Server.h"
 
 #include "base/Process.h"
+#include "base/RunCommand.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
@@ -22,6 +23,7 @@ namespace {
 
 uint64_t g_nextSerial = kPostTimerEnd;
 NoticeSink g_noticeSink = nullptr;
+StatusHook g_statusHook = nullptr;
 
 const char kRefusedText[] = "Orvane doesn't do that.";
 const char kNoEditsText[] = "Orvane doesn't apply edits from servers yet.";
@@ -42,7 +44,10 @@ void AddServer(const std::shared_ptr<Server>& server) {
 
 void UpdateAllStatus() {
     for (Frame* frame : TheApp.frames) frame->UpdateStatus();
+    if (g_statusHook) g_statusHook();
 }
+
+void SetStatusHookForTests(StatusHook hook) { g_statusHook = hook; }
 
 void ShowNotice(const std::wstring& text, unsigned ms) {
     if (g_noticeSink) {

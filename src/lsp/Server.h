@@ -149,8 +149,10 @@ extern std::vector<std::shared_ptr<Server>> ServerList;
 // Lists a new server and keeps the housekeeping tick running for it.
 void AddServer(const std::shared_ptr<Server>& server);
 
-// Refreshes the status bar of every window.
+// Refreshes the status bar of every window. Tests watch the refreshes through the hook.
 void UpdateAllStatus();
+using StatusHook = void (*)();
+void SetStatusHookForTests(StatusHook hook);
 // Shows a notice in the most recently activated window (none: dropped). Tests collect them instead.
 void ShowNotice(const std::wstring& text, unsigned ms);
 using NoticeSink = void (*)(const std::wstring& text, unsigned ms);
