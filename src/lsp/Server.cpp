@@ -157,18 +157,21 @@ void Server::SyncIfChanged(Document*) {}
 
 bool Server::Pump(uint64_t deadline) {
     if (!transport_) return false;
-    if (inbox_.empty() && !exited_) {
-        Inbound taken = transport_->Take();
-        for (json::Value& message : taken.messages) inbox_.push_back(std::move(message));
-        if (taken.exited) {
-            exited_ = true;
-            exitCode_ = static_cast<uint32_t>(taken.exitCode);
-            errorText_ = std::move(taken.error);
-        }
-    }
     // Callbacks may drop the last other reference to this server.
     std::shared_ptr<Server> keep = shared_from_this();
     for (;;) {
+        // The inbox is refilled whenever it runs dry, not only at the start: the transport wakes the
+        // window again only after a take, so messages that came while the inbox was being worked
+        // off would otherwise wait for the next tick.
+        if (inbox_.empty() && !exited_) {
+            Inbound taken = transport_->Take();
+            for (json::Value& message : taken.messages) inbox_.push_back(std::move(message));
+            if (taken.exited) {
+                exited_ = true;
+                exitCode_ = static_cast<uint32_t>(taken.exitCode);
+                errorText_ = std::move(taken.error);
+            }
+        }
         if (inbox_.empty()) {
             if (exited_) Ended();
             return false;
