@@ -310,3 +310,19 @@ TEST_F(LspServerLife, BrokenOrDeadServersRestart) {
         EXPECT_FALSE(s->ProcessRunning());
     }
 }
+
+TEST_F(LspServerLife, ProgramThatCannotStartStops) {
+    lsp::ServerSpec spec;
+    spec.name = L"Missing";
+    spec.fromFile = true;
+    auto s = std::make_shared<lsp::Server>(spec, folder_ / L"missing.exe", lsp::Workspace{folder_.Path(), L""});
+    lsp::AddServer(s);
+    s->Start();
+    EXPECT_EQ(s->state, lsp::State::Stopped);
+    EXPECT_EQ(s->log, "Could not start: " + ToUtf8(ErrorText(ERROR_FILE_NOT_FOUND)) + "\r\n");
+    EXPECT_TRUE(Notices::Shown().empty());
+    Answers later;
+    EXPECT_EQ(s->Request("textDocument/hover", json::Value(json::Kind::Object), later.Fn(), lsp::Timeout::Interactive), 0);
+    EXPECT_EQ(later.calls, (std::vector<std::pair<bool, std::string>>{{true, "The server isn't running."}}));
+    EXPECT_FALSE(time_.IsArmed(s->serial));
+}
