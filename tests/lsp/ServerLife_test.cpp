@@ -249,7 +249,8 @@ TEST_F(LspServerLife, ShutdownSendsExitOnlyAfterTheAnswer) {
             EXPECT_TRUE(Logged(*s, "Ended with exit code 0.")) << s->log;
             std::vector<std::string> methods;
             for (const json::Value& m : Fake(index).Received())
-                if (m.Get("method").text == "shutdown" || m.Get("method").text == "exit") methods.push_back(m.Get("method").text);
+                if (m.Get("method").text == "shutdown" || m.Get("method").text == "exit")
+                    methods.push_back(m.Get("method").text);
             EXPECT_EQ(methods, (std::vector<std::string>{"shutdown", "exit"}));
         } else {
             ASSERT_TRUE(time_.Until([&] { return Logged(*s, "asked"); }));

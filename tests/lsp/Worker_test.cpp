@@ -16,7 +16,9 @@ namespace {
 
 class LspWorker : public WorkerTest {};
 
-std::thread NoThread(std::function<void()>) { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }
+std::thread NoThread(std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
 
 }  // namespace
 
