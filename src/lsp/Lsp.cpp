@@ -7,8 +7,8 @@
 namespace lsp {
 bool ClientStarted = false;
 
-void Server::Notify(const std::string&, json::Value) {}
-void Server::SyncDoc(Document*, bool) {}
+void TakeDiagnostics(Server&, PublishedDiagnostics) {}
+void ClearDiagnostics(Document*) {}
 
 namespace {
 SymbolSource g_symbolSource = nullptr;
@@ -41,9 +41,7 @@ AppliedLspSettings& Applied() {
     return applied;
 }
 }  // namespace
-void LspSettingsChanged() {
-    Applied() = {true, TheSettings.LspEnabled, TheSettings.Clangd};
-}
+void LspSettingsChanged() { lsp::RememberAppliedSettings(); }
 bool LspSettingsDiffer(bool enabled, const std::wstring& clangd) {
     const AppliedLspSettings& a = Applied();
     if (!a.known) return enabled != TheSettings.LspEnabled || clangd != TheSettings.Clangd;
@@ -53,3 +51,7 @@ bool LspActive(Frame* frame) {
     return frame->mode != UiMode::Simple && TheSettings.LspEnabled && !frame->distractionFree && !ComparedDocs(frame);
 }
 }  // namespace ext
+
+namespace lsp {
+void RememberAppliedSettings() { ext::Applied() = {true, TheSettings.LspEnabled, TheSettings.Clangd}; }
+}  // namespace lsp

@@ -8,6 +8,7 @@
 
 #include "base/Json.h"
 #include "lsp/Messages.h"
+#include "lsp/Server.h"
 
 class Frame;
 class Document;
@@ -16,14 +17,16 @@ struct SCNotification;
 struct Symbol;
 
 namespace lsp {
-// One configured server.
-class Server {
-public:
-    bool running = false;     // initialised: the answer to "initialize" arrived
-    bool wantsSave = false;   // asked for save notifications
-    void Notify(const std::string& method, json::Value params);
-    void SyncDoc(Document* doc, bool now);
-};
+struct PublishedDiagnostics;
+class Server;
+
+// Records the settings Lsp/Enabled and Lsp/Clangd in force as the ones the client applied.
+void RememberAppliedSettings();
+
+// A server's published problems. Until the diagnostics view exists they are not kept.
+void TakeDiagnostics(Server& server, PublishedDiagnostics published);
+// Removes a document's problems (its server stopped). Nothing is kept yet.
+void ClearDiagnostics(Document* doc);
 
 // Set once the client has set itself up in this process (its worker window exists).
 extern bool ClientStarted;

@@ -347,6 +347,10 @@ void RetireTransport(std::unique_ptr<Transport>& owner) {
     }
 }
 
+void Transport::Kill() { impl_->process.Kill(); }
+
+std::thread StartThread(std::function<void()> body) { return g_startThread(std::move(body)); }
+
 void SetThreadStarterForTests(ThreadStarter starter) { g_startThread = starter ? starter : StandardThread; }
 
 }  // namespace lsp

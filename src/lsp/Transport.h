@@ -99,6 +99,8 @@ public:
     std::string Log();
     // Body bytes of the messages waiting to be taken.
     uint64_t UnreadBytes();
+    // Ends the process; its end is reported as any other.
+    void Kill();
 
     // Tests hold the writer back to watch what gathers in the queue; releasing lets it go on.
     void HoldWriterForTests(bool hold);
@@ -112,9 +114,11 @@ private:
 // for the process to end; the process is killed at once.
 void RetireTransport(std::unique_ptr<Transport>& owner);
 
-// Makes the transport's threads (the writer, a retired transport's teardown). Tests replace it to
-// stand for a system that cannot make threads; null restores the standard one.
+// Makes the client's threads (a transport's writer, a retired transport's teardown, background
+// jobs); throws std::system_error when the system cannot make one. Tests replace it to stand for such
+// a system; null restores the standard one.
 using ThreadStarter = std::thread (*)(std::function<void()> body);
+std::thread StartThread(std::function<void()> body);
 void SetThreadStarterForTests(ThreadStarter starter);
 
 }  // namespace lsp

@@ -158,7 +158,7 @@ void App::NoteEdit(Document* doc) {
     doc->changeCount += 1;
     doc->modified = !doc->isVirtual;
     RefreshDoc(doc);
-    if (doc->lsp && doc->lsp->server && doc->lsp->server->running && doc->lsp->opened &&
+    if (doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened &&
         doc->lsp->sentChangeCount != doc->changeCount)
         doc->lsp->server->SyncDoc(doc, false);
 }

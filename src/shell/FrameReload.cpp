@@ -86,7 +86,7 @@ bool Frame::KeepViews(Document* doc, const std::function<bool()>& change) {
         doc->git->diffChangeCount = -1;
         if (doc->git->headEncoding != doc->encoding) git::RequestDiff(doc, true);
     }
-    if (doc->lsp && doc->lsp->server && doc->lsp->server->running && doc->lsp->opened &&
+    if (doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened &&
         doc->lsp->sentChangeCount != doc->changeCount)
         doc->lsp->server->SyncDoc(doc, true);
     TheApp.RefreshDoc(doc);

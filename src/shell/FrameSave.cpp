@@ -219,9 +219,10 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     Notify(Format(L"Saved {0}", doc->DisplayName()), 5000);
     UpdateToolBar();
     ext::GitUpdate(this);
-    if (doc->lsp && doc->lsp->server && doc->lsp->server->running && doc->lsp->opened) {
+    if (doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened) {
         if (doc->lsp->sentChangeCount != doc->changeCount) doc->lsp->server->SyncDoc(doc, true);
-        if (doc->lsp->server->wantsSave) doc->lsp->server->Notify("textDocument/didSave", lsp::DocParams(doc->lsp->uri));
+        if (doc->lsp->server->capabilities.save)
+            doc->lsp->server->Notify("textDocument/didSave", lsp::DocParams(doc->lsp->uri));
     }
     ext::LspSync(this);
     LuaFire("save", doc);

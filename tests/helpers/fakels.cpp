@@ -9,6 +9,7 @@
 //   ignore METHOD             never answer requests of METHOD
 //   wait METHOD               wait until a message of METHOD arrived (each arrival satisfies one wait)
 //   send JSON                 write JSON as one framed message
+//   repeat N JSON             write JSON as N framed messages, in one write
 //   raw TEXT                  write TEXT as it stands, with \r, \n, \\ and \xHH escapes
 //   stderr N                  write N bytes to standard error: byte i is (i * 13 + 5) mod 256
 //   flood N SIZE              write N notifications "flood" with params {"i":k,"pad":"..."}, each body
@@ -232,6 +233,12 @@ void Step(std::string_view line) {
         if (g_unwaited[method] > 0) --g_unwaited[method];
     } else if (verb == "send") {
         SendBody(line);
+    } else if (verb == "repeat") {
+        const int count = atoi(Word(line).c_str());
+        std::string framed;
+        for (int i = 0; i < count; ++i)
+            framed += "Content-Length: " + std::to_string(line.size()) + "\r\n\r\n" + std::string(line);
+        Write(framed);
     } else if (verb == "raw") {
         Write(Unescape(line));
     } else if (verb == "stderr") {

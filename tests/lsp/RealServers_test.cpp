@@ -6,6 +6,7 @@
 #include "lsp/Messages.h"
 #include "lsp/Transport.h"
 #include "lsp/Uri.h"
+#include "lsp/WorkerSupport.h"
 
 using lsptest::Collect;
 using lsptest::HasAnswer;
@@ -96,5 +97,101 @@ TEST(LspRealServers, StartTalkAndShutDown) {
         EXPECT_EQ(ended.error, "");
         const std::string log = transport.Log();
         for (const std::string& text : c.logged) EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+    }
+}
+
+namespace {
+
+class LspRealServerLife : public lsptest::WorkerTest {
+protected:
+    // Every progress text a refresh of the status bars showed, in order.
+    static std::vector<std::wstring>& ProgressSeen() {
+        static std::vector<std::wstring> seen;
+        return seen;
+    }
+    static void NoteProgress() {
+        for (const auto& server : lsp::ServerList)
+            if (!server->progressText.empty() &&
+                (ProgressSeen().empty() || ProgressSeen().back() != server->progressText))
+                ProgressSeen().push_back(server->progressText);
+    }
+    void SetUp() override {
+        WorkerTest::SetUp();
+        ProgressSeen().clear();
+        lsp::SetStatusHookForTests(NoteProgress);
+    }
+    void TearDown() override {
+        lsp::SetStatusHookForTests(nullptr);
+        WorkerTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(LspRealServerLife, StartRunAndShutDown) {
+    const std::wstring folder = testsupport::TestBinFolder() + L"\\lsp life " + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(EnsureFolder(folder + L"\\build"));
+    struct Cleanup {
+        std::wstring folder;
+        ~Cleanup() { testsupport::TempDir::RemoveTree(folder); }
+    } cleanup{folder};
+    // clangd is the built-in row: a copy of the relay named clangd.exe runs it with our arguments.
+    const std::wstring relay = testsupport::TestBinFolder() + L"\\relay.exe";
+    ASSERT_TRUE(CopyFileW(relay.c_str(), (folder + L"\\clangd.exe").c_str(), FALSE));
+    SetEnvironmentVariableW(L"ORVANE_RELAY_PORT_FILE", (testsupport::TestBinFolder() + L"\\relay.port").c_str());
+    const std::string linuxFolder = LinuxPath(folder);
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\main.cpp", "int main() { return 0; }\n"));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\build\\compile_commands.json",
+                               "[{\"directory\":\"" + linuxFolder + "\",\"file\":\"" + linuxFolder +
+                                   "/main.cpp\",\"arguments\":[\"clang++\",\"-c\",\"main.cpp\"]}]"));
+
+    struct Case {
+        const char* name;
+        lsp::ServerSpec spec;
+        std::wstring program;
+        std::string triggers;
+        bool definition;
+    };
+    lsp::ServerSpec clangd;
+    clangd.name = L"clangd";
+    clangd.languages = {"c", "cpp"};
+    lsp::ServerSpec pylsp;
+    pylsp.name = L"pylsp";
+    pylsp.program = relay;
+    pylsp.arguments = L"pylsp";
+    pylsp.languages = {"python"};
+    pylsp.fromFile = true;
+    const Case cases[] = {
+        {"clangd", clangd, folder + L"\\clangd.exe", ".<>:\"/*", true},
+        {"pylsp", pylsp, relay, ".", true},
+    };
+    lsp::Workspace workspace{folder, folder + L"\\build"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = std::make_shared<lsp::Server>(c.spec, c.program, workspace);
+        lsp::AddServer(server);
+        server->Start();
+        ASSERT_TRUE(time_.Until([&] { return server->state != lsp::State::Starting; })) << ToUtf8(server->Log());
+        ASSERT_EQ(server->state, lsp::State::Running) << ToUtf8(server->Log());
+        EXPECT_EQ(server->capabilities.triggerCharacters, c.triggers);
+        EXPECT_EQ(server->capabilities.definition, c.definition);
+        EXPECT_TRUE(server->capabilities.hover);
+
+        if (c.spec.name == L"clangd") {
+            // Opening a file starts the background index, which clangd reports as progress.
+            server->Notify("textDocument/didOpen", lsp::DidOpenParams(lsp::PathToUri(folder + L"\\main.cpp"), "cpp", 1,
+                                                                      "int main() { return 0; }\n"));
+            EXPECT_TRUE(time_.Until([&] {
+                for (const std::wstring& text : ProgressSeen())
+                    if (text.rfind(L"indexing", 0) == 0) return true;
+                return false;
+            }));
+        }
+
+        server->Shutdown();
+        ASSERT_TRUE(time_.Until([&] { return server->state == lsp::State::Stopped; }));
+        EXPECT_NE(server->log.find("Ended with exit code 0."), std::string::npos) << server->log;
+        time_.Advance(1000);
+        EXPECT_TRUE(lsp::ServerList.empty());
     }
 }

@@ -1,0 +1,329 @@
+// A language server's life on the scripted fake server: start, requests with their time-outs, what
+// the server asks and reports, the restart policy and the shutdown, on the test's clock.
+#include <gtest/gtest.h>
+
+#include "base/Text.h"
+#include "lsp/Uri.h"
+#include "lsp/WorkerSupport.h"
+
+using lsptest::FakeTime;
+using lsptest::Notices;
+using lsptest::Parsed;
+using lsptest::WorkerTest;
+
+namespace {
+
+class LspServerLife : public WorkerTest {
+protected:
+    static auto InState(const std::shared_ptr<lsp::Server>& s, lsp::State state) {
+        return [s, state] { return s->state == state; };
+    }
+    // Records the answers of one request.
+    struct Answers {
+        std::vector<std::pair<bool, std::string>> calls;  // failed, error
+        lsp::AnswerFn Fn() {
+            return [this](const lsp::Answer& a) { calls.push_back({a.failed, a.error}); };
+        }
+    };
+    std::string LogMessage(const char* text) {
+        return std::string("send {\"jsonrpc\":\"2.0\",\"method\":\"window/logMessage\",\"params\":{\"type\":4,"
+                           "\"message\":\"") +
+               text + "\"}}\n";
+    }
+};
+
+const char kStoppedWorking[] =
+    "Fake stopped working, so it no longer helps with these files. Tools > Language Server > Restart tries again.";
+
+}  // namespace
+
+TEST_F(LspServerLife, CrashLoopBacksOffThenStops) {
+    std::shared_ptr<lsp::Server> s = StartFake("crash\n");
+    ASSERT_TRUE(time_.Until(InState(s, lsp::State::Restarting)));
+    EXPECT_TRUE(Logged(*s, "Ended with exit code 3221225477.")) << s->log;
+    EXPECT_EQ(time_.DelayOf(s->serial), 1000);
+
+    // While restarting nothing can be sent: the request fails before Request returns.
+    Answers hover;
+    EXPECT_EQ(s->Request("textDocument/hover", json::Value(json::Kind::Object), hover.Fn(), lsp::Timeout::Interactive), 0);
+    EXPECT_EQ(hover.calls, (std::vector<std::pair<bool, std::string>>{{true, "The server isn't running."}}));
+
+    time_.Advance(999);
+    EXPECT_EQ(s->state, lsp::State::Restarting);
+    time_.Advance(1);
+    EXPECT_EQ(s->state, lsp::State::Starting);
+    ASSERT_TRUE(time_.Until(InState(s, lsp::State::Restarting)));
+    EXPECT_EQ(time_.DelayOf(s->serial), 5000);
+    EXPECT_TRUE(Notices::Shown().empty());
+
+    time_.Advance(5000);
+    ASSERT_TRUE(time_.Until(InState(s, lsp::State::Stopped)));
+    EXPECT_FALSE(time_.IsArmed(s->serial));
+    ASSERT_EQ(Notices::Shown().size(), 1u);
+    EXPECT_EQ(Notices::Shown()[0].text, ToWide(kStoppedWorking));
+    EXPECT_EQ(Notices::Shown()[0].ms, 15000u);
+
+    // Restart starts again with a fresh count: the next end waits a second again.
+    s->Restart();
+    ASSERT_TRUE(time_.Until(InState(s, lsp::State::Restarting)));
+    EXPECT_EQ(time_.DelayOf(s->serial), 1000);
+    EXPECT_EQ(s->endTimes.size(), 1u);
+}
+
+TEST_F(LspServerLife, EndAfterALongRunRestartsAfterOneSecond) {
+    std::shared_ptr<lsp::Server> s = StartFake("wait ping\ncrash\n");
+    ASSERT_TRUE(time_.Until(InState(s, lsp::State::Running)));
+    s->Notify("ping");
+    ASSERT_TRUE(time_.Until(InState(s, lsp::State::Restarting)));
+    EXPECT_EQ(time_.DelayOf(s->serial), 1000);
+    time_.Advance(1000);
+    ASSERT_TRUE(time_.Until(InState(s, lsp::State::Running)));
+
+    // Three minutes later the first end no longer counts, and this run was not a quick one.
+    time_.Advance(181000);
+    s->Notify("ping");
+    ASSERT_TRUE(time_.Until(InState(s, lsp::State::Restarting)));
+    EXPECT_EQ(time_.DelayOf(s->serial), 1000);
+    EXPECT_EQ(s->endTimes.size(), 1u);
+    EXPECT_EQ(s->quickEnds, 1);
+}
+
+TEST_F(LspServerLife, OverdueAndExpiredRequests) {
+    std::shared_ptr<lsp::Server> s = StartFake(
+        "ignore textDocument/hover\n"
+        "ignore textDocument/definition\n"
+        "ignore textDocument/references\n"
+        "wait ping\n"
+        "send {\"jsonrpc\":\"2.0\",\"id\":2,\"result\":\"late\"}\n"
+        "send {\"jsonrpc\":\"2.0\",\"id\":\"4\",\"result\":\"string id\"}\n" +
+        LogMessage("done"));
+    ASSERT_TRUE(time_.Until(InState(s, lsp::State::Running)));
+    Answers interactive, background, never;
+    const json::Value params(json::Kind::Object);
+    EXPECT_EQ(s->Request("textDocument/hover", params, interactive.Fn(), lsp::Timeout::Interactive), 2);
+    EXPECT_EQ(s->Request("textDocument/definition", params, background.Fn(), lsp::Timeout::Background), 3);
+    EXPECT_EQ(s->Request("textDocument/references", params, never.Fn(), lsp::Timeout::Never), 4);
+
+    time_.Advance(4999);
+    EXPECT_TRUE(Notices::Shown().empty());
+    EXPECT_FALSE(s->notAnswering);
+    time_.Advance(1);
+    ASSERT_EQ(Notices::Shown().size(), 1u);
+    EXPECT_EQ(Notices::Shown()[0].text, L"Fake hasn't answered yet.");
+    EXPECT_EQ(Notices::Shown()[0].ms, 15000u);
+    EXPECT_TRUE(s->notAnswering);
+    time_.Advance(24999);
+    EXPECT_EQ(Notices::Shown().size(), 1u);
+    EXPECT_TRUE(interactive.calls.empty());
+
+    time_.Advance(1);
+    const std::vector<std::pair<bool, std::string>> expired = {{true, ""}};
+    EXPECT_EQ(interactive.calls, expired);
+    EXPECT_EQ(background.calls, expired);
+    EXPECT_TRUE(never.calls.empty());
+    EXPECT_FALSE(s->notAnswering);
+    ASSERT_TRUE(time_.Until([&] { return ReceivedOf("$/cancelRequest").size() == 2; }));
+    EXPECT_EQ(ReceivedOf("$/cancelRequest")[0].Get("params"), Parsed("{\"id\":2}"));
+    EXPECT_EQ(ReceivedOf("$/cancelRequest")[1].Get("params"), Parsed("{\"id\":3}"));
+
+    // The late answer and an answer with a string id change nothing.
+    s->Notify("ping");
+    ASSERT_TRUE(time_.Until([&] { return Logged(*s, "done"); }));
+    EXPECT_EQ(interactive.calls, expired);
+    EXPECT_TRUE(never.calls.empty());
+    time_.Advance(60000);
+    EXPECT_TRUE(never.calls.empty());
+}
+
+TEST_F(LspServerLife, RequestsAndNotificationsFromTheServer) {
+    const std::string uri = lsp::PathToUri(folder_.Path());
+    const std::string name = ToUtf8(FileName(folder_.Path()));
+    struct Case {
+        const char* request;  // what the server sends
+        const char* answer;   // what it gets back, without "jsonrpc"
+    };
+    const Case cases[] = {
+        {R"({"jsonrpc":"2.0","id":"a","method":"workspace/configuration","params":{"items":[{},{}]}})",
+         R"({"id":"a","result":[null,null]})"},
+        {R"({"jsonrpc":"2.0","id":null,"method":"client/registerCapability","params":{}})", R"({"id":null,"result":null})"},
+        {R"({"jsonrpc":"2.0","id":7,"method":"workspace/workspaceFolders"})", nullptr},
+        {R"({"jsonrpc":"2.0","id":8,"method":"workspace/applyEdit","params":{"edit":{}}})",
+         R"({"id":8,"result":{"applied":false,"failureReason":"Orvane doesn't apply edits from servers yet."}})"},
+        {R"({"jsonrpc":"2.0","id":9,"method":"window/workDoneProgress/create","params":{"token":"t"}})",
+         R"({"id":9,"result":null})"},
+        {R"({"jsonrpc":"2.0","id":10,"method":"client/unregisterCapability","params":{}})", R"({"id":10,"result":null})"},
+        {R"({"jsonrpc":"2.0","id":11,"method":"window/showMessageRequest","params":{"type":1,"message":"?"}})",
+         R"({"id":11,"result":null})"},
+        {R"({"jsonrpc":"2.0","id":12,"method":"no/such"})",
+         R"({"id":12,"error":{"code":-32601,"message":"Orvane doesn't do that."}})"},
+    };
+    std::string script;
+    for (const Case& c : cases) script += std::string("send ") + c.request + "\n";
+    script +=
+        "send {\"jsonrpc\":\"2.0\",\"method\":\"no/suchNotification\",\"params\":{}}\n"
+        "send {\"jsonrpc\":\"2.0\",\"method\":\"window/showMessage\",\"params\":{\"type\":1,\"message\":\"bad\"}}\n"
+        "send {\"jsonrpc\":\"2.0\",\"method\":\"window/showMessage\",\"params\":{\"type\":2,\"message\":\"warn\"}}\n"
+        "send {\"jsonrpc\":\"2.0\",\"method\":\"window/showMessage\",\"params\":{\"type\":3,\"message\":\"info\"}}\n" +
+        LogMessage("logged");
+    std::shared_ptr<lsp::Server> s = StartFake(script);
+    auto answers = [&] {
+        std::vector<json::Value> found;
+        for (json::Value& m : Fake().Received())
+            if (!m.Has("method")) found.push_back(std::move(m));
+        return found;
+    };
+    ASSERT_TRUE(time_.Until([&] { return answers().size() >= std::size(cases) && Logged(*s, "logged"); }));
+    const std::vector<json::Value> got = answers();
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].request);
+        json::Value expected = cases[i].answer
+                                   ? Parsed(cases[i].answer)
+                                   : Parsed("{\"id\":7,\"result\":[{\"uri\":" + json::ToText(json::Value(uri)) +
+                                            ",\"name\":" + json::ToText(json::Value(name)) + "}]}");
+        const json::Value& answer = got[i];
+        EXPECT_TRUE(answer.Has("id"));
+        EXPECT_EQ(answer.Get("id"), expected.Get("id"));
+        EXPECT_EQ(answer.Get("result"), expected.Get("result")) << json::ToText(answer);
+        EXPECT_EQ(answer.Get("error"), expected.Get("error")) << json::ToText(answer);
+    }
+    // Errors and warnings are shown; information only goes to the log, as logMessage does.
+    ASSERT_EQ(Notices::Shown().size(), 2u);
+    EXPECT_EQ(Notices::Shown()[0].text, L"Fake: bad");
+    EXPECT_EQ(Notices::Shown()[1].text, L"Fake: warn");
+    EXPECT_EQ(Notices::Shown()[1].ms, 15000u);
+    EXPECT_EQ(s->log, "bad\r\nwarn\r\ninfo\r\nlogged\r\n");
+}
+
+TEST_F(LspServerLife, ProgressShowsTheFirstToken) {
+    struct Step {
+        const char* report;  // the params of "$/progress"
+        const wchar_t* text;
+    };
+    const Step steps[] = {
+        {R"({"token":"b","value":{"kind":"begin","title":"Beta","percentage":10}})", L"Beta 10%"},
+        {R"({"token":"a","value":{"kind":"begin","title":"Alpha"}})", L"Alpha"},
+        {R"({"token":"a","value":{"kind":"report","percentage":50}})", L"Alpha 50%"},
+        {R"({"token":"a","value":{"kind":"end"}})", L"Beta 10%"},
+        {R"({"token":"b","value":{"kind":"report","message":"no title"}})", L"Beta"},
+        {R"({"token":"b","value":{"kind":"end"}})", L""},
+    };
+    std::string script;
+    for (size_t i = 0; i < std::size(steps); ++i)
+        script += "wait ping\nsend {\"jsonrpc\":\"2.0\",\"method\":\"$/progress\",\"params\":" +
+                  std::string(steps[i].report) + "}\n" + LogMessage(std::to_string(i).c_str());
+    std::shared_ptr<lsp::Server> s = StartFake(script);
+    ASSERT_TRUE(time_.Until(InState(s, lsp::State::Running)));
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(steps[i].report);
+        s->Notify("ping");
+        ASSERT_TRUE(time_.Until([&] { return Logged(*s, std::to_string(i) + "\r\n"); }));
+        EXPECT_EQ(s->progressText, steps[i].text);
+    }
+}
+
+TEST_F(LspServerLife, ShutdownSendsExitOnlyAfterTheAnswer) {
+    struct Case {
+        const char* name;
+        std::string script;
+        bool answers;
+    };
+    const Case cases[] = {
+        {"answered", "", true},
+        {"silent", "ignore shutdown\nwait shutdown\n" + LogMessage("asked"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t index = fakes_.size();
+        std::shared_ptr<lsp::Server> s = StartFake(c.script);
+        ASSERT_TRUE(time_.Until(InState(s, lsp::State::Running)));
+        Answers waiting;
+        s->Request("textDocument/hover", json::Value(json::Kind::Object), waiting.Fn(), lsp::Timeout::Interactive);
+        const uint64_t asked = FakeTime::Now();
+        s->Shutdown();
+        s->Shutdown();
+        EXPECT_EQ(waiting.calls, (std::vector<std::pair<bool, std::string>>{{true, "The server ended."}}));
+        EXPECT_EQ(s->stopDeadline, asked + 2000);
+        if (c.answers) {
+            ASSERT_TRUE(time_.Until(InState(s, lsp::State::Stopped)));
+            EXPECT_TRUE(Logged(*s, "Ended with exit code 0.")) << s->log;
+            std::vector<std::string> methods;
+            for (const json::Value& m : Fake(index).Received())
+                if (m.Get("method").text == "shutdown" || m.Get("method").text == "exit")
+                    methods.push_back(m.Get("method").text);
+            EXPECT_EQ(methods, (std::vector<std::string>{"shutdown", "exit"}));
+        } else {
+            ASSERT_TRUE(time_.Until([&] { return Logged(*s, "asked"); }));
+            EXPECT_TRUE(ReceivedOf("exit", index).empty());
+            time_.Advance(1000);
+            EXPECT_TRUE(s->ProcessRunning());
+            EXPECT_EQ(s->state, lsp::State::Running);
+            // At the deadline the process is ended and the server forgotten.
+            time_.Advance(1000);
+            EXPECT_FALSE(s->ProcessRunning());
+            EXPECT_EQ(s->state, lsp::State::Stopped);
+            EXPECT_TRUE(Logged(*s, "No end within 2 seconds of shutdown")) << s->log;
+            EXPECT_TRUE(ReceivedOf("exit", index).empty());
+        }
+        EXPECT_EQ(ReceivedOf("shutdown", index).size(), 1u);
+        time_.Advance(1000);
+        EXPECT_EQ(std::find(lsp::ServerList.begin(), lsp::ServerList.end(), s), lsp::ServerList.end());
+    }
+}
+
+TEST_F(LspServerLife, InitializeWithoutAnswerFailsAfterThirtySeconds) {
+    std::shared_ptr<lsp::Server> s = StartFake("ignore initialize\n");
+    ASSERT_TRUE(time_.Until([&] { return !ReceivedOf("initialize").empty(); }));
+    time_.Advance(29999);
+    EXPECT_EQ(s->state, lsp::State::Starting);
+    EXPECT_TRUE(Notices::Shown().empty());
+    time_.Advance(1);
+    EXPECT_TRUE(Logged(*s, "initialize failed: no answer within 30 seconds.\r\n")) << s->log;
+    ASSERT_TRUE(time_.Until(InState(s, lsp::State::Restarting)));
+    EXPECT_EQ(time_.DelayOf(s->serial), 1000);
+}
+
+TEST_F(LspServerLife, BrokenOrDeadServersRestart) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> logged;
+    };
+    const Case cases[] = {
+        {"a header without a length", "raw garbage\\r\\n\\r\\n\n",
+         {"The server wrote something that isn't a language server's message.", "Ended with exit code"}},
+        {"a body that is not JSON", "raw Content-Length: 5\\r\\n\\r\\nhello\n",
+         {"The server wrote something that isn't JSON: "}},
+        {"a body that is not an object", "send [1,2]\n", {"The server wrote something that isn't JSON: "}},
+        {"ends before answering initialize", "ignore initialize\nwait initialize\ncrash\n",
+         {"Ended with exit code 3221225477.\r\ninitialize failed: The server ended.\r\n"}},
+        {"exits while running", "wait initialized\nexit 3\n", {"Ended with exit code 3.\r\n"}},
+        {"garbage while running", "wait initialized\nraw \\x01\\x02\\r\\n\\r\\n\n",
+         {"The server wrote something that isn't a language server's message."}},
+        {"standard error and an end", "stderr 3\nwait initialized\nexit 0\n", {"\x05\x12\x1f\r\nEnded with exit code 0."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<lsp::Server> s = StartFake(c.script);
+        ASSERT_TRUE(time_.Until(InState(s, lsp::State::Restarting)));
+        for (const std::string& text : c.logged) EXPECT_TRUE(Logged(*s, text)) << s->log;
+        EXPECT_EQ(time_.DelayOf(s->serial), 1000);
+        EXPECT_FALSE(s->ProcessRunning());
+    }
+}
+
+TEST_F(LspServerLife, ProgramThatCannotStartStops) {
+    lsp::ServerSpec spec;
+    spec.name = L"Missing";
+    spec.fromFile = true;
+    auto s = std::make_shared<lsp::Server>(spec, folder_ / L"missing.exe", lsp::Workspace{folder_.Path(), L""});
+    lsp::AddServer(s);
+    s->Start();
+    EXPECT_EQ(s->state, lsp::State::Stopped);
+    EXPECT_EQ(s->log, "Could not start: " + ToUtf8(ErrorText(ERROR_FILE_NOT_FOUND)) + "\r\n");
+    EXPECT_TRUE(Notices::Shown().empty());
+    Answers later;
+    EXPECT_EQ(s->Request("textDocument/hover", json::Value(json::Kind::Object), later.Fn(), lsp::Timeout::Interactive), 0);
+    EXPECT_EQ(later.calls, (std::vector<std::pair<bool, std::string>>{{true, "The server isn't running."}}));
+    EXPECT_FALSE(time_.IsArmed(s->serial));
+}
