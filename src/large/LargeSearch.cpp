@@ -278,16 +278,20 @@ bool Searcher::ScanLiteral(uint64_t from, uint64_t to, bool backward, uint64_t& 
             if (run->stop) return false;
             const uint64_t b = c + std::min(block, to - c);
             bool hit = false;
-            scan(c, b, [&](uint64_t off) {
-                if (counting) {
-                    ++run->count;
-                    return true;
-                }
-                start = off;
-                end = off + n;
-                hit = true;
-                return false;
-            });
+            for (uint64_t pc = c; pc < b && !hit;) {
+                const uint64_t pb = pc + std::min(kSearchPieceBytes, b - pc);
+                scan(pc, pb, [&](uint64_t off) {
+                    if (counting) {
+                        ++run->count;
+                        return true;
+                    }
+                    start = off;
+                    end = off + n;
+                    hit = true;
+                    return false;
+                });
+                pc = pb;
+            }
             if (hit) return true;
             run->progress += b - c;
             c = b;

@@ -27,6 +27,9 @@ namespace large {
 
 // Bytes of one block of the raw-byte search and of one decoded window (8 MiB). Tests lower it.
 extern uint64_t searchBlockBytes;
+// The forward raw-byte search reads and searches a block this much at a time (1 MiB), so that the bytes
+// are searched while the processor's cache still holds them from the read.
+constexpr uint64_t kSearchPieceBytes = 1ull << 20;
 // The part of a line that the filter tests and shows.
 constexpr uint64_t kShownLineBytes = 1ull << 20;
 
