@@ -519,12 +519,12 @@ int SearchRow(const Args& args) {
     Print("seconds", seconds);
     Print("matches", run.count);
     Print("raw_bytes", static_cast<uint64_t>(literal ? 1 : 0));
+    PrintPeakMemory();  // the search's own, before the reading below
     if (args.Number(L"--read", 0)) {
         Print("read_seconds", ReadOnlySeconds(args, lf->size, large::kSearchPieceBytes));
         Print("read_blocks_seconds", ReadOnlySeconds(args, lf->size, large::searchBlockBytes));
         Print("read_mapped_seconds", ReadOnlySeconds(args, lf->size, 0));
     }
-    PrintPeakMemory();
     return 0;
 }
 
