@@ -43,6 +43,7 @@
 #include "languages/LogLines.h"
 #include "large/LargeFile.h"
 #include "large/LargeFilter.h"
+#include "large/LargeRead.h"
 #include "large/LargeSearch.h"
 #include "search/Filter.h"
 #include "search/FindInFiles.h"
@@ -444,8 +445,54 @@ int FilesRow(const Args& args) {
 
 // ---- Row 6: large-file search ----
 
+// Reading alone, nothing searched: the file's blocks of 8 MiB one after the other, every byte looked at
+// once. piece > 0: each block read by ReadFile in pieces of that many bytes into one buffer, as the
+// search reads; piece 0: each block through a view of the file mapped over it and unmapped after.
+double ReadOnlySeconds(const Args& args, uint64_t size, uint64_t piece) {
+    HANDLE file = CreateFileW(args.file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    HANDLE mapping = piece ? nullptr : CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    std::string buffer(piece, '\0');
+    volatile uint64_t sink = 0;
+    auto fold = [](const char* bytes, uint64_t n) {
+        uint64_t folded = 0;
+        for (uint64_t i = 0; i + 8 <= n; i += 8) {
+            uint64_t word;
+            memcpy(&word, bytes + i, 8);
+            folded ^= word;
+        }
+        return folded;
+    };
+    const double seconds = Best(args.Number(L"--repeat", 3), [] {}, [&] {
+        uint64_t folded = 0;
+        for (uint64_t at = 0; at < size; at += large::searchBlockBytes) {
+            const uint64_t end = std::min(size, at + large::searchBlockBytes);
+            if (!piece) {
+                const void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(at >> 32),
+                                                           static_cast<DWORD>(at), end - at)
+                                           : nullptr;
+                if (!view) break;
+                folded ^= fold(static_cast<const char*>(view), end - at);
+                UnmapViewOfFile(view);
+                continue;
+            }
+            for (uint64_t p = at; p < end; p += piece) {
+                const uint64_t got = large::ReadAt(file, p, buffer.data(), std::min(piece, end - p));
+                folded ^= fold(buffer.data(), got);
+            }
+        }
+        sink = sink + folded;
+    });
+    if (mapping) CloseHandle(mapping);
+    CloseHandle(file);
+    return seconds;
+}
+
 // Count of the large-file search over the whole file as its thread runs it (Searcher), on this thread:
 // --needle TEXT, --regex 1 (a regular expression), --case 0 (ignore case), --word 1 (whole word).
+// --read 1 also times reading the file alone (ReadOnlySeconds): as the search reads it, in whole blocks
+// of 8 MiB, and through mapped views.
 int SearchRow(const Args& args) {
     std::unique_ptr<LargeFile> lf = Model(args);
     if (!lf) return 1;
@@ -472,7 +519,12 @@ int SearchRow(const Args& args) {
     Print("seconds", seconds);
     Print("matches", run.count);
     Print("raw_bytes", static_cast<uint64_t>(literal ? 1 : 0));
-    PrintPeakMemory();
+    PrintPeakMemory();  // the search's own, before the reading below
+    if (args.Number(L"--read", 0)) {
+        Print("read_seconds", ReadOnlySeconds(args, lf->size, large::kSearchPieceBytes));
+        Print("read_blocks_seconds", ReadOnlySeconds(args, lf->size, large::searchBlockBytes));
+        Print("read_mapped_seconds", ReadOnlySeconds(args, lf->size, 0));
+    }
     return 0;
 }
 

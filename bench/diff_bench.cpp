@@ -1,7 +1,7 @@
 // The line diff's speed and memory on two files (bench/diff_bench.sh makes them and runs GNU diff beside).
 //   diff_bench.exe OLD NEW
 // Prints one line of "name value" pairs: the line counts, the hunks, the removed and inserted lines, the
-// best of three times of cutting both texts into lines and diffing them, the size of the search history
+// best of three times of cutting both texts into lines and diffing them (and of each step alone), the size of the search history
 // kept for the walk back, and the most memory the diff took above what the texts and their lines hold.
 #include <windows.h>
 
@@ -55,15 +55,16 @@ int wmain(int argc, wchar_t** argv) {
         fwprintf(stderr, L"cannot read the files\n");
         return 1;
     }
-    double best = 1e9;
+    double best = 1e9, bestSplit = 1e9, bestDiff = 1e9;
     size_t oldLines = 0, newLines = 0;
     std::vector<DiffHunk> hunks;
     uint64_t peakExtra = 0;
     for (int run = 0; run < 3; ++run) {
-        LARGE_INTEGER start, end;
+        LARGE_INTEGER start, split, end;
         QueryPerformanceCounter(&start);
         const auto a = SplitLineViews(oldText);
         const auto b = SplitLineViews(newText);
+        QueryPerformanceCounter(&split);
         hunks.clear();
         hunks.shrink_to_fit();
         const size_t before = g_held;
@@ -72,6 +73,8 @@ int wmain(int argc, wchar_t** argv) {
         QueryPerformanceCounter(&end);
         peakExtra = g_peak - before;
         best = std::min(best, Seconds(start, end));
+        bestSplit = std::min(bestSplit, Seconds(start, split));
+        bestDiff = std::min(bestDiff, Seconds(split, end));
         oldLines = a.size();
         newLines = b.size();
     }
@@ -86,10 +89,10 @@ int wmain(int argc, wchar_t** argv) {
     const uint64_t steps = std::min<uint64_t>(edits, kDiffEditLimit) + 1;
     const uint64_t kept = steps * (steps + 1) / 2;
     printf("old_lines %zu new_lines %zu hunks %zu removed %llu inserted %llu seconds %.6f history_bytes %llu "
-           "peak_extra_bytes %llu\n",
+           "peak_extra_bytes %llu split_seconds %.6f diff_seconds %.6f\n",
            oldLines, newLines, hunks.size(), static_cast<unsigned long long>(removed),
            static_cast<unsigned long long>(inserted), best, static_cast<unsigned long long>(kept * 4),
-           static_cast<unsigned long long>(peakExtra));
+           static_cast<unsigned long long>(peakExtra), bestSplit, bestDiff);
     if (hunks.size() == 1)
         printf("hunk %d %d %d %d\n", hunks[0].aBegin, hunks[0].aEnd, hunks[0].bBegin, hunks[0].bEnd);
     return 0;

@@ -63,7 +63,10 @@ diff_seconds() {
 diff_edits() { (diff --minimal "$1" "$2" || true) | grep -c '^[<>]' || true; }
 field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' <<< "$2"; }
 
-printf '%-38s %9s %9s %7s %7s %5s %9s %9s %7s\n' case old new ours diff equal "ours s" "diff s" ours/diff
+# Target of every row: no slower than diff --minimal (ratio at most 1.00).
+failed=0
+printf '%-38s %9s %9s %7s %7s %5s %9s %9s %9s %6s %s\n' case old new ours diff equal "ours s" "diff s" ours/diff target \
+  result
 for spec in "scattered.old scattered.new 200,000 lines, 500 scattered edits" \
             "big.old local.new 1,000,000 lines, 10 edits close together" \
             "big.old sparse.new 1,000,000 lines, 10 scattered edits"; do
@@ -74,13 +77,16 @@ for spec in "scattered.old scattered.new 200,000 lines, 500 scattered edits" \
   theirs=$(diff_edits "$old" "$new")
   secs=$(field seconds "$out")
   dsecs=$(diff_seconds "$old" "$new")
-  [ "$ours" = "$theirs" ] && same=yes || same=NO
-  printf '%-38s %9s %9s %7s %7s %5s %9.4f %9.4f %7.2f\n' "$name" "$(field old_lines "$out")" \
-    "$(field new_lines "$out")" "$ours" "$theirs" "$same" "$secs" "$dsecs" \
-    "$(awk -v a="$secs" -v b="$dsecs" 'BEGIN { printf "%.2f", a / b }')"
+  [ "$ours" = "$theirs" ] && same=yes || { same=NO; failed=1; }
+  ratio=$(awk -v a="$secs" -v b="$dsecs" 'BEGIN { printf "%.2f", a / b }')
+  verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.00 ? "ok" : "SLOWER") }')
+  printf '%-38s %9s %9s %7s %7s %5s %9.4f %9.4f %9s %6s %s\n' "$name" "$(field old_lines "$out")" \
+    "$(field new_lines "$out")" "$ours" "$theirs" "$same" "$secs" "$dsecs" "$ratio" "<=1.00" "$verdict"
   printf '%-38s history %.1f KiB, peak memory of the diff above the texts %.1f MiB\n' "" \
     "$(awk -v b="$(field history_bytes "$out")" 'BEGIN { print b / 1024 }')" \
     "$(awk -v b="$(field peak_extra_bytes "$out")" 'BEGIN { print b / 1048576 }')"
+  printf '%-38s where it goes: cutting both texts into lines %.4f s, DiffLines %.4f s (best of three each)\n' "" \
+    "$(field split_seconds "$out")" "$(field diff_seconds "$out")"
 done
 
 out=$(wine "$BUILD/bench/diff_bench.exe" "$(win "$DATA/cliff.old")" "$(win "$DATA/cliff.new")" | tr -d '\r')
@@ -93,4 +99,7 @@ printf 'cliff: history %.1f MiB, peak memory of the diff above the texts %.1f Mi
   "$(awk -v b="$(field peak_extra_bytes "$out")" 'BEGIN { print b / 1048576 }')"
 echo "(ours: SplitLineViews of both texts and DiffLines, in memory, best of three, under Wine; diff: GNU diff"
 echo " --minimal run natively on the files, output to /dev/null, best of three; edits: removed plus inserted lines."
-echo " history: the search positions kept for the walk back, (D + 1)(D + 2) / 2 of 4 bytes for D edits.)"
+echo " history: the search positions kept for the walk back, (D + 1)(D + 2) / 2 of 4 bytes for D edits."
+echo " Cutting into lines writes a view of 16 bytes for every line into freshly allocated memory; DiffLines"
+echo " compares the common head and tail line by line and interns and searches only the middle.)"
+exit "$failed"

@@ -246,10 +246,12 @@ PY
 
 # Row 6: Count of large-file search over the whole log (the search thread's Searcher, on one thread)
 # against rg and grep. Each needle occurs at most once a line, so the line counts of rg -c and grep -c
-# equal the match counts; the literal count is also checked against rg --count-matches. The literal
-# count's target is 1.5 x rg's time; ignore case and whole word are compared with rg's -i and -w; the
-# regular expression, which large-file search decodes to UTF-16 and matches line by line, has no target.
-# Peak memory: each run's, and the literal count over the log's first quarter beside the whole.
+# equal the match counts; the literal count is also checked against rg --count-matches. The literal and
+# whole-word counts' target is 1.5 x rg's time (rg -w for whole word); ignore case is compared with rg -i
+# and has none; the regular expression, which large-file search matches line by line in UTF-16 (only the
+# lines that hold its required text are decoded), has 3 x rg's time.
+# Peak memory: each run's, and the literal count over the log's first quarter beside the whole. Where the
+# time goes: reading the log alone, as the search reads it, beside each row's time.
 # Row 7: Filter Lines over the whole log in large-file mode (the filter's workers on 16 MiB segments,
 # merged in file order), Show matching against grep -c -F and Hide matching against grep -v -c -F: the
 # shown lines must equal grep's counts (neither counts an empty last line); the target is 1.5 x grep -c.
@@ -276,7 +278,7 @@ row_largefilter() {
 
 row_search() {
   local needle=${SEARCH_NEEDLE:-"worker-07]"} rg_s grep_s rg_count grep_count matches_count note kind
-  local regex=${SEARCH_REGEX:-'\d{3,} ms$'} peaks="" quarter_ws whole_ws
+  local regex=${SEARCH_REGEX:-'\d{3,} ms$'} peaks="" quarter_ws whole_ws beyond="" reading
   cat "$LOG" >/dev/null  # warm
   # one_search LABEL TARGET RG_ARGS -- ROW_OPTIONS...
   one_search() {
@@ -298,8 +300,13 @@ row_search() {
     [ "$(value raw_bytes)" = 1 ] && note+="; raw bytes" || note+="; decoded"
     print_row 6 "search count, $label" LF "$(value seconds)" "rg -c" "$rg_s" "$target" "$note"
     peaks+="$label $(mib "$(value peak_working_set)"); "
+    beyond+="$label $(awk -v a="$(value seconds)" -v r="$read_s" 'BEGIN { printf "%.3f", a - r }') s; "
   }
-  one_search "literal" 1.50 -F -e "$needle" -- --needle "$needle"
+  read_s=0
+  one_search "literal" 1.50 -F -e "$needle" -- --needle "$needle" --read 1
+  read_s=$(value read_seconds)
+  beyond="literal $(awk -v a="$(value seconds)" -v r="$read_s" 'BEGIN { printf "%.3f", a - r }') s; "
+  reading="row 6: reading the log alone, nothing searched: $read_s s as the search reads it (ReadFile a megabyte at a time), $(value read_blocks_seconds) s in whole 8 MiB reads, $(value read_mapped_seconds) s through 8 MiB views of the file mapped and unmapped in turn"
   whole_ws=$(value peak_working_set)
   grep_count=$(grep -c -F -e "$needle" "$LOG" || true)
   timed grep -c -F -e "$needle" "$LOG"
@@ -313,8 +320,10 @@ row_search() {
   fi
   print_row 6 "search count, literal" LF "$(value seconds)" "grep -c -F" "$grep_s" - "$note"
   one_search "ignore case" - -i -F -e "${needle^^}" -- --needle "${needle^^}" --case 0
-  one_search "whole word" - -w -F -e "${needle%]}" -- --needle "${needle%]}" --word 1
-  one_search "regex" - -e "$regex" -- --needle "$regex" --regex 1
+  one_search "whole word" 1.50 -w -F -e "${needle%]}" -- --needle "${needle%]}" --word 1
+  one_search "regex" 3.00 -e "$regex" -- --needle "$regex" --regex 1
+  notes+=("$reading")
+  notes+=("row 6: searching beyond that reading: $beyond")
   bench_row search "$LOG" --needle "$needle" --limit $(( $(stat -c %s "$LOG") / 4 )) --repeat 1
   quarter_ws=$(value peak_working_set)
   note="row 6: peak working set: ${peaks}literal over the first quarter $(mib "$quarter_ws")"

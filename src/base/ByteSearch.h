@@ -16,10 +16,16 @@ using RankTable = uint8_t[256];
 struct Anchors {
     size_t first = 0;   // the earliest place with the lowest rank
     size_t second = 0;  // the rarest of the others (equal to first only for a one-byte needle)
+    // A third place compared before the whole needle, so that text where the two rarest bytes keep
+    // their distance on every line (a bracket and a hyphen of a repeated field) is not verified at every
+    // line: the rarest of the rest, the latest of equal ranks. kNoPlace for needles under three bytes.
+    size_t third = kNoPlace;
+    static constexpr size_t kNoPlace = static_cast<size_t>(-1);
 };
 
 // first: the earliest lowest rank. second: starts at the last place when first is 0, else at 0, and
 // every other place but first, in increasing order, replaces it when its rank is strictly lower.
+// third: of the places other than those two, the lowest rank, the latest of equal ones.
 Anchors ChooseAnchors(std::string_view needle, const RankTable& rank);
 
 // The first start position p with from <= p < lastStart and p + needle length <= end where the needle

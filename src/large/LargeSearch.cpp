@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/Text.h"
+#include "languages/LogRules.h"
 #include "large/LargeRead.h"
 #include "search/LineMatcher.h"
 
@@ -22,6 +23,25 @@ constexpr uint64_t kBackRead = 64ull << 10;
 // Whether a word character (regex::IsWordCharacter) starts at i, or ends at i.
 bool WordAt(std::wstring_view text, size_t i) { return !regex::StandsAlone(text.substr(i), 0, 0); }
 bool WordBefore(std::wstring_view text, size_t i) { return !regex::StandsAlone(text.substr(0, i), i, i); }
+
+// Whether the text of a line alone decides the pattern's matches in it, as the decoded search runs it
+// line by line: no look behind the line's start (lookbehind, \A), no option set inside the pattern
+// ("(?i)", "(?x)", verbs like "(*CR)") and no quoted text ("\Q...\E") that RequiredLiteral would
+// misread. Then a line without the pattern's required text holds no match.
+bool LineDecides(std::wstring_view p) {
+    for (size_t i = 0; i + 1 < p.size(); ++i) {
+        const wchar_t next = p[i + 1];
+        if (p[i] == L'\\') {
+            if (next == L'A' || next == L'Q' || next == L'E') return false;
+            ++i;
+        } else if (p[i] == L'(' && (next == L'*' || (next == L'?' && (i + 2 >= p.size() ||
+                                                                      (p[i + 2] != L':' && p[i + 2] != L'=' &&
+                                                                       p[i + 2] != L'!'))))) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // A regular expression that gave up on a line ends the search.
 struct GaveUp : std::runtime_error {
@@ -164,6 +184,9 @@ bool Searcher::Prepare() {
         }
         regex = std::make_unique<regex::Matcher>(pattern);
         regexReady = true;
+        const std::string literal8 = logs::RequiredLiteral(wide);
+        requiredReady = !run->matcher && !literal8.empty() && LineDecides(wide) &&
+                        LiteralPlan::Build(required, literal8, run->format, o.matchCase) == LiteralPlan::kReady;
         return true;
     }
     switch (LiteralPlan::Build(plan, pattern8, run->format, o.matchCase)) {
@@ -278,16 +301,20 @@ bool Searcher::ScanLiteral(uint64_t from, uint64_t to, bool backward, uint64_t& 
             if (run->stop) return false;
             const uint64_t b = c + std::min(block, to - c);
             bool hit = false;
-            scan(c, b, [&](uint64_t off) {
-                if (counting) {
-                    ++run->count;
-                    return true;
-                }
-                start = off;
-                end = off + n;
-                hit = true;
-                return false;
-            });
+            for (uint64_t pc = c; pc < b && !hit;) {
+                const uint64_t pb = pc + std::min(kSearchPieceBytes, b - pc);
+                scan(pc, pb, [&](uint64_t off) {
+                    if (counting) {
+                        ++run->count;
+                        return true;
+                    }
+                    start = off;
+                    end = off + n;
+                    hit = true;
+                    return false;
+                });
+                pc = pb;
+            }
             if (hit) return true;
             run->progress += b - c;
             c = b;
@@ -391,6 +418,36 @@ bool Searcher::LineMatches(size_t ls, size_t le, bool first, bool last, On&& on)
     return true;
 }
 
+template <typename On>
+void Searcher::RequiredLines(const char* bytes, uint64_t l, uint64_t tb, uint64_t ub, bool endsLine, On&& on) {
+    const Format& format = run->format;
+    const uint64_t n = required.needle.size();
+    uint64_t q = tb;  // from the start of tb's line: no line before it can hold a match
+    while (q > 0 && bytes[q - 1] != '\r' && bytes[q - 1] != '\n') --q;
+    while (!run->stop) {
+        const char* hit = required.Find(bytes + q, bytes + l, bytes + l);
+        if (!hit) return;
+        const uint64_t h = static_cast<uint64_t>(hit - bytes);
+        uint64_t lsb = h;
+        while (lsb > 0 && bytes[lsb - 1] != '\r' && bytes[lsb - 1] != '\n') --lsb;
+        const uint64_t leb = static_cast<uint64_t>(bytesearch::FindLineEnd(bytes + h + n, bytes + l) - bytes);
+        q = leb;
+        if (tb > leb) continue;  // the line ends before the first place a match may start
+        if (lsb >= ub) return;
+        const uint64_t tLocal = tb > lsb ? UnitsInBytes(bytes + lsb, tb - lsb, format) : 0;
+        const uint64_t uLocal = ub <= leb ? UnitsInBytes(bytes + lsb, ub - lsb, format) : UINT64_MAX;
+        DecodeToWide(bytes + lsb, leb - lsb, format, text);
+        const bool first = lsb == 0 && !windowStartsLine;
+        const bool last = leb == l && !endsLine;
+        const bool goOn = LineMatches(0, text.size(), first, last, [&](size_t j, size_t len) {
+            if (j < tLocal) return true;
+            if (j >= uLocal) return false;
+            return on(lsb, leb - lsb, j, len);
+        });
+        if (!goOn) return;
+    }
+}
+
 bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t to, bool keepLast,
                         uint64_t& matchStart, uint64_t& matchEnd) {
     const Format& format = run->format;
@@ -427,6 +484,37 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
                 }
                 if (k > 0) l = k;
             }
+        }
+        if (requiredReady) {
+            // Only the lines that hold the required text are decoded and matched.
+            const uint64_t fromPos = std::max(from, resume);
+            const uint64_t tb = fromPos > w ? std::min(fromPos - w, l) : 0;
+            const uint64_t ub = to > w && to < w + l ? to - w : l;
+            bool windowHit = false;
+            uint64_t hitFrom = 0, hitBytes = 0, J = 0, L = 0;
+            RequiredLines(bytes, l, tb, ub, endsLine, [&](uint64_t lsb, uint64_t lineBytes, size_t j, size_t len) {
+                if (counting) {
+                    ++run->count;
+                    return true;
+                }
+                hitFrom = lsb;
+                hitBytes = lineBytes;
+                J = j;
+                L = len;
+                windowHit = true;
+                return keepLast;
+            });
+            run->progress += l;
+            if (windowHit) {
+                matchStart = w + hitFrom + BytesForUnits(bytes + hitFrom, hitBytes, format, J);
+                matchEnd = w + hitFrom + BytesForUnits(bytes + hitFrom, hitBytes, format, J + L);
+                recorded = true;
+                if (!keepLast) return true;
+            }
+            windowStartsLine = endsLine;
+            w += l;
+            if (w >= to || w >= e) break;
+            continue;
         }
         const uint64_t extra = std::min(overlap, got - l) / unit * unit;
         DecodeToWide(bytes, l + extra, format, text);

@@ -27,6 +27,9 @@ namespace large {
 
 // Bytes of one block of the raw-byte search and of one decoded window (8 MiB). Tests lower it.
 extern uint64_t searchBlockBytes;
+// The forward raw-byte search reads and searches a block this much at a time (1 MiB), so that the bytes
+// are searched while the processor's cache still holds them from the read.
+constexpr uint64_t kSearchPieceBytes = 1ull << 20;
 // The part of a line that the filter tests and shows.
 constexpr uint64_t kShownLineBytes = 1ull << 20;
 
@@ -93,6 +96,7 @@ public:
 
     // Which way Prepare chose, for tests.
     bool UsesLiteral() const { return literal; }
+    bool UsesRequiredText() const { return requiredReady; }
 
 private:
     bool Forward(uint64_t a, uint64_t b, uint64_t& start, uint64_t& end);
@@ -108,6 +112,11 @@ private:
     // answers false to end the window.
     template <typename On>
     bool LineMatches(size_t ls, size_t le, bool first, bool last, On&& on);
+    // The regular expression over the lines of the window's bytes [0, l) that hold the required text,
+    // each decoded alone into text; on gives each match (line start byte, line bytes, index in the
+    // line, length) and answers false to end the window. tb and ub bound the match starts, in bytes.
+    template <typename On>
+    void RequiredLines(const char* bytes, uint64_t l, uint64_t tb, uint64_t ub, bool endsLine, On&& on);
     // Whether the n bytes at `at` of the literal plan's text stand as a whole word among the bytes.
     bool StandsAlone(const char* bytes, uint64_t size, uint64_t at, uint64_t n) const;
     uint64_t AlignUp(uint64_t pos) const;
@@ -122,6 +131,10 @@ private:
     std::shared_ptr<const regex::Pattern> pattern;
     std::unique_ptr<regex::Matcher> regex;
     bool regexReady = false;
+    // Unfiltered regular expressions with a run of text that every match contains: the raw-byte search
+    // for it, so that only the lines that hold it are decoded and matched.
+    LiteralPlan required;
+    bool requiredReady = false;
     std::unique_ptr<regex::Matcher> quoted;  // the needle's own pattern, when folding case or whole words
     bool wordBytes[256] = {};                // single-byte code pages: the bytes that are word characters
     bool counting = false;

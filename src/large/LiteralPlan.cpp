@@ -63,10 +63,12 @@ int LiteralPlan::Build(LiteralPlan& plan, std::string_view utf8, const LargeFile
     const bytesearch::Anchors anchors = bytesearch::ChooseAnchors(plan.needle, Ranks());
     plan.rare = anchors.first;
     plan.rare2 = anchors.second;
+    plan.rare3 = anchors.third;
     return kReady;
 }
 
 const char* LiteralPlan::Find(const char* from, const char* to, const char* end) const {
     if (needle.empty() || !from || from >= to) return nullptr;
-    return bytesearch::Find(from, to, end, needle, fold, {static_cast<size_t>(rare), static_cast<size_t>(rare2)});
+    return bytesearch::Find(from, to, end, needle, fold,
+                            {static_cast<size_t>(rare), static_cast<size_t>(rare2), static_cast<size_t>(rare3)});
 }

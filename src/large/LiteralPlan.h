@@ -12,6 +12,8 @@ struct LiteralPlan {
     std::string needle;  // the text in the file's encoding; with fold, 'A'-'Z' stored as 'a'-'z'
     uint64_t rare = 0;   // index of the rarest byte
     uint64_t rare2 = 0;  // the rarest of the others (equal to rare only for a one-byte needle)
+    // A third place compared before the whole needle is (bytesearch::Anchors::third): none below three bytes.
+    uint64_t rare3 = bytesearch::Anchors::kNoPlace;
     bool fold = false;   // ASCII letters match in either case
 
     enum Result { kNoPlan = 0, kReady = 1, kCannotOccur = 2 };

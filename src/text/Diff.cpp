@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/ByteSearch.h"
+
 namespace {
 
 uint64_t HashLine(std::string_view line) {
@@ -113,17 +115,18 @@ private:
 std::vector<std::string_view> SplitLineViews(std::string_view text) {
     std::vector<std::string_view> lines;
     lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    const char* data = text.data();
-    const size_t size = text.size();
-    size_t start = 0;
-    for (size_t i = 0; i < size; ++i) {
-        const char c = data[i];
-        if (c != '\n' && c != '\r') continue;
-        lines.emplace_back(data + start, i - start);
-        if (c == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
-        start = i + 1;
+    const char* const end = text.data() + text.size();
+    const char* start = text.data();
+    // From break to break, sixteen bytes at a time between them.
+    for (const char* p = start;;) {
+        const char* brk = bytesearch::FindLineEnd(p, end);
+        if (brk == end) break;
+        lines.emplace_back(start, static_cast<size_t>(brk - start));
+        p = brk + 1;
+        if (*brk == '\r' && p < end && *p == '\n') ++p;
+        start = p;
     }
-    lines.emplace_back(data + start, size - start);
+    lines.emplace_back(start, static_cast<size_t>(end - start));
     return lines;
 }
 

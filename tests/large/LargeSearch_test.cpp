@@ -230,6 +230,68 @@ TEST_F(LargeSearchTest, CountsNonOverlappingMatchesAndIgnoresEmptyOnes) {
     }
 }
 
+// A regular expression with a run of text that all its matches hold looks for that text in the raw bytes
+// and decodes and matches only the lines that hold it. The same pattern in a group has no such run and
+// takes every line: both must answer alike, at window edges too, and patterns whose lines are not
+// decided by their own text ((?i) inside, \A) must not skip lines.
+TEST_F(LargeSearchTest, LinesWithoutTheRequiredTextAreSkippedWithTheSameAnswers) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text += "took " + std::to_string(i * 37) + " ms\n";
+        text += i % 3 ? "idle 1234 msx ms\r\n" : "\xC3\xA9t\xC3\xA9 " + std::to_string(i * 101) + " ms\r\n";
+        text += i % 5 ? "FOO bar\n" : "foo 42 ms foo\n\n";
+        if (i % 17 == 3) text += std::string(70, 'x') + " 999 ms" + std::string(50, 'y') + " 12 ms\n";
+    }
+    const File file = Write(text, {});
+    const struct {
+        const char* pattern;
+        bool matchCase;
+        bool skips;  // the required text is used
+    } cases[] = {
+        {"\\d{3,} ms$", true, true},  {"^took", true, true},         {"\\bms\\b", true, true},
+        {"foo \\d+", false, true},    {"\xC3\xA9t\xC3\xA9 \\d+ ms", true, true}, {"(?i)foo", true, false},
+        {"\\Afoo", true, false},      {"x ms|y", true, false},
+    };
+    for (uint64_t block : {16ull, 23ull, 64ull, 8ull << 20}) {
+        large::searchBlockBytes = block;
+        for (const auto& c : cases) {
+            const std::string what = std::string(c.pattern) + " block " + std::to_string(block);
+            SearchOptions direct = Options(Way::Regex, "x", c.matchCase), grouped = direct;
+            direct.what = c.pattern;
+            grouped.what = std::string("(?:") + c.pattern + ")";
+            {
+                SearchRun run;
+                run.path = file.path;
+                run.format = file.format;
+                run.dataEnd = file.size;
+                run.options = direct;
+                Searcher searcher(run);
+                ASSERT_TRUE(searcher.Prepare()) << what;
+                EXPECT_EQ(searcher.UsesRequiredText(), c.skips) << what;
+            }
+            EXPECT_EQ(Count(file, direct), Count(file, grouped)) << what;
+            for (uint64_t start : {uint64_t{0}, uint64_t{7}, file.size / 3, file.size / 2 + 5}) {
+                for (bool backward : {false, true}) {
+                    Request r;
+                    r.start = start;
+                    r.backward = backward;
+                    r.wrap = true;
+                    const Outcome a = Run(file, direct, r), b = Run(file, grouped, r);
+                    EXPECT_EQ(a.found, b.found) << what << " from " << start << " backward " << backward;
+                    EXPECT_EQ(a.start, b.start) << what << " from " << start << " backward " << backward;
+                    EXPECT_EQ(a.end, b.end) << what << " from " << start << " backward " << backward;
+                }
+            }
+        }
+    }
+    large::searchBlockBytes = 8ull << 20;
+    SearchOptions o = Options(Way::Regex, "x");
+    o.what = "\\d{3,} ms$";
+    EXPECT_EQ(Count(file, o), 50u);  // 37 "took" lines from 37 * 3 up, 13 accented lines from 101 * 3 up
+    o.what = "(?i)foo";
+    EXPECT_EQ(Count(file, o), 48u);  // 32 "FOO" lines and 8 lines with two "foo"
+}
+
 TEST_F(LargeSearchTest, WholeWordRejectsNeighboursOfEveryKind) {
     // "é" before a word (bytes of 0x80 and above in UTF-8), a letter, an underscore: not whole words.
     const std::string text = "\xC3\xA9" "cat cat cats _cat (cat).\n";
