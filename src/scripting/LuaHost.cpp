@@ -73,17 +73,13 @@ void SetPackagePaths(lua_State* L) {
     lua_pop(L, 1);
     const std::string prefix = ProgramFolderPrefix();
     std::string kept;
-    size_t start = 0;
-    while (start <= cpath.size()) {
-        size_t end = cpath.find(';', start);
-        if (end == std::string::npos) end = cpath.size();
-        const std::string piece = cpath.substr(start, end - start);
-        if (!prefix.empty() && piece.size() > prefix.size() && EqualsNoCase(ToWide(piece.substr(0, prefix.size())), ToWide(prefix)) &&
-            piece.find("..") == std::string::npos) {
-            if (!kept.empty()) kept += ';';
-            kept += piece;
-        }
-        start = end + 1;
+    for (const std::string& piece : Split(cpath, ';')) {
+        const bool inProgramFolder = !prefix.empty() && piece.size() > prefix.size() &&
+                                     EqualsNoCase(ToWide(piece.substr(0, prefix.size())), ToWide(prefix)) &&
+                                     piece.find("..") == std::string::npos;
+        if (!inProgramFolder) continue;
+        if (!kept.empty()) kept += ';';
+        kept += piece;
     }
     lua_pushlstring(L, kept.data(), kept.size());
     lua_setfield(L, -2, "cpath");
@@ -92,16 +88,10 @@ void SetPackagePaths(lua_State* L) {
 
 // Whether the error text's traceback names something besides the main chunk and host functions.
 bool InformativeTraceback(std::string_view lines) {
-    size_t start = 0;
-    while (start <= lines.size()) {
-        size_t end = lines.find('\n', start);
-        if (end == std::string_view::npos) end = lines.size();
-        std::string_view piece = lines.substr(start, end - start);
-        while (!piece.empty() && std::string_view(" \t\r\n").find(piece.front()) != std::string_view::npos) piece.remove_prefix(1);
-        while (!piece.empty() && std::string_view(" \t\r\n").find(piece.back()) != std::string_view::npos) piece.remove_suffix(1);
-        const bool mainChunk = piece.size() >= 13 && piece.substr(piece.size() - 13) == "in main chunk";
+    for (const std::string& line : Split(lines, '\n')) {
+        const std::string piece = Trim(line);
+        const bool mainChunk = piece.size() >= 13 && piece.compare(piece.size() - 13, 13, "in main chunk") == 0;
         if (!piece.empty() && !mainChunk && piece != "[C]: in ?") return true;
-        start = end + 1;
     }
     return false;
 }

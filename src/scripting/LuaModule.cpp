@@ -215,20 +215,25 @@ int Documents(lua_State* L) {
     return 1;
 }
 
-int On(lua_State* L) {
-    const char* name = TextArg(L, 1);
+// The arguments (text, function) of on and register: the text, and the function kept in the registry.
+const char* TakeFunction(lua_State* L, int* ref) {
+    const char* text = TextArg(L, 1);
     luaL_checktype(L, 2, LUA_TFUNCTION);
     lua_pushvalue(L, 2);
-    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    *ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    return text;
+}
+
+int On(lua_State* L) {
+    int ref = LUA_NOREF;
+    const char* name = TakeFunction(L, &ref);
     EventHandlers[name].push_back(ref);
     return 0;
 }
 
 int Register(lua_State* L) {
-    const char* label = TextArg(L, 1);
-    luaL_checktype(L, 2, LUA_TFUNCTION);
-    lua_pushvalue(L, 2);
-    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    int ref = LUA_NOREF;
+    const char* label = TakeFunction(L, &ref);
     {
         const std::wstring wide = ToWide(label);
         for (ScriptCommand& command : ScriptCommands) {

@@ -109,8 +109,9 @@ TEST_F(LuaHostTest, ErrorsGoToTheConsoleAndTheNotice) {
         {"local function f() error('deep') end f()", "Lua error: test:1: deep\r\nstack traceback:\r\n",
          "Lua error: test:1: deep", true},
         {"local function f() error({}) end f()", "Lua error: error\r\nstack traceback:\r\n", "Lua error: error", true},
-        {"error(42, 0)", "Lua error: 42", "Lua error: 42", false},
-        {"error()", "Lua error: error", "Lua error: error", false},
+        // error itself is a host function the traceback names, so it stays.
+        {"error(42, 0)", "Lua error: 42\r\nstack traceback:\r\n\t[C]: in function 'error'", "Lua error: 42", true},
+        {"error()", "Lua error: error\r\nstack traceback:\r\n", "Lua error: error", true},
         {"x = = 1", "Lua error: test:1: unexpected symbol near '='\r\n", "Lua error: test:1: unexpected symbol near '='",
          false},
     };
