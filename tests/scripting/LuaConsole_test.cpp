@@ -20,7 +20,7 @@ protected:
         Frame* frame = ExpertWindow();
         if (!frame) return nullptr;
         frame->ShowPanel(kPanelLuaConsole, true);
-        Pump();
+        testsupport::Pump();
         EXPECT_NE(Console(frame), nullptr);
         return frame;
     }

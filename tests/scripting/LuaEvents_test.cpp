@@ -101,7 +101,7 @@ TEST_F(LuaEventsTest, AHandlerMayCloseItsDocument) {
         ASSERT_TRUE(RunLua(std::string("orvane.on('") + c.event + "', function(p) if p ~= '' then orvane.command('File.Close') end end)"));
         const std::wstring path = File(L"closed" + std::to_wstring(n++) + L".txt");
         frame->OpenPaths({path}, true);
-        Pump();
+        testsupport::Pump();
         EXPECT_EQ(TheApp.FindDoc(path), nullptr) << c.event << " " << c.intoUntitled;
         EXPECT_EQ(LuaRunScope::Depth(), 0);
         DestroyWindows();

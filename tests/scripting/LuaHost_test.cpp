@@ -9,6 +9,7 @@
 
 namespace {
 
+using scripttest::Boxes;
 using scripttest::Eval;
 using scripttest::RunLua;
 using scripttest::ScriptTest;
@@ -97,6 +98,7 @@ TEST_F(LuaHostTest, TheStateHoldsTheModuleTheConstantsAndOnlySafeSearchPaths) {
 TEST_F(LuaHostTest, ErrorsGoToTheConsoleAndTheNotice) {
     Frame* frame = ExpertWindow();
     ASSERT_NE(frame, nullptr);
+    frame->ShowPanel(kPanelLuaConsole, true);
     struct Case {
         const char* code;
         const char* console;  // the start of what the console got

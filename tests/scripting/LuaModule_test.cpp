@@ -23,7 +23,7 @@ protected:
         Document* doc = WriteAndShow(frame, temp_ / name, "text");
         if (!doc) return nullptr;
         ActiveView(frame).Call(SCI_APPENDTEXT, 1, reinterpret_cast<sptr_t>("!"));
-        Pump();
+        testsupport::Pump();
         return doc;
     }
 };
