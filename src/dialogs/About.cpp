@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "Versions.h"
+#include "base/Product.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -29,9 +30,7 @@ AboutFacts SystemAboutFacts() {
     return {DataFolder(), IsPortable(), !PackageFamilyName().empty(), sftp::VersionText()};
 }
 
-std::wstring VersionText() {
-    return Sprintf(L"%d.%d.%d", ORVANE_VERSION_MAJOR, ORVANE_VERSION_MINOR, ORVANE_VERSION_PATCH);
-}
+std::wstring VersionText() { return product::VersionText(); }
 
 std::wstring AboutContent(const AboutFacts& facts) {
     std::wstring suffix;

@@ -12,6 +12,7 @@
 #include "panels/FindResults.h"
 #include "panels/Output.h"
 #include "panels/ProjectPanel.h"
+#include "scripting/LuaConsole.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ std::unique_ptr<Panel> CreatePanel(int kind) {
         case kPanelCharMap: return std::make_unique<CharMapPanel>();
         case kPanelFindResults: return std::make_unique<FindResultsPanel>();
         case kPanelOutput: return std::make_unique<OutputPanel>();
+        case kPanelLuaConsole: return std::make_unique<LuaConsolePanel>();
         default: return nullptr;  // the other kinds are not part of this build yet
     }
 }

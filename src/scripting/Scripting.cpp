@@ -11,6 +11,7 @@ extern "C" {
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "document/EditorView.h"
+#include "shell/App.h"
 #include "shell/Frame.h"
 
 bool MacroRecording = false;
@@ -32,9 +33,6 @@ void RecordMacroMessage(unsigned, WPARAM, LPARAM) {}
 void ToggleMacroRecording(Frame*) {}
 void PlayMacro(Frame*, const std::vector<MacroStep>&, int, bool) {}
 
-void LuaFire(const char*, Document*) {}
-void LuaStartup() {}
-void LuaShutdown() {}
 std::wstring ScriptsFolder() {
     const std::wstring folder = DataPath(L"scripts");
     EnsureFolder(folder);
@@ -56,9 +54,6 @@ void NotAvailable(Frame* frame, const wchar_t* what) {
     if (frame) frame->Notify(Format(L"{0} is not available yet.", Tr(what)), 5000);
 }
 
-int g_runDepth = 0;
-bool g_reloadPending = false;
-
 }  // namespace
 
 void RunCommandDialog(Frame* frame) { NotAvailable(frame, L"The Run Command dialog"); }
@@ -72,51 +67,16 @@ void NewScript(Frame* frame) { NotAvailable(frame, L"Lua scripting"); }
 void OpenScriptsFolder() { ShellOpen(ScriptsFolder(), false); }
 
 void ReloadScripts() {
-    if (g_runDepth > 0) {
-        g_reloadPending = true;
-        return;
-    }
-    LuaShutdown();
-    LuaStartup();
+    TheApp.scriptsStarted = true;
+    LuaReload();
 }
 
 std::shared_ptr<ToolRun> RunningTool;
 std::vector<PluginCommand> PluginCommands;
 
-lua_State* LuaState() { return nullptr; }
-
-bool LuaCall(int arguments, int results) {
-    lua_State* L = LuaState();
-    if (!L) return false;
-    if (lua_pcall(L, arguments, results, 0) == LUA_OK) return true;
-    const char* message = lua_tostring(L, -1);
-    dialogs::ShowError(nullptr, Tr(L"The script failed."), message ? ToWide(message) : std::wstring());
-    lua_pop(L, 1);
-    return false;
-}
-
-LuaRunScope::LuaRunScope() { ++g_runDepth; }
-
-LuaRunScope::~LuaRunScope() {
-    if (--g_runDepth == 0 && g_reloadPending) {
-        g_reloadPending = false;
-        LuaShutdown();
-        LuaStartup();
-    }
-}
-
-int LuaRunScope::Depth() { return g_runDepth; }
-
-ScriptUndo::ScriptUndo(EditorView& view) : view_(view) {
-    if (view_.hwnd) view_.Call(SCI_BEGINUNDOACTION);
-}
-
-ScriptUndo::~ScriptUndo() {
-    if (view_.hwnd) view_.Call(SCI_ENDUNDOACTION);
-}
 
 void RunPluginCommand(EditorView& view, int index) {
-    lua_State* L = LuaState();
+    lua_State* L = ExistingLuaState();
     if (!L || index < 0 || static_cast<size_t>(index) >= PluginCommands.size()) return;
     LuaRunScope run;
     lua_rawgeti(L, LUA_REGISTRYINDEX, PluginCommands[static_cast<size_t>(index)].ref);

@@ -1,5 +1,6 @@
-// Lua scripting, macros and external tools, as the main window and start-up see them. Until
-// scripting exists no script runs, no macro is recorded and the tool and script lists are empty.
+// Lua scripting, macros and external tools, as the main window and start-up see them. The Lua state,
+// its events and the console are built (LuaHost.h); until the rest exists no script file runs, no macro
+// is recorded and the tool and script lists are empty.
 #pragma once
 #include <windows.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/Process.h"
+#include "scripting/LuaHost.h"
 
 class Frame;
 class Document;
@@ -44,11 +46,6 @@ void RecordMacroMessage(unsigned message, WPARAM wParam, LPARAM lParam);
 void ToggleMacroRecording(Frame* frame);
 void PlayMacro(Frame* frame, const std::vector<MacroStep>& steps, int times, bool untilEnd);
 
-// Calls the handlers of a script event ("open", "switch" or "save") with the document's path.
-void LuaFire(const char* event, Document* doc);
-// Runs "startup.lua" and the plug-ins' scripts; LuaShutdown closes the Lua state.
-void LuaStartup();
-void LuaShutdown();
 // The "scripts" folder of the data folder.
 std::wstring ScriptsFolder();
 std::vector<std::wstring> ScriptMenuItems();
@@ -69,7 +66,8 @@ void RunCurrentScript(Frame* frame);
 void NewScript(Frame* frame);
 // Opens the scripts folder (made when missing) in the shell.
 void OpenScriptsFolder();
-// Reloads the scripts: at once, or when the outermost script run returns.
+// Starts scripting when it has not started, and rebuilds the Lua state: at once, or when the outermost
+// script run returns.
 void ReloadScripts();
 
 // The external tool run in progress: its cancel flag and its child process. Null when none runs.
@@ -88,35 +86,6 @@ struct PluginCommand {
 };
 // The plug-ins' commands, in the order of their command ids (6500 and up).
 extern std::vector<PluginCommand> PluginCommands;
-
-// The application's Lua state; null until scripting has started.
-lua_State* LuaState();
-// Calls the function on the Lua stack (below its arguments) in protected mode; false on an error,
-// which is reported to the user.
-bool LuaCall(int arguments, int results);
-
-// Around one script run: the outermost run carries out a reload asked for while it ran.
-class LuaRunScope {
-public:
-    LuaRunScope();
-    ~LuaRunScope();
-    LuaRunScope(const LuaRunScope&) = delete;
-    LuaRunScope& operator=(const LuaRunScope&) = delete;
-    // The number of runs in progress.
-    static int Depth();
-};
-
-// Makes every change to the view's document during the scope one undo action.
-class ScriptUndo {
-public:
-    explicit ScriptUndo(EditorView& view);
-    ~ScriptUndo();
-    ScriptUndo(const ScriptUndo&) = delete;
-    ScriptUndo& operator=(const ScriptUndo&) = delete;
-
-private:
-    EditorView& view_;
-};
 
 // Runs the plug-in command at the index (no Lua state or an index past the list: nothing) in a
 // LuaRunScope with one undo action on the view.

@@ -64,6 +64,9 @@ struct OpenFailure {
     std::wstring reason;
 };
 
+// The error box of a path that could not be opened ("Could not open {0}" with the reader's reason).
+void ShowOpenError(HWND owner, const std::wstring& path, const std::wstring& error);
+
 // The window's own messages.
 constexpr UINT kMsgCheckDisk = WM_APP + 1;     // wParam 1: the active document only, else all
 constexpr UINT kMsgFindBatch = WM_APP + 2;     // lParam: a batch of Find in Files results

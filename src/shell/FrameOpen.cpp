@@ -32,11 +32,11 @@ std::wstring NameForMessage(const std::wstring& path) {
     return separator ? path.substr(*separator + 1) : path;
 }
 
+}  // namespace
+
 void ShowOpenError(HWND owner, const std::wstring& path, const std::wstring& error) {
     dialogs::ShowError(owner, Format(L"Could not open {0}", NameForMessage(path)), error);
 }
-
-}  // namespace
 
 std::wstring OpenDialogFolder(std::wstring_view docPath) {
     if (docPath.empty()) return {};
@@ -64,8 +64,9 @@ void Frame::OpenDialog() {
             ShowOpenError(hwnd, path, error);
             continue;
         }
+        const KeptDoc kept(doc);
         ShowDoc(doc, true, activePane, true);
-        AddRecentFile(doc->path);
+        if (kept.Get()) AddRecentFile(doc->path);
     }
 }
 
@@ -117,8 +118,10 @@ void Frame::OpenPaths(const std::vector<std::wstring>& paths, bool activate, std
             else ShowOpenError(hwnd, path, error);
             continue;
         }
+        // Scripts hear of the opening inside ShowDoc, and one of them may close the document.
+        const KeptDoc kept(doc);
         ShowDoc(doc, activate, -1, true);
-        AddRecentFile(doc->path);
+        if (kept.Get()) AddRecentFile(doc->path);
     }
     if (foreground && foreground->hwnd) SetForegroundWindow(foreground->hwnd);
 }

@@ -64,11 +64,13 @@ void Frame::ShowDoc(Document* doc, bool activate, int pane, bool focus) {
             ++doc->viewCount;
             p.tabBar.SetItem(0, MakeTabItem(doc));
             p.activeTab = -1;
+            // Scripts hear of the switch, and one of them may close the document.
+            const KeptDoc kept(doc);
             ActivateTab(0, 0, true);
             --old->viewCount;
             TheApp.ReleaseDoc(old);
             // The document arrives in this window as a new one, so scripts hear of its opening here too.
-            if (doc->viewCount == 1) LuaFire("open", doc);
+            if (kept.Get() && doc->viewCount == 1) LuaFire("open", doc);
             return;
         }
     }
@@ -83,12 +85,13 @@ void Frame::ShowDoc(Document* doc, bool activate, int pane, bool focus) {
     const int last = static_cast<int>(p.tabs.size()) - 1;
     p.tabBar.Insert(last, MakeTabItem(doc));
     UpdateTabBars();
+    const KeptDoc kept(doc);
     if (activate || p.activeTab < 0) {
         ActivateTab(pane, last, focus);
     } else {
         p.tabBar.Select(p.activeTab);
     }
-    if (doc->viewCount == 1 && !doc->path.empty()) LuaFire("open", doc);
+    if (kept.Get() && doc->viewCount == 1 && !doc->path.empty()) LuaFire("open", doc);
 }
 
 void Frame::ActivateTab(int p, int i, bool focus) {

@@ -36,7 +36,7 @@ TEST(About, ContentHasFiveParagraphsWithTheLinkedVersions) {
     const std::vector<std::wstring> p = Paragraphs(dialogs::AboutContent(Facts(false, false)));
     ASSERT_EQ(p.size(), 5u);
     EXPECT_EQ(p[0], L"Version " + dialogs::VersionText() + L" (64-bit)");
-    EXPECT_EQ(dialogs::VersionText(), L"0.1.0");
+    EXPECT_EQ(dialogs::VersionText(), L"1.4.2");
     EXPECT_NE(p[1].find(L"Simple"), std::wstring::npos);
     EXPECT_NE(p[1].find(L"Expert"), std::wstring::npos);
     // The versions of what is linked, not fixed texts.
