@@ -46,15 +46,17 @@ int wmain(int argc, wchar_t** argv) {
         out += preview::CopyMessage() + "\n" + preview::SelectAllMessage() + "\n";
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string text = FromHex(lines[i]);
+            size_t half = text.size() / 2;  // at the start of a character
+            while (half > 0 && (static_cast<unsigned char>(text[half]) & 0xC0) == 0x80) --half;
             preview::Content content;
             content.html = text;
-            content.title = text.substr(0, text.size() / 2);
+            content.title = text.substr(0, half);
             content.newDoc = i % 2 == 1;
             content.follow = i % 3 == 0;
             content.line = static_cast<double>(i) * 1.25;
             content.end = static_cast<double>(i) / 7.0;
             out += preview::CssMessage(text) + "\n";
-            out += preview::ContentMessage(i * 1000003ull, content, text.substr(text.size() / 2)) + "\n";
+            out += preview::ContentMessage(i * 1000003ull, content, text.substr(half)) + "\n";
             out += preview::ScrollMessage(-content.line, content.end) + "\n";
             out += preview::AnchorMessage(text) + "\n";
             out += preview::ExportMessage(-static_cast<int32_t>(i), text) + "\n";

@@ -134,16 +134,17 @@ protected:
 TEST_F(CodeColouring, FenceWordsFindTheirLanguages) {
     const Language* cpp = Languages::ForFile(L"x.cpp", {});
     const Language* py = Languages::ForFile(L"x.py", {});
-    const Language* docker = Languages::ForFile(L"dockerfile", {});
+    const Language* docker = Languages::Find("dockerfile");
     ASSERT_FALSE(cpp->lexer.empty());
     ASSERT_FALSE(py->lexer.empty());
+    ASSERT_TRUE(docker && !docker->lexer.empty());
     struct Case {
         std::string word;
         const Language* language;
     } cases[] = {
         {"C++", cpp},      {"cpp", cpp},          {"c++", cpp},         {"python3", py},
         {"Python3", py},   {"language-python3", py}, {".py", py},       {"LANGUAGE-.py", py},
-        {"py", py},        {"docker", docker->lexer.empty() ? nullptr : docker},
+        {"py", py},        {"docker", docker},
         {"nosuchlanguage", nullptr}, {"text", nullptr}, {"", nullptr},   {"language-", nullptr},
         {"c++ extra", nullptr}, {std::string(5000, 'x'), nullptr}, {"\xff\xfe", nullptr},
     };

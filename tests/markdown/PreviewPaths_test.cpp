@@ -128,7 +128,9 @@ TEST(PreviewPaths, ImagesOnOtherComputersLoadNothing) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Preview::MapUrl(c.base, ie, c.url, c.image), c.expected) << c.url;
-        if (c.expected == "about:blank") EXPECT_EQ(Preview::MapUrl(c.base, modern, c.url, c.image), c.expected) << c.url;
+        if (c.expected == "about:blank") {
+            EXPECT_EQ(Preview::MapUrl(c.base, modern, c.url, c.image), c.expected) << c.url;
+        }
     }
     // A document on a share may show the images beside it.
     EXPECT_EQ(Preview::MapUrl(L"\\\\srv\\share\\docs", modern, "pic.png", true), file + "//srv/share/docs/pic.png");
