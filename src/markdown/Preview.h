@@ -4,19 +4,14 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
+#include <string_view>
+
+#include "markdown/PreviewBrowser.h"
 
 class Frame;
 class Document;
 
-namespace preview {
-// One browser engine behind the preview.
-class Browser {
-public:
-    virtual ~Browser() = default;
-    virtual bool Ready() = 0;
-    virtual void ParentMoved() = 0;
-};
-}  // namespace preview
 
 // The preview pane of one window.
 class Preview {
@@ -41,6 +36,12 @@ public:
     void SettingsChanged();
     void SyncScroll();
     void Update();
+
+    // The rewriting of one link (image false) or image (image true) destination of a document whose
+    // folder is `base` (empty for a document without a path) for the page that `browser` shows: the
+    // renderer's rewriteUrl while the pane renders.
+    static std::string MapUrl(std::wstring_view base, preview::Browser& browser, const std::string& url,
+                              bool image);
 };
 
 namespace preview {
