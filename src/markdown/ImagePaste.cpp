@@ -14,7 +14,6 @@
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
-#include "document/Languages.h"
 #include "markdown/MarkdownCommands.h"
 #include "shell/Frame.h"
 
@@ -101,10 +100,6 @@ IWICImagingFactory* MakeImagingFactory() {
                                    reinterpret_cast<void**>(&factory))))
         return factory;
     return nullptr;
-}
-
-bool IsMarkdownDoc(const Document* doc) {
-    return doc && doc->language && doc->language->id == "markdown" && !doc->largeFile;
 }
 
 std::wstring NumberedImage(const std::wstring& folder, int n) {
@@ -326,7 +321,7 @@ bool MarkdownCanPaste(Frame* frame) {
     if (!frame) return false;
     Document* doc = frame->ActiveDoc();
     const EditorView& view = frame->panes[frame->activePane].view;
-    if (!IsMarkdownDoc(doc) || !view.hwnd || view.ReadOnly() || view.Call(SCI_GETSELECTIONS) > 1) return false;
+    if (!IsMarkdownDocument(doc) || !view.hwnd || view.ReadOnly() || view.Call(SCI_GETSELECTIONS) > 1) return false;
     const bool text = IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
     const bool image = IsClipboardFormatAvailable(PngClipboardFormat()) || IsClipboardFormatAvailable(CF_DIBV5) ||
                        IsClipboardFormatAvailable(CF_DIB) || IsClipboardFormatAvailable(CF_BITMAP);
@@ -361,7 +356,7 @@ bool MarkdownPaste(Frame* frame) {
     }
 
     const std::string alt = view.SelText();
-    const char* eol = view.Call(SCI_GETEOLMODE) == SC_EOL_CR ? "\r" : view.Call(SCI_GETEOLMODE) == SC_EOL_LF ? "\n" : "\r\n";
+    const char* eol = view.EolText();
     std::string links;
     for (size_t i = 0; i < files.size(); ++i) {
         if (i) links += eol;

@@ -18,10 +18,6 @@
 
 namespace {
 
-bool IsMarkdownDoc(const Document* doc) {
-    return doc && doc->language && doc->language->id == "markdown" && !doc->largeFile;
-}
-
 EditorView& ActiveView(Frame* frame) { return frame->panes[frame->activePane].view; }
 
 bool IsCommand(int id) { return id >= cmd::MarkdownBold && id <= cmd::MarkdownFormatTable; }
@@ -50,10 +46,14 @@ bool CodeLine(const EditorView& view, int64_t line, const mdedit::LinePrefix& pr
 
 }  // namespace
 
+bool IsMarkdownDocument(const Document* doc) {
+    return doc && doc->language && doc->language->id == "markdown" && !doc->largeFile;
+}
+
 bool MarkdownCommand(Frame* frame, int id) {
     if (!IsCommand(id)) return false;
     Document* doc = frame ? frame->ActiveDoc() : nullptr;
-    if (!IsMarkdownDoc(doc)) return true;
+    if (!IsMarkdownDocument(doc)) return true;
     EditorView& view = ActiveView(frame);
     if (!view.hwnd || view.doc != doc || view.ReadOnly()) return true;
     if (id >= cmd::MarkdownIndentItem && view.Call(SCI_GETSELECTIONS) > 1) return true;
@@ -77,7 +77,7 @@ bool MarkdownCommand(Frame* frame, int id) {
 
 std::optional<bool> MarkdownCommandState(Frame* frame, int id) {
     if (!IsCommand(id)) return std::nullopt;
-    if (!frame || !IsMarkdownDoc(frame->ActiveDoc())) return false;
+    if (!frame || !IsMarkdownDocument(frame->ActiveDoc())) return false;
     const EditorView& view = ActiveView(frame);
     return view.hwnd && !view.ReadOnly();
 }
@@ -96,7 +96,7 @@ bool MarkdownKey(const MSG& msg) {
     if (!frame) return false;
     EditorView& view = ActiveView(frame);
     Document* doc = frame->ActiveDoc();
-    if (!view.hwnd || msg.hwnd != view.hwnd || !IsMarkdownDoc(doc) || view.doc != doc) return false;
+    if (!view.hwnd || msg.hwnd != view.hwnd || !IsMarkdownDocument(doc) || view.doc != doc) return false;
     if (view.ReadOnly() || view.Call(SCI_AUTOCACTIVE)) return false;
 
     if (enter) {

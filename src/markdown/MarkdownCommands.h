@@ -6,8 +6,12 @@
 
 #include <optional>
 
+class Document;
 class EditorView;
 class Frame;
+
+// A document the Markdown editing commands act on: of the Markdown language and not in large-file mode.
+bool IsMarkdownDocument(const Document* doc);
 
 // The command runner's handler: true for the ids 1320 to 1324, even when nothing could be done.
 bool MarkdownCommand(Frame* frame, int id);

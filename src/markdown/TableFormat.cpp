@@ -31,14 +31,6 @@ bool LineIsDelimiterRow(const EditorView& view, int64_t line) {
     return IsDelimiterRow(text, SplitRow(text, ParseLinePrefix(text).indentEnd));
 }
 
-std::string EolOf(const EditorView& view) {
-    switch (view.Call(SCI_GETEOLMODE)) {
-        case SC_EOL_CR: return "\r";
-        case SC_EOL_LF: return "\n";
-        default: return "\r\n";
-    }
-}
-
 }  // namespace
 
 std::vector<TableCell> SplitRow(std::string_view line, int64_t from) {
@@ -261,7 +253,7 @@ void TableTab(const EditorView& view, MdTable& table, bool backwards) {
         added.prefix = table.rows.back().prefix;
         table.rows.push_back(added);
         const std::string text = FormatRow(table, table.rows.back(), ColumnWidths(table), false);
-        view.InsertText(LineEnd(view, table.first + rowCount - 1), EolOf(view) + text);
+        view.InsertText(LineEnd(view, table.first + rowCount - 1), std::string(view.EolText()) + text);
     }
     view.Call(SCI_ENDUNDOACTION);
     const auto [start, end] = CellContentRange(view, table, row, cell);
