@@ -74,6 +74,7 @@ bool WriteTemporaryBeside(const std::wstring& target, std::string_view bytes, st
         if (!error) error = ERROR_CANNOT_MAKE;
         return false;
     }
+    error = 0;  // a name found taken on the way is no failure
     const bool written = WriteAllBytes(file, bytes, error);
     if (!CloseHandle(file) && written) error = GetLastError();
     if (written && !error) return true;
