@@ -67,6 +67,22 @@ SafeWriteResult ReplaceThroughTemporary(const std::wstring& target,
     return result;
 }
 
+bool WriteTemporaryBeside(const std::wstring& target, std::string_view bytes, std::wstring& temporary, DWORD& error) {
+    error = 0;
+    HANDLE file = CreateTemporary(target, temporary, error);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (!error) error = ERROR_CANNOT_MAKE;
+        return false;
+    }
+    error = 0;  // a name found taken on the way is no failure
+    const bool written = WriteAllBytes(file, bytes, error);
+    if (!CloseHandle(file) && written) error = GetLastError();
+    if (written && !error) return true;
+    DeleteFileW(temporary.c_str());
+    if (!error) error = ERROR_WRITE_FAULT;
+    return false;
+}
+
 bool WriteAllBytes(HANDLE file, std::string_view bytes, DWORD& error) {
     constexpr size_t kPiece = size_t{64} << 20;
     for (size_t done = 0; done < bytes.size();) {

@@ -30,6 +30,11 @@ struct SafeWriteResult {
 SafeWriteResult ReplaceThroughTemporary(const std::wstring& target,
                                         const std::function<bool(HANDLE file, DWORD& error)>& write);
 
+// Writes the bytes into a new temporary file beside `target`, made and named as ReplaceThroughTemporary
+// makes its own, and gives its path; the caller moves it where it belongs. False with `error` set (never
+// 0) when it could not be made or written, and then nothing is left behind.
+bool WriteTemporaryBeside(const std::wstring& target, std::string_view bytes, std::wstring& temporary, DWORD& error);
+
 // Writes all the bytes to the open file, in pieces of at most 64 MiB; false with `error` set (never 0)
 // when a write failed or fell short.
 bool WriteAllBytes(HANDLE file, std::string_view bytes, DWORD& error);

@@ -20,9 +20,3 @@ void Refresh(Frame*) {}
 void Toggle(Frame*, int) {}
 void DocModified(Frame*, Document*) {}
 }  // namespace preview
-
-bool MarkdownCanPaste(Frame*) { return false; }
-bool MarkdownCommand(Frame*, int) { return false; }
-std::optional<bool> MarkdownCommandState(Frame*, int) { return std::nullopt; }
-bool MarkdownKey(const MSG&) { return false; }
-bool MarkdownPaste(Frame*) { return false; }

@@ -1,5 +1,5 @@
 // Markdown editing and its preview pane, as the main window sees them. Until the preview exists no
-// window has one: preview::For answers null and the Markdown hooks use nothing.
+// window has one: preview::For answers null.
 #pragma once
 #include <windows.h>
 
@@ -53,9 +53,3 @@ void Refresh(Frame* frame);
 void Toggle(Frame* frame, int mode);
 void DocModified(Frame* frame, Document* doc);
 }  // namespace preview
-
-bool MarkdownCanPaste(Frame* frame);
-bool MarkdownCommand(Frame* frame, int id);
-std::optional<bool> MarkdownCommandState(Frame* frame, int id);
-bool MarkdownKey(const MSG& msg);
-bool MarkdownPaste(Frame* frame);

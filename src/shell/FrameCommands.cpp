@@ -34,6 +34,7 @@
 #include "large/HexView.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
+#include "markdown/MarkdownCommands.h"
 #include "markdown/Preview.h"
 #include "panels/ClipboardHistory.h"
 #include "panels/Clips.h"

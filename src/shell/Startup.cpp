@@ -11,6 +11,7 @@
 #include "document/Languages.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
+#include "markdown/MarkdownCommands.h"
 #include "markdown/Preview.h"
 #include "panels/ClipboardHistory.h"
 #include "plugins/UpdateBar.h"

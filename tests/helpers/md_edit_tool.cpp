@@ -2,7 +2,7 @@
 // (tests/markdown/check_mdedit_reference.sh):
 //   md_edit_tool IN OUT
 // IN holds cases, each a line "@@ " with the commands to run in turn (bold, italic, indent, outdent,
-// enter), then its text with the selections written in (support/MarkedText.h) up to the next "@@ "
+// enter, table for Format Table, tab and backtab for Tab and Shift+Tab in a table), then its text with the selections written in (support/MarkedText.h) up to the next "@@ "
 // line. OUT gets, for every command run, a line "@@ " with its name and the marked text after it.
 // Exits with 1 when a command does not undo in one step to the text before it.
 #include <windows.h>
@@ -18,6 +18,7 @@
 #include "document/EditorView.h"
 #include "markdown/EmphasisToggle.h"
 #include "markdown/ListEditing.h"
+#include "markdown/TableFormat.h"
 
 extern "C" int Scintilla_RegisterClasses(void* hInstance);
 
@@ -29,7 +30,12 @@ bool RunCommand(const EditorView& view, const std::string& name) {
     else if (name == "indent") mdedit::IndentItems(nullptr, view, false);
     else if (name == "outdent") mdedit::IndentItems(nullptr, view, true);
     else if (name == "enter") mdedit::ListEnter(view);
-    else return false;
+    else if (name == "table") mdedit::FormatTable(nullptr, view);
+    else if (name == "tab" || name == "backtab") {
+        mdedit::MdTable table;
+        if (mdedit::FindTable(view, mdedit::LineOf(view, view.Call(SCI_GETSELECTIONSTART)), table))
+            mdedit::TableTab(view, table, name == "backtab");
+    } else return false;
     return true;
 }
 

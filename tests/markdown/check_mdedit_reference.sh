@@ -7,6 +7,10 @@
 # - Indent, Outdent and Enter on generated nested lists (bullets, or ordered lists starting anywhere,
 #   zero padded, all numbered alike, with continuation lines): the HTML after the command has the
 #   intended nesting, item texts, item counts and start numbers;
+# - Format Table on generated pipe tables (alignments, missing cells, outer pipes or none, escaped
+#   pipes, code spans, East Asian and combining text, quoted and indented rows): Debian's cmark-gfm
+#   with its table extension reads the same table before and after, and the formatted rows put their
+#   pipes at the same display columns by python3-wcwidth;
 # - every command on lines of any kind (markers, boxes, fences, deep quotes, ten-digit numbers, tabs,
 #   invalid UTF-8) with carets and selections anywhere.
 # md_edit_tool.exe runs the commands and fails when one of them does not undo in one step.
@@ -348,11 +352,77 @@ for case, after, html in zip(list_cases, afters, render(afters)):
         fail(f"{command} on\n{marked}\ngave\n{after}\n  commonmark reads: {json.dumps(got)}\n"
              f"  intended:         {json.dumps(expected)}")
 
+# ---- Tables --------------------------------------------------------------------------------------
+# Body rows get at most as many cells as the header here: a longer row widens the whole table on
+# purpose, which cmark-gfm (dropping the extra cells) would read as another table. The cell texts use
+# only characters whose widths csv::DisplayWidth and wcwidth agree on.
+import wcwidth
+
+CELL_PIECES = ["a", "word", "x y", "12", "\u6f22\u5b57", "\u304b\u306a", "\uff26\uff55\uff4c\uff4c", "e\u0301",
+               "n\u0303o", "\\|", "`code`", "*em*", "**b**", "\\*"]
+DELIMITERS = ["-", "--", "---", ":-", "-:", ":-:", ":----:", "------:"]
+
+def gfm(text):
+    return subprocess.run(["cmark-gfm", "-e", "table"], input=text.encode("utf-8"), capture_output=True,
+                          check=True).stdout.decode("utf-8")
+
+def table_row(cells, prefix, outer):
+    # Without outer pipes the first cell starts the line (spaces before it would be indentation), and
+    # an empty first or last cell would leave a pipe at an end, which is read as an outer one.
+    lead = outer or len(cells) == 1 or cells[0] == "" or cells[-1] == ""
+    spaced = [("" if k == 0 and not lead else rng.choice(["", " ", "  ", "\t"])) + c + rng.choice(["", " ", "\t"])
+              for k, c in enumerate(cells)]
+    return prefix + ("|" if lead else "") + "|".join(spaced) + ("|" if lead else "")
+
+def pipe_columns(line):
+    at = line.index("|")
+    columns, width, i = [], 0, at
+    while i < len(line):
+        if line[i] == "|" and line[i - 1] != "\\":
+            columns.append(width)
+        width += max(wcwidth.wcwidth(line[i]), 0)
+        i += 1
+    return columns
+
+table_cases = []  # (marked, text, first table line, row count)
+for n in range(150):
+    cols = rng.randint(1, 5)
+    quote = rng.choice(["", "", "> ", ">"])
+    rows = [[" ".join(rng.choice(CELL_PIECES) for _ in range(rng.randint(1, 3))) for _ in range(cols)]]
+    rows.append([rng.choice(DELIMITERS) for _ in range(cols)])
+    for _ in range(rng.randint(0, 4)):
+        rows.append([" ".join(rng.choice(CELL_PIECES) for _ in range(rng.randint(0, 2)))
+                     for _ in range(rng.randint(1, cols))])
+    # A delimiter row starting "- " without a pipe before it would be a list item.
+    lines = [table_row(r, quote + " " * rng.randint(0, 3), rng.random() < 0.7 or (i == 1 and r[0][0] == "-"))
+             for i, r in enumerate(rows)]
+    before = ["intro"] if rng.random() < 0.5 else []
+    text = "\n".join(before + ([quote.rstrip() or ""] if before else []) + lines + ["", "after"])
+    first = len(before) + (1 if before else 0)
+    line = first + rng.randrange(len(lines))
+    starts = [0]
+    for l in text.split("\n"):
+        starts.append(starts[-1] + len(l) + 1)
+    at = starts[line] + rng.randint(0, len(text.split("\n")[line]))
+    if text[at - 1] == "\\":
+        at += 1  # a caret after a backslash would read as an escaped pipe
+    table_cases.append((esc(text[:at]) + "|" + esc(text[at:]), text, first, len(lines)))
+results = run_tool("tables", [(("table",), c[0]) for c in table_cases])
+for (marked, text, first, count), (after_marked,) in zip(table_cases, results):
+    after = unmark(after_marked)
+    if gfm(after) != gfm(text):
+        fail(f"Format Table changed what the table says:\n{text!r}\n---\n{after}\n{gfm(text)}\n{gfm(after)}")
+        continue
+    rows = after.split("\n")[first:first + count]
+    if len({tuple(pipe_columns(r)) for r in rows}) != 1:
+        fail(f"Format Table left columns unaligned:\n" + "\n".join(rows))
+
 # ---- Any text ------------------------------------------------------------------------------------
-# Lines of Markdown pieces, tabs, ten-digit numbers, deep quotes, fences and invalid UTF-8 ("\udcff" is
+# Lines of Markdown pieces, pipes, ten-digit numbers, deep quotes, fences and invalid UTF-8 ("\udcff" is
 # the byte 0xFF, written through surrogateescape), CR LF or LF line ends, with carets
 # and selections anywhere: every command must leave a text that one undo takes back (the tool checks).
-PIECES = ["> ", ">", "    ", "\t", " ", "- ", "* ", "+ ", "1. ", "007) ", "9. ", "1234567890. ", "123456789. ",
+PIECES = ["> ", ">", "    ", "\t", " ", "- ", "* ", "+ ", "1. ", "|", " | ", "|-|", ":-:|", "\\|", "007) ", "9. ",
+          "1234567890. ", "123456789. ",
           "[ ] ", "[x]", "```", "~~~", "**", "*", "_", "__", "`", "\\*", "word", "w_x", "\udcff",
           "\u00e9", "---", "> > > > > > "]
 any_cases = []
@@ -373,7 +443,8 @@ for n in range(200):
         marked += esc(text[last:]) + "]"
     else:
         marked += esc(text[last:])
-    commands = tuple(rng.choice(["bold", "italic", "indent", "outdent", "enter"]) for _ in range(rng.randint(1, 3)))
+    commands = tuple(rng.choice(["bold", "italic", "indent", "outdent", "enter", "table", "tab", "backtab"])
+                     for _ in range(rng.randint(1, 3)))
     any_cases.append((commands, marked))
 run_tool("any", any_cases)
 
@@ -383,5 +454,6 @@ if failures:
         print(message, file=sys.stderr)
     sys.exit(1)
 print(f"markdown editing: {len(emphasis_cases)} emphasis and {len(list_cases)} list edits agree with commonmark, "
+      f"{len(table_cases)} formatted tables with cmark-gfm, "
       f"and {len(any_cases)} texts of any kind undo in one step")
 PY

@@ -1,0 +1,264 @@
+#include "markdown/TableFormat.h"
+
+#include <algorithm>
+
+#include "base/Translate.h"
+#include "document/EditorView.h"
+#include "languages/DisplayWidth.h"
+#include "shell/Frame.h"
+
+namespace mdedit {
+namespace {
+
+constexpr int kNoticeMilliseconds = 5000;
+
+bool UnescapedPipe(std::string_view line, size_t at) { return line[at] == '|' && (at == 0 || line[at - 1] != '\\'); }
+
+bool HasPipeFrom(std::string_view line, int64_t from) {
+    for (size_t i = static_cast<size_t>(std::max<int64_t>(from, 0)); i < line.size(); ++i)
+        if (UnescapedPipe(line, i)) return true;
+    return false;
+}
+
+std::string LineTextOf(const EditorView& view, int64_t line) {
+    return view.TextRange(LineStart(view, line), LineEnd(view, line));
+}
+
+int64_t LineCount(const EditorView& view) { return view.Call(SCI_GETLINECOUNT); }
+
+bool LineIsDelimiterRow(const EditorView& view, int64_t line) {
+    const std::string text = LineTextOf(view, line);
+    return IsDelimiterRow(text, SplitRow(text, ParseLinePrefix(text).indentEnd));
+}
+
+}  // namespace
+
+std::vector<TableCell> SplitRow(std::string_view line, int64_t from) {
+    const auto length = static_cast<int64_t>(line.size());
+    from = std::clamp<int64_t>(from, 0, length);
+    int64_t end = length;
+    while (end > from && IsBlankByte(line[static_cast<size_t>(end - 1)])) --end;
+
+    std::vector<int64_t> separators;
+    for (int64_t i = from; i < end; ++i)
+        if (UnescapedPipe(line, static_cast<size_t>(i))) separators.push_back(i);
+    const bool leading = !separators.empty() && separators.front() == from;
+    const bool trailing = !separators.empty() && separators.back() == end - 1 && !(leading && separators.size() == 1);
+
+    std::vector<TableCell> cells;
+    auto add = [&](int64_t start, int64_t stop) {
+        TableCell cell{start, stop, start, stop};
+        while (cell.contentStart < stop && IsBlankByte(line[static_cast<size_t>(cell.contentStart)])) ++cell.contentStart;
+        while (cell.contentEnd > cell.contentStart && IsBlankByte(line[static_cast<size_t>(cell.contentEnd - 1)]))
+            --cell.contentEnd;
+        if (cell.contentStart == cell.contentEnd) cell.contentStart = cell.contentEnd = std::min(stop, start + 1);
+        cells.push_back(cell);
+    };
+    const size_t innerFirst = leading ? 1 : 0;
+    const size_t innerLast = separators.size() - (trailing ? 1 : 0);  // one past
+    int64_t start = leading ? from + 1 : from;
+    for (size_t s = innerFirst; s < innerLast; ++s) {
+        add(start, separators[s]);
+        start = separators[s] + 1;
+    }
+    add(start, trailing ? separators.back() : end);
+    return cells;
+}
+
+bool IsDelimiterRow(std::string_view line, const std::vector<TableCell>& cells, std::vector<CellAlign>* alignments) {
+    if (cells.empty()) return false;
+    std::vector<CellAlign> found;
+    for (const TableCell& cell : cells) {
+        const std::string_view c =
+            line.substr(static_cast<size_t>(cell.contentStart), static_cast<size_t>(cell.contentEnd - cell.contentStart));
+        if (c.empty()) return false;
+        const bool leading = c.front() == ':';
+        const bool trailing = c.size() >= 2 && c.back() == ':';
+        const std::string_view dashes = c.substr(leading ? 1 : 0, c.size() - (leading ? 1 : 0) - (trailing ? 1 : 0));
+        if (dashes.empty() || dashes.find_first_not_of('-') != std::string_view::npos) return false;
+        found.push_back(leading && trailing ? kAlignCenter : trailing ? kAlignRight : leading ? kAlignLeft : kAlignNone);
+    }
+    if (alignments) alignments->insert(alignments->end(), found.begin(), found.end());
+    return true;
+}
+
+bool IsTableRowLine(const EditorView& view, const LinePrefix& caretPrefix, int64_t line) {
+    const std::string text = LineTextOf(view, line);
+    const LinePrefix p = ParseLinePrefix(text);
+    return p.quoteDepth == caretPrefix.quoteDepth && !p.blank && HasPipeFrom(text, p.indentEnd);
+}
+
+bool FindTable(const EditorView& view, int64_t line, MdTable& table) {
+    if (line < 0 || line >= LineCount(view)) return false;
+    const std::string caretText = LineTextOf(view, line);
+    const LinePrefix caret = ParseLinePrefix(caretText);
+    if (caret.blank || !HasPipeFrom(caretText, caret.indentEnd)) return false;
+
+    int64_t top = line, bottom = line;
+    while (top > 0 && IsTableRowLine(view, caret, top - 1)) --top;
+    const int64_t last = LineCount(view) - 1;
+    while (bottom < last && IsTableRowLine(view, caret, bottom + 1)) ++bottom;
+
+    int64_t header = -1;
+    for (int64_t h = top; h < bottom && h <= line; ++h) {
+        if (LineIsDelimiterRow(view, h + 1)) {
+            header = h;
+            break;
+        }
+    }
+    if (header < 0) return false;
+    if (IsIndentedCode(view, line, caret) || InFencedCode(view, line)) return false;
+
+    table = MdTable{};
+    table.first = header;
+    for (int64_t n = header; n <= bottom; ++n) {
+        const std::string text = LineTextOf(view, n);
+        const LinePrefix p = ParseLinePrefix(text);
+        TableRow row;
+        row.prefix = text.substr(0, static_cast<size_t>(p.indentEnd));
+        for (const TableCell& cell : SplitRow(text, p.indentEnd))
+            row.texts.push_back(text.substr(static_cast<size_t>(cell.contentStart),
+                                            static_cast<size_t>(cell.contentEnd - cell.contentStart)));
+        table.columnCount = std::max(table.columnCount, static_cast<int>(row.texts.size()));
+        table.rows.push_back(std::move(row));
+    }
+    const std::string delimiter = LineTextOf(view, header + 1);
+    IsDelimiterRow(delimiter, SplitRow(delimiter, ParseLinePrefix(delimiter).indentEnd), &table.alignments);
+    table.alignments.resize(static_cast<size_t>(table.columnCount), kAlignNone);
+    return true;
+}
+
+std::vector<int> ColumnWidths(const MdTable& table) {
+    std::vector<int> widths(static_cast<size_t>(table.columnCount), kMinColumnWidth);
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+        if (r == 1) continue;
+        const std::vector<std::string>& texts = table.rows[r].texts;
+        for (size_t i = 0; i < texts.size() && i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], csv::DisplayWidth(texts[i]));
+    }
+    return widths;
+}
+
+std::string FormatRow(const MdTable& table, const TableRow& row, const std::vector<int>& widths, bool delimiter) {
+    std::string out = row.prefix + "|";
+    for (size_t i = 0; i < static_cast<size_t>(table.columnCount); ++i) {
+        out += ' ';
+        const int width = i < widths.size() ? widths[i] : kMinColumnWidth;
+        if (delimiter) {
+            const CellAlign a = i < table.alignments.size() ? table.alignments[i] : kAlignNone;
+            const bool left = a == kAlignLeft || a == kAlignCenter;
+            const bool right = a == kAlignCenter || a == kAlignRight;
+            if (left) out += ':';
+            out.append(static_cast<size_t>(std::max(0, width - (left ? 1 : 0) - (right ? 1 : 0))), '-');
+            if (right) out += ':';
+        } else {
+            const std::string text = i < row.texts.size() ? row.texts[i] : std::string();
+            const int pad = width - csv::DisplayWidth(text);
+            const CellAlign a = i < table.alignments.size() ? table.alignments[i] : kAlignNone;
+            const int left = a == kAlignRight ? pad : a == kAlignCenter ? pad / 2 : 0;
+            out.append(static_cast<size_t>(std::max(0, left)), ' ');
+            out += text;
+            out.append(static_cast<size_t>(std::max(0, pad - left)), ' ');
+        }
+        out += " |";
+    }
+    return out;
+}
+
+void RewriteTable(const EditorView& view, const MdTable& table) {
+    const std::vector<int> widths = ColumnWidths(table);
+    for (size_t i = 0; i < table.rows.size(); ++i) {
+        const int64_t line = table.first + static_cast<int64_t>(i);
+        const std::string text = FormatRow(table, table.rows[i], widths, i == 1);
+        if (text != LineTextOf(view, line)) view.ReplaceRange(LineStart(view, line), LineEnd(view, line), text);
+    }
+}
+
+CellPlace CaretCell(const EditorView& view, const MdTable& table, int64_t position) {
+    const int64_t line = LineOf(view, position);
+    const std::string text = LineTextOf(view, line);
+    const std::vector<TableCell> cells = SplitRow(text, ParseLinePrefix(text).indentEnd);
+    const int64_t at = position - LineStart(view, line);
+    CellPlace place;
+    place.row = line - table.first;
+    size_t cell = cells.size() - 1;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i].end >= at) {
+            cell = i;
+            break;
+        }
+    }
+    place.cell = static_cast<int64_t>(cell);
+    place.offset = std::min(cells[cell].contentEnd, at) - std::min(cells[cell].contentStart, at);
+    return place;
+}
+
+std::pair<int64_t, int64_t> CellContentRange(const EditorView& view, const MdTable& table, int64_t row, int64_t cell) {
+    const int64_t line = table.first + row;
+    const std::string text = LineTextOf(view, line);
+    const std::vector<TableCell> cells = SplitRow(text, ParseLinePrefix(text).indentEnd);
+    const TableCell& c = cells[static_cast<size_t>(std::clamp<int64_t>(cell, 0, static_cast<int64_t>(cells.size()) - 1))];
+    const int64_t start = LineStart(view, line);
+    return {start + c.contentStart, start + c.contentEnd};
+}
+
+void FormatTable(Frame* frame, const EditorView& view) {
+    const int64_t caret = view.Call(SCI_GETCURRENTPOS);
+    MdTable table;
+    if (!FindTable(view, LineOf(view, caret), table)) {
+        if (frame) frame->Notify(Tr(L"The caret is not in a table."), kNoticeMilliseconds);
+        return;
+    }
+    const CellPlace place = CaretCell(view, table, caret);
+    view.Call(SCI_BEGINUNDOACTION);
+    RewriteTable(view, table);
+    view.Call(SCI_ENDUNDOACTION);
+    const auto [start, end] = CellContentRange(view, table, place.row, place.cell);
+    const int64_t to = std::min(end, start + place.offset);
+    view.SetSel(to, to);
+    RevealCaret(view);
+}
+
+void TableTab(const EditorView& view, MdTable& table, bool backwards) {
+    const CellPlace place = CaretCell(view, table, view.Call(SCI_GETSELECTIONSTART));
+    const int64_t last = table.columnCount - 1;
+    int64_t row = place.row, cell = std::min(place.cell, last);
+    if (backwards) {
+        if (row == 1) {
+            row = 0;
+            cell = last;
+        } else if (cell > 0) {
+            --cell;
+        } else if (row > 0) {
+            row = row == 2 ? 0 : row - 1;
+            cell = last;
+        }
+    } else {
+        if (row == 1) {
+            row = 2;
+            cell = 0;
+        } else if (cell + 1 < table.columnCount) {
+            ++cell;
+        } else {
+            row = row == 0 ? 2 : row + 1;
+            cell = 0;
+        }
+    }
+
+    view.Call(SCI_BEGINUNDOACTION);
+    RewriteTable(view, table);
+    const auto rowCount = static_cast<int64_t>(table.rows.size());
+    if (row == rowCount) {
+        TableRow added;
+        added.prefix = table.rows.back().prefix;
+        table.rows.push_back(added);
+        const std::string text = FormatRow(table, table.rows.back(), ColumnWidths(table), false);
+        view.InsertText(LineEnd(view, table.first + rowCount - 1), std::string(view.EolText()) + text);
+    }
+    view.Call(SCI_ENDUNDOACTION);
+    const auto [start, end] = CellContentRange(view, table, row, cell);
+    view.SetSel(start, end);
+    RevealCaret(view);
+}
+
+}  // namespace mdedit
