@@ -254,7 +254,7 @@ fi
 wine "$BIN/Orvane.exe" "${OPEN[@]}" >/dev/null 2>&1 &
 PID=$!
 found=
-for _ in $(seq 150); do
+for _ in $(seq 600); do   # up to 2 minutes: a first start in a new Wine prefix is slow on a busy machine
   if xwininfo -root -tree 2>/dev/null | grep -q ' - Orvane"'; then found=1; break; fi
   if ! kill -0 "$PID" 2>/dev/null; then break; fi
   sleep 0.2
