@@ -137,7 +137,7 @@ shoot_helper() {   # shoot_helper TARGET OUT [ARGS...]
 # of a device "cups-pdf:/NAME" from /etc/cups/cups-pdf-NAME.conf: the run writes one of its own there
 # (named after its build folder) and removes it at the end. Without CUPS and cups-pdf the printing
 # tests that need them skip.
-CUPSD_PID= PDF_CONF=
+CUPSD_PID= PDF_CONF= CUPS_DIR=
 # Never fails the caller (also under "set -e"): whatever goes wrong leaves no printer, and the printing
 # tests skip.
 start_pdf_printer() {
@@ -149,8 +149,13 @@ start_pdf_printer() {
 _start_pdf_printer() {
   command -v cupsd >/dev/null && command -v lpadmin >/dev/null && [ -x /usr/lib/cups/backend/cups-pdf ] \
     && [ -f /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd ] && [ -d /etc/cups ] && [ -w /etc/cups ] || return 1
-  local dir=$BUILD/cups queue=PDF
-  rm -rf "$dir" && mkdir -p "$dir"/{spool,cache,state,log,tmp,ppd,out,pdfspool} || return 1
+  # cupsd runs its filters as the user lp, who must reach the spool: a checkout below a folder that
+  # only its owner may enter (a temporary clone, a home folder) would refuse every job, so the
+  # printer's folder is a new one in /tmp that everybody may enter.
+  local dir queue=PDF
+  dir=$(mktemp -d /tmp/orvane-cups.XXXXXX) && chmod 0755 "$dir" || return 1
+  CUPS_DIR=$dir
+  mkdir -p "$dir"/{spool,cache,state,log,tmp,ppd,out,pdfspool} || return 1
   chmod 0777 "$dir/out" "$dir/tmp" || return 1
   cat > "$dir/cupsd.conf" <<CONF || return 1
 Listen $dir/cups.sock
@@ -202,6 +207,8 @@ stop_pdf_printer() {
   CUPSD_PID=
   if [ -n "${PDF_CONF:-}" ]; then rm -f "$PDF_CONF"; fi
   PDF_CONF=
+  if [ -n "${CUPS_DIR:-}" ]; then rm -rf "$CUPS_DIR"; fi
+  CUPS_DIR=
   unset CUPS_SERVER ORVANE_PDF_PRINTER ORVANE_PDF_OUT
   return 0
 }
