@@ -27,7 +27,8 @@ PKGS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine
       clangd python3-pylsp   # real language servers that answer the client's initialize parameters
       fonts-dejavu-extra   # a text font without some symbols, for the tests of their stand-ins
       cmark-gfm   # the reference of the Markdown table tests
-      pngcheck python3-pil)   # the references of the pasted images
+      pngcheck python3-pil   # the references of the pasted images
+      python3-pyte)   # the reference emulator of the terminal capture tests
 # npm comes with Debian's package unless a Node.js of another origin already brought it.
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)
 NPM_REFS=(csv-spectrum@2.0.0 culori@4.0.2 commonmark-spec@0.31.2 commonmark@0.31.2 parse5@7.3.0 mdurl@2.0.0 css-tree@3.2.1)   # reference material of the tests, pinned

@@ -84,6 +84,19 @@ enum Mode : uint32_t {
     AltScreen = 16,
 };
 
+// A key the panel passes on to the shell, as its key message gave it.
+struct KeyEvent {
+    uint32_t vk = 0;       // virtual-key code
+    uint32_t scan = 0;     // scan code (bits 16-23 of the key message)
+    uint16_t ch = 0;       // the UTF-16 unit the layout makes of it; 0 for none or a pair
+    bool ctrl = false;
+    bool leftAlt = false;  // Alt, not the right one
+    bool rightAlt = false;
+    bool shift = false;
+    bool enhanced = false;  // the extended-key flag (bit 24)
+    int32_t repeat = 1;
+};
+
 // One changed line: its absolute number, its text and one palette index per byte of the text.
 struct LineUpdate {
     uint64_t number = 0;
@@ -141,6 +154,17 @@ public:
     static void LineText(const Line& line, LineUpdate& out);
     static std::string LineString(const Line& line);
 
+    // ---- Keys and pastes, by the modes the screen published ----
+
+    // The bytes a key sends to the shell; empty when it sends nothing.
+    static std::string EncodeKey(const KeyEvent& key, uint32_t modes);
+    // Pasted text made safe for the shell: line ends as CR, controls dropped, bracketed when asked.
+    static std::string FilterPaste(std::string_view text, uint32_t modes);
+    // Cursor keys and Home/End: CSI or SS3 with the final, or CSI 1;m final with modifiers.
+    static std::string CursorKey(char final, int modifiers, uint32_t modes);
+    // Editing and function keys: CSI k ~, or CSI k;m ~ with modifiers.
+    static std::string TildeKey(int number, int modifiers);
+
     // ---- Colours, the palette and character widths ----
 
     // The palette index of a style; a full palette gives the nearest entry.
@@ -157,6 +181,15 @@ public:
 
     // The byte parser: one byte of shell output.
     void Put(uint8_t byte);
+    void ExecuteControl(uint8_t byte);
+    void EscDispatch(uint8_t final);
+    void CsiDispatch(uint8_t final);
+    void SetModes(bool set);       // DEC private modes, CSI ? Pm h / l
+    void RequestMode();            // DECRQM, CSI ? Ps $ p
+    void SelectRendition();        // SGR
+    // Reads the colour after the 38, 48 or 58 at parameter `p` into `colour` (left alone when the
+    // form is not understood); returns how many parameters after `p` it used.
+    int ParseColour(int p, uint32_t& colour);
 
     Line& LineAt(int row);
     uint64_t RowNumber(int row) const;
@@ -246,6 +279,10 @@ private:
     void LowerFirstDirty(uint64_t number);
     void AppendLine();  // a new dirty line at the end of `lines`, then TrimScrollback
     void ResetParser();
+    int Param(int index) const;  // -1 when missing or empty
+    int ParamCount() const;      // parameters kept, at most 32
+    void AddParam(int32_t value);
+    void SetMode(uint32_t bit, bool set);
     static void SplitWide(Line& line, int at);
     static void RemoveMarks(Line& line, int from, int to);
 };
