@@ -14,7 +14,6 @@
 
 #include "base/Text.h"
 #include "terminal/Screen.h"
-#include "terminal/TerminalTestSupport.h"
 #include "support/TestSupport.h"
 
 using term::Screen;
@@ -29,7 +28,7 @@ struct Shot {
     size_t at = 0;
     int x = 0, y = 0;
     std::vector<std::string> rows;
-    std::vector<std::string> looks;  // pyte's only
+    std::vector<std::string> looks;  // the colours of each row (tmux's screens have none)
 };
 
 std::string RTrim(std::string s) {
@@ -233,14 +232,15 @@ TEST(TerminalCapture, RealProgramsMatchTheReferenceTerminals) {
                 const Exception* e = FindException(name, shot, r, Check::Text);
                 if (!e) {
                     EXPECT_EQ(o.rows[ri], pyte[i].rows[ri]) << where << " row " << r << " against pyte";
-                    if (!FindException(name, shot, r, Check::Colours))
+                    if (!FindException(name, shot, r, Check::Colours)) {
                         EXPECT_EQ(o.looks[ri], pyte[i].looks[ri]) << where << " row " << r << " colours against pyte";
+                    }
                 } else if (e->oracle == Oracle::Tmux) {
                     EXPECT_EQ(o.rows[ri], tmux[i].rows[ri]) << where << " row " << r << " against tmux: " << e->reason;
                 }
             }
+            // The cursor goes with the whole screen: tmux's when the whole screen is compared with tmux's.
             const Exception* e = FindException(name, shot, kAnyRow, Check::Text);
-            if (e && e->firstRow != kAnyRow) e = nullptr;  // only some rows differ: the cursor is pyte's
             if (!e || e->oracle == Oracle::Tmux) {
                 const Shot& ref = e ? tmux[i] : pyte[i];
                 EXPECT_EQ(o.x, ref.x) << where << " cursor column against " << (e ? "tmux" : "pyte");
