@@ -7,6 +7,10 @@
 // the program's output and errors back, and ends with the program's exit code. It ends with 125 when
 // the relay cannot be reached, and the program's end is the relay's to report (127 when it could
 // not start it).
+//
+// Git's variables (every GIT_* of this program's environment) are passed on, and the relay gives the
+// program no other GIT_* variable. When ORVANE_RELAY_RECORD names a file, the relay appends to it one
+// JSON line per run with what the program was given: its name, arguments, folder and GIT_* variables.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -82,6 +86,29 @@ int Unreachable(const std::string& why) {
     return kUnreachable;
 }
 
+// The GIT_* variables of this program's environment, as the program is to get them.
+json::Value GitVariables() {
+    json::Value variables(json::Kind::Object);
+    wchar_t* block = GetEnvironmentStringsW();
+    if (!block) return variables;
+    for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
+        std::wstring_view text(entry);
+        size_t equals = text.find(L'=', 1);  // entries such as "=C:=C:\x" start with "="
+        if (equals == std::wstring_view::npos) continue;
+        std::wstring name(text.substr(0, equals));
+        if (name.size() > 4 && EqualsNoCase(name.substr(0, 4), L"GIT_"))
+            variables.Set(ToUtf8(name), ToUtf8(text.substr(equals + 1)));
+    }
+    FreeEnvironmentStringsW(block);
+    return variables;
+}
+
+std::wstring Variable(const wchar_t* name) {
+    wchar_t buffer[32768];
+    DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
+    return n > 0 && n < 32768 ? std::wstring(buffer, n) : std::wstring();
+}
+
 std::wstring PortFile() {
     wchar_t buffer[32768];
     DWORD n = GetEnvironmentVariableW(L"ORVANE_RELAY_PORT_FILE", buffer, 32768);
@@ -123,6 +150,8 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = first; i < argc; ++i) args.Append(ToUtf8(argv[i]));
     hello.Set("args", std::move(args));
     hello.Set("cwd", ToUtf8(CurrentFolder()));
+    hello.Set("env", GitVariables());
+    if (std::wstring record = Variable(L"ORVANE_RELAY_RECORD"); !record.empty()) hello.Set("record", ToUtf8(record));
     std::string line = json::ToText(hello) + "\n";
     if (!SendAll(line.data(), line.size())) return Unreachable("the relay closed the connection");
 

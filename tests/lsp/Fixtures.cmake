@@ -1,7 +1,8 @@
 # The loopback relay through which Windows test programs run Linux programs (tests/lsp/relay.py):
 # started once per run on 127.0.0.1, its port and token in "relay.port" beside the test programs,
 # stopped at the end of the run (and by itself after a time limit). It runs only the programs named
-# here: the language servers that the client's tests talk to.
+# here: the language servers that the client's tests talk to, and git for the Git runner's tests
+# (tests/git: relay.exe copied as git.exe stands for Git for Windows).
 find_program(ORVANE_PYTHON3 NAMES python3)
 if(NOT ORVANE_PYTHON3)
   message(WARNING "python3 is missing: the tests against real language servers will fail")
@@ -9,7 +10,7 @@ if(NOT ORVANE_PYTHON3)
 endif()
 
 set(ORVANE_RELAY_PORT_FILE ${CMAKE_BINARY_DIR}/tests/relay.port)
-set(ORVANE_RELAY_PROGRAMS --allow clangd:lsp --allow pylsp:lsp)
+set(ORVANE_RELAY_PROGRAMS --allow clangd:lsp --allow pylsp:lsp --allow git:raw)
 add_test(NAME fixtures.relay.start
          COMMAND ${ORVANE_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/relay.py start ${ORVANE_RELAY_PORT_FILE}
                  ${ORVANE_RELAY_PROGRAMS})
@@ -18,3 +19,4 @@ add_test(NAME fixtures.relay.stop
 set_tests_properties(fixtures.relay.start PROPERTIES FIXTURES_SETUP relay TIMEOUT 60)
 set_tests_properties(fixtures.relay.stop PROPERTIES FIXTURES_CLEANUP relay TIMEOUT 60)
 set(ORVANE_TEST_PROPERTIES_lsp_RealServers_test FIXTURES_REQUIRED relay)
+set(ORVANE_TEST_PROPERTIES_git_GitRelay_test FIXTURES_REQUIRED relay)

@@ -23,6 +23,11 @@ URIs become "file:///Z:/..." on the way out, and the message is framed again wit
 A stream that stops being well framed is passed on untouched from there on. Mode "raw" passes the
 bytes as they are.
 
+Environment: the program gets the relay's own environment less every GIT_* variable, plus the GIT_*
+variables relay.exe had (in "env" of the hello, paths on Z: turned as in the arguments), so that git
+sees exactly what the Windows program gave it. When the hello names a "record" file, one JSON line
+with the program, its arguments, folder and GIT_* variables is appended to it before the start.
+
 Wire format after the hello line (one JSON object and "\\n"): frames of one type byte, a 32-bit
 big-endian length and the payload. relay.exe sends "I" (standard-input bytes) and "C" (end of
 input); the relay sends "O" (output), "E" (errors), "F" (why the program could not start) and last
@@ -130,6 +135,15 @@ class Reframer:
         return b"Content-Length: %d\r\n\r\n" % len(body) + body
 
 
+def child_environment(given):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("GIT_")}
+    if isinstance(given, dict):
+        for k, v in given.items():
+            if str(k).startswith("GIT_"):
+                env[str(k)] = to_linux_arg(str(v))
+    return env
+
+
 class Session:
     def __init__(self, conn, relay):
         self.conn = conn
@@ -178,10 +192,16 @@ class Session:
             args = [to_linux_arg(str(a)) for a in hello.get("args", [])]
             folder = hello.get("cwd") or ""
             folder = to_linux_arg(folder) if folder else None
+            env = child_environment(hello.get("env"))
+            record = hello.get("record")
+            if record:
+                self.relay.record(to_linux_arg(str(record)), {
+                    "program": name, "args": args, "cwd": folder,
+                    "env": {k: v for k, v in env.items() if k.startswith("GIT_")}})
             try:
                 self.process = subprocess.Popen([program] + args, cwd=folder, stdin=subprocess.PIPE,
                                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                                start_new_session=True)
+                                                start_new_session=True, env=env)
             except OSError as e:
                 self.fail("could not start %s: %s" % (program, e))
                 return
@@ -261,6 +281,14 @@ class Relay:
         self.lock = threading.Lock()
         self.children = set()
         self.last_connection = time.monotonic()
+
+    def record(self, path, entry):
+        with self.lock:
+            try:
+                with open(path, "a", encoding="utf-8") as f:
+                    f.write(json.dumps(entry, ensure_ascii=False) + "\n")
+            except OSError:
+                pass
 
     def started(self, process):
         with self.lock:

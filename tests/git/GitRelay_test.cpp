@@ -1,0 +1,288 @@
+// The Git runner against Debian's real git, reached through the test relay: a copy of
+// tests/helpers/relay.exe named git.exe stands for Git for Windows, and tests/lsp/relay.py runs git
+// on the Linux side with the GIT_* variables the copy was given, recording them for each run.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "base/Json.h"
+#include "git/GitRunner.h"
+#include "git/GitTestSupport.h"
+
+using gittest::ScopedVariable;
+using gittest::WriteBytes;
+
+namespace {
+
+// The Linux path of a path on Wine's drive Z:.
+std::string LinuxPath(const std::wstring& path) {
+    std::string out = ToUtf8(path.substr(2));
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+// Repositories in a folder on Z: (the drive the relay translates), built with real git through the
+// relay with fixed names and dates; the runs of the jobs are recorded in record.jsonl.
+class GitRelay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = testsupport::TestBinFolder() + L"\\git-relay-" + std::to_wstring(GetCurrentProcessId());
+        testsupport::TempDir::RemoveTree(root_);
+        ASSERT_TRUE(EnsureFolder(root_ + L"\\bin"));
+        git_ = root_ + L"\\bin\\git.exe";
+        ASSERT_TRUE(CopyFileW((testsupport::TestBinFolder() + L"\\relay.exe").c_str(), git_.c_str(), FALSE));
+        // The copy is elsewhere than the relay's port file; and the parent's own GIT_DIR and
+        // GIT_WORK_TREE must never reach the jobs' git.
+        port_.emplace(L"ORVANE_RELAY_PORT_FILE", testsupport::TestBinFolder() + L"\\relay.port");
+        record_.emplace(L"ORVANE_RELAY_RECORD", Record());
+        gitDir_.emplace(L"GIT_DIR", root_ + L"\\nowhere\\.git");
+        workTree_.emplace(L"GIT_WORK_TREE", root_ + L"\\nowhere");
+    }
+    void TearDown() override { testsupport::TempDir::RemoveTree(root_); }
+
+    std::wstring Path(const std::wstring& name) const { return root_ + L"\\" + name; }
+    std::wstring Record() const { return Path(L"record.jsonl"); }
+
+    // Runs git in the folder for building a repository; its output, or a failure of the test.
+    std::string Git(const std::wstring& folder, const std::vector<std::wstring>& args) {
+        proc::Spec spec;
+        spec.commandLine = proc::QuoteArg(git_);
+        for (const std::wstring& arg : args) spec.commandLine += L" " + proc::QuoteArg(arg);
+        spec.folder = folder;
+        spec.environment = {{L"GIT_AUTHOR_NAME", L"Orvane Test"},
+                            {L"GIT_AUTHOR_EMAIL", L"test@example.org"},
+                            {L"GIT_AUTHOR_DATE", L"2024-01-02T03:04:05Z"},
+                            {L"GIT_COMMITTER_NAME", L"Orvane Test"},
+                            {L"GIT_COMMITTER_EMAIL", L"test@example.org"},
+                            {L"GIT_COMMITTER_DATE", L"2024-01-02T03:04:05Z"},
+                            {L"GIT_CONFIG_GLOBAL", L"/dev/null"},
+                            {L"GIT_CONFIG_NOSYSTEM", L"1"},
+                            {L"GIT_DIR", L""},
+                            {L"GIT_WORK_TREE", L""},
+                            {L"ORVANE_RELAY_RECORD", L""}};
+        proc::Result run = proc::Run(spec, {}, 0, nullptr);
+        EXPECT_TRUE(run.started && run.exitCode == 0)
+            << "git " << ToUtf8(Join(args, L" ")) << " in " << ToUtf8(folder) << ": " << run.exitCode << "\n"
+            << run.errors;
+        return run.output;
+    }
+    std::string Id(const std::wstring& folder, const std::wstring& what) { return Trim(Git(folder, {L"rev-parse", what})); }
+
+    void MakeRepository(const std::wstring& folder, std::vector<std::pair<std::wstring, std::string>> files,
+                        const std::vector<std::wstring>& initOptions = {}) {
+        ASSERT_TRUE(EnsureFolder(folder));
+        std::vector<std::wstring> init = {L"init", L"-q", L"--initial-branch=main"};
+        init.insert(init.end(), initOptions.begin(), initOptions.end());
+        Git(folder, init);
+        for (const auto& [name, bytes] : files) {
+            ASSERT_TRUE(EnsureFolder(ParentFolder(folder + L"\\" + name)));
+            ASSERT_TRUE(WriteBytes(folder + L"\\" + name, bytes));
+        }
+        if (files.empty()) return;
+        Git(folder, {L"add", L"-A"});
+        Git(folder, {L"commit", L"-q", L"-m", L"First"});
+    }
+
+    // The recorded runs of the jobs' git.
+    std::vector<json::Value> Recorded() {
+        std::string text;
+        ReadWholeFile(Record(), text);
+        std::vector<json::Value> runs;
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::optional<json::Value> run = json::Parse(line);
+            EXPECT_TRUE(run.has_value()) << line;
+            if (run) runs.push_back(std::move(*run));
+        }
+        return runs;
+    }
+
+    std::wstring root_;
+    std::wstring git_;
+    std::optional<ScopedVariable> port_, record_, gitDir_, workTree_;
+};
+
+}  // namespace
+
+TEST_F(GitRelay, HeadJobsAgainstRealGit) {
+    const std::wstring main = Path(L"main");
+    std::string big;
+    big.reserve(git::kBlobCap + 64);
+    while (big.size() < git::kBlobCap) big += std::string(63, 'b') + "\n";
+    big.resize(git::kBlobCap + 1);
+    const std::string lfs =
+        "version https://git-lfs.github.com/spec/v1\n"
+        "oid sha256:4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\nsize 12345\n";
+    MakeRepository(main, {{L"notes.txt", "one\ntwo\nthree\n"},
+                          {L"my notes.txt", "spaced\n"},
+                          {L"README.md", "# Read me\n"},
+                          {L"lfs.bin", lfs},
+                          {L"zeros.bin", std::string("a\0b\n", 4)},
+                          {L"big.txt", big},
+                          {L"cp1252.txt", "caf\xe9 \x80\r\n"},
+                          {L"utf16.txt", std::string("\xff\xfeh\0i\0\n\0", 8)},
+                          {L"sub\\deep.txt", "deep\n"}});
+    big.clear();
+    big.shrink_to_fit();
+    ASSERT_TRUE(WriteBytes(main + L"\\notes.txt", "one\nTWO\nthree\n"));  // edited since
+    ASSERT_TRUE(WriteBytes(main + L"\\new.txt", "new\n"));
+    MakeRepository(Path(L"sha256"), {{L"a.txt", "sha\n"}}, {L"--object-format=sha256"});
+    MakeRepository(Path(L"empty"), {});
+    ASSERT_TRUE(WriteBytes(Path(L"empty\\a.txt"), "no commit\n"));
+    // A linked work tree and a submodule, both with a ".git" file.
+    Git(main, {L"worktree", L"add", L"-q", Path(L"linked")});
+    MakeRepository(Path(L"lib"), {{L"lib.txt", "library\n"}});
+    Git(main, {L"-c", L"protocol.file.allow=always", L"submodule", L"add", L"-q", Path(L"lib"), L"lib"});
+    const std::string head = Id(main, L"HEAD");
+    const std::string notesBlob = Id(main, L"HEAD:notes.txt");
+    ASSERT_EQ(head.size(), 40u);
+
+    testsupport::TempDir outside;  // on drive C:, far from any repository
+    ASSERT_TRUE(WriteBytes(outside / L"a.txt", "a\n"));
+
+    struct Case {
+        const char* what;
+        std::wstring path;
+        Encoding encoding;
+        int status;
+        size_t idLength;       // of the commit and the blob; 0 for none
+        const char* headText;  // null: none
+    };
+    const Encoding utf8{};
+    const Encoding cp1252{1252, false};
+    const Case cases[] = {
+        {"an edited file", main + L"\\notes.txt", utf8, git::kHeadOk, 40, "one\ntwo\nthree\n"},
+        {"a name with a space", main + L"\\my notes.txt", utf8, git::kHeadOk, 40, "spaced\n"},
+        {"opened under another letter case", main + L"\\Readme.MD", utf8, git::kHeadOk, 40, "# Read me\n"},
+        {"in a folder of the repository", main + L"\\sub\\deep.txt", utf8, git::kHeadOk, 40, "deep\n"},
+        {"a new file", main + L"\\new.txt", utf8, git::kNotTracked, 0, nullptr},
+        {"a repository without commits", Path(L"empty\\a.txt"), utf8, git::kNotTracked, 0, nullptr},
+        {"a SHA-256 repository", Path(L"sha256\\a.txt"), utf8, git::kHeadOk, 64, "sha\n"},
+        {"a linked work tree", Path(L"linked\\notes.txt"), utf8, git::kHeadOk, 40, "one\ntwo\nthree\n"},
+        {"a submodule", main + L"\\lib\\lib.txt", utf8, git::kHeadOk, 40, "library\n"},
+        {"an LFS pointer", main + L"\\lfs.bin", utf8, git::kNotText, 40, nullptr},
+        {"NUL bytes", main + L"\\zeros.bin", utf8, git::kNotText, 40, nullptr},
+        {"just over 32 MiB", main + L"\\big.txt", utf8, git::kTooLarge, 40, nullptr},
+        {"Windows-1252 read in the document's code page", main + L"\\cp1252.txt", cp1252, git::kHeadOk, 40,
+         "caf\xc3\xa9 \xe2\x82\xac\r\n"},
+        {"UTF-16 with a mark, whatever the document's code page", main + L"\\utf16.txt", cp1252, git::kHeadOk, 40,
+         "hi\n"},
+        {"not in a repository", outside / L"a.txt", utf8, git::kNotInRepository, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        git::Result result;
+        git::HeadJob(gittest::HeadRequest(c.path, git_, c.encoding), result, nullptr);
+        EXPECT_EQ(result.status, c.status) << ToUtf8(result.message);
+        EXPECT_EQ(result.message, L"");
+        EXPECT_EQ(result.commit.size(), c.idLength);
+        EXPECT_EQ(result.blob.size(), c.idLength);
+        if (c.headText) {
+            ASSERT_NE(result.headText, nullptr);
+            EXPECT_EQ(*result.headText, c.headText);
+        } else {
+            EXPECT_EQ(result.headText, nullptr);
+        }
+    }
+
+    // The ids are git's own; with the blob already known only rev-parse runs and no text comes back.
+    git::Result first;
+    git::HeadJob(gittest::HeadRequest(main + L"\\notes.txt", git_), first, nullptr);
+    EXPECT_EQ(first.commit, head);
+    EXPECT_EQ(first.blob, notesBlob);
+    const size_t runsBefore = Recorded().size();
+    git::Result again;
+    git::HeadJob(gittest::HeadRequest(main + L"\\notes.txt", git_, utf8, notesBlob), again, nullptr);
+    EXPECT_EQ(again.status, git::kHeadOk);
+    EXPECT_EQ(again.blob, notesBlob);
+    EXPECT_EQ(again.headText, nullptr);
+    EXPECT_EQ(Recorded().size(), runsBefore + 1);
+
+    // Blame of the committed file: every line by the one commit, with its author and time.
+    git::Request request;
+    request.kind = git::kBlameJob;
+    request.path = main + L"\\notes.txt";
+    request.program = git_;
+    request.commit = head;
+    git::Result blamed;
+    git::BlameJob(request, blamed, nullptr);
+    ASSERT_NE(blamed.blame, nullptr);
+    EXPECT_EQ(blamed.blame->lineCommit, (std::vector<int>{0, 0, 0}));
+    ASSERT_EQ(blamed.blame->commits.size(), 1u);
+    EXPECT_EQ(blamed.blame->commits[0].id, head);
+    EXPECT_EQ(blamed.blame->commits[0].author, L"Orvane Test");
+    EXPECT_EQ(blamed.blame->commits[0].summary, L"First");
+    EXPECT_EQ(blamed.blame->commits[0].time, 1704164645);
+    request.path = main + L"\\new.txt";
+    git::Result untracked;
+    git::BlameJob(request, untracked, nullptr);
+    EXPECT_EQ(untracked.blame, nullptr);
+
+    // What git saw in every run of the jobs: the fixed options, the three variables, and neither
+    // GIT_DIR nor GIT_WORK_TREE although this process has them.
+    const std::vector<json::Value> runs = Recorded();
+    ASSERT_GE(runs.size(), 20u);
+    for (const json::Value& run : runs) {
+        SCOPED_TRACE(json::ToText(run));
+        const json::Value& args = run.Get("args");
+        const char* fixed[] = {"--no-pager", "-c", "core.fsmonitor=", "-c", "protocol.allow=never"};
+        for (size_t i = 0; i < 5; ++i) EXPECT_EQ(args.At(i).text, fixed[i]);
+        const std::string command = args.At(5).text;
+        EXPECT_TRUE(command == "rev-parse" || command == "cat-file" || command == "blame") << command;
+        const json::Value& env = run.Get("env");
+        EXPECT_EQ(env.Get("GIT_NO_LAZY_FETCH").text, "1");
+        EXPECT_EQ(env.Get("GIT_OPTIONAL_LOCKS").text, "0");
+        EXPECT_EQ(env.Get("GIT_TERMINAL_PROMPT").text, "0");
+        EXPECT_FALSE(env.Has("GIT_DIR"));
+        EXPECT_FALSE(env.Has("GIT_WORK_TREE"));
+    }
+}
+
+TEST_F(GitRelay, RepositoryProgramsNeverRun) {
+    // A repository whose configuration names a file-system monitor hook and a text-conversion
+    // driver, both of which leave a marker file when git runs them.
+    const std::wstring repo = Path(L"hooks");
+    const std::wstring fsmonitorMarker = Path(L"fsmonitor-ran");
+    const std::wstring textconvMarker = Path(L"textconv-ran");
+    MakeRepository(repo, {{L"f.txt", "one\ntwo\n"}, {L".gitattributes", "*.txt diff=conv\n"}});
+    Git(repo, {L"config", L"core.fsmonitor", L"touch " + ToWide(LinuxPath(fsmonitorMarker)) + L"; true"});
+    Git(repo, {L"config", L"diff.conv.textconv", L"touch " + ToWide(LinuxPath(textconvMarker)) + L"; cat"});
+    ASSERT_TRUE(WriteBytes(repo + L"\\f.txt", "one\nTWO\n"));
+    ASSERT_FALSE(FileExists(fsmonitorMarker));
+
+    git::Result head;
+    git::HeadJob(gittest::HeadRequest(repo + L"\\f.txt", git_), head, nullptr);
+    ASSERT_EQ(head.status, git::kHeadOk) << ToUtf8(head.message);
+    ASSERT_NE(head.headText, nullptr);
+    EXPECT_FALSE(FileExists(fsmonitorMarker));
+    EXPECT_FALSE(FileExists(textconvMarker));
+
+    git::Request request;
+    request.kind = git::kBlameJob;
+    request.path = repo + L"\\f.txt";
+    request.program = git_;
+    request.commit = head.commit;
+    git::Result blamed;
+    git::BlameJob(request, blamed, nullptr);
+    EXPECT_NE(blamed.blame, nullptr);
+    EXPECT_FALSE(FileExists(fsmonitorMarker));
+    EXPECT_FALSE(FileExists(textconvMarker));
+
+    request.kind = git::kMarksJob;
+    request.headText = head.headText;
+    request.text = "one\nTWO\n";
+    git::Result marked;
+    git::MarksJob(request, marked);
+    EXPECT_EQ(marked.marks, (std::vector<git::Mark>{{1, git::kChanged}}));
+    EXPECT_FALSE(FileExists(fsmonitorMarker));
+    EXPECT_FALSE(FileExists(textconvMarker));
+
+    // The same repository does run them for commands without our options: the markers above mean
+    // something.
+    Git(repo, {L"status", L"--porcelain"});
+    Git(repo, {L"blame", L"--porcelain", L"HEAD", L"--", L"f.txt"});
+    EXPECT_TRUE(FileExists(fsmonitorMarker));
+    EXPECT_TRUE(FileExists(textconvMarker));
+}
