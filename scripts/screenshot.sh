@@ -27,6 +27,9 @@
 #   bash scripts/screenshot.sh [light|dark] luaconsole [file.png]
 # takes an Expert window whose Lua console shows printed values, output and two errors, with a line
 # waiting in its input (tests/helpers/show_luaconsole.cpp).
+#   bash scripts/screenshot.sh [light|dark] gitmarks [file.png]
+# takes an Advanced window with a C file whose Git margin marks an added, a changed and a deleted place
+# against the file's last commit (tests/helpers/show_gitmarks.cpp).
 # With "question", "text", "form", "windows" or "print" in place of the mode it shows a question (a task
 # dialog), the text viewer, a paged form with a field of every kind, the Windows dialog over a window of
 # five documents or the Print Options form instead, from a small test program, and saves a picture of
@@ -88,7 +91,8 @@ case "${THEME,,}" in
   *) echo "unknown theme: $THEME (light, dark or system)" >&2; exit 2 ;;
 esac
 if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ] || [ "${MODE,,}" = palette ] || [ "${MODE,,}" = clips ] \
-   || [ "${MODE,,}" = symbols ] || [ "${MODE,,}" = output ] || [ "${MODE,,}" = luaconsole ]; then
+   || [ "${MODE,,}" = symbols ] || [ "${MODE,,}" = output ] || [ "${MODE,,}" = luaconsole ] \
+   || [ "${MODE,,}" = gitmarks ]; then
   set_up
   start_display_and_wine
   shoot_helper "show_${MODE,,}" "$(realpath -m "$OUT")" "${THEME,,}"

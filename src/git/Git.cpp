@@ -1,29 +1,284 @@
 #include "git/Git.h"
 
+#include <algorithm>
 #include <map>
 
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
 #include "document/Marks.h"
+#include "git/GitWorker.h"
+#include "large/HexView.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
+#include "text/Compare.h"
 
+namespace git {
 namespace {
+
 // The last-change note slot of each window.
 std::map<Frame*, EolNote>& Notes() {
     static std::map<Frame*, EolNote> notes;
     return notes;
 }
+
+UINT_PTR g_nextNoteTimer = kNoteTimerBase;
+
+bool GitOn() { return TheSettings.Marks || TheSettings.Blame; }
+
+// Whether Git shows anything in the window at all.
+bool Allowed(Frame* frame) {
+    return frame->mode != UiMode::Simple && !frame->distractionFree && ComparedDocs(frame) == nullptr;
+}
+
+// Another window outside Simple mode that has a tab for the document.
+bool KeptElsewhere(Frame* except, Document* doc) {
+    if (!GitOn()) return false;
+    for (Frame* frame : TheApp.frames)
+        if (frame != except && !frame->closing && frame->mode != UiMode::Simple && frame->HasDoc(doc)) return true;
+    return false;
+}
+
 }  // namespace
 
+// ---- The document's state ----
+
+GitState& StateOf(Document* doc) {
+    if (!doc->git) doc->git = std::make_shared<GitState>();
+    return *doc->git;
+}
+
+void RequestDiff(Document* doc, bool now) {
+    if (!doc) return;
+    GitState& state = StateOf(doc);
+    if (state.path != doc->path) {
+        // Saved under another name (or first seen): whatever was known belongs to the old file.
+        state.commit.clear();
+        state.blob.clear();
+        state.headText = nullptr;
+        state.blame = nullptr;
+        state.hunks.clear();
+        state.marksChangeCount = -1;
+        state.blameFailed = false;
+        state.status = 0;
+        ClearMarks(doc, state);
+        state.path = doc->path;
+        state.lastRequest = 0;
+    }
+    if (state.headBusy) return;
+    const uint64_t now64 = Tick();
+    if (!now && state.lastRequest != 0 && now64 - state.lastRequest < kRequestThrottleMs) return;
+    state.headBusy = true;
+    state.lastRequest = now64;
+    Request request;
+    request.kind = kHeadJob;
+    request.docId = doc->id;
+    request.path = doc->path;
+    request.program = TheSettings.Program;
+    request.encoding = doc->encoding;
+    if (state.encoding == doc->encoding) request.knownBlob = state.blob;
+    Enqueue(std::move(request));
+}
+
+void ApplyHead(Document* doc, GitState& state, const Result& result) {
+    if (result.commit != state.commit) {
+        state.blame = nullptr;
+        state.blameFailed = false;
+    }
+    state.commit = result.commit;
+    state.blob = result.blob;
+    if (result.headText || result.status != 0) {
+        state.status = result.status;
+        state.message = result.message;
+        state.headText = result.headText;
+        state.encoding = result.encoding;
+        state.marksChangeCount = -1;
+    }
+    if (state.headText) {
+        UpdateDocViews(doc);
+        RequestMarks(doc);
+    } else {
+        state.hunks.clear();
+        ClearMarks(doc, state);
+    }
+    Changed(doc);
+}
+
+void Forget(Document* doc) {
+    if (!doc) return;
+    if (HWND window = WorkerWindow()) KillTimer(window, static_cast<UINT_PTR>(doc->id) + kDocTimerBase);
+    if (doc->git) ClearMarks(doc, *doc->git);
+    for (auto& [frame, slot] : Notes())
+        if (slot.docId == doc->id) slot.Clear();
+    doc->git = nullptr;
+    UpdateDocViews(doc);
+}
+
+bool Usable(Frame* frame, int pane) {
+    EditorView& view = frame->panes[pane].view;
+    Document* doc = view.doc;
+    if (!doc || doc->path.empty() || doc->isVirtual || doc->largeFile || doc->binary || doc->readOnlyOnDisk)
+        return false;
+    if (static_cast<uint64_t>(view.Call(SCI_GETLENGTH)) > kBlobCap) return false;
+    return HexView::WindowOf(frame, pane) == nullptr;
+}
+
+void UpdatePaneView(Frame* frame, int pane) {
+    EditorView& view = frame->panes[pane].view;
+    if (!view.hwnd) return;
+    const bool allowed = Allowed(frame);
+    const bool marks = allowed && TheSettings.Marks && view.doc && view.doc->git && view.doc->git->headText;
+    if (marks != view.gitMarks) {
+        view.gitMarks = marks;
+        view.Call(SCI_SETMARGINWIDTHN, EditorView::kMarginGit, marks ? MulDiv(4, view.dpi, 96) : 0);
+        view.DefineGitMarkers();
+    }
+    const bool notes = allowed && TheSettings.Blame;
+    view.noteMask = notes ? (view.noteMask | EditorView::kFeatureGit) : (view.noteMask & ~EditorView::kFeatureGit);
+    view.Call(SCI_EOLANNOTATIONSETVISIBLE, view.noteMask ? EOLANNOTATION_STANDARD : EOLANNOTATION_HIDDEN);
+    view.WantDwell(EditorView::kFeatureGit, allowed && GitOn());
+}
+
+void UpdateDocViews(Document* doc) {
+    for (Frame* frame : TheApp.frames)
+        for (int pane = 0; pane < 2; ++pane)
+            if (frame->panes[pane].view.doc == doc) UpdatePaneView(frame, pane);
+}
+
+std::set<Frame*>& RefreshSet() {
+    static std::set<Frame*> frames;
+    return frames;
+}
+
+void Refresh() {
+    std::set<Frame*> frames;
+    frames.swap(RefreshSet());
+    for (Frame* frame : frames) {
+        // A window that went away meanwhile is no longer listed.
+        if (std::find(TheApp.frames.begin(), TheApp.frames.end(), frame) == TheApp.frames.end()) continue;
+        for (int pane = 0; pane < (frame->split ? 2 : 1); ++pane) {
+            Document* doc = frame->panes[pane].view.doc;
+            if (!doc) continue;
+            if (frame->mode == UiMode::Simple || !GitOn()) {
+                if (doc->git && !KeptElsewhere(frame, doc)) Forget(doc);
+                continue;
+            }
+            if (ComparedDocs(frame)) break;  // a comparison changes nothing
+            if (Usable(frame, pane)) {
+                RequestDiff(doc, false);
+                RequestMarks(doc);
+            } else if (doc->git) {
+                HexView* hex = HexView::For(frame, pane, false);
+                if (!(hex && hex->hwnd && IsWindowVisible(hex->hwnd))) Forget(doc);
+            }
+        }
+    }
+}
+
+std::wstring StatusText(const Document* doc, const GitState& state) {
+    const std::wstring name = doc->DisplayName();
+    switch (state.status) {
+        case kNotInRepository:
+            return Format(L"{0} isn't in a Git repository.", name);
+        case kGitMissing:
+            return Tr(L"Git isn't installed, or Orvane can't find it. Preferences > Git can say where it is.");
+        case kNotTracked:
+            return Format(L"Git isn't tracking {0}, or the repository has no commits yet.", name);
+        case kNotText:
+            return Format(L"The last commit of {0} isn't text: it is a binary file, or a Git LFS pointer.", name);
+        case kTooLarge:
+            return Format(L"{0} is too large to compare with its last commit.", name);
+        default: {
+            const std::wstring said = SafeText(ToUtf8(state.message), 300);
+            if (said.empty()) return Format(L"Git could not read {0}.", name);
+            return Format(L"Git says: {0}", said);
+        }
+    }
+}
+
+void Changed(Document* doc) {
+    for (Frame* frame : TheApp.frames)
+        if (frame->panes[frame->activePane].view.doc == doc) ShowLastChange(frame);
+    RunPending(doc);
+    if (!marks::HoverTipView() && marks::CurrentDwell().frame) marks::ShowHover();
+}
+
+void ShowLastChange(Frame*) {}
+void RunPending(Document*) {}
+
+// ---- Note slots ----
+
+EolNote& LastChangeNote(Frame* frame) {
+    auto [it, added] = Notes().try_emplace(frame);
+    if (added) it->second.timer = g_nextNoteTimer++;
+    return it->second;
+}
+
+Frame* NoteOwner(UINT_PTR timer) {
+    for (auto& [frame, slot] : Notes())
+        if (slot.timer == timer) return frame;
+    return nullptr;
+}
+
+void DropNote(Frame* frame) {
+    auto it = Notes().find(frame);
+    if (it == Notes().end()) return;
+    if (HWND window = WorkerWindow()) KillTimer(window, it->second.timer);
+    it->second.Clear();
+    Notes().erase(it);
+}
+
+}  // namespace git
+
 namespace ext {
+
 bool GitCommand(Frame*, int) { return false; }
 std::optional<bool> GitCommandState(Frame*, int) { return std::nullopt; }
 std::optional<bool> GitToggleState(Frame*, int) { return std::nullopt; }
-void GitFrameClosed(Frame* frame) { Notes().erase(frame); }
 void GitOnUpdateUI(Frame*) {}
-void GitUpdate(Frame*) {}
-void GitApplySettings() {}
-}  // namespace ext
 
-namespace git {
-void RequestDiff(Document*, bool) {}
-HWND WorkerWindow() { return nullptr; }
-EolNote& LastChangeNote(Frame* frame) { return Notes()[frame]; }
-}  // namespace git
+void GitUpdate(Frame* frame) {
+    if (!frame || frame->closing) return;
+    if (!git::WorkerWindow()) {
+        const bool wanted = frame->mode != UiMode::Simple && git::GitOn() &&
+                            (git::Usable(frame, 0) || (frame->split && git::Usable(frame, 1)));
+        if (!wanted) return;
+        git::StartWorker();
+    }
+    for (int pane = 0; pane < 2; ++pane) git::UpdatePaneView(frame, pane);
+    git::RefreshSet().insert(frame);
+    if (HWND window = git::WorkerWindow()) SetTimer(window, git::kTimerRefresh, 60, nullptr);
+}
+
+void GitApplySettings() {
+    if (git::WorkerWindow()) {
+        for (const auto& doc : OpenDocuments()) {
+            if (!doc->git) continue;
+            if (!TheSettings.Marks) git::ClearMarks(doc.get(), *doc->git);
+            doc->git->marksChangeCount = -1;
+            doc->git->lastRequest = 0;
+        }
+    }
+    for (Frame* frame : std::vector<Frame*>(TheApp.frames)) GitUpdate(frame);
+}
+
+void GitFrameClosed(Frame* frame) {
+    if (!git::WorkerWindow()) {
+        git::DropNote(frame);
+        return;
+    }
+    git::RefreshSet().erase(frame);
+    git::DropNote(frame);
+    for (const auto& doc : OpenDocuments())
+        if (doc->git && doc->git->pendingFrame == frame) {
+            doc->git->pending = false;
+            doc->git->pendingFrame = nullptr;
+        }
+    for (Frame* other : TheApp.frames)
+        if (other != frame) return;
+    git::ShutDownWorker();
+}
+
+}  // namespace ext

@@ -1,39 +1,114 @@
-// The Git integration, as the main window and the documents see it. Until it exists no document
-// has Git state and the hooks do nothing.
+// The Git integration as the main window and the documents see it: each document's Git state, the
+// refresh of the windows that changed, the Git margin of the views and the change marks against
+// HEAD. Everything here runs on the user-interface thread; git itself runs on the Git worker
+// (git/GitWorker.h).
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "document/Encoding.h"
+#include "git/GitRunner.h"
+#include "text/Diff.h"
 
 class Frame;
 class Document;
 struct EolNote;
 
-// A document's Git state (held by the document through a shared pointer).
+// A document's Git state (held by the document through a shared pointer, made by git::StateOf).
 struct GitState {
-    bool hasHead = false;        // holds a HEAD text to compare with
-    Encoding headEncoding{};     // the encoding recorded with the HEAD text
-    long long diffChangeCount = -1;  // the change counter its last diff was made for
+    std::wstring path;          // the document path the state belongs to
+    uint64_t lastRequest = 0;   // tick of the last HEAD job asked for; 0 none
+    bool headBusy = false;      // a HEAD job is queued or running
+    bool marksBusy = false;     // a marks job is queued or running
+    bool marksAgain = false;    // marks were asked for again meanwhile
+    bool blameBusy = false;
+    int status = 0;             // of the last applied HEAD job (git::HeadStatus)
+    std::wstring message;
+    std::string commit;
+    std::string blob;
+    Encoding encoding{};        // the document's encoding when the HEAD text was asked for
+    std::shared_ptr<const std::string> headText;  // null: nothing to compare with
+    std::vector<DiffHunk> hunks;
+    int64_t marksChangeCount = -1;  // the change count the hunks belong to; -1 stale
+    bool marksShown = false;        // Git markers are placed in the document
+    std::shared_ptr<const git::Blame> blame;
+    bool blameFailed = false;
+    int pendingCommand = 0;  // a Git command that waits for data (issue 84)
+    Frame* pendingFrame = nullptr;
+    int64_t pendingLine = -1;
+    bool pending = false;
 };
 
 namespace ext {
 bool GitCommand(Frame* frame, int id);
 std::optional<bool> GitCommandState(Frame* frame, int id);
 std::optional<bool> GitToggleState(Frame* frame, int id);
+// A window is being destroyed (still listed): its refresh and note go, and with the last window the
+// worker stops.
 void GitFrameClosed(Frame* frame);
 void GitOnUpdateUI(Frame* frame);
+// After a switch, save, mode change and the like: the window's views are updated and the window is
+// refreshed 60 ms after the last call.
 void GitUpdate(Frame* frame);
 // Applies the settings Git Marks and Git Blame to every document and window.
 void GitApplySettings();
 }  // namespace ext
 
 namespace git {
-// Queues a refresh of the document's HEAD comparison.
+
+// Marker numbers of the Git margin and their mask (markers 10 to 12).
+constexpr int kMarkerDeleted = 10;
+constexpr int kMarkerChanged = 11;
+constexpr int kMarkerAdded = 12;
+constexpr unsigned kMarkerMask = 7168;
+constexpr uint64_t kRequestThrottleMs = 2000;
+
+// The document's Git state, made on first use.
+GitState& StateOf(Document* doc);
+// Asks for a HEAD job, at most one each 2000 ms unless now.
 void RequestDiff(Document* doc, bool now);
-// The Git worker's message-only window; null while Git has not started.
+void ApplyHead(Document* doc, GitState& state, const Result& result);
+// Drops the document's Git state, its markers and its notes.
+void Forget(Document* doc);
+// Whether the pane's document qualifies for Git.
+bool Usable(Frame* frame, int pane);
+void UpdatePaneView(Frame* frame, int pane);
+void UpdateDocViews(Document* doc);
+// The windows that the next refresh looks at.
+std::set<Frame*>& RefreshSet();
+// Timer 1 of the worker window.
+void Refresh();
+std::wstring StatusText(const Document* doc, const GitState& state);
+// After the document's Git data changed.
+void Changed(Document* doc);
+
+// Change marks.
+void RequestMarks(Document* doc);
+void ApplyMarks(Document* doc, GitState& state, const Result& result);
+void ClearMarks(Document* doc, GitState& state);
+void GoToChange(Frame* frame, const GitState& state, bool backwards);
+
+// The last-change note and the waiting commands (issue 84): nothing yet.
+void ShowLastChange(Frame* frame);
+void RunPending(Document* doc);
+
+// The Git worker's message-only window; null while no worker runs.
 HWND WorkerWindow();
-// The window's slot for the caret line's last-change note.
+// The window's slot for the caret line's last-change note; each slot has a timer id of its own from
+// 2^30 up.
 EolNote& LastChangeNote(Frame* frame);
+// The window whose note slot has the timer id, or null.
+Frame* NoteOwner(UINT_PTR timer);
+// Forgets the window's note slot (its note cleared).
+void DropNote(Frame* frame);
+
+// The current tick (GetTickCount64 unless a test replaced it).
+uint64_t Tick();
+
 }  // namespace git

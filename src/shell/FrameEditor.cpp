@@ -13,6 +13,7 @@
 #include "document/Document.h"
 #include "document/Marks.h"
 #include "git/Git.h"
+#include "git/GitWorker.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
@@ -155,12 +156,12 @@ void Frame::OnTextModified(int pane, const SCNotification& n) {
             });
         preview::DocModified(this, doc);
         filter::OnModified(this, doc, n);
-        if (doc->git && doc->git->hasHead) {
+        if (doc->git && doc->git->headText) {
             view.CancelCallTip();
             if (HWND gitWindow = git::WorkerWindow()) {
                 const int64_t bytes = view.Call(SCI_GETLENGTH);
                 const UINT delay = static_cast<UINT>(std::min<int64_t>(bytes / 2000 + 150, 2000));
-                SetTimer(gitWindow, static_cast<UINT_PTR>(doc->id) + 4096, delay, nullptr);
+                SetTimer(gitWindow, static_cast<UINT_PTR>(doc->id) + git::kDocTimerBase, delay, nullptr);
             }
         }
         ext::LspDocModified(view, doc, n);

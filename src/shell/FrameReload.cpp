@@ -83,8 +83,8 @@ bool Frame::KeepViews(Document* doc, const std::function<bool()>& change) {
         if (doc->monitoring) view->Call(SCI_DOCUMENTEND);
     }
     if (doc->git) {
-        doc->git->diffChangeCount = -1;
-        if (doc->git->headEncoding != doc->encoding) git::RequestDiff(doc, true);
+        doc->git->marksChangeCount = -1;
+        if (doc->git->encoding != doc->encoding) git::RequestDiff(doc, true);
     }
     if (doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened &&
         doc->lsp->sentChangeCount != doc->changeCount)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/Text.h"
 #include "git/GitRunner.h"
@@ -71,5 +72,74 @@ void RunAndAbortWhenHung(const wchar_t* eventName, Job job) {
     CloseHandle(event);
     EXPECT_EQ(waited, WAIT_OBJECT_0) << "the fake git never hung";
 }
+
+// Runs git through the relay copy `shim` in the folder, with fixed names and dates and no
+// configuration of the machine; the output, or a failure of the test.
+inline std::string RunGit(const std::wstring& shim, const std::wstring& folder, const std::vector<std::wstring>& args) {
+    proc::Spec spec;
+    spec.commandLine = proc::QuoteArg(shim);
+    for (const std::wstring& arg : args) spec.commandLine += L" " + proc::QuoteArg(arg);
+    spec.folder = folder;
+    spec.environment = {{L"GIT_AUTHOR_NAME", L"Orvane Test"},
+                        {L"GIT_AUTHOR_EMAIL", L"test@example.org"},
+                        {L"GIT_AUTHOR_DATE", L"2024-01-02T03:04:05Z"},
+                        {L"GIT_COMMITTER_NAME", L"Orvane Test"},
+                        {L"GIT_COMMITTER_EMAIL", L"test@example.org"},
+                        {L"GIT_COMMITTER_DATE", L"2024-01-02T03:04:05Z"},
+                        {L"GIT_CONFIG_GLOBAL", L"/dev/null"},
+                        {L"GIT_CONFIG_NOSYSTEM", L"1"},
+                        {L"GIT_DIR", L""},
+                        {L"GIT_WORK_TREE", L""},
+                        {L"ORVANE_RELAY_RECORD", L""}};
+    proc::Result run = proc::Run(spec, {}, 0, nullptr);
+    EXPECT_TRUE(run.started && run.exitCode == 0)
+        << "git " << ToUtf8(Join(args, L" ")) << " in " << ToUtf8(folder) << ": " << run.exitCode << "\n"
+        << run.errors;
+    return run.output;
+}
+
+// A folder on drive Z: (which the relay translates) with a copy of relay.exe named git.exe, removed
+// at the end of the scope; the relay's port file is named for the copy meanwhile.
+class RelayFolder {
+public:
+    explicit RelayFolder(const wchar_t* name)
+        : root_(testsupport::TestBinFolder() + L"\\" + name + L"-" + std::to_wstring(GetCurrentProcessId())),
+          port_(L"ORVANE_RELAY_PORT_FILE", testsupport::TestBinFolder() + L"\\relay.port") {
+        testsupport::TempDir::RemoveTree(root_);
+        EXPECT_TRUE(EnsureFolder(root_ + L"\\bin"));
+        git_ = root_ + L"\\bin\\git.exe";
+        EXPECT_TRUE(CopyFileW((testsupport::TestBinFolder() + L"\\relay.exe").c_str(), git_.c_str(), FALSE));
+    }
+    ~RelayFolder() { testsupport::TempDir::RemoveTree(root_); }
+    RelayFolder(const RelayFolder&) = delete;
+    RelayFolder& operator=(const RelayFolder&) = delete;
+
+    const std::wstring& Root() const { return root_; }
+    const std::wstring& Git() const { return git_; }
+    std::wstring Path(const std::wstring& name) const { return root_ + L"\\" + name; }
+    std::string Run(const std::wstring& folder, const std::vector<std::wstring>& args) const {
+        return RunGit(git_, folder, args);
+    }
+    // A repository with the files committed (none: no commit).
+    void MakeRepository(const std::wstring& folder, const std::vector<std::pair<std::wstring, std::string>>& files,
+                        const std::vector<std::wstring>& initOptions = {}) const {
+        ASSERT_TRUE(EnsureFolder(folder));
+        std::vector<std::wstring> init = {L"init", L"-q", L"--initial-branch=main"};
+        init.insert(init.end(), initOptions.begin(), initOptions.end());
+        Run(folder, init);
+        for (const auto& [name, bytes] : files) {
+            ASSERT_TRUE(EnsureFolder(ParentFolder(folder + L"\\" + name)));
+            ASSERT_TRUE(WriteBytes(folder + L"\\" + name, bytes));
+        }
+        if (files.empty()) return;
+        Run(folder, {L"add", L"-A"});
+        Run(folder, {L"commit", L"-q", L"-m", L"First"});
+    }
+
+private:
+    std::wstring root_;
+    std::wstring git_;
+    ScopedVariable port_;
+};
 
 }  // namespace gittest

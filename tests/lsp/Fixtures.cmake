@@ -20,3 +20,4 @@ set_tests_properties(fixtures.relay.start PROPERTIES FIXTURES_SETUP relay TIMEOU
 set_tests_properties(fixtures.relay.stop PROPERTIES FIXTURES_CLEANUP relay TIMEOUT 60)
 set(ORVANE_TEST_PROPERTIES_lsp_RealServers_test FIXTURES_REQUIRED relay)
 set(ORVANE_TEST_PROPERTIES_git_GitRelay_test FIXTURES_REQUIRED relay)
+set(ORVANE_TEST_PROPERTIES_git_GitMarksRelay_test FIXTURES_REQUIRED relay)

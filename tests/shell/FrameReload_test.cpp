@@ -637,8 +637,8 @@ TEST_F(FrameReloadTest, AppliedTextKeepsTheViewsAndAsksForNewChangeMarks) {
     Frame* frame = NewFrame();
     Document* doc = OpenFile(frame, L"applied.txt", Numbered(40, "a"));
     doc->git = std::make_shared<GitState>();
-    doc->git->hasHead = true;
-    doc->git->diffChangeCount = doc->changeCount;
+    doc->git->headText = std::make_shared<const std::string>(Numbered(40, "a"));
+    doc->git->marksChangeCount = doc->changeCount;
     doc->forceModified = true;
     EditorView& view = frame->panes[0].view;
     view.Call(SCI_SETSEL, 50, 60);
@@ -654,7 +654,7 @@ TEST_F(FrameReloadTest, AppliedTextKeepsTheViewsAndAsksForNewChangeMarks) {
     EXPECT_FALSE(doc->modified);
     EXPECT_FALSE(doc->forceModified);
     EXPECT_GT(doc->changeCount, changes);
-    EXPECT_EQ(doc->git->diffChangeCount, -1);
+    EXPECT_EQ(doc->git->marksChangeCount, -1);
     EXPECT_EQ(view.Call(SCI_GETANCHOR), 50);
     EXPECT_EQ(view.Call(SCI_GETCURRENTPOS), 60);
     EXPECT_EQ(view.Call(SCI_GETEOLMODE), SC_EOL_LF);

@@ -1,0 +1,163 @@
+// Git in real windows under a test's hand: a clock that moves only when the test says, the worker's
+// timers fired by the test, and jobs that can be counted, held and answered without git.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "document/Marks.h"
+#include "git/Git.h"
+#include "git/GitTestSupport.h"
+#include "git/GitWorker.h"
+#include "large/HexView.h"
+#include "support/WindowTest.h"
+
+namespace gittest {
+
+class GitWindowTest : public testsupport::WindowTest {
+protected:
+    struct Asked {
+        int kind;
+        int docId;
+    };
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        Now() = 1000000;
+        git::SetTickSourceForTests(&Clock);
+        Jobs().clear();
+        HeadAnswer() = {};
+        Release();
+    }
+    void TearDown() override {
+        Release();
+        DestroyWindows();
+        git::ShutDownWorker();
+        ForgetDocuments();
+        HexView::ForgetFlagsForTests();
+        git::RefreshSet().clear();
+        git::SetJobRunnerForTests(nullptr);
+        git::SetTickSourceForTests(nullptr);
+    }
+
+    static uint64_t& Now() {
+        static uint64_t now = 0;
+        return now;
+    }
+    static uint64_t Clock() { return Now(); }
+
+    // The jobs the worker took, in order.
+    static std::vector<Asked>& Jobs() {
+        static std::vector<Asked> jobs;
+        return jobs;
+    }
+    static std::mutex& JobsLock() {
+        static std::mutex lock;
+        return lock;
+    }
+    static size_t JobTotal() {
+        std::lock_guard<std::mutex> lock(JobsLock());
+        return Jobs().size();
+    }
+    static size_t JobCount(int kind) {
+        std::lock_guard<std::mutex> lock(JobsLock());
+        size_t n = 0;
+        for (const Asked& job : Jobs()) n += job.kind == kind;
+        return n;
+    }
+    // How many more jobs may run: -1 any number (at the start of each test); the others wait.
+    static std::atomic<int>& Passes() {
+        static std::atomic<int> passes{-1};
+        return passes;
+    }
+    static void Hold() { Passes() = 0; }
+    static void Allow(int jobs) { Passes() += jobs; }
+    static void Release() { Passes() = -1; }
+    // What the counted HEAD jobs answer.
+    struct HeadAnswerRecord {
+        int status = git::kHeadOk;
+        std::string commit = "0123456789abcdef0123456789abcdef01234567";
+        std::string blob = "fedcba9876543210fedcba9876543210fedcba98";
+        std::shared_ptr<const std::string> text;
+    };
+    static HeadAnswerRecord& HeadAnswer() {
+        static HeadAnswerRecord answer;
+        return answer;
+    }
+    // Counts every job; HEAD jobs answer HeadAnswer() without git, the others run for real.
+    static void CountingRunner(const git::Request& request, git::Result& result, proc::Cancel* cancel) {
+        {
+            std::lock_guard<std::mutex> lock(JobsLock());
+            Jobs().push_back({request.kind, request.docId});
+        }
+        for (;;) {
+            int passes = Passes();
+            if (passes < 0 || (passes > 0 && Passes().compare_exchange_weak(passes, passes - 1))) break;
+            if (cancel->Cancelled()) return;
+            Sleep(2);
+        }
+        if (request.kind == git::kHeadJob) {
+            std::lock_guard<std::mutex> lock(JobsLock());
+            result.status = HeadAnswer().status;
+            if (result.status == git::kHeadOk) {
+                result.commit = HeadAnswer().commit;
+                result.blob = HeadAnswer().blob;
+                if (request.knownBlob != result.blob) result.headText = HeadAnswer().text;
+            }
+        } else if (request.kind == git::kMarksJob) {
+            git::MarksJob(request, result);
+        }
+    }
+    void CountJobs(std::string head) {
+        HeadAnswer().text = std::make_shared<const std::string>(std::move(head));
+        git::SetJobRunnerForTests(&CountingRunner);
+    }
+
+    static void Fire(UINT_PTR id) {
+        ASSERT_NE(git::WorkerWindow(), nullptr);
+        SendMessageW(git::WorkerWindow(), WM_TIMER, id, 0);
+    }
+    static void FireDocTimer(const Document* doc) { Fire(static_cast<UINT_PTR>(doc->id) + git::kDocTimerBase); }
+
+    // Runs the messages until done, or fails the test after the real limit (the jobs run on a real
+    // thread; the times under test are the seam's).
+    static bool Until(const std::function<bool()>& done, DWORD limitMs = 60000) {
+        const ULONGLONG end = GetTickCount64() + limitMs;
+        for (;;) {
+            testsupport::Pump();
+            if (done()) return true;
+            if (GetTickCount64() >= end) {
+                ADD_FAILURE() << "not done within " << limitMs << " ms";
+                return false;
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+    }
+    // Until the worker is idle with every result applied.
+    static bool Settled() {
+        git::Worker* worker = git::CurrentWorker();
+        if (!worker) return true;
+        std::lock_guard<std::mutex> lock(worker->mutex);
+        return !worker->current && worker->requests.empty() && worker->results.empty();
+    }
+    static bool MarksCurrent(const Document* doc) {
+        return doc->git && doc->git->marksChangeCount == doc->changeCount && Settled();
+    }
+
+    // The Git markers of the view's document as (line, marker) pairs.
+    static marks::MarkerList GitMarkers(const EditorView& view) {
+        marks::MarkerList found;
+        const int64_t lines = view.Call(SCI_GETLINECOUNT);
+        for (int64_t line = 0; line < lines; ++line) {
+            const auto bits = static_cast<unsigned>(view.Call(SCI_MARKERGET, static_cast<uptr_t>(line)));
+            for (int marker = git::kMarkerDeleted; marker <= git::kMarkerAdded; ++marker)
+                if (bits & (1u << marker)) found.emplace_back(line, marker);
+        }
+        return found;
+    }
+};
+
+}  // namespace gittest
