@@ -115,6 +115,26 @@ TEST_F(GitDocState, JobsRunInOrderAndArriveInOneBatch) {
     EXPECT_FALSE(b->git->headBusy);
 }
 
+TEST_F(GitDocState, ClosingTheLastWindowStopsTheWorkerWhileAJobRuns) {
+    CountJobs(kHead);
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Document* a = Show(frame, L"a.txt");
+    Document* b = Show(frame, L"b.txt");
+    ext::GitUpdate(frame);
+    Hold();
+    git::RequestDiff(a, true);
+    git::RequestDiff(b, true);
+    ASSERT_TRUE(Taken(1));
+    Frame* second = NewFrameWithUntitled(UiMode::Advanced);
+    DestroyWindow(second->hwnd);  // not the last window: the worker goes on
+    testsupport::Pump();
+    EXPECT_NE(git::CurrentWorker(), nullptr);
+    DestroyWindows();  // the running job is aborted, the thread joined, the queued job dropped
+    EXPECT_EQ(git::CurrentWorker(), nullptr);
+    EXPECT_EQ(git::WorkerWindow(), nullptr);
+    EXPECT_EQ(JobTotal(), 1u);
+}
+
 TEST_F(GitDocState, StaleAndOrphanResultsAreDropped) {
     CountJobs(kHead);
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
