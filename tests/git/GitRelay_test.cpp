@@ -27,61 +27,32 @@ std::string LinuxPath(const std::wstring& path) {
 class GitRelay : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = testsupport::TestBinFolder() + L"\\git-relay-" + std::to_wstring(GetCurrentProcessId());
-        testsupport::TempDir::RemoveTree(root_);
-        ASSERT_TRUE(EnsureFolder(root_ + L"\\bin"));
-        git_ = root_ + L"\\bin\\git.exe";
-        ASSERT_TRUE(CopyFileW((testsupport::TestBinFolder() + L"\\relay.exe").c_str(), git_.c_str(), FALSE));
-        // The copy is elsewhere than the relay's port file; and the parent's own GIT_DIR and
-        // GIT_WORK_TREE must never reach the jobs' git.
-        port_.emplace(L"ORVANE_RELAY_PORT_FILE", testsupport::TestBinFolder() + L"\\relay.port");
+        relay_.emplace(L"git-relay");
+        git_ = relay_->Git();
+        // The parent's own GIT_DIR and GIT_WORK_TREE must never reach the jobs' git.
         record_.emplace(L"ORVANE_RELAY_RECORD", Record());
-        gitDir_.emplace(L"GIT_DIR", root_ + L"\\nowhere\\.git");
-        workTree_.emplace(L"GIT_WORK_TREE", root_ + L"\\nowhere");
+        gitDir_.emplace(L"GIT_DIR", Path(L"nowhere\\.git"));
+        workTree_.emplace(L"GIT_WORK_TREE", Path(L"nowhere"));
     }
-    void TearDown() override { testsupport::TempDir::RemoveTree(root_); }
+    void TearDown() override {
+        workTree_.reset();
+        gitDir_.reset();
+        record_.reset();
+        relay_.reset();
+    }
 
-    std::wstring Path(const std::wstring& name) const { return root_ + L"\\" + name; }
+    std::wstring Path(const std::wstring& name) const { return relay_->Path(name); }
     std::wstring Record() const { return Path(L"record.jsonl"); }
 
     // Runs git in the folder for building a repository; its output, or a failure of the test.
     std::string Git(const std::wstring& folder, const std::vector<std::wstring>& args) {
-        proc::Spec spec;
-        spec.commandLine = proc::QuoteArg(git_);
-        for (const std::wstring& arg : args) spec.commandLine += L" " + proc::QuoteArg(arg);
-        spec.folder = folder;
-        spec.environment = {{L"GIT_AUTHOR_NAME", L"Orvane Test"},
-                            {L"GIT_AUTHOR_EMAIL", L"test@example.org"},
-                            {L"GIT_AUTHOR_DATE", L"2024-01-02T03:04:05Z"},
-                            {L"GIT_COMMITTER_NAME", L"Orvane Test"},
-                            {L"GIT_COMMITTER_EMAIL", L"test@example.org"},
-                            {L"GIT_COMMITTER_DATE", L"2024-01-02T03:04:05Z"},
-                            {L"GIT_CONFIG_GLOBAL", L"/dev/null"},
-                            {L"GIT_CONFIG_NOSYSTEM", L"1"},
-                            {L"GIT_DIR", L""},
-                            {L"GIT_WORK_TREE", L""},
-                            {L"ORVANE_RELAY_RECORD", L""}};
-        proc::Result run = proc::Run(spec, {}, 0, nullptr);
-        EXPECT_TRUE(run.started && run.exitCode == 0)
-            << "git " << ToUtf8(Join(args, L" ")) << " in " << ToUtf8(folder) << ": " << run.exitCode << "\n"
-            << run.errors;
-        return run.output;
+        return relay_->Run(folder, args);
     }
     std::string Id(const std::wstring& folder, const std::wstring& what) { return Trim(Git(folder, {L"rev-parse", what})); }
 
     void MakeRepository(const std::wstring& folder, std::vector<std::pair<std::wstring, std::string>> files,
                         const std::vector<std::wstring>& initOptions = {}) {
-        ASSERT_TRUE(EnsureFolder(folder));
-        std::vector<std::wstring> init = {L"init", L"-q", L"--initial-branch=main"};
-        init.insert(init.end(), initOptions.begin(), initOptions.end());
-        Git(folder, init);
-        for (const auto& [name, bytes] : files) {
-            ASSERT_TRUE(EnsureFolder(ParentFolder(folder + L"\\" + name)));
-            ASSERT_TRUE(WriteBytes(folder + L"\\" + name, bytes));
-        }
-        if (files.empty()) return;
-        Git(folder, {L"add", L"-A"});
-        Git(folder, {L"commit", L"-q", L"-m", L"First"});
+        relay_->MakeRepository(folder, files, initOptions);
     }
 
     // The recorded runs of the jobs' git.
@@ -99,9 +70,9 @@ protected:
         return runs;
     }
 
-    std::wstring root_;
+    std::optional<gittest::RelayFolder> relay_;
     std::wstring git_;
-    std::optional<ScopedVariable> port_, record_, gitDir_, workTree_;
+    std::optional<ScopedVariable> record_, gitDir_, workTree_;
 };
 
 }  // namespace
