@@ -52,6 +52,10 @@
 # takes a window showing a log file filtered by Filter Lines ("timeout", Warnings and above), its bar on
 # one row, or on two in a narrow window, or a log of about 2 MiB filtered in large-file mode with its
 # count (tests/helpers/show_filter.cpp).
+#   bash scripts/screenshot.sh [light|dark] preview [file.png]
+# takes a window showing a Markdown document with the preview beside it and the splitter between; under
+# Wine no browser engine loads a page, so the pane shows its text about the missing web browser
+# component (tests/helpers/show_preview.cpp).
 #   bash scripts/screenshot.sh [light|dark] large [file.png]
 # opens a generated log of about 3 MiB with "LargeModeMB" lowered to 1, so that it is shown in large-file
 # mode: read-only, its first lines paged in and numbered once the background count reaches them.
@@ -122,6 +126,12 @@ if [ "${MODE,,}" = filter ] || [ "${MODE,,}" = filternarrow ] || [ "${MODE,,}" =
   start_display_and_wine
   case "${MODE,,}" in filter) shape=wide ;; filternarrow) shape=narrow ;; *) shape=large ;; esac
   shoot_helper show_filter "$(realpath -m "$OUT")" "${THEME,,}" "$shape"
+  exit 0
+fi
+if [ "${MODE,,}" = preview ]; then
+  set_up
+  start_display_and_wine
+  shoot_helper show_preview "$(realpath -m "$OUT")" "${THEME,,}"
   exit 0
 fi
 if [ "${MODE,,}" = csv ] || [ "${MODE,,}" = csvsort ]; then

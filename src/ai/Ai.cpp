@@ -14,6 +14,11 @@ void AiCancel(Frame*) {}
 void AiKeyDialog(HWND owner) {
     dialogs::ShowInfo(owner, Format(L"{0} is not available yet.", Tr(L"The Claude API key dialog")), {});
 }
+bool AiBusy(Frame*) { return false; }
+AiAnswerState AiAnswerInfo(Frame*) { return {}; }
+void AiAnswerAction(Frame*, int) {}
+void AiUseAnswer(Frame*, AiState*) {}
+void AiReport(Frame*) {}
 }  // namespace ext
 
 namespace ReviewBar {

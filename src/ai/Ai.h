@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 
 class Frame;
 class Document;
@@ -30,6 +31,19 @@ AiState* AiStateOf(Frame* frame);
 void AiCancel(Frame* frame);
 // The modal dialog that saves, replaces or removes the Claude API key in the credential store.
 void AiKeyDialog(HWND owner);
+
+// What the preview pane asks of the assistant about the answer it shows. Until the assistant exists:
+// never busy, no answer that can replace anything, and no action does anything.
+struct AiAnswerState {
+    bool busy = false;
+    std::wstring replaceLabel;  // "Replace Selection" or "Replace Document"; empty when it can't replace
+};
+bool AiBusy(Frame* frame);
+AiAnswerState AiAnswerInfo(Frame* frame);
+// 1 stops the request, 2 copies the answer, 4 stops and closes the answer.
+void AiAnswerAction(Frame* frame, int action);
+void AiUseAnswer(Frame* frame, AiState* state);
+void AiReport(Frame* frame);
 }  // namespace ext
 
 namespace ReviewBar {

@@ -1,22 +1,905 @@
+// The Markdown preview pane: its windows, modes and layout, rendering and scrolling in step, and the
+// choice, hand-over and recovery of its browser engines.
 #include "markdown/Preview.h"
 
-void Preview::ApplyTheme() {}
-void Preview::Render(bool) {}
-void Preview::ApplyZoom() {}
-bool Preview::Command(int) { return false; }
-void Preview::ExportHtml() {}
-void Preview::Place(RECT&) {}
-int Preview::PreTranslate(const MSG&) { return 0; }
-void Preview::SettingsChanged() {}
-void Preview::SyncScroll() {}
-void Preview::Update() {}
+#include <windowsx.h>
+
+#include <algorithm>
+#include <map>
+
+#include <scintilla/Scintilla.h>
+
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "base/Theme.h"
+#include "base/Translate.h"
+#include "document/Document.h"
+#include "document/Languages.h"
+#include "markdown/MarkdownToHtml.h"
+#include "markdown/PageStyle.h"
+#include "markdown/PreviewEdge.h"
+#include "markdown/PreviewIe.h"
+#include "markdown/PreviewPaths.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
+#include "text/Compare.h"
 
 namespace preview {
-Preview* For(Frame*, bool) { return nullptr; }
-void FrameClosed(Frame*) {}
-void Layout(Frame*) {}
-int Mode(Frame*) { return 0; }
-void Refresh(Frame*) {}
-void Toggle(Frame*, int) {}
-void DocModified(Frame*, Document*) {}
+
+namespace {
+
+uint64_t SystemTicks() {
+    return GetTickCount64();
+}
+TickSource g_ticks = SystemTicks;
+
+std::unique_ptr<Browser> MakeRealEngine(bool modern, Events& events, HWND window) {
+    if (modern) return CreateEdge(events, window);
+    return std::make_unique<Ie>(events, window);
+}
+EngineMaker g_maker = MakeRealEngine;
+bool g_modernNoticeShown = false;
+
+std::map<Frame*, std::unique_ptr<Preview>>& Panes() {
+    static std::map<Frame*, std::unique_ptr<Preview>> panes;
+    return panes;
+}
+
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::wstring_view TrimSeparators(std::wstring_view text) {
+    while (!text.empty() && (text.back() == L'\\' || text.back() == L'/')) text.remove_suffix(1);
+    return text;
+}
+
+bool IsPreviewable(const Document* doc) {
+    return doc && doc->language && doc->language->id == "markdown" && !doc->largeFile;
+}
+
+}  // namespace
+
+void SetTickSourceForTests(TickSource source) {
+    g_ticks = source ? source : SystemTicks;
+}
+
+uint64_t Now() {
+    return g_ticks();
+}
+
+void SetEngineMakerForTests(EngineMaker maker) {
+    g_maker = maker ? maker : MakeRealEngine;
+}
+
+void ResetModernNoticeForTests() {
+    g_modernNoticeShown = false;
+}
+
+uint64_t RenderDelay(uint64_t lastRenderMs, int64_t textLength) {
+    const uint64_t bySize = static_cast<uint64_t>(std::max<int64_t>(0, textLength)) / 2000 + 150;
+    return std::clamp<uint64_t>(std::max(2 * lastRenderMs, bySize), 150, 5000);
+}
+
+int PageZoom(int fontSizeTenths, int editorZoom) {
+    const int points = std::max(fontSizeTenths / 10, 1);
+    return std::max(points + editorZoom, 1) * 100 / points;
+}
+
+int ClampedSplit(int split) {
+    return std::clamp(split, 150, 850);
+}
+
+bool IsShownPath(std::wstring_view path, std::wstring_view docPath) {
+    if (docPath.empty()) return false;
+    const std::wstring parent = ParentFolder(docPath);
+    const std::wstring_view a = TrimSeparators(path), b = TrimSeparators(parent);
+    if (!a.empty() && EqualsNoCase(a, b)) return true;
+    return path.size() == docPath.size() && EqualsNoCase(path, docPath);
+}
+
+Preview* For(Frame* frame, bool create) {
+    auto& panes = Panes();
+    const auto found = panes.find(frame);
+    if (found != panes.end()) return found->second.get();
+    if (!create || !frame || frame->closing) return nullptr;
+    return panes.emplace(frame, std::make_unique<Preview>(frame)).first->second.get();
+}
+
+void FrameClosed(Frame* frame) {
+    auto& panes = Panes();
+    const auto found = panes.find(frame);
+    if (found == panes.end()) return;
+    std::unique_ptr<Preview> pane = std::move(found->second);
+    panes.erase(found);
+}
+
+void Layout(Frame* frame) {
+    if (Preview* pane = For(frame, false)) pane->LayoutPlaced();
+}
+
+int Mode(Frame* frame) {
+    Preview* pane = For(frame, true);
+    return pane ? pane->StoredMode() : 0;
+}
+
+void Refresh(Frame* frame) {
+    if (Preview* pane = For(frame, false)) pane->Update();
+}
+
+void Toggle(Frame* frame, int mode) {
+    Preview* pane = For(frame, true);
+    if (!pane) return;
+    if (!IsPreviewable(frame->ActiveDoc())) {
+        frame->Notify(Tr(L"The Markdown preview is for Markdown files (.md)."), 5000);
+        return;
+    }
+    const int stored = pane->StoredMode();
+    if (mode == 1) pane->SetMode(stored == 0 ? 1 : 0);
+    else pane->SetMode(stored != 2 ? 2 : pane->previousMode == 1 ? 1 : 0);
+}
+
+void DocModified(Frame* frame, Document* doc) {
+    Preview* pane = For(frame, false);
+    if (!pane || pane->holdScroll) return;
+    if (pane->placedMode != 0 && doc == pane->doc && pane->paneWindow) pane->ScheduleRender();
+}
+
 }  // namespace preview
+
+using preview::Now;
+
+namespace {
+
+constexpr wchar_t kPaneClass[] = L"OrvaneMdPreview";
+constexpr wchar_t kSplitterClass[] = L"OrvaneMdSplitter";
+
+LRESULT CALLBACK PreviewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* pane = static_cast<Preview*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pane));
+        pane->paneWindow = window;
+    }
+    auto* pane = reinterpret_cast<Preview*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!pane) return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return pane->PaneProc(message, wParam, lParam);
+}
+
+LRESULT CALLBACK SplitterWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* pane = static_cast<Preview*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pane));
+        pane->splitterWindow = window;
+    }
+    auto* pane = reinterpret_cast<Preview*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!pane) return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return pane->SplitterProc(message, wParam, lParam);
+}
+
+void RegisterClasses() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    WNDCLASSEXW pane{sizeof pane};
+    pane.style = CS_DBLCLKS;
+    pane.lpfnWndProc = PreviewWndProc;
+    pane.hInstance = GetModuleHandleW(nullptr);
+    pane.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    pane.lpszClassName = kPaneClass;
+    RegisterClassExW(&pane);
+    WNDCLASSEXW splitter{sizeof splitter};
+    splitter.lpfnWndProc = SplitterWndProc;
+    splitter.hInstance = GetModuleHandleW(nullptr);
+    splitter.hCursor = LoadCursorW(nullptr, IDC_SIZEWE);
+    splitter.lpszClassName = kSplitterClass;
+    RegisterClassExW(&splitter);
+}
+
+ModeLayout& LayoutOf(Frame* frame) {
+    return TheSettings.Layouts[static_cast<int>(frame->mode)];
+}
+
+// The rectangle of a window in its parent's client coordinates.
+RECT PlaceInParent(HWND window, HWND parent) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+}  // namespace
+
+Preview::Preview(Frame* owner) : frame(owner), mathsSeen(TheSettings.Math) {}
+
+Preview::~Preview() {
+    CloseBrowsers();
+    RestoreEditorView();
+    if (paneWindow) DestroyWindow(paneWindow);
+    if (splitterWindow) DestroyWindow(splitterWindow);
+}
+
+int Preview::Dpi() const {
+    UINT dpi = frame && frame->hwnd ? GetDpiForWindow(frame->hwnd) : GetDpiForSystem();
+    return dpi ? static_cast<int>(dpi) : 96;
+}
+
+void Preview::Notice(const wchar_t* english, int milliseconds) {
+    frame->Notify(Tr(english), milliseconds);
+}
+
+// ---- Modes and layout ----
+
+int Preview::StoredMode() {
+    const int uiMode = static_cast<int>(frame->mode);
+    if (!modeValid || modeUiMode != uiMode) {
+        mode = LayoutOf(frame).MarkdownAutoPreview ? 1 : 0;
+        modeUiMode = uiMode;
+        modeValid = true;
+    }
+    return mode;
+}
+
+int Preview::WantedMode() {
+    if (holdScroll) return 1;
+    const int stored = StoredMode();
+    if (stored == 0) return 0;
+    Document* active = frame->ActiveDoc();
+    if (!active || !active->language || active->language->id != "markdown" || active->largeFile) return 0;
+    if (ComparedDocs(frame)) return 0;
+    return stored;
+}
+
+bool Preview::HasFocus() {
+    HWND focus = GetFocus();
+    if (paneWindow && focus && (focus == paneWindow || IsChild(paneWindow, focus))) return true;
+    return shown && shown->Focused();
+}
+
+void Preview::SetMode(int m) {
+    if (m == 2 && mode != 2) previousMode = mode;
+    if (m != 2 && shown) shown->StopFind();
+    mode = m;
+    modeUiMode = static_cast<int>(frame->mode);
+    modeValid = true;
+    const bool hadFocus = HasFocus();
+    frame->Layout();
+    frame->UpdateToolBar();
+    if (holdScroll) return;
+    if (m == 0) {
+        CloseBrowsers();
+        if (hadFocus) SetFocus(frame->panes[frame->activePane].view.hwnd);
+        return;
+    }
+    if (placedMode != 0) {
+        if (m == 2 && paneWindow) SetFocus(paneWindow);
+        return;
+    }
+    Notice(L"The Markdown preview is shown for Markdown files.", 5000);
+}
+
+void Preview::CreateWindows() {
+    if (paneWindow && splitterWindow) return;
+    RegisterClasses();
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (!splitterWindow)
+        CreateWindowExW(0, kSplitterClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, frame->hwnd, nullptr, instance,
+                        this);
+    if (!paneWindow)
+        CreateWindowExW(0, kPaneClass, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, frame->hwnd,
+                        nullptr, instance, this);
+}
+
+void Preview::Place(RECT& editorArea) {
+    placedMode = WantedMode();
+    if (placedMode != 1) {
+        if (splitterWindow) ShowWindow(splitterWindow, SW_HIDE);
+        return;
+    }
+    CreateWindows();
+    area = editorArea;
+    const int dpi = Dpi();
+    const int w = MulDiv(5, dpi, 96), least = MulDiv(120, dpi, 96);
+    const int split = preview::ClampedSplit(LayoutOf(frame).MarkdownSplit);
+    const LONG left = editorArea.left, right = editorArea.right;
+    LONG x = static_cast<LONG>(left + static_cast<int64_t>(split) * (right - left) / 1000);
+    if (w + 2 * least < right - left) {
+        if (x > right - least) x = right - least;
+        else if (x < left + least) x = left + least;
+    }
+    const LONG height = editorArea.bottom - editorArea.top;
+    SetWindowPos(splitterWindow, nullptr, x - w / 2, editorArea.top, w, height,
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER);
+    SetWindowPos(paneWindow, nullptr, x - w / 2 + w, editorArea.top, right - (x - w / 2) - w, height,
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    editorArea.right = x - w / 2;
+}
+
+void Preview::LayoutPlaced() {
+    const int active = frame->activePane;
+    if (placedMode == 2) {
+        CreateWindows();
+        if (hiddenPane >= 0 && hiddenPane != active) RestoreEditorView();
+        HWND editor = frame->panes[active].view.hwnd;
+        const RECT r = PlaceInParent(editor, frame->hwnd);
+        SetWindowPos(paneWindow, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        const bool editorFocused = GetFocus() == editor;
+        ShowWindow(editor, SW_HIDE);
+        hiddenPane = active;
+        if (editorFocused) SetFocus(paneWindow);
+        ShowDoc(frame->ActiveDoc(), active);
+    } else if (placedMode == 1) {
+        RestoreEditorView();
+        ShowDoc(frame->ActiveDoc(), active);
+    } else {
+        RestoreEditorView();
+        if (paneWindow) {
+            ShowWindow(paneWindow, SW_HIDE);
+            KillTimer(paneWindow, kPollTimer);
+            KillTimer(paneWindow, kRenderTimer);
+        }
+        if (shown) shown->Show(false);
+    }
+}
+
+void Preview::RestoreEditorView() {
+    if (hiddenPane < 0) return;
+    const int restored = hiddenPane;
+    hiddenPane = -1;
+    if (restored == 1 && !frame->split) return;
+    const bool hadFocus = HasFocus();
+    HWND editor = frame->panes[restored].view.hwnd;
+    ShowWindow(editor, SW_SHOWNA);
+    if (hadFocus) SetFocus(editor);
+}
+
+void Preview::ShowEngine() {
+    if (!shown) return;
+    shown->Show(true);
+    if (paneWindow) SetTimer(paneWindow, kPollTimer, kPollMs, nullptr);
+    if (paneWindow) InvalidateRect(paneWindow, nullptr, TRUE);
+    PlaceBrowsers();
+    if (shown->Ready()) Render(false);
+}
+
+void Preview::ShowDoc(Document* document, int paneIndex) {
+    doc = document;
+    pane = paneIndex;
+    if (!shown && !noBrowser && !CreateBrowser()) noBrowser = true;
+    if (!shown) {
+        if (paneWindow) InvalidateRect(paneWindow, nullptr, TRUE);
+        return;
+    }
+    ShowEngine();
+}
+
+void Preview::Update() {
+    if (WantedMode() == placedMode) {
+        if (placedMode == 0) return;
+        if (frame->ActiveDoc() == doc && frame->activePane == pane) {
+            if (paneWindow) InvalidateRect(paneWindow, nullptr, TRUE);
+            Render(false);
+            return;
+        }
+    }
+    frame->Layout();
+}
+
+void Preview::Post(std::function<void()> task) {
+    tasks.push_back(std::move(task));
+    if (paneWindow) PostMessageW(paneWindow, kMsgRunTask, 0, 0);
+}
+
+std::wstring Preview::BaseFolder() {
+    if (doc && !doc->path.empty() && !holdScroll) return ParentFolder(doc->path);
+    return PreviewTempFolder();
+}
+
+void Preview::FollowLink(const std::wstring& url) {
+    lastInputTick = 0;
+    for (const wchar_t* scheme : {L"http:", L"https:", L"mailto:", L"ftp:"}) {
+        if (preview::StartsWithNoCase(url, scheme)) {
+            ShellStart(frame->hwnd, L"", url, L"", L"");
+            return;
+        }
+    }
+    if (holdScroll) {
+        Notice(L"Links to files don't open from an answer.", 5000);
+        return;
+    }
+    const bool fileScheme = url.size() >= 5 && EqualsNoCase(std::wstring_view(url).substr(0, 5), L"file:");
+    const size_t cut = fileScheme ? url.find_first_of(L"?#") : url.find(L'#');
+    const std::wstring path = FileUrlToPath(std::wstring_view(url).substr(0, cut == std::wstring::npos ? url.size() : cut));
+    if (path.empty()) return;
+    if (FolderExists(path)) {
+        ShellStart(frame->hwnd, L"open", path, L"", L"");
+        return;
+    }
+    if (!FileExists(path)) {
+        frame->Notify(Format(Tr(L"File not found: {0}"), path), 5000);
+        return;
+    }
+    // In this window: the window's own mode keeps App::Open from picking another window by the
+    // document's preferred mode.
+    LaunchArgs args;
+    OpenRequest request;
+    request.path = path;
+    args.requests.push_back(request);
+    args.mode = static_cast<int>(frame->mode);
+    args.modeGiven = true;
+    TheApp.Open(args, frame);
+}
+
+// ---- Rendering and scrolling in step ----
+
+void Preview::Render(bool force) {
+    if (paneWindow) KillTimer(paneWindow, kRenderTimer);
+    if (!shown || !doc) return;
+    if (themeGeneration != ThemeGeneration()) {
+        ApplyTheme();
+        force = true;
+    }
+    preview::Browser* target = incoming && incoming->Ready() ? incoming.get() : shown.get();
+    if (!target->Ready()) return;
+    if (!force && target == renderedBrowser && doc == renderedDoc && doc->changeCount == renderedChangeCount &&
+        doc->path == renderedPath)
+        return;
+    renderStart = Now();
+    target->SetBase(BaseFolder());
+    const std::string text = doc->Utf8Text();
+    MarkdownOptions options;
+    const std::wstring folder = doc->path.empty() ? std::wstring() : ParentFolder(doc->path);
+    options.rewriteUrl = [folder, target](const std::string& url, bool image) {
+        return Preview::MapUrl(folder, *target, url, image);
+    };
+    if (text.size() <= 1048576) options.highlight = [](const std::string& word, const std::string& code) {
+        return HighlightCode(word, code);
+    };
+    options.sourceLines = true;
+    options.maths = TheSettings.Math;
+    options.rawHtml = options.images = options.diagrams = true;
+    const MarkdownResult result = MarkdownToHtml(text, options);
+    if (result.hasMaths || result.hasDiagrams) WantModern();
+
+    newDoc = doc != renderedDoc;
+    renderedDoc = doc;
+    renderedBrowser = target;
+    renderedChangeCount = doc->changeCount;
+    renderedPath = doc->path;
+
+    preview::Content content;
+    content.html = result.html;
+    content.title = result.title.empty() ? ToUtf8(doc->DisplayName()) : result.title;
+    content.newDoc = newDoc;
+    double line = 0, end = 0;
+    const bool placed = EditorPosition(line, end);
+    content.line = placed ? line : 0;
+    content.end = placed ? end : 0;
+    content.follow = placed && TheSettings.SyncScroll && (placedMode == 1 || newDoc || target == incoming.get());
+    target->SetContent(content);
+}
+
+void Preview::ScheduleRender() {
+    const int64_t length = frame->panes[pane].view.Call(SCI_GETLENGTH);
+    SetTimer(paneWindow, kRenderTimer, static_cast<UINT>(preview::RenderDelay(lastRenderMs, length)), nullptr);
+}
+
+bool Preview::EditorPosition(double& line, double& end) {
+    const EditorView& view = frame->panes[pane].view;
+    if (!doc || view.doc != doc) return false;
+    const sptr_t first = view.Call(SCI_GETFIRSTVISIBLELINE);
+    const sptr_t lines = view.Call(SCI_GETLINECOUNT);
+    const sptr_t visibleEnd = view.Call(SCI_VISIBLEFROMDOCLINE, lines);
+    end = static_cast<double>(lines);
+    if (first <= 0) {
+        line = 0;
+    } else if (first + view.Call(SCI_LINESONSCREEN) < visibleEnd) {
+        const sptr_t docLine = view.Call(SCI_DOCLINEFROMVISIBLE, first);
+        const sptr_t wraps = view.Call(SCI_WRAPCOUNT, docLine);
+        line = static_cast<double>(docLine) +
+               static_cast<double>(first - view.Call(SCI_VISIBLEFROMDOCLINE, docLine)) /
+                   static_cast<double>(std::max<sptr_t>(wraps, 1));
+    } else {
+        line = static_cast<double>(lines);
+    }
+    return true;
+}
+
+void Preview::SyncScroll() {
+    double line = 0, end = 0;
+    if (shown && shown->Ready() && TheSettings.SyncScroll && !holdScroll && EditorPosition(line, end))
+        shown->ScrollTo(line, end);
+}
+
+void Preview::PollTick() {
+    if (!shown || placedMode == 0) return;
+    shown->Poll(holdScroll ? 1.0 : static_cast<double>(frame->panes[pane].view.Call(SCI_GETLINECOUNT)));
+}
+
+// ---- Engines ----
+
+void Preview::PlaceBrowsers() {
+    if (!paneWindow) return;
+    RECT r{};
+    GetClientRect(paneWindow, &r);
+    UINT dpi = GetDpiForWindow(paneWindow);
+    r.top = std::min<LONG>(MulDiv(28, dpi ? dpi : 96, 96), r.bottom);
+    if (shown) shown->SetBounds(r);
+    if (incoming) incoming->SetBounds(r);
+}
+
+std::unique_ptr<preview::Browser> Preview::MakeBrowser(bool modern) {
+    std::unique_ptr<preview::Browser> engine = preview::g_maker(modern, *this, paneWindow);
+    if (!engine) {
+        (modern ? modernFailed : ieFailed) = true;
+        return nullptr;
+    }
+    themeGeneration = ThemeGeneration();
+    RECT r{};
+    if (paneWindow) {
+        GetClientRect(paneWindow, &r);
+        UINT dpi = GetDpiForWindow(paneWindow);
+        r.top = std::min<LONG>(MulDiv(28, dpi ? dpi : 96, 96), r.bottom);
+    }
+    engine->SetBounds(r);
+    preview::Style style;
+    style.css = PageCss(CurrentTheme(), false);
+    style.background = CurrentTheme().EditorBack;
+    if (!engine->Start(style, BaseFolder())) {
+        (modern ? modernFailed : ieFailed) = true;
+        return nullptr;
+    }
+    return engine;
+}
+
+bool Preview::CreateBrowser() {
+    engineSeen = TheSettings.Engine;
+    const bool order[2] = {engineSeen == 1, engineSeen != 1};
+    for (bool modern : order) {
+        if (modern ? modernFailed : ieFailed) continue;
+        if (auto engine = MakeBrowser(modern)) {
+            shown = std::move(engine);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Preview::ModernMissingNotice() {
+    if (preview::g_modernNoticeShown) return;
+    preview::g_modernNoticeShown = true;
+    Notice(L"Diagrams and maths need the Microsoft Edge WebView2 Runtime, which is not available. They are shown as "
+           L"text.",
+           8000);
+}
+
+void Preview::WantModern() {
+    if (TheSettings.Engine == 2 || (shown && shown->Modern()) || incoming) return;
+    if (!modernFailed) incoming = MakeBrowser(true);
+    if (!incoming) ModernMissingNotice();
+}
+
+bool Preview::WillShow(const preview::Browser* engine) const {
+    return engine && (engine == shown.get() || engine == incoming.get());
+}
+
+void Preview::RecoverBrowser(preview::Browser* engine, bool browserGone) {
+    if (!WillShow(engine)) return;
+    if (!browserGone && engine->Restart()) return;
+    (engine->Modern() ? modernFailed : ieFailed) = true;
+    if (engine == incoming.get()) {
+        const bool modern = incoming->Modern();
+        incoming.reset();
+        if (modern) ModernMissingNotice();
+        return;
+    }
+    const bool hadFocus = HasFocus();
+    shown.reset();
+    if (renderedBrowser == engine) renderedBrowser = nullptr;
+    if (incoming) {
+        shown = std::move(incoming);
+    } else {
+        engineSeen = TheSettings.Engine;
+        const bool order[2] = {engineSeen == 1, engineSeen != 1};
+        for (bool modern : order) {
+            if (modern ? modernFailed : ieFailed) continue;
+            if ((shown = MakeBrowser(modern))) break;
+        }
+        if (!shown) noBrowser = true;
+    }
+    if (shown) {
+        shown->Show(placedMode != 0);
+        if (hadFocus) shown->Focus();
+        PlaceBrowsers();
+    }
+    if (paneWindow) InvalidateRect(paneWindow, nullptr, TRUE);
+}
+
+void Preview::SettingsChanged() {
+    if (TheSettings.Math != mathsSeen) {
+        mathsSeen = TheSettings.Math;
+        if (placedMode != 0 && shown) Render(true);
+    }
+    if (TheSettings.Engine == engineSeen) return;
+    engineSeen = TheSettings.Engine;
+    noBrowser = modernFailed = ieFailed = false;
+    incoming.reset();
+    if (shown && (engineSeen == 1 || engineSeen == 2) && shown->Modern() != (engineSeen == 1))
+        incoming = MakeBrowser(engineSeen == 1);
+    if (placedMode == 0) return;
+    if (shown) {
+        Render(true);
+        return;
+    }
+    if (!CreateBrowser()) noBrowser = true;
+    if (shown) ShowEngine();
+    else if (paneWindow) InvalidateRect(paneWindow, nullptr, TRUE);
+}
+
+void Preview::CloseBrowsers() {
+    if (paneWindow) KillTimer(paneWindow, kHandOverTimer);
+    incoming.reset();
+    shown.reset();
+    retired.reset();
+    noBrowser = modernFailed = ieFailed = false;
+    ClearHighlightCache();
+    renderedChangeCount = -1;
+    renderedDoc = nullptr;
+    renderedBrowser = nullptr;
+}
+
+void Preview::ApplyTheme() {
+    themeGeneration = ThemeGeneration();
+    preview::Style style;
+    style.css = PageCss(CurrentTheme(), false);
+    style.background = CurrentTheme().EditorBack;
+    if (incoming) incoming->SetStyle(style);
+    if (shown) shown->SetStyle(style);
+}
+
+void Preview::ApplyZoom() {
+    const int zoom = static_cast<int>(frame->panes[pane].view.Call(SCI_GETZOOM));
+    const int percent = preview::PageZoom(TheSettings.FontSize, zoom);
+    if (shown) shown->SetZoom(percent);
+    if (incoming) incoming->SetZoom(percent);
+}
+
+void Preview::EndHandOver() {
+    if (paneWindow) KillTimer(paneWindow, kHandOverTimer);
+    retired.reset();
+}
+
+// ---- Engine reports ----
+
+void Preview::BrowserReady(preview::Browser& browser, bool contentShown) {
+    ApplyZoom();
+    PlaceBrowsers();
+    if (!contentShown) Render(true);
+    if (paneWindow && GetFocus() == paneWindow) SendMessageW(paneWindow, WM_SETFOCUS, 0, 0);
+}
+
+void Preview::BrowserRendered(preview::Browser& browser) {
+    if (&browser == incoming.get()) {
+        const bool hadFocus = HasFocus();
+        retired.reset();
+        retired = std::move(shown);
+        shown = std::move(incoming);
+        shown->Show(placedMode != 0);
+        if (hadFocus) shown->Focus();
+        PlaceBrowsers();
+        if (paneWindow) SetTimer(paneWindow, kHandOverTimer, kHandOverMs, nullptr);
+    }
+    if (&browser != shown.get()) return;
+    double line = 0, end = 0;
+    if (!holdScroll && (placedMode == 1 || newDoc) && shown->Ready() && TheSettings.SyncScroll &&
+        EditorPosition(line, end))
+        shown->ScrollTo(line, end);
+    lastRenderMs = Now() - renderStart;
+}
+
+void Preview::BrowserScrolled(preview::Browser& browser, double x) {
+    if (&browser != shown.get() || placedMode == 0 || holdScroll) return;
+    if (!TheSettings.SyncScroll) return;
+    EditorView& view = frame->panes[pane].view;
+    if (!doc || view.doc != doc) return;
+    const sptr_t lines = view.Call(SCI_GETLINECOUNT);
+    sptr_t target = 0;
+    if (x <= 0) {
+        target = 0;
+    } else if (x >= static_cast<double>(lines)) {
+        target = std::max<sptr_t>(0, view.Call(SCI_VISIBLEFROMDOCLINE, lines) - view.Call(SCI_LINESONSCREEN));
+    } else {
+        const sptr_t docLine = std::clamp<sptr_t>(static_cast<sptr_t>(x), 0, lines - 1);
+        const sptr_t wraps = view.Call(SCI_WRAPCOUNT, docLine);
+        target = view.Call(SCI_VISIBLEFROMDOCLINE, docLine) +
+                 static_cast<sptr_t>(static_cast<double>(std::max<sptr_t>(wraps, 1)) * (x - static_cast<double>(docLine)));
+    }
+    muteUntil = Now() + kMuteMs;
+    view.Call(SCI_SETFIRSTVISIBLELINE, target);
+}
+
+void Preview::BrowserLink(const std::wstring& address) {
+    Post([this, address] { FollowLink(address); });
+}
+
+void Preview::BrowserContextMenu(POINT) {
+    // The pane's context menu comes with its header bar.
+}
+
+void Preview::BrowserActivate() {
+    if (pane != frame->activePane && paneWindow) PostMessageW(paneWindow, kMsgActivatePane, 0, 0);
+}
+
+bool Preview::BrowserFocusOut(bool) {
+    if (placedMode != 1) return false;
+    SetFocus(frame->panes[frame->activePane].view.hwnd);
+    return true;
+}
+
+bool Preview::BrowserKey(unsigned, int64_t, bool) {
+    return false;
+}
+
+void Preview::BrowserFailed(preview::Browser& browser, bool browserGone) {
+    preview::Browser* engine = &browser;
+    Post([this, engine, browserGone] { RecoverBrowser(engine, browserGone); });
+}
+
+bool Preview::BrowserRecentInput() {
+    return lastInputTick != 0 && Now() - lastInputTick < 1501;
+}
+
+bool Preview::BrowserIsShownPath(const std::wstring& path) {
+    return doc && preview::IsShownPath(path, doc->path);
+}
+
+// ---- Window hooks ----
+
+bool Preview::Command(int) {
+    return false;
+}
+
+void Preview::ExportHtml() {}
+
+int Preview::PreTranslate(const MSG& msg) {
+    // The engine's window takes the clicks and keys, not the pane: they are noted on their way, so that
+    // a link the page follows right after counts as the user's (BrowserRecentInput).
+    if (!paneWindow || !msg.hwnd || (msg.hwnd != paneWindow && !IsChild(paneWindow, msg.hwnd))) return 0;
+    if ((msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) || msg.message == WM_LBUTTONDOWN ||
+        msg.message == WM_LBUTTONUP || msg.message == WM_MBUTTONUP)
+        lastInputTick = Now();
+    return 0;
+}
+
+// ---- Windows ----
+
+void Preview::Paint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(paneWindow, &ps);
+    RECT client{};
+    GetClientRect(paneWindow, &client);
+    const Theme& theme = CurrentTheme();
+    const int dpi = static_cast<int>(GetDpiForWindow(paneWindow) ? GetDpiForWindow(paneWindow) : 96);
+    RECT header = client;
+    header.bottom = std::min<LONG>(client.top + MulDiv(28, dpi, 96), client.bottom);
+    HBRUSH headerBrush = CreateSolidBrush(theme.WindowBack);
+    FillRect(dc, &header, headerBrush);
+    DeleteObject(headerBrush);
+    RECT page = client;
+    page.top = header.bottom;
+    HBRUSH pageBrush = CreateSolidBrush(theme.EditorBack);
+    FillRect(dc, &page, pageBrush);
+    DeleteObject(pageBrush);
+    if (noBrowser && !shown) {
+        const std::wstring text = Tr(
+            L"The preview needs a web browser component, either Internet Explorer's (MSHTML) or the Microsoft Edge "
+            L"WebView2 Runtime, and neither is available on this PC.");
+        HGDIOBJ oldFont = SelectObject(dc, UiFont(static_cast<UINT>(dpi)));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, theme.EditorFore);
+        const int margin = MulDiv(16, dpi, 96);
+        RECT box{page.left + margin, page.top + margin, page.right - margin, page.bottom - margin};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(dc, oldFont);
+    }
+    EndPaint(paneWindow, &ps);
+}
+
+LRESULT Preview::PaneProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SIZE:
+            PlaceBrowsers();
+            InvalidateRect(paneWindow, nullptr, TRUE);
+            return 0;
+        case WM_SETFOCUS:
+            if (shown) shown->Focus();
+            return 0;
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT: Paint(); return 0;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            lastInputTick = Now();
+            SetFocus(paneWindow);
+            return 0;
+        case WM_KEYDOWN:
+            if (wParam == VK_RETURN) lastInputTick = Now();
+            break;
+        case WM_COMMAND: PostMessageW(frame->hwnd, WM_COMMAND, wParam, lParam); return 0;
+        case WM_TIMER:
+            if (wParam == kRenderTimer) Render(false);
+            else if (wParam == kPollTimer) PollTick();
+            else if (wParam == kHandOverTimer) EndHandOver();
+            return 0;
+        case kMsgActivatePane:
+            if (pane != frame->activePane) frame->FocusPane(pane);
+            return 0;
+        case kMsgRunTask:
+            if (!tasks.empty()) {
+                auto task = std::move(tasks.front());
+                tasks.pop_front();
+                task();
+            }
+            return 0;
+        case WM_DESTROY: access::Detach(paneWindow); break;
+        default: break;
+    }
+    return DefWindowProcW(paneWindow, message, wParam, lParam);
+}
+
+LRESULT Preview::SplitterProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            dragging = true;
+            SetCapture(splitterWindow);
+            return 0;
+        case WM_LBUTTONUP:
+            dragging = false;
+            ReleaseCapture();
+            return 0;
+        case WM_CAPTURECHANGED: dragging = false; return 0;
+        case WM_MOUSEMOVE: {
+            if (!dragging) return 0;
+            POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            MapWindowPoints(splitterWindow, frame->hwnd, &at, 1);
+            const LONG width = area.right - area.left;
+            if (width <= 0) return 0;
+            LayoutOf(frame).MarkdownSplit =
+                preview::ClampedSplit(static_cast<int>(static_cast<int64_t>(at.x - area.left) * 1000 / width));
+            frame->Layout();
+            UpdateWindow(frame->hwnd);
+            return 0;
+        }
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(splitterWindow, &ps);
+            RECT r{};
+            GetClientRect(splitterWindow, &r);
+            const Theme& theme = CurrentTheme();
+            HBRUSH back = CreateSolidBrush(theme.WindowBack);
+            FillRect(dc, &r, back);
+            DeleteObject(back);
+            RECT line{r.right / 2, r.top, r.right / 2 + 1, r.bottom};
+            HBRUSH border = CreateSolidBrush(theme.Border);
+            FillRect(dc, &line, border);
+            DeleteObject(border);
+            EndPaint(splitterWindow, &ps);
+            return 0;
+        }
+        case WM_GETOBJECT:
+            if (LRESULT r = access::OnGetObject(splitterWindow, wParam, lParam, &splitterAccessible)) return r;
+            break;
+        case WM_DESTROY: access::Detach(splitterWindow); break;
+        default: break;
+    }
+    return DefWindowProcW(splitterWindow, message, wParam, lParam);
+}

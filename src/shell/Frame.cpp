@@ -273,8 +273,9 @@ void Frame::ApplyTheme() {
         }
     }
     if (Preview* preview = preview::For(this, false)) {
-        if (preview->hwnd) InvalidateRect(preview->hwnd, nullptr, TRUE);
-        if (preview->shown && preview->shown->Ready()) {
+        if (preview->paneWindow) InvalidateRect(preview->paneWindow, nullptr, TRUE);
+        if (preview->splitterWindow) InvalidateRect(preview->splitterWindow, nullptr, TRUE);
+        if (preview->shown && preview->placedMode != 0) {
             preview->ApplyTheme();
             preview->Render(true);
         }

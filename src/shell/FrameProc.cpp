@@ -39,7 +39,7 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOVE:
             if (Preview* preview = preview::For(this, false)) {
                 if (preview->shown) preview->shown->ParentMoved();
-                if (preview->preparing) preview->preparing->ParentMoved();
+                if (preview->incoming) preview->incoming->ParentMoved();
             }
             break;
         case WM_SIZE:
@@ -369,7 +369,7 @@ HWND Frame::FocusTarget() {
     }
     if (HWND hex = HexView::WindowOf(this, activePane)) return hex;
     if (Preview* preview = preview::For(this, false)) {
-        if (preview->mode == 2 && preview->pane == activePane && preview->hwnd) return preview->hwnd;
+        if (preview->hiddenPane == activePane && preview->paneWindow) return preview->paneWindow;
     }
     return panes[activePane].view.hwnd;
 }

@@ -232,8 +232,8 @@ void Frame::OnViewUpdated(int pane, int updated) {
 
     if (updated & SC_UPDATE_V_SCROLL) {
         Preview* preview = preview::For(this, false);
-        if (preview && preview->shown && preview->shown->Ready() && preview->mode == 1 && preview->pane == pane &&
-            TheSettings.SyncScroll && !preview->holdScroll && GetTickCount64() >= preview->ignoreScrollUntil)
+        if (preview && preview->shown && preview->shown->Ready() && preview->placedMode != 0 &&
+            preview->pane == pane && TheSettings.SyncScroll && !preview->holdScroll && preview::Now() >= preview->muteUntil)
             preview->SyncScroll();
     }
 }

@@ -1,7 +1,10 @@
 // A browser engine for tests of the preview pane: it records every call in order as one line of text,
 // answers as it is configured, and lets the test fire any report of preview::Events, at once or posted
 // (queued until the test delivers the posted reports, as a message loop would after the call returns).
+// An engine destroyed while one of its own reports is running fails the test: the pane must defer
+// that work.
 #pragma once
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -30,6 +33,7 @@ public:
     ExportAnswer exportAnswer = ExportAnswer::AtOnce;
     std::string exportReply = "<p>exported</p>";  // what a finished export hands back; empty: its input
     std::string fileUrlPrefix = "https://orvane.preview/file/";  // FileUrl answers this plus the path
+    std::string name;  // how the destruction is recorded: "destroyed" followed by the name, if any
 
     // What the fake was told.
     std::vector<std::string> calls;
@@ -41,8 +45,9 @@ public:
 
     Fake(Events& events, std::vector<std::string>* destroyed = nullptr) : events_(events), destroyed_(destroyed) {}
     ~Fake() override {
+        if (firing_ > 0) ADD_FAILURE() << "engine " << name << " destroyed inside its own report";
         for (auto& [html, done] : pendingExports_) done(html);
-        if (destroyed_) destroyed_->push_back("destroyed");
+        if (destroyed_) destroyed_->push_back(name.empty() ? "destroyed" : "destroyed " + name);
     }
 
     bool Start(const Style& s, const std::wstring& folder) override {
@@ -129,21 +134,50 @@ public:
     // ---- Firing the reports ----
     void FireReady(bool contentShown) {
         ready = true;
+        Firing scope(*this);
         events_.BrowserReady(*this, contentShown);
     }
-    void FireRendered() { events_.BrowserRendered(*this); }
-    void FireScrolled(double line) { events_.BrowserScrolled(*this, line); }
-    void FireLink(const std::wstring& address) { events_.BrowserLink(address); }
-    void FireContextMenu(POINT screen) { events_.BrowserContextMenu(screen); }
-    void FireActivate() { events_.BrowserActivate(); }
-    bool FireFocusOut(bool backward) { return events_.BrowserFocusOut(backward); }
-    bool FireKey(unsigned key, int64_t lParam, bool systemKey) { return events_.BrowserKey(key, lParam, systemKey); }
+    void FireRendered() {
+        Firing scope(*this);
+        events_.BrowserRendered(*this);
+    }
+    void FireScrolled(double line) {
+        Firing scope(*this);
+        events_.BrowserScrolled(*this, line);
+    }
+    void FireLink(const std::wstring& address) {
+        Firing scope(*this);
+        events_.BrowserLink(address);
+    }
+    void FireContextMenu(POINT screen) {
+        Firing scope(*this);
+        events_.BrowserContextMenu(screen);
+    }
+    void FireActivate() {
+        Firing scope(*this);
+        events_.BrowserActivate();
+    }
+    bool FireFocusOut(bool backward) {
+        Firing scope(*this);
+        return events_.BrowserFocusOut(backward);
+    }
+    bool FireKey(unsigned key, int64_t lParam, bool systemKey) {
+        Firing scope(*this);
+        return events_.BrowserKey(key, lParam, systemKey);
+    }
     void FireFailed(bool browserGone) {
         ready = false;
+        Firing scope(*this);
         events_.BrowserFailed(*this, browserGone);
     }
-    bool FireRecentInput() { return events_.BrowserRecentInput(); }
-    bool FireIsShownPath(const std::wstring& path) { return events_.BrowserIsShownPath(path); }
+    bool FireRecentInput() {
+        Firing scope(*this);
+        return events_.BrowserRecentInput();
+    }
+    bool FireIsShownPath(const std::wstring& path) {
+        Firing scope(*this);
+        return events_.BrowserIsShownPath(path);
+    }
 
     // Queues a report (for example [&] { fake.FireRendered(); }) until DeliverPosted.
     void Post(std::function<void()> report) { posted_.push_back(std::move(report)); }
@@ -168,6 +202,14 @@ public:
     }
 
 private:
+    // Marks the fake as inside one of its reports. The pane may destroy the engine during the report
+    // (a fault the destructor catches), so the mark is cleared only while the engine is known alive.
+    struct Firing {
+        explicit Firing(Fake& fake) : fake(fake) { ++fake.firing_; }
+        ~Firing() { --fake.firing_; }
+        Fake& fake;
+    };
+
     static std::string Number(double value) {
         char text[40];
         std::snprintf(text, sizeof text, "%g", value);
@@ -179,6 +221,7 @@ private:
     std::vector<std::string>* destroyed_;
     std::vector<std::pair<std::string, std::function<void(std::string)>>> laterExports_, pendingExports_;
     std::deque<std::function<void()>> posted_;
+    int firing_ = 0;
 };
 
 // The pane's side for tests of an engine alone: records every report and answers as configured.

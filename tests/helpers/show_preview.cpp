@@ -1,0 +1,60 @@
+// Shows a Markdown document with the preview beside it (Ctrl+E) for a look at the pane and its
+// splitter (scripts/screenshot.sh THEME preview). No browser engine shows a page under Wine: the pane
+// ends in its text about the missing web browser component, which is what the picture shows there.
+// Arguments: a file to write the window's screen rectangle to once it is painted, a file whose
+// appearance closes it, and "light" or "dark".
+#include <windows.h>
+
+#include <string>
+
+#include "../support/Showcase.h"
+#include "base/Text.h"
+#include "markdown/Preview.h"
+#include "markdown/PreviewIe.h"
+#include "shell/App.h"
+#include "shell/CommandTable.h"
+#include "shell/Frame.h"
+
+namespace {
+
+Frame* g_frame = nullptr;
+
+// The window once the pane has settled: an engine on screen, or the pane's text without one.
+HWND Settled() {
+    Preview* pane = preview::For(g_frame, false);
+    return pane && (pane->noBrowser || (pane->shown && pane->shown->Ready())) ? g_frame->hwnd : nullptr;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 4) return 2;
+    OleInitialize(nullptr);
+    testsupport::PrepareShowcase(std::wstring(argv[3]) == L"dark");
+    TheSettings.RestoreSession = false;
+    // A page that never loads gives up after a short wait here, not the usual ten seconds.
+    preview::Ie::SetLoadDeadlineForTests(300);
+    g_frame = TheApp.NewFrame(UiMode::Advanced);
+    if (!g_frame) return 1;
+    SetWindowPos(g_frame->hwnd, nullptr, 10, 10, 1100, 560, SWP_NOZORDER);
+
+    const std::wstring folder = testsupport::ShowcaseFolder(L"preview");
+    const std::wstring file = folder + L"\\README.md";
+    const char text[] =
+        "# Orvane notes\n\n"
+        "The preview shows the **rendered** document beside the editor and keeps both scrolled in step.\n\n"
+        "- Ctrl+E shows or hides it\n"
+        "- F12 switches to the reading view\n\n"
+        "```cpp\nint main() { return 0; }\n```\n\n"
+        "| Key | Command |\n|---|---|\n| Ctrl+E | Preview |\n";
+    if (!WriteWholeFile(file, text)) return 1;
+    g_frame->OpenPaths({file}, true);
+    g_frame->RunCommand(cmd::ViewMarkdownPreview);
+
+    testsupport::RunShowcase(argv[1], argv[2], Settled);
+    DestroyWindow(g_frame->hwnd);
+    DeleteFileW(file.c_str());
+    RemoveDirectoryW(folder.c_str());
+    OleUninitialize();
+    return 0;
+}
