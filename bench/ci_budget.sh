@@ -7,9 +7,12 @@
 #   bench/ci_budget.sh [--rev REV] [--cpus LIST] [--warm [DIR]] [--keep]
 #     --rev REV    the commit to measure (default: HEAD of this checkout)
 #     --cpus LIST  the cores to run on, as taskset takes them (default: the last two of the machine)
-#     --warm [DIR] keep both caches in DIR (default /var/tmp/orvane-ci-budget-caches) between runs;
-#                  when DIR has none yet, one untimed run fills them first. Without it both caches
-#                  start empty and are removed at the end.
+#     --warm [DIR] keep both caches in DIR (default /var/tmp/orvane-ci-budget-caches) between runs,
+#                  and clone into DIR/repo each time, as a CI machine with a fixed work folder does
+#                  (the test programs' precompiled header records the checkout's path, so a clone
+#                  elsewhere compiles every test source again); when DIR has no caches yet, a
+#                  first run fills them, measured as a cold run. Without it both caches start empty
+#                  and are removed at the end.
 #     --keep       keep the clone, its build folder and the stamped log
 #
 # Phases, told apart by the lines the run prints: the set-up ends with "[setup] ready"; the core
@@ -38,70 +41,79 @@ sha=$(git -C "$REPO" rev-parse --verify "$rev^{commit}")
 work=$(mktemp -d /var/tmp/orvane-ci-budget.XXXXXX)
 cleanup() { [ -n "$keep" ] || rm -rf "$work"; }
 trap cleanup EXIT
-git clone -q --no-checkout "$REPO" "$work/repo"
-git -C "$work/repo" checkout -q "$sha"
-if [ -z "$warm" ]; then caches=$work/caches; fi
+if [ -z "$warm" ]; then caches=$work/caches; repo=$work/repo; else repo=$caches/repo; fi
 mkdir -p "$caches"
+rm -rf "$repo"
+git clone -q --no-checkout "$REPO" "$repo"
+git -C "$repo" checkout -q "$sha"
 
 # runs .ci/run in the clone as CI would (no standard input, CI=true), pinned to the cores; every line it
 # prints is written to LOG with the time it came
 run_ci() {   # run_ci LOG
-  (cd "$work/repo" && rm -rf build \
+  (cd "$repo" && rm -rf build \
      && CI=true ORVANE_DEPS="$caches/deps" CCACHE_DIR="$caches/ccache" \
         taskset -c "$cpus" bash .ci/run </dev/null 2>&1) \
     | while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done > "$1"
   return "${PIPESTATUS[0]}"
 }
 
-if [ -n "$warm" ] && [ ! -f "$caches/deps/current.cmake" ]; then
-  echo "[ci_budget] filling the caches in $caches first (untimed)" >&2
-  run_ci "$work/fill.log" || echo "[ci_budget] the filling run failed (see $work/fill.log)" >&2
-fi
-
-# the machine's load, sampled every 15 s while the run goes on
+# the machine's load, sampled every 15 s while a run goes on
 load() { cut -d' ' -f1 /proc/loadavg; }
-(while sleep 15; do load; done) > "$work/load" &
-sampler=$!
-load_start=$(load)
-echo "[ci_budget] measuring $(git -C "$REPO" log -1 --format='%h %s' "$sha" | cut -c1-70) on cores $cpus" >&2
-start=$EPOCHREALTIME
-status=0
-run_ci "$work/run.log" || status=$?
-end=$EPOCHREALTIME
-kill "$sampler" 2>/dev/null || true
-load_end=$(load)
-
-# the time of the first (or with "last", the last) line matching a pattern
-stamp() {   # stamp first|last REGEX
-  local t
-  if [ "$1" = first ]; then t=$(grep -E -m1 "^[0-9.]+ $2" "$work/run.log" | cut -d' ' -f1)
-  else t=$(grep -E "^[0-9.]+ $2" "$work/run.log" | tail -n1 | cut -d' ' -f1); fi
-  echo "${t:-}"
-}
-setup_end=$(stamp first '\[setup\] ready')
-core_end=$(stamp first '\[[0-9]+/[0-9]+\] Linking CXX static library [^ ]*liborvane_core\.a')
-build_end=$(stamp last '\[[0-9]+/[0-9]+\] ')
-: "${setup_end:=$start}" "${core_end:=$setup_end}" "${build_end:=$core_end}"
 minutes() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%6.1f", (b - a) / 60 }'; }
 
-mode=$([ -n "$warm" ] && echo "warm caches" || echo "fresh caches")
-echo
-echo "CI budget of $(git -C "$REPO" log -1 --format=%h "$sha") on cores $cpus, $mode ($(date -u +%Y-%m-%dT%H:%MZ))"
-printf '| %-45s | %7s |\n' phase minutes
-printf '| %-45s | %7s |\n' ":--" "--:"
-printf '| %-45s | %7s |\n' "set-up" "$(minutes "$start" "$setup_end")"
-printf '| %-45s | %7s |\n' "core library (configuring included)" "$(minutes "$setup_end" "$core_end")"
-printf '| %-45s | %7s |\n' "test programs (helpers, fixtures, listing)" "$(minutes "$core_end" "$build_end")"
-printf '| %-45s | %7s |\n' "test run" "$(minutes "$build_end" "$end")"
-printf '| %-45s | %7s |\n' "total" "$(minutes "$start" "$end")"
-mean=$(awk '{ s += $1; n++ } END { if (n) printf "%.1f", s / n; else print "-" }' "$work/load")
-echo "machine load (1-minute average of all $(nproc) cores): $load_start at the start, $mean on average, $load_end at the end"
-grep -E '^[0-9.]+ ([0-9]+% tests passed|Total Test time)' "$work/run.log" | cut -d' ' -f2- || true
-[ "$status" = 0 ] || echo ".ci/run FAILED with status $status (log: $work/run.log)"
+# One timed run of .ci/run and its table; the run's status is kept in $status.
+status=0
+measure() {   # measure LOG DESCRIPTION
+  local log=$1 start end load_start load_end sampler st=0 setup_end core_end build_end mean
+  (while sleep 15; do load; done) > "$log.load" &
+  sampler=$!
+  load_start=$(load)
+  echo "[ci_budget] measuring $(git -C "$REPO" log -1 --format='%h %s' "$sha" | cut -c1-70) on cores $cpus, $2" >&2
+  start=$EPOCHREALTIME
+  run_ci "$log" || st=$?
+  end=$EPOCHREALTIME
+  kill "$sampler" 2>/dev/null || true
+  load_end=$(load)
+  [ "$st" = 0 ] || status=$st
+  # the time of the first (or with "last", the last) line matching a pattern
+  stamp() {   # stamp first|last REGEX
+    local t
+    if [ "$1" = first ]; then t=$(grep -E -m1 "^[0-9.]+ $2" "$log" | cut -d' ' -f1)
+    else t=$(grep -E "^[0-9.]+ $2" "$log" | tail -n1 | cut -d' ' -f1); fi
+    echo "${t:-}"
+  }
+  setup_end=$(stamp first '\[setup\] ready')
+  core_end=$(stamp first '\[[0-9]+/[0-9]+\] Linking CXX static library [^ ]*liborvane_core\.a')
+  build_end=$(stamp last '\[[0-9]+/[0-9]+\] ')
+  : "${setup_end:=$start}" "${core_end:=$setup_end}" "${build_end:=$core_end}"
+  echo
+  echo "CI budget of $(git -C "$REPO" log -1 --format=%h "$sha") on cores $cpus, $2 ($(date -u +%Y-%m-%dT%H:%MZ))"
+  printf '| %-45s | %7s |\n' phase minutes
+  printf '| %-45s | %7s |\n' ":--" "--:"
+  printf '| %-45s | %7s |\n' "set-up" "$(minutes "$start" "$setup_end")"
+  printf '| %-45s | %7s |\n' "core library (configuring included)" "$(minutes "$setup_end" "$core_end")"
+  printf '| %-45s | %7s |\n' "test programs (helpers, fixtures, listing)" "$(minutes "$core_end" "$build_end")"
+  printf '| %-45s | %7s |\n' "test run" "$(minutes "$build_end" "$end")"
+  printf '| %-45s | %7s |\n' "total" "$(minutes "$start" "$end")"
+  mean=$(awk '{ s += $1; n++ } END { if (n) printf "%.1f", s / n; else print "-" }' "$log.load")
+  echo "machine load (1-minute average of all $(nproc) cores): $load_start at the start, $mean on average, $load_end at the end"
+  grep -E '^[0-9.]+ ([0-9]+% tests passed|Total Test time)' "$log" | cut -d' ' -f2- || true
+  [ "$st" = 0 ] || echo ".ci/run FAILED with status $st (log: $log)"
+}
 
-# The slowest cases, from ctest's log: a case's time is the larger of ctest's time for its entry and
-# GoogleTest's own time for it (a case that ran in a shared process reports the latter).
-log=$work/repo/build/Testing/Temporary/LastTest.log
+if [ -z "$warm" ]; then
+  measure "$work/run.log" "fresh caches"
+else
+  # the first run into empty caches is a cold run too: it is measured as one
+  if [ ! -f "$caches/deps/current.cmake" ]; then
+    measure "$work/fill.log" "fresh caches (filling $caches)"
+  fi
+  measure "$work/run.log" "warm caches"
+fi
+
+# The slowest cases of the last run, from ctest's log: a case's time is the larger of ctest's time for
+# its entry and GoogleTest's own time for it (a case that ran in a shared process reports the latter).
+log=$repo/build/Testing/Temporary/LastTest.log
 if [ -f "$log" ]; then
   echo
   echo "15 slowest test cases (seconds):"
@@ -112,5 +124,5 @@ if [ -f "$log" ]; then
     /^Test time = / { t = $4; if (t > best) best = t; if (name !~ /\.run_cases_/) printf "%8.2f  %s\n", best, name }
   ' "$log" | sort -rn | head -n 15
 fi
-[ -z "$keep" ] || echo "kept: $work (run.log has every line with its time)"
+[ -z "$keep" ] || echo "kept: $work (each log has every line with its time)"
 exit "$status"
