@@ -1,6 +1,8 @@
 #include "lsp/Lsp.h"
 
 #include "base/Settings.h"
+#include "lsp/Attach.h"
+#include "shell/CommandTable.h"
 #include "shell/Frame.h"
 #include "text/Compare.h"
 
@@ -21,15 +23,21 @@ void SetSymbolSourceForTests(SymbolSource source) { g_symbolSource = source; }
 namespace ext {
 void LspCaretMoved(Frame*) {}
 bool LspCharAdded(Frame*, EditorView*, unsigned) { return false; }
-bool LspCommand(Frame*, int) { return false; }
+bool LspCommand(Frame* frame, int id) {
+    if (id != cmd::CodeStartServerHere && id != cmd::CodeRestartServer) return false;
+    Document* doc = frame->panes[frame->activePane].view.doc;
+    if (id == cmd::CodeStartServerHere) lsp::StartHere(doc);
+    else lsp::Restart(doc);
+    return true;
+}
 std::optional<bool> LspCommandState(Frame*, int) { return std::nullopt; }
 bool LspCompletionChosen(EditorView&, const SCNotification&) { return false; }
 void LspDocModified(EditorView&, Document*, const SCNotification&) {}
-void LspFrameClosed(Frame*) {}
+void LspFrameClosed(Frame* frame) {
+    std::erase(lsp::PendingSyncFrames, frame);
+}
 void LspOnUpdateUI(Frame*, int) {}
-void LspShutdown() {}
 std::wstring LspStatus(Frame*) { return {}; }
-void LspSync(Frame*) {}
 namespace {
 struct AppliedLspSettings {
     bool known = false;
@@ -41,7 +49,6 @@ AppliedLspSettings& Applied() {
     return applied;
 }
 }  // namespace
-void LspSettingsChanged() { lsp::RememberAppliedSettings(); }
 bool LspSettingsDiffer(bool enabled, const std::wstring& clangd) {
     const AppliedLspSettings& a = Applied();
     if (!a.known) return enabled != TheSettings.LspEnabled || clangd != TheSettings.Clangd;

@@ -1,6 +1,7 @@
 // The language-server client, as the main window and the documents see it. Until the client exists
 // no document has a server: the hooks do nothing and the status text is empty.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,14 +42,29 @@ using SymbolSource = const std::vector<Symbol>* (*)(Document* doc);
 void SetSymbolSourceForTests(SymbolSource source);
 }  // namespace lsp
 
-// A document's language-server state (held by the document through a shared pointer).
+// A document's language-server state, held by the document through a shared pointer and made only by
+// lsp::Attach. Releasing it tells the server the document is closed.
 struct LspDoc {
-    std::shared_ptr<lsp::Server> server;
-    std::string uri;
-    bool opened = false;
-    long long sentChangeCount = -1;
-};
+    LspDoc() = default;
+    ~LspDoc();
+    LspDoc(const LspDoc&) = delete;
+    LspDoc& operator=(const LspDoc&) = delete;
 
+    int docId = 0;
+    std::wstring path;        // the document's path when it was attached
+    std::string uri;          // that path as a file URI
+    std::string languageId;   // the document's language when it was attached
+    std::wstring serverName;  // the name of the table row it was attached for
+    lsp::State status = lsp::State::None;  // None, NotInstalled or OffHere while it has no server
+    std::shared_ptr<lsp::Server> server;
+    std::wstring folder;      // the workspace folder found for it
+    int64_t version = 0;      // sent with the last didOpen or didChange
+    int64_t syncedChange = -1;  // the document's change counter at the last sync
+    bool opened = false;      // synced since the server (re)started: only then does didClose go out
+
+    // The server's state while it has one, else why it has none.
+    lsp::State Shown() const { return server ? server->state : status; }
+};
 namespace ext {
 void LspCaretMoved(Frame* frame);
 bool LspCharAdded(Frame* frame, EditorView* view, unsigned ch);

@@ -2,11 +2,14 @@
 // relay (tests/helpers/relay.exe and tests/lsp/relay.py), which runs them on the Linux side.
 #include <gtest/gtest.h>
 
+#include "lsp/Attach.h"
+#include "lsp/Lsp.h"
 #include "lsp/LspTestSupport.h"
 #include "lsp/Messages.h"
 #include "lsp/Transport.h"
 #include "lsp/Uri.h"
 #include "lsp/WorkerSupport.h"
+#include "support/WindowTest.h"
 
 using lsptest::Collect;
 using lsptest::HasAnswer;
@@ -194,4 +197,71 @@ TEST_F(LspRealServerLife, StartRunAndShutDown) {
         time_.Advance(1000);
         EXPECT_TRUE(lsp::ServerList.empty());
     }
+}
+
+namespace {
+
+// A window with the test's clock: documents attach as they would for a user.
+class LspRealAttach : public testsupport::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        lsp::Servers = lsp::ServerTable();
+    }
+    void TearDown() override {
+        DestroyWindows();
+        if (lsp::WorkerWindow()) ext::LspShutdown();
+        ForgetDocuments();
+        lsp::SetServersPathForTests(L"");
+        lsp::Servers = lsp::ServerTable();
+    }
+    lsptest::FakeTime time_;
+    lsptest::Notices notices_;
+};
+
+}  // namespace
+
+TEST_F(LspRealAttach, ClangdServesAFileOfItsProject) {
+    const std::wstring folder = testsupport::TestBinFolder() + L"\\lsp attach " + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(EnsureFolder(folder + L"\\build"));
+    struct Cleanup {
+        std::wstring folder;
+        ~Cleanup() { testsupport::TempDir::RemoveTree(folder); }
+    } cleanup{folder};
+    // The built-in row runs the program the setting names: the relay, as clangd.
+    ASSERT_TRUE(CopyFileW((testsupport::TestBinFolder() + L"\\relay.exe").c_str(), (folder + L"\\clangd.exe").c_str(), FALSE));
+    SetEnvironmentVariableW(L"ORVANE_RELAY_PORT_FILE", (testsupport::TestBinFolder() + L"\\relay.port").c_str());
+    TheSettings.Clangd = folder + L"\\clangd.exe";
+    lsp::SetServersPathForTests(folder + L"\\lsp.ini");  // no file: the built-in row alone
+    const std::string linuxFolder = LinuxPath(folder);
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\build\\compile_commands.json",
+                               "[{\"directory\":\"" + linuxFolder + "\",\"file\":\"" + linuxFolder +
+                                   "/main.cpp\",\"arguments\":[\"clang++\",\"-c\",\"main.cpp\"]}]"));
+
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Document* doc = WriteAndShow(frame, folder + L"\\main.cpp", "int main() { return missing; }\n");
+    ASSERT_TRUE(doc);
+    time_.Advance(lsp::kSyncDelayMs);
+    ASSERT_TRUE(time_.Until([&] { return doc->lsp && doc->lsp->server && doc->lsp->server->state != lsp::State::Starting; }));
+    std::shared_ptr<lsp::Server> server = doc->lsp->server;
+    ASSERT_EQ(server->state, lsp::State::Running) << ToUtf8(server->Log());
+    EXPECT_EQ(server->workspace.folder, folder);
+    EXPECT_EQ(server->workspace.compileCommandsDir, folder + L"\\build");
+    EXPECT_TRUE(frame->panes[0].view.diagnosticMarks);
+
+    // clangd's own log, relayed on its error stream: the folder it was given, the text it got, and
+    // the problems it published for it.
+    const std::vector<std::string> logged = {
+        ": --compile-commands-dir=" + linuxFolder + "/build\n",
+        "<-- textDocument/didOpen",
+        "ASTWorker building file " + linuxFolder + "/main.cpp version 1",
+        "--> textDocument/publishDiagnostics",
+    };
+    const bool all = time_.Until([&] {
+        const std::string log = ToUtf8(server->Log());
+        for (const std::string& text : logged)
+            if (log.find(text) == std::string::npos) return false;
+        return true;
+    });
+    EXPECT_TRUE(all) << ToUtf8(server->Log());
 }
