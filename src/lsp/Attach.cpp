@@ -12,6 +12,7 @@
 #include "document/EditorView.h"
 #include "document/Languages.h"
 #include "large/HexView.h"
+#include "lsp/Commands.h"
 #include "lsp/Lsp.h"
 #include "lsp/Messages.h"
 #include "lsp/Server.h"
@@ -347,7 +348,7 @@ void LspSettingsChanged() {
 }
 
 void LspShutdown() {
-    lsp::ClientStarted = false;
+    lsp::ResetUi();
     std::vector<std::shared_ptr<lsp::Server>> servers = lsp::ServerList;
     for (const std::shared_ptr<lsp::Server>& server : servers) server->Shutdown();
     // The servers' answers to "shutdown" are taken in while waiting, so that "exit" goes out and the
