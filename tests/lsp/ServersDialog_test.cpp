@@ -9,6 +9,7 @@
 
 #include "base/IniFile.h"
 #include "dialogs/DialogTestSupport.h"
+#include "dialogs/Dialogs.h"
 #include "lsp/Lsp.h"
 #include "lsp/ServersDialog.h"
 #include "lsp/Worker.h"
@@ -243,4 +244,28 @@ TEST_F(LspServersDialog, LayoutNamesAndDpi) {
         EXPECT_EQ(window.top, 100);
         d.Press(IDCANCEL);
     }));
+}
+
+TEST_F(LspServersDialog, AFailedSaveIsShownAndTheRowsStay) {
+    WriteTable(kTwoRows);
+    lsp::LoadServers();
+    // The file's folder is gone by the time OK is pressed: the save fails.
+    lsp::SetServersPathForTests(dir_ / L"gone\\lsp.ini");
+    static std::vector<std::wstring> shown;
+    shown.clear();
+    dialogs::Hooks hooks;
+    hooks.message = [](dialogs::MessageKind, HWND, const std::wstring& instruction, const std::wstring&) {
+        shown.push_back(instruction);
+    };
+    dialogs::SetHooksForTests(&hooks);
+    const bool ran = Run([](const Dialog& d) {
+        d.Press(lsp::kServersAdd);
+        d.Press(IDOK);
+    });
+    dialogs::SetHooksForTests(nullptr);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(shown, std::vector<std::wstring>{L"Could not save " + (dir_ / L"gone\\lsp.ini")});
+    ASSERT_EQ(lsp::Servers.rows.size(), 3u);
+    EXPECT_EQ(lsp::Servers.rows[2].name, L"New server");
+    EXPECT_EQ(FileText(), kTwoRows);
 }
