@@ -65,6 +65,8 @@
 #   bash scripts/screenshot.sh [light|dark] loghighlights [file.png]
 # takes the Log Highlights dialog with a rule of every colour, each with its band's swatch
 # (tests/helpers/show_loghighlights.cpp).
+#   bash scripts/screenshot.sh [light|dark] servers [file.png]
+# takes the Language Servers dialog of Configure Servers with four rows (tests/helpers/show_servers.cpp).
 # With "hex" it opens a small binary file in an Expert window, where it is shown in the hex view:
 #   bash scripts/screenshot.sh [light|dark] hex [file.png]
 # With "find", "replace", "files" or "mark" it shows the Find dialog on that tab over a window with a
@@ -140,6 +142,12 @@ if [ "${MODE,,}" = csv ] || [ "${MODE,,}" = csvsort ]; then
   shoot_helper show_csv "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = csv ] && echo window || echo sort)"
   exit 0
 fi
+if [ "${MODE,,}" = servers ]; then
+  set_up
+  start_display_and_wine
+  shoot_helper show_servers "$(realpath -m "$OUT")" "${THEME,,}"
+  exit 0
+fi
 if [ "${MODE,,}" = loghighlights ]; then
   set_up
   start_display_and_wine
@@ -181,7 +189,7 @@ case "${MODE,,}" in
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hash512, hashfiles, hashprogress, notice, toolbar, chevron, loghighlights, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, hash, hash512, hashfiles, hashprogress, notice, toolbar, chevron, loghighlights, servers, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 set_up

@@ -1,14 +1,12 @@
 #include "lsp/Lsp.h"
 
 #include "base/Settings.h"
+#include "lsp/Attach.h"
 #include "shell/Frame.h"
 #include "text/Compare.h"
 
 namespace lsp {
 bool ClientStarted = false;
-
-void TakeDiagnostics(Server&, PublishedDiagnostics) {}
-void ClearDiagnostics(Document*) {}
 
 namespace {
 SymbolSource g_symbolSource = nullptr;
@@ -19,17 +17,8 @@ void SetSymbolSourceForTests(SymbolSource source) { g_symbolSource = source; }
 }  // namespace lsp
 
 namespace ext {
-void LspCaretMoved(Frame*) {}
 bool LspCharAdded(Frame*, EditorView*, unsigned) { return false; }
-bool LspCommand(Frame*, int) { return false; }
-std::optional<bool> LspCommandState(Frame*, int) { return std::nullopt; }
 bool LspCompletionChosen(EditorView&, const SCNotification&) { return false; }
-void LspDocModified(EditorView&, Document*, const SCNotification&) {}
-void LspFrameClosed(Frame*) {}
-void LspOnUpdateUI(Frame*, int) {}
-void LspShutdown() {}
-std::wstring LspStatus(Frame*) { return {}; }
-void LspSync(Frame*) {}
 namespace {
 struct AppliedLspSettings {
     bool known = false;
@@ -41,7 +30,6 @@ AppliedLspSettings& Applied() {
     return applied;
 }
 }  // namespace
-void LspSettingsChanged() { lsp::RememberAppliedSettings(); }
 bool LspSettingsDiffer(bool enabled, const std::wstring& clangd) {
     const AppliedLspSettings& a = Applied();
     if (!a.known) return enabled != TheSettings.LspEnabled || clangd != TheSettings.Clangd;

@@ -1,6 +1,8 @@
 // The language-server client, as the main window and the documents see it. Until the client exists
 // no document has a server: the hooks do nothing and the status text is empty.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,15 +19,23 @@ struct SCNotification;
 struct Symbol;
 
 namespace lsp {
-struct PublishedDiagnostics;
 class Server;
+
+// One problem as a document keeps it.
+struct DocDiagnostic {
+    int32_t line = 0;      // the range's start line, capped at the last line, then moved by edits
+    int32_t severity = 1;  // 1 error, 2 warning, 3 information, 4 hint
+    Range range;           // as the server sent it, in its units
+    std::wstring message;  // made fit for showing
+    json::Value data;      // the object as sent, for code-action requests
+};
 
 // Records the settings Lsp/Enabled and Lsp/Clangd in force as the ones the client applied.
 void RememberAppliedSettings();
 
-// A server's published problems. Until the diagnostics view exists they are not kept.
+// A server's published problems: kept for their document and drawn 40 ms after the last of a burst.
 void TakeDiagnostics(Server& server, PublishedDiagnostics published);
-// Removes a document's problems (its server stopped). Nothing is kept yet.
+// Forgets and undraws a document's problems.
 void ClearDiagnostics(Document* doc);
 
 // Set once the client has set itself up in this process (its worker window exists).
@@ -41,14 +51,44 @@ using SymbolSource = const std::vector<Symbol>* (*)(Document* doc);
 void SetSymbolSourceForTests(SymbolSource source);
 }  // namespace lsp
 
-// A document's language-server state (held by the document through a shared pointer).
+// A document's language-server state, held by the document through a shared pointer and made only by
+// lsp::Attach. Releasing it tells the server the document is closed.
 struct LspDoc {
-    std::shared_ptr<lsp::Server> server;
-    std::string uri;
-    bool opened = false;
-    long long sentChangeCount = -1;
-};
+    LspDoc() = default;
+    ~LspDoc();
+    LspDoc(const LspDoc&) = delete;
+    LspDoc& operator=(const LspDoc&) = delete;
 
+    int docId = 0;
+    std::wstring path;        // the document's path when it was attached
+    std::string uri;          // that path as a file URI
+    std::string languageId;   // the document's language when it was attached
+    std::wstring serverName;  // the name of the table row it was attached for
+    lsp::State status = lsp::State::None;  // None, NotInstalled or OffHere while it has no server
+    std::shared_ptr<lsp::Server> server;
+    std::wstring folder;      // the workspace folder found for it
+    int64_t version = 0;      // sent with the last didOpen or didChange
+    int64_t syncedChange = -1;  // the document's change counter at the last sync
+    bool opened = false;      // synced since the server (re)started: only then does didClose go out
+
+    // Problems (lsp/Diagnostics.cpp).
+    std::optional<lsp::PublishedDiagnostics> pending;  // received, not applied yet
+    std::vector<lsp::DocDiagnostic> diagnostics;       // sorted by line, then severity, stable
+    int32_t errors = 0;
+    int32_t warnings = 0;
+    std::vector<std::array<int32_t, 5>> fingerprint;   // range and severity of the last applied message
+    bool drawn = false;                                // marks may be on the document
+    int64_t appliedChange = -1;                        // the change counter at the last application
+
+    // The problem to show for a line: the most severe of error, warning and information, the first
+    // of equals; hints never. Null when none.
+    const lsp::DocDiagnostic* DiagnosticAt(int64_t line) const;
+    // Every message on the line, any severity, separated by blank lines.
+    std::wstring MessagesAt(int64_t line) const;
+
+    // The server's state while it has one, else why it has none.
+    lsp::State Shown() const { return server ? server->state : status; }
+};
 namespace ext {
 void LspCaretMoved(Frame* frame);
 bool LspCharAdded(Frame* frame, EditorView* view, unsigned ch);

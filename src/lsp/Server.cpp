@@ -49,12 +49,13 @@ void UpdateAllStatus() {
 
 void SetStatusHookForTests(StatusHook hook) { g_statusHook = hook; }
 
-void ShowNotice(const std::wstring& text, unsigned ms) {
+void ShowNotice(const std::wstring& text, unsigned ms, Frame* target) {
     if (g_noticeSink) {
         g_noticeSink(text, ms);
         return;
     }
-    if (Frame* frame = TheApp.LatestFrame()) frame->Notify(text, static_cast<int>(ms));
+    if (!target) target = TheApp.LatestFrame();
+    if (target) target->Notify(text, static_cast<int>(ms));
 }
 
 void SetNoticeSinkForTests(NoticeSink sink) { g_noticeSink = sink; }
@@ -152,8 +153,23 @@ void Server::Notify(std::string_view method, json::Value params) {
     if (transport_) transport_->Send(MakeNotification(method, std::move(params)));
 }
 
-void Server::SyncDoc(Document*, bool) {}
-void Server::SyncIfChanged(Document*) {}
+void Server::SyncDoc(Document* doc, bool open) {
+    if (!doc || !doc->lsp || !transport_) return;
+    LspDoc& lsp = *doc->lsp;
+    CancelDebounce(kDocTimerBase + static_cast<uint64_t>(doc->id));
+    lsp.opened = true;
+    lsp.syncedChange = doc->changeCount;
+    if (open ? !capabilities.openClose : !capabilities.change) return;
+    lsp.version += 1;
+    // The writer thread frames the text later: it gets a copy nobody changes.
+    auto text = std::make_shared<const std::string>(doc->Utf8Text());
+    transport_->SendDoc(lsp.uri, lsp.languageId, lsp.version, std::move(text), open);
+}
+
+void Server::SyncIfChanged(Document* doc) {
+    if (state == State::Running && doc && doc->lsp && doc->lsp->opened && doc->lsp->syncedChange != doc->changeCount)
+        SyncDoc(doc, false);
+}
 
 bool Server::Pump(uint64_t deadline) {
     if (!transport_) return false;

@@ -18,6 +18,7 @@
 #include "lsp/Transport.h"
 
 class Document;
+class Frame;
 
 namespace lsp {
 
@@ -50,11 +51,18 @@ constexpr unsigned kRestartDelaysMs[] = {1000, 5000, 25000};
 constexpr size_t kServerLogLimit = 0x140000;
 constexpr size_t kServerLogKeep = 0x100000;
 
+class Server;
+
 // What an answer callback receives; it lives only during the call.
 struct Answer {
     const json::Value& result;  // the answer's "result"; null when it failed or had none
     bool failed = false;
     std::string error;          // the server's error message, or the client's reason
+
+    // Called first by a feature's answer handler whose origin still holds: true when the answer
+    // failed (the handler then stops); a failure with a text is shown in the window for 15 s as the
+    // server's name, ": " and the text.
+    bool Failed(Frame* frame, const Server& server) const;
 };
 using AnswerFn = std::function<void(const Answer&)>;
 
@@ -118,6 +126,8 @@ public:
     std::wstring Log() const;
     // Whether a process is still attached (its end not handled yet).
     bool ProcessRunning() const { return transport_ != nullptr; }
+    // The transport while a process runs (tests hold its writer).
+    Transport* TransportForTests() const { return transport_.get(); }
 
 private:
     void Initialize();
@@ -153,8 +163,9 @@ void AddServer(const std::shared_ptr<Server>& server);
 void UpdateAllStatus();
 using StatusHook = void (*)();
 void SetStatusHookForTests(StatusHook hook);
-// Shows a notice in the most recently activated window (none: dropped). Tests collect them instead.
-void ShowNotice(const std::wstring& text, unsigned ms);
+// Shows a notice in the window given, else in the most recently activated one (none: dropped). Tests
+// collect them instead.
+void ShowNotice(const std::wstring& text, unsigned ms, Frame* target = nullptr);
 using NoticeSink = void (*)(const std::wstring& text, unsigned ms);
 void SetNoticeSinkForTests(NoticeSink sink);
 

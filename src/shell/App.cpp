@@ -159,7 +159,7 @@ void App::NoteEdit(Document* doc) {
     doc->modified = !doc->isVirtual;
     RefreshDoc(doc);
     if (doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened &&
-        doc->lsp->sentChangeCount != doc->changeCount)
+        doc->lsp->syncedChange != doc->changeCount)
         doc->lsp->server->SyncDoc(doc, false);
 }
 

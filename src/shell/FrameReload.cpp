@@ -87,8 +87,8 @@ bool Frame::KeepViews(Document* doc, const std::function<bool()>& change) {
         if (doc->git->encoding != doc->encoding) git::RequestDiff(doc, true);
     }
     if (doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened &&
-        doc->lsp->sentChangeCount != doc->changeCount)
-        doc->lsp->server->SyncDoc(doc, true);
+        doc->lsp->syncedChange != doc->changeCount)
+        doc->lsp->server->SyncDoc(doc, false);
     TheApp.RefreshDoc(doc);
     return true;
 }

@@ -220,7 +220,7 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     UpdateToolBar();
     ext::GitUpdate(this);
     if (doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened) {
-        if (doc->lsp->sentChangeCount != doc->changeCount) doc->lsp->server->SyncDoc(doc, true);
+        if (doc->lsp->syncedChange != doc->changeCount) doc->lsp->server->SyncDoc(doc, false);
         if (doc->lsp->server->capabilities.save)
             doc->lsp->server->Notify("textDocument/didSave", lsp::DocParams(doc->lsp->uri));
     }

@@ -1,7 +1,8 @@
 # The loopback relay through which Windows test programs run Linux programs (tests/lsp/relay.py):
 # started once per run on 127.0.0.1, its port and token in "relay.port" beside the test programs,
 # stopped at the end of the run (and by itself after a time limit). It runs only the programs named
-# here: the language servers that the client's tests talk to, and git for the Git runner's tests
+# here: the language servers that the client's tests talk to (and the checkers their reports are
+# compared with), and git for the Git runner's tests
 # (tests/git: relay.exe copied as git.exe stands for Git for Windows).
 find_program(ORVANE_PYTHON3 NAMES python3)
 if(NOT ORVANE_PYTHON3)
@@ -10,7 +11,9 @@ if(NOT ORVANE_PYTHON3)
 endif()
 
 set(ORVANE_RELAY_PORT_FILE ${CMAKE_BINARY_DIR}/tests/relay.port)
-set(ORVANE_RELAY_PROGRAMS --allow clangd:lsp --allow pylsp:lsp --allow git:raw)
+# git runs for the Git tests; clang-14 and pyflakes only give the reference of what the servers report.
+set(ORVANE_RELAY_PROGRAMS --allow clangd:lsp --allow pylsp:lsp --allow git:raw --allow clang-14:raw
+                          --allow pyflakes=/usr/bin/python3:raw)
 add_test(NAME fixtures.relay.start
          COMMAND ${ORVANE_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/relay.py start ${ORVANE_RELAY_PORT_FILE}
                  ${ORVANE_RELAY_PROGRAMS})

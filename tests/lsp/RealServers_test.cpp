@@ -2,11 +2,16 @@
 // relay (tests/helpers/relay.exe and tests/lsp/relay.py), which runs them on the Linux side.
 #include <gtest/gtest.h>
 
+#include "lsp/Attach.h"
+#include "lsp/Diagnostics.h"
+#include "lsp/Lsp.h"
 #include "lsp/LspTestSupport.h"
 #include "lsp/Messages.h"
 #include "lsp/Transport.h"
 #include "lsp/Uri.h"
 #include "lsp/WorkerSupport.h"
+#include "shell/CommandTable.h"
+#include "support/WindowTest.h"
 
 using lsptest::Collect;
 using lsptest::HasAnswer;
@@ -193,5 +198,180 @@ TEST_F(LspRealServerLife, StartRunAndShutDown) {
         EXPECT_NE(server->log.find("Ended with exit code 0."), std::string::npos) << server->log;
         time_.Advance(1000);
         EXPECT_TRUE(lsp::ServerList.empty());
+    }
+}
+
+namespace {
+
+// A window with the test's clock: documents attach as they would for a user.
+class LspRealAttach : public testsupport::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        lsp::Servers = lsp::ServerTable();
+    }
+    void TearDown() override {
+        DestroyWindows();
+        if (lsp::WorkerWindow()) ext::LspShutdown();
+        ForgetDocuments();
+        lsp::SetServersPathForTests(L"");
+        lsp::Servers = lsp::ServerTable();
+    }
+    lsptest::FakeTime time_;
+    lsptest::Notices notices_;
+};
+
+}  // namespace
+
+TEST_F(LspRealAttach, ClangdServesAFileOfItsProject) {
+    const std::wstring folder = testsupport::TestBinFolder() + L"\\lsp attach " + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(EnsureFolder(folder + L"\\build"));
+    struct Cleanup {
+        std::wstring folder;
+        ~Cleanup() { testsupport::TempDir::RemoveTree(folder); }
+    } cleanup{folder};
+    // The built-in row runs the program the setting names: the relay, as clangd.
+    ASSERT_TRUE(CopyFileW((testsupport::TestBinFolder() + L"\\relay.exe").c_str(), (folder + L"\\clangd.exe").c_str(), FALSE));
+    SetEnvironmentVariableW(L"ORVANE_RELAY_PORT_FILE", (testsupport::TestBinFolder() + L"\\relay.port").c_str());
+    TheSettings.Clangd = folder + L"\\clangd.exe";
+    lsp::SetServersPathForTests(folder + L"\\lsp.ini");  // no file: the built-in row alone
+    const std::string linuxFolder = LinuxPath(folder);
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\build\\compile_commands.json",
+                               "[{\"directory\":\"" + linuxFolder + "\",\"file\":\"" + linuxFolder +
+                                   "/main.cpp\",\"arguments\":[\"clang++\",\"-c\",\"main.cpp\"]}]"));
+
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Document* doc = WriteAndShow(frame, folder + L"\\main.cpp", "int main() { return missing; }\n");
+    ASSERT_TRUE(doc);
+    time_.Advance(lsp::kSyncDelayMs);
+    ASSERT_TRUE(time_.Until([&] { return doc->lsp && doc->lsp->server && doc->lsp->server->state != lsp::State::Starting; }));
+    std::shared_ptr<lsp::Server> server = doc->lsp->server;
+    ASSERT_EQ(server->state, lsp::State::Running) << ToUtf8(server->Log());
+    EXPECT_EQ(server->workspace.folder, folder);
+    EXPECT_EQ(server->workspace.compileCommandsDir, folder + L"\\build");
+    EXPECT_TRUE(frame->panes[0].view.diagnosticMarks);
+
+    // clangd's own log, relayed on its error stream: the folder it was given, the text it got, and
+    // the problems it published for it.
+    const std::vector<std::string> logged = {
+        ": --compile-commands-dir=" + linuxFolder + "/build\n",
+        "<-- textDocument/didOpen",
+        "ASTWorker building file " + linuxFolder + "/main.cpp version 1",
+        "--> textDocument/publishDiagnostics",
+    };
+    const bool all = time_.Until([&] {
+        const std::string log = ToUtf8(server->Log());
+        for (const std::string& text : logged)
+            if (log.find(text) == std::string::npos) return false;
+        return true;
+    });
+    EXPECT_TRUE(all) << ToUtf8(server->Log());
+}
+
+namespace {
+
+// What a reference tool run through the relay reports on a file: "line:severity" (1 error, 2 warning)
+// for every "file:line:col: error:" or "file:line:col: warning:" line; a pyflakes line without a
+// kind counts as a warning, as pylsp reports it.
+std::vector<std::string> Reported(const std::vector<std::wstring>& arguments, const std::string& file) {
+    proc::Spec spec;
+    spec.commandLine = proc::QuoteArg(testsupport::TestBinFolder() + L"\\relay.exe");
+    for (const std::wstring& argument : arguments) spec.commandLine += L" " + proc::QuoteArg(argument);
+    const proc::Result result = proc::Run(spec, "", 0, nullptr);
+    EXPECT_TRUE(result.started);
+    std::vector<std::string> found;
+    for (const std::string& line : Split(std::string_view(result.output + result.errors), '\n', true)) {
+        if (line.rfind(file + ":", 0) != 0) continue;
+        const size_t number = file.size() + 1;
+        const size_t colon = line.find(':', number);
+        const std::string rest = line.substr(line.find(':', colon + 1) + 1);
+        if (rest.rfind(" note:", 0) == 0) continue;
+        const int severity = rest.rfind(" error:", 0) == 0 ? 1 : 2;
+        found.push_back(line.substr(number, colon - number) + ":" + std::to_string(severity));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<std::string> Kept(const Document* doc) {
+    std::vector<std::string> kept;
+    for (const lsp::DocDiagnostic& d : doc->lsp->diagnostics)
+        kept.push_back(std::to_string(d.line + 1) + ":" + std::to_string(d.severity));
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+}  // namespace
+
+TEST_F(LspRealAttach, ProblemsAsTheCompilersReportThem) {
+    const std::wstring folder = testsupport::TestBinFolder() + L"\\lsp problems " + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(EnsureFolder(folder + L"\\build"));
+    struct Cleanup {
+        std::wstring folder;
+        ~Cleanup() { testsupport::TempDir::RemoveTree(folder); }
+    } cleanup{folder};
+    const std::wstring relay = testsupport::TestBinFolder() + L"\\relay.exe";
+    ASSERT_TRUE(CopyFileW(relay.c_str(), (folder + L"\\clangd.exe").c_str(), FALSE));
+    SetEnvironmentVariableW(L"ORVANE_RELAY_PORT_FILE", (testsupport::TestBinFolder() + L"\\relay.port").c_str());
+    TheSettings.Clangd = folder + L"\\clangd.exe";
+    const std::string linuxFolder = LinuxPath(folder);
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\build\\compile_commands.json",
+                               "[{\"directory\":\"" + linuxFolder + "\",\"file\":\"" + linuxFolder +
+                                   "/three.c\",\"arguments\":[\"clang\",\"-c\",\"three.c\"]}]"));
+    // pylsp is a row of the table, allowed in the folder.
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\lsp.ini",
+                               "[Server0]\nName=pylsp\nProgram=" + ToUtf8(relay) + "\nArguments=pylsp\nLanguages=python\n"
+                               "Folder0=" + ToUtf8(folder) + "\n"));
+    lsp::SetServersPathForTests(folder + L"\\lsp.ini");
+
+    struct Case {
+        const wchar_t* file;
+        std::string text;
+        std::vector<std::wstring> reference;  // the reference's command line, the file last
+        const wchar_t* status;
+        std::vector<std::wstring> steps;      // Alt+F8's notices from the end of the text
+    };
+    const Case cases[] = {
+        {L"three.c",
+         "int f(void) { return x; }\nint g(void) { return y; }\nint h(int a) {\n    if (a = 1) return 1;\n    return 0;\n}\n",
+         {L"clang-14", L"-fsyntax-only"}, L"clangd: 2 errors, 1 warning",
+         {L"Problem 1 of 3  (wrapped around): Use of undeclared identifier 'x'",
+          L"Problem 2 of 3: Use of undeclared identifier 'y'"}},
+        {L"flakes.py", "import os\nimport sys\n\n\nprint(\"hello\")\n", {L"pyflakes", L"-m", L"pyflakes"},
+         L"pylsp: 2 warnings",
+         {L"Problem 1 of 2  (wrapped around): 'os' imported but unused", L"Problem 2 of 2: 'sys' imported but unused"}},
+    };
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.file));
+        const std::wstring path = folder + L"\\" + c.file;
+        Document* doc = WriteAndShow(frame, path, c.text);
+        ASSERT_TRUE(doc);
+        std::vector<std::wstring> arguments = c.reference;
+        arguments.push_back(path);
+        const std::vector<std::string> reported = Reported(arguments, linuxFolder + "/" + ToUtf8(c.file));
+        ASSERT_FALSE(reported.empty());
+
+        time_.Advance(lsp::kSyncDelayMs);
+        const bool published = time_.Until([&] {
+            time_.Advance(lsp::kDiagnosticsDelayMs);
+            return doc->lsp && doc->lsp->diagnostics.size() >= reported.size();
+        });
+        ASSERT_TRUE(published) << (doc->lsp && doc->lsp->server ? ToUtf8(doc->lsp->server->Log()) : "no server");
+        EXPECT_EQ(Kept(doc), reported);
+        // The status bar's part, and the margin of the lines.
+        time_.Until([&] { return doc->lsp->server->progressText.empty(); });
+        EXPECT_EQ(ext::LspStatus(frame), c.status);
+        EXPECT_TRUE(ActiveView(frame).diagnosticMarks);
+        for (const lsp::DocDiagnostic& d : doc->lsp->diagnostics)
+            EXPECT_NE(ActiveView(frame).Call(SCI_MARKERGET, static_cast<uptr_t>(d.line)) & 0x380, 0) << d.line;
+
+        EditorView& view = ActiveView(frame);
+        view.Call(SCI_DOCUMENTEND);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            frame->RunCommand(cmd::CodeNextProblem);
+            EXPECT_EQ(frame->noticeText, c.steps[i]);
+            EXPECT_EQ(view.Call(SCI_LINEFROMPOSITION, view.Call(SCI_GETCURRENTPOS)), doc->lsp->diagnostics[i].line);
+        }
     }
 }

@@ -39,6 +39,8 @@ public:
     FakeTime& operator=(const FakeTime&) = delete;
 
     static uint64_t Now() { return now_; }
+    // Moves the clock on without firing timers (a sleep of the code under test).
+    static void Pass(unsigned ms) { now_ += ms; }
     // Every read of the clock moves it on by this much (0: it stands still).
     void StepPerRead(uint64_t step) { step_ = step; }
 

@@ -1,0 +1,220 @@
+// The client's face towards the main window: the Code commands and their enabled states, the status
+// text of the active document's server, the server log view, and the hooks the window calls on caret
+// moves, text changes, layout and closing.
+#include "lsp/Commands.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
+#include "large/HexView.h"
+#include "lsp/Attach.h"
+#include "lsp/Diagnostics.h"
+#include "lsp/Lsp.h"
+#include "lsp/Requests.h"
+#include "lsp/Server.h"
+#include "lsp/Worker.h"
+#include "shell/App.h"
+#include "shell/CommandTable.h"
+#include "shell/Frame.h"
+
+namespace lsp {
+
+namespace {
+
+constexpr unsigned kCaretNoteDelayMs = 150;
+constexpr unsigned kMaxSendDelayMs = 1000;
+
+Document* ActiveDoc(Frame* frame) {
+    Frame::Tab* tab = frame->panes[frame->activePane].CurrentTab();
+    return tab ? tab->doc : nullptr;
+}
+
+bool Served(Frame* frame, const Document* doc) {
+    return doc && doc->lsp && doc->lsp->server && doc->lsp->server->state == State::Running && doc->lsp->opened &&
+           !HexShown(frame, frame->activePane);
+}
+
+// The features that come with later work say so until then.
+void NotYet(Frame* frame, const wchar_t* name) {
+    frame->Notify(Format(L"{0} is not available yet.", Tr(name)), kServerNoticeMs);
+}
+
+}  // namespace
+
+void GoToDefinition(Frame* frame, Document*) { NotYet(frame, L"Go to Definition"); }
+void FindReferences(Frame* frame, Document*) { NotYet(frame, L"Find References"); }
+void StartRename(Frame* frame, Document*) { NotYet(frame, L"Rename Symbol"); }
+void FormatDocument(Frame* frame, Document*) { NotYet(frame, L"Format"); }
+void QuickFix(Frame* frame, Document*) { NotYet(frame, L"Quick Fix"); }
+void ShowHover(Frame* frame, Document*) { NotYet(frame, L"Show Information"); }
+
+// Defined by the Configure Servers dialog.
+void ConfigureServers(Frame* frame);
+
+void ShowLog(Frame* frame, Document* doc) {
+    if (!doc || !doc->lsp || !doc->lsp->server) {
+        ShowNotice(WhyUnavailable(frame, doc), kServerNoticeMs, frame);
+        return;
+    }
+    const std::wstring log = doc->lsp->server->Log();
+    Document* shown = TheApp.AddDoc(Document::NewUntitled(TheApp.NextUntitledNumber()));
+    shown->isVirtual = true;
+    shown->title = Format(L"{0} log", doc->lsp->serverName);
+    shown->SetTextNoUndo(ToUtf8(log.empty() ? Tr(L"The server hasn't written anything.") : log));
+    shown->readOnly = true;
+    frame->ShowDoc(shown, true, frame->activePane, true);
+}
+
+void ResetUi() {
+    ForgetFrameStates();
+    ClientStarted = false;
+}
+
+int SendDelayMs(int64_t length) { return static_cast<int>(std::min<int64_t>(kMaxSendDelayMs, length / 4000 + 120)); }
+
+EditorView* ReportingView(const Document* doc) {
+    EditorView* chosen = nullptr;
+    for (Frame* frame : TheApp.frames) {
+        if (frame->panes[0].view.doc == doc) chosen = &frame->panes[0].view;
+        else if (frame->panes[1].view.doc == doc) chosen = &frame->panes[1].view;
+    }
+    return chosen;
+}
+
+void ShiftDiagnostics(LspDoc& state, int64_t line, int64_t added, bool atLineStart) {
+    for (DocDiagnostic& d : state.diagnostics)
+        if (d.line > line || (d.line == line && atLineStart))
+            d.line = static_cast<int32_t>(std::max<int64_t>(line, d.line + added));
+}
+
+}  // namespace lsp
+
+namespace ext {
+
+bool LspCommand(Frame* frame, int id) {
+    Document* doc = lsp::ActiveDoc(frame);
+    switch (id) {
+    case cmd::CodeGoToDefinition: lsp::GoToDefinition(frame, doc); return true;
+    case cmd::CodeFindReferences: lsp::FindReferences(frame, doc); return true;
+    case cmd::CodeRenameSymbol: lsp::StartRename(frame, doc); return true;
+    case cmd::CodeFormat: lsp::FormatDocument(frame, doc); return true;
+    case cmd::CodeQuickFix: lsp::QuickFix(frame, doc); return true;
+    case cmd::CodeShowInformation: lsp::ShowHover(frame, doc); return true;
+    case cmd::CodeNextProblem: lsp::GoToProblem(frame, doc, false); return true;
+    case cmd::CodePreviousProblem: lsp::GoToProblem(frame, doc, true); return true;
+    case cmd::CodeShowServerLog: lsp::ShowLog(frame, doc); return true;
+    case cmd::CodeConfigureServers: lsp::ConfigureServers(frame); return true;
+    case cmd::CodeStartServerHere:
+        lsp::StartHere(doc);
+        for (Frame* each : std::vector<Frame*>(TheApp.frames)) LspSync(each);
+        return true;
+    case cmd::CodeRestartServer:
+        if (doc && doc->lsp) lsp::Restart(doc);
+        else lsp::ShowNotice(lsp::WhyUnavailable(frame, doc), lsp::kServerNoticeMs, frame);
+        lsp::UpdateAllStatus();
+        return true;
+    default:
+        // Edit.Complete stays the word completion until servers' completion exists.
+        return false;
+    }
+}
+
+std::optional<bool> LspCommandState(Frame* frame, int id) {
+    const Document* doc = lsp::ActiveDoc(frame);
+    switch (id) {
+    case cmd::CodeGoToDefinition:
+    case cmd::CodeFindReferences:
+    case cmd::CodeRenameSymbol:
+    case cmd::CodeFormat:
+    case cmd::CodeQuickFix:
+    case cmd::CodeShowInformation: return lsp::Served(frame, doc);
+    case cmd::CodeNextProblem:
+    case cmd::CodePreviousProblem: return doc && doc->lsp && !doc->lsp->diagnostics.empty();
+    case cmd::CodeStartServerHere: return doc && doc->lsp && doc->lsp->Shown() == lsp::State::OffHere;
+    case cmd::CodeRestartServer: return doc && doc->lsp;
+    case cmd::CodeShowServerLog: return doc && doc->lsp && doc->lsp->server;
+    case cmd::CodeConfigureServers: return true;
+    default: return std::nullopt;
+    }
+}
+
+std::wstring LspStatus(Frame* frame) {
+    const Document* doc = lsp::ActiveDoc(frame);
+    if (!doc || !doc->lsp || frame->mode == UiMode::Simple || !TheSettings.LspEnabled) return {};
+    const LspDoc& state = *doc->lsp;
+    const std::wstring& name = state.serverName;
+    switch (state.Shown()) {
+    case lsp::State::None: return {};
+    case lsp::State::NotInstalled: return Format(L"{0} isn't installed", name);
+    case lsp::State::OffHere: return Format(L"{0} is off in this folder", name);
+    case lsp::State::Starting: return Format(L"{0}: starting", name);
+    case lsp::State::Restarting: return Format(L"{0}: restarting", name);
+    case lsp::State::Stopped: return Format(L"{0} stopped", name);
+    default: break;
+    }
+    if (state.server->notAnswering) return Format(L"{0} isn't answering", name);
+    std::vector<std::wstring> parts;
+    if (state.errors) parts.push_back(Format(state.errors == 1 ? L"{0} error" : L"{0} errors", state.errors));
+    if (state.warnings) parts.push_back(Format(state.warnings == 1 ? L"{0} warning" : L"{0} warnings", state.warnings));
+    if (!state.server->progressText.empty()) parts.push_back(state.server->progressText);
+    if (parts.empty()) parts.push_back(Tr(L"no problems"));
+    std::wstring text = name + L": ";
+    for (size_t i = 0; i < parts.size(); ++i) text += (i ? L", " : L"") + parts[i];
+    return text;
+}
+
+void LspOnUpdateUI(Frame* frame, int updated) {
+    if (!lsp::ClientStarted || !(updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION))) return;
+    EditorView& view = frame->panes[frame->activePane].view;
+    Document* doc = view.doc;
+    if (!doc) return;
+    lsp::FrameUi& ui = lsp::FrameState(frame);
+    const int64_t line = view.SingleCaretLine();
+    if (ui.note.seenDocId == doc->id && ui.note.seenLine == line) return;
+    ui.note.seenDocId = doc->id;
+    ui.note.seenLine = line;
+    lsp::Debounce(ui.note.timer, lsp::kCaretNoteDelayMs, [frame] {
+        if (TheApp.HasFrame(frame)) lsp::UpdateCaretNote(frame);
+    });
+}
+
+void LspCaretMoved(Frame* frame) {
+    if (!lsp::ClientStarted || frame->closing) return;
+    lsp::FrameUi& ui = lsp::FrameState(frame);
+    if (ui.note.docId == 0) return;
+    EditorView& view = frame->panes[frame->activePane].view;
+    // A long note must not leave a horizontal scroll range behind.
+    if (view.Call(SCI_GETSCROLLWIDTH) > view.TextAreaWidth() && view.Call(SCI_GETXOFFSET) == 0)
+        view.Call(SCI_SETSCROLLWIDTH, 1);
+    lsp::UpdateCaretNote(frame);
+}
+
+void LspDocModified(EditorView& view, Document* doc, const SCNotification& n) {
+    if (!doc || !doc->lsp) return;
+    view.CancelCallTip();
+    LspDoc& state = *doc->lsp;
+    if (n.linesAdded != 0 && !state.diagnostics.empty() && lsp::ReportingView(doc) == &view) {
+        const int64_t line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(n.position));
+        const bool atLineStart = n.linesAdded > 0 && view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line)) == n.position;
+        lsp::ShiftDiagnostics(state, line, n.linesAdded, atLineStart);
+    }
+    const int id = doc->id;
+    lsp::Debounce(lsp::kDocTimerBase + static_cast<uint64_t>(id), lsp::SendDelayMs(view.Call(SCI_GETLENGTH)), [id] {
+        for (const std::unique_ptr<Document>& open : OpenDocuments())
+            if (open->id == id && open->lsp && open->lsp->server && open->lsp->server->state == lsp::State::Running &&
+                open->lsp->syncedChange != open->changeCount)
+                open->lsp->server->SyncDoc(open.get(), false);
+    });
+}
+
+void LspFrameClosed(Frame* frame) {
+    lsp::ForgetFrameState(frame);
+    std::erase(lsp::PendingSyncFrames, frame);
+}
+
+}  // namespace ext
