@@ -1,8 +1,5 @@
 #include "ai/Ai.h"
 
-#include "base/Translate.h"
-#include "dialogs/Dialogs.h"
-
 namespace ext {
 bool AiCommand(Frame*, int) { return false; }
 std::optional<bool> AiCommandState(Frame*, int) { return std::nullopt; }
@@ -11,9 +8,6 @@ bool AiPreTranslate(const MSG&) { return false; }
 bool AiReviewing(Frame*) { return false; }
 AiState* AiStateOf(Frame*) { return nullptr; }
 void AiCancel(Frame*) {}
-void AiKeyDialog(HWND owner) {
-    dialogs::ShowInfo(owner, Format(L"{0} is not available yet.", Tr(L"The Claude API key dialog")), {});
-}
 bool AiBusy(Frame*) { return false; }
 AiAnswerState AiAnswerInfo(Frame*) { return {}; }
 void AiAnswerAction(Frame*, int) {}

@@ -369,7 +369,14 @@ int64_t HeaderNumber(void* request, DWORD infoLevel) {
     return value;
 }
 
+namespace {
+Sender g_testSender;
+}  // namespace
+
+void SetSenderForTests(Sender sender) { g_testSender = std::move(sender); }
+
 Response Send(const Request& request, const Cancel* cancel, const Sink& sink) {
+    if (g_testSender) return g_testSender(request, cancel, sink);
     Response response;
     // A copy of the token (sharing its state): the caller may drop or replace its own meanwhile.
     const Cancel token = cancel ? *cancel : Cancel();

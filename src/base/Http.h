@@ -74,6 +74,11 @@ constexpr size_t kBodyLimit = 32u * 1024 * 1024;
 // its answer no longer matters).
 Response Send(const Request& request, const Cancel* cancel = nullptr, const Sink& sink = {});
 
+// Stands in for every Send while set, so that tests script the server's answers; an empty function
+// restores the real client.
+using Sender = std::function<Response(const Request& request, const Cancel* cancel, const Sink& sink)>;
+void SetSenderForTests(Sender sender);
+
 // The system's text of a Windows or WinHTTP error code.
 std::wstring ErrorText(DWORD code);
 // "127.0.0.1", "::1", "[::1]" or "localhost" in any case.

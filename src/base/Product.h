@@ -7,6 +7,11 @@ namespace product {
 
 constexpr wchar_t kName[] = L"Orvane";
 
+// The origin of Anthropic's Claude Messages API, used when the "BaseUrl" setting of [AI] is empty.
+constexpr char kClaudeApiOrigin[] = "https://api.anthropic.com";
+// The host of Anthropic's account console, where users get an API key.
+constexpr wchar_t kClaudeConsoleHost[] = L"console.anthropic.com";
+
 // The version as "major.minor.patch" ("1.4.2").
 std::wstring VersionText();
 

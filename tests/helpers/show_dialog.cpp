@@ -1,8 +1,8 @@
 // Shows a question, the text viewer, a paged form, the Windows dialog over a window of five documents,
-// the Print Options form, Preferences (its General or its Editing page) or the Style Configurator for a
-// look at them (scripts/screenshot.sh).
-// Arguments: "question", "text", "form", "windows", "print", "preferences", "preferences-editing" or
-// "styles", a file to write the dialog's screen rectangle to once it is shown,
+// the Print Options form, Preferences (its General or its Editing page), the Style Configurator or the
+// Claude API key dialog with a key saved for a look at them (scripts/screenshot.sh).
+// Arguments: "question", "text", "form", "windows", "print", "preferences", "preferences-editing",
+// "styles" or "aikey", a file to write the dialog's screen rectangle to once it is shown,
 // a file whose appearance closes the dialog, and optionally "dark" for the dark theme.
 #include <windows.h>
 
@@ -10,6 +10,8 @@
 #include <string>
 
 #include "../support/Showcase.h"
+#include "ai/Ai.h"
+#include "base/Credentials.h"
 #include "base/DarkMode.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -164,6 +166,10 @@ int wmain(int argc, wchar_t** argv) {
     } else if (kind == L"styles") {
         TheSettings.Theme = dark ? L"Dark" : L"Light";
         ShowStyleConfigurator(nullptr);
+    } else if (kind == L"aikey") {
+        SaveCredential(L"claude-api-key", "sk-ant-showcase");
+        ext::AiKeyDialog(nullptr);
+        DeleteCredential(L"claude-api-key");
     } else {
         return 2;
     }

@@ -1,0 +1,68 @@
+// The dialog that saves, replaces or removes the user's Claude API key. The key lives only in the
+// credential store; every copy made here is zeroed before the dialog returns.
+#include <cwctype>
+#include <string>
+
+#include "ai/Ai.h"
+#include "base/Credentials.h"
+#include "base/Product.h"
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/Form.h"
+
+namespace ext {
+
+namespace {
+constexpr wchar_t kKeyName[] = L"claude-api-key";
+
+std::wstring TrimmedKey(const std::wstring& typed) {
+    size_t begin = 0, end = typed.size();
+    while (begin < end && std::iswspace(typed[begin])) ++begin;
+    while (end > begin && std::iswspace(typed[end - 1])) --end;
+    return typed.substr(begin, end - begin);
+}
+}  // namespace
+
+void AiKeyDialog(HWND owner) {
+    const bool stored = HasCredential(kKeyName);
+    std::wstring typed;
+    bool remove = false;
+
+    dialogs::Form form(Tr(L"Claude API Key"), 480);
+    if (stored) form.AddText(Tr(L"A key is saved. Enter another to replace it."));
+    form.AddEdit(Tr(L"API key"), &typed, true);
+    form.AddNote(Tr(L"The key is kept in Windows Credential Manager, encrypted for you on this PC, and is used only "
+                    L"for the requests you make."));
+    form.AddNote(Format(L"You can get a key at {0}. Requests are charged to that account.",
+                        product::kClaudeConsoleHost));
+    if (stored) {
+        form.AddButton(Tr(L"Remove the Key"), [&remove](HWND dialog) {
+            remove = true;
+            EndDialog(dialog, IDCANCEL);
+        });
+    }
+    form.okCaption = Tr(L"Save");
+    const bool ok = form.Run(owner);
+
+    if (remove) {
+        if (!DeleteCredential(kKeyName)) {
+            const DWORD error = GetLastError();
+            dialogs::ShowError(owner, Tr(L"Could not remove the key."), ErrorText(error));
+        }
+    } else if (ok) {
+        std::wstring trimmed = TrimmedKey(typed);
+        if (!trimmed.empty()) {
+            std::string utf8 = ToUtf8(trimmed);
+            const bool saved = SaveCredential(kKeyName, utf8);
+            const DWORD error = GetLastError();
+            WipeSecret(utf8);
+            if (!saved) dialogs::ShowError(owner, Tr(L"Could not save the key."), ErrorText(error));
+        }
+        WipeSecret(trimmed);
+    }
+    WipeSecret(typed);
+    // The form's edit control held the key as well; its window is gone with the dialog.
+}
+
+}  // namespace ext

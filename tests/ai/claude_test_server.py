@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""A stand-in of the Claude Messages API on 127.0.0.1 for the AI client's tests.
+
+  claude_test_server.py start PORTFILE   starts the server in the background, writes its port to
+                                         PORTFILE and returns once it listens
+  claude_test_server.py stop PORTFILE    asks the server named in PORTFILE to stop
+
+The server stops by itself after 10 minutes without a request, and after 30 minutes in any case.
+
+A test first asks for a session of its own, so that tests running at the same time never share state:
+  POST /control           body {"scenarios": [name, ...]} -> {"session": id}
+Each POST /session/<id>/v1/messages takes the next scenario of its list (the last one repeats) and is
+logged; a test points the client's base URL at http://127.0.0.1:<port>/session/<id>.
+  GET /session/<id>/log   -> a JSON list of the requests: method, path, headers, body, and "time", the
+                             seconds since the session began
+  /quit                   stops the server
+
+Scenarios (a streamed answer is text/event-stream, chunked, every write flushed on its own and a
+little apart so that the client receives them as separate pieces):
+  success        "Hello, world" in two deltas, 25 tokens in and 7 out, stop reason end_turn
+  split_escape   "caf\u00e9 ok" with the escape cut in the middle across two writes
+  max_tokens, refusal, strange_stop   those stop reasons ("refusal" with an explanation; "strange_stop"
+                 sends the stop reason "pause_for_tea")
+  error_before   an overloaded_error event before any text
+  error_after    text, then an api_error event
+  cut            text, then the stream ends without a stop reason
+  cr_lf          "one two" with a CR ending one write and its LF starting the next
+  slow           a delta "tick " every 100 ms for 60 s, then end_turn
+  status:<code>  that status with the API's JSON error body (the error type of the status)
+  spend_limit    400 whose error.details.error_code is "enforced_spend_limit_reached"
+  retry:<s>      429 with "Retry-After: <s>"
+  quote_key      400 whose message quotes the request's x-api-key twice
+"""
+
+import json
+import os
+import subprocess
+import sys
+import threading
+import time
+import urllib.request
+import uuid
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+IDLE_LIMIT = 600
+LIFETIME_LIMIT = 1800
+PAUSE = 0.03
+
+last_request = time.monotonic()
+sessions = {}
+lock = threading.Lock()
+
+ERROR_TYPES = {400: "invalid_request_error", 401: "authentication_error", 402: "billing_error",
+               403: "permission_error", 404: "not_found_error", 413: "request_too_large",
+               429: "rate_limit_error", 500: "api_error", 529: "overloaded_error"}
+
+
+def event(data):
+    return b"event: " + data["type"].encode() + b"\ndata: " + json.dumps(data).encode() + b"\n\n"
+
+
+def start_events(tokens_in=25):
+    return [event({"type": "message_start", "message": {"id": "msg_1", "usage": {"input_tokens": tokens_in}}}),
+            event({"type": "content_block_start", "index": 0, "content_block": {"type": "text", "text": ""}})]
+
+
+def delta(text):
+    return event({"type": "content_block_delta", "index": 0, "delta": {"type": "text_delta", "text": text}})
+
+
+def stop(reason, tokens_out=7, details=None):
+    d = {"stop_reason": reason}
+    if details is not None:
+        d["stop_details"] = details
+    return event({"type": "message_delta", "delta": d, "usage": {"output_tokens": tokens_out}})
+
+
+def error_event(kind, message):
+    return event({"type": "error", "error": {"type": kind, "message": message}})
+
+
+def error_body(code, message, extra=None):
+    err = {"type": ERROR_TYPES.get(code, "api_error"), "message": message}
+    if extra:
+        err.update(extra)
+    return json.dumps({"type": "error", "error": err}).encode()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, status, body, content_type="application/json", extra=()):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in extra:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def stream(self, writes, pause=PAUSE, finish=True):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/event-stream")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        self.wfile.flush()
+        for data in writes:
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(data), data))
+            self.wfile.flush()
+            time.sleep(pause)
+        if finish:
+            self.wfile.write(b"0\r\n\r\n")
+            self.wfile.flush()
+
+    def do_GET(self):
+        self.handle_any(b"")
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        self.handle_any(self.rfile.read(length) if length else b"")
+
+    def handle_any(self, body):
+        global last_request
+        last_request = time.monotonic()
+        try:
+            self.route(body)
+        except (BrokenPipeError, ConnectionResetError, ConnectionAbortedError):
+            self.close_connection = True
+
+    def route(self, body):
+        parts = self.path.split("/")
+        if self.path == "/control" and self.command == "POST":
+            scenarios = json.loads(body or b"{}").get("scenarios") or ["success"]
+            sid = uuid.uuid4().hex[:12]
+            with lock:
+                sessions[sid] = {"scenarios": scenarios, "next": 0, "log": [], "began": time.monotonic()}
+            return self.send_body(200, json.dumps({"session": sid}).encode())
+        if self.path == "/quit":
+            self.send_body(200, b"bye", "text/plain")
+            threading.Thread(target=self.server.shutdown, daemon=True).start()
+            return
+        if len(parts) >= 4 and parts[1] == "session" and parts[2] in sessions:
+            session = sessions[parts[2]]
+            rest = "/" + "/".join(parts[3:])
+            if rest == "/log" and self.command == "GET":
+                with lock:
+                    data = json.dumps(session["log"]).encode()
+                return self.send_body(200, data)
+            if rest == "/v1/messages" and self.command == "POST":
+                with lock:
+                    session["log"].append({"method": self.command, "path": self.path,
+                                           "headers": [[k, v] for k, v in self.headers.items()],
+                                           "body": body.decode("utf-8", "replace"),
+                                           "time": time.monotonic() - session["began"]})
+                    i = min(session["next"], len(session["scenarios"]) - 1)
+                    session["next"] += 1
+                    scenario = session["scenarios"][i]
+                return self.answer(scenario)
+        self.send_body(404, error_body(404, "no such address"))
+
+    def answer(self, scenario):
+        name, _, arg = scenario.partition(":")
+        if name == "success":
+            self.stream(start_events() + [delta("Hello"), delta(", world"), stop("end_turn"),
+                                          event({"type": "message_stop"})])
+        elif name == "split_escape":
+            whole = delta("caf\u00e9 ok")
+            cut = whole.index(b"\\u00e9") + 3
+            self.stream(start_events() + [whole[:cut], whole[cut:], stop("end_turn")])
+        elif name == "max_tokens":
+            self.stream(start_events() + [delta("Too long"), stop("max_tokens")])
+        elif name == "refusal":
+            self.stream(start_events() + [stop("refusal", 0, {"category": "cyber",
+                                                              "explanation": "This cannot be answered."})])
+        elif name == "strange_stop":
+            self.stream(start_events() + [delta("Hm"), stop("pause_for_tea")])
+        elif name == "error_before":
+            self.stream(start_events() + [error_event("overloaded_error", "Overloaded")])
+        elif name == "error_after":
+            self.stream(start_events() + [delta("Part"), error_event("api_error", "Internal server error")])
+        elif name == "cut":
+            self.stream(start_events() + [delta("Half an ans")])
+        elif name == "cr_lf":
+            data = delta("one two").replace(b"\n", b"\r\n")
+            cut = data.index(b"\r\n") + 1
+            self.stream(start_events() + [data[:cut], data[cut:], stop("end_turn")])
+        elif name == "slow":
+            self.stream(start_events() + [delta("tick ")] * 600 + [stop("end_turn")], pause=0.1)
+        elif name == "status":
+            code = int(arg)
+            self.send_body(code, error_body(code, "Status %d from the stand-in" % code))
+        elif name == "spend_limit":
+            self.send_body(400, error_body(400, "You have reached your spend limit.",
+                                           {"details": {"error_code": "enforced_spend_limit_reached"}}))
+        elif name == "retry":
+            self.send_body(429, error_body(429, "Slow down"), extra=[("Retry-After", arg)])
+        elif name == "quote_key":
+            key = self.headers.get("x-api-key", "")
+            self.send_body(400, error_body(400, "invalid x-api-key %s (was %s)" % (key, key)))
+        else:
+            self.send_body(500, error_body(500, "unknown scenario " + scenario))
+
+
+def serve(port_file):
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    tmp = port_file + ".tmp"
+    with open(tmp, "w") as f:
+        f.write(str(server.server_address[1]))
+    os.replace(tmp, port_file)
+    started = time.monotonic()
+
+    def watchdog():
+        while True:
+            time.sleep(1)
+            now = time.monotonic()
+            if now - last_request > IDLE_LIMIT or now - started > LIFETIME_LIMIT:
+                server.shutdown()
+                return
+
+    threading.Thread(target=watchdog, daemon=True).start()
+    server.serve_forever(poll_interval=0.2)
+    server.server_close()
+
+
+def start(port_file):
+    try:
+        os.remove(port_file)
+    except FileNotFoundError:
+        pass
+    subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", port_file], stdin=subprocess.DEVNULL,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True, close_fds=True)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        if os.path.exists(port_file):
+            print("Claude stand-in on port", open(port_file).read())
+            return 0
+        time.sleep(0.05)
+    print("the Claude stand-in did not start", file=sys.stderr)
+    return 1
+
+
+def stop_server(port_file):
+    try:
+        port = open(port_file).read().strip()
+        urllib.request.urlopen("http://127.0.0.1:%s/quit" % port, timeout=5).read()
+    except Exception:
+        pass  # already gone: it stops by itself anyway
+    return 0
+
+
+if __name__ == "__main__":
+    mode, port_file = sys.argv[1], sys.argv[2]
+    if mode == "serve":
+        serve(port_file)
+    elif mode == "start":
+        sys.exit(start(port_file))
+    elif mode == "stop":
+        sys.exit(stop_server(port_file))
+    else:
+        sys.exit("unknown mode " + mode)
