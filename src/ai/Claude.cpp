@@ -165,6 +165,7 @@ std::wstring RequestUrl(const Request& request) {
 
 std::vector<std::pair<std::wstring, std::wstring>> RequestHeaders(const Request& request) {
     std::vector<std::pair<std::wstring, std::wstring>> headers;
+    headers.reserve(4);  // never moved once the key is in: a short key would leave a copy behind
     headers.emplace_back(L"content-type", L"application/json");
     headers.emplace_back(L"x-api-key", ToWide(request.apiKey));
     headers.emplace_back(L"anthropic-version", ToWide(kApiVersion));

@@ -9,6 +9,7 @@
 #include "base/Text.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Form.h"
+#include "dialogs/Preferences.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -118,4 +119,21 @@ TEST(AiKeyDialog, SavesReplacesAndRemovesTheKey) {
     }
     dialogs::SetHooksForTests(nullptr);
     DeleteCredential(kKey);
+}
+
+// The "Claude API key..." button of the AI page of Preferences opens this dialog over Preferences.
+TEST(AiKeyDialog, OpensFromPreferences) {
+    static std::vector<std::wstring> titles;
+    titles.clear();
+    dialogs::Hooks hooks;
+    hooks.form = [](HWND, dialogs::Form& form) {
+        titles.push_back(form.title);
+        for (dialogs::Form::Field& f : form.fields)
+            if (f.kind == dialogs::Form::Kind::Button && f.label == L"Claude API key...") f.action(nullptr);
+        return false;
+    };
+    dialogs::SetHooksForTests(&hooks);
+    dialogs::RunPreferences(nullptr, dialogs::SystemPreferencesEnv(nullptr), dialogs::PreferencesServices{});
+    dialogs::SetHooksForTests(nullptr);
+    EXPECT_EQ(titles, (std::vector<std::wstring>{L"Preferences", L"Claude API Key"}));
 }

@@ -168,13 +168,16 @@ TEST_F(ClaudeServer, SlowStreamCancelledFromAnotherThread) {
             arrived.notify_all();
         });
     });
+    bool first = false;
     {
+        // Bounded only so that a silent server fails the test instead of hanging it.
         std::unique_lock<std::mutex> lock(mutex);
-        arrived.wait(lock, [&] { return !pieces.empty(); });
+        first = arrived.wait_for(lock, std::chrono::seconds(60), [&] { return !pieces.empty(); });
     }
     const auto abortedAt = std::chrono::steady_clock::now();
     cancel.Abort();
     worker.join();
+    ASSERT_TRUE(first) << "no text arrived";
     const auto took = std::chrono::steady_clock::now() - abortedAt;
     EXPECT_EQ(o.state, State::Stopped);
     EXPECT_EQ(o.kind, ErrorKind::None);
