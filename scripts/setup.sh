@@ -29,7 +29,8 @@ PKGS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine
       fonts-dejavu-extra   # a text font without some symbols, for the tests of their stand-ins
       cmark-gfm   # the reference of the Markdown table tests
       pngcheck python3-pil   # the references of the pasted images
-      python3-pyte)   # the reference emulator of the terminal capture tests
+      python3-pyte   # the reference emulator of the terminal capture tests
+      openssh-server python3-paramiko)   # the SSH test servers (OpenSSH's own and scripted ones)
 # npm comes with Debian's package unless a Node.js of another origin already brought it.
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)
 NPM_REFS=(csv-spectrum@2.0.0 culori@4.0.2 commonmark-spec@0.31.2 commonmark@0.31.2 parse5@7.3.0 mdurl@2.0.0 css-tree@3.2.1 eventsource-parser@3.0.8)   # reference material of the tests, pinned
@@ -106,7 +107,17 @@ if [ "$need_apt" = 1 ] || ! have_all_deps; then
   apt_get update -qq
   if [ "$need_apt" = 1 ]; then
     log "installing build tools"
-    apt_get install -y -qq --no-install-recommends "${PKGS[@]}" >/dev/null
+    # No package's service may start on its own (openssh-server's would listen on port 22 of every
+    # address): a policy refusing every start holds for the install, unless the machine has one.
+    policy=
+    if [ ! -e /usr/sbin/policy-rc.d ]; then
+      policy=/usr/sbin/policy-rc.d
+      printf '#!/bin/sh\nexit 101\n' >"$policy" && chmod 755 "$policy"
+    fi
+    status=0
+    apt_get install -y -qq --no-install-recommends "${PKGS[@]}" >/dev/null || status=$?
+    [ -z "$policy" ] || rm -f "$policy"
+    [ "$status" = 0 ] || exit "$status"
   fi
 fi
 

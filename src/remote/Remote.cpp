@@ -1,4 +1,8 @@
+#include <winsock2.h>
+
 #include "remote/Remote.h"
+
+#include <shlobj.h>
 
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -24,10 +28,12 @@ void RemoteStatusMenu(Frame*, POINT) {}
 namespace remote {
 std::wstring SshFolder() {
     if (!TheSettings.SshFolder.empty()) return TheSettings.SshFolder;
-    wchar_t profile[MAX_PATH] = {};
-    DWORD n = GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return {};
-    return JoinPath(profile, L".ssh");
+    PWSTR profile = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, KF_FLAG_CREATE, nullptr, &profile)) && profile)
+        folder = profile;
+    CoTaskMemFree(profile);
+    return JoinPath(folder, L".ssh");
 }
 void UpdateLinkUse() {}
 bool StopConnections() { return false; }
@@ -40,7 +46,6 @@ void SavedPasswordsDialog(HWND owner) {
 }  // namespace remote
 
 namespace sftp {
-void Connection::Stop() {}
 std::wstring VersionText() {
     // The versions of the libraries linked in, as they report themselves.
     const char* ssh = libssh2_version(0);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/Encoding.h"
+#include "remote/Sftp.h"
 
 class Frame;
 class Document;
@@ -28,7 +29,8 @@ void RemoteStatusMenu(Frame* frame, POINT screen);
 }  // namespace ext
 
 namespace remote {
-// The user's SSH folder: the setting SshFolder of section "Remote", else ".ssh" in the profile.
+// The user's SSH folder: the setting SshFolder of section "Remote", else ".ssh" in the user's profile
+// folder, else ".ssh" alone.
 std::wstring SshFolder();
 // Marks every live connection that an open document is bound to as in use.
 void UpdateLinkUse();
@@ -44,9 +46,4 @@ namespace sftp {
 // The library line of the About box: "libssh2 " and its version, then the cryptographic library's
 // name and version ("libssh2 1.10.0, OpenSSL 3.0.20").
 std::wstring VersionText();
-class Connection {
-public:
-    // Asks the connection's worker to end; returns at once.
-    void Stop();
-};
 }  // namespace sftp

@@ -1,0 +1,122 @@
+// The SSH and SFTP connection of one sftp::Connection: a TCP socket, a libssh2 session driven in
+// non-blocking mode and the SFTP channel on it. Lives on its connection's worker thread; every
+// failure is an sftp::Error, every question goes out through the connection's ask callback, and
+// closing hands the goodbye to a short thread of its own so the worker never waits for a server.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "remote/Sftp.h"
+
+struct _LIBSSH2_SESSION;
+struct _LIBSSH2_SFTP;
+
+namespace sftp {
+
+// WSAStartup 2.2 and libssh2_init, once per process.
+void StartNetwork();
+
+// True when the name is one of the comma-separated items of the list, compared exactly.
+bool HasMethod(std::string_view methods, std::string_view name);
+
+// The cipher preference for both directions, best first.
+extern const char* const kCipherPreference;
+// The host-key preference: the types already on record for the host first (in the order given),
+// then Ed25519, ECDSA P-521, P-384, P-256 and RSA with SHA-2; each name once.
+std::string HostKeyPreference(const std::vector<int>& knownTypes);
+// "ssh-ed25519" ... for libssh2's host-key type, "unknown" for any other.
+const char* KeyTypeName(int keyType);
+
+// One address to try, as the name lookup gives it.
+struct Address {
+    int family = 0;                          // AF_INET, AF_INET6
+    std::array<unsigned char, 128> bytes{};  // the socket address, as a sockaddr_storage holds it
+    int length = 0;
+};
+// Replaces the name lookup for tests: (host, port as text) -> the addresses, or no value for a
+// failed lookup. Empty puts GetAddrInfoW back.
+using Resolver = std::function<std::optional<std::vector<Address>>(const std::wstring& host, const std::wstring& port)>;
+void SetResolverForTests(Resolver resolver);
+
+// Goodbye threads still talking to a server (each gives up after a second).
+int GoodbyeThreadsRunning();
+
+class Session {
+public:
+    explicit Session(Connection* owner);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Connects, checks the host key, signs in and starts SFTP; nothing when already open.
+    void Open();
+    // Never blocks on the network; safe in any state.
+    void Close();
+    bool IsOpen() const { return channel != nullptr; }
+
+    // One 100 ms slice of waiting for the socket; throws kind 1 on a cancel request, kind 2 past the
+    // deadline.
+    void Wait();
+    void CheckStop();
+    [[noreturn]] void Fail(int kind);
+    [[noreturn]] void FailSftp(int result);
+    std::string LastError();
+    Answer Ask(const Question& question);
+    // The session must not be used again after this error: a libssh2 call was left half done, the
+    // connection is lost, or there is no SFTP channel.
+    bool Unusable(const Error& error) const;
+    void SetDeadline(unsigned milliseconds);
+
+    // The non-blocking pattern: repeats the call while libssh2 would block, waiting in between.
+    template <class Call>
+    auto Retry(Call call) -> decltype(call()) {
+        for (;;) {
+            auto result = call();
+            if (!WouldBlock(result)) {
+                inWait = false;
+                return result;
+            }
+            inWait = true;
+            Wait();
+        }
+    }
+
+    // Public-key sign-in comes with the agent and key files; until then neither attempt succeeds.
+    bool TryAgent(const std::string& user, int& attempts);
+    bool TryKeyFile(const std::string& user, const std::wstring& path, bool configured);
+
+    // The socket as Winsock's SOCKET, so that this header needs no Winsock header.
+    using Socket = uintptr_t;
+    static constexpr Socket kNoSocket = ~Socket(0);
+
+    Connection* owner;
+    Socket socket = kNoSocket;
+    _LIBSSH2_SESSION* ssh = nullptr;
+    _LIBSSH2_SFTP* channel = nullptr;
+    uint64_t deadline = 0;
+    bool inWait = false;
+    bool hostKnown = false;
+    bool promptsCancelled = false;
+
+private:
+    void Connect();
+    void SetMethods();
+    void CheckHostKey();
+    void Authenticate();
+    bool TryPassword(const std::string& user);
+    void KeyboardInteractive(const std::string& user);
+    bool LastErrorWouldBlock() const;
+    template <class T>
+    bool WouldBlock(T result) const {
+        if constexpr (std::is_pointer_v<T>) return result == nullptr && LastErrorWouldBlock();
+        else return result == -37;  // LIBSSH2_ERROR_EAGAIN
+    }
+};
+
+}  // namespace sftp

@@ -1,0 +1,476 @@
+// The SSH session against real servers on 127.0.0.1 (tests/remote/ssh_fixture.sh): Debian's OpenSSH
+// server with password and keyboard-interactive sign-in through PAM, and scripted servers for what
+// OpenSSH never does (no sign-in method at all, garbage, a stalled key exchange, falling silent).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Text.h"
+#include "remote/KnownHosts.h"
+#include "remote/SshSession.h"
+#include "support/TestSupport.h"
+
+using namespace sftp;
+
+namespace {
+
+// What the fixture script left beside the test programs.
+struct Servers {
+    std::map<std::string, int> ports;
+    std::string user, password;
+    std::string keyscan;  // ssh-keyscan's line for OpenSSH's Ed25519 key
+    std::string error;
+};
+
+const Servers& TheServers() {
+    static const Servers servers = [] {
+        Servers s;
+        const std::wstring folder = testsupport::TestBinFolder() + L"\\ssh_fixture\\";
+        std::string ports;
+        if (!ReadWholeFile(folder + L"ports", ports) || !ReadWholeFile(folder + L"user", s.user) ||
+            !ReadWholeFile(folder + L"password", s.password) || !ReadWholeFile(folder + L"keyscan_ed25519", s.keyscan)) {
+            s.error = "the SSH fixture is missing: run the tests through ctest, whose fixtures.ssh_server.start "
+                      "starts the servers (tests/remote/Fixtures.cmake)";
+            return s;
+        }
+        std::istringstream in(ports);
+        std::string name;
+        int port = 0;
+        while (in >> name >> port) s.ports[name] = port;
+        return s;
+    }();
+    return servers;
+}
+
+int Port(const char* name) { return TheServers().ports.count(name) ? TheServers().ports.at(name) : 0; }
+
+// The answers a test gives, and what the session asked and reported.
+struct Script {
+    bool trustKey = true;
+    std::vector<std::string> passwords;      // typed passwords, in order; none left cancels
+    std::vector<std::string> promptAnswers;  // keyboard-interactive rounds, in order; none left cancels
+    std::optional<std::string> saved;        // the saved password, when one is
+    std::vector<Question> asked;
+    int savedAsked = 0;
+    std::vector<std::string> remembered;
+    std::vector<bool> states;
+};
+
+Options MakeOptions(Script& script, const std::wstring& userFile, const std::wstring& ownFile) {
+    Options options;
+    options.knownHostsFiles = {userFile, ownFile};
+    options.ownKnownHosts = ownFile;
+    options.ask = [&script](const Question& q) {
+        script.asked.push_back(q);
+        Answer answer;
+        if (q.kind == 0 || q.kind == 1) {
+            answer.accepted = script.trustKey;
+        } else if (q.kind == 2 && !script.passwords.empty()) {
+            answer.accepted = true;
+            answer.responses = {script.passwords.front()};
+            script.passwords.erase(script.passwords.begin());
+        } else if (q.kind == 4 && !script.promptAnswers.empty()) {
+            answer.accepted = true;
+            answer.responses.assign(q.prompts.size(), script.promptAnswers.front());
+            script.promptAnswers.erase(script.promptAnswers.begin());
+        }
+        return answer;
+    };
+    options.savedPassword = [&script] {
+        ++script.savedAsked;
+        return script.saved.value_or("");
+    };
+    options.rememberPassword = [&script](const std::string& password) { script.remembered.push_back(password); };
+    options.stateChanged = [&script](bool open) { script.states.push_back(open); };
+    return options;
+}
+
+std::optional<Error> TryOpen(Session& session) {
+    try {
+        session.Open();
+        return std::nullopt;
+    } catch (const Error& error) {
+        return error;
+    }
+}
+
+std::string Describe(const std::optional<Error>& error) {
+    return error ? "kind " + std::to_string(error->kind) + " \"" + error->detail + "\"" : "opened";
+}
+
+std::vector<int> Kinds(const Script& script) {
+    std::vector<int> kinds;
+    for (const Question& q : script.asked) kinds.push_back(q.kind);
+    return kinds;
+}
+
+// The line OpenSSH's server has on record once its key is trusted for the given port.
+std::string RecordedLine(int port) {
+    std::string line = TheServers().keyscan;
+    size_t blank = line.find(' ');
+    return "[127.0.0.1]:" + std::to_string(port) + line.substr(blank);
+}
+
+Address Loopback(int port) {
+    Address address;
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(static_cast<u_short>(port));
+    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::memcpy(address.bytes.data(), &in, sizeof in);
+    address.family = AF_INET;
+    address.length = sizeof in;
+    return address;
+}
+
+// A loopback port that nothing listens on: bound once by us, then let go.
+int ClosedPort() {
+    StartNetwork();
+    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    Address any = Loopback(0);
+    bind(s, reinterpret_cast<const sockaddr*>(any.bytes.data()), any.length);
+    sockaddr_in bound{};
+    int length = sizeof bound;
+    getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length);
+    closesocket(s);
+    return ntohs(bound.sin_port);
+}
+
+// Puts the real name lookup back however the test ends.
+struct ResolverScope {
+    explicit ResolverScope(Resolver resolver) { SetResolverForTests(std::move(resolver)); }
+    ~ResolverScope() { SetResolverForTests({}); }
+};
+
+class SshSession : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(TheServers().error, ""); }
+    testsupport::TempDir dir;
+    const std::wstring userFile = dir / L"user\\known_hosts";
+    const std::wstring ownFile = dir / L"data\\known_hosts";
+    void Record(const std::wstring& file, const std::string& text) {
+        CreateDirectoryW(ParentFolder(file).c_str(), nullptr);
+        ASSERT_TRUE(WriteWholeFile(file, text));
+    }
+};
+
+}  // namespace
+
+TEST(SshSessionMethods, PreferencesAndMethodLists) {
+    const std::string all =
+        "ssh-ed25519,ecdsa-sha2-nistp521,ecdsa-sha2-nistp384,ecdsa-sha2-nistp256,rsa-sha2-512,rsa-sha2-256";
+    struct Case {
+        std::vector<int> known;
+        std::string preference;
+    } cases[] = {
+        {{}, all},
+        {{1}, "rsa-sha2-512,rsa-sha2-256,ssh-ed25519,ecdsa-sha2-nistp521,ecdsa-sha2-nistp384,ecdsa-sha2-nistp256"},
+        {{3, 6}, "ecdsa-sha2-nistp256,ssh-ed25519,ecdsa-sha2-nistp521,ecdsa-sha2-nistp384,rsa-sha2-512,rsa-sha2-256"},
+        {{2, 0, 9}, all},  // DSS and unknown types are never offered
+    };
+    for (const Case& c : cases) EXPECT_EQ(HostKeyPreference(c.known), c.preference) << c.known.size();
+    EXPECT_EQ(std::string(kCipherPreference).find("cbc"), std::string::npos);
+
+    struct MethodCase {
+        const char* list;
+        const char* name;
+        bool has;
+    } methods[] = {
+        {"publickey,password,keyboard-interactive", "password", true},
+        {"publickey,password,keyboard-interactive", "keyboard-interactive", true},
+        {"publickey,password,keyboard-interactive", "publickey", true},
+        {"publickey,keyboard-interactive", "password", false},
+        {"passwords", "password", false},
+        {"", "password", false},
+        {"Password", "password", false},
+    };
+    for (const MethodCase& c : methods) EXPECT_EQ(HasMethod(c.list, c.name), c.has) << c.list << " / " << c.name;
+
+    const std::pair<int, const char*> names[] = {{1, "ssh-rsa"},  {2, "unknown"},     {3, "ecdsa-sha2-nistp256"},
+                                                 {5, "ecdsa-sha2-nistp521"}, {6, "ssh-ed25519"}, {0, "unknown"}};
+    for (const auto& [type, name] : names) EXPECT_STREQ(KeyTypeName(type), name) << type;
+}
+
+TEST_F(SshSession, BadHostNamesFailBeforeAnyLookup) {
+    int lookups = 0;
+    ResolverScope resolver([&](const std::wstring&, const std::wstring&) {
+        ++lookups;
+        return std::optional<std::vector<Address>>();
+    });
+    for (const std::string& host : {std::string(), std::string(256, 'a'), std::string("two words"),
+                                    std::string("user@127.0.0.1"), std::string("*.example"), std::string("h\xc3\xb6st"),
+                                    std::string("a,b"), std::string("[::1]"), std::string("a\\b"), std::string("a#b")}) {
+        Script script;
+        Connection connection(TheServers().user, host, 22, MakeOptions(script, userFile, ownFile));
+        Session session(&connection);
+        std::optional<Error> error = TryOpen(session);
+        EXPECT_EQ(Describe(error), "kind 3 \"host\"") << host;
+        EXPECT_TRUE(script.states.empty()) << host;
+    }
+    EXPECT_EQ(lookups, 0);
+
+    // A name the lookup does not know, and one without addresses.
+    Script script;
+    Connection unknown(TheServers().user, "no-such-host.example", 22, MakeOptions(script, userFile, ownFile));
+    Session session(&unknown);
+    EXPECT_EQ(Describe(TryOpen(session)), "kind 3 \"name\"");
+    EXPECT_EQ(lookups, 1);
+    ResolverScope none([](const std::wstring&, const std::wstring&) { return std::optional(std::vector<Address>()); });
+    EXPECT_EQ(Describe(TryOpen(session)), "kind 3 \"connect\"");
+}
+
+TEST_F(SshSession, ANewKeyTrustedIsRecordedAsSshKeyscanShowsIt) {
+    const int port = Port("sshd");
+    Script first;
+    first.saved = TheServers().password;  // never offered to a host trusted only now
+    first.passwords = {TheServers().password};
+    {
+        Connection connection(TheServers().user, "127.0.0.1", port, MakeOptions(first, userFile, ownFile));
+        Session session(&connection);
+        ASSERT_EQ(Describe(TryOpen(session)), "opened");
+        EXPECT_TRUE(session.IsOpen());
+        EXPECT_FALSE(session.hostKnown);
+        session.Close();
+        EXPECT_FALSE(session.IsOpen());
+    }
+    EXPECT_EQ(Kinds(first), (std::vector<int>{0, 2}));
+    ASSERT_FALSE(first.asked.empty());
+    const Question& keyQuestion = first.asked.front();
+    EXPECT_EQ(keyQuestion.keyType, 6);
+    EXPECT_EQ(keyQuestion.keyTypeName, "ssh-ed25519");
+    EXPECT_EQ(keyQuestion.status, 1);
+    EXPECT_EQ(first.savedAsked, 0);
+    EXPECT_EQ(first.remembered, std::vector<std::string>{TheServers().password});
+    EXPECT_EQ(first.states, (std::vector<bool>{true, false}));
+    std::string recorded;
+    ReadWholeFile(ownFile, recorded);
+    EXPECT_EQ(recorded, TheServers().keyscan);
+    EXPECT_FALSE(FileExists(userFile));
+
+    // The next connection knows the host: the saved password goes first, and nothing is asked.
+    Script second;
+    second.saved = TheServers().password;
+    Connection connection(TheServers().user, "127.0.0.1", port, MakeOptions(second, userFile, ownFile));
+    Session session(&connection);
+    ASSERT_EQ(Describe(TryOpen(session)), "opened");
+    EXPECT_TRUE(session.hostKnown);
+    EXPECT_TRUE(second.asked.empty());
+    EXPECT_EQ(second.savedAsked, 1);
+    EXPECT_TRUE(second.remembered.empty());
+}
+
+TEST_F(SshSession, ANewKeyRefusedCancels) {
+    Script script;
+    script.trustKey = false;
+    script.passwords = {TheServers().password};
+    Connection connection(TheServers().user, "127.0.0.1", Port("sshd"), MakeOptions(script, userFile, ownFile));
+    Session session(&connection);
+    EXPECT_EQ(Describe(TryOpen(session)), "kind 1 \"\"");
+    EXPECT_EQ(Kinds(script), std::vector<int>{0});
+    EXPECT_FALSE(FileExists(ownFile));
+    EXPECT_FALSE(session.IsOpen());
+    EXPECT_EQ(session.socket, Session::kNoSocket);
+
+    // Without anyone to ask, the answer is no.
+    Options options = MakeOptions(script, userFile, ownFile);
+    options.ask = nullptr;
+    Connection silent(TheServers().user, "127.0.0.1", Port("sshd"), std::move(options));
+    Session quiet(&silent);
+    EXPECT_EQ(Describe(TryOpen(quiet)), "kind 1 \"\"");
+}
+
+TEST_F(SshSession, ChangedAndRevokedKeysAreRefusedWithoutAChoice) {
+    const int port = Port("sshd");
+    std::string otherKey = testsupport::ReadBuiltFixture(L"knownhosts", L"ed_a.pub");
+    otherKey = otherKey.substr(0, otherKey.find(' ', otherKey.find(' ') + 1));
+    const std::string otherFingerprint = Trim(testsupport::ReadBuiltFixture(L"knownhosts", L"ed_a.fp"));
+    const std::string name = "[127.0.0.1]:" + std::to_string(port);
+    struct Case {
+        const char* name;
+        std::string userText, ownText;
+        std::string error;
+        int status;
+        bool inUserFile;
+        std::string fingerprint;
+    } cases[] = {
+        {"another key on record", name + " " + otherKey + "\n", "", "kind 4 \"changed\"", 2, true, otherFingerprint},
+        {"revoked in the user's file, trusted in ours", "@revoked " + RecordedLine(port), RecordedLine(port),
+         "kind 4 \"revoked\"", 3, true, ""},
+    };
+    for (const Case& c : cases) {
+        Record(userFile, c.userText);
+        Record(ownFile, c.ownText);
+        Script script;
+        script.trustKey = true;  // even a yes does not let it through
+        script.passwords = {TheServers().password};
+        Connection connection(TheServers().user, "127.0.0.1", port, MakeOptions(script, userFile, ownFile));
+        Session session(&connection);
+        EXPECT_EQ(Describe(TryOpen(session)), c.error) << c.name;
+        ASSERT_EQ(Kinds(script), std::vector<int>{1}) << c.name;
+        EXPECT_EQ(script.asked[0].status, c.status) << c.name;
+        EXPECT_EQ(script.asked[0].knownFile, c.inUserFile ? userFile : ownFile) << c.name;
+        EXPECT_EQ(script.asked[0].knownFingerprint, c.fingerprint) << c.name;
+        std::string own;
+        ReadWholeFile(ownFile, own);
+        EXPECT_EQ(own, c.ownText) << c.name;
+    }
+}
+
+TEST_F(SshSession, PasswordAndKeyboardInteractiveSignIn) {
+    const std::string right = TheServers().password, wrong = "not-" + TheServers().password;
+    // "sshd" offers passwords and prompts; "prompts" the keyboard-interactive prompts alone.
+    struct Case {
+        const char* name;
+        const char* server;
+        std::optional<std::string> saved;
+        std::vector<std::string> passwords, promptAnswers;
+        std::string result;
+        std::vector<int> kinds;
+        std::vector<bool> retries;  // of the password questions
+        std::vector<std::string> remembered;
+        int savedAsked;
+    } cases[] = {
+        {"saved password of a known host", "sshd", right, {}, {}, "opened", {}, {}, {}, 1},
+        {"a failing saved password, then a typed one", "sshd", wrong, {right}, {}, "opened", {2}, {true}, {right}, 1},
+        {"a typed password after a wrong one", "sshd", std::nullopt, {wrong, right}, {}, "opened", {2, 2},
+         {false, true}, {right}, 1},
+        {"the password question cancelled", "sshd", std::nullopt, {}, {}, "kind 1 \"\"", {2}, {false}, {}, 1},
+        {"three wrong passwords, then the prompts cancelled", "sshd", std::nullopt, {wrong, wrong, wrong}, {},
+         "kind 1 \"\"", {2, 2, 2, 4}, {false, true, true}, {}, 1},
+        {"three wrong passwords, then three wrong prompt answers", "sshd", std::nullopt, {wrong, wrong, wrong},
+         {wrong, wrong, wrong}, "kind 5 \"publickey,password,keyboard-interactive\"", {2, 2, 2, 4, 4, 4},
+         {false, true, true}, {}, 1},
+        {"prompts answered", "prompts", right, {}, {right}, "opened", {4}, {}, {}, 0},
+        {"prompts answered on the second round", "prompts", std::nullopt, {}, {wrong, right}, "opened", {4, 4}, {}, {},
+         0},
+    };
+    for (const Case& c : cases) {
+        const int port = Port(c.server);
+        Record(ownFile, RecordedLine(port));  // a known host: the saved password may go first
+        Script script;
+        script.saved = c.saved;
+        script.passwords = c.passwords;
+        script.promptAnswers = c.promptAnswers;
+        Connection connection(TheServers().user, "127.0.0.1", port, MakeOptions(script, userFile, ownFile));
+        Session session(&connection);
+        EXPECT_EQ(Describe(TryOpen(session)), c.result) << c.name;
+        EXPECT_EQ(session.IsOpen(), c.result == "opened") << c.name;
+        EXPECT_EQ(Kinds(script), c.kinds) << c.name;
+        std::vector<bool> retries;
+        for (const Question& q : script.asked)
+            if (q.kind == 2) retries.push_back(q.retry);
+        EXPECT_EQ(retries, c.retries) << c.name;
+        for (const Question& q : script.asked) {
+            if (q.kind != 4) continue;
+            ASSERT_FALSE(q.prompts.empty()) << c.name;
+            EXPECT_FALSE(q.prompts[0].echo) << c.name;
+        }
+        EXPECT_EQ(script.remembered, c.remembered) << c.name;
+        EXPECT_EQ(script.savedAsked, c.savedAsked) << c.name;
+    }
+}
+
+TEST_F(SshSession, AServerThatLetsEveryoneInOpensWithoutAQuestion) {
+    Script script;
+    Connection connection("anyone", "127.0.0.1", Port("nomethod"), MakeOptions(script, userFile, ownFile));
+    Session session(&connection);
+    ASSERT_EQ(Describe(TryOpen(session)), "opened");
+    EXPECT_TRUE(session.IsOpen());
+    EXPECT_EQ(Kinds(script), std::vector<int>{0});  // the new host key only
+    EXPECT_EQ(script.asked[0].keyTypeName, "ecdsa-sha2-nistp256");
+    EXPECT_EQ(script.savedAsked, 0);
+}
+
+TEST_F(SshSession, BrokenServersFailWithinTheirDeadlines) {
+    struct Case {
+        const char* name;
+        const char* server;
+        bool cancelled;
+        std::string error;
+    } cases[] = {
+        {"garbage instead of SSH", "garbage", false, "kind 3"},
+        {"a key exchange that stalls", "stall", false, "kind 2 \"timed out\""},
+        {"a cancel request while waiting", "stall", true, "kind 1 \"\""},
+    };
+    for (const Case& c : cases) {
+        Script script;
+        Options options = MakeOptions(script, userFile, ownFile);
+        options.deadlines.exchangeMs = 1500;
+        Connection connection(TheServers().user, "127.0.0.1", Port(c.server), std::move(options));
+        connection.cancelRequested = c.cancelled;
+        Session session(&connection);
+        const auto start = std::chrono::steady_clock::now();
+        const std::string got = Describe(TryOpen(session));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(got.substr(0, c.error.size()), c.error) << c.name << ": " << got;
+        EXPECT_LT(took, std::chrono::seconds(10)) << c.name;
+        EXPECT_TRUE(script.asked.empty()) << c.name;
+        EXPECT_FALSE(session.IsOpen()) << c.name;
+        EXPECT_EQ(session.socket, Session::kNoSocket) << c.name;
+    }
+}
+
+TEST_F(SshSession, AnAddressThatRefusesGivesWayToTheNext) {
+    const int port = Port("sshd"), closed = ClosedPort();
+    Record(ownFile, RecordedLine(port));
+    struct Case {
+        const char* name;
+        std::vector<int> ports;
+        std::string result;
+    } cases[] = {
+        {"the first refuses, the second answers", {closed, port}, "opened"},
+        {"every address refuses", {closed, closed}, "kind 3 \"connect\""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> seen;
+        ResolverScope resolver([&](const std::wstring& host, const std::wstring& portText) {
+            seen.push_back(host + L":" + portText);
+            std::vector<Address> addresses;
+            for (int p : c.ports) addresses.push_back(Loopback(p));
+            return std::optional(addresses);
+        });
+        Script script;
+        script.saved = TheServers().password;
+        Connection connection(TheServers().user, "127.0.0.1", port, MakeOptions(script, userFile, ownFile));
+        Session session(&connection);
+        EXPECT_EQ(Describe(TryOpen(session)), c.result) << c.name;
+        EXPECT_EQ(seen, std::vector<std::wstring>{L"127.0.0.1:" + std::to_wstring(port)}) << c.name;
+    }
+}
+
+TEST_F(SshSession, ClosingReturnsAtOnceWhenTheServerFallsSilent) {
+    Script script;
+    script.passwords = {TheServers().password};
+    Connection connection(TheServers().user, "127.0.0.1", Port("relay"), MakeOptions(script, userFile, ownFile));
+    Session session(&connection);
+    ASSERT_EQ(Describe(TryOpen(session)), "opened");
+
+    // The relay in front of the server stops passing anything on, in either direction.
+    SOCKET control = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    Address address = Loopback(Port("control"));
+    ASSERT_EQ(connect(control, reinterpret_cast<const sockaddr*>(address.bytes.data()), address.length), 0);
+    send(control, "freeze\n", 7, 0);
+    char reply[16] = {};
+    recv(control, reply, sizeof reply - 1, 0);
+    closesocket(control);
+    ASSERT_STREQ(reply, "frozen\n");
+
+    const auto start = std::chrono::steady_clock::now();
+    session.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_FALSE(session.IsOpen());
+    EXPECT_EQ(script.states, (std::vector<bool>{true, false}));
+    // The goodbye gives up on its own after the library's one-second limit.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (GoodbyeThreadsRunning() > 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(GoodbyeThreadsRunning(), 0);
+}

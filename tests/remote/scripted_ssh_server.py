@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""Scripted servers on 127.0.0.1 for the paths of the SSH session that OpenSSH never takes.
+
+  scripted_ssh_server.py start DIR sshd=PORT [NAME=PORT...]
+                                               starts them in the background; once they listen, writes
+                                               DIR/ports with a line "NAME PORT" for each, and for the
+                                               OpenSSH ports named
+  scripted_ssh_server.py stop DIR              stops them
+
+Servers (by name in DIR/ports):
+  garbage    answers a connection with bytes that are no SSH at all, then closes it
+  stall      takes a connection and never says anything (the key exchange stalls)
+  nomethod   an SSH server (paramiko) that lets any user in without a method and starts SFTP
+  relay      passes connections through to the OpenSSH fixture server's port "sshd"
+  control    a line "freeze" makes every relay connection open at that moment fall silent: no byte
+             goes through in either direction, the sockets stay open
+
+Everything stops by itself after 30 minutes.
+"""
+
+import os
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+LIFETIME_LIMIT = 1800
+
+
+def listener():
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(("127.0.0.1", 0))
+    s.listen(16)
+    return s
+
+
+def accept_forever(server, handle):
+    def loop():
+        while True:
+            try:
+                conn, _ = server.accept()
+            except OSError:
+                return
+            threading.Thread(target=handle, args=(conn,), daemon=True).start()
+
+    threading.Thread(target=loop, daemon=True).start()
+
+
+def garbage(conn):
+    try:
+        conn.sendall(b"\x00\xff" * 64 + b"not an ssh server\r\n" + bytes(range(256)) * 8)
+        time.sleep(0.5)
+    finally:
+        conn.close()
+
+
+held = []
+
+
+def stall(conn):
+    held.append(conn)  # kept open, never written to, closed when the process ends
+
+
+def nomethod_server(key):
+    import paramiko
+
+    class NoMethod(paramiko.ServerInterface):
+        def get_allowed_auths(self, username):
+            return "password"
+
+        def check_auth_none(self, username):
+            return paramiko.AUTH_SUCCESSFUL
+
+        def check_channel_request(self, kind, chanid):
+            return paramiko.OPEN_SUCCEEDED if kind == "session" else paramiko.OPEN_FAILED_ADMINISTRATIVELY_PROHIBITED
+
+    def handle(conn):
+        try:
+            transport = paramiko.Transport(conn)
+            transport.add_server_key(key)
+            transport.set_subsystem_handler("sftp", paramiko.SFTPServer, paramiko.SFTPServerInterface)
+            transport.start_server(server=NoMethod())
+            while transport.is_active():
+                time.sleep(0.2)
+        except Exception:
+            pass
+        finally:
+            conn.close()
+
+    return handle
+
+
+relays = []
+relays_lock = threading.Lock()
+
+
+class Relay:
+    def __init__(self, client, target_port):
+        self.client = client
+        self.server = socket.create_connection(("127.0.0.1", target_port))
+        self.frozen = threading.Event()
+        for a, b in ((self.client, self.server), (self.server, self.client)):
+            threading.Thread(target=self.pump, args=(a, b), daemon=True).start()
+
+    def pump(self, source, sink):
+        try:
+            while not self.frozen.is_set():
+                data = source.recv(65536)
+                if not data:
+                    break
+                if self.frozen.is_set():
+                    break  # what arrives after the freeze is swallowed
+                sink.sendall(data)
+        except OSError:
+            pass
+        if not self.frozen.is_set():
+            for s in (self.client, self.server):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+
+def control(conn):
+    try:
+        line = conn.makefile("rb").readline().strip()
+        if line == b"freeze":
+            with relays_lock:
+                for relay in relays:
+                    relay.frozen.set()
+            conn.sendall(b"frozen\n")
+    finally:
+        conn.close()
+
+
+def serve(folder, named):
+    sshd_port = named["sshd"]
+    import paramiko
+
+    key = paramiko.ECDSAKey.generate(bits=256)
+    servers = {
+        "garbage": (listener(), garbage),
+        "stall": (listener(), stall),
+        "nomethod": (listener(), nomethod_server(key)),
+    }
+
+    def relay(conn):
+        try:
+            r = Relay(conn, sshd_port)
+            with relays_lock:
+                relays.append(r)
+        except OSError:
+            conn.close()
+
+    servers["relay"] = (listener(), relay)
+    servers["control"] = (listener(), control)
+    for sock, handle in servers.values():
+        accept_forever(sock, handle)
+    lines = ["%s %d" % item for item in named.items()]
+    lines += ["%s %d" % (name, sock.getsockname()[1]) for name, (sock, _) in servers.items()]
+    with open(os.path.join(folder, "ports.new"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    os.replace(os.path.join(folder, "ports.new"), os.path.join(folder, "ports"))
+    time.sleep(LIFETIME_LIMIT)
+
+
+def start(folder, named):
+    ports = os.path.join(folder, "ports")
+    try:
+        os.remove(ports)
+    except FileNotFoundError:
+        pass
+    log = open(os.path.join(folder, "scripted.log"), "w")
+    child = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", folder] + named,
+                             stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True, close_fds=True)
+    with open(os.path.join(folder, "scripted.pid"), "w") as f:
+        f.write(str(child.pid))
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        if os.path.exists(ports):
+            return 0
+        if child.poll() is not None:
+            break
+        time.sleep(0.05)
+    print("the scripted SSH servers did not start (see %s)" % log.name, file=sys.stderr)
+    return 1
+
+
+def stop(folder):
+    try:
+        pid = int(open(os.path.join(folder, "scripted.pid")).read())
+        os.kill(pid, signal.SIGTERM)
+    except (OSError, ValueError):
+        pass  # already gone: it stops by itself anyway
+    return 0
+
+
+if __name__ == "__main__":
+    mode, folder = sys.argv[1], sys.argv[2]
+    if mode == "serve":
+        serve(folder, {name: int(port) for name, port in (arg.split("=") for arg in sys.argv[3:])})
+    elif mode == "start":
+        sys.exit(start(folder, sys.argv[3:]))
+    elif mode == "stop":
+        sys.exit(stop(folder))
+    else:
+        sys.exit("unknown mode " + mode)

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The SSH servers of the remote tests, on 127.0.0.1 only:
+#   ssh_fixture.sh start DIR   starts Debian's OpenSSH server on a free high port with host keys of its
+#                              own (Ed25519 and ECDSA), password and keyboard-interactive sign-in through
+#                              PAM for a test user, and SFTP; then the scripted servers beside it
+#                              (scripted_ssh_server.py). OpenSSH answers on two ports: "sshd" offers
+#                              passwords and prompts, "prompts" the prompts alone. Writes into DIR: "ports" (a line "NAME PORT"
+#                              per server), "user" and "password" (made anew at each start, readable by
+#                              root only), "keyscan_ed25519" (what ssh-keyscan prints for the server).
+#   ssh_fixture.sh stop DIR    stops them.
+# The servers end by themselves after 30 minutes.
+set -euo pipefail
+mode=$1 dir=$(realpath -m "$2")   # sshd reads its files again after it re-executes itself in "/"
+here=$(cd "$(dirname "$0")" && pwd)
+python=$(command -v /usr/bin/python3 || command -v python3)
+TEST_USER=orvanetest
+
+stop_servers() {
+  local pid
+  if [ -f "$dir/sshd.pid" ]; then
+    pid=$(cat "$dir/sshd.pid")
+    kill "$pid" 2>/dev/null || true
+    rm -f "$dir/sshd.pid"
+  fi
+  "$python" "$here/scripted_ssh_server.py" stop "$dir" || true
+}
+
+free_port() {
+  "$python" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+case $mode in
+stop)
+  stop_servers
+  exit 0
+  ;;
+start) ;;
+*) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+esac
+
+[ -x /usr/sbin/sshd ] || { echo "/usr/sbin/sshd is missing: scripts/setup.sh installs openssh-server" >&2; exit 1; }
+stop_servers
+mkdir -p "$dir"
+chmod 700 "$dir"
+rm -f "$dir/ports" "$dir/keyscan_ed25519"
+for type in ed25519 ecdsa; do
+  [ -f "$dir/host_$type" ] || ssh-keygen -q -t "$type" -N '' -C '' -f "$dir/host_$type"
+done
+
+# The test user is made once; its password is new at every start.
+id -u "$TEST_USER" >/dev/null 2>&1 || useradd -m -s /bin/sh "$TEST_USER"
+password=$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)
+echo "$TEST_USER:$password" | chpasswd
+(umask 077; printf '%s' "$password" >"$dir/password"; printf '%s' "$TEST_USER" >"$dir/user")
+mkdir -p "$dir/authorized_keys"
+
+# Two ports: the second offers keyboard-interactive prompts alone. (After a failed password, OpenSSH's
+# PAM session refuses a user that the prompts then let in: its credentials step still sees the failure.)
+port=$(free_port)
+prompts_port=$(free_port)
+cat >"$dir/sshd_config" <<CONF
+ListenAddress 127.0.0.1:$port
+ListenAddress 127.0.0.1:$prompts_port
+HostKey $dir/host_ed25519
+HostKey $dir/host_ecdsa
+PidFile none
+UsePAM yes
+PasswordAuthentication yes
+KbdInteractiveAuthentication yes
+PubkeyAuthentication yes
+AuthorizedKeysFile $dir/authorized_keys/%u
+StrictModes no
+PermitRootLogin no
+AllowUsers $TEST_USER
+MaxAuthTries 30
+MaxStartups 100
+LoginGraceTime 120
+Subsystem sftp internal-sftp
+Match LocalPort $prompts_port
+  PasswordAuthentication no
+CONF
+# sshd's own privilege-separation folder
+mkdir -p /run/sshd
+chmod 755 /run/sshd
+setsid timeout 1800 /usr/sbin/sshd -D -e -f "$dir/sshd_config" </dev/null >"$dir/sshd.log" 2>&1 &
+echo $! >"$dir/sshd.pid"
+
+for _ in $(seq 200); do
+  if ssh-keyscan -T 2 -p "$port" -t ed25519 127.0.0.1 >"$dir/keyscan_ed25519" 2>/dev/null \
+     && [ -s "$dir/keyscan_ed25519" ]; then
+    break
+  fi
+  kill -0 "$(cat "$dir/sshd.pid")" 2>/dev/null || { tail -n 20 "$dir/sshd.log" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$dir/keyscan_ed25519" ] || { echo "sshd did not answer on port $port" >&2; tail -n 20 "$dir/sshd.log" >&2; exit 1; }
+
+"$python" "$here/scripted_ssh_server.py" start "$dir" "sshd=$port" "prompts=$prompts_port"
+echo "SSH test servers:"
+cat "$dir/ports"
