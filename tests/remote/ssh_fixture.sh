@@ -8,7 +8,7 @@
 #                              per server), "user" and "password" (made anew at each start, readable by
 #                              root only), "keyscan_ed25519" (what ssh-keyscan prints for the server).
 #   ssh_fixture.sh stop DIR    stops them.
-# The servers end by themselves after 30 minutes.
+# The servers end by themselves after 30 minutes; a sign-in whose client went silent ends within 40 s.
 set -euo pipefail
 mode=$1 dir=$(realpath -m "$2")   # sshd reads its files again after it re-executes itself in "/"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -75,6 +75,8 @@ AllowUsers $TEST_USER
 MaxAuthTries 30
 MaxStartups 100
 LoginGraceTime 120
+ClientAliveInterval 10
+ClientAliveCountMax 3
 Subsystem sftp internal-sftp
 Match LocalPort $prompts_port
   PasswordAuthentication no
