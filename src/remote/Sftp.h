@@ -1,11 +1,17 @@
-// The records that the SSH and SFTP layer hands around: its error, the questions it asks the user
-// and their answers, what a connection is built with, and the connection itself as its session
-// reads it. The worker that runs a connection's jobs comes with the file operations.
+// The records that the SSH and SFTP layer hands around (its error, the questions it asks the user and
+// their answers, file attributes, listings and saves) and sftp::Connection, one server's job queue
+// with the worker thread that runs the jobs on its session.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sftp {
@@ -73,14 +79,85 @@ struct Options {
     Deadlines deadlines;
 };
 
-// One server's channel: user, host and port with the options its session reads.
-class Connection {
+// The attributes of a remote file; what the server did not send is 0.
+struct Attrs {
+    uint64_t size = 0;
+    uint64_t mtime = 0;        // seconds since 1970
+    uint32_t permissions = 0;  // POSIX mode with the file-type bits
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+    bool ownerKnown = false;
+};
+constexpr uint32_t kTypeMask = 0xF000, kFolderType = 0x4000, kFileType = 0x8000, kLinkType = 0xA000;
+inline bool IsFolder(const Attrs& a) { return (a.permissions & kTypeMask) == kFolderType; }
+inline bool IsRegularFile(const Attrs& a) { return (a.permissions & kTypeMask) == kFileType; }
+inline bool IsLink(const Attrs& a) { return (a.permissions & kTypeMask) == kLinkType; }
+
+struct Entry {
+    std::string name;  // exactly as the server sent it
+    Attrs attrs;
+};
+
+// A folder's entries in ListingOrder; beyond the first 10,000 they are only counted.
+constexpr size_t kListingLimit = 10000;
+struct Listing {
+    std::vector<Entry> entries;
+    uint64_t notShown = 0;
+};
+
+struct SaveRequest {
+    std::string path;
+    std::string bytes;              // the whole new content, already encoded
+    std::optional<Attrs> expected;  // the file must still have this size and time
+    bool throughTemp = false;       // an existing file may be replaced through a temporary file
+};
+struct SaveResult {
+    Attrs attrs;           // of the file after the save, links followed
+    bool inPlace = false;  // the old file was written over
+};
+
+// Folders first; then names without regard to ASCII case, a prefix before the longer name; then bytes.
+bool ListingOrder(const Entry& a, const Entry& b);
+// Server paths ("/" separated, UTF-8).
+std::string RemoteJoin(std::string_view folder, std::string_view name);
+std::string RemoteName(std::string_view path);
+std::string RemoteFolder(std::string_view path);
+
+class Session;
+
+// One queued piece of work of a connection.
+struct Job {
+    uint64_t id = 0;
+    std::function<void(Session&)> run;
+    std::function<void(const Error&)> failed;  // may be empty
+    bool onlyIfOpen = false;                    // fail with kind 2 instead of opening a session
+};
+
+// One server's channel: a queue of jobs and one detached worker thread that opens the session when a
+// job needs it, runs the jobs in order, keeps the session alive, closes it when idle and ends on Stop.
+// Callbacks run on the worker (for jobs that Cancel removes, on the cancelling thread).
+class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(std::string user, std::string host, int port, Options options);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Asks the connection to end: the running step gives up at its next wait. Returns at once.
+    // Makes the connection and starts its worker; throws std::system_error when no thread can be made.
+    static std::shared_ptr<Connection> Make(std::string user, std::string host, int port, Options&& options);
+
+    uint64_t Post(std::function<void(Session&)> run, std::function<void(const Error&)> failed, bool onlyIfOpen);
+    // Attributes of the path, of a link's target when it is a link (then true is passed along).
+    void Stat(std::string path, std::function<void(const Attrs&, bool)> done, std::function<void(const Error&)> failed,
+              bool onlyIfOpen);
+    void Read(std::string path, uint64_t limit, std::function<void(std::string&&, const Attrs&)> done,
+              std::function<void(const Error&)> failed);
+    void List(std::string folder, std::function<void(Listing&&, std::string&&)> done,
+              std::function<void(const Error&)> failed);
+    void Save(SaveRequest request, std::function<void(const SaveResult&)> done,
+              std::function<void(const Error&)> failed);
+    // Fails every queued job with kind 1 on the calling thread and asks the running one to give up.
+    void Cancel();
+    // Asks the worker to end: the running job gives up, queued ones fail with kind 1. Returns at once.
     void Stop();
 
     const std::string user;  // UTF-8
@@ -89,7 +166,19 @@ public:
     const Options options;
     // Set from another thread to make the session's waits give up with kind 1.
     std::atomic<bool> cancelRequested{false};
-    std::atomic<bool> stopping{false};
+    // An open document uses this server: no idle close.
+    std::atomic<bool> inUse{false};
+
+private:
+    static void WorkerMain(std::shared_ptr<Connection> self);
+    void Work();
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<Job> queue;
+    uint64_t nextJobId = 1;
+    uint64_t currentJob = 0;
+    bool stopping = false;
 };
 
 }  // namespace sftp

@@ -16,6 +16,7 @@
 
 struct _LIBSSH2_SESSION;
 struct _LIBSSH2_SFTP;
+struct _LIBSSH2_SFTP_HANDLE;
 
 namespace sftp {
 
@@ -86,6 +87,42 @@ public:
             Wait();
         }
     }
+
+    // ---- File operations on the open session (each throws Error) ----
+    using Handle = _LIBSSH2_SFTP_HANDLE*;
+    Attrs Stat(const std::string& path, bool noFollow);
+    Handle OpenHandle(const std::string& path, unsigned long flags, long mode, int type);
+    void CloseHandle(Handle handle);
+    // The file's attributes and its whole content; kind 11 past the byte limit.
+    std::string ReadAll(Handle handle, uint64_t limit, Attrs& attrs);
+    // The folder's entries in ListingOrder and its real path as the server resolved it.
+    Listing List(const std::string& folder, std::string& realPath);
+    Listing ReadFolder(Handle handle);
+    void WriteAll(Handle handle, std::string_view bytes);
+    // The server's fsync; a server without it is no error.
+    void Flush(Handle handle);
+    // Best effort; never throws (a wait that fails leaves the session unusable).
+    void Remove(const std::string& path);
+    SaveResult Save(const SaveRequest& request);
+    // False: the file is to be written in place instead.
+    bool SaveThroughTemp(const SaveRequest& request, const Attrs& old);
+    void WriteInPlace(const SaveRequest& request, const std::optional<Attrs>& old);
+    // Renames over an existing file in one step; false when the server or library cannot.
+    bool PosixRename(const std::string& from, const std::string& to);
+
+    // Runs the step on an open handle and closes the handle after it, also after an error that leaves
+    // the session usable (with a pending cancel request set aside for the close); the step's error wins.
+    template <class Step>
+    void UseHandle(Handle handle, Step step) {
+        try {
+            step();
+        } catch (const Error& error) {
+            if (!Unusable(error)) CloseQuietly(handle);
+            throw;
+        }
+        CloseHandle(handle);
+    }
+    void CloseQuietly(Handle handle);
 
     // Public-key sign-in comes with the agent and key files; until then neither attempt succeeds.
     bool TryAgent(const std::string& user, int& attempts);

@@ -11,6 +11,8 @@ Servers (by name in DIR/ports):
   garbage    answers a connection with bytes that are no SSH at all, then closes it
   stall      takes a connection and never says anything (the key exchange stalls)
   nomethod   an SSH server (paramiko) that lets any user in without a method and starts SFTP
+  files      the same with an SFTP server over DIR/files: it has none of OpenSSH's extensions (fsync,
+             posix-rename), and reading the file "stall" never answers
   relay      passes connections through to the OpenSSH fixture server's port "sshd"
   control    a line "freeze" makes every relay connection open at that moment fall silent: no byte
              goes through in either direction, the sockets stay open
@@ -19,6 +21,7 @@ Everything stops by itself after 30 minutes.
 """
 
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -64,8 +67,108 @@ def stall(conn):
     held.append(conn)  # kept open, never written to, closed when the process ends
 
 
-def nomethod_server(key):
+def file_server_interface(root):
     import paramiko
+
+    def real(path):
+        path = os.path.normpath("/" + path).lstrip("/")
+        return os.path.join(root, path)
+
+    def failure(e):
+        return paramiko.SFTPServer.convert_errno(e.errno)
+
+    class Handle(paramiko.SFTPHandle):
+        def stat(self):
+            try:
+                return paramiko.SFTPAttributes.from_stat(os.fstat(self.readfile.fileno()))
+            except OSError as e:
+                return failure(e)
+
+        def chattr(self, attr):
+            try:
+                # paramiko's own helper would reopen the file with "w+", emptying it first
+                if attr._flags & attr.FLAG_SIZE:
+                    self.writefile.flush()
+                    os.ftruncate(self.writefile.fileno(), attr.st_size)
+                    attr._flags &= ~attr.FLAG_SIZE
+                paramiko.SFTPServer.set_file_attr(self.filename, attr)
+                return paramiko.SFTP_OK
+            except OSError as e:
+                return failure(e)
+
+        def read(self, offset, length):
+            if os.path.basename(self.filename) == "stall":
+                time.sleep(120)
+            return super().read(offset, length)
+
+    class Files(paramiko.SFTPServerInterface):
+        def canonicalize(self, path):
+            return os.path.normpath("/" + path)
+
+        def list_folder(self, path):
+            try:
+                out = []
+                for name in os.listdir(real(path)):
+                    attr = paramiko.SFTPAttributes.from_stat(os.lstat(os.path.join(real(path), name)))
+                    attr.filename = name
+                    out.append(attr)
+                return out
+            except OSError as e:
+                return failure(e)
+
+        def stat(self, path):
+            try:
+                return paramiko.SFTPAttributes.from_stat(os.stat(real(path)))
+            except OSError as e:
+                return failure(e)
+
+        def lstat(self, path):
+            try:
+                return paramiko.SFTPAttributes.from_stat(os.lstat(real(path)))
+            except OSError as e:
+                return failure(e)
+
+        def open(self, path, flags, attr):
+            try:
+                mode = getattr(attr, "st_mode", None) or 0o644
+                fd = os.open(real(path), flags, mode & 0o7777)
+                if flags & os.O_WRONLY:
+                    mode_text = "ab" if flags & os.O_APPEND else "wb"
+                elif flags & os.O_RDWR:
+                    mode_text = "r+b"
+                else:
+                    mode_text = "rb"
+                f = os.fdopen(fd, mode_text)
+            except OSError as e:
+                return failure(e)
+            handle = Handle(flags)
+            handle.filename = real(path)
+            handle.readfile = f
+            handle.writefile = f
+            return handle
+
+        def remove(self, path):
+            try:
+                os.remove(real(path))
+                return paramiko.SFTP_OK
+            except OSError as e:
+                return failure(e)
+
+        def chattr(self, path, attr):
+            try:
+                paramiko.SFTPServer.set_file_attr(real(path), attr)
+                return paramiko.SFTP_OK
+            except OSError as e:
+                return failure(e)
+
+    return Files
+
+
+def nomethod_server(key, interface=None):
+    import paramiko
+
+    if interface is None:
+        interface = paramiko.SFTPServerInterface
 
     class NoMethod(paramiko.ServerInterface):
         def get_allowed_auths(self, username):
@@ -81,7 +184,7 @@ def nomethod_server(key):
         try:
             transport = paramiko.Transport(conn)
             transport.add_server_key(key)
-            transport.set_subsystem_handler("sftp", paramiko.SFTPServer, paramiko.SFTPServerInterface)
+            transport.set_subsystem_handler("sftp", paramiko.SFTPServer, interface)
             transport.start_server(server=NoMethod())
             while transport.is_active():
                 time.sleep(0.2)
@@ -146,6 +249,12 @@ def serve(folder, named):
         "stall": (listener(), stall),
         "nomethod": (listener(), nomethod_server(key)),
     }
+    root = os.path.join(folder, "files")
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(root)
+    with open(os.path.join(root, "stall"), "wb") as f:
+        f.write(b"never read\n")
+    servers["files"] = (listener(), nomethod_server(key, file_server_interface(root)))
 
     def relay(conn):
         try:

@@ -3,7 +3,8 @@
 #   ssh_fixture.sh start DIR   starts Debian's OpenSSH server on a free high port with host keys of its
 #                              own (Ed25519 and ECDSA), password and keyboard-interactive sign-in through
 #                              PAM for a test user, and SFTP; then the scripted servers beside it
-#                              (scripted_ssh_server.py). OpenSSH answers on two ports: "sshd" offers
+#                              (scripted_ssh_server.py); the files of the file-operation tests go to
+#                              "fixture" in the test user's home (make_sftp_files.py). OpenSSH answers on two ports: "sshd" offers
 #                              passwords and prompts, "prompts" the prompts alone. Writes into DIR: "ports" (a line "NAME PORT"
 #                              per server), "user" and "password" (made anew at each start, readable by
 #                              root only), "keyscan_ed25519" (what ssh-keyscan prints for the server).
@@ -56,6 +57,12 @@ mkdir -p "$dir/authorized_keys"
 
 # Two ports: the second offers keyboard-interactive prompts alone. (After a failed password, OpenSSH's
 # PAM session refuses a user that the prompts then let in: its credentials step still sees the failure.)
+# The files the file operations work on, in the test user's home, made afresh at each start.
+home=$(getent passwd "$TEST_USER" | cut -d: -f6)
+files=$home/fixture
+rm -rf "$files"
+"$python" "$here/make_sftp_files.py" "$files" "$TEST_USER"
+
 port=$(free_port)
 prompts_port=$(free_port)
 cat >"$dir/sshd_config" <<CONF

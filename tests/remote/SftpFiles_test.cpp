@@ -1,0 +1,399 @@
+// The SFTP file operations and the connection's worker against OpenSSH's server, on the files that
+// tests/remote/make_sftp_files.py makes in the test user's home at each start of the fixture.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Text.h"
+#include "remote/SshSession.h"
+#include "support/TestSupport.h"
+
+using namespace sftp;
+
+namespace {
+
+struct Server {
+    int port = 0;       // OpenSSH's
+    int filesPort = 0;  // the scripted SFTP server without OpenSSH's extensions
+    std::string user, password, keyscan, error;
+};
+
+const Server& TheServer() {
+    static const Server server = [] {
+        Server s;
+        const std::wstring folder = testsupport::TestBinFolder() + L"\\ssh_fixture\\";
+        std::string ports;
+        if (!ReadWholeFile(folder + L"ports", ports) || !ReadWholeFile(folder + L"user", s.user) ||
+            !ReadWholeFile(folder + L"password", s.password) || !ReadWholeFile(folder + L"keyscan_ed25519", s.keyscan)) {
+            s.error = "the SSH fixture is missing: run the tests through ctest (tests/remote/Fixtures.cmake)";
+            return s;
+        }
+        std::istringstream in(ports);
+        std::string name;
+        int port = 0;
+        while (in >> name >> port) {
+            if (name == "sshd") s.port = port;
+            if (name == "files") s.filesPort = port;
+        }
+        return s;
+    }();
+    return server;
+}
+
+// Waits, with a generous limit, for a condition that worker threads make true.
+struct Waiter {
+    std::mutex lock;
+    std::condition_variable changed;
+    template <class Condition>
+    bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60)) {
+        std::unique_lock<std::mutex> hold(lock);
+        return changed.wait_for(hold, limit, condition);
+    }
+    template <class Change>
+    void Do(Change change) {
+        std::lock_guard<std::mutex> hold(lock);
+        change();
+        changed.notify_all();
+    }
+    std::vector<bool> states;  // the session's open and close reports
+};
+
+// Options that reach the fixture server without a question: its key on record, its password saved.
+struct Known {
+    testsupport::TempDir dir;
+    std::wstring file = dir / L"known_hosts";
+    // Shared with the worker, which may report a close after the test let go of the connection.
+    std::shared_ptr<Waiter> watch = std::make_shared<Waiter>();
+    Options Make(bool safeSave = true) {
+        std::string line = TheServer().keyscan;
+        line = "[127.0.0.1]:" + std::to_string(TheServer().port) + line.substr(line.find(' '));
+        WriteWholeFile(file, line);
+        Options options;
+        options.knownHostsFiles = {file};
+        options.ownKnownHosts = file;
+        options.savedPassword = [] { return TheServer().password; };
+        options.stateChanged = [watch = watch](bool open) { watch->Do([&] { watch->states.push_back(open); }); };
+        options.safeSave = safeSave;
+        return options;
+    }
+};
+
+std::string Describe(const Error& e) { return "kind " + std::to_string(e.kind) + (e.damaged ? " damaged" : ""); }
+
+// Runs a step on an open session and gives its error, if any.
+template <class Step>
+std::string Try(Step step) {
+    try {
+        step();
+        return "ok";
+    } catch (const Error& e) {
+        return Describe(e);
+    }
+}
+
+std::string ReadBack(Session& session, const std::string& path) {
+    Session::Handle handle = session.OpenHandle(path, 1 /* read */, 0, 0 /* file */);
+    Attrs attrs;
+    std::string bytes;
+    session.UseHandle(handle, [&] { bytes = session.ReadAll(handle, 1 << 20, attrs); });
+    return bytes;
+}
+
+class SftpFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(TheServer().error, "");
+        connection = std::make_unique<Connection>(TheServer().user, "127.0.0.1", TheServer().port, known.Make());
+        session = std::make_unique<Session>(connection.get());
+        ASSERT_EQ(Try([&] { session->Open(); }), "ok");
+    }
+    Known known;
+    std::unique_ptr<Connection> connection;
+    std::unique_ptr<Session> session;
+};
+
+}  // namespace
+
+TEST(SftpPaths, JoinNameFolderAndOrder) {
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* folder;
+    } cases[] = {
+        {"/home/u/file.txt", "file.txt", "/home/u"}, {"/file", "file", "/"},   {"file", "file", "."},
+        {"", "", "."},                               {"/home/u/dir/", "dir", "/home/u"},
+        {"/", "", "/"},                              {"//", "", "/"},        {"a/b//", "b", "a"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RemoteName(c.path), c.name) << c.path;
+        EXPECT_EQ(RemoteFolder(c.path), c.folder) << c.path;
+    }
+    EXPECT_EQ(RemoteJoin("/home/u", "f"), "/home/u/f");
+    EXPECT_EQ(RemoteJoin("/home/u/", "f"), "/home/u/f");
+    EXPECT_EQ(RemoteJoin("", "f"), "/f");
+
+    auto entry = [](std::string name, bool folder) { return Entry{std::move(name), Attrs{0, 0, folder ? 0x41EDu : 0x81A4u}}; };
+    std::vector<Entry> entries = {entry("b", false), entry("A", false), entry("a", false), entry("z", true),
+                                  entry("ab", false), entry(std::string("a\0b", 3), false), entry("Ab", false)};
+    std::sort(entries.begin(), entries.end(), ListingOrder);
+    std::vector<std::string> names;
+    for (const Entry& e : entries) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"z", "A", "a", std::string("a\0b", 3), "Ab", "ab", "b"}));
+}
+
+TEST_F(SftpFiles, ReadingWithinTheLimitAndLinks) {
+    struct Case {
+        const char* name;
+        uint64_t limit;
+        std::string result;
+    } cases[] = {{"exactly the limit", 100000, "ok"}, {"one byte over", 99999, "kind 11"}};
+    for (const Case& c : cases) {
+        std::string bytes;
+        Attrs attrs;
+        std::string got = Try([&] {
+            Session::Handle handle = session->OpenHandle("fixture/read/limit", 1, 0, 0);
+            session->UseHandle(handle, [&] { bytes = session->ReadAll(handle, c.limit, attrs); });
+        });
+        EXPECT_EQ(got, c.result) << c.name;
+        if (got == "ok") {
+            EXPECT_EQ(bytes.size(), 100000u) << c.name;
+            EXPECT_EQ(attrs.size, 100000u) << c.name;
+            EXPECT_EQ(static_cast<unsigned char>(bytes[300]), 300 % 251) << c.name;
+        }
+        EXPECT_TRUE(session->IsOpen()) << c.name;  // neither leaves the session unusable
+    }
+    // A read that gives up on a cancel request still closes its handle, with the request set aside for
+    // the close and back afterwards: the close completed, so the session stays usable.
+    Session::Handle handle = session->OpenHandle("fixture/read/limit", 1, 0, 0);
+    connection->cancelRequested = true;
+    std::string got = Try([&] {
+        Attrs attrs;
+        session->UseHandle(handle, [&] {
+            session->CheckStop();
+            session->ReadAll(handle, 1 << 20, attrs);
+        });
+    });
+    EXPECT_EQ(got, "kind 1");
+    EXPECT_TRUE(connection->cancelRequested.load());
+    EXPECT_FALSE(session->inWait);
+    EXPECT_FALSE(session->Unusable(Error{1}));
+    connection->cancelRequested = false;
+
+    Attrs link = session->Stat("fixture/read/to-folder", true);
+    EXPECT_TRUE(IsLink(link));
+    EXPECT_TRUE(IsFolder(session->Stat("fixture/read/to-folder", false)));
+    EXPECT_EQ(Try([&] { session->Stat("fixture/read/broken", false); }), "kind 8");
+    EXPECT_EQ(Try([&] { session->Stat("fixture/read/no-such-file", true); }), "kind 8");
+}
+
+TEST_F(SftpFiles, ListingsAreCappedAndInTheReferenceOrder) {
+    std::string real;
+    Listing many = session->List("fixture/many", real);
+    EXPECT_EQ(many.entries.size(), kListingLimit);
+    EXPECT_EQ(many.notShown, 5u);
+    EXPECT_EQ(RemoteName(real), "many");
+    EXPECT_EQ(real.front(), '/');
+
+    Listing order = session->List("fixture/order", real);
+    std::string names;
+    for (const Entry& e : order.entries) names += e.name + "\n";
+    EXPECT_EQ(names, ReadBack(*session, "fixture/order.expected"));
+}
+
+TEST_F(SftpFiles, SavingKeepsModesLinksAndOwners) {
+    const std::string long_ = std::string(5000, 'L') + "\n", short_ = "short\n";
+    struct Case {
+        const char* name;
+        std::string path;
+        bool throughTemp;
+        std::string result;
+        bool inPlace;
+        uint32_t mode;  // permission bits afterwards
+    } cases[] = {
+        {"regular file, safe save", "fixture/save/plain", true, "ok", true, 0640},
+        {"through a link, in place", "fixture/save/link", true, "ok", true, 0644},
+        {"another user's file", "fixture/save/foreign", true, "ok", true, 0666},
+        {"read-only target", "fixture/save/read-only", true, "kind 9", false, 0444},
+        {"a new file", "fixture/save/new-file", true, "ok", true, 0644},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& content : {long_, short_}) {
+            SaveRequest request{c.path, content, std::nullopt, c.throughTemp};
+            SaveResult result;
+            EXPECT_EQ(Try([&] { result = session->Save(request); }), c.result) << c.name;
+            if (c.result != "ok") continue;
+            EXPECT_EQ(result.inPlace, c.inPlace) << c.name;
+            EXPECT_EQ(result.attrs.size, content.size()) << c.name;
+            // Shorter content leaves none of the old bytes behind.
+            EXPECT_EQ(ReadBack(*session, c.path), content) << c.name;
+        }
+        Attrs after = session->Stat(c.path, false);
+        EXPECT_EQ(after.permissions & 07777, c.mode) << c.name;
+    }
+    EXPECT_TRUE(IsLink(session->Stat("fixture/save/link", true)));
+    EXPECT_EQ(ReadBack(*session, "fixture/save/target"), short_);
+    std::string real;
+    for (const Entry& e : session->List("fixture/save", real).entries)
+        EXPECT_NE(e.name.rfind(".orvane-", 0), 0u) << e.name;
+}
+
+TEST_F(SftpFiles, ASaveChecksWhatItExpects) {
+    SaveRequest first{"fixture/save/checked", "one\n", std::nullopt, true};
+    SaveResult saved = session->Save(first);
+    struct Case {
+        const char* name;
+        Attrs expected;
+        std::string result;
+    } cases[] = {
+        {"unchanged", saved.attrs, "ok"},
+        {"another size", Attrs{saved.attrs.size + 1, saved.attrs.mtime}, "kind 10"},
+        {"another time", Attrs{saved.attrs.size, saved.attrs.mtime + 5}, "kind 10"},
+    };
+    for (const Case& c : cases) {
+        SaveRequest request{"fixture/save/checked", "two\n", c.expected, true};
+        EXPECT_EQ(Try([&] { session->Save(request); }), c.result) << c.name;
+        EXPECT_EQ(ReadBack(*session, "fixture/save/checked"), c.result == "ok" ? "two\n" : "one\n") << c.name;
+        if (c.result == "ok") session->Save(first);
+    }
+    SaveRequest gone{"fixture/save/never-there", "x", saved.attrs, true};
+    EXPECT_EQ(Try([&] { session->Save(gone); }), "kind 10");
+    EXPECT_EQ(Try([&] { session->Stat("fixture/save/never-there", true); }), "kind 8");
+}
+
+TEST(SftpWorker, JobsRunInOrderOnOneSession) {
+    ASSERT_EQ(TheServer().error, "");
+    Known known;
+    auto connection = Connection::Make(TheServer().user, "127.0.0.1", TheServer().port, known.Make());
+    Waiter& waiter = *known.watch;
+    std::vector<std::string> events;
+    auto note = [&](std::string what) { waiter.Do([&] { events.push_back(what); }); };
+    // Only if open, with nothing open: fails at once without a connection.
+    connection->Stat("fixture", [&](const Attrs&, bool) { note("stat open"); },
+                     [&](const Error& e) { note("only-if-open " + Describe(e)); }, true);
+    connection->Stat("fixture/read/to-folder", [&](const Attrs& a, bool link) {
+        note(std::string("stat ") + (IsFolder(a) ? "folder" : "?") + (link ? " link" : ""));
+    }, [&](const Error& e) { note("stat " + Describe(e)); }, false);
+    connection->Read("fixture/read/missing", 100, [&](std::string&&, const Attrs&) { note("read missing"); },
+                     [&](const Error& e) { note("missing " + Describe(e)); });
+    connection->Read("fixture/read/limit", 100000, [&](std::string&& bytes, const Attrs&) {
+        note("read " + std::to_string(bytes.size()));
+    }, [&](const Error& e) { note("read " + Describe(e)); });
+    connection->List("fixture/read", [&](Listing&& listing, std::string&&) {
+        note("list " + std::to_string(listing.entries.size()));
+    }, [&](const Error& e) { note("list " + Describe(e)); });
+    ASSERT_TRUE(waiter.WaitFor([&] { return events.size() == 5; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"only-if-open kind 2", "stat folder link", "missing kind 8",
+                                                "read 100000", "list 5"}));
+    EXPECT_EQ(waiter.states, std::vector<bool>{true});  // one session for all, kept after kind 8
+    connection->Stop();
+    ASSERT_TRUE(waiter.WaitFor([&] { return waiter.states.size() == 2; }));
+}
+
+TEST(SftpWorker, CancelAndStopFailTheQueue) {
+    ASSERT_EQ(TheServer().error, "");
+    Known known;
+    auto connection = Connection::Make(TheServer().user, "127.0.0.1", TheServer().port, known.Make());
+    Waiter& waiter = *known.watch;
+    std::vector<std::string> events;
+    const DWORD caller = GetCurrentThreadId();
+    auto failedAs = [&](std::string name) {
+        return [&, name](const Error& e) {
+            waiter.Do([&] { events.push_back(name + " " + Describe(e) + (GetCurrentThreadId() == caller ? " here" : " worker")); });
+        };
+    };
+    // A long read of a sparse 200 MiB file, then two queued jobs: Cancel fails those here at once and the
+    // read at its next step. (Nothing big is written anywhere: the file has no data.)
+    connection->Read("fixture/read/sparse", 300u << 20, [&](std::string&&, const Attrs&) { waiter.Do([&] { events.push_back("read done"); }); },
+                     failedAs("read"));
+    connection->Stat("fixture", nullptr, failedAs("stat"), false);
+    connection->Stat("fixture", nullptr, failedAs("stat2"), false);
+    ASSERT_TRUE(waiter.WaitFor([&] { return !waiter.states.empty(); }));
+    connection->Cancel();
+    ASSERT_TRUE(waiter.WaitFor([&] { return events.size() == 3; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"stat kind 1 here", "stat2 kind 1 here", "read kind 1 worker"}));
+
+    // Later jobs run normally; then Stop fails three queued jobs in order on the worker.
+    events.clear();
+    connection->Stat("fixture", [&](const Attrs&, bool) { waiter.Do([&] { events.push_back("stat ok"); }); },
+                     failedAs("stat"), false);
+    ASSERT_TRUE(waiter.WaitFor([&] { return events.size() == 1; }));
+    EXPECT_EQ(events[0], "stat ok");
+    events.clear();
+    connection->Read("fixture/read/sparse", 300u << 20, nullptr, failedAs("long"));
+    for (const char* name : {"one", "two", "three"}) connection->Stat("fixture", nullptr, failedAs(name), false);
+    connection->Stop();
+    ASSERT_TRUE(waiter.WaitFor([&] { return events.size() == 4; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"long kind 1 worker", "one kind 1 worker", "two kind 1 worker",
+                                                "three kind 1 worker"}));
+}
+
+TEST(SftpWorker, IdleSessionsCloseUnlessInUse) {
+    ASSERT_EQ(TheServer().error, "");
+    Known known;
+    Options options = known.Make();
+    options.idleCloseSeconds = 1;
+    options.keepAliveSeconds = 1;
+    auto connection = Connection::Make(TheServer().user, "127.0.0.1", TheServer().port, std::move(options));
+    Waiter& waiter = *known.watch;
+    int done = 0;
+    connection->Stat("fixture", [&](const Attrs&, bool) { waiter.Do([&] { ++done; }); }, nullptr, false);
+    ASSERT_TRUE(waiter.WaitFor([&] { return done == 1; }));
+    auto states = [&] { return waiter.states; };
+    ASSERT_TRUE(waiter.WaitFor([&] { return states().size() == 2; }, std::chrono::seconds(30)));
+    EXPECT_EQ(states(), (std::vector<bool>{true, false}));
+
+    // In use: it stays open across several idle periods (the keep-alive keeps the server's side alive).
+    connection->inUse = true;
+    connection->Stat("fixture", [&](const Attrs&, bool) { waiter.Do([&] { ++done; }); }, nullptr, false);
+    ASSERT_TRUE(waiter.WaitFor([&] { return done == 2; }));
+    EXPECT_FALSE(waiter.WaitFor([&] { return states().size() > 3; }, std::chrono::seconds(4)));
+    EXPECT_EQ(states(), (std::vector<bool>{true, false, true}));
+    connection->Stop();
+}
+
+TEST(SftpWorker, AServerWithoutExtensionsAndAReplyThatStalls) {
+    ASSERT_EQ(TheServer().error, "");
+    testsupport::TempDir dir;
+    auto watch = std::make_shared<Waiter>();
+    Options options;
+    options.knownHostsFiles = {dir / L"known_hosts"};
+    options.ownKnownHosts = dir / L"known_hosts";
+    options.ask = [](const Question& q) { return Answer{q.kind == 0, {}}; };  // trusts its key
+    options.stateChanged = [watch](bool open) { watch->Do([&] { watch->states.push_back(open); }); };
+    options.deadlines.exchangeMs = 1500;
+    auto connection = Connection::Make("anyone", "127.0.0.1", TheServer().filesPort, std::move(options));
+    Waiter& waiter = *watch;
+    std::vector<std::string> events;
+    auto note = [&](std::string what) { waiter.Do([&] { events.push_back(std::move(what)); }); };
+    auto failed = [&](const char* what) {
+        return [&, what](const Error& e) { note(std::string(what) + " " + Describe(e) + " " + e.detail); };
+    };
+    // No fsync: no error; no posix-rename: written in place.
+    connection->Save(SaveRequest{"/saved", "content\n", std::nullopt, true},
+                     [&](const SaveResult& r) { note("saved " + std::to_string(r.attrs.size) + (r.inPlace ? " in place" : "")); },
+                     failed("save"));
+    connection->Read("/saved", 100, [&](std::string&& bytes, const Attrs&) { note("read " + bytes); }, failed("read"));
+    connection->List("/", [&](Listing&& listing, std::string&&) {
+        std::string names;
+        for (const Entry& e : listing.entries) names += e.name + ",";
+        note("list " + names);
+    }, failed("list"));
+    // A reply that never comes: kind 2 closes the session, the next job opens a new one.
+    connection->Read("/stall", 100, [&](std::string&&, const Attrs&) { note("stall read"); }, failed("stall"));
+    connection->Stat("/saved", [&](const Attrs& a, bool) { note("stat " + std::to_string(a.size)); }, failed("stat"),
+                     false);
+    ASSERT_TRUE(waiter.WaitFor([&] { return events.size() == 5; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"saved 8 in place", "read content\n", "list saved,stall,",
+                                                "stall kind 2 timed out", "stat 8"}));
+    EXPECT_EQ(waiter.states, (std::vector<bool>{true, false, true}));
+    connection->Stop();
+    ASSERT_TRUE(waiter.WaitFor([&] { return waiter.states.size() == 4; }));
+}

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""The files that the SFTP file-operation tests work on, made as root in FOLDER for USER:
+
+  make_sftp_files.py FOLDER USER
+
+  read/limit           100000 bytes
+  read/folder/         a folder, with "read/to-folder" a symbolic link to it and "read/broken" a link
+                       to nothing
+  read/sparse          200 MiB without data (truncate), for a read that is cancelled
+  many/                10005 empty files
+  order/               names of mixed case, prefixes, non-ASCII names and sub-folders; the file
+                       "order.expected" beside it lists them, one a line, in Python's sort by (not a
+                       folder, ASCII-lower-cased bytes, bytes) over os.scandir
+  save/                the user's folder of the save tests:
+    plain              a file of mode 0640
+    target, link       a file and a symbolic link to it
+    read-only          mode 0444
+    foreign            owned by another user (nobody), writable by all (0666)
+"""
+
+import os
+import pwd
+import sys
+
+folder, user = sys.argv[1], sys.argv[2]
+account = pwd.getpwnam(user)
+other = pwd.getpwnam("nobody")
+
+
+def own(path, who=account):
+    os.lchown(path, who.pw_uid, who.pw_gid)
+
+
+def make_file(path, data=b"", mode=0o644, who=account):
+    with open(path, "wb") as f:
+        f.write(data)
+    os.chmod(path, mode)
+    own(path, who)
+
+
+def make_folder(path):
+    os.makedirs(path, exist_ok=True)
+    own(path)
+
+
+make_folder(folder)
+read = os.path.join(folder, "read")
+make_folder(read)
+make_file(os.path.join(read, "limit"), bytes(i % 251 for i in range(100000)))
+make_folder(os.path.join(read, "folder"))
+make_file(os.path.join(read, "folder", "inside"), b"x")
+os.symlink("folder", os.path.join(read, "to-folder"))
+own(os.path.join(read, "to-folder"))
+os.symlink("nothing-here", os.path.join(read, "broken"))
+own(os.path.join(read, "broken"))
+sparse = os.path.join(read, "sparse")
+make_file(sparse)
+os.truncate(sparse, 200 << 20)
+
+many = os.path.join(folder, "many")
+make_folder(many)
+for i in range(10005):
+    open(os.path.join(many, "f%05d" % i), "wb").close()
+
+order = os.path.join(folder, "order")
+make_folder(order)
+names = ["b", "A", "a", "B", "ab", "aB", "Ab", "a.txt", "A.txt", "abc", "_x", "~y", "0", "10", "9",
+         "\u00e9t\u00e9", "Zebra", "zebra", "\u00c9t\u00e9", "\u65e5\u672c", "a b", "a-b"]
+for n in names:
+    make_file(os.path.join(order, n))
+for d in ["z", "Docs", "docs2", "\u00fcber", "A"]:
+    path = os.path.join(order, d + "_dir" if d == "A" else d)
+    make_folder(path)
+entries = list(os.scandir(order.encode()))
+entries.sort(key=lambda e: (not e.is_dir(follow_symlinks=False),
+                            e.name.translate(bytes.maketrans(b"ABCDEFGHIJKLMNOPQRSTUVWXYZ", b"abcdefghijklmnopqrstuvwxyz")),
+                            e.name))
+with open(os.path.join(folder, "order.expected"), "wb") as f:
+    f.write(b"".join(e.name + b"\n" for e in entries))
+own(os.path.join(folder, "order.expected"))
+
+save = os.path.join(folder, "save")
+make_folder(save)
+make_file(os.path.join(save, "plain"), b"plain before\n", 0o640)
+make_file(os.path.join(save, "target"), b"target before\n", 0o644)
+os.symlink("target", os.path.join(save, "link"))
+own(os.path.join(save, "link"))
+make_file(os.path.join(save, "read-only"), b"read-only\n", 0o444)
+make_file(os.path.join(save, "foreign"), b"foreign before\n", 0o666, other)
