@@ -10,3 +10,4 @@ add_test(NAME fixtures.ssh_server.stop
 set_tests_properties(fixtures.ssh_server.start PROPERTIES FIXTURES_SETUP ssh_server TIMEOUT 120)
 set_tests_properties(fixtures.ssh_server.stop PROPERTIES FIXTURES_CLEANUP ssh_server TIMEOUT 60)
 set(ORVANE_TEST_PROPERTIES_remote_SshSession_test FIXTURES_REQUIRED ssh_server)
+set(ORVANE_TEST_PROPERTIES_remote_SftpFiles_test FIXTURES_REQUIRED ssh_server)

@@ -86,6 +86,16 @@ struct Known {
     }
 };
 
+// Stops the connection when the test ends, however it ends, and waits for its worker to let go of it, so
+// that no callback of the worker outlives what the test's callbacks refer to.
+struct StopOnExit {
+    std::shared_ptr<Connection>& connection;
+    ~StopOnExit() {
+        connection->Stop();
+        for (int i = 0; i < 600 && connection.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+};
+
 std::string Describe(const Error& e) { return "kind " + std::to_string(e.kind) + (e.damaged ? " damaged" : ""); }
 
 // Runs a step on an open session and gives its error, if any.
@@ -276,6 +286,7 @@ TEST(SftpWorker, JobsRunInOrderOnOneSession) {
     std::vector<std::string> events;
     auto note = [&](std::string what) { waiter.Do([&] { events.push_back(what); }); };
     // Only if open, with nothing open: fails at once without a connection.
+    StopOnExit stopOnExit{connection};
     connection->Stat("fixture", [&](const Attrs&, bool) { note("stat open"); },
                      [&](const Error& e) { note("only-if-open " + Describe(e)); }, true);
     connection->Stat("fixture/read/to-folder", [&](const Attrs& a, bool link) {
@@ -311,6 +322,7 @@ TEST(SftpWorker, CancelAndStopFailTheQueue) {
     };
     // A long read of a sparse 200 MiB file, then two queued jobs: Cancel fails those here at once and the
     // read at its next step. (Nothing big is written anywhere: the file has no data.)
+    StopOnExit stopOnExit{connection};
     connection->Read("fixture/read/sparse", 300u << 20, [&](std::string&&, const Attrs&) { waiter.Do([&] { events.push_back("read done"); }); },
                      failedAs("read"));
     connection->Stat("fixture", nullptr, failedAs("stat"), false);
@@ -344,6 +356,7 @@ TEST(SftpWorker, IdleSessionsCloseUnlessInUse) {
     auto connection = Connection::Make(TheServer().user, "127.0.0.1", TheServer().port, std::move(options));
     Waiter& waiter = *known.watch;
     int done = 0;
+    StopOnExit stopOnExit{connection};
     connection->Stat("fixture", [&](const Attrs&, bool) { waiter.Do([&] { ++done; }); }, nullptr, false);
     ASSERT_TRUE(waiter.WaitFor([&] { return done == 1; }));
     auto states = [&] { return waiter.states; };
@@ -377,6 +390,7 @@ TEST(SftpWorker, AServerWithoutExtensionsAndAReplyThatStalls) {
         return [&, what](const Error& e) { note(std::string(what) + " " + Describe(e) + " " + e.detail); };
     };
     // No fsync: no error; no posix-rename: written in place.
+    StopOnExit stopOnExit{connection};
     connection->Save(SaveRequest{"/saved", "content\n", std::nullopt, true},
                      [&](const SaveResult& r) { note("saved " + std::to_string(r.attrs.size) + (r.inPlace ? " in place" : "")); },
                      failed("save"));

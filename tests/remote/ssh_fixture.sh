@@ -14,7 +14,9 @@ set -euo pipefail
 mode=$1 dir=$(realpath -m "$2")   # sshd reads its files again after it re-executes itself in "/"
 here=$(cd "$(dirname "$0")" && pwd)
 python=$(command -v /usr/bin/python3 || command -v python3)
-TEST_USER=orvanetest
+# A test user of each fixture folder, so that two checkouts (or a benchmark beside the tests) never
+# change each other's password or files.
+TEST_USER=ovt$(printf '%s' "$dir" | md5sum | cut -c1-8)
 
 stop_servers() {
   local pid
@@ -41,8 +43,9 @@ esac
 
 [ -x /usr/sbin/sshd ] || { echo "/usr/sbin/sshd is missing: scripts/setup.sh installs openssh-server" >&2; exit 1; }
 stop_servers
+# Passable but not listable: sshd reads the authorized keys as the test user.
 mkdir -p "$dir"
-chmod 700 "$dir"
+chmod 711 "$dir"
 rm -f "$dir/ports" "$dir/keyscan_ed25519"
 for type in ed25519 ecdsa; do
   [ -f "$dir/host_$type" ] || ssh-keygen -q -t "$type" -N '' -C '' -f "$dir/host_$type"
@@ -54,6 +57,7 @@ password=$(head -c 48 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)
 echo "$TEST_USER:$password" | chpasswd
 (umask 077; printf '%s' "$password" >"$dir/password"; printf '%s' "$TEST_USER" >"$dir/user")
 mkdir -p "$dir/authorized_keys"
+chmod 755 "$dir/authorized_keys"
 
 # Two ports: the second offers keyboard-interactive prompts alone. (After a failed password, OpenSSH's
 # PAM session refuses a user that the prompts then let in: its credentials step still sees the failure.)

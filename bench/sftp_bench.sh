@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Reading and saving a 64 MiB file over SFTP: sftp::Connection (sftp_bench.exe, under Wine) beside
+# OpenSSH's own sftp client (native, "sftp -b" get and put of the same file), both against the same
+# OpenSSH server on 127.0.0.1 (the test fixture, tests/remote/ssh_fixture.sh), in one run.
+# Target of each row: at most 2 times OpenSSH's time.
+#   bench/sftp_bench.sh        SIZE_MB (default 64) sets the size of the file.
+set -euo pipefail
+source "$(dirname "$0")/../scripts/env.sh"
+bash "$ROOT/scripts/setup.sh"
+configure_and_build ON --target sftp_bench >/dev/null
+start_display_and_wine
+DATA=$(mktemp -d "$BUILD/bench-sftp.XXXXXX")
+SERVER=$BUILD/bench-ssh   # one folder, so one test user, for every run
+home=
+finish() {
+  bash "$ROOT/tests/remote/ssh_fixture.sh" stop "$SERVER"
+  [ -z "$home" ] || rm -f "$home/bench.bin" "$home/bench-copy.bin" "$home/bench-put.bin"
+  rm -rf "$DATA"
+  stop_display_and_wine
+}
+trap finish EXIT
+bash "$ROOT/tests/remote/ssh_fixture.sh" start "$SERVER" >/dev/null
+
+size_mb=${SIZE_MB:-64}
+user=$(cat "$SERVER/user")
+port=$(awk '$1 == "sshd" { print $2 }' "$SERVER/ports")
+home=$(getent passwd "$user" | cut -d: -f6)
+head -c "$((size_mb * 1024 * 1024))" /dev/urandom >"$home/bench.bin"
+chown "$user:" "$home/bench.bin"
+# Our side signs in with the password and knows the server's key; OpenSSH's with a key of its own.
+line=$(cat "$SERVER/keyscan_ed25519")
+echo "[127.0.0.1]:$port ${line#* }" >"$DATA/known_hosts"
+ssh-keygen -q -t ed25519 -N '' -f "$DATA/id"
+cp "$DATA/id.pub" "$SERVER/authorized_keys/$user"
+sftp_run() {   # sftp_run BATCH
+  sftp -q -b "$1" -i "$DATA/id" -P "$port" -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null \
+    -o BatchMode=yes "$user@127.0.0.1" >/dev/null
+}
+# Best of three runs, in seconds.
+best_of_three() {
+  local best=999 t0 t1 s
+  for _ in 1 2 3; do
+    t0=$(date +%s%N); "$@"; t1=$(date +%s%N)
+    s=$(awk -v n=$((t1 - t0)) 'BEGIN { printf "%.4f", n / 1e9 }')
+    best=$(awk -v a="$best" -v b="$s" 'BEGIN { print (b < a) ? b : a }')
+  done
+  echo "$best"
+}
+echo "get bench.bin $DATA/got.bin" >"$DATA/get.batch"
+echo "put $DATA/got.bin bench-put.bin" >"$DATA/put.batch"
+get_s=$(best_of_three sftp_run "$DATA/get.batch")
+put_s=$(best_of_three sftp_run "$DATA/put.batch")
+cmp -s "$DATA/got.bin" "$home/bench.bin" || { echo "OpenSSH's get did not bring the file back whole" >&2; exit 1; }
+
+out=$(wine "$BUILD/bench/sftp_bench.exe" "$port" "$user" "$(cat "$SERVER/password")" "$(winepath -w "$DATA/known_hosts")" \
+  bench.bin bench-copy.bin | tr -d '\r')
+field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' <<< "$out"; }
+cmp -s "$home/bench-copy.bin" "$home/bench.bin" || { echo "the saved copy differs from the file" >&2; exit 1; }
+bytes=$(field bytes "$out")
+mbs() { awk -v b="$bytes" -v s="$1" 'BEGIN { printf "%.1f", b / 1048576 / s }'; }
+failed=0
+printf '%-6s %10s %10s %10s %10s %9s %7s %s\n' step "ours s" "sftp s" "ours MB/s" "sftp MB/s" ours/sftp target result
+for step in read save; do
+  ours=$(field "${step}_seconds" "$out")
+  theirs=$([ "$step" = read ] && echo "$get_s" || echo "$put_s")
+  ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
+  verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 2.00 ? "ok" : "SLOWER") }')
+  [ "$verdict" = ok ] || failed=1
+  printf '%-6s %10.4f %10.4f %10s %10s %9s %7s %s\n' "$step" "$ours" "$theirs" "$(mbs "$ours")" "$(mbs "$theirs")" \
+    "$ratio" "<=2.00" "$verdict"
+done
+printf 'save: own allocations above the bytes saved %.2f MiB (the bytes are one copy, shared by the job); peak working set %.1f MiB\n' \
+  "$(awk -v b="$(field save_peak_above_bytes "$out")" 'BEGIN { print b / 1048576 }')" \
+  "$(awk -v b="$(field peak_working_set "$out")" 'BEGIN { print b / 1048576 }')"
+echo "(ours: sftp::Connection's read and save jobs under Wine, the session already open, best of three; sftp: OpenSSH's"
+echo " client natively, one sign-in per run included, best of three; the same $size_mb MiB file and server. Our save goes"
+echo " in place: libssh2 1.10 cannot send OpenSSH's posix-rename, so no temporary file is made.)"
+exit "$failed"
