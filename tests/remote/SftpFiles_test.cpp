@@ -404,10 +404,12 @@ TEST(SftpWorker, AServerWithoutExtensionsAndAReplyThatStalls) {
     connection->Read("/stall", 100, [&](std::string&&, const Attrs&) { note("stall read"); }, failed("stall"));
     connection->Stat("/saved", [&](const Attrs& a, bool) { note("stat " + std::to_string(a.size)); }, failed("stat"),
                      false);
-    ASSERT_TRUE(waiter.WaitFor([&] { return events.size() == 5; }));
+    // A write in place that never ends may have left the file half written: damaged.
+    connection->Save(SaveRequest{"/stall", "new content\n", std::nullopt, true}, [&](const SaveResult&) { note("saved"); },
+                     failed("stalled save"));
+    ASSERT_TRUE(waiter.WaitFor([&] { return events.size() == 6; }));
     EXPECT_EQ(events, (std::vector<std::string>{"saved 8 in place", "read content\n", "list saved,stall,",
-                                                "stall kind 2 timed out", "stat 8"}));
-    EXPECT_EQ(waiter.states, (std::vector<bool>{true, false, true}));
-    connection->Stop();
-    ASSERT_TRUE(waiter.WaitFor([&] { return waiter.states.size() == 4; }));
+                                                "stall kind 2 timed out", "stat 8",
+                                                "stalled save kind 2 damaged timed out"}));
+    EXPECT_EQ(waiter.states, (std::vector<bool>{true, false, true, false}));
 }
