@@ -412,4 +412,18 @@ TEST(SftpWorker, AServerWithoutExtensionsAndAReplyThatStalls) {
                                                 "stall kind 2 timed out", "stat 8",
                                                 "stalled save kind 2 damaged timed out"}));
     EXPECT_EQ(waiter.states, (std::vector<bool>{true, false, true, false}));
+
+    // Cancelled while writing in place: damaged as well, and the session is closed.
+    const std::wstring writing = testsupport::TestBinFolder() + L"\\ssh_fixture\\files\\stall-cancel.writing";
+    DeleteFileW(writing.c_str());
+    connection->Save(SaveRequest{"/stall-cancel", "x\n", std::nullopt, true}, [&](const SaveResult&) { note("saved"); },
+                     failed("cancelled save"));
+    // The server leaves a sign once the write has reached it (a bounded poll for that sign).
+    for (int i = 0; i < 1200 && !FileExists(writing); ++i) Sleep(50);
+    ASSERT_TRUE(FileExists(writing));
+    connection->Cancel();
+    ASSERT_TRUE(waiter.WaitFor([&] { return events.size() == 7; }));
+    EXPECT_EQ(events.back(), "cancelled save kind 1 damaged ");
+    ASSERT_TRUE(waiter.WaitFor([&] { return waiter.states.size() == 6; }));
+    EXPECT_EQ(waiter.states.back(), false);
 }

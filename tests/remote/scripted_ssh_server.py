@@ -12,7 +12,8 @@ Servers (by name in DIR/ports):
   stall      takes a connection and never says anything (the key exchange stalls)
   nomethod   an SSH server (paramiko) that lets any user in without a method and starts SFTP
   files      the same with an SFTP server over DIR/files: it has none of OpenSSH's extensions (fsync,
-             posix-rename), and reading or writing the file "stall" never answers
+             posix-rename), and reading or writing a file whose name starts with "stall" never
+             answers (a write first leaves the file NAME.writing beside it)
   relay      passes connections through to the OpenSSH fixture server's port "sshd"
   control    a line "freeze" makes every relay connection open at that moment fall silent: no byte
              goes through in either direction, the sockets stay open
@@ -97,12 +98,13 @@ def file_server_interface(root):
                 return failure(e)
 
         def read(self, offset, length):
-            if os.path.basename(self.filename) == "stall":
+            if os.path.basename(self.filename).startswith("stall"):
                 time.sleep(120)
             return super().read(offset, length)
 
         def write(self, offset, data):
-            if os.path.basename(self.filename) == "stall":
+            if os.path.basename(self.filename).startswith("stall"):
+                open(self.filename + ".writing", "wb").close()  # a sign for the test that the write began
                 time.sleep(120)
             return super().write(offset, data)
 
