@@ -159,6 +159,7 @@ protected:
 
     void SetUp() override {
         WindowTest::SetUp();
+        TheSettings.LspEnabled = true;
         lsp::SetServersPathForTests(tree_ / L"lsp.ini");
         lsp::Servers = lsp::ServerTable();
         lsp::ShownNotices.clear();

@@ -19,6 +19,10 @@ namespace {
 
 class LspDiagnostics : public testsupport::WindowTest {
 protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        TheSettings.LspEnabled = true;
+    }
     void TearDown() override {
         lsp::ForgetFrameStates();
         DestroyWindows();

@@ -208,6 +208,7 @@ class LspRealAttach : public testsupport::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        TheSettings.LspEnabled = true;
         lsp::Servers = lsp::ServerTable();
     }
     void TearDown() override {

@@ -21,6 +21,7 @@ class LspRequests : public testsupport::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        TheSettings.LspEnabled = true;
         lsp::SetServersPathForTests(dir_ / L"lsp.ini");
         lsp::Servers = lsp::ServerTable();
     }

@@ -57,6 +57,7 @@ class LspServersDialog : public testsupport::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
+        TheSettings.LspEnabled = true;
         lsp::SetServersPathForTests(dir_ / L"lsp.ini");
         lsp::Servers = lsp::ServerTable();
         frame_ = NewFrameWithUntitled(UiMode::Expert);

@@ -29,11 +29,14 @@ protected:
         Languages::Load();
     }
 
-    // Default settings, the light theme, and no checks of the disk in the background.
+    // Default settings, the light theme, no checks of the disk in the background, and no language
+    // servers: a document of C or Python would otherwise look for its server in the background and
+    // put up a notice at a moment the test does not choose (the language-server tests turn them on).
     void SetUp() override {
         ResetSettings();
         SetThemeName(L"Light");
         TheSettings.DetectChanges = false;
+        TheSettings.LspEnabled = false;
     }
 
     // Destroys every window (no question is asked) and runs the messages that follow.
