@@ -30,7 +30,8 @@ PKGS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine
       cmark-gfm   # the reference of the Markdown table tests
       pngcheck python3-pil   # the references of the pasted images
       python3-pyte   # the reference emulator of the terminal capture tests
-      openssh-server python3-paramiko)   # the SSH test servers (OpenSSH's own and scripted ones)
+      openssh-server python3-paramiko   # the SSH test servers (OpenSSH's own and scripted ones)
+      openssl)   # makes the Ed25519 keys and signatures of the signed-envelope tests
 # npm comes with Debian's package unless a Node.js of another origin already brought it.
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)
 NPM_REFS=(csv-spectrum@2.0.0 culori@4.0.2 commonmark-spec@0.31.2 commonmark@0.31.2 parse5@7.3.0 mdurl@2.0.0 css-tree@3.2.1 eventsource-parser@3.0.8)   # reference material of the tests, pinned
