@@ -173,7 +173,7 @@ void Preview::PaintTo(HDC dc, const RECT& client) {
             FillRoundRect(dc, b.location, ScaleLength(kHoverRadius, dpi), theme.HoverBack, theme.HoverBack);
         RECT r = b.location;
         if (b.icon) {
-            DrawGlyph(dc, iconFont, b.text.empty() ? L' ' : b.text[0], r, theme.WindowText, b.label);
+            DrawGlyph(dc, iconFont, b.text.empty() ? L' ' : b.text[0], r, theme.WindowText);
             SelectObject(dc, textFont);
         } else {
             SetTextColor(dc, theme.WindowText);
