@@ -52,8 +52,10 @@
 # takes a window showing a log file filtered by Filter Lines ("timeout", Warnings and above), its bar on
 # one row, or on two in a narrow window, or a log of about 2 MiB filtered in large-file mode with its
 # count (tests/helpers/show_filter.cpp).
-#   bash scripts/screenshot.sh [light|dark] preview [file.png]
-# takes a window showing a Markdown document with the preview beside it and the splitter between; under
+#   bash scripts/screenshot.sh [light|dark] preview|previewanswer|previewnarrow [file.png]
+# takes a window showing a Markdown document with the preview beside it and the splitter between, its
+# header bar with the document's name and buttons; or an assistant's answer in the pane, its request
+# running and a replace offered, in a wide pane (text buttons) or a narrow one (icon buttons). Under
 # Wine no browser engine loads a page, so the pane shows its text about the missing web browser
 # component (tests/helpers/show_preview.cpp).
 #   bash scripts/screenshot.sh [light|dark] large [file.png]
@@ -130,10 +132,11 @@ if [ "${MODE,,}" = filter ] || [ "${MODE,,}" = filternarrow ] || [ "${MODE,,}" =
   shoot_helper show_filter "$(realpath -m "$OUT")" "${THEME,,}" "$shape"
   exit 0
 fi
-if [ "${MODE,,}" = preview ]; then
+if [ "${MODE,,}" = preview ] || [ "${MODE,,}" = previewanswer ] || [ "${MODE,,}" = previewnarrow ]; then
   set_up
   start_display_and_wine
-  shoot_helper show_preview "$(realpath -m "$OUT")" "${THEME,,}"
+  case "${MODE,,}" in previewanswer) shape=answer ;; previewnarrow) shape=narrow ;; *) shape=document ;; esac
+  shoot_helper show_preview "$(realpath -m "$OUT")" "${THEME,,}" "$shape"
   exit 0
 fi
 if [ "${MODE,,}" = csv ] || [ "${MODE,,}" = csvsort ]; then

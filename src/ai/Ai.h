@@ -44,6 +44,14 @@ AiAnswerState AiAnswerInfo(Frame* frame);
 void AiAnswerAction(Frame* frame, int action);
 void AiUseAnswer(Frame* frame, AiState* state);
 void AiReport(Frame* frame);
+
+// Until the assistant exists tests give the answer's state here and read the actions asked for
+// (null restores the plain stand-in). Action 4 also closes the answer shown in the window's preview.
+struct AiAnswerStandIn {
+    AiAnswerState state;
+    std::wstring actions;  // one digit per AiAnswerAction, "u" per AiUseAnswer, "r" per AiReport
+};
+void SetAiAnswerStandInForTests(AiAnswerStandIn* standIn);
 }  // namespace ext
 
 namespace ReviewBar {

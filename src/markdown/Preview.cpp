@@ -9,6 +9,8 @@
 
 #include <scintilla/Scintilla.h>
 
+#include "ai/Ai.h"
+#include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -20,7 +22,11 @@
 #include "markdown/PreviewEdge.h"
 #include "markdown/PreviewIe.h"
 #include "markdown/PreviewPaths.h"
+#include "dialogs/Dialogs.h"
 #include "shell/App.h"
+#include "shell/BarDrawing.h"
+#include "shell/CommandTable.h"
+#include "shell/Commands.h"
 #include "shell/Frame.h"
 #include "text/Compare.h"
 
@@ -60,6 +66,9 @@ bool IsPreviewable(const Document* doc) {
 
 }  // namespace
 
+TextMeasure g_measure = nullptr;
+MenuPicker g_picker = nullptr;
+
 void SetTickSourceForTests(TickSource source) {
     g_ticks = source ? source : SystemTicks;
 }
@@ -74,6 +83,31 @@ void SetEngineMakerForTests(EngineMaker maker) {
 
 void ResetModernNoticeForTests() {
     g_modernNoticeShown = false;
+}
+
+void SetTextMeasureForTests(TextMeasure measure) {
+    g_measure = measure;
+}
+
+void SetMenuPickerForTests(MenuPicker picker) {
+    g_picker = picker;
+}
+
+std::string HtmlExportText(const std::string& title, const std::string& css, const std::string& body) {
+    std::string text =
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" "
+        "content=\"width=device-width, initial-scale=1\">\n<title>";
+    text += HtmlEscape(title);
+    text += "</title>\n<style>\n";
+    text += css;
+    text += "</style>\n</head>\n<body>\n<div id=\"ov-content\">\n";
+    text += body;
+    text += "</div>\n</body>\n</html>\n";
+    return text;
+}
+
+uint64_t AnswerDelay(uint64_t lastRenderMs) {
+    return std::clamp<uint64_t>(2 * lastRenderMs, 100, 2000);
 }
 
 uint64_t RenderDelay(uint64_t lastRenderMs, int64_t textLength) {
@@ -141,8 +175,42 @@ void Toggle(Frame* frame, int mode) {
 
 void DocModified(Frame* frame, Document* doc) {
     Preview* pane = For(frame, false);
-    if (!pane || pane->holdScroll) return;
+    if (!pane) return;
+    if (pane->answerShown) {
+        // The text a Replace button would replace may have changed.
+        const bool replace = std::any_of(pane->buttons.begin(), pane->buttons.end(),
+                                         [](const HeaderButton& b) { return b.kind == ButtonKind::Replace; });
+        if (replace) {
+            pane->UpdateHeader();
+            if (pane->paneWindow) InvalidateRect(pane->paneWindow, nullptr, FALSE);
+        }
+        return;
+    }
     if (pane->placedMode != 0 && doc == pane->doc && pane->paneWindow) pane->ScheduleRender();
+}
+
+void AnswerText(Frame* frame, const std::string& markdown) {
+    Preview* pane = For(frame, false);
+    if (!pane || !pane->answerShown) return;
+    pane->answerText = markdown;
+    pane->answerVersion = ++pane->versionCounter;
+    // Throttled, not pushed back: text arriving while a render waits only replaces the text.
+    if (pane->paneWindow && !pane->answerPending) {
+        pane->answerPending = true;
+        pane->renderDelayMs = AnswerDelay(pane->lastRenderMs);
+        SetTimer(pane->paneWindow, Preview::kRenderTimer, static_cast<UINT>(pane->renderDelayMs), nullptr);
+    }
+}
+
+void AnswerChanged(Frame* frame) {
+    Preview* pane = For(frame, false);
+    if (!pane) return;
+    pane->UpdateHeader();
+    if (pane->paneWindow) InvalidateRect(pane->paneWindow, nullptr, FALSE);
+}
+
+void CloseAnswer(Frame* frame) {
+    if (Preview* pane = For(frame, false)) pane->CloseAnswer();
 }
 
 }  // namespace preview
@@ -162,10 +230,7 @@ LRESULT CALLBACK PreviewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     auto* pane = reinterpret_cast<Preview*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!pane) return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
+    if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     return pane->PaneProc(message, wParam, lParam);
 }
 
@@ -220,7 +285,10 @@ RECT PlaceInParent(HWND window, HWND parent) {
 Preview::Preview(Frame* owner) : frame(owner), mathsSeen(TheSettings.Math) {}
 
 Preview::~Preview() {
+    // An export the page answers now, or answered with its write still posted, is written here.
+    destroying = true;
     CloseBrowsers();
+    WritePendingExports();
     RestoreEditorView();
     if (paneWindow) DestroyWindow(paneWindow);
     if (splitterWindow) DestroyWindow(splitterWindow);
@@ -248,7 +316,7 @@ int Preview::StoredMode() {
 }
 
 int Preview::WantedMode() {
-    if (holdScroll) return 1;
+    if (answerShown) return 1;
     const int stored = StoredMode();
     if (stored == 0) return 0;
     Document* active = frame->ActiveDoc();
@@ -272,7 +340,7 @@ void Preview::SetMode(int m) {
     const bool hadFocus = HasFocus();
     frame->Layout();
     frame->UpdateToolBar();
-    if (holdScroll) return;
+    if (answerShown) return;
     if (m == 0) {
         CloseBrowsers();
         if (hadFocus) SetFocus(frame->panes[frame->activePane].view.hwnd);
@@ -374,6 +442,7 @@ void Preview::ShowDoc(Document* document, int paneIndex) {
     doc = document;
     pane = paneIndex;
     if (!shown && !noBrowser && !CreateBrowser()) noBrowser = true;
+    UpdateHeader();
     if (!shown) {
         if (paneWindow) InvalidateRect(paneWindow, nullptr, TRUE);
         return;
@@ -399,7 +468,7 @@ void Preview::Post(std::function<void()> task) {
 }
 
 std::wstring Preview::BaseFolder() {
-    if (doc && !doc->path.empty() && !holdScroll) return ParentFolder(doc->path);
+    if (doc && !doc->path.empty() && !answerShown) return ParentFolder(doc->path);
     return PreviewTempFolder();
 }
 
@@ -411,7 +480,7 @@ void Preview::FollowLink(const std::wstring& url) {
             return;
         }
     }
-    if (holdScroll) {
+    if (answerShown) {
         Notice(L"Links to files don't open from an answer.", 5000);
         return;
     }
@@ -442,16 +511,22 @@ void Preview::FollowLink(const std::wstring& url) {
 
 void Preview::Render(bool force) {
     if (paneWindow) KillTimer(paneWindow, kRenderTimer);
-    if (!shown || !doc) return;
+    answerPending = false;
+    if (!shown || (!doc && !answerShown)) return;
     if (themeGeneration != ThemeGeneration()) {
         ApplyTheme();
         force = true;
     }
     preview::Browser* target = incoming && incoming->Ready() ? incoming.get() : shown.get();
     if (!target->Ready()) return;
+    if (answerShown) {
+        RenderAnswer(target, force);
+        return;
+    }
     if (!force && target == renderedBrowser && doc == renderedDoc && doc->changeCount == renderedChangeCount &&
         doc->path == renderedPath)
         return;
+    renderedAnswerVersion = 0;
     renderStart = Now();
     target->SetBase(BaseFolder());
     const std::string text = doc->Utf8Text();
@@ -489,7 +564,8 @@ void Preview::Render(bool force) {
 
 void Preview::ScheduleRender() {
     const int64_t length = frame->panes[pane].view.Call(SCI_GETLENGTH);
-    SetTimer(paneWindow, kRenderTimer, static_cast<UINT>(preview::RenderDelay(lastRenderMs, length)), nullptr);
+    renderDelayMs = preview::RenderDelay(lastRenderMs, length);
+    SetTimer(paneWindow, kRenderTimer, static_cast<UINT>(renderDelayMs), nullptr);
 }
 
 bool Preview::EditorPosition(double& line, double& end) {
@@ -515,13 +591,13 @@ bool Preview::EditorPosition(double& line, double& end) {
 
 void Preview::SyncScroll() {
     double line = 0, end = 0;
-    if (shown && shown->Ready() && TheSettings.SyncScroll && !holdScroll && EditorPosition(line, end))
+    if (shown && shown->Ready() && TheSettings.SyncScroll && !answerShown && EditorPosition(line, end))
         shown->ScrollTo(line, end);
 }
 
 void Preview::PollTick() {
     if (!shown || placedMode == 0) return;
-    shown->Poll(holdScroll ? 1.0 : static_cast<double>(frame->panes[pane].view.Call(SCI_GETLINECOUNT)));
+    shown->Poll(answerShown ? 1.0 : static_cast<double>(frame->panes[pane].view.Call(SCI_GETLINECOUNT)));
 }
 
 // ---- Engines ----
@@ -624,6 +700,8 @@ void Preview::RecoverBrowser(preview::Browser* engine, bool browserGone) {
 }
 
 void Preview::SettingsChanged() {
+    UpdateHeader();
+    if (paneWindow) InvalidateRect(paneWindow, nullptr, FALSE);
     if (TheSettings.Math != mathsSeen) {
         mathsSeen = TheSettings.Math;
         if (placedMode != 0 && shown) Render(true);
@@ -654,6 +732,7 @@ void Preview::CloseBrowsers() {
     renderedChangeCount = -1;
     renderedDoc = nullptr;
     renderedBrowser = nullptr;
+    renderedAnswerVersion = 0;
 }
 
 void Preview::ApplyTheme() {
@@ -698,15 +777,24 @@ void Preview::BrowserRendered(preview::Browser& browser) {
         if (paneWindow) SetTimer(paneWindow, kHandOverTimer, kHandOverMs, nullptr);
     }
     if (&browser != shown.get()) return;
+    lastRenderMs = Now() - renderStart;
+    if (answerShown) {
+        if (follow) shown->ScrollTo(1, 1);
+        return;
+    }
     double line = 0, end = 0;
-    if (!holdScroll && (placedMode == 1 || newDoc) && shown->Ready() && TheSettings.SyncScroll &&
+    if (!answerShown && (placedMode == 1 || newDoc) && shown->Ready() && TheSettings.SyncScroll &&
         EditorPosition(line, end))
         shown->ScrollTo(line, end);
-    lastRenderMs = Now() - renderStart;
 }
 
 void Preview::BrowserScrolled(preview::Browser& browser, double x) {
-    if (&browser != shown.get() || placedMode == 0 || holdScroll) return;
+    if (&browser != shown.get() || placedMode == 0) return;
+    if (answerShown) {
+        // Scrolling up leaves the end; scrolling back down to it follows again.
+        if (renderedAnswerVersion != 0) follow = x >= 1;
+        return;
+    }
     if (!TheSettings.SyncScroll) return;
     EditorView& view = frame->panes[pane].view;
     if (!doc || view.doc != doc) return;
@@ -730,8 +818,8 @@ void Preview::BrowserLink(const std::wstring& address) {
     Post([this, address] { FollowLink(address); });
 }
 
-void Preview::BrowserContextMenu(POINT) {
-    // The pane's context menu comes with its header bar.
+void Preview::BrowserContextMenu(POINT screen) {
+    Post([this, screen] { ShowMenu(screen); });
 }
 
 void Preview::BrowserActivate() {
@@ -744,9 +832,6 @@ bool Preview::BrowserFocusOut(bool) {
     return true;
 }
 
-bool Preview::BrowserKey(unsigned, int64_t, bool) {
-    return false;
-}
 
 void Preview::BrowserFailed(preview::Browser& browser, bool browserGone) {
     preview::Browser* engine = &browser;
@@ -761,64 +846,49 @@ bool Preview::BrowserIsShownPath(const std::wstring& path) {
     return doc && preview::IsShownPath(path, doc->path);
 }
 
-// ---- Window hooks ----
-
-bool Preview::Command(int) {
-    return false;
-}
-
-void Preview::ExportHtml() {}
-
-int Preview::PreTranslate(const MSG& msg) {
-    // The engine's window takes the clicks and keys, not the pane: they are noted on their way, so that
-    // a link the page follows right after counts as the user's (BrowserRecentInput).
-    if (!paneWindow || !msg.hwnd || (msg.hwnd != paneWindow && !IsChild(paneWindow, msg.hwnd))) return 0;
-    if ((msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) || msg.message == WM_LBUTTONDOWN ||
-        msg.message == WM_LBUTTONUP || msg.message == WM_MBUTTONUP)
-        lastInputTick = Now();
-    return 0;
-}
-
 // ---- Windows ----
-
-void Preview::Paint() {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(paneWindow, &ps);
-    RECT client{};
-    GetClientRect(paneWindow, &client);
-    const Theme& theme = CurrentTheme();
-    const int dpi = static_cast<int>(GetDpiForWindow(paneWindow) ? GetDpiForWindow(paneWindow) : 96);
-    RECT header = client;
-    header.bottom = std::min<LONG>(client.top + MulDiv(28, dpi, 96), client.bottom);
-    HBRUSH headerBrush = CreateSolidBrush(theme.WindowBack);
-    FillRect(dc, &header, headerBrush);
-    DeleteObject(headerBrush);
-    RECT page = client;
-    page.top = header.bottom;
-    HBRUSH pageBrush = CreateSolidBrush(theme.EditorBack);
-    FillRect(dc, &page, pageBrush);
-    DeleteObject(pageBrush);
-    if (noBrowser && !shown) {
-        const std::wstring text = Tr(
-            L"The preview needs a web browser component, either Internet Explorer's (MSHTML) or the Microsoft Edge "
-            L"WebView2 Runtime, and neither is available on this PC.");
-        HGDIOBJ oldFont = SelectObject(dc, UiFont(static_cast<UINT>(dpi)));
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, theme.EditorFore);
-        const int margin = MulDiv(16, dpi, 96);
-        RECT box{page.left + margin, page.top + margin, page.right - margin, page.bottom - margin};
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_WORDBREAK | DT_NOPREFIX);
-        SelectObject(dc, oldFont);
-    }
-    EndPaint(paneWindow, &ps);
-}
 
 LRESULT Preview::PaneProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SIZE:
+            UpdateHeader();
             PlaceBrowsers();
             InvalidateRect(paneWindow, nullptr, TRUE);
             return 0;
+        case WM_DPICHANGED_AFTERPARENT:
+            fontDpi = 0;
+            EnsureFonts();
+            UpdateHeader();
+            if (shown && shown->Ready()) ApplyZoom();
+            InvalidateRect(paneWindow, nullptr, TRUE);
+            return 0;
+        case WM_MOUSEMOVE: {
+            TrackMouseLeave(paneWindow, tracking);
+            const int kind = HitTest(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            if (kind != hoveredKind) {
+                hoveredKind = kind;
+                InvalidateRect(paneWindow, nullptr, FALSE);
+            }
+            return 0;
+        }
+        case WM_MOUSELEAVE:
+            tracking = false;
+            hoveredKind = 0;
+            InvalidateRect(paneWindow, nullptr, FALSE);
+            return 0;
+        case WM_LBUTTONUP:
+            if (const int kind = HitTest(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) HeaderAction(kind);
+            return 0;
+        case WM_RBUTTONUP: {
+            POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ClientToScreen(paneWindow, &at);
+            ShowMenu(at);
+            return 0;
+        }
+        case WM_GETOBJECT:
+            if (LRESULT r = access::OnGetObject(paneWindow, wParam, lParam, this)) return r;
+            break;
+        case kMsgHeaderButton: HeaderAction(static_cast<int>(wParam)); return 0;
         case WM_SETFOCUS:
             if (shown) shown->Focus();
             return 0;
@@ -850,6 +920,12 @@ LRESULT Preview::PaneProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_DESTROY: access::Detach(paneWindow); break;
+        case WM_NCDESTROY:
+            if (textFont) DeleteObject(textFont);
+            if (iconFont) DeleteObject(iconFont);
+            textFont = iconFont = nullptr;
+            fontDpi = 0;
+            break;
         default: break;
     }
     return DefWindowProcW(paneWindow, message, wParam, lParam);

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "markdown/PreviewBrowser.h"
 #include "panels/Access.h"
@@ -18,7 +20,45 @@
 class Frame;
 class Document;
 
-class Preview final : public preview::Events {
+namespace preview {
+// The buttons of the pane's header bar.
+namespace ButtonKind {
+enum : int {
+    ReadingView = 1,
+    SideBySide = 2,
+    ClosePreview = 3,
+    Edit = 4,
+    Stop = 5,
+    Copy = 6,
+    Replace = 7,
+    CloseAnswer = 8,
+    Report = 9,
+};
+}  // namespace ButtonKind
+
+// One button of the header bar: its rectangle in the pane's client coordinates, its caption or icon
+// glyph, and for an icon button the name a screen reader gives it.
+struct HeaderButton {
+    RECT location{};
+    int kind = 0;
+    std::wstring text;
+    bool icon = false;
+    std::wstring label;
+};
+
+// An export waiting for the page: the chosen file and the page's title.
+struct ExportJob {
+    std::wstring path;
+    std::string title;
+};
+
+// The whole text of an exported page: the body inside a page with its title and style sheet.
+std::string HtmlExportText(const std::string& title, const std::string& css, const std::string& body);
+// How long streamed answer text waits before it is drawn: twice the last render, 100 to 2000 ms.
+uint64_t AnswerDelay(uint64_t lastRenderMs);
+}  // namespace preview
+
+class Preview final : public preview::Events, public access::Items {
 public:
     // Timers and messages of the pane window.
     static constexpr UINT_PTR kRenderTimer = 1;
@@ -64,7 +104,27 @@ public:
     preview::Browser* renderedBrowser = nullptr;
     uint64_t lastInputTick = 0;
     uint64_t muteUntil = 0;
-    bool holdScroll = false;  // an assistant's answer is shown: no scrolling in step
+    uint64_t renderDelayMs = 0;  // what RenderTimer was last started with
+
+    // An assistant's answer shown in the pane in place of the document (no scrolling in step).
+    bool answerShown = false;
+    bool answerPending = false;  // a render of new answer text is scheduled
+    bool follow = true;          // the page keeps to the end of the answer
+    std::wstring answerTitle;
+    std::string answerText;
+    uint64_t answerVersion = 0, versionCounter = 0, renderedAnswerVersion = 0;
+
+    // The header bar.
+    std::vector<preview::HeaderButton> buttons;  // right to left
+    int hoveredKind = 0;
+    bool tracking = false;
+    HFONT textFont = nullptr, iconFont = nullptr;
+    int fontDpi = 0;
+    int lastKey = 0;
+
+    // Exports whose page answered, waiting for their posted write (written at once while the pane goes).
+    std::vector<std::pair<preview::ExportJob, std::string>> pendingWrites;
+    bool destroying = false;
     access::Element splitterAccessible{ROLE_SYSTEM_SEPARATOR, L"Preview splitter"};
 
     // ---- Modes and layout ----
@@ -102,11 +162,32 @@ public:
     void PlaceBrowsers();
     void EndHandOver();
 
+    // ---- Header bar, menu, keys ----
+    void EnsureFonts();
+    void UpdateHeader();
+    int HitTest(POINT point) const;
+    void HeaderAction(int kind);
+    void ShowMenu(POINT screen);
+    void MenuAction(int id);
+
     // ---- Window hooks the Frame calls ----
     bool Command(int id);
     void ExportHtml();
-    // 0 not for this preview, 1 used, anything else: translate and dispatch at once.
+    void WriteHtmlExport(const preview::ExportJob& job, const std::string& body);
+    // 0 not for this preview, 1 used, 2 dispatch it without accelerators or other pre-translation.
     int PreTranslate(const MSG& msg);
+
+    // ---- Assistant answers ----
+    void ShowAnswer(const std::wstring& title);
+    void CloseAnswer();
+    void RenderAnswer(preview::Browser* engine, bool force);
+
+    // access::Items
+    int Role() override;
+    std::wstring Name() override;
+    int Count() override;
+    access::Item Item(int index) override;
+    void DoDefault(int index) override;
 
     // preview::Events
     void BrowserReady(preview::Browser& browser, bool contentShown) override;
@@ -134,6 +215,10 @@ private:
     void CreateWindows();
     void ShowEngine();
     void Paint();
+    void PaintTo(HDC dc, const RECT& client);
+    void WritePendingExports();
+    void AddButton(int& x, int kind, const std::wstring& text, bool icon, const std::wstring& label);
+    int TextWidth(HDC dc, const std::wstring& text);
     int Dpi() const;
     bool WillShow(const preview::Browser* engine) const;
     void Notice(const wchar_t* english, int milliseconds);
@@ -148,6 +233,10 @@ int Mode(Frame* frame);
 void Refresh(Frame* frame);
 void Toggle(Frame* frame, int mode);
 void DocModified(Frame* frame, Document* doc);
+// The assistant's side: the whole answer text so far, a change of its state, and closing the answer.
+void AnswerText(Frame* frame, const std::string& markdown);
+void AnswerChanged(Frame* frame);
+void CloseAnswer(Frame* frame);
 
 // The wait after an edit before the page is rendered again: twice what the last render took, or longer
 // for longer texts, 150 to 5000 ms.
@@ -171,4 +260,11 @@ void SetEngineMakerForTests(EngineMaker maker);
 
 // Whether the notice about the missing WebView2 runtime was shown in this run; tests reset it.
 void ResetModernNoticeForTests();
+
+// The header's text widths in pixels; tests put their own measure in, null restores the font's.
+using TextMeasure = int (*)(const std::wstring& text);
+void SetTextMeasureForTests(TextMeasure measure);
+// The context menu's choice: tests see the menu and answer an id (0 for none), null restores tracking.
+using MenuPicker = int (*)(HMENU menu);
+void SetMenuPickerForTests(MenuPicker picker);
 }  // namespace preview

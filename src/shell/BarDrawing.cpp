@@ -92,6 +92,9 @@ constexpr StandIn kStandIns[] = {
     {0xE7A6, {L"\x21B7", L"\x21AA"}, L">"},         // redo
     {0xE8C6, {L"\x2702", nullptr}, L"X"},           // cut
     {0xE8C8, {L"\x2750", L"\x274F"}, L"C"},         // copy
+    {0xE71A, {L"\x25A0", L"\x25AA"}, L"S"},         // stop
+    {0xE70F, {L"\x270E", L"\x21C4"}, L"R"},         // replace with the answer (edit)
+    {0xE7C1, {L"\x2691", L"!"}, L"!"},              // report (flag)
     {0xE77F, {L"\x25A4", nullptr}, L"V"},           // paste
     {0xE721, {L"\x26B2", nullptr}, L"F"},           // find
     {0xE8AB, {L"\x21C4", nullptr}, L"R"},           // replace

@@ -233,7 +233,7 @@ void Frame::OnViewUpdated(int pane, int updated) {
     if (updated & SC_UPDATE_V_SCROLL) {
         Preview* preview = preview::For(this, false);
         if (preview && preview->shown && preview->shown->Ready() && preview->placedMode != 0 &&
-            preview->pane == pane && TheSettings.SyncScroll && !preview->holdScroll && preview::Now() >= preview->muteUntil)
+            preview->pane == pane && TheSettings.SyncScroll && !preview->answerShown && preview::Now() >= preview->muteUntil)
             preview->SyncScroll();
     }
 }

@@ -2,12 +2,14 @@
 // splitter (scripts/screenshot.sh THEME preview). No browser engine shows a page under Wine: the pane
 // ends in its text about the missing web browser component, which is what the picture shows there.
 // Arguments: a file to write the window's screen rectangle to once it is painted, a file whose
-// appearance closes it, and "light" or "dark".
+// appearance closes it, "light" or "dark", and optionally "answer" (an assistant's answer in the pane,
+// its request running and a replace offered) or "narrow" (the same in a narrow pane: icon buttons).
 #include <windows.h>
 
 #include <string>
 
 #include "../support/Showcase.h"
+#include "ai/Ai.h"
 #include "base/Text.h"
 #include "markdown/Preview.h"
 #include "markdown/PreviewIe.h"
@@ -50,6 +52,18 @@ int wmain(int argc, wchar_t** argv) {
     if (!WriteWholeFile(file, text)) return 1;
     g_frame->OpenPaths({file}, true);
     g_frame->RunCommand(cmd::ViewMarkdownPreview);
+    const std::wstring shape = argc > 4 ? argv[4] : L"";
+    static ext::AiAnswerStandIn answer;
+    if (shape == L"answer" || shape == L"narrow") {
+        answer.state = {true, L"Replace Selection"};
+        ext::SetAiAnswerStandInForTests(&answer);
+        if (shape == L"narrow") {
+            TheSettings.Layouts[static_cast<int>(g_frame->mode)].MarkdownSplit = 720;
+            SetWindowPos(g_frame->hwnd, nullptr, 10, 10, 900, 560, SWP_NOZORDER);
+        }
+        if (Preview* pane = preview::For(g_frame, true)) pane->ShowAnswer(L"Why the preview keeps its place");
+        preview::AnswerText(g_frame, "The page follows the end of the answer while it streams in.\n");
+    }
 
     testsupport::RunShowcase(argv[1], argv[2], Settled);
     DestroyWindow(g_frame->hwnd);

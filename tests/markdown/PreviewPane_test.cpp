@@ -692,6 +692,7 @@ TEST_F(PreviewPane, ClicksAndEnterInThePaneMakeTheNextNavigationTheUsers) {
     HWND inner = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, pane->paneWindow, nullptr, nullptr, nullptr);
     EXPECT_FALSE(engine->FireRecentInput());
 
+    // Enter is one of the page's keys: the engine translates it (the fake answers 2).
     struct Step {
         const char* name;
         HWND window;
@@ -699,19 +700,20 @@ TEST_F(PreviewPane, ClicksAndEnterInThePaneMakeTheNextNavigationTheUsers) {
         WPARAM wParam;
         uint64_t later;  // ms after the step
         bool recent;
+        int answer = 0;
     } steps[] = {
         {"a click in the editor", frame_->panes[0].view.hwnd, WM_LBUTTONDOWN, 0, 0, false},
         {"a click in the page", inner, WM_LBUTTONDOWN, 0, 0, true},
         {"1,500 ms later", nullptr, 0, 0, 1500, true},
         {"1,501 ms later", nullptr, 0, 0, 1, false},
         {"a key that isn't Enter", inner, WM_KEYDOWN, 'A', 0, false},
-        {"Enter", inner, WM_KEYDOWN, VK_RETURN, 0, true},
+        {"Enter", inner, WM_KEYDOWN, VK_RETURN, 0, true, 2},
         {"a middle click released", pane->paneWindow, WM_MBUTTONUP, 0, 1000, true},
     };
     for (const Step& s : steps) {
         if (s.window) {
             MSG msg{s.window, s.message, s.wParam, 0};
-            EXPECT_EQ(pane->PreTranslate(msg), 0) << s.name;
+            EXPECT_EQ(pane->PreTranslate(msg), s.answer) << s.name;
         }
         g_now += s.later;
         EXPECT_EQ(engine->FireRecentInput(), s.recent) << s.name;

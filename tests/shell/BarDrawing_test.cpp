@@ -73,9 +73,10 @@ TEST(BarDrawing, IconFontFaceAndSize) {
 // the panels' tool bars with the icon font missing, and the symbols drawn in text (the palette's check
 // mark, the function list's badges, the mode's chevron, the modified dot) in a text font that lacks them.
 TEST(BarDrawing, EveryGlyphTheProgramDrawsHasSomethingReadable) {
-    // The bars' own (lock, close, chevrons) and the panels' tool-bar buttons (the folder workspace and the
-    // project panel).
-    std::set<wchar_t> glyphs = {0xE72E, 0xE8BB, 0xE70D, 0xE8F4, 0xE72C, 0xE70E, 0xE710, 0xE838, 0xE8E5, 0xE8B7, 0xE711};
+    // The bars' own (lock, close, chevrons), the panels' tool-bar buttons (the folder workspace and the
+    // project panel) and the preview header's answer buttons (stop, copy, replace, report).
+    std::set<wchar_t> glyphs = {0xE72E, 0xE8BB, 0xE70D, 0xE8F4, 0xE72C, 0xE70E, 0xE710, 0xE838, 0xE8E5, 0xE8B7, 0xE711,
+                                0xE71A, 0xE8C8, 0xE70F, 0xE7C1};
     for (const Command& c : CommandTable)
         if (c.glyph) glyphs.insert(static_cast<wchar_t>(c.glyph));
     HFONT font = CreateIconFont(96, 15);
