@@ -273,15 +273,32 @@ int wmain(int argc, wchar_t** argv) {
     g_log = CreateFileW(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     std::vector<std::string> lines = Split(std::string_view(script), '\n');
-    // Input holds are set up before the reader starts, so that it never reads past one.
-    for (const std::string& raw : lines) {
-        std::string line = Trim(raw);
-        if (line.rfind("hold-input ", 0) == 0) Step(line);
+    // Input holds are set up before the reader starts, so that it never reads past one; so are the
+    // answering rules that open the script, so that the first request, which may come at once, is
+    // answered by them and not by the defaults.
+    auto isRule = [](const std::string& line) {
+        for (const char* verb : {"reply ", "error ", "delay ", "ignore "})
+            if (line.rfind(verb, 0) == 0) return true;
+        return false;
+    };
+    std::vector<bool> done(lines.size(), false);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string line = Trim(lines[i]);
+        if (line.rfind("hold-input ", 0) != 0) continue;
+        Step(line);
+        done[i] = true;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string line = Trim(lines[i]);
+        if (done[i] || line.empty() || line[0] == '#') continue;
+        if (!isRule(line)) break;
+        Step(line);
+        done[i] = true;
     }
     std::thread(Reader).detach();
-    for (const std::string& raw : lines) {
-        std::string line = Trim(raw);
-        if (line.empty() || line[0] == '#' || line.rfind("hold-input ", 0) == 0) continue;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string line = Trim(lines[i]);
+        if (done[i] || line.empty() || line[0] == '#') continue;
         Step(line);
     }
     std::unique_lock<std::mutex> lock(g_mutex);

@@ -418,7 +418,8 @@ TEST_F(LspAttach, OneServerPerRowAndFolder) {
     // A window that closes before its sync pass leaves the waiting list.
     Frame* other = NewFrame();
     ext::LspSync(other);
-    ASSERT_EQ(lsp::PendingSyncFrames.back(), other);
+    // (the first window may join the list after it too, as the activation moves between the two)
+    ASSERT_EQ(std::count(lsp::PendingSyncFrames.begin(), lsp::PendingSyncFrames.end(), other), 1);
     DestroyWindow(other->hwnd);
     testsupport::Pump();
     EXPECT_EQ(std::count(lsp::PendingSyncFrames.begin(), lsp::PendingSyncFrames.end(), other), 0);
