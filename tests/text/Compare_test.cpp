@@ -417,6 +417,7 @@ TEST_F(CompareTest, ScrollingOnePaneScrollsTheOtherButNotItsEcho) {
 }
 
 TEST_F(CompareTest, ClosingOneSideDropsTheComparisonAndClearsTheOther) {
+    TheSettings.LspEnabled = true;
     Document *a = nullptr, *b = nullptr;
     Frame* frame = SplitWindow("one\n", "two\n", &a, &b);
     EXPECT_TRUE(ext::LspActive(frame));
