@@ -9,8 +9,6 @@
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 
-#include <libssh2.h>
-#include <openssl/crypto.h>
 
 namespace ext {
 void RemoteCheck(Frame*) {}
@@ -35,8 +33,6 @@ std::wstring SshFolder() {
     CoTaskMemFree(profile);
     return JoinPath(folder, L".ssh");
 }
-void UpdateLinkUse() {}
-bool StopConnections() { return false; }
 void KnownHostsDialog(HWND owner) {
     dialogs::ShowInfo(owner, Format(L"{0} is not available yet.", Tr(L"The Known Hosts dialog")), {});
 }
@@ -44,12 +40,3 @@ void SavedPasswordsDialog(HWND owner) {
     dialogs::ShowInfo(owner, Format(L"{0} is not available yet.", Tr(L"The Saved Passwords dialog")), {});
 }
 }  // namespace remote
-
-namespace sftp {
-std::wstring VersionText() {
-    // The versions of the libraries linked in, as they report themselves.
-    const char* ssh = libssh2_version(0);
-    const char* crypto = OpenSSL_version(OPENSSL_VERSION_STRING);
-    return L"libssh2 " + ToWide(ssh ? ssh : "") + L", OpenSSL " + ToWide(crypto ? crypto : "");
-}
-}  // namespace sftp

@@ -47,12 +47,59 @@ struct Question {
     bool retry = false;  // the previous password or passphrase for this question failed
 };
 
+// A password, passphrase or typed answer. Its bytes are overwritten with zeros when it is destroyed,
+// moved from, assigned over or wiped, so no copy outlives its use (a short text lives inside the string
+// object itself and would otherwise stay behind after a move).
+class Secret {
+public:
+    Secret() = default;
+    Secret(const std::string& text) : text_(text) {}
+    Secret(std::string&& text) : text_(text) { Scrub(text); }
+    Secret(const char* text) : text_(text ? text : "") {}
+    Secret(const Secret& other) : text_(other.text_) {}
+    Secret(Secret&& other) noexcept : text_(other.text_) { other.Wipe(); }
+    Secret& operator=(const Secret& other) {
+        if (this != &other) {
+            Wipe();
+            text_ = other.text_;
+        }
+        return *this;
+    }
+    Secret& operator=(Secret&& other) noexcept {
+        if (this != &other) {
+            Wipe();
+            text_ = other.text_;
+            other.Wipe();
+        }
+        return *this;
+    }
+    ~Secret() { Wipe(); }
+
+    const std::string& str() const { return text_; }
+    operator const std::string&() const { return text_; }
+    bool empty() const { return text_.empty(); }
+    size_t size() const { return text_.size(); }
+    bool operator==(const Secret& other) const { return text_ == other.text_; }
+    // Zeroes every byte (the whole buffer, not only the text) and empties the text.
+    void Wipe() { Scrub(text_); }
+
+private:
+    static void Scrub(std::string& text);
+    std::string text_;
+};
+
 // The user's reply. Whoever holds one wipes it when done.
 struct Answer {
     bool accepted = false;
-    std::vector<std::string> responses;
+    std::vector<Secret> responses;
     void Wipe();
 };
+
+// Keeps ASCII letters, digits and "-._~/+," and writes every other byte as "%" and two upper-case
+// hexadecimal digits.
+std::string PercentEncode(std::string_view text);
+// The reverse: "%" and two hexadecimal digits (either case) give that byte; any other "%" stays as it is.
+std::string PercentDecode(std::string_view text);
 
 // The time limits of a session's waits, in milliseconds. Tests shorten them.
 struct Deadlines {
@@ -69,8 +116,8 @@ struct Options {
     std::wstring sshFolder;                     // default key files (automatic sign-in only)
     std::wstring keyFile;                       // the configured private-key file
     bool automatic = false;                     // try the SSH agent, then the default key files
-    std::function<std::string()> savedPassword;             // empty text: none saved
-    std::function<void(const std::string&)> rememberPassword;  // a typed password the server took
+    std::function<Secret()> savedPassword;                  // empty text: none saved
+    std::function<void(const Secret&)> rememberPassword;      // a typed password the server took
     std::function<Answer(const Question&)> ask;             // blocks the worker until answered
     std::function<void(bool)> stateChanged;                 // true: opened, false: closed
     int idleCloseSeconds = 300;

@@ -105,7 +105,7 @@ LIBSSH2_USERAUTH_KBDINT_RESPONSE_FUNC(KeyboardResponder) {
         if (!answer.accepted || answer.responses.size() != count) session->promptsCancelled = true;
     }
     for (size_t i = 0; i < count; ++i) {
-        const std::string* text = session->promptsCancelled ? nullptr : &answer.responses[i];
+        const std::string* text = session->promptsCancelled ? nullptr : &answer.responses[i].str();
         const size_t length = text ? text->size() : 0;
         char* copy = static_cast<char*>(std::malloc(length + 1));
         if (copy && text) std::memcpy(copy, text->data(), length);
@@ -117,8 +117,14 @@ LIBSSH2_USERAUTH_KBDINT_RESPONSE_FUNC(KeyboardResponder) {
 
 }  // namespace
 
+void Secret::Scrub(std::string& text) {
+    // The whole capacity: a text that was shortened keeps its old bytes past its end.
+    text.resize(text.capacity());
+    WipeSecret(text);
+}
+
 void Answer::Wipe() {
-    for (std::string& response : responses) WipeSecret(response);
+    for (Secret& response : responses) response.Wipe();
     responses.clear();
     responses.shrink_to_fit();
 }
@@ -246,7 +252,7 @@ Answer Session::Ask(const Question& question) {
     if (owner->options.ask) {
         Answer given = owner->options.ask(question);
         out.accepted = given.accepted;
-        out.responses = given.responses;
+        out.responses = std::move(given.responses);
         given.Wipe();
     }
     // The time the user took does not count against the step that asked.
@@ -415,7 +421,7 @@ bool Session::TryPassword(const std::string& user) {
     SecretGuard guard{password};
     bool have = false, stored = false;
     if (hostKnown && owner->options.savedPassword) {
-        password = owner->options.savedPassword();
+        password = owner->options.savedPassword().str();
         have = stored = !password.empty();
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -428,7 +434,7 @@ bool Session::TryPassword(const std::string& user) {
                 answer.Wipe();
                 Throw(1);
             }
-            password = answer.responses.front();
+            password = answer.responses.front().str();
             answer.Wipe();
             have = true;
             stored = false;

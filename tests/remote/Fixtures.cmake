@@ -11,3 +11,4 @@ set_tests_properties(fixtures.ssh_server.start PROPERTIES FIXTURES_SETUP ssh_ser
 set_tests_properties(fixtures.ssh_server.stop PROPERTIES FIXTURES_CLEANUP ssh_server TIMEOUT 60)
 set(ORVANE_TEST_PROPERTIES_remote_SshSession_test FIXTURES_REQUIRED ssh_server)
 set(ORVANE_TEST_PROPERTIES_remote_SftpFiles_test FIXTURES_REQUIRED ssh_server)
+set(ORVANE_TEST_PROPERTIES_remote_Links_test FIXTURES_REQUIRED ssh_server)

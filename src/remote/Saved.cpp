@@ -1,0 +1,144 @@
+#include "remote/Saved.h"
+
+#include <windows.h>
+
+#include "base/Credentials.h"
+#include "base/IniFile.h"
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "remote/Links.h"
+#include "remote/Sftp.h"
+
+
+namespace remote {
+
+namespace {
+
+std::wstring& SavedFileOverride() {
+    static std::wstring path;
+    return path;
+}
+
+// Loads "remote.ini" for a writer: true with the document (empty for a missing file), false when the file
+// exists but cannot be read, so that writing would replace what it holds.
+bool LoadForWriting(IniFile& ini) {
+    const std::wstring path = SavedFile();
+    if (ini.Load(path)) return true;
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+std::wstring ConnectionSection(size_t n) { return L"Connection" + std::to_wstring(n); }
+
+bool StoreInto(IniFile& ini, const std::vector<Saved>& list) {
+    for (size_t n = 0; ini.Has(ConnectionSection(n), L"Host"); ++n) ini.RemoveSection(ConnectionSection(n));
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Saved& c = list[i];
+        const std::wstring section = ConnectionSection(i);
+        ini.SetString(section, L"Host", ToWide(c.host));
+        ini.SetString(section, L"User", ToWide(sftp::PercentEncode(c.user)));
+        ini.SetString(section, L"Port", std::to_wstring(c.port));
+        ini.SetString(section, L"How", std::to_wstring(c.how));
+        ini.SetString(section, L"KeyFile", c.keyFile);
+        ini.SetString(section, L"Folder", ToWide(sftp::PercentEncode(c.folder)));
+    }
+    return ini.Save(SavedFile());
+}
+
+// Leading decimal digits of a field; 0 when it starts with none.
+int LeadingNumber(const std::wstring& text) {
+    long long value = 0;
+    for (const wchar_t c : text) {
+        if (c < L'0' || c > L'9') break;
+        value = value * 10 + (c - L'0');
+        if (value > 0x7fffffff) value = 0x7fffffff;
+    }
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+std::wstring SavedFile() {
+    if (!SavedFileOverride().empty()) return SavedFileOverride();
+    return JoinPath(DataFolder(), L"remote.ini");
+}
+
+void SetSavedFileForTests(std::wstring path) { SavedFileOverride() = std::move(path); }
+
+std::vector<Saved> LoadSaved() {
+    std::vector<Saved> list;
+    IniFile ini;
+    if (!ini.Load(SavedFile())) return list;
+    for (size_t n = 0;; ++n) {
+        const std::wstring section = ConnectionSection(n);
+        if (!ini.Has(section, L"Host")) break;
+        Saved c;
+        c.host = ToUtf8(ini.GetString(section, L"Host", L""));
+        c.user = sftp::PercentDecode(ToUtf8(ini.GetString(section, L"User", L"")));
+        c.port = ini.GetInt(section, L"Port", 22);
+        c.how = ini.GetInt(section, L"How", 0);
+        c.keyFile = ini.GetString(section, L"KeyFile", L"");
+        c.folder = sftp::PercentDecode(ToUtf8(ini.GetString(section, L"Folder", L"")));
+        c.saved = true;
+        list.push_back(std::move(c));
+    }
+    return list;
+}
+
+bool StoreSaved(const std::vector<Saved>& list) {
+    IniFile ini;
+    if (!LoadForWriting(ini)) return false;
+    return StoreInto(ini, list);
+}
+
+bool Forget(const Saved& conn) {
+    IniFile ini;
+    bool stored = LoadForWriting(ini);
+    if (stored) {
+        std::vector<Saved> list = LoadSaved();
+        std::erase(list, conn);
+        stored = StoreInto(ini, list);
+    }
+    // The password goes in any case: the user asked to forget the connection.
+    DeleteCredential(PasswordKey(conn));
+    return stored;
+}
+
+std::vector<RecentEntry> RecentFiles() {
+    std::vector<RecentEntry> out;
+    IniFile ini;
+    if (!ini.Load(SavedFile())) return out;
+    const std::vector<Saved> saved = LoadSaved();
+    for (const std::wstring& value : ini.GetList(L"File", L"Recent")) {
+        const std::vector<std::wstring> fields = Split(value, L':', false);
+        if (fields.size() != 4) continue;
+        RecentEntry entry;
+        entry.conn.user = sftp::PercentDecode(ToUtf8(fields[0]));
+        entry.conn.host = sftp::PercentDecode(ToUtf8(fields[1]));
+        entry.conn.port = LeadingNumber(fields[2]);
+        for (const Saved& s : saved)
+            if (s == entry.conn) {
+                entry.conn = s;
+                break;
+            }
+        entry.path = sftp::PercentDecode(ToUtf8(fields[3]));
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+bool AddRecent(const Saved& conn, const std::string& path) {
+    IniFile ini;
+    if (!LoadForWriting(ini)) return false;
+    const std::wstring text = ToWide(sftp::PercentEncode(conn.user) + ":" + sftp::PercentEncode(conn.host) + ":" +
+                                     std::to_string(conn.port) + ":" + sftp::PercentEncode(path));
+    std::vector<std::wstring> list = ini.GetList(L"File", L"Recent");
+    std::erase(list, text);
+    list.insert(list.begin(), text);
+    if (list.size() > 12) list.resize(12);
+    ini.SetList(L"File", L"Recent", list);
+    return ini.Save(SavedFile());
+}
+
+}  // namespace remote
