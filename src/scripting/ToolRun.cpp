@@ -8,7 +8,6 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/EditorView.h"
-#include "document/Encoding.h"
 #include "panels/Output.h"
 #include "scripting/Tools.h"
 #include "shell/App.h"
@@ -53,22 +52,26 @@ size_t ValidSequenceAt(std::string_view bytes) {
 
 // Valid sequences as they are; each run of bytes outside them through the OEM code page.
 std::string DecodeMixed(std::string_view bytes) {
-    if (IsValidUtf8(bytes)) return std::string(bytes);
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);
-    size_t i = 0;
+    size_t i = 0, copied = 0;
     while (i < bytes.size()) {
-        const size_t valid = ValidSequenceAt(bytes.substr(i));
-        if (valid) {
-            out.append(bytes.substr(i, valid));
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (const size_t valid = ValidSequenceAt(bytes.substr(i))) {
             i += valid;
             continue;
         }
+        if (copied == 0) out.reserve(bytes.size() + bytes.size() / 2);
+        out.append(bytes.substr(copied, i - copied));
         size_t end = i + 1;
         while (end < bytes.size() && ValidSequenceAt(bytes.substr(end)) == 0) ++end;
         out += OemToUtf8(bytes.substr(i, end - i));
-        i = end;
+        i = copied = end;
     }
+    if (copied == 0) return std::string(bytes);
+    out.append(bytes.substr(copied));
     return out;
 }
 
