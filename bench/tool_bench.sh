@@ -12,7 +12,7 @@ DATA=$(mktemp -d "$BUILD/tool-bench.XXXXXX")
 trap 'rm -rf "$DATA"; stop_display_and_wine' EXIT
 file="$DATA/out.txt"
 # Lines of text with a few accented letters, as a build log or a listing would be.
-yes 'src/module/file.cpp:1234:56: warning: unused variable « naïve » [-Wunused-variable]' |
+{ yes 'src/module/file.cpp:1234:56: warning: unused variable « naïve » [-Wunused-variable]' || true; } |
   head -c $(( MIB * 1048576 )) > "$file"
 bytes=$(stat -c %s "$file")
 
