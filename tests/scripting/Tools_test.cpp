@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "base/RunCommand.h"
+#include "base/Settings.h"
 #include "base/Text.h"
+#include "panels/ProjectPanel.h"
 #include "scripting/ToolRun.h"
 #include "scripting/Tools.h"
+#include "shell/FrameCommands.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -313,6 +316,17 @@ TEST_F(ToolFactsTest, TheActiveViewGivesTheCaretsFacts) {
     EXPECT_EQ(facts.directory, ParentFolder(doc->path));
     EXPECT_EQ(facts.extPart, L".txt");
     EXPECT_EQ(facts.programFolder, ExeFolder());
+
+    // With a project open (Expert mode) the project folder is the project file's folder.
+    const std::wstring folder = temp / L"project";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring project = folder + L"\\tools.ovproj";
+    WriteWholeFile(project, "");
+    TheSettings.RecentProjects = {project};
+    frame->RunCommand(idrange::kProjectFirst);
+    ASSERT_EQ(ProjectPath(frame), project);
+    EXPECT_EQ(ExpandToolVariables(frame, L"$(PROJECT_DIR)|$(CURRENT_DIRECTORY)"),
+              folder + L"|" + ParentFolder(doc->path));
 }
 
 }  // namespace
