@@ -323,8 +323,9 @@ TEST_F(ToolFactsTest, TheActiveViewGivesTheCaretsFacts) {
     const std::wstring project = folder + L"\\tools.ovproj";
     WriteWholeFile(project, "");
     TheSettings.RecentProjects = {project};
+    frame->SetMode(UiMode::Expert);
     frame->RunCommand(idrange::kProjectFirst);
-    ASSERT_EQ(ProjectPath(frame), project);
+    ASSERT_EQ(ProjectPath(frame), project) << ToUtf8(frame->noticeText);
     EXPECT_EQ(ExpandToolVariables(frame, L"$(PROJECT_DIR)|$(CURRENT_DIRECTORY)"),
               folder + L"|" + ParentFolder(doc->path));
 }
