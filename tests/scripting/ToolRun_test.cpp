@@ -141,6 +141,27 @@ TEST_F(ToolRunTest, TheOutputPanelShowsTheCommandItsOutputAndTheEnd) {
     EXPECT_EQ(CurrentToolRun, nullptr);
 }
 
+// The texts of a tool are expanded before it starts; a value that cannot go into its command line stops
+// it, naming the variable.
+TEST_F(ToolRunTest, ExpandedTextsStartTheToolOrNameTheRefusedVariable) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    ShowMarked(frame, "cpp", "one\ntwo \"quoted\"|");
+    // The caret's line becomes the filter's exit code.
+    ASSERT_TRUE(ExpandAndStartTool(frame, L"Upper", Helper(L"upcase"), L"$(CURRENT_LINE)", L"$(CURRENT_DIRECTORY)",
+                                   kToolInputNone, kToolOutputPanel));
+    ASSERT_TRUE(UntilEnded());
+    EXPECT_EQ(frame->noticeText, L"Upper finished (exit code 2, 0.00 s).");
+    EXPECT_EQ(frame->GetOutputPanel(false)->baseFolder, CurrentFolder());
+
+    ActiveView(frame).SetSel(4, 14);
+    EXPECT_FALSE(ExpandAndStartTool(frame, L"Upper", Helper(L"upcase"), L"\"$(SELECTION)\"", L"", kToolInputNone,
+                                    kToolOutputPanel));
+    EXPECT_EQ(frame->noticeText,
+              L"Upper was not run: the value of $(SELECTION) cannot be put safely into its command line.");
+    EXPECT_EQ(CurrentToolRun, nullptr);
+}
+
 // How a tool that replaces its input ends: its output in place as one undo step, or the document left
 // alone with the output in a new, inactive tab, or nothing.
 TEST_F(ToolRunTest, ReplacingTheInput) {
@@ -282,13 +303,12 @@ TEST_F(ToolRunTest, AClosedWindowsResultsGoToTheLatestWindow) {
     ASSERT_TRUE(starting && latest && older);
     ASSERT_TRUE(Start(starting, Helper(L"sleeper"), L"60000", L"", kToolInputNone, kToolOutputNewDocument, L"Sleeper"));
     ASSERT_TRUE(Until([] { return CurrentToolRun->captured == "ready\n"; }));
+    // The display hands the activation on when it likes; the older window is kept from taking it, so
+    // that its time stays the older one.
+    EnableWindow(older->hwnd, FALSE);
     DestroyWindow(starting->hwnd);
-    // The activation moves on to another window: it is settled on the latest one before the times are
-    // set, so that no late activation changes them.
-    SetForegroundWindow(latest->hwnd);
-    testsupport::Pump();
-    latest->lastActivation = GetTickCount64() + 200000;
-    older->lastActivation = GetTickCount64() + 100000;
+    older->lastActivation = 1;
+    latest->lastActivation = GetTickCount64();
     StopTool();
     ASSERT_TRUE(UntilEnded());
     ASSERT_NE(latest->ActiveDoc(), nullptr);
