@@ -71,7 +71,6 @@ void ReloadScripts() {
     LuaReload();
 }
 
-std::shared_ptr<ToolRun> RunningTool;
 std::vector<PluginCommand> PluginCommands;
 
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/Process.h"
 #include "scripting/LuaHost.h"
+#include "scripting/ToolRun.h"
 
 class Frame;
 class Document;
@@ -69,13 +69,6 @@ void OpenScriptsFolder();
 // Starts scripting when it has not started, and rebuilds the Lua state: at once, or when the outermost
 // script run returns.
 void ReloadScripts();
-
-// The external tool run in progress: its cancel flag and its child process. Null when none runs.
-struct ToolRun {
-    std::atomic<bool> cancel{false};
-    proc::Process process;
-};
-extern std::shared_ptr<ToolRun> RunningTool;
 
 // One command a plug-in registered: the plug-in, the title and the reference of its Lua function in
 // the Lua registry.

@@ -857,12 +857,7 @@ void Frame::RunOwnCommand(int id) {
         case cmd::ProjectOpenAll: ProjectCommand(id); break;
         case cmd::ToolsRun: RunCommandDialog(this); break;
         case cmd::ToolsConfigure: ExternalToolsDialog(this); break;
-        case cmd::ToolsStop:
-            if (const std::shared_ptr<ToolRun> tool = RunningTool) {
-                tool->cancel = true;
-                tool->process.Kill();
-            }
-            break;
+        case cmd::ToolsStop: StopTool(); break;
         case cmd::ToolsPreferences: dialogs::Preferences(this); break;
         case cmd::ToolsStyles: ShowStyleConfigurator(this); break;
         case cmd::ToolsCommandPalette: ShowPalette(this, L""); break;
@@ -1167,7 +1162,7 @@ bool Frame::IsEnabled(int id) {
         case cmd::MacroPlay:
         case cmd::MacroSave:
         case cmd::MacroRunMultiple: return !RecordedMacro.empty() && !MacroRecording;
-        case cmd::ToolsStop: return RunningTool != nullptr;
+        case cmd::ToolsStop: return CurrentToolRun != nullptr;
         case cmd::CompareNext:
         case cmd::ComparePrevious:
         case cmd::CompareClear: return ComparedDocs(this) != nullptr;

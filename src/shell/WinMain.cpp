@@ -118,10 +118,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         exitCode = static_cast<int>(static_cast<uint32_t>(msg.wParam));
     }
 
-    // Shutdown, in order: the background checks, the server connections, the settings, the editing
+    // Shutdown, in order: the background checks, a running tool, the server connections, the settings, the editing
     // control, OLE and the instance mutex.
     ext::StopUpdateWorker(updateWorker);
     ext::StopPluginsWorker();
+    EndToolRun();
     if (remote::StopConnections()) Sleep(200);
     SaveShortcuts();
     SaveSettings();

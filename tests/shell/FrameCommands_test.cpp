@@ -156,7 +156,7 @@ protected:
         DestroyWindows();
         savedlg::ResetHooks();
         dialogs::SetHooksForTests(nullptr);
-        RunningTool.reset();
+        CurrentToolRun.reset();
         PluginCommands.clear();
         plugins::Disabled = false;
         ext::ClipboardHistory().clear();
@@ -994,11 +994,10 @@ TEST_F(FrameCommandsTest, StopEndsTheRunningTool) {
     Frame* frame = NewFrame(UiMode::Advanced);
     EXPECT_FALSE(frame->IsEnabled(cmd::ToolsStop));
     frame->RunCommand(cmd::ToolsStop);  // nothing runs: nothing happens
-    auto tool = std::make_shared<ToolRun>();
-    RunningTool = tool;
+    CurrentToolRun = std::make_unique<ToolRun>();
     EXPECT_TRUE(frame->IsEnabled(cmd::ToolsStop));
     frame->RunCommand(cmd::ToolsStop);
-    EXPECT_TRUE(tool->cancel);
+    EXPECT_TRUE(CurrentToolRun->stopped);
 }
 
 TEST_F(FrameCommandsTest, AppendingToTheClipboardAddsToItsHistory) {

@@ -1,0 +1,417 @@
+#include "scripting/ToolRun.h"
+
+#include <scintilla/Scintilla.h>
+
+#include <algorithm>
+
+#include "base/RunCommand.h"
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "document/EditorView.h"
+#include "panels/Output.h"
+#include "scripting/Tools.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
+
+std::unique_ptr<ToolRun> CurrentToolRun;
+
+namespace {
+
+uint64_t (*g_clock)() = nullptr;
+HWND g_worker = nullptr;
+
+uint64_t Now() { return g_clock ? g_clock() : GetTickCount64(); }
+
+// The length of the valid UTF-8 sequence at the start of the bytes, or 0 when none starts there (an
+// unfinished sequence included).
+size_t ValidSequenceAt(std::string_view bytes) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = b(0);
+    if (lead < 0x80) return 1;
+    size_t need;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < need) return 0;
+    if (b(1) < low || b(1) > high) return 0;
+    for (size_t k = 2; k < need; ++k)
+        if (b(k) < 0x80 || b(k) > 0xBF) return 0;
+    return need;
+}
+
+// Valid sequences as they are; each run of bytes outside them through the OEM code page.
+std::string DecodeMixed(std::string_view bytes) {
+    std::string out;
+    size_t i = 0, copied = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (const size_t valid = ValidSequenceAt(bytes.substr(i))) {
+            i += valid;
+            continue;
+        }
+        if (copied == 0) out.reserve(bytes.size() + bytes.size() / 2);
+        out.append(bytes.substr(copied, i - copied));
+        size_t end = i + 1;
+        while (end < bytes.size() && ValidSequenceAt(bytes.substr(end)) == 0) ++end;
+        out += OemToUtf8(bytes.substr(i, end - i));
+        i = copied = end;
+    }
+    if (copied == 0) return std::string(bytes);
+    out.append(bytes.substr(copied));
+    return out;
+}
+
+// Posts the worker's message unless one is waiting for this inbox; the caller holds the lock.
+void PostLocked(Inbox& inbox) {
+    if (!inbox.posted) inbox.posted = PostMessageW(inbox.window, kMsgToolOutput, 0, 0) != FALSE;
+}
+
+// On the process's reader thread: one chunk of output.
+void OnChunk(Inbox& inbox, std::string_view chunk) {
+    std::string text = DecodeToolOutput(inbox.carry, chunk);
+    if (text.empty()) return;
+    std::unique_lock<std::mutex> lock(inbox.lock);
+    const auto fits = [&] {
+        return inbox.abandoned || inbox.pending.empty() || inbox.pending.size() + text.size() <= kToolInboxRoom;
+    };
+    if (!fits()) {
+        // Reading stops here, so the program blocks on its full pipe until the window takes the text.
+        ++inbox.roomWaits;
+        inbox.room.wait(lock, fits);
+    }
+    if (inbox.abandoned) return;
+    inbox.pending += text;
+    inbox.peakPending = std::max(inbox.peakPending, inbox.pending.size());
+    PostLocked(inbox);
+}
+
+// On the same thread, after the last chunk.
+void OnExit(Inbox& inbox, uint32_t code) {
+    const std::string tail = DecodeToolOutput(inbox.carry, {}, true);
+    std::lock_guard<std::mutex> lock(inbox.lock);
+    inbox.pending += tail;
+    inbox.peakPending = std::max(inbox.peakPending, inbox.pending.size());
+    inbox.exitCode = code;
+    inbox.finished = true;
+    PostLocked(inbox);
+}
+
+// The document again when it is still open with the same id.
+Document* StillOpen(Document* doc, int id) {
+    if (!doc) return nullptr;
+    for (const auto& open : OpenDocuments())
+        if (open.get() == doc) return doc->id == id ? doc : nullptr;
+    return nullptr;
+}
+
+bool StartInOwnWindow(Frame* frame, const std::wstring& command, const std::wstring& arguments,
+                      const std::wstring& folder, const std::wstring& commandLine) {
+    // A bare name is started by the full path found in the system folders or PATH: left to
+    // CreateProcessW it would be looked for in the current folder first, where a planted program of
+    // that name would run.
+    const std::wstring program = proc::FirstWord(commandLine);
+    const bool bare = program.find_first_of(L"\\/:") == std::wstring::npos;
+    const std::wstring application = OwnWindowProgram(commandLine);
+    if (!bare || !application.empty()) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        std::wstring line = commandLine;
+        line.push_back(L'\0');
+        if (CreateProcessW(application.empty() ? nullptr : application.c_str(), line.data(), nullptr, nullptr, FALSE,
+                           CREATE_NEW_CONSOLE, nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+            CloseHandle(info.hThread);
+            CloseHandle(info.hProcess);
+            return true;
+        }
+    }
+    // Anything else the shell can open (a document, a folder, a registered program) works as the
+    // command of such a tool.
+    if (ShellStart(frame ? frame->hwnd : nullptr, L"", command, arguments, folder)) return true;
+    if (frame) frame->Notify(Format(L"Could not start {0}", command), 5000);
+    return false;
+}
+
+}  // namespace
+
+ToolRun::~ToolRun() {
+    {
+        std::lock_guard<std::mutex> lock(inbox->lock);
+        inbox->abandoned = true;
+    }
+    inbox->room.notify_all();
+    // The process member goes next: it kills a program that still runs and joins its threads.
+}
+
+void SetToolClockForTests(uint64_t (*clock)()) { g_clock = clock; }
+
+std::wstring QuoteIfNeeded(const std::wstring& command) {
+    if (command.find_first_of(L" \t") == std::wstring::npos || (!command.empty() && command[0] == L'"'))
+        return command;
+    return L"\"" + command + L"\"";
+}
+
+std::wstring OwnWindowProgram(std::wstring_view commandLine) {
+    std::wstring name = proc::FirstWord(commandLine);
+    if (name.empty() || name.find_first_of(L"\\/:") != std::wstring::npos) return {};
+    if (name.find(L'.') == std::wstring::npos) name += L".exe";
+    return proc::FindProgram(name);
+}
+
+std::string OemToUtf8(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    const int size = static_cast<int>(bytes.size());
+    const int length = MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, wide.data(), length);
+    return ToUtf8(wide);
+}
+
+std::string DecodeToolOutput(std::string& carry, std::string_view chunk, bool last) {
+    carry.append(chunk);
+    size_t held = 0;
+    if (!last) {
+        // The start of the last sequence: when fewer bytes follow it than it needs, they wait for the
+        // next chunk.
+        const size_t n = carry.size();
+        for (size_t back = 1; back <= 4 && back <= n; ++back) {
+            const auto byte = static_cast<unsigned char>(carry[n - back]);
+            if (byte >= 0x80 && byte <= 0xBF) continue;
+            const size_t need = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+            if (back < need) held = back;
+            break;
+        }
+    }
+    std::string body = carry.substr(0, carry.size() - held);
+    carry.erase(0, carry.size() - held);
+    return DecodeMixed(body);
+}
+
+HWND ToolWorkerWindow() {
+    if (g_worker && IsWindow(g_worker)) return g_worker;
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW wc{};
+    if (!GetClassInfoW(instance, L"OrvaneToolWorker", &wc)) {
+        wc = WNDCLASSW{};
+        wc.lpfnWndProc = ToolWorkerProc;
+        wc.hInstance = instance;
+        wc.lpszClassName = L"OrvaneToolWorker";
+        RegisterClassW(&wc);
+    }
+    g_worker = CreateWindowExW(0, L"OrvaneToolWorker", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    return g_worker;
+}
+
+LRESULT CALLBACK ToolWorkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kMsgToolOutput || message == WM_TIMER) {
+        if (CurrentToolRun) DrainInbox();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool Start(Frame* frame, const std::wstring& command, const std::wstring& arguments, const std::wstring& folder,
+           int input, int output, const std::wstring& name) {
+    const auto notify = [&](const std::wstring& text, int ms) {
+        if (frame) frame->Notify(text, ms);
+    };
+    if (CurrentToolRun) {
+        notify(Tr(L"A tool is already running (Tools > Stop Running Tool)."), 5000);
+        return false;
+    }
+    EditorView* view = frame ? &frame->panes[frame->activePane].view : nullptr;
+    if (view && (!view->hwnd || !view->doc)) view = nullptr;
+    if (output == kToolOutputReplace && input != kToolInputDocument && view && view->Call(SCI_GETSELECTIONS) > 1) {
+        notify(Tr(L"A tool that replaces the selection works on one selection at a time."), 5000);
+        return false;
+    }
+    std::wstring commandLine = QuoteIfNeeded(command);
+    if (!arguments.empty()) commandLine += L" " + arguments;
+    // A folder that is gone or mistyped is never traded silently for whatever folder is current.
+    if (!folder.empty() && !FolderExists(folder)) {
+        notify(Format(L"{0} was not run: the folder {1} does not exist.", name, folder), 5000);
+        return false;
+    }
+    if (output == kToolOutputOwnWindow) return StartInOwnWindow(frame, command, arguments, folder, commandLine);
+
+    std::string inputBytes;
+    if (view && input == kToolInputSelection) inputBytes = view->SelText();
+    if (view && input == kToolInputDocument) inputBytes = view->Text();
+
+    OutputPanel* panel = nullptr;
+    if (output == kToolOutputPanel && frame) {
+        panel = frame->GetOutputPanel(true);
+        if (panel) {
+            panel->view.Call(SCI_SETREADONLY, 0);
+            panel->view.Call(SCI_CLEARALL);
+            panel->view.Call(SCI_SETREADONLY, 1);
+            panel->baseFolder = folder.empty() ? CurrentFolder() : folder;
+            panel->Append(ToUtf8(L"> " + commandLine + L"\r\n"));
+        }
+    }
+
+    proc::Spec spec;
+    spec.commandLine = commandLine;
+    spec.folder = folder;
+    spec.environment = {{L"PYTHONUNBUFFERED", L"1"}, {L"PYTHONIOENCODING", L"utf-8"}};
+
+    auto run = std::make_unique<ToolRun>();
+    const HWND worker = ToolWorkerWindow();
+    run->inbox->window = worker;
+    uint32_t error = worker ? 0 : GetLastError();
+    if (worker) {
+        proc::Handlers handlers;
+        std::shared_ptr<Inbox> inbox = run->inbox;
+        handlers.output = [inbox](std::string_view chunk) { OnChunk(*inbox, chunk); };
+        handlers.exit = [inbox](uint32_t code) { OnExit(*inbox, code); };
+        error = run->process.Start(spec, std::move(handlers));
+    } else if (!error) {
+        error = ERROR_GEN_FAILURE;
+    }
+    if (error) {
+        const std::wstring text = Format(L"Could not start: {0}", ErrorText(error));
+        if (panel) panel->Append(ToUtf8(text + L"\r\n"));
+        notify(text, 5000);
+        return false;
+    }
+
+    run->frame = frame;
+    run->output = output;
+    run->name = name;
+    run->start = Now();
+    if (view) {
+        run->document = view->doc;
+        run->documentId = view->doc->id;
+        run->changeCount = view->doc->changeCount;
+        if (input == kToolInputDocument) {
+            run->selectionStart = 0;
+            run->selectionEnd = view->Call(SCI_GETLENGTH);
+        } else {
+            run->selectionStart = view->Call(SCI_GETSELECTIONSTART);
+            run->selectionEnd = view->Call(SCI_GETSELECTIONEND);
+        }
+    }
+    CurrentToolRun = std::move(run);
+    CurrentToolRun->process.Write(std::move(inputBytes));
+    CurrentToolRun->process.CloseInput();
+    SetTimer(worker, kTimerToolDrain, kToolDrainMs, nullptr);
+    notify(Format(L"Running {0}...", name), 600000);
+    return true;
+}
+
+void StopTool() {
+    if (!CurrentToolRun) return;
+    CurrentToolRun->stopped = true;
+    CurrentToolRun->process.Kill();
+}
+
+void EndToolRun() {
+    if (g_worker) KillTimer(g_worker, kTimerToolDrain);
+    CurrentToolRun.reset();
+}
+
+void DrainInbox() {
+    ToolRun* run = CurrentToolRun.get();
+    if (!run) return;
+    std::string text;
+    uint32_t exitCode = 0;
+    bool finished = false;
+    {
+        std::lock_guard<std::mutex> lock(run->inbox->lock);
+        text.swap(run->inbox->pending);
+        run->inbox->posted = false;
+        exitCode = run->inbox->exitCode;
+        finished = run->inbox->finished;
+    }
+    run->inbox->room.notify_all();
+
+    if (!TheApp.HasFrame(run->frame)) run->frame = TheApp.LatestFrame();
+    if (!text.empty()) {
+        if (run->output != kToolOutputPanel) {
+            run->captured += text;
+        } else if (run->frame) {
+            if (OutputPanel* panel = run->frame->GetOutputPanel(false)) panel->Append(text);
+        }
+    }
+    if (finished) ReportToolEnd(run->frame, exitCode);
+}
+
+void ReportToolEnd(Frame* frame, uint32_t exitCode) {
+    if (g_worker) KillTimer(g_worker, kTimerToolDrain);
+    const std::unique_ptr<ToolRun> run = std::move(CurrentToolRun);
+    if (!run || !frame) return;
+
+    const double seconds = static_cast<double>(Now() - run->start) / 1000.0;
+    const int code = static_cast<int>(static_cast<int32_t>(exitCode));
+    const auto say = [&](const wchar_t* english, int codeShown, int ms) {
+        frame->Notify(Sprintf(Tr(english), run->name.c_str(), codeShown, seconds), ms);
+    };
+
+    switch (run->output) {
+        case kToolOutputPanel:
+            if (OutputPanel* panel = frame->GetOutputPanel(false))
+                panel->Append(ToUtf8(L"\r\n" + Sprintf(Tr(L"[%s finished with exit code %d in %.2f s]"),
+                                                       run->name.c_str(), code, seconds) +
+                                     L"\r\n"));
+            break;
+        case kToolOutputReplace: {
+            if (run->stopped) {
+                say(L"%s stopped (exit code %d, %.2f s), so nothing was replaced.", code, 5000);
+                return;
+            }
+            if (exitCode != 0) {
+                if (run->captured.empty()) {
+                    say(L"%s failed (exit code %d, %.2f s), so nothing was replaced.", code, 15000);
+                } else {
+                    ShowOutputDocument(frame, run->captured, false);
+                    say(L"%s failed (exit code %d, %.2f s), so nothing was replaced. What it wrote is in a new "
+                        L"document.",
+                        code, 15000);
+                }
+                return;
+            }
+            EditorView& view = frame->panes[frame->activePane].view;
+            Document* doc = StillOpen(run->document, run->documentId);
+            if (doc && view.doc == doc && view.hwnd && !view.ReadOnly()) {
+                if (doc->changeCount == run->changeCount) {
+                    view.Call(SCI_BEGINUNDOACTION);
+                    view.ReplaceRange(run->selectionStart, run->selectionEnd, run->captured);
+                    view.Call(SCI_ENDUNDOACTION);
+                } else if (!run->captured.empty()) {
+                    ShowOutputDocument(frame, run->captured, false);
+                    say(L"%s finished (exit code %d, %.2f s). The document changed while it ran, so its output is "
+                        L"in a new document.",
+                        0, 15000);
+                    return;
+                }
+            }
+            break;
+        }
+        case kToolOutputNewDocument: ShowOutputDocument(frame, run->captured, true); break;
+        default: break;
+    }
+    say(L"%s finished (exit code %d, %.2f s).", code, 5000);
+}
+
+void ShowOutputDocument(Frame* frame, const std::string& text, bool activate) {
+    if (!frame) return;
+    Document* doc = TheApp.AddDoc(Document::NewUntitled(TheApp.NextUntitledNumber()));
+    doc->SetTextNoUndo(text);
+    if (!text.empty()) TheApp.NoteEdit(doc);
+    frame->ShowDoc(doc, activate, -1, activate);
+}

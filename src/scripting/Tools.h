@@ -1,0 +1,111 @@
+// External tools: the table of tools kept in "tools.ini" (with the built-in list when there is no
+// file), and the $(NAME) variables of their command lines, expanded to facts of the active document.
+// Running a tool is in ToolRun.h; the Tools menu and the dialogs list and edit the table.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Frame;
+
+// What a tool reads on its standard input.
+enum ToolInput { kToolInputNone = 0, kToolInputSelection = 1, kToolInputDocument = 2 };
+// Where its output goes.
+enum ToolOutput { kToolOutputPanel = 0, kToolOutputReplace = 1, kToolOutputNewDocument = 2, kToolOutputOwnWindow = 3 };
+// What is saved before it runs.
+enum ToolSave { kToolSaveNothing = 0, kToolSaveCurrent = 1, kToolSaveAll = 2 };
+
+// One external tool. Numbers outside the enumerations above are kept as they were read.
+struct Tool {
+    std::wstring name;
+    std::wstring command;    // the program; may hold variables
+    std::wstring arguments;  // may hold variables
+    std::wstring folder;     // the working folder; may hold variables; empty = the program's own
+    std::wstring languages;  // language ids separated by ";"; empty = every document
+    int input = kToolInputNone;
+    int output = kToolOutputPanel;
+    int save = kToolSaveNothing;
+
+    bool operator==(const Tool&) const = default;
+};
+
+// The tools in the order of the menu and the dialog, and whether they were read (once per process).
+extern std::vector<Tool> ToolList;
+extern bool ToolsLoaded;
+
+// The file "tools.ini" in the data folder.
+std::wstring ToolsFilePath();
+// Reads the list once per process: the file's tools, or the built-in ones when it cannot be read.
+void LoadTools();
+// Reads the tools of a file: Tool0, Tool1, ... up to the first section that is missing or has no
+// Name. False (and the list untouched) when the file cannot be read.
+bool ReadToolsFile(std::wstring_view path, std::vector<Tool>& tools);
+// Writes the whole list over "tools.ini"; false when it could not be written (the old file is then
+// intact and the list in memory stays as it is).
+bool SaveTools();
+bool WriteToolsFile(std::wstring_view path, const std::vector<Tool>& tools);
+// Sets the list to the eight built-in tools; writes nothing.
+void DefaultTools();
+std::vector<Tool> BuiltInTools();
+
+// ---- Variables ----
+
+// The facts a command line may name, as text.
+struct ToolFacts {
+    std::wstring path;           // $(FULL_CURRENT_PATH): empty for an untitled document or none
+    std::wstring directory;      // $(CURRENT_DIRECTORY): the path's folder, else the current folder
+    std::wstring fileName;       // $(FILE_NAME)
+    std::wstring namePart;       // $(NAME_PART)
+    std::wstring extPart;        // $(EXT_PART): ".ext" in lower case, or empty
+    std::wstring word;           // $(CURRENT_WORD)
+    std::wstring line;           // $(CURRENT_LINE), 1-based
+    std::wstring column;         // $(CURRENT_COLUMN), 1-based, tabs reaching the next tab stop
+    std::wstring selection;      // $(SELECTION)
+    std::wstring programFolder;  // $(ORVANE_DIRECTORY)
+    std::wstring projectFolder;  // $(PROJECT_DIR): the open project's folder, else the directory
+};
+
+// The facts that come from a path (path, directory, file name, name and extension parts); the
+// directory of an empty path is the current folder, and so is the project folder.
+ToolFacts PathFacts(std::wstring_view path);
+// Every fact of the window: its active document and the caret and selection of its active view.
+ToolFacts GatherToolFacts(Frame* frame);
+
+// Where one variable's value landed in an expanded text.
+struct ExpandedValue {
+    size_t start = 0;
+    size_t length = 0;
+    const wchar_t* variable = L"";  // the name, as "$(SELECTION)"
+};
+
+// Replaces every variable of the text by its value, in one pass from left to right: a value is never
+// looked at again, so a value holding a variable's name keeps it. Names are case-sensitive; other
+// names stay as they are. With `values`, each replacement is recorded there.
+std::wstring ExpandToolVariables(const ToolFacts& facts, std::wstring_view text,
+                                 std::vector<ExpandedValue>* values = nullptr);
+// The same with the facts of the window; a text without "$(" is returned as it is and nothing is
+// asked of the window.
+std::wstring ExpandToolVariables(Frame* frame, std::wstring_view text);
+
+// The texts of one run with their variables expanded, or the variable whose value was refused.
+struct ExpandedTool {
+    std::wstring command;
+    std::wstring arguments;
+    std::wstring folder;
+    std::wstring refused;  // empty when the run may go ahead
+};
+// Expands a tool's command, arguments and folder. A value that lands in the command line is refused
+// when it holds a double quote (it would end or start a quoted stretch); when the program is the
+// command interpreter or a batch file, also when it holds a line break or "%" (which the interpreter
+// reads even between quotes), or one of & | < > ^ outside a quoted stretch of the line.
+ExpandedTool ExpandToolTexts(const ToolFacts& facts, std::wstring_view command, std::wstring_view arguments,
+                             std::wstring_view folder);
+// Whether a program (the first word of a command line) is the command interpreter or a batch file,
+// which read their command line by the interpreter's rules.
+bool ReadsCommandLineAsShell(std::wstring_view program);
+
+// Expands the texts with the window's facts and starts the tool (ToolRun.h); a refused value stops it
+// with a notice naming the variable. True when it was started.
+bool ExpandAndStartTool(Frame* frame, const std::wstring& name, const std::wstring& command,
+                        const std::wstring& arguments, const std::wstring& folder, int input, int output);

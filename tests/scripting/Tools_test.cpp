@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <scintilla/Scintilla.h>
+
+#include <string>
+#include <vector>
+
+#include "base/RunCommand.h"
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "panels/ProjectPanel.h"
+#include "scripting/ToolRun.h"
+#include "scripting/Tools.h"
+#include "shell/FrameCommands.h"
+#include "support/TestSupport.h"
+#include "support/WindowTest.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+std::string Names(const std::vector<Tool>& tools) {
+    std::string names;
+    for (size_t i = 0; i < tools.size(); ++i) names += (i ? "|" : "") + ToUtf8(tools[i].name);
+    return names;
+}
+
+// The tools file is read by number, keys in any case, numbers as C reads them.
+TEST(ToolTable, ReadsNumberedSectionsUpToTheFirstGap) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* names;  // the tools read, "|" between them
+    };
+    const Case cases[] = {
+        {"a gap at Tool2 ends the list", "[Tool0]\nName=a\n[Tool1]\nName=b\n[Tool3]\nName=d\n", "a|b"},
+        {"Tool1 without Name ends it even before a complete Tool2",
+         "[Tool0]\nName=a\n[Tool1]\nCommand=x.exe\n[Tool2]\nName=c\n", "a"},
+        {"an empty Name is a name", "[Tool0]\nName=\n[Tool1]\nName=b\n", "|b"},
+        {"key names in any case", "[tool0]\nNAME=caps\n[TOOL1]\nname=lower\n", "caps|lower"},
+        {"other sections are not tools", "[Settings]\nName=x\n[Tool0]\nName=a\n[Tool 1]\nName=b\n", "a"},
+        {"an empty file holds no tools", "", ""},
+    };
+    TempDir temp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteWholeFile(temp / L"tools.ini", c.file);
+        std::vector<Tool> tools{Tool{L"left over"}};
+        ASSERT_TRUE(ReadToolsFile(temp / L"tools.ini", tools));
+        EXPECT_EQ(Names(tools), c.names);
+    }
+    std::vector<Tool> untouched{Tool{L"kept"}};
+    EXPECT_FALSE(ReadToolsFile(temp / L"missing.ini", untouched));
+    EXPECT_EQ(Names(untouched), "kept");
+}
+
+TEST(ToolTable, ReadsEveryFieldAndNumbersAsCDoes) {
+    TempDir temp;
+    WriteWholeFile(temp / L"tools.ini",
+                   "[Tool0]\r\nName= Build \r\nCommand=make.exe\r\nArguments=  -j4  \r\nFolder=$(CURRENT_DIRECTORY)\r\n"
+                   "Languages=cpp;c\r\nInput=abc\r\nOutput=0x2\r\nSave=010\r\n"
+                   "[Tool1]\r\nName=Bare\r\nOutput=7 items\r\nSave=-3\r\n");
+    std::vector<Tool> tools;
+    ASSERT_TRUE(ReadToolsFile(temp / L"tools.ini", tools));
+    ASSERT_EQ(tools.size(), 2u);
+    EXPECT_EQ(tools[0], (Tool{L"Build", L"make.exe", L"-j4", L"$(CURRENT_DIRECTORY)", L"cpp;c", 0, 2, 8}));
+    // Missing keys are empty and 0; numbers the dialog has no choice for are kept as they are.
+    EXPECT_EQ(tools[1], (Tool{L"Bare", L"", L"", L"", L"", 0, 7, -3}));
+}
+
+// Written in list order with the eight keys, read back the same; spaces at the ends of values do not
+// survive, as values are trimmed when read.
+TEST(ToolTable, SavedToolsReadBackAndAFailedWriteIsReported) {
+    TempDir temp;
+    const std::vector<Tool> tools{
+        {L"Grep ü", L"C:\\Tools\\grep.exe", L"-n \"$(CURRENT_WORD)\" *.c", L"C:\\src", L"c;cpp", 0, 0, 1},
+        {L"Spaces", L"x.exe", L"  padded  ", L"", L"", 1, 1, 2},
+    };
+    ASSERT_TRUE(WriteToolsFile(temp / L"tools.ini", tools));
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(temp / L"tools.ini", bytes));
+    EXPECT_EQ(bytes.substr(0, bytes.find("[Tool1]")),
+              "[Tool0]\r\nName=Grep \xC3\xBC\r\nCommand=C:\\Tools\\grep.exe\r\nArguments=-n \"$(CURRENT_WORD)\" *.c\r\n"
+              "Folder=C:\\src\r\nLanguages=c;cpp\r\nInput=0\r\nOutput=0\r\nSave=1\r\n\r\n");
+    std::vector<Tool> back;
+    ASSERT_TRUE(ReadToolsFile(temp / L"tools.ini", back));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0], tools[0]);
+    EXPECT_EQ(back[1].arguments, L"padded");
+
+    // An empty list writes a file without tools, which reads as no tools rather than the built-in ones.
+    ASSERT_TRUE(WriteToolsFile(temp / L"tools.ini", {}));
+    ASSERT_TRUE(ReadToolsFile(temp / L"tools.ini", back));
+    EXPECT_TRUE(back.empty());
+
+    EXPECT_FALSE(WriteToolsFile(temp / L"no such folder\\tools.ini", tools));
+}
+
+// Without a file the built-in list is taken, once per process; a file that exists is taken as it is.
+TEST(ToolTable, LoadsOnceAndFallsBackToTheBuiltInTools) {
+    const std::wstring path = ToolsFilePath();
+    std::string saved;
+    const bool had = ReadWholeFile(path, saved);
+    DeleteFileW(path.c_str());
+    ToolsLoaded = false;
+    ToolList.clear();
+    LoadTools();
+    EXPECT_EQ(Names(ToolList),
+              "Run current file|Python: run current file|Node.js: run current file|PowerShell: run current script|"
+              "Lua: run current file (Orvane)|Sort selection with sort.exe|Command Prompt here|PowerShell here");
+    EXPECT_EQ(ToolList[0], (Tool{L"Run current file", L"cmd.exe", L"/c \"$(FULL_CURRENT_PATH)\"",
+                                 L"$(CURRENT_DIRECTORY)", L"batch", 0, 0, 1}));
+    EXPECT_EQ(ToolList[5], (Tool{L"Sort selection with sort.exe", L"sort.exe", L"", L"", L"", 1, 1, 0}));
+    EXPECT_EQ(ToolList[7].output, kToolOutputOwnWindow);
+
+    WriteWholeFile(path, "[Tool0]\nName=Mine\n");
+    LoadTools();  // already loaded: the file is not read again
+    EXPECT_EQ(ToolList.size(), 8u);
+    ToolsLoaded = false;
+    LoadTools();
+    EXPECT_EQ(Names(ToolList), "Mine");
+
+    ToolList = {Tool{L"Saved"}};
+    EXPECT_TRUE(SaveTools());
+    ToolsLoaded = false;
+    LoadTools();
+    EXPECT_EQ(Names(ToolList), "Saved");
+
+    if (had) WriteWholeFile(path, saved);
+    else DeleteFileW(path.c_str());
+    ToolsLoaded = false;
+    ToolList.clear();
+}
+
+ToolFacts FactsFor(const wchar_t* path) {
+    ToolFacts facts = PathFacts(path);
+    facts.word = L"word";
+    facts.line = L"12";
+    facts.column = L"5";
+    facts.selection = L"picked";
+    facts.programFolder = L"C:\\Orvane";
+    return facts;
+}
+
+TEST(ToolVariables, ExpandInOnePassFromLeftToRight) {
+    struct Case {
+        const char* name;
+        const wchar_t* path;
+        const wchar_t* selection;  // null: "picked"
+        const wchar_t* text;
+        std::wstring expected;
+    };
+    const std::wstring here = CurrentFolder();
+    const Case cases[] = {
+        {"two characters", L"C:\\src\\Main.CPP", nullptr, L"$(", L"$("},
+        {"file name, name part and extension in lower case", L"C:\\src\\Main.CPP", nullptr,
+         L"$(FILE_NAME)|$(NAME_PART)|$(EXT_PART)|$(CURRENT_DIRECTORY)", L"Main.CPP|Main|.cpp|C:\\src"},
+        {"no extension", L"C:\\src\\Makefile", nullptr, L"[$(NAME_PART)][$(EXT_PART)]", L"[Makefile][]"},
+        {"an untitled document", L"", nullptr,
+         L"[$(FULL_CURRENT_PATH)][$(FILE_NAME)][$(NAME_PART)][$(EXT_PART)][$(CURRENT_DIRECTORY)][$(PROJECT_DIR)]",
+         L"[][][][][" + here + L"][" + here + L"]"},
+        {"every other variable", L"C:\\a\\b.txt", nullptr,
+         L"$(CURRENT_WORD) $(CURRENT_LINE):$(CURRENT_COLUMN) $(SELECTION) $(ORVANE_DIRECTORY) $(PROJECT_DIR)",
+         L"word 12:5 picked C:\\Orvane C:\\a"},
+        {"a value holding a later variable's name stays as it is", L"C:\\a\\b.txt", L"$(PROJECT_DIR) $(FILE_NAME)",
+         L"echo $(SELECTION)", L"echo $(PROJECT_DIR) $(FILE_NAME)"},
+        {"other names and other cases stay", L"C:\\a\\b.txt", nullptr, L"$(HOME) $(file_name) $(FILE_NAME",
+         L"$(HOME) $(file_name) $(FILE_NAME"},
+        {"a dollar before a variable", L"C:\\a\\b.txt", nullptr, L"$($(FILE_NAME))$$(EXT_PART)", L"$(b.txt)$.txt"},
+        {"neighbours", L"C:\\a\\b.txt", nullptr, L"$(NAME_PART)$(EXT_PART)", L"b.txt"},
+        {"a multi-line selection goes in unchanged", L"C:\\a\\b.txt", L"one\r\ntwo\n", L"<$(SELECTION)>",
+         L"<one\r\ntwo\n>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFacts facts = FactsFor(c.path);
+        if (c.selection) facts.selection = c.selection;
+        EXPECT_EQ(ExpandToolVariables(facts, c.text), c.expected);
+    }
+}
+
+// A value that could change what the command line does is refused, naming the variable.
+TEST(ToolVariables, ValuesThatWouldChangeTheCommandLineAreRefused) {
+    struct Case {
+        const char* name;
+        const wchar_t* command;
+        const wchar_t* arguments;
+        const wchar_t* selection;
+        const wchar_t* path;
+        const wchar_t* refused;  // empty: the run goes ahead
+    };
+    const Case cases[] = {
+        {"a double quote, for any program", L"grep.exe", L"\"$(SELECTION)\" *.c", L"a\" & calc \"", L"C:\\a\\b.c",
+         L"$(SELECTION)"},
+        {"a double quote in a word of the program", L"$(FULL_CURRENT_PATH)", L"", L"x", L"C:\\a\\b\".exe",
+         L"$(FULL_CURRENT_PATH)"},
+        {"the interpreter's operators outside quotes", L"cmd.exe", L"/c echo $(SELECTION)", L"a & calc", L"C:\\a\\b.c",
+         L"$(SELECTION)"},
+        {"the same between quotes", L"cmd.exe", L"/c echo \"$(SELECTION)\"", L"a & b | c < d > e ^ f", L"C:\\a\\b.c",
+         L""},
+        {"a percent sign, even between quotes", L"CMD.EXE", L"/c echo \"$(SELECTION)\"", L"%PATH%", L"C:\\a\\b.c",
+         L"$(SELECTION)"},
+        {"a line break, even between quotes", L"cmd", L"/c echo \"$(SELECTION)\"", L"one\r\ntwo", L"C:\\a\\b.c",
+         L"$(SELECTION)"},
+        {"a batch file reads as the interpreter does", L"C:\\build\\make.bat", L"$(SELECTION)", L"x|y", L"C:\\a\\b.c",
+         L"$(SELECTION)"},
+        {"a batch file named by a variable", L"$(FULL_CURRENT_PATH)", L"--name=$(CURRENT_WORD)", L"x",
+         L"C:\\a b\\run.cmd", L"$(CURRENT_WORD)"},
+        {"the program's own path outside quotes", L"$(FULL_CURRENT_PATH)", L"", L"x", L"C:\\a&b\\run.bat",
+         L"$(FULL_CURRENT_PATH)"},
+        {"the program's own path quoted for its space", L"$(FULL_CURRENT_PATH)", L"", L"x", L"C:\\a&b c\\run.bat",
+         L""},
+        {"other programs take operators, percent signs and line breaks", L"echoargs.exe", L"$(SELECTION)",
+         L"a & b %PATH% one\ntwo", L"C:\\a\\b.c", L""},
+        {"an earlier value does not hide a later one", L"cmd.exe", L"/c type \"$(FULL_CURRENT_PATH)\" $(SELECTION)",
+         L"> out", L"C:\\a^b\\c.txt", L"$(SELECTION)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFacts facts = FactsFor(c.path);
+        facts.selection = c.selection;
+        facts.word = L"a>b";
+        const ExpandedTool texts = ExpandToolTexts(facts, c.command, c.arguments, L"$(CURRENT_DIRECTORY)");
+        EXPECT_EQ(texts.refused, c.refused);
+    }
+    // The folder is no part of the command line.
+    ToolFacts facts = FactsFor(L"C:\\a&b\\c.txt");
+    const ExpandedTool texts = ExpandToolTexts(facts, L"cmd.exe", L"/c dir", L"$(CURRENT_DIRECTORY)");
+    EXPECT_EQ(texts.refused, L"");
+    EXPECT_EQ(texts.folder, L"C:\\a&b");
+    EXPECT_EQ(texts.command, L"cmd.exe");
+}
+
+TEST(ToolVariables, QuoteIfNeeded) {
+    struct Case {
+        const wchar_t* command;
+        const wchar_t* quoted;
+    };
+    const Case cases[] = {
+        {L"cmd.exe", L"cmd.exe"},
+        {L"C:\\Program Files\\x.exe", L"\"C:\\Program Files\\x.exe\""},
+        {L"\"C:\\Program Files\\x.exe\"", L"\"C:\\Program Files\\x.exe\""},
+        {L"C:\\tab\there.exe", L"\"C:\\tab\there.exe\""},
+        {L"", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QuoteIfNeeded(c.command), c.quoted) << ToUtf8(c.command);
+}
+
+// A program in a folder with spaces, quoted or not by the user, starts and gets exactly its arguments
+// (both the runtime library's and the shell's split).
+TEST(ToolVariables, QuotedProgramsRoundTripThroughTheirCommandLine) {
+    TempDir temp;
+    const std::wstring folder = temp / L"with space";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring program = folder + L"\\echo args.exe";
+    ASSERT_TRUE(CopyFileW((testsupport::TestBinFolder() + L"\\echoargs.exe").c_str(), program.c_str(), FALSE));
+    for (const std::wstring& command : {program, L"\"" + program + L"\"", testsupport::TestBinFolder() + L"\\echoargs.exe"}) {
+        SCOPED_TRACE(ToUtf8(command));
+        proc::Spec spec;
+        spec.commandLine = QuoteIfNeeded(command) + L" one \"two three\"";
+        spec.separateErrors = true;
+        const proc::Result r = proc::Run(spec, {}, 0, nullptr);
+        ASSERT_TRUE(r.started) << r.error;
+        EXPECT_EQ(r.output, std::string("one\0two three\0", 14));
+        EXPECT_EQ(r.errors, std::string("one\0two three\0", 14));
+    }
+}
+
+class ToolFactsTest : public testsupport::WindowTest {
+protected:
+    void TearDown() override {
+        DestroyWindows();
+        ForgetDocuments();
+    }
+};
+
+// The caret's word, line and column and the selection come from the active view.
+TEST_F(ToolFactsTest, TheActiveViewGivesTheCaretsFacts) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    const int tab = static_cast<int>(ActiveView(frame).Call(SCI_GETTABWIDTH));
+    struct Case {
+        const char* marked;
+        const wchar_t* word;
+        int line, column;
+    };
+    const Case cases[] = {
+        {"|alpha beta", L"alpha", 1, 1},
+        {"alpha be|ta", L"beta", 1, 9},
+        {"alpha beta|", L"beta", 1, 11},
+        {"one  |  two", L"", 1, 6},
+        {"x\n\tfoo|", L"foo", 2, tab + 4},  // a tab reaches the next tab stop
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marked);
+        ShowMarked(frame, "cpp", c.marked);
+        const ToolFacts facts = GatherToolFacts(frame);
+        EXPECT_EQ(facts.word, c.word);
+        EXPECT_EQ(facts.line, std::to_wstring(c.line));
+        EXPECT_EQ(facts.column, std::to_wstring(c.column));
+        EXPECT_EQ(facts.path, L"");
+        EXPECT_EQ(facts.directory, CurrentFolder());
+        EXPECT_EQ(facts.projectFolder, facts.directory);  // no project outside Expert mode
+    }
+    ShowMarked(frame, "cpp", "first\nsecond\n|");
+    ActiveView(frame).SetSel(2, 9);
+    EXPECT_EQ(GatherToolFacts(frame).selection, L"rst\nsec");
+    EXPECT_EQ(ExpandToolVariables(frame, L"[$(SELECTION)]"), L"[rst\nsec]");
+    EXPECT_EQ(ExpandToolVariables(frame, L"$("), L"$(");
+
+    TempDir temp;
+    Document* doc = WriteAndShow(frame, temp / L"Notes.TXT", "some words");
+    ASSERT_NE(doc, nullptr);
+    const ToolFacts facts = GatherToolFacts(frame);
+    EXPECT_EQ(facts.path, doc->path);
+    EXPECT_EQ(facts.directory, ParentFolder(doc->path));
+    EXPECT_EQ(facts.extPart, L".txt");
+    EXPECT_EQ(facts.programFolder, ExeFolder());
+
+    // With a project open (Expert mode) the project folder is the project file's folder.
+    const std::wstring folder = temp / L"project";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring project = folder + L"\\tools.ovproj";
+    WriteWholeFile(project, "");
+    TheSettings.RecentProjects = {project};
+    frame->SetMode(UiMode::Expert);
+    frame->RunCommand(idrange::kProjectFirst);
+    ASSERT_EQ(ProjectPath(frame), project) << ToUtf8(frame->noticeText);
+    EXPECT_EQ(ExpandToolVariables(frame, L"$(PROJECT_DIR)|$(CURRENT_DIRECTORY)"),
+              folder + L"|" + ParentFolder(doc->path));
+}
+
+}  // namespace
