@@ -8,6 +8,7 @@
 #include "lsp/Lsp.h"
 #include "lsp/LspTestSupport.h"
 #include "lsp/Messages.h"
+#include "lsp/Requests.h"
 #include "lsp/Transport.h"
 #include "lsp/Uri.h"
 #include "lsp/WorkerSupport.h"
@@ -473,4 +474,42 @@ TEST_F(LspRealAttach, ClangdFormatsAndFindsDefinitions) {
     std::string onDisk;
     ReadWholeFile(folder + L"\\other.cpp", onDisk);
     EXPECT_NE(onDisk.find("helper(1)"), std::string::npos) << "nothing is saved";
+}
+
+TEST_F(LspRealAttach, PylspFormatsAsAutopep8Does) {
+    const std::wstring folder = testsupport::TestBinFolder() + L"\\lsp pep8 " + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(EnsureFolder(folder + L"\\.git"));  // the project's folder: no farther one is found
+    struct Cleanup {
+        std::wstring folder;
+        ~Cleanup() { testsupport::TempDir::RemoveTree(folder); }
+    } cleanup{folder};
+    const std::wstring relay = testsupport::TestBinFolder() + L"\\relay.exe";
+    SetEnvironmentVariableW(L"ORVANE_RELAY_PORT_FILE", (testsupport::TestBinFolder() + L"\\relay.port").c_str());
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\lsp.ini",
+                               "[Server0]\nName=pylsp\nProgram=" + ToUtf8(relay) + "\nArguments=pylsp\nLanguages=python\n"
+                               "Folder0=" + ToUtf8(folder) + "\n"));
+    lsp::SetServersPathForTests(folder + L"\\lsp.ini");
+    const std::string bad = "import os,sys\ndef f( a,b ):\n  return a+b\nx=f(1,2)\nprint( x ,os,sys)\n";
+    const std::wstring path = folder + L"\\messy.py";
+    ASSERT_TRUE(WriteWholeFile(path, bad));
+    proc::Spec spec;
+    spec.commandLine = proc::QuoteArg(relay) + L" autopep8 -m autopep8 " + proc::QuoteArg(path);
+    const proc::Result reference = proc::Run(spec, "", 0, nullptr);
+    ASSERT_TRUE(reference.started);
+    ASSERT_FALSE(reference.output.empty()) << reference.errors;
+    ASSERT_NE(reference.output, bad);
+
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Document* doc = WriteAndShow(frame, path, bad);
+    ASSERT_TRUE(doc);
+    time_.Advance(lsp::kSyncDelayMs);
+    ASSERT_TRUE(time_.Until([&] { return doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened; }))
+        << (doc->lsp ? static_cast<int>(doc->lsp->Shown()) : -1) << " " << ToUtf8(lsp::WhyUnavailable(frame, doc));
+    EditorView& view = ActiveView(frame);
+    view.Call(SCI_EMPTYUNDOBUFFER);
+    ASSERT_TRUE(ext::LspCommand(frame, cmd::CodeFormat));
+    ASSERT_TRUE(time_.Until([&] { return view.Text() != bad; })) << ToUtf8(doc->lsp->server->Log());
+    EXPECT_EQ(view.Text(), reference.output);
+    view.Call(SCI_UNDO);
+    EXPECT_EQ(view.Text(), bad);
 }
