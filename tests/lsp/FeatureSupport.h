@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/IniFile.h"
+#include "base/Settings.h"
 #include "dialogs/Dialogs.h"
 #include "large/HexView.h"
 #include "lsp/Attach.h"
@@ -30,6 +31,7 @@ protected:
 
     void SetUp() override {
         WindowTest::SetUp();
+        TheSettings.LspEnabled = true;
         lsp::SetServersPathForTests(dir_ / L"lsp.ini");
         lsp::Servers = lsp::ServerTable();
         lsp::ShownNotices.clear();
