@@ -26,6 +26,7 @@ PKGS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine
       hunspell hunspell-en-us   # the reference of the spelling dictionary's tests, and its en_US files
       clangd python3-pylsp   # real language servers that answer the client's initialize parameters
       clang-14 python3-pyflakes   # the references of the problems clangd and pylsp report
+      clang-format-14 python3-autopep8   # the references of the formatting clangd and pylsp do
       fonts-dejavu-extra   # a text font without some symbols, for the tests of their stand-ins
       cmark-gfm   # the reference of the Markdown table tests
       pngcheck python3-pil   # the references of the pasted images

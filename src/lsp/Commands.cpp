@@ -46,10 +46,6 @@ void NotYet(Frame* frame, const wchar_t* name) {
 
 }  // namespace
 
-void GoToDefinition(Frame* frame, Document*) { NotYet(frame, L"Go to Definition"); }
-void FindReferences(Frame* frame, Document*) { NotYet(frame, L"Find References"); }
-void StartRename(Frame* frame, Document*) { NotYet(frame, L"Rename Symbol"); }
-void FormatDocument(Frame* frame, Document*) { NotYet(frame, L"Format"); }
 void QuickFix(Frame* frame, Document*) { NotYet(frame, L"Quick Fix"); }
 void ShowHover(Frame* frame, Document*) { NotYet(frame, L"Show Information"); }
 

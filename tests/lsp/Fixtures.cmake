@@ -11,9 +11,11 @@ if(NOT ORVANE_PYTHON3)
 endif()
 
 set(ORVANE_RELAY_PORT_FILE ${CMAKE_BINARY_DIR}/tests/relay.port)
-# git runs for the Git tests; clang-14 and pyflakes only give the reference of what the servers report.
+# git runs for the Git tests; clang-14, pyflakes, clang-format-14 and autopep8 only give the reference of what the
+# servers report and make.
 set(ORVANE_RELAY_PROGRAMS --allow clangd:lsp --allow pylsp:lsp --allow git:raw --allow clang-14:raw
-                          --allow pyflakes=/usr/bin/python3:raw)
+                          --allow pyflakes=/usr/bin/python3:raw
+                          --allow clang-format-14:raw --allow autopep8=/usr/bin/python3:raw)
 add_test(NAME fixtures.relay.start
          COMMAND ${ORVANE_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/relay.py start ${ORVANE_RELAY_PORT_FILE}
                  ${ORVANE_RELAY_PROGRAMS})

@@ -2,15 +2,18 @@
 // relay (tests/helpers/relay.exe and tests/lsp/relay.py), which runs them on the Linux side.
 #include <gtest/gtest.h>
 
+#include "dialogs/Dialogs.h"
 #include "lsp/Attach.h"
 #include "lsp/Diagnostics.h"
 #include "lsp/Lsp.h"
 #include "lsp/LspTestSupport.h"
 #include "lsp/Messages.h"
+#include "lsp/Requests.h"
 #include "lsp/Transport.h"
 #include "lsp/Uri.h"
 #include "lsp/WorkerSupport.h"
 #include "shell/CommandTable.h"
+#include "shell/App.h"
 #include "support/WindowTest.h"
 
 using lsptest::Collect;
@@ -375,4 +378,138 @@ TEST_F(LspRealAttach, ProblemsAsTheCompilersReportThem) {
             EXPECT_EQ(view.Call(SCI_LINEFROMPOSITION, view.Call(SCI_GETCURRENTPOS)), doc->lsp->diagnostics[i].line);
         }
     }
+}
+
+TEST_F(LspRealAttach, ClangdFormatsAndFindsDefinitions) {
+    const std::wstring folder = testsupport::TestBinFolder() + L"\\lsp features " + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(EnsureFolder(folder + L"\\build"));
+    struct Cleanup {
+        std::wstring folder;
+        ~Cleanup() { testsupport::TempDir::RemoveTree(folder); }
+    } cleanup{folder};
+    const std::wstring relay = testsupport::TestBinFolder() + L"\\relay.exe";
+    ASSERT_TRUE(CopyFileW(relay.c_str(), (folder + L"\\clangd.exe").c_str(), FALSE));
+    SetEnvironmentVariableW(L"ORVANE_RELAY_PORT_FILE", (testsupport::TestBinFolder() + L"\\relay.port").c_str());
+    TheSettings.Clangd = folder + L"\\clangd.exe";
+    lsp::SetServersPathForTests(folder + L"\\lsp.ini");
+    const std::string linuxFolder = LinuxPath(folder);
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\build\\compile_commands.json",
+                               "[{\"directory\":\"" + linuxFolder + "\",\"file\":\"" + linuxFolder +
+                                   "/main.cpp\",\"arguments\":[\"clang++\",\"-c\",\"main.cpp\"]},{\"directory\":\"" +
+                                   linuxFolder + "\",\"file\":\"" + linuxFolder +
+                                   "/other.cpp\",\"arguments\":[\"clang++\",\"-c\",\"other.cpp\"]}]"));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\other.cpp", "#include \"lib.h\"\nint other() { return helper(1) + helper(3); }\n"));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\.clang-format", "BasedOnStyle: LLVM\nIndentWidth: 3\nColumnLimit: 60\n"));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\lib.h", "#pragma once\nint helper(int x) { return x * 2; }\n"));
+    const std::string bad = "#include \"lib.h\"\nint   main( ){\nint a=helper(  2);\n      return a;}\n";
+    const std::wstring mainPath = folder + L"\\main.cpp";
+    ASSERT_TRUE(WriteWholeFile(mainPath, bad));
+
+    // What clang-format-14 makes of the file with that style file.
+    proc::Spec spec;
+    spec.commandLine = proc::QuoteArg(relay) + L" clang-format-14 " + proc::QuoteArg(mainPath);
+    const proc::Result reference = proc::Run(spec, "", 0, nullptr);
+    ASSERT_TRUE(reference.started);
+    ASSERT_NE(reference.output, bad);
+    ASSERT_FALSE(reference.output.empty()) << reference.errors;
+
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Document* doc = WriteAndShow(frame, mainPath, bad);
+    ASSERT_TRUE(doc);
+    time_.Advance(lsp::kSyncDelayMs);
+    ASSERT_TRUE(time_.Until([&] { return doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened; }));
+    EditorView& view = ActiveView(frame);
+    view.Call(SCI_EMPTYUNDOBUFFER);
+    ASSERT_TRUE(ext::LspCommand(frame, cmd::CodeFormat));
+    ASSERT_TRUE(time_.Until([&] { return view.Text() != bad; })) << ToUtf8(doc->lsp->server->Log());
+    EXPECT_EQ(view.Text(), reference.output);
+    view.Call(SCI_UNDO);
+    EXPECT_EQ(view.Text(), bad) << "one undo step";
+    EXPECT_FALSE(view.Call(SCI_CANUNDO));
+    view.Call(SCI_REDO);
+
+    // The definition lies in a header that is not open: it opens with the caret on the name.
+    const std::string text = view.Text();
+    view.Call(SCI_GOTOPOS, text.find("helper") + 2);
+    ASSERT_TRUE(ext::LspCommand(frame, cmd::CodeGoToDefinition));
+    ASSERT_TRUE(time_.Until([&] { return ActiveView(frame).doc != doc; })) << ToUtf8(doc->lsp->server->Log());
+    EditorView& shown = ActiveView(frame);
+    EXPECT_TRUE(EqualsNoCase(shown.doc->path, folder + L"\\lib.h"));
+    EXPECT_EQ(shown.Call(SCI_GETCURRENTPOS), shown.Call(SCI_POSITIONFROMLINE, 1) + 4);
+
+    // Rename across the project once clangd indexed the file that is not open: prepareRename's range
+    // offers the name, and other.cpp becomes a changed tab.
+    std::shared_ptr<lsp::Server> server = doc->lsp->server;
+    ASSERT_TRUE(time_.Until([&] { return ToUtf8(server->Log()).find("Indexed " + linuxFolder + "/other.cpp") != std::string::npos; }))
+        << ToUtf8(server->Log());
+    static std::wstring offered;
+    static std::wstring question;
+    static const dialogs::Hooks hooks = [] {
+        dialogs::Hooks h;
+        h.prompt = [](HWND, const std::wstring&, const std::wstring&, std::wstring& value) {
+            offered = value;
+            value = L"twice";
+            return true;
+        };
+        h.ask = [](HWND, const std::wstring&, const std::wstring& content, const std::vector<std::wstring>&) {
+            question = content;
+            return 0;
+        };
+        return h;
+    }();
+    dialogs::SetHooksForTests(&hooks);
+    frame->ActivateDoc(doc);
+    ActiveView(frame).Call(SCI_GOTOPOS, ActiveView(frame).Text().find("helper") + 1);
+    ASSERT_TRUE(ext::LspCommand(frame, cmd::CodeRenameSymbol));
+    const bool renamed = time_.Until([&] { return TheApp.FindDoc(folder + L"\\other.cpp") != nullptr; });
+    dialogs::SetHooksForTests(nullptr);
+    ASSERT_TRUE(renamed) << ToUtf8(server->Log());
+    EXPECT_EQ(offered, L"helper");
+    EXPECT_EQ(question.substr(0, question.find(L'\n')), L"4 changes in 3 files:");
+    Document* other = TheApp.FindDoc(folder + L"\\other.cpp");
+    EXPECT_TRUE(other->modified);
+    EXPECT_TRUE(frame->HasDoc(other));
+    EXPECT_EQ(other->Utf8Text(), "#include \"lib.h\"\nint other() { return twice(1) + twice(3); }\n");
+    EXPECT_NE(ActiveView(frame).Text().find("twice(2)"), std::string::npos);
+    std::string onDisk;
+    ReadWholeFile(folder + L"\\other.cpp", onDisk);
+    EXPECT_NE(onDisk.find("helper(1)"), std::string::npos) << "nothing is saved";
+}
+
+TEST_F(LspRealAttach, PylspFormatsAsAutopep8Does) {
+    const std::wstring folder = testsupport::TestBinFolder() + L"\\lsp pep8 " + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(EnsureFolder(folder + L"\\.git"));  // the project's folder: no farther one is found
+    struct Cleanup {
+        std::wstring folder;
+        ~Cleanup() { testsupport::TempDir::RemoveTree(folder); }
+    } cleanup{folder};
+    const std::wstring relay = testsupport::TestBinFolder() + L"\\relay.exe";
+    SetEnvironmentVariableW(L"ORVANE_RELAY_PORT_FILE", (testsupport::TestBinFolder() + L"\\relay.port").c_str());
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\lsp.ini",
+                               "[Server0]\nName=pylsp\nProgram=" + ToUtf8(relay) + "\nArguments=pylsp\nLanguages=python\n"
+                               "Folder0=" + ToUtf8(folder) + "\n"));
+    lsp::SetServersPathForTests(folder + L"\\lsp.ini");
+    const std::string bad = "import os,sys\ndef f( a,b ):\n  return a+b\nx=f(1,2)\nprint( x ,os,sys)\n";
+    const std::wstring path = folder + L"\\messy.py";
+    ASSERT_TRUE(WriteWholeFile(path, bad));
+    proc::Spec spec;
+    spec.commandLine = proc::QuoteArg(relay) + L" autopep8 -m autopep8 " + proc::QuoteArg(path);
+    const proc::Result reference = proc::Run(spec, "", 0, nullptr);
+    ASSERT_TRUE(reference.started);
+    ASSERT_FALSE(reference.output.empty()) << reference.errors;
+    ASSERT_NE(reference.output, bad);
+
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Document* doc = WriteAndShow(frame, path, bad);
+    ASSERT_TRUE(doc);
+    time_.Advance(lsp::kSyncDelayMs);
+    ASSERT_TRUE(time_.Until([&] { return doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened; }))
+        << (doc->lsp ? static_cast<int>(doc->lsp->Shown()) : -1) << " " << ToUtf8(lsp::WhyUnavailable(frame, doc));
+    EditorView& view = ActiveView(frame);
+    view.Call(SCI_EMPTYUNDOBUFFER);
+    ASSERT_TRUE(ext::LspCommand(frame, cmd::CodeFormat));
+    ASSERT_TRUE(time_.Until([&] { return view.Text() != bad; })) << ToUtf8(doc->lsp->server->Log());
+    EXPECT_EQ(view.Text(), reference.output);
+    view.Call(SCI_UNDO);
+    EXPECT_EQ(view.Text(), bad);
 }

@@ -1,0 +1,227 @@
+#include "lsp/Locations.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <map>
+
+#include <scintilla/Scintilla.h>
+
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
+#include "document/Encoding.h"
+#include "lsp/Attach.h"
+#include "lsp/Commands.h"
+#include "lsp/Lsp.h"
+#include "lsp/Messages.h"
+#include "lsp/Requests.h"
+#include "lsp/Server.h"
+#include "lsp/Uri.h"
+#include "lsp/Worker.h"
+#include "panels/FindResults.h"
+#include "shell/App.h"
+#include "shell/CommandLine.h"
+#include "shell/Frame.h"
+
+namespace lsp {
+
+namespace {
+
+constexpr unsigned kOutcomeMs = 5000;
+
+// The word at the caret (word characters only), and the caret.
+std::wstring WordAtCaret(const EditorView& view, int64_t caret) {
+    const sptr_t start = view.Call(SCI_WORDSTARTPOSITION, static_cast<uptr_t>(caret), 1);
+    const sptr_t end = view.Call(SCI_WORDENDPOSITION, static_cast<uptr_t>(caret), 1);
+    return ToWide(view.TextRange(start, end));
+}
+
+// Sends a definition or references request about the word at the caret.
+void AskLocations(Frame* frame, Document* doc, bool references) {
+    Server* server = ServerFor(frame, doc, references ? &ServerCaps::references : &ServerCaps::definition);
+    if (!server) return;
+    const Units units = server->capabilities.units;
+    const EditorView& view = frame->panes[frame->activePane].view;
+    const int64_t caret = view.Call(SCI_GETCURRENTPOS);
+    const std::wstring name = WordAtCaret(view, caret);
+    const Position position = ToPosition(view, caret, units);
+    const Origin origin = Origin::Of(frame, doc);
+    std::weak_ptr<Server> kept = server->weak_from_this();
+    json::Value params = references ? ReferenceParams(doc->lsp->uri, position) : PositionParams(doc->lsp->uri, position);
+    server->Request(
+        references ? "textDocument/references" : "textDocument/definition", std::move(params),
+        [origin, kept, units, name, references](const Answer& answer) {
+            Frame* frame = nullptr;
+            Document* doc = nullptr;
+            std::shared_ptr<Server> server = kept.lock();
+            if (!server || !origin.Current(frame, doc) || answer.Failed(frame, *server)) return;
+            const std::vector<Location> found = ReadLocations(answer.result);
+            if (references) {
+                if (found.empty()) ShowNotice(Format(L"No references found for {0}.", name), kOutcomeMs, frame);
+                else ListLocations(frame, Format(L"References to \"{0}\"", name), found, units);
+            } else if (found.empty()) {
+                ShowNotice(Format(L"No definition found for {0}.", name), kOutcomeMs, frame);
+            } else if (found.size() == 1) {
+                OpenLocation(frame, found[0], units);
+            } else {
+                ListLocations(frame, Format(L"Definitions of \"{0}\"", name), found, units);
+            }
+        },
+        Timeout::Interactive);
+}
+
+Document* OpenDocWithPath(const std::wstring& path) {
+    for (const std::unique_ptr<Document>& doc : OpenDocuments())
+        if (EqualsNoCase(doc->path, path)) return doc.get();
+    return nullptr;
+}
+
+}  // namespace
+
+void GoToDefinition(Frame* frame, Document* doc) { AskLocations(frame, doc, false); }
+void FindReferences(Frame* frame, Document* doc) { AskLocations(frame, doc, true); }
+
+void OpenLocation(Frame* frame, const Location& location, Units units) {
+    const std::wstring named = UriToPath(location.uri);
+    const std::wstring path = named.empty() ? std::wstring() : FullPath(named);
+    Document* open = path.empty() ? nullptr : OpenDocWithPath(path);
+    if (path.empty() || (!open && !FileExists(path))) {
+        ShowNotice(Tr(L"The language server named a file Orvane can't open."), kOutcomeMs, frame);
+        return;
+    }
+    // Only ever as a file: a location never loads a project or a workspace folder, whatever it names.
+    Frame* foreground = frame;
+    if (open) {
+        Frame* other = nullptr;
+        if (open->largeFile)
+            for (Frame* f : TheApp.frames)
+                if (f != frame && f->HasDoc(open)) other = f;
+        if (frame->HasDoc(open)) {
+            frame->ActivateDoc(open);
+        } else if (other) {
+            // A large file is shown in one window only.
+            other->ActivateDoc(open);
+            foreground = other;
+        } else {
+            frame->ShowDoc(open, true, -1, true);
+        }
+    } else {
+        OpenRequest request;
+        request.path = path;
+        std::wstring error;
+        Document* doc = TheApp.OpenPath(request, error);
+        if (!doc) {
+            ShowOpenError(frame->hwnd, path, error);
+            return;
+        }
+        frame->ShowDoc(doc, true, -1, true);
+    }
+    if (!TheApp.HasFrame(foreground)) return;
+    if (foreground->hwnd) SetForegroundWindow(foreground->hwnd);
+    if (!TheApp.HasFrame(frame)) return;
+    EditorView& view = frame->panes[frame->activePane].view;
+    if (!view.doc || !EqualsNoCase(view.doc->path, path) || view.doc->largeFile) return;
+    view.GoToLine(location.range.start.line);
+    const int64_t at = ToOffset(view, location.range.start, units);
+    view.Call(SCI_SETSEL, static_cast<uptr_t>(at), at);
+    view.Call(SCI_SCROLLCARET);
+    if (view.hwnd) SetFocus(view.hwnd);
+}
+
+void ListLocations(Frame* frame, const std::wstring& title, const std::vector<Location>& locations, Units units) {
+    std::map<std::wstring, FileHits> byPath;
+    for (const Location& location : locations) {
+        const std::wstring named = UriToPath(location.uri);
+        if (named.empty()) continue;
+        const std::wstring path = FullPath(named);
+        std::wstring key = path;
+        if (!key.empty()) CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
+        FileHits& entry = byPath[key];
+        entry.path = path;
+        entry.ranges.push_back(location.range);
+    }
+    auto files = std::make_shared<std::vector<FileHits>>();
+    for (auto& [key, entry] : byPath) {
+        std::stable_sort(entry.ranges.begin(), entry.ranges.end(), [](const Range& a, const Range& b) {
+            return a.start.line != b.start.line ? a.start.line < b.start.line : a.start.character < b.start.character;
+        });
+        // Open documents are never read from disk: their text is copied once, here.
+        if (Document* doc = OpenDocWithPath(entry.path); doc && !doc->largeFile && doc->sciDoc) {
+            entry.docId = doc->id;
+            HostLease lease(*doc);
+            const sptr_t length = lease.View().Call(SCI_GETLENGTH);
+            const char* text = reinterpret_cast<const char*>(lease.View().Call(SCI_GETCHARACTERPOINTER));
+            entry.text = std::make_shared<const std::string>(text ? std::string(text, static_cast<size_t>(length))
+                                                                  : std::string());
+        }
+        files->push_back(std::move(entry));
+    }
+    RunInBackground([frame, title, files, units]() -> std::function<void()> {
+        for (FileHits& file : *files) file.Read(units);
+        return [frame, title, files] {
+            if (TheApp.HasFrame(frame)) ShowHits(frame, title, *files);
+        };
+    });
+}
+
+void FileHits::Read(Units units) {
+    std::string decoded;
+    const std::string* source = text.get();
+    if (!source) {
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes, nullptr, kMaxReadBytes)) return;
+        const DetectedEncoding detected = DetectEncoding(bytes, Encoding{65001, false});
+        if (detected.binary) return;
+        if (!DecodeBytes(std::move(bytes), detected.encoding, decoded)) return;
+        source = &decoded;
+    }
+    const std::vector<std::string_view> lines = SplitLines(*source);
+    const bool utf16 = units == Units::Utf16;
+    for (const Range& range : ranges) {
+        if (range.start.line < 0 || static_cast<size_t>(range.start.line) >= lines.size()) continue;
+        const std::string_view line = lines[static_cast<size_t>(range.start.line)];
+        Hit hit;
+        hit.line = range.start.line;
+        hit.text = std::string(line);
+        hit.start = static_cast<int64_t>(ByteOffset(line, range.start.character, utf16));
+        hit.end = range.end.line == range.start.line ? static_cast<int64_t>(ByteOffset(line, range.end.character, utf16))
+                                                     : static_cast<int64_t>(line.size());
+        hits.push_back(std::move(hit));
+    }
+}
+
+std::wstring HitSummary(int hits, int files) {
+    const wchar_t* format = hits == 1 ? (files == 1 ? L"(%d hit in %d document)" : L"(%d hit in %d documents)")
+                                      : (files == 1 ? L"(%d hits in %d document)" : L"(%d hits in %d documents)");
+    return Sprintf(Tr(format), hits, files);
+}
+
+std::wstring HitNotice(int hits, int files) {
+    const wchar_t* format = hits == 1 ? (files == 1 ? L"%d hit in %d file." : L"%d hit in %d files.")
+                                      : (files == 1 ? L"%d hits in %d file." : L"%d hits in %d files.");
+    return Sprintf(Tr(format), hits, files);
+}
+
+void ShowHits(Frame* frame, const std::wstring& title, const std::vector<FileHits>& files) {
+    FindResultsPanel* panel = frame->GetFindResultsPanel(true);
+    if (!panel) return;
+    panel->BeginSearch(title);
+    int hitCount = 0;
+    int fileCount = 0;
+    {
+        FindResultsPanel::Batch batch(panel);
+        for (const FileHits& file : files) {
+            if (file.hits.empty()) continue;
+            ++fileCount;
+            hitCount += static_cast<int>(file.hits.size());
+            panel->AddFile(file.path, file.docId, static_cast<unsigned>(file.hits.size()));
+            for (const Hit& hit : file.hits) panel->AddHit(file.path, file.docId, hit.line, hit.text, hit.start, hit.end);
+        }
+    }
+    panel->EndSearch(title + L"  " + HitSummary(hitCount, fileCount));
+    ShowNotice(HitNotice(hitCount, fileCount), kOutcomeMs, frame);
+}
+
+}  // namespace lsp
