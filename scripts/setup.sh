@@ -163,6 +163,9 @@ build_scite() {   # Lexilla, with Scintilla's headers (the program links the Sci
   # their version files, for the About box
   cp "$src/scintilla/version.txt" "$out/include/scintilla/"
   cp "$src/lexilla/version.txt" "$out/include/lexilla/"
+  # Scintilla's interface description, from which the editor object of scripts is generated, and
+  # Scintilla's own reader of it, the reference of that table's tests
+  cp "$src/scintilla/include/Scintilla.iface" "$src/scintilla/scripts/Face.py" "$out/include/scintilla/"
   # the lexer support classes, for the program's own lexers
   cp "$out/build/lexilla/lexlib/"*.h "$out/include/lexilla/"
   rm -rf "$out/build"

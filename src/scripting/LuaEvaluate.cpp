@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -133,13 +134,27 @@ int PushSandbox(lua_State* L) {
     return 1;
 }
 
+// As "%.15g" writes it, with the same two-digit exponent whatever the C runtime.
+std::string FloatText(double value) {
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    return std::string(buffer, written.ptr);
+}
+
+// The value's text: an integer in all its digits, a float with 15 significant digits, a string that reads
+// as a number as that number's float, anything else as tostring shows it.
 std::string TextOf(lua_State* L, int index) {
-    if (lua_type(L, index) == LUA_TNUMBER) {
-        // As "%.15g" writes it, with the same two-digit exponent whatever the C runtime.
-        char buffer[64];
-        const auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(lua_tonumber(L, index)),
-                                           std::chars_format::general, 15);
-        return std::string(buffer, written.ptr);
+    if (lua_isinteger(L, index)) return std::to_string(lua_tointeger(L, index));
+    if (lua_type(L, index) == LUA_TNUMBER) return FloatText(lua_tonumber(L, index));
+    if (lua_type(L, index) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        // lua_stringtonumber pushes the number when the whole string reads as one
+        if (std::strlen(text) == length && lua_stringtonumber(L, text) != 0) {
+            const double value = lua_tonumber(L, -1);
+            lua_pop(L, 1);
+            return FloatText(value);
+        }
     }
     size_t length = 0;
     const char* text = luaL_tolstring(L, index, &length);

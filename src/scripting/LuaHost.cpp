@@ -15,6 +15,7 @@ extern "C" {
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
+#include "scripting/EditorObject.h"
 #include "scripting/LuaConsole.h"
 #include "scripting/LuaModule.h"
 #include "scripting/Scripting.h"
@@ -28,10 +29,6 @@ int g_runDepth = 0;
 bool g_resetPending = false;
 bool g_startupRunning = false;
 void (*g_pluginLoader)() = nullptr;
-
-// The editor object answers nothing until its lookup is built.
-int EditorIndex(lua_State*) { return 0; }
-int EditorNewIndex(lua_State*) { return 0; }
 
 struct LuaConstant {
     const char* name;

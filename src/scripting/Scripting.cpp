@@ -33,20 +33,8 @@ void RecordMacroMessage(unsigned, WPARAM, LPARAM) {}
 void ToggleMacroRecording(Frame*) {}
 void PlayMacro(Frame*, const std::vector<MacroStep>&, int, bool) {}
 
-std::wstring ScriptsFolder() {
-    const std::wstring folder = DataPath(L"scripts");
-    EnsureFolder(folder);
-    return folder;
-}
-std::vector<std::wstring> ScriptMenuItems() { return {}; }
-void RunScript(Frame*, int) {}
 std::vector<std::wstring> ToolMenuItems(Document*) { return {}; }
 void RunTool(Frame*, int) {}
-std::vector<std::wstring> RegisteredScriptCommands() {
-    std::vector<std::wstring> labels;
-    for (const PluginCommand& command : PluginCommands) labels.push_back(Format(L"{0}: {1}", command.plugin, command.title));
-    return labels;
-}
 
 namespace {
 
@@ -61,24 +49,6 @@ void ExternalToolsDialog(Frame* frame) { NotAvailable(frame, L"The External Tool
 void SaveMacroDialog(Frame* frame) { NotAvailable(frame, L"Saving macros"); }
 void RunMacroMultipleDialog(Frame* frame) { NotAvailable(frame, L"Running a macro several times"); }
 void DeleteMacroDialog(Frame* frame) { NotAvailable(frame, L"Managing macros"); }
-void RunCurrentScript(Frame* frame) { NotAvailable(frame, L"Lua scripting"); }
-void NewScript(Frame* frame) { NotAvailable(frame, L"Lua scripting"); }
-
-void OpenScriptsFolder() { ShellOpen(ScriptsFolder(), false); }
-
-void ReloadScripts() {
-    TheApp.scriptsStarted = true;
-    LuaReload();
-}
 
 std::vector<PluginCommand> PluginCommands;
 
-
-void RunPluginCommand(EditorView& view, int index) {
-    lua_State* L = ExistingLuaState();
-    if (!L || index < 0 || static_cast<size_t>(index) >= PluginCommands.size()) return;
-    LuaRunScope run;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, PluginCommands[static_cast<size_t>(index)].ref);
-    ScriptUndo undo(view);
-    LuaCall(0, 0);
-}

@@ -441,7 +441,7 @@ void Frame::RunCommand(int id) {
         return;
     }
     if (InRange(id, kPluginFirst, kPluginLast)) {
-        RunPluginCommand(v, id - kPluginFirst);
+        RunPluginCommand(this, id - kPluginFirst);
         return;
     }
     if (id == kTemplatesFolder) {

@@ -34,6 +34,16 @@ TEST(LuaEvaluate, ValuesAndTheirText) {
         {"(\"x\"):rep(3)", "xxx"},
         {"tonumber(\"12\") + select(\"#\", 1, 2)", "14"},
         {"1e300 * 1e10", "inf"},
+        {"1/0", "inf"},
+        {"0.1 + 0.2", "0.3"},
+        {"1/8", "0.125"},
+        // Integers in all their digits; strings that read as numbers as those numbers' floats.
+        {"math.maxinteger", "9223372036854775807"},
+        {"2^63", "9.22337203685478e+18"},
+        {"'10'", "10"},
+        {"'1e2'", "100"},
+        {"'0x10'", "16"},
+        {"'ten'", "ten"},
         // String methods come from the sandbox's copy of the library, which has no dump.
         {"(\"\").dump == nil and (\"\").rep == string.rep", "true"},
     };

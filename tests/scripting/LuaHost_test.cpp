@@ -60,7 +60,7 @@ TEST_F(LuaHostTest, TheStateHoldsTheModuleTheConstantsAndOnlySafeSearchPaths) {
         {"orvane.version", "1.4.2"},
         {"print == orvane.output", "true"},
         {"type(editor)", "table"},
-        {"editor.GotoLine", "nil"},
+        {"type(editor.GotoLine) .. tostring(next(editor))", "functionnil"},
         {"type(os.getenv) .. type(io.open) .. type(debug.traceback) .. type(utf8.char) .. type(coroutine.wrap)",
          "functionfunctionfunctionfunctionfunction"},
         {"select('#', package.path:gsub(';', ''))", "2"},

@@ -24,7 +24,8 @@ def operand(depth):
     if op == "^": b = str(rng.randrange(0, 4))
     if op in ("/", "%", "//"): b = str(rng.randrange(1, 30))
     return f"({a} {op} {b})"
-lines = [operand(0) for _ in range(300)] + ["2^10", "1/3", "7 // 2", "-7 % 3", "2^53 + 1", "1e15 / 7", "math.huge"]
+lines = [operand(0) for _ in range(300)] + ["2^10", "1/3", "7 // 2", "-7 % 3", "2^53 + 1", "1e15 / 7", "math.huge",
+                                          "0.1+0.2", "1/8", "'10'", "1/0", "'1e2'", "-1/0"]
 open(sys.argv[1], "w").write("\n".join(lines) + "\n")
 PY
 {
