@@ -812,8 +812,6 @@ TEST_F(FrameCommandsTest, CommandsOfUnbuiltFeaturesSayTheyAreNotAvailable) {
         {cmd::MacroSave, L"Saving macros is not available yet."},
         {cmd::MacroRunMultiple, L"Running a macro several times is not available yet."},
         {cmd::MacroManage, L"Managing macros is not available yet."},
-        {cmd::ScriptRunCurrent, L"Lua scripting is not available yet."},
-        {cmd::ScriptNew, L"Lua scripting is not available yet."},
         {cmd::PluginsManage, L"The plugin manager is not available yet."},
         {cmd::HelpCheckForUpdates, L"Checking for updates is not available yet."},
     };
