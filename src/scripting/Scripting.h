@@ -50,6 +50,8 @@ void PlayMacro(Frame* frame, const std::vector<MacroStep>& steps, int times, boo
 // The "scripts" folder of the data folder, made with the two sample scripts when it does not exist (a
 // folder that exists gets nothing, even when the samples were deleted).
 std::wstring ScriptsFolder();
+// The same for any folder: made with the samples when it does not exist.
+void MakeScriptsFolder(const std::wstring& folder);
 // The samples and the text of a new script.
 std::string_view StartupSampleText();
 std::string_view BoldSampleText();

@@ -80,13 +80,16 @@ std::string_view StartupSampleText() { return {kStartupSample, sizeof kStartupSa
 std::string_view BoldSampleText() { return {kBoldSample, sizeof kBoldSample - 1}; }
 std::string_view NewScriptText() { return {kNewScriptTemplate, sizeof kNewScriptTemplate - 1}; }
 
+void MakeScriptsFolder(const std::wstring& folder) {
+    if (FolderExists(folder)) return;
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    WriteWholeFile(JoinPath(folder, L"Bold selection (HTML).lua"), BoldSampleText());
+    WriteWholeFile(JoinPath(folder, L"startup.lua"), StartupSampleText());
+}
+
 std::wstring ScriptsFolder() {
     const std::wstring folder = ScriptsPath();
-    if (!FolderExists(folder)) {
-        SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-        WriteWholeFile(JoinPath(folder, L"Bold selection (HTML).lua"), BoldSampleText());
-        WriteWholeFile(JoinPath(folder, L"startup.lua"), StartupSampleText());
-    }
+    MakeScriptsFolder(folder);
     return folder;
 }
 

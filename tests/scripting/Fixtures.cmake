@@ -1,3 +1,9 @@
+# The scripting tests share the data folder's "scripts" folder and "macros.ini" with every other test
+# program running at the same time: their cases take turns.
+foreach(source LuaConsole LuaEvents LuaHost LuaModule EditorObject ScriptsMenu)
+  set(ORVANE_TEST_PROPERTIES_scripting_${source}_test RESOURCE_LOCK orvane_scripts_data)
+endforeach()
+
 # Fixtures of the scripting tests that run natively: Scintilla's own Face.py lists the functions,
 # getters and setters of the interface description the editor object's table is generated from.
 find_program(ORVANE_PYTHON3 NAMES python3)

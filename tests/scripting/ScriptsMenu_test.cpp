@@ -3,6 +3,7 @@
 // and reloading from inside a script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,16 +21,15 @@ class ScriptsMenuTest : public ScriptTest {
 protected:
     void SetUp() override {
         ScriptTest::SetUp();
-        RemoveScripts();
+        ClearScripts();
     }
     void TearDown() override {
         ScriptTest::TearDown();
-        RemoveScripts();
-        EnsureFolder(ScriptsPath());
+        ClearScripts();
     }
 
-    // Empties and removes the scripts folder, so that the next use makes it anew.
-    static void RemoveScripts() {
+    // Empties the scripts folder.
+    static void ClearScripts() {
         WIN32_FIND_DATAW found{};
         HANDLE search = FindFirstFileW(JoinPath(ScriptsPath(), L"*").c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
@@ -39,7 +39,6 @@ protected:
             } while (FindNextFileW(search, &found));
             FindClose(search);
         }
-        RemoveDirectoryW(ScriptsPath().c_str());
     }
 
     static void WriteScript(const std::wstring& name, const std::string& bytes) {
@@ -68,11 +67,9 @@ protected:
     }
 };
 
-// A first start makes the folder with exactly the two samples, whose registered command and script run
-// from the menu; a folder that exists gets nothing again.
-TEST_F(ScriptsMenuTest, FirstUseMakesTheSamples) {
-    Frame* frame = ExpertWindow();  // starts scripting: the folder is made and its startup.lua runs
-    ASSERT_NE(frame, nullptr);
+// A new scripts folder holds exactly the two samples; a folder that exists gets nothing, even when the
+// samples were deleted. The samples' registered command and script run from the menu.
+TEST_F(ScriptsMenuTest, TheSamples) {
     const std::string startup =
         "-- startup.lua runs when Orvane starts (Expert mode scripting).\r\n"
         "-- Register commands that appear in Tools > Scripts:\r\n"
@@ -87,24 +84,41 @@ TEST_F(ScriptsMenuTest, FirstUseMakesTheSamples) {
         "editor:ReplaceSel(\"<b>\" .. s .. \"</b>\")\r\n";
     EXPECT_EQ(startup.size(), 337u);
     EXPECT_EQ(bold.size(), 147u);
+    testsupport::TempDir temp;
+    const std::wstring folder = temp / L"new\\scripts";
+    MakeScriptsFolder(folder);
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(JoinPath(folder, L"*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Bold selection (HTML).lua", L"startup.lua"}));
     std::string bytes;
-    ASSERT_TRUE(ReadWholeFile(JoinPath(ScriptsPath(), L"startup.lua"), bytes));
+    ASSERT_TRUE(ReadWholeFile(JoinPath(folder, L"startup.lua"), bytes));
     EXPECT_EQ(bytes, startup);
-    ASSERT_TRUE(ReadWholeFile(JoinPath(ScriptsPath(), L"Bold selection (HTML).lua"), bytes));
+    ASSERT_TRUE(ReadWholeFile(JoinPath(folder, L"Bold selection (HTML).lua"), bytes));
     EXPECT_EQ(bytes, bold);
+    DeleteFileW(JoinPath(folder, L"startup.lua").c_str());
+    MakeScriptsFolder(folder);
+    EXPECT_FALSE(FileExists(JoinPath(folder, L"startup.lua")));
+
+    WriteScript(L"startup.lua", startup);
+    WriteScript(L"Bold selection (HTML).lua", bold);
+    Frame* frame = ExpertWindow();  // starts scripting: startup.lua runs
+    ASSERT_NE(frame, nullptr);
     EXPECT_EQ(ScriptMenuItems(),
               (std::vector<std::wstring>{L"Bold selection (HTML)", L"Insert ISO date  (registered)"}));
-
+    const std::string today = Today();
     ShowMarked(frame, "text", "a|");
     ASSERT_TRUE(RunEntry(frame, L"Insert ISO date  (registered)"));
-    EXPECT_EQ(MarkedText(frame), "a" + Today() + "|");
+    EXPECT_EQ(MarkedText(frame), std::string("a").append(today).append("|"));
     ActiveView(frame).SetSel(0, 1);
     ASSERT_TRUE(RunEntry(frame, L"Bold selection (HTML)"));
-    EXPECT_EQ(ActiveView(frame).Text(), "<b>a</b>" + Today());
-
-    DeleteFileW(JoinPath(ScriptsPath(), L"Bold selection (HTML).lua").c_str());
-    ScriptsFolder();
-    EXPECT_FALSE(FileExists(JoinPath(ScriptsPath(), L"Bold selection (HTML).lua")));
+    EXPECT_EQ(ActiveView(frame).Text(), std::string("<b>a</b>").append(today));
 }
 
 // The entries: files in the shell's order without their extension, never startup.lua in any case,
