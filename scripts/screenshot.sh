@@ -69,6 +69,9 @@
 # (tests/helpers/show_loghighlights.cpp).
 #   bash scripts/screenshot.sh [light|dark] servers [file.png]
 # takes the Language Servers dialog of Configure Servers with four rows (tests/helpers/show_servers.cpp).
+#   bash scripts/screenshot.sh [light|dark] macrorun|macrodelete [file.png]
+# takes the Run a Macro Multiple Times or the Delete Saved Macro dialog with three saved macros
+# (tests/helpers/show_macrodialogs.cpp).
 # With "hex" it opens a small binary file in an Expert window, where it is shown in the hex view:
 #   bash scripts/screenshot.sh [light|dark] hex [file.png]
 # With "find", "replace", "files" or "mark" it shows the Find dialog on that tab over a window with a
@@ -151,6 +154,12 @@ if [ "${MODE,,}" = servers ]; then
   shoot_helper show_servers "$(realpath -m "$OUT")" "${THEME,,}"
   exit 0
 fi
+if [ "${MODE,,}" = macrorun ] || [ "${MODE,,}" = macrodelete ]; then
+  set_up
+  start_display_and_wine
+  shoot_helper show_macrodialogs "$(realpath -m "$OUT")" "${THEME,,}" "$([ "${MODE,,}" = macrorun ] && echo run || echo delete)"
+  exit 0
+fi
 if [ "${MODE,,}" = loghighlights ]; then
   set_up
   start_display_and_wine
@@ -192,7 +201,7 @@ case "${MODE,,}" in
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, aikey, hash, hash512, hashfiles, hashprogress, notice, toolbar, chevron, loghighlights, servers, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, aikey, hash, hash512, hashfiles, hashprogress, notice, toolbar, chevron, loghighlights, servers, macrorun, macrodelete, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 set_up

@@ -1,6 +1,6 @@
 // Lua scripting, macros and external tools, as the main window and start-up see them. The Lua state,
 // its events and the console (LuaHost.h), the editor object (EditorObject.h) and the scripts menu
-// (ScriptsMenu.cpp) are built; until the rest exists no macro is recorded and the tool list is empty.
+// (ScriptsMenu.cpp) and macros (Macros.h) are built; until the rest exists the tool list is empty.
 #pragma once
 #include <windows.h>
 
@@ -11,41 +11,13 @@
 #include <vector>
 
 #include "scripting/LuaHost.h"
+#include "scripting/Macros.h"
 #include "scripting/ToolRun.h"
 
 class Frame;
 class Document;
 class EditorView;
 struct lua_State;
-
-// One recorded step of a macro: an editing-control message, or a command when command is not 0.
-struct MacroStep {
-    unsigned message = 0;
-    WPARAM wParam = 0;
-    LPARAM lParam = 0;
-    std::string text;  // the text a message carried
-    int command = 0;
-};
-
-struct SavedMacro {
-    std::wstring name;
-    std::vector<MacroStep> steps;
-};
-
-// True while a macro is being recorded.
-extern bool MacroRecording;
-// The steps of the macro recorded last.
-extern std::vector<MacroStep> RecordedMacro;
-// The saved macros, in the order of their command ids (5850 and up).
-extern std::vector<SavedMacro> SavedMacros;
-
-// Reads "macros.ini" at start.
-void LoadMacros();
-std::vector<std::wstring> MacroNames();
-void RecordMacroCommand(int id);
-void RecordMacroMessage(unsigned message, WPARAM wParam, LPARAM lParam);
-void ToggleMacroRecording(Frame* frame);
-void PlayMacro(Frame* frame, const std::vector<MacroStep>& steps, int times, bool untilEnd);
 
 // The "scripts" folder of the data folder, made with the two sample scripts when it does not exist (a
 // folder that exists gets nothing, even when the samples were deleted).
@@ -72,9 +44,6 @@ std::vector<std::wstring> RegisteredScriptCommands();
 // ---- Dialogs and commands of the Tools, Macro and Script menus ----
 void RunCommandDialog(Frame* frame);
 void ExternalToolsDialog(Frame* frame);
-void SaveMacroDialog(Frame* frame);
-void RunMacroMultipleDialog(Frame* frame);
-void DeleteMacroDialog(Frame* frame);
 // Runs the active document's text as a script, named by the document; each change is its own undo step.
 void RunCurrentScript(Frame* frame);
 // A new untitled Lua document with the script template, and a notice naming the scripts folder.

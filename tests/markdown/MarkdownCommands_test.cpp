@@ -189,7 +189,9 @@ TEST_F(MdCommandsWindow, RecordedAsCommands) {
     View().Call(SCI_STOPRECORD);
 
     std::vector<int> commands;
-    for (const MacroStep& step : RecordedMacro) commands.push_back(step.command);
+    // The caret move between them is a message step of its own.
+    for (const MacroStep& step : RecordedMacro)
+        if (step.kind == 1) commands.push_back(static_cast<int>(step.command));
     EXPECT_EQ(commands, (std::vector<int>{cmd::MarkdownBold, cmd::MarkdownFormatTable, cmd::MarkdownIndentItem}));
 
     Show("markdown", "other| words");

@@ -809,9 +809,6 @@ TEST_F(FrameCommandsTest, CommandsOfUnbuiltFeaturesSayTheyAreNotAvailable) {
         {cmd::EditExpandSnippet, L"No text clip matches the word before the caret."},
         {cmd::ToolsRun, L"The Run Command dialog is not available yet."},
         {cmd::ToolsConfigure, L"The External Tools dialog is not available yet."},
-        {cmd::MacroSave, L"Saving macros is not available yet."},
-        {cmd::MacroRunMultiple, L"Running a macro several times is not available yet."},
-        {cmd::MacroManage, L"Managing macros is not available yet."},
         {cmd::PluginsManage, L"The plugin manager is not available yet."},
         {cmd::HelpCheckForUpdates, L"Checking for updates is not available yet."},
     };

@@ -1,0 +1,455 @@
+#include "scripting/Macros.h"
+
+#include <scintilla/Scintilla.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <set>
+
+#include "base/IniFile.h"
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "dialogs/Form.h"
+#include "document/EditorView.h"
+#include "scripting/LuaHost.h"
+#include "scripting/SciApi.h"
+#include "search/Search.h"
+#include "shell/App.h"
+#include "shell/CommandTable.h"
+#include "shell/Commands.h"
+#include "shell/Frame.h"
+
+bool MacroRecording = false;
+std::vector<MacroStep> RecordedMacro;
+std::vector<SavedMacro> SavedMacros;
+RunMultipleChoices RunMultipleRemembered;
+
+namespace {
+
+// The messages the editing control reports while it records (and nothing else is played back): text
+// put in, the caret's and selection's moves, deletions, clipboard and line operations. Display changes
+// are never reported.
+constexpr const char* kRecordedMessages[] = {
+    "Cut", "Copy", "Paste", "Clear", "ReplaceSel", "AddText", "InsertText", "AppendText", "ClearAll", "SelectAll",
+    "GotoLine", "GotoPos", "SearchAnchor", "SearchNext", "SearchPrev", "LineDown", "LineDownExtend", "ParaDown",
+    "ParaDownExtend", "LineUp", "LineUpExtend", "ParaUp", "ParaUpExtend", "CharLeft", "CharLeftExtend",
+    "CharRight", "CharRightExtend", "WordLeft", "WordLeftExtend", "WordRight", "WordRightExtend", "WordPartLeft",
+    "WordPartLeftExtend", "WordPartRight", "WordPartRightExtend", "WordLeftEnd", "WordLeftEndExtend",
+    "WordRightEnd", "WordRightEndExtend", "Home", "HomeExtend", "LineEnd", "LineEndExtend", "HomeWrap",
+    "HomeWrapExtend", "LineEndWrap", "LineEndWrapExtend", "DocumentStart", "DocumentStartExtend", "DocumentEnd",
+    "DocumentEndExtend", "StutteredPageUp", "StutteredPageUpExtend", "StutteredPageDown",
+    "StutteredPageDownExtend", "PageUp", "PageUpExtend", "PageDown", "PageDownExtend", "EditToggleOvertype",
+    "Cancel", "DeleteBack", "Tab", "BackTab", "FormFeed", "VCHome", "VCHomeExtend", "VCHomeWrap",
+    "VCHomeWrapExtend", "VCHomeDisplay", "VCHomeDisplayExtend", "DelWordLeft", "DelWordRight", "DelWordRightEnd",
+    "DelLineLeft", "DelLineRight", "LineCopy", "LineCut", "LineDelete", "LineTranspose", "LineReverse",
+    "LineDuplicate", "LowerCase", "UpperCase", "LineScrollDown", "LineScrollUp", "DeleteBackNotLine",
+    "HomeDisplay", "HomeDisplayExtend", "LineEndDisplay", "LineEndDisplayExtend", "SetSelectionMode",
+    "LineDownRectExtend", "LineUpRectExtend", "CharLeftRectExtend", "CharRightRectExtend", "HomeRectExtend",
+    "VCHomeRectExtend", "LineEndRectExtend", "PageUpRectExtend", "PageDownRectExtend", "SelectionDuplicate",
+    "CopyAllowLine", "VerticalCentreCaret", "MoveSelectedLinesUp", "MoveSelectedLinesDown", "ScrollToStart",
+    "ScrollToEnd",
+};
+
+// The row of a message the control records; null for any other message.
+const SciApiRow* RecordedRow(uint32_t message) {
+    static const std::set<uint32_t> recorded = [] {
+        std::set<uint32_t> numbers;
+        for (const char* name : kRecordedMessages)
+            if (const SciApiRow* row = FindSciRow(name)) numbers.insert(row->message);
+        return numbers;
+    }();
+    return recorded.count(message) ? FindSciMessage(message) : nullptr;
+}
+
+// A number as the standard decimal conversion reads it (leading blanks and a sign, trailing characters
+// ignored); false without digits or out of range.
+bool ReadUnsigned(const std::string& field, uint64_t max, uint64_t& value) {
+    const char* start = field.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long read = std::strtoull(start, &end, 10);
+    if (end == start || errno == ERANGE || read > max) return false;
+    value = read;
+    return true;
+}
+
+bool ReadSigned(const std::string& field, int64_t& value) {
+    const char* start = field.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long read = std::strtoll(start, &end, 10);
+    if (end == start || errno == ERANGE) return false;
+    value = read;
+    return true;
+}
+
+// The translated text with its number put in place of the printf placeholder.
+std::wstring Counted(const wchar_t* text, const wchar_t* placeholder, size_t number) {
+    return ReplaceAll(Tr(text), placeholder, std::to_wstring(number));
+}
+
+bool Alive(Frame* frame) { return TheApp.HasFrame(frame) && !frame->closing; }
+
+EditorView& ActiveEditor(Frame* frame) { return frame->panes[frame->activePane == 1 ? 1 : 0].view; }
+
+void Send(const EditorView& view, const MacroStep& step) {
+    if (!PlayableMessageStep(step)) return;
+    const SciApiRow* row = FindSciMessage(step.message);
+    if (step.hasText) {
+        // The length the control reads is always that of the step's own text.
+        const uptr_t wParam = (row->flags & kSciLengthArgument) ? step.text.size() : static_cast<uptr_t>(step.wParam);
+        view.Call(step.message, wParam, reinterpret_cast<sptr_t>(step.text.c_str()));
+    } else {
+        view.Call(step.message, static_cast<uptr_t>(step.wParam), static_cast<sptr_t>(step.lParam));
+    }
+}
+
+void RunCommandStep(Frame* frame, const MacroStep& step) {
+    if (step.hasFindState) {
+        TheSearchOptions.what = step.findText;
+        TheSearchOptions.with = step.replaceText;
+        TheSearchOptions.matchCase = step.matchCase;
+        TheSearchOptions.wholeWord = step.wholeWord;
+        TheSearchOptions.wrap = step.wrapAround;
+        TheSearchOptions.inSelection = step.inSelection;
+        TheSearchOptions.mode = static_cast<SearchMode>(step.searchMode);
+    }
+    frame->RunCommand(static_cast<int>(step.command));
+}
+
+std::vector<std::wstring> SplitBars(std::wstring_view text) {
+    std::vector<std::wstring> fields(1);
+    for (wchar_t c : text) {
+        if (c == L'|')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+}  // namespace
+
+// ---- Steps and the file ----
+
+std::string EscapeStepText(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\\': out += "\\\\"; break;
+            case '|': out += "\\p"; break;
+            case ' ':
+                if (i == 0 || i + 1 == text.size())
+                    out += "\\s";
+                else
+                    out += c;
+                break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string UnescapeStepText(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        switch (next) {
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'p': out += '|'; break;
+            case 's': out += ' '; break;
+            default: out += next;
+        }
+    }
+    return out;
+}
+
+std::wstring MacroStepText(const MacroStep& step) {
+    std::string text;
+    if (step.kind == 0) {
+        text = "S|" + std::to_string(step.message) + "|" + std::to_string(step.wParam) + "|";
+        if (step.hasText) {
+            text += 's';
+            text += EscapeStepText(step.text);
+        } else {
+            text += std::to_string(step.lParam);
+        }
+    } else {
+        const Command* row = FindCommand(static_cast<int32_t>(step.command));
+        text = std::string("C|") + (row ? row->name : "?");
+        if (step.hasFindState) {
+            text += '|';
+            for (bool flag : {step.matchCase, step.wholeWord, step.wrapAround, step.inSelection}) text += flag ? '1' : '0';
+            text += static_cast<char>('0' + step.searchMode);
+            text += '|';
+            text += EscapeStepText(step.findText);
+            text += '|';
+            text += EscapeStepText(step.replaceText);
+        }
+    }
+    return ToWide(text);
+}
+
+bool PlayableMessageStep(const MacroStep& step) {
+    if (step.kind != 0) return false;
+    const SciApiRow* row = RecordedRow(step.message);
+    if (!row) return false;
+    if (row->wParam == kSciAbsent && step.wParam != 0) return false;
+    if (row->lParam == kSciString) return step.hasText;
+    if (step.hasText) return false;
+    return row->lParam != kSciAbsent || step.lParam == 0;
+}
+
+bool ParseMacroStep(std::wstring_view value, MacroStep& step) {
+    const std::string utf8 = ToUtf8(value);
+    std::vector<std::string> fields;
+    for (const std::wstring& field : SplitBars(value)) fields.push_back(ToUtf8(field));
+    MacroStep parsed;
+    if (fields.size() >= 4 && fields[0] == "S") {
+        uint64_t message = 0;
+        if (!ReadUnsigned(fields[1], UINT32_MAX, message) || !ReadUnsigned(fields[2], UINT64_MAX, parsed.wParam))
+            return false;
+        parsed.kind = 0;
+        parsed.message = static_cast<uint32_t>(message);
+        if (!fields[3].empty() && fields[3][0] == 's') {
+            // Everything after the third bar and the "s", further bars included.
+            size_t at = 0;
+            for (int bars = 0; bars < 3; ++bars) at = utf8.find('|', at) + 1;
+            parsed.hasText = true;
+            parsed.text = UnescapeStepText(std::string_view(utf8).substr(at + 1));
+        } else if (!ReadSigned(fields[3], parsed.lParam)) {
+            return false;
+        }
+        if (!PlayableMessageStep(parsed)) return false;
+    } else if (fields.size() >= 2 && fields[0] == "C") {
+        const Command* row = FindCommandByName(fields[1]);
+        if (!row) return false;
+        parsed.kind = 1;
+        parsed.command = static_cast<uint32_t>(row->id);
+        if (fields.size() >= 5 && fields[2].size() > 4) {
+            const std::string& flags = fields[2];
+            // A mode outside the three makes no step: it would be cast to a search mode unchecked.
+            if (flags[4] < '0' || flags[4] > '2') return false;
+            parsed.hasFindState = true;
+            parsed.matchCase = flags[0] == '1';
+            parsed.wholeWord = flags[1] == '1';
+            parsed.wrapAround = flags[2] == '1';
+            parsed.inSelection = flags[3] == '1';
+            parsed.searchMode = flags[4] - '0';
+            parsed.findText = UnescapeStepText(fields[3]);
+            parsed.replaceText = UnescapeStepText(fields[4]);
+        }
+    } else {
+        return false;
+    }
+    step = std::move(parsed);
+    return true;
+}
+
+std::wstring MacrosPath() { return DataPath(L"macros.ini"); }
+
+void LoadMacros() {
+    SavedMacros.clear();
+    IniFile ini;
+    if (!ini.Load(MacrosPath())) return;
+    for (const std::wstring& section : ini.SectionNames()) {
+        if (section.size() <= 5 || !IniFile::NamesEqual(std::wstring_view(section).substr(0, 6), L"Macro.")) continue;
+        SavedMacro macro;
+        macro.name = section.substr(6);
+        for (const std::wstring& text : ini.GetList(section, L"Step")) {
+            MacroStep step;
+            if (ParseMacroStep(text, step)) macro.steps.push_back(std::move(step));
+        }
+        if (!macro.steps.empty()) SavedMacros.push_back(std::move(macro));
+    }
+}
+
+bool SaveMacros() {
+    IniFile ini;
+    for (const SavedMacro& macro : SavedMacros) {
+        std::vector<std::wstring> texts;
+        for (const MacroStep& step : macro.steps) texts.push_back(MacroStepText(step));
+        ini.SetList(L"Macro." + macro.name, L"Step", texts);
+    }
+    return ini.Save(MacrosPath());
+}
+
+size_t RemoveSavedMacro(std::wstring_view name) {
+    const size_t before = SavedMacros.size();
+    std::erase_if(SavedMacros, [&](const SavedMacro& macro) {
+        return CompareStringOrdinal(macro.name.data(), static_cast<int>(macro.name.size()), name.data(),
+                                    static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+    });
+    return before - SavedMacros.size();
+}
+
+std::vector<std::wstring> MacroNames() {
+    std::vector<std::wstring> names;
+    for (const SavedMacro& macro : SavedMacros) names.push_back(macro.name);
+    return names;
+}
+
+// ---- Recording and playing ----
+
+void ToggleMacroRecording(Frame* frame) {
+    if (!frame) return;
+    if (MacroRecording) {
+        MacroRecording = false;
+        for (Frame* each : TheApp.frames)
+            for (auto& pane : each->panes) pane.view.Call(SCI_STOPRECORD);
+        frame->Notify(Counted(L"Macro recorded (%zu steps). Play it with Ctrl+Shift+M.", L"%zu", RecordedMacro.size()),
+                      5000);
+    } else {
+        RecordedMacro.clear();
+        MacroRecording = true;
+        // Both panes: typing in the other pane belongs to the macro too.
+        for (auto& pane : frame->panes) pane.view.Call(SCI_STARTRECORD);
+        frame->Notify(Tr(L"Recording macro... press Ctrl+Shift+R to stop."), 600000);
+    }
+    frame->UpdateTitle();
+    frame->UpdateToolBar();
+}
+
+void RecordMacroMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
+    if (!MacroRecording) return;
+    MacroStep step;
+    step.kind = 0;
+    step.message = message;
+    step.wParam = wParam;
+    const char* text = reinterpret_cast<const char*>(lParam);
+    if (text && (message == SCI_ADDTEXT || message == SCI_APPENDTEXT)) {
+        step.hasText = true;
+        step.text.assign(text, static_cast<size_t>(wParam));
+    } else if (text && (message == SCI_INSERTTEXT || message == SCI_REPLACESEL || message == SCI_SEARCHNEXT ||
+                        message == SCI_SEARCHPREV)) {
+        step.hasText = true;
+        step.text = text;
+    } else {
+        step.lParam = lParam;
+    }
+    RecordedMacro.push_back(std::move(step));
+}
+
+void RecordMacroCommand(int id) {
+    if (!MacroRecording) return;
+    MacroStep step;
+    step.kind = 1;
+    step.command = static_cast<uint32_t>(id);
+    if (id == cmd::SearchFindNext || id == cmd::SearchFindPrevious) {
+        step.hasFindState = true;
+        step.findText = TheSearchOptions.what;
+        step.replaceText = TheSearchOptions.with;
+        step.matchCase = TheSearchOptions.matchCase;
+        step.wholeWord = TheSearchOptions.wholeWord;
+        step.wrapAround = TheSearchOptions.wrap;
+        step.inSelection = TheSearchOptions.inSelection;
+        step.searchMode = static_cast<int>(TheSearchOptions.mode);
+    }
+    RecordedMacro.push_back(std::move(step));
+}
+
+void PlayMacro(Frame* frame, const std::vector<MacroStep>& given, int times, bool untilEnd) {
+    if (!frame || given.empty()) return;
+    // A copy: a step may change the lists the steps came from.
+    const std::vector<MacroStep> steps = given;
+    EditorView& first = ActiveEditor(frame);
+    SendMessageW(first.hwnd, WM_SETREDRAW, FALSE, 0);
+    int runs = 0;
+    bool alive = true;
+    for (;;) {
+        if (!untilEnd && runs >= times) break;
+        const sptr_t caret = first.Call(SCI_GETCURRENTPOS);
+        const sptr_t length = first.Call(SCI_GETLENGTH);
+        {
+            // One undo step per run, closed on its document even when a step closed the window.
+            ScriptUndo undo(ActiveEditor(frame));
+            EditorView& view = ActiveEditor(frame);
+            for (const MacroStep& step : steps) {
+                if (step.kind == 0)
+                    Send(view, step);
+                else
+                    RunCommandStep(frame, step);
+                if (!Alive(frame)) {
+                    alive = false;
+                    break;
+                }
+            }
+        }
+        if (!alive) break;
+        ++runs;
+        if (!untilEnd) continue;
+        const sptr_t caretNow = first.Call(SCI_GETCURRENTPOS);
+        const sptr_t lengthNow = first.Call(SCI_GETLENGTH);
+        if ((caretNow == caret && lengthNow == length) || caretNow >= lengthNow || runs >= kMaxMacroRuns) break;
+    }
+    if (!alive) return;
+    SendMessageW(first.hwnd, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(first.hwnd, nullptr, TRUE);
+    first.Call(SCI_SCROLLCARET);
+    if (runs >= 2) frame->Notify(Counted(L"Macro ran %d times.", L"%d", static_cast<size_t>(runs)), 5000);
+}
+
+void SaveMacroDialog(Frame* frame) {
+    if (!frame || RecordedMacro.empty()) return;
+    std::wstring name = Counted(L"Macro %zu", L"%zu", SavedMacros.size() + 1);
+    if (!dialogs::Prompt(frame->hwnd, Tr(L"Save Macro"), Tr(L"Name for the recorded macro:"), name)) return;
+    name = Trim(name);
+    if (name.empty()) return;
+    RemoveSavedMacro(name);
+    SavedMacros.push_back({name, RecordedMacro});
+    if (SaveMacros())
+        frame->Notify(Format(L"Saved macro \"{0}\" (Tools > Macro > Saved Macros).", name), 5000);
+    else
+        frame->Notify(Format(L"Could not write {0}: the macro is kept until Orvane closes.", MacrosPath()), 8000);
+}
+
+void RunMacroMultipleDialog(Frame* frame) {
+    if (!frame) return;
+    RunMultipleChoices chosen = RunMultipleRemembered;
+    std::vector<std::wstring> entries{Tr(L"Current recorded macro")};
+    for (const SavedMacro& macro : SavedMacros) entries.push_back(macro.name);
+    dialogs::Form form(Tr(L"Run a Macro Multiple Times"), 420);
+    form.AddChoice(Tr(L"Macro"), entries, &chosen.entry);
+    form.AddRadio(Tr(L"Run"), {Tr(L"A number of times"), Tr(L"Until the end of the file")}, &chosen.mode);
+    form.AddNumber(Tr(L"Times"), &chosen.times, 1, kMaxMacroRuns);
+    if (!form.Run(frame->hwnd)) return;
+    RunMultipleRemembered = chosen;
+    // A remembered entry of a macro deleted since plays the last saved one, or the recorded one when
+    // none is left.
+    const std::vector<MacroStep>* steps = &RecordedMacro;
+    if (chosen.entry >= 1 && !SavedMacros.empty()) {
+        const size_t index = std::min(static_cast<size_t>(chosen.entry - 1), SavedMacros.size() - 1);
+        steps = &SavedMacros[index].steps;
+    }
+    PlayMacro(frame, *steps, std::max(1, chosen.times), chosen.mode == 1);
+}
+
+void DeleteMacroDialog(Frame* frame) {
+    if (!frame) return;
+    if (SavedMacros.empty()) {
+        frame->Notify(Tr(L"There are no saved macros."), 5000);
+        return;
+    }
+    int chosen = 0;
+    dialogs::Form form(Tr(L"Delete Saved Macro"), 380);
+    form.okCaption = Tr(L"Delete");
+    form.AddChoice(Tr(L"Macro"), MacroNames(), &chosen);
+    if (!form.Run(frame->hwnd)) return;
+    const int last = static_cast<int>(SavedMacros.size()) - 1;
+    SavedMacros.erase(SavedMacros.begin() + std::clamp(chosen, 0, last));
+    if (!SaveMacros())
+        frame->Notify(Format(L"Could not write {0}: the change is kept until Orvane closes.", MacrosPath()), 8000);
+}

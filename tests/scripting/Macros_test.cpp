@@ -1,0 +1,387 @@
+// Keyboard macros: the text form of steps and its escapes, "macros.ini", and recording and playing
+// through a real window and its editing control (typing, a Find Next, saving, reloading, playing
+// once, several times and until the end of the file, deleting), with the refusals of steps that the
+// control never records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScriptTest.h"
+#include "base/IniFile.h"
+#include "dialogs/Form.h"
+#include "scripting/Macros.h"
+#include "search/Search.h"
+#include "shell/CommandTable.h"
+#include "shell/FrameCommands.h"
+#include "shell/FrameMenu.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using scripttest::PromptAnswer;
+using scripttest::ScriptTest;
+
+// Escapes: each text is escaped as given and reads back unchanged.
+TEST(MacroSteps, EscapesRoundTrip) {
+    struct Case {
+        const char* text;
+        const char* escaped;
+    } cases[] = {
+        {"a\tb", "a\\tb"},
+        {"a\r\nb", "a\\r\\nb"},
+        {"C:\\dir", "C:\\\\dir"},
+        {"a|b", "a\\pb"},
+        {" a b ", "\\sa b\\s"},
+        {" ", "\\s"},
+        {"  ", "\\s\\s"},
+        {"end\\", "end\\\\"},
+        {"", ""},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EscapeStepText(c.text), c.escaped) << c.text;
+        EXPECT_EQ(UnescapeStepText(c.escaped), c.text) << c.text;
+    }
+    // Written by hand: any other escaped letter is itself, and a final backslash stays.
+    EXPECT_EQ(UnescapeStepText("\\q\\"), "q\\");
+}
+
+// Reading steps: what is well formed, and the text form a read step gives back.
+TEST(MacroSteps, ParseAndTextForm) {
+    struct Case {
+        const wchar_t* value;
+        const wchar_t* text;  // the step's text form, or null when it is malformed
+    } cases[] = {
+        {L"S|2170|0|sabc", L"S|2170|0|sabc"},
+        {L"S|2170|0|s", L"S|2170|0|s"},
+        {L"S|2170|0|sa|b\\p", L"S|2170|0|sa\\pb\\p"},
+        {L"S|2170|0|s\\sx\\s", L"S|2170|0|s\\sx\\s"},
+        {L"S|2300|0|0", L"S|2300|0|0"},
+        {L"S| 2300|+0|0x", L"S|2300|0|0"},
+        {L"S|2024|7|0", L"S|2024|7|0"},
+        {L"S|2001|1000|sabc", L"S|2001|1000|sabc"},  // played with the length of its text
+        {L"S|2170|0|", nullptr},
+        {L"S|2170|0", nullptr},
+        {L"S|x|0|0", nullptr},
+        {L"S|4294969470|0|0", nullptr},
+        {L"S|2170|0|12345", nullptr},     // a text message given a number
+        {L"S|2300|0|sx", nullptr},        // text for a message that takes none
+        {L"S|2300|5|0", nullptr},         // numbers for a message that takes none
+        {L"S|2300|0|7", nullptr},
+        {L"S|2182|100|12345", nullptr},   // the control never records it: a pointer from the file
+        {L"S|2001|1000|12345", nullptr},
+        {L"S|2006|0|0", nullptr},
+        {L"C|search.findnext", L"C|Search.FindNext"},
+        {L"C|Search.FindNext|0010|a|b", L"C|Search.FindNext"},
+        {L"C|Search.FindNext|00100|abc|", L"C|Search.FindNext|00100|abc|"},
+        {L"C|Search.FindPrevious|11012|a\\pb|\\sc|more", L"C|Search.FindPrevious|11012|a\\pb|\\sc"},
+        {L"C|Search.FindNext|00109|a|b", nullptr},
+        {L"C|No.Such", nullptr},
+        {L"C", nullptr},
+        {L"X|1|2|3", nullptr},
+        {L"", nullptr},
+    };
+    for (const Case& c : cases) {
+        MacroStep step;
+        const bool ok = ParseMacroStep(c.value, step);
+        EXPECT_EQ(ok, c.text != nullptr) << ToUtf8(c.value);
+        if (ok && c.text) {
+            EXPECT_EQ(MacroStepText(step), c.text) << ToUtf8(c.value);
+        }
+    }
+    MacroStep step;
+    ASSERT_TRUE(ParseMacroStep(L"C|Search.FindPrevious|11012|a\\pb|\\sc", step));
+    EXPECT_EQ(step.command, static_cast<uint32_t>(cmd::SearchFindPrevious));
+    EXPECT_TRUE(step.matchCase && step.wholeWord && !step.wrapAround && step.inSelection);
+    EXPECT_EQ(step.searchMode, 2);
+    EXPECT_EQ(step.findText, "a|b");
+    EXPECT_EQ(step.replaceText, " c");
+}
+
+// What the Run Multiple form is answered with; every form ends with OK.
+RunMultipleChoices& FormAnswer() {
+    static RunMultipleChoices answer;
+    return answer;
+}
+
+class MacrosTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        Reset();
+        static dialogs::Hooks hooks = [] {
+            dialogs::Hooks h;
+            h.message = [](dialogs::MessageKind, HWND, const std::wstring& instruction, const std::wstring&) {
+                scripttest::Boxes().push_back(instruction);
+            };
+            h.prompt = [](HWND, const std::wstring&, const std::wstring&, std::wstring& value) {
+                if (!PromptAnswer()) return false;
+                value = *PromptAnswer();
+                return true;
+            };
+            h.form = [](HWND, dialogs::Form& form) {
+                if (form.fields.size() == 3) {
+                    *form.fields[0].number = FormAnswer().entry;
+                    *form.fields[1].number = FormAnswer().mode;
+                    *form.fields[2].number = FormAnswer().times;
+                }
+                return true;
+            };
+            return h;
+        }();
+        dialogs::SetHooksForTests(&hooks);
+    }
+    void TearDown() override {
+        RemoveDirectoryW(MacrosPath().c_str());
+        CommandModules() = DefaultCommandModules();
+        ScriptTest::TearDown();
+        Reset();
+    }
+    static void Reset() {
+        MacroRecording = false;
+        RecordedMacro.clear();
+        SavedMacros.clear();
+        RunMultipleRemembered = RunMultipleChoices();
+        DeleteFileW(MacrosPath().c_str());
+        TheSearchOptions = SearchOptions();
+    }
+    static MacroStep Step(const wchar_t* text) {
+        MacroStep step;
+        EXPECT_TRUE(ParseMacroStep(text, step)) << ToUtf8(text);
+        return step;
+    }
+    static std::vector<std::wstring> Texts(const std::vector<MacroStep>& steps) {
+        std::vector<std::wstring> texts;
+        for (const MacroStep& step : steps) texts.push_back(MacroStepText(step));
+        return texts;
+    }
+    static void Type(HWND view, const char* text) {
+        for (const char* c = text; *c; ++c) SendMessageW(view, WM_CHAR, static_cast<WPARAM>(*c), 0);
+    }
+};
+
+// The file: sections "Macro.<name>" in any case, numbered steps up to the first gap, malformed steps
+// skipped and macros left empty dropped; saving writes only the macros, spaces kept.
+TEST_F(MacrosTest, LoadAndSaveTheFile) {
+    WriteWholeFile(MacrosPath(),
+                   "; a comment\r\n"
+                   "[macro.Test]\r\nStep0=S|2170|0|sabc\r\nStep2=S|2300|0|0\r\n"
+                   "[Macros]\r\nStep0=S|2300|0|0\r\n"
+                   "[Macro.Bad]\r\nStep0=S|x|0|0\r\nStep1=S|2182|100|12345\r\n"
+                   "[Other]\r\nkey=value\r\n"
+                   "[Macro.Kept]\r\nStep0=S|2170|0|s\\sa\\s\r\nStep1=S|x|0|0\r\nStep2=C|Search.FindNext|00100|abc|\r\n");
+    LoadMacros();
+    ASSERT_EQ(MacroNames(), (std::vector<std::wstring>{L"Test", L"Kept"}));
+    EXPECT_EQ(Texts(SavedMacros[0].steps), (std::vector<std::wstring>{L"S|2170|0|sabc"}));
+    EXPECT_EQ(SavedMacros[1].steps[0].text, " a ");
+    EXPECT_EQ(Texts(SavedMacros[1].steps),
+              (std::vector<std::wstring>{L"S|2170|0|s\\sa\\s", L"C|Search.FindNext|00100|abc|"}));
+    ASSERT_TRUE(SaveMacros());
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(MacrosPath(), bytes));
+    EXPECT_EQ(bytes, "[Macro.Test]\r\nStep0=S|2170|0|sabc\r\n\r\n[Macro.Kept]\r\nStep0=S|2170|0|s\\sa\\s\r\n"
+                     "Step1=C|Search.FindNext|00100|abc|\r\n\r\n");
+    EXPECT_EQ(RemoveSavedMacro(L"TEST"), 1u);
+    EXPECT_EQ(MacroNames(), (std::vector<std::wstring>{L"Kept"}));
+    LoadMacros();
+    EXPECT_EQ(MacroNames(), (std::vector<std::wstring>{L"Test", L"Kept"}));
+    EXPECT_EQ(SavedMacros[1].steps[0].text, " a ");
+}
+
+// Record typing with spaces and a Find Next in a real window, save it, read it back, and play it as one
+// undo step with its find options put back.
+TEST_F(MacrosTest, RecordSaveReloadAndPlay) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    ShowMarked(frame, "text", "|one\nabc two\nabc\n");
+    EditorView& view = ActiveView(frame);
+    frame->RunCommand(cmd::MacroRecord);
+    EXPECT_TRUE(MacroRecording);
+    Type(view.hwnd, "a b ");
+    view.Call(SCI_LINEDOWN);
+    TheSearchOptions.what = "abc";
+    frame->RunCommand(cmd::SearchFindNext);
+    frame->RunCommand(cmd::MacroRecord);
+    EXPECT_FALSE(MacroRecording);
+    const std::vector<std::wstring> recorded{L"S|2170|0|sa", L"S|2170|0|s\\s", L"S|2170|0|sb", L"S|2170|0|s\\s",
+                                             L"S|2300|0|0", L"C|Search.FindNext|00100|abc|"};
+    EXPECT_EQ(Texts(RecordedMacro), recorded);
+    EXPECT_EQ(frame->noticeText, L"Macro recorded (6 steps). Play it with Ctrl+Shift+M.");
+    EXPECT_EQ(ActiveView(frame).Text(), "a b one\nabc two\nabc\n");
+
+    PromptAnswer() = L"  Tidy & go  ";
+    frame->RunCommand(cmd::MacroSave);
+    EXPECT_EQ(frame->noticeText, L"Saved macro \"Tidy & go\" (Tools > Macro > Saved Macros).");
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(MacrosPath(), bytes));
+    EXPECT_EQ(bytes,
+              "[Macro.Tidy & go]\r\nStep0=S|2170|0|sa\r\nStep1=S|2170|0|s\\s\r\nStep2=S|2170|0|sb\r\n"
+              "Step3=S|2170|0|s\\s\r\nStep4=S|2300|0|0\r\nStep5=C|Search.FindNext|00100|abc|\r\n\r\n");
+    SavedMacros.clear();
+    LoadMacros();
+    ASSERT_EQ(MacroNames(), (std::vector<std::wstring>{L"Tidy & go"}));
+    EXPECT_EQ(Texts(SavedMacros[0].steps), recorded);
+    // The Saved Macros menu shows the name as written.
+    HMENU menu = CreatePopupMenu();
+    FillDynamicMenu(frame, menu, DynamicMenu::SavedMacros);
+    wchar_t label[64] = {};
+    GetMenuStringW(menu, 5850, label, 64, MF_BYCOMMAND);
+    EXPECT_STREQ(label, L"Tidy && go");
+    DestroyMenu(menu);
+
+    ShowMarked(frame, "text", "|xx\nyyyyyy abc\n");
+    ActiveView(frame).Call(SCI_EMPTYUNDOBUFFER);
+    TheSearchOptions.what = "xyz";
+    TheSearchOptions.matchCase = true;
+    frame->RunCommand(5850);
+    EXPECT_EQ(ActiveView(frame).Text(), "a b xx\nyyyyyy abc\n");
+    EXPECT_EQ(ActiveView(frame).SelText(), "abc");
+    EXPECT_EQ(TheSearchOptions.what, "abc");
+    EXPECT_FALSE(TheSearchOptions.matchCase);
+    ActiveView(frame).Call(SCI_UNDO);
+    EXPECT_EQ(ActiveView(frame).Text(), "xx\nyyyyyy abc\n");
+    EXPECT_EQ(ActiveView(frame).Call(SCI_CANUNDO), 0);
+
+    // A name that differs only in case replaces it, at the end.
+    SavedMacros.insert(SavedMacros.begin(), SavedMacro{L"Other", {Step(L"S|2300|0|0")}});
+    PromptAnswer() = L"TIDY & GO";
+    frame->RunCommand(cmd::MacroSave);
+    EXPECT_EQ(MacroNames(), (std::vector<std::wstring>{L"Other", L"TIDY & GO"}));
+    // Only spaces: nothing.
+    PromptAnswer() = L"   ";
+    frame->RunCommand(cmd::MacroSave);
+    EXPECT_EQ(MacroNames().size(), 2u);
+}
+
+// Recording listens to both panes of the window; stopping stops every view.
+TEST_F(MacrosTest, RecordingCoversBothPanes) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    frame->RunCommand(cmd::ViewCloneToOther);
+    testsupport::Pump();
+    ASSERT_TRUE(frame->split);
+    frame->RunCommand(cmd::MacroRecord);
+    Type(frame->panes[0].view.hwnd, "L");
+    Type(frame->panes[1].view.hwnd, "R");
+    frame->RunCommand(cmd::MacroRecord);
+    EXPECT_EQ(Texts(RecordedMacro), (std::vector<std::wstring>{L"S|2170|0|sL", L"S|2170|0|sR"}));
+    Type(frame->panes[1].view.hwnd, "x");
+    EXPECT_EQ(RecordedMacro.size(), 2u);
+}
+
+// Playing a number of times, until the end of the file, and the choices of the Run Multiple dialog.
+TEST_F(MacrosTest, PlayTimesAndUntilTheEnd) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        const char* name;
+        std::vector<const wchar_t*> steps;
+        RunMultipleChoices choice;
+        const char* before;  // "|" marks the caret
+        const char* after;
+        const wchar_t* notice;
+    } cases[] = {
+        {"three times", {L"S|2170|0|sx"}, {0, 0, 3}, "|", "xxx|", L"Macro ran 3 times."},
+        {"once", {L"S|2170|0|sx"}, {0, 0, 1}, "|", "x|", L""},
+        {"down to the end of the file", {L"S|2312|0|0", L"S|2300|0|0"}, {0, 1, 2}, "|a\nb\n", "a\nb\n|",
+         L"Macro ran 2 times."},
+        {"a run that changes nothing ends it", {L"S|2312|0|0"}, {0, 1, 2}, "|a\nb", "|a\nb", L""},
+        {"typing at the end stops after one run", {L"S|2170|0|sx"}, {0, 1, 2}, "ab|", "abx|", L""},
+        {"a gone saved macro with none left plays the recorded one", {L"S|2170|0|sr"}, {5, 0, 2}, "|", "rr|",
+         L"Macro ran 2 times."},
+    };
+    for (const Case& c : cases) {
+        RecordedMacro.clear();
+        for (const wchar_t* text : c.steps) RecordedMacro.push_back(Step(text));
+        FormAnswer() = c.choice;
+        ShowMarked(frame, "text", c.before);
+        frame->noticeText.clear();
+        frame->RunCommand(cmd::MacroRunMultiple);
+        EXPECT_EQ(MarkedText(frame), c.after) << c.name;
+        EXPECT_EQ(frame->noticeText, c.notice) << c.name;
+        EXPECT_EQ(RunMultipleRemembered.times, c.choice.times) << c.name;
+    }
+    // A remembered entry past the end plays the last saved macro.
+    SavedMacros = {{L"A", {Step(L"S|2170|0|sa")}}, {L"B", {Step(L"S|2170|0|sb")}}};
+    FormAnswer() = {7, 0, 1};
+    ShowMarked(frame, "text", "|");
+    frame->RunCommand(cmd::MacroRunMultiple);
+    EXPECT_EQ(MarkedText(frame), "b|");
+}
+
+// Steps the control does not record never reach it, and a step that closes the window ends the play.
+TEST_F(MacrosTest, RefusedStepsAndAClosedWindow) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    ShowMarked(frame, "text", "ab|");
+    MacroStep pointer;
+    pointer.message = SCI_GETTEXT;
+    pointer.wParam = 100;
+    pointer.lParam = 12345;
+    MacroStep longer = Step(L"S|2001|0|sxyz");
+    longer.wParam = 1000;  // the length comes from the text
+    PlayMacro(frame, {pointer, longer}, 1, false);
+    EXPECT_EQ(ActiveView(frame).Text(), "abxyz");
+
+    static Frame* closing = nullptr;
+    closing = frame;
+    CommandModules().insert(CommandModules().begin(), CommandModule{"test", [](Frame* f, int id) {
+                                                                          if (id != cmd::LineDuplicate) return false;
+                                                                          DestroyWindow(f->hwnd);
+                                                                          return true;
+                                                                      }});
+    MacroStep close;
+    close.kind = 1;
+    close.command = cmd::LineDuplicate;
+    PlayMacro(frame, {close, Step(L"S|2170|0|sx")}, 3, false);
+    EXPECT_FALSE(TheApp.HasFrame(closing));
+}
+
+// Deleting saved macros down to none, and a macro file that cannot be written.
+TEST_F(MacrosTest, DeleteAndAFileThatCannotBeWritten) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Expert);
+    ASSERT_NE(frame, nullptr);
+    SavedMacros = {{L"Only", {Step(L"S|2300|0|0")}}};
+    ASSERT_TRUE(SaveMacros());
+    frame->RunCommand(cmd::MacroManage);
+    EXPECT_TRUE(SavedMacros.empty());
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(MacrosPath(), bytes));
+    EXPECT_EQ(bytes.find("Macro."), std::string::npos);
+    frame->RunCommand(cmd::MacroManage);
+    EXPECT_EQ(frame->noticeText, L"There are no saved macros.");
+
+    // A folder where the file should be: it cannot be replaced.
+    RecordedMacro = {Step(L"S|2170|0|sx")};
+    ASSERT_TRUE(DeleteFileW(MacrosPath().c_str()));
+    ASSERT_TRUE(CreateDirectoryW(MacrosPath().c_str(), nullptr));
+    PromptAnswer() = L"Kept";
+    frame->RunCommand(cmd::MacroSave);
+    EXPECT_EQ(frame->noticeText,
+              L"Could not write " + MacrosPath() + L": the macro is kept until Orvane closes.");
+    EXPECT_EQ(MacroNames(), (std::vector<std::wstring>{L"Kept"}));
+}
+
+// A macro recorded once that puts "# " before a line and moves down, played until the end of a file of
+// a few thousand lines, gives what sed gives.
+TEST_F(MacrosTest, UntilTheEndMatchesSed) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    const std::string lines = testsupport::ReadBuiltFixture(L"macro", L"lines.txt");
+    const std::string prefixed = testsupport::ReadBuiltFixture(L"macro", L"prefixed.txt");
+    ASSERT_FALSE(lines.empty());
+    ShowMarked(frame, "text", "|" + lines);
+    EditorView& view = ActiveView(frame);
+    frame->RunCommand(cmd::MacroRecord);
+    view.Call(SCI_HOME);
+    Type(view.hwnd, "# ");
+    view.Call(SCI_LINEDOWN);
+    frame->RunCommand(cmd::MacroRecord);
+    ASSERT_EQ(Texts(RecordedMacro),
+              (std::vector<std::wstring>{L"S|2312|0|0", L"S|2170|0|s#", L"S|2170|0|s\\s", L"S|2300|0|0"}));
+    PlayMacro(frame, RecordedMacro, 1, true);
+    EXPECT_EQ(view.Text(), prefixed);
+}
+
+}  // namespace
