@@ -1,0 +1,77 @@
+// Shows an Expert window whose bottom region holds the Terminal panel with coloured shell output (a listing, a
+// log, 256 and direct colours, faint and inverse text, a wrapped line and a prompt), replayed by a
+// stand-in for the shell's process, for a look at the panel (scripts/screenshot.sh THEME terminal).
+// Arguments: a file to write the window's screen rectangle to once it is painted, a file whose
+// appearance ends the program, optionally "dark" for the dark theme.
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../support/Showcase.h"
+#include "base/Text.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
+#include "terminal/Terminal.h"
+
+namespace {
+
+const char kOutput[] =
+    "PS C:\\work\\orvane> ls\r\n"
+    "\x1b[1;34msrc\x1b[0m  \x1b[1;34mtests\x1b[0m  \x1b[1;32mbuild.ps1\x1b[0m  README.md  \x1b[1;31mrelease.zip\x1b[0m  "
+    "\x1b[1;36mlatest\x1b[0m\r\n"
+    "PS C:\\work\\orvane> git log --oneline -3\r\n"
+    "\x1b[33m6a0dd30\x1b[0m (\x1b[1;36mHEAD -> \x1b[1;32mmain\x1b[0m) README: the Not yet line wrapped\r\n"
+    "\x1b[33m6401b7a\x1b[0m Markdown preview pane: modes and layout\r\n"
+    "\x1b[33m8cc98ed\x1b[0m Preview: the engine and its site\r\n"
+    "PS C:\\work\\orvane> .\\build.ps1\r\n"
+    "\x1b[32mINFO \x1b[0m compiling 212 sources\r\n"
+    "\x1b[33mWARN \x1b[0m \x1b[2munused variable 'count' in main.c:4\x1b[0m\r\n"
+    "\x1b[1;31mERROR\x1b[0m main.c:5: expected ';' before 'printf'\r\n"
+    "\x1b[38;5;208mpalette 208\x1b[0m \x1b[38;2;120;160;220mdirect colour\x1b[0m \x1b[7m inverse \x1b[0m "
+    "\x1b[41;97m white on red \x1b[0m \x1b[1mbold\x1b[0m \x1b[3mitalic\x1b[0m \x1b[4munderline\x1b[0m\r\n"
+    "A long line that the terminal wraps at its right margin, so that copying it gives one line again "
+    "without a break where it wrapped.\r\n"
+    "PS C:\\work\\orvane> ";
+
+class Replay final : public term::ShellProcess {
+public:
+    ~Replay() override {
+        if (reader_.joinable()) reader_.join();
+    }
+    uint32_t Start(const proc::Spec&, proc::Handlers handlers) override {
+        reader_ = std::thread([handlers = std::move(handlers)] { handlers.output(kOutput); });
+        return 0;
+    }
+    void Write(std::string) override {}
+    void Kill() override {}
+    void Resize(int16_t, int16_t) override {}
+    uint64_t PendingInput() const override { return 0; }
+    std::vector<std::wstring> ChildNames() override { return {}; }
+
+private:
+    std::thread reader_;
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) return 2;
+    testsupport::PrepareShowcase(argc > 3 && std::wstring(argv[3]) == L"dark");
+    TheSettings.RestoreSession = false;
+    TheSettings.Layouts[UiMode::Expert].BottomHeight = 340;
+    term::SetShellProcessFactoryForTests([]() -> std::unique_ptr<term::ShellProcess> { return std::make_unique<Replay>(); });
+
+    Frame* frame = testsupport::ShowcaseFrame("int main(void) {\n    return 0;\n}\n");
+    if (!frame) return 1;
+    frame->ShowPanel(kPanelTerminal, true);
+    TerminalPanel* panel = ext::TerminalOf(frame);
+    if (!panel) return 1;
+    panel->Focus();
+    frame->Layout();
+    testsupport::RunShowcase(frame->hwnd, argv[1], argv[2]);
+    return 0;
+}
