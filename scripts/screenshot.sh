@@ -26,7 +26,7 @@
 # (tests/helpers/show_output.cpp).
 #   bash scripts/screenshot.sh [light|dark] terminal [file.png]
 # takes an Expert window whose Terminal panel shows coloured shell output replayed by a stand-in for
-# the shell (tests/helpers/show_terminal.cpp).
+# the shell, with its context menu open (tests/helpers/show_terminal.cpp).
 #   bash scripts/screenshot.sh [light|dark] luaconsole [file.png]
 # takes an Expert window whose Lua console shows printed values, output and two errors, with a line
 # waiting in its input (tests/helpers/show_luaconsole.cpp).

@@ -23,25 +23,16 @@ namespace {
 constexpr int kHistoryMin = 1000;
 constexpr int kHistoryMax = 100000;
 
-// The control's own messages the panel follows: the focus, for the holds-focus flag and the first
-// start of the shell.
 LRESULT CALLBACK TerminalSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                       DWORD_PTR data) {
     auto* panel = reinterpret_cast<TerminalPanel*>(data);
-    switch (message) {
-        case WM_SETFOCUS:
-            panel->holdsFocus = true;
-            if (panel->shell == TerminalPanel::ShellState::None && !panel->session)
-                SetTimer(panel->hwnd, TerminalPanel::kTimerStart, 1, nullptr);
-            break;
-        case WM_KILLFOCUS: {
-            const HWND next = reinterpret_cast<HWND>(wParam);
-            if (next && panel->frame && GetAncestor(next, GA_ROOT) == panel->frame->hwnd) panel->holdsFocus = false;
-            break;
-        }
-        default: break;
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(window, TerminalSubclassProc, 1);
+        return DefSubclassProc(window, message, wParam, lParam);
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    bool handled = false;
+    const LRESULT result = panel->ControlMessage(window, message, wParam, lParam, handled);
+    return handled ? result : DefSubclassProc(window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -183,15 +174,6 @@ void TerminalPanel::StartShell() {
     Refresh();
 }
 
-void TerminalPanel::RestartShell() {
-    term::DropSession(std::move(session));
-    session.reset();
-    KillTimer(hwnd, kTimerRefresh);
-    if (screen) screen->Restart();
-    shell = ShellState::None;
-    StartShell();
-}
-
 std::vector<std::wstring> TerminalPanel::StartFolders() {
     std::vector<std::wstring> folders;
     if (frame) {
@@ -250,43 +232,6 @@ void TerminalPanel::ShellEnded() {
     FeedOwn("\x1b[?1049l\x1b[0m\x1b[?25h\r\n\r\n\x1b[2m" + ToUtf8(message) + "\x1b[0m\r\n");
 }
 
-// ---- Input ----
-
-void TerminalPanel::Send(const std::string& bytes) {
-    if (bytes.empty() || shell == ShellState::Ended) return;
-    if (session) session->Write(bytes);
-    else pendingInput += bytes;
-    AfterInput();
-}
-
-bool TerminalPanel::KeyDown(const MSG& msg) {
-    if (shell == ShellState::Ended) {
-        if (msg.message != WM_KEYDOWN || msg.wParam != VK_RETURN) return false;
-        RestartShell();
-        return true;
-    }
-    term::KeyEvent key;
-    key.vk = static_cast<uint32_t>(msg.wParam);
-    key.scan = (static_cast<uint32_t>(msg.lParam) >> 16) & 0xFF;
-    key.enhanced = (msg.lParam >> 24) & 1;
-    key.ctrl = GetKeyState(VK_CONTROL) < 0;
-    key.shift = GetKeyState(VK_SHIFT) < 0;
-    key.leftAlt = GetKeyState(VK_LMENU) < 0;
-    key.rightAlt = GetKeyState(VK_RMENU) < 0;
-    key.repeat = std::max<int>(1, LOWORD(msg.lParam));
-    const uint32_t modes = screen ? screen->publishedModes.load() : 0;
-    std::string bytes = term::Screen::EncodeKey(key, modes);
-    // Ctrl with a letter: the control character of that letter (the character message is dropped).
-    if (bytes.empty() && key.ctrl && !key.rightAlt && key.vk >= 'A' && key.vk <= 'Z')
-        bytes = std::string(key.leftAlt ? "\x1b" : "") + static_cast<char>(key.vk - 'A' + 1);
-    if (bytes.empty()) return false;
-    if (key.leftAlt) altMark = true;
-    Send(bytes);
-    return true;
-}
-
-bool TerminalPanel::MayClose() { return true; }
-
 std::vector<TerminalPanel*>& TerminalPanels() {
     static std::vector<TerminalPanel*> panels;
     return panels;
@@ -298,12 +243,6 @@ std::vector<ShellChoice> TerminalShellChoices() {
     for (const term::ShellEntry& entry : term::ShellTable())
         if (!entry.finder(TheSettings.Program).empty()) choices.push_back({entry.id, Tr(entry.name)});
     return choices;
-}
-bool TerminalCommand(Frame*, int) { return false; }
-std::optional<bool> TerminalCommandState(Frame*, int) { return std::nullopt; }
-bool TerminalMayClose(Frame* frame) {
-    TerminalPanel* panel = TerminalOf(frame);
-    return !panel || panel->MayClose();
 }
 TerminalPanel* TerminalOf(Frame* frame) {
     if (!frame || !frame->panelHost) return nullptr;

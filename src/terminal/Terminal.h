@@ -26,6 +26,26 @@ double Luminance(COLORREF colour);
 // Palette index bytes as style bytes: indices of 32 and more skip Scintilla's predefined 32-39.
 void MapStyleBytes(const std::string& indices, std::string& out);
 
+// The keyboard and input-method calls the terminal's key handling makes; tests put their own answers
+// in, since the test display has one US layout without AltGr, dead keys or an input method.
+struct TerminalKeyboard {
+    SHORT(WINAPI* keyState)(int key) = GetKeyState;
+    BOOL(WINAPI* keyboardState)(PBYTE state) = GetKeyboardState;
+    int(WINAPI* toUnicode)(UINT key, UINT scan, const BYTE* state, LPWSTR buffer, int size, UINT flags,
+                           HKL layout) = ToUnicodeEx;
+    HKL(WINAPI* layout)(DWORD thread) = GetKeyboardLayout;
+    BOOL(WINAPI* translate)(const MSG* msg) = TranslateMessage;
+    // The input method's result string of the control; false when the control has no input context.
+    bool (*imeResult)(HWND control, std::wstring& text) = nullptr;
+};
+TerminalKeyboard& TheTerminalKeyboard();
+
+// One entry of the terminal's context menu: a command id (0 for a separator) and whether it can be chosen.
+struct TerminalMenuEntry {
+    int id;
+    bool enabled;
+};
+
 class TerminalPanel final : public Panel {
 public:
     enum class ShellState { None = 0, Started = 1, Ended = 2 };
@@ -76,6 +96,7 @@ public:
 
     // The shell.
     void StartShell();
+    // Asks first when programs still run in the shell; Enter after the end comes without a session.
     void RestartShell();
     void FitToWindow();
     std::vector<std::wstring> StartFolders();
@@ -97,10 +118,22 @@ public:
     // Input.
     // WM_KEYDOWN and WM_SYSKEYDOWN for the terminal; true when the key was used.
     bool KeyDown(const MSG& msg);
-    // Asks before closing while programs still run; false keeps the window open.
-    bool MayClose();
     // Writes UTF-8 bytes to the shell (kept until it starts); nothing once it ended.
     void Send(const std::string& bytes);
+    void Copy();
+    void Paste();
+    // The control's messages beyond the editing control's own: focus, input method, menu, mouse.
+    LRESULT ControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+
+    // Commands and questions.
+    // The other programs in the shell's job, sorted, each once, joined with ", "; empty when none.
+    std::wstring RunningNames();
+    // Asks before closing while programs still run; false keeps the window open.
+    bool MayClose();
+    void EndShell();
+    void OpenHistory();
+    std::vector<TerminalMenuEntry> ContextMenuEntries();
+    void ContextMenu(POINT screen);
 
     // The history the panel keeps: the setting clamped to 1,000..100,000 lines.
     static int HistoryLines(int setting);

@@ -1,6 +1,7 @@
-// Shows an Expert window whose bottom region holds the Terminal panel with coloured shell output (a listing, a
-// log, 256 and direct colours, faint and inverse text, a wrapped line and a prompt), replayed by a
-// stand-in for the shell's process, for a look at the panel (scripts/screenshot.sh THEME terminal).
+// Shows an Expert window whose bottom region holds the Terminal panel with coloured shell output (a
+// listing, a log, 256 and direct colours, faint and inverse text, a wrapped line and a prompt),
+// replayed by a stand-in for the shell's process, with a word selected and the context menu open, for
+// a look at the panel (scripts/screenshot.sh THEME terminal).
 // Arguments: a file to write the window's screen rectangle to once it is painted, a file whose
 // appearance ends the program, optionally "dark" for the dark theme.
 #include <windows.h>
@@ -10,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <scintilla/Scintilla.h>
 
 #include "../support/Showcase.h"
 #include "base/Text.h"
@@ -56,6 +59,19 @@ private:
     std::thread reader_;
 };
 
+TerminalPanel* g_panel = nullptr;
+
+// Once the output is drawn: a word selected and the context menu opened over the output.
+void CALLBACK OpenMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    const sptr_t line = g_panel->view.Call(SCI_POSITIONFROMLINE, 3);
+    g_panel->view.SetSel(line, line + 7);
+    RECT box{};
+    GetWindowRect(g_panel->view.hwnd, &box);
+    PostMessageW(g_panel->view.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(g_panel->view.hwnd),
+                 MAKELPARAM(box.left + 420, box.top + 20));
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -72,6 +88,8 @@ int wmain(int argc, wchar_t** argv) {
     if (!panel) return 1;
     panel->Focus();
     frame->Layout();
+    g_panel = panel;
+    SetTimer(nullptr, 0, 300, OpenMenu);
     testsupport::RunShowcase(frame->hwnd, argv[1], argv[2]);
     return 0;
 }

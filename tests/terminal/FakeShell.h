@@ -30,6 +30,9 @@ struct FakeShellLog {
     proc::Spec spec;
     std::string written;
     std::vector<std::pair<int, int>> resizes;
+    int kills = 0;
+    uint64_t pending = 0;                 // what PendingInput answers
+    std::vector<std::wstring> children;  // what ChildNames answers
 };
 
 inline FakeShellScript& Script() {
@@ -84,13 +87,20 @@ public:
         std::lock_guard<std::mutex> lock(Log().mutex);
         Log().written += bytes;
     }
-    void Kill() override { stop_ = true; }
+    void Kill() override {
+        stop_ = true;
+        std::lock_guard<std::mutex> lock(Log().mutex);
+        ++Log().kills;
+    }
     void Resize(int16_t columns, int16_t rows) override {
         std::lock_guard<std::mutex> lock(Log().mutex);
         Log().resizes.emplace_back(columns, rows);
     }
-    uint64_t PendingInput() const override { return 0; }
-    std::vector<std::wstring> ChildNames() override { return {}; }
+    uint64_t PendingInput() const override { return Log().pending; }
+    std::vector<std::wstring> ChildNames() override {
+        std::lock_guard<std::mutex> lock(Log().mutex);
+        return Log().children;
+    }
 
     static std::unique_ptr<term::ShellProcess> Make() { return std::make_unique<FakeShell>(); }
 
@@ -109,6 +119,9 @@ public:
         Log().spec = {};
         Log().written.clear();
         Log().resizes.clear();
+        Log().kills = 0;
+        Log().pending = 0;
+        Log().children.clear();
         term::SetShellProcessFactoryForTests(&FakeShell::Make);
     }
     ~UseFakeShell() { term::SetShellProcessFactoryForTests(nullptr); }
