@@ -90,6 +90,20 @@ int wmain(int argc, wchar_t** argv) {
     frame->Layout();
     g_panel = panel;
     SetTimer(nullptr, 0, 300, OpenMenu);
+    // The open menu keeps the showcase's own timer from seeing the done file: once it is there, Esc
+    // closes the menu from a thread of its own.
+    const std::wstring done = argv[2];
+    std::atomic<bool> finished{false};
+    std::thread closer([&] {
+        while (!finished) {
+            Sleep(200);
+            if (GetFileAttributesW(done.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+            keybd_event(VK_ESCAPE, 0, 0, 0);
+            keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
+        }
+    });
     testsupport::RunShowcase(frame->hwnd, argv[1], argv[2]);
+    finished = true;
+    closer.join();
     return 0;
 }
