@@ -121,7 +121,8 @@ cat <<EOF
 EOF
 
 # The other benchmarks of the tree, where it has them.
-for other in diff_bench.sh large_bench.sh hash_bench.sh open_many_bench.sh markdown_bench.sh terminal_bench.sh sftp_bench.sh; do
+for other in diff_bench.sh large_bench.sh hash_bench.sh open_many_bench.sh markdown_bench.sh terminal_bench.sh \
+    sftp_bench.sh terminal_mirror_bench.sh; do
   [ -f "$ROOT/bench/$other" ] || continue
   echo
   bash "$ROOT/bench/$other"

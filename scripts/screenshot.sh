@@ -24,6 +24,9 @@
 # takes an Advanced window whose Output panel holds the messages of a build and a test run (gcc, MSVC,
 # Python and node lines) coloured by kind, with the first error opened in the editor
 # (tests/helpers/show_output.cpp).
+#   bash scripts/screenshot.sh [light|dark] terminal [file.png]
+# takes an Expert window whose Terminal panel shows coloured shell output replayed by a stand-in for
+# the shell, with its context menu open (tests/helpers/show_terminal.cpp).
 #   bash scripts/screenshot.sh [light|dark] luaconsole [file.png]
 # takes an Expert window whose Lua console shows printed values, output and two errors, with a line
 # waiting in its input (tests/helpers/show_luaconsole.cpp).
@@ -103,7 +106,7 @@ case "${THEME,,}" in
 esac
 if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ] || [ "${MODE,,}" = palette ] || [ "${MODE,,}" = clips ] \
    || [ "${MODE,,}" = symbols ] || [ "${MODE,,}" = output ] || [ "${MODE,,}" = luaconsole ] \
-   || [ "${MODE,,}" = gitmarks ]; then
+   || [ "${MODE,,}" = gitmarks ] || [ "${MODE,,}" = terminal ]; then
   set_up
   start_display_and_wine
   shoot_helper "show_${MODE,,}" "$(realpath -m "$OUT")" "${THEME,,}"

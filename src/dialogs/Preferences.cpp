@@ -309,7 +309,9 @@ void CopyChangedSettings(const Settings& opened, const Settings& edited, Setting
 
 void TrimTerminalHistories(int history) {
     const int limit = Clamp(history, kHistoryMin, kHistoryMax);
-    for (term::Screen* screen : term::OpenScreens()) {
+    for (TerminalPanel* panel : TerminalPanels()) {
+        term::Screen* screen = panel->screen.get();
+        if (!screen) continue;
         std::lock_guard<std::mutex> lock(screen->mutex);
         screen->historyLimit = limit;
         screen->TrimScrollback();

@@ -13,6 +13,7 @@
 #include "panels/Output.h"
 #include "panels/ProjectPanel.h"
 #include "scripting/LuaConsole.h"
+#include "terminal/Terminal.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ std::unique_ptr<Panel> CreatePanel(int kind) {
         case kPanelFindResults: return std::make_unique<FindResultsPanel>();
         case kPanelOutput: return std::make_unique<OutputPanel>();
         case kPanelLuaConsole: return std::make_unique<LuaConsolePanel>();
+        case kPanelTerminal: return std::make_unique<TerminalPanel>();
         default: return nullptr;  // the other kinds are not part of this build yet
     }
 }

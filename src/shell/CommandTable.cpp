@@ -465,7 +465,7 @@ Command g_commandRows[kCommandCount] = {
      L"Add language servers for other languages"},
     {cmd::TerminalOpenHistory, kAdvanced, "Terminal.OpenHistory", L"Open &History in New Tab", nullptr, 0, 0,
      L"Open what the terminal remembers in a new tab, to search it"},
-    {cmd::TerminalClearHistory, kAdvanced, "Terminal.ClearHistory", L"&Clear History", nullptr, 0, 0,
+    {cmd::TerminalClearHistory, kAdvanced, "Terminal.ClearHistory", L"C&lear History", nullptr, 0, 0,
      L"Forget what has scrolled off the terminal's screen"},
     {cmd::TerminalRestartShell, kAdvanced, "Terminal.RestartShell", L"&Restart Shell", nullptr, 0, 0,
      L"End the terminal's shell and start a new one"},

@@ -356,8 +356,9 @@ void Frame::FocusPane(int pane) {
 
 HWND Frame::FocusTarget() {
     if (TerminalPanel* terminal = ext::TerminalOf(this)) {
-        if (terminal->focused && terminal->hwnd && (GetWindowLongPtrW(terminal->hwnd, GWL_STYLE) & WS_VISIBLE))
-            return terminal->hwnd;
+        if (terminal->holdsFocus && terminal->view.hwnd && terminal->hwnd &&
+            (GetWindowLongPtrW(terminal->hwnd, GWL_STYLE) & WS_VISIBLE))
+            return terminal->view.hwnd;
     }
     if (FilterBar* bar = FilterBar::For(this, activePane, false)) {
         if (bar->hwnd && bar->lastFocus && IsWindowVisible(bar->hwnd) && IsChild(bar->hwnd, bar->lastFocus) &&

@@ -291,7 +291,7 @@ bool TerminalKeys(MSG& msg) {
     if (!IsKeyboardMessage(msg.message)) return false;
     TerminalPanel* panel = nullptr;
     for (TerminalPanel* p : TerminalPanels())
-        if (p && p->hwnd == msg.hwnd) {
+        if (p && p->view.hwnd && p->view.hwnd == msg.hwnd) {
             panel = p;
             break;
         }
@@ -305,9 +305,7 @@ bool TerminalKeys(MSG& msg) {
                 panel->pendingSurrogate = unit;
                 return true;
             }
-            if (unit < 0x20 || unit == 0x7F || panel->shell == TerminalPanel::ShellState::Ended ||
-                panel->shell == TerminalPanel::ShellState::Failed)
-                return true;
+            if (unit < 0x20 || unit == 0x7F || panel->shell == TerminalPanel::ShellState::Ended) return true;
             std::wstring text;
             if (panel->pendingSurrogate && unit >= 0xDC00 && unit <= 0xDFFF) text += panel->pendingSurrogate;
             text += unit;

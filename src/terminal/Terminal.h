@@ -1,41 +1,146 @@
-// The terminal panel, as the main window and the main loop see it. Until the terminal exists no
-// window has one: every window may close and no key goes to a shell.
+// The Terminal panel (bottom region): a read-only editing control that mirrors a term::Screen, the
+// shell session that feeds it, and what the main window and the main loop ask of it. The shell starts
+// the first time the control gets the keyboard focus, never merely because the panel is shown.
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "document/EditorView.h"
+#include "panels/Panel.h"
 #include "terminal/Screen.h"
+#include "terminal/Session.h"
 
 class Frame;
+struct Theme;
 
-class TerminalPanel {
+// The screen's colour word as a colour of the theme: 0 is the default, indexed 0-15 the theme's
+// basic table (light or dark), other indexed and direct colours as they are.
+COLORREF TerminalColour(uint32_t word, COLORREF fallback, const Theme& theme);
+// Relative luminance (0 to 1) of a colour.
+double Luminance(COLORREF colour);
+// Palette index bytes as style bytes: indices of 32 and more skip Scintilla's predefined 32-39.
+void MapStyleBytes(const std::string& indices, std::string& out);
+
+// The keyboard and input-method calls the terminal's key handling makes; tests put their own answers
+// in, since the test display has one US layout without AltGr, dead keys or an input method.
+struct TerminalKeyboard {
+    SHORT(WINAPI* keyState)(int key) = GetKeyState;
+    BOOL(WINAPI* keyboardState)(PBYTE state) = GetKeyboardState;
+    int(WINAPI* toUnicode)(UINT key, UINT scan, const BYTE* state, LPWSTR buffer, int size, UINT flags,
+                           HKL layout) = ToUnicodeEx;
+    HKL(WINAPI* layout)(DWORD thread) = GetKeyboardLayout;
+    BOOL(WINAPI* translate)(const MSG* msg) = TranslateMessage;
+    // The input method's result string of the control; false when the control has no input context.
+    bool (*imeResult)(HWND control, std::wstring& text) = nullptr;
+};
+TerminalKeyboard& TheTerminalKeyboard();
+
+// One entry of the terminal's context menu: a command id (0 for a separator) and whether it can be chosen.
+struct TerminalMenuEntry {
+    int id;
+    bool enabled;
+};
+
+class TerminalPanel final : public Panel {
 public:
-    enum class ShellState { NotStarted, Running, Ended, Failed };
+    enum class ShellState { None = 0, Started = 1, Ended = 2 };
+    // Timer ids on the panel window.
+    enum Timer : UINT_PTR { kTimerRefresh = 1, kTimerRetry = 2, kTimerFit = 3, kTimerStart = 4 };
 
-    HWND hwnd = nullptr;             // the editing control that shows the screen
-    wchar_t pendingSurrogate = 0;    // a high surrogate waiting for its low half
-    bool altMark = false;            // the next key-up of Alt belongs to a key sent with Alt
-    bool focused = false;            // the terminal held the keyboard focus last in its window
-    ShellState shell = ShellState::NotStarted;
+    EditorView view;  // the control that shows the screen
+    std::shared_ptr<term::Screen> screen;
+    std::shared_ptr<term::Session> session;
+    ShellState shell = ShellState::None;
+    std::string pendingInput;  // typed before any session existed
+    // The mirror: absolute screen lines [top, end) are the document's lines.
+    uint64_t top = 0;
+    uint64_t end = 0;
+    uint32_t epochSeen = 0;
+    std::vector<term::Style> palette;
+    std::string styleScratch;
+    uint64_t cursorLine = 0;
+    uint64_t cursorByte = 0;
+    int cursorBeyond = 0;
+    bool cursorVisible = true;
+    bool caretShown = true;
+    bool cursorKnown = false;
+    int columns = 0;
+    int rows = 0;
+    // Keyboard input.
+    wchar_t pendingSurrogate = 0;  // a high surrogate waiting for its low half
+    bool altMark = false;          // the next key-up of Alt belongs to a key sent with Alt
+    bool holdsFocus = false;       // the control held the keyboard focus last in its window
+    int wheelRemainder = 0;
 
+    // The clock of Refresh's time slice; tests step their own.
+    static inline ULONGLONG(WINAPI* clock)() = GetTickCount64;
+
+    TerminalPanel() = default;
+    ~TerminalPanel() override;
+
+    int Kind() const override { return kPanelTerminal; }
+    const wchar_t* Title() const override;
+    bool Create(HWND parent) override;
+    void Shown() override;
+    void ThemeChanged() override;
+    void DpiChanged(int dpi) override;
+    void Focus() override;
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void Layout(int width, int height) override;
+    LRESULT OnNotify(NMHDR* header) override;
+
+    // The shell.
+    void StartShell();
+    // Asks first when programs still run in the shell; Enter after the end comes without a session.
+    void RestartShell();
+    void FitToWindow();
+    std::vector<std::wstring> StartFolders();
+    void ShellEnded();
+    // Feeds the panel's own text into the screen (generation 0, replies dropped).
+    void FeedOwn(std::string_view bytes);
+
+    // The mirror.
+    void Refresh();
+    void Apply(const term::Update& update);
+    void ApplyLines(const std::vector<term::LineUpdate>& lines);
+    void Restyle();
+    void DefineStyle(size_t index, const term::Style& style);
+    void UpdateCaret();
+    void ScrollToBottom();
+    void AfterInput();
+    std::string TextBetween(int64_t start, int64_t end);
+
+    // Input.
     // WM_KEYDOWN and WM_SYSKEYDOWN for the terminal; true when the key was used.
     bool KeyDown(const MSG& msg);
+    // Writes UTF-8 bytes to the shell (kept until it starts); nothing once it ended.
+    void Send(const std::string& bytes);
+    void Copy();
+    void Paste();
+    // The control's messages beyond the editing control's own: focus, input method, menu, mouse.
+    LRESULT ControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+
+    // Commands and questions.
+    // The other programs in the shell's job, sorted, each once, joined with ", "; empty when none.
+    std::wstring RunningNames();
     // Asks before closing while programs still run; false keeps the window open.
     bool MayClose();
-    // Writes UTF-8 bytes to the running shell.
-    void Send(const std::string& bytes);
+    void EndShell();
+    void OpenHistory();
+    std::vector<TerminalMenuEntry> ContextMenuEntries();
+    void ContextMenu(POINT screen);
+
+    // The history the panel keeps: the setting clamped to 1,000..100,000 lines.
+    static int HistoryLines(int setting);
 };
 
 // The terminal panels of the process, in order of creation.
 std::vector<TerminalPanel*>& TerminalPanels();
-
-namespace term {
-// The open terminal screens of the process (user-interface thread).
-std::vector<Screen*>& OpenScreens();
-}  // namespace term
 
 namespace ext {
 // A shell the terminal offers: its id in the setting Terminal/Shell and its display name.
@@ -43,8 +148,8 @@ struct ShellChoice {
     std::wstring id;
     std::wstring name;
 };
-// The shells offered in Preferences: first Automatic (the empty id), then each shell the terminal
-// knows.
+// The shells offered in Preferences: first Automatic (the empty id), then each installed shell of
+// the table.
 std::vector<ShellChoice> TerminalShellChoices();
 bool TerminalCommand(Frame* frame, int id);
 std::optional<bool> TerminalCommandState(Frame* frame, int id);

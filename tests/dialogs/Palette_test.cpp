@@ -21,6 +21,7 @@
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "languages/Symbols.h"
+#include "panels/PanelHost.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
@@ -264,6 +265,8 @@ TEST_F(PaletteTest, CommandModeLeavesOutWhatCannotRun) {
     LoadShortcuts();  // the default keys
     Frame* expert = NewFrameWithUntitled(UiMode::Expert);
     ASSERT_NE(expert, nullptr);
+    // A terminal panel made (not shown, so no shell starts) enables its commands: more than 300 items.
+    ASSERT_NE(expert->panelHost->Get(kPanelTerminal, true), nullptr);
     FilterFor(expert, L"");
     // Every item is a command in table order, unsorted, at most 300.
     EXPECT_GT(P().items.size(), Palette::kMaxVisible);

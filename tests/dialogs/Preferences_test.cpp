@@ -351,15 +351,16 @@ TEST(PreferencesOk, ShellOfAnExpertWindowIsTypedTrimmedAndShownAgain) {
 TEST(PreferencesOk, TerminalScreensTakeTheHistoryLimitAndDropTheLinesBeyond) {
     // 3000 numbered lines on a 10-row screen that keeps them all; the limit counts the lines above
     // the screen.
-    term::Screen screen(80, 10, 100000);
+    TerminalPanel panel;  // no window: only its screen is looked at
+    panel.screen = std::make_shared<term::Screen>(80, 10, 100000);
+    term::Screen& screen = *panel.screen;
     std::string text;
     for (int i = 0; i < 3000; ++i) text += std::to_string(i) + "\r\n";
     std::string_view bytes = text;
     screen.Feed(bytes, 0);
     ASSERT_EQ(screen.lines.size(), 3001u);
-    term::OpenScreens().push_back(&screen);
+    TerminalPanels().push_back(&panel);  // the destructor takes it out again
     dialogs::TrimTerminalHistories(5);  // below the bounds: 1000
-    term::OpenScreens().clear();
     EXPECT_EQ(screen.historyLimit, 1000);
     ASSERT_EQ(screen.lines.size(), 1010u);
     EXPECT_EQ(screen.dropped, 1991u);

@@ -92,7 +92,7 @@ TEST(PanelKinds, RegionsLabelsAndTheFactory) {
     EXPECT_STREQ(PanelTitle(3), L"Text Clips");
     EXPECT_EQ(CreatePanel(12), nullptr);
     EXPECT_EQ(CreatePanel(-1), nullptr);
-    EXPECT_EQ(CreatePanel(kPanelTerminal), nullptr);  // not in this build yet
+    EXPECT_EQ(CreatePanel(kPanelServerFiles), nullptr);  // not in this build yet
     std::unique_ptr<Panel> results = CreatePanel(kPanelFindResults);
     ASSERT_NE(results, nullptr);
     EXPECT_EQ(results->Kind(), kPanelFindResults);
@@ -321,10 +321,10 @@ TEST_F(PanelHostTest, AShownPanelKeepsTheFocusAcrossAnotherWindowsActivation) {
 
 TEST_F(PanelHostTest, AKindNotBuiltGivesItsNoticeAndHideAllClearsTheShownBits) {
     Frame* frame = NewFrame(UiMode::Advanced);
-    frame->RunCommand(cmd::PanelTerminal);
-    EXPECT_EQ(frame->noticeText, L"Terminal is not available in this build.");
+    frame->RunCommand(cmd::PanelServerFiles);
+    EXPECT_EQ(frame->noticeText, L"Servers is not available in this build.");
     EXPECT_EQ(TheSettings.Layouts[UiMode::Advanced].Panels, 0);
-    EXPECT_FALSE(Host(frame).IsShown(kPanelTerminal));
+    EXPECT_FALSE(Host(frame).IsShown(kPanelServerFiles));
 
     frame->RunCommand(cmd::PanelFindResults);
     TheSettings.Layouts[UiMode::Advanced].Panels |= 1 << kPanelClips;  // an Expert kind: not shown here
