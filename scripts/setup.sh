@@ -31,11 +31,14 @@ PKGS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine
       cmark-gfm   # the reference of the Markdown table tests
       pngcheck python3-pil   # the references of the pasted images
       python3-pyte   # the reference emulator of the terminal capture tests
+      chromium   # runs the preview's page script in its tests (driven by npm puppeteer-core)
       openssh-server python3-paramiko   # the SSH test servers (OpenSSH's own and scripted ones)
       openssl)   # makes the Ed25519 keys and signatures of the signed-envelope tests
 # npm comes with Debian's package unless a Node.js of another origin already brought it.
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)
-NPM_REFS=(csv-spectrum@2.0.0 culori@4.0.2 commonmark-spec@0.31.2 commonmark@0.31.2 parse5@7.3.0 mdurl@2.0.0 css-tree@3.2.1 eventsource-parser@3.0.8)   # reference material of the tests, pinned
+NPM_REFS=(csv-spectrum@2.0.0 culori@4.0.2 commonmark-spec@0.31.2 commonmark@0.31.2 parse5@7.3.0 mdurl@2.0.0 css-tree@3.2.1 eventsource-parser@3.0.8
+          katex@0.16.11 mermaid@11.4.1   # the preview's maths and diagrams, copied beside the program
+          puppeteer-core@24.9.0)   # reference material of the tests and the preview's assets, pinned
 SRCPKGS=(scite lua5.4 openssl libssh2 pcre2)   # libssh2 is built on that libcrypto
 # The variables of current.cmake that this checkout needs; an older cache without one is completed.
 NEEDED_DIRS=(SCITE SCINTILLA LUA OPENSSL LIBSSH2 PCRE2)
