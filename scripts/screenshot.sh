@@ -33,6 +33,9 @@
 #   bash scripts/screenshot.sh [light|dark] gitmarks [file.png]
 # takes an Advanced window with a C file whose Git margin marks an added, a changed and a deleted place
 # against the file's last commit (tests/helpers/show_gitmarks.cpp).
+#   bash scripts/screenshot.sh [light|dark] gitnote [file.png]
+# takes the same kind of window with Git's last-change note after the caret line and the hover tip of
+# the Git margin (tests/helpers/show_gitnote.cpp).
 # With "question", "text", "form", "windows" or "print" in place of the mode it shows a question (a task
 # dialog), the text viewer, a paged form with a field of every kind, the Windows dialog over a window of
 # five documents or the Print Options form instead, from a small test program, and saves a picture of
@@ -106,7 +109,7 @@ case "${THEME,,}" in
 esac
 if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ] || [ "${MODE,,}" = palette ] || [ "${MODE,,}" = clips ] \
    || [ "${MODE,,}" = symbols ] || [ "${MODE,,}" = output ] || [ "${MODE,,}" = luaconsole ] \
-   || [ "${MODE,,}" = gitmarks ] || [ "${MODE,,}" = terminal ]; then
+   || [ "${MODE,,}" = gitmarks ] || [ "${MODE,,}" = gitnote ] || [ "${MODE,,}" = terminal ]; then
   set_up
   start_display_and_wine
   shoot_helper "show_${MODE,,}" "$(realpath -m "$OUT")" "${THEME,,}"

@@ -279,6 +279,12 @@ void EditorView::CancelCallTip() {
     g_callTipView = nullptr;
 }
 
+EditorView* CallTipView() { return g_callTipView; }
+
+void ForgetCallTipView(const EditorView* view) {
+    if (view && g_callTipView == view) g_callTipView = nullptr;
+}
+
 int EditorView::TextAreaWidth() {
     RECT rc{};
     GetClientRect(hwnd, &rc);

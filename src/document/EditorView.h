@@ -111,3 +111,8 @@ public:
     // that delimiter, following quoted fields across lines by the CSV lexer's line states.
     size_t CsvColumnAtCaret(char delimiter) const;
 };
+
+// The view that shows the process's call tip, or null.
+EditorView* CallTipView();
+// Forgets the call tip's view when it is this one (a window that goes away).
+void ForgetCallTipView(const EditorView* view);

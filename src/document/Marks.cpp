@@ -86,6 +86,12 @@ const DwellPoint& CurrentDwell() { return g_dwell; }
 
 EditorView* HoverTipView() { return g_hoverTipView; }
 
+void ForgetFrame(Frame* frame) {
+    if (!frame) return;
+    if (g_dwell.frame == frame) g_dwell = DwellPoint{};
+    if (g_hoverTipView == &frame->panes[0].view || g_hoverTipView == &frame->panes[1].view) g_hoverTipView = nullptr;
+}
+
 Hover HoverAt(Frame* frame, int pane, int x, int y, int64_t position) {
     Hover hover;
     hover.frame = frame;

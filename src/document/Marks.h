@@ -74,6 +74,8 @@ struct DwellPoint {
 };
 const DwellPoint& CurrentDwell();
 EditorView* HoverTipView();
+// Forgets the dwell point and the hover tip's view when they belong to the window (it goes away).
+void ForgetFrame(Frame* frame);
 
 // Test seam: forgets every provider.
 void ClearHoverProvidersForTests();

@@ -205,15 +205,29 @@ void Changed(Document* doc) {
     if (!marks::HoverTipView() && marks::CurrentDwell().frame) marks::ShowHover();
 }
 
-void ShowLastChange(Frame*) {}
-void RunPending(Document*) {}
-
 // ---- Note slots ----
 
 EolNote& LastChangeNote(Frame* frame) {
     auto [it, added] = Notes().try_emplace(frame);
     if (added) it->second.timer = g_nextNoteTimer++;
     return it->second;
+}
+
+void ClearNote(EolNote& slot) {
+    // Two windows on one document show the same annotation: it stays while another slot shows it.
+    for (const auto& [frame, other] : Notes())
+        if (&other != &slot && slot.docId != 0 && other.docId == slot.docId && other.line == slot.line) {
+            slot.docId = 0;
+            slot.line = -1;
+            slot.text.clear();
+            return;
+        }
+    slot.Clear();
+}
+
+EolNote* FindNote(Frame* frame) {
+    auto it = Notes().find(frame);
+    return it == Notes().end() ? nullptr : &it->second;
 }
 
 Frame* NoteOwner(UINT_PTR timer) {
@@ -226,59 +240,8 @@ void DropNote(Frame* frame) {
     auto it = Notes().find(frame);
     if (it == Notes().end()) return;
     if (HWND window = WorkerWindow()) KillTimer(window, it->second.timer);
-    it->second.Clear();
+    ClearNote(it->second);
     Notes().erase(it);
 }
 
 }  // namespace git
-
-namespace ext {
-
-bool GitCommand(Frame*, int) { return false; }
-std::optional<bool> GitCommandState(Frame*, int) { return std::nullopt; }
-std::optional<bool> GitToggleState(Frame*, int) { return std::nullopt; }
-void GitOnUpdateUI(Frame*) {}
-
-void GitUpdate(Frame* frame) {
-    if (!frame || frame->closing) return;
-    if (!git::WorkerWindow()) {
-        const bool wanted = frame->mode != UiMode::Simple && git::GitOn() &&
-                            (git::Usable(frame, 0) || (frame->split && git::Usable(frame, 1)));
-        if (!wanted) return;
-        git::StartWorker();
-    }
-    for (int pane = 0; pane < 2; ++pane) git::UpdatePaneView(frame, pane);
-    git::RefreshSet().insert(frame);
-    if (HWND window = git::WorkerWindow()) SetTimer(window, git::kTimerRefresh, 60, nullptr);
-}
-
-void GitApplySettings() {
-    if (git::WorkerWindow()) {
-        for (const auto& doc : OpenDocuments()) {
-            if (!doc->git) continue;
-            if (!TheSettings.Marks) git::ClearMarks(doc.get(), *doc->git);
-            doc->git->marksChangeCount = -1;
-            doc->git->lastRequest = 0;
-        }
-    }
-    for (Frame* frame : std::vector<Frame*>(TheApp.frames)) GitUpdate(frame);
-}
-
-void GitFrameClosed(Frame* frame) {
-    if (!git::WorkerWindow()) {
-        git::DropNote(frame);
-        return;
-    }
-    git::RefreshSet().erase(frame);
-    git::DropNote(frame);
-    for (const auto& doc : OpenDocuments())
-        if (doc->git && doc->git->pendingFrame == frame) {
-            doc->git->pending = false;
-            doc->git->pendingFrame = nullptr;
-        }
-    for (Frame* other : TheApp.frames)
-        if (other != frame) return;
-    git::ShutDownWorker();
-}
-
-}  // namespace ext

@@ -19,6 +19,9 @@
 class Frame;
 class Document;
 struct EolNote;
+namespace marks {
+struct Hover;
+}
 
 // A document's Git state (held by the document through a shared pointer, made by git::StateOf).
 struct GitState {
@@ -39,7 +42,7 @@ struct GitState {
     bool marksShown = false;        // Git markers are placed in the document
     std::shared_ptr<const git::Blame> blame;
     bool blameFailed = false;
-    int pendingCommand = 0;  // a Git command that waits for data (issue 84)
+    int pendingCommand = 0;  // a Git command that waits for data
     Frame* pendingFrame = nullptr;
     int64_t pendingLine = -1;
     bool pending = false;
@@ -94,9 +97,35 @@ void ApplyMarks(Document* doc, GitState& state, const Result& result);
 void ClearMarks(Document* doc, GitState& state);
 void GoToChange(Frame* frame, const GitState& state, bool backwards);
 
-// The last-change note and the waiting commands (issue 84): nothing yet.
+// Blame of one line: maps the document's line to its line at HEAD through the current hunks and
+// looks it up in the blame of the HEAD commit, asking for whatever is missing.
+enum BlameAnswer { kBlameAsked = 0, kBlameNothing = 1, kBlameNotCommitted = 2, kBlameFound = 3 };
+int BlameLine(Document* doc, int64_t line, Commit* commit);
+// Queues a blame job for the document's HEAD commit unless one is on its way.
+void RequestBlame(Document* doc);
+// "3 days ago" and the like; both times in seconds since 1970.
+std::wstring RelativeTime(int64_t time, int64_t now);
+// The user's short date and time without seconds, in local time; empty when a conversion fails.
+std::wstring AbsoluteTime(int64_t time);
+// The same with the date and time formats and the time zone given (null: the user's own).
+struct TimeFormats {
+    const wchar_t* date = nullptr;
+    const wchar_t* time = nullptr;
+    const TIME_ZONE_INFORMATION* zone = nullptr;
+};
+std::wstring AbsoluteTime(int64_t time, const TimeFormats& formats);
+// "1a2b3c4  author  date" and the summary, on two lines for a tip and on one for a notice.
+std::wstring BlameTip(const Commit& commit);
+std::wstring BlameLineText(const Commit& commit);
+// Shows, keeps or removes the note after the caret line of the window's active view.
 void ShowLastChange(Frame* frame);
+// The hover provider of the Git margin and of the note.
+std::wstring HoverText(const marks::Hover& hover);
+// Runs the document's waiting Git command once its data is there.
 void RunPending(Document* doc);
+// The seconds since 1970 that the note counts from (the system clock unless a test replaced it).
+int64_t Now();
+void SetNowForTests(int64_t (*now)());
 
 // The Git worker's message-only window; null while no worker runs.
 HWND WorkerWindow();
@@ -105,7 +134,11 @@ HWND WorkerWindow();
 EolNote& LastChangeNote(Frame* frame);
 // The window whose note slot has the timer id, or null.
 Frame* NoteOwner(UINT_PTR timer);
-// Forgets the window's note slot (its note cleared).
+// Removes the slot's note, unless another window's slot shows the same one.
+void ClearNote(EolNote& slot);
+// The window's slot when it has one, else null.
+EolNote* FindNote(Frame* frame);
+// Forgets the window's note slot (its timer killed, its note cleared).
 void DropNote(Frame* frame);
 
 // The current tick (GetTickCount64 unless a test replaced it).

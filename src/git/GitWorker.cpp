@@ -76,12 +76,11 @@ void StartWorker() {
     if (g_worker) StopWorker(g_worker);
     g_worker = worker.release();
 
-    // The hover tip of the Git margin; it has nothing to say until blame is shown. Registered once:
-    // the providers outlive a worker.
+    // The hover tip of the Git margin and the note. Registered once: the providers outlive a worker.
     static bool hoverAdded = false;
     if (!hoverAdded) {
         hoverAdded = true;
-        marks::AddHoverProvider([](const marks::Hover&) { return std::wstring(); });
+        marks::AddHoverProvider(HoverText);
     }
 }
 

@@ -135,11 +135,12 @@ void Frame::OnCaretOrScroll(int pane, int updated) {
             if (slot.seenDocId != active->id || slot.seenLine != line) {
                 slot.seenDocId = active->id;
                 slot.seenLine = line;
-                slot.Clear();
+                git::ClearNote(slot);
                 SetTimer(gitWindow, slot.timer, 150, nullptr);
             }
         }
     }
+    ext::GitOnUpdateUI(this);
     ext::LspOnUpdateUI(this, updated);
 }
 

@@ -30,6 +30,7 @@ protected:
         git::SetTickSourceForTests(&Clock);
         Jobs().clear();
         HeadAnswer() = {};
+        BlameAnswer() = nullptr;
         Release();
     }
     void TearDown() override {
@@ -87,6 +88,11 @@ protected:
         static HeadAnswerRecord answer;
         return answer;
     }
+    // What the counted blame jobs answer (null: git gave none).
+    static std::shared_ptr<git::Blame>& BlameAnswer() {
+        static std::shared_ptr<git::Blame> blame;
+        return blame;
+    }
     // Counts every job; HEAD jobs answer HeadAnswer() without git, the others run for real.
     static void CountingRunner(const git::Request& request, git::Result& result, proc::Cancel* cancel) {
         {
@@ -109,6 +115,10 @@ protected:
             }
         } else if (request.kind == git::kMarksJob) {
             git::MarksJob(request, result);
+        } else if (request.kind == git::kBlameJob) {
+            std::lock_guard<std::mutex> lock(JobsLock());
+            result.commit = request.commit;
+            result.blame = BlameAnswer();
         }
     }
     void CountJobs(std::string head) {

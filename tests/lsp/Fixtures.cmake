@@ -26,3 +26,4 @@ set_tests_properties(fixtures.relay.stop PROPERTIES FIXTURES_CLEANUP relay TIMEO
 set(ORVANE_TEST_PROPERTIES_lsp_RealServers_test FIXTURES_REQUIRED relay)
 set(ORVANE_TEST_PROPERTIES_git_GitRelay_test FIXTURES_REQUIRED relay)
 set(ORVANE_TEST_PROPERTIES_git_GitMarksRelay_test FIXTURES_REQUIRED relay)
+set(ORVANE_TEST_PROPERTIES_git_GitBlameRelay_test FIXTURES_REQUIRED relay)
