@@ -47,6 +47,9 @@ const char kEdited[] =
     "    return 0;\n"
     "}\n";
 
+Frame* g_frame = nullptr;
+Document* g_doc = nullptr;
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -93,17 +96,27 @@ int wmain(int argc, wchar_t** argv) {
     state.commit = blame->commits[0].id;
     state.blame = blame;
 
-    EditorView& view = frame->panes[0].view;
-    view.GoToLine(7);
+    frame->panes[0].view.GoToLine(7);
     git::ShowLastChange(frame);
-    marks::Hover hover;
-    hover.frame = frame;
-    hover.doc = doc;
-    hover.line = 4;
-    hover.margin = EditorView::kMarginGit;
-    view.ShowCallTip(view.Call(SCI_POSITIONFROMLINE, 4), git::HoverText(hover));
+    g_frame = frame;
+    g_doc = doc;
 
-    testsupport::RunShowcase(frame->hwnd, argv[1], argv[2]);
+    // The tip goes up once the window has settled (activating it takes tips down), and the picture is
+    // taken a tick later, when the tip is painted.
+    testsupport::RunShowcase(argv[1], argv[2], [] () -> HWND {
+        static bool tipShown = false;
+        if (tipShown) return g_frame->hwnd;
+        tipShown = true;
+        EditorView& view = g_frame->panes[0].view;
+        marks::Hover hover;
+        hover.frame = g_frame;
+        hover.doc = g_doc;
+        hover.line = 4;
+        hover.margin = EditorView::kMarginGit;
+        view.ShowCallTip(view.Call(SCI_POSITIONFROMLINE, 4), git::HoverText(hover));
+        return nullptr;
+    });
+    DestroyWindow(frame->hwnd);
     DeleteFileW(path.c_str());
     RemoveDirectoryW(folder.c_str());
     return 0;
