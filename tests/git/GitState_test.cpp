@@ -121,10 +121,14 @@ TEST_F(GitDocState, ClosingTheLastWindowStopsTheWorkerWhileAJobRuns) {
     Document* a = Show(frame, L"a.txt");
     Document* b = Show(frame, L"b.txt");
     ext::GitUpdate(frame);
+    // Whatever a refresh that came while the documents opened asked for is done first.
+    KillTimer(git::WorkerWindow(), git::kTimerRefresh);
+    ASSERT_TRUE(Until(Settled));
+    const size_t before = JobTotal();
     Hold();
     git::RequestDiff(a, true);
     git::RequestDiff(b, true);
-    ASSERT_TRUE(Taken(1));
+    ASSERT_TRUE(Taken(before + 1));
     Frame* second = NewFrameWithUntitled(UiMode::Advanced);
     DestroyWindow(second->hwnd);  // not the last window: the worker goes on
     testsupport::Pump();
@@ -132,7 +136,7 @@ TEST_F(GitDocState, ClosingTheLastWindowStopsTheWorkerWhileAJobRuns) {
     DestroyWindows();  // the running job is aborted, the thread joined, the queued job dropped
     EXPECT_EQ(git::CurrentWorker(), nullptr);
     EXPECT_EQ(git::WorkerWindow(), nullptr);
-    EXPECT_EQ(JobTotal(), 1u);
+    EXPECT_EQ(JobTotal(), before + 1);
 }
 
 TEST_F(GitDocState, StaleAndOrphanResultsAreDropped) {
