@@ -354,8 +354,10 @@ TEST_F(GitNote, WhoChangedThisLine) {
         frame->RunCommand(cmd::GitWhoChangedThisLine);
         ASSERT_TRUE(Until([&] { return !c.doc->git->pending && Settled(); }));
         EXPECT_EQ(frame->noticeText, c.notice);
+        // A tip at the caret (whether it is still up depends on the focus, which other windows on
+        // the test display may take).
         EXPECT_EQ(CallTipView(), &view);
-        EXPECT_TRUE(view.Call(SCI_CALLTIPACTIVE));
+        EXPECT_EQ(view.Call(SCI_CALLTIPPOSSTART), view.Call(SCI_GETCURRENTPOS));
         view.CancelCallTip();
     }
     EXPECT_EQ(git::BlameLineText(ann).substr(0, 22), L"aaaaaaa  Ann Example  ");
