@@ -85,7 +85,9 @@ protected:
         }
         return notes;
     }
+    // A problem the language server published for the line (no server runs: the state is made here).
     static void AddProblem(Document* doc, int32_t line) {
+        TheSettings.LspEnabled = true;
         lsp::ClientStarted = true;
         auto state = std::make_shared<LspDoc>();
         state->docId = doc->id;
@@ -99,6 +101,7 @@ protected:
     static void RemoveProblems(Document* doc) {
         doc->lsp = nullptr;
         lsp::ClientStarted = false;
+        TheSettings.LspEnabled = false;
     }
 
     testsupport::TempDir dir_;
