@@ -265,8 +265,13 @@ TEST_F(PaletteTest, CommandModeLeavesOutWhatCannotRun) {
     LoadShortcuts();  // the default keys
     Frame* expert = NewFrameWithUntitled(UiMode::Expert);
     ASSERT_NE(expert, nullptr);
-    // A terminal panel made (not shown, so no shell starts) enables its commands: more than 300 items.
+    // A terminal panel made (not shown, so no shell starts) enables its commands, a saved file with a
+    // selection the file's and the editing ones: more than 300 items.
     ASSERT_NE(expert->panelHost->Get(kPanelTerminal, true), nullptr);
+    ASSERT_NE(WriteAndShow(expert, dir / L"words.txt", "one two\nthree four\n"), nullptr);
+    EditorView& view = expert->panes[expert->activePane].view;
+    view.Call(SCI_SETSEL, 0, 7);
+    Pump();
     FilterFor(expert, L"");
     // Every item is a command in table order, unsorted, at most 300.
     EXPECT_GT(P().items.size(), Palette::kMaxVisible);
