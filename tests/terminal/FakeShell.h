@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +29,8 @@ struct FakeShellLog {
     std::mutex mutex;
     int starts = 0;
     int destroyed = 0;
+    int alive = 0;                        // fakes made and not yet destroyed, of every test
+    std::condition_variable gone;         // told when one is destroyed
     proc::Spec spec;
     std::string written;
     std::vector<std::pair<int, int>> resizes;
@@ -57,11 +61,17 @@ inline HANDLE Destroyed() {
 
 class FakeShell final : public term::ShellProcess {
 public:
+    FakeShell() {
+        std::lock_guard<std::mutex> lock(Log().mutex);
+        ++Log().alive;
+    }
     ~FakeShell() override {
         stop_ = true;
         if (reader_.joinable()) reader_.join();
         std::lock_guard<std::mutex> lock(Log().mutex);
         ++Log().destroyed;
+        --Log().alive;
+        Log().gone.notify_all();
         SetEvent(Destroyed());
     }
     uint32_t Start(const proc::Spec& spec, proc::Handlers handlers) override {
@@ -114,7 +124,13 @@ class UseFakeShell {
 public:
     UseFakeShell() {
         Script() = FakeShellScript{};
-        std::lock_guard<std::mutex> lock(Log().mutex);
+        std::unique_lock<std::mutex> lock(Log().mutex);
+        // Sessions an earlier test dropped are released on threads of their own: their fakes go
+        // first, so that none of them counts or signals as one of this test's (bounded only to fail
+        // rather than hang).
+        EXPECT_TRUE(Log().gone.wait_for(lock, std::chrono::seconds(20), [] { return Log().alive == 0; }))
+            << Log().alive << " fakes of earlier tests are still alive";
+        ResetEvent(Destroyed());
         Log().starts = Log().destroyed = 0;
         Log().spec = {};
         Log().written.clear();

@@ -340,6 +340,9 @@ TEST_F(TerminalInputTest, ProgramsStillRunningAreNamedInEachQuestion) {
         g_answer = c.answer;
         const int kills = Log().kills, starts = Log().starts;
         const auto* session = panel->session.get();
+        // The session itself, not its address: a new one may be made where a released one was.
+        const std::weak_ptr<term::Session> before = panel->session;
+        const auto same = [&] { return !before.owner_before(panel->session) && !panel->session.owner_before(before); };
         bool agreed = true;
         switch (c.op) {
             case kClose: agreed = ext::TerminalMayClose(frame); break;
@@ -358,7 +361,7 @@ TEST_F(TerminalInputTest, ProgramsStillRunningAreNamedInEachQuestion) {
         if (c.op == kRestart) {
             Settle(*panel);
             EXPECT_EQ(Log().starts, starts + (go ? 1 : 0));
-            EXPECT_EQ(panel->session.get() == session, !go);
+            EXPECT_EQ(same(), !go);
         }
         if (!go) {
             EXPECT_EQ(panel->session.get(), session);
