@@ -36,6 +36,9 @@
 #   bash scripts/screenshot.sh [light|dark] gitnote [file.png]
 # takes the same kind of window with Git's last-change note after the caret line and the hover tip of
 # the Git margin (tests/helpers/show_gitnote.cpp).
+#   bash scripts/screenshot.sh [light|dark] review [file.png]
+# takes a proposed change of the assistant under review: the compare view with the review bar above
+# it (tests/helpers/show_review.cpp).
 # With "question", "text", "form", "windows" or "print" in place of the mode it shows a question (a task
 # dialog), the text viewer, a paged form with a field of every kind, the Windows dialog over a window of
 # five documents or the Print Options form instead, from a small test program, and saves a picture of
@@ -109,7 +112,8 @@ case "${THEME,,}" in
 esac
 if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ] || [ "${MODE,,}" = palette ] || [ "${MODE,,}" = clips ] \
    || [ "${MODE,,}" = symbols ] || [ "${MODE,,}" = output ] || [ "${MODE,,}" = luaconsole ] \
-   || [ "${MODE,,}" = gitmarks ] || [ "${MODE,,}" = gitnote ] || [ "${MODE,,}" = terminal ]; then
+   || [ "${MODE,,}" = gitmarks ] || [ "${MODE,,}" = gitnote ] || [ "${MODE,,}" = terminal ] \
+   || [ "${MODE,,}" = review ]; then
   set_up
   start_display_and_wine
   shoot_helper "show_${MODE,,}" "$(realpath -m "$OUT")" "${THEME,,}"

@@ -1,27 +1,284 @@
+// The windows' AI states, the jobs with their worker threads and worker window, and the small text
+// routines the assistant shares.
 #include "ai/Ai.h"
 
+#include <atomic>
+#include <cwctype>
+
+#include "base/Credentials.h"
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "document/Document.h"
 #include "markdown/Preview.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
+#include "text/Compare.h"
 
 namespace {
+
+constexpr UINT kTextWaiting = WM_APP + 1;
+constexpr UINT kJobEnded = WM_APP + 2;
+const wchar_t* g_keyName = L"claude-api-key";
+
 ext::AiAnswerStandIn* g_answerStandIn = nullptr;
+std::atomic<uint64_t> g_nextJob{1};
+HWND g_worker = nullptr;
+
+// The state whose running job has the id.
+std::pair<Frame*, AiState*> StateOfJob(uint64_t id) {
+    for (auto& [frame, state] : AiStates())
+        if (state && state->job && state->job->id == id) return {frame, state.get()};
+    return {nullptr, nullptr};
+}
+
+LRESULT CALLBACK AiWorkerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kTextWaiting || message == kJobEnded) {
+        auto [frame, state] = StateOfJob(static_cast<uint64_t>(wParam));
+        if (!state) return 0;
+        if (message == kTextWaiting)
+            ShowProgress(frame, *state);
+        else
+            FinishJob(frame, *state);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool IsOpen(const Document* doc, int id) {
+    if (!doc) return false;
+    for (const auto& open : OpenDocuments())
+        if (open.get() == doc) return open->id == id;
+    return false;
+}
+
 }  // namespace
 
+std::map<Frame*, std::unique_ptr<AiState>>& AiStates() {
+    static std::map<Frame*, std::unique_ptr<AiState>> states;
+    return states;
+}
+
+AiState& AiStateFor(Frame* frame) {
+    auto& slot = AiStates()[frame];
+    if (!slot) slot = std::make_unique<AiState>();
+    return *slot;
+}
+
+void SetAiKeyNameForTests(const wchar_t* name) { g_keyName = name ? name : L"claude-api-key"; }
+
+uint64_t NextJobId() { return g_nextJob.fetch_add(1); }
+
+HWND AiWorkerWindow() {
+    if (g_worker) return g_worker;
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXW wc{sizeof(wc)};
+        wc.lpfnWndProc = AiWorkerProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"OrvaneAiWorker";
+        registered = RegisterClassExW(&wc) != 0;
+    }
+    g_worker = CreateWindowExW(0, L"OrvaneAiWorker", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    return g_worker;
+}
+
+void QueuePiece(Job& job, std::string_view piece, const std::function<bool()>& post) {
+    std::lock_guard<std::mutex> lock(job.mutex);
+    job.pending.append(piece);
+    if (!job.posted) job.posted = post();
+}
+
+size_t CountUtf8Chars(std::string_view text) {
+    size_t count = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+void Work(Job* job, HWND worker, claude::Request request) {
+    if (std::optional<std::string> key = LoadCredential(g_keyName)) {
+        request.apiKey = *key;
+        WipeSecret(*key);
+    }
+    claude::Outcome outcome;
+    if (!request.apiKey.empty()) {
+        const WPARAM id = static_cast<WPARAM>(job->id);
+        outcome = claude::Send(request, job->cancel, [job, worker, id](std::string_view piece) {
+            QueuePiece(*job, piece, [&] { return PostMessageW(worker, kTextWaiting, id, 0) != 0; });
+        });
+    } else {
+        outcome.state = claude::State::Failed;
+        outcome.kind = claude::ErrorKind::Authentication;
+    }
+    WipeSecret(request.apiKey);
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        job->outcome = std::move(outcome);
+    }
+    PostMessageW(worker, kJobEnded, static_cast<WPARAM>(job->id), 0);
+}
+
+bool StartJob(Frame* frame, AiState& state, std::unique_ptr<Job> job, claude::Request request) {
+    (void)frame;
+    state.job = std::move(job);
+    HWND worker = AiWorkerWindow();
+    Job* running = state.job.get();
+    try {
+        running->worker = std::thread(Work, running, worker, std::move(request));
+    } catch (const std::exception&) {
+        state.job.reset();
+        return false;
+    }
+    return true;
+}
+
+void StopJob(Frame* frame, AiState& state) {
+    if (!state.job) return;
+    state.job->cancel.Abort();
+    if (frame) frame->Notify(Tr(L"Stopping..."), 5000);
+}
+
+void ShowProgress(Frame* frame, AiState& state) {
+    Job* job = state.job.get();
+    if (!job) return;
+    std::string piece;
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        piece.swap(job->pending);
+        job->posted = false;
+    }
+    job->received += piece;
+    if (GetTickCount64() >= job->noticeHold)
+        frame->Notify(Format(L"{0} characters received. Esc stops",
+                             FormatNumber(static_cast<int64_t>(CountUtf8Chars(job->received)))),
+                      600000);
+    if (state.answer.present) {
+        state.answer.text = job->received;
+        preview::AnswerText(frame, state.answer.text);
+    }
+}
+
+// ---- Text routines ----
+
+std::string CrLfToLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+std::string ToEol(std::string_view text, int eolMode) {
+    const std::string_view eol = eolMode == 1 ? "\r" : eolMode == 2 ? "\n" : "\r\n";
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += eol;
+        } else if (text[i] == '\n') {
+            out += eol;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string MatchFinalBreak(std::string_view text, bool keep) {
+    std::string out(text);
+    if (keep) {
+        if (!out.empty() && out.back() != '\r' && out.back() != '\n') out += '\n';
+    } else {
+        while (!out.empty() && (out.back() == '\r' || out.back() == '\n')) out.pop_back();
+    }
+    return out;
+}
+
+std::wstring NoticeText(std::string_view text, size_t max) {
+    std::wstring wide = ToWide(text);
+    for (wchar_t& c : wide)
+        if (c <= 0x1F || c == 0x7F || c == 0x2028 || c == 0x2029) c = L' ';
+    size_t begin = 0, end = wide.size();
+    while (begin < end && std::iswspace(wide[begin])) ++begin;
+    while (end > begin && std::iswspace(wide[end - 1])) --end;
+    wide = wide.substr(begin, end - begin);
+    if (wide.size() > max) {
+        size_t cut = max;
+        if (cut > 0 && wide[cut - 1] >= 0xD800 && wide[cut - 1] <= 0xDBFF) --cut;
+        wide.resize(cut);
+        wide += L"...";
+    }
+    return wide;
+}
+
+// ---- The window's hooks ----
+
 namespace ext {
+
+AiState* AiStateOf(Frame* frame) {
+    auto found = AiStates().find(frame);
+    return found == AiStates().end() ? nullptr : found->second.get();
+}
+
+bool AiReviewing(Frame* frame) {
+    const AiState* state = AiStateOf(frame);
+    return state && state->review.pending;
+}
+
+bool AiBusy(Frame* frame) {
+    const AiState* state = AiStateOf(frame);
+    return (state && state->job) || (g_answerStandIn && g_answerStandIn->state.busy);
+}
+
+void AiCancel(Frame* frame) {
+    if (AiState* state = AiStateOf(frame); state && state->job) state->job->cancel.Abort();
+}
+
+void AiFrameClosed(Frame* frame) {
+    auto found = AiStates().find(frame);
+    if (found == AiStates().end()) return;
+    std::unique_ptr<AiState> state = std::move(found->second);
+    AiStates().erase(found);
+    if (!state) return;
+    if (state->job) {
+        state->job->cancel.Abort();
+        if (state->job->worker.joinable()) state->job->worker.join();
+    }
+    ReviewBar& review = state->review;
+    if (review.pending) {
+        review.pending = false;
+        if (IsOpen(review.target, review.targetId)) {
+            review.target->locked = false;
+            review.target->readOnly = false;
+            review.target->SetSciReadOnly(false);
+            TheApp.RefreshDoc(review.target);
+        }
+    }
+    if (review.bar) {
+        SetWindowLongPtrW(review.bar, GWLP_USERDATA, 0);
+        DestroyWindow(review.bar);
+        review.bar = nullptr;
+    }
+}
+
 bool AiCommand(Frame*, int) { return false; }
 std::optional<bool> AiCommandState(Frame*, int) { return std::nullopt; }
-void AiFrameClosed(Frame*) {}
-bool AiPreTranslate(const MSG&) { return false; }
-bool AiReviewing(Frame*) { return false; }
-AiState* AiStateOf(Frame*) { return nullptr; }
-void AiCancel(Frame*) {}
-bool AiBusy(Frame*) { return g_answerStandIn && g_answerStandIn->state.busy; }
+
 AiAnswerState AiAnswerInfo(Frame*) { return g_answerStandIn ? g_answerStandIn->state : AiAnswerState{}; }
 void AiAnswerAction(Frame* frame, int action) {
     if (g_answerStandIn) g_answerStandIn->actions += static_cast<wchar_t>(L'0' + action);
     if (action == 1 || action == 4) {
         if (g_answerStandIn) g_answerStandIn->state.busy = false;
+        if (AiState* state = AiStateOf(frame)) StopJob(frame, *state);
     }
-    if (action == 4) preview::CloseAnswer(frame);
+    if (action == 4) {
+        if (AiState* state = AiStateOf(frame)) state->answer.Clear();
+        preview::CloseAnswer(frame);
+    }
 }
 void AiUseAnswer(Frame*, AiState*) {
     if (g_answerStandIn) g_answerStandIn->actions += L'u';
@@ -30,11 +287,5 @@ void AiReport(Frame*) {
     if (g_answerStandIn) g_answerStandIn->actions += L'r';
 }
 void SetAiAnswerStandInForTests(AiAnswerStandIn* standIn) { g_answerStandIn = standIn; }
-}  // namespace ext
 
-namespace ReviewBar {
-int Layout(int, int, RECT controls[5]) {
-    for (int i = 0; i < 5; ++i) controls[i] = RECT{};
-    return 0;
-}
-}  // namespace ReviewBar
+}  // namespace ext

@@ -1,28 +1,165 @@
-// The AI assistant, as the main window and the main loop see it. Until the assistant exists no
-// window has AI state.
+// The AI assistant: each window's state (the running request, the last answer, the proposal under
+// review), the jobs and their worker window, the outcomes, the review bar and its keys.
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
+
+#include "ai/Claude.h"
+#include "base/Http.h"
 
 class Frame;
 class Document;
 
+// The last answer of Explain or Translate shown beside the editor.
+struct AiAnswer {
+    bool present = false;
+    bool complete = false;  // the request ended with state Done
+    bool translation = false;
+    int command = 0;
+    std::string model;
+    Document* doc = nullptr;
+    int docId = 0;
+    int64_t changeCount = 0;
+    intptr_t rangeStart = 0;
+    intptr_t rangeEnd = 0;
+    bool hadSelection = false;
+    bool endedWithBreak = false;  // the sent text ended with CR or LF
+    std::string text;             // Markdown
+    void Clear() { *this = AiAnswer{}; }
+};
+
+// One request to Claude, from its start to its outcome.
+struct Job {
+    uint64_t id = 0;
+    int command = 0;
+    Document* doc = nullptr;
+    int docId = 0;
+    int64_t changeCount = 0;
+    intptr_t rangeStart = 0;
+    intptr_t rangeEnd = 0;
+    bool hadSelection = false;
+    std::string sent;      // line ends LF only
+    std::string received;  // grown on the user-interface thread
+    std::string model;
+    ULONGLONG noticeHold = 0;  // no progress notice before this tick
+    http::Cancel cancel;
+    std::thread worker;
+    // Written by the worker thread, under the mutex.
+    std::mutex mutex;
+    std::string pending;
+    bool posted = false;
+    claude::Outcome outcome;
+};
+
+// Where the review bar's controls stand, in the bar's client pixels.
+struct ReviewBarLayout {
+    int height = 0;
+    RECT summary{}, hint{}, accept{}, reject{}, next{};
+};
+
+// The review of a proposal: its documents, the bar's texts and windows.
+struct ReviewBar {
+    bool pending = false;
+    Document* target = nullptr;
+    Document* proposed = nullptr;
+    int targetId = 0;
+    int proposedId = 0;
+    std::wstring summary;
+    std::wstring hint;
+    int command = 0;
+    std::string model;
+    std::string proposedText;  // as the job delivered it
+    HWND bar = nullptr;
+    HWND summaryLine = nullptr;  // id 100
+    HWND hintLine = nullptr;     // id 101
+    HWND acceptButton = nullptr;  // id 102
+    HWND rejectButton = nullptr;  // id 103
+    HWND nextButton = nullptr;    // id 104
+    HWND remembered = nullptr;    // the bar button that had the focus last
+
+    static void Create(Frame* frame, ReviewBar& review);
+    static ReviewBarLayout Layout(const ReviewBar& review, int width);
+    static void ApplyFonts(ReviewBar& review);
+};
+
 // The AI state of one window.
 struct AiState {
-    int requestCommand = 0;          // the running request's command id, 0 when none runs
-    Document* requestTarget = nullptr;
-    bool reviewPending = false;
-    Document* reviewDocs[2] = {nullptr, nullptr};
-    HWND reviewBar = nullptr;
-    HWND reviewControls[5] = {};     // title, message, Accept, Reject, Next Difference
+    std::unique_ptr<Job> job;  // the running request, or null
+    AiAnswer answer;
+    ReviewBar review;
 };
+
+// The states of all windows, by window.
+std::map<Frame*, std::unique_ptr<AiState>>& AiStates();
+// The window's state, made when it has none.
+AiState& AiStateFor(Frame* frame);
+
+// ---- Jobs ----
+// Makes the worker window when needed and starts the job's thread, which sends the request; the job
+// becomes the state's running job. False (nothing running) when the thread could not start.
+bool StartJob(Frame* frame, AiState& state, std::unique_ptr<Job> job, claude::Request request);
+// The next job id of the process.
+uint64_t NextJobId();
+void Work(Job* job, HWND worker, claude::Request request);
+void StopJob(Frame* frame, AiState& state);
+void ShowProgress(Frame* frame, AiState& state);
+// The worker thread's hand-over of one piece of text: appended to the pending text; post is called
+// (and its success remembered) only when no message of this job is on its way.
+void QueuePiece(Job& job, std::string_view piece, const std::function<bool()>& post);
+// The number of characters of UTF-8 text (bytes that are not continuation bytes).
+size_t CountUtf8Chars(std::string_view text);
+// The message-only window the worker threads post to; made on first use.
+HWND AiWorkerWindow();
+// The credential the worker reads the key from, so that tests keep their own (null: the real one).
+void SetAiKeyNameForTests(const wchar_t* name);
+
+// ---- Outcomes and proposals ----
+void FinishJob(Frame* frame, AiState& state);
+// The notice of an outcome that is not Done, for the command and model of the job.
+std::wstring OutcomeMessage(const claude::Outcome& outcome, int command, const std::string& model);
+void ShowOutcome(Frame* frame, const Job& job);
+std::wstring UsageText(const claude::Outcome& outcome);
+void ParseProposal(std::string_view reply, std::string& text, std::wstring& summary);
+void ShowProposal(Frame* frame, AiState& state, const Job& job, Document* target, const std::string& proposed,
+                  const std::wstring& summary);
+
+// ---- The review ----
+// The part of `before` to replace with the part of `after` so that it becomes `after`: the common
+// start and end kept, both on whole UTF-8 characters.
+struct Replacement {
+    size_t start = 0;   // in both texts
+    size_t length = 0;  // of the replaced part of `before`
+    std::string text;   // what goes in its place
+};
+Replacement ChangedMiddle(std::string_view before, std::string_view after);
+void AcceptProposal(Frame* frame);
+void RejectProposal(Frame* frame);
+// The window's review ends with its comparison: the target unlocked, the bar hidden.
+void EndAiReview(Frame* frame);
+
+// ---- Text routines ----
+std::string CrLfToLf(std::string_view text);
+std::string ToEol(std::string_view text, int eolMode);
+std::string MatchFinalBreak(std::string_view text, bool keep);
+std::wstring NoticeText(std::string_view text, size_t max);
+
+// Text widths used by the review bar's layout, replaced by tests (null: measured with the UI font).
+using ReviewTextMeasure = int (*)(const std::wstring& text, int dpi, int wrapWidth);  // wrapWidth 0: one line
+void SetReviewMeasureForTests(ReviewTextMeasure measure, int dpi);
 
 namespace ext {
 bool AiCommand(Frame* frame, int id);
 std::optional<bool> AiCommandState(Frame* frame, int id);
-// Ends a destroyed window's AI state (cancels its request, unlocks its document, drops the review bar).
+// Ends a destroyed window's AI state (stops and joins its request, ends its review, drops the bar).
 void AiFrameClosed(Frame* frame);
 bool AiPreTranslate(const MSG& msg);
 bool AiReviewing(Frame* frame);
@@ -32,8 +169,7 @@ void AiCancel(Frame* frame);
 // The modal dialog that saves, replaces or removes the Claude API key in the credential store.
 void AiKeyDialog(HWND owner);
 
-// What the preview pane asks of the assistant about the answer it shows. Until the assistant exists:
-// never busy, no answer that can replace anything, and no action does anything.
+// What the preview pane asks of the assistant about the answer it shows.
 struct AiAnswerState {
     bool busy = false;
     std::wstring replaceLabel;  // "Replace Selection" or "Replace Document"; empty when it can't replace
@@ -45,7 +181,7 @@ void AiAnswerAction(Frame* frame, int action);
 void AiUseAnswer(Frame* frame, AiState* state);
 void AiReport(Frame* frame);
 
-// Until the assistant exists tests give the answer's state here and read the actions asked for
+// Until the answer's actions exist tests give the answer's state here and read the actions asked for
 // (null restores the plain stand-in). Action 4 also closes the answer shown in the window's preview.
 struct AiAnswerStandIn {
     AiAnswerState state;
@@ -53,8 +189,3 @@ struct AiAnswerStandIn {
 };
 void SetAiAnswerStandInForTests(AiAnswerStandIn* standIn);
 }  // namespace ext
-
-namespace ReviewBar {
-// The bar's height and its five controls' rectangles for a width at a DPI.
-int Layout(int width, int dpi, RECT controls[5]);
-}  // namespace ReviewBar

@@ -294,7 +294,7 @@ void Frame::ApplyTheme() {
         RedrawWindow(bar->hwnd, nullptr, nullptr, redraw);
     }
     HWND bars[2] = {nullptr, ext::UpdateBarOf(this)};
-    if (AiState* ai = ext::AiStateOf(this)) bars[0] = ai->reviewBar;
+    if (AiState* ai = ext::AiStateOf(this)) bars[0] = ai->review.bar;
     for (HWND bar : bars) {
         if (!bar) continue;
         EnumChildWindows(bar, ThemeChildProc, dark ? 1 : 0);
@@ -349,18 +349,18 @@ void Frame::Layout() {
     else if (panelHost) panelHost->ShowRegions(false);
 
     AiState* ai = ext::AiStateOf(this);
-    if (ai && ai->reviewPending && ai->reviewBar) {
-        RECT controls[5]{};
+    if (ai && ai->review.pending && ai->review.bar) {
+        ReviewBar& review = ai->review;
         const int areaWidth = area.right - area.left;
-        const int barHeight = ReviewBar::Layout(areaWidth, dpi, controls);
-        MoveWindow(ai->reviewBar, area.left, area.top, areaWidth, barHeight, TRUE);
-        for (int i = 0; i < 5; ++i) {
-            const RECT& r = controls[i];
-            if (ai->reviewControls[i])
-                MoveWindow(ai->reviewControls[i], r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-        }
-        ShowWindow(ai->reviewBar, SW_SHOWNA);
-        area.top += barHeight;
+        const ReviewBarLayout bar = ReviewBar::Layout(review, areaWidth);
+        MoveWindow(review.bar, area.left, area.top, areaWidth, bar.height, TRUE);
+        const std::pair<HWND, RECT> controls[] = {{review.summaryLine, bar.summary}, {review.hintLine, bar.hint},
+                                                  {review.acceptButton, bar.accept}, {review.rejectButton, bar.reject},
+                                                  {review.nextButton, bar.next}};
+        for (const auto& [control, r] : controls)
+            if (control) MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        ShowWindow(review.bar, SW_SHOWNA);
+        area.top += bar.height;
     }
     if (Preview* preview = preview::For(this, true)) preview->Place(area);
 

@@ -366,7 +366,8 @@ HWND Frame::FocusTarget() {
             return bar->lastFocus;
     }
     if (AiState* ai = ext::AiStateOf(this)) {
-        if (ai->reviewPending && ai->reviewBar && IsWindowVisible(ai->reviewBar)) return ai->reviewBar;
+        HWND remembered = ai->review.remembered;
+        if (ai->review.pending && remembered && IsWindow(remembered) && IsWindowVisible(remembered)) return remembered;
     }
     if (HWND hex = HexView::WindowOf(this, activePane)) return hex;
     if (Preview* preview = preview::For(this, false)) {

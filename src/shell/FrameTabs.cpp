@@ -161,9 +161,10 @@ bool Frame::CloseTab(int p, int i, bool ask) {
     }
     if (AiState* ai = ext::AiStateOf(this)) {
         const int panesShowing = (TabIndexOf(0, d) >= 0 ? 1 : 0) + (TabIndexOf(1, d) >= 0 ? 1 : 0);
-        if ((ai->requestCommand == 1326 || ai->requestCommand == 1327) && ai->requestTarget == d && panesShowing == 1)
+        if (ai->job && (ai->job->command == 1326 || ai->job->command == 1327) && ai->job->doc == d &&
+            panesShowing == 1)
             ext::AiCancel(this);
-        if (ai->reviewPending && (ai->reviewDocs[0] == d || ai->reviewDocs[1] == d) && panesShowing == 1)
+        if (ai->review.pending && (ai->review.target == d || ai->review.proposed == d) && panesShowing == 1)
             CloseComparison(this, 0);
     }
     // The questions ran message loops of their own: find the tab again.

@@ -68,24 +68,6 @@ int BackgroundOf(int marker) {
     }
 }
 
-// Ends the window's AI review when its comparison closes: the reviewed document becomes editable
-// again and the review bar goes.
-void EndAiReview(Frame* frame) {
-    AiState* ai = ext::AiStateOf(frame);
-    if (!ai) return;
-    ai->reviewPending = false;
-    Document* target = ai->reviewDocs[0];
-    if (IsOpen(target)) {
-        target->locked = false;
-        target->readOnly = false;
-        target->SetSciReadOnly(false);
-        TheApp.RefreshDoc(target);
-    }
-    if (ai->reviewBar) ShowWindow(ai->reviewBar, SW_HIDE);
-    frame->Layout();
-    frame->UpdateToolBar();
-}
-
 }  // namespace
 
 std::map<Frame*, Comparison>& Comparisons() {
@@ -376,7 +358,7 @@ void CloseComparison(Frame* frame, int how) {
 
     if (comparison.before) {
         RestoreBefore(frame, comparison);
-        if (ext::AiReviewing(frame)) EndAiReview(frame);
+        EndAiReview(frame);
     }
     for (Frame::Pane& pane : frame->panes) pane.view.ApplyMarginSettings(TheSettings.Layouts[frame->mode]);
     if (comparison.before) {

@@ -30,6 +30,7 @@ little apart so that the client receives them as separate pieces):
   spend_limit    400 whose error.details.error_code is "enforced_spend_limit_reached"
   retry:<s>      429 with "Retry-After: <s>"
   quote_key      400 whose message quotes the request's x-api-key twice
+  say:<text>     <text> (anything after the colon) in two deltas cut in its middle, 25 in and 7 out, end_turn
 """
 
 import json
@@ -165,6 +166,10 @@ class Handler(BaseHTTPRequestHandler):
         name, _, arg = scenario.partition(":")
         if name == "success":
             self.stream(start_events() + [delta("Hello"), delta(", world"), stop("end_turn"),
+                                          event({"type": "message_stop"})])
+        elif name == "say":
+            half = len(arg) // 2
+            self.stream(start_events() + [delta(arg[:half]), delta(arg[half:]), stop("end_turn"),
                                           event({"type": "message_stop"})])
         elif name == "split_escape":
             whole = delta("caf\u00e9 ok")
