@@ -53,6 +53,12 @@ int OpenSshKind(std::string_view text) {
 
 }  // namespace
 
+// libssh2 1.10 reports a wrong passphrase of an OpenSSH-format key with this message and a bare -1
+// instead of a file error; the key was never sent, so the session is as it was.
+bool Session::KeyUnpackFailed(int result) {
+    return result < 0 && LastError().rfind("Private key unpack failed", 0) == 0;
+}
+
 int KeyFileKind(std::string_view text) {
     if (Holds(text, kEncryptedPkcs8)) return 1;
     if (Holds(text, kOpenSsh)) return OpenSshKind(text);
@@ -128,7 +134,7 @@ bool Session::TryKeyFile(const std::string& user, const std::wstring& path, bool
         });
         if (result == 0) return true;
         if (result == LIBSSH2_ERROR_AUTHENTICATION_FAILED || result == LIBSSH2_ERROR_PUBLICKEY_UNVERIFIED) return false;
-        if (result != LIBSSH2_ERROR_FILE) throw Error{2, LastError(), false};
+        if (result != LIBSSH2_ERROR_FILE && !KeyUnpackFailed(result)) throw Error{2, LastError(), false};
         if (kind == 0) {
             if (configured) throw Error{6, "kind", false};
             return false;

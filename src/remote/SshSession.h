@@ -155,6 +155,7 @@ private:
     void CheckHostKey();
     void Authenticate();
     bool TryPassword(const std::string& user);
+    bool KeyUnpackFailed(int result);
     void KeyboardInteractive(const std::string& user);
     bool LastErrorWouldBlock() const;
     template <class T>
