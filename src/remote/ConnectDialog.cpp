@@ -35,12 +35,12 @@ bool ConnectDialog(HWND owner, Saved& conn) {
 
     dialogs::Form form(Tr(L"Connect to a Server"), 420);
     form.okCaption = Tr(L"Connect");
-    form.AddEdit(Tr(L"&Server:"), &server);
-    form.AddNumber(Tr(L"P&ort:"), &port, 1, 65535);
-    form.AddEdit(Tr(L"&User name:"), &user);
-    form.AddChoice(Tr(L"&Sign in with:"), {Tr(L"Automatic"), Tr(L"Password"), Tr(L"Key file")}, &how);
-    form.AddEdit(Tr(L"&Key file:"), &keyFile);
-    form.AddEdit(Tr(L"Start &folder:"), &folder);
+    form.AddEdit(Tr(L"&Server"), &server);
+    form.AddNumber(Tr(L"P&ort"), &port, 1, 65535);
+    form.AddEdit(Tr(L"&User name"), &user);
+    form.AddChoice(Tr(L"&Sign in with"), {Tr(L"Automatic"), Tr(L"Password"), Tr(L"Key file")}, &how);
+    form.AddEdit(Tr(L"&Key file"), &keyFile);
+    form.AddEdit(Tr(L"Start &folder"), &folder);
     form.AddCheck(Tr(L"Sa&ve this connection"), &save);
     form.AddNote(Tr(L"Orvane reads your known hosts but never runs what ~/.ssh/config names."));
     form.check = [&](HWND dialog) {

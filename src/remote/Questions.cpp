@@ -153,7 +153,7 @@ sftp::Answer AskSecret(const PendingQuestion& entry, bool passphrase) {
     std::wstring text;
     WideSecretGuard guard{text};
     bool remember = false;
-    form.AddEdit(passphrase ? Tr(L"&Passphrase:") : Tr(L"&Password:"), &text, true);
+    form.AddEdit(passphrase ? Tr(L"&Passphrase") : Tr(L"&Password"), &text, true);
     if (!passphrase) form.AddCheck(Tr(L"&Remember this password"), &remember);
     sftp::Answer answer;
     answer.accepted = form.Run(OwnerWindow());
@@ -173,8 +173,12 @@ sftp::Answer AskKeyboardInteractive(const PendingQuestion& entry) {
     form.AddText(Tr(L"The server says:"));
     if (!q.title.empty()) form.AddText(SafeText(q.title, 200));
     if (!q.instruction.empty()) form.AddNote(SafeText(q.instruction, 600));
-    for (size_t i = 0; i < q.prompts.size(); ++i)
-        form.AddEdit(SafeText(q.prompts[i].text, 80), &typed[i], !q.prompts[i].echo);
+    for (size_t i = 0; i < q.prompts.size(); ++i) {
+        // Servers end their prompts with ": "; the form puts its own colon after a label.
+        std::wstring label = SafeText(q.prompts[i].text, 80);
+        while (!label.empty() && (label.back() == L':' || label.back() == L' ')) label.pop_back();
+        form.AddEdit(label, &typed[i], !q.prompts[i].echo);
+    }
     sftp::Answer answer;
     answer.accepted = form.Run(OwnerWindow());
     for (std::wstring& text : typed) {

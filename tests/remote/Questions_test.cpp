@@ -190,7 +190,7 @@ TEST(ConnectDialog, ChecksTheTextsAsTyped) {
 
 TEST(ConnectDialog, ReadsBackSavesAndKeepsWhatTheUserDidNotChange) {
     SavedFileScope file;
-    const std::wstring server = L"&Server:", port = L"P&ort:", user = L"&User name:", folder = L"Start &folder:",
+    const std::wstring server = L"&Server", port = L"P&ort", user = L"&User name", folder = L"Start &folder",
                        save = L"Sa&ve this connection";
     struct Case {
         const char* name;
@@ -379,9 +379,9 @@ TEST(Questions, SecretsPromptsAndOneDialogAtATime) {
         bool before, after, accepted;
         std::vector<std::string> responses;
     } cases[] = {
-        {"OK with Remember", {Steps({Type(L"&Password:", L"s3cret"), Tick(L"&Remember this password", true)})}, false,
+        {"OK with Remember", {Steps({Type(L"&Password", L"s3cret"), Tick(L"&Remember this password", true)})}, false,
          true, true, {"s3cret"}},
-        {"OK without", {Type(L"&Password:", L"")}, true, false, true, {""}},
+        {"OK without", {Type(L"&Password", L"")}, true, false, true, {""}},
         {"Cancel", {}, true, true, false, {}},
     };
     for (const Case& c : cases) {
@@ -408,7 +408,7 @@ TEST(Questions, SecretsPromptsAndOneDialogAtATime) {
     passphrase.question.retry = true;
     EXPECT_TRUE(AskSecret(passphrase, true).accepted);
     EXPECT_EQ(fs.labels.back(), (std::vector<std::wstring>{L"The passphrase didn't unlock this key.",
-                                                            L"The key C:\\keys\\id_ed25519", L"&Passphrase:"}));
+                                                            L"The key C:\\keys\\id_ed25519", L"&Passphrase"}));
     PendingQuestion none = Entry(4);
     sftp::Answer noPrompts = AskKeyboardInteractive(none);
     EXPECT_TRUE(noPrompts.accepted);
@@ -419,16 +419,14 @@ TEST(Questions, SecretsPromptsAndOneDialogAtATime) {
     PendingQuestion two = Entry(4);
     two.question.title = "Login";
     two.question.instruction = "Two things";
-    two.question.prompts = {{"Code:", true}, {"PIN:", false}};
-    fs.steps = {Steps({Type(L"Code:", L"123"), Type(L"PIN:", L"9")})};
-    dialogs::Form* seenForm = nullptr;
-    (void)seenForm;
+    two.question.prompts = {{"Code: ", true}, {"PIN", false}};
+    fs.steps = {Steps({Type(L"Code", L"123"), Type(L"PIN", L"9")})};
     sftp::Answer answered = AskKeyboardInteractive(two);
     ASSERT_EQ(answered.responses.size(), 2u);
     EXPECT_EQ(answered.responses[0].str(), "123");
     EXPECT_EQ(answered.responses[1].str(), "9");
     EXPECT_EQ(fs.labels.back(),
-              (std::vector<std::wstring>{L"The server says:", L"Login", L"Two things", L"Code:", L"PIN:"}));
+              (std::vector<std::wstring>{L"The server says:", L"Login", L"Two things", L"Code", L"PIN"}));
 
     // Two connections asking at once: a question arriving while a dialog is open waits for it to close,
     // then both are answered in arrival order.
@@ -452,7 +450,7 @@ TEST(Questions, SecretsPromptsAndOneDialogAtATime) {
             ShowNextQuestion();  // what the sink does meanwhile: returns at once
             shownHosts->push_back(PendingQuestions().size() == 1 ? "waiting" : "shown at once");
         }
-        *FieldOf(form, L"&Password:")->text = L"pw";
+        *FieldOf(form, L"&Password")->text = L"pw";
     }};
     PendingQuestion early = Entry(2, "a.example");
     early.reply = first;
