@@ -44,10 +44,6 @@ HWND sinkWindow = nullptr;
 
 bool SameServer(const RemoteFile& f, const ServerKey& key) { return key.Matches(f.user, f.host, f.port); }
 
-std::function<sftp::Answer(const PendingQuestion&)>& QuestionAnswerForTests() {
-    static std::function<sftp::Answer(const PendingQuestion&)> answer;
-    return answer;
-}
 std::function<void(const std::wstring&)>& NoticeForTests() {
     static std::function<void(const std::wstring&)> notice;
     return notice;
@@ -125,20 +121,6 @@ std::deque<PendingQuestion>& PendingQuestions() {
     return *questions;
 }
 
-void ShowNextQuestion() {
-    // Until the question dialogs exist nobody can answer: every question is refused, so no worker waits.
-    while (!PendingQuestions().empty()) {
-        PendingQuestion next = std::move(PendingQuestions().front());
-        PendingQuestions().pop_front();
-        sftp::Answer answer = QuestionAnswerForTests() ? QuestionAnswerForTests()(next) : sftp::Answer{};
-        if (next.reply) next.reply->set_value(std::move(answer));
-        answer.Wipe();
-    }
-}
-
-void SetQuestionAnswerForTests(std::function<sftp::Answer(const PendingQuestion&)> answer) {
-    QuestionAnswerForTests() = std::move(answer);
-}
 void SetNoticeForTests(std::function<void(const std::wstring&)> notice) { NoticeForTests() = std::move(notice); }
 
 Link* GetLink(const Saved& conn) {

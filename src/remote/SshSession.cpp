@@ -455,10 +455,6 @@ bool Session::TryPassword(const std::string& user) {
     return false;
 }
 
-bool Session::TryAgent(const std::string&, int&) { return false; }
-
-bool Session::TryKeyFile(const std::string&, const std::wstring&, bool) { return false; }
-
 void Session::Close() {
     const bool had = ssh || channel;
     if (ssh) {

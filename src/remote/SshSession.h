@@ -34,6 +34,12 @@ std::string HostKeyPreference(const std::vector<int>& knownTypes);
 // "ssh-ed25519" ... for libssh2's host-key type, "unknown" for any other.
 const char* KeyTypeName(int keyType);
 
+// What a private-key file holds: 0 a key usable without a passphrase, 1 a key protected by one,
+// 2 nothing this program can use.
+int KeyFileKind(std::string_view text);
+// Key files larger than this are not read.
+constexpr uint64_t kKeyFileLimit = 1 << 20;
+
 // One address to try, as the name lookup gives it.
 struct Address {
     int family = 0;                          // AF_INET, AF_INET6
@@ -124,7 +130,9 @@ public:
     }
     void CloseQuietly(Handle handle);
 
-    // Public-key sign-in comes with the agent and key files; until then neither attempt succeeds.
+    // Public-key sign-in: every identity of the SSH agent while the attempt counter is below 5; a
+    // private-key file, asking for its passphrase up to three times. A configured file's problems are
+    // errors (kinds 6 and 7), a default file's only make the attempt fail.
     bool TryAgent(const std::string& user, int& attempts);
     bool TryKeyFile(const std::string& user, const std::wstring& path, bool configured);
 
@@ -147,6 +155,7 @@ private:
     void CheckHostKey();
     void Authenticate();
     bool TryPassword(const std::string& user);
+    bool KeyUnpackFailed(int result);
     void KeyboardInteractive(const std::string& user);
     bool LastErrorWouldBlock() const;
     template <class T>

@@ -1,8 +1,9 @@
 // Shows a question, the text viewer, a paged form, the Windows dialog over a window of five documents,
 // the Print Options form, Preferences (its General or its Editing page), the Style Configurator or the
-// Claude API key dialog with a key saved for a look at them (scripts/screenshot.sh).
+// Claude API key dialog with a key saved, the trust question of a server's key, the password question
+// or the Connect to a Server dialog, for a look at them (scripts/screenshot.sh).
 // Arguments: "question", "text", "form", "windows", "print", "preferences", "preferences-editing",
-// "styles" or "aikey", a file to write the dialog's screen rectangle to once it is shown,
+// "styles", "aikey", "hostkey", "password" or "connect", a file to write the dialog's screen rectangle to once it is shown,
 // a file whose appearance closes the dialog, and optionally "dark" for the dark theme.
 #include <windows.h>
 
@@ -23,6 +24,8 @@
 #include "dialogs/StyleConfigurator.h"
 #include "dialogs/TextDialogs.h"
 #include "dialogs/WindowsDialog.h"
+#include "remote/ConnectDialog.h"
+#include "remote/Questions.h"
 #include "document/Document.h"
 #include "shell/App.h"
 #include "shell/CommandLine.h"
@@ -166,6 +169,23 @@ int wmain(int argc, wchar_t** argv) {
     } else if (kind == L"styles") {
         TheSettings.Theme = dark ? L"Dark" : L"Light";
         ShowStyleConfigurator(nullptr);
+    } else if (kind == L"hostkey" || kind == L"password") {
+        remote::PendingQuestion entry;
+        entry.user = "ada";
+        entry.host = "build.example.org";
+        entry.port = 2222;
+        entry.question.kind = kind == L"hostkey" ? 0 : 2;
+        entry.question.keyTypeName = "ssh-ed25519";
+        entry.question.key = std::string("\0\0\0\x0bssh-ed25519\0\0\0\x20", 19) + std::string(32, 'k');
+        entry.question.retry = kind == L"password";
+        if (kind == L"hostkey") remote::AskNewHostKey(entry).Wipe();
+        else remote::AskSecret(entry, false).Wipe();
+    } else if (kind == L"connect") {
+        remote::Saved conn;
+        conn.user = "ada";
+        conn.host = "build.example.org";
+        conn.folder = "/srv/www";
+        remote::ConnectDialog(nullptr, conn);
     } else if (kind == L"aikey") {
         SaveCredential(L"claude-api-key", "sk-ant-showcase");
         ext::AiKeyDialog(nullptr);

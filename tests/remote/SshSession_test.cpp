@@ -57,6 +57,7 @@ struct Script {
     bool trustKey = true;
     std::vector<std::string> passwords;      // typed passwords, in order; none left cancels
     std::vector<std::string> promptAnswers;  // keyboard-interactive rounds, in order; none left cancels
+    std::vector<std::string> passphrases;    // typed passphrases, in order; none left cancels
     std::optional<std::string> saved;        // the saved password, when one is
     std::vector<Question> asked;
     int savedAsked = 0;
@@ -77,6 +78,10 @@ Options MakeOptions(Script& script, const std::wstring& userFile, const std::wst
             answer.accepted = true;
             answer.responses = {script.passwords.front()};
             script.passwords.erase(script.passwords.begin());
+        } else if (q.kind == 3 && !script.passphrases.empty()) {
+            answer.accepted = true;
+            answer.responses = {script.passphrases.front()};
+            script.passphrases.erase(script.passphrases.begin());
         } else if (q.kind == 4 && !script.promptAnswers.empty()) {
             answer.accepted = true;
             answer.responses.assign(q.prompts.size(), script.promptAnswers.front());
@@ -473,4 +478,58 @@ TEST_F(SshSession, ClosingReturnsAtOnceWhenTheServerFallsSilent) {
     while (GoodbyeThreadsRunning() > 0 && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(GoodbyeThreadsRunning(), 0);
+}
+
+TEST_F(SshSession, PublicKeySignInWithKeyFiles) {
+    const std::wstring keys = testsupport::TestBinFolder() + L"\\ssh_fixture\\keys\\";
+    std::string phrase;
+    ASSERT_TRUE(ReadWholeFile(keys + L"ed_pass.phrase", phrase));
+    const std::wstring edPass = keys + L"ed_pass", ecPem = keys + L"ec_pem";
+    // A folder of default key files: a text where id_ed25519 should be, the ECDSA key as id_ecdsa.
+    const std::wstring defaults = dir / L"defaults";
+    CreateDirectoryW(defaults.c_str(), nullptr);
+    std::string ecText;
+    ASSERT_TRUE(ReadWholeFile(ecPem, ecText));
+    ASSERT_TRUE(WriteWholeFile(defaults + L"\\id_ed25519", "not a key at all\n"));
+    ASSERT_TRUE(WriteWholeFile(defaults + L"\\id_ecdsa", ecText));
+    const std::wstring textFile = defaults + L"\\id_ed25519";
+    const std::string keyFileName = ToUtf8(edPass);
+
+    struct Case {
+        const char* name;
+        std::wstring keyFile;      // configured; empty: the default files of `defaults`
+        std::vector<std::string> passphrases;
+        std::string result;
+        std::vector<int> kinds;    // of the questions asked
+        std::vector<bool> retries; // of the passphrase questions
+    } cases[] = {
+        {"protected Ed25519 key", edPass, {phrase}, "opened", {3}, {false}},
+        {"right passphrase on the third ask", edPass, {"no", "nope", phrase}, "opened", {3, 3, 3}, {false, true, true}},
+        {"three wrong passphrases", edPass, {"a", "b", "c"}, "kind 7 \"\"", {3, 3, 3}, {false, true, true}},
+        {"passphrase question cancelled", edPass, {}, "kind 1 \"\"", {3}, {false}},
+        {"unprotected ECDSA PEM key", ecPem, {}, "opened", {}, {}},
+        {"configured file missing", keys + L"no_such_key", {}, "kind 6 \"unreadable\"", {}, {}},
+        {"configured file holds no key", textFile, {}, "kind 6 \"kind\"", {}, {}},
+        {"default files: the text skipped, the ECDSA key signs in", L"", {}, "opened", {}, {}},
+    };
+    const int port = Port("sshd");
+    for (const Case& c : cases) {
+        Record(ownFile, RecordedLine(port));
+        Script script;
+        script.passphrases = c.passphrases;
+        Options options = MakeOptions(script, userFile, ownFile);
+        options.keyFile = c.keyFile;
+        if (c.keyFile.empty()) options.sshFolder = defaults;
+        Connection connection(TheServers().user, "127.0.0.1", port, options);
+        Session session(&connection);
+        EXPECT_EQ(Describe(TryOpen(session)), c.result) << c.name;
+        EXPECT_EQ(Kinds(script), c.kinds) << c.name;
+        std::vector<bool> retries;
+        for (const Question& q : script.asked) {
+            if (q.kind != 3) continue;
+            retries.push_back(q.retry);
+            EXPECT_EQ(q.keyFile, keyFileName) << c.name;
+        }
+        EXPECT_EQ(retries, c.retries) << c.name;
+    }
 }

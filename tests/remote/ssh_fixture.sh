@@ -7,7 +7,8 @@
 #                              "fixture" in the test user's home (make_sftp_files.py). OpenSSH answers on two ports: "sshd" offers
 #                              passwords and prompts, "prompts" the prompts alone. Writes into DIR: "ports" (a line "NAME PORT"
 #                              per server), "user" and "password" (made anew at each start, readable by
-#                              root only), "keyscan_ed25519" (what ssh-keyscan prints for the server).
+#                              root only), "keyscan_ed25519" (what ssh-keyscan prints for the server),
+#                              "keys/" (client keys the test user signs in with).
 #   ssh_fixture.sh stop DIR    stops them.
 # The servers end by themselves after 30 minutes; a sign-in whose client went silent ends within 40 s.
 set -euo pipefail
@@ -58,6 +59,17 @@ echo "$TEST_USER:$password" | chpasswd
 (umask 077; printf '%s' "$password" >"$dir/password"; printf '%s' "$TEST_USER" >"$dir/user")
 mkdir -p "$dir/authorized_keys"
 chmod 755 "$dir/authorized_keys"
+
+# Client keys of the public-key sign-in, readable by the tests and authorized for the test user:
+# "ed_pass" (Ed25519 behind the passphrase in "ed_pass.phrase") and "ec_pem" (ECDSA in PEM, no passphrase).
+mkdir -p "$dir/keys"
+chmod 755 "$dir/keys"
+[ -f "$dir/keys/ed_pass" ] || ssh-keygen -q -t ed25519 -N 'orvane-test-phrase' -C '' -f "$dir/keys/ed_pass"
+printf '%s' 'orvane-test-phrase' >"$dir/keys/ed_pass.phrase"
+[ -f "$dir/keys/ec_pem" ] || ssh-keygen -q -t ecdsa -b 256 -m PEM -N '' -C '' -f "$dir/keys/ec_pem"
+chmod 644 "$dir/keys/"*
+cat "$dir/keys/ed_pass.pub" "$dir/keys/ec_pem.pub" >"$dir/authorized_keys/$TEST_USER"
+chmod 644 "$dir/authorized_keys/$TEST_USER"
 
 # Two ports: the second offers keyboard-interactive prompts alone. (After a failed password, OpenSSH's
 # PAM session refuses a user that the prompts then let in: its credentials step still sees the failure.)
