@@ -42,7 +42,8 @@ GET /session/<id>/orvane/plugins.json answers):
   status:<code>  as above
   GET /session/<id>/p/<file> serves the package texts: good, longer (one byte more than declared),
   changed (one byte changed), version (plugin.json says 1.2.0 for the entry's 1.2), theme (a theme the
-  entry does not count) and slow (the good text a byte every 100 ms).
+  entry does not count) and slow (the good text a byte every 100 ms, logged once its first byte is
+  sent).
 """
 
 import base64
@@ -250,8 +251,10 @@ class Handler(BaseHTTPRequestHandler):
                                            "body": "", "time": time.monotonic() - session["began"]})
                     scenario = session["scenarios"][min(session["next"], len(session["scenarios"]) - 1)]
                     session["next"] += 1
-                if scenario.startswith("status:"):
-                    return self.answer(scenario)
+                if scenario.startswith("status:"):  # 204 and 304 carry no body
+                    self.send_response(int(scenario[7:]))
+                    self.send_header("Content-Length", "0")
+                    return self.end_headers()
                 return self.send_body(200, catalogue("http://127.0.0.1:%d/session/%s" % (
                     self.server.server_address[1], parts[2]), scenario))
             if rest.startswith("/p/") and self.command == "GET" and rest[3:] in PACKAGES:
@@ -265,6 +268,10 @@ class Handler(BaseHTTPRequestHandler):
                 for i in range(len(served)):
                     self.wfile.write(served[i:i + 1])
                     self.wfile.flush()
+                    if i == 0:  # the test cancels once the body has begun
+                        with lock:
+                            session["log"].append({"method": "GET", "path": self.path, "headers": [], "body": "",
+                                                   "time": time.monotonic() - session["began"]})
                     time.sleep(0.1)
                 return
             if rest == "/v1/messages" and self.command == "POST":
