@@ -12,6 +12,9 @@ constexpr char kClaudeApiOrigin[] = "https://api.anthropic.com";
 // The host of Anthropic's account console, where users get an API key.
 constexpr wchar_t kClaudeConsoleHost[] = L"console.anthropic.com";
 
+// The plug-in catalogue of Orvane's web service, used when the "Url" setting of [Plugins] is empty.
+constexpr wchar_t kPluginCatalogueUrl[] = L"https://orvane.org/orvane/plugins.json";
+
 // The version as "major.minor.patch" ("1.4.2").
 std::wstring VersionText();
 

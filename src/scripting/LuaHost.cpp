@@ -18,6 +18,7 @@ extern "C" {
 #include "scripting/EditorObject.h"
 #include "scripting/LuaConsole.h"
 #include "scripting/LuaModule.h"
+#include "scripting/PluginScripts.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
@@ -201,7 +202,10 @@ void LuaReload() {
 }
 
 void LuaLoadPlugins() {
-    if (g_pluginLoader) g_pluginLoader();
+    if (g_pluginLoader)
+        g_pluginLoader();
+    else
+        LoadPluginScripts();
 }
 
 void SetLuaPluginLoaderForTests(void (*loader)()) { g_pluginLoader = loader; }
@@ -226,6 +230,7 @@ void LuaShutdown() {
     ScriptCommands.clear();
     EventHandlers.clear();
     PluginCommands.clear();
+    LoadedPlugins.clear();
 }
 
 void LuaFire(const char* event, Document* doc) {

@@ -49,7 +49,7 @@ void LuaReload();
 void LuaStartup();
 // Closes the state and empties every registration that lives as long as it.
 void LuaShutdown();
-// The plug-ins' code of startup. Loads nothing until plug-ins can be installed; tests count with their own.
+// The plug-ins' code of startup (LoadPluginScripts); tests may put a loader of their own in its place.
 void LuaLoadPlugins();
 void SetLuaPluginLoaderForTests(void (*loader)());
 

@@ -38,7 +38,7 @@ std::vector<std::wstring> ScriptMenuItems();
 void RunScript(Frame* frame, int index);
 std::vector<std::wstring> ToolMenuItems(Document* doc);
 void RunTool(Frame* frame, int index);
-// The labels of the Plugins menu: "plug-in: title" of each plug-in command.
+// The labels of the Plugins menu: "plug-in name: label" of each plug-in command.
 std::vector<std::wstring> RegisteredScriptCommands();
 
 // ---- Dialogs and commands of the Tools, Macro and Script menus ----
@@ -54,11 +54,11 @@ void OpenScriptsFolder();
 // script run returns. "Scripts reloaded." is shown at once either way.
 void ReloadScripts();
 
-// One command a plug-in registered: the plug-in, the title and the reference of its Lua function in
-// the Lua registry.
+// One command a plug-in registered: the plug-in's index in LoadedPlugins (PluginScripts.h), the label
+// and the reference of its Lua function in the Lua registry.
 struct PluginCommand {
-    std::wstring plugin;
-    std::wstring title;
+    int plugin = 0;
+    std::wstring label;
     int ref = 0;
 };
 // The plug-ins' commands, in the order of their command ids (6500 and up).

@@ -18,6 +18,7 @@ extern "C" {
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "scripting/LuaModule.h"
+#include "scripting/PluginScripts.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
@@ -116,7 +117,11 @@ std::vector<std::wstring> ScriptMenuItems() {
 
 std::vector<std::wstring> RegisteredScriptCommands() {
     std::vector<std::wstring> labels;
-    for (const PluginCommand& command : PluginCommands) labels.push_back(Format(L"{0}: {1}", command.plugin, command.title));
+    for (const PluginCommand& command : PluginCommands) {
+        const bool known = command.plugin >= 0 && static_cast<size_t>(command.plugin) < LoadedPlugins.size();
+        labels.push_back(
+            Format(L"{0}: {1}", known ? LoadedPlugins[static_cast<size_t>(command.plugin)].name : std::wstring(), command.label));
+    }
     return labels;
 }
 

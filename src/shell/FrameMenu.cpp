@@ -571,7 +571,7 @@ void FillDynamicMenu(Frame* frame, HMENU menu, DynamicMenu kind) {
         case DynamicMenu::RecentProjects: list(TheSettings.RecentProjects, 6350, 6369, true, L"(empty)"); break;
         case DynamicMenu::PluginCommands:
             list(RegisteredScriptCommands(), 6500, 6599, true,
-                 plugins::Disabled ? L"(plugins are off: Orvane was started with -noplugins)" : L"(no plugin commands)");
+                 plugins::PluginsDisabled ? L"(plugins are off: Orvane was started with -noplugins)" : L"(no plugin commands)");
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             AppendCommandItem(menu, cmd::PluginsManage, mode, false);
             break;

@@ -59,7 +59,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     SettingsFile.Load(JoinPath(DataFolder(), L"Orvane.ini"));
     LoadSettings();
     const StartSwitches switches = ScanSwitches(args);
-    if (switches.noPlugins) plugins::Disabled = true;
+    if (switches.noPlugins) plugins::PluginsDisabled = true;
 
     // One instance: a second start hands its folder and arguments to the running one and ends.
     HANDLE mutex = nullptr;

@@ -31,12 +31,29 @@ little apart so that the client receives them as separate pieces):
   retry:<s>      429 with "Retry-After: <s>"
   quote_key      400 whose message quotes the request's x-api-key twice
   say:<text>     <text> (anything after the colon) in two deltas cut in its middle, 25 in and 7 out, end_turn
+
+The plug-in catalogue, for the plug-in code's tests (the same sessions; scenarios name what
+GET /session/<id>/orvane/plugins.json answers):
+  GET /key                the Base64 public half of the Ed25519 key, made with `openssl genpkey` when
+                          the server starts, that signs every catalogue (the tests' Update/TestKey)
+  catalogue      an envelope whose elements are the packages below (each with its declared size and
+                 SHA-256, addresses /session/<id>/p/<file>) and some bad elements
+  many           2500 good elements
+  mib, mib_plus  a good envelope padded with blanks to exactly 1 MiB, and one byte more
+  status:<code>  as above
+  GET /session/<id>/p/<file> serves the package texts: good, longer (one byte more than declared),
+  changed (one byte changed), version (plugin.json says 1.2.0 for the entry's 1.2), theme (a theme the
+  entry does not count) and slow (the good text a byte every 100 ms, logged once its first byte is
+  sent).
 """
 
+import base64
+import hashlib
 import json
 import os
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import urllib.request
@@ -85,6 +102,82 @@ def error_body(code, message, extra=None):
     if extra:
         err.update(extra)
     return json.dumps({"type": "error", "error": err}).encode()
+
+
+# ---- The plug-in catalogue ----
+
+signing_dir = None
+public_key_b64 = ""
+
+
+def make_key():
+    global signing_dir, public_key_b64
+    signing_dir = tempfile.mkdtemp(prefix="orvane-catalogue-")
+    pem = os.path.join(signing_dir, "key.pem")
+    subprocess.run(["openssl", "genpkey", "-algorithm", "ed25519", "-out", pem], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    der = subprocess.run(["openssl", "pkey", "-in", pem, "-pubout", "-outform", "DER"], check=True,
+                         stdout=subprocess.PIPE).stdout
+    public_key_b64 = base64.b64encode(der[-32:]).decode()
+
+
+def sign(manifest):
+    with tempfile.NamedTemporaryFile(dir=signing_dir, delete=False) as f:
+        f.write(manifest)
+    try:
+        return subprocess.run(["openssl", "pkeyutl", "-sign", "-inkey", os.path.join(signing_dir, "key.pem"),
+                               "-rawin", "-in", f.name], check=True, stdout=subprocess.PIPE).stdout
+    finally:
+        os.remove(f.name)
+
+
+def envelope(manifest):
+    data = json.dumps(manifest, separators=(",", ":")).encode()
+    return json.dumps({"format": 1, "manifest": data.decode(),
+                       "signature": base64.b64encode(sign(data)).decode()}).encode()
+
+
+def package_text(version="1.2", extra_theme=False):
+    description = json.dumps({"id": "word-count", "name": "Word Count", "version": version, "orvane": "1.0"})
+    files = {"plugin.json": description, "main.lua": "orvane.register('Count', function() end)\n",
+             "themes/paper.ini": "[Theme]\nName=Paper\n"}
+    if extra_theme:
+        files["themes/ink.ini"] = "[Theme]\nName=Ink\n"
+    return json.dumps({"format": 1, "files": files}).encode()
+
+
+GOOD = package_text()
+PACKAGES = {
+    "good": (GOOD, GOOD),
+    "longer": (GOOD, GOOD + b" "),
+    "changed": (GOOD, GOOD[:-2] + b" }"),
+    "version": (package_text("1.2.0"), package_text("1.2.0")),
+    "theme": (package_text(extra_theme=True), package_text(extra_theme=True)),
+    "slow": (GOOD, GOOD),
+}
+
+
+def element(plugin_id, base, file, declared, **extra):
+    item = {"id": plugin_id, "name": "Word Count", "version": "1.2", "orvane": "1.0", "code": True,
+            "themes": 1, "clips": 0, "templates": 0,
+            "package": {"url": base + "/p/" + file, "size": len(declared),
+                        "sha256": hashlib.sha256(declared).hexdigest()}}
+    item.update(extra)
+    return item
+
+
+def catalogue(base, scenario):
+    if scenario == "many":
+        items = [element("p%d" % i, base, "good", GOOD) for i in range(2500)]
+    else:
+        items = [element("word-count" if name == "good" else name, base, name, declared)
+                 for name, (declared, _) in PACKAGES.items()]
+        items += [element("bad-themes", base, "good", GOOD, themes=201),
+                  element("bad-code", base, "good", GOOD, code=1), "not an object"]
+    text = envelope({"product": "Orvane plugins", "plugins": items})
+    if scenario in ("mib", "mib_plus"):
+        text += b" " * (1048576 - len(text) + (1 if scenario == "mib_plus" else 0))
+    return text
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -143,6 +236,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(200, b"bye", "text/plain")
             threading.Thread(target=self.server.shutdown, daemon=True).start()
             return
+        if self.path == "/key" and self.command == "GET":
+            return self.send_body(200, public_key_b64.encode(), "text/plain")
         if len(parts) >= 4 and parts[1] == "session" and parts[2] in sessions:
             session = sessions[parts[2]]
             rest = "/" + "/".join(parts[3:])
@@ -150,6 +245,36 @@ class Handler(BaseHTTPRequestHandler):
                 with lock:
                     data = json.dumps(session["log"]).encode()
                 return self.send_body(200, data)
+            if rest == "/orvane/plugins.json" and self.command == "GET":
+                with lock:
+                    session["log"].append({"method": self.command, "path": self.path,
+                                           "headers": [[k, v] for k, v in self.headers.items()],
+                                           "body": "", "time": time.monotonic() - session["began"]})
+                    scenario = session["scenarios"][min(session["next"], len(session["scenarios"]) - 1)]
+                    session["next"] += 1
+                if scenario.startswith("status:"):  # 204 and 304 carry no body
+                    self.send_response(int(scenario[7:]))
+                    self.send_header("Content-Length", "0")
+                    return self.end_headers()
+                return self.send_body(200, catalogue("http://127.0.0.1:%d/session/%s" % (
+                    self.server.server_address[1], parts[2]), scenario))
+            if rest.startswith("/p/") and self.command == "GET" and rest[3:] in PACKAGES:
+                served = PACKAGES[rest[3:]][1]
+                if rest[3:] != "slow":
+                    return self.send_body(200, served, "application/octet-stream")
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Length", str(len(served)))
+                self.end_headers()
+                for i in range(len(served)):
+                    self.wfile.write(served[i:i + 1])
+                    self.wfile.flush()
+                    if i == 0:  # the test cancels once the body has begun
+                        with lock:
+                            session["log"].append({"method": "GET", "path": self.path, "headers": [], "body": "",
+                                                   "time": time.monotonic() - session["began"]})
+                    time.sleep(0.1)
+                return
             if rest == "/v1/messages" and self.command == "POST":
                 with lock:
                     session["log"].append({"method": self.command, "path": self.path,
@@ -210,6 +335,7 @@ class Handler(BaseHTTPRequestHandler):
 
 
 def serve(port_file):
+    make_key()
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     tmp = port_file + ".tmp"

@@ -19,7 +19,7 @@ constexpr COLORREF kSentinel = 0x00123456;
 class Themes : public ::testing::Test {
 protected:
     void SetUp() override {
-        plugins::Disabled = false;
+        plugins::PluginsDisabled = false;
         SetUserThemesFolder(themes.Path());
         plugins::SetPluginsFolder(pluginRoot.Path());
         SetThemeName(L"Light");
@@ -27,7 +27,7 @@ protected:
     void TearDown() override {
         SetUserThemesFolder(L"");
         plugins::SetPluginsFolder(L"");
-        plugins::Disabled = false;
+        plugins::PluginsDisabled = false;
     }
     void WriteTheme(const std::wstring& fileName, const std::string& text) {
         ASSERT_TRUE(WriteWholeFile(themes / fileName, text));
@@ -36,7 +36,9 @@ protected:
     std::wstring MakePlugin(const std::wstring& name) {
         std::wstring folder = pluginRoot / name;
         EnsureFolder(JoinPath(folder, L"themes"));
-        WriteWholeFile(JoinPath(folder, L"plugin.json"), "{}");
+        const std::string id = ToUtf8(Lower(name));
+        WriteWholeFile(JoinPath(folder, L"plugin.json"),
+                       R"({"id":")" + id + R"(","name":")" + id + R"(","version":"1.0","orvane":"1.0"})");
         return JoinPath(folder, L"themes");
     }
     Theme Load(const std::string& text) {
@@ -378,7 +380,7 @@ TEST_F(Themes, ThemeFilesJoinOrReplaceTheList) {
     EXPECT_FALSE(CurrentTheme().dark);  // a Light-based file theme
 
     // "-noplugins": no plug-in themes.
-    plugins::Disabled = true;
+    plugins::PluginsDisabled = true;
     LoadThemes();
     EXPECT_EQ(IndexOf(L"From Alpha"), SIZE_MAX);
     EXPECT_EQ(ThemeNames().size(), 6u);

@@ -27,6 +27,7 @@
 #include "panels/PanelHost.h"
 #include "panels/ProjectPanel.h"
 #include "plugins/Plugins.h"
+#include "scripting/PluginScripts.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
@@ -158,7 +159,8 @@ protected:
         dialogs::SetHooksForTests(nullptr);
         CurrentToolRun.reset();
         PluginCommands.clear();
-        plugins::Disabled = false;
+        LoadedPlugins.clear();
+        plugins::PluginsDisabled = false;
         ext::ClipboardHistory().clear();
         ForgetDocuments();
         g_a = nullptr;
@@ -978,7 +980,8 @@ TEST_F(FrameCommandsTest, RecentProjectsTemplatesAndPluginCommands) {
     const size_t docs = OpenDocuments().size();
     TemplatePaths().clear();
     frame->RunCommand(idrange::kTemplateFirst);
-    PluginCommands.push_back(PluginCommand{L"demo", L"Hello", 1});
+    LoadedPlugins.push_back(LoadedPlugin{"demo", L"demo", L"1.0", L"", 0});
+    PluginCommands.push_back(PluginCommand{0, L"Hello", 1});
     frame->RunCommand(idrange::kPluginFirst);
     frame->RunCommand(idrange::kPluginFirst + 5);
     EXPECT_EQ(OpenDocuments().size(), docs);

@@ -19,6 +19,7 @@
 #include "document/Languages.h"
 #include "panels/Clips.h"
 #include "plugins/Plugins.h"
+#include "scripting/PluginScripts.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
@@ -290,14 +291,16 @@ TEST_F(FrameMenuTest, DynamicMenusFillWhenTheyOpen) {
     EXPECT_EQ(items[2].id, 6149);
     frame->OnInitMenuPopup(plugins);
     EXPECT_EQ(Items(plugins)[0].text, L"(no plugin commands)");
-    plugins::Disabled = true;
+    plugins::PluginsDisabled = true;
     frame->OnInitMenuPopup(plugins);
     EXPECT_EQ(Items(plugins)[0].text, L"(plugins are off: Orvane was started with -noplugins)");
-    plugins::Disabled = false;
-    PluginCommands.push_back(PluginCommand{L"Q&A", L"Ask", 1});
+    plugins::PluginsDisabled = false;
+    LoadedPlugins.push_back(LoadedPlugin{"qa", L"Q&A", L"1.0", L"", 0});
+    PluginCommands.push_back(PluginCommand{0, L"Ask", 1});
     frame->OnInitMenuPopup(plugins);
     items = Items(plugins);
     PluginCommands.clear();
+    LoadedPlugins.clear();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].text, L"Q&&A: Ask");
     EXPECT_EQ(items[0].id, 6500);
