@@ -467,7 +467,7 @@ TEST_F(ToolsMenuTest, OkWritesToolsIniAsTyped) {
     const char expected[] =
         "[Tool0]\r\nName=Keep\r\nCommand=keep.exe\r\nArguments=-k\r\nFolder=\r\nLanguages=\r\nInput=0\r\nOutput=3\r\n"
         "Save=2\r\n\r\n[Tool1]\r\nName= Spaced & named \r\nCommand=C:\\Tools\\chosen tool.exe\r\nArguments=\r\n"
-        "Folder=C:\\work \r\nLanguages=nosuchlanguage\r\nInput=2\r\nOutput=1\r\nSave=0\r\n";
+        "Folder=C:\\work \r\nLanguages=nosuchlanguage\r\nInput=2\r\nOutput=1\r\nSave=0\r\n\r\n";
     EXPECT_EQ(bytes, expected);
     ASSERT_EQ(ToolList.size(), 2u);
     EXPECT_EQ(ToolList[1], (Tool{L" Spaced & named ", L"C:\\Tools\\chosen tool.exe", L"", L"C:\\work ",
