@@ -81,6 +81,9 @@
 # (tests/helpers/show_loghighlights.cpp).
 #   bash scripts/screenshot.sh [light|dark] servers [file.png]
 # takes the Language Servers dialog of Configure Servers with four rows (tests/helpers/show_servers.cpp).
+#   bash scripts/screenshot.sh [light|dark] tools [file.png]
+# takes the External Tools dialog of Tools > External Tools > Configure Tools with the built-in tools
+# (tests/helpers/show_tools.cpp).
 #   bash scripts/screenshot.sh [light|dark] macrorun|macrodelete [file.png]
 # takes the Run a Macro Multiple Times or the Delete Saved Macro dialog with three saved macros
 # (tests/helpers/show_macrodialogs.cpp).
@@ -167,6 +170,12 @@ if [ "${MODE,,}" = servers ]; then
   shoot_helper show_servers "$(realpath -m "$OUT")" "${THEME,,}"
   exit 0
 fi
+if [ "${MODE,,}" = tools ]; then
+  set_up
+  start_display_and_wine
+  shoot_helper show_tools "$(realpath -m "$OUT")" "${THEME,,}"
+  exit 0
+fi
 if [ "${MODE,,}" = macrorun ] || [ "${MODE,,}" = macrodelete ]; then
   set_up
   start_display_and_wine
@@ -214,7 +223,7 @@ case "${MODE,,}" in
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, aikey, hostkey, password, connect, hash, hash512, hashfiles, hashprogress, notice, toolbar, chevron, loghighlights, servers, macrorun, macrodelete, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, aikey, hostkey, password, connect, hash, hash512, hashfiles, hashprogress, notice, toolbar, chevron, loghighlights, servers, tools, macrorun, macrodelete, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 set_up

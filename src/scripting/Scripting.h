@@ -1,6 +1,6 @@
 // Lua scripting, macros and external tools, as the main window and start-up see them. The Lua state,
 // its events and the console (LuaHost.h), the editor object (EditorObject.h) and the scripts menu
-// (ScriptsMenu.cpp) and macros (Macros.h) are built; until the rest exists the tool list is empty.
+// (ScriptsMenu.cpp), macros (Macros.h) and external tools (Tools.h, ToolRun.h, ToolsMenu.h).
 #pragma once
 #include <windows.h>
 

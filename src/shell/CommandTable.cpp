@@ -400,7 +400,7 @@ Command g_commandRows[kCommandCount] = {
     {cmd::ProjectOpenAll, kExpert, "Project.OpenAll", L"Open &All Project Files", nullptr, 0, 0, nullptr},
     {cmd::ToolsRun, kAdvanced, "Tools.Run", L"&Run Command...", L"Ctrl+F5", 0, 0xE768, L"Run command"},
     {cmd::ToolsConfigure, kExpert, "Tools.Configure", L"&Configure Tools...", nullptr, 0, 0, nullptr},
-    {cmd::ToolsStop, kAdvanced, "Tools.Stop", L"S&top Running Command", L"Ctrl+Break", 0, 0, nullptr},
+    {cmd::ToolsStop, kAdvanced, "Tools.Stop", L"&Stop Running Tool", L"Ctrl+Break", 0, 0, nullptr},
     {cmd::ToolsPreferences, kSimple, "Tools.Preferences", L"&Preferences...", L"Ctrl+,", 0, 0xE713, L"Preferences"},
     {cmd::ToolsShortcuts, kExpert, "Tools.Shortcuts", L"&Keyboard Shortcuts...", nullptr, 0, 0, nullptr},
     {cmd::ToolsStyles, kExpert, "Tools.Styles", L"St&yle Configurator...", nullptr, 0, 0, nullptr},
