@@ -56,15 +56,14 @@ import sys
 import tempfile
 import threading
 import time
-import urllib.request
 import uuid
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
 
-IDLE_LIMIT = 600
-LIFETIME_LIMIT = 1800
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import loopback_server  # noqa: E402
+
 PAUSE = 0.03
 
-last_request = time.monotonic()
 sessions = {}
 lock = threading.Lock()
 
@@ -217,8 +216,7 @@ class Handler(BaseHTTPRequestHandler):
         self.handle_any(self.rfile.read(length) if length else b"")
 
     def handle_any(self, body):
-        global last_request
-        last_request = time.monotonic()
+        loopback_server.touch()
         try:
             self.route(body)
         except (BrokenPipeError, ConnectionResetError, ConnectionAbortedError):
@@ -334,62 +332,5 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(500, error_body(500, "unknown scenario " + scenario))
 
 
-def serve(port_file):
-    make_key()
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    tmp = port_file + ".tmp"
-    with open(tmp, "w") as f:
-        f.write(str(server.server_address[1]))
-    os.replace(tmp, port_file)
-    started = time.monotonic()
-
-    def watchdog():
-        while True:
-            time.sleep(1)
-            now = time.monotonic()
-            if now - last_request > IDLE_LIMIT or now - started > LIFETIME_LIMIT:
-                server.shutdown()
-                return
-
-    threading.Thread(target=watchdog, daemon=True).start()
-    server.serve_forever(poll_interval=0.2)
-    server.server_close()
-
-
-def start(port_file):
-    try:
-        os.remove(port_file)
-    except FileNotFoundError:
-        pass
-    subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", port_file], stdin=subprocess.DEVNULL,
-                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True, close_fds=True)
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline:
-        if os.path.exists(port_file):
-            print("Claude stand-in on port", open(port_file).read())
-            return 0
-        time.sleep(0.05)
-    print("the Claude stand-in did not start", file=sys.stderr)
-    return 1
-
-
-def stop_server(port_file):
-    try:
-        port = open(port_file).read().strip()
-        urllib.request.urlopen("http://127.0.0.1:%s/quit" % port, timeout=5).read()
-    except Exception:
-        pass  # already gone: it stops by itself anyway
-    return 0
-
-
 if __name__ == "__main__":
-    mode, port_file = sys.argv[1], sys.argv[2]
-    if mode == "serve":
-        serve(port_file)
-    elif mode == "start":
-        sys.exit(start(port_file))
-    elif mode == "stop":
-        sys.exit(stop_server(port_file))
-    else:
-        sys.exit("unknown mode " + mode)
+    loopback_server.main(__file__, Handler, "Claude stand-in", before_serving=make_key)

@@ -204,7 +204,7 @@ std::vector<Shot> Replay(const std::string& bytes, const std::vector<size_t>& po
 }
 
 TEST(TerminalCapture, RealProgramsMatchTheReferenceTerminals) {
-    const char* captures[] = {"ls_color", "git_log", "utf8", "piece_split", "vim", "vttest", "htop"};
+    const char* captures[] = {"ls_color", "git_log", "utf8", "chunk_split", "vim", "vttest", "htop"};
     for (const char* name : captures) {
         const std::wstring wname = ToWide(name);
         std::string bytes, tmuxText;

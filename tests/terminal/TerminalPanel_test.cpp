@@ -306,7 +306,7 @@ TEST_F(TerminalPanelTest, WithoutPseudoConsolesItSaysWhichWindowsItNeeds) {
 
 TEST_F(TerminalPanelTest, EachReplayedCaptureStandsInTheControlAsTheScreenHasIt) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
-    for (const wchar_t* name : {L"ls_color", L"git_log", L"utf8", L"piece_split", L"vim", L"vttest", L"htop"}) {
+    for (const wchar_t* name : {L"ls_color", L"git_log", L"utf8", L"chunk_split", L"vim", L"vttest", L"htop"}) {
         std::string bytes;
         ASSERT_TRUE(ReadWholeFile(testsupport::FixturePath(std::wstring(L"terminal\\") + name + L".bin"), bytes));
         for (size_t chunk : {size_t{1000}, size_t{4096 * 3 + 7}}) {

@@ -116,7 +116,7 @@ start "cat '$work/utf8.txt'"
 finish utf8
 
 # A sequence and a UTF-8 character cut by the 4096-byte pieces the screen parses in.
-python3 - "$work/piece.bin" <<'EOF'
+python3 - "$work/chunk.bin" <<'EOF'
 import sys
 # No line feeds before the end: the pty would turn each into CR LF and move the cuts.
 filler = b"".join(b"word%04d " % i for i in range(1000))
@@ -124,8 +124,8 @@ body = filler[:4090] + b"\x1b[38;2;255;128;0mcut\x1b[0m\r\x1bDwide \xe4\xb8\xad\
 body += b"x" * (8192 - 1 - len(body)) + b"\xe2\x82\xac\x1b[1;31mlast\x1b[m\r\n"
 open(sys.argv[1], "wb").write(body)
 EOF
-start "cat '$work/piece.bin'"
-finish piece_split
+start "cat '$work/chunk.bin'"
+finish chunk_split
 
 start "printf 'before vim\\n'; vim -u NONE -N '$work/long.txt'; printf 'after vim\\n'"
 settle "$work/pipe"
