@@ -84,6 +84,8 @@
 #   bash scripts/screenshot.sh [light|dark] tools [file.png]
 # takes the External Tools dialog of Tools > External Tools > Configure Tools with the built-in tools
 # (tests/helpers/show_tools.cpp).
+#   bash scripts/screenshot.sh [light|dark] plugins [file.png]
+# takes the Manage Plugins dialog with installed and catalogue plug-ins (tests/helpers/show_plugins.cpp).
 #   bash scripts/screenshot.sh [light|dark] macrorun|macrodelete [file.png]
 # takes the Run a Macro Multiple Times or the Delete Saved Macro dialog with three saved macros
 # (tests/helpers/show_macrodialogs.cpp).
@@ -176,6 +178,12 @@ if [ "${MODE,,}" = tools ]; then
   shoot_helper show_tools "$(realpath -m "$OUT")" "${THEME,,}"
   exit 0
 fi
+if [ "${MODE,,}" = plugins ]; then
+  set_up
+  start_display_and_wine
+  shoot_helper show_plugins "$(realpath -m "$OUT")" "${THEME,,}"
+  exit 0
+fi
 if [ "${MODE,,}" = macrorun ] || [ "${MODE,,}" = macrodelete ]; then
   set_up
   start_display_and_wine
@@ -223,7 +231,7 @@ case "${MODE,,}" in
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, aikey, hostkey, password, connect, hash, hash512, hashfiles, hashprogress, notice, toolbar, chevron, loghighlights, servers, tools, macrorun, macrodelete, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, aikey, hostkey, password, connect, hash, hash512, hashfiles, hashprogress, notice, toolbar, chevron, loghighlights, servers, tools, plugins, macrorun, macrodelete, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 set_up

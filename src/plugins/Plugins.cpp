@@ -98,6 +98,8 @@ const std::optional<std::vector<Entry>>& LastCatalogue() { return Catalogue(); }
 
 void KeepCatalogue(std::vector<Entry> entries) { Catalogue() = std::move(entries); }
 
+void ForgetCatalogueForTests() { Catalogue().reset(); }
+
 std::optional<Entry> UpdateFor(const Installed& installed) {
     if (!Catalogue() || !installed.error.empty() || !FromCatalogue(installed.manifest.id)) return std::nullopt;
     const Entry* entry = FindEntry(*Catalogue(), installed.manifest.id);
@@ -164,11 +166,3 @@ std::wstring PluginsFolder() {
 void SetPluginsFolder(std::wstring folder) { FolderOverride() = std::move(folder); }
 
 }  // namespace plugins
-
-namespace ext {
-
-void ManagePlugins(Frame* frame) {
-    if (frame) frame->Notify(Format(L"{0} is not available yet.", Tr(L"The plugin manager")), 5000);
-}
-
-}  // namespace ext

@@ -69,6 +69,6 @@ void SetPluginsFolder(std::wstring folder);
 }  // namespace plugins
 
 namespace ext {
-// The Manage Plugins dialog. Until the plug-in manager exists a notice stands in for it.
+// The Manage Plugins dialog for the window (ManagePlugins.cpp); returns when it is closed.
 void ManagePlugins(Frame* frame);
 }  // namespace ext

@@ -40,11 +40,13 @@ GET /session/<id>/orvane/plugins.json answers):
                  SHA-256, addresses /session/<id>/p/<file>) and some bad elements
   many           2500 good elements
   mib, mib_plus  a good envelope padded with blanks to exactly 1 MiB, and one byte more
+  held           the catalogue, answered once POST /session/<id>/release came (at most 60 s later)
   status:<code>  as above
+  Element "word-count" is named "Word Count", the others "Plugin <id>".
   GET /session/<id>/p/<file> serves the package texts: good, longer (one byte more than declared),
   changed (one byte changed), version (plugin.json says 1.2.0 for the entry's 1.2), theme (a theme the
-  entry does not count) and slow (the good text a byte every 100 ms, logged once its first byte is
-  sent).
+  entry does not count), slow (the good text a byte every 100 ms, logged once its first byte is
+  sent) and stray (a file "tools/run.exe" beside the good ones, so no plug-in may hold it).
 """
 
 import base64
@@ -136,12 +138,14 @@ def envelope(manifest):
                        "signature": base64.b64encode(sign(data)).decode()}).encode()
 
 
-def package_text(version="1.2", extra_theme=False):
+def package_text(version="1.2", extra_theme=False, stray_file=False):
     description = json.dumps({"id": "word-count", "name": "Word Count", "version": version, "orvane": "1.0"})
     files = {"plugin.json": description, "main.lua": "orvane.register('Count', function() end)\n",
              "themes/paper.ini": "[Theme]\nName=Paper\n"}
     if extra_theme:
         files["themes/ink.ini"] = "[Theme]\nName=Ink\n"
+    if stray_file:
+        files["tools/run.exe"] = "MZ"
     return json.dumps({"format": 1, "files": files}).encode()
 
 
@@ -153,11 +157,13 @@ PACKAGES = {
     "version": (package_text("1.2.0"), package_text("1.2.0")),
     "theme": (package_text(extra_theme=True), package_text(extra_theme=True)),
     "slow": (GOOD, GOOD),
+    "stray": (package_text(stray_file=True), package_text(stray_file=True)),
 }
 
 
 def element(plugin_id, base, file, declared, **extra):
-    item = {"id": plugin_id, "name": "Word Count", "version": "1.2", "orvane": "1.0", "code": True,
+    item = {"id": plugin_id, "name": "Word Count" if plugin_id == "word-count" else "Plugin " + plugin_id,
+            "version": "1.2", "orvane": "1.0", "code": True,
             "themes": 1, "clips": 0, "templates": 0,
             "package": {"url": base + "/p/" + file, "size": len(declared),
                         "sha256": hashlib.sha256(declared).hexdigest()}}
@@ -228,7 +234,8 @@ class Handler(BaseHTTPRequestHandler):
             scenarios = json.loads(body or b"{}").get("scenarios") or ["success"]
             sid = uuid.uuid4().hex[:12]
             with lock:
-                sessions[sid] = {"scenarios": scenarios, "next": 0, "log": [], "began": time.monotonic()}
+                sessions[sid] = {"scenarios": scenarios, "next": 0, "log": [], "began": time.monotonic(),
+                                 "released": threading.Event()}
             return self.send_body(200, json.dumps({"session": sid}).encode())
         if self.path == "/quit":
             self.send_body(200, b"bye", "text/plain")
@@ -243,6 +250,9 @@ class Handler(BaseHTTPRequestHandler):
                 with lock:
                     data = json.dumps(session["log"]).encode()
                 return self.send_body(200, data)
+            if rest == "/release" and self.command == "POST":
+                session["released"].set()
+                return self.send_body(200, b"{}")
             if rest == "/orvane/plugins.json" and self.command == "GET":
                 with lock:
                     session["log"].append({"method": self.command, "path": self.path,
@@ -250,6 +260,9 @@ class Handler(BaseHTTPRequestHandler):
                                            "body": "", "time": time.monotonic() - session["began"]})
                     scenario = session["scenarios"][min(session["next"], len(session["scenarios"]) - 1)]
                     session["next"] += 1
+                if scenario == "held":
+                    session["released"].wait(60)
+                    scenario = "catalogue"
                 if scenario.startswith("status:"):  # 204 and 304 carry no body
                     self.send_response(int(scenario[7:]))
                     self.send_header("Content-Length", "0")

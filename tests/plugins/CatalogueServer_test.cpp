@@ -73,7 +73,8 @@ TEST_F(CatalogueServer, FetchesTheSignedCatalogueAndChecksEachDownload) {
     ASSERT_TRUE(check.ok) << ToUtf8(check.error);
     std::vector<std::string> ids;
     for (const plugins::Entry& entry : check.entries) ids.push_back(entry.manifest.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"word-count", "longer", "changed", "version", "theme", "slow"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"word-count", "longer", "changed", "version", "theme", "slow", "stray"}));
 
     // The request as the server saw it.
     const std::optional<json::Value> log = json::Parse(Get(base + L"/log").body);
@@ -136,7 +137,7 @@ TEST_F(CatalogueServer, LimitsAndStatusesOfTheReply) {
         std::wstring error;
     } cases[] = {
         {"many", true, 2000, L""},
-        {"mib", true, 6, L""},
+        {"mib", true, 7, L""},
         {"mib_plus", false, 0, L"The plugin catalogue (plugins.json) can't be read."},
         {"status:204", false, 0, L"Orvane's website answered with HTTP status 204."},
         {"status:304", false, 0, L"Orvane's website answered with HTTP status 304."},
