@@ -60,7 +60,6 @@ void PlaceRect(HWND window, const RECT& r) {
 void SetWinEventSinkForTests(WinEventSink sink) { g_winEvent = sink; }
 void FailWorkerStartsForTests(bool fail) { g_failWorkerStarts = fail; }
 
-// Starts the dialog's one worker thread; false when the system refused it.
 bool StartPluginsWorker(std::thread& worker, std::function<void()> work) {
     if (g_failWorkerStarts) return false;
     try {
@@ -371,6 +370,9 @@ void PluginsDialog::UpdateButtons() {
     EnableWindow(GetDlgItem(dialog, kPluginsToggle), b.toggleEnabled);
     EnableWindow(GetDlgItem(dialog, kPluginsRemove), b.removeEnabled);
     EnableWindow(GetDlgItem(dialog, kPluginsFromFolder), b.folderEnabled);
+    // A button that was pressed and is now disabled would leave the keyboard nowhere.
+    HWND focus = GetFocus();
+    if (focus && GetParent(focus) == dialog && !IsWindowEnabled(focus)) SetFocus(list);
 }
 
 void PluginsDialog::SetStatus(const std::wstring& text) {

@@ -133,6 +133,9 @@ private:
     const Installed* LastInstalledWithId(const std::string& id) const;
 };
 
+// Starts the dialog's one worker thread; false when the system refused it.
+bool StartPluginsWorker(std::thread& worker, std::function<void()> work);
+
 INT_PTR CALLBACK PluginsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Layout ----

@@ -14,8 +14,6 @@
 
 namespace plugins {
 
-bool StartPluginsWorker(std::thread& worker, std::function<void()> work);
-
 namespace {
 
 ConfirmAnswer g_confirm = nullptr;
