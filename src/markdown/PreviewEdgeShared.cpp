@@ -16,9 +16,8 @@ namespace preview {
 
 namespace {
 
-using CreateEnvironmentFn = HRESULT(STDAPICALLTYPE*)(PCWSTR browserFolder, PCWSTR userDataFolder,
-                                                     IUnknown* options, IUnknown* handler);
-using VersionFn = HRESULT(STDAPICALLTYPE*)(PCWSTR browserFolder, LPWSTR* version);
+using CreateEnvironmentFn = CreateCoreWebView2EnvironmentWithOptionsFn;
+using VersionFn = GetAvailableCoreWebView2BrowserVersionStringFn;
 
 struct Loader {
     HMODULE module = nullptr;
@@ -128,7 +127,10 @@ void SetEnvironmentCreatorForTests(EnvironmentCreator creator) {
 void WithEnvironment(EnvironmentCallback callback) {
     Shared& shared = State();
     if (shared.environment) {
-        callback(S_OK);
+        try {
+            callback(S_OK);
+        } catch (...) {
+        }
         return;
     }
     shared.waiting.push_back(std::move(callback));
@@ -137,9 +139,15 @@ void WithEnvironment(EnvironmentCallback callback) {
     std::wstring folder = UserDataFolder();
     if (shared.creator) {
         hr = shared.creator(folder, Completed);
+    } else if (CreateEnvironmentFn create = TheLoader().create) {
+        // The installed runtime, no extra browser arguments, the default language.
+        auto* handler = MakeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+            IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+            [](HRESULT result, ICoreWebView2Environment* environment) { Completed(result, environment); });
+        hr = create(nullptr, folder.c_str(), nullptr, handler);
+        handler->Release();
     } else {
-        // TODO(i74): the completion handler object for the loader's creation call.
-        hr = E_NOTIMPL;
+        hr = E_FAIL;  // the loader was never found
     }
     if (FAILED(hr)) RunWaiting(hr);
 }

@@ -7,10 +7,100 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "markdown/WebView2Api.h"
 
 namespace preview {
+
+// ---- COM helpers for the engine ----
+// One counted reference, released when the holder goes.
+template <class T>
+class Com {
+public:
+    Com() = default;
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+    ~Com() { Reset(); }
+    // Takes a reference of its own to p.
+    void Assign(T* p) {
+        if (p) p->AddRef();
+        Reset();
+        ptr_ = p;
+    }
+    void Reset() {
+        if (T* p = std::exchange(ptr_, nullptr)) p->Release();
+    }
+    // For an out-parameter: the old reference goes first.
+    T** Put() {
+        Reset();
+        return &ptr_;
+    }
+    T* Get() const { return ptr_; }
+    T* operator->() const { return ptr_; }
+    explicit operator bool() const { return ptr_ != nullptr; }
+    // The later interface `iid` of the same object, or an empty holder.
+    template <class U>
+    void Query(const IID& iid, Com<U>& out) const {
+        out.Reset();
+        if (ptr_) ptr_->QueryInterface(iid, reinterpret_cast<void**>(out.Put()));
+    }
+
+private:
+    T* ptr_ = nullptr;
+};
+
+// A handler object of ours that the runtime calls: Invoke runs the function, answers S_OK and lets no
+// exception out. Made with one reference, which the maker releases after handing it over.
+template <class Interface, class... Args>
+class Handler final : public Interface {
+public:
+    Handler(const IID& iid, std::function<void(Args...)> run) : iid_(iid), run_(std::move(run)) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_)) {
+            *out = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = InterlockedDecrement(&refs_);
+        if (left == 0) delete this;
+        return static_cast<ULONG>(left);
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
+        try {
+            if (run_) run_(args...);
+        } catch (...) {
+        }
+        return S_OK;
+    }
+
+private:
+    ~Handler() = default;
+    LONG refs_ = 1;
+    IID iid_;
+    std::function<void(Args...)> run_;
+};
+
+template <class M>
+struct HandlerOf;
+template <class C, class... Args>
+struct HandlerOf<HRESULT (STDMETHODCALLTYPE C::*)(Args...)> {
+    template <class Interface>
+    using Type = Handler<Interface, Args...>;
+};
+
+// A new handler for Interface (one reference, for the caller to release) running `run`.
+template <class Interface, class Run>
+Interface* MakeHandler(const IID& iid, Run run) {
+    using Made = typename HandlerOf<decltype(&Interface::Invoke)>::template Type<Interface>;
+    return new Made(iid, std::move(run));
+}
 
 // ---- The user-data folder ----
 struct EdgeFolderInputs {
