@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "markdown/PreviewEdge.h"
 #include "markdown/PreviewIe.h"
 #include "markdown/PreviewPaths.h"
 #include "shell/CommandTable.h"
@@ -682,6 +683,55 @@ TEST_F(PreviewPane, OnWineTheRealEngineEndsInTheFallbackText) {
     EXPECT_GT(inked, 0);
     preview::Toggle(frame_, 1);
     OleUninitialize();
+}
+
+// The real WebView2 engine under Wine, where no runtime exists, beside a recording MSHTML engine (Wine's
+// MSHTML never loads a page): the modern engine is marked failed and the pane keeps MSHTML.
+std::unique_ptr<preview::Browser> RealEdgeOrFakeIe(bool modern, preview::Events& events, HWND window) {
+    if (modern) {
+        ++g_made;
+        return preview::CreateEdge(events, window);
+    }
+    return MakeFake(false, events, window);
+}
+
+TEST_F(PreviewPane, OnWineTheModernEngineIsMissingAndMshtmlStays) {
+    preview::SetEngineMakerForTests(RealEdgeOrFakeIe);
+    struct Case {
+        const char* name;
+        int engine;
+        const char* text;
+        const char* notice;
+    } cases[] = {
+        {"automatic mode with a diagram", 0, "# Diagram\n\n```mermaid\ngraph TD; A-->B\n```\n",
+         "Diagrams and maths need the Microsoft Edge WebView2 Runtime, which is not available. They are shown as "
+         "text."},
+        {"the modern engine asked for", 1, "# Notes\n\nText.\n", ""},
+    };
+    for (const Case& c : cases) {
+        preview::ResetModernNoticeForTests();
+        TheSettings.Engine = c.engine;
+        frame_->noticeText.clear();
+        Markdown(c.text);
+        preview::Toggle(frame_, 1);
+        testsupport::Pump();
+        Preview* pane = Pane();
+        ASSERT_NE(pane->shown, nullptr) << c.name;
+        EXPECT_FALSE(pane->shown->Modern()) << c.name;
+        AsFake(pane->shown)->FireReady(false);
+        testsupport::Pump();
+        EXPECT_TRUE(pane->modernFailed) << c.name;
+        EXPECT_EQ(pane->incoming, nullptr) << c.name;
+        EXPECT_FALSE(pane->noBrowser) << c.name;
+        EXPECT_EQ(Notice(), c.notice) << c.name;
+        // Once per run: rendering again says nothing more.
+        frame_->noticeText.clear();
+        pane->Render(true);
+        EXPECT_EQ(Notice(), "") << c.name;
+        EXPECT_EQ(pane->incoming, nullptr) << c.name;
+        preview::Toggle(frame_, 1);
+    }
+    TheSettings.Engine = 0;
 }
 
 TEST_F(PreviewPane, ClicksAndEnterInThePaneMakeTheNextNavigationTheUsers) {
