@@ -2,9 +2,9 @@
 //
 // Each interface lists every method of its vtable, in order, up to the last one we call; a method we
 // never call keeps its slot with a loose signature (IUnknown* for a handler or object we never touch).
-// Later versions derive from the version before them and are asked for by QueryInterface. The layouts
-// and IIDs follow the public WebView2 reference documentation of the release SDK 1.0.2903 (the
-// interfaces marked "1.0.3179" follow that release's documentation).
+// Later versions derive from the version before them and are asked for by QueryInterface. Layouts and
+// IIDs are written from the public WebView2 reference documentation; each section names the SDK release
+// whose documentation it follows.
 #pragma once
 #include <eventtoken.h>
 #include <objidl.h>

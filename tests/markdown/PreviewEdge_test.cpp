@@ -362,8 +362,8 @@ TEST_F(PreviewEdge, LinksOfThePage) {
         std::vector<std::string> calls, posts;
     } cases[] = {
         {"fragment of the shown document", shown + "#intro", {}, {"{\"t\":\"anchor\",\"id\":\"intro\"}"}},
-        {"document in another folder", other + "#part-2",
-         {"link " + ToUtf8(PathToFileUrl(L"C:\\elsewhere\\b c.md")) + "#part-2"}, {}},
+        {"document in another folder", other + "#chapter-2",
+         {"link " + ToUtf8(PathToFileUrl(L"C:\\elsewhere\\b c.md")) + "#chapter-2"}, {}},
         {"query kept", other + "?v=1", {"link " + ToUtf8(PathToFileUrl(L"C:\\elsewhere\\b c.md")) + "?v=1"}, {}},
         {"empty path", std::string(preview::kOrigin) + "/file/#intro", {}, {}},
         {"web address", "https://example.com/a#b", {"link https://example.com/a#b"}, {}},
