@@ -1,6 +1,7 @@
 # The SSH servers of the remote tests (tests/remote/ssh_fixture.sh): OpenSSH's server and the scripted
 # servers beside it, on 127.0.0.1, started before the session tests and stopped after them. Their ports,
-# the test user and its password land in the folder "ssh_fixture" beside the test programs.
+# the test user and its password, and the ports of the SSH agents, land in the folder "ssh_fixture"
+# beside the test programs.
 find_program(ORVANE_BASH bash)
 set(ORVANE_SSH_FIXTURE_DIR ${CMAKE_BINARY_DIR}/tests/ssh_fixture)
 add_test(NAME fixtures.ssh_server.start
@@ -11,4 +12,7 @@ set_tests_properties(fixtures.ssh_server.start PROPERTIES FIXTURES_SETUP ssh_ser
 set_tests_properties(fixtures.ssh_server.stop PROPERTIES FIXTURES_CLEANUP ssh_server TIMEOUT 60)
 set(ORVANE_TEST_PROPERTIES_remote_SshSession_test FIXTURES_REQUIRED ssh_server)
 set(ORVANE_TEST_PROPERTIES_remote_SftpFiles_test FIXTURES_REQUIRED ssh_server)
-set(ORVANE_TEST_PROPERTIES_remote_Links_test FIXTURES_REQUIRED ssh_server)
+# The agent tests serve the OpenSSH agent's named pipe, which every automatic sign-in of the links
+# would find: the two never run at once.
+set(ORVANE_TEST_PROPERTIES_remote_Links_test FIXTURES_REQUIRED ssh_server RESOURCE_LOCK ssh_agent_pipe)
+set(ORVANE_TEST_PROPERTIES_remote_Agent_test FIXTURES_REQUIRED ssh_server RESOURCE_LOCK ssh_agent_pipe)

@@ -8,7 +8,8 @@
 #                              passwords and prompts, "prompts" the prompts alone. Writes into DIR: "ports" (a line "NAME PORT"
 #                              per server), "user" and "password" (made anew at each start, readable by
 #                              root only), "keyscan_ed25519" (what ssh-keyscan prints for the server),
-#                              "keys/" (client keys the test user signs in with).
+#                              "keys/" (client keys the test user signs in with), "agents" (a line
+#                              "NAME PORT" per SSH agent of agent_relay.py, for tests/helpers/agent_pipe).
 #   ssh_fixture.sh stop DIR    stops them.
 # The servers end by themselves after 30 minutes; a sign-in whose client went silent ends within 40 s.
 set -euo pipefail
@@ -27,6 +28,7 @@ stop_servers() {
     rm -f "$dir/sshd.pid"
   fi
   "$python" "$here/scripted_ssh_server.py" stop "$dir" || true
+  "$python" "$here/agent_relay.py" stop "$dir/agents" || true
 }
 
 free_port() {
@@ -67,8 +69,18 @@ chmod 755 "$dir/keys"
 [ -f "$dir/keys/ed_pass" ] || ssh-keygen -q -t ed25519 -N 'orvane-test-phrase' -C '' -f "$dir/keys/ed_pass"
 printf '%s' 'orvane-test-phrase' >"$dir/keys/ed_pass.phrase"
 [ -f "$dir/keys/ec_pem" ] || ssh-keygen -q -t ecdsa -b 256 -m PEM -N '' -C '' -f "$dir/keys/ec_pem"
+# "stranger": an Ed25519 key without a passphrase that the server does not take.
+[ -f "$dir/keys/stranger" ] || ssh-keygen -q -t ed25519 -N '' -C '' -f "$dir/keys/stranger"
 chmod 644 "$dir/keys/"*
-cat "$dir/keys/ed_pass.pub" "$dir/keys/ec_pem.pub" >"$dir/authorized_keys/$TEST_USER"
+# The SSH agents' keys (ssh-add wants them private): "a1" to "a5" the server does not take, "a6" and
+# "a7" it does.
+mkdir -p "$dir/agent_keys"
+chmod 700 "$dir/agent_keys"
+for n in 1 2 3 4 5 6 7; do
+  [ -f "$dir/agent_keys/a$n" ] || ssh-keygen -q -t ed25519 -N '' -C "agent key $n" -f "$dir/agent_keys/a$n"
+done
+cat "$dir/keys/ed_pass.pub" "$dir/keys/ec_pem.pub" "$dir/agent_keys/a6.pub" "$dir/agent_keys/a7.pub" \
+  >"$dir/authorized_keys/$TEST_USER"
 chmod 644 "$dir/authorized_keys/$TEST_USER"
 
 # Two ports: the second offers keyboard-interactive prompts alone. (After a failed password, OpenSSH's
@@ -123,3 +135,7 @@ done
 "$python" "$here/scripted_ssh_server.py" start "$dir" "sshd=$port" "prompts=$prompts_port"
 echo "SSH test servers:"
 cat "$dir/ports"
+
+# The agents, each listing its keys in the order given.
+"$python" "$here/agent_relay.py" start "$dir/agents" "$dir/agent_keys" \
+  signer=a6 fifth=a1,a2,a3,a4,a6 seven=a1,a2,a3,a4,a5,a6,a7 three=a1,a2,a3 four=a1,a2,a3,a4 empty=

@@ -46,12 +46,13 @@ def serve(port_file, handler):
     server.server_close()
 
 
-def start(script, port_file, name):
+def start(script, port_file, name, args=()):
+    """Starts "SCRIPT serve PORT_FILE ARGS..." in the background; 0 once PORT_FILE exists."""
     try:
         os.remove(port_file)
     except FileNotFoundError:
         pass
-    subprocess.Popen([sys.executable, os.path.abspath(script), "serve", port_file], stdin=subprocess.DEVNULL,
+    subprocess.Popen([sys.executable, os.path.abspath(script), "serve", port_file, *args], stdin=subprocess.DEVNULL,
                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True, close_fds=True)
     deadline = time.monotonic() + 20
     while time.monotonic() < deadline:
