@@ -38,11 +38,26 @@ int AgentPort(const std::string& name) {
     return ports.count(name) ? ports.at(name) : 0;
 }
 
-// The named pipe served for the scope's life, passing its clients on to the agent of that name.
+// A loopback port that nothing listens on: bound once, then let go.
+int ClosedPort() {
+    StartNetwork();
+    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<const sockaddr*>(&in), sizeof in);
+    int length = sizeof in;
+    getsockname(s, reinterpret_cast<sockaddr*>(&in), &length);
+    closesocket(s);
+    return ntohs(in.sin_port);
+}
+
+// The named pipe served for the scope's life, passing its clients on to the agent of that name; an
+// agent named "hangs up" takes each client and lets it go at once.
 class AgentPipe {
 public:
     AgentPipe(const std::wstring& pipe, const std::string& agent) {
-        const int port = AgentPort(agent);
+        const int port = agent == "hangs up" ? ClosedPort() : AgentPort(agent);
         if (port == 0) return;
         const std::wstring helper = JoinPath(testsupport::TestBinFolder(), L"agent_pipe.exe");
         if (!child_.Start(helper, pipe + L" " + std::to_wstring(port) + L" " + std::to_wstring(GetCurrentProcessId()),
@@ -139,6 +154,7 @@ TEST_F(SshAgent, IdentitiesAndDefaultKeyFilesShareFiveTries) {
         {"four identities leave one try: the refused key file", "four", true, defaults, "kind 1 \"\"", {2}},
         {"an agent without identities", "empty", true, defaults, "opened", {}},
         {"no agent on the pipe: the key files", nullptr, true, defaults, "opened", {}},
+        {"an agent that hangs up: the key files", "hangs up", true, defaults, "opened", {}},
         {"no agent and no key file", nullptr, true, L"", "kind 1 \"\"", {2}},
         {"sign-in not automatic: the agent is not asked", "signer", false, L"", "kind 1 \"\"", {2}},
     };
