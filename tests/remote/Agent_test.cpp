@@ -38,20 +38,6 @@ int AgentPort(const std::string& name) {
     return ports.count(name) ? ports.at(name) : 0;
 }
 
-// A loopback port that nothing listens on: bound once, then let go.
-int ClosedPort() {
-    StartNetwork();
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<const sockaddr*>(&in), sizeof in);
-    int length = sizeof in;
-    getsockname(s, reinterpret_cast<sockaddr*>(&in), &length);
-    closesocket(s);
-    return ntohs(in.sin_port);
-}
-
 // The named pipe served for the scope's life, passing its clients on to the agent of that name; an
 // agent named "hangs up" takes each client and lets it go at once.
 class AgentPipe {

@@ -1,9 +1,10 @@
 // What the SSH tests share: the servers that tests/remote/ssh_fixture.sh left beside the test programs,
-// and a script of answers to the session's questions with a record of what it asked.
+// a script of answers to the session's questions with a record of what it asked, and loopback ports.
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -120,5 +121,30 @@ inline std::string RecordedLine(int port) {
     return "[127.0.0.1]:" + std::to_string(port) + line.substr(blank);
 }
 
+// The address of a port on 127.0.0.1.
+inline Address Loopback(int port) {
+    Address address;
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(static_cast<u_short>(port));
+    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::memcpy(address.bytes.data(), &in, sizeof in);
+    address.family = AF_INET;
+    address.length = sizeof in;
+    return address;
+}
+
+// A loopback port that nothing listens on: bound once by us, then let go.
+inline int ClosedPort() {
+    StartNetwork();
+    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    Address any = Loopback(0);
+    bind(s, reinterpret_cast<const sockaddr*>(any.bytes.data()), any.length);
+    sockaddr_in bound{};
+    int length = sizeof bound;
+    getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length);
+    closesocket(s);
+    return ntohs(bound.sin_port);
+}
 
 }  // namespace sshtest

@@ -24,31 +24,6 @@ using namespace sshtest;
 
 namespace {
 
-Address Loopback(int port) {
-    Address address;
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(static_cast<u_short>(port));
-    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::memcpy(address.bytes.data(), &in, sizeof in);
-    address.family = AF_INET;
-    address.length = sizeof in;
-    return address;
-}
-
-// A loopback port that nothing listens on: bound once by us, then let go.
-int ClosedPort() {
-    StartNetwork();
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    Address any = Loopback(0);
-    bind(s, reinterpret_cast<const sockaddr*>(any.bytes.data()), any.length);
-    sockaddr_in bound{};
-    int length = sizeof bound;
-    getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length);
-    closesocket(s);
-    return ntohs(bound.sin_port);
-}
-
 // Puts the real name lookup back however the test ends.
 struct ResolverScope {
     explicit ResolverScope(Resolver resolver) { SetResolverForTests(std::move(resolver)); }
