@@ -4,7 +4,12 @@
 
 #include <libssh2.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "base/Credentials.h"
 #include "base/Text.h"
@@ -51,6 +56,50 @@ int OpenSshKind(std::string_view text) {
     return std::string_view(data).substr(19, length) == "none" ? 0 : 1;
 }
 
+// libssh2 reads and writes the agent's pipe with blocking calls, which neither a cancel request nor the
+// sign-in deadline reaches: an agent that never answers would hold the worker for good. While this
+// lives, a watcher breaks off the worker's pending pipe call once either of them holds; the call then
+// fails like a lost agent.
+class AgentWatch {
+public:
+    AgentWatch(const std::atomic<bool>& cancel, uint64_t deadline) : cancel_(cancel), deadline_(deadline) {
+        worker_ = OpenThread(THREAD_TERMINATE, FALSE, GetCurrentThreadId());
+        if (worker_) watcher_ = std::thread([this] { Watch(); });
+    }
+    ~AgentWatch() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (watcher_.joinable()) watcher_.join();
+        if (worker_) CloseHandle(worker_);
+    }
+    AgentWatch(const AgentWatch&) = delete;
+    AgentWatch& operator=(const AgentWatch&) = delete;
+
+    bool BrokeOff() const { return brokeOff_.load(); }
+
+private:
+    void Watch() {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (!wake_.wait_for(hold, std::chrono::milliseconds(100), [this] { return done_; })) {
+            if (!cancel_.load() && GetTickCount64() <= deadline_) continue;
+            brokeOff_.store(true);
+            CancelSynchronousIo(worker_);  // again on every round: the worker may be between two calls
+        }
+    }
+
+    const std::atomic<bool>& cancel_;
+    const uint64_t deadline_;
+    HANDLE worker_ = nullptr;
+    std::thread watcher_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::atomic<bool> brokeOff_{false};
+};
+
 }  // namespace
 
 // libssh2 1.10 reports a wrong passphrase of an OpenSSH-format key with this message and a bare -1
@@ -84,8 +133,21 @@ bool Session::TryAgent(const std::string& user, int& attempts) {
         libssh2_agent_set_identity_path(agent, "\\\\.\\pipe\\openssh-ssh-agent");
 
     // Talking to the agent is local and blocking; only the sign-in with an identity goes to the server.
-    if (libssh2_agent_connect(agent) != 0) return false;
-    if (libssh2_agent_list_identities(agent) != 0) return false;
+    // A call that the watch broke off ends the sign-in the way a wait would have.
+    AgentWatch watch(owner->cancelRequested, deadline);
+    const auto brokenOff = [&] {
+        if (!watch.BrokeOff()) return;
+        CheckStop();
+        throw Error{2, "timed out", false};
+    };
+    if (libssh2_agent_connect(agent) != 0) {
+        brokenOff();
+        return false;
+    }
+    if (libssh2_agent_list_identities(agent) != 0) {
+        brokenOff();
+        return false;
+    }
     libssh2_agent_publickey* previous = nullptr;
     for (;;) {
         libssh2_agent_publickey* identity = nullptr;
@@ -94,6 +156,7 @@ bool Session::TryAgent(const std::string& user, int& attempts) {
         ++attempts;
         const int result = Retry([&] { return libssh2_agent_userauth(agent, user.c_str(), identity); });
         if (result == 0) return true;
+        brokenOff();
         previous = identity;
     }
     return false;

@@ -1,10 +1,11 @@
 // Test helper: an SSH agent's named pipe for Windows programs under Wine, which has no agent.
-//   agent_pipe PIPE PORT PARENT
+//   agent_pipe PIPE PORT PARENT [SIGNAL]
 // serves the named pipe PIPE (e.g. \\.\pipe\openssh-ssh-agent) and carries each client's requests over
 // its own loopback TCP connection to PORT on 127.0.0.1 (tests/remote/agent_relay.py, a real ssh-agent
 // behind it) and the answers back. The agent protocol is a request and then its answer, each a 32-bit
 // big-endian length and that many bytes, so one thread per client passes them in turn. It ends when the
-// process PARENT (the test program's id) ends, and after 30 minutes in any case. Exit codes: 2 bad
+// process PARENT (the test program's id) ends, and after 30 minutes in any case. When SIGNAL is given,
+// the file SIGNAL is made as soon as a request has gone on to the agent. Exit codes: 2 bad
 // arguments, 3 the pipe is already served by someone else.
 #include <winsock2.h>
 #include <windows.h>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr uint32_t kMessageLimit = 256 * 1024;  // the agent's own limit on a message
 u_short g_port = 0;
+std::wstring g_signal;
 
 bool ReadPipe(HANDLE pipe, char* data, DWORD size) {
     while (size > 0) {
@@ -91,6 +93,7 @@ DWORD WINAPI ServeClient(void* parameter) {
         message.resize(length);
         if (!ReadPipe(pipe, message.data(), length)) break;
         if (!Send(agent, head, 4) || !Send(agent, message.data(), int(length))) break;
+        if (!g_signal.empty()) CloseHandle(CreateFileW(g_signal.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         if (!Receive(agent, head, 4)) break;
         length = Length(head);
         if (length > kMessageLimit) break;
@@ -119,6 +122,7 @@ int wmain(int argc, wchar_t** argv) {
     g_port = static_cast<u_short>(_wtoi(argv[2]));
     HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(_wtoi(argv[3])));
     if (g_port == 0 || !parent) return 2;
+    if (argc > 4) g_signal = argv[4];
     CloseHandle(CreateThread(nullptr, 0, EndWithParent, parent, 0, nullptr));
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 2;

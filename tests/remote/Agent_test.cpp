@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "base/Text.h"
 #include "remote/SshFixture.h"
@@ -23,7 +26,10 @@ using namespace sshtest;
 
 namespace {
 
+// The port of the fixture's agent of that name; "hangs up" a port where nothing listens, so that the
+// pipe takes each client and lets it go at once.
 int AgentPort(const std::string& name) {
+    if (name == "hangs up") return ClosedPort();
     static const std::map<std::string, int> ports = [] {
         std::map<std::string, int> read;
         std::string text;
@@ -38,17 +44,16 @@ int AgentPort(const std::string& name) {
     return ports.count(name) ? ports.at(name) : 0;
 }
 
-// The named pipe served for the scope's life, passing its clients on to the agent of that name; an
-// agent named "hangs up" takes each client and lets it go at once.
+// The named pipe served for the scope's life, passing its clients on to the port (an agent's, see
+// AgentPort); SIGNAL, when given, is made once a request went on.
 class AgentPipe {
 public:
-    AgentPipe(const std::wstring& pipe, const std::string& agent) {
-        const int port = agent == "hangs up" ? ClosedPort() : AgentPort(agent);
+    AgentPipe(const std::wstring& pipe, int port, const std::wstring& signal = L"") {
         if (port == 0) return;
         const std::wstring helper = JoinPath(testsupport::TestBinFolder(), L"agent_pipe.exe");
-        if (!child_.Start(helper, pipe + L" " + std::to_wstring(port) + L" " + std::to_wstring(GetCurrentProcessId()),
-                          testsupport::TestBinFolder()))
-            return;
+        std::wstring args = pipe + L" " + std::to_wstring(port) + L" " + std::to_wstring(GetCurrentProcessId());
+        if (!signal.empty()) args += L" \"" + signal + L"\"";
+        if (!child_.Start(helper, args, testsupport::TestBinFolder())) return;
         // Waits for the helper to serve its pipe (a start under a loaded Wine takes a while).
         for (int i = 0; i < 600 && !serving_; ++i) {
             serving_ = WaitNamedPipeW(pipe.c_str(), 1) || GetLastError() == ERROR_SEM_TIMEOUT;
@@ -147,7 +152,7 @@ TEST_F(SshAgent, IdentitiesAndDefaultKeyFilesShareFiveTries) {
     for (const Case& c : cases) {
         std::optional<AgentPipe> pipe;
         if (c.agent) {
-            pipe.emplace(kOwnPipe, c.agent);
+            pipe.emplace(kOwnPipe, AgentPort(c.agent));
             ASSERT_TRUE(pipe->Serving()) << c.name;
         }
         Script script;
@@ -159,7 +164,7 @@ TEST_F(SshAgent, IdentitiesAndDefaultKeyFilesShareFiveTries) {
 // SSH_AUTH_SOCK naming no pipe (a Unix socket of a Linux or Cygwin shell) means the OpenSSH agent of
 // Windows; one naming a pipe is taken as it is.
 TEST_F(SshAgent, FindsTheAgentFromSshAuthSock) {
-    AgentPipe windowsAgent(L"\\\\.\\pipe\\openssh-ssh-agent", "signer");
+    AgentPipe windowsAgent(L"\\\\.\\pipe\\openssh-ssh-agent", AgentPort("signer"));
     ASSERT_TRUE(windowsAgent.Serving()) << "is another program serving the OpenSSH agent's pipe?";
     const std::wstring nobody = kOwnPipe + L"-nobody";
     struct Case {
@@ -177,5 +182,53 @@ TEST_F(SshAgent, FindsTheAgentFromSshAuthSock) {
         Script script;
         EXPECT_EQ(Open(script, true, L""), c.result) << name;
         EXPECT_EQ(Kinds(script), c.asked) << name;
+    }
+}
+
+// libssh2 waits for the agent's pipe without a limit: an agent that takes a request and never answers
+// (the fixture's server that stalls every connection) still gives way to a cancel request and to the
+// sign-in deadline.
+TEST_F(SshAgent, AnAgentThatNeverAnswersGivesWayToCancelAndTheDeadline) {
+    AgentVariable variable(kOwnPipe.c_str());
+    const std::wstring signal = dir / L"agent_asked";
+    AgentPipe pipe(kOwnPipe, Port("stall"), signal);
+    ASSERT_TRUE(pipe.Serving());
+    struct Case {
+        const char* name;
+        bool cancel;  // once the agent has the request
+        unsigned signInMs;
+        std::string result;
+    } cases[] = {
+        {"cancelled while the agent is asked", true, 90000, "kind 1 \"\""},
+        {"the sign-in deadline passes", false, 2500, "kind 2 \"timed out\""},
+    };
+    const int port = Port("sshd");
+    ASSERT_TRUE(WriteWholeFile(ownFile, RecordedLine(port)));
+    for (const Case& c : cases) {
+        DeleteFileW(signal.c_str());
+        // Left for good when the session never returns: its thread still uses them.
+        auto* script = new Script;
+        Options options = MakeOptions(*script, dir / L"user_known_hosts", ownFile);
+        options.automatic = true;
+        options.deadlines.signInMs = c.signInMs;
+        auto* connection = new Connection(TheServers().user, "127.0.0.1", port, options);
+        auto* session = new Session(connection);
+        auto result = std::make_shared<std::promise<std::string>>();
+        std::future<std::string> done = result->get_future();
+        std::thread([result, session] { result->set_value(Describe(TryOpen(*session))); }).detach();
+        if (c.cancel) {
+            for (int i = 0; i < 1200 && GetFileAttributesW(signal.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
+            ASSERT_NE(GetFileAttributesW(signal.c_str()), INVALID_FILE_ATTRIBUTES) << c.name << ": the agent was never asked";
+            connection->cancelRequested = true;
+        }
+        if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << c.name << ": the sign-in still waits for the agent";
+            continue;
+        }
+        EXPECT_EQ(done.get(), c.result) << c.name;
+        EXPECT_NE(GetFileAttributesW(signal.c_str()), INVALID_FILE_ATTRIBUTES) << c.name << ": the agent was never asked";
+        delete session;
+        delete connection;
+        delete script;
     }
 }
