@@ -489,7 +489,18 @@ std::wstring CallForString(StringQuery query) {
     return buffer;
 }
 
+namespace {
+bool g_packageNameSet = false;
+std::wstring g_packageName;
+}  // namespace
+
+void SetPackageFamilyNameForTests(const std::wstring* name) {
+    g_packageNameSet = name != nullptr;
+    g_packageName = name ? *name : std::wstring();
+}
+
 const std::wstring& PackageFamilyName() {
+    if (g_packageNameSet) return g_packageName;
     static const std::wstring name = [] {
         // Looked up at run time: older systems (and Wine) do not export it.
         HMODULE kernel = GetModuleHandleW(L"kernel32.dll");

@@ -61,7 +61,10 @@ bool ReadWholeFile(std::wstring_view path, std::string& bytes, DWORD* error = nu
 bool WriteWholeFile(std::wstring_view path, std::string_view bytes, DWORD* error = nullptr);
 using StringQuery = LONG (*)(UINT32* length, PWSTR buffer);
 std::wstring CallForString(StringQuery query);
+// The package family name when the program runs as a store package, else empty.
 const std::wstring& PackageFamilyName();
+// Tests make the program look packaged (a name) or not (empty); null goes back to the system's answer.
+void SetPackageFamilyNameForTests(const std::wstring* name);
 std::wstring RegistryString(HKEY key, const wchar_t* subKey, const wchar_t* valueName);
 // Opens a file or folder through the shell. With selectInFolder its folder is opened with the item
 // selected; when the shell cannot do that, the folder alone is opened: the item itself is never run.

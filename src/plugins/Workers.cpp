@@ -1,5 +1,7 @@
 #include "plugins/Workers.h"
 
+HWND UpdateWorkerWindow = nullptr;
+
 namespace ext {
 
 LRESULT CALLBACK UpdateWorkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -12,6 +14,7 @@ LRESULT CALLBACK UpdateWorkerProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 void StopUpdateWorker(HWND window) {
     if (window && IsWindow(window)) DestroyWindow(window);
+    if (window == UpdateWorkerWindow) UpdateWorkerWindow = nullptr;
 }
 
 void StopPluginsWorker() {

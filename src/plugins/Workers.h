@@ -4,6 +4,10 @@
 #pragma once
 #include <windows.h>
 
+// The update worker's message-only window while it exists (null before start-up makes it and after it
+// is stopped). The installation posts it WM_APP + 3 once the setup has started.
+extern HWND UpdateWorkerWindow;
+
 namespace ext {
 // Procedure of the message-only window of class "OrvaneUpdateWorker": WM_APP + 2 once after start,
 // timers 1 and 2 drive the update check.

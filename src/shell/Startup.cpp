@@ -265,6 +265,7 @@ HWND CreateUpdateWorkerWindow() {
     HWND window =
         CreateWindowExW(0, L"OrvaneUpdateWorker", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
     if (window) {
+        UpdateWorkerWindow = window;
         PostMessageW(window, WM_APP + 2, 0, 0);
         SetTimer(window, 1, static_cast<UINT>(UpdateDelaySeconds(TheSettings.Delay)) * 1000u, nullptr);
     }

@@ -16,9 +16,11 @@ set_tests_properties(fixtures.claude_server.start PROPERTIES FIXTURES_SETUP clau
 set_tests_properties(fixtures.claude_server.stop PROPERTIES FIXTURES_CLEANUP claude_server TIMEOUT 60)
 set(ORVANE_TEST_PROPERTIES_ai_ClaudeServer_test FIXTURES_REQUIRED claude_server)
 set(ORVANE_TEST_PROPERTIES_ai_AiJobs_test FIXTURES_REQUIRED claude_server)
-# The plug-in catalogue and its packages come from the same stand-in.
+# The plug-in catalogue and its packages, and the update information with the stand-in setup, come from the
+# same stand-in.
 set(ORVANE_TEST_PROPERTIES_plugins_CatalogueServer_test FIXTURES_REQUIRED claude_server)
 # The Manage Plugins dialog fetches and downloads from it too, and runs plug-ins' Lua code beside the
 # scripting tests' data.
 set(ORVANE_TEST_PROPERTIES_plugins_ManagePluginsWindow_test FIXTURES_REQUIRED claude_server
     RESOURCE_LOCK orvane_scripts_data)
+set(ORVANE_TEST_PROPERTIES_plugins_UpdateInstall_test FIXTURES_REQUIRED claude_server)

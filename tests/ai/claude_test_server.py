@@ -47,6 +47,22 @@ GET /session/<id>/orvane/plugins.json answers):
   changed (one byte changed), version (plugin.json says 1.2.0 for the entry's 1.2), theme (a theme the
   entry does not count), slow (the good text a byte every 100 ms, logged once its first byte is
   sent) and stray (a file "tools/run.exe" beside the good ones, so no plug-in may hold it).
+
+The update information, for the updater's tests (the same sessions and keys):
+  GET /session/<id>/orvane/update.json answers by the session's scenario:
+  update[:<version>]  a good envelope for that version (9.0.1 when not given) whose setup is /f/good
+  format2        the good manifest signed, in an envelope of "format" 2
+  changed        the good envelope with one byte of the manifest changed after signing
+  otherkey       the good manifest signed with a second key that no test trusts
+  product_case   "product" written "orvane"
+  beta           the version "1.5-beta"
+  noportable     no "portable" member
+  big, exact     the good envelope padded with blanks to 262,145 and to 262,144 bytes
+  longer, rehash, missing, slow   the good manifest whose setup is /f/<that name>
+  status:<code>  as above
+  GET /session/<id>/f/<name> serves the stand-in setup (fake_setup.exe beside the port file): good;
+  longer (one byte more than the manifest declares), rehash (the same size with one byte changed), slow
+  (64 KiB every 100 ms, logged once its first piece is sent); anything else is 404.
 """
 
 import base64
@@ -114,28 +130,59 @@ public_key_b64 = ""
 def make_key():
     global signing_dir, public_key_b64
     signing_dir = tempfile.mkdtemp(prefix="orvane-catalogue-")
-    pem = os.path.join(signing_dir, "key.pem")
-    subprocess.run(["openssl", "genpkey", "-algorithm", "ed25519", "-out", pem], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    der = subprocess.run(["openssl", "pkey", "-in", pem, "-pubout", "-outform", "DER"], check=True,
-                         stdout=subprocess.PIPE).stdout
+    for name in ("key.pem", "other.pem"):
+        subprocess.run(["openssl", "genpkey", "-algorithm", "ed25519", "-out", os.path.join(signing_dir, name)],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    der = subprocess.run(["openssl", "pkey", "-in", os.path.join(signing_dir, "key.pem"), "-pubout", "-outform",
+                          "DER"], check=True, stdout=subprocess.PIPE).stdout
     public_key_b64 = base64.b64encode(der[-32:]).decode()
 
 
-def sign(manifest):
+def sign(manifest, key="key.pem"):
     with tempfile.NamedTemporaryFile(dir=signing_dir, delete=False) as f:
         f.write(manifest)
     try:
-        return subprocess.run(["openssl", "pkeyutl", "-sign", "-inkey", os.path.join(signing_dir, "key.pem"),
+        return subprocess.run(["openssl", "pkeyutl", "-sign", "-inkey", os.path.join(signing_dir, key),
                                "-rawin", "-in", f.name], check=True, stdout=subprocess.PIPE).stdout
     finally:
         os.remove(f.name)
 
 
-def envelope(manifest):
+def envelope(manifest, form=1, key="key.pem", change=False):
     data = json.dumps(manifest, separators=(",", ":")).encode()
-    return json.dumps({"format": 1, "manifest": data.decode(),
-                       "signature": base64.b64encode(sign(data)).decode()}).encode()
+    signature = base64.b64encode(sign(data, key)).decode()
+    if change:
+        data = data.replace(b"Orvane", b"Orvanf", 1)
+    return json.dumps({"format": form, "manifest": data.decode(), "signature": signature}).encode()
+
+
+# ---- The update information ----
+
+port_file = None
+
+
+def setup_bytes():
+    with open(os.path.join(os.path.dirname(os.path.abspath(port_file)), "fake_setup.exe"), "rb") as f:
+        return f.read()
+
+
+def update_info(base, scenario):
+    name, _, arg = scenario.partition(":")
+    setup = setup_bytes()
+    record = {"size": len(setup), "sha256": hashlib.sha256(setup).hexdigest()}
+    file = name if name in ("longer", "rehash", "missing", "slow") else "good"
+    manifest = {"product": "orvane" if name == "product_case" else "Orvane",
+                "version": "1.5-beta" if name == "beta" else (arg or "9.0.1"), "date": "2026-12-01",
+                "notes": "Faster start.\nFewer crashes.", "page": base + "/page",
+                "setup": dict(record, url=base + "/f/" + file),
+                "portable": dict(record, url=base + "/f/portable")}
+    if name == "noportable":
+        del manifest["portable"]
+    text = envelope(manifest, form=2 if name == "format2" else 1, key="other.pem" if name == "otherkey" else "key.pem",
+                    change=name == "changed")
+    if name in ("big", "exact"):
+        text += b" " * (262144 - len(text) + (1 if name == "big" else 0))
+    return text
 
 
 def package_text(version="1.2", extra_theme=False, stray_file=False):
@@ -269,6 +316,21 @@ class Handler(BaseHTTPRequestHandler):
                     return self.end_headers()
                 return self.send_body(200, catalogue("http://127.0.0.1:%d/session/%s" % (
                     self.server.server_address[1], parts[2]), scenario))
+            if rest == "/orvane/update.json" and self.command == "GET":
+                with lock:
+                    session["log"].append({"method": self.command, "path": self.path,
+                                           "headers": [[k, v] for k, v in self.headers.items()],
+                                           "body": "", "time": time.monotonic() - session["began"]})
+                    scenario = session["scenarios"][min(session["next"], len(session["scenarios"]) - 1)]
+                    session["next"] += 1
+                if scenario.startswith("status:"):
+                    self.send_response(int(scenario[7:]))
+                    self.send_header("Content-Length", "0")
+                    return self.end_headers()
+                return self.send_body(200, update_info("http://127.0.0.1:%d/session/%s" % (
+                    self.server.server_address[1], parts[2]), scenario))
+            if rest.startswith("/f/") and self.command == "GET":
+                return self.serve_setup(session, rest[3:])
             if rest.startswith("/p/") and self.command == "GET" and rest[3:] in PACKAGES:
                 served = PACKAGES[rest[3:]][1]
                 if rest[3:] != "slow":
@@ -297,6 +359,29 @@ class Handler(BaseHTTPRequestHandler):
                     scenario = session["scenarios"][i]
                 return self.answer(scenario)
         self.send_body(404, error_body(404, "no such address"))
+
+    def serve_setup(self, session, name):
+        if name not in ("good", "longer", "rehash", "slow", "portable"):
+            return self.send_body(404, b"no such file", "text/plain")
+        data = setup_bytes()
+        if name == "longer":
+            data += b"\0"
+        elif name == "rehash":
+            data = data[:-1] + bytes([data[-1] ^ 1])
+        if name != "slow":
+            return self.send_body(200, data, "application/octet-stream")
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        for i in range(0, len(data), 65536):
+            self.wfile.write(data[i:i + 65536])
+            self.wfile.flush()
+            if i == 0:  # the test cancels once the body has begun
+                with lock:
+                    session["log"].append({"method": "GET", "path": self.path, "headers": [], "body": "",
+                                           "time": time.monotonic() - session["began"]})
+            time.sleep(0.1)
 
     def answer(self, scenario):
         name, _, arg = scenario.partition(":")
@@ -346,4 +431,5 @@ class Handler(BaseHTTPRequestHandler):
 
 
 if __name__ == "__main__":
+    port_file = sys.argv[2] if len(sys.argv) > 2 else None
     loopback_server.main(__file__, Handler, "Claude stand-in", before_serving=make_key)
