@@ -3,7 +3,7 @@
 // Claude API key dialog with a key saved, the trust question of a server's key, the password question
 // or the Connect to a Server dialog, for a look at them (scripts/screenshot.sh).
 // Arguments: "question", "text", "form", "windows", "print", "preferences", "preferences-editing",
-// "styles", "aikey", "hostkey", "password" or "connect", a file to write the dialog's screen rectangle to once it is shown,
+// "styles", "aikey", "airewrite", "aitranslate", "hostkey", "password" or "connect", a file to write the dialog's screen rectangle to once it is shown,
 // a file whose appearance closes the dialog, and optionally "dark" for the dark theme.
 #include <windows.h>
 
@@ -190,6 +190,15 @@ int wmain(int argc, wchar_t** argv) {
         SaveCredential(L"claude-api-key", "sk-ant-showcase");
         ext::AiKeyDialog(nullptr);
         DeleteCredential(L"claude-api-key");
+    } else if (kind == L"airewrite") {
+        const wchar_t* history[] = {L"Make it shorter", L"More formal, please", L"Use British spelling"};
+        for (int n = 3; n >= 1; --n) RememberRewrite(SettingsFile, history[n - 1]);
+        std::wstring instruction;
+        AskRewrite(nullptr, instruction);
+    } else if (kind == L"aitranslate") {
+        TheSettings.TranslateTo = L"French";
+        std::wstring language;
+        AskTranslate(nullptr, language);
     } else {
         return 2;
     }
