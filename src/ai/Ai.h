@@ -209,6 +209,8 @@ bool AnswerFits(Frame* frame, const AiAnswer& answer);
 std::wstring WithSupportAddress(const wchar_t* english);
 // The first line under the report's signature: program, version, where it came from, command and model.
 std::string ReportHeader(int command, const std::string& model);
+// The report of the answer or proposal of the state (null: nothing to report), owned by the window.
+void ReportAnswer(HWND owner, const AiState* state);
 std::wstring MailtoLink(const std::wstring& address, const std::wstring& subject, const std::wstring& bodyPrefix,
                         const std::string& content);
 std::wstring PercentEncode(std::string_view text, std::string_view extra);

@@ -107,13 +107,11 @@ std::string ReportHeader(int command, const std::string& model) {
     return header;
 }
 
-namespace ext {
-
-void AiReport(Frame* frame) {
+void ReportAnswer(HWND owner, const AiState* state) {
     std::string content, model;
     int command = 0;
     bool proposal = false;
-    if (const AiState* state = AiStateOf(frame)) {
+    if (state) {
         if (state->review.pending) {
             content = state->review.proposedText;
             model = state->review.model;
@@ -135,17 +133,21 @@ void AiReport(Frame* frame) {
                       L"If one of Claude's answers was harmful, offensive or otherwise inappropriate, tell Tessmark, "
                       L"who make Orvane. Your email program opens a message to {0}: say which answer it was and what "
                       L"was wrong with it. Nothing is sent until you send it.");
-    if (dialogs::Ask(frame->hwnd, Tr(L"Report an answer"), explanation, {Tr(L"&Write an Email")}) != 0) return;
+    if (dialogs::Ask(owner, Tr(L"Report an answer"), explanation, {Tr(L"&Write an Email")}) != 0) return;
 
     std::wstring prefix = std::wstring(Tr(L"What was wrong with it:")) + L"\n\n\n\n--\n" +
                           ToWide(ReportHeader(command, model)) + L"\n";
     if (present) prefix += std::wstring(Tr(proposal ? L"The change Claude proposed:" : L"Claude's answer:")) + L"\n\n";
     const std::wstring link = MailtoLink(product::kSupportEmail, L"Orvane: a report about an AI answer", prefix,
                                          present ? content : std::string());
-    if (!ShellStart(frame->hwnd, L"", link, L"", L"", true))
-        dialogs::ShowInfo(frame->hwnd, Tr(L"No email program opened"),
+    if (!ShellStart(owner, L"", link, L"", L"", true))
+        dialogs::ShowInfo(owner, Tr(L"No email program opened"),
                           WithSupportAddress(L"Write to {0} from any email account, and say which answer it was and "
                                              L"what was wrong with it."));
 }
+
+namespace ext {
+
+void AiReport(Frame* frame) { ReportAnswer(frame->hwnd, AiStateOf(frame)); }
 
 }  // namespace ext
