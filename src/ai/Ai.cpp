@@ -20,7 +20,6 @@ constexpr UINT kTextWaiting = WM_APP + 1;
 constexpr UINT kJobEnded = WM_APP + 2;
 const wchar_t* g_keyName = L"claude-api-key";
 
-ext::AiAnswerStandIn* g_answerStandIn = nullptr;
 std::atomic<uint64_t> g_nextJob{1};
 HWND g_worker = nullptr;
 
@@ -44,12 +43,7 @@ LRESULT CALLBACK AiWorkerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-bool IsOpen(const Document* doc, int id) {
-    if (!doc) return false;
-    for (const auto& open : OpenDocuments())
-        if (open.get() == doc) return open->id == id;
-    return false;
-}
+bool IsOpen(const Document* doc, int id) { return doc && doc->StillOpen(id); }
 
 }  // namespace
 
@@ -65,6 +59,7 @@ AiState& AiStateFor(Frame* frame) {
 }
 
 void SetAiKeyNameForTests(const wchar_t* name) { g_keyName = name ? name : L"claude-api-key"; }
+const wchar_t* AiKeyName() { return g_keyName; }
 
 uint64_t NextJobId() { return g_nextJob.fetch_add(1); }
 
@@ -231,7 +226,7 @@ bool AiReviewing(Frame* frame) {
 
 bool AiBusy(Frame* frame) {
     const AiState* state = AiStateOf(frame);
-    return (state && state->job) || (g_answerStandIn && g_answerStandIn->state.busy);
+    return state && state->job;
 }
 
 void AiCancel(Frame* frame) {
@@ -264,28 +259,5 @@ void AiFrameClosed(Frame* frame) {
         review.bar = nullptr;
     }
 }
-
-bool AiCommand(Frame*, int) { return false; }
-std::optional<bool> AiCommandState(Frame*, int) { return std::nullopt; }
-
-AiAnswerState AiAnswerInfo(Frame*) { return g_answerStandIn ? g_answerStandIn->state : AiAnswerState{}; }
-void AiAnswerAction(Frame* frame, int action) {
-    if (g_answerStandIn) g_answerStandIn->actions += static_cast<wchar_t>(L'0' + action);
-    if (action == 1 || action == 4) {
-        if (g_answerStandIn) g_answerStandIn->state.busy = false;
-        if (AiState* state = AiStateOf(frame)) StopJob(frame, *state);
-    }
-    if (action == 4) {
-        if (AiState* state = AiStateOf(frame)) state->answer.Clear();
-        preview::CloseAnswer(frame);
-    }
-}
-void AiUseAnswer(Frame*, AiState*) {
-    if (g_answerStandIn) g_answerStandIn->actions += L'u';
-}
-void AiReport(Frame*) {
-    if (g_answerStandIn) g_answerStandIn->actions += L'r';
-}
-void SetAiAnswerStandInForTests(AiAnswerStandIn* standIn) { g_answerStandIn = standIn; }
 
 }  // namespace ext

@@ -12,9 +12,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "ai/Claude.h"
 #include "base/Http.h"
+
+class IniFile;
 
 class Frame;
 class Document;
@@ -156,6 +159,64 @@ std::wstring NoticeText(std::string_view text, size_t max);
 using ReviewTextMeasure = int (*)(const std::wstring& text, int dpi, int wrapWidth);  // wrapWidth 0: one line
 void SetReviewMeasureForTests(ReviewTextMeasure measure, int dpi);
 
+// ---- The commands and their request ----
+// What the enabled states and the checks before a text command ask of a window.
+struct AiFacts {
+    bool enabled = true;        // the "Enabled" setting
+    bool running = false;       // a request of the window runs
+    bool reviewing = false;     // a proposal is under review
+    bool hasAnswer = false;     // the answer record is present
+    bool hasAnswerText = false;
+    bool answerFits = false;
+    bool hasDoc = false;        // the window has an active document
+    bool largeFile = false;
+    bool binary = false;
+    bool hexShown = false;      // the active pane shows the hex view
+    bool filtered = false;      // the document has a line filter
+    bool readOnly = false;      // the document's read-only flag
+    bool viewReadOnly = false;  // the editing control is read-only
+    int selections = 1;
+};
+bool AiCommandEnabled(const AiFacts& facts, int id);
+// The notice that refuses a text command before its text is read; empty when it may go on.
+std::wstring AiRefusal(const AiFacts& facts, int id);
+// Nothing but spaces, tabs, CR and LF.
+bool OnlyBlank(std::string_view text);
+// Whether a text of this many bytes is asked about before it is sent.
+bool AskBeforeSending(size_t bytes);
+void StartAiCommand(Frame* frame, int id);
+bool AskRewrite(Frame* frame, std::wstring& instruction);
+bool AskTranslate(Frame* frame, std::wstring& language);
+// The rewrite instructions of the settings file, newest first, and one put first in them.
+std::vector<std::wstring> RewriteHistory(const IniFile& ini);
+void RememberRewrite(IniFile& ini, const std::wstring& instruction);
+// The English name of the language answers are written in: that of the loaded translation.
+std::string AnswerLanguage();
+std::string AnswerLanguageFor(const std::wstring& code);
+std::string AiInstruction(int id, const std::string& target);
+// extra: the rewrite instruction for Rewrite, the target language for Translate.
+claude::Request BuildRequest(int id, const Document* doc, const std::string& text, const std::string& extra);
+// The 32-bit random value the text's fence starts from (null: the system's generator).
+using FenceRandom = uint32_t (*)();
+void SetFenceRandomForTests(FenceRandom random);
+// The credential that holds the key (the one SetAiKeyNameForTests gives in tests).
+const wchar_t* AiKeyName();
+
+// ---- The answer and its report ----
+// Whether the answer may still replace the text it was made from.
+bool AnswerFits(Frame* frame, const AiAnswer& answer);
+// The translated text with the support address as {0}.
+std::wstring WithSupportAddress(const wchar_t* english);
+// The first line under the report's signature: program, version, where it came from, command and model.
+std::string ReportHeader(int command, const std::string& model);
+// The report of the answer or proposal of the state (null: nothing to report), owned by the window.
+void ReportAnswer(HWND owner, const AiState* state);
+std::wstring MailtoLink(const std::wstring& address, const std::wstring& subject, const std::wstring& bodyPrefix,
+                        const std::string& content);
+std::wstring PercentEncode(std::string_view text, std::string_view extra);
+// The encoding of the one character at pos, which it steps past.
+std::wstring PercentEncodeAt(std::string_view text, size_t& pos, std::string_view extra);
+
 namespace ext {
 bool AiCommand(Frame* frame, int id);
 std::optional<bool> AiCommandState(Frame* frame, int id);
@@ -176,16 +237,8 @@ struct AiAnswerState {
 };
 bool AiBusy(Frame* frame);
 AiAnswerState AiAnswerInfo(Frame* frame);
-// 1 stops the request, 2 copies the answer, 4 stops and closes the answer.
+// 1 stops the request, 2 copies the answer, 3 puts it in place, 4 stops and closes it, 5 reports it.
 void AiAnswerAction(Frame* frame, int action);
 void AiUseAnswer(Frame* frame, AiState* state);
 void AiReport(Frame* frame);
-
-// Until the answer's actions exist tests give the answer's state here and read the actions asked for
-// (null restores the plain stand-in). Action 4 also closes the answer shown in the window's preview.
-struct AiAnswerStandIn {
-    AiAnswerState state;
-    std::wstring actions;  // one digit per AiAnswerAction, "u" per AiUseAnswer, "r" per AiReport
-};
-void SetAiAnswerStandInForTests(AiAnswerStandIn* standIn);
 }  // namespace ext

@@ -16,12 +16,7 @@
 
 namespace {
 
-bool IsOpen(const Document* doc, int id) {
-    if (!doc) return false;
-    for (const auto& open : OpenDocuments())
-        if (open.get() == doc) return open->id == id;
-    return false;
-}
+bool IsOpen(const Document* doc, int id) { return doc && doc->StillOpen(id); }
 
 bool IsProposalCommand(int command) { return command == 1326 || command == 1327; }
 

@@ -25,12 +25,7 @@ constexpr int kSummaryId = 100, kHintId = 101, kAcceptId = 102, kRejectId = 103,
 ReviewTextMeasure g_measure = nullptr;
 int g_measureDpi = 0;
 
-bool IsOpen(const Document* doc, int id) {
-    if (!doc) return false;
-    for (const auto& open : OpenDocuments())
-        if (open.get() == doc) return open->id == id;
-    return false;
-}
+bool IsOpen(const Document* doc, int id) { return doc && doc->StillOpen(id); }
 
 // One brush per colour, kept for the life of the process.
 HBRUSH BrushFor(COLORREF colour) {

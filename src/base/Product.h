@@ -12,6 +12,9 @@ constexpr char kClaudeApiOrigin[] = "https://api.anthropic.com";
 // The host of Anthropic's account console, where users get an API key.
 constexpr wchar_t kClaudeConsoleHost[] = L"console.anthropic.com";
 
+// Where users write to Orvane's makers, here about an AI answer they report.
+constexpr wchar_t kSupportEmail[] = L"support@orvane.org";
+
 // The plug-in catalogue of Orvane's web service, used when the "Url" setting of [Plugins] is empty.
 constexpr wchar_t kPluginCatalogueUrl[] = L"https://orvane.org/orvane/plugins.json";
 

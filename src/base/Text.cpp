@@ -490,17 +490,18 @@ std::wstring CallForString(StringQuery query) {
 }
 
 namespace {
-bool g_packageNameSet = false;
-std::wstring g_packageName;
+std::optional<std::wstring> g_packageNameForTests;
 }  // namespace
 
-void SetPackageFamilyNameForTests(const std::wstring* name) {
-    g_packageNameSet = name != nullptr;
-    g_packageName = name ? *name : std::wstring();
+void SetPackageFamilyNameForTests(const wchar_t* name) {
+    if (name)
+        g_packageNameForTests = name;
+    else
+        g_packageNameForTests.reset();
 }
 
 const std::wstring& PackageFamilyName() {
-    if (g_packageNameSet) return g_packageName;
+    if (g_packageNameForTests) return *g_packageNameForTests;
     static const std::wstring name = [] {
         // Looked up at run time: older systems (and Wine) do not export it.
         HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
@@ -529,9 +530,20 @@ ShellStarter g_shellStarter = nullptr;
 void SetShellStarterForTests(ShellStarter starter) { g_shellStarter = starter; }
 
 bool ShellStart(HWND owner, std::wstring_view verb, std::wstring_view file, std::wstring_view parameters,
-                std::wstring_view folder) {
+                std::wstring_view folder, bool quiet) {
     if (g_shellStarter) return g_shellStarter(verb, file, parameters, folder);
     const std::wstring v(verb), f(file), p(parameters), d(folder);
+    if (quiet) {
+        SHELLEXECUTEINFOW info{sizeof(info)};
+        info.fMask = SEE_MASK_FLAG_NO_UI;
+        info.hwnd = owner;
+        info.lpVerb = v.empty() ? nullptr : v.c_str();
+        info.lpFile = f.c_str();
+        info.lpParameters = p.empty() ? nullptr : p.c_str();
+        info.lpDirectory = d.empty() ? nullptr : d.c_str();
+        info.nShow = SW_SHOWNORMAL;
+        return ShellExecuteExW(&info) != FALSE;
+    }
     const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(owner, v.empty() ? nullptr : v.c_str(), f.c_str(),
                                                                 p.empty() ? nullptr : p.c_str(),
                                                                 d.empty() ? nullptr : d.c_str(), SW_SHOWNORMAL));

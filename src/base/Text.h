@@ -61,10 +61,10 @@ bool ReadWholeFile(std::wstring_view path, std::string& bytes, DWORD* error = nu
 bool WriteWholeFile(std::wstring_view path, std::string_view bytes, DWORD* error = nullptr);
 using StringQuery = LONG (*)(UINT32* length, PWSTR buffer);
 std::wstring CallForString(StringQuery query);
-// The package family name when the program runs as a store package, else empty.
+// The package family name when the program runs as a packaged app (installed from the Store), else
+// empty; worked out once. Tests give their own through SetPackageFamilyNameForTests (null: the real one).
 const std::wstring& PackageFamilyName();
-// Tests make the program look packaged (a name) or not (empty); null goes back to the system's answer.
-void SetPackageFamilyNameForTests(const std::wstring* name);
+void SetPackageFamilyNameForTests(const wchar_t* name);
 std::wstring RegistryString(HKEY key, const wchar_t* subKey, const wchar_t* valueName);
 // Opens a file or folder through the shell. With selectInFolder its folder is opened with the item
 // selected; when the shell cannot do that, the folder alone is opened: the item itself is never run.
@@ -72,9 +72,10 @@ void ShellOpen(std::wstring_view path, bool selectInFolder);
 void ShellRun(std::wstring_view path);
 // ShellExecuteW of the file (a program by its full path, a document or a folder) with the verb (empty:
 // the default one), the parameters and the working folder (both may be empty); true when the shell
-// took it. Tests watch and answer the calls through SetShellStarterForTests.
+// took it. With quiet the shell shows no error box of its own when it cannot (the caller explains).
+// Tests watch and answer the calls through SetShellStarterForTests.
 bool ShellStart(HWND owner, std::wstring_view verb, std::wstring_view file, std::wstring_view parameters,
-                std::wstring_view folder);
+                std::wstring_view folder, bool quiet = false);
 using ShellStarter = bool (*)(std::wstring_view verb, std::wstring_view file, std::wstring_view parameters,
                               std::wstring_view folder);
 void SetShellStarterForTests(ShellStarter starter);

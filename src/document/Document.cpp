@@ -122,6 +122,12 @@ std::vector<std::unique_ptr<Document>>& OpenDocuments() {
     return documents;
 }
 
+bool Document::StillOpen(int expectedId) const {
+    for (const auto& open : OpenDocuments())
+        if (open.get() == this) return open->id == expectedId;
+    return false;
+}
+
 void SetSaveWriteLimiterForTests(SaveWriteLimiter limiter) { g_writeLimiter = limiter; }
 
 // ---- Worker host ----

@@ -94,6 +94,9 @@ public:
     std::wstring DisplayName() const;
     bool IsPristine() const;
     void SetSciReadOnly(bool readOnlyState);
+    // Whether a document pointer kept across a wait may still be used: it is among the open documents
+    // and still has the id taken before the wait. Only the pointer itself is compared until it is found.
+    bool StillOpen(int expectedId) const;
 };
 
 // The process-wide list that owns every document.

@@ -111,12 +111,7 @@ void OnExit(Inbox& inbox, uint32_t code) {
 }
 
 // The document again when it is still open with the same id.
-Document* StillOpen(Document* doc, int id) {
-    if (!doc) return nullptr;
-    for (const auto& open : OpenDocuments())
-        if (open.get() == doc) return doc->id == id ? doc : nullptr;
-    return nullptr;
-}
+Document* StillOpen(Document* doc, int id) { return doc && doc->StillOpen(id) ? doc : nullptr; }
 
 bool StartInOwnWindow(Frame* frame, const std::wstring& command, const std::wstring& arguments,
                       const std::wstring& folder, const std::wstring& commandLine) {

@@ -63,10 +63,7 @@ bool TakesDocuments(const Frame* frame) { return !frame->closing && IsWindowEnab
 }  // namespace
 
 Document* KeptDoc::Get() const {
-    if (!doc_) return nullptr;
-    for (const auto& open : OpenDocuments())
-        if (open.get() == doc_) return open->id == id_ ? doc_ : nullptr;
-    return nullptr;
+    return doc_ && doc_->StillOpen(id_) ? doc_ : nullptr;
 }
 
 Document* App::AddDoc(std::unique_ptr<Document> doc) {

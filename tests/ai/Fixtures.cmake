@@ -24,3 +24,4 @@ set(ORVANE_TEST_PROPERTIES_plugins_CatalogueServer_test FIXTURES_REQUIRED claude
 set(ORVANE_TEST_PROPERTIES_plugins_ManagePluginsWindow_test FIXTURES_REQUIRED claude_server
     RESOURCE_LOCK orvane_scripts_data)
 set(ORVANE_TEST_PROPERTIES_plugins_UpdateInstall_test FIXTURES_REQUIRED claude_server)
+set(ORVANE_TEST_PROPERTIES_ai_AiCommandWindow_test FIXTURES_REQUIRED claude_server)

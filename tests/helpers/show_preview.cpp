@@ -6,11 +6,13 @@
 // its request running and a replace offered) or "narrow" (the same in a narrow pane: icon buttons).
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "../support/Showcase.h"
 #include "ai/Ai.h"
 #include "base/Text.h"
+#include "document/Document.h"
 #include "markdown/Preview.h"
 #include "markdown/PreviewIe.h"
 #include "shell/App.h"
@@ -53,10 +55,18 @@ int wmain(int argc, wchar_t** argv) {
     g_frame->OpenPaths({file}, true);
     g_frame->RunCommand(cmd::ViewMarkdownPreview);
     const std::wstring shape = argc > 4 ? argv[4] : L"";
-    static ext::AiAnswerStandIn answer;
     if (shape == L"answer" || shape == L"narrow") {
-        answer.state = {true, L"Replace Selection"};
-        ext::SetAiAnswerStandInForTests(&answer);
+        // A translation of a selection still streaming: Stop and "Replace Selection" are both shown.
+        AiState& state = AiStateFor(g_frame);
+        state.job = std::make_unique<Job>();
+        if (Document* doc = g_frame->ActiveDoc()) {
+            AiAnswer& answer = state.answer;
+            answer.present = answer.complete = answer.translation = answer.hadSelection = true;
+            answer.command = cmd::AITranslate;
+            answer.doc = doc;
+            answer.docId = doc->id;
+            answer.changeCount = doc->changeCount;
+        }
         if (shape == L"narrow") {
             TheSettings.Layouts[static_cast<int>(g_frame->mode)].MarkdownSplit = 720;
             SetWindowPos(g_frame->hwnd, nullptr, 10, 10, 900, 560, SWP_NOZORDER);

@@ -127,7 +127,6 @@ protected:
         preview::SetMenuPickerForTests(PickFromMenu);
         preview::ResetModernNoticeForTests();
         dialogs::SetHooksForTests(&kHooks);
-        ext::SetAiAnswerStandInForTests(&ai_);
         SetKeyboardState(std::vector<BYTE>(256).data());
         LoadShortcuts();
         frame_ = NewFrameWithUntitled(UiMode::Advanced, 1000, 600);
@@ -141,7 +140,7 @@ protected:
         preview::SetMenuPickerForTests(nullptr);
         preview::SetTextMeasureForTests(nullptr);
         dialogs::SetHooksForTests(nullptr);
-        ext::SetAiAnswerStandInForTests(nullptr);
+        AiStates().clear();
         SetKeyboardState(std::vector<BYTE>(256).data());
     }
 
@@ -170,8 +169,33 @@ protected:
         return POINT{-1, -1};
     }
 
+    // A request of the window runs (a job without a thread) for the answer shown, or none.
+    void SetBusy(bool busy) {
+        AiState& state = AiStateFor(frame_);
+        state.answer.present = true;
+        if (!busy)
+            state.job.reset();
+        else if (!state.job)
+            state.job = std::make_unique<Job>();
+    }
+    // A finished translation of a selection of the active document, which it may still replace.
+    void SetReplaceableAnswer() {
+        Document* doc = frame_->ActiveDoc();
+        ASSERT_NE(doc, nullptr);
+        AiAnswer& answer = AiStateFor(frame_).answer;
+        answer.present = answer.complete = answer.translation = answer.hadSelection = true;
+        answer.command = 1328;
+        answer.doc = doc;
+        answer.docId = doc->id;
+        answer.changeCount = doc->changeCount;
+    }
+    // "1" when the running request was told to stop.
+    std::string Stopped() {
+        const AiState* state = ext::AiStateOf(frame_);
+        return state && state->job && state->job->cancel.Cancelled() ? "1" : "";
+    }
+
     Frame* frame_ = nullptr;
-    ext::AiAnswerStandIn ai_;
     testsupport::TempDir dir_;
     int files_ = 0;
 };
@@ -199,7 +223,8 @@ TEST_F(PreviewHeader, ButtonsOfEachModeFromTheRight) {
         {"answer, not busy, no replace", [&] { pane->SetMode(1); pane->ShowAnswer(L"Answer"); }, "8i 6 9 "},
         {"answer, busy, with a replace label",
          [&] {
-             ai_.state = {true, L"Replace Selection"};
+             SetBusy(true);
+             SetReplaceableAnswer();
              preview::AnswerChanged(frame_);
          },
          "8i 7 6 5 9 "},
@@ -241,7 +266,7 @@ TEST_F(PreviewHeader, ANarrowAnswerBarShowsIconsNamedByTheirCaptions) {
         {70 + 28 + 148 + 64, true, false}, {2000, true, false},
     };
     for (const Case& c : cases) {
-        ai_.state.busy = c.busy;
+        SetBusy(c.busy);
         SetWindowPos(pane->paneWindow, nullptr, 0, 0, c.width, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         pane->UpdateHeader();
         ASSERT_EQ(pane->buttons.size(), c.busy ? 4u : 3u) << c.width;
@@ -404,7 +429,7 @@ TEST_F(PreviewHeader, PreTranslateLeavesShortcutsToTheWindowAndPageKeysToTheEngi
             pane->SetMode(c.mode);
             testsupport::Pump();
         }
-        ai_.state.busy = c.busy;
+        SetBusy(c.busy);
         Keys(c.down);
         preview::Fake* now = AsFake(pane->shown);
         ASSERT_NE(now, nullptr) << c.name;
@@ -443,7 +468,7 @@ TEST_F(PreviewHeader, BrowserKeysStayInThePageOrRunTheirCommand) {
         bool system;
         bool handled;
         int command;    // the command posted to the window, 0 for none
-        std::string ai; // the assistant's actions after the posted tasks
+        std::string ai; // "1" when the running request was told to stop
         int modeAfter;
     } cases[] = {
         {"Down stays in the page", 1, false, {}, VK_DOWN, false, false, 0, "", 1},
@@ -465,8 +490,8 @@ TEST_F(PreviewHeader, BrowserKeysStayInThePageOrRunTheirCommand) {
             pane->SetMode(c.mode);
             testsupport::Pump();
         }
-        ai_.state.busy = c.busy;
-        ai_.actions.clear();
+        SetBusy(false);
+        SetBusy(c.busy);
         Keys(c.down);
         preview::Fake* now = AsFake(pane->shown);
         EXPECT_EQ(now->FireKey(c.key, 1, c.system), c.handled) << c.name;
@@ -475,7 +500,7 @@ TEST_F(PreviewHeader, BrowserKeysStayInThePageOrRunTheirCommand) {
         const bool command = PeekMessageW(&posted, frame_->hwnd, WM_COMMAND, WM_COMMAND, PM_REMOVE) != FALSE;
         EXPECT_EQ(command ? static_cast<int>(LOWORD(posted.wParam)) : 0, c.command) << c.name;
         testsupport::Pump();
-        EXPECT_EQ(ToUtf8(ai_.actions), c.ai) << c.name;
+        EXPECT_EQ(Stopped(), c.ai) << c.name;
         EXPECT_EQ(pane->placedMode, c.modeAfter) << c.name;
     }
 }
@@ -591,12 +616,13 @@ TEST_F(PreviewHeader, ContextMenuItemsTheirStatesAndActions) {
 
     // In answer mode: copy, select all, print and closing the answer.
     pane->ShowAnswer(L"Answer");
+    SetReplaceableAnswer();
     g_menuAnswer = 10;
     pane->ShowMenu(POINT{0, 0});
     ids.clear();
     for (const MenuItemSeen& item : g_menu) ids.push_back(item.id);
     EXPECT_EQ(ids, (std::vector<UINT>{1, 2, 7, 10}));
-    EXPECT_EQ(ToUtf8(ai_.actions), "4");
+    EXPECT_FALSE(AiStateFor(frame_).answer.present) << "the answer record is cleared";
     EXPECT_FALSE(pane->answerShown);
 }
 

@@ -104,8 +104,7 @@ TEST(UpdateInstallKind, ByTheUninstallEntryThePackageAndTheMarker) {
         update::SetInstallFolderForTests(folder, c.portable);
         if (c.marker) SettingsFile.SetString(L"Update", L"Package", c.marker);
         else SettingsFile.RemoveKey(L"Update", L"Package");
-        const std::wstring package = c.package ? c.package : L"";
-        if (c.package) SetPackageFamilyNameForTests(&package);
+        if (c.package) SetPackageFamilyNameForTests(c.package);
         update::InstallInfo info{true, true};
         EXPECT_EQ(update::InstallKind(&info), c.kind);
         EXPECT_EQ(info.found, c.kind == 0);
