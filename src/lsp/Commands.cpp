@@ -13,6 +13,7 @@
 #include "document/EditorView.h"
 #include "large/HexView.h"
 #include "lsp/Attach.h"
+#include "lsp/Completion.h"
 #include "lsp/Diagnostics.h"
 #include "lsp/Lsp.h"
 #include "lsp/Requests.h"
@@ -39,15 +40,9 @@ bool Served(Frame* frame, const Document* doc) {
            !HexShown(frame, frame->activePane);
 }
 
-// The features that come with later work say so until then.
-void NotYet(Frame* frame, const wchar_t* name) {
-    frame->Notify(Format(L"{0} is not available yet.", Tr(name)), kServerNoticeMs);
-}
 
 }  // namespace
 
-void QuickFix(Frame* frame, Document*) { NotYet(frame, L"Quick Fix"); }
-void ShowHover(Frame* frame, Document*) { NotYet(frame, L"Show Information"); }
 
 // Defined by the Configure Servers dialog.
 void ConfigureServers(Frame* frame);
@@ -68,6 +63,8 @@ void ShowLog(Frame* frame, Document* doc) {
 
 void ResetUi() {
     ForgetFrameStates();
+    ResetCompletion();
+    ForgetHoverCache();
     ClientStarted = false;
 }
 
@@ -114,9 +111,15 @@ bool LspCommand(Frame* frame, int id) {
         else lsp::ShowNotice(lsp::WhyUnavailable(frame, doc), lsp::kServerNoticeMs, frame);
         lsp::UpdateAllStatus();
         return true;
-    default:
-        // Edit.Complete stays the word completion until servers' completion exists.
-        return false;
+    case cmd::EditComplete: {
+        // The server completes when it can; otherwise the window's word completion runs.
+        EditorView& view = frame->panes[frame->activePane].view;
+        if (!doc || view.doc != doc || !lsp::Served(frame, doc) || !doc->lsp->server->capabilities.completion)
+            return false;
+        lsp::AskCompletion(frame, view, doc->lsp->server.get(), 0, true);
+        return true;
+    }
+    default: return false;
     }
 }
 
@@ -210,6 +213,7 @@ void LspDocModified(EditorView& view, Document* doc, const SCNotification& n) {
 
 void LspFrameClosed(Frame* frame) {
     lsp::ForgetFrameState(frame);
+    if (lsp::Completion().frame == frame) lsp::ResetCompletion();
     std::erase(lsp::PendingSyncFrames, frame);
 }
 

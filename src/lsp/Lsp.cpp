@@ -8,17 +8,9 @@
 namespace lsp {
 bool ClientStarted = false;
 
-namespace {
-SymbolSource g_symbolSource = nullptr;
-}  // namespace
-
-const std::vector<Symbol>* AskSymbols(Document* doc) { return g_symbolSource ? g_symbolSource(doc) : nullptr; }
-void SetSymbolSourceForTests(SymbolSource source) { g_symbolSource = source; }
 }  // namespace lsp
 
 namespace ext {
-bool LspCharAdded(Frame*, EditorView*, unsigned) { return false; }
-bool LspCompletionChosen(EditorView&, const SCNotification&) { return false; }
 namespace {
 struct AppliedLspSettings {
     bool known = false;

@@ -10,6 +10,7 @@
 
 #include "base/Json.h"
 #include "lsp/Messages.h"
+#include "languages/Symbols.h"
 #include "lsp/Server.h"
 
 class Frame;
@@ -79,6 +80,12 @@ struct LspDoc {
     std::vector<std::array<int32_t, 5>> fingerprint;   // range and severity of the last applied message
     bool drawn = false;                                // marks may be on the document
     int64_t appliedChange = -1;                        // the change counter at the last application
+
+    // The server's outline (lsp/Hover.cpp).
+    std::vector<Symbol> symbols;   // as last received
+    int64_t symbolsRevision = -1;  // the change counter the request for them was made at
+    bool haveSymbols = false;      // some list came (it may be older than the text)
+    bool symbolsAsked = false;     // a request is outstanding
 
     // The problem to show for a line: the most severe of error, warning and information, the first
     // of equals; hints never. Null when none.

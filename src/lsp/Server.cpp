@@ -26,7 +26,6 @@ NoticeSink g_noticeSink = nullptr;
 StatusHook g_statusHook = nullptr;
 
 const char kRefusedText[] = "Orvane doesn't do that.";
-const char kNoEditsText[] = "Orvane doesn't apply edits from servers yet.";
 const char kNoAnswerText[] = "no answer within 30 seconds.";
 
 // The last path component of a folder, the whole text when it has no separator.
@@ -233,8 +232,11 @@ void Server::OnServerRequest(const std::string& method, const json::Value& id, c
     if (!transport_) return;
     json::Value result;
     if (method == "workspace/applyEdit") {
-        result.Set("applied", false);
-        result.Set("failureReason", kNoEditsText);
+        std::string failure;
+        const bool applied = ApplyEdit(params.Get("edit"), failure);
+        if (!transport_) return;  // the edit's documents may have ended this server
+        result.Set("applied", applied);
+        if (!applied) result.Set("failureReason", failure);
     } else if (method == "workspace/configuration") {
         result = json::Value(json::Kind::Array);
         for (size_t i = 0; i < params.Get("items").Size(); ++i) result.Append(json::Value());

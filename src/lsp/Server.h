@@ -116,6 +116,9 @@ public:
     void Notify(std::string_view method, json::Value params = {});
     void SyncDoc(Document* doc, bool open);
     void SyncIfChanged(Document* doc);
+    // The server's own request to change files: true when every change was made; otherwise nothing
+    // changed, the reason is shown and given in `failure`.
+    bool ApplyEdit(const json::Value& edit, std::string& failure);
     // Dispatches inbound messages until none is left or the deadline came; true when some are left.
     bool Pump(uint64_t deadline);
     // Once a second: overdue and expired requests, and a shutdown the server does not finish.

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "lsp/Completion.h"
 #include "lsp/Lsp.h"
 #include "lsp/Server.h"
 #include "lsp/Transport.h"
@@ -73,6 +74,7 @@ void EnsureWorker() {
     store->window = g_window;
     Store() = store;
     RememberAppliedSettings();
+    RegisterHover();
     ClientStarted = true;
 }
 

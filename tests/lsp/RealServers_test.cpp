@@ -2,8 +2,14 @@
 // relay (tests/helpers/relay.exe and tests/lsp/relay.py), which runs them on the Linux side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <scintilla/Scintilla.h>
+
 #include "dialogs/Dialogs.h"
+#include "languages/Symbols.h"
 #include "lsp/Attach.h"
+#include "lsp/Completion.h"
 #include "lsp/Diagnostics.h"
 #include "lsp/Lsp.h"
 #include "lsp/LspTestSupport.h"
@@ -512,4 +518,151 @@ TEST_F(LspRealAttach, PylspFormatsAsAutopep8Does) {
     EXPECT_EQ(view.Text(), reference.output);
     view.Call(SCI_UNDO);
     EXPECT_EQ(view.Text(), bad);
+}
+
+namespace {
+
+int g_fixPick = 0;
+std::vector<std::wstring> g_fixMenu;
+int PickFix(const std::vector<std::wstring>& items) {
+    g_fixMenu = items;
+    return g_fixPick;
+}
+
+void TypeChars(EditorView& view, const std::string& text) {
+    for (const char ch : text) SendMessageW(view.hwnd, WM_CHAR, static_cast<WPARAM>(ch), 0);
+}
+
+// Whether the server's list shown holds an item whose label begins with the text.
+bool Listed(const std::string& label) {
+    for (const lsp::CompletionItem& item : lsp::Completion().items)
+        if (item.label.rfind(label, 0) == 0) return true;
+    return false;
+}
+std::string Labels() {
+    std::string labels;
+    for (const lsp::CompletionItem& item : lsp::Completion().items) labels += item.label + "|";
+    return labels;
+}
+
+bool HasSymbol(const std::vector<Symbol>& symbols, const Symbol& wanted) {
+    return std::find(symbols.begin(), symbols.end(), wanted) != symbols.end();
+}
+
+}  // namespace
+
+TEST_F(LspRealAttach, ClangdCompletesOutlinesAndFixes) {
+    const std::wstring folder = testsupport::TestBinFolder() + L"\\lsp assist " + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(EnsureFolder(folder + L"\\build"));
+    struct Cleanup {
+        std::wstring folder;
+        ~Cleanup() { testsupport::TempDir::RemoveTree(folder); }
+    } cleanup{folder};
+    ASSERT_TRUE(CopyFileW((testsupport::TestBinFolder() + L"\\relay.exe").c_str(), (folder + L"\\clangd.exe").c_str(), FALSE));
+    SetEnvironmentVariableW(L"ORVANE_RELAY_PORT_FILE", (testsupport::TestBinFolder() + L"\\relay.port").c_str());
+    TheSettings.Clangd = folder + L"\\clangd.exe";
+    TheSettings.Layouts[UiMode::Advanced].AutoComplete = true;
+    lsp::SetServersPathForTests(folder + L"\\lsp.ini");
+    const std::string linuxFolder = LinuxPath(folder);
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\build\\compile_commands.json",
+                               "[{\"directory\":\"" + linuxFolder + "\",\"file\":\"" + linuxFolder +
+                                   "/main.cpp\",\"arguments\":[\"clang++\",\"-c\",\"main.cpp\"]}]"));
+    const std::string text =
+        "struct Point {\n  int xcoord;\n  int ycoord;\n  int size() const { return 0; }\n};\n"
+        "int main() {\n  Point s;\n  return 0\n}\n";
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Document* doc = WriteAndShow(frame, folder + L"\\main.cpp", text);
+    ASSERT_TRUE(doc);
+    time_.Advance(lsp::kSyncDelayMs);
+    ASSERT_TRUE(time_.Until([&] { return doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened; }));
+    std::shared_ptr<lsp::Server> server = doc->lsp->server;
+    EditorView& view = ActiveView(frame);
+
+    // The outline: the struct and its method nested under it, main at the top; fields are dropped.
+    ASSERT_TRUE(time_.Until([&] {
+        lsp::AskSymbols(doc);
+        return doc->lsp->haveSymbols && doc->lsp->symbolsRevision == doc->changeCount;
+    })) << ToUtf8(server->Log());
+    EXPECT_EQ(doc->lsp->symbols, (std::vector<Symbol>{{L"Point", L'c', 0, 0}, {L"size", L'f', 3, 1}, {L"main", L'f', 5, 0}}));
+
+    // "s." lists the members; the chosen one goes in with clangd's own edit.
+    view.Call(SCI_GOTOPOS, static_cast<uptr_t>(text.find("Point s;") + 8));
+    view.Call(SCI_ADDTEXT, 3, reinterpret_cast<sptr_t>("\n  "));
+    TypeChars(view, "s.");
+    ASSERT_TRUE(time_.Until([&] { return view.Call(SCI_AUTOCACTIVE) != 0; })) << ToUtf8(server->Log());
+    EXPECT_TRUE(Listed("xcoord") && Listed("ycoord") && Listed("size")) << Labels();
+    view.Call(SCI_AUTOCSELECT, 0, reinterpret_cast<sptr_t>("ycoord"));
+    view.Call(SCI_AUTOCCOMPLETE);
+    EXPECT_NE(view.Text().find("\n  s.ycoord\n"), std::string::npos) << view.Text();
+    TypeChars(view, ";");
+
+    // The missing ";" after "return 0": clangd's fix-it through Quick Fix, in one undo step.
+    const int64_t line = 8;
+    ASSERT_TRUE(time_.Until([&] {
+        time_.Advance(50);  // problems are drawn 40 ms after they came
+        for (const lsp::DocDiagnostic& d : doc->lsp->diagnostics)
+            if (d.line == line && d.severity == 1) return true;
+        return false;
+    })) << view.Text() << [&] {
+        std::string kept;
+        for (const lsp::DocDiagnostic& d : doc->lsp->diagnostics)
+            kept += std::to_string(d.line) + ":" + std::to_string(d.severity) + " " + ToUtf8(d.message) + "\n";
+        return kept;
+    }();
+    lsp::SetFixMenuHookForTests(PickFix);
+    g_fixMenu.clear();
+    g_fixPick = 0;
+    view.Call(SCI_GOTOPOS, static_cast<uptr_t>(view.Call(SCI_POSITIONFROMLINE, line)));
+    view.Call(SCI_EMPTYUNDOBUFFER);
+    const std::string before = view.Text();
+    ASSERT_TRUE(ext::LspCommand(frame, cmd::CodeQuickFix));
+    const bool fixed = time_.Until([&] { return view.Text() != before; });
+    lsp::SetFixMenuHookForTests(nullptr);
+    ASSERT_TRUE(fixed) << ToUtf8(server->Log());
+    ASSERT_FALSE(g_fixMenu.empty());
+    EXPECT_NE(view.Text().find("return 0;\n"), std::string::npos) << view.Text();
+    view.Call(SCI_UNDO);
+    EXPECT_EQ(view.Text(), before);
+}
+
+TEST_F(LspRealAttach, PylspCompletesAndOutlines) {
+    const std::wstring folder = testsupport::TestBinFolder() + L"\\lsp jedi " + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(EnsureFolder(folder + L"\\.git"));
+    struct Cleanup {
+        std::wstring folder;
+        ~Cleanup() { testsupport::TempDir::RemoveTree(folder); }
+    } cleanup{folder};
+    const std::wstring relay = testsupport::TestBinFolder() + L"\\relay.exe";
+    SetEnvironmentVariableW(L"ORVANE_RELAY_PORT_FILE", (testsupport::TestBinFolder() + L"\\relay.port").c_str());
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\lsp.ini",
+                               "[Server0]\nName=pylsp\nProgram=" + ToUtf8(relay) + "\nArguments=pylsp\nLanguages=python\n"
+                               "Folder0=" + ToUtf8(folder) + "\n"));
+    lsp::SetServersPathForTests(folder + L"\\lsp.ini");
+    TheSettings.Layouts[UiMode::Advanced].AutoComplete = true;
+    const std::string text = "import os\n\n\ndef first():\n    pass\n\n\nclass Second:\n    def third(self):\n        pass\n\n";
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Document* doc = WriteAndShow(frame, folder + L"\\code.py", text);
+    ASSERT_TRUE(doc);
+    time_.Advance(lsp::kSyncDelayMs);
+    ASSERT_TRUE(time_.Until([&] { return doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened; }));
+    std::shared_ptr<lsp::Server> server = doc->lsp->server;
+
+    // Flat symbols: every one at depth 0, with its kind.
+    ASSERT_TRUE(time_.Until([&] {
+        lsp::AskSymbols(doc);
+        return doc->lsp->haveSymbols && doc->lsp->symbolsRevision == doc->changeCount;
+    })) << ToUtf8(server->Log());
+    const std::vector<Symbol>& symbols = doc->lsp->symbols;
+    EXPECT_TRUE(HasSymbol(symbols, {L"first", L'f', 3, 0}));
+    EXPECT_TRUE(HasSymbol(symbols, {L"Second", L'c', 7, 0}));
+    EXPECT_TRUE(HasSymbol(symbols, {L"third", L'f', 8, 0}));
+
+    // "os.pa": jedi offers "path".
+    EditorView& view = ActiveView(frame);
+    view.Call(SCI_DOCUMENTEND);
+    TypeChars(view, "os.");
+    ASSERT_TRUE(time_.Until([&] { return view.Call(SCI_AUTOCACTIVE) != 0; }, 120000)) << ToUtf8(server->Log());
+    TypeChars(view, "pa");
+    EXPECT_TRUE(Listed("path")) << Labels();
+    EXPECT_TRUE(view.Call(SCI_AUTOCACTIVE));
 }

@@ -148,7 +148,7 @@ TEST_F(LspServerLife, RequestsAndNotificationsFromTheServer) {
         {R"({"jsonrpc":"2.0","id":null,"method":"client/registerCapability","params":{}})", R"({"id":null,"result":null})"},
         {R"({"jsonrpc":"2.0","id":7,"method":"workspace/workspaceFolders"})", nullptr},
         {R"({"jsonrpc":"2.0","id":8,"method":"workspace/applyEdit","params":{"edit":{}}})",
-         R"({"id":8,"result":{"applied":false,"failureReason":"Orvane doesn't apply edits from servers yet."}})"},
+         R"({"id":8,"result":{"applied":false,"failureReason":"No window is open."}})"},
         {R"({"jsonrpc":"2.0","id":9,"method":"window/workDoneProgress/create","params":{"token":"t"}})",
          R"({"id":9,"result":null})"},
         {R"({"jsonrpc":"2.0","id":10,"method":"client/unregisterCapability","params":{}})", R"({"id":10,"result":null})"},

@@ -1,0 +1,223 @@
+// Quick Fix: the server's code actions for the selection and the problems on its lines, offered in a
+// popup menu at the caret; the chosen one applies its edit and runs its command on the server. Also
+// the server's own requests to change files ("workspace/applyEdit").
+#include <windows.h>
+
+#include <memory>
+
+#include <scintilla/Scintilla.h>
+
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
+#include "lsp/Attach.h"
+#include "lsp/Commands.h"
+#include "lsp/Completion.h"
+#include "lsp/Edits.h"
+#include "lsp/Lsp.h"
+#include "lsp/Messages.h"
+#include "lsp/Requests.h"
+#include "lsp/Results.h"
+#include "lsp/Server.h"
+#include "lsp/Uri.h"
+#include "lsp/Worker.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
+
+namespace lsp {
+
+namespace {
+
+constexpr unsigned kOutcomeMs = 5000;
+constexpr size_t kMaxFixTitle = 120;
+FixMenuHook g_menuHook = nullptr;
+
+Document* DocById(int id) {
+    for (const std::unique_ptr<Document>& doc : OpenDocuments())
+        if (doc->id == id) return doc.get();
+    return nullptr;
+}
+
+bool StillShown(Frame* frame, int docId, int64_t changeCount, Document*& doc) {
+    const Origin origin{frame, docId, changeCount};
+    Frame* found = nullptr;
+    return origin.Current(found, doc);
+}
+
+int TrackMenu(Frame* frame, const std::vector<std::wstring>& texts) {
+    if (g_menuHook) return g_menuHook(texts);
+    EditorView& view = frame->panes[frame->activePane].view;
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return -1;
+    for (size_t i = 0; i < texts.size(); ++i)
+        AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(i + 1), texts[i].c_str());
+    const int64_t caret = view.Call(SCI_GETCURRENTPOS);
+    const int64_t line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(caret));
+    POINT at{static_cast<LONG>(view.Call(SCI_POINTXFROMPOSITION, 0, caret)),
+             static_cast<LONG>(view.Call(SCI_POINTYFROMPOSITION, 0, caret) +
+                               view.Call(SCI_TEXTHEIGHT, static_cast<uptr_t>(line)))};
+    ClientToScreen(view.hwnd, &at);
+    const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, frame->hwnd, nullptr);
+    DestroyMenu(menu);
+    return chosen - 1;
+}
+
+bool Served(const Document* doc) {
+    return doc && doc->lsp && doc->lsp->server && doc->lsp->server->state == State::Running && doc->lsp->opened;
+}
+
+// Whether the path lies inside the folder (compared without regard to letter case, whole names only).
+bool InsideFolder(const std::wstring& path, const std::wstring& folder) {
+    if (folder.empty() || path.size() <= folder.size()) return false;
+    const std::wstring head = Lower(path.substr(0, folder.size()));
+    std::wstring base = Lower(folder);
+    if (head != base) return false;
+    const wchar_t last = folder.back();
+    if (last == L'\\' || last == L'/') return true;
+    return path[folder.size()] == L'\\' || path[folder.size()] == L'/';
+}
+
+}  // namespace
+
+void SetFixMenuHookForTests(FixMenuHook hook) { g_menuHook = hook; }
+
+std::vector<std::wstring> FixMenuTexts(const std::vector<CodeAction>& actions) {
+    std::vector<std::wstring> texts;
+    for (size_t i = 0; i < actions.size() && i < kMaxFixes; ++i) {
+        std::wstring text;
+        for (const wchar_t c : SafeText(actions[i].title, kMaxFixTitle)) {
+            text += c;
+            if (c == L'&') text += L'&';
+        }
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+void QuickFix(Frame* frame, Document* doc) {
+    Server* server = ServerFor(frame, doc, &ServerCaps::codeAction);
+    if (!server) return;
+    EditorView& view = frame->panes[frame->activePane].view;
+    const Units units = server->capabilities.units;
+    const int64_t start = view.Call(SCI_GETSELECTIONSTART);
+    const int64_t end = view.Call(SCI_GETSELECTIONEND);
+    const int64_t firstLine = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(start));
+    const int64_t lastLine = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(end));
+    std::vector<json::Value> diagnostics;
+    for (const DocDiagnostic& d : doc->lsp->diagnostics)
+        if (d.line >= firstLine && d.line <= lastLine) diagnostics.push_back(d.data);
+    const Origin origin = Origin::Of(frame, doc);
+    std::weak_ptr<Server> kept = server->weak_from_this();
+    server->Request("textDocument/codeAction",
+                    CodeActionParams(doc->lsp->uri, Range{ToPosition(view, start, units), ToPosition(view, end, units)},
+                                     diagnostics),
+                    [origin, kept](const Answer& answer) {
+                        Frame* frame = nullptr;
+                        Document* doc = nullptr;
+                        std::shared_ptr<Server> server = kept.lock();
+                        if (!server || !origin.Current(frame, doc) || answer.Failed(frame, *server)) return;
+                        std::vector<CodeAction> actions = ReadCodeActions(answer.result);
+                        if (actions.empty()) {
+                            ShowNotice(Tr(L"No fixes here."), kOutcomeMs, frame);
+                            return;
+                        }
+                        // The menu is modal: it must not run inside the server's message pump.
+                        Post([origin, actions = std::move(actions)]() mutable {
+                            ShowFixMenu(origin.frame, origin.docId, origin.changeCount, std::move(actions));
+                        });
+                    },
+                    Timeout::Interactive);
+}
+
+void ShowFixMenu(Frame* frame, int docId, int64_t changeCount, std::vector<CodeAction> actions) {
+    Document* doc = nullptr;
+    if (!StillShown(frame, docId, changeCount, doc)) return;
+    const int chosen = TrackMenu(frame, FixMenuTexts(actions));
+    if (chosen < 0 || static_cast<size_t>(chosen) >= actions.size() || static_cast<size_t>(chosen) >= kMaxFixes) return;
+    if (!StillShown(frame, docId, changeCount, doc)) return;
+    RunAction(frame, doc, actions[static_cast<size_t>(chosen)]);
+}
+
+void RunAction(Frame* frame, Document* doc, const CodeAction& action) {
+    if (!Served(doc)) return;
+    Server* server = doc->lsp->server.get();
+    if (!action.edit.IsNull()) {
+        std::wstring failure;
+        if (!ApplyWorkspaceEdit(frame, ReadWorkspaceEdit(action.edit), server->capabilities.units, server, failure)) {
+            ShowNotice(failure, kServerNoticeMs, frame);
+            return;
+        }
+    } else if (action.command.IsNull()) {
+        if (!server->capabilities.codeActionResolve) return;
+        const Origin origin = Origin::Of(frame, doc);
+        std::weak_ptr<Server> kept = server->weak_from_this();
+        server->Request("codeAction/resolve", action.raw,
+                        [origin, kept](const Answer& answer) {
+                            Frame* frame = nullptr;
+                            Document* doc = nullptr;
+                            std::shared_ptr<Server> server = kept.lock();
+                            if (!server || !origin.Current(frame, doc) || answer.Failed(frame, *server)) return;
+                            json::Value wrapped(json::Kind::Array);
+                            wrapped.Append(answer.result);
+                            const std::vector<CodeAction> resolved = ReadCodeActions(wrapped);
+                            if (resolved.empty() || (resolved[0].edit.IsNull() && resolved[0].command.IsNull())) {
+                                ShowNotice(Tr(L"That fix has nothing to do."), kOutcomeMs, frame);
+                                return;
+                            }
+                            RunAction(frame, doc, resolved[0]);
+                        },
+                        Timeout::Interactive);
+        return;
+    }
+    if (!action.command.IsNull()) RunCommand(frame, server, action.command);
+}
+
+void RunCommand(Frame* frame, Server* server, const json::Value& command) {
+    json::Value params(json::Kind::Object);
+    params.Set("command", command.Get("command"));
+    params.Set("arguments", command.Get("arguments"));
+    std::weak_ptr<Server> kept = server->weak_from_this();
+    server->Request("workspace/executeCommand", std::move(params),
+                    [frame, kept](const Answer& answer) {
+                        std::shared_ptr<Server> server = kept.lock();
+                        if (!server || !answer.failed) return;
+                        answer.Failed(TheApp.HasFrame(frame) ? frame : nullptr, *server);
+                    },
+                    Timeout::Interactive);
+}
+
+bool EditWithinServer(const Server& server, const WorkspaceEdit& edit) {
+    for (const FileEdits& file : edit.files) {
+        const std::wstring path = UriToPath(file.uri);
+        if (path.empty()) return false;
+        if (InsideFolder(path, server.workspace.folder)) continue;
+        bool attached = false;
+        for (const std::unique_ptr<Document>& doc : OpenDocuments())
+            if (doc->lsp && server.documents.count(doc->id) &&
+                Lower(UriToPath(doc->lsp->uri)) == Lower(path))
+                attached = true;
+        if (!attached) return false;
+    }
+    return true;
+}
+
+bool Server::ApplyEdit(const json::Value& value, std::string& failure) {
+    Frame* frame = TheApp.LatestFrame();
+    if (!frame) {
+        failure = "No window is open.";
+        return false;
+    }
+    const WorkspaceEdit edit = ReadWorkspaceEdit(value);
+    std::wstring text;
+    if (!EditWithinServer(*this, edit)) {
+        text = Format(L"{0} asked to change files outside its folder, so nothing was changed.", spec.name);
+    } else if (ApplyWorkspaceEdit(frame, edit, capabilities.units, this, text)) {
+        return true;
+    }
+    ShowNotice(text, kServerNoticeMs, frame);
+    failure = ToUtf8(text);
+    return false;
+}
+
+}  // namespace lsp
