@@ -596,19 +596,15 @@ TEST_F(LspRealAttach, ClangdCompletesOutlinesAndFixes) {
     EXPECT_NE(view.Text().find("\n  s.ycoord\n"), std::string::npos) << view.Text();
     TypeChars(view, ";");
 
-    // The missing ";" after "return 0": clangd's fix-it through Quick Fix, in one undo step.
-    const int64_t line = 8;
+    // The missing ";" after "return 0": clangd's fix-it through Quick Fix, in one undo step. (clangd
+    // puts the problem where the statement should have ended: the line of the brace.)
+    int64_t line = -1;
     ASSERT_TRUE(time_.Until([&] {
         time_.Advance(50);  // problems are drawn 40 ms after they came
         for (const lsp::DocDiagnostic& d : doc->lsp->diagnostics)
-            if (d.line == line && d.severity == 1) return true;
-        return false;
-    })) << view.Text() << [&] {
-        std::string kept;
-        for (const lsp::DocDiagnostic& d : doc->lsp->diagnostics)
-            kept += std::to_string(d.line) + ":" + std::to_string(d.severity) + " " + ToUtf8(d.message) + "\n";
-        return kept;
-    }();
+            if (d.severity == 1 && d.message.find(L"after return statement") != std::wstring::npos) line = d.line;
+        return line >= 0;
+    })) << ToUtf8(server->Log());
     lsp::SetFixMenuHookForTests(PickFix);
     g_fixMenu.clear();
     g_fixPick = 0;
