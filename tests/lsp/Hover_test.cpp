@@ -56,9 +56,10 @@ TEST_F(LspHover, TipsComeFromTheCacheAndProblemsComeFirst) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
     Document* doc = Serve(frame, L"p\\a.py", "alpha  beta\nbad x\n");
     ASSERT_TRUE(doc);
-    time_.Advance(100);
-    ASSERT_TRUE(time_.Until([&] { return !doc->lsp->diagnostics.empty(); }));
-    time_.Advance(100);
+    ASSERT_TRUE(time_.Until([&] {
+        time_.Advance(50);  // problems are drawn 40 ms after they came
+        return !doc->lsp->diagnostics.empty();
+    }));
 
     // Blanks between words ask nothing.
     EXPECT_EQ(lsp::HoverFor(At(frame, doc, 6)), L"");

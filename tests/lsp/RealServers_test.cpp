@@ -589,7 +589,9 @@ TEST_F(LspRealAttach, ClangdCompletesOutlinesAndFixes) {
     view.Call(SCI_GOTOPOS, static_cast<uptr_t>(text.find("Point s;") + 8));
     view.Call(SCI_ADDTEXT, 3, reinterpret_cast<sptr_t>("\n  "));
     TypeChars(view, "s.");
-    ASSERT_TRUE(time_.Until([&] { return view.Call(SCI_AUTOCACTIVE) != 0; })) << ToUtf8(server->Log());
+    ASSERT_TRUE(time_.Until([&] { return view.Call(SCI_AUTOCACTIVE) != 0; }))
+        << "anchor " << lsp::Completion().anchor << " caret " << view.Call(SCI_GETCURRENTPOS) << " pending "
+        << lsp::Completion().pending << " labels " << Labels() << "\n" << view.Text();
     EXPECT_TRUE(Listed("xcoord") && Listed("ycoord") && Listed("size")) << Labels();
     view.Call(SCI_AUTOCSELECT, 0, reinterpret_cast<sptr_t>("ycoord"));
     view.Call(SCI_AUTOCCOMPLETE);
