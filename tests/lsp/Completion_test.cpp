@@ -104,7 +104,10 @@ TEST_F(LspCompletion, TypingAsksAndTheListFiltersItself) {
 
 TEST_F(LspCompletion, SlowAnswersGiveWayAndIncompleteListsAskAgain) {
     std::string many = "{\"isIncomplete\":false,\"items\":[";
-    for (int i = 0; i < 700; ++i) many += (i ? "," : "") + std::string("{\"label\":\"item") + std::to_string(700 - i) + "\"}";
+    for (int i = 0; i < 700; ++i) {
+        if (i) many += ',';
+        many += "{\"label\":\"item" + std::to_string(700 - i) + "\"}";
+    }
     many += "]}";
     WriteTable({
         {L"Silent", L"python", std::string(kCapabilities) + "ignore textDocument/completion\n"},

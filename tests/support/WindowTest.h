@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <scintilla/Scintilla.h>
 
@@ -21,6 +22,43 @@
 #include "support/TestSupport.h"
 
 namespace testsupport {
+
+// Test programs share one display, and any of them may take the activation at any moment. The editing
+// control closes its autocompletion list and its call tip when it loses the keyboard focus, so a test
+// that waits for one of them to show, or looks at one shown, would fail now and then. While an object
+// of this class lives, the editing controls this thread creates do not hear of the focus leaving for
+// another thread or program; the focus moving between this thread's own windows still reaches them.
+class EditorsKeepTheirFocus {
+public:
+    EditorsKeepTheirFocus() : hook_(SetWindowsHookExW(WH_CBT, Created, nullptr, GetCurrentThreadId())) {}
+    ~EditorsKeepTheirFocus() {
+        if (hook_) UnhookWindowsHookEx(hook_);
+    }
+    EditorsKeepTheirFocus(const EditorsKeepTheirFocus&) = delete;
+    EditorsKeepTheirFocus& operator=(const EditorsKeepTheirFocus&) = delete;
+    bool Hooked() const { return hook_ != nullptr; }
+
+private:
+    static constexpr UINT_PTR kSubclass = 0x4F46;
+    static LRESULT CALLBACK Created(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND) {
+            const HWND window = reinterpret_cast<HWND>(wParam);
+            wchar_t name[16] = {};
+            if (GetClassNameW(window, name, 16) && std::wstring_view(name) == L"Scintilla")
+                SetWindowSubclass(window, Proc, kSubclass, 0);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+        if (message == WM_KILLFOCUS) {
+            const HWND next = reinterpret_cast<HWND>(wParam);
+            if (!next || GetWindowThreadProcessId(next, nullptr) != GetCurrentThreadId()) return 0;
+        }
+        if (message == WM_NCDESTROY) RemoveWindowSubclass(window, Proc, kSubclass);
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    HHOOK hook_;
+};
 
 class WindowTest : public ::testing::Test {
 protected:
