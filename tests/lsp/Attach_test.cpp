@@ -508,9 +508,16 @@ TEST_F(LspAttach, MissingProgramIsToldOncePerName) {
     frame->SetSplit(true);
     frame->ShowDoc(a, true, 1, false);
     ext::LspSync(frame);
+    // Said when the wait fails: how far each document got, and whether another sync pass is still due.
+    const auto states = [&] {
+        const auto of = [](const Document* doc) {
+            return doc->lsp ? std::to_string(static_cast<int>(doc->lsp->status)) : std::string("detached");
+        };
+        return "a " + of(a) + ", b " + of(b) + ", sync pass " + (time_.IsArmed(lsp::kTimerAttach) ? "due" : "not due");
+    };
     ASSERT_TRUE(Settle([&] {
         return a->lsp && a->lsp->status == lsp::State::NotInstalled && b->lsp && b->lsp->status == lsp::State::NotInstalled;
-    }));
+    })) << states();
     const std::wstring told =
         L"Fake isn't installed, or Orvane can't find it, so Python has no language server. Preferences > Language "
         L"Servers can say where it is.";
