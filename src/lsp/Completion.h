@@ -47,8 +47,6 @@ void ResetCompletion();
 
 // Asks the server for completion at the view's caret; triggerChar 0 for none.
 void AskCompletion(Frame* frame, EditorView& view, Server* server, int triggerChar, bool isExplicit);
-// Edit.Complete: the server's completion when the document has one that completes, else false.
-bool CompleteCommand(Frame* frame);
 
 // The hover tip provider (registered once with the worker window) and Show Information.
 std::wstring HoverFor(const marks::Hover& hover);
