@@ -218,6 +218,27 @@ TEST_F(UpdateCheck, PluginUpdatesGiveOneNoticeInAnExpertWindow) {
                        std::string(R"({"id":")") + id + R"(","name":"N","version":"1.0","orvane":"1.0"})");
     }
     plugins::SetInList(L"Catalogue", "word-count", true);
+
+    // Turned off for the run: no check and no worker window.
+    plugins::PluginsDisabled = true;
+    plugins::StartupCheck();
+    EXPECT_EQ(plugins::PluginsWorkerWindow(), nullptr);
+    plugins::PluginsDisabled = false;
+
+    // A failed check at T is tried again at the first tick an hour later, and tells nothing.
+    static int64_t now;
+    now = 1800000000;
+    update::SetClockForTests([] { return now; });
+    SettingsFile.SetString(L"Plugins", L"Url", NewSession("status:500") + L"/orvane/plugins.json");
+    plugins::StartupCheck();
+    ASSERT_TRUE(PumpUntil([] { return update::ReadLastCheck(L"Plugins") != 0; }));
+    EXPECT_EQ(update::ReadLastCheck(L"Plugins"), now - 82800);
+    EXPECT_FALSE(update::CheckDue(update::ReadLastCheck(L"Plugins"), now + 3599));
+    EXPECT_TRUE(update::CheckDue(update::ReadLastCheck(L"Plugins"), now + 3600));
+    EXPECT_EQ(expert->noticeText, L"");
+    update::SetClockForTests(nullptr);
+    SettingsFile.RemoveKey(L"Plugins", L"LastCheck");
+
     SettingsFile.SetString(L"Plugins", L"Url", NewSession("catalogue") + L"/orvane/plugins.json");
     UseSession("update:1.4");
     ASSERT_NE(CreateUpdateWorkerWindow(), nullptr);

@@ -290,3 +290,86 @@ TEST_F(UpdateBars, ShownInEveryWindowButDistractionFreeUntilNotNow) {
     testsupport::Pump();
     EXPECT_EQ(ext::UpdateBarOf(second), nullptr);
 }
+
+namespace {
+std::vector<std::wstring> g_started;
+bool g_shellAgrees = true;
+bool RecordStart(std::wstring_view, std::wstring_view file, std::wstring_view, std::wstring_view) {
+    g_started.emplace_back(file);
+    return g_shellAgrees;
+}
+}  // namespace
+
+TEST_F(UpdateReport, DownloadPageAndStoreCopy) {
+    testsupport::TempDir temp;
+    SetSettingsPathForTests(temp / L"Orvane.ini");
+    static dialogs::Hooks hooks;
+    hooks.message = [](dialogs::MessageKind kind, HWND, const std::wstring& instruction, const std::wstring& content) {
+        g_boxes.push_back({kind, instruction, content});
+    };
+    dialogs::SetHooksForTests(&hooks);
+    SetShellStarterForTests(RecordStart);
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+
+    // Not installed by the setup: the first button opens the release's page, else the download page.
+    struct Case {
+        int answer;
+        std::wstring page;
+        std::vector<std::wstring> started;
+        bool skipped;
+    } cases[] = {
+        {100, L"https://orvane.org/orvane/1.5", {L"https://orvane.org/orvane/1.5"}, false},
+        {100, L"", {L"https://orvane.org/orvane/"}, false},
+        {101, L"https://orvane.org/orvane/1.5", {}, true},
+        {8, L"", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        g_started.clear();
+        update::UpdateBarDismissed = false;
+        update::PendingUpdate = ManifestOf(L"1.5", L"", c.page);
+        SettingsFile.RemoveKey(L"Update", L"Skip");
+        static int answer;
+        answer = c.answer;
+        update::SetUpdateDialogForTests([](const update::UpdateDialogTexts& texts) {
+            EXPECT_EQ(texts.install, L"Open the Download Page");
+            return answer;
+        });
+        update::ShowUpdateDialog(frame, *update::PendingUpdate);
+        EXPECT_EQ(g_started, c.started);
+        EXPECT_EQ(SettingsFile.GetString(L"Update", L"Skip", L""), c.skipped ? L"1.5" : L"");
+        EXPECT_EQ(update::PendingUpdate.has_value(), !c.skipped);
+        EXPECT_EQ(update::UpdateBarDismissed, !c.skipped);
+        EXPECT_FALSE(update::UpdateBusy);
+    }
+    update::SetUpdateDialogForTests({});
+    update::PendingUpdate.reset();
+    update::UpdateBarDismissed = false;
+
+    // A store copy: Check for Updates opens the Store's page, and says so when it cannot.
+    SetPackageFamilyNameForTests(L"Orvane_abc123");
+    for (bool agrees : {true, false}) {
+        g_started.clear();
+        g_boxes.clear();
+        g_shellAgrees = agrees;
+        ext::CheckForUpdates(frame);
+        EXPECT_EQ(g_started, std::vector<std::wstring>{L"ms-windows-store://downloadsandupdates"});
+        if (agrees) {
+            EXPECT_TRUE(g_boxes.empty());
+        } else {
+            ASSERT_EQ(g_boxes.size(), 1u);
+            EXPECT_EQ(g_boxes[0].kind, dialogs::MessageKind::Info);
+            EXPECT_EQ(g_boxes[0].instruction, L"The Microsoft Store updates this copy of Orvane");
+            EXPECT_EQ(g_boxes[0].content, L"It says whether there is a newer version, but Windows couldn't open it.");
+        }
+    }
+    EXPECT_EQ(SettingsFile.GetString(L"Update", L"LastCheck", L"-"), L"-");
+    g_shellAgrees = true;
+    SetPackageFamilyNameForTests(nullptr);
+    SetShellStarterForTests(nullptr);
+    dialogs::SetHooksForTests(nullptr);
+    SetSettingsPathForTests(L"");
+    SettingsFile.RemoveSection(L"Update");
+    DestroyWindows();
+    ForgetDocuments();
+}
