@@ -54,9 +54,9 @@
 # takes the SHA-256 or SHA-512 box of a small document, the Hash Files report of two files, one of
 # them missing, or the progress dialog of Hash Files part-way through a big file
 # (tests/helpers/show_hashes.cpp).
-#   bash scripts/screenshot.sh [light|dark] updatedownload|updatestart [file.png]
-# takes the progress dialog of an update's download part-way through, or the one shown while its setup
-# starts (tests/helpers/show_update.cpp).
+#   bash scripts/screenshot.sh [light|dark] updatedownload|updatestart|updatebar|updatedialog [file.png]
+# takes the progress dialog of an update's download part-way through, the one shown while its setup
+# starts, a window with the update bar, or the update dialog (tests/helpers/show_update.cpp).
 #   bash scripts/screenshot.sh [light|dark] notice|toolbar|chevron [file.png]
 # takes an Advanced window at the size it first opens with, showing its mode notice, or an Expert window
 # too narrow for its tool bar, with the chevron button's menu dropped down for "chevron"
@@ -144,7 +144,8 @@ if [ "${MODE,,}" = hash ] || [ "${MODE,,}" = hash512 ] || [ "${MODE,,}" = hashfi
   shoot_helper show_hashes "$(realpath -m "$OUT")" "${THEME,,}" "$shape"
   exit 0
 fi
-if [ "${MODE,,}" = updatedownload ] || [ "${MODE,,}" = updatestart ]; then
+if [ "${MODE,,}" = updatedownload ] || [ "${MODE,,}" = updatestart ] || [ "${MODE,,}" = updatebar ] ||
+   [ "${MODE,,}" = updatedialog ]; then
   set_up
   start_display_and_wine
   shoot_helper show_update "$(realpath -m "$OUT")" "${THEME,,}" "${MODE#update}"
@@ -241,7 +242,7 @@ case "${MODE,,}" in
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, aikey, airewrite, aitranslate, aireport, hostkey, password, connect, hash, hash512, hashfiles, hashprogress, updatedownload, updatestart, notice, toolbar, chevron, loghighlights, servers, tools, plugins, macrorun, macrodelete, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, aikey, airewrite, aitranslate, aireport, hostkey, password, connect, hash, hash512, hashfiles, hashprogress, updatedownload, updatestart, updatebar, updatedialog, notice, toolbar, chevron, loghighlights, servers, tools, plugins, macrorun, macrodelete, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 set_up

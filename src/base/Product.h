@@ -21,7 +21,7 @@ constexpr wchar_t kPluginCatalogueUrl[] = L"https://orvane.org/orvane/plugins.js
 // The signed update information of Orvane's web service, used when the "Url" setting of [Update] is empty,
 // and the page where a new version is downloaded by hand.
 constexpr wchar_t kUpdateInfoUrl[] = L"https://orvane.org/orvane/update.json";
-constexpr wchar_t kDownloadPage[] = L"https://orvane.org/download";
+constexpr wchar_t kDownloadPage[] = L"https://orvane.org/orvane/";
 // The application id of Orvane's setup program: its uninstall entry is this id followed by "_is1".
 constexpr wchar_t kSetupAppId[] = L"{6A0C3E52-9B47-4F1D-8E2A-5C71D0B3F948}";
 

@@ -10,7 +10,6 @@
 #include "base/Translate.h"
 #include "plugins/Manifest.h"
 #include "plugins/Plugins.h"
-#include "shell/Frame.h"
 
 namespace update {
 
@@ -185,11 +184,3 @@ bool DailyCheck() {
 }
 
 }  // namespace update
-
-namespace ext {
-
-void CheckForUpdates(Frame* frame) {
-    if (frame) frame->Notify(Format(L"{0} is not available yet.", Tr(L"Checking for updates")), 5000);
-}
-
-}  // namespace ext

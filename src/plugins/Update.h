@@ -11,8 +11,6 @@
 
 #include "plugins/Signed.h"
 
-class Frame;
-
 namespace http {
 class Cancel;
 }
@@ -87,9 +85,3 @@ void SetInstallFolderForTests(std::wstring exeFolder, std::optional<bool> portab
 std::wstring UninstallKey();
 
 }  // namespace update
-
-namespace ext {
-// Checks for a new version and reports the outcome in the window. Until the update check exists a
-// notice says that it cannot be done yet.
-void CheckForUpdates(Frame* frame);
-}  // namespace ext

@@ -1,9 +1,28 @@
-// The update bar that offers a new version at the top of a window, as the window sees it. Until the
-// updater shows one, no window has a bar and it takes no room.
+// The update bar at the top of every window while a newer version is pending: "Orvane {0} is available.
+// You have {1}." with a button to the update dialog ("Update..." or "Details...") and "Not Now".
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 class Frame;
+
+namespace update {
+
+// The places of the bar's children inside a bar of the given width.
+struct UpdateBarPlaces {
+    int height = 0;
+    RECT label{}, action{}, notNow{};
+};
+// The bar's layout from its measured texts: the text height, and the widths of the two button texts.
+UpdateBarPlaces UpdateBarGeometry(int width, int dpi, int textHeight, int actionTextWidth, int notNowTextWidth);
+
+// The label of the window's bar, or null when it has none.
+HWND UpdateBarLabel(Frame* frame);
+// The label's text for the pending version.
+std::wstring UpdateBarText(const std::wstring& version);
+
+}  // namespace update
 
 namespace ext {
 // Shows, hides or places the window's update bar, taking its part off the top of the area.

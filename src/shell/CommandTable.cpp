@@ -496,7 +496,7 @@ Command g_commandRows[kCommandCount] = {
     {cmd::HelpCommandLine, kSimple, "Help.CommandLine", L"&Command Line Options", nullptr, 0, 0, nullptr},
     {cmd::HelpModes, kSimple, "Help.Modes", L"About the &Modes", nullptr, 0, 0, nullptr},
     {cmd::HelpSettingsFolder, kAdvanced, "Help.SettingsFolder", L"Open &Settings Folder", nullptr, 0, 0, nullptr},
-    {cmd::HelpCheckForUpdates, kSimple, "Help.CheckForUpdates", L"Check for &Updates", nullptr, 0, 0, nullptr},
+    {cmd::HelpCheckForUpdates, kSimple, "Help.CheckForUpdates", L"Check for &Updates...", nullptr, 0, 0, nullptr},
     {cmd::HelpAbout, kSimple, "Help.About", L"&About Orvane", nullptr, 0, 0, nullptr},
     {cmd::EditOpenFileAtCursor, kAdvanced, "Edit.OpenFileAtCursor", L"Open &File at Cursor", nullptr, 0, 0,
      nullptr},

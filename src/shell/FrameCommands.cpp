@@ -40,7 +40,7 @@
 #include "panels/Clips.h"
 #include "panels/PanelHost.h"
 #include "plugins/Plugins.h"
-#include "plugins/Update.h"
+#include "plugins/UpdateDialogs.h"
 #include "shell/ShortcutsDialog.h"
 #include "remote/Remote.h"
 #include "remote/RemoteFile.h"

@@ -25,3 +25,4 @@ set(ORVANE_TEST_PROPERTIES_plugins_ManagePluginsWindow_test FIXTURES_REQUIRED cl
     RESOURCE_LOCK orvane_scripts_data)
 set(ORVANE_TEST_PROPERTIES_plugins_UpdateInstall_test FIXTURES_REQUIRED claude_server)
 set(ORVANE_TEST_PROPERTIES_ai_AiCommandWindow_test FIXTURES_REQUIRED claude_server)
+set(ORVANE_TEST_PROPERTIES_plugins_UpdateCheck_test FIXTURES_REQUIRED claude_server)

@@ -59,6 +59,7 @@ The update information, for the updater's tests (the same sessions and keys):
   noportable     no "portable" member
   big, exact     the good envelope padded with blanks to 262,145 and to 262,144 bytes
   longer, rehash, missing, slow   the good manifest whose setup is /f/<that name>
+  slow_info      the good envelope a byte every 100 ms
   status:<code>  as above
   GET /session/<id>/f/<name> serves the stand-in setup (fake_setup.exe beside the port file): good;
   longer (one byte more than the manifest declares), rehash (the same size with one byte changed), slow
@@ -327,8 +328,19 @@ class Handler(BaseHTTPRequestHandler):
                     self.send_response(int(scenario[7:]))
                     self.send_header("Content-Length", "0")
                     return self.end_headers()
-                return self.send_body(200, update_info("http://127.0.0.1:%d/session/%s" % (
-                    self.server.server_address[1], parts[2]), scenario))
+                text = update_info("http://127.0.0.1:%d/session/%s" % (self.server.server_address[1], parts[2]),
+                                   scenario)
+                if scenario != "slow_info":
+                    return self.send_body(200, text)
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(text)))
+                self.end_headers()
+                for i in range(len(text)):
+                    self.wfile.write(text[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(0.1)
+                return
             if rest.startswith("/f/") and self.command == "GET":
                 return self.serve_setup(session, rest[3:])
             if rest.startswith("/p/") and self.command == "GET" and rest[3:] in PACKAGES:

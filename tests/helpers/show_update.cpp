@@ -1,9 +1,11 @@
-// Shows the progress dialogs of an update, for a look at them (scripts/screenshot.sh THEME
-// updatedownload|updatestart): the download of a 40 MiB setup part-way, from a scripted server that sends
-// a MiB at a time, or the marquee while the setup starts. Arguments: a file to write the box's screen
-// rectangle to once it is painted, a file whose appearance closes it, "light" or "dark", and "download" or
-// "start".
+// Shows what an update shows, for a look at it (scripts/screenshot.sh THEME
+// updatedownload|updatestart|updatebar|updatedialog): the download of a 40 MiB setup part-way, from a
+// scripted server that sends a MiB at a time; the marquee while the setup starts; a window with the update
+// bar; or the update dialog with notes and a page. Arguments: a file to write the shown window's screen
+// rectangle to once it is painted, a file whose appearance closes it, "light" or "dark", and "download",
+// "start", "bar" or "dialog".
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 
@@ -11,7 +13,9 @@
 #include "base/Http.h"
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "plugins/UpdateDialogs.h"
 #include "plugins/UpdateInstall.h"
+#include "plugins/Workers.h"
 #include "shell/Frame.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -19,6 +23,31 @@ int wmain(int argc, wchar_t** argv) {
     testsupport::PrepareShowcase(std::wstring(argv[3]) == L"dark");
     Frame* frame = testsupport::ShowcaseFrame("The quick brown fox jumps over the lazy dog.\n");
     if (!frame) return 1;
+    const std::wstring shape = argv[4];
+    update::Manifest manifest;
+    manifest.version = L"1.5";
+    manifest.numbers = {1, 5};
+    manifest.notes = L"Faster start with many tabs.\nFind in Files keeps its last folders.\nFixes for the hex view.";
+    manifest.page = L"https://orvane.org/orvane/1.5";
+    if (shape == L"bar") {
+        update::PendingUpdate = manifest;
+        update::LayoutAllFrames();
+        testsupport::RunShowcase(frame->hwnd, argv[1], argv[2]);
+        return 0;
+    }
+    if (shape == L"dialog") {
+        testsupport::WatchDialog(argv[1], argv[2]);
+        // The dialog has Close, not Cancel: once the picture is taken, Close is pressed.
+        static std::wstring done;
+        done = argv[2];
+        SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (GetFileAttributesW(done.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+            if (HWND box = testsupport::VisibleDialogOfThisThread()) SendMessageW(box, TDM_CLICK_BUTTON, IDCLOSE, 0);
+        });
+        update::UpdateDialog(frame, manifest, update::kBySetup);
+        DestroyWindow(frame->hwnd);
+        return 0;
+    }
     constexpr int64_t kSize = 40ll << 20;
     http::SetSenderForTests([](const http::Request&, const http::Cancel* cancel, const http::Sink& sink) {
         http::Response response;
@@ -40,7 +69,7 @@ int wmain(int argc, wchar_t** argv) {
     update::UpdateProgress progress;
     std::wstring error;
     testsupport::WatchDialog(argv[1], argv[2]);
-    if (std::wstring(argv[4]) == L"start") {
+    if (shape == L"start") {
         progress.instruction = Tr(L"Starting Orvane's setup");
         progress.content = Format(L"Orvane closes now, and opens again when Orvane {0} is installed.", L"1.5");
         update::RunWithProgress(frame->hwnd, progress, [&] {

@@ -98,7 +98,9 @@ TEST(UpdateInfo, ReadManifestTable) {
         std::wstring error = L"old";
         EXPECT_EQ(update::ReadManifest(c.envelope, keys, m, error), c.error.empty());
         EXPECT_EQ(error, c.error);
-        if (!c.error.empty()) EXPECT_EQ(m.version, L"untouched");
+        if (!c.error.empty()) {
+            EXPECT_EQ(m.version, L"untouched");
+        }
     }
 
     // What a good manifest gives.
@@ -167,7 +169,9 @@ TEST(UpdateInfo, FetchDecisions) {
         EXPECT_EQ(check.ok, c.ok);
         EXPECT_FALSE(check.cancelled);
         EXPECT_EQ(check.error, c.error);
-        if (c.ok) EXPECT_EQ(check.manifest.version, L"1.5");
+        if (c.ok) {
+            EXPECT_EQ(check.manifest.version, L"1.5");
+        }
         // The request: GET, the two headers in order, a minute for the answer.
         EXPECT_EQ(server.seen.method, L"GET");
         EXPECT_EQ(server.seen.url, L"https://orvane.org/orvane/update.json");

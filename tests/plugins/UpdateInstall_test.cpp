@@ -16,35 +16,12 @@
 #include "plugins/UpdateInstall.h"
 #include "plugins/Workers.h"
 #include "shell/SaveDialogs.h"
+#include "plugins/UpdateServerSupport.h"
 #include "support/WindowTest.h"
 
 namespace {
 
-int ServerPort() {
-    static int port = [] {
-        std::string text;
-        if (!ReadWholeFile(testsupport::TestBinFolder() + L"\\claude_test_server.port", text)) return 0;
-        return atoi(text.c_str());
-    }();
-    return port;
-}
-
-std::wstring Origin() { return L"http://127.0.0.1:" + std::to_wstring(ServerPort()); }
-
-http::Response Get(const std::wstring& url, const std::string& body = {}) {
-    http::Request request;
-    request.url = url;
-    request.method = body.empty() ? L"GET" : L"POST";
-    request.body = body;
-    return http::Send(request);
-}
-
-std::wstring NewSession(const std::string& scenario) {
-    const http::Response r = Get(Origin() + L"/control", R"({"scenarios":[")" + scenario + R"("]})");
-    EXPECT_EQ(r.status, 200) << ToUtf8(r.error);
-    const std::optional<json::Value> answer = json::Parse(r.body);
-    return answer ? Origin() + L"/session/" + ToWide(answer->Get("session").text) : std::wstring();
-}
+using namespace updateserver;
 
 const std::wstring kUnreadable = L"The update information (update.json) can't be read.";
 const std::wstring kNotTheFile =

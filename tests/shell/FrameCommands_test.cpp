@@ -809,7 +809,6 @@ TEST_F(FrameCommandsTest, CommandsOfUnbuiltFeaturesSayTheyAreNotAvailable) {
     } cases[] = {
         {cmd::EditPasteFromHistory, L"The clipboard history is empty. Copy something first."},
         {cmd::EditExpandSnippet, L"No text clip matches the word before the caret."},
-        {cmd::HelpCheckForUpdates, L"Checking for updates is not available yet."},
     };
     for (const Case& c : cases) {
         frame->noticeText.clear();
