@@ -31,7 +31,6 @@ protected:
 
     void SetUp() override {
         WindowTest::SetUp();
-        ASSERT_TRUE(focus_.Hooked());
         TheSettings.LspEnabled = true;
         lsp::SetServersPathForTests(dir_ / L"lsp.ini");
         lsp::Servers = lsp::ServerTable();
@@ -114,7 +113,6 @@ protected:
         return Notices::Shown()[before].text;
     }
 
-    testsupport::EditorsKeepTheirFocus focus_;
     FakeTime time_;
     Notices notices_;
     testsupport::TempDir dir_;

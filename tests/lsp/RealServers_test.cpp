@@ -217,7 +217,6 @@ class LspRealAttach : public testsupport::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        ASSERT_TRUE(focus_.Hooked());
         TheSettings.LspEnabled = true;
         lsp::Servers = lsp::ServerTable();
     }
@@ -228,7 +227,6 @@ protected:
         lsp::SetServersPathForTests(L"");
         lsp::Servers = lsp::ServerTable();
     }
-    testsupport::EditorsKeepTheirFocus focus_;
     lsptest::FakeTime time_;
     lsptest::Notices notices_;
 };

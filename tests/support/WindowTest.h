@@ -67,10 +67,12 @@ protected:
         Languages::Load();
     }
 
-    // Default settings, the light theme, no checks of the disk in the background, and no language
+    // The editing controls keep the focus whatever other test programs do (see EditorsKeepTheirFocus),
+    // default settings, the light theme, no checks of the disk in the background, and no language
     // servers: a document of C or Python would otherwise look for its server in the background and
     // put up a notice at a moment the test does not choose (the language-server tests turn them on).
     void SetUp() override {
+        ASSERT_TRUE(keepFocus_.Hooked());
         ResetSettings();
         SetThemeName(L"Light");
         TheSettings.DetectChanges = false;
@@ -153,6 +155,8 @@ protected:
         Pump();
         return doc;
     }
+
+    EditorsKeepTheirFocus keepFocus_;
 };
 
 }  // namespace testsupport
