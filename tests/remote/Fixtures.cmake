@@ -12,3 +12,4 @@ set_tests_properties(fixtures.ssh_server.stop PROPERTIES FIXTURES_CLEANUP ssh_se
 set(ORVANE_TEST_PROPERTIES_remote_SshSession_test FIXTURES_REQUIRED ssh_server)
 set(ORVANE_TEST_PROPERTIES_remote_SftpFiles_test FIXTURES_REQUIRED ssh_server)
 set(ORVANE_TEST_PROPERTIES_remote_Links_test FIXTURES_REQUIRED ssh_server)
+set(ORVANE_TEST_PROPERTIES_remote_RemoteDocs_test FIXTURES_REQUIRED ssh_server)
