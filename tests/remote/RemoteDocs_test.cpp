@@ -134,9 +134,7 @@ protected:
         frame_ = NewFrameWithUntitled(UiMode::Advanced);
     }
     void TearDown() override {
-        // The server's link stays for the next test of this program: a connection's worker that ends
-        // after several reads from this server makes the process fail as it exits the thread (an
-        // open fault of the connection layer), which is not what these tests are about.
+        DropLink(FilesServer());
         Pump();
         SetQuestionAnswerForTests(nullptr);
         SetSaveEventForTests(nullptr);
