@@ -227,7 +227,10 @@ const Hooks* CurrentHooks() { return g_hooks; }
 
 // ---- Message boxes ----
 
-int Ask(HWND owner, const std::wstring& instruction, const std::wstring& content, std::vector<std::wstring> buttons) {
+int Ask(HWND owner, const std::wstring& instruction, const std::wstring& content, std::vector<std::wstring> buttons,
+        int defaultButton) {
+    if (g_hooks && g_hooks->askWithDefault)
+        return g_hooks->askWithDefault(owner, instruction, content, buttons, defaultButton);
     if (g_hooks && g_hooks->ask) return g_hooks->ask(owner, instruction, content, buttons);
     TaskDialogIndirectFn taskDialog = TaskDialogEntry();
     if (!taskDialog) return -1;
@@ -239,7 +242,8 @@ int Ask(HWND owner, const std::wstring& instruction, const std::wstring& content
     config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
     config.cButtons = static_cast<UINT>(taskButtons.size());
     config.pButtons = taskButtons.empty() ? nullptr : taskButtons.data();
-    config.nDefaultButton = kFirstAskButton;
+    const bool customDefault = defaultButton >= 0 && defaultButton < static_cast<int>(buttons.size());
+    config.nDefaultButton = customDefault ? kFirstAskButton + defaultButton : IDCANCEL;
     int pressed = IDCANCEL;
     if (FAILED(taskDialog(&config, &pressed, nullptr, nullptr))) return -1;
     if (pressed < kFirstAskButton || pressed >= kFirstAskButton + static_cast<int>(buttons.size())) return -1;

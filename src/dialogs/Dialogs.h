@@ -41,11 +41,16 @@ private:
 // The control id of the first custom button of Ask; button i has id kFirstAskButton + i.
 constexpr int kFirstAskButton = 100;
 
-// A modal question with one push button per caption (the first is the default) and Cancel. The texts
-// are shown as given: callers translate them. Returns the index of the chosen caption; -1 for Cancel,
-// Esc, the close box and when the dialog cannot be shown. An empty list leaves only Cancel (so -1).
+// The default of Ask that makes Cancel the button Enter presses.
+constexpr int kAskCancelDefault = -1;
+
+// A modal question with one push button per caption and Cancel. The texts are shown as given: callers
+// translate them. The default button is the caption at `defaultButton` (the first unless told
+// otherwise), or Cancel for kAskCancelDefault or an index out of range. Returns the index of the chosen
+// caption; -1 for Cancel, Esc, the close box and when the dialog cannot be shown. An empty list leaves
+// only Cancel (so -1).
 int Ask(HWND owner, const std::wstring& instruction, const std::wstring& content,
-        std::vector<std::wstring> buttons);
+        std::vector<std::wstring> buttons, int defaultButton = 0);
 
 // An error box (error icon, OK) owned by the window; the content line is left out when empty.
 // Returns the task dialog's result code.
@@ -189,6 +194,10 @@ struct Hooks {
     // (also for work that ends at once); it returns once progress.finished is set, after setting
     // progress.cancelled when it plays Cancel.
     void (*progress)(HWND owner, Progress& progress) = nullptr;
+    // The same question told which button is the default (kAskCancelDefault: Cancel); used in place
+    // of `ask` when set.
+    int (*askWithDefault)(HWND owner, const std::wstring& instruction, const std::wstring& content,
+                          const std::vector<std::wstring>& buttons, int defaultButton) = nullptr;
 };
 // The hooks in force, or null.
 const Hooks* CurrentHooks();

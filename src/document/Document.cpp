@@ -517,7 +517,7 @@ bool Document::ChangedOnDisk() {
 
 std::wstring Document::DisplayName() const {
     if (!title.empty()) return title;
-    if (remote) return RemoteDisplayName(*remote);
+    if (remote) return remote->name;
     if (!path.empty()) return FileName(path);
     return Format(L"Untitled {0}", untitledNumber);
 }

@@ -660,16 +660,20 @@ bool MakeByteTable(unsigned codePage, SingleByteTable& table) {
 }
 
 // The table of a single-byte code page, made once per thread and code page; null when the code page
-// is not one.
+// is not one. The tables are kept for the life of the process: a thread-local object with a destructor
+// is destroyed as its thread ends, and a worker thread that ends while the program runs (a server
+// connection stopped after decoding a file) would then fail freeing it under MinGW.
 const SingleByteTable* TableFor(unsigned codePage) {
-    thread_local std::vector<std::pair<unsigned, std::unique_ptr<SingleByteTable>>> tables;
-    for (const auto& [cp, table] : tables) {
+    using Tables = std::vector<std::pair<unsigned, std::unique_ptr<SingleByteTable>>>;
+    thread_local Tables* tables = nullptr;
+    if (!tables) tables = new Tables;
+    for (const auto& [cp, table] : *tables) {
         if (cp == codePage) return table.get();
     }
     auto made = std::make_unique<SingleByteTable>();
     if (!MakeByteTable(codePage, *made)) made.reset();
-    tables.emplace_back(codePage, std::move(made));
-    return tables.back().second.get();
+    tables->emplace_back(codePage, std::move(made));
+    return tables->back().second.get();
 }
 
 // Writes the UTF-8 of single-byte code-page bytes at `d` (with room for 4 bytes per input byte) and

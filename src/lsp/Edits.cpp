@@ -43,7 +43,7 @@ void ApplyEdits(Document* doc, const std::vector<ByteEdit>& edits) {
 
 std::wstring ShortName(const Document* doc) {
     if (doc->isVirtual && !doc->title.empty()) return doc->title;
-    if (doc->remote) return RemoteDisplayName(*doc->remote);
+    if (doc->remote) return doc->remote->name;
     if (!doc->path.empty()) return FileName(doc->path);
     return Format(L"Untitled {0}", doc->untitledNumber);
 }

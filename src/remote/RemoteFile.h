@@ -1,17 +1,23 @@
 // A document's binding to a file on an SFTP server.
 #pragma once
+#include <cstdint>
 #include <string>
+
+#include "remote/Sftp.h"
 
 struct RemoteFile {
     std::string user;  // UTF-8, as the connection signs in
     std::string host;  // UTF-8
     int port = 22;
-    std::string path;  // on the server, UTF-8
-    std::wstring displayName;  // the file's name on the server, made safe for display
-    std::wstring label;        // the connection's label
-    std::wstring location;     // connection and server path
-    bool connected = false;
-    int savingCount = 0;  // saves of this document still running on the worker
+    std::string path;  // on the server, UTF-8, as given
+    sftp::Attrs attrs;           // of the file when it was last read or saved
+    bool statKnown = false;      // attrs hold the server's values
+    bool connected = false;      // the server's link is connected
+    bool changedOnServer = false;  // a save found the file changed by someone else
+    bool saveAgain = false;        // a background save was asked for while another one ran
+    int savingCount = 0;           // saves of this file still running on the worker
+    uint64_t lastCheck = 0;        // GetTickCount64 of the last check against the server
+    std::wstring name;      // the file's name on the server, made safe for display
+    std::wstring hostText;  // the server's name, made safe for display
+    std::wstring fullText;  // "user@host[:port]:" and the path, made safe for display
 };
-
-inline std::wstring RemoteDisplayName(const RemoteFile& remote) { return remote.displayName; }

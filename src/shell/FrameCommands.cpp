@@ -134,7 +134,7 @@ void SetDocReadOnly(Document* doc, bool on) {
 
 std::wstring SortName(const Document* doc) {
     if (doc->isVirtual && !doc->title.empty()) return doc->title;
-    if (doc->remote) return doc->remote->displayName;
+    if (doc->remote) return doc->remote->name;
     if (!doc->path.empty()) return FileName(doc->path);
     return Format(L"Untitled {0}", doc->untitledNumber);
 }

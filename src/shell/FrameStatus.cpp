@@ -122,7 +122,7 @@ void Frame::UpdateTitle() {
     if (Document* d = ActiveDoc()) {
         std::wstring name;
         if (d->remote) {
-            name = d->remote->location;
+            name = d->remote->fullText;
         } else if (TheSettings.FullPathInTitle && !d->path.empty()) {
             name = d->path;
         } else {

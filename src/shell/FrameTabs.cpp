@@ -36,8 +36,8 @@ TabBar::Item Frame::MakeTabItem(Document* doc) {
         item.tooltip = item.text;
     }
     if (doc->remote) {
-        item.text = Format(L"{0} ({1})", doc->title.empty() ? doc->remote->displayName : doc->title, doc->remote->label);
-        item.tooltip = doc->remote->location;
+        item.text = Format(L"{0} ({1})", doc->title.empty() ? doc->remote->name : doc->title, doc->remote->hostText);
+        item.tooltip = doc->remote->fullText;
         if (!doc->remote->connected) item.tooltip += Tr(L"\n(not connected)");
     }
     if (doc->goneNoticed) item.tooltip += Tr(L"\n(deleted from disk)");

@@ -44,7 +44,7 @@ void ResetHooks() { g_hooks = Hooks{}; }
 
 std::wstring QuestionName(const Document* doc) {
     if (!doc->title.empty()) return doc->title;
-    if (doc->remote) return doc->remote->displayName;
+    if (doc->remote) return doc->remote->name;
     if (!doc->path.empty()) return FileName(doc->path);
     return Format(L"Untitled {0}", doc->untitledNumber);
 }
@@ -54,7 +54,7 @@ int AskSave(Frame* frame, Document* doc) {
     if (g_hooks.askSave) return g_hooks.askSave(frame, doc);
     std::wstring content;
     if (doc->remote) {
-        content = doc->remote->location;
+        content = doc->remote->fullText;
     } else {
         content = doc->path;
     }

@@ -86,6 +86,7 @@ TEST(MessageBoxes, AskGivesTheIndexOfTheButtonOrMinusOne) {
         int id;
         HWND owner;
         int expected;
+        int defaultButton = 0;
     } cases[] = {
         {"second of two", {L"&Keep", L"&Drop"}, Answer::Press, 101, nullptr, 1},
         {"first of two", {L"&Keep", L"&Drop"}, Answer::Press, 100, owner, 0},
@@ -95,11 +96,17 @@ TEST(MessageBoxes, AskGivesTheIndexOfTheButtonOrMinusOne) {
         {"close box", {L"&Keep", L"&Drop"}, Answer::CloseBox, 0, nullptr, -1},
         {"no buttons, Enter", {}, Answer::Enter, 0, nullptr, -1},
         {"no buttons, Cancel", {}, Answer::Press, IDCANCEL, owner, -1},
+        {"Enter takes the default given", {L"&Keep", L"&Drop"}, Answer::Enter, 0, owner, 1, 1},
+        {"Enter cancels when Cancel is the default", {L"&Keep", L"&Drop"}, Answer::Enter, 0, owner, -1,
+         dialogs::kAskCancelDefault},
+        {"the first still one click away", {L"&Keep", L"&Drop"}, Answer::Press, 100, nullptr, 0,
+         dialogs::kAskCancelDefault},
     };
     for (const Case& c : cases) {
         Seen seen;
         int answer = -99;
-        ASSERT_TRUE(RunActed([&] { answer = dialogs::Ask(c.owner, L"Keep the file?", L"It changed on disk.", c.buttons); },
+        ASSERT_TRUE(RunActed([&] { answer = dialogs::Ask(c.owner, L"Keep the file?", L"It changed on disk.", c.buttons,
+                                                                c.defaultButton); },
                              AnswerWith(c.answer, c.id, seen)))
             << c.name;
         EXPECT_EQ(answer, c.expected) << c.name;

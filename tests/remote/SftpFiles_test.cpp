@@ -408,7 +408,7 @@ TEST(SftpWorker, AServerWithoutExtensionsAndAReplyThatStalls) {
     connection->Save(SaveRequest{"/stall", "new content\n", std::nullopt, true}, [&](const SaveResult&) { note("saved"); },
                      failed("stalled save"));
     ASSERT_TRUE(waiter.WaitFor([&] { return events.size() == 6; }));
-    EXPECT_EQ(events, (std::vector<std::string>{"saved 8 in place", "read content\n", "list saved,stall,",
+    EXPECT_EQ(events, (std::vector<std::string>{"saved 8 in place", "read content\n", "list docs,saved,stall,",
                                                 "stall kind 2 timed out", "stat 8",
                                                 "stalled save kind 2 damaged timed out"}));
     EXPECT_EQ(waiter.states, (std::vector<bool>{true, false, true, false}));

@@ -13,7 +13,8 @@ Servers (by name in DIR/ports):
   nomethod   an SSH server (paramiko) that lets any user in without a method and starts SFTP
   files      the same with an SFTP server over DIR/files: it has none of OpenSSH's extensions (fsync,
              posix-rename), and reading or writing a file whose name starts with "stall" never
-             answers (a write first leaves the file NAME.writing beside it)
+             answers (a write first leaves the file NAME.writing beside it), and a file whose name
+             starts with "noperm" is reported without permissions
   relay      passes connections through to the OpenSSH fixture server's port "sshd"
   control    a line "freeze" makes every relay connection open at that moment fall silent: no byte
              goes through in either direction, the sockets stay open
@@ -78,10 +79,17 @@ def file_server_interface(root):
     def failure(e):
         return paramiko.SFTPServer.convert_errno(e.errno)
 
+    def reported(attr, path):
+        # Some servers send no permissions at all.
+        if os.path.basename(path).startswith("noperm"):
+            attr.st_mode = None
+            attr._flags &= ~attr.FLAG_PERMISSIONS
+        return attr
+
     class Handle(paramiko.SFTPHandle):
         def stat(self):
             try:
-                return paramiko.SFTPAttributes.from_stat(os.fstat(self.readfile.fileno()))
+                return reported(paramiko.SFTPAttributes.from_stat(os.fstat(self.readfile.fileno())), self.filename)
             except OSError as e:
                 return failure(e)
 
@@ -110,13 +118,13 @@ def file_server_interface(root):
 
     class Files(paramiko.SFTPServerInterface):
         def canonicalize(self, path):
-            return os.path.normpath("/" + path)
+            return os.path.normpath("/" + path.lstrip("/"))
 
         def list_folder(self, path):
             try:
                 out = []
                 for name in os.listdir(real(path)):
-                    attr = paramiko.SFTPAttributes.from_stat(os.lstat(os.path.join(real(path), name)))
+                    attr = reported(paramiko.SFTPAttributes.from_stat(os.lstat(os.path.join(real(path), name))), name)
                     attr.filename = name
                     out.append(attr)
                 return out
@@ -125,13 +133,13 @@ def file_server_interface(root):
 
         def stat(self, path):
             try:
-                return paramiko.SFTPAttributes.from_stat(os.stat(real(path)))
+                return reported(paramiko.SFTPAttributes.from_stat(os.stat(real(path))), path)
             except OSError as e:
                 return failure(e)
 
         def lstat(self, path):
             try:
-                return paramiko.SFTPAttributes.from_stat(os.lstat(real(path)))
+                return reported(paramiko.SFTPAttributes.from_stat(os.lstat(real(path))), path)
             except OSError as e:
                 return failure(e)
 

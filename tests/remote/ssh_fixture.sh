@@ -133,6 +133,21 @@ done
 [ -s "$dir/keyscan_ed25519" ] || { echo "sshd did not answer on port $port" >&2; tail -n 20 "$dir/sshd.log" >&2; exit 1; }
 
 "$python" "$here/scripted_ssh_server.py" start "$dir" "sshd=$port" "prompts=$prompts_port"
+
+# The documents of the opening and saving tests, served by "files" from DIR/files/docs: one text in
+# UTF-8, in UTF-16 LE with its mark and in Windows-1252 (as iconv makes them), and copies of each that
+# the saving tests write over.
+docs=$dir/files/docs
+mkdir -p "$docs"
+printf 'Gr\xc3\xbc\xc3\x9fe aus K\xc3\xb6ln \xe2\x80\x94 caf\xc3\xa9, na\xc3\xafve\r\nzweite Zeile \xe2\x82\xac 5\r\n' >"$docs/utf8.txt"
+{ printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$docs/utf8.txt"; } >"$docs/utf16.txt"
+iconv -f UTF-8 -t WINDOWS-1252 "$docs/utf8.txt" >"$docs/cp1252.txt"
+for name in utf8 utf16 cp1252; do cp "$docs/$name.txt" "$docs/save-$name.txt"; done
+cp "$docs/utf8.txt" "$docs/read-only.txt"
+chmod 0444 "$docs/read-only.txt"
+cp "$docs/utf8.txt" "$docs/noperm.txt"
+printf 'MZ\x90\x00\x03\x00\x00\x00\x04\x00\x00\x00\xff\xff\x00\x00binary\n' >"$docs/program.bin"
+printf '#!/usr/bin/env python3\nprint("hi")\n' >"$docs/script"
 echo "SSH test servers:"
 cat "$dir/ports"
 

@@ -1,0 +1,240 @@
+#include <winsock2.h>
+
+#include "remote/RemoteDocs.h"
+
+#include <commctrl.h>
+#include <scintilla/Scintilla.h>
+
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "dialogs/Dialogs.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
+#include "scripting/LuaHost.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
+
+namespace remote {
+namespace {
+
+std::function<ULONGLONG()>& WaitClock() {
+    static std::function<ULONGLONG()> clock;
+    return clock;
+}
+ULONGLONG Now() { return WaitClock() ? WaitClock()() : GetTickCount64(); }
+
+std::function<void(const char*, Document*)>& SaveEvent() {
+    static std::function<void(const char*, Document*)> fire;
+    return fire;
+}
+void Fire(const char* event, Document* doc) {
+    if (SaveEvent()) return SaveEvent()(event, doc);
+    LuaFire(event, doc);
+}
+
+void RefreshStatusBars() {
+    for (Frame* frame : std::vector<Frame*>(TheApp.frames))
+        if (frame->hwnd) frame->UpdateStatus();
+}
+
+// Writes the text to a local file of the user's choice, leaving the binding as it is. The dialog runs
+// a message loop of its own: the window and the document are looked for again before and after.
+void SaveCopy(Frame* frame, const KeptDoc& kept) {
+    Document* doc = kept.Get();
+    if (!doc || !TheApp.HasFrame(frame)) return;
+    frame->SaveDoc(doc, false, true);
+}
+
+// What happens on the user-interface thread when the worker is done with the save.
+struct Completion {
+    std::shared_ptr<RemoteFile> file;
+    std::shared_ptr<SaveState> state;
+    std::function<void(const std::shared_ptr<SaveState>&)> done;
+    int docId = 0;
+    int64_t changeCount = 0;
+
+    void Succeeded(const sftp::SaveResult& result) const {
+        state->ok = true;
+        // The server's attributes belong to the binding even when its document has gone.
+        file->attrs = result.attrs;
+        file->statKnown = true;
+        Document* doc = FindDocument(docId);
+        if (doc && doc->remote == file) {
+            file->changedOnServer = false;
+            doc->goneNoticed = false;
+            doc->invalidEncoding.reset();
+            doc->invalidPos = -1;
+            if (doc->changeCount == changeCount) {
+                // Only a text that did not change since the save began is what the server now holds.
+                HostLease lease(*doc);
+                lease.View().Call(SCI_SETSAVEPOINT);
+                doc->modified = false;
+                doc->forceModified = false;
+            }
+            TheApp.RefreshDoc(doc);
+            if (Frame* latest = TheApp.LatestFrame()) {
+                latest->Notify(Format(L"Saved {0}", doc->DisplayName()), 5000);
+                Fire("save", doc);
+            }
+        }
+        Finish();
+    }
+
+    void Failed(const sftp::Error& error) const {
+        state->error = error;
+        Finish();
+    }
+
+    void Finish() const {
+        state->finished = true;
+        --file->savingCount;
+        RefreshStatusBars();
+        if (done) done(state);
+    }
+};
+
+// The progress dialog of WaitWithPump: asks `finished` on every tick and closes itself once true.
+struct WaitDialog {
+    const std::function<bool()>* finished = nullptr;
+    bool closing = false;
+};
+
+void CheckWait(HWND dialog, WaitDialog* wait) {
+    if (!wait || wait->closing || !(*wait->finished)()) return;
+    wait->closing = true;
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+}
+
+// The progress dialog asks on each tick of its timer (TDN_TIMER arrives under Wine as well).
+HRESULT CALLBACK WaitCallback(HWND dialog, UINT notification, WPARAM, LPARAM, LONG_PTR data) {
+    if (notification == TDN_CREATED || notification == TDN_TIMER) CheckWait(dialog, reinterpret_cast<WaitDialog*>(data));
+    return S_OK;
+}
+
+}  // namespace
+
+void SetWaitClockForTests(std::function<ULONGLONG()> clock) { WaitClock() = std::move(clock); }
+void SetSaveEventForTests(std::function<void(const char*, Document*)> fire) { SaveEvent() = std::move(fire); }
+
+std::shared_ptr<SaveState> StartSave(Document* doc, bool overwrite,
+                                     std::function<void(const std::shared_ptr<SaveState>&)> done) {
+    auto state = std::make_shared<SaveState>();
+    std::shared_ptr<RemoteFile> file = doc->remote;
+    const ServerKey key(*file);
+    Link* link = GetLink(SavedFor(key));
+
+    sftp::SaveRequest request;
+    request.path = file->path;
+    const bool encoded = doc->EncodedText(request.bytes);
+    if (file->statKnown && !overwrite) request.expected = file->attrs;
+    request.throughTemp = true;
+
+    auto completion = std::make_shared<Completion>();
+    completion->file = file;
+    completion->state = state;
+    completion->done = std::move(done);
+    completion->docId = doc->id;
+    completion->changeCount = doc->changeCount;
+
+    ++file->savingCount;
+    RefreshStatusBars();
+
+    if (!encoded) {
+        // Nothing goes to the server: the save fails as any other, after the caller has its state.
+        sftp::Error error;
+        error.detail = ToUtf8(Format(L"The text can't be written in {0}.", EncodingName(doc->encoding)));
+        Post([completion, error] { completion->Failed(error); });
+        return state;
+    }
+    link->connection->Save(
+        std::move(request),
+        [completion](const sftp::SaveResult& result) { Post([completion, result] { completion->Succeeded(result); }); },
+        [completion](const sftp::Error& error) { Post([completion, error] { completion->Failed(error); }); });
+    return state;
+}
+
+void SaveInBackground(HWND window, Document* doc, bool overwrite) {
+    const int id = doc->id;
+    StartSave(doc, overwrite, [window, id](const std::shared_ptr<SaveState>& state) {
+        Document* found = FindDocument(id);
+        Frame* frame = nullptr;
+        for (Frame* f : TheApp.frames)
+            if (f->hwnd == window && !f->closing) frame = f;
+        if (!frame) frame = TheApp.LatestFrame();
+        if (!found || !found->remote || !frame) return;
+        const bool again = found->remote->saveAgain;
+        found->remote->saveAgain = false;
+        if (!state->ok) {
+            const KeptDoc kept(found);
+            const int answer = AskAfterSaveFailure(frame, found, state->error);
+            // The question ran a message loop: the document or the window may have closed meanwhile.
+            found = kept.Get();
+            if (answer == 0 || !found || !found->remote) return;
+            if (!TheApp.HasFrame(frame) || frame->closing) frame = TheApp.LatestFrame();
+            if (!frame) return;
+            SaveInBackground(frame->hwnd, found, answer == 2);
+            return;
+        }
+        if (again && found->modified) SaveInBackground(frame->hwnd, found, false);
+    });
+}
+
+int AskAfterSaveFailure(Frame* frame, Document* doc, const sftp::Error& error) {
+    if (error.kind == 1 && !error.damaged) return 0;
+    const std::wstring name = doc->DisplayName();
+    const KeptDoc kept(doc);
+    HWND owner = frame ? frame->hwnd : nullptr;
+    if (error.kind == 10) {
+        if (doc->remote) doc->remote->changedOnServer = true;
+        // Cancel is the default: one Enter must not throw away what someone else saved.
+        const int answer =
+            dialogs::Ask(owner, Format(L"{0} has changed on the server.", name),
+                         Tr(L"Someone else saved it after you opened it."), {Tr(L"&Overwrite"), Tr(L"Save a &Copy")},
+                         dialogs::kAskCancelDefault);
+        if (answer == 0) return 2;
+        if (answer == 1) SaveCopy(frame, kept);
+        return 0;
+    }
+    std::wstring content = std::wstring(Tr(L"Your text is safe here.")) + L"\n\n" + ErrorText(error);
+    if (error.damaged)
+        content += L"\n\n" + std::wstring(Tr(L"The copy on the server may be damaged, because it was being written over."));
+    const std::wstring instruction = Format(L"Could not save {0}", name);
+    if (error.kind == 4) {
+        // Nothing can be sent to a server whose key was refused: trying again would change nothing.
+        if (dialogs::Ask(owner, instruction, content, {Tr(L"Save a &Copy")}) == 0) SaveCopy(frame, kept);
+        return 0;
+    }
+    const int answer = dialogs::Ask(owner, instruction, content, {Tr(L"&Try Again"), Tr(L"Save a &Copy")});
+    if (answer == 0) return 1;
+    if (answer == 1) SaveCopy(frame, kept);
+    return 0;
+}
+
+bool WaitWithPump(HWND owner, const std::wstring& text, std::function<bool()> finished) {
+    const ULONGLONG start = Now();
+    HWND sink = SinkWindow();
+    while (!finished() && Now() - start < kQuietWaitMs) {
+        // Only the remote results run now: no other window takes input or paints meanwhile.
+        MSG msg;
+        while (sink && PeekMessageW(&msg, sink, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        if (finished()) break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
+    }
+    if (finished()) return true;
+
+    WaitDialog wait;
+    wait.finished = &finished;
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof(config);
+    config.hwndParent = owner;
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_CALLBACK_TIMER | (owner ? TDF_POSITION_RELATIVE_TO_WINDOW : 0);
+    config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
+    config.pszWindowTitle = L"Orvane";
+    config.pszMainInstruction = text.c_str();
+    config.pfCallback = WaitCallback;
+    config.lpCallbackData = reinterpret_cast<LONG_PTR>(&wait);
+    dialogs::ShowTaskDialog(config);
+    return finished();
+}
+
+}  // namespace remote

@@ -1,0 +1,630 @@
+// Remote documents in real windows against the scripted SFTP server "files" of the fixture
+// (tests/remote/ssh_fixture.sh), whose files the tests also reach through Z:\: opening in each
+// encoding, saving back, the questions after a failed save, the short wait and folder listings.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <scintilla/Scintilla.h>
+
+#include <atomic>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Text.h"
+#include "dialogs/DialogTestSupport.h"
+#include "dialogs/Dialogs.h"
+#include "document/Document.h"
+#include "document/Languages.h"
+#include "remote/Links.h"
+#include "remote/RemoteDocs.h"
+#include "remote/RemoteFile.h"
+#include "remote/Saved.h"
+#include "shell/SaveDialogs.h"
+#include "support/TestSupport.h"
+#include "support/WindowTest.h"
+
+using namespace remote;
+using testsupport::Pump;
+
+namespace {
+
+sftp::Error Err(int kind, const char* detail, bool damaged) {
+    sftp::Error e;
+    e.kind = kind;
+    e.detail = detail;
+    e.damaged = damaged;
+    return e;
+}
+
+int FilesPort() {
+    static const int port = [] {
+        std::string ports;
+        if (!ReadWholeFile(testsupport::TestBinFolder() + L"\\ssh_fixture\\ports", ports)) return 0;
+        std::istringstream in(ports);
+        std::string name;
+        int p = 0;
+        while (in >> name >> p)
+            if (name == "files") return p;
+        return 0;
+    }();
+    return port;
+}
+
+Saved FilesServer() {
+    Saved s;
+    s.user = "anyone";
+    s.host = "127.0.0.1";
+    s.port = FilesPort();
+    return s;
+}
+
+// A file of the server's folder "docs", as the test reaches it.
+std::wstring Local(const std::string& name) {
+    return testsupport::TestBinFolder() + L"\\ssh_fixture\\files\\docs\\" + ToWide(name);
+}
+std::string LocalBytes(const std::string& name) {
+    std::string bytes;
+    ReadWholeFile(Local(name), bytes);
+    return bytes;
+}
+
+// Runs every message of the thread until the workers made the condition true, within a generous limit.
+template <class Condition>
+bool PumpUntil(Condition done, DWORD limitMs = 60000) {
+    const ULONGLONG start = GetTickCount64();
+    while (!done()) {
+        if (GetTickCount64() - start > limitMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    return true;
+}
+
+// What the stand-in dialogs saw, and how they answer.
+struct Seen {
+    std::vector<std::wstring> errors;  // instruction " / " content
+    struct Question {
+        std::wstring instruction, content;
+        std::vector<std::wstring> buttons;
+        int defaultButton = 0;
+    };
+    std::vector<Question> questions;
+    std::vector<int> answers;  // in order; -1 (Cancel) once they run out
+    std::function<void()> whileAsking;
+    std::wstring copyPath;  // the Save a Copy As dialog's answer
+    std::vector<std::wstring> copyTitles;
+    std::vector<std::pair<std::string, bool>> events;  // event, modified when fired
+};
+Seen* seen = nullptr;
+
+void Message(dialogs::MessageKind, HWND, const std::wstring& instruction, const std::wstring& content) {
+    seen->errors.push_back(instruction + L" / " + content);
+}
+int AskWithDefault(HWND, const std::wstring& instruction, const std::wstring& content,
+                   const std::vector<std::wstring>& buttons, int defaultButton) {
+    seen->questions.push_back({instruction, content, buttons, defaultButton});
+    if (seen->whileAsking) seen->whileAsking();
+    if (seen->answers.empty()) return -1;
+    const int answer = seen->answers.front();
+    seen->answers.erase(seen->answers.begin());
+    return answer;
+}
+
+class RemoteDocsTest : public testsupport::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_NE(FilesPort(), 0) << "the SSH fixture is missing: run the tests through ctest";
+        TheSettings.RestoreSession = false;
+        seen = &seen_;
+        hooks_.message = Message;
+        hooks_.askWithDefault = AskWithDefault;
+        dialogs::SetHooksForTests(&hooks_);
+        savedlg::CurrentHooks().saveAs = [](HWND, Document*, const std::wstring& title) {
+            seen->copyTitles.push_back(title);
+            return seen->copyPath;
+        };
+        SetSavedFileForTests(temp_ / L"remote.ini");
+        SetSaveEventForTests([](const char* event, Document* doc) { seen->events.push_back({event, doc->modified}); });
+        // The fixture's server makes a new key at each start: trust it.
+        SetQuestionAnswerForTests([](const PendingQuestion& q) { return sftp::Answer{q.question.kind == 0, {}}; });
+        frame_ = NewFrameWithUntitled(UiMode::Advanced);
+    }
+    void TearDown() override {
+        DropLink(FilesServer());
+        Pump();
+        SetQuestionAnswerForTests(nullptr);
+        SetSaveEventForTests(nullptr);
+        SetDecodeForTests(nullptr);
+        SetWaitClockForTests(nullptr);
+        SetSavedFileForTests(std::wstring());
+        savedlg::ResetHooks();
+        dialogs::SetHooksForTests(nullptr);
+        DestroyWindows();
+        ForgetDocuments();
+        seen = nullptr;
+    }
+
+    // Reads the file into the window and waits for its document (or an error box).
+    Document* Open(const std::string& path, Frame* frame = nullptr) {
+        const size_t errors = seen_.errors.size();
+        ReadAndOpen((frame ? frame : frame_)->hwnd, FilesServer(), path, 1 << 20);
+        EXPECT_TRUE(PumpUntil([&] { return FindRemoteDocument(FilesServer(), path) || seen_.errors.size() > errors; }));
+        return FindRemoteDocument(FilesServer(), path);
+    }
+
+    // Saves in the background and waits until no save of the document runs any more.
+    void SaveAndWait(Document* doc, bool overwrite = false) {
+        std::shared_ptr<RemoteFile> file = doc->remote;
+        SaveInBackground(frame_->hwnd, doc, overwrite);
+        ASSERT_TRUE(PumpUntil([&] { return file->savingCount == 0; }));
+        Pump();
+    }
+
+    void Type(Document* doc, const std::string& text) {
+        frame_->ActivateDoc(doc);
+        EditorView& view = ActiveView(frame_);
+        ASSERT_EQ(view.doc, doc);
+        view.Call(SCI_DOCUMENTEND);
+        view.Call(SCI_ADDTEXT, text.size(), reinterpret_cast<sptr_t>(text.c_str()));
+    }
+
+    static std::string Encoded(const Document* doc) {
+        std::string bytes;
+        EXPECT_TRUE(doc->EncodedText(bytes));
+        return bytes;
+    }
+
+    testsupport::TempDir temp_;
+    Seen seen_;
+    dialogs::Hooks hooks_;
+    Frame* frame_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RemoteDocsTest, OpensEachEncodingWithItsReadOnlyRules) {
+    const std::string utf8 = LocalBytes("utf8.txt");
+    ASSERT_FALSE(utf8.empty());
+    const std::string port = std::to_string(FilesPort());
+    struct Case {
+        const char* path;
+        Encoding encoding;
+        bool sameText;  // decodes to the UTF-8 text that iconv started from
+        bool readOnly, binary;
+        const char* language;
+    } cases[] = {
+        {"/docs/utf8.txt", {kCpUtf8, false}, true, false, false, "text"},
+        {"/docs/utf16.txt", {kCpUtf16Le, true}, true, false, false, "text"},
+        {"/docs/cp1252.txt", {1252, false}, true, false, false, "text"},
+        {"/docs/read-only.txt", {kCpUtf8, false}, true, true, false, "text"},
+        {"/docs/noperm.txt", {kCpUtf8, false}, true, false, false, "text"},  // no permissions reported
+        {"/docs/program.bin", {kCpLatin1, false}, false, true, true, "text"},
+        {"/docs/script", {kCpUtf8, false}, false, false, false, "python"},  // by its first line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Document* doc = Open(c.path);
+        ASSERT_NE(doc, nullptr) << (seen_.errors.empty() ? "" : ToUtf8(seen_.errors.back()));
+        EXPECT_EQ(frame_->ActiveDoc(), doc);
+        EXPECT_EQ(doc->encoding.codePage, c.encoding.codePage);
+        EXPECT_EQ(doc->encoding.bom, c.encoding.bom);
+        if (c.sameText) {
+            EXPECT_EQ(doc->Utf8Text(), utf8);
+            EXPECT_EQ(doc->eolMode, SC_EOL_CRLF);
+        }
+        EXPECT_EQ(doc->readOnly, c.readOnly);
+        EXPECT_EQ(doc->binary, c.binary);
+        ASSERT_NE(doc->language, nullptr);
+        EXPECT_EQ(doc->language->id, c.language);
+        EXPECT_FALSE(doc->modified);
+        EXPECT_EQ(doc->preferredMode, 1);
+        EXPECT_TRUE(doc->path.empty());
+        const RemoteFile& file = *doc->remote;
+        EXPECT_TRUE(file.statKnown);
+        EXPECT_TRUE(file.connected);
+        EXPECT_EQ(file.attrs.size, LocalBytes(c.path + 6).size());
+        EXPECT_EQ(file.attrs.permissions == 0, std::string(c.path) == "/docs/noperm.txt");
+        EXPECT_EQ(file.name, ToWide(c.path + 6));
+        EXPECT_EQ(doc->DisplayName(), file.name);
+        EXPECT_EQ(file.hostText, L"127.0.0.1");
+        const std::wstring full = ToWide("anyone@127.0.0.1:" + port + ":" + c.path);
+        EXPECT_EQ(file.fullText, full);
+        EXPECT_EQ(frame_->noticeText, L"Opened " + full);
+        const std::vector<RecentEntry> recent = RecentFiles();
+        ASSERT_FALSE(recent.empty());
+        EXPECT_EQ(recent.front().path, c.path);
+        EXPECT_EQ(recent.front().conn.port, FilesPort());
+    }
+    EXPECT_TRUE(seen_.errors.empty());
+}
+
+TEST_F(RemoteDocsTest, OpenAgainFailuresAndAClosedAskingWindow) {
+    WriteWholeFile(Local("again.txt"), "first\n");
+    Document* first = Open("/docs/again.txt");
+    ASSERT_NE(first, nullptr);
+    Open("/docs/utf8.txt");
+    ASSERT_NE(frame_->ActiveDoc(), first);
+    const size_t count = OpenDocuments().size();
+
+    // Read again after someone changed it: the open document is only activated, its text kept.
+    WriteWholeFile(Local("again.txt"), "changed on the server\n");
+    frame_->Notify(L"", 0);
+    ReadAndOpen(frame_->hwnd, FilesServer(), "/docs/again.txt", 1 << 20);
+    ASSERT_TRUE(PumpUntil([&] { return frame_->ActiveDoc() == first; }));
+    EXPECT_EQ(first->Utf8Text(), "first\n");
+    EXPECT_EQ(OpenDocuments().size(), count);
+    EXPECT_EQ(frame_->noticeText, L"");
+
+    // A read the server refuses, and bytes that cannot be decoded: an error and no document.
+    struct Failure {
+        const char* path;
+        bool decodeFails;
+        const wchar_t* error;
+    } failures[] = {
+        {"/docs/missing.txt", false, L"Could not open missing.txt / It isn't on the server."},
+        {"/docs/save-utf8.txt", true, L"Could not open save-utf8.txt / The file could not be decoded as Code page 60123."},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.path);
+        seen_.errors.clear();
+        std::function<bool(std::string&&, DecodedFile&, std::wstring&)> decode;
+        if (f.decodeFails)
+            decode = [](std::string&&, DecodedFile&, std::wstring& error) {
+                error = L"The file could not be decoded as Code page 60123.";
+                return false;
+            };
+        SetDecodeForTests(decode);
+        EXPECT_EQ(Open(f.path), nullptr);
+        ASSERT_EQ(seen_.errors.size(), 1u);
+        EXPECT_EQ(seen_.errors[0], f.error);
+        EXPECT_EQ(OpenDocuments().size(), count);
+    }
+    SetDecodeForTests(nullptr);
+
+    // A cancelled read says nothing: the next read, queued behind it, is the sign that it has ended.
+    seen_.errors.clear();
+    ReadAndOpen(frame_->hwnd, FilesServer(), "/stall", 1 << 20);
+    FindLink(FilesServer())->connection->Cancel();
+    EXPECT_NE(Open("/docs/cp1252.txt"), nullptr);
+    EXPECT_TRUE(seen_.errors.empty());
+    EXPECT_EQ(FindRemoteDocument(FilesServer(), "/stall"), nullptr);
+
+    // The asking window closed before the file arrived: the latest window takes it.
+    Frame* asking = NewFrameWithUntitled(UiMode::Advanced);
+    ReadAndOpen(asking->hwnd, FilesServer(), "/docs/utf16.txt", 1 << 20);
+    DestroyWindow(asking->hwnd);
+    ASSERT_TRUE(PumpUntil([&] { return FindRemoteDocument(FilesServer(), "/docs/utf16.txt") != nullptr; }));
+    EXPECT_TRUE(frame_->HasDoc(FindRemoteDocument(FilesServer(), "/docs/utf16.txt")));
+}
+
+TEST_F(RemoteDocsTest, SavesBackInEachEncoding) {
+    const std::string port = std::to_string(FilesPort());
+    for (const char* name : {"save-utf8.txt", "save-utf16.txt", "save-cp1252.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string("/docs/") + name;
+        Document* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        seen_.events.clear();
+
+        // Unedited: the same bytes go back and the document stays unmodified.
+        const std::string before = LocalBytes(name);
+        SaveAndWait(doc);
+        EXPECT_EQ(LocalBytes(name), before);
+        EXPECT_FALSE(doc->modified);
+
+        // Edited: the server holds the document's encoded text, byte for byte.
+        Type(doc, "mehr: \xC3\xA4\xC3\xB6 \xE2\x82\xAC\r\n");
+        EXPECT_TRUE(doc->modified);
+        frame_->Notify(L"", 0);
+        SaveAndWait(doc);
+        EXPECT_FALSE(doc->modified);
+        EXPECT_EQ(LocalBytes(name), Encoded(doc));
+        EXPECT_NE(LocalBytes(name), before);
+        EXPECT_EQ(doc->remote->attrs.size, Encoded(doc).size());
+        EXPECT_EQ(frame_->noticeText, L"Saved " + ToWide(name));
+        const ULONGLONG left = frame_->noticeExpiry - GetTickCount64();
+        EXPECT_GT(left, 3000u);
+        EXPECT_LE(left, 5000u);
+        // "save" once for each save, after the document became unmodified.
+        EXPECT_EQ(seen_.events, (std::vector<std::pair<std::string, bool>>{{"save", false}, {"save", false}}));
+        EXPECT_TRUE(seen_.questions.empty());
+    }
+}
+
+TEST_F(RemoteDocsTest, TypingDuringASaveAndASaveAskedMeanwhile) {
+    for (const bool again : {true, false}) {
+        SCOPED_TRACE(again);
+        WriteWholeFile(Local("typing.txt"), "start\n");
+        const std::string path = "/docs/typing.txt";
+        Document* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        seen_.events.clear();
+        Type(doc, "one\n");
+        std::shared_ptr<RemoteFile> file = doc->remote;
+        SaveInBackground(frame_->hwnd, doc, false);
+        // The save is on its way (its completion waits for the sink): type more, and ask again as the
+        // window's save does while one runs.
+        Type(doc, "two\n");
+        file->saveAgain = again;
+        ASSERT_TRUE(PumpUntil([&] { return file->savingCount == 0 && seen_.events.size() == (again ? 2u : 1u); }));
+        Pump();
+        if (again) {
+            EXPECT_EQ(seen_.events, (std::vector<std::pair<std::string, bool>>{{"save", true}, {"save", false}}));
+            EXPECT_FALSE(doc->modified);
+            EXPECT_EQ(LocalBytes("typing.txt"), "start\none\ntwo\n");
+        } else {
+            EXPECT_EQ(seen_.events, (std::vector<std::pair<std::string, bool>>{{"save", true}}));
+            EXPECT_TRUE(doc->modified);
+            EXPECT_EQ(LocalBytes("typing.txt"), "start\none\n");
+        }
+        EXPECT_FALSE(file->saveAgain);
+        frame_->CloseDoc(doc, false);
+    }
+}
+
+TEST_F(RemoteDocsTest, AFileChangedOnTheServer) {
+    struct Case {
+        const char* what;
+        int answer;  // to "{0} has changed on the server."
+        bool closeWhileAsking;
+        bool overwritten, copied, modified;
+    } cases[] = {
+        {"Cancel", -1, false, false, false, true},
+        {"Overwrite", 0, false, true, false, false},
+        {"Save a Copy", 1, false, false, true, true},
+        {"closed while asked, then Overwrite", 0, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteWholeFile(Local("conflict.txt"), "ours\n");
+        Document* doc = Open("/docs/conflict.txt");
+        ASSERT_NE(doc, nullptr);
+        std::shared_ptr<RemoteFile> file = doc->remote;
+        const std::string theirs = "someone else's longer text\n";
+        WriteWholeFile(Local("conflict.txt"), theirs);
+        Type(doc, "edited\n");
+        seen_.questions.clear();
+        seen_.events.clear();
+        seen_.answers = {c.answer};
+        seen_.copyPath = temp_ / L"copy.txt";
+        DeleteFileW(seen_.copyPath.c_str());
+        seen_.whileAsking = [&] {
+            if (c.closeWhileAsking) frame_->CloseDoc(doc, false);
+        };
+        SaveAndWait(doc);
+        // The second save of an overwrite is started from the first one's completion.
+        ASSERT_TRUE(PumpUntil([&] { return file->savingCount == 0; }));
+        seen_.whileAsking = nullptr;
+
+        ASSERT_EQ(seen_.questions.size(), 1u);
+        const Seen::Question& q = seen_.questions[0];
+        EXPECT_EQ(q.instruction, L"conflict.txt has changed on the server.");
+        EXPECT_EQ(q.content, L"Someone else saved it after you opened it.");
+        EXPECT_EQ(q.buttons, (std::vector<std::wstring>{L"&Overwrite", L"Save a &Copy"}));
+        EXPECT_EQ(q.defaultButton, dialogs::kAskCancelDefault);
+        if (c.closeWhileAsking) {
+            EXPECT_EQ(FindRemoteDocument(FilesServer(), "/docs/conflict.txt"), nullptr);
+            EXPECT_EQ(LocalBytes("conflict.txt"), theirs);
+            EXPECT_TRUE(file->changedOnServer);
+            continue;
+        }
+        EXPECT_EQ(LocalBytes("conflict.txt"), c.overwritten ? Encoded(doc) : theirs);
+        EXPECT_EQ(doc->modified, c.modified);
+        EXPECT_EQ(file->changedOnServer, !c.overwritten);
+        EXPECT_EQ(seen_.events.size(), c.overwritten ? 1u : 0u);
+        std::string copy;
+        EXPECT_EQ(ReadWholeFile(seen_.copyPath, copy), c.copied);
+        if (c.copied) {
+            EXPECT_EQ(copy, "ours\nedited\n");
+            EXPECT_EQ(seen_.copyTitles.back(), L"Save a Copy As");
+        }
+        frame_->CloseDoc(doc, false);
+    }
+}
+
+TEST_F(RemoteDocsTest, TheQuestionsAfterAFailedSave) {
+    Document* doc = TheApp.AddDoc(Document::FromBytes("text\n", nullptr));
+    doc->remote = MakeRemoteFile(ServerKey("ann", "example.org", 22), "/srv/notes.txt");
+    frame_->ShowDoc(doc, true, -1, false);
+    const std::wstring safe = L"Your text is safe here.\n\n";
+    const std::wstring damage = L"\n\nThe copy on the server may be damaged, because it was being written over.";
+    const std::vector<std::wstring> retryOrCopy{L"&Try Again", L"Save a &Copy"};
+    struct Case {
+        const char* what;
+        sftp::Error error;
+        int answer;
+        bool asked;
+        std::wstring instruction, content;
+        std::vector<std::wstring> buttons;
+        int defaultButton;
+        int result;
+        bool copied;
+    } cases[] = {
+        {"cancelled", Err(1, "", false), 0, false, L"", L"", {}, 0, 0, false},
+        {"cancelled while written over", Err(1, "", true), 0, true, L"Could not save notes.txt",
+         safe + L"Cancelled." + damage, retryOrCopy, 0, 1, false},
+        {"lost, Try Again", Err(2, "", false), 0, true, L"Could not save notes.txt", safe + L"The connection was lost.",
+         retryOrCopy, 0, 1, false},
+        {"other failure, Save a Copy", Err(13, "disk full", false), 1, true, L"Could not save notes.txt",
+         safe + L"disk full", retryOrCopy, 0, 0, true},
+        {"lost, Cancel", Err(2, "", false), -1, true, L"Could not save notes.txt", safe + L"The connection was lost.",
+         retryOrCopy, 0, 0, false},
+        {"host key refused", Err(4, "", false), 0, true, L"Could not save notes.txt",
+         safe + L"The server's key wasn't accepted, so nothing was sent to it.", {L"Save a &Copy"}, 0, 0, true},
+        {"changed, Overwrite", Err(10, "", false), 0, true, L"notes.txt has changed on the server.",
+         L"Someone else saved it after you opened it.", {L"&Overwrite", L"Save a &Copy"}, dialogs::kAskCancelDefault, 2,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen_.questions.clear();
+        seen_.copyTitles.clear();
+        seen_.answers = {c.answer};
+        seen_.copyPath = temp_ / L"notes-copy.txt";
+        DeleteFileW(seen_.copyPath.c_str());
+        EXPECT_EQ(AskAfterSaveFailure(frame_, doc, c.error), c.result);
+        ASSERT_EQ(seen_.questions.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(seen_.questions[0].instruction, c.instruction);
+            EXPECT_EQ(seen_.questions[0].content, c.content);
+            EXPECT_EQ(seen_.questions[0].buttons, c.buttons);
+            EXPECT_EQ(seen_.questions[0].defaultButton, c.defaultButton);
+        }
+        EXPECT_EQ(FileExists(seen_.copyPath), c.copied);
+        EXPECT_EQ(doc->remote->changedOnServer, c.error.kind == 10);
+    }
+    // Save a Copy after the document was closed at the question: nothing is written.
+    seen_.answers = {1};
+    seen_.whileAsking = [&] { frame_->CloseDoc(doc, false); };
+    EXPECT_EQ(AskAfterSaveFailure(frame_, doc, Err(2, "", false)), 0);
+    EXPECT_FALSE(FileExists(seen_.copyPath));
+    EXPECT_TRUE(seen_.copyTitles.empty());
+}
+
+TEST_F(RemoteDocsTest, CancelledSavesWithAndWithoutDamage) {
+    // Bound by hand: reading a "stall" file never ends either.
+    Document* doc = TheApp.AddDoc(Document::FromBytes("text\n", nullptr));
+    doc->remote = MakeRemoteFile(FilesServer(), "/docs/stall-write");
+    frame_->ShowDoc(doc, true, -1, false);
+    Type(doc, "more\n");
+    std::shared_ptr<RemoteFile> file = doc->remote;
+
+    // Queued behind a read that stalls and cancelled before it began: nothing written, nothing asked.
+    ReadAndOpen(frame_->hwnd, FilesServer(), "/stall", 1 << 20);
+    SaveInBackground(frame_->hwnd, doc, false);
+    FindLink(FilesServer())->connection->Cancel();
+    ASSERT_TRUE(PumpUntil([&] { return file->savingCount == 0; }));
+    Pump();
+    EXPECT_TRUE(seen_.questions.empty());
+    EXPECT_TRUE(seen_.errors.empty());
+    EXPECT_TRUE(doc->modified);
+
+    // Cancelled while the file is written over: the copy on the server may be damaged.
+    const std::wstring writing = Local("stall-write.writing");
+    DeleteFileW(writing.c_str());
+    SaveInBackground(frame_->hwnd, doc, false);
+    // The server leaves a sign once the write has reached it (a bounded poll for that sign).
+    for (int i = 0; i < 1200 && !FileExists(writing); ++i) {
+        Pump();
+        Sleep(50);
+    }
+    ASSERT_TRUE(FileExists(writing));
+    FindLink(FilesServer())->connection->Cancel();
+    ASSERT_TRUE(PumpUntil([&] { return file->savingCount == 0; }));
+    ASSERT_EQ(seen_.questions.size(), 1u);
+    EXPECT_EQ(seen_.questions[0].instruction, L"Could not save stall-write");
+    EXPECT_EQ(seen_.questions[0].content,
+              L"Your text is safe here.\n\nCancelled.\n\nThe copy on the server may be damaged, because it was "
+              L"being written over.");
+    EXPECT_TRUE(doc->modified);
+}
+
+TEST_F(RemoteDocsTest, WaitWithPumpRunsTheSinkThenShowsItsDialog) {
+    MakeSink();
+    // A window of the test whose messages must wait while only the sink's run.
+    static int otherMessages = 0;
+    otherMessages = 0;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_APP + 7) ++otherMessages;
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    };
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"OrvaneTestWaitOther";
+    RegisterClassW(&wc);
+    HWND other = CreateWindowW(L"OrvaneTestWaitOther", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(other);
+
+    // Quick: the sink's result ends the wait before any dialog; the clock stands still meanwhile.
+    SetWaitClockForTests([] { return ULONGLONG{1000}; });
+    bool done = false;
+    PostMessageW(other, WM_APP + 7, 0, 0);
+    Post([&] { done = true; });
+    bool dialogSeen = false;
+    dialogtest::RunActed([&] { EXPECT_TRUE(WaitWithPump(frame_->hwnd, L"Saving quick.txt", [&] { return done; })); },
+                         [&](HWND) { dialogSeen = true; });
+    EXPECT_FALSE(dialogSeen);
+    EXPECT_EQ(otherMessages, 0);
+    Pump();
+    EXPECT_EQ(otherMessages, 1);
+
+    // Slow: past half a second the progress dialog appears; it closes itself once finished, and Cancel
+    // gives up the wait.
+    struct Case {
+        const char* what;
+        bool finishes;
+        bool result;
+    } cases[] = {{"finished", true, true}, {"cancelled", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ULONGLONG now = 1000;
+        SetWaitClockForTests([&now] { return now += 100; });
+        std::atomic<bool> finished{false};
+        std::vector<std::wstring> texts;
+        bool result = !c.result;
+        const bool shown = dialogtest::RunActed(
+            [&] { result = WaitWithPump(frame_->hwnd, L"Saving slow.txt", [&] { return finished.load(); }); },
+            [&](HWND dialog) {
+                Sleep(100);
+                texts = dialogtest::ChildTexts(dialog);
+                texts.push_back(dialogtest::WindowText(dialog));
+                if (c.finishes) finished = true;
+                else PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            });
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(result, c.result);
+        std::wstring all;
+        for (const std::wstring& t : texts) all += t + L"|";
+        EXPECT_NE(all.find(L"Saving slow.txt"), std::wstring::npos) << ToUtf8(all);
+        EXPECT_NE(all.find(L"Orvane"), std::wstring::npos) << ToUtf8(all);
+    }
+    DestroyWindow(other);
+}
+
+TEST_F(RemoteDocsTest, BrowseCallsOneCallbackWhileItsWindowLives) {
+    struct Case {
+        const char* what;
+        const char* folder;
+        bool closeWindow, cancel;
+        std::string outcome;
+    } cases[] = {
+        {"listed", "/docs", false, false, "done /docs"},
+        {"missing", "/docs/none", false, false, "failed It isn't on the server. 0"},
+        {"window closed", "/docs", true, false, ""},
+        {"cancelled", "/stall-folder", false, true, "failed Cancelled. 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND window = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        std::vector<std::string> calls;
+        bool sawUtf8 = false;
+        if (c.cancel) ReadAndOpen(frame_->hwnd, FilesServer(), "/stall", 1 << 20);  // holds the queue
+        Browse(window, FilesServer(), c.folder,
+               [&](sftp::Listing&& listing, std::string&& folder) {
+                   calls.push_back("done " + folder);
+                   for (const sftp::Entry& e : listing.entries) sawUtf8 = sawUtf8 || e.name == "utf8.txt";
+               },
+               [&](const std::wstring& text, bool cancelled) {
+                   calls.push_back("failed " + ToUtf8(text) + " " + (cancelled ? "1" : "0"));
+               });
+        if (c.closeWindow) DestroyWindow(window);
+        if (c.cancel) FindLink(FilesServer())->connection->Cancel();
+        // A listing queued behind it: once it is back, the one under test has ended.
+        bool behind = false;
+        HWND witness = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        Browse(witness, FilesServer(), "/", [&](sftp::Listing&&, std::string&&) { behind = true; },
+               [&](const std::wstring&, bool) { behind = true; });
+        ASSERT_TRUE(PumpUntil([&] { return behind; }));
+        DestroyWindow(witness);
+        ASSERT_EQ(calls.size(), c.outcome.empty() ? 0u : 1u);
+        if (!c.outcome.empty()) {
+            EXPECT_EQ(calls[0], c.outcome);
+        }
+        EXPECT_EQ(sawUtf8, c.outcome == "done /docs");
+        if (!c.closeWindow) DestroyWindow(window);
+    }
+}
