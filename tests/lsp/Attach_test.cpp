@@ -515,9 +515,14 @@ TEST_F(LspAttach, MissingProgramIsToldOncePerName) {
         };
         return "a " + of(a) + ", b " + of(b) + ", sync pass " + (time_.IsArmed(lsp::kTimerAttach) ? "due" : "not due");
     };
+    // ... and then, whether a finished search's result was only waiting for the worker window's wake-up.
+    const auto byHand = [&] {
+        lsp::RunResults();
+        return states();
+    };
     ASSERT_TRUE(Settle([&] {
         return a->lsp && a->lsp->status == lsp::State::NotInstalled && b->lsp && b->lsp->status == lsp::State::NotInstalled;
-    })) << states();
+    })) << states() << "; after running the waiting results by hand: " << byHand();
     const std::wstring told =
         L"Fake isn't installed, or Orvane can't find it, so Python has no language server. Preferences > Language "
         L"Servers can say where it is.";

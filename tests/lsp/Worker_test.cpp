@@ -144,32 +144,48 @@ TEST_F(LspWorker, BackgroundJobs) {
     };
     const Case cases[] = {{"on a thread of its own", false}, {"no thread can be made: on the calling thread", true}};
     const std::thread::id ui = std::this_thread::get_id();
+    // Shared with the jobs, which may outlive a case that failed.
+    struct Seen {
+        std::atomic<int> jobsDone{0};
+        std::thread::id jobThread[2];  // one slot per job: the jobs run side by side
+        std::vector<int> continued;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.threadsFail) lsp::SetThreadStarterForTests(NoThread);
-        std::atomic<bool> jobRan{false};
-        std::thread::id jobThread;
-        std::vector<int> continued;
+        auto seen = std::make_shared<Seen>();
         for (int i = 0; i < 2; ++i)
-            lsp::RunInBackground([&, i] {
-                jobThread = std::this_thread::get_id();
-                jobRan = true;
-                return std::function<void()>([&, i] {
+            lsp::RunInBackground([seen, ui, i] {
+                seen->jobThread[i] = std::this_thread::get_id();
+                ++seen->jobsDone;
+                return std::function<void()>([seen, ui, i] {
                     EXPECT_EQ(std::this_thread::get_id(), ui);
-                    continued.push_back(i);
+                    seen->continued.push_back(i);
                 });
             });
         lsp::SetThreadStarterForTests(nullptr);
         // The continuation always waits for the worker window's turn.
-        EXPECT_TRUE(continued.empty());
+        EXPECT_TRUE(seen->continued.empty());
         if (c.threadsFail) {
-            EXPECT_TRUE(jobRan);
-            EXPECT_EQ(jobThread, ui);
+            EXPECT_EQ(seen->jobsDone, 2);
+            EXPECT_EQ(seen->jobThread[0], ui);
+            EXPECT_EQ(seen->jobThread[1], ui);
         }
-        time_.Until([&] { return continued.size() == 2; });
-        if (!c.threadsFail) EXPECT_NE(jobThread, ui);
-        std::sort(continued.begin(), continued.end());
-        EXPECT_EQ(continued, (std::vector<int>{0, 1}));
+        if (!time_.Until([&] { return seen->continued.size() == 2; })) {
+            // Says whether a job never finished or its result waited without the window being woken.
+            const int done = seen->jobsDone;
+            const size_t came = seen->continued.size();
+            lsp::RunResults();
+            ADD_FAILURE() << done << " of 2 jobs finished and " << came << " continuations came; running the "
+                          << "waiting results by hand ran " << seen->continued.size() - came << " more";
+            continue;
+        }
+        if (!c.threadsFail) {
+            EXPECT_NE(seen->jobThread[0], ui);
+            EXPECT_NE(seen->jobThread[1], ui);
+        }
+        std::sort(seen->continued.begin(), seen->continued.end());
+        EXPECT_EQ(seen->continued, (std::vector<int>{0, 1}));
     }
 }
 
