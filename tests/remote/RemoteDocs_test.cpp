@@ -18,6 +18,7 @@
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "remote/Links.h"
+#include "remote/Remote.h"
 #include "remote/RemoteDocs.h"
 #include "remote/RemoteFile.h"
 #include "remote/Saved.h"
@@ -627,4 +628,113 @@ TEST_F(RemoteDocsTest, BrowseCallsOneCallbackWhileItsWindowLives) {
         EXPECT_EQ(sawUtf8, c.outcome == "done /docs");
         if (!c.closeWindow) DestroyWindow(window);
     }
+}
+
+TEST_F(RemoteDocsTest, SessionTextAndRestore) {
+    Document* doc = TheApp.AddDoc(Document::FromBytes("text\n", nullptr));
+    doc->remote = MakeRemoteFile(ServerKey("ann", "server", 22), "/srv/a b.txt");
+    EXPECT_EQ(ext::RemoteSessionText(doc), L"ann:server:22:/srv/a%20b.txt::");
+    doc->remote->attrs.size = 120;
+    doc->remote->attrs.mtime = 300;
+    doc->remote->statKnown = true;
+    EXPECT_EQ(ext::RemoteSessionText(doc), L"ann:server:22:/srv/a%20b.txt:120:300");
+
+    struct Case {
+        const wchar_t* text;
+        bool bound;
+        const char *user, *host;
+        int port;
+        const char* path;
+        bool known;
+        uint64_t size, mtime;
+    } cases[] = {
+        {L"ann:server:22:/srv/a%20b.txt:120:300", true, "ann", "server", 22, "/srv/a b.txt", true, 120, 300},
+        {L"ann:server:22:/srv/a%20b.txt::", true, "ann", "server", 22, "/srv/a b.txt", false, 0, 0},
+        {L"a%3Ab%40c:server:2222:/p:1:2:more", true, "a:b@c", "server", 2222, "/p", true, 1, 2},
+        {L"ann%zz:server:22x:/p%2:7:", true, "ann%zz", "server", 22, "/p%2", true, 7, 0},
+        {L"ann:server:0:/p::", false},
+        {L"ann:server:70000:/p::", false},
+        {L"ann::22:/p::", false},
+        {L":server:22:/p::", false},
+        {L"ann:server:22:::", false},
+        {L"ann:server:22:/p:", false},
+        {L"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.text));
+        Document* restored = TheApp.AddDoc(Document::FromBytes("text\n", nullptr));
+        restored->path = L"C:\\old.txt";
+        restored->untitledNumber = 3;
+        ext::RemoteSessionRestore(restored, c.text);
+        ASSERT_EQ(restored->remote != nullptr, c.bound);
+        if (!c.bound) {
+            EXPECT_EQ(restored->path, L"C:\\old.txt");
+            continue;
+        }
+        const RemoteFile& file = *restored->remote;
+        EXPECT_EQ(file.user, c.user);
+        EXPECT_EQ(file.host, c.host);
+        EXPECT_EQ(file.port, c.port);
+        EXPECT_EQ(file.path, c.path);
+        EXPECT_EQ(file.statKnown, c.known);
+        EXPECT_EQ(file.unverified, !c.known);
+        EXPECT_EQ(file.attrs.size, c.size);
+        EXPECT_EQ(file.attrs.mtime, c.mtime);
+        EXPECT_FALSE(file.connected);
+        EXPECT_TRUE(restored->path.empty());
+        EXPECT_EQ(restored->untitledNumber, 0);
+        // Written again, the binding gives back its own text.
+        if (c.known && c.port == 22 && std::string(c.user) == "ann") EXPECT_EQ(ext::RemoteSessionText(restored), c.text);
+    }
+}
+
+TEST_F(RemoteDocsTest, TheWindowSavesWaitsAndShowsTheServer) {
+    const std::wstring port = std::to_wstring(FilesPort());
+    WriteWholeFile(Local("window.txt"), "start\n");
+    Document* doc = Open("/docs/window.txt");
+    ASSERT_NE(doc, nullptr);
+    std::shared_ptr<RemoteFile> file = doc->remote;
+    EXPECT_EQ(ext::RemoteStatus(frame_), L"anyone@127.0.0.1:" + port);
+
+    // File.Save three times while a save runs: one more save, not three.
+    seen_.events.clear();
+    Type(doc, "one\n");
+    EXPECT_TRUE(frame_->SaveDoc(doc, false, false, true));
+    EXPECT_EQ(ext::RemoteStatus(frame_), L"Saving...");
+    Type(doc, "two\n");
+    EXPECT_TRUE(frame_->SaveDoc(doc, false, false, true));
+    EXPECT_TRUE(frame_->SaveDoc(doc, false, false, true));
+    EXPECT_TRUE(ext::RemoteMayClose(frame_, nullptr));  // waits for the saves of the window
+    ASSERT_TRUE(PumpUntil([&] { return file->savingCount == 0 && seen_.events.size() == 2; }));
+    Pump();
+    EXPECT_EQ(seen_.events.size(), 2u);
+    EXPECT_FALSE(doc->modified);
+    EXPECT_EQ(LocalBytes("window.txt"), "start\none\ntwo\n");
+
+    // A save that waits: done when it returns.
+    Type(doc, "three\n");
+    EXPECT_TRUE(frame_->SaveDoc(doc));
+    EXPECT_EQ(file->savingCount, 0);
+    EXPECT_FALSE(doc->modified);
+    EXPECT_EQ(LocalBytes("window.txt"), "start\none\ntwo\nthree\n");
+    EXPECT_TRUE(seen_.questions.empty());
+
+    // A binding restored without attributes asks before its first save writes over the server's file.
+    WriteWholeFile(Local("restored.txt"), "the server's text\n");
+    Document* restored = TheApp.AddDoc(Document::FromBytes("restored text\n", nullptr));
+    ext::RemoteSessionRestore(restored, L"anyone:127.0.0.1:" + port + L":/docs/restored.txt::");
+    ASSERT_NE(restored->remote, nullptr);
+    frame_->ShowDoc(restored, true, -1, false);
+    EXPECT_EQ(ext::RemoteStatus(frame_), L"Not connected");
+    seen_.answers = {-1};
+    EXPECT_FALSE(frame_->SaveDoc(restored));
+    ASSERT_EQ(seen_.questions.size(), 1u);
+    EXPECT_EQ(seen_.questions[0].instruction, L"restored.txt has changed on the server.");
+    EXPECT_EQ(LocalBytes("restored.txt"), "the server's text\n");
+    // Overwrite writes it, and the binding is checked from then on.
+    seen_.answers = {0};
+    EXPECT_TRUE(frame_->SaveDoc(restored));
+    EXPECT_EQ(LocalBytes("restored.txt"), "restored text\n");
+    EXPECT_FALSE(restored->remote->unverified);
+    EXPECT_TRUE(restored->remote->statKnown);
 }
