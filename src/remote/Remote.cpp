@@ -10,14 +10,6 @@
 #include "dialogs/Dialogs.h"
 
 
-namespace ext {
-void RemoteCheck(Frame*) {}
-bool RemoteCommand(Frame*, int) { return false; }
-std::optional<bool> RemoteCommandState(Frame*, int) { return std::nullopt; }
-bool RemoteReload(Frame*, Document*, std::optional<Encoding>) { return false; }
-void RemoteStatusMenu(Frame*, POINT) {}
-}  // namespace ext
-
 namespace remote {
 std::wstring SshFolder() {
     if (!TheSettings.SshFolder.empty()) return TheSettings.SshFolder;
