@@ -45,11 +45,12 @@
 # that dialog alone; "preferences" and "preferences-editing" show Preferences on its General or its
 # Editing page, "styles" the Style Configurator, "aikey" the Claude API key dialog with a key saved,
 # "airewrite" and "aitranslate" the questions of Rewrite and Translate, "aireport" the report's question, "hostkey" the trust question of a new server key, "password" the password question after a failed
-# one, "connect" the Connect to a Server dialog:
+# one, "connect" the Connect to a Server dialog, "saving" the progress dialog of a remote save that takes
+# long, "savetoserver" the path form of Save to Server:
 #   bash scripts/screenshot.sh [light|dark] [question|text|form|windows|print] [file.png]
 #   bash scripts/screenshot.sh [light|dark] [preferences|preferences-editing|styles|aikey] [file.png]
 #   bash scripts/screenshot.sh [light|dark] [airewrite|aitranslate|aireport] [file.png]
-#   bash scripts/screenshot.sh [light|dark] [hostkey|password|connect] [file.png]
+#   bash scripts/screenshot.sh [light|dark] [hostkey|password|connect|saving|savetoserver] [file.png]
 #   bash scripts/screenshot.sh [light|dark] hash|hash512|hashfiles|hashprogress [file.png]
 # takes the SHA-256 or SHA-512 box of a small document, the Hash Files report of two files, one of
 # them missing, or the progress dialog of Hash Files part-way through a big file
@@ -238,11 +239,11 @@ OPEN=()
 case "${MODE,,}" in
   ""|large|log) MODE_NUMBER= ;;
   hex) MODE_NUMBER=2 ;;
-  question|text|form|windows|print|preferences|preferences-editing|styles|aikey|airewrite|aitranslate|aireport|hostkey|password|connect) DIALOG=${MODE,,} ;;
+  question|text|form|windows|print|preferences|preferences-editing|styles|aikey|airewrite|aitranslate|aireport|hostkey|password|connect|saving|savetoserver) DIALOG=${MODE,,} ;;
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, aikey, airewrite, aitranslate, aireport, hostkey, password, connect, hash, hash512, hashfiles, hashprogress, updatedownload, updatestart, updatebar, updatedialog, notice, toolbar, chevron, loghighlights, servers, tools, plugins, macrorun, macrodelete, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, aikey, airewrite, aitranslate, aireport, hostkey, password, connect, saving, savetoserver, hash, hash512, hashfiles, hashprogress, updatedownload, updatestart, updatebar, updatedialog, notice, toolbar, chevron, loghighlights, servers, tools, plugins, macrorun, macrodelete, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 set_up

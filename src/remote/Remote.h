@@ -1,9 +1,10 @@
-// Remote files over SFTP, as the main window, the session and the documents see them. Until the
-// remote subsystem exists no document is bound to a server: the questions agree, the checks do
-// nothing and the status text is empty.
+// Remote files over SFTP, as the main window, the session and the documents see them: the hooks
+// through which a window saves, reloads, checks and closes documents bound to a server file, shows
+// the server in its status bar and keeps the binding in the session, and the remote commands.
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,8 @@ std::wstring SshFolder();
 void UpdateLinkUse();
 // Asks every live connection's worker to stop, in list order; true when at least one was connected.
 bool StopConnections();
+// Tests choose from the status part's menu themselves (the item id, 0 for none); null: the real menu.
+void SetStatusMenuForTests(std::function<int(HMENU menu)> choose);
 // The modal dialog that lists the program's own known-hosts entries and forgets a chosen one.
 void KnownHostsDialog(HWND owner);
 // The modal dialog that lists and removes the saved passwords of saved connections.

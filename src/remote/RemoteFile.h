@@ -12,6 +12,7 @@ struct RemoteFile {
     std::string path;  // on the server, UTF-8, as given
     sftp::Attrs attrs;           // of the file when it was last read or saved
     bool statKnown = false;      // attrs hold the server's values
+    bool unverified = false;     // restored without attrs: the first save expects what no file has
     bool connected = false;      // the server's link is connected
     bool changedOnServer = false;  // a save found the file changed by someone else
     bool saveAgain = false;        // a background save was asked for while another one ran

@@ -58,6 +58,7 @@ struct Completion {
         // The server's attributes belong to the binding even when its document has gone.
         file->attrs = result.attrs;
         file->statKnown = true;
+        file->unverified = false;
         Document* doc = FindDocument(docId);
         if (doc && doc->remote == file) {
             file->changedOnServer = false;
@@ -126,7 +127,16 @@ std::shared_ptr<SaveState> StartSave(Document* doc, bool overwrite,
     sftp::SaveRequest request;
     request.path = file->path;
     const bool encoded = doc->EncodedText(request.bytes);
-    if (file->statKnown && !overwrite) request.expected = file->attrs;
+    if (file->statKnown && !overwrite) {
+        request.expected = file->attrs;
+    } else if (file->unverified && !overwrite) {
+        // Restored without attributes: no file has these, so the save stops at the conflict question
+        // instead of writing over whatever the server holds.
+        sftp::Attrs none;
+        none.size = UINT64_MAX;
+        none.mtime = UINT64_MAX;
+        request.expected = none;
+    }
     request.throughTemp = true;
 
     auto completion = std::make_shared<Completion>();

@@ -473,7 +473,7 @@ Command g_commandRows[kCommandCount] = {
      L"End the terminal's shell"},
     {cmd::RemoteOpenFromServer, kAdvanced, "Remote.OpenFromServer", L"Open from Ser&ver...", nullptr, 0, 0,
      L"Connect to a server over SFTP and open its files"},
-    {cmd::RemoteSaveToServer, kAdvanced, "Remote.SaveToServer", L"Save to &Server...", nullptr, 0, 0,
+    {cmd::RemoteSaveToServer, kAdvanced, "Remote.SaveToServer", L"Save to Serve&r...", nullptr, 0, 0,
      L"Save this document on a server over SFTP"},
     {cmd::RemoteReconnect, kAdvanced, "Remote.Reconnect", L"&Reconnect", nullptr, 0, 0,
      L"Connect again to this document's server"},

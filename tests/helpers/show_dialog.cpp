@@ -3,7 +3,8 @@
 // Claude API key dialog with a key saved, the trust question of a server's key, the password question
 // or the Connect to a Server dialog, for a look at them (scripts/screenshot.sh).
 // Arguments: "question", "text", "form", "windows", "print", "preferences", "preferences-editing",
-// "styles", "aikey", "airewrite", "aitranslate", "aireport", "hostkey", "password" or "connect", a file to write the dialog's screen rectangle to once it is shown,
+// "styles", "aikey", "airewrite", "aitranslate", "aireport", "hostkey", "password", "connect", "saving" or
+// "savetoserver", a file to write the dialog's screen rectangle to once it is shown,
 // a file whose appearance closes the dialog, and optionally "dark" for the dark theme.
 #include <windows.h>
 
@@ -25,6 +26,8 @@
 #include "dialogs/TextDialogs.h"
 #include "dialogs/WindowsDialog.h"
 #include "remote/ConnectDialog.h"
+#include "remote/RemoteDocs.h"
+#include "remote/RemotePending.h"
 #include "remote/Questions.h"
 #include "document/Document.h"
 #include "shell/App.h"
@@ -186,6 +189,17 @@ int wmain(int argc, wchar_t** argv) {
         conn.host = "build.example.org";
         conn.folder = "/srv/www";
         remote::ConnectDialog(nullptr, conn);
+    } else if (kind == L"saving") {
+        // The progress dialog of a save that takes long: shown at once, ended by the helper's Cancel.
+        ULONGLONG now = 0;
+        remote::SetWaitClockForTests([&now] { return now += 1000; });
+        remote::WaitWithPump(nullptr, L"Saving notes.txt...", [] { return false; });
+    } else if (kind == L"savetoserver") {
+        remote::Saved conn;
+        conn.user = "ada";
+        conn.host = "build.example.org";
+        std::wstring path = L"/srv/www/notes.txt";
+        remote::AskServerPath(nullptr, conn, path);
     } else if (kind == L"aikey") {
         SaveCredential(L"claude-api-key", "sk-ant-showcase");
         ext::AiKeyDialog(nullptr);

@@ -18,6 +18,10 @@
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "remote/Links.h"
+#include "remote/Remote.h"
+#include "remote/RemotePending.h"
+#include "dialogs/Form.h"
+#include "shell/CommandTable.h"
 #include "remote/RemoteDocs.h"
 #include "remote/RemoteFile.h"
 #include "remote/Saved.h"
@@ -97,6 +101,9 @@ struct Seen {
     std::wstring copyPath;  // the Save a Copy As dialog's answer
     std::vector<std::wstring> copyTitles;
     std::vector<std::pair<std::string, bool>> events;  // event, modified when fired
+    std::vector<std::wstring> forms;                    // titles of the forms shown
+    std::wstring typedPath;                             // typed into Save to Server's path; empty cancels
+    std::vector<std::wstring> saveQuestions;
 };
 Seen* seen = nullptr;
 
@@ -113,6 +120,16 @@ int AskWithDefault(HWND, const std::wstring& instruction, const std::wstring& co
     return answer;
 }
 
+bool RunForm(HWND, dialogs::Form& form) {
+    seen->forms.push_back(form.title);
+    if (form.title == L"Save to Server") {
+        for (dialogs::Form::Field& f : form.fields)
+            if (f.text && f.label == L"&Path on the server") *f.text = seen->typedPath;
+        return !seen->typedPath.empty();
+    }
+    return true;  // Connect to a Server: OK with what it proposes
+}
+
 class RemoteDocsTest : public testsupport::WindowTest {
 protected:
     void SetUp() override {
@@ -122,7 +139,12 @@ protected:
         seen = &seen_;
         hooks_.message = Message;
         hooks_.askWithDefault = AskWithDefault;
+        hooks_.form = RunForm;
         dialogs::SetHooksForTests(&hooks_);
+        savedlg::CurrentHooks().askSave = [](Frame*, Document* doc) {
+            seen->saveQuestions.push_back(doc->DisplayName());
+            return IDCANCEL;
+        };
         savedlg::CurrentHooks().saveAs = [](HWND, Document*, const std::wstring& title) {
             seen->copyTitles.push_back(title);
             return seen->copyPath;
@@ -140,6 +162,7 @@ protected:
         SetSaveEventForTests(nullptr);
         SetDecodeForTests(nullptr);
         SetWaitClockForTests(nullptr);
+        SetStatusMenuForTests(nullptr);
         SetSavedFileForTests(std::wstring());
         savedlg::ResetHooks();
         dialogs::SetHooksForTests(nullptr);
@@ -161,6 +184,16 @@ protected:
         std::shared_ptr<RemoteFile> file = doc->remote;
         SaveInBackground(frame_->hwnd, doc, overwrite);
         ASSERT_TRUE(PumpUntil([&] { return file->savingCount == 0; }));
+        Pump();
+    }
+
+    // Waits until the server's connection has run every job queued before this call, and the results
+    // those jobs posted have run.
+    void Settle() {
+        std::atomic<bool> done{false};
+        GetLink(FilesServer())->connection->Stat("/", [&](const sftp::Attrs&, bool) { done = true; },
+                                                 [&](const sftp::Error&) { done = true; }, false);
+        ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
         Pump();
     }
 
@@ -627,4 +660,476 @@ TEST_F(RemoteDocsTest, BrowseCallsOneCallbackWhileItsWindowLives) {
         EXPECT_EQ(sawUtf8, c.outcome == "done /docs");
         if (!c.closeWindow) DestroyWindow(window);
     }
+}
+
+TEST_F(RemoteDocsTest, SessionTextAndRestore) {
+    Document* doc = TheApp.AddDoc(Document::FromBytes("text\n", nullptr));
+    doc->remote = MakeRemoteFile(ServerKey("ann", "server", 22), "/srv/a b.txt");
+    EXPECT_EQ(ext::RemoteSessionText(doc), L"ann:server:22:/srv/a%20b.txt::");
+    doc->remote->attrs.size = 120;
+    doc->remote->attrs.mtime = 300;
+    doc->remote->statKnown = true;
+    EXPECT_EQ(ext::RemoteSessionText(doc), L"ann:server:22:/srv/a%20b.txt:120:300");
+
+    struct Case {
+        const wchar_t* text;
+        bool bound;
+        const char *user, *host;
+        int port;
+        const char* path;
+        bool known;
+        uint64_t size, mtime;
+    } cases[] = {
+        {L"ann:server:22:/srv/a%20b.txt:120:300", true, "ann", "server", 22, "/srv/a b.txt", true, 120, 300},
+        {L"ann:server:22:/srv/a%20b.txt::", true, "ann", "server", 22, "/srv/a b.txt", false, 0, 0},
+        {L"a%3Ab%40c:server:2222:/p:1:2:more", true, "a:b@c", "server", 2222, "/p", true, 1, 2},
+        {L"ann%zz:server:22x:/p%2:7:", true, "ann%zz", "server", 22, "/p%2", true, 7, 0},
+        {L"ann:server:0:/p::", false},
+        {L"ann:server:70000:/p::", false},
+        {L"ann::22:/p::", false},
+        {L":server:22:/p::", false},
+        {L"ann:server:22:::", false},
+        {L"ann:server:22:/p:", false},
+        {L"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.text));
+        Document* restored = TheApp.AddDoc(Document::FromBytes("text\n", nullptr));
+        restored->path = L"C:\\old.txt";
+        restored->untitledNumber = 3;
+        ext::RemoteSessionRestore(restored, c.text);
+        ASSERT_EQ(restored->remote != nullptr, c.bound);
+        if (!c.bound) {
+            EXPECT_EQ(restored->path, L"C:\\old.txt");
+            continue;
+        }
+        const RemoteFile& file = *restored->remote;
+        EXPECT_EQ(file.user, c.user);
+        EXPECT_EQ(file.host, c.host);
+        EXPECT_EQ(file.port, c.port);
+        EXPECT_EQ(file.path, c.path);
+        EXPECT_EQ(file.statKnown, c.known);
+        EXPECT_EQ(file.unverified, !c.known);
+        EXPECT_EQ(file.attrs.size, c.size);
+        EXPECT_EQ(file.attrs.mtime, c.mtime);
+        EXPECT_FALSE(file.connected);
+        EXPECT_TRUE(restored->path.empty());
+        EXPECT_EQ(restored->untitledNumber, 0);
+        // Written again, the binding gives back its own text.
+        if (c.known && c.port == 22 && std::string(c.user) == "ann") EXPECT_EQ(ext::RemoteSessionText(restored), c.text);
+    }
+}
+
+TEST_F(RemoteDocsTest, TheWindowSavesWaitsAndShowsTheServer) {
+    const std::wstring port = std::to_wstring(FilesPort());
+    WriteWholeFile(Local("window.txt"), "start\n");
+    Document* doc = Open("/docs/window.txt");
+    ASSERT_NE(doc, nullptr);
+    std::shared_ptr<RemoteFile> file = doc->remote;
+    EXPECT_EQ(ext::RemoteStatus(frame_), L"anyone@127.0.0.1:" + port);
+
+    // File.Save three times while a save runs: one more save, not three.
+    seen_.events.clear();
+    Type(doc, "one\n");
+    EXPECT_TRUE(frame_->SaveDoc(doc, false, false, true));
+    EXPECT_EQ(ext::RemoteStatus(frame_), L"Saving...");
+    Type(doc, "two\n");
+    EXPECT_TRUE(frame_->SaveDoc(doc, false, false, true));
+    EXPECT_TRUE(frame_->SaveDoc(doc, false, false, true));
+    EXPECT_TRUE(ext::RemoteMayClose(frame_, nullptr));  // waits for the saves of the window
+    ASSERT_TRUE(PumpUntil([&] { return file->savingCount == 0 && seen_.events.size() == 2; }));
+    Pump();
+    EXPECT_EQ(seen_.events.size(), 2u);
+    EXPECT_FALSE(doc->modified);
+    EXPECT_EQ(LocalBytes("window.txt"), "start\none\ntwo\n");
+
+    // A save that waits: done when it returns.
+    Type(doc, "three\n");
+    EXPECT_TRUE(frame_->SaveDoc(doc));
+    EXPECT_EQ(file->savingCount, 0);
+    EXPECT_FALSE(doc->modified);
+    EXPECT_EQ(LocalBytes("window.txt"), "start\none\ntwo\nthree\n");
+    EXPECT_TRUE(seen_.questions.empty());
+
+    // A binding restored without attributes asks before its first save writes over the server's file.
+    WriteWholeFile(Local("restored.txt"), "the server's text\n");
+    Document* restored = TheApp.AddDoc(Document::FromBytes("restored text\n", nullptr));
+    ext::RemoteSessionRestore(restored, L"anyone:127.0.0.1:" + port + L":/docs/restored.txt::");
+    ASSERT_NE(restored->remote, nullptr);
+    frame_->ShowDoc(restored, true, -1, false);
+    EXPECT_EQ(ext::RemoteStatus(frame_), L"Not connected");
+    seen_.answers = {-1};
+    EXPECT_FALSE(frame_->SaveDoc(restored));
+    ASSERT_EQ(seen_.questions.size(), 1u);
+    EXPECT_EQ(seen_.questions[0].instruction, L"restored.txt has changed on the server.");
+    EXPECT_EQ(LocalBytes("restored.txt"), "the server's text\n");
+    // Overwrite writes it, and the binding is checked from then on.
+    seen_.answers = {0};
+    EXPECT_TRUE(frame_->SaveDoc(restored));
+    EXPECT_EQ(LocalBytes("restored.txt"), "restored text\n");
+    EXPECT_FALSE(restored->remote->unverified);
+    EXPECT_TRUE(restored->remote->statKnown);
+}
+
+TEST_F(RemoteDocsTest, ChecksAgainstTheServer) {
+    WriteWholeFile(Local("check.txt"), "first\n");
+    Document* doc = Open("/docs/check.txt");
+    ASSERT_NE(doc, nullptr);
+    RemoteFile& file = *doc->remote;
+
+    // At most one check every 5 s per binding, whichever window asks.
+    file.lastCheck = 0;
+    ext::RemoteCheck(frame_);
+    const uint64_t first = file.lastCheck;
+    EXPECT_NE(first, 0u);
+    Frame* other = NewFrameWithUntitled(UiMode::Advanced);
+    other->ShowDoc(doc, true, -1, false);
+    ext::RemoteCheck(other);
+    ext::RemoteCheck(frame_);
+    EXPECT_EQ(file.lastCheck, first);
+    Settle();
+    EXPECT_TRUE(seen_.questions.empty());
+
+    // Never checked: not connected, saving, or with a conflict pending.
+    struct Skip {
+        const char* what;
+        bool connected;
+        int saving;
+        bool conflict;
+    } skips[] = {{"not connected", false, 0, false}, {"saving", true, 1, false}, {"conflict", true, 0, true}};
+    for (const Skip& k : skips) {
+        SCOPED_TRACE(k.what);
+        file.lastCheck = 0;
+        file.connected = k.connected;
+        file.savingCount = k.saving;
+        file.changedOnServer = k.conflict;
+        ext::RemoteCheck(frame_);
+        EXPECT_EQ(file.lastCheck, 0u);
+    }
+    file.connected = true;
+    file.savingCount = 0;
+    file.changedOnServer = false;
+
+    // Changed on the server: kept once, not asked again; then reloaded when asked.
+    struct Change {
+        const char* what;
+        const char* text;
+        int answer;
+        bool autoReload;
+        bool asked;
+        const char* after;
+    } changes[] = {
+        {"keep my version", "second version\n", 1, false, true, "first\n"},
+        {"kept version not asked again", nullptr, 1, false, false, "first\n"},
+        {"reload", "third version, longer!\n", 0, false, true, "third version, longer!\n"},
+        {"reloads by itself", "the fourth and last version\n", -1, true, false, "the fourth and last version\n"},
+    };
+    // (Each version has a length of its own: the server's times are in whole seconds.)
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        if (c.text) WriteWholeFile(Local("check.txt"), c.text);
+        TheSettings.AutoReload = c.autoReload;
+        seen_.questions.clear();
+        seen_.answers = {c.answer};
+        file.lastCheck = 0;
+        ext::RemoteCheck(frame_);
+        Settle();
+        Settle();  // a reload's read
+        ASSERT_EQ(seen_.questions.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(seen_.questions[0].instruction, L"check.txt was changed on the server. Reload it?");
+            EXPECT_EQ(seen_.questions[0].content, L"The file has no unsaved changes in Orvane.");
+            EXPECT_EQ(seen_.questions[0].buttons, (std::vector<std::wstring>{L"&Reload", L"&Keep my version"}));
+        }
+        EXPECT_EQ(doc->Utf8Text(), c.after);
+        EXPECT_FALSE(doc->modified);
+    }
+    TheSettings.AutoReload = false;
+
+    // Deleted: asked once; Keep leaves it modified. Then the Close of a modified one asks to save.
+    DeleteFileW(Local("check.txt").c_str());
+    for (int round = 0; round < 2; ++round) {
+        seen_.questions.clear();
+        seen_.answers = {0};
+        file.lastCheck = 0;
+        ext::RemoteCheck(frame_);
+        Settle();
+        ASSERT_EQ(seen_.questions.size(), round == 0 ? 1u : 0u);
+        if (round == 0) EXPECT_EQ(seen_.questions[0].instruction, L"check.txt was deleted or moved.");
+        EXPECT_TRUE(doc->modified);
+        EXPECT_TRUE(doc->goneNoticed);
+    }
+    // (Shown in one window only: another window that shows it keeps it without a question.)
+    DestroyWindow(other->hwnd);
+    Pump();
+    doc->goneNoticed = false;
+    seen_.answers = {1};
+    file.lastCheck = 0;
+    ext::RemoteCheck(frame_);
+    Settle();
+    EXPECT_EQ(seen_.saveQuestions, (std::vector<std::wstring>{L"check.txt"}));
+    EXPECT_EQ(FindRemoteDocument(FilesServer(), "/docs/check.txt"), doc);  // the save question was cancelled
+}
+
+TEST_F(RemoteDocsTest, AReloadWhileTypingIsDropped) {
+    WriteWholeFile(Local("reload.txt"), "server text\n");
+    Document* doc = Open("/docs/reload.txt");
+    ASSERT_NE(doc, nullptr);
+    WriteWholeFile(Local("reload.txt"), "newer server text\n");
+    EXPECT_TRUE(frame_->ReloadDoc(doc, std::nullopt, false));
+    Type(doc, "typed\n");
+    Settle();
+    EXPECT_EQ(doc->Utf8Text(), "server text\ntyped\n");
+    EXPECT_EQ(frame_->noticeText, L"reload.txt wasn't reloaded, because it changed while the server was reading it.");
+    EXPECT_TRUE(frame_->ReloadDoc(doc, std::nullopt, false));
+    Settle();
+    EXPECT_EQ(doc->Utf8Text(), "newer server text\n");
+    EXPECT_FALSE(doc->modified);
+}
+
+TEST_F(RemoteDocsTest, OpenFileLimits) {
+    const std::string mib(1048576, 'x');
+    WriteWholeFile(Local("one-mib.txt"), mib);
+    WriteWholeFile(Local("one-mib-and-one.txt"), mib + "y");
+    struct Case {
+        const char* path;
+        int largeFileMB;
+        bool opens;
+        const wchar_t* error;
+    } cases[] = {
+        {"/docs/one-mib.txt", 1, true, nullptr},
+        {"/docs/one-mib-and-one.txt", 1, false, L"Could not open one-mib-and-one.txt / The file is too large to open from a server."},
+        {"/docs/one-mib-and-one.txt", 0, false, L"Could not open one-mib-and-one.txt / The file is too large to open from a server."},
+        {"/docs/one-mib-and-one.txt", -5, false, L"Could not open one-mib-and-one.txt / The file is too large to open from a server."},
+        {"/docs", 1, false, nullptr},  // a folder: nothing at all
+        {"/docs/one-mib-and-one.txt", 2, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.largeFileMB));
+        TheSettings.LargeFileMB = c.largeFileMB;
+        seen_.errors.clear();
+        OpenFile(frame_, FilesServer(), c.path);
+        Settle();
+        Settle();
+        EXPECT_EQ(FindRemoteDocument(FilesServer(), c.path) != nullptr, c.opens);
+        ASSERT_EQ(seen_.errors.size(), c.error ? 1u : 0u);
+        if (c.error) EXPECT_EQ(seen_.errors[0], c.error);
+    }
+    // Above 32 MiB it asks first; Cancel reads nothing.
+    TheSettings.LargeFileMB = 64;
+    {
+        HANDLE h = CreateFileW(Local("big.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER size;
+        size.QuadPart = 33554433;
+        SetFilePointerEx(h, size, nullptr, FILE_BEGIN);
+        SetEndOfFile(h);
+        CloseHandle(h);
+    }
+    seen_.questions.clear();
+    seen_.answers = {-1};
+    OpenFile(frame_, FilesServer(), "/docs/big.bin");
+    Settle();
+    ASSERT_EQ(seen_.questions.size(), 1u);
+    EXPECT_EQ(seen_.questions[0].instruction, L"big.bin is " + FormatSize(33554433) + L".");
+    EXPECT_EQ(seen_.questions[0].buttons, (std::vector<std::wstring>{L"&Open"}));
+    EXPECT_EQ(FindRemoteDocument(FilesServer(), "/docs/big.bin"), nullptr);
+    DeleteFileW(Local("big.bin").c_str());
+}
+
+TEST_F(RemoteDocsTest, CommandsStatesAndSaveToServer) {
+    EXPECT_EQ(ProposedPath(Saved{}, L"a.txt"), L"./a.txt");
+    Saved srv;
+    srv.folder = "/srv/";
+    EXPECT_EQ(ProposedPath(srv, L"a.txt"), L"/srv/a.txt");
+    srv.folder = "/srv";
+    EXPECT_EQ(ProposedPath(srv, L"a.txt"), L"/srv/a.txt");
+
+    // Turned off, Open from and Save to Server do nothing and count as handled.
+    TheSettings.RemoteEnabled = false;
+    EXPECT_TRUE(ext::RemoteCommand(frame_, cmd::RemoteOpenFromServer));
+    EXPECT_TRUE(ext::RemoteCommand(frame_, cmd::RemoteSaveToServer));
+    EXPECT_TRUE(seen_.forms.empty());
+    TheSettings.RemoteEnabled = true;
+    EXPECT_FALSE(ext::RemoteCommand(frame_, cmd::FileSave));
+
+    // Enabled states by the active document.
+    WriteWholeFile(Local("states.txt"), "x\n");
+    Document* remoteDoc = Open("/docs/states.txt");
+    ASSERT_NE(remoteDoc, nullptr);
+    struct State {
+        const char* what;
+        std::function<void()> arrange;
+        std::optional<bool> reload, saveTo, reconnect, disconnect;
+    } states[] = {
+        {"connected", [&] { frame_->ActivateDoc(remoteDoc); }, true, true, true, true},
+        {"saving", [&] { remoteDoc->remote->savingCount = 1; }, true, false, true, true},
+        {"not connected", [&] {
+             remoteDoc->remote->savingCount = 0;
+             remoteDoc->remote->connected = false;
+         }, true, true, true, false},
+        {"local", [&] { frame_->ShowDoc(TheApp.NewUntitled(), true, -1, false); }, std::nullopt, true, false, false},
+    };
+    for (const State& st : states) {
+        SCOPED_TRACE(st.what);
+        st.arrange();
+        EXPECT_EQ(ext::RemoteCommandState(frame_, cmd::FileReload), st.reload);
+        EXPECT_EQ(ext::RemoteCommandState(frame_, cmd::RemoteSaveToServer), st.saveTo);
+        EXPECT_EQ(ext::RemoteCommandState(frame_, cmd::RemoteReconnect), st.reconnect);
+        EXPECT_EQ(ext::RemoteCommandState(frame_, cmd::RemoteDisconnect), st.disconnect);
+        EXPECT_EQ(ext::RemoteCommandState(frame_, cmd::RemoteOpenFromServer), std::nullopt);
+    }
+    remoteDoc->remote->connected = true;
+
+    // Save to Server of a local document: a new file saves without asking, an existing one asks, and a
+    // failed save gives the document its path back.
+    ASSERT_TRUE(StoreSaved({FilesServer()}));
+    Document* local = WriteAndShow(frame_, temp_ / L"local.txt", "local text\n");
+    ASSERT_NE(local, nullptr);
+    DeleteFileW(Local("saved-to.txt").c_str());
+    struct Save {
+        const char* what;
+        const wchar_t* path;
+        int answer;
+        bool asked, bound;
+        const char* onServer;
+    } saves[] = {
+        {"new file", L"/docs/saved-to.txt", -1, false, true, "local text\n"},
+        {"existing, cancelled", L"/docs/window-exists.txt", -1, true, false, "theirs\n"},
+        {"existing, replaced", L"/docs/window-exists.txt", 0, true, true, "local text\n"},
+        {"missing folder", L"/docs/no-folder/x.txt", -1, false, false, nullptr},
+    };
+    WriteWholeFile(Local("window-exists.txt"), "theirs\n");
+    for (const Save& sv : saves) {
+        SCOPED_TRACE(sv.what);
+        local->remote.reset();
+        local->path = temp_ / L"local.txt";
+        seen_.questions.clear();
+        seen_.errors.clear();
+        seen_.answers = {sv.answer};
+        seen_.typedPath = sv.path;
+        frame_->ActivateDoc(local);
+        EXPECT_TRUE(ext::RemoteCommand(frame_, cmd::RemoteSaveToServer));
+        Settle();
+        ASSERT_TRUE(PumpUntil([&] { return !local->remote || local->remote->savingCount == 0; }));
+        Pump();
+        ASSERT_EQ(seen_.questions.size(), sv.asked ? 1u : 0u);
+        EXPECT_EQ(local->remote != nullptr, sv.bound);
+        EXPECT_EQ(local->path.empty(), sv.bound);
+        if (sv.onServer) {
+            std::string name = ToUtf8(sv.path);
+            EXPECT_EQ(LocalBytes(name.substr(6)), sv.onServer);
+        } else {
+            ASSERT_EQ(seen_.errors.size(), 1u);
+            EXPECT_EQ(seen_.errors[0], L"Could not save local.txt / It isn't on the server.");
+        }
+    }
+
+    // Open from Server: the connection chosen in the Connect dialog waits for the Server Files panel,
+    // and its link is there.
+    DropLink(FilesServer());
+    TakePendingSelections();
+    seen_.forms.clear();
+    EXPECT_TRUE(ext::RemoteCommand(frame_, cmd::RemoteOpenFromServer));
+    EXPECT_EQ(seen_.forms, (std::vector<std::wstring>{L"Connect to a Server"}));
+    const std::vector<Saved> pending = TakePendingSelections();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0], FilesServer());
+    EXPECT_NE(FindLink(FilesServer()), nullptr);
+
+    // Reconnect to a file deleted on the server: no message.
+    DeleteFileW(Local("states.txt").c_str());
+    frame_->ActivateDoc(remoteDoc);
+    seen_.errors.clear();
+    EXPECT_TRUE(ext::RemoteCommand(frame_, cmd::RemoteReconnect));
+    Settle();
+    EXPECT_TRUE(seen_.errors.empty());
+}
+
+TEST_F(RemoteDocsTest, TheStatusMenuAndGivingUpAWait) {
+    WriteWholeFile(Local("menu.txt"), "menu\n");
+    Document* doc = Open("/docs/menu.txt");
+    ASSERT_NE(doc, nullptr);
+    std::shared_ptr<RemoteFile> file = doc->remote;
+
+    // The menu's items and states; Disconnect runs as the command and drops the link.
+    struct Item {
+        UINT id;
+        std::wstring text;
+        bool grayed;
+    };
+    std::vector<Item> items;
+    int choice = 0;
+    SetStatusMenuForTests([&](HMENU menu) {
+        items.clear();
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            wchar_t text[64] = {};
+            GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+            items.push_back({GetMenuItemID(menu, i), text, (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) != 0});
+        }
+        return choice;
+    });
+    ext::RemoteStatusMenu(frame_, POINT{10, 10});
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].id, 1361u);
+    EXPECT_EQ(items[0].text, L"&Reconnect");
+    EXPECT_FALSE(items[1].grayed);
+    file->savingCount = 1;
+    file->connected = false;
+    ext::RemoteStatusMenu(frame_, POINT{10, 10});
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_TRUE(items[1].grayed);
+    EXPECT_EQ(items[2].id, 1u);
+    EXPECT_EQ(items[2].text, L"&Cancel");
+    file->savingCount = 0;
+    file->connected = true;
+    choice = 1362;
+    ext::RemoteStatusMenu(frame_, POINT{10, 10});
+    EXPECT_EQ(FindLink(FilesServer()), nullptr);
+    EXPECT_FALSE(file->connected);
+    SetStatusMenuForTests(nullptr);
+
+    // A waiting save whose progress dialog is cancelled twice gives up; when the save then fails, the
+    // failure is still told in the latest window. The write stalls on the server, so it fails by the
+    // cancel, after the file was being written over.
+    Document* stalled = TheApp.AddDoc(Document::FromBytes("text\n", nullptr));
+    stalled->remote = MakeRemoteFile(FilesServer(), "/docs/stall-wait");
+    frame_->ShowDoc(stalled, true, -1, false);
+    const std::wstring writing = Local("stall-wait.writing");
+    DeleteFileW(writing.c_str());
+    // The clock makes each wait show its dialog at once.
+    ULONGLONG now = 0;
+    SetWaitClockForTests([&now] { return now += 1000; });
+    std::atomic<int> dialogs{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> returned{false};
+    bool askedAfterReturn = false;
+    seen_.whileAsking = [&] { askedAfterReturn = returned.load(); };
+    const DWORD uiThread = GetCurrentThreadId();
+    std::thread presser([&] {
+        while (!stop) {
+            Sleep(5);
+            HWND dialog = dialogtest::VisibleDialogOf(uiThread);
+            if (!dialog) continue;
+            // The first Cancel once the write has reached the server (so the cancel leaves it damaged),
+            // the second at once, before the stopped save has ended.
+            if (dialogs == 0)
+                for (int i = 0; i < 400 && !FileExists(writing); ++i) Sleep(25);
+            ++dialogs;
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            while (!stop && IsWindow(dialog)) Sleep(2);
+        }
+    });
+    bool saved = true;
+    saved = frame_->SaveDoc(stalled);
+    returned = true;
+    stop = true;
+    presser.join();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(dialogs, 2);
+    ASSERT_TRUE(PumpUntil([&] { return stalled->remote->savingCount == 0 && !seen_.questions.empty(); }));
+    ASSERT_EQ(seen_.questions.size(), 1u);
+    EXPECT_EQ(seen_.questions[0].instruction, L"Could not save stall-wait");
+    EXPECT_NE(seen_.questions[0].content.find(L"may be damaged"), std::wstring::npos);
+    EXPECT_TRUE(askedAfterReturn);
 }
