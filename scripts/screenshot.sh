@@ -46,11 +46,12 @@
 # Editing page, "styles" the Style Configurator, "aikey" the Claude API key dialog with a key saved,
 # "airewrite" and "aitranslate" the questions of Rewrite and Translate, "aireport" the report's question, "hostkey" the trust question of a new server key, "password" the password question after a failed
 # one, "connect" the Connect to a Server dialog, "saving" the progress dialog of a remote save that takes
-# long, "savetoserver" the path form of Save to Server:
+# long, "savetoserver" the path form of Save to Server, "knownhosts" and "savedpasswords" the Known Hosts and
+# Saved Passwords dialogs of Preferences:
 #   bash scripts/screenshot.sh [light|dark] [question|text|form|windows|print] [file.png]
 #   bash scripts/screenshot.sh [light|dark] [preferences|preferences-editing|styles|aikey] [file.png]
 #   bash scripts/screenshot.sh [light|dark] [airewrite|aitranslate|aireport] [file.png]
-#   bash scripts/screenshot.sh [light|dark] [hostkey|password|connect|saving|savetoserver] [file.png]
+#   bash scripts/screenshot.sh [light|dark] [hostkey|password|connect|saving|savetoserver|knownhosts|savedpasswords] [file.png]
 #   bash scripts/screenshot.sh [light|dark] hash|hash512|hashfiles|hashprogress [file.png]
 # takes the SHA-256 or SHA-512 box of a small document, the Hash Files report of two files, one of
 # them missing, or the progress dialog of Hash Files part-way through a big file
@@ -84,6 +85,9 @@
 #   bash scripts/screenshot.sh [light|dark] loghighlights [file.png]
 # takes the Log Highlights dialog with a rule of every colour, each with its band's swatch
 # (tests/helpers/show_loghighlights.cpp).
+#   bash scripts/screenshot.sh [light|dark] serverfiles [file.png]
+# takes an Advanced window with the Server Files panel: a connection expanded with its listing and the
+# Recent Files group open (tests/helpers/show_serverfiles.cpp).
 #   bash scripts/screenshot.sh [light|dark] servers [file.png]
 # takes the Language Servers dialog of Configure Servers with four rows (tests/helpers/show_servers.cpp).
 #   bash scripts/screenshot.sh [light|dark] tools [file.png]
@@ -126,7 +130,7 @@ esac
 if [ "${MODE,,}" = compare ] || [ "${MODE,,}" = panels ] || [ "${MODE,,}" = palette ] || [ "${MODE,,}" = clips ] \
    || [ "${MODE,,}" = symbols ] || [ "${MODE,,}" = output ] || [ "${MODE,,}" = luaconsole ] \
    || [ "${MODE,,}" = gitmarks ] || [ "${MODE,,}" = gitnote ] || [ "${MODE,,}" = terminal ] \
-   || [ "${MODE,,}" = review ]; then
+   || [ "${MODE,,}" = review ] || [ "${MODE,,}" = serverfiles ]; then
   set_up
   start_display_and_wine
   shoot_helper "show_${MODE,,}" "$(realpath -m "$OUT")" "${THEME,,}"
@@ -239,11 +243,11 @@ OPEN=()
 case "${MODE,,}" in
   ""|large|log) MODE_NUMBER= ;;
   hex) MODE_NUMBER=2 ;;
-  question|text|form|windows|print|preferences|preferences-editing|styles|aikey|airewrite|aitranslate|aireport|hostkey|password|connect|saving|savetoserver) DIALOG=${MODE,,} ;;
+  question|text|form|windows|print|preferences|preferences-editing|styles|aikey|airewrite|aitranslate|aireport|hostkey|password|connect|saving|savetoserver|knownhosts|savedpasswords) DIALOG=${MODE,,} ;;
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, aikey, airewrite, aitranslate, aireport, hostkey, password, connect, saving, savetoserver, hash, hash512, hashfiles, hashprogress, updatedownload, updatestart, updatebar, updatedialog, notice, toolbar, chevron, loghighlights, servers, tools, plugins, macrorun, macrodelete, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, aikey, airewrite, aitranslate, aireport, hostkey, password, connect, saving, savetoserver, knownhosts, savedpasswords, serverfiles, hash, hash512, hashfiles, hashprogress, updatedownload, updatestart, updatebar, updatedialog, notice, toolbar, chevron, loghighlights, servers, tools, plugins, macrorun, macrodelete, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 set_up

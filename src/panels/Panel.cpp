@@ -12,6 +12,7 @@
 #include "panels/FindResults.h"
 #include "panels/Output.h"
 #include "panels/ProjectPanel.h"
+#include "remote/RemotePanel.h"
 #include "scripting/LuaConsole.h"
 #include "terminal/Terminal.h"
 
@@ -101,6 +102,7 @@ std::unique_ptr<Panel> CreatePanel(int kind) {
         case kPanelOutput: return std::make_unique<OutputPanel>();
         case kPanelLuaConsole: return std::make_unique<LuaConsolePanel>();
         case kPanelTerminal: return std::make_unique<TerminalPanel>();
+        case kPanelServerFiles: return std::make_unique<RemotePanel>();
         default: return nullptr;  // the other kinds are not part of this build yet
     }
 }

@@ -235,9 +235,16 @@ std::vector<int> KnownKeyTypes(const std::vector<std::wstring>& files, std::stri
     return types;
 }
 
+std::mutex& KnownHostsWriteLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 bool AppendKnownHost(const std::wstring& file, std::string_view host, int port, std::string_view keyTypeName,
                      std::string_view key) {
     if (!AcceptableHostName(host)) return false;
+    // From the look at the last byte to the end of the write: a rewrite in between would drop the line.
+    std::lock_guard<std::mutex> guard(KnownHostsWriteLock());
     std::string text;
     std::optional<char> last = LastByte(file);
     if (last && *last != '\n') text += '\n';

@@ -2,6 +2,7 @@
 // and the program's own (appended to when the user trusts a key). libssh2's known-host collections
 // match plain and hashed names; wildcards and negation are resolved here before a line reaches them.
 #pragma once
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,10 @@ HostKeyLookup LookUpHostKey(const std::vector<std::wstring>& files, std::string_
 // The key types the files hold for the host (revoked entries aside): the first file's first, each
 // file's in the order Ed25519, ECDSA P-521, P-384, P-256, RSA.
 std::vector<int> KnownKeyTypes(const std::vector<std::wstring>& files, std::string_view host, int port);
+// Held by every change of the program's own known_hosts file (an append by a connection's worker, the
+// Known Hosts dialog's rewrite), so that a key trusted during a rewrite is never lost with it.
+std::mutex& KnownHostsWriteLock();
+
 // Appends "name type base64" and LF to the file (an LF first when its last line lacks one); false
 // without writing for a host that is not acceptable, and when not every byte was written.
 bool AppendKnownHost(const std::wstring& file, std::string_view host, int port, std::string_view keyTypeName,

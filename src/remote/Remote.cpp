@@ -20,10 +20,4 @@ std::wstring SshFolder() {
     CoTaskMemFree(profile);
     return JoinPath(folder, L".ssh");
 }
-void KnownHostsDialog(HWND owner) {
-    dialogs::ShowInfo(owner, Format(L"{0} is not available yet.", Tr(L"The Known Hosts dialog")), {});
-}
-void SavedPasswordsDialog(HWND owner) {
-    dialogs::ShowInfo(owner, Format(L"{0} is not available yet.", Tr(L"The Saved Passwords dialog")), {});
-}
 }  // namespace remote

@@ -3,8 +3,8 @@
 // Claude API key dialog with a key saved, the trust question of a server's key, the password question
 // or the Connect to a Server dialog, for a look at them (scripts/screenshot.sh).
 // Arguments: "question", "text", "form", "windows", "print", "preferences", "preferences-editing",
-// "styles", "aikey", "airewrite", "aitranslate", "aireport", "hostkey", "password", "connect", "saving" or
-// "savetoserver", a file to write the dialog's screen rectangle to once it is shown,
+// "styles", "aikey", "airewrite", "aitranslate", "aireport", "hostkey", "password", "connect", "saving",
+// "savetoserver", "knownhosts" or "savedpasswords", a file to write the dialog's screen rectangle to once it is shown,
 // a file whose appearance closes the dialog, and optionally "dark" for the dark theme.
 #include <windows.h>
 
@@ -28,6 +28,10 @@
 #include "remote/ConnectDialog.h"
 #include "remote/RemoteDocs.h"
 #include "remote/RemotePending.h"
+#include "remote/ForgetDialogs.h"
+#include "remote/Links.h"
+#include "remote/Remote.h"
+#include "remote/Saved.h"
 #include "remote/Questions.h"
 #include "document/Document.h"
 #include "shell/App.h"
@@ -200,6 +204,33 @@ int wmain(int argc, wchar_t** argv) {
         conn.host = "build.example.org";
         std::wstring path = L"/srv/www/notes.txt";
         remote::AskServerPath(nullptr, conn, path);
+    } else if (kind == L"knownhosts" || kind == L"savedpasswords") {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        const std::wstring folder = std::wstring(temp) + L"orvane-forget-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(folder.c_str(), nullptr);
+        if (kind == L"knownhosts") {
+            const std::wstring file = folder + L"\\known_hosts";
+            WriteWholeFile(file,
+                           "web01.example.org ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIKk\n"
+                           "[build.example.org]:2222 ecdsa-sha2-nistp256 AAAAE2VjZHNhLXNoYTItbmlzdHAyNTY\n"
+                           "10.0.0.7 rsa-sha2-512 AAAAB3NzaC1yc2EAAAADAQABAAABAQ\n");
+            remote::KnownHostsDialogFor(nullptr, file);
+        } else {
+            remote::SetSavedFileForTests(folder + L"\\remote.ini");
+            remote::Saved web, build;
+            web.user = "ada";
+            web.host = "web01.example.org";
+            build.user = "deploy";
+            build.host = "build.example.org";
+            build.port = 2222;
+            remote::StoreSaved({web, build});
+            SaveCredential(remote::PasswordKey(web), "showcase");
+            SaveCredential(remote::PasswordKey(build), "showcase");
+            remote::SavedPasswordsDialog(nullptr);
+            DeleteCredential(remote::PasswordKey(web));
+            DeleteCredential(remote::PasswordKey(build));
+        }
     } else if (kind == L"aikey") {
         SaveCredential(L"claude-api-key", "sk-ant-showcase");
         ext::AiKeyDialog(nullptr);

@@ -92,7 +92,9 @@ TEST(PanelKinds, RegionsLabelsAndTheFactory) {
     EXPECT_STREQ(PanelTitle(3), L"Text Clips");
     EXPECT_EQ(CreatePanel(12), nullptr);
     EXPECT_EQ(CreatePanel(-1), nullptr);
-    EXPECT_EQ(CreatePanel(kPanelServerFiles), nullptr);  // not in this build yet
+    std::unique_ptr<Panel> servers = CreatePanel(kPanelServerFiles);
+    ASSERT_NE(servers, nullptr);
+    EXPECT_EQ(servers->Kind(), kPanelServerFiles);
     std::unique_ptr<Panel> results = CreatePanel(kPanelFindResults);
     ASSERT_NE(results, nullptr);
     EXPECT_EQ(results->Kind(), kPanelFindResults);
@@ -320,6 +322,11 @@ TEST_F(PanelHostTest, AShownPanelKeepsTheFocusAcrossAnotherWindowsActivation) {
 }
 
 TEST_F(PanelHostTest, AKindNotBuiltGivesItsNoticeAndHideAllClearsTheShownBits) {
+    // Every kind is built now: a factory that has none of the Server Files panel stands in for a build without it.
+    SetPanelFactoryForTests([](int kind) -> std::unique_ptr<Panel> {
+        if (kind == kPanelServerFiles) return nullptr;
+        return std::make_unique<TestPanel>(kind);
+    });
     Frame* frame = NewFrame(UiMode::Advanced);
     frame->RunCommand(cmd::PanelServerFiles);
     EXPECT_EQ(frame->noticeText, L"Servers is not available in this build.");

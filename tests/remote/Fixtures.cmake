@@ -13,7 +13,8 @@ set_tests_properties(fixtures.ssh_server.stop PROPERTIES FIXTURES_CLEANUP ssh_se
 set(ORVANE_TEST_PROPERTIES_remote_SshSession_test FIXTURES_REQUIRED ssh_server)
 set(ORVANE_TEST_PROPERTIES_remote_SftpFiles_test FIXTURES_REQUIRED ssh_server)
 # The agent tests serve the OpenSSH agent's named pipe, which every automatic sign-in of the links
-# and remote documents would find: they never run beside the agent tests.
+# (and of the Server Files panel's listing) and remote documents would find: they never run beside the agent tests.
 set(ORVANE_TEST_PROPERTIES_remote_Links_test FIXTURES_REQUIRED ssh_server RESOURCE_LOCK ssh_agent_pipe)
 set(ORVANE_TEST_PROPERTIES_remote_Agent_test FIXTURES_REQUIRED ssh_server RESOURCE_LOCK ssh_agent_pipe)
 set(ORVANE_TEST_PROPERTIES_remote_RemoteDocs_test FIXTURES_REQUIRED ssh_server RESOURCE_LOCK ssh_agent_pipe)
+set(ORVANE_TEST_PROPERTIES_remote_RemotePanel_test FIXTURES_REQUIRED ssh_server RESOURCE_LOCK ssh_agent_pipe)
