@@ -13,6 +13,7 @@
 #include "panels/PanelHost.h"
 #include "panels/ShellIcons.h"
 #include "remote/Links.h"
+#include "remote/RemoteFile.h"
 #include "remote/RemotePanel.h"
 #include "remote/RemotePending.h"
 #include "remote/Saved.h"
@@ -503,6 +504,42 @@ TEST_F(RemotePanelTest, ListsTheFixtureServer) {
     HTREEITEM child = TreeView_GetChild(tree, item);
     EXPECT_EQ(panel->NodeOf(child)->path.rfind(home + "/", 0), 0u) << panel->NodeOf(child)->path;
     EXPECT_EQ(ItemText(tree, item), ToWide(user) + L"@127.0.0.1:" + std::to_wstring(sshd) + L" (connected)");
+
+    // A file two folders down ("fixture/save/plain", tests/remote/make_sftp_files.py) opens as a
+    // document bound to it.
+    auto listed = [&](HTREEITEM folderItem) {
+        TreeView_SelectItem(tree, folderItem);
+        panel->Open();
+        const ULONGLONG begun = GetTickCount64();
+        while ((Children(tree, folderItem).empty() || Children(tree, folderItem)[0] == L"Connecting...") &&
+               GetTickCount64() - begun < 90000) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            Pump();
+        }
+    };
+    HTREEITEM fixture = ChildNamed(tree, item, L"fixture");
+    ASSERT_TRUE(fixture);
+    listed(fixture);
+    HTREEITEM save = ChildNamed(tree, fixture, L"save");
+    ASSERT_TRUE(save);
+    listed(save);
+    HTREEITEM file = ChildNamed(tree, save, L"plain");
+    ASSERT_TRUE(file);
+    const std::string path = panel->NodeOf(file)->path;
+    RemotePanel::HooksForTests().open = nullptr;
+    TreeView_SelectItem(tree, file);
+    panel->Open();
+    auto bound = [&] {
+        for (const auto& doc : OpenDocuments())
+            if (doc->remote && doc->remote->path == path) return true;
+        return false;
+    };
+    const ULONGLONG opening = GetTickCount64();
+    while (!bound() && GetTickCount64() - opening < 90000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    EXPECT_TRUE(bound()) << path;
     DropLink(conn);
     Pump();
     EXPECT_EQ(ItemText(tree, item), ToWide(user) + L"@127.0.0.1:" + std::to_wstring(sshd));
