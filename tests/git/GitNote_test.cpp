@@ -259,10 +259,15 @@ TEST_F(GitNote, TheHoverTip) {
     const int y = static_cast<int>(view.Call(SCI_POINTYFROMPOSITION, 0, view.Call(SCI_POSITIONFROMLINE, 3))) + 2;
 
     // The first rest over the margin asks for the blame; the tip comes when it arrives.
+    ASSERT_FALSE(doc->git->blameBusy || doc->git->blame);
+    ASSERT_EQ(JobCount(git::kBlameJob), 0u);
+    // The worker thread counts a job only once it takes it, which may be after DwellStart returns:
+    // the request is seen at once in the document's state, and counted once the worker is settled.
     marks::DwellStart(frame, frame->activePane, gitMargin + 1, y, -1);
     EXPECT_EQ(marks::HoverTipView(), nullptr);
-    EXPECT_EQ(JobCount(git::kBlameJob), 1u);
+    EXPECT_TRUE(doc->git->blameBusy);
     ASSERT_TRUE(Until([&] { return BlameIn(doc); }));
+    EXPECT_EQ(JobCount(git::kBlameJob), 1u);
     EXPECT_EQ(marks::HoverTipView(), &view);
     EXPECT_TRUE(view.Call(SCI_CALLTIPACTIVE));
     marks::DwellEnd(&view);
