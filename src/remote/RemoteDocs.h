@@ -77,5 +77,8 @@ constexpr ULONGLONG kQuietWaitMs = 500;
 // when null).
 void SetWaitClockForTests(std::function<ULONGLONG()> clock);
 void SetSaveEventForTests(std::function<void(const char* event, Document* doc)> fire);
+// Tests: each save's end, when it arrives on the user-interface thread, goes to `hold`, which may run it
+// at once or keep it and run it later (on that thread); null runs it at once.
+void SetSaveEndForTests(std::function<void(std::function<void()> end)> hold);
 
 }  // namespace remote

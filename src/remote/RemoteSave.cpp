@@ -32,6 +32,16 @@ void Fire(const char* event, Document* doc) {
     LuaFire(event, doc);
 }
 
+std::function<void(std::function<void()>)>& SaveEnd() {
+    static std::function<void(std::function<void()>)> hold;
+    return hold;
+}
+// Runs a save's end (its success or failure) on the user-interface thread, or hands it to the tests.
+void EndSave(std::function<void()> end) {
+    if (SaveEnd()) return SaveEnd()(std::move(end));
+    end();
+}
+
 void RefreshStatusBars() {
     for (Frame* frame : std::vector<Frame*>(TheApp.frames))
         if (frame->hwnd) frame->UpdateStatus();
@@ -116,6 +126,7 @@ HRESULT CALLBACK WaitCallback(HWND dialog, UINT notification, WPARAM, LPARAM, LO
 
 void SetWaitClockForTests(std::function<ULONGLONG()> clock) { WaitClock() = std::move(clock); }
 void SetSaveEventForTests(std::function<void(const char*, Document*)> fire) { SaveEvent() = std::move(fire); }
+void SetSaveEndForTests(std::function<void(std::function<void()> end)> hold) { SaveEnd() = std::move(hold); }
 
 std::shared_ptr<SaveState> StartSave(Document* doc, bool overwrite,
                                      std::function<void(const std::shared_ptr<SaveState>&)> done) {
@@ -153,13 +164,17 @@ std::shared_ptr<SaveState> StartSave(Document* doc, bool overwrite,
         // Nothing goes to the server: the save fails as any other, after the caller has its state.
         sftp::Error error;
         error.detail = ToUtf8(Format(L"The text can't be written in {0}.", EncodingName(doc->encoding)));
-        Post([completion, error] { completion->Failed(error); });
+        Post([completion, error] { EndSave([completion, error] { completion->Failed(error); }); });
         return state;
     }
     link->connection->Save(
         std::move(request),
-        [completion](const sftp::SaveResult& result) { Post([completion, result] { completion->Succeeded(result); }); },
-        [completion](const sftp::Error& error) { Post([completion, error] { completion->Failed(error); }); });
+        [completion](const sftp::SaveResult& result) {
+            Post([completion, result] { EndSave([completion, result] { completion->Succeeded(result); }); });
+        },
+        [completion](const sftp::Error& error) {
+            Post([completion, error] { EndSave([completion, error] { completion->Failed(error); }); });
+        });
     return state;
 }
 

@@ -7,9 +7,11 @@
 #include <scintilla/Scintilla.h>
 
 #include <atomic>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/Text.h"
@@ -94,6 +96,7 @@ struct Seen {
         std::wstring instruction, content;
         std::vector<std::wstring> buttons;
         int defaultButton = 0;
+        HWND owner = nullptr;
     };
     std::vector<Question> questions;
     std::vector<int> answers;  // in order; -1 (Cancel) once they run out
@@ -110,9 +113,9 @@ Seen* seen = nullptr;
 void Message(dialogs::MessageKind, HWND, const std::wstring& instruction, const std::wstring& content) {
     seen->errors.push_back(instruction + L" / " + content);
 }
-int AskWithDefault(HWND, const std::wstring& instruction, const std::wstring& content,
+int AskWithDefault(HWND owner, const std::wstring& instruction, const std::wstring& content,
                    const std::vector<std::wstring>& buttons, int defaultButton) {
-    seen->questions.push_back({instruction, content, buttons, defaultButton});
+    seen->questions.push_back({instruction, content, buttons, defaultButton, owner});
     if (seen->whileAsking) seen->whileAsking();
     if (seen->answers.empty()) return -1;
     const int answer = seen->answers.front();
@@ -160,6 +163,7 @@ protected:
         Pump();
         SetQuestionAnswerForTests(nullptr);
         SetSaveEventForTests(nullptr);
+        SetSaveEndForTests(nullptr);
         SetDecodeForTests(nullptr);
         SetWaitClockForTests(nullptr);
         SetStatusMenuForTests(nullptr);
@@ -1091,7 +1095,8 @@ TEST_F(RemoteDocsTest, TheStatusMenuAndGivingUpAWait) {
 
     // A waiting save whose progress dialog is cancelled twice gives up; when the save then fails, the
     // failure is still told in the latest window. The write stalls on the server, so it fails by the
-    // cancel, after the file was being written over.
+    // cancel, after the file was being written over. The save's end is held until the test lets it go,
+    // so it can neither close a progress dialog by itself nor be told before SaveDoc returned.
     Document* stalled = TheApp.AddDoc(Document::FromBytes("text\n", nullptr));
     stalled->remote = MakeRemoteFile(FilesServer(), "/docs/stall-wait");
     frame_->ShowDoc(stalled, true, -1, false);
@@ -1103,6 +1108,9 @@ TEST_F(RemoteDocsTest, TheStatusMenuAndGivingUpAWait) {
     std::atomic<int> dialogs{0};
     std::atomic<bool> stop{false};
     std::atomic<bool> returned{false};
+    std::atomic<bool> writtenAtCancel{false};
+    std::vector<std::function<void()>> heldEnds;
+    SetSaveEndForTests([&](std::function<void()> end) { heldEnds.push_back(std::move(end)); });
     bool askedAfterReturn = false;
     seen_.whileAsking = [&] { askedAfterReturn = returned.load(); };
     const DWORD uiThread = GetCurrentThreadId();
@@ -1111,10 +1119,12 @@ TEST_F(RemoteDocsTest, TheStatusMenuAndGivingUpAWait) {
             Sleep(5);
             HWND dialog = dialogtest::VisibleDialogOf(uiThread);
             if (!dialog) continue;
-            // The first Cancel once the write has reached the server (so the cancel leaves it damaged),
-            // the second at once, before the stopped save has ended.
-            if (dialogs == 0)
-                for (int i = 0; i < 400 && !FileExists(writing); ++i) Sleep(25);
+            // The first Cancel once the write has reached the server (so the cancel leaves it damaged;
+            // a bounded poll for the server's sign), the second at once.
+            if (dialogs == 0) {
+                for (int i = 0; i < 2400 && !FileExists(writing); ++i) Sleep(25);
+                writtenAtCancel = FileExists(writing);
+            }
             ++dialogs;
             PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
             while (!stop && IsWindow(dialog)) Sleep(2);
@@ -1127,9 +1137,19 @@ TEST_F(RemoteDocsTest, TheStatusMenuAndGivingUpAWait) {
     presser.join();
     EXPECT_FALSE(saved);
     EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(writtenAtCancel);
+    // The stopped save ends on its own; nothing is asked while its end is held.
+    ASSERT_TRUE(PumpUntil([&] { return !heldEnds.empty(); }));
+    Pump();
+    ASSERT_EQ(heldEnds.size(), 1u);
+    EXPECT_TRUE(seen_.questions.empty());
+    EXPECT_EQ(stalled->remote->savingCount, 1);
+    SetSaveEndForTests(nullptr);
+    std::exchange(heldEnds, {})[0]();
     ASSERT_TRUE(PumpUntil([&] { return stalled->remote->savingCount == 0 && !seen_.questions.empty(); }));
     ASSERT_EQ(seen_.questions.size(), 1u);
     EXPECT_EQ(seen_.questions[0].instruction, L"Could not save stall-wait");
     EXPECT_NE(seen_.questions[0].content.find(L"may be damaged"), std::wstring::npos);
+    EXPECT_EQ(seen_.questions[0].owner, TheApp.LatestFrame()->hwnd);
     EXPECT_TRUE(askedAfterReturn);
 }
