@@ -78,7 +78,7 @@ std::string ReadFile(const std::wstring& path) {
 }
 
 // The names in the folder, to see that no temporary file of ours stayed behind. Wine's ReplaceFileW
-// leaves a scratch file of its own ("rf" and four hex digits, ".tmp") when the target is held open;
+// leaves a scratch file of its own ("rf", one to four hex digits, ".tmp") when the target is held open;
 // Windows' does not, and the program never names a file that way.
 std::vector<std::wstring> FolderNames(const std::wstring& folder) {
     std::vector<std::wstring> names;
@@ -87,7 +87,9 @@ std::vector<std::wstring> FolderNames(const std::wstring& folder) {
     if (h == INVALID_HANDLE_VALUE) return names;
     do {
         const std::wstring name = fd.cFileName;
-        const bool wineScratch = name.size() == 10 && name.rfind(L"rf", 0) == 0 && name.substr(6) == L".tmp";
+        const bool wineScratch = name.size() >= 7 && name.size() <= 10 && name.rfind(L"rf", 0) == 0 &&
+                                 name.substr(name.size() - 4) == L".tmp" &&
+                                 name.find_first_not_of(L"0123456789abcdefABCDEF", 2) == name.size() - 4;
         if (name != L"." && name != L".." && !wineScratch) names.push_back(name);
     } while (FindNextFileW(h, &fd));
     FindClose(h);
