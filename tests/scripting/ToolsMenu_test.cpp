@@ -379,9 +379,7 @@ TEST_F(ToolsMenuTest, TheDialogEditsTheListAndOkKeepsIt) {
              EXPECT_EQ(d.Names(), std::vector<std::wstring>{L"New tool"});
              EXPECT_EQ(d.Selected(), 0);
              EXPECT_TRUE(d.Enabled(kToolSaveBox));
-             GUITHREADINFO info{sizeof(info)};
-             GetGUIThreadInfo(GetWindowThreadProcessId(d.window, nullptr), &info);
-             EXPECT_EQ(info.hwndFocus, d.Item(kToolName));
+             EXPECT_EQ(dialogtest::FocusOf(d.window), d.Item(kToolName));
              EXPECT_EQ(d.Text(kToolArguments), L"\"$(FULL_CURRENT_PATH)\"");
              EXPECT_EQ(d.Text(kToolFolder), L"$(CURRENT_DIRECTORY)");
              d.Press(IDOK);
