@@ -17,17 +17,11 @@
 #include "search/Filter.h"
 #include "shell/CommandTable.h"
 #include "support/WindowTest.h"
+#include "support/ClaudeServer.h"
 
 namespace {
 
-int ServerPort() {
-    static int port = [] {
-        std::string text;
-        if (!ReadWholeFile(testsupport::TestBinFolder() + L"\\claude_test_server.port", text)) return 0;
-        return atoi(text.c_str());
-    }();
-    return port;
-}
+using claudeserver::ServerPort;
 
 std::string NewSession(const std::vector<std::string>& scenarios) {
     const std::wstring origin = L"http://127.0.0.1:" + std::to_wstring(ServerPort());

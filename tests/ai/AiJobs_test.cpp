@@ -10,6 +10,7 @@
 #include "markdown/Preview.h"
 #include "support/WindowTest.h"
 #include "text/Compare.h"
+#include "support/ClaudeServer.h"
 
 namespace {
 
@@ -19,14 +20,7 @@ std::wstring CaseKey() {
     return L"orvane-test-ai-jobs-" + ToWide(::testing::UnitTest::GetInstance()->current_test_info()->name());
 }
 
-int ServerPort() {
-    static int port = [] {
-        std::string text;
-        if (!ReadWholeFile(testsupport::TestBinFolder() + L"\\claude_test_server.port", text)) return 0;
-        return atoi(text.c_str());
-    }();
-    return port;
-}
+using claudeserver::ServerPort;
 
 std::string NewSession(const std::vector<std::string>& scenarios) {
     const std::wstring origin = L"http://127.0.0.1:" + std::to_wstring(ServerPort());

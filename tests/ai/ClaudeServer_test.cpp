@@ -13,6 +13,7 @@
 #include "base/Json.h"
 #include "base/Text.h"
 #include "support/TestSupport.h"
+#include "support/ClaudeServer.h"
 
 using claude::ErrorKind;
 using claude::State;
@@ -21,16 +22,8 @@ using claudetest::StateName;
 
 namespace {
 
-int ServerPort() {
-    static int port = [] {
-        std::string text;
-        if (!ReadWholeFile(testsupport::TestBinFolder() + L"\\claude_test_server.port", text)) return 0;
-        return atoi(text.c_str());
-    }();
-    return port;
-}
-
-std::wstring Origin() { return L"http://127.0.0.1:" + std::to_wstring(ServerPort()); }
+using claudeserver::ServerPort;
+using claudeserver::Origin;
 
 // A session of the stand-in with its list of scenarios; the base URL to give the client.
 std::string NewSession(const std::vector<std::string>& scenarios) {

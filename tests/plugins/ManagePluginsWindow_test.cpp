@@ -22,21 +22,14 @@
 #include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
 #include "support/TestSupport.h"
+#include "support/ClaudeServer.h"
 
 namespace {
 
 using namespace plugins;
 
-int ServerPort() {
-    static int port = [] {
-        std::string text;
-        if (!ReadWholeFile(testsupport::TestBinFolder() + L"\\claude_test_server.port", text)) return 0;
-        return atoi(text.c_str());
-    }();
-    return port;
-}
-
-std::wstring Origin() { return L"http://127.0.0.1:" + std::to_wstring(ServerPort()); }
+using claudeserver::ServerPort;
+using claudeserver::Origin;
 
 http::Response Send(const std::wstring& url, const std::string& body = {}) {
     http::Request request;

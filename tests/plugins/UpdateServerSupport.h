@@ -7,19 +7,12 @@
 #include "base/Json.h"
 #include "base/Text.h"
 #include "support/TestSupport.h"
+#include "support/ClaudeServer.h"
 
 namespace updateserver {
 
-inline int ServerPort() {
-    static int port = [] {
-        std::string text;
-        if (!ReadWholeFile(testsupport::TestBinFolder() + L"\\claude_test_server.port", text)) return 0;
-        return atoi(text.c_str());
-    }();
-    return port;
-}
-
-inline std::wstring Origin() { return L"http://127.0.0.1:" + std::to_wstring(ServerPort()); }
+using claudeserver::ServerPort;
+using claudeserver::Origin;
 
 inline http::Response Get(const std::wstring& url, const std::string& body = {}) {
     http::Request request;
