@@ -10,4 +10,7 @@ start_pdf_printer
 configure_and_build ON
 wine "$BUILD/tests/desktop_warmup.exe" >/dev/null 2>&1 </dev/null || true
 cd "$BUILD"
-ctest --output-on-failure -j"$JOBS" --timeout 600 "$@"
+status=0
+ctest --output-on-failure -j"$JOBS" --timeout 600 "$@" || status=$?
+[ "$status" = 0 ] || bash "$ROOT/scripts/failure_digest.sh" "$BUILD"
+exit "$status"

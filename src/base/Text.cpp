@@ -571,15 +571,13 @@ void ShellRun(std::wstring_view path) { ShellStart(nullptr, L"", path, L"", L"")
 
 // ---- Clipboard ----
 
-namespace {
 bool OpenClipboardRetrying(HWND owner) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
         if (OpenClipboard(owner)) return true;
-        Sleep(10);
+        Sleep(attempt < 5 ? 10 : 30);
     }
     return false;
 }
-}  // namespace
 
 bool SetClipboardText(HWND owner, std::wstring_view text) {
     if (!OpenClipboardRetrying(owner)) return false;

@@ -81,6 +81,9 @@ using ShellStarter = bool (*)(std::wstring_view verb, std::wstring_view file, st
 void SetShellStarterForTests(ShellStarter starter);
 
 // ---- Clipboard (user-interface thread) ----
+// Opens the clipboard, asking again for up to about half a second while another program holds it open
+// (clipboard managers and history tools open it after every change).
+bool OpenClipboardRetrying(HWND owner);
 bool SetClipboardText(HWND owner, std::wstring_view text);
 std::wstring GetClipboardText(HWND owner);
 

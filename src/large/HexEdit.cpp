@@ -248,7 +248,11 @@ void HexView::Copy(bool asText) {
             text.push_back(kDigits[v & 15]);
         }
     }
-    SetClipboardText(hwnd, text);
+    if (!SetClipboardText(hwnd, text)) {
+        // Another program may be holding the clipboard open.
+        frame->Notify(Tr(L"Could not open the clipboard to copy the bytes."), kNoticeMs);
+        return;
+    }
     const int64_t n = std::max<int64_t>(0, hi - lo + 1);
     const wchar_t* format = asText ? (n == 1 && lo == hi ? L"Copied %lld byte as text." : L"Copied %lld bytes as text.")
                                    : (n == 1 && lo == hi ? L"Copied %lld byte as hex." : L"Copied %lld bytes as hex.");

@@ -24,15 +24,6 @@ constexpr int kNoticeMilliseconds = 5000;
 // Larger images are refused rather than decoded: 4 bytes a pixel, at most 512 MiB of pixels.
 constexpr uint64_t kMaxPixelBytes = uint64_t{512} << 20;
 
-// A busy clipboard (another program holds it open) is asked again a few times.
-bool OpenClipboardRetrying(HWND owner) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (OpenClipboard(owner)) return true;
-        Sleep(10);
-    }
-    return false;
-}
-
 class ClipboardOpen {
 public:
     explicit ClipboardOpen(HWND owner) : open_(OpenClipboardRetrying(owner)) {}

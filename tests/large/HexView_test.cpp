@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "base/Theme.h"
@@ -494,6 +495,28 @@ TEST_F(HexViewTest, CopyStopsAboveTheLimit) {
     hex->Copy(true);
     EXPECT_EQ(Notice(), L"Copied 16777217 bytes as text.");
     EXPECT_EQ(GetClipboardText(hex->hwnd).size(), static_cast<size_t>(HexView::kCopyLimit + 1));
+
+    // While another thread holds the clipboard open, the copy says it could not copy and leaves the
+    // clipboard as it was.
+    SetClipboardText(hex->hwnd, L"kept");
+    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        const bool open = OpenClipboard(nullptr) != FALSE;
+        SetEvent(opened);
+        WaitForSingleObject(release, 30000);
+        if (open) CloseClipboard();
+    });
+    WaitForSingleObject(opened, 30000);
+    hex->anchor = 0;
+    hex->caret = 1;
+    hex->Copy(false);
+    EXPECT_EQ(Notice(), L"Could not open the clipboard to copy the bytes.");
+    SetEvent(release);
+    holder.join();
+    CloseHandle(opened);
+    CloseHandle(release);
+    EXPECT_EQ(GetClipboardText(hex->hwnd), L"kept");
 }
 
 TEST_F(HexViewTest, CommandsReachOnlyTheFocusedViewThroughTheWindow) {
