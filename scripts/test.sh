@@ -11,6 +11,7 @@ configure_and_build ON
 wine "$BUILD/tests/desktop_warmup.exe" >/dev/null 2>&1 </dev/null || true
 cd "$BUILD"
 status=0
+rm -f Testing/Temporary/LastTestsFailed.log   # ctest leaves an old one when every test passes
 ctest --output-on-failure -j"$JOBS" --timeout 600 "$@" || status=$?
 [ "$status" = 0 ] || bash "$ROOT/scripts/failure_digest.sh" "$BUILD"
 exit "$status"
