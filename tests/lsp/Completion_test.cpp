@@ -37,6 +37,16 @@ protected:
         for (const char ch : text) SendMessageW(View(frame).hwnd, WM_CHAR, static_cast<WPARAM>(ch), 0);
     }
     size_t Asked(size_t fake = 0) { return ReceivedOf("textDocument/completion", fake).size(); }
+    // What a wait that gave up saw: the requests, the completion's state and where the focus was.
+    std::string Seen(EditorView& view, size_t fake = 0) {
+        const lsp::CompletionState& s = lsp::Completion();
+        const HWND focus = GetFocus();
+        return "asked " + std::to_string(Asked(fake)) + ", pending " + std::to_string(s.pending) + ", shown " +
+               std::to_string(s.listShown) + ", items " + std::to_string(s.items.size()) + ", list active " +
+               std::to_string(view.Call(SCI_AUTOCACTIVE)) + ", focus " +
+               (focus == view.hwnd ? "on the view" : focus ? "elsewhere in the program" : "not here") + ", text \"" +
+               view.Text() + "\"";
+    }
     static std::vector<std::string> Listed() {
         std::vector<std::string> labels;
         for (const lsp::CompletionItem& item : lsp::Completion().items) labels.push_back(item.label);
@@ -69,7 +79,7 @@ TEST_F(LspCompletion, TypingAsksAndTheListFiltersItself) {
     Type(frame, "ap");
     EXPECT_FALSE(view.Call(SCI_AUTOCACTIVE));
     Type(frame, "p");
-    ASSERT_TRUE(time_.Until([&] { return view.Call(SCI_AUTOCACTIVE) != 0; }));
+    ASSERT_TRUE(time_.Until([&] { return view.Call(SCI_AUTOCACTIVE) != 0; })) << Seen(view);
     ASSERT_EQ(Asked(), 1u);  // the request after the third letter is the first one
     const json::Value first = ReceivedOf("textDocument/completion")[0].Get("params");
     EXPECT_EQ(first.Get("context").Get("triggerKind"), json::Value(int64_t{1}));
@@ -92,11 +102,11 @@ TEST_F(LspCompletion, TypingAsksAndTheListFiltersItself) {
 
     // A trigger character asks at once, after a single letter; typed while a list is shown it asks nothing.
     Type(frame, " b.");
-    ASSERT_TRUE(time_.Until([&] { return Asked() == 2; }));
+    ASSERT_TRUE(time_.Until([&] { return Asked() == 2; })) << Seen(view);
     const json::Value triggered = ReceivedOf("textDocument/completion")[1].Get("params").Get("context");
     EXPECT_EQ(triggered.Get("triggerKind"), json::Value(int64_t{2}));
     EXPECT_EQ(triggered.Get("triggerCharacter"), json::Value("."));
-    ASSERT_TRUE(time_.Until([&] { return view.Call(SCI_AUTOCACTIVE) != 0; }));
+    ASSERT_TRUE(time_.Until([&] { return view.Call(SCI_AUTOCACTIVE) != 0; })) << Seen(view);
     Type(frame, ".");
     time_.Advance(lsp::kCompletionDeadlineMs);
     EXPECT_EQ(Asked(), 2u);
@@ -137,7 +147,7 @@ TEST_F(LspCompletion, SlowAnswersGiveWayAndIncompleteListsAskAgain) {
     ASSERT_TRUE(Received("textDocument/completion", 1));
     view.Call(SCI_GOTOPOS, 2);
     const uint64_t generation = lsp::Completion().generation;
-    ASSERT_TRUE(time_.Until([&] { return !lsp::Completion().pending; }));
+    ASSERT_TRUE(time_.Until([&] { return !lsp::Completion().pending; })) << Seen(view, 1);
     EXPECT_EQ(lsp::Completion().generation, generation);
     EXPECT_FALSE(view.Call(SCI_AUTOCACTIVE));
     EXPECT_FALSE(time_.IsArmed(lsp::kTimerCompletion));
@@ -146,13 +156,15 @@ TEST_F(LspCompletion, SlowAnswersGiveWayAndIncompleteListsAskAgain) {
     ASSERT_TRUE(Serve(frame, L"p\\c.rb", "\n"));
     view.Call(SCI_DOCUMENTEND);
     Type(frame, "ite");
-    ASSERT_TRUE(time_.Until([&] { return view.Call(SCI_AUTOCACTIVE) != 0; }));
+    ASSERT_TRUE(time_.Until([&] { return view.Call(SCI_AUTOCACTIVE) != 0; })) << Seen(view, 2);
     EXPECT_EQ(lsp::Completion().items.size(), 500u);
     EXPECT_EQ(lsp::Completion().items.front().label, "item1");
     EXPECT_TRUE(lsp::Completion().listIncomplete);
     Type(frame, "m");
-    ASSERT_TRUE(time_.Until([&] { return ReceivedOf("textDocument/completion", 2).size() == 2; }));
-    ASSERT_TRUE(time_.Until([&] { return view.Call(SCI_AUTOCACTIVE) != 0 && !lsp::Completion().pending; }));
+    ASSERT_TRUE(time_.Until([&] { return ReceivedOf("textDocument/completion", 2).size() == 2; }))
+        << Seen(view, 2);
+    ASSERT_TRUE(time_.Until([&] { return view.Call(SCI_AUTOCACTIVE) != 0 && !lsp::Completion().pending; }))
+        << Seen(view, 2);
     EXPECT_EQ(lsp::Completion().items.size(), 500u);
 }
 
@@ -190,7 +202,7 @@ TEST_F(LspCompletion, ChosenItemsReplaceTheirRangeAndApplyTheirEdits) {
         ASSERT_TRUE(ext::LspCommand(frame, cmd::EditComplete)) << c.name;
         ASSERT_TRUE(time_.Until([&] {
             return ReceivedOf("textDocument/completion").size() > before && view.Call(SCI_AUTOCACTIVE) != 0;
-        })) << c.name;
+        })) << c.name << ": " << Seen(view);
         view.Call(SCI_AUTOCSELECT, 0, reinterpret_cast<sptr_t>(c.chosen));
         view.Call(SCI_AUTOCCOMPLETE);
         EXPECT_EQ(view.Text(), c.after) << c.name;
