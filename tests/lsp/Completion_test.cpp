@@ -9,6 +9,8 @@
 #include "lsp/Commands.h"
 #include "lsp/Completion.h"
 #include "lsp/FeatureSupport.h"
+#include "lsp/Server.h"
+#include "lsp/Transport.h"
 #include "lsp/Worker.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
@@ -41,11 +43,15 @@ protected:
     std::string Seen(EditorView& view, size_t fake = 0) {
         const lsp::CompletionState& s = lsp::Completion();
         const HWND focus = GetFocus();
+        // Bytes the server sent that the window has not taken: a wake-up that never came.
+        std::string unread = "no server";
+        if (view.doc && view.doc->lsp && view.doc->lsp->server && view.doc->lsp->server->TransportForTests())
+            unread = std::to_string(view.doc->lsp->server->TransportForTests()->UnreadBytes()) + " bytes unread";
         return "asked " + std::to_string(Asked(fake)) + ", pending " + std::to_string(s.pending) + ", shown " +
                std::to_string(s.listShown) + ", items " + std::to_string(s.items.size()) + ", list active " +
                std::to_string(view.Call(SCI_AUTOCACTIVE)) + ", focus " +
                (focus == view.hwnd ? "on the view" : focus ? "elsewhere in the program" : "not here") + ", text \"" +
-               view.Text() + "\"";
+               view.Text() + "\", " + unread;
     }
     static std::vector<std::string> Listed() {
         std::vector<std::string> labels;
