@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <optional>
 
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -24,7 +25,13 @@ std::wstring KnownFolder(const KNOWNFOLDERID& id) {
     return out;
 }
 
+std::optional<DataFolderChoice>& ChoiceForTests() {
+    static std::optional<DataFolderChoice> choice;
+    return choice;
+}
+
 const DataFolderChoice& Choice() {
+    if (ChoiceForTests()) return *ChoiceForTests();
     static const DataFolderChoice choice = ChooseDataFolder(SystemDataFolderEnv());
     return choice;
 }
@@ -58,6 +65,11 @@ DataFolderChoice ChooseDataFolder(const DataFolderEnv& env) {
     // A failure shows at the first save, not here.
     EnsureFolder(c.folder);
     return c;
+}
+
+void SetDataFolderForTests(const std::wstring& folder) {
+    EnsureFolder(folder);
+    ChoiceForTests() = DataFolderChoice{folder, false};
 }
 
 const std::wstring& DataFolder() { return Choice().folder; }

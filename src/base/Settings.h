@@ -19,6 +19,8 @@ const std::wstring& DataFolder();
 std::wstring DataPath(std::wstring_view name);
 // True when the data folder is the program's own folder.
 bool IsPortable();
+// Test programs each keep their files in a folder of their own, set before anything asks for it.
+void SetDataFolderForTests(const std::wstring& folder);
 
 // What the choice of the data folder reads from its surroundings; tests put their own in.
 struct DataFolderEnv {

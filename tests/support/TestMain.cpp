@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
-#include "base/Text.h"
 #include "panels/Clips.h"
 #include "scripting/LuaEvaluate.h"
 #include "shell/Session.h"
@@ -157,6 +157,10 @@ int main(int argc, char** argv) {
         SetSessionFolderForTests(session.Path());
         // ... and its clip libraries and templates, written afresh on first use.
         SetClipDataFolderForTests(session.Path());
+        // ... and its data folder: test programs run side by side, and one program's settings file,
+        // scripts or translations must not change under another's feet.
+        testsupport::TempDir data;
+        SetDataFolderForTests(data.Path());
         result = RUN_ALL_TESTS();
     }
     // The verdict is in: the program ends here, without waiting on the exit steps of the libraries it
