@@ -233,7 +233,7 @@ TEST_F(LspWorker, FloodingServersShareOneSlice) {
     }
     time_.StepPerRead(0);
     EXPECT_TRUE(Logged(*a, "end") && Logged(*b, "end"));
-    EXPECT_EQ(lines(*a) + lines(*b) - before, 122);
+    EXPECT_EQ(lines(*a) + lines(*b) - before, 122) << "A's log:\n" << a->log << "B's log:\n" << b->log;
     EXPECT_GE(drains, 122 / static_cast<int>(lsp::kDrainSliceMs));
     EXPECT_GT(fullDrains, 0);
 }
