@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/Thread.h"
 #include "lsp/Messages.h"
 
 namespace lsp {
@@ -336,12 +337,7 @@ void RetireTransport(std::unique_ptr<Transport>& owner) {
     owner->impl_->process.Kill();
     auto retired = std::make_shared<std::unique_ptr<Transport>>(std::move(owner));
     try {
-        std::thread teardown = g_startThread([retired] { retired->reset(); });
-        try {
-            teardown.detach();
-        } catch (const std::system_error&) {
-            teardown.join();
-        }
+        StartDetached([retired] { retired->reset(); });
     } catch (const std::system_error&) {
         retired->reset();
     }
@@ -350,6 +346,16 @@ void RetireTransport(std::unique_ptr<Transport>& owner) {
 void Transport::Kill() { impl_->process.Kill(); }
 
 std::thread StartThread(std::function<void()> body) { return g_startThread(std::move(body)); }
+
+void StartDetached(std::function<void()> body) {
+    // A starter put in by a test makes the thread its own way (or fails as the test wants).
+    if (g_startThread != StandardThread) {
+        std::thread thread = g_startThread(std::move(body));
+        thread.detach();
+        return;
+    }
+    StartDetachedThread(std::move(body));
+}
 
 void SetThreadStarterForTests(ThreadStarter starter) { g_startThread = starter ? starter : StandardThread; }
 

@@ -119,6 +119,9 @@ void RetireTransport(std::unique_ptr<Transport>& owner);
 // a system; null restores the standard one.
 using ThreadStarter = std::thread (*)(std::function<void()> body);
 std::thread StartThread(std::function<void()> body);
+// Runs the body on a thread that nobody waits for (through the test's starter when one is set);
+// throws std::system_error when no thread can be made.
+void StartDetached(std::function<void()> body);
 void SetThreadStarterForTests(ThreadStarter starter);
 
 }  // namespace lsp

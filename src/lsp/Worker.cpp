@@ -118,8 +118,7 @@ void RunInBackground(Job job) {
     std::shared_ptr<Results> store = Store();
     if (!store) return;
     try {
-        std::thread thread = StartThread([store, job] { Deliver(store, job()); });
-        thread.detach();
+        StartDetached([store, job] { Deliver(store, job()); });
     } catch (const std::system_error&) {
         // Without a thread the job still runs, here: a document waiting for it would wait for ever.
         Deliver(store, job());

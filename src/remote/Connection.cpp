@@ -1,6 +1,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include "base/Thread.h"
 #include "remote/SshSession.h"
 
 #include <libssh2.h>
@@ -16,7 +17,7 @@ Connection::Connection(std::string user, std::string host, int port, Options opt
 
 std::shared_ptr<Connection> Connection::Make(std::string user, std::string host, int port, Options&& options) {
     auto connection = std::make_shared<Connection>(std::move(user), std::move(host), port, std::move(options));
-    std::thread(WorkerMain, connection).detach();
+    StartDetachedThread([connection] { WorkerMain(connection); });
     return connection;
 }
 

@@ -16,6 +16,7 @@
 
 #include "base/Credentials.h"
 #include "base/Text.h"
+#include "base/Thread.h"
 #include "remote/KnownHosts.h"
 
 namespace sftp {
@@ -77,7 +78,7 @@ void SayGoodbye(LIBSSH2_SESSION* ssh, LIBSSH2_SFTP* channel, SOCKET socket) {
 void CloseThread(LIBSSH2_SESSION* ssh, LIBSSH2_SFTP* channel, SOCKET socket) {
     goodbyesRunning.fetch_add(1);
     try {
-        std::thread(SayGoodbye, ssh, channel, socket).detach();
+        StartDetachedThread([ssh, channel, socket] { SayGoodbye(ssh, channel, socket); });
     } catch (const std::system_error&) {
         // No thread to be had: say goodbye here rather than leak the session and its socket.
         SayGoodbye(ssh, channel, socket);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/Thread.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/Languages.h"
@@ -135,7 +136,7 @@ void Pool::Queue(WorkItem item) {
         queue_.push_back(std::move(item));
         if (!started_) {
             started_ = true;
-            for (unsigned i = 0; i < threads_; ++i) std::thread([this] { Run(); }).detach();
+            for (unsigned i = 0; i < threads_; ++i) StartDetachedThread([this] { Run(); });
         }
     }
     WakeConditionVariable(&wake_);

@@ -14,6 +14,7 @@
 
 #include "base/DarkMode.h"
 #include "base/Text.h"
+#include "base/Thread.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
@@ -419,7 +420,7 @@ void TellShellLater(const std::wstring& path) {
     recent.added.notify_all();
     if (recent.telling) return;
     try {
-        std::thread([&recent] {
+        StartDetachedThread([&recent] {
             const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
             for (;;) {
                 std::wstring next;
@@ -440,7 +441,7 @@ void TellShellLater(const std::wstring& path) {
                 SHAddToRecentDocs(SHARD_PATHW, next.c_str());
             }
             if (SUCCEEDED(com)) CoUninitialize();
-        }).detach();
+        });
         recent.telling = true;
     } catch (...) {
         pending.clear();  // no thread: the shell is not told

@@ -7,6 +7,7 @@
 
 #include "base/RunCommand.h"
 #include "base/Text.h"
+#include "base/Thread.h"
 #include "base/Translate.h"
 #include "git/GitRunner.h"
 
@@ -270,7 +271,7 @@ void DropSession(std::shared_ptr<Session> session) {
     session->process->Kill();
     auto* held = new std::shared_ptr<Session>(std::move(session));
     try {
-        std::thread([held] { delete held; }).detach();
+        StartDetachedThread([held] { delete held; });
     } catch (...) {
         delete held;
     }

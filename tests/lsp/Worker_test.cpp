@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "lsp/Transport.h"
 #include "lsp/WorkerSupport.h"
 
 using lsptest::FakeTime;
@@ -189,6 +190,16 @@ TEST_F(LspWorker, BackgroundJobs) {
     }
 }
 
+// A server's state, the bytes it sent that the window has not taken, and what its fake received.
+static std::string StateOf(lsp::Server& s, const std::vector<json::Value>& received) {
+    std::string out = "state " + std::to_string(static_cast<int>(s.state)) + ", process running " +
+                      std::to_string(s.ProcessRunning());
+    if (s.TransportForTests()) out += ", " + std::to_string(s.TransportForTests()->UnreadBytes()) + " bytes unread";
+    out += ", received:";
+    for (const json::Value& m : received) out += " " + m.Get("method").text;
+    return out + "\n";
+}
+
 TEST_F(LspWorker, FloodingServersShareOneSlice) {
     const std::string script =
         "wait ping\n"
@@ -233,7 +244,8 @@ TEST_F(LspWorker, FloodingServersShareOneSlice) {
     }
     time_.StepPerRead(0);
     EXPECT_TRUE(Logged(*a, "end") && Logged(*b, "end"));
-    EXPECT_EQ(lines(*a) + lines(*b) - before, 122) << "A's log:\n" << a->log << "B's log:\n" << b->log;
+    EXPECT_EQ(lines(*a) + lines(*b) - before, 122)
+        << "A: " << StateOf(*a, fakes_[0]->Received()) << a->log << "B: " << StateOf(*b, fakes_[1]->Received()) << b->log;
     EXPECT_GE(drains, 122 / static_cast<int>(lsp::kDrainSliceMs));
     EXPECT_GT(fullDrains, 0);
 }
