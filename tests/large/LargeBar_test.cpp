@@ -4,6 +4,7 @@
 #include "large/LargeTestSupport.h"
 
 #include <windowsx.h>
+#include <commctrl.h>
 
 #include <vector>
 
@@ -102,8 +103,31 @@ protected:
 
     static LargeBar* BarOf(const Shown& s) { return LargeBar::For(s.frame, s.frame->activePane, false); }
     static LRESULT Mouse(LargeBar* bar, UINT message, int y) {
-        return SendMessageW(bar->hwnd, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(4, y));
+        testSending = true;
+        const LRESULT result =
+            SendMessageW(bar->hwnd, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(4, y));
+        testSending = false;
+        return result;
     }
+    // While pressed the bar holds the capture, and the mouse moves the system makes up when another
+    // test program moves the real cursor reach it and move its pointer: while an object of this class
+    // lives, the bar hears only the moves the test sends.
+    class OnlyTestMoves {
+    public:
+        explicit OnlyTestMoves(HWND bar) : bar_(bar) { SetWindowSubclass(bar_, Proc, kSubclass, 0); }
+        ~OnlyTestMoves() { RemoveWindowSubclass(bar_, Proc, kSubclass); }
+        OnlyTestMoves(const OnlyTestMoves&) = delete;
+        OnlyTestMoves& operator=(const OnlyTestMoves&) = delete;
+
+    private:
+        static constexpr UINT_PTR kSubclass = 0x4D4D;
+        static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+            if (message == WM_MOUSEMOVE && !testSending) return 0;
+            return DefSubclassProc(window, message, wParam, lParam);
+        }
+        HWND bar_;
+    };
+    static inline bool testSending = false;
     static int FirstVisible(const Shown& s) { return static_cast<int>(s.view->Call(SCI_GETFIRSTVISIBLELINE)); }
     static uint64_t TopOffset(const Shown& s) { return s.lf->entries[s.lf->FirstVisibleEntry(*s.view)].offset; }
 };
@@ -191,6 +215,7 @@ TEST_F(LargeBarTest, AHeldPressPagesAtOnceAfter350MsThenEvery50UntilTheThumbIsUn
     POINT screen{4, pointer};
     ClientToScreen(bar->hwnd, &screen);
     SetCursorPos(screen.x, screen.y);
+    OnlyTestMoves onlyOurs(bar->hwnd);
     const int before = FirstVisible(s);
     Mouse(bar, WM_LBUTTONDOWN, pointer);
     EXPECT_EQ(bar->pageDir, 1);
