@@ -2,7 +2,6 @@
 
 #include <map>
 #include <system_error>
-#include <thread>
 
 #include "lsp/Completion.h"
 #include "lsp/Lsp.h"

@@ -8,7 +8,6 @@
 #include <libssh2_sftp.h>
 
 #include <chrono>
-#include <thread>
 
 namespace sftp {
 

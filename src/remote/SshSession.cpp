@@ -12,7 +12,6 @@
 #include <cstring>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "base/Credentials.h"
 #include "base/Text.h"

@@ -10,7 +10,6 @@
 #include <deque>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "base/DarkMode.h"
 #include "base/Text.h"

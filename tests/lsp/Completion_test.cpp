@@ -9,8 +9,6 @@
 #include "lsp/Commands.h"
 #include "lsp/Completion.h"
 #include "lsp/FeatureSupport.h"
-#include "lsp/Server.h"
-#include "lsp/Transport.h"
 #include "lsp/Worker.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
@@ -43,15 +41,14 @@ protected:
     std::string Seen(EditorView& view, size_t fake = 0) {
         const lsp::CompletionState& s = lsp::Completion();
         const HWND focus = GetFocus();
-        // Bytes the server sent that the window has not taken: a wake-up that never came.
-        std::string unread = "no server";
-        if (view.doc && view.doc->lsp && view.doc->lsp->server && view.doc->lsp->server->TransportForTests())
-            unread = std::to_string(view.doc->lsp->server->TransportForTests()->UnreadBytes()) + " bytes unread";
+        const std::string server = view.doc && view.doc->lsp && view.doc->lsp->server
+                                       ? "server " + lsptest::ServerStateText(*view.doc->lsp->server)
+                                       : "no server";
         return "asked " + std::to_string(Asked(fake)) + ", pending " + std::to_string(s.pending) + ", shown " +
                std::to_string(s.listShown) + ", items " + std::to_string(s.items.size()) + ", list active " +
                std::to_string(view.Call(SCI_AUTOCACTIVE)) + ", focus " +
                (focus == view.hwnd ? "on the view" : focus ? "elsewhere in the program" : "not here") + ", text \"" +
-               view.Text() + "\", " + unread;
+               view.Text() + "\", " + server;
     }
     static std::vector<std::string> Listed() {
         std::vector<std::string> labels;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "base/Text.h"
-#include "lsp/Transport.h"
 #include "lsp/Uri.h"
 #include "lsp/WorkerSupport.h"
 
@@ -307,9 +306,7 @@ TEST_F(LspServerLife, BrokenOrDeadServersRestart) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<lsp::Server> s = StartFake(c.script);
         ASSERT_TRUE(time_.Until(InState(s, lsp::State::Restarting)))
-            << "state " << static_cast<int>(s->state) << ", process running " << s->ProcessRunning() << ", "
-            << (s->TransportForTests() ? std::to_string(s->TransportForTests()->UnreadBytes()) : std::string("no"))
-            << " bytes unread, log:\n" << s->log;
+            << lsptest::ServerStateText(*s) << ", log:\n" << s->log;
         for (const std::string& text : c.logged) EXPECT_TRUE(Logged(*s, text)) << s->log;
         EXPECT_EQ(time_.DelayOf(s->serial), 1000);
         EXPECT_FALSE(s->ProcessRunning());

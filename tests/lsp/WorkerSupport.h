@@ -12,9 +12,20 @@
 
 #include "lsp/LspTestSupport.h"
 #include "lsp/Server.h"
+#include "lsp/Transport.h"
 #include "lsp/Worker.h"
 
 namespace lsptest {
+
+// For a wait that gave up: the server's state, whether its process runs, and the bytes it sent that
+// the window has not taken (a wake-up that never came).
+inline std::string ServerStateText(const lsp::Server& s) {
+    std::string out = "state " + std::to_string(static_cast<int>(s.state)) + ", process running " +
+                      std::to_string(s.ProcessRunning());
+    if (lsp::Transport* transport = s.TransportForTests())
+        out += ", " + std::to_string(transport->UnreadBytes()) + " bytes unread";
+    return out;
+}
 
 class FakeTime {
 public:

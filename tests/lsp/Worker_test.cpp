@@ -7,7 +7,6 @@
 #include <system_error>
 #include <thread>
 
-#include "lsp/Transport.h"
 #include "lsp/WorkerSupport.h"
 
 using lsptest::FakeTime;
@@ -190,12 +189,9 @@ TEST_F(LspWorker, BackgroundJobs) {
     }
 }
 
-// A server's state, the bytes it sent that the window has not taken, and what its fake received.
-static std::string StateOf(lsp::Server& s, const std::vector<json::Value>& received) {
-    std::string out = "state " + std::to_string(static_cast<int>(s.state)) + ", process running " +
-                      std::to_string(s.ProcessRunning());
-    if (s.TransportForTests()) out += ", " + std::to_string(s.TransportForTests()->UnreadBytes()) + " bytes unread";
-    out += ", received:";
+// A server's state and what its fake received.
+static std::string StateOf(const lsp::Server& s, const std::vector<json::Value>& received) {
+    std::string out = lsptest::ServerStateText(s) + ", received:";
     for (const json::Value& m : received) out += " " + m.Get("method").text;
     return out + "\n";
 }
