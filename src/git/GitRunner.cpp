@@ -100,13 +100,43 @@ std::wstring FindGit(std::wstring_view setting) {
 }
 
 std::vector<std::pair<std::wstring, std::wstring>> Environment() {
-    // GIT_DIR and GIT_WORK_TREE of our own environment would point git at another repository than
-    // the document's.
-    return {{L"GIT_NO_LAZY_FETCH", L"1"},
-            {L"GIT_OPTIONAL_LOCKS", L"0"},
-            {L"GIT_TERMINAL_PROMPT", L"0"},
-            {L"GIT_DIR", L""},
-            {L"GIT_WORK_TREE", L""}};
+    std::vector<std::pair<std::wstring, std::wstring>> changes = {
+        {L"GIT_NO_LAZY_FETCH", L"1"},
+        {L"GIT_OPTIONAL_LOCKS", L"0"},
+        {L"GIT_TERMINAL_PROMPT", L"0"},
+        // A list that names no real transport allows none, whatever the repository's configuration
+        // turns back on (protocol.ext.allow, protocol.ssh.allow): a blob missing from a partial clone
+        // then cannot fetch through a command of the repository's, even where git ignores
+        // GIT_NO_LAZY_FETCH. (An empty value would remove the variable.)
+        {L"GIT_ALLOW_PROTOCOL", L"none"},
+    };
+    // What our own environment may hold that points git at another repository, object store, index or
+    // configuration than the document's (git's own list of such variables, and those that change how
+    // it finds the repository).
+    static constexpr const wchar_t* kRepositoryVariables[] = {
+        L"GIT_DIR",
+        L"GIT_WORK_TREE",
+        L"GIT_IMPLICIT_WORK_TREE",
+        L"GIT_COMMON_DIR",
+        L"GIT_OBJECT_DIRECTORY",
+        L"GIT_ALTERNATE_OBJECT_DIRECTORIES",
+        L"GIT_QUARANTINE_PATH",
+        L"GIT_INDEX_FILE",
+        L"GIT_GRAFT_FILE",
+        L"GIT_SHALLOW_FILE",
+        L"GIT_NO_REPLACE_OBJECTS",
+        L"GIT_REPLACE_REF_BASE",
+        L"GIT_NAMESPACE",
+        L"GIT_PREFIX",
+        L"GIT_INTERNAL_SUPER_PREFIX",
+        L"GIT_CEILING_DIRECTORIES",
+        L"GIT_DISCOVERY_ACROSS_FILESYSTEM",
+        L"GIT_CONFIG",
+        L"GIT_CONFIG_PARAMETERS",
+        L"GIT_CONFIG_COUNT",
+    };
+    for (const wchar_t* name : kRepositoryVariables) changes.emplace_back(name, L"");
+    return changes;
 }
 
 std::wstring DocumentFolder(std::wstring_view path) {

@@ -33,9 +33,8 @@ void Connection::Stat(std::string path, std::function<void(const Attrs&, bool)> 
                       std::function<void(const Error&)> failed, bool onlyIfOpen) {
     Post(
         [path = std::move(path), done = std::move(done)](Session& session) {
-            Attrs attrs = session.Stat(path, true);
-            const bool link = IsLink(attrs);
-            if (link) attrs = session.Stat(path, false);
+            bool link = false;
+            const Attrs attrs = session.StatFollowing(path, link);
             if (done) done(attrs, link);
         },
         std::move(failed), onlyIfOpen);

@@ -2,8 +2,6 @@
 
 #include "remote/ForgetDialogs.h"
 
-#include <mutex>
-
 #include "base/Credentials.h"
 #include "base/SafeWrite.h"
 #include "base/Settings.h"
@@ -74,8 +72,13 @@ std::wstring KnownHostsChoiceText(std::string_view entry) {
 }
 
 ForgetKeyResult ForgetKnownHost(const std::wstring& file, const std::string& entry) {
-    std::lock_guard<std::mutex> guard(sftp::KnownHostsWriteLock());
     ForgetKeyResult result;
+    const sftp::KnownHostsLock lock(file);
+    if (!lock.Held()) {
+        result.outcome = ForgetKeyResult::NotWritten;
+        result.error = ERROR_TIMEOUT;
+        return result;
+    }
     std::string text;
     if (!ReadKnownHosts(file, text, result.error)) {
         result.outcome = ForgetKeyResult::Unreadable;

@@ -22,7 +22,8 @@ struct ForgetKeyResult {
     enum Outcome {
         Rewritten,    // the file was written again without the entry (or unchanged, when it was gone)
         Unreadable,   // the file could not be read again (or outgrew the read limit): nothing written
-        NotWritten,   // the new text could not replace the file: it is as it was, no temporary file left
+        NotWritten,   // the new text could not replace the file (or the lock was held elsewhere too long):
+                      // it is as it was, no temporary file left
     };
     Outcome outcome = Rewritten;
     DWORD error = 0;  // the system's reason for the two failures

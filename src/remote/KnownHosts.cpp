@@ -7,6 +7,7 @@
 #include <libssh2.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/Text.h"
 #include "remote/SshSession.h"
@@ -235,16 +236,57 @@ std::vector<int> KnownKeyTypes(const std::vector<std::wstring>& files, std::stri
     return types;
 }
 
-std::mutex& KnownHostsWriteLock() {
-    static std::mutex lock;
-    return lock;
+namespace {
+constexpr unsigned kLockWaitMs = 10000;
+std::atomic<unsigned> lockWaitMs{kLockWaitMs};
+
+// The lock's name: the file's full path without regard to case, hashed (FNV-1a), as a mutex name may
+// hold no backslash and is short.
+std::wstring LockName(const std::wstring& file) {
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD n = GetFullPathNameW(file.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+        full.resize(n);
+        n = GetFullPathNameW(file.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    full.resize(n > 0 && n < full.size() ? n : 0);
+    if (full.empty()) full = file;
+    CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+    uint64_t hash = 14695981039346656037ull;
+    for (wchar_t c : full) {
+        hash ^= static_cast<uint16_t>(c);
+        hash *= 1099511628211ull;
+    }
+    wchar_t name[64];
+    _snwprintf(name, 64, L"Local\\Orvane.known_hosts.%016llx", static_cast<unsigned long long>(hash));
+    name[63] = 0;
+    return name;
 }
+}  // namespace
+
+KnownHostsLock::KnownHostsLock(const std::wstring& file) {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, LockName(file).c_str());
+    if (!mutex) return;
+    mutex_ = mutex;
+    const DWORD waited = WaitForSingleObject(mutex, lockWaitMs.load());
+    // Abandoned: its holder ended while holding it; the file is whole either way (appends add whole
+    // lines, a rewrite replaces the file in one step), and the lock is ours now.
+    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+}
+
+KnownHostsLock::~KnownHostsLock() {
+    if (held_) ReleaseMutex(static_cast<HANDLE>(mutex_));
+    if (mutex_) CloseHandle(static_cast<HANDLE>(mutex_));
+}
+
+void SetKnownHostsLockWaitForTests(unsigned milliseconds) { lockWaitMs = milliseconds ? milliseconds : kLockWaitMs; }
 
 bool AppendKnownHost(const std::wstring& file, std::string_view host, int port, std::string_view keyTypeName,
                      std::string_view key) {
     if (!AcceptableHostName(host)) return false;
     // From the look at the last byte to the end of the write: a rewrite in between would drop the line.
-    std::lock_guard<std::mutex> guard(KnownHostsWriteLock());
+    KnownHostsLock lock(file);
+    if (!lock.Held()) return false;
     std::string text;
     std::optional<char> last = LastByte(file);
     if (last && *last != '\n') text += '\n';

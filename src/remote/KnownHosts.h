@@ -2,7 +2,6 @@
 // and the program's own (appended to when the user trusts a key). libssh2's known-host collections
 // match plain and hashed names; wildcards and negation are resolved here before a line reaches them.
 #pragma once
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,9 +63,25 @@ HostKeyLookup LookUpHostKey(const std::vector<std::wstring>& files, std::string_
 // The key types the files hold for the host (revoked entries aside): the first file's first, each
 // file's in the order Ed25519, ECDSA P-521, P-384, P-256, RSA.
 std::vector<int> KnownKeyTypes(const std::vector<std::wstring>& files, std::string_view host, int port);
-// Held by every change of the program's own known_hosts file (an append by a connection's worker, the
-// Known Hosts dialog's rewrite), so that a key trusted during a rewrite is never lost with it.
-std::mutex& KnownHostsWriteLock();
+// Held by every change of a known_hosts file of ours (an append by a connection's worker, the Known
+// Hosts dialog's rewrite) in every Orvane process: a named mutex of the file's full path, so that a
+// key trusted during a rewrite, here or in another process on the same data folder, is never lost with
+// it. A holder that died leaves the lock to the next one.
+class KnownHostsLock {
+public:
+    explicit KnownHostsLock(const std::wstring& file);
+    ~KnownHostsLock();
+    KnownHostsLock(const KnownHostsLock&) = delete;
+    KnownHostsLock& operator=(const KnownHostsLock&) = delete;
+    // False when the lock could not be made or was not had within the time limit: change nothing then.
+    bool Held() const { return held_; }
+
+private:
+    void* mutex_ = nullptr;
+    bool held_ = false;
+};
+// How long a change waits for another holder of the lock; tests shorten it (0 puts 10 s back).
+void SetKnownHostsLockWaitForTests(unsigned milliseconds);
 
 // Appends "name type base64" and LF to the file (an LF first when its last line lacks one); false
 // without writing for a host that is not acceptable, and when not every byte was written.

@@ -300,7 +300,9 @@ std::wstring ErrorText(const sftp::Error& error) {
         case 5: return Tr(L"The server didn't accept these details.");
         case 6: return Tr(L"Orvane can't read this kind of key.");
         case 7: return Tr(L"The passphrase didn't unlock this key.");
-        case 8: return Tr(L"It isn't on the server.");
+        case 8:
+            if (error.detail == "loop") return Tr(L"It's a link that leads round in a loop.");
+            return Tr(L"It isn't on the server.");
         case 9: return Tr(L"The server refused: you don't have permission.");
         case 10: return Tr(L"The file on the server has changed.");
         case 11: return Tr(L"The file is too large to open from a server.");

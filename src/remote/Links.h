@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "remote/Saved.h"
@@ -75,6 +76,11 @@ std::wstring PasswordKey(const Saved& conn);
 std::wstring Label(const ServerKey& key);
 // The user's text for an error of the remote layer.
 std::wstring ErrorText(const sftp::Error& error);
+// A name or path from a server as it is shown: control characters, characters that hide themselves or
+// turn the text's direction, bytes that are no UTF-8, blanks at either end and the backslash are
+// written as escapes ("\x01", "\u202e", "\x20", "\\"), so two different names never look the same.
+// Cut at maxLength characters with "..." after; the default keeps any file name whole.
+std::wstring ServerText(std::string_view bytes, size_t maxLength = 1024);
 
 // A question of a worker waiting for the user.
 struct PendingQuestion {

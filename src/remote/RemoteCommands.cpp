@@ -104,20 +104,23 @@ bool AskServerPath(HWND owner, const Saved& conn, std::wstring& path) {
     return form.Run(owner);
 }
 
-void OpenFile(Frame* frame, const Saved& server, const std::string& path) {
+void OpenFile(Frame* frame, const Saved& server, const std::string& path, std::function<void()> whenFolder) {
     if (!frame) return;
     if (Document* open = FindRemoteDocument(server, path)) {
         frame->ShowDoc(open, true, -1, true);
         return;
     }
     Link* link = GetLink(server);
-    const std::wstring name = SafeText(sftp::RemoteName(path), 260);
+    const std::wstring name = ServerText(sftp::RemoteName(path));
     const HWND window = frame->hwnd;
     link->connection->Stat(
         path,
-        [window, server, path, name](const sftp::Attrs& attrs, bool) {
-            Post([window, server, path, name, attrs] {
-                if (sftp::IsFolder(attrs)) return;
+        [window, server, path, name, whenFolder = std::move(whenFolder)](const sftp::Attrs& attrs, bool) {
+            Post([window, server, path, name, attrs, whenFolder] {
+                if (sftp::IsFolder(attrs)) {
+                    if (whenFolder) whenFolder();
+                    return;
+                }
                 const uint64_t limit = OpenLimit();
                 if (attrs.size > limit) {
                     dialogs::ShowError(LatestWindow(), Format(L"Could not open {0}", name),

@@ -57,16 +57,16 @@ std::shared_ptr<RemoteFile> MakeRemoteFile(const ServerKey& server, const std::s
     file->host = server.host;
     file->port = server.port;
     file->path = path;
-    file->name = SafeText(sftp::RemoteName(path), 260);
+    file->name = ServerText(sftp::RemoteName(path));
     file->hostText = SafeText(server.host, 100);
-    file->fullText = Label(server) + L":" + SafeText(path, 1024);
+    file->fullText = Label(server) + L":" + ServerText(path);
     return file;
 }
 
 void ReadAndOpen(HWND window, Saved server, std::string path, uint64_t limit) {
     Link* link = GetLink(server);
     const ServerKey key(server);
-    const std::wstring name = SafeText(sftp::RemoteName(path), 260);
+    const std::wstring name = ServerText(sftp::RemoteName(path));
     link->connection->Read(
         path, limit,
         [window, key, path, name](std::string&& bytes, const sftp::Attrs& attrs) {

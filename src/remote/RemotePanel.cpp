@@ -229,7 +229,7 @@ void RemotePanel::Rebuild() {
         auto node = std::make_unique<Node>();
         node->conn = entry.conn;
         node->path = entry.path;
-        const std::wstring text = SafeText(BaseName(entry.path), 260) + L" (" + SafeText(entry.conn.host, 260) + L")";
+        const std::wstring text = remote::ServerText(BaseName(entry.path)) + L" (" + SafeText(entry.conn.host, 260) + L")";
         Insert(groupItem, text, FileIconIndex(L"x"), std::move(node));
     }
 }
@@ -338,7 +338,7 @@ void RemotePanel::Received(const ServerKey& key, const std::string& itemPath, sf
     batch.itemPath = itemPath.empty() ? folder : itemPath;
     batch.folder = folder;
     batch.entries = std::move(listing.entries);
-    batch.notShown = listing.notShown;
+    batch.more = listing.more;
     pending.push_back(std::move(batch));
     if (pending.size() == 1) Fill();
 }
@@ -360,14 +360,18 @@ void RemotePanel::Fill() {
     const size_t end = std::min(batch.next + kSlice, batch.entries.size());
     SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
     if (parent) {
-        const std::string prefix = batch.folder.empty() || batch.folder.back() != '/' ? batch.folder + "/" : batch.folder;
+        // The children's paths go on from the path the tree knows the item by: under a link to a
+        // folder that is the link's path, not the folder the server resolved it to.
+        const std::string& base = batch.itemPath;
+        const std::string prefix = base.empty() || base.back() != '/' ? base + "/" : base;
         for (; batch.next < end; ++batch.next) {
             const sftp::Entry& entry = batch.entries[batch.next];
             auto node = std::make_unique<Node>();
             node->index = batch.index;
             node->path = prefix + entry.name;
             node->isFolder = sftp::IsFolder(entry.attrs);
-            const std::wstring text = SafeText(entry.name, 260);
+            node->isLink = sftp::IsLink(entry.attrs);
+            const std::wstring text = remote::ServerText(entry.name);
             const int image = node->isFolder ? FolderIconIndex(false) : FileIconIndex(remote::IconNameFor(text));
             Insert(parent, text, image, std::move(node));
         }
@@ -379,9 +383,16 @@ void RemotePanel::Fill() {
         PostMessageW(hwnd, remote::kPanelMessage, remote::kPanelFill, 0);
         return;
     }
-    if (parent && batch.notShown > 0)
-        Insert(parent, Format(L"{0} more not shown", FormatNumber(static_cast<int64_t>(batch.notShown))),
-               StockIconIndex(SIID_INFO), std::make_unique<Node>());
+    if (parent && batch.more) {
+        // Nothing counted the rest: a huge folder is never read to its end.
+        const std::wstring text =
+            batch.entries.size() >= sftp::kListingLimit
+                ? Format(L"More than {0} entries: the rest are not shown",
+                         FormatNumber(static_cast<int64_t>(sftp::kListingLimit)))
+                : Format(L"The server was slow: {0} shown, there may be more",
+                         FormatNumber(static_cast<int64_t>(batch.entries.size())));
+        Insert(parent, text, StockIconIndex(SIID_INFO), std::make_unique<Node>());
+    }
     pending.pop_front();
     Relabel();
     if (!pending.empty()) PostMessageW(hwnd, remote::kPanelMessage, remote::kPanelFill, 0);
@@ -421,7 +432,7 @@ void RemotePanel::Open() {
         return;
     }
     if (node->conn.port != 0 && !node->conn.host.empty()) {
-        if (g_hooks.open) g_hooks.open(frame, node->conn, node->path);
+        if (g_hooks.open) g_hooks.open(frame, node->conn, node->path, {});
         else remote::OpenFile(frame, node->conn, node->path);
         return;
     }
@@ -437,8 +448,32 @@ void RemotePanel::Open() {
     }
     if (node->path.empty() || node->index >= static_cast<int>(connections.size())) return;
     const Saved conn = connections[static_cast<size_t>(node->index)];
-    if (g_hooks.open) g_hooks.open(frame, conn, node->path);
-    else remote::OpenFile(frame, conn, node->path);
+    // Only following a link tells where it leads: to a folder, the item becomes one and is listed.
+    std::function<void()> whenFolder;
+    if (node->isLink) {
+        const HWND panelWindow = hwnd;
+        whenFolder = [this, panelWindow, key = ServerKey(conn), path = node->path] {
+            if (IsWindow(panelWindow)) LinkIsFolder(key, path);
+        };
+    }
+    if (g_hooks.open) g_hooks.open(frame, conn, node->path, std::move(whenFolder));
+    else remote::OpenFile(frame, conn, node->path, std::move(whenFolder));
+}
+
+void RemotePanel::LinkIsFolder(const ServerKey& key, const std::string& path) {
+    HTREEITEM item = FindItem(key, path);
+    Node* node = NodeOf(item);
+    if (!item || !node || !node->isLink) return;
+    if (!node->isFolder) {
+        node->isFolder = true;
+        TVITEMW tv{};
+        tv.mask = TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_HANDLE;
+        tv.hItem = item;
+        tv.cChildren = 1;
+        tv.iImage = tv.iSelectedImage = FolderIconIndex(false);
+        TreeView_SetItem(tree, &tv);
+    }
+    Expand(item);
 }
 
 void RemotePanel::ShowMenu(POINT screen) {

@@ -39,6 +39,7 @@ public:
         bool loaded = false;  // a listing was started
         bool isNew = false;
         bool isRecentGroup = false;
+        bool isLink = false;  // a symbolic link: a folder only once following it says so
         remote::Saved conn;   // a recent file's connection
     };
     struct Batch {
@@ -48,7 +49,7 @@ public:
         std::string folder;    // as the server resolved it
         std::vector<sftp::Entry> entries;
         size_t next = 0;
-        uint64_t notShown = 0;
+        bool more = false;  // the folder holds, or may hold, entries that were not read
     };
     static constexpr int kTreeId = 100;
     static constexpr size_t kSlice = 100;
@@ -76,6 +77,8 @@ public:
     HTREEITEM FindItem(const remote::ServerKey& key, const std::string& path) const;
     HTREEITEM FindUnder(HTREEITEM item, const std::string& path) const;
     void Open();
+    // A link the server says leads to a folder becomes a folder item and is listed.
+    void LinkIsFolder(const remote::ServerKey& key, const std::string& path);
     void ShowMenu(POINT screen);
     std::wstring ConnectionLabel(const remote::Saved& conn) const;
     Node* NodeOf(HTREEITEM item) const;
@@ -90,7 +93,7 @@ public:
     // back then: the test hands the listing to Received). Empty ones are the real ones.
     struct TestHooks {
         std::function<int(POINT, const std::vector<PanelMenuItem>&)> menu;
-        std::function<void(Frame*, const remote::Saved&, const std::string&)> open;
+        std::function<void(Frame*, const remote::Saved&, const std::string&, std::function<void()> whenFolder)> open;
         std::function<bool(HWND, remote::Saved&)> connect;
         std::function<void(const remote::Saved&, const std::string&)> browse;
     };

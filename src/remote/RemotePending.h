@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,10 @@ class Document;
 
 namespace remote {
 
-// Opens the server's file in the window: an open one is shown; a folder is ignored; a file above the
-// read limit is refused and one above 32 MiB asked about first.
-void OpenFile(Frame* frame, const Saved& server, const std::string& path);
+// Opens the server's file in the window: an open one is shown; a folder is left to whenFolder (on the
+// user-interface thread; ignored when empty); a file above the read limit is refused and one above
+// 32 MiB asked about first.
+void OpenFile(Frame* frame, const Saved& server, const std::string& path, std::function<void()> whenFolder = {});
 // The read limit of an open: max(LargeFileMB, 1) MiB.
 uint64_t OpenLimit();
 // The path Save to Server proposes: the start folder (or ".") with a "/", then the document's name.

@@ -106,7 +106,7 @@ struct Deadlines {
     unsigned connectMs = 15000;   // TCP connect, per address
     unsigned exchangeMs = 20000;  // key exchange, SFTP start, each SFTP request
     unsigned signInMs = 30000;    // the sign-in, renewed after every answered question
-    unsigned folderMs = 60000;    // reading one folder
+    unsigned folderMs = 60000;    // reading one folder: past it the listing ends with what it has
 };
 
 // What a connection is built with; read-only once the connection exists.
@@ -145,11 +145,12 @@ struct Entry {
     Attrs attrs;
 };
 
-// A folder's entries in ListingOrder; beyond the first 10,000 they are only counted.
+// A folder's entries in ListingOrder: at most 10,000. Reading stops at the entry after them, and when
+// the folder's time is up; `more` then says the folder holds (or may hold) entries not read.
 constexpr size_t kListingLimit = 10000;
 struct Listing {
     std::vector<Entry> entries;
-    uint64_t notShown = 0;
+    bool more = false;
 };
 
 struct SaveRequest {

@@ -92,6 +92,46 @@ Attrs Session::Stat(const std::string& path, bool noFollow) {
     return FromLibrary(attributes);
 }
 
+Attrs Session::StatFollowing(const std::string& path, bool& isLink) {
+    Attrs attrs = Stat(path, true);
+    isLink = IsLink(attrs);
+    if (!isLink) return attrs;
+    try {
+        return Stat(path, false);
+    } catch (const Error& error) {
+        // The server says "no such file" for a loop as for a missing target.
+        if (error.kind == 8 && LinkLoops(path)) throw Error{8, "loop", false};
+        throw;
+    }
+}
+
+bool Session::LinkLoops(const std::string& path) {
+    // Servers give up after 40 links, as Linux does.
+    constexpr int kMostLinks = 40;
+    std::vector<std::string> seen;
+    std::string current = path;
+    std::vector<char> target(4096);
+    for (int step = 0; step <= kMostLinks; ++step) {
+        try {
+            if (!IsLink(Stat(current, true))) return false;
+        } catch (const Error& error) {
+            if (error.kind == 8) return false;  // the chain ends at nothing
+            throw;
+        }
+        if (std::find(seen.begin(), seen.end(), current) != seen.end()) return true;
+        seen.push_back(current);
+        SetDeadline(owner->options.deadlines.exchangeMs);
+        const int length = Retry([&] {
+            return libssh2_sftp_symlink_ex(channel, current.data(), static_cast<unsigned>(current.size()), target.data(),
+                                           static_cast<unsigned>(target.size()), LIBSSH2_SFTP_READLINK);
+        });
+        if (length <= 0) return false;
+        const std::string_view next(target.data(), static_cast<size_t>(length));
+        current = next.front() == '/' ? std::string(next) : RemoteJoin(RemoteFolder(current), next);
+    }
+    return true;
+}
+
 Session::Handle Session::OpenHandle(const std::string& path, unsigned long flags, long mode, int type) {
     SetDeadline(owner->options.deadlines.exchangeMs);
     Handle handle = Retry([&] {
@@ -143,7 +183,14 @@ Listing Session::List(const std::string& folder, std::string& realPath) {
         return libssh2_sftp_symlink_ex(channel, folder.data(), static_cast<unsigned>(folder.size()), resolved.data(),
                                        static_cast<unsigned>(resolved.size()), LIBSSH2_SFTP_REALPATH);
     });
-    if (length < 0) FailSftp(length);
+    if (length < 0) {
+        try {
+            FailSftp(length);
+        } catch (const Error& error) {
+            if (error.kind == 8 && LinkLoops(folder)) throw Error{8, "loop", false};
+            throw;
+        }
+    }
     realPath.assign(resolved.data(), static_cast<size_t>(length));
     Handle handle = OpenHandle(realPath, 0, 0, LIBSSH2_SFTP_OPENDIR);
     Listing listing;
@@ -155,9 +202,17 @@ Listing Session::List(const std::string& folder, std::string& realPath) {
 Listing Session::ReadFolder(Handle handle) {
     Listing listing;
     std::vector<char> name(kBufferSize);
-    SetDeadline(owner->options.deadlines.folderMs);  // once for the whole folder
+    // Each request gets the usual time, so a slow server that keeps answering is no lost connection;
+    // the folder's own time is looked at only between requests, where stopping leaves the session
+    // usable, and ends the listing with what it has.
+    const uint64_t folderEnd = GetTickCount64() + owner->options.deadlines.folderMs;
     for (;;) {
         CheckStop();
+        if (GetTickCount64() > folderEnd) {
+            listing.more = true;
+            break;
+        }
+        SetDeadline(owner->options.deadlines.exchangeMs);
         LIBSSH2_SFTP_ATTRIBUTES attributes{};
         const int length = Retry([&] {
             return libssh2_sftp_readdir_ex(handle, name.data(), name.size(), nullptr, 0, &attributes);
@@ -167,9 +222,10 @@ Listing Session::ReadFolder(Handle handle) {
         std::string_view text(name.data(), static_cast<size_t>(length));
         if (text == "." || text == "..") continue;
         if (text.find('/') != std::string_view::npos || text.find('\0') != std::string_view::npos) continue;
+        // The entry after the last one kept proves there are more; the rest are never asked for.
         if (listing.entries.size() >= kListingLimit) {
-            ++listing.notShown;
-            continue;
+            listing.more = true;
+            break;
         }
         listing.entries.push_back({std::string(text), FromLibrary(attributes)});
     }

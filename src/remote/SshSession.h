@@ -97,6 +97,12 @@ public:
     // ---- File operations on the open session (each throws Error) ----
     using Handle = _LIBSSH2_SFTP_HANDLE*;
     Attrs Stat(const std::string& path, bool noFollow);
+    // The attributes of the path, of the link's target when it is a link (then isLink is set). A link
+    // that leads round in a loop fails with kind 8 and detail "loop", one to nothing with kind 8.
+    Attrs StatFollowing(const std::string& path, bool& isLink);
+    // Whether the path is a link that leads round in a loop, or through more links than a server
+    // follows; false for anything else (a link to something missing too).
+    bool LinkLoops(const std::string& path);
     Handle OpenHandle(const std::string& path, unsigned long flags, long mode, int type);
     void CloseHandle(Handle handle);
     // The file's attributes and its whole content; kind 11 past the byte limit.

@@ -3,6 +3,8 @@
 // on the Linux side with the GIT_* variables the copy was given, recording them for each run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <sstream>
 
 #include "base/Json.h"
@@ -206,8 +208,124 @@ TEST_F(GitRelay, HeadJobsAgainstRealGit) {
         EXPECT_EQ(env.Get("GIT_NO_LAZY_FETCH").text, "1");
         EXPECT_EQ(env.Get("GIT_OPTIONAL_LOCKS").text, "0");
         EXPECT_EQ(env.Get("GIT_TERMINAL_PROMPT").text, "0");
+        EXPECT_EQ(env.Get("GIT_ALLOW_PROTOCOL").text, "none");
         EXPECT_FALSE(env.Has("GIT_DIR"));
         EXPECT_FALSE(env.Has("GIT_WORK_TREE"));
+    }
+}
+
+TEST_F(GitRelay, NoTransportWhateverTheRepositoryAllows) {
+    // Partial clones whose file blob is missing, so that reading it would fetch from the promisor
+    // remote; each repository turns a transport back on and names a command that leaves a marker.
+    const std::wstring origin = Path(L"origin");
+    MakeRepository(origin, {{L"f.txt", "one\ntwo\n"}});
+    Git(origin, {L"config", L"uploadpack.allowFilter", L"true"});
+    struct Case {
+        const wchar_t* name;
+        std::vector<std::vector<std::wstring>> config;  // with the marker's path for {marker}
+    } cases[] = {
+        {L"ext", {{L"protocol.ext.allow", L"always"}, {L"remote.origin.url", L"ext::sh -c touch% {marker}"}}},
+        {L"ssh",
+         {{L"protocol.ssh.allow", L"always"},
+          {L"remote.origin.url", L"ssh://example.invalid/repo"},
+          {L"core.sshCommand", L"touch {marker}; false"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.name));
+        const std::wstring clone = Path(std::wstring(L"partial-") + c.name);
+        const std::wstring marker = Path(std::wstring(L"ran-") + c.name);
+        Git(Path(L""), {L"clone", L"-q", L"--filter=blob:none", L"--no-checkout", L"file://" + origin, clone});
+        for (std::vector<std::wstring> pair : c.config) {
+            const size_t at = pair[1].find(L"{marker}");
+            if (at != std::wstring::npos) pair[1].replace(at, 8, ToWide(LinuxPath(marker)));
+            Git(clone, {L"config", pair[0], pair[1]});
+        }
+        ASSERT_TRUE(WriteBytes(clone + L"\\f.txt", "one\nTWO\n"));
+
+        // The jobs as they run: the blob cannot be had, and nothing ran.
+        git::Result head;
+        git::HeadJob(gittest::HeadRequest(clone + L"\\f.txt", git_), head, nullptr);
+        EXPECT_EQ(head.status, git::kGitFailed);
+        EXPECT_EQ(head.commit.size(), 40u);
+        git::Request request;
+        request.kind = git::kBlameJob;
+        request.path = clone + L"\\f.txt";
+        request.program = git_;
+        request.commit = head.commit;
+        git::Result blamed;
+        git::BlameJob(request, blamed, nullptr);
+        EXPECT_EQ(blamed.blame, nullptr);
+        EXPECT_FALSE(FileExists(marker));
+
+        // A git that ignores GIT_NO_LAZY_FETCH (before 2.39.4 and 2.45.1) fetches: the transport list
+        // alone must stop it.
+        proc::Spec spec = git::MakeSpec(git_, git::kCommandBlob, Trim(Git(clone, {L"rev-parse", L"HEAD:f.txt"})), clone,
+                                        L"f.txt");
+        std::erase_if(spec.environment, [](const auto& change) { return change.first == L"GIT_NO_LAZY_FETCH"; });
+        spec.environment.emplace_back(L"GIT_NO_LAZY_FETCH", L"");
+        const proc::Result fetched = proc::Run(spec, {}, 4096, nullptr);
+        EXPECT_TRUE(fetched.started);
+        EXPECT_NE(fetched.exitCode, 0);
+        EXPECT_FALSE(FileExists(marker)) << fetched.errors;
+    }
+}
+
+TEST_F(GitRelay, VariablesOfAnotherRepositoryAreNotInherited) {
+    // A tracked file one folder down in a repository, and another repository whose parts an
+    // environment of ours might name.
+    const std::wstring main = Path(L"main");
+    MakeRepository(main, {{L"sub\\deep.txt", "deep\n"}});
+    const std::wstring other = Path(L"other");
+    MakeRepository(other, {{L"x.txt", "x\n"}});
+    ASSERT_TRUE(EnsureFolder(Path(L"empty-objects")));
+    const std::string head = Id(main, L"HEAD");
+    {
+        const std::pair<const wchar_t*, std::wstring> inherited[] = {
+            {L"GIT_OBJECT_DIRECTORY", Path(L"empty-objects")},
+            {L"GIT_COMMON_DIR", other + L"\\.git"},
+            {L"GIT_INDEX_FILE", other + L"\\.git\\index"},
+            {L"GIT_ALTERNATE_OBJECT_DIRECTORIES", Path(L"empty-objects")},
+            {L"GIT_CEILING_DIRECTORIES", main},
+            {L"GIT_NAMESPACE", L"elsewhere"},
+            {L"GIT_CONFIG_COUNT", L"1"},
+            {L"GIT_CONFIG_KEY_0", L"core.bare"},
+            {L"GIT_CONFIG_VALUE_0", L"true"},
+        };
+        std::vector<std::unique_ptr<ScopedVariable>> set;
+        for (const auto& [name, value] : inherited) set.push_back(std::make_unique<ScopedVariable>(name, value));
+
+        git::Result result;
+        git::HeadJob(gittest::HeadRequest(main + L"\\sub\\deep.txt", git_), result, nullptr);
+        EXPECT_EQ(result.status, git::kHeadOk) << ToUtf8(result.message);
+        EXPECT_EQ(result.commit, head);
+        ASSERT_NE(result.headText, nullptr);
+        EXPECT_EQ(*result.headText, "deep\n");
+        git::Request request;
+        request.kind = git::kBlameJob;
+        request.path = main + L"\\sub\\deep.txt";
+        request.program = git_;
+        request.commit = head;
+        git::Result blamed;
+        git::BlameJob(request, blamed, nullptr);
+        ASSERT_NE(blamed.blame, nullptr);
+        EXPECT_EQ(blamed.blame->lineCommit, std::vector<int>{0});
+    }
+    // Every variable that git itself counts as locating a repository is removed.
+    const auto changes = git::Environment();
+    std::istringstream local(Git(main, {L"rev-parse", L"--local-env-vars"}));
+    std::string name;
+    int count = 0;
+    while (std::getline(local, name)) {
+        ++count;
+        EXPECT_NE(std::find(changes.begin(), changes.end(), std::make_pair(ToWide(name), std::wstring())), changes.end())
+            << name;
+    }
+    EXPECT_GT(count, 10);
+    for (const json::Value& run : Recorded()) {
+        const json::Value& env = run.Get("env");
+        for (const char* name : {"GIT_OBJECT_DIRECTORY", "GIT_COMMON_DIR", "GIT_INDEX_FILE", "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+                                 "GIT_CEILING_DIRECTORIES", "GIT_NAMESPACE", "GIT_CONFIG_COUNT"})
+            EXPECT_FALSE(env.Has(name)) << name << " in " << json::ToText(run);
     }
 }
 

@@ -70,12 +70,7 @@ TEST(GitCommandLine, BuildCommandAndSpec) {
     EXPECT_EQ(spec.folder, L"C:\\repo\\src");
     EXPECT_EQ(spec.columns, 0);
     EXPECT_EQ(spec.rows, 0);
-    const std::vector<std::pair<std::wstring, std::wstring>> environment = {{L"GIT_NO_LAZY_FETCH", L"1"},
-                                                                            {L"GIT_OPTIONAL_LOCKS", L"0"},
-                                                                            {L"GIT_TERMINAL_PROMPT", L"0"},
-                                                                            {L"GIT_DIR", L""},
-                                                                            {L"GIT_WORK_TREE", L""}};
-    EXPECT_EQ(spec.environment, environment);
+    EXPECT_EQ(spec.environment, git::Environment());
 }
 
 TEST(GitParsers, RevParseAndFirstLine) {

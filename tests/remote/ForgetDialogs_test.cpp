@@ -118,6 +118,42 @@ private:
     testsupport::Child child_;
 };
 
+// Another Orvane process changing the same known_hosts file (tests/helpers/known_hosts_tool.cpp), with
+// named events of this test process's own.
+class OtherProcess {
+public:
+    explicit OtherProcess(const std::wstring& args) {
+        started_ = child_.Start(JoinPath(testsupport::TestBinFolder(), L"known_hosts_tool.exe"), args,
+                                testsupport::TestBinFolder());
+    }
+    bool Started() const { return started_; }
+    HANDLE Process() const { return child_.pi.hProcess; }
+    // Its exit code once it ended by itself, or -1.
+    long Finish() {
+        if (!started_ || WaitForSingleObject(child_.pi.hProcess, 60000) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(child_.pi.hProcess, &code);
+        return static_cast<long>(code);
+    }
+    void Kill() { child_.Kill(); }
+
+private:
+    testsupport::Child child_;
+    bool started_ = false;
+};
+
+struct NamedEvent {
+    std::wstring name;
+    HANDLE handle;
+    explicit NamedEvent(const wchar_t* what)
+        : name(L"OrvaneTest." + std::wstring(what) + L"." + std::to_wstring(GetCurrentProcessId())),
+          handle(CreateEventW(nullptr, TRUE, FALSE, name.c_str())) {}
+    ~NamedEvent() { CloseHandle(handle); }
+    bool Wait() const { return WaitForSingleObject(handle, 60000) == WAIT_OBJECT_0; }
+};
+
+std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
+
 Saved Conn(std::string user, std::string host, int port = 22) {
     Saved s;
     s.user = std::move(user);
@@ -242,6 +278,52 @@ TEST(KnownHostsDialog, AKeyTrustedDuringTheRewriteStays) {
     EXPECT_EQ(result.outcome, ForgetKeyResult::Rewritten);
     EXPECT_TRUE(appended.get());
     EXPECT_EQ(ReadFile(file), "keep.example ssh-rsa BBBB\nnew.example ssh-ed25519 " + sftp::EncodeBase64("key", true) + "\n");
+}
+
+TEST(KnownHostsDialog, AKeyTrustedByAnotherProcessDuringTheRewriteStays) {
+    // Two Orvane processes on one data folder: this one forgets a key while the other trusts one.
+    testsupport::TempDir dir;
+    const std::wstring file = dir / L"known_hosts";
+    ASSERT_TRUE(WriteWholeFile(file, "old.example ssh-rsa AAAA\nkeep.example ssh-rsa BBBB\n"));
+    NamedEvent ready(L"append-ready");
+    std::unique_ptr<OtherProcess> other;
+    SetForgetKeyHookForTests([&] {
+        other = std::make_unique<OtherProcess>(L"append " + Quoted(file) + L" new.example " + ready.name);
+        ASSERT_TRUE(other->Started());
+        ASSERT_TRUE(ready.Wait());
+        // Room for an append that does not wait for the lock to land before the replace, where it
+        // would be lost.
+        WaitForSingleObject(other->Process(), 200);
+    });
+    const ForgetKeyResult result = ForgetKnownHost(file, "old.example ssh-rsa AAAA");
+    SetForgetKeyHookForTests(nullptr);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->Finish(), 0);
+    EXPECT_EQ(result.outcome, ForgetKeyResult::Rewritten);
+    EXPECT_EQ(ReadFile(file),
+              "keep.example ssh-rsa BBBB\nnew.example ssh-ed25519 " + sftp::EncodeBase64("key of new.example", true) + "\n");
+}
+
+TEST(KnownHostsDialog, ALockHeldElsewhereChangesNothingAndOneLeftBehindIsTaken) {
+    testsupport::TempDir dir;
+    const std::wstring file = dir / L"known_hosts";
+    const std::string before = "keep.example ssh-rsa BBBB\n";
+    ASSERT_TRUE(WriteWholeFile(file, before));
+    NamedEvent held(L"lock-held"), release(L"lock-release");
+    OtherProcess other(L"hold " + Quoted(file) + L" " + held.name + L" " + release.name);
+    ASSERT_TRUE(other.Started());
+    ASSERT_TRUE(held.Wait());
+    sftp::SetKnownHostsLockWaitForTests(100);
+    EXPECT_FALSE(sftp::AppendKnownHost(file, "new.example", 22, "ssh-ed25519", "key"));
+    const ForgetKeyResult result = ForgetKnownHost(file, "keep.example ssh-rsa BBBB");
+    EXPECT_EQ(result.outcome, ForgetKeyResult::NotWritten);
+    EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_EQ(ReadFile(file), before);
+    // The other process ends without letting go: the next change takes the lock.
+    other.Kill();
+    EXPECT_TRUE(sftp::AppendKnownHost(file, "new.example", 22, "ssh-ed25519", "key"));
+    sftp::SetKnownHostsLockWaitForTests(0);
+    EXPECT_EQ(ReadFile(file), before + "new.example ssh-ed25519 " + sftp::EncodeBase64("key", true) + "\n");
 }
 
 TEST(KnownHostsDialog, AFileBeyondTheReadLimitIsNeverWrittenBackCut) {

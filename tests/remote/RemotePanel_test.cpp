@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Credentials.h"
+#include "dialogs/Dialogs.h"
 #include "panels/PanelHost.h"
 #include "panels/ShellIcons.h"
 #include "remote/Links.h"
@@ -97,8 +98,9 @@ protected:
         RemotePanel::TestHooks& hooks = RemotePanel::HooksForTests();
         hooks = {};
         hooks.browse = [this](const Saved& conn, const std::string& folder) { browsed.push_back({conn, folder}); };
-        hooks.open = [this](Frame*, const Saved& conn, const std::string& path) {
+        hooks.open = [this](Frame*, const Saved& conn, const std::string& path, std::function<void()> whenFolder) {
             opened.push_back(conn.user + "@" + conn.host + ":" + std::to_string(conn.port) + path);
+            followed = std::move(whenFolder);
         };
         hooks.menu = [this](POINT at, const std::vector<PanelMenuItem>& items) {
             menuPoint = at;
@@ -145,6 +147,7 @@ protected:
     Frame* frame = nullptr;
     std::vector<BrowseCall> browsed;
     std::vector<std::string> opened;
+    std::function<void()> followed;  // what the last open does when the server says it is a folder
     POINT menuPoint{};
     std::vector<std::wstring> menuItems;
     int menuChoice = 0;
@@ -202,9 +205,9 @@ TEST_F(RemotePanelTest, FillsInSlicesInArrivalOrderAndMatchesListingsByPath) {
     EXPECT_EQ(ItemImage(tree, ChildNamed(tree, conn, L"archive.tar.gz")), FileIconIndex(L"x.gz"));
     EXPECT_EQ(ItemImage(tree, ChildNamed(tree, conn, L"Makefile")), FileIconIndex(L"x"));
 
-    // Above the listing's limit: 10,000 items, then the count of the rest, grouped.
+    // Above the listing's limit: 10,000 items, then a note that there are more, uncounted.
     sftp::Listing big = Numbered(static_cast<int>(sftp::kListingLimit));
-    big.notShown = 2345;
+    big.more = true;
     panel->Received(key, "/home/ann/f00000", big, "/home/ann/f00000");
     int messages = 0;
     while (FillOne(panel)) ++messages;
@@ -212,11 +215,19 @@ TEST_F(RemotePanelTest, FillsInSlicesInArrivalOrderAndMatchesListingsByPath) {
     std::vector<std::wstring> bigChildren = Children(tree, folder0);
 
     ASSERT_EQ(bigChildren.size(), sftp::kListingLimit + 1);
-    EXPECT_EQ(bigChildren.back(), L"2,345 more not shown");
+    EXPECT_EQ(bigChildren.back(), L"More than 10,000 entries: the rest are not shown");
     EXPECT_EQ(panel->NodeOf(ChildNamed(tree, folder0, L"f09999"))->path, "/home/ann/f00000/f09999");
+    // A listing the server was too slow to finish says how many came and that there may be more.
+    HTREEITEM folder1 = ChildNamed(tree, conn, L"f00001");
+    sftp::Listing slow = Numbered(1234);
+    slow.more = true;
+    panel->Received(key, "/home/ann/f00001", slow, "/home/ann/f00001");
+    while (FillOne(panel)) {
+    }
+    EXPECT_EQ(Children(tree, folder1).back(), L"The server was slow: 1,234 shown, there may be more");
 
     // Two listings that came back together: the second waits for the first.
-    HTREEITEM folder1 = ChildNamed(tree, conn, L"f00001"), folder2 = ChildNamed(tree, conn, L"f00002");
+    HTREEITEM folder2 = ChildNamed(tree, conn, L"f00002");
     panel->Received(key, "/home/ann/f00001", Numbered(150), "/home/ann/f00001");
     panel->Received(key, "/home/ann/f00002", Numbered(20), "/home/ann/f00002");
     EXPECT_EQ(Children(tree, folder1).size(), 100u);
@@ -264,6 +275,55 @@ TEST_F(RemotePanelTest, FillsInSlicesInArrivalOrderAndMatchesListingsByPath) {
     EXPECT_EQ(browsed.size(), 2u);
     panel->Failed(key, "/home/ann/f00001", L"cancelled", true);
     EXPECT_TRUE(Children(tree, renewed).empty());
+}
+
+TEST_F(RemotePanelTest, LinksToFoldersOpenAsFoldersAndNamesNeverLookAlike) {
+    ASSERT_TRUE(StoreSaved({Conn("ann", "files.example")}));
+    RemotePanel* panel = MakePanel();
+    ASSERT_TRUE(panel);
+    HWND tree = panel->tree;
+    const ServerKey key("ann", "files.example", 22);
+    HTREEITEM conn = TreeView_GetRoot(tree);
+    sftp::Entry link = Entry("to-dir");
+    link.attrs.permissions = 0120777;
+    sftp::Listing top;
+    top.entries = {Entry("a\x01" "b"), Entry("a\x02" "b"), Entry("a b"), Entry("a b "), Entry("bad\xff"),
+                   Entry("bad\xfe"), link, Entry("plain.txt")};
+    panel->Received(key, "", top, "/home/ann");
+    EXPECT_EQ(Children(tree, conn), (std::vector<std::wstring>{L"a\\x01b", L"a\\x02b", L"a b", L"a b\\x20", L"bad\\xff",
+                                                               L"bad\\xfe", L"to-dir", L"plain.txt"}));
+
+    // Opening a file says nothing more; opening a link asks the server where it leads.
+    TreeView_SelectItem(tree, ChildNamed(tree, conn, L"plain.txt"));
+    panel->Open();
+    EXPECT_FALSE(followed);
+    HTREEITEM linkItem = ChildNamed(tree, conn, L"to-dir");
+    TreeView_SelectItem(tree, linkItem);
+    panel->Open();
+    EXPECT_EQ(opened.back(), "ann@files.example:22/home/ann/to-dir");
+    ASSERT_TRUE(followed);
+    EXPECT_TRUE(browsed.empty());
+    // To a folder: the item becomes one and is listed; its children go on from the link's path.
+    followed();
+    ASSERT_EQ(browsed.size(), 1u);
+    EXPECT_EQ(browsed[0].folder, "/home/ann/to-dir");
+    EXPECT_TRUE(panel->NodeOf(linkItem)->isFolder);
+    EXPECT_EQ(ItemImage(tree, linkItem), FolderIconIndex(false));
+    EXPECT_EQ(Children(tree, linkItem), std::vector<std::wstring>{L"Connecting..."});
+    sftp::Listing inside;
+    inside.entries = {Entry("sub", true), Entry("in.txt")};
+    panel->Received(key, "/home/ann/to-dir", inside, "/srv/real-dir");
+    EXPECT_EQ(Children(tree, linkItem), (std::vector<std::wstring>{L"sub", L"in.txt"}));
+    HTREEITEM sub = ChildNamed(tree, linkItem, L"sub");
+    EXPECT_EQ(panel->NodeOf(sub)->path, "/home/ann/to-dir/sub");
+    sftp::Listing deeper;
+    deeper.entries = {Entry("deep.txt")};
+    panel->Received(key, "/home/ann/to-dir/sub", deeper, "/srv/real-dir/sub");
+    EXPECT_EQ(Children(tree, sub), std::vector<std::wstring>{L"deep.txt"});
+    // Opened again, it toggles like any folder.
+    panel->Open();
+    EXPECT_FALSE(TreeView_GetItemState(tree, linkItem, TVIS_EXPANDED) & TVIS_EXPANDED);
+    EXPECT_EQ(browsed.size(), 1u);
 }
 
 TEST_F(RemotePanelTest, FindsItemsByWholePathSteps) {
@@ -520,13 +580,45 @@ TEST_F(RemotePanelTest, ListsTheFixtureServer) {
     HTREEITEM fixture = ChildNamed(tree, item, L"fixture");
     ASSERT_TRUE(fixture);
     listed(fixture);
+
+    // In "fixture/read": double-clicking a link to a folder lists that folder; a link loop says so.
+    RemotePanel::HooksForTests().open = nullptr;
+    HTREEITEM read = ChildNamed(tree, fixture, L"read");
+    ASSERT_TRUE(read);
+    listed(read);
+    HTREEITEM toFolder = ChildNamed(tree, read, L"to-folder");
+    ASSERT_TRUE(toFolder);
+    TreeView_SelectItem(tree, toFolder);
+    panel->Open();
+    const ULONGLONG following = GetTickCount64();
+    while (Children(tree, toFolder) != std::vector<std::wstring>{L"inside"} && GetTickCount64() - following < 90000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    EXPECT_EQ(Children(tree, toFolder), std::vector<std::wstring>{L"inside"});
+    static std::vector<std::wstring> shown;
+    shown.clear();
+    dialogs::Hooks messages;
+    messages.message = [](dialogs::MessageKind, HWND, const std::wstring& instruction, const std::wstring& content) {
+        shown.push_back(instruction + L" / " + content);
+    };
+    dialogs::SetHooksForTests(&messages);
+    TreeView_SelectItem(tree, ChildNamed(tree, read, L"loop"));
+    panel->Open();
+    const ULONGLONG looping = GetTickCount64();
+    while (shown.empty() && GetTickCount64() - looping < 90000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    dialogs::SetHooksForTests(nullptr);
+    EXPECT_EQ(shown, std::vector<std::wstring>{L"Could not open loop / It's a link that leads round in a loop."});
+    EXPECT_TRUE(Children(tree, ChildNamed(tree, read, L"loop")).empty());
     HTREEITEM save = ChildNamed(tree, fixture, L"save");
     ASSERT_TRUE(save);
     listed(save);
     HTREEITEM file = ChildNamed(tree, save, L"plain");
     ASSERT_TRUE(file);
     const std::string path = panel->NodeOf(file)->path;
-    RemotePanel::HooksForTests().open = nullptr;
     TreeView_SelectItem(tree, file);
     panel->Open();
     auto bound = [&] {

@@ -139,6 +139,7 @@ TEST(RemoteTexts, KeysLabelsErrorsAndLibraries) {
         {6, "", L"Orvane can't read this kind of key."},
         {7, "", L"The passphrase didn't unlock this key."},
         {8, "", L"It isn't on the server."},
+        {8, "loop", L"It's a link that leads round in a loop."},
         {9, "", L"The server refused: you don't have permission."},
         {10, "", L"The file on the server has changed."},
         {11, "", L"The file is too large to open from a server."},
@@ -156,6 +157,53 @@ TEST(RemoteTexts, KeysLabelsErrorsAndLibraries) {
     EXPECT_EQ(version.rfind(L"libssh2 1.", 0), 0u) << version;
     EXPECT_NE(version.find(L", OpenSSL 3."), std::wstring::npos) << version;
     EXPECT_EQ(version.find(L"LibreSSL"), std::wstring::npos) << version;
+}
+
+TEST(RemoteTexts, ServerNamesThatDifferNeverLookAlike) {
+    const struct {
+        std::string name;
+        std::wstring shown;
+    } cases[] = {
+        {"notes.txt", L"notes.txt"},
+        {"caf\xc3\xa9 \xe6\x97\xa5\xf0\x9f\x98\x80", L"caf\u00e9 \u65e5\U0001F600"},  // UTF-8 as it is
+        {"ab", L"ab"},
+        {"a\x01" "b", L"a\\x01b"},
+        {"a\x02" "b", L"a\\x02b"},
+        {"a\tb", L"a\\x09b"},
+        {"a\x1b[31mb", L"a\\x1b[31mb"},
+        {"a\x7f", L"a\\x7f"},
+        {"a\xc2\x85", L"a\\u0085"},  // a C1 control, written apart from the byte 0x85 that is no UTF-8
+        {"a\x85", L"a\\x85"},
+        {"a\xff", L"a\\xff"},
+        {"a\xfe", L"a\\xfe"},
+        {"a\xc0\xaf", L"a\\xc0\\xaf"},           // an overlong "/"
+        {"a\xed\xa0\x80", L"a\\xed\\xa0\\x80"},  // a surrogate
+        {"a\xe2\x82", L"a\\xe2\\x82"},           // cut short
+        {"\xef\xbf\xbd", L"\uFFFD"},              // the replacement character itself is a character
+        {"x\xe2\x80\xaetxt.exe", L"x\\u202etxt.exe"},  // turns the text's direction
+        {"zero\xe2\x80\x8bwidth", L"zero\\u200bwidth"},
+        {"soft\xc2\xadhyphen", L"soft\\u00adhyphen"},
+        {"tag\xf3\xa0\x80\x81", L"tag\\U000e0001"},
+        {"a b", L"a b"},
+        {"a b ", L"a b\\x20"},
+        {" a b", L"\\x20a b"},
+        {"a  b", L"a  b"},
+        {"a b\xc2\xa0", L"a b\\u00a0"},
+        {" ", L"\\x20"},
+        {"  ", L"\\x20\\x20"},
+        {"", L""},
+        {"back\\slash", L"back\\\\slash"},
+        {"back\\x01", L"back\\\\x01"},
+        {"back\x01", L"back\\x01"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(ServerText(cases[i].name), cases[i].shown) << i;
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(ServerText(cases[i].name), ServerText(cases[j].name)) << i << " " << j;
+    }
+    // The longest name a server has, every byte escaped, stays whole; a long path is cut.
+    EXPECT_EQ(ServerText(std::string(255, '\x01')).size(), 1020u);
+    EXPECT_EQ(ServerText(std::string(2000, 'p')), std::wstring(1024, L'p') + L"...");
+    EXPECT_EQ(ServerText("\xf0\x9f\x98\x80\xf0\x9f\x98\x80", 3), L"\U0001F600...");
 }
 
 TEST(SavedConnections, RemoteIniByItsEdgeCases) {

@@ -202,17 +202,60 @@ TEST_F(SftpFiles, ReadingWithinTheLimitAndLinks) {
     EXPECT_TRUE(IsFolder(session->Stat("fixture/read/to-folder", false)));
     EXPECT_EQ(Try([&] { session->Stat("fixture/read/broken", false); }), "kind 8");
     EXPECT_EQ(Try([&] { session->Stat("fixture/read/no-such-file", true); }), "kind 8");
+
+    // Following links: the server says "no such file" for a loop as for a missing target; only the
+    // loop is called one.
+    struct Follow {
+        const char* path;
+        std::string result;
+    } follows[] = {
+        {"fixture/read/to-folder", "folder, a link"},
+        {"fixture/read/limit", "file"},
+        {"fixture/read/broken", "kind 8"},
+        {"fixture/read/no-such-file", "kind 8"},
+        {"fixture/read/loop", "kind 8, a loop"},
+        {"fixture/read/loop-a", "kind 8, a loop"},
+    };
+    for (const Follow& f : follows) {
+        std::string got;
+        try {
+            bool isLink = false;
+            const Attrs attrs = session->StatFollowing(f.path, isLink);
+            got = std::string(IsFolder(attrs) ? "folder" : "file") + (isLink ? ", a link" : "");
+        } catch (const Error& e) {
+            got = Describe(e) + (e.detail == "loop" ? ", a loop" : "");
+        }
+        EXPECT_EQ(got, f.result) << f.path;
+    }
+    std::string real;
+    Error listed;
+    EXPECT_EQ(Try([&] {
+        try {
+            session->List("fixture/read/loop-b", real);
+        } catch (const Error& e) {
+            listed = e;
+            throw;
+        }
+    }), "kind 8");
+    EXPECT_EQ(listed.detail, "loop");
+    EXPECT_TRUE(session->IsOpen());
 }
 
 TEST_F(SftpFiles, ListingsAreCappedAndInTheReferenceOrder) {
+    // 10,005 entries: reading ends at the one after the 10,000 kept, which says there are more; a
+    // folder of exactly 10,000 has none.
     std::string real;
     Listing many = session->List("fixture/many", real);
     EXPECT_EQ(many.entries.size(), kListingLimit);
-    EXPECT_EQ(many.notShown, 5u);
+    EXPECT_TRUE(many.more);
     EXPECT_EQ(RemoteName(real), "many");
     EXPECT_EQ(real.front(), '/');
+    Listing exact = session->List("fixture/exact", real);
+    EXPECT_EQ(exact.entries.size(), kListingLimit);
+    EXPECT_FALSE(exact.more);
 
     Listing order = session->List("fixture/order", real);
+    EXPECT_FALSE(order.more);
     std::string names;
     for (const Entry& e : order.entries) names += e.name + "\n";
     EXPECT_EQ(names, ReadBack(*session, "fixture/order.expected"));
@@ -302,7 +345,7 @@ TEST(SftpWorker, JobsRunInOrderOnOneSession) {
     }, [&](const Error& e) { note("list " + Describe(e)); });
     ASSERT_TRUE(waiter.WaitFor([&] { return events.size() == 5; }));
     EXPECT_EQ(events, (std::vector<std::string>{"only-if-open kind 2", "stat folder link", "missing kind 8",
-                                                "read 100000", "list 5"}));
+                                                "read 100000", "list 8"}));
     EXPECT_EQ(waiter.states, std::vector<bool>{true});  // one session for all, kept after kind 8
     connection->Stop();
     ASSERT_TRUE(waiter.WaitFor([&] { return waiter.states.size() == 2; }));
@@ -426,4 +469,62 @@ TEST(SftpWorker, AServerWithoutExtensionsAndAReplyThatStalls) {
     EXPECT_EQ(events.back(), "cancelled save kind 1 damaged ");
     ASSERT_TRUE(waiter.WaitFor([&] { return waiter.states.size() == 6; }));
     EXPECT_EQ(waiter.states.back(), false);
+}
+
+// A listing never reads a huge folder to its end, and a slow one ends with what came in time: either
+// way the session stays, and the next job runs on it.
+TEST(SftpWorker, LongListingsEndEarlyAndKeepTheSession) {
+    ASSERT_EQ(TheServer().error, "");
+    const std::wstring served = testsupport::TestBinFolder() + L"\\ssh_fixture\\huge.served";
+    struct Case {
+        const char* folder;  // on the scripted server (tests/remote/scripted_ssh_server.py)
+        unsigned folderMs;
+        bool full;  // the listing holds as many as it keeps
+    } cases[] = {
+        {"/huge", 60000, true},  // a million entries
+        {"/slow", 400, false},   // 200 entries, 16 every quarter of a second
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        auto watch = std::make_shared<Waiter>();
+        Options options;
+        options.knownHostsFiles = {dir / L"known_hosts"};
+        options.ownKnownHosts = dir / L"known_hosts";
+        options.ask = [](const Question& q) { return Answer{q.kind == 0, {}}; };  // trusts its key
+        options.stateChanged = [watch](bool open) { watch->Do([&] { watch->states.push_back(open); }); };
+        options.deadlines.folderMs = c.folderMs;
+        auto connection = Connection::Make("anyone", "127.0.0.1", TheServer().filesPort, std::move(options));
+        StopOnExit stopOnExit{connection};
+        Waiter& waiter = *watch;
+        std::vector<std::string> events;
+        size_t listed = 0;
+        bool more = false;
+        DeleteFileW(served.c_str());
+        connection->List(c.folder, [&](Listing&& listing, std::string&&) {
+            waiter.Do([&] {
+                listed = listing.entries.size();
+                more = listing.more;
+                events.push_back("listed");
+            });
+        }, [&](const Error& e) { waiter.Do([&] { events.push_back("list " + Describe(e) + " " + e.detail); }); });
+        connection->Stat("/", [&](const Attrs& a, bool) { waiter.Do([&] { events.push_back(IsFolder(a) ? "stat folder" : "stat"); }); },
+                         [&](const Error& e) { waiter.Do([&] { events.push_back("stat " + Describe(e)); }); }, false);
+        ASSERT_TRUE(waiter.WaitFor([&] { return events.size() == 2; })) << c.folder;
+        EXPECT_EQ(events, (std::vector<std::string>{"listed", "stat folder"})) << c.folder;
+        EXPECT_TRUE(more) << c.folder;
+        if (c.full) {
+            EXPECT_EQ(listed, kListingLimit) << c.folder;
+        } else {
+            EXPECT_GT(listed, 0u) << c.folder;
+            EXPECT_LT(listed, 200u) << c.folder;
+        }
+        EXPECT_EQ(waiter.states, std::vector<bool>{true}) << c.folder << ": one session for both jobs";
+        if (c.full) {
+            // The server handed out the names 16 at a time: no more were asked for than the batch that
+            // held the one after the 10,000.
+            std::string count;
+            ASSERT_TRUE(ReadWholeFile(served, count));
+            EXPECT_LE(std::stoul(count), kListingLimit + 16) << c.folder;
+        }
+    }
 }

@@ -5,9 +5,11 @@
 
   read/limit           100000 bytes
   read/folder/         a folder, with "read/to-folder" a symbolic link to it and "read/broken" a link
-                       to nothing
+                       to nothing; "read/loop" a link to itself, "read/loop-a" and "read/loop-b" links
+                       to each other
   read/sparse          200 MiB without data (truncate), for a read that is cancelled
   many/                10005 empty files
+  exact/               10000 empty files, as many as a listing keeps
   order/               names of mixed case, prefixes, non-ASCII names and sub-folders; the file
                        "order.expected" beside it lists them, one a line, in Python's sort by (not a
                        folder, ASCII-lower-cased bytes, bytes) over os.scandir
@@ -53,6 +55,9 @@ os.symlink("folder", os.path.join(read, "to-folder"))
 own(os.path.join(read, "to-folder"))
 os.symlink("nothing-here", os.path.join(read, "broken"))
 own(os.path.join(read, "broken"))
+for name, target in [("loop", "loop"), ("loop-a", "loop-b"), ("loop-b", "loop-a")]:
+    os.symlink(target, os.path.join(read, name))
+    own(os.path.join(read, name))
 sparse = os.path.join(read, "sparse")
 make_file(sparse)
 os.truncate(sparse, 200 << 20)
@@ -61,6 +66,10 @@ many = os.path.join(folder, "many")
 make_folder(many)
 for i in range(10005):
     open(os.path.join(many, "f%05d" % i), "wb").close()
+exact = os.path.join(folder, "exact")
+make_folder(exact)
+for i in range(10000):
+    open(os.path.join(exact, "f%05d" % i), "wb").close()
 
 order = os.path.join(folder, "order")
 make_folder(order)

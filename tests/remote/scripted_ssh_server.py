@@ -14,7 +14,10 @@ Servers (by name in DIR/ports):
   files      the same with an SFTP server over DIR/files: it has none of OpenSSH's extensions (fsync,
              posix-rename), and reading or writing a file whose name starts with "stall" never
              answers (a write first leaves the file NAME.writing beside it), and a file whose name
-             starts with "noperm" is reported without permissions
+             starts with "noperm" is reported without permissions;
+             two folders exist only in its listings: "/huge" holds a million files, made as they
+             are asked for (how many went out so far is in DIR/huge.served), and "/slow" 200 files,
+             each reply of 16 names a quarter of a second late
   relay      passes connections through to the OpenSSH fixture server's port "sshd"
   control    a line "freeze" makes every relay connection open at that moment fall silent: no byte
              goes through in either direction, the sockets stay open
@@ -116,11 +119,47 @@ def file_server_interface(root):
                 time.sleep(120)
             return super().write(offset, data)
 
+    class MadeUpFolder(list):
+        """A folder's entries made as the server sends them: `count` names from `start`, each reply
+        `delay` seconds late, the number sent so far written to `record`. The server takes 16 at a time
+        and keeps the rest, so only slices are asked for."""
+
+        def __init__(self, count, start=0, delay=0.0, record=None):
+            super().__init__()
+            self.count, self.start, self.delay, self.record = count, start, delay, record
+
+        def __len__(self):
+            return max(self.count - self.start, 0)
+
+        def __getitem__(self, key):
+            begin = self.start + (key.start or 0)
+            if key.stop is None:
+                return MadeUpFolder(self.count, begin, self.delay, self.record)
+            end = min(self.start + key.stop, self.count)
+            if self.delay:
+                time.sleep(self.delay)
+            names = []
+            for i in range(begin, end):
+                attr = paramiko.SFTPAttributes()
+                attr.filename = "e%07d" % i
+                attr.st_mode = 0o100644
+                attr.st_size = 0
+                names.append(attr)
+            if self.record:
+                with open(self.record + ".new", "w") as f:
+                    f.write(str(end))
+                os.replace(self.record + ".new", self.record)
+            return names
+
     class Files(paramiko.SFTPServerInterface):
         def canonicalize(self, path):
             return os.path.normpath("/" + path.lstrip("/"))
 
         def list_folder(self, path):
+            if self.canonicalize(path) == "/huge":
+                return MadeUpFolder(1000000, record=os.path.join(os.path.dirname(root), "huge.served"))
+            if self.canonicalize(path) == "/slow":
+                return MadeUpFolder(200, delay=0.25)
             try:
                 out = []
                 for name in os.listdir(real(path)):
