@@ -223,21 +223,26 @@ TEST_F(GitRelay, NoTransportWhateverTheRepositoryAllows) {
     struct Case {
         const wchar_t* name;
         std::vector<std::vector<std::wstring>> config;  // with the marker's path for {marker}
+        bool shell;  // the marker goes into a shell command (quoted), else into an ext:: URL ("% " a blank)
     } cases[] = {
-        {L"ext", {{L"protocol.ext.allow", L"always"}, {L"remote.origin.url", L"ext::sh -c touch% {marker}"}}},
+        {L"ext", {{L"protocol.ext.allow", L"always"}, {L"remote.origin.url", L"ext::sh -c touch% {marker}"}}, false},
         {L"ssh",
          {{L"protocol.ssh.allow", L"always"},
           {L"remote.origin.url", L"ssh://example.invalid/repo"},
-          {L"core.sshCommand", L"touch {marker}; false"}}},
+          {L"core.sshCommand", L"touch {marker}; false"}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.name));
         const std::wstring clone = Path(std::wstring(L"partial-") + c.name);
         const std::wstring marker = Path(std::wstring(L"ran-") + c.name);
         Git(Path(L""), {L"clone", L"-q", L"--filter=blob:none", L"--no-checkout", L"file://" + origin, clone});
+        std::wstring markerText;
+        for (wchar_t ch : ToWide(LinuxPath(marker))) markerText += ch == L' ' && !c.shell ? std::wstring(L"% ") : std::wstring(1, ch);
+        if (c.shell) markerText = L"'" + markerText + L"'";
         for (std::vector<std::wstring> pair : c.config) {
             const size_t at = pair[1].find(L"{marker}");
-            if (at != std::wstring::npos) pair[1].replace(at, 8, ToWide(LinuxPath(marker)));
+            if (at != std::wstring::npos) pair[1].replace(at, 8, markerText);
             Git(clone, {L"config", pair[0], pair[1]});
         }
         ASSERT_TRUE(WriteBytes(clone + L"\\f.txt", "one\nTWO\n"));
