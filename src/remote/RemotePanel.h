@@ -89,8 +89,9 @@ public:
     std::deque<Batch> pending;
 
     // Tests stand in for the context menu (given the point and the items, answering the chosen id, 0
-    // for none), for opening a file, for the Connect dialog and for listing a folder (nothing comes
-    // back then: the test hands the listing to Received). Empty ones are the real ones.
+    // for none), for opening a file (with what a link does when it leads to a folder, empty for anything
+    // else), for the Connect dialog and for listing a folder (nothing comes back then: the test hands
+    // the listing to Received). Empty ones are the real ones.
     struct TestHooks {
         std::function<int(POINT, const std::vector<PanelMenuItem>&)> menu;
         std::function<void(Frame*, const remote::Saved&, const std::string&, std::function<void()> whenFolder)> open;
