@@ -387,7 +387,9 @@ size_t HtmlTagLength(std::string_view text, size_t pos, HtmlScan* scan) {
             v = SkipSpaces(text, v + 1);
             if (v >= n) return done(0);
             if (text[v] == '"' || text[v] == '\'') {
-                const size_t close = find(std::string_view(&text[v], 1), v + 1, state.noQuote[text[v] == '"' ? 0 : 1]);
+                // An opener of a value is a closer of the one before: a search for a quote ends at the next
+                // value's opener, so these searches never overlap.
+                const size_t close = text.find(text[v], v + 1);
                 if (close == std::string_view::npos) return done(0);
                 i = close + 1;
             } else {

@@ -87,7 +87,6 @@ struct HtmlScan {
     size_t noInstructionEnd = kUnknown;  // no "?>"
     size_t noCdataEnd = kUnknown;        // no "]]>"
     size_t noGreaterThan = kUnknown;     // no ">"
-    size_t noQuote[2] = {kUnknown, kUnknown};  // no '"', no "'"
     uint64_t work = 0;
 };
 
