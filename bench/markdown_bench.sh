@@ -80,10 +80,10 @@ PY
 
 win() { winepath -w "$1"; }
 field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' <<< "$2"; }
-# Best of RUNS (default three) runs of a native command, in seconds, and its peak memory in MiB (GNU time).
+# Best of three runs of a native command, in seconds, and its peak memory in MiB (GNU time).
 native() {
   local best=999 peak=0 t0 t1 s m
-  for _ in $(seq "${RUNS:-3}"); do
+  for _ in 1 2 3; do
     t0=$(date +%s%N); /usr/bin/time -o "$DATA/rss" -f %M "$@" >/dev/null; t1=$(date +%s%N)
     s=$(awk -v n=$((t1 - t0)) 'BEGIN { printf "%.4f", n / 1e9 }')
     best=$(awk -v a="$best" -v b="$s" 'BEGIN { print (b < a) ? b : a }')
@@ -92,6 +92,15 @@ native() {
   echo "$best $(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
 }
 ours() { wine "$BUILD/bench/markdown_bench.exe" "$(win "$1")" 3 | tr -d '\r'; }
+# One run of a reference command on a file, in seconds, or ">60" when it takes longer (cmark is
+# quadratic on some of the pathological inputs: minutes for 1 MB).
+reference() {
+  local t0 t1
+  t0=$(date +%s%N)
+  if ! timeout 60 "$@" >/dev/null; then echo ">60"; return; fi
+  t1=$(date +%s%N)
+  awk -v n=$((t1 - t0)) 'BEGIN { printf "%.4f", n / 1e9 }'
+}
 
 printf '%-22s %8s | %8s %8s %8s | %8s %8s %8s | %7s %5s\n' file MB "ours s" "ours MB/s" "ours MiB" \
   "ref s" "ref MB/s" "ref MiB" ratio holds
@@ -126,16 +135,18 @@ for row in "brackets cmark" "stars cmark" "backticks cmark" "quotes cmark" "link
       "none (HTML: $(field html "$(ours "$DATA/$name-1000000.md")") bytes from 1 MB)"
     continue
   fi
-  read -r rsmall _ < <(RUNS=1 native "$@" "$DATA/$name-250000.md")
-  read -r rlarge _ < <(RUNS=1 native "$@" "$DATA/$name-1000000.md")
-  printf '%-13s %10.4f %10.4f %7.2f | %10.4f %10.4f %7.2f | %7.2f  %s\n' "$name" "$small" "$large" "$growth" \
-    "$rsmall" "$rlarge" "$(awk -v a="$rsmall" -v b="$rlarge" 'BEGIN { print (a > 0) ? b / a : 0 }')" \
-    "$(awk -v a="$large" -v b="$rlarge" 'BEGIN { print (b > 0) ? a / b : 0 }')" "$*"
+  rsmall=$(reference "$@" "$DATA/$name-250000.md")
+  rlarge=$(reference "$@" "$DATA/$name-1000000.md")
+  # A reference that ran out of time has no growth, and the ratio is at most ours over 60 s.
+  rgrowth=$(awk -v a="$rsmall" -v b="$rlarge" 'BEGIN { if (b ~ />/ || a ~ />/) print "-"; else printf "%.2f", (a > 0) ? b / a : 0 }')
+  ratio=$(awk -v a="$large" -v b="$rlarge" 'BEGIN { if (b ~ />/) printf "<%.4f", a / 60; else printf "%.2f", (b > 0) ? a / b : 0 }')
+  printf '%-13s %10.4f %10.4f %7.2f | %10s %10s %7s | %7s  %s\n' "$name" "$small" "$large" "$growth" \
+    "$rsmall" "$rlarge" "$rgrowth" "$ratio" "$*"
 done
 cat <<EOF
 (Seconds: ours the best of three runs by the renderer's own clock under Wine, with the preview's
  options but no highlighter; the reference by wall time, natively, the best of three runs for the files
- above and one run for the pathological inputs. ratio: our time / the reference's; holds: at most 2.
- MiB: peak memory, for ours the working set of the Wine process. growth: the time for the 1 MB input
- over the time for the 250 KB input, about 4 when the work grows linearly.)
+ above and one run of at most 60 s for the pathological inputs. ratio: our time / the reference's;
+ holds: at most 2. MiB: peak memory, for ours the working set of the Wine process. growth: the time for
+ the 1 MB input over the time for the 250 KB input, about 4 when the work grows linearly.)
 EOF
