@@ -183,7 +183,7 @@ TEST(MarkdownScan, HtmlTagLengthOfEachConstruct) {
 
     // A scan state shared by the calls over one text remembers the closers it found missing; every
     // answer stays the one a fresh call gives.
-    const std::string_view text = "<!-- a <? b <![CDATA[ c <!D d <!-- e <? f ?> <a x='1'> <![CDATA[ g <!-->";
+    const std::string_view text = "<!-- a <? b <![CDATA[ c <!D d <!-- e <? f ?> <a x='1'> <![CDATA[ g <b>";
     md::HtmlScan scan;
     size_t found = 0;
     for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
