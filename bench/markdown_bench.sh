@@ -4,8 +4,11 @@
 #  - about 30 MB of the CommonMark spec's examples repeated, long prose, lists and code: MB/s of both,
 #    the ratio of the times (the target is at most 2) and the peak memory of both;
 #  - a table-heavy file against cmark-gfm -e table;
-#  - pathological inputs (deep brackets, long runs of "*" and of backticks, nested quotes) at two
-#    sizes, four times apart: the growth of our time, which stays near 4 when the work is linear.
+#  - pathological inputs (deep brackets, long runs of "*" and of backticks, nested quotes, unclosed
+#    HTML constructs, would-be e-mail addresses, nested images, emphasis after a removed stack bottom,
+#    a long table header over one-cell rows, ...) at two sizes, four times apart, ours beside the
+#    reference (cmark, or cmark-gfm with the extension the input needs): the growth of each time, which
+#    stays near 4 when the work is linear, and the ratio of the times at the larger size.
 #   bench/markdown_bench.sh        SIZE_MB (default 30) sets the size of the main file.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
@@ -52,17 +55,27 @@ for t in range(2000):
     rows += [f"| row {i} | **{i}** | `x{i}` | [l](/u{i}) |\n" for i in range(rng.randint(20, 60))]
     rows.append("\n")
 open(f"{out}/tables.md", "w", encoding="utf-8").write("".join(rows))
-def patho(name, n):
-    if name == "brackets": s = "[" * n + "a" + "]" * n + "(/u)\n"
-    elif name == "stars": s = "".join("*" * (i % 40 + 1) + "a " for i in range(n // 20)) + "\n"
-    elif name == "backticks": s = "".join("`" * (i % 50 + 1) + "x " for i in range(n // 25)) + "\n"
-    elif name == "quotes": s = "> " * (n // 2) + "a\n"
-    elif name == "links": s = "[a](" * (n // 4) + "\n"
-    else: s = "*a _b " * (n // 12) + "b_ a* " * (n // 12) + "\n"
-    open(f"{out}/{name}-{n}.md", "w", encoding="utf-8").write(s)
-for name in ["brackets", "stars", "backticks", "quotes", "links", "emphasis"]:
+patho = {
+    "brackets": lambda n: "[" * n + "a" + "]" * n + "(/u)\n",
+    "stars": lambda n: "".join("*" * (i % 40 + 1) + "a " for i in range(n // 20)) + "\n",
+    "backticks": lambda n: "".join("`" * (i % 50 + 1) + "x " for i in range(n // 25)) + "\n",
+    "quotes": lambda n: "> " * (n // 2) + "a\n",
+    "links": lambda n: "[a](" * (n // 4) + "\n",
+    "emphasis": lambda n: "*a _b " * (n // 12) + "b_ a* " * (n // 12) + "\n",
+    "comments": lambda n: "a" + "<!--" * (n // 4),
+    "instructions": lambda n: "a" + "<?" * (n // 2),
+    "cdata": lambda n: "a" + "<![CDATA[" * (n // 9),
+    "declarations": lambda n: "a" + "<!A" * (n // 3),
+    "e-mail": lambda n: "a_" * (n // 2) + "a.",
+    "images": lambda n: "![x" * (n // 7) + "](b)" * (n // 7),
+    "bottom": lambda n: "*a " * (n // 8) + "_a*_ " * (n // 8),
+    "image-links": lambda n: "![[]()" * (n // 6),
+    "footnotes": lambda n: "[^1]: x\n\n" + "[^" * (n // 2),
+    "table-fill": lambda n: "|a" * 2000 + "|\n" + "|-" * 2000 + "|\n" + "x\n" * ((n - 8004) // 2),
+}
+for name, make in patho.items():
     for n in (250000, 1000000):
-        patho(name, n)
+        open(f"{out}/{name}-{n}.md", "w", encoding="utf-8").write(make(n))
 PY
 
 win() { winepath -w "$1"; }
@@ -79,6 +92,15 @@ native() {
   echo "$best $(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
 }
 ours() { wine "$BUILD/bench/markdown_bench.exe" "$(win "$1")" 3 | tr -d '\r'; }
+# One run of a reference command on a file, in seconds, or ">60" when it takes longer (cmark is
+# quadratic on some of the pathological inputs: minutes for 1 MB).
+reference() {
+  local t0 t1
+  t0=$(date +%s%N)
+  if ! timeout 60 "$@" >/dev/null; then echo ">60"; return; fi
+  t1=$(date +%s%N)
+  awk -v n=$((t1 - t0)) 'BEGIN { printf "%.4f", n / 1e9 }'
+}
 
 printf '%-22s %8s | %8s %8s %8s | %8s %8s %8s | %7s %5s\n' file MB "ours s" "ours MB/s" "ours MiB" \
   "ref s" "ref MB/s" "ref MiB" ratio holds
@@ -95,16 +117,36 @@ for spec in "main.md cmark" "tables.md cmark-gfm -e table"; do
     "$(field peak_mib "$out")" "$rs" "$(awk -v b="$bytes" -v t="$rs" 'BEGIN { print b / 1e6 / t }')" "$rpeak" "$ratio" "$holds"
 done
 echo
-printf '%-10s %10s %10s %8s\n' input "250 KB s" "1 MB s" growth
-for name in brackets stars backticks quotes links emphasis; do
+# The reference of each pathological input: cmark, or cmark-gfm with the extension the input needs. A
+# long header over one-cell rows has none: cmark-gfm fills every missing cell and ran out of 22 GB of
+# memory on 143 KB of such a table.
+printf '%-13s %10s %10s %7s | %10s %10s %7s | %7s  %s\n' input "ours 250K" "ours 1M" growth "ref 250K" "ref 1M" \
+  growth ratio reference
+for row in "brackets cmark" "stars cmark" "backticks cmark" "quotes cmark" "links cmark" "emphasis cmark" \
+  "comments cmark" "instructions cmark" "cdata cmark" "declarations cmark" "e-mail cmark-gfm -e autolink" \
+  "images cmark" "bottom cmark" "image-links cmark" "footnotes cmark-gfm -e footnotes" "table-fill -"; do
+  set -- $row
+  name=$1; shift
   small=$(field seconds "$(ours "$DATA/$name-250000.md")")
   large=$(field seconds "$(ours "$DATA/$name-1000000.md")")
-  printf '%-10s %10.4f %10.4f %8.2f\n' "$name" "$small" "$large" \
-    "$(awk -v a="$small" -v b="$large" 'BEGIN { print (a > 0) ? b / a : 0 }')"
+  growth=$(awk -v a="$small" -v b="$large" 'BEGIN { printf "%.2f", (a > 0) ? b / a : 0 }')
+  if [ "$1" = - ]; then
+    printf '%-13s %10.4f %10.4f %7s | %10s %10s %7s | %7s  %s\n' "$name" "$small" "$large" "$growth" - - - - \
+      "none (HTML: $(field html "$(ours "$DATA/$name-1000000.md")") bytes from 1 MB)"
+    continue
+  fi
+  rsmall=$(reference "$@" "$DATA/$name-250000.md")
+  rlarge=$(reference "$@" "$DATA/$name-1000000.md")
+  # A reference that ran out of time has no growth, and the ratio is at most ours over 60 s.
+  rgrowth=$(awk -v a="$rsmall" -v b="$rlarge" 'BEGIN { if (b ~ />/ || a ~ />/) print "-"; else printf "%.2f", (a > 0) ? b / a : 0 }')
+  ratio=$(awk -v a="$large" -v b="$rlarge" 'BEGIN { if (b ~ />/) printf "<%.4f", a / 60; else printf "%.2f", (b > 0) ? a / b : 0 }')
+  printf '%-13s %10.4f %10.4f %7.2f | %10s %10s %7s | %7s  %s\n' "$name" "$small" "$large" "$growth" \
+    "$rsmall" "$rlarge" "$rgrowth" "$ratio" "$*"
 done
 cat <<EOF
-(Seconds: the best of three runs; ours by the renderer's own clock under Wine, with the preview's
- options but no highlighter, the reference by wall time, natively. ratio: our time / the reference's;
+(Seconds: ours the best of three runs by the renderer's own clock under Wine, with the preview's
+ options but no highlighter; the reference by wall time, natively, the best of three runs for the files
+ above and one run of at most 60 s for the pathological inputs. ratio: our time / the reference's;
  holds: at most 2. MiB: peak memory, for ours the working set of the Wine process. growth: the time for
  the 1 MB input over the time for the 250 KB input, about 4 when the work grows linearly.)
 EOF

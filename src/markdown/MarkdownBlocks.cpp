@@ -114,8 +114,15 @@ Block* BlockArena::Make() {
 }
 
 BlockParser::BlockParser(Block& root, BlockArena& arena, LinkRefMap& links, FootnoteMap& footnotes, bool maths,
-                         const Lines& lines)
-    : root_(root), arena_(arena), links_(links), footnotes_(footnotes), maths_(maths), lines_(lines), tip_(&root) {
+                         const Lines& lines, uint64_t& work)
+    : root_(root),
+      arena_(arena),
+      links_(links),
+      footnotes_(footnotes),
+      maths_(maths),
+      lines_(lines),
+      work_(work),
+      tip_(&root) {
     root_.kind = BlockKind::Root;
     root_.open = true;
     root_.depth = 1;
@@ -151,6 +158,7 @@ void BlockParser::AddLine(std::string_view line, int32_t index) {
     // Follow the open blocks as far as this line continues them.
     Block* container = &root_;
     while (container->lastChild && container->lastChild->open) {
+        ++work_;
         Block* child = container->lastChild;
         Recompute();
         const Match match = MatchContainer(child);
@@ -465,6 +473,7 @@ int BlockParser::TryTable(Block* paragraph) {
     const size_t previous = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
     const size_t headerStart = previous == std::string::npos ? 0 : previous + 1;
     std::string header = text.substr(headerStart, end - headerStart);
+    work_ += header.size() + line_.size() + 1;
     if (SplitTableRow(header).size() != alignments.size()) return 0;
 
     CloseUnmatched();
@@ -505,6 +514,7 @@ int32_t BlockParser::MathsBlockEnd(Block* container) {
     bool previousBlank = false;
     for (size_t k = static_cast<size_t>(index_) + 1; k < lines_.size(); ++k) {
         SetLine(lines_[k]);
+        work_ += lines_[k].size() + chain.size() + 1;
         bool continues = true;
         for (const Block* b : chain) {
             Recompute();
@@ -600,7 +610,7 @@ void BlockParser::Finish() {
 
 BlockTree ParseBlocks(const Lines& lines, bool maths) {
     BlockTree tree;
-    BlockParser parser(*tree.root, tree.arena, tree.links, tree.footnotes, maths, lines);
+    BlockParser parser(*tree.root, tree.arena, tree.links, tree.footnotes, maths, lines, tree.work);
     for (size_t i = 0; i < lines.size(); ++i) parser.AddLine(lines[i], static_cast<int32_t>(i));
     parser.Finish();
     return tree;

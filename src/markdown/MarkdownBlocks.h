@@ -117,7 +117,7 @@ class BlockParser {
 public:
     // `lines` are the text's lines, which a "$$" line looks ahead in.
     BlockParser(Block& root, BlockArena& arena, LinkRefMap& links, FootnoteMap& footnotes, bool maths,
-                const Lines& lines);
+                const Lines& lines, uint64_t& work);
 
     // Processes the line of that index.
     void AddLine(std::string_view line, int32_t index);
@@ -153,6 +153,7 @@ private:
     FootnoteMap& footnotes_;
     const bool maths_;
     const Lines& lines_;
+    uint64_t& work_;  // open blocks matched and bytes looked at beyond the current line
     Block* tip_;
     Block* oldTip_ = nullptr;
     Block* lastMatched_ = nullptr;
@@ -172,6 +173,7 @@ struct BlockTree {
     Block* root = arena.Make();
     LinkRefMap links;
     FootnoteMap footnotes;
+    uint64_t work = 0;  // what the block phase did to make it (see MarkdownWork)
 };
 
 // The block tree of a text's lines, every block closed. The tree copies what it keeps of the lines,

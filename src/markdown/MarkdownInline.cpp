@@ -46,6 +46,76 @@ uint32_t CodePointBefore(std::string_view text, size_t pos) {
 }
 uint32_t CodePointAt(std::string_view text, size_t pos) { return pos >= text.size() ? '\n' : DecodeUtf8At(text, pos); }
 
+// The characters of the local part of a bare e-mail address.
+bool IsMailLocal(char c) { return IsAlnum(c) || c == '+' || c == '-' || c == '.' || c == '_'; }
+
+// The prefix of a bare URL at the start of the text: the length after which its domain starts ("www."
+// counts as part of the domain, so its length is 0, and `www` is set), or npos for none.
+size_t UrlPrefixLength(std::string_view text, bool& www) {
+    const auto startsWithNoCase = [text](std::string_view prefix) {
+        if (text.size() < prefix.size()) return false;
+        for (size_t i = 0; i < prefix.size(); ++i) {
+            char c = text[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != prefix[i]) return false;
+        }
+        return true;
+    };
+    www = false;
+    if (startsWithNoCase("https://")) return 8;
+    if (startsWithNoCase("http://")) return 7;
+    if (startsWithNoCase("ftp://")) return 6;
+    if (startsWithNoCase("www.")) {
+        www = true;
+        return 0;
+    }
+    return std::string_view::npos;
+}
+
+// A bare URL whose prefix UrlPrefixLength found: its length, or 0.
+size_t MatchUrlAfterPrefix(std::string_view text, size_t prefix, bool www, std::string& url, uint64_t* work) {
+    size_t domainEnd = prefix;
+    while (domainEnd < text.size()) {
+        const char c = text[domainEnd];
+        if (!(IsAlnum(c) || c == '-' || c == '.' || c == '_' || static_cast<unsigned char>(c) >= 0x80)) break;
+        ++domainEnd;
+    }
+    // Full stops that end the run close the sentence, not the domain ("see www.example.com.").
+    size_t domainLast = domainEnd;
+    while (domainLast > prefix && text[domainLast - 1] == '.') --domainLast;
+    if (work) *work += domainEnd + 1;
+    if (domainLast == prefix || (www && domainLast < 5)) return 0;
+
+    size_t end = domainEnd;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' && text[end] != '<') ++end;
+    if (work) *work += 2 * end;
+    size_t opens = 0, closes = 0;
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '(') ++opens;
+        else if (text[i] == ')') ++closes;
+    }
+    static constexpr std::string_view kTrailing = "?!.,:*_~'\"";
+    while (end > 0) {
+        const char c = text[end - 1];
+        if (kTrailing.find(c) != std::string_view::npos) {
+            --end;
+        } else if (c == ')' && closes > opens) {
+            --end;
+            --closes;
+        } else if (c == ';') {
+            size_t j = end - 1;
+            while (j > 0 && IsAlnum(text[j - 1])) --j;
+            if (j > 0 && j < end - 1 && text[j - 1] == '&') end = j - 1;
+            else break;
+        } else {
+            break;
+        }
+    }
+    if (end <= (www ? 4 : prefix)) return 0;
+    url = www ? "http://" + std::string(text.substr(0, end)) : std::string(text.substr(0, end));
+    return end;
+}
+
 }  // namespace
 
 bool IsUnicodeWhitespace(uint32_t cp) {
@@ -127,6 +197,13 @@ void InlineParser::Reset(std::string_view text) {
     brackets_.clear();
     lastDelimiter_ = -1;
     lastBracket_ = -1;
+    activeLinkOpeners_ = 0;
+    closeSearchFrom_ = closeFound_ = std::string_view::npos;
+    urlScanned_ = wordFloor_ = 0;
+    lastScheme_ = lastWww_ = std::string_view::npos;
+    const uint64_t htmlWork = html_.work;
+    html_ = HtmlScan();
+    html_.work = htmlWork;
     backticksIndexed_ = false;
     backtickRuns_.clear();
     text_ = text;
@@ -153,6 +230,9 @@ void InlineParser::ParseInline() {
         return;
     case '!':
         if (At(pos_ + 1) == '[') {
+            // "![^1]" is a "!" and a footnote reference, not an image.
+            std::string label;
+            if (At(pos_ + 2) == '^' && FootnoteRefEnd(pos_ + 1, label)) break;
             PushBracket(AppendText("!["), pos_ + 2, true);
             pos_ += 2;
             return;
@@ -242,6 +322,7 @@ size_t InlineParser::NextBacktickRun(size_t from, size_t length) {
             i = end;
         }
         std::sort(backtickRuns_.begin(), backtickRuns_.end());
+        work_ += text_.size();
     }
     const auto it = std::lower_bound(backtickRuns_.begin(), backtickRuns_.end(), std::make_pair(length, from));
     if (it == backtickRuns_.end() || it->first != length) return std::string_view::npos;
@@ -338,7 +419,11 @@ void InlineParser::ProcessEmphasis(int32_t stackBottom) {
         int32_t& bottom = openersBottom[charIndex(c)][cl.canOpen ? 1 : 0][cl.initialCount % 3];
         int32_t opener = cl.prev;
         bool found = false;
-        while (opener != -1 && opener != stackBottom && opener != bottom) {
+        // Delimiters are numbered in the order of the text. The stack bottom and an openers-bottom may
+        // have been removed from the list since they were set, so the walk stops by position, not when
+        // it meets them: it would never meet them and search the whole stack for every closer.
+        while (opener > stackBottom && opener > bottom) {
+            ++work_;
             const Delimiter& op = delimiters_[opener];
             const bool oddMatch = (cl.canOpen || op.canClose) && cl.initialCount % 3 != 0 &&
                                   (op.initialCount + cl.initialCount) % 3 == 0;
@@ -375,6 +460,7 @@ void InlineParser::ProcessEmphasis(int32_t stackBottom) {
         nodes_[closerText].content.resize(static_cast<size_t>(cl.count));
         const int32_t emph = NewInline(kind, {});
         for (int32_t child = nodes_[openerText].next; child != -1 && child != closerText;) {
+            ++work_;
             const int32_t next = nodes_[child].next;
             Unlink(child);
             AppendChild(emph, child);
@@ -383,6 +469,7 @@ void InlineParser::ProcessEmphasis(int32_t stackBottom) {
         InsertAfter(openerText, emph);
         // The delimiters between opener and closer are spent.
         for (int32_t between = delimiters_[opener].next; between != -1 && between != closer;) {
+            ++work_;
             const int32_t next = delimiters_[between].next;
             RemoveDelimiter(between);
             between = next;
@@ -415,21 +502,32 @@ void InlineParser::PushBracket(int32_t node, size_t position, bool image) {
     b.delimiter = lastDelimiter_;
     b.prev = lastBracket_;
     lastBracket_ = static_cast<int32_t>(brackets_.size() - 1);
+    if (!image) ++activeLinkOpeners_;
+}
+
+size_t InlineParser::FootnoteRefEnd(size_t at, std::string& label) {
+    if (At(at + 1) != '^' || !footnotes_ || footnotes_->empty()) return 0;
+    const size_t from = at + 2;
+    // The nearest "]" is remembered: a run of "[^" without one would otherwise search as far as a
+    // label may reach from each of them.
+    if (!(closeSearchFrom_ <= from && (closeFound_ == std::string_view::npos || closeFound_ >= from))) {
+        closeSearchFrom_ = from;
+        closeFound_ = text_.find(']', from);
+        work_ += (closeFound_ == std::string_view::npos ? text_.size() : closeFound_) - from + 1;
+    }
+    const size_t close = closeFound_;
+    if (close == std::string_view::npos || close <= from || close - from > kMaxLabelLength) return 0;
+    label = NormalizeLabel(text_.substr(from, close - from));
+    work_ += close - from;
+    return footnotes_->count(label) ? close + 1 : 0;
 }
 
 void InlineParser::ParseOpenBracket() {
-    if (At(pos_ + 1) == '^' && footnotes_ && !footnotes_->empty()) {
-        const size_t from = pos_ + 2;
-        const size_t limit = std::min(text_.size(), from + kMaxLabelLength + 1);
-        const size_t close = text_.substr(0, limit).find(']', from);
-        if (close != std::string_view::npos && close > from) {
-            std::string label = NormalizeLabel(text_.substr(from, close - from));
-            if (footnotes_->count(label)) {
-                AppendChild(root_, NewInline(InlineKind::FootnoteRef, std::move(label)));
-                pos_ = close + 1;
-                return;
-            }
-        }
+    std::string label;
+    if (const size_t end = FootnoteRefEnd(pos_, label)) {
+        AppendChild(root_, NewInline(InlineKind::FootnoteRef, std::move(label)));
+        pos_ = end;
+        return;
     }
     PushBracket(AppendText("["), pos_ + 1, false);
     ++pos_;
@@ -448,6 +546,7 @@ size_t InlineParser::SkipLinkSpace() {
 bool InlineParser::ParseLinkDestination(std::string& dest) {
     if (At(pos_) == '<') {
         for (size_t i = pos_ + 1; i < text_.size(); ++i) {
+            ++work_;
             const char c = text_[i];
             if (c == '\n' || c == '<') return false;
             if (c == '>') {
@@ -462,6 +561,7 @@ bool InlineParser::ParseLinkDestination(std::string& dest) {
     size_t i = pos_;
     int depth = 0;
     while (i < text_.size()) {
+        ++work_;
         const unsigned char c = static_cast<unsigned char>(text_[i]);
         if (c == '\\' && i + 1 < text_.size() && IsAsciiPunctuation(text_[i + 1])) {
             i += 2;
@@ -492,6 +592,7 @@ bool InlineParser::ParseInlineLink(std::string& dest, std::string& title) {
     if (spaces > 0 && (open == '"' || open == '\'' || open == '(')) {
         const char close = open == '(' ? ')' : open;
         for (size_t i = pos_ + 1; i < text_.size(); ++i) {
+            ++work_;
             const char c = text_[i];
             if (c == '\\') {
                 ++i;
@@ -513,6 +614,7 @@ bool InlineParser::ParseInlineLink(std::string& dest, std::string& title) {
 
 size_t InlineParser::ParseLinkLabel(size_t start) {
     for (size_t i = start + 1; i < text_.size() && i - start <= kMaxLabelLength + 1; ++i) {
+        ++work_;
         const char c = text_[i];
         if (c == '\\') {
             ++i;
@@ -560,6 +662,7 @@ void InlineParser::ParseCloseBracket() {
             useLabel = true;
         }
         if (useLabel && links_ && label.size() <= kMaxLabelLength) {
+            work_ += label.size();
             const auto it = links_->find(NormalizeLabel(label));
             if (it != links_->end()) {
                 dest = it->second.url;
@@ -572,6 +675,7 @@ void InlineParser::ParseCloseBracket() {
     }
     const Bracket b = brackets_[top];
     lastBracket_ = b.prev;
+    if (!b.image) --activeLinkOpeners_;
     if (!found) {
         AppendText("]");
         return;
@@ -579,6 +683,7 @@ void InlineParser::ParseCloseBracket() {
     const int32_t link = NewInline(b.image ? InlineKind::Image : InlineKind::Link, std::move(dest));
     nodes_[link].title = std::move(title);
     for (int32_t child = nodes_[b.node].next; child != -1;) {
+        ++work_;
         const int32_t next = nodes_[child].next;
         Unlink(child);
         AppendChild(link, child);
@@ -588,12 +693,14 @@ void InlineParser::ParseCloseBracket() {
     ProcessEmphasis(b.delimiter);
     Unlink(b.node);
     if (!b.image) {
-        // No links inside links. Below an inactive bracket every other one is inactive already.
-        for (int32_t i = lastBracket_; i != -1; i = brackets_[i].prev) {
+        // No links inside links: every "[" left on the stack goes inactive. The walk ends after the
+        // last active one; the "![" it passes stay.
+        for (int32_t i = lastBracket_; i != -1 && activeLinkOpeners_ > 0; i = brackets_[i].prev) {
+            ++work_;
             Bracket& other = brackets_[i];
-            if (other.image) continue;
-            if (!other.active) break;
+            if (other.image || !other.active) continue;
             other.active = false;
+            --activeLinkOpeners_;
         }
     }
 }
@@ -614,6 +721,7 @@ bool InlineParser::ParseAngle() {
                 if (c < 0x20 || c == 0x7F || c == ' ' || c == '<' || c == '>') break;
                 ++i;
             }
+            work_ += i - start;
             if (At(i) == '>') {
                 std::string uri(text_.substr(start, i - start));
                 const int32_t link = NewInline(InlineKind::Link, uri);
@@ -629,9 +737,11 @@ bool InlineParser::ParseAngle() {
         static constexpr std::string_view kLocal = ".!#$%&'*+/=?^_`{|}~-";
         size_t i = start;
         while (i < text_.size() && (IsAlnum(text_[i]) || kLocal.find(text_[i]) != std::string_view::npos)) ++i;
+        work_ += i - start;
         if (i > start && At(i) == '@') {
             const size_t at = i++;
             while (i < text_.size() && (IsAlnum(text_[i]) || text_[i] == '-' || text_[i] == '.')) ++i;
+            work_ += i - at;
             if (i > at + 1 && At(i) == '>' && IsAlnum(text_[at + 1]) && IsAlnum(text_[i - 1])) {
                 const std::string address(text_.substr(start, i - start));
                 const int32_t link = NewInline(InlineKind::Link, "mailto:" + address);
@@ -642,7 +752,7 @@ bool InlineParser::ParseAngle() {
             }
         }
     }
-    if (const size_t length = HtmlTagLength(text_, pos_)) {
+    if (const size_t length = HtmlTagLength(text_, pos_, &html_)) {
         AppendChild(root_, NewInline(InlineKind::RawHtml, std::string(text_.substr(pos_, length))));
         pos_ += length;
         return true;
@@ -659,6 +769,7 @@ size_t InlineParser::FindMathsClose(size_t start, size_t run) {
     if (isSpace(CodePointAt(text_, start + run))) return npos;
     if (start > 0 && IsAlnum(text_[start - 1])) return npos;
     for (size_t i = start + run; i < text_.size();) {
+        ++work_;
         const char c = text_[i];
         if (c == '\\') {
             i += 2;
@@ -683,16 +794,31 @@ size_t InlineParser::FindMathsClose(size_t start, size_t run) {
     return npos;
 }
 
+bool InlineParser::InUrlWord(size_t pos) {
+    // The "$" come in the order of the text: what lies before one was read for the one before, and
+    // only the text since is read now (a run of "$x$" would otherwise read the same word each time).
+    if (pos < urlScanned_) {
+        urlScanned_ = wordFloor_ = 0;
+        lastScheme_ = lastWww_ = std::string_view::npos;
+    }
+    for (size_t i = urlScanned_; i < pos; ++i) {
+        ++work_;
+        if (IsSpaceTabLf(text_[i])) wordFloor_ = i + 1;
+        if (i >= 2 && text_.substr(i - 2, 3) == "://") lastScheme_ = i - 2;
+        if (i >= 3 && ContainsNoCase(text_.substr(i - 3, 4), "www.")) lastWww_ = i - 3;
+    }
+    urlScanned_ = pos;
+    const size_t wordStart = std::max(wordFloor_, pos > kMaxMathsWord ? pos - kMaxMathsWord : 0);
+    const auto inWord = [wordStart](size_t at) { return at != std::string_view::npos && at >= wordStart; };
+    return inWord(lastScheme_) || inWord(lastWww_);
+}
+
 void InlineParser::ParseMaths() {
     size_t run = 0;
     while (At(pos_ + run) == '$') ++run;
     const size_t close = FindMathsClose(pos_, run);
     if (close != std::string_view::npos) {
-        size_t wordStart = pos_;
-        while (wordStart > 0 && pos_ - wordStart < kMaxMathsWord && !IsSpaceTabLf(text_[wordStart - 1])) --wordStart;
-        const std::string_view word = text_.substr(wordStart, pos_ - wordStart);
-        const bool url = (word.size() >= 3 && word.find("://") != std::string_view::npos) || ContainsNoCase(word, "www.");
-        if (!url) {
+        if (!InUrlWord(pos_)) {
             const std::string_view body = TrimSpace(text_.substr(pos_ + run, close - pos_ - run));
             AppendChild(root_, NewInline(run == 1 ? InlineKind::Maths : InlineKind::DisplayMaths, std::string(body)));
             pos_ = close + run;
@@ -750,15 +876,40 @@ void InlineParser::Linkify(int32_t node) {
 void InlineParser::LinkifyText(int32_t node) {
     if (nodes_[node].content.find('.') == std::string::npos) return;
     const std::string content = nodes_[node].content;  // the node's own string goes when it is split
+    const std::string_view text(content);
     std::vector<int32_t> pieces;
     size_t done = 0;
+    // An address can start at a candidate only when the run of local-part characters from there ends
+    // at an "@". The end of that run is read once for all the candidates inside it, and an "@" whose
+    // address failed fails for every candidate before it: "a_a_a_..." would otherwise read the rest
+    // of the text from each "a".
+    size_t localEnd = 0;
+    size_t failedAt = std::string_view::npos;
     for (size_t i = 0; i < content.size();) {
         const char before = i == 0 ? ' ' : content[i - 1];
         const bool candidate = IsAlnum(content[i]) && (i == 0 || before == ' ' || before == '\t' || before == '\n' ||
                                                        before == '(' || before == '*' || before == '_' ||
                                                        before == '~' || before == '"' || before == '\'');
         std::string url;
-        const size_t length = candidate ? MatchUrlLiteral(std::string_view(content).substr(i), url) : 0;
+        size_t length = 0;
+        if (candidate) {
+            const std::string_view rest = text.substr(i);
+            bool www = false;
+            const size_t prefix = UrlPrefixLength(rest, www);
+            if (prefix != std::string_view::npos) {
+                length = MatchUrlAfterPrefix(rest, prefix, www, url, &work_);
+            } else {
+                if (localEnd <= i) {
+                    localEnd = i;
+                    while (localEnd < text.size() && IsMailLocal(text[localEnd])) ++localEnd;
+                    work_ += localEnd - i + 1;
+                }
+                if (localEnd < text.size() && text[localEnd] == '@' && localEnd != failedAt) {
+                    length = MatchEmailLiteral(rest, url, &work_);
+                    if (!length) failedAt = localEnd;
+                }
+            }
+        }
         if (!length) {
             ++i;
             continue;
@@ -782,71 +933,21 @@ void InlineParser::LinkifyText(int32_t node) {
 
 // ---- bare URLs and addresses ----
 
-size_t MatchUrlLiteral(std::string_view text, std::string& url) {
-    const auto startsWithNoCase = [text](std::string_view prefix) {
-        if (text.size() < prefix.size()) return false;
-        for (size_t i = 0; i < prefix.size(); ++i) {
-            char c = text[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != prefix[i]) return false;
-        }
-        return true;
-    };
-    size_t prefix = 0;
+size_t MatchUrlLiteral(std::string_view text, std::string& url, uint64_t* work) {
     bool www = false;
-    if (startsWithNoCase("https://")) prefix = 8;
-    else if (startsWithNoCase("http://")) prefix = 7;
-    else if (startsWithNoCase("ftp://")) prefix = 6;
-    else if (startsWithNoCase("www.")) www = true;
-    else return MatchEmailLiteral(text, url);
-
-    size_t domainEnd = prefix;
-    while (domainEnd < text.size()) {
-        const char c = text[domainEnd];
-        if (!(IsAlnum(c) || c == '-' || c == '.' || c == '_' || static_cast<unsigned char>(c) >= 0x80)) break;
-        ++domainEnd;
-    }
-    // Full stops that end the run close the sentence, not the domain ("see www.example.com.").
-    size_t domainLast = domainEnd;
-    while (domainLast > prefix && text[domainLast - 1] == '.') --domainLast;
-    if (domainLast == prefix || (www && domainLast < 5)) return 0;
-
-    size_t end = domainEnd;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' && text[end] != '<') ++end;
-    size_t opens = 0, closes = 0;
-    for (size_t i = 0; i < end; ++i) {
-        if (text[i] == '(') ++opens;
-        else if (text[i] == ')') ++closes;
-    }
-    static constexpr std::string_view kTrailing = "?!.,:*_~'\"";
-    while (end > 0) {
-        const char c = text[end - 1];
-        if (kTrailing.find(c) != std::string_view::npos) {
-            --end;
-        } else if (c == ')' && closes > opens) {
-            --end;
-            --closes;
-        } else if (c == ';') {
-            size_t j = end - 1;
-            while (j > 0 && IsAlnum(text[j - 1])) --j;
-            if (j > 0 && j < end - 1 && text[j - 1] == '&') end = j - 1;
-            else break;
-        } else {
-            break;
-        }
-    }
-    if (end <= (www ? 4 : prefix)) return 0;
-    url = www ? "http://" + std::string(text.substr(0, end)) : std::string(text.substr(0, end));
-    return end;
+    const size_t prefix = UrlPrefixLength(text, www);
+    if (prefix == std::string_view::npos) return MatchEmailLiteral(text, url, work);
+    return MatchUrlAfterPrefix(text, prefix, www, url, work);
 }
 
-size_t MatchEmailLiteral(std::string_view text, std::string& url) {
+size_t MatchEmailLiteral(std::string_view text, std::string& url, uint64_t* work) {
     size_t i = 0;
-    while (i < text.size() && (IsAlnum(text[i]) || text[i] == '+' || text[i] == '-' || text[i] == '.' || text[i] == '_'))
-        ++i;
+    while (i < text.size() && IsMailLocal(text[i])) ++i;
+    if (work) *work += i + 1;
     if (i == 0 || i >= text.size() || text[i] != '@') return 0;
     const size_t domainStart = ++i;
     while (i < text.size() && (IsAlnum(text[i]) || text[i] == '-' || text[i] == '.' || text[i] == '_')) ++i;
+    if (work) *work += i - domainStart;
     while (i > domainStart && text[i - 1] == '.') --i;
     const std::string_view domain = text.substr(domainStart, i - domainStart);
     if (domain.empty() || domain.find('.') == std::string_view::npos || domain.back() == '-' || domain.back() == '_')

@@ -109,6 +109,9 @@ public:
 
     int32_t Root() const { return root_; }
     const Inline& Node(int32_t index) const { return nodes_[static_cast<size_t>(index)]; }
+    // The steps of every scan that looked ahead or back and of every walk over the delimiter and bracket
+    // stacks since the parser was made: a measure of work that stays linear in the texts parsed.
+    uint64_t Work() const { return work_ + html_.work; }
 
 private:
     char At(size_t pos) const { return pos < text_.size() ? text_[pos] : '\0'; }
@@ -120,6 +123,8 @@ private:
     void ParseDelimiterRun(char c);
     void PushBracket(int32_t node, size_t position, bool image);
     void ParseOpenBracket();
+    // At "[": the end of a "[^label]" whose label is a defined footnote, with that label; else 0.
+    size_t FootnoteRefEnd(size_t at, std::string& label);
     void ParseCloseBracket();
     bool ParseInlineLink(std::string& dest, std::string& title);
     size_t SkipLinkSpace();
@@ -128,6 +133,9 @@ private:
     bool ParseAngle();
     void ParseMaths();
     size_t FindMathsClose(size_t start, size_t run);
+    // Whether the word before a "$" (back to a space, tab or line feed, at most kMaxMathsWord bytes)
+    // makes the dollars part of a URL.
+    bool InUrlWord(size_t pos);
     void RemoveDelimiter(int32_t index);
     void LinkifyText(int32_t node);
     // Where the next run of exactly this many backticks starts at or after the position, or npos.
@@ -144,6 +152,21 @@ private:
     int32_t lastDelimiter_ = -1;
     std::vector<Bracket> brackets_;
     int32_t lastBracket_ = -1;
+    // How many brackets on the stack are active "[": once a link is made they all go inactive, and the
+    // walk that does so stops after the last of them instead of passing every "![" below.
+    int32_t activeLinkOpeners_ = 0;
+    // Where the nearest "]" at or after closeSearchFrom_ is (npos: none up to the end).
+    size_t closeSearchFrom_ = std::string_view::npos;
+    size_t closeFound_ = std::string_view::npos;
+    // The text before urlScanned_ as InUrlWord has read it, once: where the last word there starts
+    // (after its last space, tab or line feed), and where the last "://" and "www." in it start (npos:
+    // none).
+    size_t urlScanned_ = 0;
+    size_t wordFloor_ = 0;
+    size_t lastScheme_ = std::string_view::npos;
+    size_t lastWww_ = std::string_view::npos;
+    HtmlScan html_;
+    uint64_t work_ = 0;
     // The backtick runs of the text by length (start positions in order), made on the first backtick.
     bool backticksIndexed_ = false;
     std::vector<std::pair<size_t, size_t>> backtickRuns_;  // (length, start), sorted
@@ -156,7 +179,8 @@ bool IsUnicodePunctuation(uint32_t cp);
 
 // A bare URL ("https://", "http://", "ftp://", "www.") or, without such a prefix, an e-mail address at
 // the start of the text: its length (0 for none) and the URL it links to.
-size_t MatchUrlLiteral(std::string_view text, std::string& url);
-size_t MatchEmailLiteral(std::string_view text, std::string& url);
+// When given, `work` grows by the bytes the match read.
+size_t MatchUrlLiteral(std::string_view text, std::string& url, uint64_t* work = nullptr);
+size_t MatchEmailLiteral(std::string_view text, std::string& url, uint64_t* work = nullptr);
 
 }  // namespace md

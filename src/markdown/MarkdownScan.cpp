@@ -333,52 +333,69 @@ std::string NormalizeLabel(std::string_view label) {
     return out;
 }
 
-size_t HtmlTagLength(std::string_view text, size_t pos) {
+size_t HtmlTagLength(std::string_view text, size_t pos, HtmlScan* scan) {
     const size_t n = text.size();
     if (pos + 1 >= n || text[pos] != '<') return 0;
-    const std::string_view rest = text.substr(pos);
-    const auto through = [&](std::string_view closer, size_t from) -> size_t {
-        size_t at = FindFrom(text, closer, from);
+    HtmlScan local;
+    HtmlScan& state = scan ? *scan : local;
+    // The first `closer` at or after `from`, or npos; a miss is remembered for the openers after it.
+    const auto find = [&](std::string_view closer, size_t from, size_t& missingFrom) -> size_t {
+        if (from >= missingFrom) return std::string_view::npos;
+        const size_t at = FindFrom(text, closer, from);
+        state.work += (at == std::string_view::npos ? n : at) - std::min(from, n) + 1;
+        if (at == std::string_view::npos) missingFrom = std::min(missingFrom, from);
+        return at;
+    };
+    const auto through = [&](std::string_view closer, size_t from, size_t& missingFrom) -> size_t {
+        const size_t at = find(closer, from, missingFrom);
         return at == std::string_view::npos ? 0 : at + closer.size() - pos;
     };
+    const std::string_view rest = text.substr(pos);
     if (rest.starts_with("<!--")) {
         if (rest.starts_with("<!-->")) return 5;
         if (rest.starts_with("<!--->")) return 6;
-        return through("-->", pos + 4);
+        return through("-->", pos + 4, state.noCommentEnd);
     }
-    if (rest.starts_with("<![CDATA[")) return through("]]>", pos + 9);
-    if (rest[1] == '!') return (rest.size() > 2 && IsAsciiLetter(rest[2])) ? through(">", pos + 2) : 0;
-    if (rest[1] == '?') return through("?>", pos + 2);
+    if (rest.starts_with("<![CDATA[")) return through("]]>", pos + 9, state.noCdataEnd);
+    if (rest[1] == '!') return (rest.size() > 2 && IsAsciiLetter(rest[2])) ? through(">", pos + 2, state.noGreaterThan) : 0;
+    if (rest[1] == '?') return through("?>", pos + 2, state.noInstructionEnd);
 
     size_t i = pos + 1;
+    const size_t start = i;
+    const auto done = [&](size_t length) {
+        state.work += i - start + 1;
+        return length;
+    };
     if (text[i] == '/') {
         ++i;
-        if (i >= n || !IsAsciiLetter(text[i])) return 0;
+        if (i >= n || !IsAsciiLetter(text[i])) return done(0);
         while (i < n && IsTagNameChar(text[i])) ++i;
         i = SkipSpaces(text, i);
-        return (i < n && text[i] == '>') ? i + 1 - pos : 0;
+        return done((i < n && text[i] == '>') ? i + 1 - pos : 0);
     }
-    if (!IsAsciiLetter(text[i])) return 0;
+    if (!IsAsciiLetter(text[i])) return done(0);
     while (i < n && IsTagNameChar(text[i])) ++i;
     for (;;) {
         size_t k = SkipSpaces(text, i);
-        if (k < n && text[k] == '>') return k + 1 - pos;
-        if (k + 1 < n && text[k] == '/' && text[k + 1] == '>') return k + 2 - pos;
-        if (k == i || k >= n || !IsAttributeNameStart(text[k])) return 0;
+        if (k < n && text[k] == '>') return done(k + 1 - pos);
+        if (k + 1 < n && text[k] == '/' && text[k + 1] == '>') return done(k + 2 - pos);
+        if (k == i || k >= n || !IsAttributeNameStart(text[k])) return done(0);
         while (k < n && IsAttributeNameChar(text[k])) ++k;
         i = k;
         size_t v = SkipSpaces(text, k);
         if (v < n && text[v] == '=') {
             v = SkipSpaces(text, v + 1);
-            if (v >= n) return 0;
+            if (v >= n) return done(0);
             if (text[v] == '"' || text[v] == '\'') {
-                size_t close = text.find(text[v], v + 1);
-                if (close == std::string_view::npos) return 0;
+                // An opener of a value is a closer of the one before: a search for a quote ends at the next
+                // value's opener, so these searches never overlap.
+                const size_t close = text.find(text[v], v + 1);
+                if (close == std::string_view::npos) return done(0);
                 i = close + 1;
             } else {
                 size_t e = v;
                 while (e < n && IsUnquotedValueChar(text[e])) ++e;
-                if (e == v) return 0;
+                if (e == v) return done(0);
                 i = e;
             }
         }

@@ -77,9 +77,23 @@ std::string Unescape(std::string_view text);
 // A link label as the maps key it: trimmed, inner runs of spaces as one space, ASCII letters lowered.
 std::string NormalizeLabel(std::string_view label);
 
+// What the HtmlTagLength calls over one text have learnt: from where on a closer is known to be
+// missing, so that an opener after that point fails at once instead of searching to the end again
+// (a paragraph of a thousand unclosed "<!--" would otherwise search a thousand times); and the bytes
+// the searches read.
+struct HtmlScan {
+    static constexpr size_t kUnknown = static_cast<size_t>(-1);
+    size_t noCommentEnd = kUnknown;      // no "-->" at or after this position
+    size_t noInstructionEnd = kUnknown;  // no "?>"
+    size_t noCdataEnd = kUnknown;        // no "]]>"
+    size_t noGreaterThan = kUnknown;     // no ">"
+    uint64_t work = 0;
+};
+
 // At "<": the length of a comment, CDATA section, declaration, processing instruction, closing tag or
-// opening tag, else 0. Line feeds count as spaces inside a tag.
-size_t HtmlTagLength(std::string_view text, size_t pos);
+// opening tag, else 0. Line feeds count as spaces inside a tag. Calls over one text that share a scan
+// state take linear time in all.
+size_t HtmlTagLength(std::string_view text, size_t pos, HtmlScan* scan = nullptr);
 
 // The trimmed cells of a table row; outer bars are dropped and "\|" stands for a bar inside a cell.
 std::vector<std::string> SplitTableRow(std::string_view row);

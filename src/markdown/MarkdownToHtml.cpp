@@ -1,5 +1,6 @@
 #include "markdown/MarkdownToHtml.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,6 +15,11 @@ using md::BlockKind;
 using md::InlineKind;
 
 namespace {
+
+// Rows with fewer cells than their table's header get empty ones, up to this many in a document plus
+// one for each byte of its text; past that they keep only the cells they have. A long header over many
+// one-cell rows would otherwise make HTML without end (2,000 columns and 70,000 rows fit in 143 KB).
+constexpr size_t kFilledCellsFloor = 65536;
 
 void AppendEscaped(std::string& out, std::string_view text) {
     size_t done = 0;
@@ -36,8 +42,11 @@ void AppendEscaped(std::string& out, std::string_view text) {
 // Walks one text's blocks and inlines and writes the HTML; lives for one call.
 class HtmlWriter {
 public:
-    HtmlWriter(const MarkdownOptions& options, const md::BlockTree& tree)
-        : options_(options), footnoteDefs_(tree.footnotes), inlines_(&tree.links, &tree.footnotes, options.maths) {}
+    HtmlWriter(const MarkdownOptions& options, const md::BlockTree& tree, size_t textBytes)
+        : options_(options),
+          footnoteDefs_(tree.footnotes),
+          inlines_(&tree.links, &tree.footnotes, options.maths),
+          fillableCells_(kFilledCellsFloor + textBytes) {}
 
     void Reserve(size_t bytes) { html_.reserve(bytes); }
     void WriteBlock(Block* block, bool tight);
@@ -50,6 +59,7 @@ public:
         result.hasDiagrams = hasDiagrams_;
         return result;
     }
+    uint64_t Work() const { return work_ + inlines_.Work(); }
 
 private:
     void Attribute(int32_t line) {
@@ -87,6 +97,8 @@ private:
     std::vector<std::string> footnoteOrder_;
     std::map<std::string, int, std::less<>> footnoteNumbers_;
     bool inFootnotes_ = false;
+    size_t fillableCells_;  // empty cells that short table rows may still get
+    uint64_t work_ = 0;
 };
 
 std::string HtmlWriter::UniqueId(const std::string& slug) {
@@ -105,8 +117,9 @@ void HtmlWriter::RenderInlines(std::string_view text, std::string* plain) {
 }
 
 void HtmlWriter::WriteInlines(int32_t parent, std::string* plain) {
-    // Emphasis and links may nest deeply: the tree is walked by its links, and only images, whose
-    // children go to an alternative text instead of the page, keep what they interrupt on a stack.
+    // Emphasis and links may nest deeply: the tree is walked by its links. The children of an image go
+    // to its alternative text instead of the page; images inside it add their plain text to that same
+    // text as it is made, so nested images never copy one another's alternative text.
     struct ImageFrame {
         std::string* out;
         std::string* plain;
@@ -114,7 +127,8 @@ void HtmlWriter::WriteInlines(int32_t parent, std::string* plain) {
         std::string html;  // the children's HTML, dropped
         std::string alt;
     };
-    std::vector<std::unique_ptr<ImageFrame>> images;
+    std::unique_ptr<ImageFrame> image;  // the outermost image being written
+    int innerImages = 0;                // images open inside it
     std::string* out = &html_;
     std::vector<bool> linkWritten;  // per open link: whether its <a> was written
     int linkDepth = 0;
@@ -159,13 +173,16 @@ void HtmlWriter::WriteInlines(int32_t parent, std::string* plain) {
             return true;
         }
         case InlineKind::Image: {
-            auto frame = std::make_unique<ImageFrame>();
-            frame->out = out;
-            frame->plain = plain;
-            frame->hasMaths = hasMaths_;
-            out = &frame->html;
-            plain = &frame->alt;
-            images.push_back(std::move(frame));
+            if (image) {
+                ++innerImages;
+                return true;
+            }
+            image = std::make_unique<ImageFrame>();
+            image->out = out;
+            image->plain = plain;
+            image->hasMaths = hasMaths_;
+            out = &image->html;
+            plain = &image->alt;
             return true;
         }
         case InlineKind::FootnoteRef: {
@@ -207,8 +224,12 @@ void HtmlWriter::WriteInlines(int32_t parent, std::string* plain) {
             linkWritten.pop_back();
             break;
         case InlineKind::Image: {
-            std::unique_ptr<ImageFrame> frame = std::move(images.back());
-            images.pop_back();
+            if (innerImages > 0) {
+                --innerImages;
+                break;
+            }
+            const std::unique_ptr<ImageFrame> frame = std::move(image);
+            work_ += frame->alt.size();
             out = frame->out;
             plain = frame->plain;
             hasMaths_ = frame->hasMaths;
@@ -437,7 +458,14 @@ void HtmlWriter::WriteTable(Block* block) {
     const auto writeRow = [&](size_t row, const char* cellTag) {
         const std::vector<std::string> cells =
             row < table.rows.size() ? md::SplitTableRow(table.rows[row]) : std::vector<std::string>();
-        for (size_t column = 0; column < columns; ++column) {
+        size_t written = columns;
+        if (cells.size() < columns) {
+            const size_t missing = std::min(columns - cells.size(), fillableCells_);
+            fillableCells_ -= missing;
+            written = cells.size() + missing;
+        }
+        work_ += written + 1;
+        for (size_t column = 0; column < written; ++column) {
             html_ += '<';
             html_ += cellTag;
             html_ += align(column);
@@ -525,14 +553,29 @@ std::string HeadingSlug(std::string_view text) {
     return slug;
 }
 
-MarkdownResult MarkdownToHtml(std::string_view text, const MarkdownOptions& options) {
+namespace {
+
+MarkdownResult Render(std::string_view text, const MarkdownOptions& options, uint64_t* work) {
     const md::Lines lines = md::SplitLines(text);
     md::BlockTree tree = md::ParseBlocks(lines, options.maths);
-    HtmlWriter writer(options, tree);
+    HtmlWriter writer(options, tree, text.size());
     // The HTML is usually a little longer than its Markdown: one reservation spares the copies of
     // a growing string, and pages reserved but never written cost nothing.
     writer.Reserve(text.size() + text.size() / 2);
     for (Block* child = tree.root->firstChild; child; child = child->next) writer.WriteBlock(child, false);
     writer.WriteFootnotes();
+    if (work) *work = tree.work + writer.Work();
     return writer.Result();
+}
+
+}  // namespace
+
+MarkdownResult MarkdownToHtml(std::string_view text, const MarkdownOptions& options) {
+    return Render(text, options, nullptr);
+}
+
+uint64_t MarkdownWork(std::string_view text, const MarkdownOptions& options) {
+    uint64_t work = 0;
+    Render(text, options, &work);
+    return work;
 }

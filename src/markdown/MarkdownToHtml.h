@@ -4,6 +4,7 @@
 // heading ids and source-line attributes. The preview, the HTML export and the assistant's answers use
 // it; it keeps nothing between calls and never fails.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ struct MarkdownResult {
 };
 
 MarkdownResult MarkdownToHtml(std::string_view text, const MarkdownOptions& options);
+// The work MarkdownToHtml does on a text, in the steps of its searches and walks: each byte a search
+// ahead or back reads, each entry a walk over the emphasis or bracket stack passes, each line matched
+// against the open blocks, each byte of alternative text and each table cell written. It grows linearly
+// with the text, whatever the text holds.
+uint64_t MarkdownWork(std::string_view text, const MarkdownOptions& options);
 
 // Escapes the double quote, ampersand, less-than and greater-than signs; the apostrophe stays.
 std::string HtmlEscape(std::string_view text);

@@ -180,6 +180,18 @@ TEST(MarkdownScan, HtmlTagLengthOfEachConstruct) {
     };
     for (const Case& c : cases) EXPECT_EQ(md::HtmlTagLength(c.text, 0), c.length) << c.name;
     EXPECT_EQ(md::HtmlTagLength("x <b> y", 2), 3u) << "at a position inside the text";
+
+    // A scan state shared by the calls over one text remembers the closers it found missing; every
+    // answer stays the one a fresh call gives.
+    const std::string_view text = "<!-- a <? b <![CDATA[ c <!D d <!-- e <? f ?> <a x='1'> <![CDATA[ g <b>";
+    md::HtmlScan scan;
+    size_t found = 0;
+    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        const size_t length = md::HtmlTagLength(text, at);
+        EXPECT_EQ(md::HtmlTagLength(text, at, &scan), length) << "at " << at;
+        found += length != 0;
+    }
+    EXPECT_EQ(found, 5u);
 }
 
 TEST(MarkdownScan, TableRowsAndDelimiterRows) {

@@ -56,6 +56,10 @@ TEST(MarkdownToHtml, ExtensionsRenderAsDocumented) {
          "<p>a[^x] and [^] and <sup class=\"fnref\"><a href=\"#fn-1\" id=\"fnref-1\">1</a></sup>(/u)</p>\n"
          "<section class=\"footnotes\">\n<ol>\n<li id=\"fn-1\">\n<p>d <a href=\"#fnref-1\" class=\"fnback\">&#8617;</a></p>\n"
          "</li>\n</ol>\n</section>\n"},
+        {"footnote after an exclamation mark", "", "Wow![^1] and ![^1](/u) ![^2]\n\n[^1]: the note\n",
+         "<p>Wow!<sup class=\"fnref\"><a href=\"#fn-1\" id=\"fnref-1\">1</a></sup> and !<sup class=\"fnref\"><a "
+         "href=\"#fn-1\">1</a></sup>(/u) ![^2]</p>\n<section class=\"footnotes\">\n<ol>\n<li id=\"fn-1\">\n<p>the note "
+         "<a href=\"#fnref-1\" class=\"fnback\">&#8617;</a></p>\n</li>\n</ol>\n</section>\n"},
         {"tasks", "", "- [x] done\n- [ ] open\n- [y] not a task\n",
          "<ul class=\"tasks\">\n<li class=\"task\"><span class=\"cb on\" role=\"checkbox\" aria-checked=\"true\" "
          "aria-disabled=\"true\"></span>done</li>\n<li class=\"task\"><span class=\"cb\" role=\"checkbox\" "
@@ -100,6 +104,7 @@ TEST(MarkdownToHtml, ExtensionsRenderAsDocumented) {
         {"data image, images off", "", "![pic](data:image/png;base64,AAA)\n", "<p>pic</p>\n"},
         {"image as link, images off", "", "![](/a.png \"t\") ![b *c*](/b.png)\n",
          "<p><a href=\"/a.png\" title=\"t\">/a.png</a> <a href=\"/b.png\">b c</a></p>\n"},
+        {"nested images", "i", "![a ![b *c*](/i) d](/o)\n", "<p><img src=\"/o\" alt=\"a b c d\"></p>\n"},
         {"image in a link, images off", "", "[![a](/i.png)](/u) ![s](javascript:x)\n",
          "<p><a href=\"/u\">a</a> s</p>\n"},
         {"raw HTML off", "", "<div>\n*x*\n</div>\n\na <b>b</b> &amp; &copy;\n",
@@ -161,38 +166,76 @@ TEST(MarkdownToHtml, EscapingAndUrlRules) {
     EXPECT_EQ(HeadingSlug("Hello, World -- 2_x"), "hello-world----2_x");
 }
 
-// Input that would make a careless parser quadratic or recurse without end still renders.
-TEST(MarkdownToHtml, HostileInputRenders) {
-    const std::string deep = std::string(200000, '*') + "a" + std::string(200000, '*');
-    const std::string nested = [] {
-        std::string s;
-        for (int i = 0; i < 50000; ++i) s += "*a _b ";
-        for (int i = 0; i < 50000; ++i) s += "b_ a* ";
-        return s;
-    }();
-    const std::string brackets = std::string(100000, '[') + "a" + std::string(100000, ']') + "(/u)";
-    const std::string links = [] {
-        std::string s;
-        for (int i = 0; i < 20000; ++i) s += "[a](";
-        return s;
-    }();
+std::string Repeat(std::string_view unit, size_t times) {
+    std::string out;
+    out.reserve(unit.size() * times);
+    for (size_t i = 0; i < times; ++i) out += unit;
+    return out;
+}
+
+// Input that would make a careless parser quadratic or recurse without end renders in work linear in
+// its size: the renderer's count of the steps of its searches and walks stays within a fixed number per
+// byte, and so does the HTML. Each text is big enough that a quadratic walk over it takes minutes.
+TEST(MarkdownToHtml, HostileInputTakesLinearWork) {
+    // The most work per byte: an unclosed destination reads up to its nesting limit of parentheses
+    // from each of its "](" (about 33 per byte); quadratic work here is thousands per byte.
+    constexpr uint64_t kWorkPerByte = 64;
+    constexpr size_t kHtmlPerByte = 32;
     const std::string ticks = [] {
         std::string s;
         for (int i = 1; i < 2000; ++i) s += std::string(static_cast<size_t>(i), '`') + "x";
         return s;
     }();
-    const std::string dollars = [] {
-        std::string s;
-        for (int i = 0; i < 50000; ++i) s += "$a `b` ";
-        return s;
-    }();
-    for (const std::string* text : {&deep, &nested, &brackets, &links, &ticks, &dollars}) {
-        const MarkdownResult result = MarkdownToHtml(*text, Options("rimsd"));
-        EXPECT_FALSE(result.html.empty());
+    const std::string nested = Repeat("*a _b ", 50000) + Repeat("b_ a* ", 50000);
+    struct Hostile {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"emphasis runs too long to match", std::string(200000, '*') + "a" + std::string(200000, '*')},
+        {"emphasis nested 50,000 deep", nested},
+        {"brackets nested 100,000 deep", std::string(100000, '[') + "a" + std::string(100000, ']') + "(/u)"},
+        {"unclosed link destinations", Repeat("[a](", 20000)},
+        {"backtick runs of every length", ticks},
+        {"dollars and code spans", Repeat("$a `b` ", 50000)},
+        {"inline maths in one long word", Repeat("$x$", 100000)},
+        {"unclosed comments", "a" + Repeat("<!--", 100000)},
+        {"unclosed processing instructions", "a" + Repeat("<?", 100000)},
+        {"unclosed CDATA sections", "a" + Repeat("<![CDATA[", 100000)},
+        {"unclosed declarations", "a" + Repeat("<!A", 100000)},
+        {"a run of would-be e-mail addresses", Repeat("a_", 100000) + "a."},
+        {"images nested 100,000 deep", Repeat("![x", 100000) + Repeat("](b)", 100000)},
+        {"closers after a removed stack bottom", Repeat("*a ", 100000) + Repeat("_a*_ ", 100000)},
+        {"image brackets under links", Repeat("![[]()", 100000)},
+        {"unclosed footnote references", "[^1]: x\n\n" + Repeat("[^", 200000)},
+        {"a long table header over one-cell rows",
+         Repeat("|a", 2000) + "|\n" + Repeat("|-", 2000) + "|\n" + Repeat("x\n", 70000)},
+    };
+    for (const Hostile& c : cases) {
+        const MarkdownOptions options = Options("rimsd");
+        const MarkdownResult result = MarkdownToHtml(c.text, options);
+        EXPECT_FALSE(result.html.empty()) << c.name;
+        EXPECT_LE(result.html.size(), kHtmlPerByte * c.text.size()) << c.name;
+        EXPECT_LE(MarkdownWork(c.text, options), kWorkPerByte * c.text.size()) << c.name;
     }
     // Emphasis nested 50,000 deep is written without recursion.
-    const MarkdownResult nestedResult = MarkdownToHtml(nested, {});
-    EXPECT_NE(nestedResult.html.find("<em>a <em>b"), std::string::npos);
+    EXPECT_NE(MarkdownToHtml(nested, {}).html.find("<em>a <em>b"), std::string::npos);
+}
+
+// Rows shorter than their header get empty cells, as many in all as the document has bytes beyond a
+// floor of 65,536; past that a row keeps only the cells it has.
+TEST(MarkdownToHtml, ShortTableRowsAreFilledUpToALimit) {
+    const std::string table = Repeat("|a", 100) + "|\n" + Repeat("|-", 100) + "|\n" + Repeat("x\n", 200);
+    const std::string html = MarkdownToHtml(table, {}).html;
+    EXPECT_EQ(html.find("<tr><td>x</td></tr>"), std::string::npos) << "every row of a small table is filled";
+    const size_t rows = 70000;
+    const std::string big = Repeat("|a", 2000) + "|\n" + Repeat("|-", 2000) + "|\n" + Repeat("x\n", rows);
+    const std::string bigHtml = MarkdownToHtml(big, {}).html;
+    const std::string filled = "<tr><td>x</td>" + Repeat("<td></td>", 1999) + "</tr>\n";
+    ASSERT_TRUE(bigHtml.starts_with("<table>\n<thead>\n<tr>" + Repeat("<th>a</th>", 2000) + "</tr>\n</thead>\n<tbody>\n" + filled));
+    EXPECT_TRUE(bigHtml.ends_with("<tr><td>x</td></tr>\n</tbody>\n</table>\n"));
+    size_t empty = 0;
+    for (size_t at = bigHtml.find("<td></td>"); at != std::string::npos; at = bigHtml.find("<td></td>", at + 1)) ++empty;
+    EXPECT_EQ(empty, 65536 + big.size());
 }
 
 }  // namespace
