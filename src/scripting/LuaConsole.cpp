@@ -213,5 +213,6 @@ void LuaConsolePanel::Run(Frame* frame, const std::string& line) {
     if (results <= 0) return;
     lua_getglobal(L, "print");
     lua_insert(L, base + 1);
-    if (lua_pcall(L, results, 0, 0) != LUA_OK) lua_pop(L, 1);
+    // A value's __tostring is Lua code too, bounded like the line itself.
+    if (LuaProtectedCall(results, 0, 0) != LUA_OK) lua_pop(L, 1);
 }

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
 #include "base/Process.h"
 #include "base/RunCommand.h"
+#include "scripting/LuaBudget.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -20,10 +20,10 @@ extern "C" {
 
 namespace {
 
-// The evaluator's state and what its allocator and hook count.
+// The evaluator's state, its memory budget and what its hook counts.
 struct Evaluator {
     lua_State* state = nullptr;
-    size_t used = 0;
+    LuaBudget memory{0, kEvaluateMemoryLimit};
     long long instructions = 0;
     ~Evaluator() {
         if (state) lua_close(state);
@@ -31,21 +31,6 @@ struct Evaluator {
 };
 
 constexpr int kHookEvery = 1000;
-
-void* Allocate(void* data, void* block, size_t oldSize, size_t newSize) {
-    auto* evaluator = static_cast<Evaluator*>(data);
-    const size_t old = block ? oldSize : 0;
-    if (newSize == 0) {
-        free(block);
-        evaluator->used -= old;
-        return nullptr;
-    }
-    // Refusing makes Lua raise "not enough memory" in the expression, never in the program.
-    if (newSize > old && evaluator->used - old + newSize > kEvaluateMemoryLimit) return nullptr;
-    void* grown = realloc(block, newSize);
-    if (grown) evaluator->used = evaluator->used - old + newSize;
-    return grown;
-}
 
 Evaluator& TheEvaluator() {
     static Evaluator evaluator;
@@ -63,7 +48,7 @@ void CountInstructions(lua_State* L, lua_Debug*) {
 
 // The libraries the sandbox draws from; nothing else of the standard library is opened.
 lua_State* MakeState(Evaluator& evaluator) {
-    lua_State* L = lua_newstate(Allocate, &evaluator);
+    lua_State* L = lua_newstate(LuaBudget::Allocate, &evaluator.memory);
     if (!L) return nullptr;
     static const luaL_Reg kLibraries[] = {{LUA_GNAME, luaopen_base},        {LUA_MATHLIBNAME, luaopen_math},
                                           {LUA_STRLIBNAME, luaopen_string}, {LUA_TABLIBNAME, luaopen_table},

@@ -16,8 +16,10 @@ extern "C" {
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "scripting/EditorObject.h"
+#include "scripting/LuaBudget.h"
 #include "scripting/LuaConsole.h"
 #include "scripting/LuaModule.h"
+#include "scripting/LuaWatch.h"
 #include "scripting/PluginScripts.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
@@ -100,16 +102,28 @@ void RunStartupFile(const std::wstring& path, const char* chunkName) {
     std::string bytes;
     if (!ReadWholeFile(path, bytes) || !LuaState()) return;
     // Lua does not check precompiled chunks: a malformed one could bring the program down.
-    if (LuaReportError(luaL_loadbufferx(g_state, bytes.data(), bytes.size(), chunkName, "t"))) LuaCall(0, 0);
+    if (LuaReportError(luaL_loadbufferx(g_state, bytes.data(), bytes.size(), chunkName, "t")))
+        LuaCall(0, 0, LuaLimit::Automatic);
+}
+
+// An error outside every protected call: Lua ends the program after this returns.
+int Panic(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    OutputDebugStringA(message ? message : "Lua panic");
+    return 0;
 }
 
 }  // namespace
 
 bool LuaState() {
     if (g_state) return true;
-    lua_State* L = luaL_newstate();
+    // As luaL_newstate makes it, but with the scripts' memory budget and without warnings.
+    lua_State* L = lua_newstate(LuaBudget::Allocate, &LuaMemory());
     if (!L) return false;
+    lua_atpanic(L, Panic);
+    lua_setwarnf(L, nullptr, nullptr);
     luaL_openlibs(L);
+    LuaWatchState(L);
     lua_pushcfunction(L, LuaOutput);
     lua_setglobal(L, "print");
     PushOrvaneModule(L);
@@ -139,13 +153,26 @@ int LuaTracebackHandler(lua_State* L) {
     return 1;
 }
 
-bool LuaCall(int arguments, int results) {
+int LuaProtectedCall(int arguments, int results, int handler, LuaLimit limit) {
+    lua_State* L = g_state;
+    if (!L) return LUA_ERRRUN;
+    int status = LUA_OK;
+    {
+        LuaWatchedRun watch(limit);
+        status = lua_pcall(L, arguments, results, handler);
+    }
+    // What a script filled the memory with is mostly garbage once its run failed.
+    if (status == LUA_ERRMEM) lua_gc(L, LUA_GCCOLLECT);
+    return status;
+}
+
+bool LuaCall(int arguments, int results, LuaLimit limit) {
     lua_State* L = g_state;
     if (!L) return false;
     const int function = lua_gettop(L) - arguments;
     lua_pushcfunction(L, LuaTracebackHandler);
     lua_insert(L, function);
-    const int status = lua_pcall(L, arguments, results, function);
+    const int status = LuaProtectedCall(arguments, results, function, limit);
     lua_remove(L, function);
     return LuaReportError(status);
 }
@@ -171,6 +198,8 @@ bool LuaReportError(int status) {
         text = TrimTraceback(text);
         lua_pop(L, 1);
     }
+    if (status == LUA_ERRMEM)
+        text += ToUtf8(Format(L" (scripts may hold {0} at most)", FormatSize(LuaMemory().limit)));
     const std::wstring wide = ToWide(text);
     LuaConsoleWrite(ToUtf8(Format(L"Lua error: {0}", ReplaceAll(wide, L"\n", L"\r\n"))) + "\r\n");
     if (Frame* frame = TheApp.LatestFrame()) {
@@ -245,7 +274,7 @@ void LuaFire(const char* event, Document* doc) {
     for (int ref : handlers) {
         lua_rawgeti(g_state, LUA_REGISTRYINDEX, ref);
         lua_pushlstring(g_state, path.data(), path.size());
-        LuaCall(1, 0);
+        LuaCall(1, 0, LuaLimit::Automatic);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "scripting/LuaWatch.h"
+
 class Document;
 class EditorView;
 struct lua_State;
@@ -17,9 +19,11 @@ bool LuaState();
 lua_State* ExistingLuaState();
 
 // Calls the function below its arguments on the stack in protected mode with LuaTracebackHandler as
-// message handler. True with the results on the stack; false with nothing left after the error was
-// reported (LuaReportError).
-bool LuaCall(int arguments, int results);
+// message handler, within the limit's time and the memory budget (LuaWatch.h). True with the results on
+// the stack; false with nothing left after the error was reported (LuaReportError).
+bool LuaCall(int arguments, int results, LuaLimit limit = LuaLimit::User);
+// lua_pcall within the same bounds, reporting nothing: its status.
+int LuaProtectedCall(int arguments, int results, int handler, LuaLimit limit = LuaLimit::User);
 // Status 0: true. Otherwise the error value on top of the stack is reported in the Lua console and as an
 // 8000 ms notice of the latest window, popped, and the answer is false.
 bool LuaReportError(int status);

@@ -8,9 +8,12 @@ extern "C" {
 }
 
 #include "base/Text.h"
+#include "base/Translate.h"
 #include "plugins/Plugins.h"
 #include "scripting/LuaHost.h"
 #include "scripting/Scripting.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
 
 std::vector<LoadedPlugin> LoadedPlugins;
 
@@ -170,6 +173,15 @@ void LoadPluginScripts() {
         if (!ReadWholeFile(JoinPath(entry.folder, L"main.lua"), text)) continue;
         const std::string chunkName = "@" + entry.id + "/main.lua";
         const bool compiled = CompileInPlugin(L, index, StripUtf8Bom(std::move(text)), chunkName);
-        if (LuaReportError(compiled ? LUA_OK : LUA_ERRSYNTAX)) LuaCall(0, 0);
+        if (!LuaReportError(compiled ? LUA_OK : LUA_ERRSYNTAX) || LuaCall(0, 0, LuaLimit::Automatic)) continue;
+        // The Lua error named the file; the notice names the plug-in. The others still start.
+        const LuaStop stop = LuaLastStop();
+        if (stop == LuaStop::None) continue;
+        if (Frame* frame = TheApp.LatestFrame())
+            frame->Notify(stop == LuaStop::TimeUp
+                              ? Format(L"The plug-in {0} took more than {1} seconds to start and was stopped.",
+                                       entry.name, kLuaAutomaticLimitMs / 1000)
+                              : Format(L"The start of the plug-in {0} was stopped.", entry.name),
+                          8000);
     }
 }

@@ -1,6 +1,6 @@
 # The scripting tests share the data folder's "scripts" folder, "macros.ini" and "tools.ini" with every other test
 # program running at the same time: their cases take turns.
-foreach(source LuaConsole LuaEvents LuaHost LuaModule EditorObject ScriptsMenu Macros PluginScripts Tools ToolsMenu)
+foreach(source LuaConsole LuaEvents LuaHost LuaModule LuaWatch EditorObject ScriptsMenu Macros PluginScripts Tools ToolsMenu)
   set(ORVANE_TEST_PROPERTIES_scripting_${source}_test RESOURCE_LOCK orvane_scripts_data)
 endforeach()
 

@@ -178,6 +178,43 @@ TEST_F(PluginScriptsTest, MainFilesWithAMarkLoadAndBrokenOnesAreReportedByName) 
     EXPECT_TRUE(LoadedPlugins.empty());
 }
 
+uint64_t g_now = 0;
+uint64_t StepClock() { return g_now += 40; }
+
+// A plug-in whose start never ends is stopped at the limit on the test's clock and named in the notice;
+// the plug-ins after it and "startup.lua" still run, at the program's start and when plug-ins change.
+TEST_F(PluginScriptsTest, APluginThatNeverEndsItsStartIsStoppedAndNamed) {
+    Plugin("a-first", {{L"main.lua", "orvane.register('First', function() end)"}});
+    Plugin("endless", {{L"main.lua", "while true do pcall(function() while true do end end) end"}});
+    Plugin("later", {{L"main.lua", "orvane.register('Later', function() end)"}});
+    WriteStartup("startupRan = true");
+    g_now = 0;
+    SetLuaClockForTests(StepClock);
+    struct Restore {
+        ~Restore() { SetLuaClockForTests(nullptr); }
+    } restore;
+
+    Frame* frame = ExpertWindow();
+    ASSERT_NE(frame, nullptr);
+    for (const char* when : {"at the start", "after a change of plug-ins"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) != "at the start") {
+            g_now = 0;
+            plugins::ApplyChanges();
+        }
+        EXPECT_GE(g_now, kLuaAutomaticLimitMs);
+        EXPECT_LE(g_now, kLuaAutomaticLimitMs + 400);
+        EXPECT_EQ(RegisteredScriptCommands(), (std::vector<std::wstring>{L"N a-first: First", L"N later: Later"}));
+        EXPECT_EQ(Eval("startupRan"), "true");
+        EXPECT_EQ(frame->noticeText, L"The plug-in N endless took more than 5 seconds to start and was stopped.");
+        const std::string console = ConsoleText(frame);
+        EXPECT_NE(console.find("Lua error: endless/main.lua:1: the script ran for more than 5 seconds and was stopped"),
+                  std::string::npos)
+            << console;
+        frame->Notify(L"", 0);
+    }
+}
+
 // After a change of plug-in state the window follows: the Plugins menu, the theme list and the clips.
 TEST_F(PluginScriptsTest, ApplyChangesReloadsWhatPluginsBring) {
     Frame* frame = ExpertWindow();

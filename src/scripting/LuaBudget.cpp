@@ -1,0 +1,18 @@
+#include "scripting/LuaBudget.h"
+
+#include <cstdlib>
+
+void* LuaBudget::Allocate(void* data, void* block, size_t oldSize, size_t newSize) {
+    auto* budget = static_cast<LuaBudget*>(data);
+    // Without a block, oldSize names the kind of object Lua makes, not a size.
+    const size_t old = block ? oldSize : 0;
+    if (newSize == 0) {
+        free(block);
+        budget->used -= old;
+        return nullptr;
+    }
+    if (budget->enforced && newSize > old && budget->used - old + newSize > budget->limit) return nullptr;
+    void* moved = realloc(block, newSize);
+    if (moved) budget->used = budget->used - old + newSize;
+    return moved;
+}

@@ -1,0 +1,53 @@
+// What keeps Lua code from holding the window: every run of Lua code started from outside Lua has a time
+// limit, and a count hook on the state's threads checks it, now and then also looking at the window's
+// message queue, so that Esc or closing a window stops the run; the state's memory has a budget whose
+// breach is a Lua error. A stopped run gets a Lua error on every instruction, so a pcall in the script
+// cannot swallow the stop. User-interface thread only.
+//
+// Work inside one of Lua's own C functions (a blocking os.execute, a pattern that backtracks without end)
+// runs between two instructions and escapes the hook.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct LuaBudget;
+struct lua_State;
+
+// Which time limit a run has: code that runs without the user asking for it (the plug-ins' start,
+// "startup.lua", event handlers), or code the user started (the console, script files, commands).
+enum class LuaLimit { Automatic, User };
+constexpr uint64_t kLuaAutomaticLimitMs = 5000;
+constexpr uint64_t kLuaUserLimitMs = 60000;
+// The most the scripts' state may hold while Lua code runs.
+constexpr size_t kLuaMemoryLimit = size_t(1) << 30;
+
+// Why a run was stopped.
+enum class LuaStop { None, TimeUp, Esc, Closing };
+
+// Sets up a new state: the hook (inherited by the coroutines it makes), and a debug.sethook that refuses,
+// since a script's own hook would take the place of the watch.
+void LuaWatchState(lua_State* L);
+// The budget the scripts' state is made with.
+LuaBudget& LuaMemory();
+
+// Around one protected call of Lua code. A nested run keeps the earlier deadline when that comes first; a
+// nested run stopped for its own time lets the outer run go on, Esc or a closing window stop them all.
+// Keys the watch took from the queue while it looked for Esc are posted again when the outermost run ends.
+class LuaWatchedRun {
+public:
+    explicit LuaWatchedRun(LuaLimit limit);
+    ~LuaWatchedRun();
+    LuaWatchedRun(const LuaWatchedRun&) = delete;
+    LuaWatchedRun& operator=(const LuaWatchedRun&) = delete;
+
+private:
+    uint64_t outerDeadline_ = 0;
+    uint64_t outerLimit_ = 0;
+};
+// Why the run that ended last was stopped (None when it was not).
+LuaStop LuaLastStop();
+
+// Tests: the millisecond clock of the limits (null: GetTickCount64), and another memory budget (0: the
+// built-in one), taking effect for the next state.
+void SetLuaClockForTests(uint64_t (*clock)());
+void SetLuaMemoryLimitForTests(size_t bytes);
