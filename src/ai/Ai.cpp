@@ -134,24 +134,30 @@ void StopJob(Frame* frame, AiState& state) {
     if (frame) frame->Notify(Tr(L"Stopping..."), 5000);
 }
 
-void ShowProgress(Frame* frame, AiState& state) {
+std::string& StreamedText(AiState& state) { return state.answer.present ? state.answer.text : state.job->received; }
+
+bool TakePending(AiState& state) {
     Job* job = state.job.get();
-    if (!job) return;
     std::string piece;
     {
         std::lock_guard<std::mutex> lock(job->mutex);
         piece.swap(job->pending);
         job->posted = false;
     }
-    job->received += piece;
+    if (piece.empty()) return false;
+    StreamedText(state) += piece;
+    job->receivedChars += CountUtf8Chars(piece);
+    return true;
+}
+
+void ShowProgress(Frame* frame, AiState& state) {
+    Job* job = state.job.get();
+    if (!job) return;
+    TakePending(state);
     if (GetTickCount64() >= job->noticeHold)
-        frame->Notify(Format(L"{0} characters received. Esc stops",
-                             FormatNumber(static_cast<int64_t>(CountUtf8Chars(job->received)))),
+        frame->Notify(Format(L"{0} characters received. Esc stops", FormatNumber(static_cast<int64_t>(job->receivedChars))),
                       600000);
-    if (state.answer.present) {
-        state.answer.text = job->received;
-        preview::AnswerText(frame, state.answer.text);
-    }
+    if (state.answer.present) preview::AnswerStreamed(frame);
 }
 
 // ---- Text routines ----
@@ -213,6 +219,11 @@ std::wstring NoticeText(std::string_view text, size_t max) {
 // ---- The window's hooks ----
 
 namespace ext {
+
+std::string_view AiAnswerMarkdown(Frame* frame) {
+    const AiState* state = AiStateOf(frame);
+    return state && state->answer.present ? std::string_view(state->answer.text) : std::string_view();
+}
 
 AiState* AiStateOf(Frame* frame) {
     auto found = AiStates().find(frame);

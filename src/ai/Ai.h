@@ -51,7 +51,10 @@ struct Job {
     intptr_t rangeEnd = 0;
     bool hadSelection = false;
     std::string sent;      // line ends LF only
-    std::string received;  // grown on the user-interface thread
+    // The streamed answer is held once, on the user-interface thread: in the answer record for Explain
+    // and Translate, here for Rewrite and Fix Mistakes (StreamedText).
+    std::string received;
+    size_t receivedChars = 0;  // characters streamed so far, counted piece by piece
     std::string model;
     ULONGLONG noticeHold = 0;  // no progress notice before this tick
     http::Cancel cancel;
@@ -115,6 +118,10 @@ uint64_t NextJobId();
 void Work(Job* job, HWND worker, claude::Request request);
 void StopJob(Frame* frame, AiState& state);
 void ShowProgress(Frame* frame, AiState& state);
+// Where the running job's streamed text grows: the answer record while it is present, else the job.
+std::string& StreamedText(AiState& state);
+// Moves the text the worker handed over to StreamedText and counts it; false when there was none.
+bool TakePending(AiState& state);
 // The worker thread's hand-over of one piece of text: appended to the pending text; post is called
 // (and its success remembered) only when no message of this job is on its way.
 void QueuePiece(Job& job, std::string_view piece, const std::function<bool()>& post);
@@ -237,6 +244,8 @@ struct AiAnswerState {
 };
 bool AiBusy(Frame* frame);
 AiAnswerState AiAnswerInfo(Frame* frame);
+// The answer's Markdown as it stands (the preview pane draws it from here, keeping no copy of its own).
+std::string_view AiAnswerMarkdown(Frame* frame);
 // 1 stops the request, 2 copies the answer, 3 puts it in place, 4 stops and closes it, 5 reports it.
 void AiAnswerAction(Frame* frame, int action);
 void AiUseAnswer(Frame* frame, AiState* state);

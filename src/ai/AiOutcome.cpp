@@ -38,6 +38,8 @@ std::wstring OutcomeMessage(const claude::Outcome& outcome, int command, const s
         case State::Done: return UsageText(outcome);
         case State::Stopped: return Tr(L"Stopped.");
         case State::CutOff:
+            // Cut off by the program's own limit, which the detail names.
+            if (with) return IsProposalCommand(command) ? Format(L"{0} Nothing was changed.", detail) : detail;
             return IsProposalCommand(command)
                        ? Tr(L"The answer was cut off at its length limit, so nothing was changed.")
                        : Tr(L"The answer was cut off at its length limit.");
@@ -146,18 +148,19 @@ void ShowProposal(Frame* frame, AiState& state, const Job& job, Document* target
 }
 
 void FinishJob(Frame* frame, AiState& state) {
+    if (!state.job) return;
+    if (state.job->worker.joinable()) state.job->worker.join();
+    // Text whose message could not be posted is still waiting.
+    TakePending(state);
     std::unique_ptr<Job> job = std::move(state.job);
-    if (!job) return;
-    if (job->worker.joinable()) job->worker.join();
     const claude::Outcome& outcome = job->outcome;
     const bool done = outcome.state == claude::State::Done;
 
     if (!IsProposalCommand(job->command)) {
         if (state.answer.present) {
-            state.answer.text = outcome.text;
             state.answer.complete = done;
-            preview::AnswerText(frame, state.answer.text);
-            if (outcome.state == claude::State::Declined || (outcome.text.empty() && !done)) {
+            preview::AnswerStreamed(frame);
+            if (outcome.state == claude::State::Declined || (state.answer.text.empty() && !done)) {
                 state.answer.Clear();
                 preview::CloseAnswer(frame);
             } else {
@@ -188,7 +191,7 @@ void FinishJob(Frame* frame, AiState& state) {
     }
     std::string proposed;
     std::wstring summary;
-    ParseProposal(outcome.text, proposed, summary);
+    ParseProposal(job->received, proposed, summary);
     proposed = MatchFinalBreak(CrLfToLf(proposed), EndsWithBreak(job->sent));
     if (proposed != job->sent) {
         ShowProposal(frame, state, *job, target, proposed, summary);

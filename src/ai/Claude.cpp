@@ -8,6 +8,7 @@
 #include "base/Json.h"
 #include "base/Product.h"
 #include "base/Text.h"
+#include "base/Translate.h"
 
 namespace claude {
 
@@ -86,13 +87,27 @@ Outcome Exchange(const Request& request, const http::Cancel& cancel, const TextC
     bool delivered = false;
     Outcome outcome;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // The answer is kept once: by onText when there is one, else here. Past the limit nothing more is
+        // taken and the transfer stops.
+        std::string kept;
+        size_t answered = 0;
+        bool overLimit = false;
         EventReader reader([&](std::string_view piece) {
+            if (overLimit) return;
+            if (piece.size() > kAnswerLimit - answered) {
+                overLimit = true;
+                return;
+            }
+            answered += piece.size();
             delivered = true;
             if (onText) onText(piece);
+            else kept.append(piece);
         });
+        reader.keepText = false;
         http::Response response = http::Send(call.http, &cancel, [&](std::string_view chunk) {
             reader.Feed(chunk);
-            return !cancel.Cancelled();
+            // Nothing more is read once the stream failed: the rest of the body would go unread anyway.
+            return !cancel.Cancelled() && !reader.failed && !overLimit;
         });
 
         outcome = Outcome{};
@@ -100,11 +115,16 @@ Outcome Exchange(const Request& request, const http::Cancel& cancel, const TextC
         if (status >= 200 && status <= 299) {
             outcome.state = reader.state;
             outcome.kind = reader.kind;
-            outcome.text = std::move(reader.text);
+            outcome.text = std::move(kept);
             outcome.detail = std::move(reader.message);
             outcome.inputTokens = reader.inputTokens;
             outcome.outputTokens = reader.outputTokens;
-            if (reader.failed) {
+            if (overLimit) {
+                outcome.state = State::CutOff;
+                outcome.kind = ErrorKind::None;
+                outcome.detail = ToUtf8(Format(L"The answer is longer than {0}, the most Orvane takes of one answer.",
+                                               FormatSize(kAnswerLimit)));
+            } else if (reader.failed) {
                 outcome.state = State::Failed;
             } else if (!reader.stopSeen) {
                 outcome.state = State::Failed;
@@ -131,7 +151,9 @@ Outcome Exchange(const Request& request, const http::Cancel& cancel, const TextC
             outcome.detail.clear();
             return outcome;
         };
-        if (response.stopped || cancel.Cancelled()) return stopped();
+        // The sink's own stop (a failed stream, an answer past the limit) is no stop of the user's.
+        const bool stoppedHere = reader.failed || overLimit;
+        if (cancel.Cancelled() || (response.stopped && !stoppedHere)) return stopped();
         if (attempt == kAttempts - 1 || delivered || outcome.state != State::Failed ||
             outcome.kind == ErrorKind::Billing)
             return outcome;

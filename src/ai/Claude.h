@@ -2,6 +2,7 @@
 // thread, retried when worth it, cancelled through its token, ended as one outcome. It knows nothing
 // of windows, documents or settings: everything comes in the request.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,10 +26,14 @@ struct Request {
     std::string baseUrl;   // the API origin; empty for the built-in one
 };
 
+// The most answer text one request takes: the model's answers are far shorter. A longer answer ends
+// there, cut off with a message saying so, and its transfer stops.
+constexpr size_t kAnswerLimit = 8u << 20;
+
 struct Outcome {
     State state = State::Failed;
     ErrorKind kind = ErrorKind::None;
-    std::string text;    // all answer text received, also when stopped
+    std::string text;    // all answer text received, also when stopped; empty when onText took it
     std::string detail;  // for the user; never holds the key
     int64_t inputTokens = 0;
     int64_t outputTokens = 0;
@@ -55,7 +60,9 @@ bool WaitOrCancel(int seconds, const http::Cancel& cancel);
 
 using TextCallback = std::function<void(std::string_view piece)>;
 // Runs the request to its end on the calling thread; onText (may be empty) gets each piece of answer
-// text as it arrives. Another thread may abort the token at any time.
+// text as it arrives, and then keeps the only copy: the outcome's text stays empty. The transfer stops
+// as soon as the stream has failed or the answer passed kAnswerLimit. Another thread may abort the token
+// at any time.
 Outcome Send(const Request& request, const http::Cancel& cancel, const TextCallback& onText);
 
 // The clock of WaitOrCancel, replaced by tests so that retry pauses take no real time: `now` in

@@ -145,7 +145,7 @@ void EventReader::Event(std::string_view data) {
         }
     }
     if (piece && piece->IsString() && !piece->text.empty()) {
-        text.append(piece->text);
+        if (keepText) text.append(piece->text);
         if (onText_) onText_(piece->text);
     }
 }

@@ -51,7 +51,8 @@ public:
     // The results, read when the transfer has ended.
     State state = State::Failed;
     ErrorKind kind = ErrorKind::None;
-    std::string text;      // all answer text, in order
+    std::string text;      // all answer text, in order, unless keepText is cleared
+    bool keepText = true;  // cleared by a caller that keeps the pieces itself, so the answer is held once
     std::string message;   // for the user: the API's error message, a refusal's explanation, ...
     int64_t inputTokens = 0;
     int64_t outputTokens = 0;

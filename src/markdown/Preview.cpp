@@ -189,10 +189,10 @@ void DocModified(Frame* frame, Document* doc) {
     if (pane->placedMode != 0 && doc == pane->doc && pane->paneWindow) pane->ScheduleRender();
 }
 
-void AnswerText(Frame* frame, const std::string& markdown) {
-    Preview* pane = For(frame, false);
-    if (!pane || !pane->answerShown) return;
-    pane->answerText = markdown;
+namespace {
+
+// A new version of the answer's text, drawn after the throttle's wait.
+void AnswerGrew(Preview* pane) {
     pane->answerVersion = ++pane->versionCounter;
     // Throttled, not pushed back: text arriving while a render waits only replaces the text.
     if (pane->paneWindow && !pane->answerPending) {
@@ -200,6 +200,24 @@ void AnswerText(Frame* frame, const std::string& markdown) {
         pane->renderDelayMs = AnswerDelay(pane->lastRenderMs);
         SetTimer(pane->paneWindow, Preview::kRenderTimer, static_cast<UINT>(pane->renderDelayMs), nullptr);
     }
+}
+
+}  // namespace
+
+void AnswerText(Frame* frame, const std::string& markdown) {
+    Preview* pane = For(frame, false);
+    if (!pane || !pane->answerShown) return;
+    pane->answerText = markdown;
+    pane->answerStreamed = false;
+    AnswerGrew(pane);
+}
+
+void AnswerStreamed(Frame* frame) {
+    Preview* pane = For(frame, false);
+    if (!pane || !pane->answerShown) return;
+    std::string().swap(pane->answerText);
+    pane->answerStreamed = true;
+    AnswerGrew(pane);
 }
 
 void AnswerChanged(Frame* frame) {

@@ -111,8 +111,11 @@ public:
     bool answerPending = false;  // a render of new answer text is scheduled
     bool follow = true;          // the page keeps to the end of the answer
     std::wstring answerTitle;
-    std::string answerText;
+    std::string answerText;    // given by AnswerText
+    bool answerStreamed = false;  // the text is the assistant's own, read when drawn (AnswerStreamed)
     uint64_t answerVersion = 0, versionCounter = 0, renderedAnswerVersion = 0;
+    // The answer's Markdown as it stands.
+    std::string_view AnswerMarkdown() const;
 
     // The header bar.
     std::vector<preview::HeaderButton> buttons;  // right to left
@@ -235,6 +238,8 @@ void Toggle(Frame* frame, int mode);
 void DocModified(Frame* frame, Document* doc);
 // The assistant's side: the whole answer text so far, a change of its state, and closing the answer.
 void AnswerText(Frame* frame, const std::string& markdown);
+// The answer grew: the pane draws the assistant's own text (ext::AiAnswerMarkdown) without a copy of it.
+void AnswerStreamed(Frame* frame);
 void AnswerChanged(Frame* frame);
 void CloseAnswer(Frame* frame);
 

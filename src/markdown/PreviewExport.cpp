@@ -2,6 +2,7 @@
 // in the pane while they stream in.
 #include <algorithm>
 
+#include "ai/Ai.h"
 #include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -88,6 +89,7 @@ void Preview::ShowAnswer(const std::wstring& title) {
     follow = true;
     answerTitle.clear();
     answerText.clear();
+    answerStreamed = false;
     answerVersion = 0;
     answerShown = true;
     answerTitle = title;
@@ -107,11 +109,16 @@ void Preview::CloseAnswer() {
     follow = true;
     answerTitle.clear();
     answerText.clear();
+    answerStreamed = false;
     answerVersion = renderedAnswerVersion = 0;
     renderedDoc = nullptr;
     frame->Layout();
     if (StoredMode() == 0) CloseBrowsers();
     if (hadFocus) SetFocus(frame->panes[frame->activePane].view.hwnd);
+}
+
+std::string_view Preview::AnswerMarkdown() const {
+    return answerStreamed ? ext::AiAnswerMarkdown(frame) : std::string_view(answerText);
 }
 
 void Preview::RenderAnswer(preview::Browser* engine, bool force) {
@@ -120,13 +127,14 @@ void Preview::RenderAnswer(preview::Browser* engine, bool force) {
     renderStart = preview::Now();
     engine->SetBase(PreviewTempFolder());
     // Answers are shown, not trusted: their HTML is text, their images links, and nothing is rewritten.
+    const std::string_view markdown = AnswerMarkdown();
     MarkdownOptions options;
-    if (answerText.size() <= 1048576)
+    if (markdown.size() <= 1048576)
         options.highlight = [](const std::string& word, const std::string& code) { return HighlightCode(word, code); };
     options.sourceLines = false;
     options.maths = true;
     options.rawHtml = options.images = options.diagrams = false;
-    const MarkdownResult result = MarkdownToHtml(answerText, options);
+    const MarkdownResult result = MarkdownToHtml(markdown, options);
     if (result.hasMaths || result.hasDiagrams) WantModern();
     newDoc = renderedAnswerVersion == 0;
     renderedDoc = nullptr;

@@ -170,7 +170,8 @@ protected:
 TEST_F(AiCommandWindow, ExplainSendsTheFencedTextAndTheAnswerIsCopiedReportedAndClosed) {
     Document* doc = WriteAndShow(frame_, dir_.Path() + L"\\sample.py", "a = 1\r\nb = 2\rc = 3\n");
     ASSERT_NE(doc, nullptr);
-    UseSession({"slow", "say:It sets\nthree names."});
+    // The stand-in holds the first answer until released: no progress notice can come before the test reads.
+    UseSession({"held", "say:It sets\nthree names."});
     Menu(cmd::AIExplain);
     EXPECT_TRUE(Running());
     EXPECT_EQ(Notice(), L"Asking Claude... Esc stops");
@@ -189,6 +190,7 @@ TEST_F(AiCommandWindow, ExplainSendsTheFencedTextAndTheAnswerIsCopiedReportedAnd
     EXPECT_TRUE(g_seen.forms.empty()) << "the refusal comes before the language is asked";
     Menu(cmd::AIStop);
     WaitForEnd();
+    claudeserver::Release(base_);
 
     Menu(cmd::AIExplain);
     WaitForEnd();

@@ -2,7 +2,10 @@
 // into the pane, proposals reviewed, accepted and rejected, and what closing tabs and windows does.
 #include <gtest/gtest.h>
 
+#include <psapi.h>
 #include <scintilla/Scintilla.h>
+
+#include <algorithm>
 
 #include "ai/Ai.h"
 #include "base/Credentials.h"
@@ -11,6 +14,7 @@
 #include "support/WindowTest.h"
 #include "text/Compare.h"
 #include "support/ClaudeServer.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -120,7 +124,7 @@ protected:
     static void WaitForText(Frame* frame) {
         const ULONGLONG limit = GetTickCount64() + 30000;
         while (AiState* state = ext::AiStateOf(frame)) {
-            if (!state->job || !state->job->received.empty() || GetTickCount64() > limit) break;
+            if (!state->job || state->job->receivedChars > 0 || GetTickCount64() > limit) break;
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
             testsupport::Pump();
         }
@@ -163,7 +167,7 @@ TEST_F(AiJobs, AnswersEndInThePaneWithTheirNotice) {
         EXPECT_EQ(pane->answerShown, c.paneKept);
         EXPECT_EQ(state->answer.present, c.paneKept);
         if (c.paneKept) {
-            EXPECT_EQ(pane->answerText, c.answer);
+            EXPECT_EQ(pane->AnswerMarkdown(), c.answer);
             EXPECT_EQ(state->answer.text, c.answer);
             EXPECT_EQ(state->answer.complete, c.complete);
         }
@@ -196,7 +200,7 @@ TEST_F(AiJobs, EscStopsAndClosingTheWindowEndsTheJob) {
     Preview* pane = preview::For(frame, false);
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->answerShown);
-    EXPECT_EQ(pane->answerText.substr(0, 5), "tick ");
+    EXPECT_EQ(pane->AnswerMarkdown().substr(0, 5), "tick ");
     EXPECT_FALSE(ext::AiStateOf(frame)->answer.complete);
     EXPECT_FALSE(ext::AiPreTranslate(esc)) << "nothing runs any more";
 
@@ -343,16 +347,25 @@ TEST_F(AiJobs, ClosingTheTargetEndsTheReview) {
     EXPECT_FALSE(IsOpenDoc(proposed));
     EXPECT_FALSE(IsWindowVisible(ext::AiStateOf(frame)->review.bar));
 
+    // Closing the tab aborts the request, which the stand-in holds so that it cannot end first.
     Document* second = ShowMarked(frame, "text", "teh dog\n");
-    Start(frame, 1327, NewSession({ProposalReply("the dog\n", "Fixed.")}));
+    const std::string held = NewSession({"held"});
+    Start(frame, 1327, held);
     ASSERT_TRUE(frame->CloseTab(frame->activePane, frame->TabIndexOf(frame->activePane, second), false));
     WaitForEnd(frame);
+    claudeserver::Release(held);
     EXPECT_FALSE(ext::AiReviewing(frame));
-    // Closing the tab aborted the request, or (when it had already ended) the result found no document.
-    EXPECT_TRUE(frame->noticeText == L"Stopped." ||
-                frame->noticeText == L"The document was closed, so the result isn't used.")
-        << ToUtf8(frame->noticeText);
+    EXPECT_EQ(frame->noticeText, L"Stopped.");
     EXPECT_TRUE(IsOpenDoc(keep));
+
+    // A request that ended before its document was closed finds no document for its result.
+    Document* third = ShowMarked(frame, "text", "teh cow\n");
+    Start(frame, 1327, NewSession({ProposalReply("the cow\n", "Fixed.")}));
+    ext::AiStateOf(frame)->job->worker.join();
+    ASSERT_TRUE(frame->CloseTab(frame->activePane, frame->TabIndexOf(frame->activePane, third), false));
+    WaitForEnd(frame);
+    EXPECT_FALSE(ext::AiReviewing(frame));
+    EXPECT_EQ(frame->noticeText, L"The document was closed, so the result isn't used.");
 }
 
 // The review's keys: F6 cycles, Tab walks the buttons, Esc goes to Claude's version, Enter presses.
@@ -413,6 +426,41 @@ TEST_F(AiJobs, ReviewKeys) {
     EXPECT_TRUE(key(review.rejectButton, VK_RETURN));
     EXPECT_FALSE(ext::AiReviewing(frame));
     EXPECT_EQ(frame->noticeText, L"The changes were rejected.");
+}
+
+// The process's working set, now and at its peak.
+size_t WorkingSet(bool peak) {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return peak ? counters.PeakWorkingSetSize : counters.WorkingSetSize;
+}
+
+class AiAnswerMemory : public AiJobs {};
+ORVANE_OWN_PROCESS(AiAnswerMemory, "it reads the peak memory of the process, which other cases would have raised");
+
+// A long answer streamed into the pane is held once: the process grows by at most about twice the answer
+// while it streams (the one copy, and the old block while it moves to a larger one), and the pane draws
+// that copy.
+TEST_F(AiAnswerMemory, AStreamedAnswerIsHeldOnce) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    ShowMarked(frame, "text", "Explain me");
+    // A first answer loads everything a request needs.
+    Start(frame, 1325, NewSession({"say:warm up"}));
+    WaitForEnd(frame);
+    const size_t answer = 7u << 20;
+    const size_t before = WorkingSet(false);
+    Start(frame, 1325, NewSession({"big:" + std::to_string(answer)}));
+    WaitForEnd(frame);
+    const size_t grew = WorkingSet(true) - before;
+    AiState* state = ext::AiStateOf(frame);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->answer.text.size(), answer);
+    EXPECT_TRUE(state->answer.complete);
+    EXPECT_EQ(preview::For(frame, false)->AnswerMarkdown().data(), state->answer.text.data());
+    EXPECT_LE(grew, answer * 2 + (1u << 20)) << "the peak grew by " << grew / 1024 << " KiB for an answer of "
+                                              << answer / 1024 << " KiB";
 }
 
 // Accept when the target is not in this window any more keeps the proposed text in a new document.

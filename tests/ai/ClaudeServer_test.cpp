@@ -106,8 +106,8 @@ TEST_F(ClaudeServer, ScenariosEndAsTheyShould) {
         claude::Outcome o = claude::Send(request, cancel, [&](std::string_view p) { pieces.append(p); });
         EXPECT_STREQ(StateName(o.state), StateName(c.state));
         EXPECT_STREQ(KindName(o.kind), KindName(c.kind));
-        EXPECT_EQ(o.text, c.text);
         EXPECT_EQ(pieces, c.text);
+        EXPECT_EQ(o.text, "") << "the pieces were handed on, not kept twice";
         EXPECT_EQ(o.detail, c.detail);
         if (c.scenarios[0] == "success") {
             EXPECT_EQ(o.inputTokens, 25);
@@ -127,23 +127,67 @@ TEST_F(ClaudeServer, ScenariosEndAsTheyShould) {
     }
 }
 
-// Three overloaded answers: three requests about 1 and 3 seconds apart, then the third answer's
-// failure.
+// The pauses before retries on a clock whose sleeps take no real time.
+int64_t g_fakeNow = 0;
+const claude::Clock kFakeClock{[] { return g_fakeNow; }, [](int ms) { g_fakeNow += ms; }};
+struct FakePauses {
+    FakePauses() {
+        g_fakeNow = 0;
+        claude::SetClockForTests(&kFakeClock);
+    }
+    ~FakePauses() { claude::SetClockForTests(nullptr); }
+};
+
+// Three overloaded answers: three requests with pauses of 1 and 3 seconds between them, then the third
+// answer's failure.
 TEST_F(ClaudeServer, OverloadedThreeTimes) {
+    FakePauses pauses;
     const std::string base = NewSession({"status:529"});
     http::Cancel cancel;
     claude::Outcome o = claude::Send(RequestTo(base), cancel, {});
     EXPECT_EQ(o.state, State::Failed);
     EXPECT_EQ(o.kind, ErrorKind::Overloaded);
     EXPECT_EQ(o.detail, "Status 529 from the stand-in");
-    const json::Value log = Log(base);
-    ASSERT_EQ(log.Size(), 3u);
-    const double first = log.At(1).Get("time").number - log.At(0).Get("time").number;
-    const double second = log.At(2).Get("time").number - log.At(1).Get("time").number;
-    EXPECT_GE(first, 1.0);
-    EXPECT_LT(first, 2.5);
-    EXPECT_GE(second, 3.0);
-    EXPECT_LT(second, 4.5);
+    EXPECT_EQ(Log(base).Size(), 3u);
+    EXPECT_EQ(g_fakeNow, 4000);
+}
+
+// The transfer stops as soon as the stream has failed or the answer passed its limit: the stand-in
+// could send only a part of its body before the client went away.
+TEST_F(ClaudeServer, TheTransferStopsWithTheStream) {
+    FakePauses pauses;
+    const std::string bigText = std::to_string(24u << 20);
+    struct Case {
+        std::string scenario;
+        double body;  // bytes the stand-in has to send
+        size_t requests;
+        State state;
+        ErrorKind kind;
+        std::string detail;
+        size_t text;
+    } cases[] = {
+        {"long_line", 40e6, 3, State::Failed, ErrorKind::Unreachable, "An event in the stream is too long", 0},
+        {"error_flood", 40e6, 3, State::Failed, ErrorKind::Overloaded, "Overloaded", 0},
+        {"big:" + bigText, 24 << 20, 1, State::CutOff, ErrorKind::None,
+         "The answer is longer than 8.0 MB, the most Orvane takes of one answer.", claude::kAnswerLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const std::string base = NewSession({c.scenario});
+        http::Cancel cancel;
+        size_t text = 0;
+        claude::Outcome o = claude::Send(RequestTo(base), cancel, [&](std::string_view p) { text += p.size(); });
+        EXPECT_STREQ(StateName(o.state), StateName(c.state));
+        EXPECT_STREQ(KindName(o.kind), KindName(c.kind));
+        EXPECT_EQ(o.detail, c.detail);
+        EXPECT_EQ(text, c.text);
+        const json::Value log = Log(base);
+        ASSERT_EQ(log.Size(), c.requests);
+        for (const json::Value& request : log.items) {
+            ASSERT_TRUE(request.Get("sent").IsInt());
+            EXPECT_LT(static_cast<double>(request.Get("sent").integer), c.body);
+        }
+    }
 }
 
 // A slow stream stopped from another thread once its first words arrived: Stopped, with what came.
@@ -175,9 +219,9 @@ TEST_F(ClaudeServer, SlowStreamCancelledFromAnotherThread) {
     EXPECT_EQ(o.state, State::Stopped);
     EXPECT_EQ(o.kind, ErrorKind::None);
     EXPECT_EQ(o.detail, "");
-    EXPECT_EQ(o.text.substr(0, 5), "tick ");
-    EXPECT_EQ(o.text, pieces);
-    EXPECT_LT(o.text.size(), 600u * 5) << "the stream ran to its end";
+    EXPECT_EQ(pieces.substr(0, 5), "tick ");
+    EXPECT_EQ(o.text, "");
+    EXPECT_LT(pieces.size(), 600u * 5) << "the stream ran to its end";
     EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_EQ(Log(base).Size(), 1u);
 }

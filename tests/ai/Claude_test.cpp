@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -86,6 +87,7 @@ struct Script {
     int64_t cancelAt = -1;              // the clock at which the user cancels
     int64_t cancelledAt = -1;
     bool outOfMemory = false;
+    std::vector<size_t> taken;  // the chunks each request's sink took
 };
 Script* g_script = nullptr;
 
@@ -100,7 +102,9 @@ http::Response FakeSend(const http::Request& request, const http::Cancel* cancel
     r.error = ToWide(a.error);
     r.retryAfter = a.retryAfter;
     if (a.status >= 200 && a.status <= 299) {
+        s.taken.push_back(0);
         for (const std::string& chunk : a.chunks) {
+            ++s.taken.back();
             if (!sink(chunk)) {
                 r.stopped = true;
                 return r;
@@ -258,18 +262,24 @@ TEST(ClaudeClient, RetryMatrix) {
          }(),
          {0}, State::Stopped, ErrorKind::None, "", "All of it"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Each case with the pieces handed on as they come, which keeps them, and without.
+    for (size_t run = 0; run < 2 * std::size(cases); ++run) {
+        const Case& c = cases[run / 2];
+        const bool streamed = run % 2 == 0;
+        SCOPED_TRACE(std::string(c.name) + (streamed ? ", streamed" : ", kept by the client"));
         Script script;
         script.answers = c.answers;
         Scripted scripted(script);
         std::string pieces;
         bool emptyPiece = false;
         const claude::Request request = Simple();
-        claude::Outcome o = claude::Send(request, script.cancel, [&](std::string_view piece) {
-            emptyPiece |= piece.empty();
-            pieces.append(piece);
-        });
+        claude::TextCallback onText;
+        if (streamed)
+            onText = [&](std::string_view piece) {
+                emptyPiece |= piece.empty();
+                pieces.append(piece);
+            };
+        claude::Outcome o = claude::Send(request, script.cancel, onText);
         EXPECT_EQ(script.attemptTimes, c.times);
         EXPECT_STREQ(StateName(o.state), StateName(c.state));
         EXPECT_STREQ(KindName(o.kind), KindName(c.kind));
@@ -277,10 +287,11 @@ TEST(ClaudeClient, RetryMatrix) {
             EXPECT_EQ(o.detail.substr(0, c.detail.size() - 1), c.detail.substr(0, c.detail.size() - 1));
         else
             EXPECT_EQ(o.detail, c.detail);
-        EXPECT_EQ(o.text, c.text);
         EXPECT_FALSE(emptyPiece);
-        // The text shown while streaming is the text of the attempts that delivered any.
-        EXPECT_EQ(pieces, c.text);
+        // The answer is held once: by the one who took the pieces (the text of the attempts that
+        // delivered any), or in the outcome.
+        EXPECT_EQ(streamed ? pieces : o.text, c.text);
+        EXPECT_EQ(streamed ? o.text : pieces, "");
         // Every attempt sends the same request.
         for (const http::Request& r : script.requests) {
             EXPECT_EQ(r.url, script.requests[0].url);
@@ -314,11 +325,13 @@ TEST(ClaudeClient, CancelsAndOutOfMemory) {
         Script script;
         script.answers = {Stream({Delta("one"), Delta("two"), Stop("end_turn")})};
         Scripted scripted(script);
+        std::string pieces;
         claude::Outcome o = claude::Send(Simple(), script.cancel, [&](std::string_view piece) {
+            pieces.append(piece);
             if (piece == "one") script.cancel.Abort();
         });
         EXPECT_EQ(o.state, State::Stopped);
-        EXPECT_EQ(o.text, "one");
+        EXPECT_EQ(pieces, "one");
     }
     {
         Script script;
@@ -329,6 +342,50 @@ TEST(ClaudeClient, CancelsAndOutOfMemory) {
         EXPECT_EQ(o.kind, ErrorKind::Other);
         EXPECT_EQ(o.detail, "Out of memory");
         EXPECT_EQ(o.text, "");
+    }
+}
+
+// Nothing more of the body is read once the stream has failed or the answer passed its limit; an answer
+// past the limit ends cut off with what came before it, and says so.
+TEST(ClaudeClient, TheTransferEndsWithTheStream) {
+    const std::string late = Delta("late");
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks;
+        std::vector<size_t> taken;
+        State state;
+        ErrorKind kind;
+        std::string detail;
+        size_t text;
+    } cases[] = {
+        {"an error event", {ErrorEvent("invalid_request_error", "Bad"), late, late, Stop("end_turn")}, {1},
+         State::Failed, ErrorKind::Other, "Bad", 0},
+        {"bad data, retried", {"data: {oops\n\n", late, Stop("end_turn")}, {1, 1, 1}, State::Failed,
+         ErrorKind::Unreachable, "Bad data in the stream: *", 0},
+        {"a line past its limit, retried", {std::string(claude::kEventLimit + 1, 'x'), late, Stop("end_turn")},
+         {1, 1, 1}, State::Failed, ErrorKind::Unreachable, "An event in the stream is too long", 0},
+        {"an answer past its limit",
+         {Delta(std::string(claude::kAnswerLimit - 1, 'a')), Delta("bc"), late, Stop("end_turn")}, {2},
+         State::CutOff, ErrorKind::None, "The answer is longer than 8.0 MB, the most Orvane takes of one answer.",
+         claude::kAnswerLimit - 1},
+        {"an answer of exactly the limit", {Delta(std::string(claude::kAnswerLimit, 'a')), Stop("end_turn")}, {2},
+         State::Done, ErrorKind::None, "", claude::kAnswerLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script script;
+        script.answers = {Stream(c.chunks)};
+        Scripted scripted(script);
+        size_t text = 0;
+        claude::Outcome o = claude::Send(Simple(), script.cancel, [&](std::string_view piece) { text += piece.size(); });
+        EXPECT_EQ(script.taken, c.taken);
+        EXPECT_STREQ(StateName(o.state), StateName(c.state));
+        EXPECT_STREQ(KindName(o.kind), KindName(c.kind));
+        if (c.detail.ends_with('*'))
+            EXPECT_EQ(o.detail.substr(0, c.detail.size() - 1), c.detail.substr(0, c.detail.size() - 1));
+        else
+            EXPECT_EQ(o.detail, c.detail);
+        EXPECT_EQ(text, c.text);
     }
 }
 

@@ -31,6 +31,13 @@ little apart so that the client receives them as separate pieces):
   retry:<s>      429 with "Retry-After: <s>"
   quote_key      400 whose message quotes the request's x-api-key twice
   say:<text>     <text> (anything after the colon) in two deltas cut in its middle, 25 in and 7 out, end_turn
+  held           the start of an answer, then nothing until POST /session/<id>/release came (at most 60 s
+                 later), then "Hello, world" as in success: no text can overtake what a test reads first
+  big:<n>        n bytes of text ("0123456789" over and over) in deltas of 8 KiB, written without pauses
+  long_line      40,000,000 bytes without a line end
+  error_flood    an overloaded_error event, then 40,000,000 bytes of comment lines
+  The log entry of a streamed answer has "sent": the bytes of body written so far, kept up to date while
+  it is written, so that a test sees how much the server could send before the client went away.
 
 The plug-in catalogue, for the plug-in code's tests (the same sessions; scenarios name what
 GET /session/<id>/orvane/plugins.json answers):
@@ -248,16 +255,22 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    def stream(self, writes, pause=PAUSE, finish=True):
+    def stream(self, writes, pause=PAUSE, finish=True, entry=None, before=None):
         self.send_response(200)
         self.send_header("Content-Type", "text/event-stream")
         self.send_header("Transfer-Encoding", "chunked")
         self.end_headers()
         self.wfile.flush()
-        for data in writes:
+        for i, data in enumerate(writes):
+            if before:
+                before(i)
             self.wfile.write(b"%x\r\n%s\r\n" % (len(data), data))
             self.wfile.flush()
-            time.sleep(pause)
+            if entry is not None:
+                with lock:
+                    entry["sent"] += len(data)
+            if pause:
+                time.sleep(pause)
         if finish:
             self.wfile.write(b"0\r\n\r\n")
             self.wfile.flush()
@@ -361,15 +374,16 @@ class Handler(BaseHTTPRequestHandler):
                     time.sleep(0.1)
                 return
             if rest == "/v1/messages" and self.command == "POST":
+                entry = {"method": self.command, "path": self.path,
+                         "headers": [[k, v] for k, v in self.headers.items()],
+                         "body": body.decode("utf-8", "replace"),
+                         "time": time.monotonic() - session["began"], "sent": 0}
                 with lock:
-                    session["log"].append({"method": self.command, "path": self.path,
-                                           "headers": [[k, v] for k, v in self.headers.items()],
-                                           "body": body.decode("utf-8", "replace"),
-                                           "time": time.monotonic() - session["began"]})
+                    session["log"].append(entry)
                     i = min(session["next"], len(session["scenarios"]) - 1)
                     session["next"] += 1
                     scenario = session["scenarios"][i]
-                return self.answer(scenario)
+                return self.answer(scenario, session, entry)
         self.send_body(404, error_body(404, "no such address"))
 
     def serve_setup(self, session, name):
@@ -395,9 +409,26 @@ class Handler(BaseHTTPRequestHandler):
                                            "time": time.monotonic() - session["began"]})
             time.sleep(0.1)
 
-    def answer(self, scenario):
+    def answer(self, scenario, session, entry):
         name, _, arg = scenario.partition(":")
-        if name == "success":
+        if name == "held":
+            self.stream(start_events() + [delta("Hello"), delta(", world"), stop("end_turn")], entry=entry,
+                        before=lambda i: session["released"].wait(60) if i == 2 else None)
+        elif name == "big":
+            size, piece = int(arg), 8192
+            text = (b"0123456789" * (piece // 10 + 1))[:piece].decode()
+            deltas = [delta(text[:min(piece, size - at)]) for at in range(0, size, piece)]
+            writes = [b"".join(deltas[i:i + 8]) for i in range(0, len(deltas), 8)]
+            self.stream(start_events() + writes + [stop("end_turn")], pause=0, entry=entry)
+        elif name in ("long_line", "error_flood"):
+            first = [error_event("overloaded_error", "Overloaded")] if name == "error_flood" else []
+            block = (b": " + b"x" * 65533 + b"\n") if name == "error_flood" else b"x" * 65536
+            total, writes = 40000000, []
+            while total > 0:
+                writes.append(block[:total])
+                total -= len(writes[-1])
+            self.stream(start_events() + first + writes, pause=0, entry=entry)
+        elif name == "success":
             self.stream(start_events() + [delta("Hello"), delta(", world"), stop("end_turn"),
                                           event({"type": "message_stop"})])
         elif name == "say":

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/Http.h"
 #include "base/Text.h"
 #include "support/TestSupport.h"
 
@@ -20,5 +21,13 @@ inline int ServerPort() {
 }
 
 inline std::wstring Origin() { return L"http://127.0.0.1:" + std::to_wstring(ServerPort()); }
+
+// Lets the session's held answer (scenario "held") go on.
+inline void Release(const std::string& sessionBase) {
+    http::Request request;
+    request.url = ToWide(sessionBase) + L"/release";
+    request.body = "{}";
+    http::Send(request);
+}
 
 }  // namespace claudeserver
