@@ -115,6 +115,12 @@ TEST_F(LuaWatchTest, EveryWayOfRunningStopsAtItsLimit) {
         if (Document* doc = TheApp.FindDoc(file)) frame->CloseTab(0, frame->TabIndexOf(0, doc), false);
     }
 
+    // A long run that ends by itself leaves no word of how to stop it behind.
+    frame->Notify(L"", 0);
+    ASSERT_TRUE(RunLua("for i = 1, 2e6 do end"));
+    EXPECT_EQ(LuaLastStop(), LuaStop::None);
+    EXPECT_EQ(frame->noticeText, L"");
+
     // A handler stopped for its own time inside a script the user ran: the script goes on after it.
     LuaShutdown();
     ASSERT_TRUE(RunLua("orvane.on('open', function() while true do end end)"));
