@@ -72,15 +72,19 @@ bool CloseWaiting() {
 }
 
 // Takes the keys waiting in the queue: Esc stops the run, Alt+F4 closes a window once it ended; every
-// other key is kept to be posted again.
+// other key is kept, in its order, to be posted again.
 LuaStop TakeKeys() {
+    LuaStop stop = LuaStop::None;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | kQueued)) {
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) return LuaStop::Esc;
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && stop == LuaStop::None) {
+            stop = LuaStop::Esc;
+            continue;
+        }
+        if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4 && stop == LuaStop::None) stop = LuaStop::Closing;
         if (g_watch.heldKeys.size() < kHeldKeysMax) g_watch.heldKeys.push_back(msg);
-        if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4) return LuaStop::Closing;
     }
-    return LuaStop::None;
+    return stop;
 }
 
 void PostHeldKeys() {

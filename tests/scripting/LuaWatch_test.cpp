@@ -133,7 +133,7 @@ TEST_F(LuaWatchTest, EveryWayOfRunningStopsAtItsLimit) {
 
 // Esc, a window's close message, its close command and Alt+F4 stop a run at the next look at the queue; a
 // close stays in the queue and closes the window once the run has ended, and the other keys typed
-// meanwhile are posted again.
+// meanwhile are posted again in their order.
 TEST_F(LuaWatchTest, EscAndClosingAWindowStopARun) {
     struct Case {
         const char* name;
@@ -153,10 +153,11 @@ TEST_F(LuaWatchTest, EscAndClosingAWindowStopARun) {
         ASSERT_NE(frame, nullptr);
         testsupport::Pump();
         HWND editor = frame->panes[0].view.hwnd;
-        // A key typed before, which goes on to the editor afterwards.
+        // Keys typed before and after, which go on to the editor afterwards in their order.
         PostMessageW(editor, WM_KEYDOWN, 'A', 0);
         PostMessageW(c.message == WM_KEYDOWN ? editor : frame->hwnd, c.message, c.wParam,
                      c.message == WM_SYSKEYDOWN ? KF_ALTDOWN << 16 : 0);
+        PostMessageW(editor, WM_KEYDOWN, 'B', 0);
         uint64_t took = 0;
         const std::string added = Line(frame, kLoop, &took);
         EXPECT_EQ(LuaLastStop(), c.stop);
@@ -165,8 +166,10 @@ TEST_F(LuaWatchTest, EscAndClosingAWindowStopARun) {
             << added;
         EXPECT_LT(took, 1000u);
         MSG msg{};
-        ASSERT_TRUE(PeekMessageW(&msg, editor, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
-        EXPECT_EQ(msg.wParam, static_cast<WPARAM>('A'));
+        for (const WPARAM typed : {'A', 'B'}) {
+            ASSERT_TRUE(PeekMessageW(&msg, editor, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+            EXPECT_EQ(msg.wParam, typed);
+        }
         EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) << "Esc was taken";
         testsupport::Pump();
         EXPECT_EQ(TheApp.HasFrame(frame), !c.closes);
