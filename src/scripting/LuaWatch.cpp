@@ -157,14 +157,43 @@ int RefuseSetHook(lua_State* L) {
     return luaL_error(L, "debug.sethook is not available: Orvane watches running scripts with its own hook");
 }
 
+// setmetatable and debug.setmetatable (upvalue 1) without finalizers: Lua runs a __gc metamethod with the
+// hooks off, so one that never ended could not be stopped.
+int SetMetatableWithoutGc(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TTABLE) {
+        lua_pushliteral(L, "__gc");
+        const bool finalizer = lua_rawget(L, 2) != LUA_TNIL;
+        lua_pop(L, 1);
+        if (finalizer) return luaL_error(L, "__gc metamethods are not available to scripts");
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Replaces the function at the key of the table on top of the stack by SetMetatableWithoutGc over it.
+void GuardSetMetatable(lua_State* L, const char* key) {
+    if (lua_getfield(L, -1, key) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, SetMetatableWithoutGc, 1);
+    lua_setfield(L, -2, key);
+}
+
 }  // namespace
 
 void LuaWatchState(lua_State* L) {
     lua_sethook(L, WatchHook, LUA_MASKCOUNT, kHookEvery);
+    lua_pushglobaltable(L);
+    GuardSetMetatable(L, "setmetatable");
+    lua_pop(L, 1);
     lua_getglobal(L, "debug");
     if (lua_istable(L, -1)) {
         lua_pushcfunction(L, RefuseSetHook);
         lua_setfield(L, -2, "sethook");
+        GuardSetMetatable(L, "setmetatable");
     }
     lua_pop(L, 1);
 }

@@ -24,8 +24,9 @@ constexpr size_t kLuaMemoryLimit = size_t(1) << 30;
 // Why a run was stopped.
 enum class LuaStop { None, TimeUp, Esc, Closing };
 
-// Sets up a new state: the hook (inherited by the coroutines it makes), and a debug.sethook that refuses,
-// since a script's own hook would take the place of the watch.
+// Sets up a new state: the hook (inherited by the coroutines it makes), a debug.sethook that refuses,
+// since a script's own hook would take the place of the watch, and setmetatable and debug.setmetatable
+// that refuse a __gc metamethod, which Lua runs with the hooks off.
 void LuaWatchState(lua_State* L);
 // The budget the scripts' state is made with.
 LuaBudget& LuaMemory();

@@ -131,6 +131,28 @@ TEST_F(LuaWatchTest, EveryWayOfRunningStopsAtItsLimit) {
     EXPECT_LE(took, kLuaAutomaticLimitMs + 4 * kStep);
 }
 
+// A finalizer runs with the hooks off, so scripts cannot make one; metatables without one work as ever.
+TEST_F(LuaWatchTest, ScriptsMakeNoFinalizers) {
+    ASSERT_TRUE(LuaState());
+    struct Case {
+        const char* code;
+        const char* result;  // what the chunk returns, as tostring shows it
+    } cases[] = {
+        {"return select(2, pcall(setmetatable, {}, {__gc = function() while true do end end}))",
+         "__gc metamethods are not available to scripts"},
+        {"return select(2, pcall(debug.setmetatable, {}, {__gc = function() while true do end end}))",
+         "__gc metamethods are not available to scripts"},
+        {"local t = setmetatable({}, {__index = function(_, k) return k .. '!' end}) return t.hi", "hi!"},
+        {"local t = {} return setmetatable(t, nil) == t", "true"},
+        {"return debug.setmetatable(10, nil)", "10"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Eval("(function() " + std::string(c.code) + " end)()"), c.result) << c.code;
+    }
+    ASSERT_TRUE(RunLua("collectgarbage() collectgarbage()"));
+    LuaShutdown();
+}
+
 // Esc, a window's close message, its close command and Alt+F4 stop a run at the next look at the queue; a
 // close stays in the queue and closes the window once the run has ended, and the other keys typed
 // meanwhile are posted again in their order.
