@@ -22,6 +22,7 @@
 #include "markdown/PreviewEdge.h"
 #include "markdown/PreviewIe.h"
 #include "markdown/PreviewPaths.h"
+#include "markdown/PreviewRender.h"
 #include "dialogs/Dialogs.h"
 #include "shell/App.h"
 #include "shell/BarDrawing.h"
@@ -44,6 +45,7 @@ std::unique_ptr<Browser> MakeRealEngine(bool modern, Events& events, HWND window
     return std::make_unique<Ie>(events, window);
 }
 EngineMaker g_maker = MakeRealEngine;
+Renderer g_renderer = MarkdownToHtml;
 bool g_modernNoticeShown = false;
 
 std::map<Frame*, std::unique_ptr<Preview>>& Panes() {
@@ -75,6 +77,14 @@ void SetTickSourceForTests(TickSource source) {
 
 uint64_t Now() {
     return g_ticks();
+}
+
+void SetRendererForTests(Renderer renderer) {
+    g_renderer = renderer ? renderer : MarkdownToHtml;
+}
+
+Renderer CurrentRenderer() {
+    return g_renderer;
 }
 
 void SetEngineMakerForTests(EngineMaker maker) {
@@ -535,7 +545,7 @@ void Preview::Render(bool force) {
         ApplyTheme();
         force = true;
     }
-    preview::Browser* target = incoming && incoming->Ready() ? incoming.get() : shown.get();
+    preview::Browser* target = RenderTarget();
     if (!target->Ready()) return;
     if (answerShown) {
         RenderAnswer(target, force);
@@ -544,39 +554,124 @@ void Preview::Render(bool force) {
     if (!force && target == renderedBrowser && doc == renderedDoc && doc->changeCount == renderedChangeCount &&
         doc->path == renderedPath)
         return;
-    renderedAnswerVersion = 0;
-    renderStart = Now();
-    target->SetBase(BaseFolder());
-    const std::string text = doc->Utf8Text();
-    MarkdownOptions options;
+    // A render of this document on its way is shown first; when it renders another text, this one follows.
+    if (renderJob && !renderJob->answer && renderJob->doc == doc) {
+        if (force || renderJob->target != target || renderJob->changeCount != doc->changeCount ||
+            renderJob->path != doc->path || renderJob->maths != TheSettings.Math)
+            RenderLater(force);
+        return;
+    }
+
+    auto job = std::make_shared<preview::RenderJob>();
+    job->doc = doc;
+    job->docId = doc->id;
+    job->changeCount = doc->changeCount;
+    job->path = doc->path;
+    job->target = target;
+    job->modern = target->Modern();
+    job->maths = TheSettings.Math;
+    job->text = doc->Utf8Text();
+    MarkdownOptions& options = job->options;
     const std::wstring folder = doc->path.empty() ? std::wstring() : ParentFolder(doc->path);
-    options.rewriteUrl = [folder, target](const std::string& url, bool image) {
-        return Preview::MapUrl(folder, *target, url, image);
+    options.rewriteUrl = [folder, modern = job->modern, fileUrl = target->FileAddresses()](const std::string& url,
+                                                                                         bool image) {
+        return Preview::MapUrl(folder, modern, fileUrl, url, image);
     };
-    if (text.size() <= 1048576) options.highlight = [](const std::string& word, const std::string& code) {
-        return HighlightCode(word, code);
-    };
+    job->colourCode = job->text.size() <= 1048576;
     options.sourceLines = true;
-    options.maths = TheSettings.Math;
+    options.maths = job->maths;
     options.rawHtml = options.images = options.diagrams = true;
-    const MarkdownResult result = MarkdownToHtml(text, options);
-    if (result.hasMaths || result.hasDiagrams) WantModern();
+    Launch(std::move(job), force);
+}
+
+preview::Browser* Preview::RenderTarget() const {
+    return incoming && incoming->Ready() ? incoming.get() : shown.get();
+}
+
+void Preview::RenderLater(bool force) {
+    renderAgain = true;
+    renderAgainForced = renderAgainForced || force;
+}
+
+void Preview::Launch(std::shared_ptr<preview::RenderJob> job, bool force) {
+    // Another document's (or the answer's) render on its way is dropped; its thread ends by itself.
+    renderJob.reset();
+    if (!paneWindow) return;
+    if (renderThreads.size() >= kMaxRenderThreads) {
+        RenderLater(force);
+        return;
+    }
+    job->renderer = preview::CurrentRenderer();
+    job->start = Now();
+    renderJob = job;
+    renderThreads.push_back(job);
+    preview::StartRender(job, paneWindow, kMsgRendered);
+}
+
+void Preview::DropRenders() {
+    renderJob.reset();
+    renderAgain = renderAgainForced = false;
+}
+
+void Preview::RenderArrived() {
+    std::erase_if(renderThreads, [](const auto& job) { return job->done.load(std::memory_order_acquire); });
+    if (renderJob && renderJob->done.load(std::memory_order_acquire)) {
+        preview::RenderJob& job = *renderJob;
+        // Code blocks are coloured a few at a time; the rest at the next turn of the message loop.
+        if (!job.failed && !preview::ColourCodeBlocks(job, Now() + kColourSliceMs)) {
+            PostMessageW(paneWindow, kMsgRendered, 0, 0);
+            return;
+        }
+        const std::shared_ptr<preview::RenderJob> finished = std::move(renderJob);
+        renderJob.reset();
+        if (!finished->failed) ApplyRender(*finished);
+    }
+    if (!renderJob && renderAgain) {
+        const bool force = renderAgainForced;
+        renderAgain = renderAgainForced = false;
+        Render(force);
+    }
+}
+
+void Preview::ApplyRender(preview::RenderJob& job) {
+    if (job.answer != answerShown || !shown) return;
+    preview::Browser* target = RenderTarget();
+    if (!target->Ready()) return;  // its BrowserReady renders again
+    // Links and images were addressed for the engine that was asked; another kind gets its own render.
+    if (target->Modern() != job.modern) {
+        RenderLater(true);
+        return;
+    }
+    if (job.answer) ApplyAnswer(target, job);
+    else ApplyDocument(target, job);
+}
+
+void Preview::ApplyDocument(preview::Browser* target, preview::RenderJob& job) {
+    if (!doc || doc != job.doc || !doc->StillOpen(job.docId)) return;
+    renderedAnswerVersion = 0;
+    renderStart = job.start;
+    target->SetBase(job.path.empty() ? PreviewTempFolder() : ParentFolder(job.path));
+    if (job.result.hasMaths || job.result.hasDiagrams) WantModern();
 
     newDoc = doc != renderedDoc;
     renderedDoc = doc;
     renderedBrowser = target;
-    renderedChangeCount = doc->changeCount;
-    renderedPath = doc->path;
+    renderedChangeCount = job.changeCount;
+    renderedPath = job.path;
+    // A text edited while it rendered is shown, as it is newer than the page, but its lines are not the
+    // editor's: the page is not scrolled by them, and the render of the newest text follows.
+    renderedStale = doc->changeCount != job.changeCount || doc->path != job.path;
 
     preview::Content content;
-    content.html = result.html;
-    content.title = result.title.empty() ? ToUtf8(doc->DisplayName()) : result.title;
+    content.html = preview::FilledHtml(job);
+    content.title = job.result.title.empty() ? ToUtf8(doc->DisplayName()) : job.result.title;
     content.newDoc = newDoc;
     double line = 0, end = 0;
     const bool placed = EditorPosition(line, end);
     content.line = placed ? line : 0;
     content.end = placed ? end : 0;
-    content.follow = placed && TheSettings.SyncScroll && (placedMode == 1 || newDoc || target == incoming.get());
+    content.follow = placed && !renderedStale && TheSettings.SyncScroll &&
+                     (placedMode == 1 || newDoc || target == incoming.get());
     target->SetContent(content);
 }
 
@@ -747,6 +842,7 @@ void Preview::CloseBrowsers() {
     retired.reset();
     noBrowser = modernFailed = ieFailed = false;
     ClearHighlightCache();
+    DropRenders();
     renderedChangeCount = -1;
     renderedDoc = nullptr;
     renderedBrowser = nullptr;
@@ -801,7 +897,7 @@ void Preview::BrowserRendered(preview::Browser& browser) {
         return;
     }
     double line = 0, end = 0;
-    if (!answerShown && (placedMode == 1 || newDoc) && shown->Ready() && TheSettings.SyncScroll &&
+    if (!answerShown && !renderedStale && (placedMode == 1 || newDoc) && shown->Ready() && TheSettings.SyncScroll &&
         EditorPosition(line, end))
         shown->ScrollTo(line, end);
 }
@@ -930,6 +1026,7 @@ LRESULT Preview::PaneProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case kMsgActivatePane:
             if (pane != frame->activePane) frame->FocusPane(pane);
             return 0;
+        case kMsgRendered: RenderArrived(); return 0;
         case kMsgRunTask:
             if (!tasks.empty()) {
                 auto task = std::move(tasks.front());

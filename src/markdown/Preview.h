@@ -14,11 +14,16 @@
 #include <utility>
 #include <vector>
 
+#include "markdown/MarkdownToHtml.h"
 #include "markdown/PreviewBrowser.h"
 #include "panels/Access.h"
 
 class Frame;
 class Document;
+
+namespace preview {
+struct RenderJob;
+}
 
 namespace preview {
 // The buttons of the pane's header bar.
@@ -70,6 +75,11 @@ public:
     static constexpr UINT kMsgActivatePane = WM_APP + 1;
     static constexpr UINT kMsgHeaderButton = WM_APP + 2;
     static constexpr UINT kMsgRunTask = WM_APP + 3;
+    static constexpr UINT kMsgRendered = WM_APP + 4;  // a render thread is done, or code colouring goes on
+    // Render threads that may run at once: the one whose result the page is to show, and one whose
+    // document is no longer shown and whose result is dropped.
+    static constexpr size_t kMaxRenderThreads = 2;
+    static constexpr uint64_t kColourSliceMs = 15;  // code colouring per turn of the message loop
 
     explicit Preview(Frame* frame);
     ~Preview();
@@ -98,6 +108,7 @@ public:
     int64_t themeGeneration = -1;
     uint64_t renderStart = 0, lastRenderMs = 0;
     bool newDoc = false;
+    bool renderedStale = false;  // the page shows a text that was edited while it rendered
     int64_t renderedChangeCount = -1;
     std::wstring renderedPath;
     Document* renderedDoc = nullptr;
@@ -105,6 +116,13 @@ public:
     uint64_t lastInputTick = 0;
     uint64_t muteUntil = 0;
     uint64_t renderDelayMs = 0;  // what RenderTimer was last started with
+
+    // Renders on their way. The one whose result the page is to show (its thread running, or its code
+    // being coloured), the render threads that still run, and whether the shown text changed while one
+    // was on its way, so that another render follows once it is shown.
+    std::shared_ptr<preview::RenderJob> renderJob;
+    std::vector<std::shared_ptr<preview::RenderJob>> renderThreads;
+    bool renderAgain = false, renderAgainForced = false;
 
     // An assistant's answer shown in the pane in place of the document (no scrolling in step).
     bool answerShown = false;
@@ -148,6 +166,8 @@ public:
 
     // ---- Rendering and scrolling in step ----
     void Render(bool force);
+    // Whether a render is on its way (its thread running or its code blocks being coloured).
+    bool Rendering() const { return renderJob != nullptr; }
     void ScheduleRender();
     bool EditorPosition(double& line, double& end);
     void SyncScroll();
@@ -210,6 +230,9 @@ public:
     // renderer's rewriteUrl while the pane renders.
     static std::string MapUrl(std::wstring_view base, preview::Browser& browser, const std::string& url,
                               bool image);
+    // The same for an engine of that kind addressing files with `fileUrl`: usable on any thread.
+    static std::string MapUrl(std::wstring_view base, bool modern, const preview::FileAddress& fileUrl,
+                              const std::string& url, bool image);
 
     LRESULT PaneProc(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT SplitterProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -224,6 +247,14 @@ private:
     int TextWidth(HDC dc, const std::wstring& text);
     int Dpi() const;
     bool WillShow(const preview::Browser* engine) const;
+    preview::Browser* RenderTarget() const;
+    void Launch(std::shared_ptr<preview::RenderJob> job, bool force);
+    void RenderLater(bool force);
+    void DropRenders();
+    void RenderArrived();
+    void ApplyRender(preview::RenderJob& job);
+    void ApplyDocument(preview::Browser* target, preview::RenderJob& job);
+    void ApplyAnswer(preview::Browser* target, preview::RenderJob& job);
     void Notice(const wchar_t* english, int milliseconds);
     void ModernMissingNotice();
 };
@@ -258,6 +289,12 @@ bool IsShownPath(std::wstring_view path, std::wstring_view docPath);
 using TickSource = uint64_t (*)();
 void SetTickSourceForTests(TickSource source);
 uint64_t Now();
+
+// The renderer of the panes (MarkdownToHtml), run on the render threads; tests put a slow or counting
+// one in, null restores it.
+using Renderer = MarkdownResult (*)(std::string_view text, const MarkdownOptions& options);
+void SetRendererForTests(Renderer renderer);
+Renderer CurrentRenderer();
 
 // Makes the engines of the panes; tests put their own maker in, null restores the real engines.
 using EngineMaker = std::unique_ptr<Browser> (*)(bool modern, Events& events, HWND window);

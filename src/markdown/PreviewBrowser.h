@@ -28,6 +28,10 @@ struct Content {
 
 class Browser;
 
+// Turns a local file's path into the address by which an engine's page loads it ("" when it can't).
+// It holds nothing of the engine, so a render on another thread may use it while the engine goes.
+using FileAddress = std::function<std::string(const std::wstring& path)>;
+
 // What an engine reports to the pane. Called on the user-interface thread from inside the engine's own
 // event handlers: an implementation must not destroy the engine before it returns.
 class Events {
@@ -63,6 +67,8 @@ public:
     virtual void SetBase(const std::wstring& folder) = 0;
     virtual void SetContent(const Content& content) = 0;
     virtual std::string FileUrl(const std::wstring& path) = 0;
+    // FileUrl as a function of its own.
+    virtual FileAddress FileAddresses() = 0;
     virtual void SetZoom(int percent) = 0;
     virtual void ScrollTo(double line, double end) = 0;
     virtual void GoToAnchor(const std::wstring& id) = 0;

@@ -83,6 +83,9 @@ public:
         Post(ContentMessage(contentSeq_, content, base_));
     }
     std::string FileUrl(const std::wstring& path) override { return VirtualFileUrl(path); }
+    FileAddress FileAddresses() override {
+        return [](const std::wstring& path) { return VirtualFileUrl(path); };
+    }
     void SetZoom(int percent) override {
         zoom_ = percent / 100.0;
         if (controller_) controller_->put_ZoomFactor(zoom_);

@@ -15,6 +15,7 @@
 #include "markdown/PageStyle.h"
 #include "markdown/Preview.h"
 #include "markdown/PreviewPaths.h"
+#include "markdown/PreviewRender.h"
 #include "shell/Frame.h"
 
 namespace {
@@ -85,6 +86,7 @@ void Preview::WriteHtmlExport(const preview::ExportJob& job, const std::string& 
 // ---- Assistant answers ----
 
 void Preview::ShowAnswer(const std::wstring& title) {
+    DropRenders();
     answerShown = answerPending = false;
     follow = true;
     answerTitle.clear();
@@ -105,6 +107,7 @@ void Preview::CloseAnswer() {
     if (!answerShown) return;
     const bool hadFocus = HasFocus();
     if (paneWindow) KillTimer(paneWindow, kRenderTimer);
+    DropRenders();
     answerShown = answerPending = false;
     follow = true;
     answerTitle.clear();
@@ -123,25 +126,37 @@ std::string_view Preview::AnswerMarkdown() const {
 
 void Preview::RenderAnswer(preview::Browser* engine, bool force) {
     if (!force && engine == renderedBrowser && renderedAnswerVersion == answerVersion) return;
-    if (follow && renderedAnswerVersion != 0 && engine == shown.get()) engine->Poll(1);
-    renderStart = preview::Now();
-    engine->SetBase(PreviewTempFolder());
+    // An answer's render on its way is shown first; newer text follows it.
+    if (renderJob && renderJob->answer) {
+        if (force || renderJob->target != engine || renderJob->answerVersion != answerVersion) RenderLater(force);
+        return;
+    }
+    auto job = std::make_shared<preview::RenderJob>();
+    job->answer = true;
+    job->answerVersion = answerVersion;
+    job->target = engine;
+    job->modern = engine->Modern();
+    job->text = std::string(AnswerMarkdown());
     // Answers are shown, not trusted: their HTML is text, their images links, and nothing is rewritten.
-    const std::string_view markdown = AnswerMarkdown();
-    MarkdownOptions options;
-    if (markdown.size() <= 1048576)
-        options.highlight = [](const std::string& word, const std::string& code) { return HighlightCode(word, code); };
-    options.sourceLines = false;
-    options.maths = true;
-    options.rawHtml = options.images = options.diagrams = false;
-    const MarkdownResult result = MarkdownToHtml(markdown, options);
-    if (result.hasMaths || result.hasDiagrams) WantModern();
+    job->colourCode = job->text.size() <= 1048576;
+    job->options.sourceLines = false;
+    job->options.maths = true;
+    job->options.rawHtml = job->options.images = job->options.diagrams = false;
+    Launch(std::move(job), force);
+}
+
+void Preview::ApplyAnswer(preview::Browser* engine, preview::RenderJob& job) {
+    if (follow && renderedAnswerVersion != 0 && engine == shown.get()) engine->Poll(1);
+    renderStart = job.start;
+    engine->SetBase(PreviewTempFolder());
+    if (job.result.hasMaths || job.result.hasDiagrams) WantModern();
     newDoc = renderedAnswerVersion == 0;
+    renderedStale = false;
     renderedDoc = nullptr;
     renderedBrowser = engine;
-    renderedAnswerVersion = answerVersion;
+    renderedAnswerVersion = job.answerVersion;
     preview::Content content;
-    content.html = result.html;
+    content.html = preview::FilledHtml(job);
     content.title = ToUtf8(answerTitle);
     content.newDoc = newDoc;
     content.follow = follow;

@@ -466,6 +466,10 @@ std::string Ie::FileUrl(const std::wstring& path) {
     return ToUtf8(PathToFileUrl(path));
 }
 
+FileAddress Ie::FileAddresses() {
+    return [](const std::wstring& path) { return ToUtf8(PathToFileUrl(path)); };
+}
+
 void Ie::SetZoom(int percent) {
     if (!browser_ || !ready_) return;
     UINT dpi = parent_ ? GetDpiForWindow(parent_) : 0;

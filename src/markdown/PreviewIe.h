@@ -73,6 +73,7 @@ public:
     void SetBase(const std::wstring& folder) override;
     void SetContent(const Content& content) override;
     std::string FileUrl(const std::wstring& path) override;
+    FileAddress FileAddresses() override;
     void SetZoom(int percent) override;
     void ScrollTo(double line, double end) override;
     void GoToAnchor(const std::wstring& id) override;

@@ -113,6 +113,11 @@ std::wstring PreviewTempFolder() {
 }
 
 std::string Preview::MapUrl(std::wstring_view base, preview::Browser& browser, const std::string& url, bool image) {
+    return MapUrl(base, browser.Modern(), browser.FileAddresses(), url, image);
+}
+
+std::string Preview::MapUrl(std::wstring_view base, bool modern, const preview::FileAddress& fileUrl,
+                            const std::string& url, bool image) {
     if (url.empty() || url[0] == '#' || base.empty()) return url;
 
     size_t schemeLength = 0;
@@ -127,8 +132,8 @@ std::string Preview::MapUrl(std::wstring_view base, preview::Browser& browser, c
         if (!StartsWithNoCase(wide, L"file:")) return url;
         const std::wstring path = FileUrlToPath(wide);
         if (path.empty() ? NamesHost(url) : ForeignHost(path, base)) return kBlank;
-        if (url.size() > 4 && url.compare(0, 5, "file:") == 0 && browser.Modern() && !path.empty()) {
-            const std::string mapped = browser.FileUrl(path);
+        if (url.size() > 4 && url.compare(0, 5, "file:") == 0 && modern && !path.empty()) {
+            const std::string mapped = fileUrl(path);
             if (!mapped.empty()) return mapped;
         }
         return url;
@@ -149,7 +154,7 @@ std::string Preview::MapUrl(std::wstring_view base, preview::Browser& browser, c
 
     if (image) {
         if (ForeignHost(path, base)) return kBlank;
-        const std::string mapped = browser.FileUrl(path);
+        const std::string mapped = fileUrl(path);
         return mapped.empty() ? url : mapped;
     }
     const std::wstring address = PathToFileUrl(path);

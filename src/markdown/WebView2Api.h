@@ -4,7 +4,9 @@
 // never call keeps its slot with a loose signature (IUnknown* for a handler or object we never touch).
 // Later versions derive from the version before them and are asked for by QueryInterface. Layouts and
 // IIDs are written from the public WebView2 reference documentation; each section names the SDK release
-// whose documentation it follows.
+// whose documentation it follows. The fake runtime of the tests is made from these declarations, so it
+// cannot see a wrong slot or IID: tests/markdown/WebView2Facts_test.cpp holds every IID, base, slot and
+// parameter here against the facts of the SDK's own header.
 #pragma once
 #include <eventtoken.h>
 #include <objidl.h>
@@ -192,10 +194,11 @@ struct ICoreWebView2ContextMenuRequestedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_MenuItems(IUnknown** items) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_ContextMenuTarget(ICoreWebView2ContextMenuTarget** target) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Location(POINT* location) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_SelectedCommandId(INT32* id) = 0;
+    // Unlike the other event arguments, each property here has its put before its get.
     virtual HRESULT STDMETHODCALLTYPE put_SelectedCommandId(INT32 id) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_SelectedCommandId(INT32* id) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
 };
 
@@ -387,7 +390,7 @@ struct ICoreWebView2Environment15 : ICoreWebView2Environment14 {
     virtual HRESULT STDMETHODCALLTYPE CreateFindOptions(ICoreWebView2FindOptions** value) = 0;
 };
 inline constexpr IID IID_ICoreWebView2Environment = wv2::Guid("b96d755e-0319-4e92-a296-23436f46a1fc");
-inline constexpr IID IID_ICoreWebView2Environment15 = wv2::Guid("2ac52edd-dc42-5e94-9f2b-cdcd38f6b1f5");
+inline constexpr IID IID_ICoreWebView2Environment15 = wv2::Guid("2ac5ebfb-e654-5961-a667-7971885c7b27");
 
 // ---- The controller (1.0.2903) ----
 struct ICoreWebView2Controller : IUnknown {
@@ -612,7 +615,7 @@ inline constexpr IID IID_ICoreWebView2 = wv2::Guid("76eceacb-0462-4d94-ac83-423a
 inline constexpr IID IID_ICoreWebView2_11 = wv2::Guid("0be78e56-c193-4051-b943-23b460c08bdb");
 inline constexpr IID IID_ICoreWebView2_16 = wv2::Guid("0eb34dc9-9f91-41e1-8639-95cd5943906b");
 inline constexpr IID IID_ICoreWebView2_19 = wv2::Guid("6921f954-79b0-437f-a997-c85811897c68");
-inline constexpr IID IID_ICoreWebView2_28 = wv2::Guid("62e50381-38bf-5b7e-bb61-5a1a7e0ae7b1");
+inline constexpr IID IID_ICoreWebView2_28 = wv2::Guid("62e50381-5bf5-51a8-aae0-f20a3a9c8a90");
 
 // ---- The loader's entry points ----
 using CreateCoreWebView2EnvironmentWithOptionsFn = HRESULT(STDAPICALLTYPE*)(

@@ -19,6 +19,7 @@
 #include "markdown/PageStyle.h"
 #include "markdown/Preview.h"
 #include "markdown/PreviewPaths.h"
+#include "markdown/PreviewTestSupport.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
 #include "support/FakeBrowser.h"
@@ -154,8 +155,11 @@ protected:
         preview::Fake* engine = AsFake(Pane()->shown);
         EXPECT_NE(engine, nullptr);
         if (engine) engine->FireReady(false);
+        Landed();
         return engine;
     }
+    // The renders on their way have reached the engine.
+    void Landed() { EXPECT_TRUE(testsupport::RendersLanded(Pane())) << "a render never came back"; }
     std::string Notice() const { return ToUtf8(frame_->noticeText); }
     static void Keys(const std::vector<int>& down) {
         std::vector<BYTE> keys(256);
@@ -776,6 +780,7 @@ TEST_F(PreviewHeader, AnswersStreamThrottledAndFollowTheEnd) {
     preview::Fake* engine = AsFake(pane->shown);
     ASSERT_NE(engine, nullptr);
     engine->FireReady(false);
+    Landed();
     EXPECT_NE(engine->TakeCalls().find("SetContent 1 1 new follow"), std::string::npos);
     EXPECT_EQ(engine->base, PreviewTempFolder());
 
@@ -791,6 +796,7 @@ TEST_F(PreviewHeader, AnswersStreamThrottledAndFollowTheEnd) {
     EXPECT_EQ(pane->renderDelayMs, 0u);
     SendMessageW(pane->paneWindow, WM_TIMER, Preview::kRenderTimer, 0);
     EXPECT_FALSE(pane->answerPending);
+    Landed();
     std::string calls = engine->TakeCalls();
     EXPECT_NE(calls.find("Poll 1\n"), std::string::npos) << calls;
     EXPECT_NE(calls.find("SetContent 1 1 follow"), std::string::npos) << calls;
@@ -801,6 +807,7 @@ TEST_F(PreviewHeader, AnswersStreamThrottledAndFollowTheEnd) {
     preview::AnswerText(frame_, "Three");
     EXPECT_EQ(pane->renderDelayMs, 2000u);
     SendMessageW(pane->paneWindow, WM_TIMER, Preview::kRenderTimer, 0);
+    Landed();
 
     // Scrolling up stops the following, back at the end it follows again; the editor never moves.
     const sptr_t first = frame_->panes[0].view.Call(SCI_GETFIRSTVISIBLELINE);
@@ -824,6 +831,7 @@ TEST_F(PreviewHeader, AnswersStreamThrottledAndFollowTheEnd) {
     for (const Shown& s : shownCases) {
         preview::AnswerText(frame_, s.markdown);
         SendMessageW(pane->paneWindow, WM_TIMER, Preview::kRenderTimer, 0);
+        Landed();
         EXPECT_NE(engine->content.html.find(s.has), std::string::npos) << engine->content.html;
         EXPECT_EQ(engine->content.html.find(s.hasNot), std::string::npos) << engine->content.html;
     }
@@ -858,7 +866,7 @@ TEST_F(PreviewHeader, ClosingAnAnswerReturnsToTheDocumentPreview) {
     EXPECT_TRUE(pane->answerText.empty());
     engine->TakeCalls();
     pane->HeaderAction(kind::CloseAnswer);
-    testsupport::Pump();
+    Landed();
     EXPECT_FALSE(pane->answerShown);
     EXPECT_EQ(pane->placedMode, 1);
     EXPECT_EQ(AsFake(pane->shown), engine);

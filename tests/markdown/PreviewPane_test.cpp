@@ -7,14 +7,19 @@
 #include <oleacc.h>
 #include <scintilla/Scintilla.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "markdown/MarkdownToHtml.h"
+#include "markdown/PageStyle.h"
 #include "markdown/PreviewEdge.h"
 #include "markdown/PreviewIe.h"
 #include "markdown/PreviewPaths.h"
+#include "markdown/PreviewTestSupport.h"
 #include "shell/CommandTable.h"
 #include "support/FakeBrowser.h"
 #include "support/WindowTest.h"
@@ -23,7 +28,9 @@
 namespace {
 
 uint64_t g_now = 1000000;
+uint64_t g_step = 0;  // how far the clock moves at each reading
 uint64_t Ticks() {
+    g_now += g_step;
     return g_now;
 }
 
@@ -77,6 +84,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         g_now = 1000000;
+        g_step = 0;
         g_destroyed.clear();
         g_alive.clear();
         g_shell.clear();
@@ -112,8 +120,11 @@ protected:
         EXPECT_NE(engine, nullptr);
         if (!engine) return nullptr;
         engine->FireReady(false);
+        Landed();
         return engine;
     }
+    // The renders on their way have reached the engine.
+    void Landed() { EXPECT_TRUE(testsupport::RendersLanded(Pane())) << "a render never came back"; }
     std::string Notice() const { return ToUtf8(frame_->noticeText); }
 
     Frame* frame_ = nullptr;
@@ -402,20 +413,26 @@ TEST_F(PreviewPane, RendersAreSkippedWhenNothingChangedButNeverForANewDocument) 
     EXPECT_EQ(engine->content.title, "One");
 
     pane->Render(false);
+    EXPECT_FALSE(pane->Rendering()) << "nothing changed";
+    Landed();
     EXPECT_EQ(contents(), 0) << "nothing changed";
     frame_->panes[0].view.Call(SCI_APPENDTEXT, 5, reinterpret_cast<sptr_t>("more\n"));
     pane->Render(false);
+    Landed();
     EXPECT_EQ(contents(), 1) << "edited";
     EXPECT_FALSE(engine->content.newDoc);
 
     // Another document is rendered at once; in reading view too, where it follows the editor.
     Markdown("plain words\n");
+    Landed();
     EXPECT_EQ(contents(), 1);
     EXPECT_TRUE(engine->content.newDoc);
     EXPECT_EQ(engine->content.title, ToUtf8(frame_->ActiveDoc()->DisplayName()));
     preview::Toggle(frame_, 2);
+    Landed();
     EXPECT_EQ(contents(), 0) << "the same document in reading view";
     frame_->ShowDoc(first, true, -1, false);
+    Landed();
     EXPECT_EQ(contents(), 1);
     EXPECT_TRUE(engine->content.newDoc);
     EXPECT_TRUE(engine->content.follow);
@@ -424,6 +441,48 @@ TEST_F(PreviewPane, RendersAreSkippedWhenNothingChangedButNeverForANewDocument) 
     g_now += 40;
     engine->FireRendered();
     EXPECT_EQ(pane->lastRenderMs, 40u);
+}
+
+// A render whose document holds code blocks, links and images, rendered on its thread and coloured on
+// the window's, gives the very page of a render done in one go; the colouring takes one block per turn
+// of the message loop once the turn's time is up.
+TEST_F(PreviewPane, CodeBlocksAreColouredOnTheWindowsThreadAFewAtATime) {
+    const std::string text =
+        "# Code\n\n```cpp\nint main() { return 1 < 2 && 3 > 2; }\n```\n\n[other](other.md) ![pic](img/p.png)\n\n"
+        "```python\ndef f():\n    return '<&>'\n```\n\n```nosuchlanguage\nplain <text> & more\n```\n\n"
+        "- item\n\n  ```js\n  let a = \"x\";\n  ```\n";
+    Document* doc = Markdown(text);
+    preview::Fake* engine = ShownAndReady();
+    ASSERT_NE(engine, nullptr);
+    Preview* pane = Pane();
+
+    MarkdownOptions options;
+    const std::wstring folder = ParentFolder(doc->path);
+    options.rewriteUrl = [&](const std::string& url, bool image) { return Preview::MapUrl(folder, *engine, url, image); };
+    options.highlight = [](const std::string& word, const std::string& code) { return HighlightCode(word, code); };
+    options.sourceLines = options.maths = options.rawHtml = options.images = options.diagrams = true;
+    const std::string expected = MarkdownToHtml(text, options).html;
+    ASSERT_NE(expected.find("<span class=\"s"), std::string::npos) << "coloured at all";
+    EXPECT_EQ(engine->content.html, expected);
+
+    for (const auto [step, turns] : {std::pair<uint64_t, int>{0, 1}, {20, 4}}) {
+        g_step = step;
+        engine->content = preview::Content();
+        pane->Render(true);
+        int taken = 0;
+        const ULONGLONG giveUp = GetTickCount64() + 30000;
+        while (pane->Rendering() && GetTickCount64() < giveUp) {
+            MSG msg;
+            if (PeekMessageW(&msg, pane->paneWindow, Preview::kMsgRendered, Preview::kMsgRendered, PM_REMOVE)) {
+                DispatchMessageW(&msg);
+                ++taken;
+            } else {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_POSTMESSAGE);
+            }
+        }
+        EXPECT_EQ(taken, turns) << "a clock moving " << step << " ms a reading";
+        EXPECT_EQ(engine->content.html, expected) << "a clock moving " << step << " ms a reading";
+    }
 }
 
 TEST_F(PreviewPane, EditorPositionCountsWrappedLinesAndTheLastScreen) {
@@ -508,6 +567,8 @@ TEST_F(PreviewPane, PageAndEditorScrollInStepWithoutBouncing) {
     EXPECT_EQ(scrolls(), "");
     view.Call(SCI_APPENDTEXT, 2, reinterpret_cast<sptr_t>("x\n"));
     Pane()->Render(false);
+    Landed();
+    EXPECT_NE(engine->content.html.find(">x</p>"), std::string::npos);
     EXPECT_FALSE(engine->content.follow);
 }
 
@@ -521,11 +582,13 @@ TEST_F(PreviewPane, AModernEngineTakesOverOnlyOnceItHasDrawnTheNewestContent) {
     preview::Fake* edge = g_alive["edge2"];
     edge->calls.clear();
     edge->FireReady(false);
+    Landed();
     EXPECT_NE(edge->TakeCalls().find("SetContent"), std::string::npos);
     // Typing meanwhile goes to the incoming engine; the shown one keeps its page.
     ie->calls.clear();
     frame_->panes[0].view.Call(SCI_APPENDTEXT, 4, reinterpret_cast<sptr_t>("new\n"));
     pane->Render(false);
+    Landed();
     EXPECT_NE(edge->TakeCalls().find("SetContent"), std::string::npos);
     EXPECT_EQ(ie->TakeCalls().find("SetContent"), std::string::npos);
 
@@ -538,6 +601,7 @@ TEST_F(PreviewPane, AModernEngineTakesOverOnlyOnceItHasDrawnTheNewestContent) {
     EXPECT_EQ(pane->retired, nullptr);
     // The modern engine shown, diagrams ask for nothing more.
     pane->Render(true);
+    Landed();
     EXPECT_EQ(pane->incoming, nullptr);
 }
 
@@ -584,6 +648,7 @@ TEST_F(PreviewPane, AMissingModernEngineIsNoticedOncePerRun) {
                         "are shown as text.");
     frame_->noticeText.clear();
     pane->Render(true);
+    Landed();
     EXPECT_EQ(Notice(), "");
 
     // An incoming engine that fails is dropped with the notice, once per run too.
@@ -594,6 +659,7 @@ TEST_F(PreviewPane, AMissingModernEngineIsNoticedOncePerRun) {
     preview::Fake* again = AsFake(pane->shown);
     ASSERT_NE(again, nullptr);
     again->FireReady(false);
+    Landed();
     ASSERT_NE(pane->incoming, nullptr);
     AsFake(pane->incoming)->FireFailed(true);
     testsupport::Pump();
@@ -602,6 +668,7 @@ TEST_F(PreviewPane, AMissingModernEngineIsNoticedOncePerRun) {
     EXPECT_EQ(Notice().rfind("Diagrams and maths need", 0), 0u);
     frame_->noticeText.clear();
     pane->Render(true);
+    Landed();
     EXPECT_EQ(pane->incoming, nullptr);
     EXPECT_EQ(Notice(), "");
 }
@@ -719,7 +786,7 @@ TEST_F(PreviewPane, OnWineTheModernEngineIsMissingAndMshtmlStays) {
         ASSERT_NE(pane->shown, nullptr) << c.name;
         EXPECT_FALSE(pane->shown->Modern()) << c.name;
         AsFake(pane->shown)->FireReady(false);
-        testsupport::Pump();
+        Landed();
         EXPECT_TRUE(pane->modernFailed) << c.name;
         EXPECT_EQ(pane->incoming, nullptr) << c.name;
         EXPECT_FALSE(pane->noBrowser) << c.name;
@@ -727,6 +794,7 @@ TEST_F(PreviewPane, OnWineTheModernEngineIsMissingAndMshtmlStays) {
         // Once per run: rendering again says nothing more.
         frame_->noticeText.clear();
         pane->Render(true);
+        Landed();
         EXPECT_EQ(Notice(), "") << c.name;
         EXPECT_EQ(pane->incoming, nullptr) << c.name;
         preview::Toggle(frame_, 1);
@@ -771,4 +839,158 @@ TEST_F(PreviewPane, ClicksAndEnterInThePaneMakeTheNextNavigationTheUsers) {
     // Following a link uses the input up.
     pane->FollowLink(L"https://example.com/");
     EXPECT_FALSE(engine->FireRecentInput());
+}
+
+// ---- Renders on threads of their own ----
+
+namespace {
+
+// A renderer that takes its time: a text holding "slow" waits for a permit of the test (at most 10 s,
+// after which it counts as starved) and one holding "throw" runs out of memory; otherwise it renders as
+// the pane's renderer does. It counts its renders.
+struct SlowRenders {
+    HANDLE permits = CreateSemaphoreW(nullptr, 0, 1000, nullptr);
+    HANDLE entered = CreateSemaphoreW(nullptr, 0, 1000, nullptr);  // one per slow render that waits
+    HANDLE open = CreateEventW(nullptr, TRUE, FALSE, nullptr);     // every render passes
+    std::atomic<int> count{0};
+    std::atomic<bool> starved{false};
+};
+SlowRenders& Slow() {
+    static SlowRenders slow;
+    return slow;
+}
+
+MarkdownResult SlowRenderer(std::string_view text, const MarkdownOptions& options) {
+    SlowRenders& slow = Slow();
+    ++slow.count;
+    if (text.find("slow") != std::string_view::npos) {
+        ReleaseSemaphore(slow.entered, 1, nullptr);
+        const HANDLE either[2] = {slow.permits, slow.open};
+        if (WaitForMultipleObjects(2, either, FALSE, 10000) == WAIT_TIMEOUT) slow.starved = true;
+    }
+    if (text.find("throw") != std::string_view::npos) throw std::bad_alloc();
+    return MarkdownToHtml(text, options);
+}
+
+class PreviewRenderThreads : public PreviewPane {
+protected:
+    void SetUp() override {
+        SlowRenders& slow = Slow();
+        ResetEvent(slow.open);
+        while (WaitForSingleObject(slow.permits, 0) == WAIT_OBJECT_0) {}
+        while (WaitForSingleObject(slow.entered, 0) == WAIT_OBJECT_0) {}
+        slow.count = 0;
+        slow.starved = false;
+        preview::SetRendererForTests(SlowRenderer);
+        PreviewPane::SetUp();
+    }
+    // Every render lets go, and every render thread of the pane ends before the next test.
+    void TearDown() override {
+        SetEvent(Slow().open);
+        if (Preview* pane = preview::For(frame_, false)) EXPECT_TRUE(testsupport::RendersLanded(pane));
+        preview::SetRendererForTests(nullptr);
+        PreviewPane::TearDown();
+    }
+    // The preview beside the editor with its engine ready; the render of the document starts.
+    preview::Fake* Shown() {
+        preview::Toggle(frame_, 1);
+        testsupport::Pump();
+        preview::Fake* engine = AsFake(Pane()->shown);
+        if (engine) engine->FireReady(false);
+        return engine;
+    }
+    // The renderer is inside a slow render.
+    static bool Entered() { return WaitForSingleObject(Slow().entered, 10000) == WAIT_OBJECT_0; }
+    static void Permit() { ReleaseSemaphore(Slow().permits, 1, nullptr); }
+    static int Contents(const preview::Fake* engine) {
+        int count = 0;
+        for (const std::string& call : engine->calls) count += call.rfind("SetContent", 0) == 0;
+        return count;
+    }
+};
+
+}  // namespace
+
+// While a slow render runs, the window answers and edits wait for it: it shows when it is done, with
+// the time it took, and the newest text follows it at once, scrolled by its own lines.
+TEST_F(PreviewRenderThreads, ASlowRenderLeavesTheWindowAnsweringAndTheNewestTextShowsLast) {
+    Markdown("# slow one\n");
+    preview::Fake* engine = Shown();
+    ASSERT_NE(engine, nullptr);
+    Preview* pane = Pane();
+    ASSERT_TRUE(Entered());
+    EXPECT_TRUE(pane->Rendering());
+
+    engine->calls.clear();
+    SendMessageW(pane->paneWindow, WM_TIMER, Preview::kPollTimer, 0);
+    EXPECT_NE(engine->TakeCalls().find("Poll "), std::string::npos) << "the pane answers meanwhile";
+    g_now += 3000;
+    EditorView& view = frame_->panes[0].view;
+    for (const std::string more : {"\ntwo\n", "\nthree\n"}) {
+        view.Call(SCI_APPENDTEXT, more.size(), reinterpret_cast<sptr_t>(more.c_str()));
+        SendMessageW(pane->paneWindow, WM_TIMER, Preview::kRenderTimer, 0);
+    }
+    testsupport::Pump();
+    EXPECT_EQ(Slow().count, 1) << "no second render while the first is on its way";
+    EXPECT_EQ(Contents(engine), 0);
+
+    Permit();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Contents(engine) == 1; }));
+    EXPECT_NE(engine->content.html.find("slow one"), std::string::npos);
+    EXPECT_EQ(engine->content.html.find("three"), std::string::npos);
+    EXPECT_TRUE(engine->content.newDoc);
+    EXPECT_FALSE(engine->content.follow) << "its lines are not the editor's any more";
+    engine->calls.clear();
+    g_now += 10;
+    engine->FireRendered();
+    EXPECT_EQ(pane->lastRenderMs, 3010u) << "the time on its thread counts";
+    EXPECT_EQ(engine->TakeCalls(), "") << "nor is the page scrolled by them";
+
+    Permit();
+    ASSERT_TRUE(testsupport::RendersLanded(pane));
+    EXPECT_EQ(Slow().count, 2);
+    EXPECT_EQ(Contents(engine), 1);
+    EXPECT_NE(engine->content.html.find("<p data-l=\"4\">three</p>"), std::string::npos) << engine->content.html;
+    EXPECT_FALSE(engine->content.newDoc);
+    EXPECT_TRUE(engine->content.follow);
+    EXPECT_EQ(engine->content.end, 6);
+    engine->calls.clear();
+    engine->FireRendered();
+    EXPECT_EQ(engine->TakeCalls(), "ScrollTo 0 6\n");
+    EXPECT_FALSE(Slow().starved) << "the window's thread never waited for a render";
+}
+
+// A render of a document that is no longer shown is dropped; at most two render threads run, so a
+// third document waits for one of them; a render that fails shows nothing and the next edit renders.
+TEST_F(PreviewRenderThreads, RendersOfDocumentsNoLongerShownAreDroppedAndAtMostTwoRun) {
+    Markdown("slow A\n");
+    preview::Fake* engine = Shown();
+    ASSERT_NE(engine, nullptr);
+    Preview* pane = Pane();
+    ASSERT_TRUE(Entered());
+    Markdown("slow B\n");
+    ASSERT_TRUE(Entered());
+    Markdown("quick C\n");
+    testsupport::Pump();
+    EXPECT_EQ(Slow().count, 2) << "the third waits for a thread";
+    EXPECT_EQ(pane->renderThreads.size(), 2u);
+    EXPECT_EQ(Contents(engine), 0);
+
+    Permit();
+    Permit();
+    ASSERT_TRUE(testsupport::RendersLanded(pane));
+    EXPECT_EQ(Slow().count, 3);
+    EXPECT_EQ(Contents(engine), 1);
+    EXPECT_EQ(engine->content.html, "<p data-l=\"0\">quick C</p>\n");
+
+    EditorView& view = frame_->panes[0].view;
+    view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("throw\n"));
+    pane->Render(false);
+    ASSERT_TRUE(testsupport::RendersLanded(pane));
+    EXPECT_EQ(Contents(engine), 1) << "nothing to show";
+    view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("quick D\n"));
+    pane->Render(false);
+    ASSERT_TRUE(testsupport::RendersLanded(pane));
+    EXPECT_EQ(engine->content.html, "<p data-l=\"0\">quick D</p>\n");
+    EXPECT_FALSE(Slow().starved);
 }

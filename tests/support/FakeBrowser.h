@@ -84,10 +84,15 @@ public:
     }
     std::string FileUrl(const std::wstring& path) override {
         Record("FileUrl " + ToUtf8(path));
-        std::string url = fileUrlPrefix.empty() ? std::string() : fileUrlPrefix + ToUtf8(path);
-        for (char& ch : url)
-            if (ch == '\\') ch = '/';
-        return url;
+        return FileAddresses()(path);
+    }
+    FileAddress FileAddresses() override {
+        return [prefix = fileUrlPrefix](const std::wstring& path) {
+            std::string url = prefix.empty() ? std::string() : prefix + ToUtf8(path);
+            for (char& ch : url)
+                if (ch == '\\') ch = '/';
+            return url;
+        };
     }
     void SetZoom(int percent) override { Record("SetZoom " + std::to_string(percent)); }
     void ScrollTo(double line, double end) override { Record("ScrollTo " + Number(line) + " " + Number(end)); }

@@ -1,0 +1,260 @@
+// The hand-made WebView2 declarations held against the facts of the SDK's own header, kept as notes
+// beside the checkout ("shared/notes/webview2-facts.md"): every IID, every base, and every method's
+// vtable slot, name and parameter kinds as the compiler lays them out, the enumeration values, the
+// structure members and the loader's entry points. The fake runtime is built from the same
+// declarations, so only this table can see a wrong slot or IID.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "WebView2Declared.h"
+#include "base/Text.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// ---- The facts file ----
+
+struct FactMethod {
+    std::string name, types;  // the parameter types as the SDK writes them, comma-separated
+};
+
+struct FactInterface {
+    std::string base, iid;
+    std::map<int, FactMethod> methods;  // by vtable slot
+};
+
+struct Facts {
+    std::map<std::string, FactInterface> interfaces;
+    std::map<std::string, std::string> enumConstants;  // "ENUM CONSTANT" -> value
+    std::map<std::string, std::string> structures;     // name -> "TYPE Member, TYPE Member"
+    std::map<std::string, std::string> loader;         // name -> parameter types
+};
+
+// The parts between the separators, each trimmed of spaces.
+std::vector<std::string> Parts(std::string_view text, char separator) {
+    std::vector<std::string> parts = Split(text, separator);
+    for (std::string& part : parts) part = Trim(part);
+    return parts;
+}
+
+// The cells of a table row "| a | b |", or none for any other line.
+std::vector<std::string> Cells(std::string_view line) {
+    const std::string row = Trim(line);
+    if (row.size() < 2 || row.front() != '|' || row.back() != '|') return {};
+    return Parts(std::string_view(row).substr(1, row.size() - 2), '|');
+}
+
+std::string FirstWord(std::string_view text) {
+    const size_t end = text.find(' ');
+    return std::string(text.substr(0, end));
+}
+
+bool IsNumber(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Reads the facts: "### Name : Base  (IID x)" opens an interface whose table rows follow; the sections
+// "## Enumerations", "## Structures" and "## Loader entry points" hold the other tables. Notes written
+// after a cell's first word (such as a mark that the project differs) are not facts and are skipped.
+Facts ReadFacts(const std::string& text) {
+    Facts facts;
+    enum class Section { Other, Enumerations, Structures, Loader } section = Section::Other;
+    FactInterface* current = nullptr;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("## ", 0) == 0) {
+            current = nullptr;
+            const std::string title = Trim(std::string_view(line).substr(3));
+            section = title.rfind("Enumerations", 0) == 0 ? Section::Enumerations
+                      : title.rfind("Structures", 0) == 0 ? Section::Structures
+                      : title.rfind("Loader", 0) == 0     ? Section::Loader
+                                                           : Section::Other;
+            continue;
+        }
+        if (line.rfind("### ", 0) == 0) {
+            // Name, ":", Base, "(IID", "x)"
+            const std::vector<std::string> kept = Split(std::string_view(line).substr(4), ' ', true);
+            current = nullptr;
+            if (kept.size() >= 5 && kept[1] == ":" && kept[3] == "(IID" && kept[4].size() > 1) {
+                current = &facts.interfaces[kept[0]];
+                current->base = kept[2];
+                current->iid = kept[4].substr(0, kept[4].size() - 1);
+            }
+            continue;
+        }
+        const std::vector<std::string> cells = Cells(line);
+        if (cells.empty() || cells[0].rfind("---", 0) == 0) continue;
+        switch (section) {
+        case Section::Other:
+            if (current && cells.size() >= 3 && IsNumber(cells[0]))
+                current->methods[std::stoi(cells[0])] = FactMethod{FirstWord(cells[1]), cells[2]};
+            break;
+        case Section::Enumerations:
+            if (cells.size() >= 3 && cells[0] != "enumeration") facts.enumConstants[cells[0] + " " + cells[1]] = cells[2];
+            break;
+        case Section::Structures:
+            if (cells.size() >= 2 && cells[0] != "structure") facts.structures[cells[0]] = cells[1];
+            break;
+        case Section::Loader:
+            if (cells.size() >= 2 && cells[0] != "function") facts.loader[cells[0]] = cells[1];
+            break;
+        }
+    }
+    return facts;
+}
+
+// How the SDK's parameter type is passed, in the kinds of wv2layout::KindOf.
+std::string KindOfType(std::string type, const std::set<std::string>& structures) {
+    if (type.rfind("const ", 0) == 0) type.erase(0, 6);
+    if (!type.empty() && type.back() == '*') return "p";
+    static const std::set<std::string> pointers = {"LPWSTR", "LPCWSTR", "PCWSTR", "HWND"};
+    static const std::set<std::string> int32s = {"BOOL", "int", "INT", "INT32", "UINT", "UINT32", "HRESULT"};
+    if (pointers.count(type)) return "p";
+    if (int32s.count(type)) return "i4";
+    if (type == "UINT64") return "i8";
+    if (type == "double") return "d";
+    if (type == "RECT" || type == "POINT" || type == "EventRegistrationToken" || structures.count(type)) return type;
+    // The SDK's enumerations: upper-case names of its own.
+    if (type.rfind("COREWEBVIEW2_", 0) == 0) return "i4";
+    return "unknown type " + type;
+}
+
+std::string KindsOfTypes(const std::string& types, const std::set<std::string>& structures) {
+    if (types == "(none)") return "";
+    std::string kinds;
+    for (const std::string& type : Parts(types, ','))
+        kinds += (kinds.empty() ? "" : ",") + KindOfType(type, structures);
+    return kinds;
+}
+
+size_t SizeOfType(const std::string& type) {
+    if (type == "BYTE") return 1;
+    if (type == "UINT32" || type == "BOOL" || type == "INT32") return 4;
+    return 0;
+}
+
+std::string GuidText(const IID& iid) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", iid.Data1, iid.Data2,
+                  iid.Data3, iid.Data4[0], iid.Data4[1], iid.Data4[2], iid.Data4[3], iid.Data4[4], iid.Data4[5],
+                  iid.Data4[6], iid.Data4[7]);
+    return text;
+}
+
+// The facts file, "shared/notes/webview2-facts.md" beside the checkout: beside the folder of the checkout
+// (the main checkout), or higher up (a worktree kept in a folder of worktrees). Empty when none is there.
+std::wstring FactsPath(std::wstring* tried) {
+    std::wstring folder = testsupport::FixturePath() + L"\\..\\..";  // the checkout
+    for (int up = 1; up <= 4; ++up) {
+        folder += L"\\..";
+        const std::wstring path = folder + L"\\shared\\notes\\webview2-facts.md";
+        *tried += L"\n  " + path;
+        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return path;
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(WebView2Facts, TheGuidHelperReadsTheDocumentationsForm) {
+    // The one conversion every IID below goes through, and the slot reading of the layout table.
+    const IID iid = wv2::Guid("0123abcd-4567-89ef-fedc-ba9876543210");
+    EXPECT_EQ(GuidText(iid), "0123abcd-4567-89ef-fedc-ba9876543210");
+    EXPECT_EQ(wv2layout::Method("Release", &IUnknown::Release).slot, 2);
+    EXPECT_EQ(wv2layout::Method("x", &ICoreWebView2Settings::get_IsScriptEnabled).slot, 3);
+}
+
+TEST(WebView2Facts, EveryDeclarationMatchesTheSdk) {
+    std::wstring tried;
+    const std::wstring path = FactsPath(&tried);
+    ASSERT_FALSE(path.empty()) << "the WebView2 facts file is missing; looked for it at:" << ToUtf8(tried);
+    std::string text;
+    DWORD error = 0;
+    ASSERT_TRUE(ReadWholeFile(path, text, &error)) << ToUtf8(path) << " error " << error;
+    const Facts facts = ReadFacts(text);
+    ASSERT_GT(facts.interfaces.size(), 50u) << "the facts file reads as nearly empty: " << ToUtf8(path);
+
+    std::set<std::string> structureNames;
+    for (const auto& [name, members] : facts.structures) structureNames.insert(name);
+    std::vector<std::string> wrong;
+
+    for (const wv2layout::Interface& declared : wv2layout::kInterfaces) {
+        const auto found = facts.interfaces.find(declared.name);
+        if (found == facts.interfaces.end()) {
+            wrong.push_back(declared.name + ": not in the facts");
+            continue;
+        }
+        const FactInterface& fact = found->second;
+        if (declared.base != fact.base) wrong.push_back(declared.name + ": base " + declared.base + ", SDK " + fact.base);
+        int expectedSlot = fact.methods.empty() ? -1 : fact.methods.begin()->first;
+        for (const wv2layout::Method& method : declared.methods) {
+            const std::string at = declared.name + "::" + method.name + " (slot " + std::to_string(method.slot) + ")";
+            // The declarations list a vtable from its start, leaving no slot out.
+            if (method.slot != expectedSlot)
+                wrong.push_back(at + ": expected at slot " + std::to_string(expectedSlot));
+            expectedSlot = method.slot + 1;
+            const auto slot = fact.methods.find(method.slot);
+            if (slot == fact.methods.end()) {
+                wrong.push_back(at + ": the SDK has no method there");
+                continue;
+            }
+            if (slot->second.name != method.name) wrong.push_back(at + ": the SDK has " + slot->second.name + " there");
+            const std::string kinds = KindsOfTypes(slot->second.types, structureNames);
+            if (kinds != method.kinds)
+                wrong.push_back(at + ": parameters passed as " + method.kinds + ", SDK " + kinds + " (" +
+                                slot->second.types + ")");
+        }
+    }
+
+    for (const wv2layout::Iid& declared : wv2layout::kIids) {
+        const auto found = facts.interfaces.find(declared.name);
+        if (found == facts.interfaces.end()) wrong.push_back("IID_" + declared.name + ": not in the facts");
+        else if (GuidText(declared.iid) != found->second.iid)
+            wrong.push_back("IID_" + declared.name + ": " + GuidText(declared.iid) + ", SDK " + found->second.iid);
+    }
+
+    for (const wv2layout::EnumConstant& declared : wv2layout::kEnumConstants) {
+        const auto found = facts.enumConstants.find(declared.enumeration + " " + declared.name);
+        if (found == facts.enumConstants.end()) wrong.push_back(declared.name + ": not in the facts");
+        else if (found->second != std::to_string(declared.value))
+            wrong.push_back(declared.name + ": " + std::to_string(declared.value) + ", SDK " + found->second);
+    }
+
+    for (const wv2layout::Structure& declared : wv2layout::kStructures) {
+        const auto found = facts.structures.find(declared.name);
+        if (found == facts.structures.end()) {
+            wrong.push_back(declared.name + ": not in the facts");
+            continue;
+        }
+        const std::vector<std::string> members = Parts(found->second, ',');
+        std::string ours, theirs;
+        size_t next = 0;
+        for (const wv2layout::Member& member : declared.members) {
+            ours += " " + member.name + ":" + std::to_string(member.size) + (member.offset == next ? "" : "(padded)");
+            next = member.offset + member.size;
+        }
+        for (const std::string& member : members) {
+            const std::vector<std::string> words = Split(member, ' ', true);
+            if (words.size() == 2) theirs += " " + words[1] + ":" + std::to_string(SizeOfType(words[0]));
+        }
+        if (ours != theirs) wrong.push_back(declared.name + ":" + ours + ", SDK" + theirs);
+    }
+
+    for (const wv2layout::Function& declared : wv2layout::kLoader) {
+        const auto found = facts.loader.find(declared.name);
+        if (found == facts.loader.end()) wrong.push_back(declared.name + ": not in the facts");
+        else if (KindsOfTypes(found->second, structureNames) != declared.kinds)
+            wrong.push_back(declared.name + ": parameters passed as " + declared.kinds + ", SDK " + found->second);
+    }
+
+    std::string report;
+    for (const std::string& line : wrong) report += line + "\n";
+    EXPECT_EQ(report, "");
+}
