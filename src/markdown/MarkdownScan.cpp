@@ -70,8 +70,9 @@ size_t FindFrom(std::string_view text, std::string_view needle, size_t from) {
 }
 
 // Tag names that open an HTML block of start condition 6. The longest has 10 characters.
+// Never destroyed: a preview render still running on its thread while the program exits may ask.
 bool IsBlockTagName(std::string_view lowerName) {
-    static const std::unordered_set<std::string_view> names = {
+    static const auto& names = *new const std::unordered_set<std::string_view>{
         "address", "article",  "aside",    "base",     "basefont", "blockquote", "body",     "caption",
         "center",  "col",      "colgroup", "dd",       "details",  "dialog",     "dir",      "div",
         "dl",      "dt",       "fieldset", "figcaption", "figure", "footer",     "form",     "frame",
