@@ -221,7 +221,7 @@ LRESULT CALLBACK ToolWorkerProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 bool Start(Frame* frame, const std::wstring& command, const std::wstring& arguments, const std::wstring& folder,
-           int input, int output, const std::wstring& name) {
+           int input, int output, const std::wstring& name, const std::wstring& line) {
     const auto notify = [&](const std::wstring& text, int ms) {
         if (frame) frame->Notify(text, ms);
     };
@@ -235,8 +235,7 @@ bool Start(Frame* frame, const std::wstring& command, const std::wstring& argume
         notify(Tr(L"A tool that replaces the selection works on one selection at a time."), 5000);
         return false;
     }
-    std::wstring commandLine = QuoteIfNeeded(command);
-    if (!arguments.empty()) commandLine += L" " + arguments;
+    const std::wstring commandLine = line.empty() ? ToolCommandLine(command, arguments, folder) : line;
     // A folder that is gone or mistyped is never traded silently for whatever folder is current.
     if (!folder.empty() && !FolderExists(folder)) {
         notify(Format(L"{0} was not run: the folder {1} does not exist.", name, folder), 5000);

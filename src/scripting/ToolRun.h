@@ -72,10 +72,11 @@ constexpr UINT kMsgToolOutput = WM_APP + 1;
 constexpr UINT_PTR kTimerToolDrain = 1;
 constexpr UINT kToolDrainMs = 250;
 
-// Starts a tool for the window with texts whose variables are already expanded. True when the program
-// was started (or opened by the shell); every refusal and failure is a notice in the window.
+// Starts a tool for the window with texts whose variables are already expanded, by the command line
+// given (built and checked by ExpandToolTexts) or else by ToolCommandLine of the texts. True when the
+// program was started (or opened by the shell); every refusal and failure is a notice in the window.
 bool Start(Frame* frame, const std::wstring& command, const std::wstring& arguments, const std::wstring& folder,
-           int input, int output, const std::wstring& name);
+           int input, int output, const std::wstring& name, const std::wstring& line = {});
 // Tools > Stop Running Tool: marks the run stopped and ends its program (exit code 1).
 void StopTool();
 // At program exit: a run that still exists is destroyed, which ends its program.

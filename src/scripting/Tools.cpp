@@ -2,10 +2,13 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "base/IniFile.h"
 #include "base/Process.h"
+#include "base/RunCommand.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -176,55 +179,278 @@ std::wstring ExpandToolVariables(Frame* frame, std::wstring_view text) {
     return ExpandToolVariables(GatherToolFacts(frame), text);
 }
 
-bool ReadsCommandLineAsShell(std::wstring_view program) {
+namespace {
+
+// A text with, for each character, the value it came from (an index into the expanded values) or -1
+// for text typed into the tool.
+struct Marked {
+    std::wstring text;
+    std::vector<int> owner;
+
+    void Add(std::wstring_view more, int from = -1) {
+        text += more;
+        owner.insert(owner.end(), more.size(), from);
+    }
+    void Add(const Marked& more, size_t start = 0, size_t count = std::wstring::npos) {
+        count = std::min(count, more.text.size() - std::min(start, more.text.size()));
+        if (count == 0) return;
+        text.append(more.text, start, count);
+        owner.insert(owner.end(), more.owner.begin() + static_cast<ptrdiff_t>(start),
+                     more.owner.begin() + static_cast<ptrdiff_t>(start + count));
+    }
+    Marked Part(size_t start, size_t count = std::wstring::npos) const {
+        Marked part;
+        part.Add(*this, start, count);
+        return part;
+    }
+};
+
+Marked Typed(std::wstring_view text) {
+    Marked marked;
+    marked.Add(text);
+    return marked;
+}
+
+// The expanded text with each value's characters marked by its index in `values`.
+Marked MarkValues(std::wstring_view expanded, const std::vector<ExpandedValue>& values, int firstIndex) {
+    Marked marked = Typed(expanded);
+    for (size_t k = 0; k < values.size(); ++k)
+        std::fill_n(marked.owner.begin() + static_cast<ptrdiff_t>(values[k].start), values[k].length,
+                    firstIndex + static_cast<int>(k));
+    return marked;
+}
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+std::wstring NameOf(std::wstring_view program) {
     const auto separator = LastSeparator(program);
-    const std::wstring name(separator ? program.substr(*separator + 1) : program);
-    if (EqualsNoCase(name, L"cmd") || EqualsNoCase(name, L"cmd.exe")) return true;
-    const std::wstring extension = FileExtension(name);
+    return std::wstring(separator ? program.substr(*separator + 1) : program);
+}
+
+bool IsCommandInterpreter(std::wstring_view program) {
+    const std::wstring name = NameOf(program);
+    return EqualsNoCase(name, L"cmd") || EqualsNoCase(name, L"cmd.exe");
+}
+
+bool IsBatchFile(std::wstring_view program) {
+    const std::wstring extension = FileExtension(NameOf(program));
     return extension == L"bat" || extension == L"cmd";
 }
 
+// Whether a quoted stretch at the start of the interpreter's command names a file it can run, looked
+// for as the interpreter would: in the folder (a relative name), with the usual extensions, and for a
+// bare name on the PATH.
+bool NamesProgramFile(std::wstring_view name, std::wstring_view folder) {
+    if (name.empty() || name.find_first_of(L"*?\"") != std::wstring_view::npos) return false;
+    const bool bare = name.find_first_of(L"\\/:") == std::wstring_view::npos;
+    const bool absolute = name.size() >= 2 && (name[1] == L':' || (name[0] == L'\\' && name[1] == L'\\'));
+    const std::wstring path = absolute ? std::wstring(name) : JoinPath(folder.empty() ? CurrentFolder() : folder, name);
+    for (const wchar_t* extension : {L"", L".exe", L".com", L".bat", L".cmd"}) {
+        if (FileExists(path + extension)) return true;
+        if (bare && !proc::FindProgram(std::wstring(name) + extension).empty()) return true;
+    }
+    return false;
+}
+
+// A command line as the program will read it.
+struct BuiltLine {
+    Marked line;            // what the process is started with
+    bool interpreter = false;  // the command interpreter reads `command`
+    bool understood = true;    // false: cmd.exe with no "/c" or "/k" command found
+    bool delayed = false;      // "!" expands (delayed expansion switched on)
+    size_t programEnd = 0;     // the end of the program's name in `line`
+    std::vector<int> inSwitches;  // values standing among the interpreter's switches
+    Marked command;            // the text the interpreter runs, exactly
+};
+
+// The interpreter runs its "/c" text S as it is when started with "/s /c "S"": it drops the first and
+// the last quote of the line and keeps everything between. The text typed after "/c" is turned into S
+// as cmd.exe reads it without "/s" (a leading quote and the last one go), except that a first quoted
+// stretch naming a file keeps its quotes: a name can then no longer make the interpreter drop them.
+BuiltLine BuildLine(const Marked& command, const Marked& arguments, std::wstring_view folder) {
+    BuiltLine built;
+    Marked first;
+    const bool quoted = !command.text.empty() && command.text[0] == L'"';
+    const bool addQuotes = QuoteIfNeeded(command.text).size() != command.text.size();
+    const std::wstring program = proc::FirstWord(QuoteIfNeeded(command.text));
+
+    if (IsBatchFile(program)) {
+        // Started through the interpreter, as Windows would start it, with its name always quoted.
+        Marked inner;
+        if (quoted) {
+            inner.Add(command);
+        } else {
+            inner.Add(L"\"");
+            inner.Add(command);
+            inner.Add(L"\"");
+        }
+        if (!arguments.text.empty()) {
+            inner.Add(L" ");
+            inner.Add(arguments);
+        }
+        built.interpreter = true;
+        built.line.Add(L"cmd.exe /d /v:off /s /c \"");
+        built.programEnd = built.line.text.size();
+        built.line.Add(inner);
+        built.line.Add(L"\"");
+        built.command = std::move(inner);
+        return built;
+    }
+
+    if (addQuotes) first.Add(L"\"");
+    first.Add(command);
+    if (addQuotes) first.Add(L"\"");
+    Marked whole = first;
+    if (!arguments.text.empty()) {
+        whole.Add(L" ");
+        whole.Add(arguments);
+    }
+    built.programEnd = first.text.size();
+    if (!IsCommandInterpreter(program)) {
+        built.line = std::move(whole);
+        return built;
+    }
+
+    built.interpreter = true;
+    const std::wstring& text = whole.text;
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (i < text.size() && text[i] == L'"') {
+        const size_t close = text.find(L'"', i + 1);
+        i = close == std::wstring::npos ? text.size() : close + 1;
+    } else {
+        while (i < text.size() && !IsBlank(text[i])) ++i;
+    }
+    const size_t programWordEnd = i;
+    Marked switches;
+    bool hasD = false, hasV = false, hasS = false;
+    std::optional<size_t> commandAt;
+    wchar_t commandSwitch = L'c';
+    while (i < text.size()) {
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        if (i >= text.size()) break;
+        if (text[i] != L'/') break;
+        size_t end = i + 1;
+        while (end < text.size() && !IsBlank(text[end]) && text[end] != L'/') ++end;
+        const std::wstring name = Lower(text.substr(i + 1, end - i - 1));
+        if (!name.empty() && (name[0] == L'c' || name[0] == L'k')) {
+            commandSwitch = name[0];
+            commandAt = i + 2;
+            break;
+        }
+        if (name == L"s") {
+            hasS = true;
+        } else {
+            if (name == L"d") hasD = true;
+            if (!name.empty() && name[0] == L'v') {
+                hasV = true;
+                built.delayed = name != L"v:off";
+            }
+            switches.Add(L" ");
+            switches.Add(whole, i, end - i);
+        }
+        i = end;
+    }
+    size_t at = commandAt ? *commandAt : text.size();
+    while (at < text.size() && IsBlank(text[at])) ++at;
+    for (size_t k = programWordEnd; k < at; ++k)
+        if (whole.owner[k] >= 0) built.inSwitches.push_back(whole.owner[k]);
+    if (!commandAt) {
+        // Nothing for the interpreter to run from this line: it is left as it is.
+        built.understood = i >= text.size();
+        built.programEnd = programWordEnd;
+        built.line = std::move(whole);
+        return built;
+    }
+
+    Marked typed = whole.Part(at);
+    const std::wstring& s = typed.text;
+    bool dropQuotes = false;
+    if (!s.empty() && s[0] == L'"') {
+        if (hasS || (s.size() > 1 && s[1] == L'"')) {
+            dropQuotes = true;
+        } else {
+            const size_t close = s.find(L'"', 1);
+            dropQuotes = close == std::wstring::npos || !NamesProgramFile(std::wstring_view(s).substr(1, close - 1), folder);
+        }
+    }
+    if (dropQuotes) {
+        const size_t last = s.rfind(L'"');
+        Marked inner = typed.Part(1, last == 0 ? std::wstring::npos : last - 1);
+        if (last != 0) inner.Add(typed, last + 1);
+        typed = std::move(inner);
+    }
+
+    built.line.Add(first);
+    if (!hasD) built.line.Add(L" /d");
+    if (!hasV) built.line.Add(L" /v:off");
+    built.line.Add(switches);
+    built.line.Add(commandSwitch == L'k' ? L" /s /k \"" : L" /s /c \"");
+    built.line.Add(typed);
+    built.line.Add(L"\"");
+    built.command = std::move(typed);
+    return built;
+}
+
+// Whether the value (by its index) could change what the command line does where it landed.
+bool ValueRefused(const BuiltLine& built, int value) {
+    const Marked& line = built.line;
+    for (size_t k = 0; k < line.text.size(); ++k)
+        if (line.owner[k] == value && line.text[k] == L'"') return true;
+    if (!built.interpreter) return false;
+    if (!built.understood) {
+        for (size_t k = built.programEnd; k < line.text.size(); ++k)
+            if (line.owner[k] == value && std::wstring_view(L"\r\n%!&|<>^()").find(line.text[k]) != std::wstring_view::npos)
+                return true;
+        return false;
+    }
+    // Among the interpreter's switches a value could add a switch of its own.
+    if (std::find(built.inSwitches.begin(), built.inSwitches.end(), value) != built.inSwitches.end()) return true;
+
+    const Marked& command = built.command;
+    const size_t percents = std::count(command.text.begin(), command.text.end(), L'%');
+    bool inQuotes = false;
+    for (size_t k = 0; k < command.text.size(); ++k) {
+        const wchar_t c = command.text[k];
+        if (command.owner[k] == value) {
+            // Read everywhere, between quotes too: line breaks end the command, "%NAME%" and, with
+            // delayed expansion, "!NAME!" are replaced by variables.
+            if (c == L'\r' || c == L'\n') return true;
+            if (c == L'%' && percents > 1) return true;
+            if (c == L'!' && built.delayed) return true;
+            if (!inQuotes && std::wstring_view(L"&|<>^()").find(c) != std::wstring_view::npos) return true;
+        }
+        if (c == L'"') inQuotes = !inQuotes;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::wstring ToolCommandLine(std::wstring_view command, std::wstring_view arguments, std::wstring_view folder) {
+    return BuildLine(Typed(command), Typed(arguments), folder).line.text;
+}
+
 ExpandedTool ExpandToolTexts(const ToolFacts& facts, std::wstring_view command, std::wstring_view arguments,
-                             std::wstring_view folder) {
+                             std::wstring_view folder, bool expandFolder) {
     ExpandedTool result;
     std::vector<ExpandedValue> commandValues, argumentValues;
     result.command = ExpandToolVariables(facts, command, &commandValues);
     result.arguments = ExpandToolVariables(facts, arguments, &argumentValues);
-    result.folder = ExpandToolVariables(facts, folder);
+    result.folder = expandFolder ? ExpandToolVariables(facts, folder) : std::wstring(folder);
 
-    // Where each value stands in the command line that Start builds.
-    const std::wstring first = QuoteIfNeeded(result.command);
-    const size_t shift = first.size() == result.command.size() ? 0 : 1;
-    std::wstring line = first;
-    if (!result.arguments.empty()) line += L" " + result.arguments;
-    std::vector<ExpandedValue> values;
-    for (ExpandedValue v : commandValues) {
-        v.start += shift;
-        values.push_back(v);
-    }
-    for (ExpandedValue v : argumentValues) {
-        v.start += first.size() + 1;
-        values.push_back(v);
-    }
-
-    for (const ExpandedValue& v : values)
-        if (std::wstring_view(line).substr(v.start, v.length).find(L'"') != std::wstring_view::npos) {
-            result.refused = v.variable;
-            return result;
+    const int count = static_cast<int>(commandValues.size() + argumentValues.size());
+    const BuiltLine built = BuildLine(MarkValues(result.command, commandValues, 0),
+                                      MarkValues(result.arguments, argumentValues, static_cast<int>(commandValues.size())),
+                                      result.folder);
+    result.line = built.line.text;
+    for (int v = 0; v < count; ++v)
+        if (ValueRefused(built, v)) {
+            const size_t n = static_cast<size_t>(v);
+            result.refused = n < commandValues.size() ? commandValues[n].variable
+                                                      : argumentValues[n - commandValues.size()].variable;
+            break;
         }
-    if (!ReadsCommandLineAsShell(proc::FirstWord(line))) return result;
-    for (const ExpandedValue& v : values) {
-        const std::wstring_view value = std::wstring_view(line).substr(v.start, v.length);
-        size_t quotes = 0;
-        for (size_t k = 0; k < v.start; ++k)
-            if (line[k] == L'"') ++quotes;
-        const bool quoted = quotes % 2 == 1;
-        if (value.find_first_of(L"\r\n%") != std::wstring_view::npos ||
-            (!quoted && value.find_first_of(L"&|<>^") != std::wstring_view::npos)) {
-            result.refused = v.variable;
-            return result;
-        }
-    }
     return result;
 }
 
@@ -241,5 +467,5 @@ bool ExpandAndStartTool(Frame* frame, const std::wstring& name, const std::wstri
                           8000);
         return false;
     }
-    return Start(frame, texts.command, texts.arguments, texts.folder, input, output, name);
+    return Start(frame, texts.command, texts.arguments, texts.folder, input, output, name, texts.line);
 }

@@ -88,22 +88,32 @@ std::wstring ExpandToolVariables(const ToolFacts& facts, std::wstring_view text,
 // asked of the window.
 std::wstring ExpandToolVariables(Frame* frame, std::wstring_view text);
 
+// The command line a tool's program is started with: the program, quoted when it holds a blank, and
+// its arguments. The command interpreter gets its "/c" or "/k" command as "/d /v:off /s /c "<command>"",
+// which it runs exactly as given, every quote kept: the text typed after "/c" becomes that command as
+// cmd.exe would read it without "/s" (a leading quote and the last one dropped), except that a first
+// quoted stretch naming a file it can run keeps its quotes, whatever that name holds. A batch file
+// is started the same way through the interpreter, its name always quoted. Relative names are looked
+// for in the folder (empty: the current one).
+std::wstring ToolCommandLine(std::wstring_view command, std::wstring_view arguments, std::wstring_view folder);
+
 // The texts of one run with their variables expanded, or the variable whose value was refused.
 struct ExpandedTool {
     std::wstring command;
     std::wstring arguments;
     std::wstring folder;
+    std::wstring line;     // the command line to start (ToolCommandLine of the texts)
     std::wstring refused;  // empty when the run may go ahead
 };
-// Expands a tool's command, arguments and folder. A value that lands in the command line is refused
-// when it holds a double quote (it would end or start a quoted stretch); when the program is the
-// command interpreter or a batch file, also when it holds a line break or "%" (which the interpreter
-// reads even between quotes), or one of & | < > ^ outside a quoted stretch of the line.
+// Expands a tool's command, arguments and folder (the folder as given without expandFolder) and builds
+// its command line. A value is refused when it holds a double quote (it would end or start a quoted
+// stretch). Where the command interpreter reads the line (cmd.exe, a batch file) a value is also
+// refused when it holds a line break, a "%" while the interpreter's command holds another one (a
+// variable's name between them would be replaced), a "!" with delayed expansion on, or one of
+// & | < > ^ ( ) outside the quoted stretches of that command; and anywhere among the interpreter's
+// switches.
 ExpandedTool ExpandToolTexts(const ToolFacts& facts, std::wstring_view command, std::wstring_view arguments,
-                             std::wstring_view folder);
-// Whether a program (the first word of a command line) is the command interpreter or a batch file,
-// which read their command line by the interpreter's rules.
-bool ReadsCommandLineAsShell(std::wstring_view program);
+                             std::wstring_view folder, bool expandFolder = true);
 
 // Expands the texts with the window's facts and starts the tool (ToolRun.h); a refused value stops it
 // with a notice naming the variable. True when it was started.

@@ -434,7 +434,9 @@ void RunCommandDialog(Frame* frame) {
     const auto [program, arguments] = SplitCommandLine(command);
     const bool hasVariables = command.find(L"$(") != std::wstring::npos;
     const ToolFacts facts = hasVariables ? GatherToolFacts(frame) : ToolFacts{};
-    const ExpandedTool texts = ExpandToolTexts(facts, program, arguments, L"");
+    Document* doc = frame ? frame->ActiveDoc() : nullptr;
+    const std::wstring folder = doc && !doc->path.empty() ? ParentFolder(doc->path) : std::wstring();
+    const ExpandedTool texts = ExpandToolTexts(facts, program, arguments, folder, false);
     if (!texts.refused.empty()) {
         if (frame)
             frame->Notify(Format(L"{0} was not run: the value of {1} cannot be put safely into its command line.",
@@ -442,8 +444,6 @@ void RunCommandDialog(Frame* frame) {
                           8000);
         return;
     }
-    Document* doc = frame ? frame->ActiveDoc() : nullptr;
-    const std::wstring folder = doc && !doc->path.empty() ? ParentFolder(doc->path) : std::wstring();
     Start(frame, texts.command, texts.arguments, folder, kToolInputNone,
-          capture ? kToolOutputPanel : kToolOutputOwnWindow, texts.command);
+          capture ? kToolOutputPanel : kToolOutputOwnWindow, texts.command, texts.line);
 }

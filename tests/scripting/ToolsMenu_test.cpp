@@ -584,10 +584,11 @@ TEST_F(RunCommandTest, CapturedRunInTheDocumentsFolder) {
     WriteAndShow(frame, temp / L"notes.txt", "text");
     Answer().saveFirst = false;
     Run(frame, L"  cmd /c echo $(FILE_NAME)& cd ");
-    // The "&" outside quotes is refused only where it lands from a value; here it was typed.
+    // The "&" outside quotes is refused only where it lands from a value; here it was typed. The
+    // interpreter is given its command between one pair of quotes that it drops.
     ASSERT_TRUE(Until([] { return CurrentToolRun == nullptr; }));
     const std::string panel = PanelText(frame);
-    EXPECT_NE(panel.find("> cmd /c echo notes.txt& cd\r\n"), std::string::npos) << panel;
+    EXPECT_NE(panel.find("> cmd /d /v:off /s /c \"echo notes.txt& cd\"\r\n"), std::string::npos) << panel;
     EXPECT_NE(panel.find("notes.txt\r\n" + ToUtf8(temp.Path()) + "\r\n"), std::string::npos) << panel;
     EXPECT_EQ(SettingsFile.GetList(L"Run", L"Command"), std::vector<std::wstring>{L"  cmd /c echo $(FILE_NAME)& cd "});
     EXPECT_EQ(SettingsFile.GetString(L"Run", L"Capture", L""), L"1");
@@ -633,6 +634,32 @@ TEST_F(RunCommandTest, SavingFirstRefusalsAndOwnWindow) {
     ASSERT_TRUE(Until([&] { return FileExists(marker); }));
     EXPECT_EQ(frame->GetOutputPanel(false), nullptr);
     EXPECT_EQ(SettingsFile.GetString(L"Run", L"Capture", L""), L"0");
+}
+
+// The built-in "Run current file" tool, chosen in the Tools menu, and a Run Command line run a batch
+// file whose name the interpreter would otherwise cut at "(" or "&", and nothing beside it.
+TEST_F(RunCommandTest, ABatchFileRunsItselfWhateverItsName) {
+    Frame* frame = ExpertWindow();
+    ASSERT_NE(frame, nullptr);
+    TempDir temp;
+    WriteWholeFile(temp / L"setup.bat", "@echo decoy setup\r\n");
+    WriteWholeFile(temp / L"x.bat", "@echo decoy x\r\n");
+    Document* doc = WriteAndShow(frame, temp / L"setup (1)&x.bat", "@echo ran the named file %*\r\n");
+    ASSERT_NE(doc, nullptr);
+    UseTools(BuiltInTools());
+    ASSERT_EQ(ToolMenuItems(doc).front(), L"Run current file");
+    frame->RunCommand(idrange::kToolFirst);
+    ASSERT_TRUE(Until([] { return CurrentToolRun == nullptr; }));
+    std::string panel = PanelText(frame);
+    EXPECT_NE(panel.find("\r\nran the named file \r\n"), std::string::npos) << panel;
+    EXPECT_EQ(panel.find("decoy"), std::string::npos) << panel;
+
+    Answer().saveFirst = false;
+    Run(frame, L"\"$(FULL_CURRENT_PATH)\" one");
+    ASSERT_TRUE(Until([] { return CurrentToolRun == nullptr; }));
+    panel = PanelText(frame);
+    EXPECT_NE(panel.find("\r\nran the named file one\r\n"), std::string::npos) << panel;
+    EXPECT_EQ(panel.find("decoy"), std::string::npos) << panel;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "panels/ProjectPanel.h"
 #include "scripting/ToolRun.h"
 #include "scripting/Tools.h"
+#include "scripting/ToolsMenu.h"
 #include "shell/FrameCommands.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
@@ -206,10 +209,24 @@ TEST(ToolVariables, ValuesThatWouldChangeTheCommandLineAreRefused) {
          L"$(SELECTION)"},
         {"a batch file named by a variable", L"$(FULL_CURRENT_PATH)", L"--name=$(CURRENT_WORD)", L"x",
          L"C:\\a b\\run.cmd", L"$(CURRENT_WORD)"},
-        {"the program's own path outside quotes", L"$(FULL_CURRENT_PATH)", L"", L"x", L"C:\\a&b\\run.bat",
-         L"$(FULL_CURRENT_PATH)"},
+        {"a batch file's own name is always quoted", L"$(FULL_CURRENT_PATH)", L"", L"x", L"C:\\a&b\\run.bat", L""},
         {"the program's own path quoted for its space", L"$(FULL_CURRENT_PATH)", L"", L"x", L"C:\\a&b c\\run.bat",
          L""},
+        {"a lone percent sign", L"cmd.exe", L"/c echo \"$(SELECTION)\"", L"50%", L"C:\\a\\b.c", L""},
+        {"a percent sign with another one in the command", L"cmd.exe", L"/c echo %TEMP% \"$(SELECTION)\"", L"50%",
+         L"C:\\a\\b.c", L"$(SELECTION)"},
+        {"an exclamation mark with delayed expansion off, as it is started", L"cmd.exe", L"/c echo \"$(SELECTION)\"",
+         L"a!PATH!b", L"C:\\a\\b.c", L""},
+        {"an exclamation mark with delayed expansion asked for", L"cmd.exe", L"/V:ON /c echo \"$(SELECTION)\"",
+         L"a!PATH!b", L"C:\\a\\b.c", L"$(SELECTION)"},
+        {"parentheses outside quotes", L"cmd.exe", L"/c if 1==1 (echo $(SELECTION))", L"x) else (calc",
+         L"C:\\a\\b.c", L"$(SELECTION)"},
+        {"a value among the interpreter's switches", L"cmd.exe", L"$(SELECTION) /c echo x", L"/k", L"C:\\a\\b.c",
+         L"$(SELECTION)"},
+        {"quotes around a whole command go as the interpreter drops them", L"cmd.exe", L"/c \"echo $(SELECTION)\"",
+         L"a & calc", L"C:\\a\\b.c", L"$(SELECTION)"},
+        {"an interpreter line without a command to run", L"cmd.exe", L"echo \"$(SELECTION)\"", L"a&b", L"C:\\a\\b.c",
+         L"$(SELECTION)"},
         {"other programs take operators, percent signs and line breaks", L"echoargs.exe", L"$(SELECTION)",
          L"a & b %PATH% one\ntwo", L"C:\\a\\b.c", L""},
         {"an earlier value does not hide a later one", L"cmd.exe", L"/c type \"$(FULL_CURRENT_PATH)\" $(SELECTION)",
@@ -229,6 +246,108 @@ TEST(ToolVariables, ValuesThatWouldChangeTheCommandLineAreRefused) {
     EXPECT_EQ(texts.refused, L"");
     EXPECT_EQ(texts.folder, L"C:\\a&b");
     EXPECT_EQ(texts.command, L"cmd.exe");
+}
+
+// The line each program is started with: the command interpreter's command between one pair of quotes
+// that it drops, as "/s" has it, whatever the command holds.
+TEST(ToolCommandLines, TheInterpreterGetsItsCommandInOnePairOfQuotes) {
+    TempDir temp;
+    const std::wstring script = temp / L"run me.bat";
+    WriteWholeFile(script, "@echo hi\r\n");
+    struct Case {
+        const char* name;
+        std::wstring command;
+        std::wstring arguments;
+        std::wstring folder;
+        std::wstring line;
+    };
+    const Case cases[] = {
+        {"another program as it was", L"C:\\Tools\\x y.exe", L"-a \"b c\" & d", L"", L"\"C:\\Tools\\x y.exe\" -a \"b c\" & d"},
+        {"a command without quotes", L"cmd.exe", L"/c echo hi & dir", L"", L"cmd.exe /d /v:off /s /c \"echo hi & dir\""},
+        {"a quoted file keeps its quotes, the arguments theirs", L"cmd.exe", L"/c \"" + script + L"\" \"a b\"", L"",
+         L"cmd.exe /d /v:off /s /c \"\"" + script + L"\" \"a b\"\""},
+        {"a relative name is looked for in the folder", L"cmd", L"/c \"run me.bat\"", temp.Path(),
+         L"cmd /d /v:off /s /c \"\"run me.bat\"\""},
+        {"the same name elsewhere is no file: its quotes go", L"cmd", L"/c \"run me.bat\"", temp / L"none",
+         L"cmd /d /v:off /s /c \"run me.bat\""},
+        {"a quoted command loses its first and last quote", L"cmd", L"/c \"dir & echo \"hi\" there\"", L"",
+         L"cmd /d /v:off /s /c \"dir & echo \"hi\" there\""},
+        {"the doubled form", L"cmd.exe", L"/c \"\"C:\\a b\\x.exe\" y\"", L"", L"cmd.exe /d /v:off /s /c \"\"C:\\a b\\x.exe\" y\""},
+        {"the doubled form with /s", L"cmd.exe", L"/S /c \"\"C:\\a b\\x.exe\" y\"", L"",
+         L"cmd.exe /d /v:off /s /c \"\"C:\\a b\\x.exe\" y\""},
+        {"an unclosed quote", L"cmd", L"/c \"dir", L"", L"cmd /d /v:off /s /c \"dir\""},
+        {"switches kept, delayed expansion as asked", L"C:\\Windows\\System32\\CMD.EXE", L"/q /V:ON /k echo !x!", L"",
+         L"C:\\Windows\\System32\\CMD.EXE /d /q /V:ON /s /k \"echo !x!\""},
+        {"no second /d", L"cmd.exe", L"/D/c x", L"", L"cmd.exe /v:off /D /s /c \"x\""},
+        {"nothing to run: as it was", L"cmd.exe", L"", L"", L"cmd.exe"},
+        {"a batch file through the interpreter, its name quoted", L"C:\\b\\safe&evil.bat", L"x \"y z\"", L"",
+         L"cmd.exe /d /v:off /s /c \"\"C:\\b\\safe&evil.bat\" x \"y z\"\""},
+        {"a batch file quoted already", L"\"C:\\b\\a b.CMD\"", L"", L"", L"cmd.exe /d /v:off /s /c \"\"C:\\b\\a b.CMD\"\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ToolCommandLine(c.command, c.arguments, c.folder), c.line) << c.name;
+}
+
+// Batch files whose names the interpreter would otherwise split, run through the real interpreter by the
+// built-in "Run current file" tool and by Run Command lines: each runs itself, never a file named by a
+// piece of its name beside it; a name that cannot be passed safely runs nothing.
+TEST(ToolCommandLines, TheRealInterpreterRunsExactlyTheNamedFile) {
+    TempDir temp;
+    const wchar_t* const names[] = {L"safe&evil", L"x^evil", L"setup (1)", L"@at", L"(1)", L"50%",
+                                    L"a!b!c",    L"sp ace", L"a,b;c=d",   L"p%PATH%q"};
+    const wchar_t* const decoys[] = {L"safe", L"evil", L"xevil", L"x", L"setup", L"at", L"a", L"ac", L"sp", L"p", L"pq"};
+    for (size_t i = 0; i < std::size(names); ++i)
+        WriteWholeFile(temp / (std::wstring(names[i]) + L".bat"), "@>>ran.log echo ran " + std::to_string(i) + " %*\r\n");
+    for (const wchar_t* decoy : decoys)
+        WriteWholeFile(temp / (std::wstring(decoy) + L".bat"), "@>>ran.log echo decoy " + ToUtf8(decoy) + "\r\n");
+
+    const Tool runFile = BuiltInTools()[0];
+    struct Form {
+        const char* name;
+        std::function<ExpandedTool(const ToolFacts&)> expand;
+        const char* after;  // what the log holds after the file's own line
+        const char* arguments;
+    };
+    const auto runCommand = [&](const wchar_t* typed) {
+        return [&, typed](const ToolFacts& facts) {
+            const auto [program, arguments] = SplitCommandLine(typed);
+            return ExpandToolTexts(facts, program, arguments, temp.Path(), false);
+        };
+    };
+    const Form forms[] = {
+        {"the built-in tool",
+         [&](const ToolFacts& facts) { return ExpandToolTexts(facts, runFile.command, runFile.arguments, runFile.folder); },
+         "", ""},
+        {"Run Command with the file as the program", runCommand(L"\"$(FULL_CURRENT_PATH)\" \"two words\""), "",
+         "\"two words\""},
+        {"Run Command through cmd with an operator after it",
+         runCommand(L"cmd /c \"$(FULL_CURRENT_PATH)\" && echo after>>ran.log"), "after\r\n", ""},
+    };
+    const std::wstring log = temp / L"ran.log";
+    for (const Form& form : forms) {
+        for (size_t i = 0; i < std::size(names); ++i) {
+            SCOPED_TRACE(testing::Message() << form.name << ": " << ToUtf8(names[i]));
+            DeleteFileW(log.c_str());
+            const ExpandedTool texts = form.expand(PathFacts(temp / (std::wstring(names[i]) + L".bat")));
+            std::string ran;
+            if (texts.refused.empty()) {
+                proc::Spec spec;
+                spec.commandLine = texts.line;
+                spec.folder = temp.Path();
+                const proc::Result r = proc::Run(spec, {}, 0, nullptr);
+                ASSERT_TRUE(r.started) << r.error;
+                EXPECT_EQ(r.exitCode, 0u) << ToUtf8(texts.line);
+                ReadWholeFile(log, ran);
+            }
+            if (std::wstring_view(names[i]).find(L"%PATH%") != std::wstring_view::npos) {
+                EXPECT_EQ(texts.refused, L"$(FULL_CURRENT_PATH)");
+                EXPECT_EQ(ran, "");
+            } else {
+                EXPECT_EQ(texts.refused, L"");
+                EXPECT_EQ(ran, "ran " + std::to_string(i) + " " + form.arguments + "\r\n" + form.after)
+                    << ToUtf8(texts.line);
+            }
+        }
+    }
 }
 
 TEST(ToolVariables, QuoteIfNeeded) {
