@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 #include "base/IniFile.h"
@@ -76,6 +77,40 @@ bool ReadUnsigned(const std::string& field, uint64_t max, uint64_t& value) {
     return true;
 }
 
+// A position or line read as the control takes it: a signed 64-bit number, also when the file holds
+// its unsigned form (as the text form writes -1).
+bool ReadPosition(const std::string& field, uint64_t& value) {
+    const char* start = field.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long read = std::strtoll(start, &end, 10);
+    if (end == start) return false;
+    if (errno != ERANGE) {
+        value = static_cast<uint64_t>(read);
+        return true;
+    }
+    if (read < 0) return false;
+    return ReadUnsigned(field, UINT64_MAX, value);
+}
+
+// The smallest position or line a message takes in its wParam, for the messages whose wParam is one:
+// SCI_INSERTTEXT takes -1 for the caret.
+std::optional<int64_t> LeastPosition(uint32_t message) {
+    switch (message) {
+        case SCI_INSERTTEXT: return -1;
+        case SCI_GOTOPOS:
+        case SCI_GOTOLINE: return 0;
+        default: return std::nullopt;
+    }
+}
+
+// Whether a position is one the view's document has: from 0 to its length, and not inside a character.
+bool FitsDocument(const EditorView& view, int64_t position) {
+    if (position < 0 || position > static_cast<int64_t>(view.Call(SCI_GETLENGTH))) return false;
+    const auto byte = static_cast<unsigned char>(view.Call(SCI_GETCHARAT, static_cast<uptr_t>(position)));
+    return position == static_cast<int64_t>(view.Call(SCI_GETLENGTH)) || byte < 0x80 || byte >= 0xC0;
+}
+
 bool ReadSigned(const std::string& field, int64_t& value) {
     const char* start = field.c_str();
     char* end = nullptr;
@@ -97,6 +132,11 @@ EditorView& ActiveEditor(Frame* frame) { return frame->panes[frame->activePane =
 
 void Send(const EditorView& view, const MacroStep& step) {
     if (!PlayableMessageStep(step)) return;
+    // A position the document does not have (past its end, inside a character) skips the step; a
+    // line past the end is taken as the last, as the control does.
+    const auto position = static_cast<int64_t>(step.wParam);
+    if ((step.message == SCI_INSERTTEXT && position != -1) || step.message == SCI_GOTOPOS)
+        if (!FitsDocument(view, position)) return;
     const SciApiRow* row = FindSciMessage(step.message);
     if (step.hasText) {
         // The length the control reads is always that of the step's own text.
@@ -207,6 +247,8 @@ bool PlayableMessageStep(const MacroStep& step) {
     if (step.kind != 0) return false;
     const SciApiRow* row = RecordedRow(step.message);
     if (!row) return false;
+    if (const auto least = LeastPosition(step.message); least && static_cast<int64_t>(step.wParam) < *least)
+        return false;
     if (row->wParam == kSciAbsent && step.wParam != 0) return false;
     if (row->lParam == kSciString) return step.hasText;
     if (step.hasText) return false;
@@ -220,7 +262,9 @@ bool ParseMacroStep(std::wstring_view value, MacroStep& step) {
     MacroStep parsed;
     if (fields.size() >= 4 && fields[0] == "S") {
         uint64_t message = 0;
-        if (!ReadUnsigned(fields[1], UINT32_MAX, message) || !ReadUnsigned(fields[2], UINT64_MAX, parsed.wParam))
+        if (!ReadUnsigned(fields[1], UINT32_MAX, message)) return false;
+        const bool position = LeastPosition(static_cast<uint32_t>(message)).has_value();
+        if (!(position ? ReadPosition(fields[2], parsed.wParam) : ReadUnsigned(fields[2], UINT64_MAX, parsed.wParam)))
             return false;
         parsed.kind = 0;
         parsed.message = static_cast<uint32_t>(message);

@@ -4,6 +4,8 @@
 // control never records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,54 @@ TEST_F(MacrosTest, LoadAndSaveTheFile) {
     LoadMacros();
     EXPECT_EQ(MacroNames(), (std::vector<std::wstring>{L"Test", L"Kept"}));
     EXPECT_EQ(SavedMacros[1].steps[0].text, " a ");
+}
+
+// Steps of a hand-edited file with numbers the control cannot take: read as the message takes them (a
+// position never below 0, or -1 for the caret where the message allows it), others skipped when read;
+// a position the document does not have (past its end, inside a character) skips the step when played.
+TEST_F(MacrosTest, HostileStepsFromTheFilePlayWithoutHarm) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        const char* step;
+        const char* after;  // null: the step is not read; "|" marks the caret
+    } cases[] = {
+        {"S|2003|-5|sNEG", nullptr},
+        {"S|2003|18446744073709551611|sNEG", nullptr},  // -5 in its unsigned form
+        {"S|2003|99999999999999999999|sBIG", nullptr},
+        {"S|2003|x|sNAN", nullptr},
+        {"S|2003|-1|s<", "a\xC3\xB1" "b|<\ncd"},
+        {"S|2003|18446744073709551615|s<", "a\xC3\xB1" "b|<\ncd"},
+        {"S|2003|0|s<", "<a\xC3\xB1" "b|\ncd"},
+        {"S|2003|7|s<", "a\xC3\xB1" "b|\ncd<"},
+        {"S|2003|8|s<", "a\xC3\xB1" "b|\ncd"},
+        {"S|2003|9223372036854775807|s<", "a\xC3\xB1" "b|\ncd"},
+        {"S|2003|2|s<", "a\xC3\xB1" "b|\ncd"},  // inside the two bytes of the n with a tilde
+        {"S|2025|1|0", "a|\xC3\xB1" "b\ncd"},
+        {"S|2025|2|0", "a\xC3\xB1" "b|\ncd"},
+        {"S|2025|1000|0", "a\xC3\xB1" "b|\ncd"},
+        {"S|2025|-3|0", nullptr},
+        {"S|2024|-1|0", nullptr},
+        {"S|2024|99999|0", "a\xC3\xB1" "b\ncd|"},
+        {"S|2001|99999999999|s+", "a\xC3\xB1" "b+|\ncd"},  // played with the length of its text
+        {"S|2170|-1|sX", nullptr},
+        {"S|4294969473|0|sX", nullptr},
+    };
+    std::string file;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        file += "[Macro." + std::to_string(i) + "]\r\nStep0=" + cases[i].step + "\r\n";
+    WriteWholeFile(MacrosPath(), file);
+    LoadMacros();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].step);
+        const auto macro = std::find_if(SavedMacros.begin(), SavedMacros.end(),
+                                        [&](const SavedMacro& m) { return m.name == std::to_wstring(i); });
+        ASSERT_EQ(macro != SavedMacros.end(), cases[i].after != nullptr);
+        if (!cases[i].after) continue;
+        ShowMarked(frame, "text", "a\xC3\xB1" "b|\ncd");
+        frame->RunCommand(5850 + static_cast<int>(macro - SavedMacros.begin()));
+        EXPECT_EQ(MarkedText(frame), cases[i].after);
+    }
 }
 
 // Record typing with spaces and a Find Next in a real window, save it, read it back, and play it as one
