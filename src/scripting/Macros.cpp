@@ -30,6 +30,8 @@ RunMultipleChoices RunMultipleRemembered;
 
 namespace {
 
+int g_recordingPaused = 0;
+
 // The messages the editing control reports while it records (and nothing else is played back): text
 // put in, the caret's and selection's moves, deletions, clipboard and line operations. Display changes
 // are never reported.
@@ -130,13 +132,13 @@ bool Alive(Frame* frame) { return TheApp.HasFrame(frame) && !frame->closing; }
 
 EditorView& ActiveEditor(Frame* frame) { return frame->panes[frame->activePane == 1 ? 1 : 0].view; }
 
-void Send(const EditorView& view, const MacroStep& step) {
-    if (!PlayableMessageStep(step)) return;
+bool Send(const EditorView& view, const MacroStep& step) {
+    if (!PlayableMessageStep(step)) return false;
     // A position the document does not have (past its end, inside a character) skips the step; a
     // line past the end is taken as the last, as the control does.
     const auto position = static_cast<int64_t>(step.wParam);
     if ((step.message == SCI_INSERTTEXT && position != -1) || step.message == SCI_GOTOPOS)
-        if (!FitsDocument(view, position)) return;
+        if (!FitsDocument(view, position)) return false;
     const SciApiRow* row = FindSciMessage(step.message);
     if (step.hasText) {
         // The length the control reads is always that of the step's own text.
@@ -145,6 +147,21 @@ void Send(const EditorView& view, const MacroStep& step) {
     } else {
         view.Call(step.message, static_cast<uptr_t>(step.wParam), static_cast<sptr_t>(step.lParam));
     }
+    return true;
+}
+
+// The character a step types, as the control reports a typed one (a byte, or the code point of a
+// character of several bytes); 0 when the step puts in anything else. The control records each typed
+// character, and each half of a line end, as the selection replaced by it.
+int TypedCharacter(const MacroStep& step) {
+    if (step.message != SCI_REPLACESEL || !step.hasText || step.text.empty()) return 0;
+    const std::wstring wide = ToWide(step.text);
+    if (step.text.size() == 1) return static_cast<unsigned char>(step.text[0]);
+    if (ToUtf8(wide) != step.text) return 0;
+    if (wide.size() == 1) return wide[0];
+    if (wide.size() == 2 && IS_HIGH_SURROGATE(wide[0]) && IS_LOW_SURROGATE(wide[1]))
+        return 0x10000 + ((wide[0] - 0xD800) << 10) + (wide[1] - 0xDC00);
+    return 0;
 }
 
 void RunCommandStep(Frame* frame, const MacroStep& step) {
@@ -367,8 +384,11 @@ void ToggleMacroRecording(Frame* frame) {
     frame->UpdateToolBar();
 }
 
+MacroRecordingPause::MacroRecordingPause() { ++g_recordingPaused; }
+MacroRecordingPause::~MacroRecordingPause() { --g_recordingPaused; }
+
 void RecordMacroMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
-    if (!MacroRecording) return;
+    if (!MacroRecording || g_recordingPaused > 0) return;
     MacroStep step;
     step.kind = 0;
     step.message = message;
@@ -421,11 +441,14 @@ void PlayMacro(Frame* frame, const std::vector<MacroStep>& given, int times, boo
             // One undo step per run, closed on its document even when a step closed the window.
             ScriptUndo undo(ActiveEditor(frame));
             EditorView& view = ActiveEditor(frame);
+            const int pane = &view == &frame->panes[1].view ? 1 : 0;
             for (const MacroStep& step : steps) {
-                if (step.kind == 0)
-                    Send(view, step);
-                else
+                if (step.kind == 1) {
                     RunCommandStep(frame, step);
+                } else if (Send(view, step)) {
+                    // A typed character sets off the editing help it did when it was typed.
+                    if (const int typed = TypedCharacter(step)) frame->OnCharAdded(pane, typed, true);
+                }
                 if (!Alive(frame)) {
                     alive = false;
                     break;

@@ -244,8 +244,9 @@ public:
     int PaneOfView(HWND view);
     void OnEditorNotify(int pane, SCNotification* notification);
     // Editing help for a character typed into the pane's view (indentation, closing brackets,
-    // quotes and tags, completion).
-    void OnCharAdded(int pane, int ch);
+    // quotes and tags, completion). What the help changes is not recorded in a macro: the typed
+    // character, played back, calls it again (replayed: without completion lists).
+    void OnCharAdded(int pane, int ch, bool replayed = false);
     // After the pane's caret, text or scroll changed (updated: SC_UPDATE_* flags).
     void OnCaretOrScroll(int pane, int updated);
     void OnViewUpdated(int pane, int updated);

@@ -14,6 +14,7 @@
 #include "markdown/Preview.h"
 #include "panels/Clips.h"
 #include "panels/PanelHost.h"
+#include "scripting/Macros.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 #include "text/Compare.h"
@@ -100,7 +101,8 @@ bool ClipTabKey(const MSG& msg) {
     return false;
 }
 
-void Frame::OnCharAdded(int pane, int ch) {
+void Frame::OnCharAdded(int pane, int ch, bool replayed) {
+    const MacroRecordingPause pause;
     EditorView& view = panes[pane].view;
     Document* doc = view.doc;
     if (!doc || !view.hwnd || view.Call(SCI_GETSELECTIONS) > 1) return;
@@ -185,6 +187,7 @@ void Frame::OnCharAdded(int pane, int ch) {
         return;
     }
 
+    if (replayed) return;
     if (!ext::LspCharAdded(this, &view, static_cast<unsigned>(ch)) && layout.AutoComplete && ch > 0 &&
         IsWordChar(static_cast<unsigned>(ch)))
         text::MaybeCompleteWord(view);

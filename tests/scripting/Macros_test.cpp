@@ -11,12 +11,14 @@
 
 #include "ScriptTest.h"
 #include "base/IniFile.h"
+#include "base/Settings.h"
 #include "dialogs/Form.h"
 #include "scripting/Macros.h"
 #include "search/Search.h"
 #include "shell/CommandTable.h"
 #include "shell/FrameCommands.h"
 #include "shell/FrameMenu.h"
+#include "shell/FrameTyping.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -302,6 +304,50 @@ TEST_F(MacrosTest, RecordSaveReloadAndPlay) {
     PromptAnswer() = L"   ";
     frame->RunCommand(cmd::MacroSave);
     EXPECT_EQ(MacroNames().size(), 2u);
+}
+
+// What the editing help adds to a typed character (a closing bracket or quote, an end tag, a line's
+// indentation) is no step of its own: the character played back sets it off again where it is played,
+// so playing gives what typing gave, and nothing at the place where the macro was recorded.
+TEST_F(MacrosTest, TypedCharactersBringTheirEditingHelpWhenPlayed) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    ModeLayout& layout = TheSettings.Layouts[UiMode::Advanced];
+    const ModeLayout saved = layout;
+    layout.AutoCloseBrackets = true;
+    layout.AutoCloseTags = true;
+    layout.AutoComplete = false;
+    const auto type = [&](const std::string& keys) {
+        for (char c : keys)
+            SendMessageW(ActiveView(frame).hwnd, c == '\n' ? SCI_NEWLINE : WM_CHAR, c == '\n' ? 0 : static_cast<WPARAM>(c), 0);
+    };
+    struct Case {
+        const char* language;
+        const char* keys;  // "\n" is Enter
+        const char* typed;  // typed after "a", "|" at the caret
+    } cases[] = {
+        {"cpp", "f(", "af(|)"},
+        {"cpp", "f()", "af()|"},
+        {"cpp", " (x)", "a (x)|)"},
+        {"cpp", " {\nx", "a {\n\tx|\n}"},
+        {"xml", "<t>", "a<t>|</t>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        LastAutoClosePosition() = -1;
+        ShowMarked(frame, c.language, "a|");
+        frame->RunCommand(cmd::MacroRecord);
+        type(c.keys);
+        frame->RunCommand(cmd::MacroRecord);
+        ASSERT_EQ(MarkedText(frame), c.typed);
+        for (const MacroStep& step : RecordedMacro) EXPECT_EQ(step.message, static_cast<uint32_t>(SCI_REPLACESEL));
+
+        LastAutoClosePosition() = -1;
+        ShowMarked(frame, c.language, "line\nb|");
+        frame->RunCommand(cmd::MacroPlay);
+        EXPECT_EQ(MarkedText(frame), "line\nb" + std::string(c.typed).substr(1));
+    }
+    layout = saved;
 }
 
 // Recording listens to both panes of the window; stopping stops every view.
