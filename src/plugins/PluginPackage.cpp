@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "base/Json.h"
 #include "base/Text.h"
@@ -22,12 +23,37 @@ std::string AsciiLower(std::string_view text) {
     return out;
 }
 
-bool IsDeviceStem(std::string_view stem) {
+// Whether Windows takes a name for a device: it drops the spaces and dots at the end of the name and the
+// spaces at the end of its stem (the part before the first dot), so "con .lua" and "aux.txt." open
+// devices as "con.lua" does; the superscript digits 1, 2 and 3 count as digits after "com" and "lpt".
+bool IsDeviceName(std::string_view name) {
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.remove_suffix(1);
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    const std::string lower = AsciiLower(stem);
     for (std::string_view device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
-        if (stem == device) return true;
-    return stem.size() == 4 && (stem.substr(0, 3) == "com" || stem.substr(0, 3) == "lpt") && stem[3] >= '0' &&
-           stem[3] <= '9';
+        if (lower == device) return true;
+    if (lower.size() < 4 || (lower.substr(0, 3) != "com" && lower.substr(0, 3) != "lpt")) return false;
+    const std::string_view digit = std::string_view(lower).substr(3);
+    return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
+           digit == "\xC2\xB3";
 }
+
+std::wstring SystemUpcase(std::wstring_view text) {
+    if (text.empty()) return {};
+    const int length = static_cast<int>(text.size());
+    const int needed =
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(), length, nullptr, 0, nullptr, nullptr, 0);
+    if (needed <= 0) return std::wstring(text);
+    std::wstring upper(static_cast<size_t>(needed), L'\0');
+    const int written = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(), length, upper.data(),
+                                      needed, nullptr, nullptr, 0);
+    if (written <= 0) return std::wstring(text);
+    upper.resize(static_cast<size_t>(written));
+    return upper;
+}
+
+Upcase upcase = nullptr;
 
 std::string Extension(std::string_view lowerName) {
     const size_t dot = lowerName.rfind('.');
@@ -115,6 +141,15 @@ void SetLinkProbeForTests(LinkProbe probe) {
     linkProbe = probe;
 }
 
+std::wstring FileSystemKey(std::string_view path) {
+    const std::wstring wide = Utf8ToWide(path);
+    return upcase ? upcase(wide) : SystemUpcase(wide);
+}
+
+void SetUpcaseForTests(Upcase stand) {
+    upcase = stand;
+}
+
 bool IsFileName(std::string_view piece) {
     if (piece.empty() || piece.size() > 64 || piece == "." || piece == "..") return false;
     if (piece.front() == '.' || piece.front() == ' ' || piece.back() == '.' || piece.back() == ' ') return false;
@@ -122,7 +157,7 @@ bool IsFileName(std::string_view piece) {
         if (c < 0x20 || c == 0x7F) return false;
         if (std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos) return false;
     }
-    if (IsDeviceStem(AsciiLower(piece.substr(0, piece.find('.'))))) return false;
+    if (IsDeviceName(piece)) return false;
     return IsUtf8Text(piece);
 }
 
@@ -213,17 +248,14 @@ bool CheckPackage(Package& package, std::wstring& error) {
         error = FillMessage(Tr(L"A plugin has at most {0} files."), std::to_wstring(kMaxFiles));
         return false;
     }
-    std::vector<std::wstring> seen;
-    seen.reserve(package.files.size());
+    std::set<std::wstring> seen;
     const std::string* description = nullptr;
     int64_t total = 0;
     for (const auto& [path, text] : package.files) {
-        std::wstring lower = Lower(Utf8ToWide(path));
-        if (std::find(seen.begin(), seen.end(), lower) != seen.end()) {
+        if (!seen.insert(FileSystemKey(path)).second) {
             error = FillMessage(Tr(L"{0} is in the plugin twice."), Utf8ToWide(path));
             return false;
         }
-        seen.push_back(std::move(lower));
         if (AsciiLower(path) == "plugin.json") description = &text;
         total += static_cast<int64_t>(text.size());
     }

@@ -28,8 +28,14 @@ Kind FileKind(std::string_view path);
 bool CheckFile(std::string_view path, std::string_view text, std::wstring& error);
 // Reads and checks a package text; `out` is written only on success.
 bool ReadPackageText(std::string_view text, Package& out, std::wstring& error);
-// Checks a package whose files each passed CheckFile: the limits, no path twice, its plugin.json. Fills
-// the manifest and sorts the files by path.
+// A path as the file system compares names: upper-cased by its own table (LCMapStringEx with
+// LCMAP_UPPERCASE and no linguistic casing), so two paths that NTFS takes for one file have one key.
+std::wstring FileSystemKey(std::string_view path);
+// Tests stand in for the system's upper-casing table (null: the system's).
+using Upcase = std::wstring (*)(std::wstring_view text);
+void SetUpcaseForTests(Upcase upcase);
+// Checks a package whose files each passed CheckFile: the limits, no path twice (as the file system
+// compares names), its plugin.json. Fills the manifest and sorts the files by path.
 bool CheckPackage(Package& package, std::wstring& error);
 // Reads a plug-in folder (entries beginning with "." skipped, no links, at most three folder levels) and
 // checks it; `out` is written only on success.

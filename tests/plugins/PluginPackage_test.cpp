@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 
 #include "base/Json.h"
 #include "base/Text.h"
@@ -52,6 +53,11 @@ TEST(PluginPaths, KindsOfAllowedAndRefusedPaths) {
         {"lib//x.lua", Kind::None},        {"lib/", Kind::None},               {"", Kind::None},
         {"con.lua", Kind::None},           {"Nul.txt", Kind::None},            {"com3.lua", Kind::None},
         {"lib/aux.x.lua", Kind::None},     {"com10.lua", Kind::Lua},           {"a./x.lua", Kind::None},
+        // Windows drops spaces at the end of a name's stem: these are devices too, as are COM and LPT
+        // with a superscript 1, 2 or 3.
+        {"lib/con .lua", Kind::None},      {"lib/NUL  .x.lua", Kind::None},    {"COM1 .lua", Kind::None},
+        {"lib/lpt\xC2\xB9.lua", Kind::None}, {"lib/Com\xC2\xB3 .lua", Kind::None}, {"lib/com\xC2\xB4.lua", Kind::Lua},
+        {"lib/cons .lua", Kind::Lua},      {"lib/con_.lua", Kind::Lua},        {"lib/a con.lua", Kind::Lua},
         {"a /x.lua", Kind::None},          {".hidden.lua", Kind::None},        {"../x.lua", Kind::None},
         {"a\\b.lua", Kind::None},          {"a:b.lua", Kind::None},            {"a\x01" "b.lua", Kind::None},
         {std::string(60, 'a') + ".lua", Kind::Lua}, {std::string(61, 'a') + ".lua", Kind::None},
@@ -149,6 +155,55 @@ TEST(PluginPackages, PackageTextsAndTheirLimits) {
     std::vector<std::string> paths;
     for (const auto& file : package.files) paths.push_back(file.first);
     EXPECT_EQ(paths, (std::vector<std::string>{"LICENSE", "README.md", "lib/b.lua", "main.lua", "plugin.json"}));
+}
+
+// Two paths are in a package twice when the file system takes their names for one file: the folder's
+// own answer decides here, whatever the system's table of upper case (NTFS has the final sigma as the
+// Sigma, this system may not); then a table like the one NTFS writes stands in for the system's.
+TEST(PluginPackages, PathsTheFileSystemTakesForOneAreTwice) {
+    testsupport::TempDir temp;
+    struct Pair {
+        const char* first;
+        const char* second;
+    } pairs[] = {
+        {"lib/\xCF\x83.lua", "lib/\xCE\xA3.lua"},  // small sigma, capital Sigma
+        {"lib/\xCF\x82.lua", "lib/\xCE\xA3.lua"},  // final sigma, capital Sigma
+        {"lib/\xCF\x83.lua", "lib/\xCF\x82.lua"},  // small sigma, final sigma
+        {"lib/\xC3\xA4.lua", "lib/\xC3\x84.lua"},
+        {"Lib/Util.lua", "lib/UTIL.Lua"},
+        {"lib/\xE2\x84\xAA.lua", "lib/k.lua"},  // the Kelvin sign
+        {"lib/\xC4\xB1.lua", "lib/i.lua"},      // dotless i
+        {"lib/\xC3\x9F.lua", "lib/ss.lua"},
+    };
+    const auto check = [&](const Pair& pair, bool twice) {
+        plugins::Package out;
+        std::wstring error;
+        const bool ok = plugins::ReadPackageText(
+            PackageText({{"plugin.json", kDescription}, {pair.first, "a"}, {pair.second, "b"}}), out, error);
+        EXPECT_EQ(ok, !twice);
+        EXPECT_EQ(error, twice ? ToWide(pair.second) + L" is in the plugin twice." : L"");
+    };
+    for (size_t i = 0; i < std::size(pairs); ++i) {
+        SCOPED_TRACE(pairs[i].second);
+        const std::wstring folder = temp / std::to_wstring(i);
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        const auto name = [](const char* path) { return ToWide(std::string_view(path).substr(4)); };
+        ASSERT_TRUE(WriteWholeFile(folder + L"\\" + name(pairs[i].first), "a"));
+        check(pairs[i], FileExists(folder + L"\\" + name(pairs[i].second)));
+    }
+
+    plugins::SetUpcaseForTests([](std::wstring_view text) {
+        std::wstring upper(text);
+        for (wchar_t& c : upper) {
+            if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+            if (c == 0x03C2 || c == 0x03C3) c = 0x03A3;
+        }
+        return upper;
+    });
+    check(pairs[1], true);
+    check(pairs[2], true);
+    check(pairs[7], false);
+    plugins::SetUpcaseForTests(nullptr);
 }
 
 TEST(PluginPackages, CountContents) {
