@@ -55,7 +55,7 @@ TEST(PluginPaths, KindsOfAllowedAndRefusedPaths) {
         {"lib/aux.x.lua", Kind::None},     {"com10.lua", Kind::Lua},           {"a./x.lua", Kind::None},
         // Windows drops spaces at the end of a name's stem: these are devices too, as are COM and LPT
         // with a superscript 1, 2 or 3.
-        {"lib/con .lua", Kind::None},      {"lib/NUL  .x.lua", Kind::None},    {"COM1 .lua", Kind::None},
+        {"lib/con .lua", Kind::None},      {"lib/NUL  .x.lua", Kind::None},    {"COM1 .x/a.lua", Kind::None},
         {"lib/lpt\xC2\xB9.lua", Kind::None}, {"lib/Com\xC2\xB3 .lua", Kind::None}, {"lib/com\xC2\xB4.lua", Kind::Lua},
         {"lib/cons .lua", Kind::Lua},      {"lib/con_.lua", Kind::Lua},        {"lib/a con.lua", Kind::Lua},
         {"a /x.lua", Kind::None},          {".hidden.lua", Kind::None},        {"../x.lua", Kind::None},
