@@ -4,7 +4,9 @@
 # listings and log lines. Ours: a visible panel fed by a stand-in for the shell's process that replays
 # the file at full speed, timed until the panel has drawn the shell's end; xterm: from its start until
 # cat has ended. Prints MB/s for both and their ratio, the longest and the 99th-percentile drawing
-# call of the panel (each is meant to stay near 8 ms) and the lines the panel drew per second.
+# call of the panel and the lines the panel drew per second, then whether the drawing calls keep to
+# their targets (99th percentile at most 8 ms, none over 33 ms) and the machine's load, since a busy
+# machine stretches them.
 #   bench/terminal_mirror_bench.sh   SIZE_MB (default 100) sets the size of the stream.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
@@ -51,6 +53,7 @@ PY
 bytes=$(stat -c %s "$DATA/stream.bin")
 
 # Ours.
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 wine "$BUILD/bench/terminal_mirror_bench.exe" "$(winepath -w "$DATA/stream.bin")" | tr -d '\r' >"$DATA/ours.txt"
 read -r _ _ _ ours_s _ refreshes _ longest _ p99 _ lines <"$DATA/ours.txt"
 
@@ -70,4 +73,8 @@ printf '%-30s %7.1f %9s %9s %9s %6s %10s %7s %11s\n' "shell output, visible pane
   "$ratio" "$refreshes" "$longest" "$p99" "$lines_s"
 echo "(ours: the Terminal panel under Wine fed by a replaying stand-in for the shell, until it drew the shell's"
 echo " end; xterm: cat of the same file, from xterm's start to its end. ratio: ours MB/s / xterm MB/s. slices:"
-echo " the panel's drawing calls; longest and p99: their times, meant to stay near 8 ms.)"
+echo " the panel's drawing calls; longest and p99: their times.)"
+met() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "met" : "NOT met" }'; }
+echo "target: 99th-percentile slice at most 8 ms: $p99 ms, $(met "$p99" 8)"
+echo "target: no slice over 33 ms: longest $longest ms, $(met "$longest" 33)"
+echo "load average during the run: $load_before (before), $(cut -d' ' -f1-3 /proc/loadavg) (after)"

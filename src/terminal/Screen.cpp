@@ -171,9 +171,10 @@ void Screen::Restart() {
     ResetParser();
 }
 
-bool Screen::Changes(Update& out) {
+bool Screen::Changes(Update& out, size_t maxLines) {
     std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
     if (!lock.owns_lock()) return false;
+    maxLines = std::clamp<size_t>(maxLines, 1, kMaxUpdateLines);
 
     out.lines.clear();
     out.first = dropped;
@@ -183,7 +184,7 @@ bool Screen::Changes(Update& out) {
 
     const uint64_t screenStart = RowNumber(0);
     uint64_t i = std::max(firstDirty, dropped);
-    for (; i < out.end && out.lines.size() < kMaxUpdateLines; ++i) {
+    for (; i < out.end && out.lines.size() < maxLines; ++i) {
         Line& line = altActive && i >= screenStart ? altLines[static_cast<size_t>(i - screenStart)]
                                                    : lines[static_cast<size_t>(i - dropped)];
         if (!line.dirty) continue;

@@ -147,9 +147,9 @@ public:
     void ClearHistory();
     // Readies the screen for the next shell: the screen's text goes into the scrollback.
     void Restart();
-    // The changed lines since the last call, at most kMaxUpdateLines of them. Never waits: false when
-    // the output thread holds the lock.
-    bool Changes(Update& out);
+    // The changed lines since the last call, at most `maxLines` of them (1 to kMaxUpdateLines). Never
+    // waits: false when the output thread holds the lock.
+    bool Changes(Update& out, size_t maxLines = kMaxUpdateLines);
     // A line's text, trimmed of default blanks unless wrapped, with its style bytes.
     static void LineText(const Line& line, LineUpdate& out);
     static std::string LineString(const Line& line);

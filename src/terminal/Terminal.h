@@ -25,6 +25,8 @@ COLORREF TerminalColour(uint32_t word, COLORREF fallback, const Theme& theme);
 double Luminance(COLORREF colour);
 // Palette index bytes as style bytes: indices of 32 and more skip Scintilla's predefined 32-39.
 void MapStyleBytes(const std::string& indices, std::string& out);
+// A steady clock in microseconds.
+uint64_t MonotonicMicros();
 
 // The keyboard and input-method calls the terminal's key handling makes; tests put their own answers
 // in, since the test display has one US layout without AltGr, dead keys or an input method.
@@ -77,8 +79,26 @@ public:
     bool holdsFocus = false;       // the control held the keyboard focus last in its window
     int wheelRemainder = 0;
 
-    // The clock of Refresh's time slice; tests step their own.
-    static inline ULONGLONG(WINAPI* clock)() = GetTickCount64;
+    // Drawing in slices: what one line costs to take from the screen and put into the control
+    // (microseconds, learnt as lines are drawn; 0 before the first pass), whether the control's
+    // drawing is held while a slice edits the document, and its scroll bars, which follow the
+    // document behind the text (moving them costs far more than the text under Wine).
+    double lineCost = 0;
+    bool drawingHeld = false;
+    bool scrollBarsStale = false;
+    uint64_t scrollBarsAt = 0;    // when the scroll bars last followed the document
+    uint64_t scrollBarsCost = 0;  // what that took
+
+    // How long one drawing slice may take, and how much of it the passes over the screen may use:
+    // the rest is left for handing the control back its drawing. In microseconds.
+    static constexpr uint64_t kSliceMicros = 8000;
+    static constexpr uint64_t kPassMicros = 6000;
+    // The fewest lines a pass takes; also what the first one takes, before any cost is known.
+    static constexpr size_t kMinPassLines = 8;
+    // While output keeps coming, the scroll bars follow at most this often (microseconds).
+    static constexpr uint64_t kScrollBarsEvery = 1000000;
+    // The clock of the drawing slices, in microseconds; tests put their own in.
+    static inline uint64_t (*clock)() = MonotonicMicros;
 
     TerminalPanel() = default;
     ~TerminalPanel() override;
@@ -106,8 +126,16 @@ public:
 
     // The mirror.
     void Refresh();
+    // Applies one snapshot; Refresh gives the control its drawing back afterwards.
     void Apply(const term::Update& update);
     void ApplyLines(const std::vector<term::LineUpdate>& lines);
+    // How many lines the next pass takes, given the microseconds left for passes.
+    size_t PassLines(uint64_t left) const;
+    // The control stops drawing while a slice edits its document, and draws the result at once after.
+    void HoldDrawing();
+    void ResumeDrawing();
+    // Brings the control's scroll bars up to the document and the view.
+    void UpdateScrollBars();
     void Restyle();
     void DefineStyle(size_t index, const term::Style& style);
     void UpdateCaret();

@@ -3,6 +3,7 @@
 #include <scintilla/Scintilla.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "base/Settings.h"
@@ -90,28 +91,86 @@ void TerminalPanel::DefineStyle(size_t index, const term::Style& style) {
     view.Call(SCI_STYLESETUNDERLINE, number, (style.flags & term::kUnderline) ? 1 : 0);
 }
 
+uint64_t MonotonicMicros() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+size_t TerminalPanel::PassLines(uint64_t left) const {
+    if (lineCost <= 0) return kMinPassLines;
+    const double lines = static_cast<double>(left) / lineCost;
+    return lines >= static_cast<double>(term::Screen::kMaxUpdateLines)
+               ? term::Screen::kMaxUpdateLines
+               : std::max(kMinPassLines, static_cast<size_t>(lines));
+}
+
+void TerminalPanel::HoldDrawing() {
+    if (drawingHeld) return;
+    // Scintilla leaves its scroll bars alone while its window does not draw; every edit of a slice
+    // would otherwise move them, and under Wine each move costs milliseconds.
+    SendMessageW(view.hwnd, WM_SETREDRAW, FALSE, 0);
+    drawingHeld = true;
+}
+
+void TerminalPanel::ResumeDrawing() {
+    if (!drawingHeld) return;
+    drawingHeld = false;
+    // The window's own handling only: Scintilla's would bring the scroll bars up at once.
+    DefWindowProcW(view.hwnd, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(view.hwnd, nullptr, nullptr, RDW_INVALIDATE);
+    scrollBarsStale = true;
+}
+
+void TerminalPanel::UpdateScrollBars() {
+    const uint64_t before = clock();
+    SendMessageW(view.hwnd, WM_SETREDRAW, TRUE, 0);  // Scintilla sets its scroll bars on it
+    scrollBarsAt = clock();
+    scrollBarsCost = scrollBarsAt - before;
+    scrollBarsStale = false;
+}
+
 void TerminalPanel::Refresh() {
     if (!hwnd || !view.hwnd || !screen || !(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE)) return;
-    const ULONGLONG deadline = clock() + 8;
+    const uint64_t start = clock();
+    const uint64_t passesEnd = start + kPassMicros;
+    // While output keeps coming the scroll bars still follow now and then, first in a slice.
+    if (scrollBarsStale && start - scrollBarsAt >= kScrollBarsEvery) UpdateScrollBars();
     term::Update update;
+    bool complete = false;
     for (;;) {
         if (session) session->postPending.exchange(false);
-        if (!screen->Changes(update)) {
+        const uint64_t passStart = clock();
+        if (!screen->Changes(update, PassLines(passesEnd > passStart ? passesEnd - passStart : 0))) {
             SetTimer(hwnd, kTimerRetry, 1, nullptr);
-            return;
+            break;
         }
         Apply(update);
+        const uint64_t now = clock();
+        if (update.lines.size() >= kMinPassLines) {
+            const double cost = static_cast<double>(now - passStart) / static_cast<double>(update.lines.size());
+            // A dearer pass counts at once, a cheaper one a quarter: slices overrun once at most.
+            lineCost = cost > lineCost ? cost : (3 * lineCost + cost) / 4;
+        }
         if (update.complete) {
             if (session && session->ended.load()) {
                 ShellEnded();
                 continue;
             }
-            return;
+            complete = true;
+            break;
         }
-        if (clock() >= deadline) {
+        if (now >= passesEnd || static_cast<double>(passesEnd - now) < lineCost * kMinPassLines) {
             SetTimer(hwnd, kTimerRetry, 1, nullptr);
-            return;
+            break;
         }
+    }
+    const bool edited = drawingHeld;
+    ResumeDrawing();
+    // Once the output has been drawn, the scroll bars follow in this slice when they fit in it, else
+    // in the next one, which has nothing else to do.
+    if (scrollBarsStale && (complete || clock() - scrollBarsAt >= kScrollBarsEvery)) {
+        if (!edited || clock() - start + scrollBarsCost <= kSliceMicros) UpdateScrollBars();
+        else if (complete) SetTimer(hwnd, kTimerRetry, 1, nullptr);
     }
 }
 
@@ -127,12 +186,17 @@ void TerminalPanel::Apply(const term::Update& update) {
     view.Call(SCI_SETREADONLY, 0);
 
     if (update.first >= end) {
-        if (view.Call(SCI_GETLENGTH) > 0) view.Call(SCI_CLEARALL);
+        // Not SCI_CLEARALL: that also makes the control measure every style again.
+        if (const sptr_t length = view.Call(SCI_GETLENGTH); length > 0) {
+            HoldDrawing();
+            view.Call(SCI_DELETERANGE, 0, length);
+        }
         top = end = update.first;
     } else if (top < update.first) {
         const uint64_t threshold =
             std::max<uint64_t>(256, static_cast<uint64_t>(HistoryLines(TheSettings.History)) / 8);
         if (update.historyEpoch != epochSeen || update.first - top >= threshold) {
+            HoldDrawing();
             const sptr_t cut = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(update.first - top));
             view.Call(SCI_DELETERANGE, 0, cut);
             top = update.first;
@@ -141,6 +205,7 @@ void TerminalPanel::Apply(const term::Update& update) {
     epochSeen = update.historyEpoch;
 
     if (update.end < end) {
+        HoldDrawing();
         if (update.end <= top) {
             view.Call(SCI_DELETERANGE, 0, view.Call(SCI_GETLENGTH));
         } else {
@@ -150,6 +215,7 @@ void TerminalPanel::Apply(const term::Update& update) {
         end = std::max(top, update.end);
     }
 
+    if (!update.lines.empty()) HoldDrawing();
     ApplyLines(update.lines);
     view.Call(SCI_STARTSTYLING, static_cast<uptr_t>(view.Call(SCI_GETLENGTH)));
     view.Call(SCI_SETREADONLY, 1);

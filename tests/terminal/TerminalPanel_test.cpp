@@ -31,9 +31,10 @@ using termtest::Log;
 using termtest::Script;
 using testsupport::Pump;
 
-ULONGLONG g_now = 0;
-// Each look at the clock is 10 ms later: every Refresh call makes exactly one pass.
-ULONGLONG WINAPI SteppingClock() { return g_now += 10; }
+// A clock on which time passes only while the control takes new lines, each costing g_lineMicros.
+TerminalPanel* g_timed = nullptr;
+uint64_t g_lineMicros = 0;
+uint64_t DrawingClock() { return g_timed ? g_timed->end * g_lineMicros : 0; }
 
 class TerminalPanelTest : public testsupport::WindowTest {
 protected:
@@ -44,7 +45,8 @@ protected:
         LoadShortcuts();
     }
     void TearDown() override {
-        TerminalPanel::clock = GetTickCount64;
+        TerminalPanel::clock = MonotonicMicros;
+        g_timed = nullptr;
         DestroyWindows();
         ForgetDocuments();
         ResetSettings();
@@ -319,32 +321,73 @@ TEST_F(TerminalPanelTest, EachReplayedCaptureStandsInTheControlAsTheScreenHasIt)
     }
 }
 
-TEST_F(TerminalPanelTest, AFloodIsDrawnInSlicesAndTheCaretMovesAfterTheLast) {
+TEST_F(TerminalPanelTest, AFloodIsDrawnInBoundedSlicesAndTheCaretMovesAfterTheLast) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
-    auto panel = Standalone(frame, 700, 300);
-    panel->FeedOwn("\r\n");
-    Drain(*panel);
-    ASSERT_LT(panel->rows, 400);
-    EXPECT_EQ(CaretLine(*panel), 1);
-    std::string flood;
-    for (int i = 0; i < 1999; ++i) flood += "line " + std::to_string(i) + "\r\n";
-    flood += "last";
-    panel->FeedOwn(flood);  // 2,000 changed lines: the cursor's and 1,999 below it
+    struct Case {
+        const char* name;
+        uint64_t lineMicros;   // what the control takes for one line
+        bool barsMoveMidway;   // the flood lasts over a second: the scroll bars follow before its end
+    };
+    const Case cases[] = {
+        {"a fast control", 10, false},
+        {"a slow control", 100, false},
+        {"a control that takes a whole slice for a few lines", 700, true},
+    };
+    for (const Case& c : cases) {
+        auto panel = Standalone(frame, 700, 300);
+        panel->FeedOwn("\r\n");
+        Drain(*panel);
+        ASSERT_LT(panel->rows, 400);
+        EXPECT_EQ(CaretLine(*panel), 1) << c.name;
+        std::string flood;
+        for (int i = 0; i < 1999; ++i) flood += "line " + std::to_string(i) + "\r\n";
+        flood += "last";
+        panel->FeedOwn(flood);  // 2,000 changed lines: the cursor's and 1,999 below it
 
-    TerminalPanel::clock = SteppingClock;
-    for (int64_t lines : {513, 1025, 1537}) {
-        panel->Refresh();
-        EXPECT_EQ(LineCount(*panel), lines);
-        EXPECT_TRUE(KillTimer(panel->hwnd, TerminalPanel::kTimerRetry));  // more to come after a break
-        EXPECT_EQ(CaretLine(*panel), 1);
+        g_timed = panel.get();
+        g_lineMicros = c.lineMicros;
+        TerminalPanel::clock = DrawingClock;
+        panel->scrollBarsAt = DrawingClock();
+        panel->lineCost = 0;  // what it learnt on the real clock
+        SCROLLINFO bars{sizeof(bars), SIF_RANGE};
+        GetScrollInfo(panel->view.hwnd, SB_VERT, &bars);
+        const int barsBefore = bars.nMax;
+        bool barsMoved = false;
+        int slices = 0;
+        int64_t lines = LineCount(*panel);
+        for (bool more = true; more; ++slices) {
+            ASSERT_LT(slices, 10000) << c.name;
+            const uint64_t start = DrawingClock();
+            panel->Refresh();
+            EXPECT_LE(DrawingClock() - start, 8000u) << c.name << " slice " << slices;
+            EXPECT_TRUE(GetWindowLongPtrW(panel->view.hwnd, GWL_STYLE) & WS_VISIBLE) << c.name;  // it draws again
+            EXPECT_GE(LineCount(*panel), lines) << c.name;
+            lines = LineCount(*panel);
+            more = KillTimer(panel->hwnd, TerminalPanel::kTimerRetry);
+            if (more) {
+                EXPECT_EQ(CaretLine(*panel), 1) << c.name << " slice " << slices;
+                GetScrollInfo(panel->view.hwnd, SB_VERT, &bars);
+                barsMoved = barsMoved || bars.nMax != barsBefore;
+            }
+        }
+        EXPECT_GT(slices, 1) << c.name;
+        EXPECT_EQ(barsMoved, c.barsMoveMidway) << c.name;
+        EXPECT_EQ(LineCount(*panel), 2001) << c.name;
+        EXPECT_EQ(CaretLine(*panel), 2000) << c.name;
+        EXPECT_EQ(DocLine(*panel, 2000), "last") << c.name;
+        // The scroll bars follow the document once it is drawn.
+        bars = {sizeof(bars), SIF_RANGE | SIF_POS};
+        GetScrollInfo(panel->view.hwnd, SB_VERT, &bars);
+        EXPECT_EQ(bars.nMax + 1, LineCount(*panel)) << c.name;
+        EXPECT_EQ(bars.nPos, panel->view.Call(SCI_GETFIRSTVISIBLELINE)) << c.name;
+        ExpectMirror(*panel, c.name);
+        TerminalPanel::clock = MonotonicMicros;
     }
-    panel->Refresh();
-    EXPECT_EQ(LineCount(*panel), 2001);
-    EXPECT_FALSE(KillTimer(panel->hwnd, TerminalPanel::kTimerRetry));
-    EXPECT_EQ(CaretLine(*panel), 2000);
-    EXPECT_EQ(DocLine(*panel, 2000), "last");
 
     // Scrolled into the history the view stays; at the bottom it follows the output.
+    auto panel = Standalone(frame, 700, 300);
+    panel->FeedOwn(std::string(300, '\n'));
+    Drain(*panel);
     panel->view.Call(SCI_SETFIRSTVISIBLELINE, 100);
     panel->FeedOwn("\r\nmore\r\nmore");
     Drain(*panel);
@@ -353,7 +396,17 @@ TEST_F(TerminalPanelTest, AFloodIsDrawnInSlicesAndTheCaretMovesAfterTheLast) {
     panel->FeedOwn("\r\nmore\r\nmore");
     Drain(*panel);
     EXPECT_EQ(panel->view.Call(SCI_GETFIRSTVISIBLELINE) + panel->view.Call(SCI_LINESONSCREEN), LineCount(*panel));
-    ExpectMirror(*panel, "flood");
+    ExpectMirror(*panel, "scrolling");
+
+    // Output that outruns the history is drawn from the oldest line the screen still keeps.
+    TheSettings.History = 1000;
+    auto outrun = Standalone(frame, 700, 300);
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    outrun->FeedOwn(text);
+    Drain(*outrun);
+    EXPECT_GT(outrun->top, 0u);
+    ExpectMirror(*outrun, "outrun");
 }
 
 TEST_F(TerminalPanelTest, TheTopIsCutInBatchesAndAtOnceAfterClearingTheHistory) {
