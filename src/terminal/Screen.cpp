@@ -141,7 +141,10 @@ void Screen::Resize(int newColumns, int newRows) {
     ResetTabStops();
 
     auto fit = [&](Line& line) {
-        if (line.cells.size() > static_cast<size_t>(columns)) line.cells.resize(static_cast<size_t>(columns));
+        if (line.cells.size() > static_cast<size_t>(columns)) {
+            line.cells.resize(static_cast<size_t>(columns));
+            RemoveMarks(line, columns, kMaxSize + 1);  // the marks of the cells cut off go with them
+        }
         line.wrapped = false;
         line.dirty = true;
     };

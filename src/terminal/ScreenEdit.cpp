@@ -17,6 +17,8 @@ void Screen::SplitWide(Line& line, int at) {
     if (!(right & kRightHalf)) return;
     right &= kStyleMask;
     line.cells[static_cast<size_t>(at) - 1] &= kStyleMask;
+    // The character is gone from both halves, and so are the marks on it.
+    if (!line.marks.empty()) RemoveMarks(line, at - 1, at);
 }
 
 void Screen::RemoveMarks(Line& line, int from, int to) {

@@ -3,6 +3,7 @@
 // cursors and resets.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "base/Text.h"
@@ -140,6 +141,65 @@ TEST(TerminalPrint, CombiningMarksJoinTheCharacterBefore) {
     PrintText(screen, U"b");
     EXPECT_TRUE(screen.LineAt(0).marks.empty());
     EXPECT_EQ(Row(screen, 0), "b");
+}
+
+// Combining marks go with the cells they belong to: a character that is overwritten, erased or cut
+// off takes its marks along, also when only one half of a wide character is hit.
+TEST(TerminalMarks, GoWithTheCellsTheyBelongTo) {
+    struct Case {
+        const char* name;
+        int columns;
+        std::string before;                   // fed first
+        std::function<void(Screen&)> change;  // then done, when given
+        std::string after;                    // then fed
+        std::string row0;                     // what row 0 shows in the end
+    };
+    // "a", then 文 with a diaeresis at columns 1-2, then "b"; the cursor goes to the right half.
+    const std::string wide = "a\xE6\x96\x87\xCC\x88" "b\x1b[3G";
+    const std::string accented = "abcde\xCC\x81";  // the acute accent on the "e" in column 4
+    auto narrowAndBack = [](Screen& screen) {
+        screen.Resize(3, 2);
+        screen.Resize(10, 2);
+    };
+    const Case cases[] = {
+        {"print over the right half, as the fuzz found it", 6, "\xE6\x96\x87\xCC\x88\x1b[D", nullptr, "!", " !"},
+        {"print over the right half", 6, wide, nullptr, "!", "a !b"},
+        {"a wide character over the right half", 6, wide, nullptr, "\xE4\xB8\xAD", "a \xE4\xB8\xAD"},
+        {"ECH on the right half", 6, wide, nullptr, "\x1b[X", "a  b"},
+        {"EL from the right half, then a write further on", 6, wide, nullptr, "\x1b[K\x1b[6Gx", "a    x"},
+        {"ED from the right half, then a write further on", 6, wide, nullptr, "\x1b[J\x1b[6Gx", "a    x"},
+        {"narrowing cuts the marked cell, as the fuzz found it", 10, accented, narrowAndBack, "\x1b[1;7Hx", "abc   x"},
+        {"narrowing under the alternate screen", 10, accented + "\x1b[?1049h", narrowAndBack,
+         "\x1b[?1049l\x1b[1;7Hx", "abc   x"},
+        {"narrowing the alternate screen", 10, "\x1b[?1049h" + accented, narrowAndBack, "\x1b[1;7Hx", "abc   x"},
+        {"narrowing to the left half of a marked wide character keeps it", 10, "abcd\xE6\x96\x87\xCC\x88",
+         [](Screen& screen) {
+             screen.Resize(5, 2);
+             screen.Resize(10, 2);
+         },
+         "\x1b[1;8Hx", "abcd\xE6\x96\x87\xCC\x88  x"},
+    };
+    for (const Case& c : cases) {
+        Screen screen(c.columns, 2, 10);
+        termtest::Feed(screen, c.before);
+        if (c.change) c.change(screen);
+        // Every mark left sits on a cell that holds a character of its own.
+        for (int r = 0; r < screen.rows; ++r) {
+            const term::Line& line = screen.LineAt(r);
+            for (const term::Mark& m : line.marks) {
+                const bool onACharacter = m.column < line.cells.size() && (line.cells[m.column] & term::kCodeMask) != 0;
+                EXPECT_TRUE(onACharacter) << c.name << ": a mark on column " << m.column << " of row " << r;
+            }
+        }
+        termtest::Feed(screen, c.after);
+        EXPECT_EQ(Row(screen, 0), c.row0) << c.name;
+    }
+
+    // Lines in the history keep their cells and marks at any width.
+    Screen screen(10, 2, 10);
+    termtest::Feed(screen, accented + "\r\n\n\n");
+    screen.Resize(3, 2);
+    EXPECT_EQ(Screen::LineString(screen.lines.front()), accented);
 }
 
 TEST(TerminalPrint, ControlCodesAreNotPrintedAndInsertModeShifts) {

@@ -226,6 +226,18 @@ TEST(TerminalScreen, SnapshotsStopAt512LinesAndTheNextCompletesThem) {
     ASSERT_TRUE(screen.Changes(u));
     EXPECT_TRUE(u.lines.empty());
     EXPECT_TRUE(u.complete);
+
+    // The panel may ask for fewer lines; it always gets at least one, and never more than 512.
+    Screen small(80, 10, 0);
+    ASSERT_TRUE(small.Changes(u, 4));
+    EXPECT_EQ(u.lines.size(), 4u);
+    EXPECT_FALSE(u.complete);
+    ASSERT_TRUE(small.Changes(u, 0));
+    ASSERT_EQ(u.lines.size(), 1u);
+    EXPECT_EQ(u.lines[0].number, 4u);
+    ASSERT_TRUE(small.Changes(u, 5000));
+    EXPECT_EQ(u.lines.size(), 5u);
+    EXPECT_TRUE(u.complete);
 }
 
 TEST(TerminalScreen, SnapshotsHandOutNewPaletteEntriesOnce) {
