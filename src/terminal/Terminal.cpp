@@ -135,7 +135,7 @@ LRESULT TerminalPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
                 default: KillTimer(hwnd, wParam); break;
             }
             return 0;
-        case term::kWakeMessage: Refresh(); return 0;
+        case term::kWakeMessage: Refresh(true); return 0;
         case WM_SHOWWINDOW:
             if (!wParam && lParam == 0 && view.hwnd && GetFocus() == view.hwnd) {
                 holdsFocus = false;

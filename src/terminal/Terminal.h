@@ -88,11 +88,15 @@ public:
     bool scrollBarsStale = false;
     uint64_t scrollBarsAt = 0;    // when the scroll bars last followed the document
     uint64_t scrollBarsCost = 0;  // what that took
+    uint64_t restUntil = 0;       // wake-ups before this wait for the retry timer
 
     // How long one drawing slice may take, and how much of it the passes over the screen may use:
-    // the rest is left for handing the control back its drawing. In microseconds.
+    // the rest is left for handing the control back its drawing and for the system's own delays,
+    // which grow with the length of the slice on a busy machine. In microseconds.
     static constexpr uint64_t kSliceMicros = 8000;
-    static constexpr uint64_t kPassMicros = 6000;
+    static constexpr uint64_t kPassMicros = 3000;
+    // The longest a slice that left work waits for the retry timer before wake-ups count again.
+    static constexpr uint64_t kRestMicros = 50000;
     // The fewest lines a pass takes; also what the first one takes, before any cost is known.
     static constexpr size_t kMinPassLines = 8;
     // While output keeps coming, the scroll bars follow at most this often (microseconds).
@@ -125,7 +129,10 @@ public:
     void FeedOwn(std::string_view bytes);
 
     // The mirror.
-    void Refresh();
+    // Brings the control up to the screen in one slice; `wake` for the shell's wake-up message.
+    void Refresh(bool wake = false);
+    // Leaves the rest to the next slice, on the retry timer.
+    void DrawLater();
     // Applies one snapshot; Refresh gives the control its drawing back afterwards.
     void Apply(const term::Update& update);
     void ApplyLines(const std::vector<term::LineUpdate>& lines);

@@ -129,8 +129,17 @@ void TerminalPanel::UpdateScrollBars() {
     scrollBarsStale = false;
 }
 
-void TerminalPanel::Refresh() {
+void TerminalPanel::DrawLater() {
+    SetTimer(hwnd, kTimerRetry, 1, nullptr);
+    restUntil = clock() + kRestMicros;
+}
+
+void TerminalPanel::Refresh(bool wake) {
     if (!hwnd || !view.hwnd || !screen || !(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE)) return;
+    // Between the slices of a flood the window rests until the retry timer: its input and painting
+    // get their turn, and the wake-ups meanwhile bring nothing the timer does not.
+    if (wake && clock() < restUntil) return;
+    restUntil = 0;
     const uint64_t start = clock();
     const uint64_t passesEnd = start + kPassMicros;
     // While output keeps coming the scroll bars still follow now and then, first in a slice.
@@ -141,7 +150,7 @@ void TerminalPanel::Refresh() {
         if (session) session->postPending.exchange(false);
         const uint64_t passStart = clock();
         if (!screen->Changes(update, PassLines(passesEnd > passStart ? passesEnd - passStart : 0))) {
-            SetTimer(hwnd, kTimerRetry, 1, nullptr);
+            DrawLater();
             break;
         }
         Apply(update);
@@ -160,7 +169,7 @@ void TerminalPanel::Refresh() {
             break;
         }
         if (now >= passesEnd || static_cast<double>(passesEnd - now) < lineCost * kMinPassLines) {
-            SetTimer(hwnd, kTimerRetry, 1, nullptr);
+            DrawLater();
             break;
         }
     }
@@ -170,7 +179,7 @@ void TerminalPanel::Refresh() {
     // in the next one, which has nothing else to do.
     if (scrollBarsStale && (complete || clock() - scrollBarsAt >= kScrollBarsEvery)) {
         if (!edited || clock() - start + scrollBarsCost <= kSliceMicros) UpdateScrollBars();
-        else if (complete) SetTimer(hwnd, kTimerRetry, 1, nullptr);
+        else if (complete) DrawLater();
     }
 }
 

@@ -34,7 +34,8 @@ using testsupport::Pump;
 // A clock on which time passes only while the control takes new lines, each costing g_lineMicros.
 TerminalPanel* g_timed = nullptr;
 uint64_t g_lineMicros = 0;
-uint64_t DrawingClock() { return g_timed ? g_timed->end * g_lineMicros : 0; }
+uint64_t g_clockOffset = 0;
+uint64_t DrawingClock() { return g_clockOffset + (g_timed ? g_timed->end * g_lineMicros : 0); }
 
 class TerminalPanelTest : public testsupport::WindowTest {
 protected:
@@ -47,6 +48,7 @@ protected:
     void TearDown() override {
         TerminalPanel::clock = MonotonicMicros;
         g_timed = nullptr;
+        g_clockOffset = 0;
         DestroyWindows();
         ForgetDocuments();
         ResetSettings();
@@ -366,6 +368,8 @@ TEST_F(TerminalPanelTest, AFloodIsDrawnInBoundedSlicesAndTheCaretMovesAfterTheLa
             more = KillTimer(panel->hwnd, TerminalPanel::kTimerRetry);
             if (more) {
                 EXPECT_EQ(CaretLine(*panel), 1) << c.name << " slice " << slices;
+                panel->Refresh(true);  // the shell's wake-up meanwhile waits for the timer
+                EXPECT_EQ(LineCount(*panel), lines) << c.name;
                 GetScrollInfo(panel->view.hwnd, SB_VERT, &bars);
                 barsMoved = barsMoved || bars.nMax != barsBefore;
             }
@@ -382,6 +386,26 @@ TEST_F(TerminalPanelTest, AFloodIsDrawnInBoundedSlicesAndTheCaretMovesAfterTheLa
         EXPECT_EQ(bars.nPos, panel->view.Call(SCI_GETFIRSTVISIBLELINE)) << c.name;
         ExpectMirror(*panel, c.name);
         TerminalPanel::clock = MonotonicMicros;
+    }
+
+    // Should the timer never come, a wake-up counts again once the rest is over.
+    {
+        auto panel = Standalone(frame, 700, 300);
+        panel->FeedOwn(std::string(2000, '\n'));
+        g_timed = panel.get();
+        g_lineMicros = 700;
+        TerminalPanel::clock = DrawingClock;
+        panel->lineCost = 0;
+        panel->Refresh();
+        ASSERT_TRUE(KillTimer(panel->hwnd, TerminalPanel::kTimerRetry));
+        const int64_t lines = LineCount(*panel);
+        panel->Refresh(true);
+        EXPECT_EQ(LineCount(*panel), lines);
+        g_clockOffset += 50000;
+        panel->Refresh(true);
+        EXPECT_GT(LineCount(*panel), lines);
+        TerminalPanel::clock = MonotonicMicros;
+        g_timed = nullptr;
     }
 
     // Scrolled into the history the view stays; at the bottom it follows the output.
