@@ -20,7 +20,6 @@
 #include "lsp/Requests.h"
 #include "lsp/Results.h"
 #include "lsp/Server.h"
-#include "lsp/Uri.h"
 #include "lsp/Worker.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
@@ -65,17 +64,6 @@ int TrackMenu(Frame* frame, const std::vector<std::wstring>& texts) {
 
 bool Served(const Document* doc) {
     return doc && doc->lsp && doc->lsp->server && doc->lsp->server->state == State::Running && doc->lsp->opened;
-}
-
-// Whether the path lies inside the folder (compared without regard to letter case, whole names only).
-bool InsideFolder(const std::wstring& path, const std::wstring& folder) {
-    if (folder.empty() || path.size() <= folder.size()) return false;
-    const std::wstring head = Lower(path.substr(0, folder.size()));
-    std::wstring base = Lower(folder);
-    if (head != base) return false;
-    const wchar_t last = folder.back();
-    if (last == L'\\' || last == L'/') return true;
-    return path[folder.size()] == L'\\' || path[folder.size()] == L'/';
 }
 
 }  // namespace
@@ -187,34 +175,14 @@ void RunCommand(Frame* frame, Server* server, const json::Value& command) {
                     Timeout::Interactive);
 }
 
-bool EditWithinServer(const Server& server, const WorkspaceEdit& edit) {
-    for (const FileEdits& file : edit.files) {
-        const std::wstring path = UriToPath(file.uri);
-        if (path.empty()) return false;
-        if (InsideFolder(path, server.workspace.folder)) continue;
-        bool attached = false;
-        for (const std::unique_ptr<Document>& doc : OpenDocuments())
-            if (doc->lsp && server.documents.count(doc->id) &&
-                Lower(UriToPath(doc->lsp->uri)) == Lower(path))
-                attached = true;
-        if (!attached) return false;
-    }
-    return true;
-}
-
 bool Server::ApplyEdit(const json::Value& value, std::string& failure) {
     Frame* frame = TheApp.LatestFrame();
     if (!frame) {
         failure = "No window is open.";
         return false;
     }
-    const WorkspaceEdit edit = ReadWorkspaceEdit(value);
     std::wstring text;
-    if (!EditWithinServer(*this, edit)) {
-        text = Format(L"{0} asked to change files outside its folder, so nothing was changed.", spec.name);
-    } else if (ApplyWorkspaceEdit(frame, edit, capabilities.units, this, text)) {
-        return true;
-    }
+    if (ApplyWorkspaceEdit(frame, ReadWorkspaceEdit(value), capabilities.units, this, text)) return true;
     ShowNotice(text, kServerNoticeMs, frame);
     failure = ToUtf8(text);
     return false;

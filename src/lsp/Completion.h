@@ -64,8 +64,4 @@ void SetFixMenuHookForTests(FixMenuHook hook);
 std::vector<std::wstring> FixMenuTexts(const std::vector<CodeAction>& actions);
 constexpr size_t kMaxFixes = 30;
 
-// Whether a server-started workspace edit keeps to the server's own files: each file inside its
-// workspace folder or a document attached to it.
-bool EditWithinServer(const Server& server, const WorkspaceEdit& edit);
-
 }  // namespace lsp

@@ -1,6 +1,7 @@
 #include "lsp/Edits.h"
 
 #include <memory>
+#include <unordered_map>
 
 #include <scintilla/Scintilla.h>
 
@@ -48,12 +49,18 @@ std::wstring ShortName(const Document* doc) {
     return Format(L"Untitled {0}", doc->untitledNumber);
 }
 
+std::wstring UnreadableEditText() {
+    return Tr(L"The language server sent a change Orvane can't read, so nothing was changed.");
+}
+
 namespace {
 
+// One document of a workspace edit: every spelling of its path gathered.
 struct Entry {
+    std::wstring path;            // full
     Document* doc = nullptr;
     bool openedHere = false;
-    FileEdits file;              // the server's edits of the document
+    FileEdits file;               // the server's edits of the document, of all its spellings
     std::vector<ByteEdit> edits;  // resolved
 };
 
@@ -74,12 +81,23 @@ std::wstring Check(Entry& entry, Units units, Server* server) {
     return {};
 }
 
+// Whether the server may change the file: it lies in the server's folder, or is a document it serves.
+bool ServersOwn(const Server& server, const std::wstring& path) {
+    if (InsideFolder(path, server.workspace.folder)) return true;
+    const Document* doc = TheApp.FindDoc(path);
+    return doc && server.documents.count(doc->id) != 0;
+}
+
 }  // namespace
 
 bool ApplyWorkspaceEdit(Frame* frame, const WorkspaceEdit& edit, Units units, Server* server, std::wstring& error) {
     error.clear();
     if (edit.skipped) {
         error = Tr(L"The language server wanted to create, rename or delete a file, so nothing was changed.");
+        return false;
+    }
+    if (edit.unreadable) {
+        error = UnreadableEditText();
         return false;
     }
     std::vector<Entry> entries;
@@ -89,42 +107,48 @@ bool ApplyWorkspaceEdit(Frame* frame, const WorkspaceEdit& edit, Units units, Se
         error = std::move(why);
         return false;
     };
+    // The files by their full paths, before anything opens: two spellings of one file (letter case,
+    // escapes, "dir/../") are one document, their edits resolved together so that they are checked
+    // for overlaps with each other.
+    std::unordered_map<std::wstring, size_t> byPath;
     for (const FileEdits& file : edit.files) {
-        const std::wstring named = UriToPath(file.uri);
-        if (named.empty()) return refuse(Tr(L"The language server named a file Orvane can't open, so nothing was changed."));
-        const std::wstring path = FullPath(named);
-        Document* doc = TheApp.FindDoc(path);
-        // Two URIs of one file (they differ in letter case or escapes): their edits are resolved
-        // together against the one text, so that they are checked for overlaps with each other.
-        Entry* same = nullptr;
-        for (Entry& e : entries)
-            if (doc && e.doc == doc) same = &e;
-        if (same) {
-            same->file.edits.insert(same->file.edits.end(), file.edits.begin(), file.edits.end());
-            if (file.version && !same->file.version) same->file.version = file.version;
-            if (std::wstring why = Check(*same, units, server); !why.empty()) return refuse(why);
-            continue;
+        const std::wstring path = ServerFilePath(file.uri, server ? server->workspace.folder : std::wstring());
+        if (path.empty())
+            return refuse(Tr(L"The language server named a file Orvane can't open, so nothing was changed."));
+        if (server && !ServersOwn(*server, path))
+            return refuse(Format(L"{0} asked to change files outside its folder, so nothing was changed.", server->spec.name));
+        auto [found, added] = byPath.try_emplace(Lower(path), entries.size());
+        if (added) {
+            if (entries.size() == kMaxEditFiles)
+                return refuse(Format(L"The language server wanted to change more than {0} files at once, so nothing "
+                                     L"was changed.",
+                                     kMaxEditFiles));
+            Entry entry;
+            entry.path = path;
+            entry.file.uri = file.uri;
+            entries.push_back(std::move(entry));
         }
-        Entry entry;
-        entry.doc = doc;
-        entry.file = file;
-        if (!entry.doc && FileExists(path)) {
+        FileEdits& gathered = entries[found->second].file;
+        gathered.edits.insert(gathered.edits.end(), file.edits.begin(), file.edits.end());
+        if (file.version && !gathered.version) gathered.version = file.version;
+    }
+    for (Entry& entry : entries) {
+        entry.doc = TheApp.FindDoc(entry.path);
+        if (!entry.doc && FileExists(entry.path)) {
             OpenRequest request;
-            request.path = path;
+            request.path = entry.path;
             std::wstring ignored;
             entry.doc = TheApp.OpenPath(request, ignored);
             entry.openedHere = entry.doc != nullptr;
         }
-        if (!entry.doc) return refuse(Format(L"Could not open {0}, so nothing was changed.", FileName(path)));
-        const std::wstring why = Check(entry, units, server);
-        entries.push_back(std::move(entry));
-        if (!why.empty()) return refuse(why);
+        if (!entry.doc) return refuse(Format(L"Could not open {0}, so nothing was changed.", FileName(entry.path)));
+        if (std::wstring why = Check(entry, units, server); !why.empty()) return refuse(why);
     }
     // A file opened here needs a window to show it, or its changes would be lost with it.
     const bool haveFrame = frame && TheApp.HasFrame(frame);
     for (const Entry& entry : entries)
         if (entry.openedHere && !haveFrame)
-            return refuse(Format(L"Could not open {0}, so nothing was changed.", FileName(entry.doc->path)));
+            return refuse(Format(L"Could not open {0}, so nothing was changed.", FileName(entry.path)));
     for (Entry& entry : entries) {
         ApplyEdits(entry.doc, entry.edits);
         // A file opened here shows as a changed tab behind the current one, so that it can be saved.

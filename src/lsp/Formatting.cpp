@@ -47,7 +47,12 @@ void FormatDocument(Frame* frame, Document* doc) {
                         Document* doc = nullptr;
                         std::shared_ptr<Server> server = kept.lock();
                         if (!server || !origin.Current(frame, doc) || answer.Failed(frame, *server)) return;
-                        const std::vector<TextEdit> edits = ReadTextEdits(answer.result);
+                        const std::optional<std::vector<TextEdit>> read = ReadTextEdits(answer.result);
+                        if (!read) {
+                            ShowNotice(UnreadableEditText(), kServerNoticeMs, frame);
+                            return;
+                        }
+                        const std::vector<TextEdit>& edits = *read;
                         if (edits.empty()) {
                             ShowNotice(Tr(L"Already formatted."), kOutcomeMs, frame);
                             return;

@@ -60,13 +60,13 @@ void AskLocations(Frame* frame, Document* doc, bool references) {
             const std::vector<Location> found = ReadLocations(answer.result);
             if (references) {
                 if (found.empty()) ShowNotice(Format(L"No references found for {0}.", name), kOutcomeMs, frame);
-                else ListLocations(frame, Format(L"References to \"{0}\"", name), found, units);
+                else ListLocations(frame, Format(L"References to \"{0}\"", name), found, units, server->workspace.folder);
             } else if (found.empty()) {
                 ShowNotice(Format(L"No definition found for {0}.", name), kOutcomeMs, frame);
             } else if (found.size() == 1) {
-                OpenLocation(frame, found[0], units);
+                OpenLocation(frame, found[0], units, server->workspace.folder);
             } else {
-                ListLocations(frame, Format(L"Definitions of \"{0}\"", name), found, units);
+                ListLocations(frame, Format(L"Definitions of \"{0}\"", name), found, units, server->workspace.folder);
             }
         },
         Timeout::Interactive);
@@ -83,9 +83,8 @@ Document* OpenDocWithPath(const std::wstring& path) {
 void GoToDefinition(Frame* frame, Document* doc) { AskLocations(frame, doc, false); }
 void FindReferences(Frame* frame, Document* doc) { AskLocations(frame, doc, true); }
 
-void OpenLocation(Frame* frame, const Location& location, Units units) {
-    const std::wstring named = UriToPath(location.uri);
-    const std::wstring path = named.empty() ? std::wstring() : FullPath(named);
+void OpenLocation(Frame* frame, const Location& location, Units units, const std::wstring& workspaceFolder) {
+    const std::wstring path = ServerFilePath(location.uri, workspaceFolder);
     Document* open = path.empty() ? nullptr : OpenDocWithPath(path);
     if (path.empty() || (!open && !FileExists(path))) {
         ShowNotice(Tr(L"The language server named a file Orvane can't open."), kOutcomeMs, frame);
@@ -130,12 +129,13 @@ void OpenLocation(Frame* frame, const Location& location, Units units) {
     if (view.hwnd) SetFocus(view.hwnd);
 }
 
-void ListLocations(Frame* frame, const std::wstring& title, const std::vector<Location>& locations, Units units) {
+void ListLocations(Frame* frame, const std::wstring& title, const std::vector<Location>& locations, Units units,
+                   const std::wstring& workspaceFolder) {
     std::map<std::wstring, FileHits> byPath;
     for (const Location& location : locations) {
-        const std::wstring named = UriToPath(location.uri);
-        if (named.empty()) continue;
-        const std::wstring path = FullPath(named);
+        // Files are read on a thread of their own: never a device, a pipe or another machine's share.
+        const std::wstring path = ServerFilePath(location.uri, workspaceFolder);
+        if (path.empty()) continue;
         std::wstring key = path;
         if (!key.empty()) CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
         FileHits& entry = byPath[key];

@@ -40,9 +40,13 @@ struct FileHits {
 constexpr uint64_t kMaxReadBytes = 0x10000000;
 
 // Opens the location's document in the window (only as a file) with the caret at the range's start.
-void OpenLocation(Frame* frame, const Location& location, Units units);
-// Fills the window's Find Results panel with the locations, grouped by file.
-void ListLocations(Frame* frame, const std::wstring& title, const std::vector<Location>& locations, Units units);
+// The server's workspace folder says which share, if any, its files may lie on; a location that names
+// no plain file (lsp::ServerFilePath) opens nothing and says so.
+void OpenLocation(Frame* frame, const Location& location, Units units, const std::wstring& workspaceFolder);
+// Fills the window's Find Results panel with the locations, grouped by file; locations that name no
+// plain file are left out.
+void ListLocations(Frame* frame, const std::wstring& title, const std::vector<Location>& locations, Units units,
+                   const std::wstring& workspaceFolder);
 // The step on the user-interface thread that fills the panel.
 void ShowHits(Frame* frame, const std::wstring& title, const std::vector<FileHits>& files);
 

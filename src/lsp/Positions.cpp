@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 namespace lsp {
 
@@ -28,12 +29,28 @@ std::optional<Location> ReadLocation(const json::Value& value) {
     return Location{uri.text, *range};
 }
 
-FileEdits& EntryFor(WorkspaceEdit& edit, const std::string& uri) {
-    for (FileEdits& file : edit.files)
-        if (file.uri == uri) return file;
-    edit.files.push_back(FileEdits{uri, std::nullopt, {}});
-    return edit.files.back();
-}
+// Finds a file's entry by its URI, counting the comparisons it takes.
+struct SameUri {
+    bool operator()(std::string_view a, std::string_view b) const {
+        ++EditWorkCounts().uriComparisons;
+        return a == b;
+    }
+};
+
+// The entries of a workspace edit being read, found by URI in constant time.
+class FileIndex {
+public:
+    explicit FileIndex(WorkspaceEdit& edit) : edit_(edit) {}
+    FileEdits& For(const std::string& uri) {
+        auto [found, added] = byUri_.try_emplace(uri, edit_.files.size());
+        if (added) edit_.files.push_back(FileEdits{uri, std::nullopt, {}});
+        return edit_.files[found->second];
+    }
+
+private:
+    WorkspaceEdit& edit_;
+    std::unordered_map<std::string, size_t, std::hash<std::string>, SameUri> byUri_;
+};
 
 // The content of line i, without its line break.
 std::string_view LineAt(std::string_view text, const std::vector<size_t>& starts, size_t i) {
@@ -88,11 +105,17 @@ std::optional<TextEdit> ReadTextEdit(const json::Value& value) {
     return TextEdit{*range, newText.text};
 }
 
-std::vector<TextEdit> ReadTextEdits(const json::Value& value) {
+std::optional<std::vector<TextEdit>> ReadTextEdits(const json::Value& value) {
     std::vector<TextEdit> edits;
     if (!value.IsArray()) return edits;
-    for (const json::Value& item : value.items)
-        if (std::optional<TextEdit> edit = ReadTextEdit(item)) edits.push_back(std::move(*edit));
+    edits.reserve(value.items.size());
+    for (const json::Value& item : value.items) {
+        // The rest of a list without one of its edits is another change than the server meant (a
+        // move without its insertion is a deletion).
+        std::optional<TextEdit> edit = ReadTextEdit(item);
+        if (!edit) return std::nullopt;
+        edits.push_back(std::move(*edit));
+    }
     return edits;
 }
 
@@ -111,6 +134,7 @@ std::vector<Location> ReadLocations(const json::Value& value) {
 
 WorkspaceEdit ReadWorkspaceEdit(const json::Value& value) {
     WorkspaceEdit edit;
+    FileIndex index(edit);
     const json::Value& documentChanges = value.Get("documentChanges");
     const json::Value& changes = value.Get("changes");
     if (documentChanges.IsArray()) {
@@ -121,13 +145,19 @@ WorkspaceEdit ReadWorkspaceEdit(const json::Value& value) {
             }
             const json::Value& document = change.Get("textDocument");
             const json::Value& uri = document.Get("uri");
-            FileEdits& entry = EntryFor(edit, uri.IsString() ? uri.text : std::string());
+            FileEdits& entry = index.For(uri.IsString() ? uri.text : std::string());
             const json::Value& version = document.Get("version");
             if (version.IsNumber()) entry.version = version.IsInt() ? version.integer : 0;
-            for (TextEdit& e : ReadTextEdits(change.Get("edits"))) entry.edits.push_back(std::move(e));
+            std::optional<std::vector<TextEdit>> edits = ReadTextEdits(change.Get("edits"));
+            if (!edits) edit.unreadable = true;
+            else for (TextEdit& e : *edits) entry.edits.push_back(std::move(e));
         }
     } else if (changes.IsObject()) {
-        for (const json::Member& member : changes.members) EntryFor(edit, member.name).edits = ReadTextEdits(member.value);
+        for (const json::Member& member : changes.members) {
+            std::optional<std::vector<TextEdit>> edits = ReadTextEdits(member.value);
+            if (!edits) edit.unreadable = true;
+            index.For(member.name).edits = edits ? std::move(*edits) : std::vector<TextEdit>();
+        }
     }
     std::erase_if(edit.files, [](const FileEdits& file) { return file.uri.empty(); });
     return edit;
@@ -171,8 +201,14 @@ size_t ByteOffset(std::string_view line, int64_t character, bool utf16) {
     return std::min(at, line.size());
 }
 
+EditWork& EditWorkCounts() {
+    static EditWork work;
+    return work;
+}
+
 std::optional<std::vector<ByteEdit>> ResolveEdits(std::string_view text, const std::vector<TextEdit>& edits,
                                                   bool utf16) {
+    EditWorkCounts().editsResolved += edits.size();
     const std::vector<size_t> starts = LineStarts(text);
     std::vector<ByteEdit> resolved;
     resolved.reserve(edits.size());

@@ -50,6 +50,7 @@ struct FileEdits {
 struct WorkspaceEdit {
     std::vector<FileEdits> files;  // each uri once, in order of first appearance
     bool skipped = false;          // some part was of a kind the client does not take (file operations)
+    bool unreadable = false;       // a list of text edits held one that could not be read
 };
 
 // A change of a UTF-8 text by byte offsets; start <= end.
@@ -77,12 +78,22 @@ std::optional<Position> ReadPosition(const json::Value& value);
 std::optional<Range> ReadRange(const json::Value& value);
 // {"range" or else "insert":..., "newText":"..."}.
 std::optional<TextEdit> ReadTextEdit(const json::Value& value);
-// Every valid edit of an array, in order; anything but an array gives none.
-std::vector<TextEdit> ReadTextEdits(const json::Value& value);
+// Every edit of an array, in order; anything but an array gives none. An array that holds one edit
+// that can't be read gives nothing at all (no value): a list of edits is taken whole or not at all.
+std::optional<std::vector<TextEdit>> ReadTextEdits(const json::Value& value);
 // A definition or references result: null, one location, or an array of locations or location links.
 std::vector<Location> ReadLocations(const json::Value& value);
-// "documentChanges" when it is an array (resource operations are skipped), else "changes".
+// "documentChanges" when it is an array (resource operations are skipped), else "changes". Linear in
+// the size of the edit, however many files it names.
 WorkspaceEdit ReadWorkspaceEdit(const json::Value& value);
+
+// The work of reading and resolving edits, counted so that tests can bound it: the URIs compared
+// while a workspace edit's files are collected, and the text edits resolved against a text.
+struct EditWork {
+    uint64_t uriComparisons = 0;
+    uint64_t editsResolved = 0;
+};
+EditWork& EditWorkCounts();
 
 // Lines end after "\n", "\r\n" or a lone "\r"; a text has one line more than it has line breaks.
 // The byte offsets at which lines start, the first 0.

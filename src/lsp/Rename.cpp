@@ -117,6 +117,11 @@ void SendRename(RenameFlow flow) {
                         std::shared_ptr<Server> server = flow.server.lock();
                         if (!server || !flow.origin.Current(frame, doc) || answer.Failed(frame, *server)) return;
                         WorkspaceEdit edit = ReadWorkspaceEdit(answer.result);
+                        // Refused before the question: its count of changes would not be the server's.
+                        if (edit.unreadable) {
+                            ShowNotice(UnreadableEditText(), kServerNoticeMs, frame);
+                            return;
+                        }
                         // Documents without a change have nothing to show or check.
                         std::erase_if(edit.files, [](const FileEdits& f) { return f.edits.empty(); });
                         size_t count = 0;

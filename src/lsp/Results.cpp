@@ -61,7 +61,8 @@ CompletionList ReadCompletion(const json::Value& result) {
         if (label.empty()) continue;
         CompletionItem out;
         out.label = label;
-        out.additionalEdits = ReadTextEdits(item.Get("additionalTextEdits"));
+        // Extra edits that can't all be read are none: the item goes in without them.
+        out.additionalEdits = ReadTextEdits(item.Get("additionalTextEdits")).value_or(std::vector<TextEdit>());
         if (std::optional<TextEdit> edit = ReadTextEdit(item.Get("textEdit"))) {
             out.insertText = std::move(edit->newText);
             out.range = edit->range;

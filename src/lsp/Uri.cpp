@@ -52,6 +52,67 @@ bool DecodePath(std::string_view path, std::string& out) {
     return true;
 }
 
+wchar_t UpperAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+bool SameNoCase(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() && CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                                        static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// A name that Windows opens as a device in any folder: the part before its first dot, without the
+// spaces at its end, is one of the reserved names.
+bool IsDeviceName(std::wstring_view name) {
+    name = name.substr(0, name.find(L'.'));
+    while (!name.empty() && name.back() == L' ') name.remove_suffix(1);
+    std::wstring upper;
+    for (wchar_t c : name) upper += UpperAscii(c);
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"})
+        if (upper == device) return true;
+    if (upper.size() != 4 || (!upper.starts_with(L"COM") && !upper.starts_with(L"LPT"))) return false;
+    const wchar_t digit = upper[3];
+    return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
+}
+
+bool IsDevicePrefix(std::wstring_view path) {
+    return path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\") || path.starts_with(L"\\??\\");
+}
+
+// The share of a UNC path ("\\server\share"), or empty when the path is none.
+std::wstring_view ShareOf(std::wstring_view path) {
+    if (!path.starts_with(L"\\\\") || IsDevicePrefix(path)) return {};
+    const size_t server = path.find(L'\\', 2);
+    if (server == std::wstring_view::npos || server == 2) return {};
+    const size_t share = path.find(L'\\', server + 1);
+    if (share == server + 1) return {};
+    return path.substr(0, share);
+}
+
+// Whether the path is a drive path or a UNC path whose every name is one a plain file or folder can
+// have: no device, no stream, no character that Windows refuses in names.
+bool IsPlainFilePath(std::wstring_view path) {
+    if (IsDevicePrefix(path)) return false;
+    std::wstring_view rest;
+    if (path.size() >= 3 && path[0] < 0x80 && IsAsciiLetter(static_cast<char>(path[0])) && path[1] == L':' &&
+        path[2] == L'\\') {
+        rest = path.substr(3);
+    } else if (!ShareOf(path).empty()) {
+        rest = path.substr(2);
+    } else {
+        return false;
+    }
+    for (wchar_t c : rest)
+        if (c < 0x20 || c == L':' || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*')
+            return false;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find(L'\\', start);
+        if (end == std::wstring_view::npos) end = rest.size();
+        if (IsDeviceName(rest.substr(start, end - start))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string PathToUri(std::wstring_view path) {
@@ -86,6 +147,28 @@ std::wstring UriToPath(std::string_view uri) {
     if (!authority.empty() && !EqualsAsciiNoCase(authority, "localhost")) return ToWide("\\\\" + std::string(authority) + path);
     if (path.size() < 3 || path[0] != '\\' || !IsAsciiLetter(path[1]) || path[2] != ':') return {};
     return ToWide(std::string_view(path).substr(1));
+}
+
+std::wstring ServerFilePath(std::string_view uri, std::wstring_view workspaceFolder) {
+    // The name as the server spelled it, and the full path it comes to: a device or a stream may hide
+    // in either.
+    const std::wstring named = UriToPath(uri);
+    if (named.empty() || !IsPlainFilePath(named)) return {};
+    const std::wstring full = FullPath(named);
+    if (!IsPlainFilePath(full)) return {};
+    const std::wstring_view share = ShareOf(full);
+    if (!share.empty() && !SameNoCase(share, ShareOf(workspaceFolder))) return {};
+    return full;
+}
+
+bool InsideFolder(std::wstring_view path, std::wstring_view folder) {
+    while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/') &&
+           !(folder.size() == 3 && folder[1] == L':'))
+        folder.remove_suffix(1);
+    if (folder.empty() || path.size() <= folder.size() || !SameNoCase(path.substr(0, folder.size()), folder))
+        return false;
+    const wchar_t last = folder.back();
+    return last == L'\\' || last == L'/' || path[folder.size()] == L'\\' || path[folder.size()] == L'/';
 }
 
 }  // namespace lsp

@@ -14,4 +14,13 @@ std::string PathToUri(std::wstring_view path);
 // drive path, or a server name for a UNC path); empty when the URI is not a usable file URI.
 std::wstring UriToPath(std::string_view uri);
 
+// The full path of a file that a server names, with "." and ".." (also when escaped as "%2E%2E")
+// resolved; empty when the URI is no usable file URI or names something other than a plain file: a
+// device (nul, COM1, also as "nul.txt" or "com1 .py"), a "\\?\" or "\\.\" path, a stream ("a.py:x"),
+// a name with characters Windows does not allow in file names, or a share other than the one the
+// workspace folder lies on.
+std::wstring ServerFilePath(std::string_view uri, std::wstring_view workspaceFolder);
+// Whether the full path lies inside the folder (letter case aside, whole names only).
+bool InsideFolder(std::wstring_view path, std::wstring_view folder);
+
 }  // namespace lsp

@@ -8,6 +8,7 @@
 
 #include "lsp/Commands.h"
 #include "lsp/Completion.h"
+#include "lsp/Edits.h"
 #include "lsp/FeatureSupport.h"
 #include "lsp/Worker.h"
 #include "shell/App.h"
@@ -152,35 +153,86 @@ TEST_F(LspCodeActions, MenuChoosesAndRunsFixes) {
 TEST_F(LspCodeActions, ServersEditOnlyTheirOwnFiles) {
     File(L"q\\other.py", "other\n");
     const std::string inside = Uri(L"p\\a.py");
-    const std::string outside = Uri(L"q\\other.py");
-    WriteTable({{L"Fake", L"python",
-                 std::string("wait textDocument/didOpen\n") +
-                 std::string("send {\"jsonrpc\":\"2.0\",\"id\":\"out\",\"method\":\"workspace/applyEdit\",\"params\":{\"edit\":") +
-                     "{\"changes\":{\"" + inside + "\":[{\"range\":" + RangeJson(0, 0, 0, 0) + ",\"newText\":\"x\"}],\"" +
-                     outside + "\":[{\"range\":" + RangeJson(0, 0, 0, 0) + ",\"newText\":\"y\"}]}}}}\n"
-                 "send {\"jsonrpc\":\"2.0\",\"id\":\"in\",\"method\":\"workspace/applyEdit\",\"params\":{\"edit\":" +
-                     EditOf(inside, 0, "# in\\n") + "}}\n"}});
+    std::string spelled = ToUtf8(Path(L"p\\a.py"));
+    std::replace(spelled.begin(), spelled.end(), '\\', '/');
+    const std::string outside = "Fake asked to change files outside its folder, so nothing was changed.";
+    const std::string unopenable = "The language server named a file Orvane can't open, so nothing was changed.";
+    // The served document under many spellings is one document, its edits resolved once.
+    constexpr int kSpellings = 400;
+    std::string spellings = "{\"changes\":{";
+    for (int i = 0; i < kSpellings; ++i)
+        spellings += (i ? ",\"" : "\"") + Uri(L"p") + "/d" + std::to_string(i) + "/../a.py\":[{\"range\":" +
+                     RangeJson(0, 0, 0, 0) + ",\"newText\":\"x\"}]";
+    spellings += "}}";
+    // One message may not make the window open and check more than its share of files.
+    std::string tooMany = "{\"changes\":{";
+    for (size_t i = 0; i <= lsp::kMaxEditFiles; ++i)
+        tooMany += (i ? ",\"" : "\"") + Uri(L"p\\g" + std::to_wstring(i) + L".py") + "\":[]";
+    tooMany += "}}";
+    struct Case {
+        const char* name;
+        std::string edit;    // the "edit" of the server's request
+        std::string reason;  // empty: applied
+    };
+    const Case cases[] = {
+        {"a file outside its folder", EditOf(Uri(L"q\\other.py"), 0, "y"), outside},
+        {"out through ..", EditOf(Uri(L"p\\..\\q\\other.py"), 0, "y"), outside},
+        {"out through %2E%2E", EditOf(Uri(L"p") + "/%2E%2E/q/other.py", 0, "y"), outside},
+        {"out through %2e%2e and %2F", EditOf(Uri(L"p") + "/sub%2F%2e%2e%2F%2e%2e%2Fq/other.py", 0, "y"), outside},
+        {"one good file and one outside",
+         "{\"changes\":{\"" + inside + "\":[{\"range\":" + RangeJson(0, 0, 0, 0) + ",\"newText\":\"x\"}],\"" +
+             Uri(L"q\\other.py") + "\":[{\"range\":" + RangeJson(0, 0, 0, 0) + ",\"newText\":\"y\"}]}}",
+         outside},
+        {"nul", EditOf(Uri(L"p\\nul"), 0, "y"), unopenable},
+        {"COM1 with an extension", EditOf(Uri(L"p\\com1.py"), 0, "y"), unopenable},
+        {"nul with dots and spaces", EditOf(Uri(L"p\\NUL. .txt"), 0, "y"), unopenable},
+        {"a \\\\?\\ path", EditOf("file://?/" + spelled, 0, "y"), unopenable},
+        {"a \\\\.\\ path", EditOf("file://./" + spelled, 0, "y"), unopenable},
+        {"a share", EditOf("file://server/share/a.py", 0, "y"), unopenable},
+        {"a stream", EditOf(inside + ":evil", 0, "y"), unopenable},
+        {"too many files", tooMany,
+         "The language server wanted to change more than 500 files at once, so nothing was changed."},
+        {"its own document", EditOf(inside, 0, "# in\\n"), ""},
+        {"its own document spelled many ways", spellings, ""},
+    };
+    std::string script = "wait textDocument/didOpen\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        script += "send {\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(i) +
+                  ",\"method\":\"workspace/applyEdit\",\"params\":{\"edit\":" + cases[i].edit + "}}\n";
+    WriteTable({{L"Fake", L"python", script}});
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
     Document* doc = Serve(frame, L"p\\a.py", "a = 1\n");
     ASSERT_TRUE(doc);
-    auto answer = [&](const char* id) {
+    lsp::EditWorkCounts() = lsp::EditWork{};
+    auto answer = [&](size_t id) {
         for (json::Value& m : fakes_[0]->Received())
             if (m.Get("id") == json::Value(id) && !m.Has("method")) return m.Get("result");
         return json::Value();
     };
-    ASSERT_TRUE(time_.Until([&] { return !answer("out").IsNull() && !answer("in").IsNull(); }));
-    // A file outside the server's folder refuses the whole edit and says why.
-    EXPECT_EQ(answer("out").Get("applied"), json::Value(false));
-    EXPECT_EQ(answer("out").Get("failureReason"),
-              json::Value("Fake asked to change files outside its folder, so nothing was changed."));
-    EXPECT_EQ(Disk(L"q\\other.py"), "other\n");
+    ASSERT_TRUE(time_.Until([&] { return !answer(std::size(cases) - 1).IsNull(); }));
     const std::vector<std::wstring> texts = NoticeTexts();
-    const auto said = std::find(texts.begin(), texts.end(),
-                                L"Fake asked to change files outside its folder, so nothing was changed.");
-    ASSERT_NE(said, texts.end());
-    EXPECT_EQ(Notices::Shown()[static_cast<size_t>(said - texts.begin())].ms, 15000u);
-    // Its own document takes the edit.
-    EXPECT_EQ(answer("in").Get("applied"), json::Value(true));
-    EXPECT_EQ(View(frame).Text(), "# in\na = 1\n");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const json::Value result = answer(i);
+        EXPECT_EQ(result.Get("applied"), json::Value(cases[i].reason.empty())) << json::ToText(result);
+        if (cases[i].reason.empty()) continue;
+        EXPECT_EQ(result.Get("failureReason").text, cases[i].reason);
+        // Said in the window too, as refusals are.
+        const auto said = std::find(texts.begin(), texts.end(), ToWide(cases[i].reason));
+        ASSERT_NE(said, texts.end());
+        EXPECT_EQ(Notices::Shown()[static_cast<size_t>(said - texts.begin())].ms, 15000u);
+    }
+    EXPECT_EQ(Disk(L"q\\other.py"), "other\n");
+    EXPECT_EQ(TheApp.FindDoc(Path(L"q\\other.py")), nullptr);
+    EXPECT_EQ(View(frame).Text(), std::string(kSpellings, 'x') + "# in\na = 1\n");
+    EXPECT_LE(lsp::EditWorkCounts().editsResolved, static_cast<uint64_t>(2 * kSpellings));
+
+    // A fix whose edit leaves the server's folder is refused the same way, before anything changes.
+    lsp::CodeAction escape;
+    escape.title = "Escape";
+    escape.edit = lsptest::Parsed(EditOf(Uri(L"p\\..\\q\\other.py"), 0, "y"));
+    const size_t shown = Notices::Shown().size();
+    lsp::RunAction(frame, doc, escape);
+    EXPECT_EQ(ToUtf8(NextNotice(shown)), outside);
     EXPECT_EQ(TheApp.FindDoc(Path(L"q\\other.py")), nullptr);
 }

@@ -178,7 +178,10 @@ TEST_F(LspCompletion, ChosenItemsReplaceTheirRangeAndApplyTheirEdits) {
         "{\"label\":\"values\",\"textEdit\":" + EditJson(1, 4, 1, 7, "values") +
         ",\"additionalTextEdits\":[" + EditJson(0, 0, 0, 0, "import x\\n") + "]},"
         "{\"label\":\"valfoo\",\"textEdit\":" + EditJson(1, 4, 1, 10, "valfoo") + "},"
-        "{\"label\":\"valve\",\"textEdit\":" + EditJson(1, 4, 1, 20, "valve") + "}]";
+        "{\"label\":\"valve\",\"textEdit\":" + EditJson(1, 4, 1, 20, "valve") + "},"
+        "{\"label\":\"valueless\",\"textEdit\":" + EditJson(1, 4, 1, 7, "valueless") +
+        ",\"additionalTextEdits\":[" + EditJson(0, 0, 0, 0, "import y\\n") +
+        ",{\"range\":{\"start\":{\"line\":0,\"character\":0.5},\"end\":{\"line\":0,\"character\":1}},\"newText\":\"\"}]}]";
     WriteTable({{L"Fake", L"python", std::string(kCapabilities) + "reply textDocument/completion " + items + "\n"}});
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
     ASSERT_TRUE(Serve(frame, L"p\\a.py", "import os\nobj.val\n"));
@@ -198,6 +201,8 @@ TEST_F(LspCompletion, ChosenItemsReplaceTheirRangeAndApplyTheirEdits) {
         {"range past the caret replaces the word's tail", "import os\nobj.valXYZ\n", 17, "valfoo",
          "import os\nobj.valfoo\n", 20},
         {"range past the line's end stops at the caret", "import os\nobj.val\n", 17, "valve", "import os\nobj.valve\n", 19},
+        {"extra edits with one that can't be read: none of them", "import os\nobj.val\n", 17, "valueless",
+         "import os\nobj.valueless\n", 23},
     };
     for (const Case& c : cases) {
         Reset(frame, c.text, c.caret);

@@ -2,6 +2,8 @@
 // by the scripted fakels.exe, on the test's clock, with the dialogs answered by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <scintilla/Scintilla.h>
 
 #include "lsp/Commands.h"
@@ -53,6 +55,12 @@ TEST_F(LspFeatures, Formatting) {
          "reply initialize {\"capabilities\":{\"documentFormattingProvider\":true}}\n"
          "reply textDocument/formatting []\n"
          "delay textDocument/formatting 300\n"},
+        // A move of two lines to the end whose insertion can't be read: its deletion alone is no move.
+        {L"Mover", L"cpp",
+         "reply initialize {\"capabilities\":{\"documentFormattingProvider\":true}}\n"
+         "reply textDocument/formatting [{\"range\":" + RangeJson(0, 0, 2, 0) +
+             ",\"newText\":\"\"},{\"range\":{\"start\":{\"line\":3,\"character\":0.5},\"end\":{\"line\":3,"
+             "\"character\":0}},\"newText\":\"a;\\nb;\\n\"}]\n"},
     });
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
     Document* py = Serve(frame, L"p\\a.py", "def f():\n  return 1\n");
@@ -113,6 +121,14 @@ TEST_F(LspFeatures, Formatting) {
     EXPECT_EQ(ToUtf8(NextNotice(shown)), "Already formatted.");
     ASSERT_TRUE(time_.Until([&] { return ReceivedOf("textDocument/formatting", 2).size() == 2; }));
     EXPECT_EQ(Notices::Shown().size(), shown + 1);
+    // One edit of the list can't be read: none is made.
+    Document* cpp = Serve(frame, L"p\\d.cpp", "a;\nb;\nc;\n");
+    ASSERT_TRUE(cpp);
+    shown = Notices::Shown().size();
+    ASSERT_TRUE(ext::LspCommand(frame, cmd::CodeFormat));
+    EXPECT_EQ(ToUtf8(NextNotice(shown)), "The language server sent a change Orvane can't read, so nothing was changed.");
+    EXPECT_EQ(Notices::Shown()[shown].ms, 15000u);
+    EXPECT_EQ(cpp->Utf8Text(), "a;\nb;\nc;\n");
     // Read-only: no request.
     View(frame).Call(SCI_SETREADONLY, 1);
     shown = Notices::Shown().size();
@@ -174,20 +190,37 @@ TEST_F(LspFeatures, LocationsOpenOnlyFilesAndOutliveNoWindow) {
     lsp::EnsureWorker();  // a server's answer would have made it
     Frame* frame = NewFrameWithUntitled(UiMode::Expert);
     const UiMode mode = frame->mode;
+    const std::wstring folder = Path(L"p");
     // A project file named by a server opens as text: no project is loaded.
-    lsp::OpenLocation(frame, lsp::Location{Uri(L"p\\tool.ovproj"), {{1, 5}, {1, 8}}}, lsp::Units::Utf16);
+    lsp::OpenLocation(frame, lsp::Location{Uri(L"p\\tool.ovproj"), {{1, 5}, {1, 8}}}, lsp::Units::Utf16, folder);
     ASSERT_TRUE(View(frame).doc);
     EXPECT_TRUE(EqualsNoCase(View(frame).doc->path, Path(L"p\\tool.ovproj")));
     EXPECT_EQ(View(frame).doc->Utf8Text(), "<project/>\nline two\n");
     EXPECT_EQ(View(frame).Call(SCI_GETCURRENTPOS), 16);
     EXPECT_EQ(frame->mode, mode);
-    // A folder, and a URI that names no file, open nothing.
-    const std::pair<std::string, const char*> refused[] = {{Uri(L"p"), "folder"}, {"https://example.com/x.py", "web"}};
+    // A folder, a URI that names no file, and every name of something that is not a plain file of this
+    // machine open nothing, even where a file of that name exists.
+    std::string tool = ToUtf8(Path(L"p\\tool.ovproj"));
+    std::replace(tool.begin(), tool.end(), '\\', '/');
+    const std::pair<std::string, const char*> refused[] = {
+        {Uri(L"p"), "folder"},
+        {"https://example.com/x.py", "web"},
+        {Uri(L"p\\nul"), "a device"},
+        {Uri(L"p\\COM1.txt"), "a device with an extension"},
+        {Uri(L"p\\Nul .py"), "a device with a space before its extension"},
+        {Uri(L"p\\aux."), "a device with a trailing dot"},
+        {"file://?/" + tool, "a \\\\?\\ path"},
+        {"file://./" + tool, "a \\\\.\\ path"},
+        {"file://./nul", "the device path of nul"},
+        {"file://server/share/tool.ovproj", "another machine's share"},
+        {Uri(L"p\\tool.ovproj") + ":hidden", "a stream"},
+        {Uri(L"p\\to<ol.ovproj"), "a name Windows refuses"},
+    };
     for (const auto& [uri, name] : refused) {
         SCOPED_TRACE(name);
         const size_t shown = Notices::Shown().size();
         Document* before = View(frame).doc;
-        lsp::OpenLocation(frame, lsp::Location{uri, {}}, lsp::Units::Utf16);
+        lsp::OpenLocation(frame, lsp::Location{uri, {}}, lsp::Units::Utf16, folder);
         EXPECT_EQ(ToUtf8(NextNotice(shown)), "The language server named a file Orvane can't open.");
         EXPECT_EQ(View(frame).doc, before);
     }
@@ -195,15 +228,19 @@ TEST_F(LspFeatures, LocationsOpenOnlyFilesAndOutliveNoWindow) {
     // A window closed before the background job ends gets nothing; the other still gets its list.
     Frame* closing = NewFrameWithUntitled(UiMode::Advanced);
     const std::vector<lsp::Location> one{{Uri(L"p\\tool.ovproj"), {{0, 1}, {0, 8}}}};
-    lsp::ListLocations(closing, L"Gone", one, lsp::Units::Utf16);
+    lsp::ListLocations(closing, L"Gone", one, lsp::Units::Utf16, folder);
     DestroyWindow(closing->hwnd);
     Pump();
     const size_t shown = Notices::Shown().size();
-    lsp::ListLocations(frame, L"Here", one, lsp::Units::Utf16);
+    lsp::ListLocations(frame, L"Here", one, lsp::Units::Utf16, folder);
     EXPECT_EQ(ToUtf8(NextNotice(shown)), "1 hit in 1 file.");
     EXPECT_NE(PanelText(frame).find("Here  (1 hit in 1 document)"), std::string::npos) << PanelText(frame);
-    // Every file skipped: plural forms with nothing counted.
-    lsp::ListLocations(frame, L"None", {{Uri(L"p\\nothing.py"), {}}}, lsp::Units::Utf16);
+    // Every file skipped: plural forms with nothing counted. A file that is there but named as a device
+    // path, or on a share, is never read.
+    lsp::ListLocations(frame, L"None",
+                       {{Uri(L"p\\nothing.py"), {}}, {"file://?/" + tool, {}}, {"file://./" + tool, {}},
+                        {"file://server/share/tool.ovproj", {}}},
+                       lsp::Units::Utf16, folder);
     EXPECT_EQ(ToUtf8(NextNotice(shown + 1)), "0 hits in 0 files.");
     Pump();
     EXPECT_EQ(Notices::Shown().size(), shown + 2);
@@ -259,6 +296,10 @@ TEST_F(LspFeatures, Rename) {
         {L"Nul", L"lua",
          "reply initialize {\"capabilities\":{\"renameProvider\":{\"prepareProvider\":true}}}\n"
          "reply textDocument/prepareRename null\n"},
+        {L"Broken", L"cpp",
+         "reply initialize {\"capabilities\":{\"renameProvider\":true}}\n"
+         "reply textDocument/rename {\"changes\":{\"" + Uri(L"p\\e.cpp") + "\":[{\"range\":" + RangeJson(0, 0, 0, 1) +
+             ",\"newText\":\"Beta\"},{\"range\":" + RangeJson(0, 5, 0, 4) + ",\"newText\":\"Beta\"}]}}\n"},
     });
     g_dialogs = DialogLog{};
     dialogs::SetHooksForTests(&kRenameHooks);
@@ -333,4 +374,13 @@ TEST_F(LspFeatures, Rename) {
     shown = Notices::Shown().size();
     EXPECT_EQ(rename(shown), "This can't be renamed.");
     EXPECT_EQ(Notices::Shown()[shown].ms, 15000u);
+    // A rename with an edit that can't be read is refused before the question, and changes nothing.
+    Document* broken = Serve(frame, L"p\\e.cpp", "x = x;\n");
+    ASSERT_TRUE(broken);
+    const int asks = g_dialogs.asks;
+    shown = Notices::Shown().size();
+    EXPECT_EQ(rename(shown), "The language server sent a change Orvane can't read, so nothing was changed.");
+    EXPECT_EQ(Notices::Shown()[shown].ms, 15000u);
+    EXPECT_EQ(g_dialogs.asks, asks);
+    EXPECT_EQ(broken->Utf8Text(), "x = x;\n");
 }

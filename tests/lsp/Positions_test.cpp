@@ -32,6 +32,10 @@ std::string Describe(const std::vector<lsp::TextEdit>& edits) {
     return Joined(pieces, " | ");
 }
 
+std::string Describe(const std::optional<std::vector<lsp::TextEdit>>& edits) {
+    return edits ? Describe(*edits) : "unreadable";
+}
+
 std::string Describe(const std::vector<lsp::Location>& locations) {
     std::vector<std::string> pieces;
     for (const lsp::Location& l : locations) pieces.push_back(l.uri + " " + Describe(l.range));
@@ -46,7 +50,7 @@ std::string Describe(const lsp::WorkspaceEdit& edit) {
         if (f.version) piece += '@' + std::to_string(*f.version);
         pieces.push_back(piece + ": " + Describe(f.edits));
     }
-    return Joined(pieces, " ; ") + (edit.skipped ? " skipped" : "");
+    return Joined(pieces, " ; ") + (edit.skipped ? " skipped" : "") + (edit.unreadable ? " unreadable" : "");
 }
 
 std::string Describe(const std::optional<std::vector<lsp::ByteEdit>>& edits) {
@@ -97,18 +101,23 @@ TEST(LspPositions, PositionsAndRangesReadOnlyWhenValid) {
     }
 }
 
-TEST(LspPositions, TextEditsTakeRangeBeforeInsertAndDropInvalidOnes) {
+TEST(LspPositions, TextEditsTakeRangeBeforeInsertAndNoListWithAnUnreadableOne) {
     const std::string r12 = RangeJson(1, 2, 1, 4), r00 = RangeJson(0, 0, 0, 0), backwards = RangeJson(2, 5, 2, 4);
     const std::pair<std::string, std::string> table[] = {
         {"[{\"range\":" + r12 + ",\"newText\":\"abc\"}]", "1:2-1:4=abc"},
         {"[{\"range\":" + r12 + ",\"insert\":" + r00 + ",\"replace\":" + r00 + ",\"newText\":\"a\"}]", "1:2-1:4=a"},
         {"[{\"insert\":" + r00 + ",\"replace\":" + r12 + ",\"newText\":\"i\"}]", "0:0-0:0=i"},
-        {"[{\"range\":null,\"insert\":" + r00 + ",\"newText\":\"n\"}]", ""},
-        {"[{\"range\":" + backwards + ",\"newText\":\"b\"}]", ""},
-        {"[{\"range\":" + r12 + ",\"newText\":7}]", ""},
-        {"[{\"range\":" + r12 + "}]", ""},
+        {"[{\"range\":null,\"insert\":" + r00 + ",\"newText\":\"n\"}]", "unreadable"},
+        {"[{\"range\":" + backwards + ",\"newText\":\"b\"}]", "unreadable"},
+        {"[{\"range\":" + r12 + ",\"newText\":7}]", "unreadable"},
+        {"[{\"range\":" + r12 + "}]", "unreadable"},
+        // One edit that can't be read spoils the list: the rest of a move is a deletion.
         {"[{\"range\":" + r00 + ",\"newText\":\"\"},\"text\",null,{\"range\":" + r12 + ",\"newText\":\"2\"}]",
-         "0:0-0:0= | 1:2-1:4=2"},
+         "unreadable"},
+        {"[{\"range\":" + r12 + ",\"newText\":\"moved\"},{\"range\":{\"start\":{\"line\":0,\"character\":0.5},"
+         "\"end\":{\"line\":2,\"character\":0}},\"newText\":\"\"}]",
+         "unreadable"},
+        {"[]", ""},
         {"{\"range\":" + r12 + ",\"newText\":\"not an array\"}", ""},
         {"null", ""},
     };
@@ -170,8 +179,39 @@ TEST(LspPositions, WorkspaceEditsMergeFilesAndSkipFileOperations) {
         {"{\"documentChanges\":[" + docEdit("", "1", "x") + "],\"changes\":{\"\":[]}}", ""},
         {"{\"changes\":[]}", ""},
         {"null", ""},
+        // A list with an edit that can't be read marks the whole edit.
+        {"{\"documentChanges\":[" + docEdit("a", "1", "x") + ",{\"textDocument\":{\"uri\":\"b\"},\"edits\":[{\"range\":" +
+             r + ",\"newText\":\"y\"},{\"range\":" + r + "}]}]}",
+         "a@1: 0:0-0:1=x ; b:  unreadable"},
+        {"{\"changes\":{\"c\":[{\"range\":" + r + ",\"newText\":\"c\"},7]}}", "c:  unreadable"},
     };
     for (const auto& [json, described] : table) EXPECT_EQ(Describe(lsp::ReadWorkspaceEdit(Parsed(json))), described) << json;
+}
+
+TEST(LspPositions, WorkspaceEditsAreReadInTimeLinearInTheirFiles) {
+    // Each file found among those collected before by comparing URIs costs the square of the files
+    // (80,000 files held the window for 24 s); found by key, a few comparisons each.
+    constexpr int kFiles = 20000;
+    const std::string edits = "[{\"range\":" + RangeJson(0, 0, 0, 1) + ",\"newText\":\"x\"}]";
+    auto uri = [](int i) { return "file:///C:/w/" + std::to_string(i) + ".py"; };
+    std::string changes = "{\"changes\":{", documentChanges = "{\"documentChanges\":[";
+    for (int i = 0; i < kFiles; ++i) {
+        changes += (i ? ",\"" : "\"") + uri(i) + "\":" + edits;
+        documentChanges += (i ? ",{" : "{") + std::string("\"textDocument\":{\"uri\":\"") + uri(i % (kFiles / 2)) +
+                           "\"},\"edits\":" + edits + "}";
+    }
+    changes += "}}";
+    documentChanges += "]}";
+    const std::pair<std::string, size_t> shapes[] = {{changes, kFiles}, {documentChanges, kFiles / 2}};
+    for (const auto& [json, files] : shapes) {
+        const json::Value value = Parsed(json);
+        lsp::EditWorkCounts() = lsp::EditWork{};
+        const lsp::WorkspaceEdit edit = lsp::ReadWorkspaceEdit(value);
+        ASSERT_EQ(edit.files.size(), files);
+        EXPECT_EQ(edit.files.back().uri, uri(static_cast<int>(files) - 1));
+        EXPECT_EQ(edit.files.front().edits.size(), kFiles / files);
+        EXPECT_LE(lsp::EditWorkCounts().uriComparisons, 4u * kFiles);
+    }
 }
 
 TEST(LspPositions, LinesEndAtEveryKindOfBreak) {

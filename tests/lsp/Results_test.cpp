@@ -68,7 +68,9 @@ TEST(LspResults, CompletionItemsSortTrimAndStopAt500) {
         {R"([{"label":"x","insertText":"ignored","textEdit":)" + edit + "}]", "complete: x=ed@2:4"},
         {R"([{"label":"x","textEdit":)" + insertReplace + "}]", "complete: x=ir@1:1"},
         {R"([{"label":"x","insertText":"used","textEdit":{"newText":"bad"}}])", "complete: x=used"},
-        {R"([{"label":"x","additionalTextEdits":[)" + edit + "," + edit + R"(,{"newText":"no range"}]}])", "complete: x=x+2"},
+        {R"([{"label":"x","additionalTextEdits":[)" + edit + "," + edit + R"(]}])", "complete: x=x+2"},
+        // Extra edits are taken whole: one that can't be read leaves the item without any.
+        {R"([{"label":"x","additionalTextEdits":[)" + edit + "," + edit + R"(,{"newText":"no range"}]}])", "complete: x=x"},
     };
     for (const Case& c : cases) EXPECT_EQ(Describe(lsp::ReadCompletion(Parsed(c.result))), c.list) << c.result;
 

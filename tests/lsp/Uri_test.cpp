@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "base/Text.h"
 #include "support/TestSupport.h"
 
@@ -95,4 +97,46 @@ TEST(LspUri, AgreesWithPythonQuoteAndRoundTrips) {
         EXPECT_EQ(lsp::PathToUri(wide), uri) << path;
         EXPECT_EQ(lsp::UriToPath(uri), wide) << uri;
     }
+}
+
+TEST(LspUri, ServersNameOnlyPlainFilesOfThisMachineOrItsShare) {
+    struct Case {
+        const char* uri;
+        const wchar_t* workspace;
+        const wchar_t* path;  // empty: refused
+    };
+    const Case cases[] = {
+        // Made full: "." and "..", also escaped, are resolved (whether the result may be changed is the
+        // caller's question).
+        {"file:///C:/ws/a/../b.py", L"C:\\ws", L"C:\\ws\\b.py"},
+        {"file:///C:/ws/./%2E%2E/x.py", L"C:\\ws", L"C:\\x.py"},
+        {"file:///C:/ws/console.py", L"C:\\ws", L"C:\\ws\\console.py"},
+        {"file:///C:/ws/com10.py", L"C:\\ws", L"C:\\ws\\com10.py"},
+        // Devices, in any folder, with any extension, dots or spaces.
+        {"file:///C:/ws/con/x.py", L"C:\\ws", L""},
+        {"file:///C:/ws/nul%20.txt", L"C:\\ws", L""},
+        {"file:///C:/ws/PRN.a.b", L"C:\\ws", L""},
+        {"file:///C:/ws/LPT%C2%B9.txt", L"C:\\ws", L""},
+        {"file:///C:/ws/CONOUT$", L"C:\\ws", L""},
+        {"file://./C:/ws/a.py", L"C:\\ws", L""},
+        {"file://%3F/C:/ws/a.py", L"C:\\ws", L""},
+        {"file:///C:/ws/a.py:x", L"C:\\ws", L""},
+        {"file:///C:/ws/a%3F.py", L"C:\\ws", L""},
+        {"file:///C:/ws/a%09.py", L"C:\\ws", L""},
+        // A share only when the workspace lies on it.
+        {"file://srv/share/ws/a.py", L"\\\\srv\\share\\ws", L"\\\\srv\\share\\ws\\a.py"},
+        {"file://SRV/Share/other/a.py", L"\\\\srv\\share\\ws", L"\\\\SRV\\Share\\other\\a.py"},
+        {"file://srv/other/a.py", L"\\\\srv\\share\\ws", L""},
+        {"file://srv/share/a.py", L"C:\\ws", L""},
+        {"file://srv/share/nul", L"\\\\srv\\share\\ws", L""},
+        {"file://srv/", L"\\\\srv\\share\\ws", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lsp::ServerFilePath(c.uri, c.workspace), c.path) << c.uri;
+
+    const std::tuple<const wchar_t*, const wchar_t*, bool> inside[] = {
+        {L"C:\\ws\\a.py", L"C:\\ws", true},   {L"C:\\WS\\sub\\a.py", L"c:\\ws\\", true},
+        {L"C:\\wsx\\a.py", L"C:\\ws", false}, {L"C:\\ws", L"C:\\ws", false},
+        {L"C:\\a.py", L"C:\\", true},         {L"D:\\ws\\a.py", L"C:\\ws", false},
+    };
+    for (const auto& [path, folder, expected] : inside) EXPECT_EQ(lsp::InsideFolder(path, folder), expected) << path;
 }
