@@ -312,6 +312,7 @@ void Process::Impl::ErrorReader() {
 void Process::Impl::Watch() {
     Pump(outPipe, outRead, handlers.output);
     CloseIf(outPipe);
+    Call(handlers.outputEnded);
     if (errorReader.joinable()) errorReader.join();
     HANDLE child;
     {

@@ -43,6 +43,10 @@ struct Handlers {
     std::function<void(std::string_view)> output;
     std::function<void(std::string_view)> errors;
     std::function<void(uint32_t)> exit;
+    // On the watcher thread, once standard output has ended (the child closed it, ended, or was
+    // stopped), before the watcher waits for the error stream and for the child's end: a child that
+    // closes its output and goes on running is seen here, not at its exit.
+    std::function<void()> outputEnded;
 };
 
 // The owning handle of one child process. Destroying it kills a child that still runs, waits for

@@ -118,11 +118,15 @@ void ShowHover(Frame* frame, Document* doc) {
     const std::wstring problems =
         doc->lsp ? doc->lsp->MessagesAt(view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(caret))) : std::wstring();
     const Origin origin = Origin::Of(frame, doc);
+    std::weak_ptr<Server> kept = server->weak_from_this();
     server->Request("textDocument/hover", PositionParams(doc->lsp->uri, ToPosition(view, caret, server->capabilities.units)),
-                    [origin, caret, problems](const Answer& answer) {
+                    [origin, kept, caret, problems](const Answer& answer) {
                         Frame* frame = nullptr;
                         Document* doc = nullptr;
                         if (!origin.Current(frame, doc)) return;
+                        // No answer at all is not "nothing known": it says what did not happen.
+                        std::shared_ptr<Server> server = kept.lock();
+                        if (answer.unanswered && server && answer.Failed(frame, *server)) return;
                         const std::wstring hover = HoverAnswerText(answer);
                         std::wstring text = problems;
                         if (!text.empty() && !hover.empty()) text += L"\n\n";

@@ -54,10 +54,10 @@ json::Value MakeResult(const json::Value& id, json::Value result) {
     return message;
 }
 
-json::Value MakeError(const json::Value& id, std::string_view message) {
+json::Value MakeError(const json::Value& id, std::string_view message, int64_t code) {
     json::Value error = MakeMessage({});
     error.Set("id", id);
-    error.Set("error", MakeObject({{"code", kMethodNotFound}, {"message", message}}));
+    error.Set("error", MakeObject({{"code", code}, {"message", message}}));
     return error;
 }
 

@@ -27,6 +27,23 @@ StatusHook g_statusHook = nullptr;
 
 const char kRefusedText[] = "Orvane doesn't do that.";
 const char kNoAnswerText[] = "no answer within 30 seconds.";
+const char kOutputEndedText[] = "The server closed its output but went on running.";
+
+// The integer that an id of another kind stands for ("2", 2.0), or none.
+std::optional<int64_t> IdOfAnotherKind(const json::Value& id) {
+    if (id.IsDouble()) {
+        if (!(id.number >= 1 && id.number < 9.0e18) || id.number != static_cast<double>(static_cast<int64_t>(id.number)))
+            return std::nullopt;
+        return static_cast<int64_t>(id.number);
+    }
+    if (!id.IsString() || id.text.empty() || id.text.size() > 18) return std::nullopt;
+    int64_t n = 0;
+    for (char c : id.text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
 
 // The last path component of a folder, the whole text when it has no separator.
 std::string FolderName(const std::wstring& folder) {
@@ -35,6 +52,18 @@ std::string FolderName(const std::wstring& folder) {
 }
 
 }  // namespace
+
+std::wstring RequestName(std::string_view method) {
+    if (method == "textDocument/formatting" || method == "textDocument/rangeFormatting") return Tr(L"Format");
+    if (method == "textDocument/definition") return Tr(L"Go to Definition");
+    if (method == "textDocument/references") return Tr(L"Find References");
+    if (method == "textDocument/prepareRename" || method == "textDocument/rename") return Tr(L"Rename Symbol");
+    if (method == "textDocument/codeAction" || method == "codeAction/resolve" || method == "workspace/executeCommand")
+        return Tr(L"Quick Fix");
+    if (method == "textDocument/hover") return Tr(L"Show Information");
+    if (method == "textDocument/completion") return Tr(L"Completion");
+    return ToWide(method);
+}
 
 void AddServer(const std::shared_ptr<Server>& server) {
     ServerList.push_back(server);
@@ -73,6 +102,8 @@ void Server::Start() {
     inbox_.clear();
     exited_ = false;
     shutdownId_ = 0;
+    blockedInput_ = 0;
+    outputEndedAt_ = 0;
     state = State::Starting;
     capabilities = ServerCaps();
     progress_.clear();
@@ -116,7 +147,7 @@ void Server::Initialize() {
                 std::shared_ptr<Server> self = weak.lock();
                 if (!self) return;
                 if (answer.failed) {
-                    self->AppendLog("initialize failed: " + (answer.error.empty() ? kNoAnswerText : answer.error));
+                    self->AppendLog("initialize failed: " + (answer.unanswered ? kNoAnswerText : answer.error));
                     if (self->transport_ && !self->stopping) self->transport_->Kill();
                     return;
                 }
@@ -136,7 +167,7 @@ int64_t Server::Request(std::string_view method, json::Value params, AnswerFn an
         return 0;
     }
     const int64_t id = ++lastId_;
-    pending_[id] = Pending{std::move(answer), Now(), timeout, false};
+    pending_[id] = Pending{std::move(answer), Now(), timeout, false, std::string(method)};
     transport_->Send(MakeRequest(id, method, std::move(params)));
     return id;
 }
@@ -185,6 +216,8 @@ bool Server::Pump(uint64_t deadline) {
                 exited_ = true;
                 exitCode_ = static_cast<uint32_t>(taken.exitCode);
                 errorText_ = std::move(taken.error);
+            } else if (taken.outputEnded && outputEndedAt_ == 0) {
+                outputEndedAt_ = Now();
             }
         }
         if (inbox_.empty()) {
@@ -207,6 +240,7 @@ void Server::Dispatch(const json::Value& message) {
         return;
     }
     const json::Value& idValue = message.Get("id");
+    if (!idValue.IsInt() && FailMismatched(idValue)) return;
     const int64_t id = idValue.IsInt() ? idValue.integer : -1;
     if (id > 0 && id == shutdownId_) {
         // The protocol wants "exit" only once "shutdown" is answered.
@@ -238,8 +272,14 @@ void Server::OnServerRequest(const std::string& method, const json::Value& id, c
         result.Set("applied", applied);
         if (!applied) result.Set("failureReason", failure);
     } else if (method == "workspace/configuration") {
+        // One value per item: a list of millions would make as many values, waiting to be written.
+        const size_t items = params.Get("items").Size();
+        if (items > kMaxConfigurationItems) {
+            transport_->Send(MakeError(id, "Orvane answers at most 1000 items.", kInvalidParams));
+            return;
+        }
         result = json::Value(json::Kind::Array);
-        for (size_t i = 0; i < params.Get("items").Size(); ++i) result.Append(json::Value());
+        result.items.resize(items);
     } else if (method == "workspace/workspaceFolders") {
         json::Value folder(json::Kind::Object);
         folder.Set("uri", PathToUri(workspace.folder));
@@ -299,6 +339,7 @@ void Server::CheckTimeouts() {
         UpdateAllStatus();
         return;
     }
+    EndStuckProcess(now);
     if (pending_.empty()) return;
     std::vector<int64_t> expired;
     bool notice = false;
@@ -323,11 +364,40 @@ void Server::CheckTimeouts() {
         auto found = pending_.find(id);
         if (found == pending_.end()) continue;  // an earlier callback cancelled it
         AnswerFn answer = std::move(found->second.answer);
+        const std::string error = ToUtf8(Format(L"{0} got no answer within 30 seconds.", RequestName(found->second.method)));
         Cancel(id);
-        if (answer) answer(Answer{json::NullValue(), true, std::string()});
+        if (answer) answer(Answer{json::NullValue(), true, error, true});
     }
     RecomputeNotAnswering();
     UpdateAllStatus();
+}
+
+bool Server::FailMismatched(const json::Value& id) {
+    const std::optional<int64_t> meant = IdOfAnotherKind(id);
+    auto found = meant ? pending_.find(*meant) : pending_.end();
+    if (found == pending_.end()) return false;
+    Pending entry = std::move(found->second);
+    pending_.erase(found);
+    AppendLog("An answer came with the id " + json::ToText(id) + ", not the number Orvane sent; its request failed.");
+    if (entry.overdue) RecomputeNotAnswering();
+    const std::string error = ToUtf8(
+        Format(L"{0} got an answer Orvane can't match to its question, so it was not used.", RequestName(entry.method)));
+    if (entry.answer) entry.answer(Answer{json::NullValue(), true, error, true});
+    if (entry.overdue) UpdateAllStatus();
+    return true;
+}
+
+void Server::EndStuckProcess(uint64_t now) {
+    if (!transport_ || exited_) return;
+    const uint64_t blocked = transport_->BlockedInput();
+    if (blocked == 0 || blocked != blockedInput_) {
+        blockedInput_ = blocked;
+        blockedSince_ = now;
+    } else if (now - blockedSince_ >= kNotReadingMs) {
+        transport_->Kill(kNotReadingText);
+        return;
+    }
+    if (outputEndedAt_ != 0 && now - outputEndedAt_ >= kOutputEndGraceMs) transport_->Kill(kOutputEndedText);
 }
 
 void Server::RecomputeNotAnswering() {
@@ -350,6 +420,8 @@ void Server::Detach(bool retire) {
     inbox_.clear();
     exited_ = false;
     shutdownId_ = 0;
+    blockedInput_ = 0;
+    outputEndedAt_ = 0;
     FailPending();
     progress_.clear();
     progressText.clear();
@@ -414,7 +486,7 @@ void Server::Shutdown() {
 void Server::AppendLog(std::string_view text) {
     log.append(text);
     log += "\r\n";
-    if (log.size() > kServerLogLimit) log.erase(0, log.size() - kServerLogKeep);
+    TrimLog(log, kServerLogLimit, kServerLogKeep);
 }
 
 std::wstring Server::Log() const {

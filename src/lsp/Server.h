@@ -42,6 +42,12 @@ enum class Timeout : int {
 constexpr uint64_t kOverdueMs = 5000;
 constexpr uint64_t kRequestLimitMs = 30000;
 constexpr uint64_t kShutdownGraceMs = 2000;
+// A server that leaves its input unread this long while messages wait is ended (and restarted).
+constexpr uint64_t kNotReadingMs = 30000;
+// A server whose output ended is ended this long after, unless it ended by itself.
+constexpr uint64_t kOutputEndGraceMs = 2000;
+// Most items of a "workspace/configuration" request answered; a longer list is refused.
+constexpr size_t kMaxConfigurationItems = 1000;
 // Unexpected ends within this window count together; the third stops the server.
 constexpr uint64_t kEndWindowMs = 180000;
 constexpr size_t kEndsToStop = 3;
@@ -58,6 +64,7 @@ struct Answer {
     const json::Value& result;  // the answer's "result"; null when it failed or had none
     bool failed = false;
     std::string error;          // the server's error message, or the client's reason
+    bool unanswered = false;    // no usable answer came: the time ran out, or its id was of another kind
 
     // Called first by a feature's answer handler whose origin still holds: true when the answer
     // failed (the handler then stops); a failure with a text is shown in the window for 15 s as the
@@ -76,6 +83,7 @@ public:
         uint64_t sent = 0;
         Timeout timeout = Timeout::Interactive;
         bool overdue = false;
+        std::string method;
     };
     struct ProgressEntry {
         std::string title;
@@ -121,7 +129,8 @@ public:
     bool ApplyEdit(const json::Value& edit, std::string& failure);
     // Dispatches inbound messages until none is left or the deadline came; true when some are left.
     bool Pump(uint64_t deadline);
-    // Once a second: overdue and expired requests, and a shutdown the server does not finish.
+    // Once a second: overdue and expired requests, a shutdown the server does not finish, a server
+    // that no longer reads what it is sent, and one whose output ended while it runs on.
     void CheckTimeouts();
     // Orderly stop; a second call does nothing.
     void Shutdown();
@@ -144,6 +153,11 @@ private:
     void Detach(bool retire);
     void AppendLog(std::string_view text);
     void RecomputeNotAnswering();
+    // An answer whose id is not an integer but names a pending request (as "2" or 2.0): that request
+    // fails now, saying so; true when one did.
+    bool FailMismatched(const json::Value& id);
+    // Ends a process that stopped reading or closed its output; its end is then handled as any other.
+    void EndStuckProcess(uint64_t now);
 
     std::unique_ptr<Transport> transport_;
     std::deque<json::Value> inbox_;
@@ -155,7 +169,13 @@ private:
     int64_t shutdownId_ = 0;  // the "shutdown" request whose answer lets "exit" go
     std::map<std::string, ProgressEntry> progress_;
     uint64_t startTick_ = 0;
+    uint64_t blockedInput_ = 0;   // the server's unread input at the last tick, while messages waited
+    uint64_t blockedSince_ = 0;   // since when it has not changed
+    uint64_t outputEndedAt_ = 0;  // when the server's output was seen to end; 0 while it runs
 };
+
+// The command that a request of the method serves, for the sentences that say what failed.
+std::wstring RequestName(std::string_view method);
 
 // Every server in creation order, until the tick forgets it after its shutdown.
 extern std::vector<std::shared_ptr<Server>> ServerList;

@@ -15,6 +15,10 @@ namespace lsp {
 
 const char kBadStreamText[] = "The server wrote something that isn't a language server's message.";
 const char kNotJsonText[] = "The server wrote something that isn't JSON: ";
+const char kLineFeedText[] =
+    "The server ended a line of a message's header with a line feed alone; language servers end them with CR LF.";
+const char kTooLargeText[] = "The server wrote a message larger than Orvane takes.";
+const char kNotReadingText[] = "The server stopped reading what Orvane sent it.";
 
 namespace {
 
@@ -71,6 +75,43 @@ std::optional<uint64_t> ParseHeader(std::string_view block) {
     return length;
 }
 
+void TrimLog(std::string& log, size_t limit, size_t keep) {
+    if (log.size() <= limit) return;
+    size_t cut = log.size() - keep;
+    const size_t lineStart = cut == 0 ? 0 : log.rfind('\n', cut - 1);
+    if (lineStart != std::string::npos && lineStart + 1 >= log.size() - limit) {
+        cut = lineStart + 1;
+    } else if (const size_t next = log.find('\n', cut); next != std::string::npos) {
+        cut = next + 1;
+    }
+    log.erase(0, cut);
+}
+
+uint64_t ParsedCost(std::string_view body) {
+    // Every value but the first follows a comma or opens an array or object; every member has a colon.
+    uint64_t values = 1, members = 0, strings = 0;
+    bool inString = false, escaped = false;
+    for (const char c : body) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            ++strings;
+        } else if (c == ',' || c == '[' || c == '{') {
+            ++values;
+        } else if (c == ':') {
+            ++members;
+        }
+    }
+    // A vector may hold twice the room its elements take; a string's own block has a header.
+    constexpr uint64_t kStringBlock = 32;
+    return body.size() + values * 2 * sizeof(json::Value) + members * 2 * sizeof(json::Member) + strings * kStringBlock;
+}
+
 std::string FrameMessage(std::string_view body) {
     std::string framed = "Content-Length: " + std::to_string(body.size());
     framed += kBlankLine;
@@ -84,7 +125,20 @@ bool Framer::Feed(std::string_view chunk, const std::function<void(std::string_v
     size_t pos = 0;
     for (;;) {
         if (!inBody) {
-            const size_t blank = buffer.find(kBlankLine, pos);
+            // Only what came since the last look is searched (from three bytes back, for a blank line
+            // split over two chunks), so a header that arrives byte by byte costs its length once.
+            const size_t blank = buffer.find(kBlankLine, pos + (scanned > 3 ? scanned - 3 : 0));
+            const size_t end = blank == std::string::npos ? buffer.size() : blank;
+            // A line feed without its carriage return never forms the blank line: the writer speaks
+            // another protocol, and waiting for more would only hide that.
+            for (size_t i = pos + scanned; i < end; ++i)
+                if (buffer[i] == '\n' && (i == pos || buffer[i - 1] != '\r')) {
+                    broken = true;
+                    why = kLineFeedText;
+                    break;
+                }
+            if (broken) break;
+            scanned = end - pos;
             if (blank == std::string::npos) {
                 broken = buffer.size() - pos > kMaxHeaderBytes;
                 break;
@@ -94,12 +148,18 @@ bool Framer::Feed(std::string_view chunk, const std::function<void(std::string_v
                 break;
             }
             std::optional<uint64_t> length = ParseHeader(std::string_view(buffer).substr(pos, blank - pos));
-            if (!length || *length > kMaxBodyBytes) {
+            if (!length) {
                 broken = true;
+                break;
+            }
+            if (*length > kMaxBodyBytes) {
+                broken = true;
+                why = kTooLargeText;
                 break;
             }
             expected = *length;
             inBody = true;
+            scanned = 0;
             pos = blank + kBlankLine.size();
         } else {
             if (buffer.size() - pos < expected) break;
@@ -109,6 +169,7 @@ bool Framer::Feed(std::string_view chunk, const std::function<void(std::string_v
         }
     }
     if (broken) {
+        if (!*why) why = kBadStreamText;
         buffer.clear();
         buffer.shrink_to_fit();
         return false;
@@ -125,9 +186,10 @@ struct Transport::Impl {
     std::condition_variable inboundSpace;
     std::condition_variable outboundReady;
     std::vector<json::Value> inbound;
-    uint64_t inboundBytes = 0;
+    uint64_t inboundCost = 0;     // ParsedCost of the messages in inbound
     bool wakePending = false;
     bool readerStop = false;
+    bool outputEnded = false;
     bool exited = false;
     bool writerStop = false;
     bool writerHeld = false;
@@ -135,6 +197,7 @@ struct Transport::Impl {
     std::string error;
     std::string log;
     std::deque<OutItem> outbound;
+    uint64_t outboundBytes = 0;   // of the plain messages in outbound
     std::thread writer;
     // Last, so that it goes first: its destruction waits for the process's threads, which call
     // into the fields above.
@@ -150,11 +213,23 @@ struct Transport::Impl {
     void Output(std::string_view chunk) {
         if (failed) return;
         bool ok = framer.Feed(chunk, [this](std::string_view body) { Deliver(body); });
-        if (!ok && !failed) Fail(kBadStreamText);
+        if (!ok && !failed) Fail(framer.why);
+    }
+
+    void OutputEnded() {
+        std::lock_guard<std::mutex> lock(mutex);
+        outputEnded = true;
+        WakeOwner();
     }
 
     void Deliver(std::string_view body) {
         if (failed) return;
+        // Refused before it is parsed: parsing would take the memory the limit is there to keep.
+        const uint64_t cost = ParsedCost(body);
+        if (cost > kMaxMessageCost) {
+            Fail(kTooLargeText);
+            return;
+        }
         json::ParseError parseError;
         std::optional<json::Value> value = json::Parser(body).Parse(&parseError);
         if (!value || !value->IsObject()) {
@@ -162,17 +237,18 @@ struct Transport::Impl {
             return;
         }
         std::unique_lock<std::mutex> lock(mutex);
-        inboundSpace.wait(lock, [this] { return readerStop || inboundBytes < kInboundLimit; });
+        inboundSpace.wait(lock, [this] { return readerStop || inboundCost < kInboundLimit; });
         inbound.push_back(std::move(*value));
-        inboundBytes += body.size();
+        inboundCost += cost;
         WakeOwner();
     }
 
+    // The first failure's text stays.
     void Fail(std::string text) {
         failed = true;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            error = std::move(text);
+            if (error.empty()) error = std::move(text);
         }
         process.Kill();
     }
@@ -180,7 +256,7 @@ struct Transport::Impl {
     void OnError(std::string_view chunk) {
         std::lock_guard<std::mutex> lock(mutex);
         log.append(chunk);
-        if (log.size() > kLogLimit) log.erase(0, log.size() - kLogKeep);
+        TrimLog(log, kLogLimit, kLogKeep);
     }
 
     void OnExit(uint32_t code) {
@@ -205,17 +281,16 @@ struct Transport::Impl {
             }
             OutItem item = std::move(outbound.front());
             outbound.pop_front();
+            outboundBytes -= item.body.size();
             lock.unlock();
-            json::Value message;
             if (item.text) {
-                message = item.open ? MakeNotification("textDocument/didOpen",
-                                                       DidOpenParams(item.uri, item.languageId, item.version, *item.text))
-                                    : MakeNotification("textDocument/didChange",
-                                                       DidChangeParams(item.uri, item.version, *item.text));
-            } else {
-                message = std::move(item.message);
+                const json::Value message =
+                    item.open ? MakeNotification("textDocument/didOpen",
+                                                 DidOpenParams(item.uri, item.languageId, item.version, *item.text))
+                              : MakeNotification("textDocument/didChange", DidChangeParams(item.uri, item.version, *item.text));
+                item.body = json::ToText(message);
             }
-            process.Write(FrameMessage(json::ToText(message)));
+            process.Write(FrameMessage(item.body));
             lock.lock();
         }
     }
@@ -244,6 +319,7 @@ bool Transport::Start(const proc::Spec& spec, unsigned long* error) {
     handlers.output = [s](std::string_view chunk) { s->Output(chunk); };
     handlers.errors = [s](std::string_view chunk) { s->OnError(chunk); };
     handlers.exit = [s](uint32_t code) { s->OnExit(code); };
+    handlers.outputEnded = [s] { s->OutputEnded(); };
     uint32_t code = s->process.Start(copy, std::move(handlers));
     if (code == 0) {
         try {
@@ -261,13 +337,20 @@ bool Transport::Start(const proc::Spec& spec, unsigned long* error) {
 }
 
 void Transport::Send(json::Value message) {
+    // Written here, small as the client's messages are: the queue knows what each costs.
+    OutItem item;
+    item.body = json::ToText(message);
+    bool unread = false;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
-        OutItem item;
-        item.message = std::move(message);
-        impl_->outbound.push_back(std::move(item));
+        unread = impl_->outboundBytes + item.body.size() > kOutboundQueueLimit;
+        if (!unread) {
+            impl_->outboundBytes += item.body.size();
+            impl_->outbound.push_back(std::move(item));
+        }
     }
-    impl_->outboundReady.notify_all();
+    if (unread) impl_->Fail(kNotReadingText);
+    else impl_->outboundReady.notify_all();
 }
 
 void Transport::SendDoc(std::string uri, std::string languageId, int64_t version,
@@ -276,9 +359,10 @@ void Transport::SendDoc(std::string uri, std::string languageId, int64_t version
         std::lock_guard<std::mutex> lock(impl_->mutex);
         bool merged = false;
         if (!open) {
+            // Back to the document's didOpen, past whatever else waits: a server that does not read
+            // must not gather a copy of the text per keystroke.
             for (auto it = impl_->outbound.rbegin(); it != impl_->outbound.rend(); ++it) {
-                if (!it->text) break;
-                if (it->uri != uri) continue;
+                if (!it->text || it->uri != uri) continue;
                 if (it->open) break;
                 it->version = version;
                 it->text = text;
@@ -304,11 +388,12 @@ Inbound Transport::Take() {
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         taken.messages.swap(impl_->inbound);
-        impl_->inboundBytes = 0;
+        impl_->inboundCost = 0;
         impl_->wakePending = false;
         taken.exited = impl_->exited;
         taken.exitCode = impl_->exitCode;
         taken.error = impl_->error;
+        taken.outputEnded = impl_->outputEnded;
     }
     impl_->inboundSpace.notify_all();
     return taken;
@@ -319,9 +404,16 @@ std::string Transport::Log() {
     return impl_->log;
 }
 
-uint64_t Transport::UnreadBytes() {
+uint64_t Transport::UnreadCost() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->inboundBytes;
+    return impl_->inboundCost;
+}
+
+uint64_t Transport::BlockedInput() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (impl_->outbound.empty() || impl_->writerHeld) return 0;
+    const uint64_t pending = impl_->process.PendingInput();
+    return pending >= kOutboundLimit ? pending : 0;
 }
 
 void Transport::HoldWriterForTests(bool hold) {
@@ -343,7 +435,10 @@ void RetireTransport(std::unique_ptr<Transport>& owner) {
     }
 }
 
-void Transport::Kill() { impl_->process.Kill(); }
+void Transport::Kill(std::string why) {
+    if (why.empty()) impl_->process.Kill();
+    else impl_->Fail(std::move(why));
+}
 
 std::thread StartThread(std::function<void()> body) { return g_startThread(std::move(body)); }
 

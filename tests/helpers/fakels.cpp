@@ -7,6 +7,8 @@
 //   error METHOD CODE TEXT    answer every request of METHOD with that error
 //   delay METHOD MS           answer requests of METHOD MS milliseconds late (on a thread of their own)
 //   ignore METHOD             never answer requests of METHOD
+//   retype METHOD KIND        answer requests of METHOD with their id as a string ("2") or, with KIND
+//                             float, as a number with a fraction (2.0)
 //   wait METHOD               wait until a message of METHOD arrived (each arrival satisfies one wait)
 //   send JSON                 write JSON as one framed message
 //   repeat N JSON             write JSON as N framed messages, in one write
@@ -14,9 +16,12 @@
 //   stderr N                  write N bytes to standard error: byte i is (i * 13 + 5) mod 256
 //   flood N SIZE              write N notifications "flood" with params {"i":k,"pad":"..."}, each body
 //                             exactly SIZE bytes
+//   dense N COUNT             write N notifications "dense" whose params are an array of COUNT zeros
 //   diagnostics URI N         publish N diagnostics for URI, one per line
 //   sleep MS                  pause the script
 //   hold-input EVENT          stop reading standard input until the named event is set
+//   stop-reading              read no more of standard input (after the read under way)
+//   close-output              close standard output and go on running
 //   exit CODE                 end with that exit code
 //   crash                     end at once as a crashed program does (exit code 0xC0000005)
 // Unless the script says otherwise, "initialize" answers {"capabilities":{}}, "shutdown" answers
@@ -24,7 +29,9 @@
 // answering until "exit" arrives or its input ends; it then ends with 0 when "shutdown" came
 // before, else 1.
 #include <windows.h>
+#include <tlhelp32.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -40,6 +47,7 @@ namespace {
 
 struct Rule {
     enum Kind { Reply, Error, Ignore } kind = Reply;
+    std::string retype;           // "string" or "float": the answer's id of that kind
     std::string result = "null";  // JSON text of the result
     int code = 0;
     std::string message;
@@ -55,9 +63,9 @@ bool g_exitArrived = false;
 bool g_shutdownArrived = false;
 
 std::mutex g_writeMutex;
-HANDLE g_out = nullptr;
+HANDLE g_out = nullptr;  // guarded by g_writeMutex
 HANDLE g_log = INVALID_HANDLE_VALUE;
-HANDLE g_inputGate = nullptr;
+std::atomic<HANDLE> g_inputGate{nullptr};
 
 void WriteAll(HANDLE handle, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -70,7 +78,7 @@ void WriteAll(HANDLE handle, std::string_view bytes) {
 
 void Write(std::string_view bytes) {
     std::lock_guard<std::mutex> lock(g_writeMutex);
-    WriteAll(g_out, bytes);
+    if (g_out) WriteAll(g_out, bytes);
 }
 
 void SendBody(std::string_view body) {
@@ -80,7 +88,10 @@ void SendBody(std::string_view body) {
 }
 
 void Answer(const json::Value& id, const Rule& rule) {
-    std::string body = "{\"jsonrpc\":\"2.0\",\"id\":" + json::ToText(id);
+    std::string idText;
+    if (rule.retype == "string") json::WriteString(idText, json::ToText(id));
+    else idText = json::ToText(id) + (rule.retype == "float" ? ".0" : "");
+    std::string body = "{\"jsonrpc\":\"2.0\",\"id\":" + idText;
     if (rule.kind == Rule::Error) {
         body += ",\"error\":{\"code\":" + std::to_string(rule.code) + ",\"message\":";
         json::WriteString(body, rule.message);
@@ -128,7 +139,7 @@ void Reader() {
     std::string buffer;
     std::vector<char> chunk(65536);
     for (;;) {
-        if (g_inputGate) WaitForSingleObject(g_inputGate, INFINITE);
+        if (HANDLE gate = g_inputGate) WaitForSingleObject(gate, INFINITE);
         DWORD got = 0;
         if (!ReadFile(in, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) || got == 0) break;
         buffer.append(chunk.data(), got);
@@ -208,7 +219,7 @@ void Diagnostics(const std::string& uri, int count) {
 // Runs one step of the script.
 void Step(std::string_view line) {
     std::string verb = Word(line);
-    if (verb == "reply" || verb == "error" || verb == "delay" || verb == "ignore") {
+    if (verb == "reply" || verb == "error" || verb == "delay" || verb == "ignore" || verb == "retype") {
         std::string method = Word(line);
         std::lock_guard<std::mutex> lock(g_mutex);
         auto [it, added] = g_rules.try_emplace(method);
@@ -223,6 +234,8 @@ void Step(std::string_view line) {
             rule.message = std::string(line);
         } else if (verb == "delay") {
             rule.delayMs = atoi(Word(line).c_str());
+        } else if (verb == "retype") {
+            rule.retype = Word(line);
         } else {
             rule.kind = Rule::Ignore;
         }
@@ -248,6 +261,34 @@ void Step(std::string_view line) {
     } else if (verb == "flood") {
         int count = atoi(Word(line).c_str());
         Flood(count, strtoull(Word(line).c_str(), nullptr, 10));
+    } else if (verb == "dense") {
+        const int count = atoi(Word(line).c_str());
+        const size_t zeros = strtoull(Word(line).c_str(), nullptr, 10);
+        std::string body = "{\"jsonrpc\":\"2.0\",\"method\":\"dense\",\"params\":[";
+        for (size_t i = 0; i < zeros; ++i) body += i ? ",0" : "0";
+        body += "]}";
+        for (int k = 0; k < count; ++k) SendBody(body);
+    } else if (verb == "stop-reading") {
+        g_inputGate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    } else if (verb == "close-output") {
+        // Under Wine a console program's console host holds copies of its standard handles: it goes
+        // first, so that the output ends here as it does on Windows.
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+            if (entry.th32ParentProcessID != GetCurrentProcessId() || _wcsicmp(entry.szExeFile, L"conhost.exe") != 0)
+                continue;
+            if (HANDLE host = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+                TerminateProcess(host, 0);
+                WaitForSingleObject(host, 5000);
+                CloseHandle(host);
+            }
+        }
+        CloseHandle(snapshot);
+        std::lock_guard<std::mutex> lock(g_writeMutex);
+        CloseHandle(g_out);
+        g_out = nullptr;
     } else if (verb == "diagnostics") {
         std::string uri = Word(line);
         Diagnostics(uri, atoi(Word(line).c_str()));
@@ -277,7 +318,7 @@ int wmain(int argc, wchar_t** argv) {
     // answering rules that open the script, so that the first request, which may come at once, is
     // answered by them and not by the defaults.
     auto isRule = [](const std::string& line) {
-        for (const char* verb : {"reply ", "error ", "delay ", "ignore "})
+        for (const char* verb : {"reply ", "error ", "delay ", "ignore ", "retype "})
             if (line.rfind(verb, 0) == 0) return true;
         return false;
     };

@@ -137,6 +137,37 @@ TEST_F(LspFeatures, Formatting) {
     View(frame).Call(SCI_SETREADONLY, 0);
 }
 
+TEST_F(LspFeatures, FailuresSayWhatDidNotHappen) {
+    const std::string formats = "reply initialize {\"capabilities\":{\"documentFormattingProvider\":true}}\n";
+    WriteTable({
+        {L"Mute", L"python", formats + "ignore textDocument/formatting\n"},
+        {L"Strung", L"ruby", formats + "reply textDocument/formatting []\nretype textDocument/formatting string\n"},
+        {L"Floaty", L"lua", formats + "reply textDocument/formatting []\nretype textDocument/formatting float\n"},
+    });
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    // An answer whose id is written as a string or with a fraction is not taken; the request fails at
+    // once, and says so, instead of failing unseen half a minute later.
+    const std::pair<const wchar_t*, std::string> mismatched[] = {{L"p\\b.rb", "Strung"}, {L"p\\c.lua", "Floaty"}};
+    for (const auto& [relative, name] : mismatched) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Serve(frame, relative, "x = 1\n"));
+        const size_t shown = Notices::Shown().size();
+        ASSERT_TRUE(ext::LspCommand(frame, cmd::CodeFormat));
+        EXPECT_EQ(ToUtf8(NextNotice(shown)),
+                  name + ": Format got an answer Orvane can't match to its question, so it was not used.");
+        EXPECT_EQ(Notices::Shown()[shown].ms, 15000u);
+    }
+    // No answer at all: after the notice that it is late, the end of the wait is said too.
+    ASSERT_TRUE(Serve(frame, L"p\\a.py", "x = 1\n"));
+    const size_t shown = Notices::Shown().size();
+    ASSERT_TRUE(ext::LspCommand(frame, cmd::CodeFormat));
+    ASSERT_TRUE(Received("textDocument/formatting"));
+    time_.Advance(lsp::kRequestLimitMs + 1000);
+    const std::vector<std::wstring> texts = NoticeTexts();
+    EXPECT_EQ(std::vector<std::wstring>(texts.begin() + static_cast<ptrdiff_t>(shown), texts.end()),
+              (std::vector<std::wstring>{L"Mute hasn't answered yet.", L"Mute: Format got no answer within 30 seconds."}));
+}
+
 TEST_F(LspFeatures, DefinitionAndReferences) {
     File(L"p\\lib.py", "def helper():\n    return 1\nvalue = helper\n");
     File(L"p\\data.bin", std::string("\0\1\2helper\0", 10));

@@ -116,32 +116,42 @@ TEST_F(LspServerLife, OverdueAndExpiredRequests) {
     EXPECT_EQ(Notices::Shown().size(), 1u);
     EXPECT_TRUE(interactive.calls.empty());
 
+    // Each says what did not happen.
     time_.Advance(1);
-    const std::vector<std::pair<bool, std::string>> expired = {{true, ""}};
-    EXPECT_EQ(interactive.calls, expired);
-    EXPECT_EQ(background.calls, expired);
+    EXPECT_EQ(interactive.calls,
+              (std::vector<std::pair<bool, std::string>>{{true, "Show Information got no answer within 30 seconds."}}));
+    EXPECT_EQ(background.calls,
+              (std::vector<std::pair<bool, std::string>>{{true, "Go to Definition got no answer within 30 seconds."}}));
     EXPECT_TRUE(never.calls.empty());
     EXPECT_FALSE(s->notAnswering);
     ASSERT_TRUE(time_.Until([&] { return ReceivedOf("$/cancelRequest").size() == 2; }));
     EXPECT_EQ(ReceivedOf("$/cancelRequest")[0].Get("params"), Parsed("{\"id\":2}"));
     EXPECT_EQ(ReceivedOf("$/cancelRequest")[1].Get("params"), Parsed("{\"id\":3}"));
 
-    // The late answer and an answer with a string id change nothing.
+    // The late answer changes nothing; an answer with the id of a waiting request written as a string
+    // is not taken, and the request fails at once, saying so, instead of waiting for ever.
+    const size_t before = interactive.calls.size();
     s->Notify("ping");
     ASSERT_TRUE(time_.Until([&] { return Logged(*s, "done"); }));
-    EXPECT_EQ(interactive.calls, expired);
-    EXPECT_TRUE(never.calls.empty());
+    EXPECT_EQ(interactive.calls.size(), before);
+    EXPECT_EQ(never.calls, (std::vector<std::pair<bool, std::string>>{
+                               {true, "Find References got an answer Orvane can't match to its question, so it was not "
+                                      "used."}}));
+    EXPECT_TRUE(Logged(*s, "An answer came with the id \"4\", not the number Orvane sent")) << s->log;
     time_.Advance(60000);
-    EXPECT_TRUE(never.calls.empty());
+    EXPECT_EQ(never.calls.size(), 1u);
 }
 
 TEST_F(LspServerLife, RequestsAndNotificationsFromTheServer) {
     const std::string uri = lsp::PathToUri(folder_.Path());
     const std::string name = ToUtf8(FileName(folder_.Path()));
     struct Case {
-        const char* request;  // what the server sends
+        std::string request;  // what the server sends
         const char* answer;   // what it gets back, without "jsonrpc"
     };
+    // A list of items too long to answer item by item.
+    std::string items;
+    for (size_t i = 0; i <= lsp::kMaxConfigurationItems; ++i) items += i ? ",{}" : "{}";
     const Case cases[] = {
         {R"({"jsonrpc":"2.0","id":"a","method":"workspace/configuration","params":{"items":[{},{}]}})",
          R"({"id":"a","result":[null,null]})"},
@@ -156,9 +166,11 @@ TEST_F(LspServerLife, RequestsAndNotificationsFromTheServer) {
          R"({"id":11,"result":null})"},
         {R"({"jsonrpc":"2.0","id":12,"method":"no/such"})",
          R"({"id":12,"error":{"code":-32601,"message":"Orvane doesn't do that."}})"},
+        {R"({"jsonrpc":"2.0","id":13,"method":"workspace/configuration","params":{"items":[)" + items + "]}}",
+         R"({"id":13,"error":{"code":-32602,"message":"Orvane answers at most 1000 items."}})"},
     };
     std::string script;
-    for (const Case& c : cases) script += std::string("send ") + c.request + "\n";
+    for (const Case& c : cases) script += "send " + c.request + "\n";
     script +=
         "send {\"jsonrpc\":\"2.0\",\"method\":\"no/suchNotification\",\"params\":{}}\n"
         "send {\"jsonrpc\":\"2.0\",\"method\":\"window/showMessage\",\"params\":{\"type\":1,\"message\":\"bad\"}}\n"
@@ -176,7 +188,7 @@ TEST_F(LspServerLife, RequestsAndNotificationsFromTheServer) {
     const std::vector<json::Value> got = answers();
     ASSERT_EQ(got.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].request);
+        SCOPED_TRACE(cases[i].request.substr(0, 100));
         json::Value expected = cases[i].answer
                                    ? Parsed(cases[i].answer)
                                    : Parsed("{\"id\":7,\"result\":[{\"uri\":" + json::ToText(json::Value(uri)) +
@@ -288,6 +300,7 @@ TEST_F(LspServerLife, BrokenOrDeadServersRestart) {
         const char* name;
         std::string script;
         std::vector<std::string> logged;
+        bool running = false;  // it runs on; the end comes as the test's clock goes on
     };
     const Case cases[] = {
         {"a header without a length", "raw garbage\\r\\n\\r\\n\n",
@@ -301,16 +314,80 @@ TEST_F(LspServerLife, BrokenOrDeadServersRestart) {
         {"garbage while running", "wait initialized\nraw \\x01\\x02\\r\\n\\r\\n\n",
          {"The server wrote something that isn't a language server's message."}},
         {"standard error and an end", "stderr 3\nwait initialized\nexit 0\n", {"\x05\x12\x1f\r\nEnded with exit code 0."}},
+        // Said for what it is at once, not as an initialize that was never answered.
+        {"header lines ended by a line feed alone", "raw Content-Length: 2\\n\\n{}\n",
+         {"The server ended a line of a message's header with a line feed alone; language servers end them with CR "
+          "LF.\r\n"}},
+        {"a message that would take too much memory", "wait initialized\ndense 1 300000\n",
+         {"The server wrote a message larger than Orvane takes.\r\n"}},
+        {"closes its output and runs on", "wait initialized\nclose-output\nsleep 60000\n",
+         {"The server closed its output but went on running.\r\nEnded with exit code 1.\r\n"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::shared_ptr<lsp::Server> s = StartFake(c.script);
+        if (c.running) {
+            ASSERT_TRUE(time_.Until(InState(s, lsp::State::Running)));
+            const uint64_t from = FakeTime::Now();
+            ASSERT_TRUE(time_.Until([&] {
+                time_.Advance(500);
+                return s->state == lsp::State::Restarting;
+            })) << lsptest::ServerStateText(*s) << ", log:\n" << s->log;
+            EXPECT_GE(FakeTime::Now() - from, lsp::kOutputEndGraceMs);
+        }
         ASSERT_TRUE(time_.Until(InState(s, lsp::State::Restarting)))
             << lsptest::ServerStateText(*s) << ", log:\n" << s->log;
         for (const std::string& text : c.logged) EXPECT_TRUE(Logged(*s, text)) << s->log;
         EXPECT_EQ(time_.DelayOf(s->serial), 1000);
         EXPECT_FALSE(s->ProcessRunning());
     }
+}
+
+TEST_F(LspServerLife, ServerThatStopsReadingIsEndedAndRestarted) {
+    // The server reads its handshake, then nothing more.
+    std::shared_ptr<lsp::Server> s = StartFake("wait initialized\nstop-reading\n" + LogMessage("deaf"));
+    auto deafRuns = [&] {
+        size_t runs = 0;
+        for (size_t at = s->log.find("deaf"); at != std::string::npos; at = s->log.find("deaf", at + 1)) ++runs;
+        return runs;
+    };
+    ASSERT_TRUE(time_.Until([&] { return s->state == lsp::State::Running && deafRuns() == 1; }));
+    const std::string notReading = "The server stopped reading what Orvane sent it.\r\nEnded with exit code 1.\r\n";
+
+    // What waits unread past the queue's limit ends it at once, as a broken server is ended.
+    json::Value pad(json::Kind::Object);
+    pad.Set("pad", std::string(1u << 20, 'x'));
+    for (int i = 0; i < 40; ++i) s->Notify("big", pad);
+    ASSERT_TRUE(time_.Until(InState(s, lsp::State::Restarting))) << lsptest::ServerStateText(*s) << "\n" << s->log;
+    EXPECT_TRUE(Logged(*s, notReading)) << s->log;
+
+    // A server that leaves what it was given unread for 30 seconds of the clock is ended too.
+    time_.Advance(1000);
+    ASSERT_TRUE(time_.Until([&] { return s->state == lsp::State::Running && deafRuns() == 2; }));
+    pad.Set("pad", std::string(4u << 20, 'x'));
+    s->Notify("big", pad);
+    s->Notify("big", pad);
+    ASSERT_TRUE(time_.Until([&] { return s->TransportForTests() && s->TransportForTests()->BlockedInput() > 0; }));
+    const uint64_t from = FakeTime::Now();
+    ASSERT_TRUE(time_.Until([&] {
+        time_.Advance(500);
+        return s->state == lsp::State::Restarting;
+    })) << lsptest::ServerStateText(*s) << "\n" << s->log;
+    EXPECT_GE(FakeTime::Now() - from, lsp::kNotReadingMs);
+    EXPECT_LE(FakeTime::Now() - from, lsp::kNotReadingMs + 2000);
+    EXPECT_NE(s->log.find(notReading), s->log.rfind(notReading)) << s->log;
+}
+
+TEST_F(LspServerLife, TrimmedLogStartsAtALine) {
+    // Lines of 100 bytes with their CR LF: past its limit the log is cut back to the start of a line.
+    const std::string message = "line " + std::string(93, 'x');
+    std::shared_ptr<lsp::Server> s = StartFake(
+        "repeat 14000 {\"jsonrpc\":\"2.0\",\"method\":\"window/logMessage\",\"params\":{\"type\":4,\"message\":\"" +
+        message + "\"}}\n" + LogMessage("end"));
+    ASSERT_TRUE(time_.Until([&] { return Logged(*s, "end\r\n"); }));
+    EXPECT_LE(s->log.size(), lsp::kServerLogLimit);
+    EXPECT_GE(s->log.size(), lsp::kServerLogKeep - 100);
+    EXPECT_TRUE(s->log.starts_with(message + "\r\n")) << s->log.substr(0, 120);
 }
 
 TEST_F(LspServerLife, ProgramThatCannotStartStops) {

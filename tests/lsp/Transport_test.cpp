@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <psapi.h>
+
 #include <map>
 #include <system_error>
 
@@ -71,6 +73,14 @@ std::vector<std::string> Summary(const std::vector<json::Value>& messages) {
     return lines;
 }
 
+// The memory this process has in use now (its working set).
+uint64_t MemoryInUse() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    EXPECT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)));
+    return counters.WorkingSetSize;
+}
+
 std::thread FailingThread(std::function<void()>) {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
@@ -84,6 +94,7 @@ TEST(LspFramer, HeaderAndBodyRules) {
         std::vector<std::string> bodies;
         bool broken;
         bool wholeOnly = false;  // fed in one chunk; byte by byte it is not checked
+        const char* why = lsp::kBadStreamText;  // when broken
     };
     const std::string json2 = "{}";
     const Case cases[] = {
@@ -103,12 +114,17 @@ TEST(LspFramer, HeaderAndBodyRules) {
         {"space before the colon", "Content-Length : 2\r\n\r\n{}", {}, true},
         {"no length at all", "Content-Type: x\r\n\r\n{}", {}, true},
         {"second length wins", "Content-Length: 9\r\nContent-Length: 2\r\n\r\n{}", {json2}, false},
-        {"bare line feeds, still waiting", "Content-Length: 2\n\n{}", {}, false},
-        {"bare line feeds past 4096 bytes", "Content-Length: 2\n\n" + std::string(4096, 'x'), {}, true},
+        // A line feed without its carriage return is said at once, not waited out.
+        {"bare line feeds", "Content-Length: 2\n\n{}", {}, true, false, lsp::kLineFeedText},
+        {"one bare line feed", "Content-Length: 2\r\nX: y\n\r\n{}", {}, true, false, lsp::kLineFeedText},
+        {"bare line feeds past 4096 bytes", "Content-Length: 2\n\n" + std::string(4096, 'x'), {}, true, false,
+         lsp::kLineFeedText},
+        {"a line feed after a body", Framed("{}") + "\nContent-Length: 2\r\n\r\n{}", {json2}, true, false,
+         lsp::kLineFeedText},
         {"header block of 4096 bytes", HeaderBlock(4096) + "\r\n\r\n{}", {json2}, false, true},
         {"header block of 4097 bytes", HeaderBlock(4097) + "\r\n\r\n{}", {}, true},
-        {"body of 128 MiB announced", "Content-Length: 134217728\r\n\r\n", {}, false},
-        {"body of 128 MiB and one byte", "Content-Length: 134217729\r\n\r\n", {}, true},
+        {"body of 16 MiB announced", "Content-Length: 16777216\r\n\r\n", {}, false},
+        {"body of 16 MiB and one byte", "Content-Length: 16777217\r\n\r\n", {}, true, false, lsp::kTooLargeText},
         {"zero length", "Content-Length: 0\r\n\r\n", {""}, false},
         {"body still coming", "Content-Length: 10\r\n\r\n{\"a\":", {}, false},
         {"three messages in one chunk", Framed("{\"n\":1}") + Framed("[2]") + Framed("\"three\""),
@@ -125,6 +141,7 @@ TEST(LspFramer, HeaderAndBodyRules) {
             EXPECT_EQ(got.bodies, c.bodies) << where;
             EXPECT_EQ(!got.ok, c.broken) << where;
             EXPECT_EQ(framer.broken, c.broken) << where;
+            if (c.broken) EXPECT_STREQ(framer.why, c.why) << where;
             // A broken stream takes nothing more; one between two messages goes on.
             std::vector<std::string> later;
             const bool between = !framer.inBody && framer.buffer.empty();
@@ -142,11 +159,11 @@ TEST(LspFramer, HeaderAndBodyRules) {
     // than 4096 waiting bytes break the stream.
     lsp::Framer framer;
     EXPECT_FALSE(FeedAll(framer, HeaderBlock(4096) + "\r\n\r\n{}", true).ok);
-    // 128 MiB is announced and waited for; one byte more is refused before any body arrives.
+    // 16 MiB is announced and waited for; one byte more is refused before any body arrives.
     lsp::Framer big;
-    ASSERT_TRUE(big.Feed("Content-Length: 134217728\r\n\r\n", [](std::string_view) {}));
+    ASSERT_TRUE(big.Feed("Content-Length: 16777216\r\n\r\n", [](std::string_view) {}));
     EXPECT_TRUE(big.inBody);
-    EXPECT_EQ(big.expected, 134217728u);
+    EXPECT_EQ(big.expected, lsp::kMaxBodyBytes);
 }
 
 TEST(LspFramer, FramesWhatItSends) {
@@ -168,7 +185,7 @@ TEST(LspFramer, FramesWhatItSends) {
     for (const Case& c : cases) EXPECT_EQ(lsp::ParseHeader(c.block), c.length) << c.block;
 }
 
-TEST(LspTransport, WaitingDocumentChangesMerge) {
+TEST(LspTransport, WaitingDocumentChangesMergeWhateverWaitsBehindThem) {
     FakeServer server("reply sync {}\n");
     Waker waker;
     lsp::Transport transport(waker.Callback());
@@ -195,11 +212,12 @@ TEST(LspTransport, WaitingDocumentChangesMerge) {
 
     lsp::Inbound got = Collect(transport, waker, [](const lsp::Inbound& in) { return lsptest::HasAnswer(in, 2); });
     ASSERT_TRUE(lsptest::HasAnswer(got, 1) && lsptest::HasAnswer(got, 2));
+    // One text of a document waits, however many requests were queued since: a server that reads
+    // nothing must not gather a copy per keystroke.
     const std::vector<std::string> expected = {
         "textDocument/didOpen file:///a v1 a1",
-        "textDocument/didChange file:///a v11 a11",
-        "sync #1",
         "textDocument/didChange file:///a v15 a15",
+        "sync #1",
         "textDocument/didOpen file:///b v1 b1",
         "textDocument/didChange file:///b v2 b2",
         "sync #2",
@@ -212,8 +230,8 @@ TEST(LspTransport, WaitingDocumentChangesMerge) {
 }
 
 TEST(LspTransport, ReadingStopsWhileTooMuchIsUnread) {
-    // 66 messages of 1 MiB: reading stops at 64 MiB until the client takes them, and the rest (with
-    // the server's end, which comes after its last output) follows the take.
+    // 66 messages of 1 MiB: reading stops once what waits costs kInboundLimit, until the client takes
+    // them, and the rest (with the server's end, which comes after its last output) follows the take.
     constexpr int kMessages = 66;
     constexpr uint64_t kBody = 1048576;
     FakeServer server("flood 66 1048576\nexit 0\n");
@@ -222,12 +240,19 @@ TEST(LspTransport, ReadingStopsWhileTooMuchIsUnread) {
     ASSERT_TRUE(transport.Start(server.Spec(), nullptr));
     ASSERT_TRUE(waker.Wait(60s));
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (transport.UnreadBytes() < lsp::kInboundLimit && std::chrono::steady_clock::now() < deadline)
+    while (transport.UnreadCost() < lsp::kInboundLimit && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(transport.UnreadBytes(), lsp::kInboundLimit);
+    const uint64_t unread = transport.UnreadCost();
+    ASSERT_GE(unread, lsp::kInboundLimit);
     lsp::Inbound first = transport.Take();
     EXPECT_FALSE(first.exited);
-    ASSERT_EQ(first.messages.size(), lsp::kInboundLimit / kBody);
+    ASSERT_FALSE(first.messages.empty());
+    // Each message costs a little more than its bytes: the reading stopped at the first that reached
+    // the limit.
+    const uint64_t each = lsp::ParsedCost(json::ToText(first.messages[0]));
+    EXPECT_GT(each, kBody);
+    EXPECT_EQ(unread, each * first.messages.size());
+    EXPECT_EQ(first.messages.size(), (lsp::kInboundLimit + each - 1) / each);
 
     lsp::Inbound rest = Collect(transport, waker, lsptest::Exited);
     ASSERT_TRUE(rest.exited);
@@ -239,6 +264,43 @@ TEST(LspTransport, ReadingStopsWhileTooMuchIsUnread) {
         EXPECT_EQ(all[i].Get("params").Get("i"), json::Value(i));
         EXPECT_EQ(json::ToText(all[i]).size(), kBody);
     }
+}
+
+TEST(LspTransport, ParsedMessagesStayWithinTheirBound) {
+    // Parsed, "[0,0,...]" takes about a hundred times its bytes: one message of 6 MB would take half
+    // a gigabyte, and 40 of 200 KB waiting to be taken as much. What a server's messages may take
+    // stays within a quarter of a gigabyte; this test allows half that.
+    constexpr uint64_t kAllowed = 128u << 20;
+    {
+        FakeServer server("dense 1 3000000\nexit 0\n");
+        const uint64_t before = MemoryInUse();
+        Waker waker;
+        lsp::Transport transport(waker.Callback());
+        ASSERT_TRUE(transport.Start(server.Spec(), nullptr));
+        lsp::Inbound got = Collect(transport, waker, lsptest::Exited);
+        ASSERT_TRUE(got.exited);
+        EXPECT_TRUE(got.messages.empty());
+        EXPECT_EQ(got.error, lsp::kTooLargeText);
+        EXPECT_LT(MemoryInUse() - std::min(before, MemoryInUse()), kAllowed);
+    }
+    FakeServer server("dense 40 100000\nexit 0\n");
+    const uint64_t before = MemoryInUse();
+    Waker waker;
+    lsp::Transport transport(waker.Callback());
+    ASSERT_TRUE(transport.Start(server.Spec(), nullptr));
+    ASSERT_TRUE(waker.Wait(60s));
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (transport.UnreadCost() < lsp::kInboundLimit && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_GE(transport.UnreadCost(), lsp::kInboundLimit);
+    EXPECT_LT(MemoryInUse() - std::min(before, MemoryInUse()), kAllowed);
+    // Taken (and let go), the rest comes.
+    size_t messages = 0;
+    for (lsp::Inbound in = transport.Take();; in = transport.Take()) {
+        messages += in.messages.size();
+        if (in.exited || !waker.Wait(60s)) break;
+    }
+    EXPECT_EQ(messages, 40u);
 }
 
 TEST(LspTransport, StandardErrorLogKeepsItsEnd) {
@@ -257,6 +319,8 @@ TEST(LspTransport, StandardErrorLogKeepsItsEnd) {
     std::string tail(log.size(), '\0');
     for (size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<char>(((kWritten - log.size() + i) * 13 + 5) & 0xFF);
     EXPECT_TRUE(log == tail) << "the log is not the last bytes written";
+    // It starts at a line: the byte written before its first one is a line feed.
+    EXPECT_EQ(static_cast<char>(((kWritten - log.size() - 1) * 13 + 5) & 0xFF), '\n');
 }
 
 TEST(LspTransport, ExitsAndFailures) {

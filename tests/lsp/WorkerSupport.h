@@ -23,7 +23,7 @@ inline std::string ServerStateText(const lsp::Server& s) {
     std::string out = "state " + std::to_string(static_cast<int>(s.state)) + ", process running " +
                       std::to_string(s.ProcessRunning());
     if (lsp::Transport* transport = s.TransportForTests())
-        out += ", " + std::to_string(transport->UnreadBytes()) + " bytes unread";
+        out += ", unread messages costing " + std::to_string(transport->UnreadCost()) + " bytes";
     return out;
 }
 
