@@ -22,6 +22,15 @@ orvane_import(orvane::lexilla ${ORVANE_DEP_DIR_SCITE}/lib/liblexilla.a ${ORVANE_
 orvane_import(orvane::lua ${ORVANE_DEP_DIR_LUA}/lib/liblua.a ${ORVANE_DEP_DIR_LUA}/include)
 orvane_import(orvane::crypto ${ORVANE_DEP_DIR_OPENSSL}/lib/libcrypto.a ${ORVANE_DEP_DIR_OPENSSL}/include)
 orvane_import(orvane::ssh2 ${ORVANE_DEP_DIR_LIBSSH2}/lib/libssh2.a ${ORVANE_DEP_DIR_LIBSSH2}/include)
+# Saving replaces files with OpenSSH's posix-rename and signs in with rsa-sha2: libssh2 1.11.1 or later.
+file(STRINGS ${ORVANE_DEP_DIR_LIBSSH2}/include/libssh2.h ssh2_version REGEX "^#define LIBSSH2_VERSION_NUM ")
+string(REGEX MATCH "0x[0-9a-fA-F]+" ssh2_version "${ssh2_version}")
+if(ssh2_version)
+  math(EXPR ssh2_version "${ssh2_version}")
+endif()
+if(NOT ssh2_version OR ssh2_version LESS 68353)   # 0x010b01
+  message(FATAL_ERROR "${ORVANE_DEP_DIR_LIBSSH2} is older than libssh2 1.11.1: run scripts/setup.sh")
+endif()
 orvane_import(orvane::pcre2_8 ${ORVANE_DEP_DIR_PCRE2}/lib/libpcre2-8.a ${ORVANE_DEP_DIR_PCRE2}/include)
 orvane_import(orvane::pcre2_16 ${ORVANE_DEP_DIR_PCRE2}/lib/libpcre2-16.a ${ORVANE_DEP_DIR_PCRE2}/include)
 set_property(TARGET orvane::pcre2_8 orvane::pcre2_16 APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS PCRE2_STATIC)

@@ -40,8 +40,13 @@ NPM_REFS=(csv-spectrum@2.0.0 culori@4.0.2 commonmark-spec@0.31.2 commonmark@0.31
           katex@0.16.11 mermaid@11.4.1   # the preview's maths and diagrams, copied beside the program
           puppeteer-core@24.9.0)   # reference material of the tests and the preview's assets, pinned
 SRCPKGS=(scite lua5.4 openssl libssh2 pcre2)   # libssh2 is built on that libcrypto
-# The variables of current.cmake that this checkout needs; an older cache without one is completed.
-NEEDED_DIRS=(SCITE SCINTILLA LUA OPENSSL LIBSSH2 PCRE2)
+# The variables of current.cmake that each source package gives; an older cache without one is completed.
+declare -A PKG_DIRS=([scite]="SCITE SCINTILLA" [lua5.4]=LUA [openssl]=OPENSSL [libssh2]=LIBSSH2 [pcre2]=PCRE2)
+# Packages taken at an exact version from a later Debian release, as "SUITE VERSION": libssh2 1.11 of
+# Debian 13 (OpenSSH's posix-rename, rsa-sha2 signatures, AES-GCM), built on Debian 12's OpenSSL. The
+# other packages stay at Debian 12's versions. A cache whose build of such a package is older than this
+# gets the newer one built beside it, and current.cmake names it from then on.
+declare -A PINNED=([libssh2]="trixie 1.11.1-1+deb13u2")
 
 log() { printf '[setup] %s\n' "$*" >&2; }
 
@@ -73,15 +78,26 @@ for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || { need_apt=1; break; }
 done
 
-have_all_deps() {
-  [ -f "$DEPS/current.cmake" ] || return 1
+# current_dir VAR: the folder that current.cmake names for ORVANE_DEP_DIR_VAR, when that build is complete.
+current_dir() {
   local d
-  for d in "${NEEDED_DIRS[@]}"; do
-    grep -q "^set(ORVANE_DEP_DIR_$d " "$DEPS/current.cmake" || return 1
+  [ -f "$DEPS/current.cmake" ] || return 1
+  d=$(sed -n "s/^set(ORVANE_DEP_DIR_$1 \"\(.*\)\")\$/\1/p" "$DEPS/current.cmake" | head -n1)
+  [ -n "$d" ] && [ -f "$d/.done" ] && echo "$d"
+}
+# usable PKG: every folder of the package that current.cmake names is built, and a pinned package's is
+# at least the pinned version (its folder is named PKG-VERSION).
+usable() {
+  local pkg=$1 var d pin
+  for var in ${PKG_DIRS[$pkg]}; do
+    d=$(current_dir "$var") || return 1
   done
-  for d in $(sed -n 's/^set(ORVANE_DEP_DIR_[A-Z0-9_]* "\(.*\)")$/\1/p' "$DEPS/current.cmake"); do
-    [ -f "$d/.done" ] || return 1
-  done
+  pin=${PINNED[$pkg]:-}
+  [ -z "$pin" ] || dpkg --compare-versions "${d##*/$pkg-}" ge "${pin#* }"
+}
+have_all_deps() {
+  local pkg
+  for pkg in "${SRCPKGS[@]}"; do usable "$pkg" || return 1; done
 }
 
 enable_deb_src() {
@@ -151,6 +167,47 @@ fetch() {
   log "could not fetch the source package $pkg"; return 1
 }
 srctree() { find "$DEPS/src/$1-$2" -mindepth 1 -maxdepth 1 -type d | head -n1; }
+
+# The source entry of another Debian release is kept apart from the machine's own: apt reads it only
+# here, from a sources folder and package lists of the cache's own, so no other source package (and no
+# binary package) ever comes from that release. Same archive and keyring as the machine's Debian entry.
+debian_archive() {   # prints the archive's URI and the keyring that signs it
+  local f uri= keyring=
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    case "$f" in *orvane-src*) continue;; esac
+    uri=$(sed -n 's#^URIs:[[:space:]]*\(\S*/debian/\?\)\([[:space:]].*\)\?$#\1#p' "$f" | head -n1)
+    keyring=$(sed -n 's/^Signed-By:[[:space:]]*\(\/\S*\)$/\1/p' "$f" | head -n1)
+    [ -n "$uri" ] && break
+  done
+  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+    uri=$(sed -n 's#^deb\(-src\)\?[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\(\S*/debian/\?\)[[:space:]].*#\3#p' /etc/apt/sources.list | head -n1)
+  fi
+  echo "${uri:-http://deb.debian.org/debian} ${keyring:-/usr/share/keyrings/debian-archive-keyring.gpg}"
+}
+release_apt() {   # release_apt SUITE APT-GET-ARGUMENTS...
+  local suite=$1 dir=$DEPS/apt-$1; shift
+  apt_get -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$dir/sources" \
+    -o Dir::State::Lists="$dir/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= "$@"
+}
+# fetch_pinned PKG SUITE VERSION: downloads and unpacks exactly that version from that release.
+fetch_pinned() {
+  local pkg=$1 suite=$2 ver=$3 dir archive
+  dir="$DEPS/src/$pkg-$ver"
+  if [ -f "$dir/.unpacked" ]; then echo "$ver"; return 0; fi
+  read -r -a archive <<< "$(debian_archive)"
+  mkdir -p "$DEPS/apt-$suite/sources" "$DEPS/apt-$suite/lists/partial"
+  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
+    "${archive[0]}" "$suite" "${archive[1]}" > "$DEPS/apt-$suite/sources/$suite.sources"
+  rm -rf "$dir"; mkdir -p "$dir"; chmod 755 "$dir"
+  log "fetching $pkg $ver from Debian's $suite"
+  if release_apt "$suite" update -qq >"$dir.log" 2>&1 \
+     && (cd "$dir" && release_apt "$suite" source -qq "$pkg=$ver" >>"$dir.log" 2>&1); then
+    touch "$dir/.unpacked"; echo "$ver"; return 0
+  fi
+  rm -rf "$dir"
+  log "could not fetch the source package $pkg $ver from $suite (see $dir.log)"; return 1
+}
 
 MINGW_VARS=(CC=$HOST-gcc-posix CXX=$HOST-g++-posix AR=$HOST-ar RANLIB=$HOST-ranlib WINDRES=$HOST-windres)
 
@@ -279,7 +336,7 @@ SIDE_JOBS=()
 npm_refs & SIDE_JOBS+=($!)
 wine_template & SIDE_JOBS+=($!)
 
-declare -A DIRS
+declare -A DIRS KEPT
 # build_into NAME DIR COMMAND...: builds one library into DIR with the command, in the background, its
 # pid kept in BUILDS[NAME]; a folder with .done is already built.
 declare -A BUILDS
@@ -301,31 +358,48 @@ built() {
 if have_all_deps; then
   log "dependencies cached in $DEPS"
 else
-  # The sources first, fetched side by side (a version that the archive lists but does not serve
-  # costs a while to find out), then the builds side by side (libssh2 after the libcrypto it is built
-  # on): the build systems keep the cores busy only part of the time each.
+  # The packages whose builds current.cmake names and that are new enough stay as they are; the others'
+  # sources are fetched side by side (a version that the archive lists but does not serve costs a while
+  # to find out), then built side by side (libssh2 after the libcrypto it is built on): the build
+  # systems keep the cores busy only part of the time each.
   declare -A VERS SRCS FETCHES
   for pkg in "${SRCPKGS[@]}"; do
-    fetch "$pkg" > "$DEPS/src/.version-$pkg.$$" &
+    if usable "$pkg"; then
+      for var in ${PKG_DIRS[$pkg]}; do KEPT[$var]=$(current_dir "$var"); done
+      continue
+    fi
+    if [ -n "${PINNED[$pkg]:-}" ]; then
+      fetch_pinned "$pkg" ${PINNED[$pkg]} > "$DEPS/src/.version-$pkg.$$" &
+    else
+      fetch "$pkg" > "$DEPS/src/.version-$pkg.$$" &
+    fi
     FETCHES[$pkg]=$!
   done
-  for pkg in "${SRCPKGS[@]}"; do
+  for pkg in "${!FETCHES[@]}"; do
     wait "${FETCHES[$pkg]}" || exit 1
     VERS[$pkg]=$(cat "$DEPS/src/.version-$pkg.$$")
     rm -f "$DEPS/src/.version-$pkg.$$"
     SRCS[$pkg]=$(srctree "$pkg" "${VERS[$pkg]}")
-    DIRS[$pkg]=$DEPS/$pkg-${VERS[$pkg]}
   done
-  DIRS[scintilla]=$DEPS/scintilla-ownregex-${VERS[scite]}
-  build_into "scite ${VERS[scite]}" "${DIRS[scite]}" build_scite "${SRCS[scite]}" "${DIRS[scite]}"
-  build_into "scintilla ${VERS[scite]} with its own-regex option" "${DIRS[scintilla]}" \
-    build_scintilla_ownregex "${SRCS[scite]}" "${DIRS[scintilla]}"
-  build_into "lua5.4 ${VERS[lua5.4]}" "${DIRS[lua5.4]}" build_lua "${SRCS[lua5.4]}" "${DIRS[lua5.4]}"
-  build_into "pcre2 ${VERS[pcre2]}" "${DIRS[pcre2]}" build_pcre2 "${SRCS[pcre2]}" "${DIRS[pcre2]}"
-  build_into "openssl ${VERS[openssl]}" "${DIRS[openssl]}" build_openssl "${SRCS[openssl]}" "${DIRS[openssl]}"
-  built "openssl ${VERS[openssl]}"
-  build_into "libssh2 ${VERS[libssh2]}" "${DIRS[libssh2]}" \
-    build_libssh2 "${SRCS[libssh2]}" "${DIRS[libssh2]}" "${DIRS[openssl]}"
+  dir_of() {   # dir_of VAR FOLDER: the kept folder of VAR, else FOLDER of the cache (built below)
+    echo "${KEPT[$1]:-$DEPS/$2}"
+  }
+  DIRS[scite]=$(dir_of SCITE "scite-${VERS[scite]:-}")
+  DIRS[scintilla]=$(dir_of SCINTILLA "scintilla-ownregex-${VERS[scite]:-}")
+  DIRS[lua5.4]=$(dir_of LUA "lua5.4-${VERS[lua5.4]:-}")
+  DIRS[openssl]=$(dir_of OPENSSL "openssl-${VERS[openssl]:-}")
+  DIRS[libssh2]=$(dir_of LIBSSH2 "libssh2-${VERS[libssh2]:-}")
+  DIRS[pcre2]=$(dir_of PCRE2 "pcre2-${VERS[pcre2]:-}")
+  # build_into skips a folder that is built already: the kept ones, and any found in the cache.
+  build_into "scite ${VERS[scite]:-}" "${DIRS[scite]}" build_scite "${SRCS[scite]:-}" "${DIRS[scite]}"
+  build_into "scintilla ${VERS[scite]:-} with its own-regex option" "${DIRS[scintilla]}" \
+    build_scintilla_ownregex "${SRCS[scite]:-}" "${DIRS[scintilla]}"
+  build_into "lua5.4 ${VERS[lua5.4]:-}" "${DIRS[lua5.4]}" build_lua "${SRCS[lua5.4]:-}" "${DIRS[lua5.4]}"
+  build_into "pcre2 ${VERS[pcre2]:-}" "${DIRS[pcre2]}" build_pcre2 "${SRCS[pcre2]:-}" "${DIRS[pcre2]}"
+  build_into "openssl ${VERS[openssl]:-}" "${DIRS[openssl]}" build_openssl "${SRCS[openssl]:-}" "${DIRS[openssl]}"
+  built "openssl ${VERS[openssl]:-}"
+  build_into "libssh2 ${VERS[libssh2]:-}" "${DIRS[libssh2]}" \
+    build_libssh2 "${SRCS[libssh2]:-}" "${DIRS[libssh2]}" "${DIRS[openssl]}"
   failed=0
   for name in "${!BUILDS[@]}"; do built "$name" || failed=1; done
   [ "$failed" = 0 ] || exit 1

@@ -91,9 +91,10 @@ LIBSSH2_USERAUTH_KBDINT_RESPONSE_FUNC(KeyboardResponder) {
     if (name && name_len > 0) question.title.assign(name, static_cast<size_t>(name_len));
     if (instruction && instruction_len > 0) question.instruction.assign(instruction, static_cast<size_t>(instruction_len));
     const size_t count = num_prompts > 0 ? static_cast<size_t>(num_prompts) : 0;
-    for (size_t i = 0; i < count; ++i)
-        question.prompts.push_back({std::string(prompts[i].text ? prompts[i].text : "", prompts[i].text ? prompts[i].length : 0),
-                                    prompts[i].echo != 0});
+    for (size_t i = 0; i < count; ++i) {
+        const char* text = reinterpret_cast<const char*>(prompts[i].text);
+        question.prompts.push_back({std::string(text ? text : "", text ? prompts[i].length : 0), prompts[i].echo != 0});
+    }
     Answer answer;
     if (count > 0 && !session->promptsCancelled) {
         try {
