@@ -132,6 +132,9 @@ void Connection::Work() {
                 if (job.onlyIfOpen && !session.IsOpen()) throw Error{2, {}, false};
                 session.Open();
                 job.run(session);
+                // A clean-up step that gave up waiting (a temporary file's removal) left a library call
+                // half done: the next job starts on a new session.
+                if (session.inWait) session.Close();
             } catch (const Error& error) {
                 if (session.Unusable(error)) session.Close();
                 if (job.failed) job.failed(error);

@@ -307,7 +307,13 @@ std::wstring ErrorText(const sftp::Error& error) {
         case 10: return Tr(L"The file on the server has changed.");
         case 11: return Tr(L"The file is too large to open from a server.");
         case 12: return Tr(L"The server doesn't do this.");
-        default: return detail.empty() ? Tr(L"Something went wrong on the server.") : detail;
+        default:
+            if (detail.empty()) return Tr(L"Something went wrong on the server.");
+            // libssh2's words for a refused write (a full disk answers so) and our own for a short file.
+            if (detail == L"FXP write failed" || detail == L"fsync failed")
+                return Tr(L"The server couldn't write the file. Its disk may be full.");
+            if (detail == L"size") return Tr(L"The server didn't keep all that was written.");
+            return detail;
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "remote/Sftp.h"
 
@@ -15,6 +16,13 @@ struct RemoteFile {
     bool unverified = false;     // restored without attrs: the first save expects what no file has
     bool connected = false;      // the server's link is connected
     bool changedOnServer = false;  // a save found the file changed by someone else
+    // What failed saves of ours may have left on the server, which is no one else's change: the file's
+    // attributes after them (besides attrs), that no file may be at the path (moved aside by a save cut
+    // off between its renames), that a write in place was cut off where nothing could be read back.
+    // Cleared by a successful save and by a reload.
+    std::vector<sftp::Attrs> ownAttrs;
+    bool ownGone = false;
+    bool ownUnknown = false;
     bool saveAgain = false;        // a background save was asked for while another one ran
     int savingCount = 0;           // saves of this file still running on the worker
     uint64_t lastCheck = 0;        // GetTickCount64 of the last check against the server
@@ -22,3 +30,10 @@ struct RemoteFile {
     std::wstring hostText;  // the server's name, made safe for display
     std::wstring fullText;  // "user@host[:port]:" and the path, made safe for display
 };
+
+// A successful save or a reload: the server holds what the binding knows again.
+inline void ForgetOwnTraces(RemoteFile& file) {
+    file.ownAttrs.clear();
+    file.ownGone = false;
+    file.ownUnknown = false;
+}

@@ -42,6 +42,9 @@ void EndSave(std::function<void()> end) {
     end();
 }
 
+// The traces of failed saves that a binding keeps, the latest ones.
+constexpr size_t kOwnAttrsKept = 8;
+
 void RefreshStatusBars() {
     for (Frame* frame : std::vector<Frame*>(TheApp.frames))
         if (frame->hwnd) frame->UpdateStatus();
@@ -69,6 +72,7 @@ struct Completion {
         file->attrs = result.attrs;
         file->statKnown = true;
         file->unverified = false;
+        ForgetOwnTraces(*file);
         Document* doc = FindDocument(docId);
         if (doc && doc->remote == file) {
             file->changedOnServer = false;
@@ -93,6 +97,14 @@ struct Completion {
 
     void Failed(const sftp::Error& error) const {
         state->error = error;
+        // What our own writing may have left on the server: the checks and the next save must not take
+        // it for someone else's change.
+        for (const sftp::Attrs& attrs : error.ownAttrs) {
+            if (file->ownAttrs.size() >= kOwnAttrsKept) file->ownAttrs.erase(file->ownAttrs.begin());
+            file->ownAttrs.push_back(attrs);
+        }
+        if (error.mayBeGone) file->ownGone = true;
+        if (error.damaged && error.ownAttrs.empty()) file->ownUnknown = true;
         Finish();
     }
 
@@ -138,8 +150,13 @@ std::shared_ptr<SaveState> StartSave(Document* doc, bool overwrite,
     sftp::SaveRequest request;
     request.path = file->path;
     const bool encoded = doc->EncodedText(request.bytes);
-    if (file->statKnown && !overwrite) {
+    if (file->ownUnknown && !overwrite) {
+        // A write in place of ours was cut off and nothing could be read back: whatever the server holds
+        // may be our own doing, and is written over, as Try Again means.
+    } else if (file->statKnown && !overwrite) {
         request.expected = file->attrs;
+        request.alsoExpected = file->ownAttrs;
+        request.goneExpected = file->ownGone;
     } else if (file->unverified && !overwrite) {
         // Restored without attributes: no file has these, so the save stops at the conflict question
         // instead of writing over whatever the server holds.
@@ -223,6 +240,11 @@ int AskAfterSaveFailure(Frame* frame, Document* doc, const sftp::Error& error) {
     std::wstring content = std::wstring(Tr(L"Your text is safe here.")) + L"\n\n" + ErrorText(error);
     if (error.damaged)
         content += L"\n\n" + std::wstring(Tr(L"The copy on the server may be damaged, because it was being written over."));
+    if (!error.oldCopy.empty())
+        content += L"\n\n" + Format(L"It may be missing on the server now: its old text is kept as {0} and the new text "
+                                     L"as {1}, in the same folder.",
+                                     SafeText(sftp::RemoteName(error.oldCopy), 260),
+                                     SafeText(sftp::RemoteName(error.newCopy), 260));
     const std::wstring instruction = Format(L"Could not save {0}", name);
     if (error.kind == 4) {
         // Nothing can be sent to a server whose key was refused: trying again would change nothing.

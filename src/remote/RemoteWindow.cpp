@@ -39,7 +39,8 @@ void CheckAnswer(HWND window, int id, bool exists, const sftp::Attrs& attrs) {
     const KeptDoc kept(doc);
     const std::wstring name = doc->DisplayName();
     if (!exists) {
-        if (doc->goneNoticed) return;
+        // Moved aside by a save of ours that was cut off: no one else's doing.
+        if (doc->goneNoticed || doc->remote->ownGone) return;
         doc->goneNoticed = true;
         TheApp.RefreshDoc(doc);
         frame->ActivateDoc(doc);
@@ -57,15 +58,22 @@ void CheckAnswer(HWND window, int id, bool exists, const sftp::Attrs& attrs) {
         return;
     }
     if (attrs.size == doc->remote->attrs.size && attrs.mtime == doc->remote->attrs.mtime) return;
+    for (const sftp::Attrs& own : doc->remote->ownAttrs) {
+        if (attrs.size != own.size || attrs.mtime != own.mtime) continue;
+        // What a failed save of ours left: the server's copy is taken as known, the text stays unsaved.
+        doc->remote->attrs = attrs;
+        return;
+    }
     if (!doc->modified && TheSettings.AutoReload) {
         frame->ReloadDoc(doc, doc->encoding, false);
         return;
     }
     frame->ActivateDoc(doc);
+    // One Enter never throws away unsaved text: with changes, keeping them is the default.
     const int answer = dialogs::Ask(
         frame->hwnd, Format(L"{0} was changed on the server. Reload it?", name),
         doc->modified ? Tr(L"Reloading discards your unsaved changes.") : Tr(L"The file has no unsaved changes in Orvane."),
-        {Tr(L"&Reload"), Tr(L"&Keep my version")});
+        {Tr(L"&Reload"), Tr(L"&Keep my version")}, doc->modified ? 1 : 0);
     if (!(doc = kept.Get()) || !doc->remote) return;
     if (answer == 0) {
         if (TheApp.HasFrame(frame)) frame->ReloadDoc(doc, doc->encoding, false);
@@ -164,6 +172,13 @@ std::wstring RemoteSessionText(Document* doc) {
                        std::to_string(file.port) + ":" + sftp::PercentEncode(file.path) + ":";
     if (file.statKnown) line += std::to_string(file.attrs.size) + ":" + std::to_string(file.attrs.mtime);
     else line += ":";
+    // What failed saves of ours left on the server, for the restored binding: "u" (a write in place cut
+    // off), "g" (maybe moved aside), then the size and time of each copy they may have left.
+    if (file.statKnown && (file.ownUnknown || file.ownGone || !file.ownAttrs.empty())) {
+        line += std::string(":") + (file.ownUnknown ? "u" : "") + (file.ownGone ? "g" : "");
+        for (const sftp::Attrs& own : file.ownAttrs)
+            line += ":" + std::to_string(own.size) + ":" + std::to_string(own.mtime);
+    }
     return ToWide(line);
 }
 
@@ -181,6 +196,16 @@ void RemoteSessionRestore(Document* doc, const std::wstring& text) {
         binding->attrs.size = wcstoull(parts[4].c_str(), nullptr, 10);
         binding->attrs.mtime = wcstoull(parts[5].c_str(), nullptr, 10);
         binding->statKnown = true;
+        if (parts.size() > 6 && parts[6].find_first_not_of(L"ug") == std::wstring::npos) {
+            binding->ownUnknown = parts[6].find(L'u') != std::wstring::npos;
+            binding->ownGone = parts[6].find(L'g') != std::wstring::npos;
+            for (size_t i = 7; i + 1 < parts.size() && binding->ownAttrs.size() < 8; i += 2) {
+                sftp::Attrs own;
+                own.size = wcstoull(parts[i].c_str(), nullptr, 10);
+                own.mtime = wcstoull(parts[i + 1].c_str(), nullptr, 10);
+                binding->ownAttrs.push_back(own);
+            }
+        }
     } else {
         // Nothing says what the server held: the first save must ask before it writes over it.
         binding->unverified = true;
@@ -225,6 +250,7 @@ bool RemoteReload(Frame* frame, Document* doc, std::optional<Encoding> forced) {
                 doc->remote->statKnown = true;
                 doc->remote->unverified = false;
                 doc->remote->changedOnServer = false;
+                ForgetOwnTraces(*doc->remote);
             });
         },
         [window, name](const sftp::Error& error) {
@@ -241,7 +267,8 @@ void RemoteCheck(Frame* frame) {
     for (Document* doc : frame->OpenDocs()) {
         if (!doc->remote) continue;
         RemoteFile& file = *doc->remote;
-        if (!file.connected || file.savingCount > 0 || !file.statKnown || file.changedOnServer ||
+        // A write in place of ours that was cut off: any change may be our own, so none is asked about.
+        if (!file.connected || file.savingCount > 0 || !file.statKnown || file.changedOnServer || file.ownUnknown ||
             now - file.lastCheck < 5000)
             continue;
         remote::Link* link = remote::FindLink(file);

@@ -16,6 +16,20 @@
 
 namespace sftp {
 
+// The attributes of a remote file; what the server did not send is 0.
+struct Attrs {
+    uint64_t size = 0;
+    uint64_t mtime = 0;        // seconds since 1970
+    uint32_t permissions = 0;  // POSIX mode with the file-type bits
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+    bool ownerKnown = false;
+};
+constexpr uint32_t kTypeMask = 0xF000, kFolderType = 0x4000, kFileType = 0x8000, kLinkType = 0xA000;
+inline bool IsFolder(const Attrs& a) { return (a.permissions & kTypeMask) == kFolderType; }
+inline bool IsRegularFile(const Attrs& a) { return (a.permissions & kTypeMask) == kFileType; }
+inline bool IsLink(const Attrs& a) { return (a.permissions & kTypeMask) == kLinkType; }
+
 // The one error of the remote layer, thrown on a connection's worker.
 //  1 cancelled, 2 connection lost, 3 network, 4 host key refused, 5 sign-in refused, 6 key format,
 //  7 passphrase, 8 missing, 9 permission, 10 changed on the server, 11 too large, 12 unsupported,
@@ -24,6 +38,12 @@ struct Error {
     int kind = 13;
     std::string detail;    // a short key word ("host", "timed out" ...) or libssh2's message
     bool damaged = false;  // failed while the target file was being written in place
+    // What a failed save may have left at its path through its own writing: the attributes the file
+    // may have now (beside those it had before), whether no file may be there at all, and where a save
+    // cut off between its two renames left the old text and the new (both beside the file).
+    std::vector<Attrs> ownAttrs;
+    bool mayBeGone = false;
+    std::string oldCopy, newCopy;
 };
 
 struct Prompt {
@@ -124,21 +144,10 @@ struct Options {
     int keepAliveSeconds = 30;
     bool safeSave = true;
     Deadlines deadlines;
+    // Tests: told at the named steps of a save ("temp writing", "temp written", "renaming",
+    // "renamed aside", "replaced", "in place writing", "in place written"), with the session.
+    std::function<void(class Session&, std::string_view step)> stepForTests;
 };
-
-// The attributes of a remote file; what the server did not send is 0.
-struct Attrs {
-    uint64_t size = 0;
-    uint64_t mtime = 0;        // seconds since 1970
-    uint32_t permissions = 0;  // POSIX mode with the file-type bits
-    uint32_t uid = 0;
-    uint32_t gid = 0;
-    bool ownerKnown = false;
-};
-constexpr uint32_t kTypeMask = 0xF000, kFolderType = 0x4000, kFileType = 0x8000, kLinkType = 0xA000;
-inline bool IsFolder(const Attrs& a) { return (a.permissions & kTypeMask) == kFolderType; }
-inline bool IsRegularFile(const Attrs& a) { return (a.permissions & kTypeMask) == kFileType; }
-inline bool IsLink(const Attrs& a) { return (a.permissions & kTypeMask) == kLinkType; }
 
 struct Entry {
     std::string name;  // exactly as the server sent it
@@ -156,8 +165,10 @@ struct Listing {
 struct SaveRequest {
     std::string path;
     std::string bytes;              // the whole new content, already encoded
-    std::optional<Attrs> expected;  // the file must still have this size and time
+    std::optional<Attrs> expected;  // the file must still have this size and time,
     bool throughTemp = false;       // an existing file may be replaced through a temporary file
+    std::vector<Attrs> alsoExpected;  // or, beside `expected`, one of these (left by a failed save of ours)
+    bool goneExpected = false;        // or, beside `expected`, be missing (moved aside by a failed save of ours)
 };
 struct SaveResult {
     Attrs attrs;           // of the file after the save, links followed

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "remote/SshSession.h"
 
@@ -15,6 +16,14 @@ namespace sftp {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
+// A read asks libssh2 for this much at a time, straight into the content: libssh2 keeps four times the
+// amount it is asked for requested ahead, so the requests stream back to back.
+constexpr size_t kReadChunk = 2 * 1024 * 1024;
+// A write hands libssh2 this much at a time: it makes the requests of the whole window at once and
+// keeps them all in flight, so the window bounds both the pipeline and the memory it takes.
+constexpr size_t kWriteWindow = 4 * 1024 * 1024;
+// The most that a read reserves ahead for the size the server reports.
+constexpr uint64_t kMostReserved = uint64_t{1} << 30;
 
 Attrs FromLibrary(const LIBSSH2_SFTP_ATTRIBUTES& a) {
     Attrs out;
@@ -34,6 +43,22 @@ unsigned char AsciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static
 std::string_view TrimTrailingSlashes(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     return path;
+}
+
+bool SameFile(const Attrs& a, const Attrs& b) { return a.size == b.size && a.mtime == b.mtime; }
+
+// ".orvane-" and 16 lower-case hexadecimal digits of random bytes, beside the path.
+std::string TemporaryName(const std::string& path) {
+    unsigned char random[8] = {};
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        throw Error{13, "random", false};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name = ".orvane-";
+    for (unsigned char b : random) {
+        name += kHex[b >> 4];
+        name += kHex[b & 15];
+    }
+    return RemoteJoin(RemoteFolder(path), name);
 }
 
 // Sets the cancel request aside while a clean-up step talks to the server, then puts it back.
@@ -156,22 +181,26 @@ void Session::CloseQuietly(Handle handle) {
 }
 
 std::string Session::ReadAll(Handle handle, uint64_t limit, Attrs& attrs) {
-    LIBSSH2_SFTP_ATTRIBUTES attributes{};
-    SetDeadline(owner->options.deadlines.exchangeMs);
-    int result = Retry([&] { return libssh2_sftp_fstat_ex(handle, &attributes, 0); });
-    if (result < 0) FailSftp(result);
-    attrs = FromLibrary(attributes);
+    attrs = HandleAttrs(handle);
     std::string content;
-    std::vector<char> buffer(kBufferSize);
+    // The size the server reports, within the limit, is kept room for at once (a server may lie: the
+    // reads below never trust it).
+    if (attrs.size > 0) content.reserve(static_cast<size_t>(std::min({attrs.size, limit, kMostReserved})) + kReadChunk);
+    size_t have = 0;
     for (;;) {
         CheckStop();
+        // One byte past the limit is asked for, so that a file of exactly the limit is known to end there.
+        const uint64_t room = limit - have;
+        const size_t ask = room >= kReadChunk ? kReadChunk : static_cast<size_t>(room) + 1;
+        content.resize(have + ask);
         SetDeadline(owner->options.deadlines.exchangeMs);
-        const ssize_t got = Retry([&] { return libssh2_sftp_read(handle, buffer.data(), buffer.size()); });
+        const ssize_t got = Retry([&] { return libssh2_sftp_read(handle, content.data() + have, ask); });
         if (got < 0) FailSftp(static_cast<int>(got));
         if (got == 0) break;
-        if (content.size() + static_cast<uint64_t>(got) > limit) throw Error{11, {}, false};
-        content.append(buffer.data(), static_cast<size_t>(got));
+        if (static_cast<uint64_t>(got) > room) throw Error{11, {}, false};
+        have += static_cast<size_t>(got);
     }
+    content.resize(have);
     return content;
 }
 
@@ -232,15 +261,16 @@ Listing Session::ReadFolder(Handle handle) {
     return listing;
 }
 
-void Session::WriteAll(Handle handle, std::string_view bytes) {
+void Session::WriteAll(Handle handle, std::string_view bytes, const char* step) {
     size_t done = 0;
     while (done < bytes.size()) {
         CheckStop();
         SetDeadline(owner->options.deadlines.exchangeMs);
-        const ssize_t wrote =
-            Retry([&] { return libssh2_sftp_write(handle, bytes.data() + done, bytes.size() - done); });
+        const size_t window = std::min(bytes.size() - done, kWriteWindow);
+        const ssize_t wrote = Retry([&] { return libssh2_sftp_write(handle, bytes.data() + done, window); });
         if (wrote < 0) FailSftp(static_cast<int>(wrote));
         done += static_cast<size_t>(wrote);
+        if (step) Step(std::exchange(step, nullptr));
     }
 }
 
@@ -261,10 +291,40 @@ void Session::Remove(const std::string& path) {
     }
 }
 
-bool Session::PosixRename(const std::string&, const std::string&) {
-    // OpenSSH's posix-rename extension replaces the target in one step. libssh2 1.10 cannot send it,
-    // and a plain SFTP rename refuses an existing target, so the save goes on in place.
-    return false;
+void Session::Step(std::string_view name) {
+    if (owner->options.stepForTests) owner->options.stepForTests(*this, name);
+}
+
+Attrs Session::HandleAttrs(Handle handle) {
+    LIBSSH2_SFTP_ATTRIBUTES attributes{};
+    SetDeadline(owner->options.deadlines.exchangeMs);
+    const int result = Retry([&] { return libssh2_sftp_fstat_ex(handle, &attributes, 0); });
+    if (result < 0) FailSftp(result);
+    return FromLibrary(attributes);
+}
+
+std::optional<Attrs> Session::Look(const std::string& path) {
+    try {
+        Attrs attrs = Stat(path, true);
+        return attrs;
+    } catch (const Error& error) {
+        if (error.kind != 8) throw;
+        return std::nullopt;
+    }
+}
+
+int Session::Rename(const std::string& from, const std::string& to) {
+    SetDeadline(owner->options.deadlines.exchangeMs);
+    return Retry([&] {
+        return libssh2_sftp_rename_ex(channel, from.data(), static_cast<unsigned>(from.size()), to.data(),
+                                      static_cast<unsigned>(to.size()),
+                                      LIBSSH2_SFTP_RENAME_ATOMIC | LIBSSH2_SFTP_RENAME_NATIVE);
+    });
+}
+
+void Session::Verify(const std::string& path, const Attrs& written) {
+    // Someone else's file renamed over ours meanwhile: the server does not hold what was written.
+    if (!SameFile(Stat(path, false), written)) throw Error{10, {}, false};
 }
 
 SaveResult Session::Save(const SaveRequest& request) {
@@ -281,54 +341,41 @@ SaveResult Session::Save(const SaveRequest& request) {
     } catch (const Error& error) {
         if (error.kind != 8) throw;  // missing, also a link whose target is missing
     }
-    if (request.expected && (!old || old->size != request.expected->size || old->mtime != request.expected->mtime))
-        throw Error{10, {}, false};
+    if (request.expected) {
+        bool expected = request.goneExpected && !old;
+        if (old) {
+            expected = SameFile(*old, *request.expected);
+            for (const Attrs& also : request.alsoExpected) expected = expected || SameFile(*old, also);
+        }
+        if (!expected) throw Error{10, {}, false};
+    }
 
     if (request.throughTemp && owner->options.safeSave && old && IsRegularFile(*old) && !pathIsLink) {
         // A file we may not write fails here, before anything is created.
         Handle probe = OpenHandle(request.path, LIBSSH2_FXF_WRITE, 0, LIBSSH2_SFTP_OPENFILE);
         CloseHandle(probe);
-        if (SaveThroughTemp(request, *old)) return {Stat(request.path, false), false};
+        if (std::optional<SaveResult> result = SaveThroughTemp(request, *old)) return *result;
     }
-    WriteInPlace(request, old);
-    return {Stat(request.path, false), true};
+    return WriteInPlace(request, old);
 }
 
-bool Session::SaveThroughTemp(const SaveRequest& request, const Attrs& old) {
-    unsigned char random[8] = {};
-    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
-        throw Error{13, "random", false};
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string name = ".orvane-";
-    for (unsigned char b : random) {
-        name += kHex[b >> 4];
-        name += kHex[b & 15];
-    }
-    const std::string temp = RemoteJoin(RemoteFolder(request.path), name);
-
+std::optional<SaveResult> Session::SaveThroughTemp(const SaveRequest& request, const Attrs& old) {
+    const std::string temp = TemporaryName(request.path);
     Handle handle;
     try {
         handle = OpenHandle(temp, LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_EXCL, old.permissions & 07777,
                             LIBSSH2_SFTP_OPENFILE);
     } catch (const Error& error) {
-        if (error.kind == 9 || error.kind == 12 || error.kind == 13) return false;
+        // No file can be made beside it (a folder we may not write): the file is written in place.
+        if (error.kind == 9 || error.kind == 12 || error.kind == 13) return std::nullopt;
         throw;
     }
 
     bool ownerKept = true;
-    auto removeAndRethrow = [&](const Error& error) {
-        if (!Unusable(error)) {
-            CancelAside aside(owner->cancelRequested);
-            Remove(temp);
-        }
-    };
+    Attrs written;
     try {
         UseHandle(handle, [&] {
-            LIBSSH2_SFTP_ATTRIBUTES now{};
-            SetDeadline(owner->options.deadlines.exchangeMs);
-            int result = Retry([&] { return libssh2_sftp_fstat_ex(handle, &now, 0); });
-            if (result < 0) FailSftp(result);
-            const Attrs current = FromLibrary(now);
+            const Attrs current = HandleAttrs(handle);
             LIBSSH2_SFTP_ATTRIBUTES wanted{};
             wanted.flags = LIBSSH2_SFTP_ATTR_PERMISSIONS;
             wanted.permissions = old.permissions & 07777;
@@ -340,7 +387,7 @@ bool Session::SaveThroughTemp(const SaveRequest& request, const Attrs& old) {
                 wanted.gid = old.gid;
             }
             SetDeadline(owner->options.deadlines.exchangeMs);
-            result = Retry([&] { return libssh2_sftp_fstat_ex(handle, &wanted, 1); });
+            const int result = Retry([&] { return libssh2_sftp_fstat_ex(handle, &wanted, 1); });
             if (result == LIBSSH2_ERROR_SFTP_PROTOCOL) {
                 if (withOwner) {
                     ownerKept = false;
@@ -349,38 +396,164 @@ bool Session::SaveThroughTemp(const SaveRequest& request, const Attrs& old) {
             } else if (result < 0) {
                 FailSftp(result);
             }
-            WriteAll(handle, request.bytes);
+            WriteAll(handle, request.bytes, "temp writing");
             Flush(handle);
-            LIBSSH2_SFTP_ATTRIBUTES after{};
-            SetDeadline(owner->options.deadlines.exchangeMs);
-            result = Retry([&] { return libssh2_sftp_fstat_ex(handle, &after, 0); });
-            if (result < 0) FailSftp(result);
-            if ((after.flags & LIBSSH2_SFTP_ATTR_SIZE) && after.filesize != request.bytes.size())
-                throw Error{13, "size", false};
+            written = HandleAttrs(handle);
+            if (written.size != request.bytes.size()) throw Error{13, "size", false};
         });
     } catch (const Error& error) {
-        removeAndRethrow(error);
+        // The target is untouched; the temporary file goes unless the session cannot be used any more.
+        if (!Unusable(error)) {
+            CancelAside aside(owner->cancelRequested);
+            Remove(temp);
+        }
         throw;
     }
     if (!ownerKept) {
         CancelAside aside(owner->cancelRequested);
         Remove(temp);
-        return false;
+        return std::nullopt;
     }
-    if (!PosixRename(temp, request.path)) {
-        CancelAside aside(owner->cancelRequested);
-        Remove(temp);
-        return false;
-    }
-    return true;
+    Step("temp written");
+    Replace(request.path, old, temp, written);
+    return SaveResult{written, false};
 }
 
-void Session::WriteInPlace(const SaveRequest& request, const std::optional<Attrs>& old) {
+void Session::Replace(const std::string& target, const Attrs& old, const std::string& temp, const Attrs& written) {
+    auto dropTemp = [&](const Error& error) {
+        if (Unusable(error)) return;
+        CancelAside aside(owner->cancelRequested);
+        Remove(temp);
+    };
+    // Someone else's save since the target was looked at: nothing of ours goes over it.
+    try {
+        const std::optional<Attrs> now = Look(target);
+        if (!now || IsLink(*now) || !SameFile(*now, old)) throw Error{10, {}, false};
+    } catch (const Error& error) {
+        dropTemp(error);
+        throw;
+    }
+    Step("renaming");
+    int result;
+    try {
+        SetDeadline(owner->options.deadlines.exchangeMs);
+        result = Retry([&] {
+            return libssh2_sftp_posix_rename_ex(channel, temp.data(), static_cast<unsigned>(temp.size()), target.data(),
+                                                static_cast<unsigned>(target.size()));
+        });
+    } catch (Error& error) {
+        error.ownAttrs.push_back(written);  // given up waiting: the rename may have been made
+        throw;
+    }
+    // A server that does not offer the extension (libssh2 then sends nothing and answers with the SFTP
+    // status itself), or one that refuses it: the plain renames.
+    bool withoutExtension = result == LIBSSH2_FX_OP_UNSUPPORTED;
+    if (result == LIBSSH2_ERROR_SFTP_PROTOCOL) {
+        const unsigned long status = libssh2_sftp_last_error(channel);
+        withoutExtension = status == LIBSSH2_FX_OP_UNSUPPORTED || status == LIBSSH2_FX_PERMISSION_DENIED;
+    }
+    if (withoutExtension) return ReplaceAside(target, temp, written);
+    if (result < 0) {
+        try {
+            FailSftp(result);
+        } catch (Error& error) {
+            if (Unusable(error)) error.ownAttrs.push_back(written);
+            else dropTemp(error);
+            throw;
+        }
+    }
+    Step("replaced");
+    try {
+        Verify(target, written);
+    } catch (Error& error) {
+        if (error.kind != 10) error.ownAttrs.push_back(written);
+        throw;
+    }
+}
+
+void Session::ReplaceAside(const std::string& target, const std::string& temp, const Attrs& written) {
+    const std::string aside = TemporaryName(target);
+    // What a save cut off between its renames leaves: the old text aside, the new one beside it.
+    auto stranded = [&](Error& error) {
+        error.mayBeGone = true;
+        error.ownAttrs.push_back(written);
+        error.oldCopy = aside;
+        error.newCopy = temp;
+    };
+    auto failure = [&](int result) {
+        Error error;
+        try {
+            FailSftp(result);
+        } catch (const Error& e) {
+            error = e;
+        }
+        return error;
+    };
+    int result;
+    try {
+        result = Rename(target, aside);
+    } catch (Error& error) {
+        stranded(error);  // given up waiting: the target may have been moved
+        throw;
+    }
+    if (result < 0) {
+        Error error = failure(result);
+        if (Unusable(error)) {
+            stranded(error);
+        } else {
+            // Nothing moved: the target is as it was.
+            CancelAside set(owner->cancelRequested);
+            Remove(temp);
+        }
+        throw error;
+    }
+    Step("renamed aside");
+    try {
+        result = Rename(temp, target);
+    } catch (Error& error) {
+        stranded(error);
+        throw;
+    }
+    if (result < 0) {
+        Error error = failure(result);
+        if (!Unusable(error)) {
+            // The old file goes back into its place.
+            CancelAside set(owner->cancelRequested);
+            int undone = -1;
+            try {
+                undone = Rename(aside, target);
+            } catch (const Error&) {
+            }
+            if (undone == 0) {
+                Remove(temp);
+                throw error;
+            }
+        }
+        stranded(error);
+        throw error;
+    }
+    Step("replaced");
+    std::optional<Error> unverified;
+    try {
+        Verify(target, written);
+    } catch (Error& error) {
+        if (error.kind != 10) error.ownAttrs.push_back(written);
+        unverified = error;
+    }
+    if (!inWait) {
+        CancelAside set(owner->cancelRequested);
+        Remove(aside);
+    }
+    if (unverified) throw *unverified;
+}
+
+SaveResult Session::WriteInPlace(const SaveRequest& request, const std::optional<Attrs>& old) {
     Handle handle = OpenHandle(request.path, LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT, old ? 0 : 0644,
                                LIBSSH2_SFTP_OPENFILE);
+    Attrs written;
     try {
         UseHandle(handle, [&] {
-            WriteAll(handle, request.bytes);
+            WriteAll(handle, request.bytes, "in place writing");
             if (!old || old->size != request.bytes.size()) {
                 LIBSSH2_SFTP_ATTRIBUTES size{};
                 size.flags = LIBSSH2_SFTP_ATTR_SIZE;
@@ -390,11 +563,29 @@ void Session::WriteInPlace(const SaveRequest& request, const std::optional<Attrs
                 if (result < 0) FailSftp(result);
             }
             Flush(handle);
+            written = HandleAttrs(handle);
+            if (written.size != request.bytes.size()) throw Error{13, "size", false};
+            Step("in place written");
         });
     } catch (Error& error) {
         error.damaged = true;
+        // What the file holds now is our own doing: its attributes, when they can still be read.
+        if (!Unusable(error)) {
+            CancelAside aside(owner->cancelRequested);
+            try {
+                error.ownAttrs.push_back(Stat(request.path, false));
+            } catch (const Error&) {
+            }
+        }
         throw;
     }
+    try {
+        Verify(request.path, written);
+    } catch (Error& error) {
+        if (error.kind != 10) error.ownAttrs.push_back(written);
+        throw;
+    }
+    return {written, true};
 }
 
 }  // namespace sftp

@@ -110,17 +110,22 @@ public:
     // The folder's entries in ListingOrder and its real path as the server resolved it.
     Listing List(const std::string& folder, std::string& realPath);
     Listing ReadFolder(Handle handle);
-    void WriteAll(Handle handle, std::string_view bytes);
+    // Writes every byte from offset 0, handing libssh2 a bounded window at a time (it pipelines the
+    // window's requests); `step`, when given, is told to the tests once the first bytes went.
+    void WriteAll(Handle handle, std::string_view bytes, const char* step = nullptr);
     // The server's fsync; a server without it is no error.
     void Flush(Handle handle);
     // Best effort; never throws (a wait that fails leaves the session unusable).
     void Remove(const std::string& path);
+    // Replaces the file through a temporary file beside it, or writes it in place where it cannot be
+    // replaced; succeeds only when the path then holds what was written. A failure after something was
+    // written tells what the save may have left (Error::ownAttrs, mayBeGone, oldCopy, newCopy).
     SaveResult Save(const SaveRequest& request);
-    // False: the file is to be written in place instead.
-    bool SaveThroughTemp(const SaveRequest& request, const Attrs& old);
-    void WriteInPlace(const SaveRequest& request, const std::optional<Attrs>& old);
-    // Renames over an existing file in one step; false when the server or library cannot.
-    bool PosixRename(const std::string& from, const std::string& to);
+    // No value: the file is to be written in place instead (nothing was written).
+    std::optional<SaveResult> SaveThroughTemp(const SaveRequest& request, const Attrs& old);
+    SaveResult WriteInPlace(const SaveRequest& request, const std::optional<Attrs>& old);
+    // Tells the tests that the save reached the named step.
+    void Step(std::string_view name);
 
     // Runs the step on an open handle and closes the handle after it, also after an error that leaves
     // the session usable (with a pending cancel request set aside for the close); the step's error wins.
@@ -163,6 +168,17 @@ private:
     bool TryPassword(const std::string& user);
     bool KeyUnpackFailed(int result);
     void KeyboardInteractive(const std::string& user);
+    Attrs HandleAttrs(Handle handle);
+    // The path's attributes without following a link; no value when nothing is there.
+    std::optional<Attrs> Look(const std::string& path);
+    // Puts the written temporary file in the target's place: OpenSSH's posix-rename, else the target
+    // renamed aside, the temporary file renamed into its place and the old one removed.
+    void Replace(const std::string& target, const Attrs& old, const std::string& temp, const Attrs& written);
+    void ReplaceAside(const std::string& target, const std::string& temp, const Attrs& written);
+    // A plain SFTP rename (no target may exist); libssh2's result.
+    int Rename(const std::string& from, const std::string& to);
+    // Throws kind 10 unless the path (links followed) has the attributes of what was written.
+    void Verify(const std::string& path, const Attrs& written);
     bool LastErrorWouldBlock() const;
     template <class T>
     bool WouldBlock(T result) const {

@@ -146,6 +146,11 @@ TEST(RemoteTexts, KeysLabelsErrorsAndLibraries) {
         {12, "", L"The server doesn't do this."},
         {13, "", L"Something went wrong on the server."},
         {13, "disk full", L"disk full"},
+        // libssh2's words for a write the server refused (as a full disk does), and a short file
+        {13, "FXP write failed", L"The server couldn't write the file. Its disk may be full."},
+        {9, "FXP write failed", L"The server refused: you don't have permission."},
+        {13, "fsync failed", L"The server couldn't write the file. Its disk may be full."},
+        {13, "size", L"The server didn't keep all that was written."},
         {0, "", L"Something went wrong on the server."},
         {-4, "odd", L"odd"},
     };

@@ -1,6 +1,7 @@
 // The SFTP file operations and the connection's worker against OpenSSH's server, on the files that
 // tests/remote/make_sftp_files.py makes in the test user's home at each start of the fixture.
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 
 #include <chrono>
@@ -21,8 +22,11 @@ using namespace sftp;
 namespace {
 
 struct Server {
+    std::map<std::string, int> ports;  // "sshd" OpenSSH's, "files" the scripted SFTP server without OpenSSH's
+                                       // extensions, "norename" OpenSSH refusing posix-rename, "full" OpenSSH
+                                       // over a folder with little room
     int port = 0;       // OpenSSH's
-    int filesPort = 0;  // the scripted SFTP server without OpenSSH's extensions
+    int filesPort = 0;  // the scripted SFTP server
     std::string user, password, keyscan, error;
 };
 
@@ -39,10 +43,9 @@ const Server& TheServer() {
         std::istringstream in(ports);
         std::string name;
         int port = 0;
-        while (in >> name >> port) {
-            if (name == "sshd") s.port = port;
-            if (name == "files") s.filesPort = port;
-        }
+        while (in >> name >> port) s.ports[name] = port;
+        s.port = s.ports["sshd"];
+        s.filesPort = s.ports["files"];
         return s;
     }();
     return server;
@@ -73,9 +76,12 @@ struct Known {
     // Shared with the worker, which may report a close after the test let go of the connection.
     std::shared_ptr<Waiter> watch = std::make_shared<Waiter>();
     Options Make(bool safeSave = true) {
-        std::string line = TheServer().keyscan;
-        line = "[127.0.0.1]:" + std::to_string(TheServer().port) + line.substr(line.find(' '));
-        WriteWholeFile(file, line);
+        // Every port of OpenSSH's server shows the same key.
+        const std::string key = TheServer().keyscan.substr(TheServer().keyscan.find(' '));
+        std::string lines;
+        for (const char* name : {"sshd", "norename", "full"})
+            lines += "[127.0.0.1]:" + std::to_string(TheServer().ports.at(name)) + key + (key.back() == '\n' ? "" : "\n");
+        WriteWholeFile(file, lines);
         Options options;
         options.knownHostsFiles = {file};
         options.ownKnownHosts = file;
@@ -113,7 +119,7 @@ std::string ReadBack(Session& session, const std::string& path) {
     Session::Handle handle = session.OpenHandle(path, 1 /* read */, 0, 0 /* file */);
     Attrs attrs;
     std::string bytes;
-    session.UseHandle(handle, [&] { bytes = session.ReadAll(handle, 1 << 20, attrs); });
+    session.UseHandle(handle, [&] { bytes = session.ReadAll(handle, 16 << 20, attrs); });
     return bytes;
 }
 
@@ -266,26 +272,30 @@ TEST_F(SftpFiles, SavingKeepsModesLinksAndOwners) {
     struct Case {
         const char* name;
         std::string path;
-        bool throughTemp;
         std::string result;
-        bool inPlace;
-        uint32_t mode;  // permission bits afterwards
+        std::vector<bool> inPlace;  // of the long and the short content
+        uint32_t mode;              // permission bits afterwards
     } cases[] = {
-        {"regular file, safe save", "fixture/save/plain", true, "ok", true, 0640},
-        {"through a link, in place", "fixture/save/link", true, "ok", true, 0644},
-        {"another user's file", "fixture/save/foreign", true, "ok", true, 0666},
-        {"read-only target", "fixture/save/read-only", true, "kind 9", false, 0444},
-        {"a new file", "fixture/save/new-file", true, "ok", true, 0644},
+        {"regular file, replaced", "fixture/save/plain", "ok", {false, false}, 0640},
+        {"through a link, in place", "fixture/save/link", "ok", {true, true}, 0644},
+        {"another user's file, in place", "fixture/save/foreign", "ok", {true, true}, 0666},
+        {"in a folder we may not write, in place", "fixture/locked/doc", "ok", {true, true}, 0644},
+        {"read-only target", "fixture/save/read-only", "kind 9", {}, 0444},
+        {"a new file: made in place, then replaced", "fixture/save/new-file", "ok", {true, false}, 0644},
     };
     for (const Case& c : cases) {
-        for (const std::string& content : {long_, short_}) {
-            SaveRequest request{c.path, content, std::nullopt, c.throughTemp};
+        for (size_t i = 0; i < 2; ++i) {
+            const std::string& content = i == 0 ? long_ : short_;
+            SaveRequest request{c.path, content, std::nullopt, true};
             SaveResult result;
             EXPECT_EQ(Try([&] { result = session->Save(request); }), c.result) << c.name;
             if (c.result != "ok") continue;
-            EXPECT_EQ(result.inPlace, c.inPlace) << c.name;
+            EXPECT_EQ(result.inPlace, c.inPlace[i]) << c.name;
+            // The result is the file now on the server, and shorter content leaves none of the old bytes.
+            const Attrs now = session->Stat(c.path, false);
             EXPECT_EQ(result.attrs.size, content.size()) << c.name;
-            // Shorter content leaves none of the old bytes behind.
+            EXPECT_EQ(now.size, result.attrs.size) << c.name;
+            EXPECT_EQ(now.mtime, result.attrs.mtime) << c.name;
             EXPECT_EQ(ReadBack(*session, c.path), content) << c.name;
         }
         Attrs after = session->Stat(c.path, false);
@@ -293,9 +303,181 @@ TEST_F(SftpFiles, SavingKeepsModesLinksAndOwners) {
     }
     EXPECT_TRUE(IsLink(session->Stat("fixture/save/link", true)));
     EXPECT_EQ(ReadBack(*session, "fixture/save/target"), short_);
+    EXPECT_EQ(ReadBack(*session, "fixture/save/read-only"), "read-only\n");
     std::string real;
-    for (const Entry& e : session->List("fixture/save", real).entries)
-        EXPECT_NE(e.name.rfind(".orvane-", 0), 0u) << e.name;
+    for (const char* folder : {"fixture/save", "fixture/locked"})
+        for (const Entry& e : session->List(folder, real).entries) EXPECT_NE(e.name.rfind(".orvane-", 0), 0u) << e.name;
+}
+
+namespace {
+
+// What the failure-point test makes happen at a save's step.
+enum class Act { None, Cut, Replace };
+
+// A save against one of OpenSSH's ports, made to fail at a named step, and what the server then holds.
+class SaveFailures : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(TheServer().error, ""); }
+
+    // A session on the port whose saves call `act` at `step`.
+    std::unique_ptr<Session> Open(const char* port, std::string step, Act act, std::string theirs = {}) {
+        Options options = known.Make();
+        options.deadlines.exchangeMs = 5000;
+        options.stepForTests = [this, step, act, theirs](Session& session, std::string_view reached) {
+            if (reached != step || acted) return;
+            acted = true;
+            if (act == Act::Cut) {
+                // The connection drops: the server sees it end, our next call fails.
+                shutdown(static_cast<SOCKET>(session.socket), SD_BOTH);
+            } else if (act == Act::Replace) {
+                // Someone else saves the file meanwhile (replacing it, as our own saves do).
+                other->Save(SaveRequest{target, theirs, std::nullopt, true});
+            }
+        };
+        connections.push_back(std::make_unique<Connection>(TheServer().user, "127.0.0.1", TheServer().ports.at(port),
+                                                           std::move(options)));
+        auto session = std::make_unique<Session>(connections.back().get());
+        session->Open();
+        return session;
+    }
+
+    // The names in the file's folder of the temporary files our saves make.
+    std::vector<std::string> Leftovers(Session& session) {
+        std::string real;
+        std::vector<std::string> names;
+        for (const Entry& e : session.List(RemoteFolder(target), real).entries)
+            if (e.name.rfind(".orvane-", 0) == 0) names.push_back(e.name);
+        return names;
+    }
+
+    // Which of the texts the file holds: "old", "new", "theirs", "missing", or its size.
+    std::string Held(Session& session, const std::string& path) {
+        try {
+            const std::string bytes = ReadBack(session, path);
+            for (const auto& [name, text] : texts)
+                if (bytes == text) return name;
+            return std::to_string(bytes.size()) + " other bytes";
+        } catch (const Error& e) {
+            return e.kind == 8 ? "missing" : Describe(e);
+        }
+    }
+
+    std::map<std::string, std::string> texts;
+    Known known;
+    std::vector<std::unique_ptr<Connection>> connections;
+    std::unique_ptr<Session> other;
+    std::string target;
+    bool acted = false;
+};
+
+}  // namespace
+
+// Whatever fails, the server keeps a whole copy of the old text or of the new one; the error says what
+// our own writing may have left, so that saving again does not take it for someone else's change.
+TEST_F(SaveFailures, TheServerKeepsAWholeCopy) {
+    const std::string old = "the old text\n", fresh = std::string(3 << 20, 'n') + "\n", theirs = "someone else's\n";
+    texts = {{"old", old}, {"new", fresh}, {"theirs", theirs}};
+    struct Case {
+        const char* name;
+        const char* port;
+        const char* file;  // in fixture/save; "link" writes through fixture/save/link in place
+        const char* step;
+        Act act;
+        std::string result;
+        const char* held;  // what the file holds afterwards: "old", "new", "theirs" or "missing"
+        bool ownNew;       // the error names the new text's attributes as possibly ours
+        bool stranded;     // both copies named: the old text aside, the new beside it
+        size_t leftovers;  // temporary files left in the folder
+    } cases[] = {
+        {"replaced by posix-rename", "sshd", "f-plain", "", Act::None, "ok", "new", false, false, 0},
+        {"posix-rename refused: renamed aside", "norename", "f-aside", "", Act::None, "ok", "new", false, false, 0},
+        {"cut during the temporary write", "sshd", "f-cut-write", "temp writing", Act::Cut, "kind 2", "old", false, false, 1},
+        {"cut after the temporary write", "sshd", "f-cut-written", "temp written", Act::Cut, "kind 2", "old", false, false, 1},
+        {"cut as the rename goes out", "sshd", "f-cut-rename", "renaming", Act::Cut, "kind 2", "old", true, false, 1},
+        {"cut between the renames", "norename", "f-cut-aside", "renamed aside", Act::Cut, "kind 2", "missing", true, true, 2},
+        {"someone else's save before the rename", "sshd", "f-theirs-before", "temp written", Act::Replace, "kind 10",
+         "theirs", false, false, 0},
+        {"someone else's save after the rename", "sshd", "f-theirs-after", "replaced", Act::Replace, "kind 10", "theirs",
+         false, false, 0},
+        {"someone else's save during a write in place", "sshd", "link", "in place written", Act::Replace, "kind 10",
+         "theirs", false, false, 0},
+        {"cut during a write in place", "sshd", "link", "in place writing", Act::Cut, "kind 2 damaged", "", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool link = std::string(c.file) == "link";
+        target = std::string("fixture/save/") + (link ? "target" : c.file);
+        const std::string path = std::string("fixture/save/") + c.file;
+        acted = false;
+        other = Open("sshd", "", Act::None);
+        other->Save(SaveRequest{target, old, std::nullopt, true});
+        const Attrs before = other->Stat(path, false);
+
+        std::unique_ptr<Session> session = Open(c.port, c.step, c.act, theirs);
+        Error error;
+        const std::string got = Try([&] {
+            try {
+                session->Save(SaveRequest{path, fresh, before, true});
+            } catch (const Error& e) {
+                error = e;
+                throw;
+            }
+        });
+        EXPECT_EQ(got, c.result);
+        EXPECT_EQ(acted, c.act != Act::None);
+
+        std::unique_ptr<Session> look = Open("sshd", "", Act::None);
+        if (*c.held) EXPECT_EQ(Held(*look, path), c.held);
+        EXPECT_EQ(Leftovers(*look).size(), c.leftovers);
+        EXPECT_EQ(!error.ownAttrs.empty() && error.ownAttrs.front().size == fresh.size(), c.ownNew);
+        EXPECT_EQ(error.mayBeGone, c.stranded);
+        if (c.stranded) {
+            EXPECT_EQ(Held(*look, error.oldCopy), "old");
+            EXPECT_EQ(Held(*look, error.newCopy), "new");
+        }
+        if (c.result == "ok" || c.result == "kind 10") continue;
+
+        // Saving again, expecting what the file had before or what our failed save may have left, is
+        // no conflict (a write in place cut off is written over without a check).
+        SaveRequest again{path, fresh, before, true};
+        again.alsoExpected = error.ownAttrs;
+        again.goneExpected = error.mayBeGone;
+        if (error.damaged && error.ownAttrs.empty()) again.expected.reset();
+        EXPECT_EQ(Try([&] { look->Save(again); }), "ok");
+        EXPECT_EQ(Held(*look, path), "new");
+        for (const std::string& name : Leftovers(*look)) look->Remove(RemoteJoin(RemoteFolder(target), name));
+    }
+}
+
+// A disk without room for the new text beside the old: the save fails before the file is touched, says
+// so readably, and leaves nothing behind; a text that fits is saved.
+TEST_F(SaveFailures, AFullDisk) {
+    target = "fixture/full/doc";
+    std::unique_ptr<Session> session = Open("full", "", Act::None);
+    const std::string old(40 << 10, 'o');
+    session->Save(SaveRequest{target, old, std::nullopt, true});
+    const Attrs before = session->Stat(target, false);
+    Error error;
+    EXPECT_EQ(Try([&] {
+                  try {
+                      session->Save(SaveRequest{target, std::string(100 << 10, 'b'), before, true});
+                  } catch (const Error& e) {
+                      error = e;
+                      throw;
+                  }
+              }),
+              "kind 13");
+    EXPECT_EQ(error.detail, "FXP write failed");
+    EXPECT_TRUE(error.ownAttrs.empty());
+    EXPECT_FALSE(session->Unusable(error));
+    EXPECT_EQ(ReadBack(*session, target), old);
+    EXPECT_TRUE(Leftovers(*session).empty());
+
+    const std::string fits(48 << 10, 'f');
+    SaveResult result;
+    EXPECT_EQ(Try([&] { result = session->Save(SaveRequest{target, fits, before, true}); }), "ok");
+    EXPECT_FALSE(result.inPlace);
+    EXPECT_EQ(ReadBack(*session, target), fits);
 }
 
 TEST_F(SftpFiles, ASaveChecksWhatItExpects) {
@@ -432,11 +614,12 @@ TEST(SftpWorker, AServerWithoutExtensionsAndAReplyThatStalls) {
     auto failed = [&](const char* what) {
         return [&, what](const Error& e) { note(std::string(what) + " " + Describe(e) + " " + e.detail); };
     };
-    // No fsync: no error; no posix-rename: written in place.
+    // No fsync: no error. A new file is made in place; without posix-rename, an existing one is replaced
+    // by renaming it aside, the new one into its place, and removing the old.
     StopOnExit stopOnExit{connection};
-    connection->Save(SaveRequest{"/saved", "content\n", std::nullopt, true},
-                     [&](const SaveResult& r) { note("saved " + std::to_string(r.attrs.size) + (r.inPlace ? " in place" : "")); },
-                     failed("save"));
+    auto saved = [&](const SaveResult& r) { note("saved " + std::to_string(r.attrs.size) + (r.inPlace ? " in place" : "")); };
+    connection->Save(SaveRequest{"/saved", "old\n", std::nullopt, true}, saved, failed("save"));
+    connection->Save(SaveRequest{"/saved", "content\n", std::nullopt, true}, saved, failed("save"));
     connection->Read("/saved", 100, [&](std::string&& bytes, const Attrs&) { note("read " + bytes); }, failed("read"));
     connection->List("/", [&](Listing&& listing, std::string&&) {
         std::string names;
@@ -447,12 +630,12 @@ TEST(SftpWorker, AServerWithoutExtensionsAndAReplyThatStalls) {
     connection->Read("/stall", 100, [&](std::string&&, const Attrs&) { note("stall read"); }, failed("stall"));
     connection->Stat("/saved", [&](const Attrs& a, bool) { note("stat " + std::to_string(a.size)); }, failed("stat"),
                      false);
-    // A write in place that never ends may have left the file half written: damaged.
-    connection->Save(SaveRequest{"/stall", "new content\n", std::nullopt, true}, [&](const SaveResult&) { note("saved"); },
+    // A write in place (through a link) that never ends may have left the file half written: damaged.
+    connection->Save(SaveRequest{"/stall-link", "new content\n", std::nullopt, true}, [&](const SaveResult&) { note("saved"); },
                      failed("stalled save"));
-    ASSERT_TRUE(waiter.WaitFor([&] { return events.size() == 6; }));
-    EXPECT_EQ(events, (std::vector<std::string>{"saved 8 in place", "read content\n", "list docs,saved,stall,",
-                                                "stall kind 2 timed out", "stat 8",
+    ASSERT_TRUE(waiter.WaitFor([&] { return events.size() == 7; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"saved 4 in place", "saved 8", "read content\n",
+                                                "list docs,saved,stall,stall-link,", "stall kind 2 timed out", "stat 8",
                                                 "stalled save kind 2 damaged timed out"}));
     EXPECT_EQ(waiter.states, (std::vector<bool>{true, false, true, false}));
 
@@ -465,7 +648,7 @@ TEST(SftpWorker, AServerWithoutExtensionsAndAReplyThatStalls) {
     for (int i = 0; i < 1200 && !FileExists(writing); ++i) Sleep(50);
     ASSERT_TRUE(FileExists(writing));
     connection->Cancel();
-    ASSERT_TRUE(waiter.WaitFor([&] { return events.size() == 7; }));
+    ASSERT_TRUE(waiter.WaitFor([&] { return events.size() == 8; }));
     EXPECT_EQ(events.back(), "cancelled save kind 1 damaged ");
     ASSERT_TRUE(waiter.WaitFor([&] { return waiter.states.size() == 6; }));
     EXPECT_EQ(waiter.states.back(), false);

@@ -18,6 +18,9 @@
     target, link       a file and a symbolic link to it
     read-only          mode 0444
     foreign            owned by another user (nobody), writable by all (0666)
+  locked/              a folder of root's that the user may not write into, holding
+    doc                the user's own file
+  full/                the user's empty folder, where the fixture mounts a small file system
 """
 
 import os
@@ -96,3 +99,9 @@ os.symlink("target", os.path.join(save, "link"))
 own(os.path.join(save, "link"))
 make_file(os.path.join(save, "read-only"), b"read-only\n", 0o444)
 make_file(os.path.join(save, "foreign"), b"foreign before\n", 0o666, other)
+
+locked = os.path.join(folder, "locked")
+os.makedirs(locked)
+os.chmod(locked, 0o755)
+make_file(os.path.join(locked, "doc"), b"locked before\n", 0o644)
+make_folder(os.path.join(folder, "full"))

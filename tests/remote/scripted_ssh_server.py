@@ -12,9 +12,10 @@ Servers (by name in DIR/ports):
   stall      takes a connection and never says anything (the key exchange stalls)
   nomethod   an SSH server (paramiko) that lets any user in without a method and starts SFTP
   files      the same with an SFTP server over DIR/files: it has none of OpenSSH's extensions (fsync,
-             posix-rename), and reading or writing a file whose name starts with "stall" never
-             answers (a write first leaves the file NAME.writing beside it), and a file whose name
-             starts with "noperm" is reported without permissions;
+             posix-rename), its plain rename refuses an existing target, reading or writing a file
+             whose name starts with "stall" never answers (a write first leaves the file NAME.writing
+             beside it; "stall-link" is a link to "stall"), and a file whose name starts with "noperm"
+             is reported without permissions;
              two folders exist only in its listings: "/huge" holds a million files, made as they
              are asked for (how many went out so far is in DIR/huge.served), and "/slow" 200 files,
              each reply of 16 names a quarter of a second late
@@ -201,6 +202,16 @@ def file_server_interface(root):
             handle.writefile = f
             return handle
 
+        def rename(self, oldpath, newpath):
+            # SFTP's own rename never replaces a file that exists.
+            try:
+                if os.path.lexists(real(newpath)):
+                    return paramiko.SFTP_FAILURE
+                os.rename(real(oldpath), real(newpath))
+                return paramiko.SFTP_OK
+            except OSError as e:
+                return failure(e)
+
         def remove(self, path):
             try:
                 os.remove(real(path))
@@ -308,6 +319,7 @@ def serve(folder, named):
     os.makedirs(root)
     with open(os.path.join(root, "stall"), "wb") as f:
         f.write(b"never read\n")
+    os.symlink("stall", os.path.join(root, "stall-link"))
     servers["files"] = (listener(), nomethod_server(key, file_server_interface(root)))
 
     def relay(conn):

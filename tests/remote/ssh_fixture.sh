@@ -4,12 +4,20 @@
 #                              own (Ed25519 and ECDSA), password and keyboard-interactive sign-in through
 #                              PAM for a test user, and SFTP; then the scripted servers beside it
 #                              (scripted_ssh_server.py); the files of the file-operation tests go to
-#                              "fixture" in the test user's home (make_sftp_files.py). OpenSSH answers on two ports: "sshd" offers
-#                              passwords and prompts, "prompts" the prompts alone. Writes into DIR: "ports" (a line "NAME PORT"
-#                              per server), "user" and "password" (made anew at each start, readable by
-#                              root only), "keyscan_ed25519" (what ssh-keyscan prints for the server),
-#                              "keys/" (client keys the test user signs in with), "agents" (a line
-#                              "NAME PORT" per SSH agent of agent_relay.py, for tests/helpers/agent_pipe).
+#                              "fixture" in the test user's home (make_sftp_files.py). OpenSSH answers on
+#                              these ports: "sshd" offers passwords and prompts, "prompts" the prompts
+#                              alone, "norename" an SFTP server that refuses OpenSSH's posix-rename,
+#                              "full" the server whose folder "fixture/full" has room for 96 KiB (a
+#                              small file system of its own; where nothing can be mounted, files there
+#                              stop at 64 KiB), and "rsa" a second OpenSSH server whose only host key
+#                              is RSA. Writes into DIR: "ports" (a line "NAME PORT" per server), "user"
+#                              and "password" (made anew at each start, readable by root only),
+#                              "keyscan_ed25519" and "keyscan_rsa" (what ssh-keyscan prints for the two
+#                              servers), "keys/" (client keys the test user signs in with), "agents" (a
+#                              line "NAME PORT" per SSH agent of agent_relay.py, for
+#                              tests/helpers/agent_pipe), "sshd_docs" (the folder, owned by the test
+#                              user, of the documents that the remote-document tests open and save
+#                              through OpenSSH).
 #   ssh_fixture.sh stop DIR    stops them.
 # The servers end by themselves after 30 minutes; a sign-in whose client went silent ends within 40 s.
 set -euo pipefail
@@ -21,11 +29,17 @@ python=$(command -v /usr/bin/python3 || command -v python3)
 TEST_USER=ovt$(printf '%s' "$dir" | md5sum | cut -c1-8)
 
 stop_servers() {
-  local pid
-  if [ -f "$dir/sshd.pid" ]; then
-    pid=$(cat "$dir/sshd.pid")
-    kill "$pid" 2>/dev/null || true
-    rm -f "$dir/sshd.pid"
+  local pid name
+  for name in sshd sshd_rsa; do
+    if [ -f "$dir/$name.pid" ]; then
+      pid=$(cat "$dir/$name.pid")
+      kill "$pid" 2>/dev/null || true
+      rm -f "$dir/$name.pid"
+    fi
+  done
+  if [ -f "$dir/full_mount" ]; then
+    umount "$(cat "$dir/full_mount")" 2>/dev/null || true
+    rm -f "$dir/full_mount"
   fi
   "$python" "$here/scripted_ssh_server.py" stop "$dir" || true
   "$python" "$here/agent_relay.py" stop "$dir/agents" || true
@@ -50,7 +64,7 @@ stop_servers
 mkdir -p "$dir"
 chmod 711 "$dir"
 rm -f "$dir/ports" "$dir/keyscan_ed25519"
-for type in ed25519 ecdsa; do
+for type in ed25519 ecdsa rsa; do
   [ -f "$dir/host_$type" ] || ssh-keygen -q -t "$type" -N '' -C '' -f "$dir/host_$type"
 done
 
@@ -71,16 +85,21 @@ printf '%s' 'orvane-test-phrase' >"$dir/keys/ed_pass.phrase"
 [ -f "$dir/keys/ec_pem" ] || ssh-keygen -q -t ecdsa -b 256 -m PEM -N '' -C '' -f "$dir/keys/ec_pem"
 # "stranger": an Ed25519 key without a passphrase that the server does not take.
 [ -f "$dir/keys/stranger" ] || ssh-keygen -q -t ed25519 -N '' -C '' -f "$dir/keys/stranger"
+# "rsa" (OpenSSH's format) and "rsa_pem" (PEM): RSA keys without a passphrase, which the server takes
+# with SHA-2 signatures only.
+[ -f "$dir/keys/rsa" ] || ssh-keygen -q -t rsa -b 2048 -N '' -C '' -f "$dir/keys/rsa"
+[ -f "$dir/keys/rsa_pem" ] || ssh-keygen -q -t rsa -b 2048 -m PEM -N '' -C '' -f "$dir/keys/rsa_pem"
 chmod 644 "$dir/keys/"*
 # The SSH agents' keys (ssh-add wants them private): "a1" to "a5" the server does not take, "a6" and
-# "a7" it does.
+# "a7" it does, and the RSA key "ar".
 mkdir -p "$dir/agent_keys"
 chmod 700 "$dir/agent_keys"
 for n in 1 2 3 4 5 6 7; do
   [ -f "$dir/agent_keys/a$n" ] || ssh-keygen -q -t ed25519 -N '' -C "agent key $n" -f "$dir/agent_keys/a$n"
 done
-cat "$dir/keys/ed_pass.pub" "$dir/keys/ec_pem.pub" "$dir/agent_keys/a6.pub" "$dir/agent_keys/a7.pub" \
-  >"$dir/authorized_keys/$TEST_USER"
+[ -f "$dir/agent_keys/ar" ] || ssh-keygen -q -t rsa -b 2048 -N '' -C "agent RSA key" -f "$dir/agent_keys/ar"
+cat "$dir/keys/ed_pass.pub" "$dir/keys/ec_pem.pub" "$dir/keys/rsa.pub" "$dir/keys/rsa_pem.pub" \
+  "$dir/agent_keys/a6.pub" "$dir/agent_keys/a7.pub" "$dir/agent_keys/ar.pub" >"$dir/authorized_keys/$TEST_USER"
 chmod 644 "$dir/authorized_keys/$TEST_USER"
 
 # Two ports: the second offers keyboard-interactive prompts alone. (After a failed password, OpenSSH's
@@ -88,21 +107,36 @@ chmod 644 "$dir/authorized_keys/$TEST_USER"
 # The files the file operations work on, in the test user's home, made afresh at each start.
 home=$(getent passwd "$TEST_USER" | cut -d: -f6)
 files=$home/fixture
+! mountpoint -q "$files/full" || umount "$files/full"
 rm -rf "$files"
 "$python" "$here/make_sftp_files.py" "$files" "$TEST_USER"
 
 port=$(free_port)
 prompts_port=$(free_port)
-cat >"$dir/sshd_config" <<CONF
-ListenAddress 127.0.0.1:$port
-ListenAddress 127.0.0.1:$prompts_port
-HostKey $dir/host_ed25519
-HostKey $dir/host_ecdsa
-PidFile none
+norename_port=$(free_port)
+rsa_port=$(free_port)
+# A full disk: a small file system of its own mounted on "fixture/full" (96 KiB); where this machine
+# mounts nothing, a port of its own whose SFTP server may not write files past 64 KiB (a signal that
+# would end it is ignored, so the write fails as on a full disk).
+full_port=$port
+if mount -t tmpfs -o size=96k,mode=0755,uid="$(id -u "$TEST_USER")",gid="$(id -g "$TEST_USER")" \
+     orvane-full "$files/full" 2>/dev/null; then
+  echo "$files/full" >"$dir/full_mount"
+  full_match=
+else
+  full_port=$(free_port)
+  printf '#!/bin/bash\nulimit -f 64\ntrap "" XFSZ\nexec /usr/lib/openssh/sftp-server\n' >"$dir/limited_sftp"
+  chmod 755 "$dir/limited_sftp"
+  full_match="Match LocalPort $full_port
+  ForceCommand $dir/limited_sftp"
+fi
+# The shared settings of both OpenSSH servers.
+common_config="PidFile none
 UsePAM yes
 PasswordAuthentication yes
 KbdInteractiveAuthentication yes
 PubkeyAuthentication yes
+PubkeyAcceptedAlgorithms -ssh-rsa
 AuthorizedKeysFile $dir/authorized_keys/%u
 StrictModes no
 PermitRootLogin no
@@ -112,27 +146,52 @@ MaxStartups 100
 LoginGraceTime 120
 ClientAliveInterval 10
 ClientAliveCountMax 3
-Subsystem sftp internal-sftp
+Subsystem sftp internal-sftp"
+cat >"$dir/sshd_config" <<CONF
+ListenAddress 127.0.0.1:$port
+ListenAddress 127.0.0.1:$prompts_port
+ListenAddress 127.0.0.1:$norename_port
+$([ "$full_port" = "$port" ] || echo "ListenAddress 127.0.0.1:$full_port")
+HostKey $dir/host_ed25519
+HostKey $dir/host_ecdsa
+$common_config
 Match LocalPort $prompts_port
   PasswordAuthentication no
+Match LocalPort $norename_port
+  ForceCommand internal-sftp -P posix-rename
+$full_match
+CONF
+# The second server: RSA is its only host key, offered with SHA-2 signatures only.
+cat >"$dir/sshd_rsa_config" <<CONF
+ListenAddress 127.0.0.1:$rsa_port
+HostKey $dir/host_rsa
+HostKeyAlgorithms rsa-sha2-512,rsa-sha2-256
+$common_config
 CONF
 # sshd's own privilege-separation folder
 mkdir -p /run/sshd
 chmod 755 /run/sshd
-setsid timeout 1800 /usr/sbin/sshd -D -e -f "$dir/sshd_config" </dev/null >"$dir/sshd.log" 2>&1 &
-echo $! >"$dir/sshd.pid"
+# start_sshd NAME PORT KEYTYPE: starts the server of DIR/NAME_config and waits until ssh-keyscan reads
+# its key of that type into DIR/keyscan_KEYTYPE.
+start_sshd() {
+  local name=$1 on=$2 type=$3
+  setsid timeout 1800 /usr/sbin/sshd -D -e -f "$dir/${name}_config" </dev/null >"$dir/$name.log" 2>&1 &
+  echo $! >"$dir/$name.pid"
+  for _ in $(seq 200); do
+    if ssh-keyscan -T 2 -p "$on" -t "$type" 127.0.0.1 >"$dir/keyscan_$type" 2>/dev/null \
+       && [ -s "$dir/keyscan_$type" ]; then
+      return 0
+    fi
+    kill -0 "$(cat "$dir/$name.pid")" 2>/dev/null || { tail -n 20 "$dir/$name.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  echo "sshd did not answer on port $on" >&2; tail -n 20 "$dir/$name.log" >&2; exit 1
+}
+start_sshd sshd "$port" ed25519
+start_sshd sshd_rsa "$rsa_port" rsa
 
-for _ in $(seq 200); do
-  if ssh-keyscan -T 2 -p "$port" -t ed25519 127.0.0.1 >"$dir/keyscan_ed25519" 2>/dev/null \
-     && [ -s "$dir/keyscan_ed25519" ]; then
-    break
-  fi
-  kill -0 "$(cat "$dir/sshd.pid")" 2>/dev/null || { tail -n 20 "$dir/sshd.log" >&2; exit 1; }
-  sleep 0.1
-done
-[ -s "$dir/keyscan_ed25519" ] || { echo "sshd did not answer on port $port" >&2; tail -n 20 "$dir/sshd.log" >&2; exit 1; }
-
-"$python" "$here/scripted_ssh_server.py" start "$dir" "sshd=$port" "prompts=$prompts_port"
+"$python" "$here/scripted_ssh_server.py" start "$dir" "sshd=$port" "prompts=$prompts_port" \
+  "norename=$norename_port" "full=$full_port" "rsa=$rsa_port"
 
 # The documents of the opening and saving tests, served by "files" from DIR/files/docs: one text in
 # UTF-8, in UTF-16 LE with its mark and in Windows-1252 (as iconv makes them), and copies of each that
@@ -148,9 +207,17 @@ chmod 0444 "$docs/read-only.txt"
 cp "$docs/utf8.txt" "$docs/noperm.txt"
 printf 'MZ\x90\x00\x03\x00\x00\x00\x04\x00\x00\x00\xff\xff\x00\x00binary\n' >"$docs/program.bin"
 printf '#!/usr/bin/env python3\nprint("hi")\n' >"$docs/script"
+# The same documents for the tests through OpenSSH, owned by the test user, with the names those
+# tests write (as root, which keeps a file's owner when it writes over it) made beforehand.
+sshd_docs=$files/docs
+mkdir -p "$sshd_docs"
+cp -a "$docs/." "$sshd_docs/"
+for name in again typing conflict window restored check reload; do : >"$sshd_docs/$name.txt"; done
+chown -R "$TEST_USER:" "$sshd_docs"
+echo "$sshd_docs" >"$dir/sshd_docs"
 echo "SSH test servers:"
 cat "$dir/ports"
 
 # The agents, each listing its keys in the order given.
 "$python" "$here/agent_relay.py" start "$dir/agents" "$dir/agent_keys" \
-  signer=a6 fifth=a1,a2,a3,a4,a6 seven=a1,a2,a3,a4,a5,a6,a7 three=a1,a2,a3 four=a1,a2,a3,a4 empty=
+  signer=a6 fifth=a1,a2,a3,a4,a6 seven=a1,a2,a3,a4,a5,a6,a7 three=a1,a2,a3 four=a1,a2,a3,a4 empty= rsa=ar
