@@ -3,7 +3,7 @@
 // tests/helpers/agent_pipe.exe serves, against OpenSSH's server of the fixture.
 //
 // The agents, by name, list: "signer" a6; "fifth" a1 a2 a3 a4 a6; "seven" a1 to a7; "three" a1 a2 a3;
-// "four" a1 to a4; "empty" nothing. The server takes a6 and a7 only.
+// "four" a1 to a4; "empty" nothing; "rsa" the RSA key ar. The server takes a6, a7 and ar only.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -140,6 +140,7 @@ TEST_F(SshAgent, IdentitiesAndDefaultKeyFilesShareFiveTries) {
     } cases[] = {
         {"the agent's identity signs in before any key file", "signer", true, protectedDefaults, "opened", {}},
         {"the fifth identity is tried", "fifth", true, L"", "opened", {}},
+        {"an RSA identity signs with SHA-2", "rsa", true, L"", "opened", {}},
         {"seven identities: five tried, then no key file", "seven", true, defaults, "kind 1 \"\"", {2}},
         {"three identities leave two tries for the key files", "three", true, defaults, "opened", {}},
         {"four identities leave one try: the refused key file", "four", true, defaults, "kind 1 \"\"", {2}},

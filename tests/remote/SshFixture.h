@@ -23,7 +23,8 @@ using namespace sftp;
 struct Servers {
     std::map<std::string, int> ports;
     std::string user, password;
-    std::string keyscan;  // ssh-keyscan's line for OpenSSH's Ed25519 key
+    std::string keyscan;     // ssh-keyscan's line for OpenSSH's Ed25519 key
+    std::string keyscanRsa;  // and for the RSA key of the server "rsa", whose only host key it is
     std::string error;
 };
 
@@ -33,7 +34,8 @@ inline const Servers& TheServers() {
         const std::wstring folder = testsupport::TestBinFolder() + L"\\ssh_fixture\\";
         std::string ports;
         if (!ReadWholeFile(folder + L"ports", ports) || !ReadWholeFile(folder + L"user", s.user) ||
-            !ReadWholeFile(folder + L"password", s.password) || !ReadWholeFile(folder + L"keyscan_ed25519", s.keyscan)) {
+            !ReadWholeFile(folder + L"password", s.password) || !ReadWholeFile(folder + L"keyscan_ed25519", s.keyscan) ||
+            !ReadWholeFile(folder + L"keyscan_rsa", s.keyscanRsa)) {
             s.error = "the SSH fixture is missing: run the tests through ctest, whose fixtures.ssh_server.start "
                       "starts the servers (tests/remote/Fixtures.cmake)";
             return s;

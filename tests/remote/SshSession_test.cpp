@@ -147,6 +147,50 @@ TEST_F(SshSession, ANewKeyTrustedIsRecordedAsSshKeyscanShowsIt) {
     EXPECT_TRUE(second.remembered.empty());
 }
 
+// RSA with SHA-2, the only way OpenSSH takes RSA keys: a server whose one host key is RSA is reached,
+// its key trusted and known next time, and RSA user keys in OpenSSH's format and in PEM sign in.
+TEST_F(SshSession, RsaHostKeysAndRsaUserKeys) {
+    const int port = Port("rsa");
+    Script first;
+    first.passwords = {TheServers().password};
+    {
+        Connection connection(TheServers().user, "127.0.0.1", port, MakeOptions(first, userFile, ownFile));
+        Session session(&connection);
+        ASSERT_EQ(Describe(TryOpen(session)), "opened");
+    }
+    EXPECT_EQ(Kinds(first), (std::vector<int>{0, 2}));
+    ASSERT_FALSE(first.asked.empty());
+    EXPECT_EQ(first.asked.front().keyType, 1);
+    EXPECT_EQ(first.asked.front().keyTypeName, "ssh-rsa");
+    std::string recorded;
+    ReadWholeFile(ownFile, recorded);
+    EXPECT_EQ(recorded, TheServers().keyscanRsa);
+    EXPECT_EQ(HostKeyPreference(KnownKeyTypes({userFile, ownFile}, "127.0.0.1", port)).rfind("rsa-sha2-512,rsa-sha2-256,", 0),
+              0u);
+    Script second;
+    second.saved = TheServers().password;
+    {
+        Connection connection(TheServers().user, "127.0.0.1", port, MakeOptions(second, userFile, ownFile));
+        Session session(&connection);
+        ASSERT_EQ(Describe(TryOpen(session)), "opened");
+        EXPECT_TRUE(session.hostKnown);
+    }
+    EXPECT_TRUE(second.asked.empty());
+
+    const std::wstring keys = testsupport::TestBinFolder() + L"\\ssh_fixture\\keys\\";
+    Record(ownFile, RecordedLine(Port("sshd")));
+    for (const wchar_t* key : {L"rsa", L"rsa_pem"}) {
+        SCOPED_TRACE(ToUtf8(key));
+        Script script;  // no password to give: only the key lets the user in
+        Options options = MakeOptions(script, userFile, ownFile);
+        options.keyFile = keys + key;
+        Connection connection(TheServers().user, "127.0.0.1", Port("sshd"), options);
+        Session session(&connection);
+        EXPECT_EQ(Describe(TryOpen(session)), "opened");
+        EXPECT_TRUE(script.asked.empty());
+    }
+}
+
 TEST_F(SshSession, ANewKeyRefusedCancels) {
     Script script;
     script.trustKey = false;
