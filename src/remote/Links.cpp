@@ -55,6 +55,11 @@ void Notice(const std::wstring& text) {
     if (Frame* frame = TheApp.LatestFrame()) frame->Notify(text, 5000);
 }
 
+std::function<void(sftp::Session&, std::string_view)>& SaveStepForTests() {
+    static std::function<void(sftp::Session&, std::string_view)> step;
+    return step;
+}
+
 sftp::Options MakeOptions(const Saved& conn) {
     const std::string user = conn.user, host = conn.host;
     const int port = conn.port;
@@ -69,6 +74,7 @@ sftp::Options MakeOptions(const Saved& conn) {
     o.idleCloseSeconds = 300;
     o.keepAliveSeconds = 30;
     o.safeSave = TheSettings.SafeSave;
+    o.stepForTests = SaveStepForTests();
     o.ask = [user, host, port](const sftp::Question& question) {
         auto reply = std::make_shared<std::promise<sftp::Answer>>();
         std::future<sftp::Answer> answer = reply->get_future();
@@ -285,6 +291,10 @@ std::wstring Label(const ServerKey& key) {
     std::wstring label = SafeText(key.user, 260) + L"@" + SafeText(key.host, 260);
     if (key.port != 22) label += L":" + std::to_wstring(key.port);
     return label;
+}
+
+void SetSaveStepForTests(std::function<void(sftp::Session&, std::string_view)> step) {
+    SaveStepForTests() = std::move(step);
 }
 
 std::wstring ErrorText(const sftp::Error& error) {

@@ -97,5 +97,8 @@ void ShowNextQuestion();
 void SetQuestionAnswerForTests(std::function<sftp::Answer(const PendingQuestion&)> answer);
 // Tests see the notices meant for the latest window; null: the normal way.
 void SetNoticeForTests(std::function<void(const std::wstring&)> notice);
+// Tests: the connections that links make from now on tell this the steps of their saves
+// (sftp::Options::stepForTests); null: nothing is told.
+void SetSaveStepForTests(std::function<void(sftp::Session&, std::string_view step)> step);
 
 }  // namespace remote

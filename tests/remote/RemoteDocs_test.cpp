@@ -1,7 +1,9 @@
 // Remote documents in real windows against the scripted SFTP server "files" of the fixture
 // (tests/remote/ssh_fixture.sh), whose files the tests also reach through Z:\: opening in each
-// encoding, saving back, the questions after a failed save, the short wait and folder listings.
+// encoding, saving back, the questions after a failed save, the short wait and folder listings. The
+// main paths of opening, saving and checking run against OpenSSH's server as well (RemoteDocsBoth).
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 
 #include <scintilla/Scintilla.h>
@@ -27,6 +29,7 @@
 #include "remote/RemoteDocs.h"
 #include "remote/RemoteFile.h"
 #include "remote/Saved.h"
+#include "remote/SshSession.h"
 #include "shell/SaveDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
@@ -44,18 +47,29 @@ sftp::Error Err(int kind, const char* detail, bool damaged) {
     return e;
 }
 
+// A port of the fixture's servers by name ("files" the scripted SFTP server, "sshd" OpenSSH's).
+int FixturePort(const std::string& wanted) {
+    std::string ports;
+    if (!ReadWholeFile(testsupport::TestBinFolder() + L"\\ssh_fixture\\ports", ports)) return 0;
+    std::istringstream in(ports);
+    std::string name;
+    int p = 0;
+    while (in >> name >> p)
+        if (name == wanted) return p;
+    return 0;
+}
 int FilesPort() {
-    static const int port = [] {
-        std::string ports;
-        if (!ReadWholeFile(testsupport::TestBinFolder() + L"\\ssh_fixture\\ports", ports)) return 0;
-        std::istringstream in(ports);
-        std::string name;
-        int p = 0;
-        while (in >> name >> p)
-            if (name == "files") return p;
-        return 0;
-    }();
+    static const int port = FixturePort("files");
     return port;
+}
+
+// What the fixture left about its OpenSSH server: the test user, the password, and the folder of its
+// documents (the same ones as the scripted server's, owned by the test user).
+std::string FixtureText(const wchar_t* name) {
+    std::string text;
+    ReadWholeFile(testsupport::TestBinFolder() + L"\\ssh_fixture\\" + name, text);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
 }
 
 Saved FilesServer() {
@@ -66,15 +80,6 @@ Saved FilesServer() {
     return s;
 }
 
-// A file of the server's folder "docs", as the test reaches it.
-std::wstring Local(const std::string& name) {
-    return testsupport::TestBinFolder() + L"\\ssh_fixture\\files\\docs\\" + ToWide(name);
-}
-std::string LocalBytes(const std::string& name) {
-    std::string bytes;
-    ReadWholeFile(Local(name), bytes);
-    return bytes;
-}
 
 // Runs every message of the thread until the workers made the condition true, within a generous limit.
 template <class Condition>
@@ -135,6 +140,31 @@ bool RunForm(HWND, dialogs::Form& form) {
 
 class RemoteDocsTest : public testsupport::WindowTest {
 protected:
+    // The server of the documents: the scripted one, unless a test of RemoteDocsBoth chose OpenSSH's.
+    Saved Server() const {
+        if (!openssh_) return FilesServer();
+        Saved s;
+        s.user = FixtureText(L"user");
+        s.host = "127.0.0.1";
+        s.port = FixturePort("sshd");
+        s.how = 1;
+        return s;
+    }
+    // A document's path on the server, and the same file as the test reaches it (through Z:\).
+    std::string Remote(const std::string& name) const { return (openssh_ ? FixtureText(L"sshd_docs") : "/docs") + "/" + name; }
+    std::wstring Local(const std::string& name) const {
+        if (!openssh_) return testsupport::TestBinFolder() + L"\\ssh_fixture\\files\\docs\\" + ToWide(name);
+        std::wstring folder = L"Z:" + ToWide(FixtureText(L"sshd_docs"));
+        for (wchar_t& c : folder)
+            if (c == L'/') c = L'\\';
+        return folder + L"\\" + ToWide(name);
+    }
+    std::string LocalBytes(const std::string& name) const {
+        std::string bytes;
+        ReadWholeFile(Local(name), bytes);
+        return bytes;
+    }
+
     void SetUp() override {
         WindowTest::SetUp();
         ASSERT_NE(FilesPort(), 0) << "the SSH fixture is missing: run the tests through ctest";
@@ -154,13 +184,18 @@ protected:
         };
         SetSavedFileForTests(temp_ / L"remote.ini");
         SetSaveEventForTests([](const char* event, Document* doc) { seen->events.push_back({event, doc->modified}); });
-        // The fixture's server makes a new key at each start: trust it.
-        SetQuestionAnswerForTests([](const PendingQuestion& q) { return sftp::Answer{q.question.kind == 0, {}}; });
+        // The fixture's servers make new keys at each start: trust them; OpenSSH's asks for the password.
+        SetQuestionAnswerForTests([](const PendingQuestion& q) {
+            if (q.question.kind == 2) return sftp::Answer{true, {FixtureText(L"password")}};
+            return sftp::Answer{q.question.kind == 0, {}};
+        });
         frame_ = NewFrameWithUntitled(UiMode::Advanced);
     }
     void TearDown() override {
+        DropLink(Server());
         DropLink(FilesServer());
         Pump();
+        SetSaveStepForTests(nullptr);
         SetQuestionAnswerForTests(nullptr);
         SetSaveEventForTests(nullptr);
         SetSaveEndForTests(nullptr);
@@ -178,9 +213,9 @@ protected:
     // Reads the file into the window and waits for its document (or an error box).
     Document* Open(const std::string& path, Frame* frame = nullptr) {
         const size_t errors = seen_.errors.size();
-        ReadAndOpen((frame ? frame : frame_)->hwnd, FilesServer(), path, 1 << 20);
-        EXPECT_TRUE(PumpUntil([&] { return FindRemoteDocument(FilesServer(), path) || seen_.errors.size() > errors; }));
-        return FindRemoteDocument(FilesServer(), path);
+        ReadAndOpen((frame ? frame : frame_)->hwnd, Server(), path, 1 << 20);
+        EXPECT_TRUE(PumpUntil([&] { return FindRemoteDocument(Server(), path) || seen_.errors.size() > errors; }));
+        return FindRemoteDocument(Server(), path);
     }
 
     // Saves in the background and waits until no save of the document runs any more.
@@ -195,7 +230,7 @@ protected:
     // those jobs posted have run.
     void Settle() {
         std::atomic<bool> done{false};
-        GetLink(FilesServer())->connection->Stat("/", [&](const sftp::Attrs&, bool) { done = true; },
+        GetLink(Server())->connection->Stat("/", [&](const sftp::Attrs&, bool) { done = true; },
                                                  [&](const sftp::Error&) { done = true; }, false);
         ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
         Pump();
@@ -219,32 +254,47 @@ protected:
     Seen seen_;
     dialogs::Hooks hooks_;
     Frame* frame_ = nullptr;
+    bool openssh_ = false;
+};
+
+// The same tests against the scripted server and against OpenSSH's.
+class RemoteDocsBoth : public RemoteDocsTest, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        openssh_ = std::string(GetParam()) == "openssh";
+        RemoteDocsTest::SetUp();
+        if (openssh_) ASSERT_FALSE(FixtureText(L"sshd_docs").empty()) << "the SSH fixture is missing";
+    }
 };
 
 }  // namespace
 
-TEST_F(RemoteDocsTest, OpensEachEncodingWithItsReadOnlyRules) {
+INSTANTIATE_TEST_SUITE_P(Servers, RemoteDocsBoth, testing::Values("scripted", "openssh"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_P(RemoteDocsBoth, OpensEachEncodingWithItsReadOnlyRules) {
     const std::string utf8 = LocalBytes("utf8.txt");
     ASSERT_FALSE(utf8.empty());
-    const std::string port = std::to_string(FilesPort());
     struct Case {
-        const char* path;
+        const char* name;
         Encoding encoding;
         bool sameText;  // decodes to the UTF-8 text that iconv started from
         bool readOnly, binary;
         const char* language;
     } cases[] = {
-        {"/docs/utf8.txt", {kCpUtf8, false}, true, false, false, "text"},
-        {"/docs/utf16.txt", {kCpUtf16Le, true}, true, false, false, "text"},
-        {"/docs/cp1252.txt", {1252, false}, true, false, false, "text"},
-        {"/docs/read-only.txt", {kCpUtf8, false}, true, true, false, "text"},
-        {"/docs/noperm.txt", {kCpUtf8, false}, true, false, false, "text"},  // no permissions reported
-        {"/docs/program.bin", {kCpLatin1, false}, false, true, true, "text"},
-        {"/docs/script", {kCpUtf8, false}, false, false, false, "python"},  // by its first line
+        {"utf8.txt", {kCpUtf8, false}, true, false, false, "text"},
+        {"utf16.txt", {kCpUtf16Le, true}, true, false, false, "text"},
+        {"cp1252.txt", {1252, false}, true, false, false, "text"},
+        {"read-only.txt", {kCpUtf8, false}, true, true, false, "text"},
+        {"noperm.txt", {kCpUtf8, false}, true, false, false, "text"},  // no permissions reported (scripted)
+        {"program.bin", {kCpLatin1, false}, false, true, true, "text"},
+        {"script", {kCpUtf8, false}, false, false, false, "python"},  // by its first line
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        Document* doc = Open(c.path);
+        SCOPED_TRACE(c.name);
+        const bool noPermissions = !openssh_ && std::string(c.name) == "noperm.txt";
+        const std::string path = Remote(c.name);
+        Document* doc = Open(path);
         ASSERT_NE(doc, nullptr) << (seen_.errors.empty() ? "" : ToUtf8(seen_.errors.back()));
         EXPECT_EQ(frame_->ActiveDoc(), doc);
         EXPECT_EQ(doc->encoding.codePage, c.encoding.codePage);
@@ -263,18 +313,18 @@ TEST_F(RemoteDocsTest, OpensEachEncodingWithItsReadOnlyRules) {
         const RemoteFile& file = *doc->remote;
         EXPECT_TRUE(file.statKnown);
         EXPECT_TRUE(file.connected);
-        EXPECT_EQ(file.attrs.size, LocalBytes(c.path + 6).size());
-        EXPECT_EQ(file.attrs.permissions == 0, std::string(c.path) == "/docs/noperm.txt");
-        EXPECT_EQ(file.name, ToWide(c.path + 6));
+        EXPECT_EQ(file.attrs.size, LocalBytes(c.name).size());
+        EXPECT_EQ(file.attrs.permissions == 0, noPermissions);
+        EXPECT_EQ(file.name, ToWide(c.name));
         EXPECT_EQ(doc->DisplayName(), file.name);
         EXPECT_EQ(file.hostText, L"127.0.0.1");
-        const std::wstring full = ToWide("anyone@127.0.0.1:" + port + ":" + c.path);
+        const std::wstring full = Label(Server()) + L":" + ToWide(path);
         EXPECT_EQ(file.fullText, full);
         EXPECT_EQ(frame_->noticeText, L"Opened " + full);
         const std::vector<RecentEntry> recent = RecentFiles();
         ASSERT_FALSE(recent.empty());
-        EXPECT_EQ(recent.front().path, c.path);
-        EXPECT_EQ(recent.front().conn.port, FilesPort());
+        EXPECT_EQ(recent.front().path, path);
+        EXPECT_EQ(recent.front().conn.port, Server().port);
     }
     EXPECT_TRUE(seen_.errors.empty());
 }
@@ -338,11 +388,10 @@ TEST_F(RemoteDocsTest, OpenAgainFailuresAndAClosedAskingWindow) {
     EXPECT_TRUE(frame_->HasDoc(FindRemoteDocument(FilesServer(), "/docs/utf16.txt")));
 }
 
-TEST_F(RemoteDocsTest, SavesBackInEachEncoding) {
-    const std::string port = std::to_string(FilesPort());
+TEST_P(RemoteDocsBoth, SavesBackInEachEncoding) {
     for (const char* name : {"save-utf8.txt", "save-utf16.txt", "save-cp1252.txt"}) {
         SCOPED_TRACE(name);
-        const std::string path = std::string("/docs/") + name;
+        const std::string path = Remote(name);
         Document* doc = Open(path);
         ASSERT_NE(doc, nullptr);
         seen_.events.clear();
@@ -372,11 +421,11 @@ TEST_F(RemoteDocsTest, SavesBackInEachEncoding) {
     }
 }
 
-TEST_F(RemoteDocsTest, TypingDuringASaveAndASaveAskedMeanwhile) {
+TEST_P(RemoteDocsBoth, TypingDuringASaveAndASaveAskedMeanwhile) {
     for (const bool again : {true, false}) {
         SCOPED_TRACE(again);
         WriteWholeFile(Local("typing.txt"), "start\n");
-        const std::string path = "/docs/typing.txt";
+        const std::string path = Remote("typing.txt");
         Document* doc = Open(path);
         ASSERT_NE(doc, nullptr);
         seen_.events.clear();
@@ -403,7 +452,7 @@ TEST_F(RemoteDocsTest, TypingDuringASaveAndASaveAskedMeanwhile) {
     }
 }
 
-TEST_F(RemoteDocsTest, AFileChangedOnTheServer) {
+TEST_P(RemoteDocsBoth, AFileChangedOnTheServer) {
     struct Case {
         const char* what;
         int answer;  // to "{0} has changed on the server."
@@ -418,7 +467,7 @@ TEST_F(RemoteDocsTest, AFileChangedOnTheServer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteWholeFile(Local("conflict.txt"), "ours\n");
-        Document* doc = Open("/docs/conflict.txt");
+        Document* doc = Open(Remote("conflict.txt"));
         ASSERT_NE(doc, nullptr);
         std::shared_ptr<RemoteFile> file = doc->remote;
         const std::string theirs = "someone else's longer text\n";
@@ -444,7 +493,7 @@ TEST_F(RemoteDocsTest, AFileChangedOnTheServer) {
         EXPECT_EQ(q.buttons, (std::vector<std::wstring>{L"&Overwrite", L"Save a &Copy"}));
         EXPECT_EQ(q.defaultButton, dialogs::kAskCancelDefault);
         if (c.closeWhileAsking) {
-            EXPECT_EQ(FindRemoteDocument(FilesServer(), "/docs/conflict.txt"), nullptr);
+            EXPECT_EQ(FindRemoteDocument(Server(), Remote("conflict.txt")), nullptr);
             EXPECT_EQ(LocalBytes("conflict.txt"), theirs);
             EXPECT_TRUE(file->changedOnServer);
             continue;
@@ -520,6 +569,110 @@ TEST_F(RemoteDocsTest, TheQuestionsAfterAFailedSave) {
     EXPECT_EQ(AskAfterSaveFailure(frame_, doc, Err(2, "", false)), 0);
     EXPECT_FALSE(FileExists(seen_.copyPath));
     EXPECT_TRUE(seen_.copyTitles.empty());
+}
+
+// A save that fails once our own writing reached the server: the failure says what it may have left,
+// and neither the check nor the next save (Try Again) takes that for someone else's change.
+TEST_P(RemoteDocsBoth, AFailedSaveIsNotSomeoneElsesChange) {
+    // The connection drops once at the armed step of a save.
+    struct Cut {
+        std::atomic<bool> armed{false};
+        std::string step;
+    };
+    auto cut = std::make_shared<Cut>();
+    SetSaveStepForTests([cut](sftp::Session& session, std::string_view reached) {
+        if (cut->armed && reached == cut->step && cut->armed.exchange(false))
+            shutdown(static_cast<SOCKET>(session.socket), SD_BOTH);
+    });
+    auto saveCut = [&](Document* doc, const char* step) {
+        cut->step = step;
+        cut->armed = true;
+        seen_.questions.clear();
+        seen_.answers = {-1};
+        SaveAndWait(doc);
+        EXPECT_FALSE(cut->armed) << "the save never reached " << step;
+    };
+    auto dropLeftovers = [&] {
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW(Local(".orvane-*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE) return;
+        do DeleteFileW(Local(ToUtf8(found.cFileName)).c_str());
+        while (FindNextFileW(find, &found));
+        FindClose(find);
+    };
+    struct Case {
+        const char* what;
+        const char* file;     // opened and saved
+        const char* written;  // the file that holds its text (a link's target)
+        const char* step;     // where the connection drops
+        bool scriptedOnly;    // the renames of a server without posix-rename
+        const wchar_t* note;  // in the failure question after the error's text
+        bool checked;         // the check still asks the server
+        const wchar_t* sessionMark;
+    } cases[] = {
+        {"cut once the new file took its place", "failed.txt", "failed.txt", "replaced", false, L"", true, L"::"},
+        {"cut while writing over a link's target", "link.txt", "target.txt", "in place writing", false,
+         L"The copy on the server may be damaged", false, L":u"},
+        {"cut between the renames", "failed.txt", "failed.txt", "renamed aside", true,
+         L"It may be missing on the server now: its old text is kept as .orvane-", true, L":g:"},
+    };
+    for (const Case& c : cases) {
+        if (c.scriptedOnly && openssh_) continue;
+        SCOPED_TRACE(c.what);
+        WriteWholeFile(Local(c.written), "before\n");
+        Document* doc = Open(Remote(c.file));
+        ASSERT_NE(doc, nullptr);
+        std::shared_ptr<RemoteFile> file = doc->remote;
+        Type(doc, "typed\n");
+        saveCut(doc, c.step);
+        ASSERT_EQ(seen_.questions.size(), 1u);
+        EXPECT_EQ(seen_.questions[0].instruction, L"Could not save " + ToWide(c.file));
+        const std::wstring& content = seen_.questions[0].content;
+        EXPECT_EQ(content.rfind(L"Your text is safe here.\n\nThe connection was lost.", 0), 0u) << ToUtf8(content);
+        EXPECT_NE(content.find(c.note), std::wstring::npos) << ToUtf8(content);
+        EXPECT_TRUE(doc->modified);
+        EXPECT_NE(ext::RemoteSessionText(doc).find(c.sessionMark), std::wstring::npos) << ToUtf8(ext::RemoteSessionText(doc));
+
+        // Connected again, the check asks nothing about what our save left.
+        Settle();
+        seen_.questions.clear();
+        file->lastCheck = 0;
+        ext::RemoteCheck(frame_);
+        Settle();
+        EXPECT_TRUE(seen_.questions.empty());
+        EXPECT_EQ(file->lastCheck != 0, c.checked);
+
+        // Saving again writes the text without a conflict.
+        SaveAndWait(doc);
+        EXPECT_TRUE(seen_.questions.empty());
+        EXPECT_FALSE(doc->modified);
+        EXPECT_EQ(LocalBytes(c.written), Encoded(doc));
+        EXPECT_TRUE(file->ownAttrs.empty() && !file->ownGone && !file->ownUnknown);
+        frame_->CloseDoc(doc, false);
+        dropLeftovers();
+    }
+
+    // After a failed save, a change that really is someone else's is asked about, with keeping the
+    // unsaved text as the default.
+    WriteWholeFile(Local("failed.txt"), "before\n");
+    Document* doc = Open(Remote("failed.txt"));
+    ASSERT_NE(doc, nullptr);
+    Type(doc, "typed\n");
+    saveCut(doc, "temp writing");
+    ASSERT_EQ(seen_.questions.size(), 1u);
+    WriteWholeFile(Local("failed.txt"), "someone else's longer text\n");
+    Settle();
+    seen_.questions.clear();
+    seen_.answers = {-1};
+    doc->remote->lastCheck = 0;
+    ext::RemoteCheck(frame_);
+    Settle();
+    ASSERT_EQ(seen_.questions.size(), 1u);
+    EXPECT_EQ(seen_.questions[0].instruction, L"failed.txt was changed on the server. Reload it?");
+    EXPECT_EQ(seen_.questions[0].content, L"Reloading discards your unsaved changes.");
+    EXPECT_EQ(seen_.questions[0].defaultButton, 1);
+    EXPECT_EQ(doc->Utf8Text(), "before\ntyped\n");
+    dropLeftovers();
 }
 
 TEST_F(RemoteDocsTest, CancelledSavesWithAndWithoutDamage) {
@@ -722,15 +875,38 @@ TEST_F(RemoteDocsTest, SessionTextAndRestore) {
         // Written again, the binding gives back its own text.
         if (c.known && c.port == 22 && std::string(c.user) == "ann") EXPECT_EQ(ext::RemoteSessionText(restored), c.text);
     }
+
+    // What failed saves of ours left travels with the binding after the six fields: "u" (a write in
+    // place cut off), "g" (maybe moved aside), then the size and time of each copy they may have left.
+    struct Trace {
+        const wchar_t* text;
+        bool unknown, gone;
+        std::vector<std::pair<uint64_t, uint64_t>> own;
+    } traces[] = {
+        {L"ann:server:22:/p:1:2:ug:5:6:7:8", true, true, {{5, 6}, {7, 8}}},
+        {L"ann:server:22:/p:1:2::5:6", false, false, {{5, 6}}},
+        {L"ann:server:22:/p:1:2:g", false, true, {}},
+    };
+    for (const Trace& t : traces) {
+        SCOPED_TRACE(ToUtf8(t.text));
+        Document* restored = TheApp.AddDoc(Document::FromBytes("text\n", nullptr));
+        ext::RemoteSessionRestore(restored, t.text);
+        ASSERT_NE(restored->remote, nullptr);
+        EXPECT_EQ(restored->remote->ownUnknown, t.unknown);
+        EXPECT_EQ(restored->remote->ownGone, t.gone);
+        std::vector<std::pair<uint64_t, uint64_t>> own;
+        for (const sftp::Attrs& a : restored->remote->ownAttrs) own.push_back({a.size, a.mtime});
+        EXPECT_EQ(own, t.own);
+        EXPECT_EQ(ext::RemoteSessionText(restored), t.text);
+    }
 }
 
-TEST_F(RemoteDocsTest, TheWindowSavesWaitsAndShowsTheServer) {
-    const std::wstring port = std::to_wstring(FilesPort());
+TEST_P(RemoteDocsBoth, TheWindowSavesWaitsAndShowsTheServer) {
     WriteWholeFile(Local("window.txt"), "start\n");
-    Document* doc = Open("/docs/window.txt");
+    Document* doc = Open(Remote("window.txt"));
     ASSERT_NE(doc, nullptr);
     std::shared_ptr<RemoteFile> file = doc->remote;
-    EXPECT_EQ(ext::RemoteStatus(frame_), L"anyone@127.0.0.1:" + port);
+    EXPECT_EQ(ext::RemoteStatus(frame_), Label(Server()));
 
     // File.Save three times while a save runs: one more save, not three.
     seen_.events.clear();
@@ -758,7 +934,9 @@ TEST_F(RemoteDocsTest, TheWindowSavesWaitsAndShowsTheServer) {
     // A binding restored without attributes asks before its first save writes over the server's file.
     WriteWholeFile(Local("restored.txt"), "the server's text\n");
     Document* restored = TheApp.AddDoc(Document::FromBytes("restored text\n", nullptr));
-    ext::RemoteSessionRestore(restored, L"anyone:127.0.0.1:" + port + L":/docs/restored.txt::");
+    ext::RemoteSessionRestore(restored, ToWide(sftp::PercentEncode(Server().user) + ":127.0.0.1:" +
+                                              std::to_string(Server().port) + ":" +
+                                              sftp::PercentEncode(Remote("restored.txt")) + "::"));
     ASSERT_NE(restored->remote, nullptr);
     frame_->ShowDoc(restored, true, -1, false);
     EXPECT_EQ(ext::RemoteStatus(frame_), L"Not connected");
@@ -775,9 +953,9 @@ TEST_F(RemoteDocsTest, TheWindowSavesWaitsAndShowsTheServer) {
     EXPECT_TRUE(restored->remote->statKnown);
 }
 
-TEST_F(RemoteDocsTest, ChecksAgainstTheServer) {
+TEST_P(RemoteDocsBoth, ChecksAgainstTheServer) {
     WriteWholeFile(Local("check.txt"), "first\n");
-    Document* doc = Open("/docs/check.txt");
+    Document* doc = Open(Remote("check.txt"));
     ASSERT_NE(doc, nullptr);
     RemoteFile& file = *doc->remote;
 
@@ -872,12 +1050,12 @@ TEST_F(RemoteDocsTest, ChecksAgainstTheServer) {
     ext::RemoteCheck(frame_);
     Settle();
     EXPECT_EQ(seen_.saveQuestions, (std::vector<std::wstring>{L"check.txt"}));
-    EXPECT_EQ(FindRemoteDocument(FilesServer(), "/docs/check.txt"), doc);  // the save question was cancelled
+    EXPECT_EQ(FindRemoteDocument(Server(), Remote("check.txt")), doc);  // the save question was cancelled
 }
 
-TEST_F(RemoteDocsTest, AReloadWhileTypingIsDropped) {
+TEST_P(RemoteDocsBoth, AReloadWhileTypingIsDropped) {
     WriteWholeFile(Local("reload.txt"), "server text\n");
-    Document* doc = Open("/docs/reload.txt");
+    Document* doc = Open(Remote("reload.txt"));
     ASSERT_NE(doc, nullptr);
     WriteWholeFile(Local("reload.txt"), "newer server text\n");
     EXPECT_TRUE(frame_->ReloadDoc(doc, std::nullopt, false));

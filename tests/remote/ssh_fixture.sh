@@ -207,12 +207,14 @@ chmod 0444 "$docs/read-only.txt"
 cp "$docs/utf8.txt" "$docs/noperm.txt"
 printf 'MZ\x90\x00\x03\x00\x00\x00\x04\x00\x00\x00\xff\xff\x00\x00binary\n' >"$docs/program.bin"
 printf '#!/usr/bin/env python3\nprint("hi")\n' >"$docs/script"
+printf 'target\n' >"$docs/target.txt"
+ln -s target.txt "$docs/link.txt"
 # The same documents for the tests through OpenSSH, owned by the test user, with the names those
 # tests write (as root, which keeps a file's owner when it writes over it) made beforehand.
 sshd_docs=$files/docs
 mkdir -p "$sshd_docs"
 cp -a "$docs/." "$sshd_docs/"
-for name in again typing conflict window restored check reload; do : >"$sshd_docs/$name.txt"; done
+for name in again typing conflict window restored check reload failed; do : >"$sshd_docs/$name.txt"; done
 chown -R "$TEST_USER:" "$sshd_docs"
 echo "$sshd_docs" >"$dir/sshd_docs"
 echo "SSH test servers:"
