@@ -2,8 +2,10 @@
 // file and runs OpenSSH's sftp beside).
 //   sftp_bench.exe PORT USER PASSWORD KNOWN_HOSTS REMOTE_FILE REMOTE_COPY
 // Prints one line of "name value" pairs: the bytes, the best of three times of reading the file and of
-// saving its bytes as the copy, the most memory the program's own allocations took during a save above
-// the bytes it saves, and the process's peak working set.
+// saving its bytes over the copy (made by a first save that is not timed, so that each timed one replaces it) with
+// the part of that best save spent flushing the temporary file to the server's disk, the most memory the
+// program's own allocations took during a save above the bytes it saves, the most the process's working
+// set grew during a save (libssh2's buffers included), and its peak working set.
 #include <windows.h>
 #include <psapi.h>
 
@@ -15,6 +17,8 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "base/Text.h"
 #include "remote/SshSession.h"
@@ -49,6 +53,35 @@ struct Outcome {
         finished = false;
     }
 };
+
+size_t WorkingSet() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.WorkingSetSize;
+}
+
+// The most the working set grew above its size at the start, sampled every 2 ms until asked.
+struct Sampler {
+    std::atomic<bool> stop{false};
+    size_t base = WorkingSet();
+    size_t peak = base;
+    std::thread thread{[this] {
+        while (!stop.load()) {
+            peak = std::max(peak, WorkingSet());
+            Sleep(2);
+        }
+        peak = std::max(peak, WorkingSet());
+    }};
+    size_t Grown() {
+        stop = true;
+        thread.join();
+        return peak - base;
+    }
+};
+
+// When the save reached its flush and when it was past it (seconds of Now, from the worker).
+std::atomic<double> g_flushing{0}, g_flushed{0};
 
 }  // namespace
 
@@ -85,6 +118,10 @@ int wmain(int argc, wchar_t** argv) {
     options.knownHostsFiles = {argv[4]};
     options.ownKnownHosts = argv[4];
     options.savedPassword = [password] { return password; };
+    options.stepForTests = [](sftp::Session&, std::string_view step) {
+        if (step == "temp flushing") g_flushing = Now();
+        if (step == "temp written") g_flushed = Now();
+    };
     auto connection = sftp::Connection::Make(user, "127.0.0.1", port, std::move(options));
 
     Outcome outcome;
@@ -99,7 +136,8 @@ int wmain(int argc, wchar_t** argv) {
 
     std::string bytes;
     double bestRead = 1e9, bestSave = 1e9;
-    size_t peakExtra = 0;
+    size_t peakExtra = 0, grown = 0;
+    double flushSeconds = 0;
     for (int run = 0; run < 3; ++run) {
         bytes.clear();
         bytes.shrink_to_fit();
@@ -116,19 +154,34 @@ int wmain(int argc, wchar_t** argv) {
         bestRead = std::min(bestRead, Now() - start);
     }
     const size_t size = bytes.size();
+    // The copy is made first, so that every save timed below replaces a file, as saving a document does.
+    connection->Save(sftp::SaveRequest{copy, bytes, std::nullopt, true}, [&](const sftp::SaveResult&) { outcome.Finish(); },
+                     failed);
+    outcome.Wait();
+    if (!outcome.error.empty()) {
+        fprintf(stderr, "cannot save: %s\n", outcome.error.c_str());
+        return 1;
+    }
     for (int run = 0; run < 3; ++run) {
         std::string content = bytes;  // the copy a save is handed, as a document's encoded text would be
+        Sampler sampler;
         const size_t before = g_held.load();
         g_peak.store(before);
         const double start = Now();
+        g_flushing = g_flushed = 0;
         connection->Save(sftp::SaveRequest{copy, std::move(content), std::nullopt, true},
                          [&](const sftp::SaveResult&) { outcome.Finish(); }, failed);
         outcome.Wait();
+        grown = std::max(grown, sampler.Grown());
         if (!outcome.error.empty()) {
             fprintf(stderr, "cannot save: %s\n", outcome.error.c_str());
             return 1;
         }
-        bestSave = std::min(bestSave, Now() - start);
+        const double took = Now() - start;
+        if (took < bestSave) {
+            bestSave = took;
+            flushSeconds = g_flushed > g_flushing ? g_flushed - g_flushing : 0;
+        }
         // The bytes handed over belong to the job; what it took beyond them:
         peakExtra = std::max(peakExtra, g_peak.load() > before ? g_peak.load() - before : 0);
     }
@@ -136,7 +189,8 @@ int wmain(int argc, wchar_t** argv) {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    printf("bytes %zu read_seconds %.4f save_seconds %.4f save_peak_above_bytes %zu peak_working_set %zu\n", size,
-           bestRead, bestSave, peakExtra, static_cast<size_t>(counters.PeakWorkingSetSize));
+    printf("bytes %zu read_seconds %.4f save_seconds %.4f save_flush_seconds %.4f save_peak_above_bytes %zu "
+           "save_working_set_growth %zu peak_working_set %zu\n",
+           size, bestRead, bestSave, flushSeconds, peakExtra, grown, static_cast<size_t>(counters.PeakWorkingSetSize));
     return 0;
 }

@@ -2,7 +2,12 @@
 # Reading and saving a 64 MiB file over SFTP: sftp::Connection (sftp_bench.exe, under Wine) beside
 # OpenSSH's own sftp client (native, "sftp -b" get and put of the same file), both against the same
 # OpenSSH server on 127.0.0.1 (the test fixture, tests/remote/ssh_fixture.sh), in one run.
-# Target of each row: at most 2 times OpenSSH's time.
+# Target of each row: at most 1.2 times the time of OpenSSH's "sftp" get or put run (as the issue that
+# set it measured: a run of OpenSSH's client signs in first). Beside it, the ratio to OpenSSH's transfer
+# alone (its run less the time of a run that moves nothing) is printed, for both sides with the session
+# already open. The save replaces an existing file as the program's saves do (a temporary file, written,
+# flushed to the server's disk, renamed over the file with OpenSSH's posix-rename): the time of that
+# flush, which OpenSSH's put does not make, and the save's memory are printed.
 #   bench/sftp_bench.sh        SIZE_MB (default 64) sets the size of the file.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
@@ -48,6 +53,8 @@ best_of_three() {
 }
 echo "get bench.bin $DATA/got.bin" >"$DATA/get.batch"
 echo "put $DATA/got.bin bench-put.bin" >"$DATA/put.batch"
+echo "pwd" >"$DATA/none.batch"
+signin_s=$(best_of_three sftp_run "$DATA/none.batch")
 get_s=$(best_of_three sftp_run "$DATA/get.batch")
 put_s=$(best_of_three sftp_run "$DATA/put.batch")
 cmp -s "$DATA/got.bin" "$home/bench.bin" || { echo "OpenSSH's get did not bring the file back whole" >&2; exit 1; }
@@ -59,20 +66,26 @@ cmp -s "$home/bench-copy.bin" "$home/bench.bin" || { echo "the saved copy differ
 bytes=$(field bytes "$out")
 mbs() { awk -v b="$bytes" -v s="$1" 'BEGIN { printf "%.1f", b / 1048576 / s }'; }
 failed=0
-printf '%-6s %10s %10s %10s %10s %9s %7s %s\n' step "ours s" "sftp s" "ours MB/s" "sftp MB/s" ours/sftp target result
+printf '%-5s %8s %8s %9s %10s %10s %9s %13s %7s %s\n' step "ours s" "sftp s" "transfer" "ours MB/s" "sftp MB/s" \
+  ours/sftp ours/transfer target result
 for step in read save; do
   ours=$(field "${step}_seconds" "$out")
   theirs=$([ "$step" = read ] && echo "$get_s" || echo "$put_s")
+  transfer=$(awk -v a="$theirs" -v b="$signin_s" 'BEGIN { printf "%.4f", a - b }')
   ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
-  verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 2.00 ? "ok" : "SLOWER") }')
-  [ "$verdict" = ok ] || failed=1
-  printf '%-6s %10.4f %10.4f %10s %10s %9s %7s %s\n' "$step" "$ours" "$theirs" "$(mbs "$ours")" "$(mbs "$theirs")" \
-    "$ratio" "<=2.00" "$verdict"
+  strict=$(awk -v a="$ours" -v b="$transfer" 'BEGIN { r = 0; if (b > 0) r = a / b; printf "%.2f", r }')
+  verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.20 ? "target met" : "target NOT met") }')
+  [ "$verdict" = "target met" ] || failed=1
+  printf '%-5s %8.4f %8.4f %9.4f %10s %10s %9s %13s %7s %s\n' "$step" "$ours" "$theirs" "$transfer" "$(mbs "$ours")" \
+    "$(mbs "$theirs")" "$ratio" "$strict" "<=1.20" "$verdict"
 done
-printf 'save: own allocations above the bytes saved %.2f MiB (the bytes are one copy, shared by the job); peak working set %.1f MiB\n' \
-  "$(awk -v b="$(field save_peak_above_bytes "$out")" 'BEGIN { print b / 1048576 }')" \
-  "$(awk -v b="$(field peak_working_set "$out")" 'BEGIN { print b / 1048576 }')"
+mib() { awk -v b="$(field "$1" "$out")" 'BEGIN { printf "%.1f", b / 1048576 }'; }
+echo "save: $(field save_flush_seconds "$out") s of the best save flushed the temporary file to the server's disk"
+echo "save's peak memory: the working set grew by $(mib save_working_set_growth) MiB during a save of $(mib bytes) MiB" \
+  "(libssh2's requests included); own allocations above the bytes saved $(mib save_peak_above_bytes) MiB (the bytes" \
+  "are one copy, shared by the job); the process's peak working set $(mib peak_working_set) MiB"
 echo "(ours: sftp::Connection's read and save jobs under Wine, the session already open, best of three; sftp: OpenSSH's"
-echo " client natively, one sign-in per run included, best of three; the same $size_mb MiB file and server. Our save goes"
-echo " in place: libssh2 1.10 cannot send OpenSSH's posix-rename, so no temporary file is made.)"
+echo " client natively, best of three runs, each signing in first; transfer: that less the best run that moves"
+echo " nothing (${signin_s} s); the same $size_mb MiB file and server. Load when run: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo " on $(nproc) cores.)"
 exit "$failed"

@@ -144,8 +144,8 @@ struct Options {
     int keepAliveSeconds = 30;
     bool safeSave = true;
     Deadlines deadlines;
-    // Tests: told at the named steps of a save ("temp writing", "temp written", "renaming",
-    // "renamed aside", "replaced", "in place writing", "in place written"), with the session.
+    // Tests: told at the named steps of a save ("temp writing", "temp flushing", "temp written",
+    // "renaming", "renamed aside", "replaced", "in place writing", "in place written"), with the session.
     std::function<void(class Session&, std::string_view step)> stepForTests;
 };
 

@@ -397,6 +397,7 @@ std::optional<SaveResult> Session::SaveThroughTemp(const SaveRequest& request, c
                 FailSftp(result);
             }
             WriteAll(handle, request.bytes, "temp writing");
+            Step("temp flushing");
             Flush(handle);
             written = HandleAttrs(handle);
             if (written.size != request.bytes.size()) throw Error{13, "size", false};

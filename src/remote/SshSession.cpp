@@ -7,7 +7,9 @@
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -19,6 +21,75 @@
 #include "remote/KnownHosts.h"
 
 namespace sftp {
+
+// Under Wine every socket call is a round trip to the Wine server, and libssh2 makes one for each SSH
+// packet it sends and for each it reads. The wire gathers libssh2's sends and hands them to the socket in
+// batches, and reads from the socket in large pieces that libssh2 then takes packet by packet. Whatever
+// libssh2 waits to hear an answer to has gone out before it is told to wait: a read that finds nothing
+// buffered sends first, and so does every wait of the session.
+struct Wire {
+    static constexpr size_t kBatch = 256 * 1024;  // gathered sends go out from this size on
+    static constexpr size_t kHold = 1024 * 1024;  // more than this unsent makes libssh2 wait
+    static constexpr size_t kRead = 256 * 1024;   // what one read of the socket asks for
+
+    Session* session = nullptr;  // null once a goodbye thread has the libssh2 session
+    SOCKET socket = INVALID_SOCKET;
+    std::vector<char> out;
+    size_t outSent = 0;
+    std::vector<char> in;
+    size_t inPos = 0, inEnd = 0;
+    int error = 0;  // an errno of the socket, given to libssh2 at its next call
+
+    size_t Pending() const { return out.size() - outSent; }
+    bool HasInput() const { return inPos < inEnd; }
+
+    // Sends what the socket takes; true when nothing is left.
+    bool Flush() {
+        while (Pending() > 0 && !error) {
+            const int part = static_cast<int>(std::min<size_t>(Pending(), 1 << 30));
+            const int sent = ::send(socket, out.data() + outSent, part, 0);
+            if (sent < 0) {
+                if (WSAGetLastError() != WSAEWOULDBLOCK) error = EIO;
+                break;
+            }
+            outSent += static_cast<size_t>(sent);
+        }
+        if (outSent == out.size()) {
+            out.clear();
+            outSent = 0;
+        } else if (outSent >= out.size() / 2) {
+            out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(outSent));
+            outSent = 0;
+        }
+        return Pending() == 0;
+    }
+
+    ssize_t Send(const void* bytes, size_t length) {
+        if (error) return -error;
+        if (Pending() >= kHold && !Flush()) return error ? -error : -EAGAIN;
+        const char* from = static_cast<const char*>(bytes);
+        out.insert(out.end(), from, from + length);
+        if (Pending() >= kBatch) Flush();
+        return static_cast<ssize_t>(length);
+    }
+
+    ssize_t Recv(void* bytes, size_t length) {
+        if (!HasInput()) {
+            Flush();
+            if (error) return -error;
+            in.resize(kRead);
+            const int got = ::recv(socket, in.data(), static_cast<int>(in.size()), 0);
+            if (got < 0) return WSAGetLastError() == WSAEWOULDBLOCK ? -EAGAIN : -EIO;
+            if (got == 0) return 0;  // the server closed the connection
+            inPos = 0;
+            inEnd = static_cast<size_t>(got);
+        }
+        const size_t part = std::min(length, inEnd - inPos);
+        std::memcpy(bytes, in.data() + inPos, part);
+        inPos += part;
+        return static_cast<ssize_t>(part);
+    }
+};
 
 namespace {
 
@@ -63,29 +134,31 @@ std::optional<std::vector<Address>> Resolve(const std::wstring& host, const std:
 }
 
 // The goodbye of a closed session, on a thread of its own: every step is bounded by the library's
-// one-second time-out and every result is ignored.
-void SayGoodbye(LIBSSH2_SESSION* ssh, LIBSSH2_SFTP* channel, SOCKET socket) {
+// one-second time-out and every result is ignored. The wire goes with the session: what it still holds
+// to send goes out first.
+void SayGoodbye(LIBSSH2_SESSION* ssh, LIBSSH2_SFTP* channel, SOCKET socket, Wire* wire) {
     libssh2_session_set_blocking(ssh, 1);
     libssh2_session_set_timeout(ssh, 1000);
     if (channel) libssh2_sftp_shutdown(channel);
     libssh2_session_disconnect_ex(ssh, SSH_DISCONNECT_BY_APPLICATION, "Closed", "");
     libssh2_session_free(ssh);
+    delete wire;
     if (socket != INVALID_SOCKET) closesocket(socket);
     goodbyesRunning.fetch_sub(1);
 }
 
-void CloseThread(LIBSSH2_SESSION* ssh, LIBSSH2_SFTP* channel, SOCKET socket) {
+void CloseThread(LIBSSH2_SESSION* ssh, LIBSSH2_SFTP* channel, SOCKET socket, Wire* wire) {
     goodbyesRunning.fetch_add(1);
     try {
-        StartDetachedThread([ssh, channel, socket] { SayGoodbye(ssh, channel, socket); });
+        StartDetachedThread([ssh, channel, socket, wire] { SayGoodbye(ssh, channel, socket, wire); });
     } catch (const std::system_error&) {
         // No thread to be had: say goodbye here rather than leak the session and its socket.
-        SayGoodbye(ssh, channel, socket);
+        SayGoodbye(ssh, channel, socket, wire);
     }
 }
 
 LIBSSH2_USERAUTH_KBDINT_RESPONSE_FUNC(KeyboardResponder) {
-    Session* session = static_cast<Session*>(*abstract);
+    Session* session = static_cast<Wire*>(*abstract)->session;
     Question question;
     question.kind = 4;
     if (name && name_len > 0) question.title.assign(name, static_cast<size_t>(name_len));
@@ -116,6 +189,11 @@ LIBSSH2_USERAUTH_KBDINT_RESPONSE_FUNC(KeyboardResponder) {
     answer.Wipe();
 }
 
+}  // namespace
+
+namespace {
+LIBSSH2_SEND_FUNC(WireSend) { return static_cast<Wire*>(*abstract)->Send(buffer, length); }
+LIBSSH2_RECV_FUNC(WireRecv) { return static_cast<Wire*>(*abstract)->Recv(buffer, length); }
 }  // namespace
 
 void Secret::Scrub(std::string& text) {
@@ -210,10 +288,14 @@ void Session::Wait() {
     for (;;) {
         if (owner->cancelRequested.load()) Throw(1);
         if (GetTickCount64() > deadline) Throw(2, "timed out");
+        // What libssh2 waits for an answer to goes out first; input it has not taken yet is ready now,
+        // and so is a socket error, which its next call reports.
+        const bool sent = !wire || wire->Flush();
+        if (wire && (wire->HasInput() || wire->error)) return;
         const int directions = ssh ? libssh2_session_block_directions(ssh) : 0;
         SHORT events = 0;
         if (directions & LIBSSH2_SESSION_BLOCK_INBOUND) events |= POLLRDNORM;
-        if (directions & LIBSSH2_SESSION_BLOCK_OUTBOUND) events |= POLLWRNORM;
+        if ((directions & LIBSSH2_SESSION_BLOCK_OUTBOUND) || !sent) events |= POLLWRNORM;
         if (!events) events = POLLRDNORM;
         WSAPOLLFD poll{};
         poll.fd = socket;
@@ -270,8 +352,13 @@ void Session::Open() {
     const Deadlines& limits = owner->options.deadlines;
     try {
         Connect();
-        ssh = libssh2_session_init_ex(nullptr, nullptr, nullptr, this);
+        wire = std::make_unique<Wire>();
+        wire->session = this;
+        wire->socket = socket;
+        ssh = libssh2_session_init_ex(nullptr, nullptr, nullptr, wire.get());
         if (!ssh) Throw(13, "memory");
+        libssh2_session_callback_set2(ssh, LIBSSH2_CALLBACK_SEND, reinterpret_cast<libssh2_cb_generic*>(&WireSend));
+        libssh2_session_callback_set2(ssh, LIBSSH2_CALLBACK_RECV, reinterpret_cast<libssh2_cb_generic*>(&WireRecv));
         libssh2_session_set_blocking(ssh, 0);
         SetMethods();
         SetDeadline(limits.exchangeMs);
@@ -459,10 +546,12 @@ bool Session::TryPassword(const std::string& user) {
 void Session::Close() {
     const bool had = ssh || channel;
     if (ssh) {
-        CloseThread(ssh, channel, socket);
+        wire->session = nullptr;
+        CloseThread(ssh, channel, socket, wire.release());
     } else if (socket != kNoSocket) {
         closesocket(socket);
     }
+    wire.reset();
     ssh = nullptr;
     channel = nullptr;
     socket = kNoSocket;

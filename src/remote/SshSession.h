@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ void SetResolverForTests(Resolver resolver);
 
 // Goodbye threads still talking to a server (each gives up after a second).
 int GoodbyeThreadsRunning();
+
+// The bytes between a libssh2 session and its socket (SshSession.cpp).
+struct Wire;
 
 class Session {
 public:
@@ -153,6 +157,8 @@ public:
 
     Connection* owner;
     Socket socket = kNoSocket;
+    // libssh2's sends and receives pass through it in batches; the libssh2 session's abstract pointer.
+    std::unique_ptr<Wire> wire;
     _LIBSSH2_SESSION* ssh = nullptr;
     _LIBSSH2_SFTP* channel = nullptr;
     uint64_t deadline = 0;

@@ -3,7 +3,6 @@
 // encoding, saving back, the questions after a failed save, the short wait and folder listings. The
 // main paths of opening, saving and checking run against OpenSSH's server as well (RemoteDocsBoth).
 #include <gtest/gtest.h>
-#include <winsock2.h>
 #include <windows.h>
 
 #include <scintilla/Scintilla.h>
@@ -263,7 +262,9 @@ protected:
     void SetUp() override {
         openssh_ = std::string(GetParam()) == "openssh";
         RemoteDocsTest::SetUp();
-        if (openssh_) ASSERT_FALSE(FixtureText(L"sshd_docs").empty()) << "the SSH fixture is missing";
+        if (openssh_) {
+            ASSERT_FALSE(FixtureText(L"sshd_docs").empty()) << "the SSH fixture is missing";
+        }
     }
 };
 
@@ -582,7 +583,7 @@ TEST_P(RemoteDocsBoth, AFailedSaveIsNotSomeoneElsesChange) {
     auto cut = std::make_shared<Cut>();
     SetSaveStepForTests([cut](sftp::Session& session, std::string_view reached) {
         if (cut->armed && reached == cut->step && cut->armed.exchange(false))
-            shutdown(static_cast<SOCKET>(session.socket), SD_BOTH);
+            shutdown(static_cast<SOCKET>(session.socket), 2);  // both ways
     });
     auto saveCut = [&](Document* doc, const char* step) {
         cut->step = step;

@@ -1,7 +1,6 @@
 // The SFTP file operations and the connection's worker against OpenSSH's server, on the files that
 // tests/remote/make_sftp_files.py makes in the test user's home at each start of the fixture.
 #include <gtest/gtest.h>
-#include <winsock2.h>
 #include <windows.h>
 
 #include <chrono>
@@ -328,7 +327,7 @@ protected:
             acted = true;
             if (act == Act::Cut) {
                 // The connection drops: the server sees it end, our next call fails.
-                shutdown(static_cast<SOCKET>(session.socket), SD_BOTH);
+                shutdown(static_cast<SOCKET>(session.socket), 2);  // both ways
             } else if (act == Act::Replace) {
                 // Someone else saves the file meanwhile (replacing it, as our own saves do).
                 other->Save(SaveRequest{target, theirs, std::nullopt, true});
@@ -427,7 +426,9 @@ TEST_F(SaveFailures, TheServerKeepsAWholeCopy) {
         EXPECT_EQ(acted, c.act != Act::None);
 
         std::unique_ptr<Session> look = Open("sshd", "", Act::None);
-        if (*c.held) EXPECT_EQ(Held(*look, path), c.held);
+        if (*c.held) {
+            EXPECT_EQ(Held(*look, path), c.held);
+        }
         EXPECT_EQ(Leftovers(*look).size(), c.leftovers);
         EXPECT_EQ(!error.ownAttrs.empty() && error.ownAttrs.front().size == fresh.size(), c.ownNew);
         EXPECT_EQ(error.mayBeGone, c.stranded);
