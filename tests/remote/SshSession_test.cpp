@@ -107,87 +107,61 @@ TEST_F(SshSession, BadHostNamesFailBeforeAnyLookup) {
     EXPECT_EQ(Describe(TryOpen(session)), "kind 3 \"connect\"");
 }
 
+// OpenSSH's server, and a second one whose only host key is RSA (offered with SHA-2, as OpenSSH 8.8 and
+// later do): the new key is asked about, recorded as ssh-keyscan shows it, and known the next time, when
+// the preference sent starts with the methods of that key's type.
 TEST_F(SshSession, ANewKeyTrustedIsRecordedAsSshKeyscanShowsIt) {
-    const int port = Port("sshd");
-    Script first;
-    first.saved = TheServers().password;  // never offered to a host trusted only now
-    first.passwords = {TheServers().password};
-    {
-        Connection connection(TheServers().user, "127.0.0.1", port, MakeOptions(first, userFile, ownFile));
-        Session session(&connection);
-        ASSERT_EQ(Describe(TryOpen(session)), "opened");
-        EXPECT_TRUE(session.IsOpen());
-        EXPECT_FALSE(session.hostKnown);
-        session.Close();
-        EXPECT_FALSE(session.IsOpen());
-    }
-    EXPECT_EQ(Kinds(first), (std::vector<int>{0, 2}));
-    ASSERT_FALSE(first.asked.empty());
-    const Question& keyQuestion = first.asked.front();
-    EXPECT_EQ(keyQuestion.keyType, 6);
-    EXPECT_EQ(keyQuestion.keyTypeName, "ssh-ed25519");
-    EXPECT_EQ(keyQuestion.status, 1);
-    EXPECT_EQ(first.savedAsked, 0);
-    EXPECT_EQ(first.remembered, std::vector<std::string>{TheServers().password});
-    EXPECT_EQ(first.states, (std::vector<bool>{true, false}));
-    std::string recorded;
-    ReadWholeFile(ownFile, recorded);
-    EXPECT_EQ(recorded, TheServers().keyscan);
-    EXPECT_FALSE(FileExists(userFile));
+    struct Case {
+        const char* server;
+        int keyType;
+        const char* keyTypeName;
+        std::string keyscan;
+        const char* preferred;
+    } cases[] = {
+        {"sshd", 6, "ssh-ed25519", TheServers().keyscan, "ssh-ed25519,"},
+        {"rsa", 1, "ssh-rsa", TheServers().keyscanRsa, "rsa-sha2-512,rsa-sha2-256,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        DeleteFileW(ownFile.c_str());
+        const int port = Port(c.server);
+        Script first;
+        first.saved = TheServers().password;  // never offered to a host trusted only now
+        first.passwords = {TheServers().password};
+        {
+            Connection connection(TheServers().user, "127.0.0.1", port, MakeOptions(first, userFile, ownFile));
+            Session session(&connection);
+            ASSERT_EQ(Describe(TryOpen(session)), "opened");
+            EXPECT_TRUE(session.IsOpen());
+            EXPECT_FALSE(session.hostKnown);
+            session.Close();
+            EXPECT_FALSE(session.IsOpen());
+        }
+        EXPECT_EQ(Kinds(first), (std::vector<int>{0, 2}));
+        ASSERT_FALSE(first.asked.empty());
+        const Question& keyQuestion = first.asked.front();
+        EXPECT_EQ(keyQuestion.keyType, c.keyType);
+        EXPECT_EQ(keyQuestion.keyTypeName, c.keyTypeName);
+        EXPECT_EQ(keyQuestion.status, 1);
+        EXPECT_EQ(first.savedAsked, 0);
+        EXPECT_EQ(first.remembered, std::vector<std::string>{TheServers().password});
+        EXPECT_EQ(first.states, (std::vector<bool>{true, false}));
+        std::string recorded;
+        ReadWholeFile(ownFile, recorded);
+        EXPECT_EQ(recorded, c.keyscan);
+        EXPECT_FALSE(FileExists(userFile));
+        EXPECT_EQ(HostKeyPreference(KnownKeyTypes({userFile, ownFile}, "127.0.0.1", port)).rfind(c.preferred, 0), 0u);
 
-    // The next connection knows the host: the saved password goes first, and nothing is asked.
-    Script second;
-    second.saved = TheServers().password;
-    Connection connection(TheServers().user, "127.0.0.1", port, MakeOptions(second, userFile, ownFile));
-    Session session(&connection);
-    ASSERT_EQ(Describe(TryOpen(session)), "opened");
-    EXPECT_TRUE(session.hostKnown);
-    EXPECT_TRUE(second.asked.empty());
-    EXPECT_EQ(second.savedAsked, 1);
-    EXPECT_TRUE(second.remembered.empty());
-}
-
-// RSA with SHA-2, the only way OpenSSH takes RSA keys: a server whose one host key is RSA is reached,
-// its key trusted and known next time, and RSA user keys in OpenSSH's format and in PEM sign in.
-TEST_F(SshSession, RsaHostKeysAndRsaUserKeys) {
-    const int port = Port("rsa");
-    Script first;
-    first.passwords = {TheServers().password};
-    {
-        Connection connection(TheServers().user, "127.0.0.1", port, MakeOptions(first, userFile, ownFile));
-        Session session(&connection);
-        ASSERT_EQ(Describe(TryOpen(session)), "opened");
-    }
-    EXPECT_EQ(Kinds(first), (std::vector<int>{0, 2}));
-    ASSERT_FALSE(first.asked.empty());
-    EXPECT_EQ(first.asked.front().keyType, 1);
-    EXPECT_EQ(first.asked.front().keyTypeName, "ssh-rsa");
-    std::string recorded;
-    ReadWholeFile(ownFile, recorded);
-    EXPECT_EQ(recorded, TheServers().keyscanRsa);
-    EXPECT_EQ(HostKeyPreference(KnownKeyTypes({userFile, ownFile}, "127.0.0.1", port)).rfind("rsa-sha2-512,rsa-sha2-256,", 0),
-              0u);
-    Script second;
-    second.saved = TheServers().password;
-    {
+        // The next connection knows the host: the saved password goes first, and nothing is asked.
+        Script second;
+        second.saved = TheServers().password;
         Connection connection(TheServers().user, "127.0.0.1", port, MakeOptions(second, userFile, ownFile));
         Session session(&connection);
         ASSERT_EQ(Describe(TryOpen(session)), "opened");
         EXPECT_TRUE(session.hostKnown);
-    }
-    EXPECT_TRUE(second.asked.empty());
-
-    const std::wstring keys = testsupport::TestBinFolder() + L"\\ssh_fixture\\keys\\";
-    Record(ownFile, RecordedLine(Port("sshd")));
-    for (const wchar_t* key : {L"rsa", L"rsa_pem"}) {
-        SCOPED_TRACE(ToUtf8(key));
-        Script script;  // no password to give: only the key lets the user in
-        Options options = MakeOptions(script, userFile, ownFile);
-        options.keyFile = keys + key;
-        Connection connection(TheServers().user, "127.0.0.1", Port("sshd"), options);
-        Session session(&connection);
-        EXPECT_EQ(Describe(TryOpen(session)), "opened");
-        EXPECT_TRUE(script.asked.empty());
+        EXPECT_TRUE(second.asked.empty());
+        EXPECT_EQ(second.savedAsked, 1);
+        EXPECT_TRUE(second.remembered.empty());
     }
 }
 
@@ -427,6 +401,9 @@ TEST_F(SshSession, PublicKeySignInWithKeyFiles) {
         {"three wrong passphrases", edPass, {"a", "b", "c"}, "kind 7 \"\"", {3, 3, 3}, {false, true, true}},
         {"passphrase question cancelled", edPass, {}, "kind 1 \"\"", {3}, {false}},
         {"unprotected ECDSA PEM key", ecPem, {}, "opened", {}, {}},
+        // RSA keys sign with SHA-2, the only way the server takes them
+        {"RSA key in OpenSSH's format", keys + L"rsa", {}, "opened", {}, {}},
+        {"RSA key in PEM", keys + L"rsa_pem", {}, "opened", {}, {}},
         {"configured file missing", keys + L"no_such_key", {}, "kind 6 \"unreadable\"", {}, {}},
         {"configured file holds no key", textFile, {}, "kind 6 \"kind\"", {}, {}},
         {"default files: the text skipped, the ECDSA key signs in", L"", {}, "opened", {}, {}},
