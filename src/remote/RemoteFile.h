@@ -31,6 +31,9 @@ struct RemoteFile {
     std::wstring fullText;  // "user@host[:port]:" and the path, made safe for display
 };
 
+// The traces of failed saves that a binding keeps (RemoteFile::ownAttrs), the latest ones.
+constexpr size_t kOwnAttrsKept = 8;
+
 // A successful save or a reload: the server holds what the binding knows again.
 inline void ForgetOwnTraces(RemoteFile& file) {
     file.ownAttrs.clear();

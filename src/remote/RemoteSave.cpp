@@ -42,9 +42,6 @@ void EndSave(std::function<void()> end) {
     end();
 }
 
-// The traces of failed saves that a binding keeps, the latest ones.
-constexpr size_t kOwnAttrsKept = 8;
-
 void RefreshStatusBars() {
     for (Frame* frame : std::vector<Frame*>(TheApp.frames))
         if (frame->hwnd) frame->UpdateStatus();

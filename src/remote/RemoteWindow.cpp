@@ -199,7 +199,7 @@ void RemoteSessionRestore(Document* doc, const std::wstring& text) {
         if (parts.size() > 6 && parts[6].find_first_not_of(L"ug") == std::wstring::npos) {
             binding->ownUnknown = parts[6].find(L'u') != std::wstring::npos;
             binding->ownGone = parts[6].find(L'g') != std::wstring::npos;
-            for (size_t i = 7; i + 1 < parts.size() && binding->ownAttrs.size() < 8; i += 2) {
+            for (size_t i = 7; i + 1 < parts.size() && binding->ownAttrs.size() < kOwnAttrsKept; i += 2) {
                 sftp::Attrs own;
                 own.size = wcstoull(parts[i].c_str(), nullptr, 10);
                 own.mtime = wcstoull(parts[i + 1].c_str(), nullptr, 10);

@@ -214,7 +214,11 @@ Listing Session::List(const std::string& folder, std::string& realPath) {
     });
     if (length < 0) {
         try {
-            FailSftp(length);
+            if (length != LIBSSH2_ERROR_SFTP_PROTOCOL) FailSftp(length);
+            // libssh2 1.11 takes a failed realpath's status from the wrong place of the server's reply (the
+            // request's number): a stat of the folder says what the server holds against it.
+            Stat(folder, false);
+            throw Error{13, {}, false};
         } catch (const Error& error) {
             if (error.kind == 8 && LinkLoops(folder)) throw Error{8, "loop", false};
             throw;

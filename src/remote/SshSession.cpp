@@ -288,11 +288,12 @@ void Session::Wait() {
     for (;;) {
         if (owner->cancelRequested.load()) Throw(1);
         if (GetTickCount64() > deadline) Throw(2, "timed out");
-        // What libssh2 waits for an answer to goes out first; input it has not taken yet is ready now,
-        // and so is a socket error, which its next call reports.
-        const bool sent = !wire || wire->Flush();
-        if (wire && (wire->HasInput() || wire->error)) return;
+        // What libssh2 waits for an answer to goes out first. A socket error is libssh2's next call to
+        // report, and input it has not taken yet is ready now, unless all it waits for is to send.
         const int directions = ssh ? libssh2_session_block_directions(ssh) : 0;
+        const bool sent = !wire || wire->Flush();
+        if (wire && wire->error) return;
+        if (wire && wire->HasInput() && directions != LIBSSH2_SESSION_BLOCK_OUTBOUND) return;
         SHORT events = 0;
         if (directions & LIBSSH2_SESSION_BLOCK_INBOUND) events |= POLLRDNORM;
         if ((directions & LIBSSH2_SESSION_BLOCK_OUTBOUND) || !sent) events |= POLLWRNORM;
