@@ -185,7 +185,9 @@ int wmain(int argc, wchar_t** argv) {
         // The bytes handed over belong to the job; what it took beyond them:
         peakExtra = std::max(peakExtra, g_peak.load() > before ? g_peak.load() - before : 0);
     }
+    // The worker and the goodbye of its session end before the program does.
     connection->Stop();
+    for (int i = 0; i < 400 && (connection.use_count() > 1 || sftp::GoodbyeThreadsRunning() > 0); ++i) Sleep(5);
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);

@@ -23,10 +23,12 @@
 namespace sftp {
 
 // Under Wine every socket call is a round trip to the Wine server, and libssh2 makes one for each SSH
-// packet it sends and for each it reads. The wire gathers libssh2's sends and hands them to the socket in
-// batches, and reads from the socket in large pieces that libssh2 then takes packet by packet. Whatever
-// libssh2 waits to hear an answer to has gone out before it is told to wait: a read that finds nothing
-// buffered sends first, and so does every wait of the session.
+// packet it sends and several for each it reads (before each packet it sends it reads until nothing is
+// left). The wire gathers libssh2's sends and hands them to the socket in batches, and reads from the
+// socket in large pieces that libssh2 then takes packet by packet; once the socket had nothing, it says
+// so without asking again until the session has waited. Whatever libssh2 waits to hear an answer to has
+// gone out before it is told to wait: every wait of the session sends first, and so does every read of
+// the socket. (A goodbye thread's libssh2 waits by itself: there the socket is asked every time.)
 struct Wire {
     static constexpr size_t kBatch = 256 * 1024;  // gathered sends go out from this size on
     static constexpr size_t kHold = 1024 * 1024;  // more than this unsent makes libssh2 wait
@@ -38,7 +40,8 @@ struct Wire {
     size_t outSent = 0;
     std::vector<char> in;
     size_t inPos = 0, inEnd = 0;
-    int error = 0;  // an errno of the socket, given to libssh2 at its next call
+    bool drained = false;  // the socket had nothing since the session last waited
+    int error = 0;         // an errno of the socket, given to libssh2 at its next call
 
     size_t Pending() const { return out.size() - outSent; }
     bool HasInput() const { return inPos < inEnd; }
@@ -75,11 +78,16 @@ struct Wire {
 
     ssize_t Recv(void* bytes, size_t length) {
         if (!HasInput()) {
+            if (drained) return -EAGAIN;
             Flush();
             if (error) return -error;
             in.resize(kRead);
             const int got = ::recv(socket, in.data(), static_cast<int>(in.size()), 0);
-            if (got < 0) return WSAGetLastError() == WSAEWOULDBLOCK ? -EAGAIN : -EIO;
+            if (got < 0) {
+                if (WSAGetLastError() != WSAEWOULDBLOCK) return -EIO;
+                drained = session != nullptr;
+                return -EAGAIN;
+            }
             if (got == 0) return 0;  // the server closed the connection
             inPos = 0;
             inEnd = static_cast<size_t>(got);
@@ -291,6 +299,7 @@ void Session::Wait() {
         // What libssh2 waits for an answer to goes out first. A socket error is libssh2's next call to
         // report, and input it has not taken yet is ready now, unless all it waits for is to send.
         const int directions = ssh ? libssh2_session_block_directions(ssh) : 0;
+        if (wire) wire->drained = false;
         const bool sent = !wire || wire->Flush();
         if (wire && wire->error) return;
         if (wire && wire->HasInput() && directions != LIBSSH2_SESSION_BLOCK_OUTBOUND) return;
