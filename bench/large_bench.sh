@@ -278,7 +278,7 @@ row_largefilter() {
 
 row_search() {
   local needle=${SEARCH_NEEDLE:-"worker-07]"} rg_s grep_s rg_count grep_count matches_count note kind
-  local regex=${SEARCH_REGEX:-'\d{3,} ms$'} peaks="" quarter_ws whole_ws beyond="" reading
+  local regex=${SEARCH_REGEX:-'\d{3,} ms$'} peaks="" over="" quarter_ws whole_ws beyond="" reading
   cat "$LOG" >/dev/null  # warm
   # one_search LABEL TARGET RG_ARGS -- ROW_OPTIONS...
   one_search() {
@@ -300,6 +300,10 @@ row_search() {
     [ "$(value raw_bytes)" = 1 ] && note+="; raw bytes" || note+="; decoded"
     print_row 6 "search count, $label" LF "$(value seconds)" "rg -c" "$rg_s" "$target" "$note"
     peaks+="$label $(mib "$(value peak_working_set)"); "
+    if [ "$(value peak_working_set)" -gt $(( 64 * 1048576 )) ]; then
+      over+="$label; "
+      failed=1
+    fi
     beyond+="$label $(awk -v a="$(value seconds)" -v r="$read_s" 'BEGIN { printf "%.3f", a - r }') s; "
   }
   read_s=0
@@ -319,14 +323,15 @@ row_search() {
     failed=1
   fi
   print_row 6 "search count, literal" LF "$(value seconds)" "grep -c -F" "$grep_s" - "$note"
-  one_search "ignore case" - -i -F -e "${needle^^}" -- --needle "${needle^^}" --case 0
+  one_search "ignore case" 1.50 -i -F -e "${needle^^}" -- --needle "${needle^^}" --case 0
   one_search "whole word" 1.50 -w -F -e "${needle%]}" -- --needle "${needle%]}" --word 1
   one_search "regex" 3.00 -e "$regex" -- --needle "$regex" --regex 1
   notes+=("$reading")
   notes+=("row 6: searching beyond that reading: $beyond")
   bench_row search "$LOG" --needle "$needle" --limit $(( $(stat -c %s "$LOG") / 4 )) --repeat 1
   quarter_ws=$(value peak_working_set)
-  note="row 6: peak working set: ${peaks}literal over the first quarter $(mib "$quarter_ws")"
+  note="row 6: peak working set (at most 64 MiB each): ${peaks}literal over the first quarter $(mib "$quarter_ws")"
+  [ -z "$over" ] || note+="; ABOVE 64 MiB: $over"
   if [ $(( whole_ws - quarter_ws )) -gt $(( 16 * 1048576 )) ]; then
     note+="; MEMORY GROWS WITH THE FILE"
     failed=1

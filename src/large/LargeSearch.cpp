@@ -213,7 +213,130 @@ bool Searcher::Prepare() {
         if (!pattern) return false;
         quoted = std::make_unique<regex::Matcher>(pattern);
     }
+    if (!run->matcher) {
+        const auto plain = [&](wchar_t c) {
+            return c < 0x80 && (o.matchCase || regex::AsciiFoldingSuffices(std::wstring_view(&c, 1)));
+        };
+        size_t best = 0, length = 0;
+        for (size_t i = 0; i < wide.size(); ++i) {
+            size_t j = i;
+            while (j < wide.size() && plain(wide[j])) ++j;
+            if (j - i > length) {
+                best = i;
+                length = j - i;
+            }
+            i = j;
+        }
+        std::string ascii;
+        for (size_t i = best; i < best + length; ++i) ascii.push_back(static_cast<char>(wide[i]));
+        pretestReady = length > 0 && LiteralPlan::BuildAscii(pretest, ascii, run->format, !o.matchCase);
+        // A character of a match takes at most four bytes for each unit of the needle it matches.
+        const uint64_t perUnit = run->format.unit == 1 && run->format.codePage != kCpUtf8 ? 1 : 4;
+        pretestBefore = perUnit * best;
+        pretestAfter = perUnit * (wide.size() - best - length);
+    }
     return true;
+}
+
+uint64_t Searcher::CharStartAt(const char* bytes, uint64_t size, uint64_t x) const {
+    const Format& format = run->format;
+    x = std::min(x, size) / format.unit * format.unit;
+    if (x >= size) return x;
+    if (format.unit == 2) {
+        const auto u = [&](uint64_t at) { return static_cast<wchar_t>(ReadUnit(format, bytes + at)); };
+        return x >= 2 && IS_LOW_SURROGATE(u(x)) && IS_HIGH_SURROGATE(u(x - 2)) ? x - 2 : x;
+    }
+    if (format.unit != 1 || format.codePage != kCpUtf8) return x;
+    // Back to a byte that no sequence takes as its continuation, then forward a character at a time.
+    const auto continuation = [&](uint64_t at) { return (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; };
+    uint64_t p = x;
+    for (int steps = 0; steps < 3 && p > 0 && continuation(p); ++steps) --p;
+    if (continuation(p) && p > 0) return x;  // three continuation bytes before it: no sequence reaches x
+    while (p < x) {
+        uint32_t c;
+        const uint64_t next = p + DecodeUtf8(bytes + p, size - p, c);
+        if (next > x) return p;
+        p = next;
+    }
+    return x;
+}
+
+uint64_t Searcher::CharEndFrom(const char* bytes, uint64_t size, uint64_t x) const {
+    const Format& format = run->format;
+    if (x >= size) return size;
+    if (format.unit == 2) {
+        const auto u = [&](uint64_t at) { return static_cast<wchar_t>(ReadUnit(format, bytes + at)); };
+        return x + 4 <= size && IS_HIGH_SURROGATE(u(x)) && IS_LOW_SURROGATE(u(x + 2)) ? x + 4 : x + 2;
+    }
+    if (format.unit != 1 || format.codePage != kCpUtf8) return std::min(size, x + format.unit);
+    uint32_t c;
+    return x + DecodeUtf8(bytes + x, size - x, c);
+}
+
+bool Searcher::FindInText(size_t from, size_t& at, size_t& length) {
+    if (from > text.size()) return false;
+    if (quoted) {
+        // Folding case or whole words: the needle's own pattern finds it.
+        if (quoted->Find(std::wstring_view(text), from) != regex::Result::Match) return false;
+        at = static_cast<size_t>(quoted->Group(0).start);
+        length = quoted->Group(0).Length();
+        return true;
+    }
+    at = text.find(wideNeedle, from);
+    length = wideNeedle.size();
+    return at != std::wstring::npos;
+}
+
+template <typename On>
+void Searcher::PretestedMatches(const char* bytes, uint64_t wb, uint64_t tb, uint64_t ub, On&& on) {
+    const Format& format = run->format;
+    const uint64_t n = pretest.needle.size();
+    uint64_t lower = tb;  // no match starts before it
+    // Every match lies in the stretch around a hit of the pretest; overlapping stretches are joined, so
+    // that each match lies in one of them and they come in order. A stretch is decoded with a character
+    // of context on either side for whole words.
+    auto matches = [&](uint64_t cs, uint64_t ce) {
+        const uint64_t first = std::max(cs, lower);
+        if (cs >= ub) return false;
+        if (first >= ce) return true;
+        const uint64_t ss = cs > 0 ? CharStartAt(bytes, wb, cs - 1) : 0;
+        const uint64_t se = ce < wb ? CharEndFrom(bytes, wb, ce) : wb;
+        DecodeToWide(bytes + ss, se - ss, format, text);
+        size_t f = UnitsInBytes(bytes + ss, first - ss, format), j = 0, len = 0;
+        while (!run->stop && FindInText(f, j, len)) {
+            const uint64_t sb = ss + BytesForUnits(bytes + ss, se - ss, format, j);
+            if (sb >= ub) return false;
+            if (sb >= ce) return true;  // the next stretch's
+            const uint64_t eb = ss + BytesForUnits(bytes + ss, se - ss, format, j + len);
+            if (!on(sb, eb)) return false;
+            if (counting) {
+                f = j + len;
+                lower = eb;
+            } else {
+                f = j + 1;
+            }
+        }
+        return !run->stop;
+    };
+    const uint64_t lastHit = std::min(wb, ub + pretestBefore);
+    uint64_t q = tb, cs = kNone, ce = 0;
+    while (!run->stop && q < lastHit) {
+        const char* hit = pretest.Find(bytes + q, bytes + lastHit, bytes + wb);
+        if (!hit) break;
+        const uint64_t h = static_cast<uint64_t>(hit - bytes);
+        q = h + 1;
+        const uint64_t s = CharStartAt(bytes, wb, h > pretestBefore ? h - pretestBefore : 0);
+        const uint64_t e0 = std::min(wb, h + n + pretestAfter), s0 = CharStartAt(bytes, wb, e0);
+        const uint64_t e = s0 == e0 ? e0 : CharEndFrom(bytes, wb, s0);
+        if (cs != kNone && s <= ce) {
+            ce = std::max(ce, e);
+            continue;
+        }
+        if (cs != kNone && !matches(cs, ce)) return;
+        cs = s;
+        ce = e;
+    }
+    if (cs != kNone && !run->stop) matches(cs, ce);
 }
 
 bool Searcher::StandsAlone(const char* bytes, uint64_t size, uint64_t at, uint64_t n) const {
@@ -359,7 +482,9 @@ bool Searcher::FindLast(uint64_t from, uint64_t to, uint64_t& start, uint64_t& e
         if (from < b) {
             const uint64_t got = Load(b, std::min(b + kBackRead, run->dataEnd)) / unit * unit;
             const uint64_t k = FindBreak(buffer.data(), got, run->format);
+            // A line start at or past `to` (a window shorter than the read) leaves [b, to) to this window.
             if (k < got) c = b + PastBreak(buffer.data(), got, k, run->format);
+            if (c != kNone && c >= to) c = kNone;
         } else {
             c = LineStart(from);
         }
@@ -517,6 +642,38 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
             continue;
         }
         const uint64_t extra = std::min(overlap, got - l) / unit * unit;
+        if (pretestReady) {
+            // The same bounds as below, in bytes: matches start in [tb, ub).
+            const uint64_t wb = l + extra, fromPos = std::max(from, resume);
+            const uint64_t tb =
+                fromPos > w ? BytesForUnits(bytes, wb, format, UnitsInBytes(bytes, std::min(fromPos - w, l), format)) : 0;
+            const uint64_t ub =
+                to > w && to < w + l ? BytesForUnits(bytes, wb, format, UnitsInBytes(bytes, to - w, format)) : l;
+            bool windowHit = false;
+            uint64_t hitStart = 0, hitEnd = 0;
+            PretestedMatches(bytes, wb, tb, ub, [&](uint64_t sb, uint64_t eb) {
+                if (counting) {
+                    ++run->count;
+                    if (eb > l) resume = w + eb;
+                    return true;
+                }
+                hitStart = sb;
+                hitEnd = eb;
+                windowHit = true;
+                return keepLast;
+            });
+            run->progress += l;
+            if (windowHit) {
+                matchStart = w + hitStart;
+                matchEnd = w + hitEnd;
+                recorded = true;
+                if (!keepLast) return true;
+            }
+            windowStartsLine = endsLine;
+            w += l;
+            if (w >= to || w >= e) break;
+            continue;
+        }
         DecodeToWide(bytes, l + extra, format, text);
         const uint64_t n = extra ? UnitsInBytes(bytes, l, format) : text.size();
         windowStart = w;
@@ -568,15 +725,7 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
             size_t f = t;
             size_t len = wideNeedle.size();
             while (!run->stop) {
-                if (quoted) {
-                    // Folding case or whole words: the needle's own pattern finds it.
-                    if (f > text.size() || quoted->Find(std::wstring_view(text), f) != regex::Result::Match) break;
-                    f = static_cast<size_t>(quoted->Group(0).start);
-                    len = quoted->Group(0).Length();
-                } else {
-                    f = text.find(wideNeedle, f);
-                }
-                if (f == std::wstring::npos || f >= u) break;
+                if (!FindInText(f, f, len) || f >= u) break;
                 bool ok = true;
                 if (run->matcher && !ShownWide(f)) ok = false;
                 if (!ok) {

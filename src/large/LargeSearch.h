@@ -97,6 +97,7 @@ public:
     // Which way Prepare chose, for tests.
     bool UsesLiteral() const { return literal; }
     bool UsesRequiredText() const { return requiredReady; }
+    bool UsesPretest() const { return pretestReady; }
 
 private:
     bool Forward(uint64_t a, uint64_t b, uint64_t& start, uint64_t& end);
@@ -117,6 +118,17 @@ private:
     // line, length) and answers false to end the window. tb and ub bound the match starts, in bytes.
     template <typename On>
     void RequiredLines(const char* bytes, uint64_t l, uint64_t tb, uint64_t ub, bool endsLine, On&& on);
+    // The decoded literal's matches in a window of wb bytes whose starts lie in [tb, ub), in order, found
+    // through the pretest: only the stretches around its hits are decoded. on(start, end) gives each
+    // match in window bytes and answers false to end the window.
+    template <typename On>
+    void PretestedMatches(const char* bytes, uint64_t wb, uint64_t tb, uint64_t ub, On&& on);
+    // The decoded literal in text from index `from`: its index and length.
+    bool FindInText(size_t from, size_t& at, size_t& length);
+    // The start of the character of the window's bytes that holds byte x, and the end of the one that
+    // starts at x, as DecodeToWide reads them from the window's start.
+    uint64_t CharStartAt(const char* bytes, uint64_t size, uint64_t x) const;
+    uint64_t CharEndFrom(const char* bytes, uint64_t size, uint64_t x) const;
     // Whether the n bytes at `at` of the literal plan's text stand as a whole word among the bytes.
     bool StandsAlone(const char* bytes, uint64_t size, uint64_t at, uint64_t n) const;
     uint64_t AlignUp(uint64_t pos) const;
@@ -136,6 +148,12 @@ private:
     LiteralPlan required;
     bool requiredReady = false;
     std::unique_ptr<regex::Matcher> quoted;  // the needle's own pattern, when folding case or whole words
+    // The decoded literal without a filter: the needle's longest run of ASCII that every match holds as
+    // the same bytes (folded when ignoring case, so neither "s" nor "k", which characters beyond ASCII
+    // fold to), looked for in the raw bytes; a match lies within the given bytes before and after it.
+    LiteralPlan pretest;
+    bool pretestReady = false;
+    uint64_t pretestBefore = 0, pretestAfter = 0;
     bool wordBytes[256] = {};                // single-byte code pages: the bytes that are word characters
     bool counting = false;
     std::string buffer;

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "base/Regex.h"
 #include "base/Text.h"
@@ -65,6 +67,50 @@ int LiteralPlan::Build(LiteralPlan& plan, std::string_view utf8, const LargeFile
     plan.rare2 = anchors.second;
     plan.rare3 = anchors.third;
     return kReady;
+}
+
+bool LiteralPlan::BuildAscii(LiteralPlan& plan, std::string_view ascii, const LargeFile::Format& format, bool fold) {
+    if (ascii.empty() || format.multiByte) return false;
+    for (char c : ascii)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    plan = LiteralPlan();
+    if (format.unit == 1) {
+        if (format.codePage != kCpUtf8 && format.codePage != 28591) {
+            // Every ASCII character, in either case, must be its own byte in the code page.
+            std::wstring wide;
+            std::string same;
+            for (int c = 1; c < 0x80; ++c) {
+                wide.push_back(static_cast<wchar_t>(c));
+                same.push_back(static_cast<char>(c));
+            }
+            std::string bytes(same.size() * 2, '\0');
+            const int n = WideCharToMultiByte(format.codePage, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(),
+                                              static_cast<int>(bytes.size()), nullptr, nullptr);
+            if (n != static_cast<int>(same.size()) || bytes.compare(0, same.size(), same) != 0) return false;
+        }
+        plan.needle.assign(ascii);
+    } else if (format.unit == 2 || format.unit == 4) {
+        for (char c : ascii) {
+            std::string unit(format.unit, '\0');
+            unit[format.bigEndian ? format.unit - 1 : 0] = c;
+            plan.needle += unit;
+        }
+    } else {
+        return false;
+    }
+    plan.fold = fold;
+    if (fold)
+        for (char& c : plan.needle)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    // In wider units the zero bytes beside ASCII are the commonest of all.
+    bytesearch::RankTable ranks;
+    std::copy(std::begin(Ranks()), std::end(Ranks()), std::begin(ranks));
+    if (format.unit > 1) ranks[0] = 255;
+    const bytesearch::Anchors anchors = bytesearch::ChooseAnchors(plan.needle, ranks);
+    plan.rare = anchors.first;
+    plan.rare2 = anchors.second;
+    plan.rare3 = anchors.third;
+    return true;
 }
 
 const char* LiteralPlan::Find(const char* from, const char* to, const char* end) const {

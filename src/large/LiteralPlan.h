@@ -22,6 +22,10 @@ struct LiteralPlan {
     // regex::AsciiFoldingSuffices); kCannotOccur when
     // the file's code page has no form for a character of the text.
     static int Build(LiteralPlan& plan, std::string_view utf8, const LargeFile::Format& format, bool matchCase);
+    // A plan for ASCII text in the file's code units (UTF-16 and UTF-32 units of either byte order, or the
+    // bytes of a single-byte code page that keeps ASCII as it is), with fold as above. False for
+    // double-byte code pages, for text beyond ASCII, and for code pages that write ASCII otherwise.
+    static bool BuildAscii(LiteralPlan& plan, std::string_view ascii, const LargeFile::Format& format, bool fold);
     // The first p in [from, to) with p + needle length <= end where the needle occurs, or null.
     const char* Find(const char* from, const char* to, const char* end) const;
 };

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Regex.h"
 #include "base/Text.h"
+#include "large/LargeRead.h"
 #include "large/LargeSearch.h"
 #include "search/LineMatcher.h"
 #include "support/TestSupport.h"
@@ -375,6 +377,123 @@ TEST_F(LargeSearchTest, DecodesUtf16OfEitherByteOrder) {
         EXPECT_EQ(Count(file, o), 0u) << big;
         o.what = "\\b\xC3\x9Cn.code$";
         EXPECT_EQ(Count(file, o), 2u) << big;
+    }
+}
+
+// Ignoring case, a needle beyond what folding ASCII bytes decides (letters beyond ASCII, "s" and "k",
+// which "ſ" and the Kelvin sign fold to, at another byte length) is looked for by a run of its ASCII in
+// the raw bytes, and only the stretches around it are decoded. It must find what the needle's own
+// pattern finds in the whole decoded text: the same count, the first match from a place, the last
+// before it, in every encoding, at window edges, next to invalid bytes and next to word characters.
+TEST_F(LargeSearchTest, IgnoringCaseThePretestFindsWhatTheNeedlesPatternFinds) {
+    const std::string text =
+        "2024-01-01 INFO [WORKER-07] start \xE2\x84\xAA" "elvin wor\xE2\x84\xAA" "er-07] s\xC3\xA9\xC3\xB1" "al\n"
+        "[worker-07][Worker-07]worker-07] \xF0\x9F\x98\x80worker-07]\xF0\x9F\x98\x80 ZURICH Z\xC3\x9CRICH\r\n"
+        "z\xC3\xBCrich \xC5\xBFTATUS OK status ok STATU\xC5\xBF O\xE2\x84\xAA Stra\xC3\x9F" "e STRA\xE1\xBA\x9E" "E\n"
+        "\xC3\xA4rger \xC3\x84RGER _cask cask\xC3\xA9 \xF0\x9D\x94\x9E" "cask cask1 (CASK). ca\xC5\xBFk \xC3\xA9-x \xC3\x89-X\r"
+        "bad \xE2\x84 worker-07] \xC5\xBF\x80TATUS \xFF\xC3\x84RGER\n";
+    const struct {
+        const char* needle;
+        bool wholeWord;
+        bool pretest;  // a run of ASCII to look for
+    } needles[] = {
+        {"worker-07]", false, true}, {"status ok", false, true}, {"z\xC3\xBCrich", false, true},
+        {"stra\xC3\x9F" "e", false, true}, {"\xC3\x84RGER", false, true}, {"cask", true, true},
+        {"\xC3\xA9-x", false, true}, {"ok", true, true}, {"\xE2\x84\xAA", false, false},
+    };
+    const struct {
+        const char* name;
+        uint32_t codePage;
+        uint64_t unit;
+        bool big;
+    } forms[] = {{"UTF-8", 65001, 1, false}, {"UTF-16 LE", 1200, 2, false}, {"UTF-16 BE", 1201, 2, true},
+                 {"UTF-32 LE", 12000, 4, false}};
+    for (const auto& form : forms) {
+        LargeFile::Format format;
+        format.codePage = form.codePage;
+        format.unit = form.unit;
+        format.bigEndian = form.big;
+        std::wstring wide;
+        large::DecodeToWide(text.data(), text.size(), LargeFile::Format(), wide);
+        std::string bytes;
+        if (form.unit == 1) {
+            bytes = text;  // invalid bytes and all
+        } else {
+            format.dataStart = form.unit;
+            bytes.assign(form.unit, '\0');  // a stand-in for the byte-order mark
+            for (size_t i = 0; i < wide.size(); ++i) {
+                uint32_t v = wide[i];
+                if (form.unit == 4 && IS_HIGH_SURROGATE(wide[i]) && i + 1 < wide.size())
+                    v = 0x10000 + ((v - 0xD800) << 10) + (wide[++i] - 0xDC00);
+                for (uint64_t k = 0; k < form.unit; ++k)
+                    bytes += static_cast<char>(v >> (8 * (form.big ? form.unit - 1 - k : k)));
+            }
+        }
+        const File file = Write(bytes, format);
+        const char* data = bytes.data() + format.dataStart;
+        const uint64_t size = bytes.size() - format.dataStart;
+        const auto offset = [&](size_t units) {
+            return format.dataStart + large::BytesForUnits(data, size, format, units);
+        };
+        for (const auto& n : needles) {
+            SearchOptions o;
+            o.what = n.needle;
+            o.matchCase = false;
+            o.wholeWord = n.wholeWord;
+            const std::string what = std::string(form.name) + ", " + n.needle;
+            {
+                SearchRun run;
+                run.format = format;
+                run.options = o;
+                Searcher searcher(run);
+                ASSERT_TRUE(searcher.Prepare()) << what;
+                EXPECT_FALSE(searcher.UsesLiteral()) << what;
+                EXPECT_EQ(searcher.UsesPretest(), n.pretest) << what;
+            }
+            // What the needle's pattern finds in the whole text: every place a match starts (a backward
+            // search takes the last of them), and the count of matches that do not overlap.
+            regex::Matcher m(regex::Pattern::Compile(std::wstring_view(regex::Quote(ToWide(n.needle))),
+                                                     {.ignoreCase = true, .wholeWord = n.wholeWord}));
+            std::vector<std::pair<uint64_t, uint64_t>> starts;
+            for (size_t at = 0; m.Find(std::wstring_view(wide), at) == regex::Result::Match;) {
+                starts.push_back({offset(m.Group(0).start), offset(m.Group(0).end)});
+                at = static_cast<size_t>(m.Group(0).start) + 1;
+            }
+            uint64_t count = 0;
+            for (uint64_t end = 0; const auto& [a, b] : starts)
+                if (a >= end) ++count, end = b;
+            ASSERT_GE(count, n.pretest ? 2u : 1u) << what;  // the text holds what the case is about
+            // Whole words keep to windows that end at lines: the stand-in for a word beyond a window cut
+            // inside a line is the decoded search's own rule.
+            for (uint64_t block : {13ull, 29ull, 64ull, 8ull << 20}) {
+                if (n.wholeWord && block < 96 * form.unit) continue;
+                large::searchBlockBytes = block;
+                const std::string where = what + " block " + std::to_string(block);
+                EXPECT_EQ(Count(file, o), count) << where;
+                for (uint64_t start : {format.dataStart, starts[1].first, starts[1].first + form.unit,
+                                       file.size / 2 / form.unit * form.unit, file.size}) {
+                    Request forward;
+                    forward.start = start;
+                    const Outcome next = Run(file, o, forward);
+                    auto after = std::find_if(starts.begin(), starts.end(), [&](auto& s) { return s.first >= start; });
+                    ASSERT_EQ(next.found, after != starts.end()) << where << " from " << start;
+                    if (next.found) {
+                        EXPECT_EQ(next.start, after->first) << where << " from " << start;
+                        EXPECT_EQ(next.end, after->second) << where << " from " << start;
+                    }
+                    Request backward;
+                    backward.backward = true;
+                    backward.start = start;
+                    const Outcome previous = Run(file, o, backward);
+                    auto before = std::find_if(starts.rbegin(), starts.rend(), [&](auto& s) { return s.first < start; });
+                    ASSERT_EQ(previous.found, before != starts.rend()) << where << " back from " << start;
+                    if (previous.found) {
+                        EXPECT_EQ(previous.start, before->first) << where << " back from " << start;
+                        EXPECT_EQ(previous.end, before->second) << where << " back from " << start;
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -51,6 +51,40 @@ TEST(LiteralPlan, BuildsTheNeedleAndItsAnchors) {
     }
 }
 
+// ASCII in the file's own units: the zero bytes of wider units are never an anchor, since most text holds
+// them at every other place; code pages that write ASCII otherwise get no plan.
+TEST(LiteralPlan, BuildsAsciiInWiderUnits) {
+    LargeFile::Format le16 = Bytes(1200), be16 = Bytes(1201), le32 = Bytes(12000);
+    le16.unit = be16.unit = 2;
+    be16.bigEndian = true;
+    le32.unit = 4;
+    const struct {
+        const char* name;
+        std::string text;
+        LargeFile::Format format;
+        bool ok;
+        std::string needle;
+    } cases[] = {
+        {"UTF-16 LE", "Ab-", le16, true, std::string("a\0b\0-\0", 6)},
+        {"UTF-16 BE", "Ab-", be16, true, std::string("\0a\0b\0-", 6)},
+        {"UTF-32 LE", "Q", le32, true, std::string("q\0\0\0", 4)},
+        {"UTF-8", "Ab", Bytes(65001), true, "ab"},
+        {"Windows-1252", "Ab", Bytes(1252), true, "ab"},
+        {"beyond ASCII", "\xC3\xA9", le16, false, ""},
+        {"double-byte code page", "Ab", Bytes(932, true), false, ""},
+        {"EBCDIC", "Ab", Bytes(37), false, ""},
+    };
+    for (const auto& c : cases) {
+        LiteralPlan plan;
+        ASSERT_EQ(LiteralPlan::BuildAscii(plan, c.text, c.format, true), c.ok) << c.name;
+        if (!c.ok) continue;
+        EXPECT_EQ(plan.needle, c.needle) << c.name;
+        EXPECT_TRUE(plan.fold) << c.name;
+        EXPECT_NE(plan.needle[plan.rare], '\0') << c.name;
+        if (c.text.size() > 1) EXPECT_NE(plan.needle[plan.rare2], '\0') << c.name;
+    }
+}
+
 TEST(LiteralPlan, FindsEveryCandidateUpToTheBufferEnd) {
     LiteralPlan plan;
     ASSERT_EQ(LiteralPlan::Build(plan, "Needle", Bytes(65001), false), 1);
