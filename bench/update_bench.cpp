@@ -1,7 +1,11 @@
 // Downloads one file as the updater downloads a new version's setup (hashed while written, then read back
-// and hashed again) and prints the time and the peak memory.
-//   update_bench URL SIZE SHA256 OUTFILE   prints "seconds <s>", "peak_bytes <n>", "base_bytes <n>" and
-//                                          "verified yes" or "error <text>"
+// and hashed again) and prints the time and the peak memory, then where the time goes: each step of the
+// download measured alone on the same file.
+//   update_bench URL SIZE SHA256 OUTFILE   prints "seconds <s>", "peak_bytes <n>", "base_bytes <n>",
+//                                          "verified yes" or "error <text>", and the steps alone:
+//                                          "receive_seconds", "pieces" (what the HTTP client handed
+//                                          over), "write_seconds", "hash_seconds" (both hashes),
+//                                          "read_seconds"
 #include <windows.h>
 #include <psapi.h>
 
@@ -9,16 +13,22 @@
 #include <cstdio>
 #include <string>
 
+#include "base/Http.h"
 #include "base/Text.h"
+#include "plugins/Signed.h"
 #include "plugins/UpdateInstall.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 size_t PeakWorkingSet() {
     PROCESS_MEMORY_COUNTERS counters{};
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
     return counters.PeakWorkingSetSize;
 }
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 }  // namespace
 
@@ -28,16 +38,72 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     update::Package package{argv[1], _wtoi64(argv[2]), ToUtf8(argv[3])};
+    const std::wstring path = argv[4];
     const size_t base = PeakWorkingSet();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     HANDLE file = INVALID_HANDLE_VALUE;
     std::wstring error;
-    const bool ok = update::Download(package, argv[4], nullptr, {}, file, error);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool ok = update::Download(package, path, nullptr, {}, file, error);
+    const double seconds = Since(start);
     const size_t peak = PeakWorkingSet();
     if (ok) CloseHandle(file);
     printf("seconds %.3f\npeak_bytes %zu\nbase_bytes %zu\n", seconds, peak, base);
     if (ok) printf("verified yes\n");
     else printf("error %s\n", ToUtf8(error).c_str());
-    return ok ? 0 : 1;
+    if (!ok) return 1;
+
+    // The steps alone. Receiving: the HTTP client with the body dropped.
+    http::Request request;
+    request.url = package.url;
+    request.method = L"GET";
+    request.bulkReads = true;
+    uint64_t received = 0, pieces = 0;
+    auto at = Clock::now();
+    http::Send(request, nullptr, [&](std::string_view piece) {
+        received += piece.size();
+        ++pieces;
+        return true;
+    });
+    printf("receive_seconds %.3f\npieces %llu\n", Since(at), static_cast<unsigned long long>(pieces));
+
+    // Reading back, in the download's reads (the file is in the system's cache, as after the download).
+    std::string block(update::kDownloadReadBlock, '\0');
+    HANDLE in = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    at = Clock::now();
+    DWORD got = 0;
+    while (ReadFile(in, block.data(), static_cast<DWORD>(block.size()), &got, nullptr) && got > 0) {
+    }
+    printf("read_seconds %.3f\n", Since(at));
+    CloseHandle(in);
+
+    // Hashing twice, in the pieces the client hands over and then in the reads.
+    const size_t piece = static_cast<size_t>(received / std::max<uint64_t>(pieces, 1));
+    at = Clock::now();
+    for (size_t step : {std::max<size_t>(piece, 1), block.size()}) {
+        update::HashHolder hash;
+        update::StartSha256(hash);
+        for (int64_t done = 0; done < package.size; done += static_cast<int64_t>(step))
+            update::AddToHash(hash, std::string_view(block.data(), static_cast<size_t>(
+                                                                       std::min<int64_t>(step, package.size - done))));
+        update::FinishSha256(hash);
+    }
+    printf("hash_seconds %.3f\n", Since(at));
+
+    // Writing: a new file of the same size in the download's writes, flushed and closed.
+    const std::wstring copy = path + L".write";
+    std::string gathered(update::kDownloadWriteBlock, 'x');
+    HANDLE out = CreateFileW(copy.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    at = Clock::now();
+    DWORD wrote = 0;
+    for (int64_t done = 0; done < package.size; done += static_cast<int64_t>(gathered.size()))
+        WriteFile(out, gathered.data(),
+                  static_cast<DWORD>(std::min<int64_t>(static_cast<int64_t>(gathered.size()), package.size - done)),
+                  &wrote, nullptr);
+    FlushFileBuffers(out);
+    CloseHandle(out);
+    printf("write_seconds %.3f\n", Since(at));
+    DeleteFileW(copy.c_str());
+    return 0;
 }

@@ -36,8 +36,10 @@ for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break;
 url="http://127.0.0.1:$port/setup.exe"
 
 secs() { local s e; s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
-native() { curl -s -o "$DATA/native.exe" "$url" && [ "$(sha256sum "$DATA/native.exe" | cut -d' ' -f1)" = "$sha" ]; }
-native_s=$(secs native)
+curl_s=$(secs curl -s -o "$DATA/native.exe" "$url")
+sum_s=$(secs sha256sum "$DATA/native.exe")
+[ "$(sha256sum "$DATA/native.exe" | cut -d' ' -f1)" = "$sha" ] || { echo "curl's download differs" >&2; exit 1; }
+native_s=$(echo "$curl_s + $sum_s" | bc -l)
 rm -f "$DATA/native.exe"
 out=$(wine "$BUILD/bench/update_bench.exe" "$url" "$bytes" "$sha" "$(winepath -w "$DATA/ours.exe")" | tr -d '\r')
 ours_s=$(echo "$out" | awk '/^seconds/ { print $2 }')
@@ -46,9 +48,19 @@ base=$(echo "$out" | awk '/^base_bytes/ { print $2 }')
 verified=$(echo "$out" | awk '/^verified/ { print $2 }')
 [ "$verified" = yes ] || { echo "the download failed: $out" >&2; exit 1; }
 
+get() { echo "$out" | awk -v k="$1" '$1 == k { print $2 }'; }
+ratio=$(echo "$ours_s / $native_s" | bc -l)
+verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 2 ? "ok" : "SLOWER") }')
+
 printf 'file: %d MiB of random bytes over loopback HTTP (verified by size and SHA-256: %s)\n' "$MIB" "$verified"
-printf 'curl -o FILE && sha256sum FILE      : %.3f s\n' "$native_s"
-printf 'update::Download (hash, re-read, hash): %.3f s  (%.2f x curl + sha256sum)\n' "$ours_s" \
-  "$(echo "$ours_s / $native_s" | bc -l)"
+printf 'curl -o FILE && sha256sum FILE      : %.3f s (curl %.3f s, sha256sum %.3f s)\n' "$native_s" "$curl_s" "$sum_s"
+printf 'update::Download (hash, re-read, hash): %.3f s  (%.2f x curl + sha256sum; target <= 2: %s)\n' "$ours_s" \
+  "$ratio" "$verdict"
 printf 'peak memory                         : %.1f MiB (%.1f MiB before the download; %.4f x the file size)\n' \
   "$(echo "$peak / 1048576" | bc -l)" "$(echo "$base / 1048576" | bc -l)" "$(echo "$peak / $bytes" | bc -l)"
+printf 'where the time goes, each step alone: receive %.3f s (%d pieces from the HTTP client), write %.3f s\n' \
+  "$(get receive_seconds)" "$(get pieces)" "$(get write_seconds)"
+printf '  (1 MiB writes, flushed), SHA-256 twice %.3f s, read back %.3f s (1 MiB reads); the download receives\n' \
+  "$(get hash_seconds)" "$(get read_seconds)"
+printf '  while it writes and hashes, then reads back and hashes again\n'
+[ "$verdict" = ok ]

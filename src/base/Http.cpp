@@ -166,8 +166,8 @@ struct Transfer {
     std::mutex mutex;  // guards everything below
     std::condition_variable wake;
     Response response;           // built by the exchange's thread
-    std::string chunk;           // a piece of a streamed body, waiting for the sink
-    bool chunkWaiting = false;
+    std::string queued;          // pieces of a streamed body read and not yet given to the sink, end to end
+    std::vector<size_t> pieces;  // their lengths, in order
     bool sinkAnswer = true;
     bool done = false;
     bool abandoned = false;      // the calling thread has returned
@@ -181,8 +181,9 @@ struct Transfer {
     }
 };
 
-// The WinHTTP calls of one exchange, on its own thread. Each piece of a streamed body is handed to the
-// calling thread, which gives it to the sink; the answer comes back before the next piece is read.
+// The WinHTTP calls of one exchange, on its own thread. The pieces of a streamed body queue for the
+// calling thread, which gives each to the sink, while reading goes on: it waits only while kStreamAhead
+// bytes are queued, and ends at the next piece once the sink has asked to stop.
 void RunExchange(Transfer& t, const WinHttpApi& api, const std::wstring& host, INTERNET_PORT port, bool secure,
                  bool loopback, const std::wstring& path) {
     Cancel::State& state = t.cancel.GetState();
@@ -273,13 +274,16 @@ void RunExchange(Transfer& t, const WinHttpApi& api, const std::wstring& host, I
     if (!streaming && !cutSilently && expected > static_cast<int64_t>(limit))
         return publish([&](Response& r) { r.error = tooLarge; });
 
-    std::string buffer(65536, '\0');
+    // Bulk reads of a streamed body ask for whole blocks at once; otherwise each read takes what has
+    // come (what the system holds is often only a few KiB, so a piece is never held back).
+    const bool bulk = streaming && request.bulkReads;
+    std::string buffer(bulk ? kBulkBlock : 65536, '\0');
     uint64_t total = 0;
     size_t kept = 0;
     for (;;) {
         h = x.Current();
-        DWORD available = 0;
-        if (!h || !api.QueryDataAvailable(h, &available))
+        DWORD available = static_cast<DWORD>(buffer.size());
+        if (!bulk && (!h || !api.QueryDataAvailable(h, &available)))
             return fail(h ? GetLastError() : ERROR_WINHTTP_OPERATION_CANCELLED);
         if (available == 0) break;
         h = x.Current();
@@ -292,16 +296,16 @@ void RunExchange(Transfer& t, const WinHttpApi& api, const std::wstring& host, I
         std::string_view chunk(buffer.data(), read);
         if (streaming) {
             std::unique_lock<std::mutex> lock(t.mutex);
-            if (t.abandoned) return;
-            t.chunk.assign(chunk);
-            t.chunkWaiting = true;
-            t.wake.notify_all();
-            t.wake.wait(lock, [&] { return !t.chunkWaiting || t.abandoned; });
+            t.wake.wait(lock, [&] { return t.queued.size() < kStreamAhead || !t.sinkAnswer || t.abandoned; });
             if (t.abandoned) return;
             if (!t.sinkAnswer) {
                 t.response.stopped = true;
                 return;
             }
+            // The calling thread waits only for a first piece.
+            if (t.pieces.empty()) t.wake.notify_all();
+            t.queued.append(chunk);
+            t.pieces.push_back(chunk.size());
             continue;
         }
         if (kept + read > limit) {
@@ -453,11 +457,17 @@ Response Send(const Request& request, const Cancel* cancel, const Sink& sink) {
 
     // Waits in slices, so that a cancel ends the wait even while the exchange's call stays blocked.
     std::unique_lock<std::mutex> lock(t->mutex);
-    std::string piece;
+    std::string batch;
+    std::vector<size_t> pieces;
+    bool cancelled = false;
     for (;;) {
-        t->wake.wait_for(lock, std::chrono::milliseconds(50), [&] { return t->done || t->chunkWaiting; });
-        if (t->done) break;
-        if (token.Cancelled()) {
+        if (!cancelled)
+            t->wake.wait_for(lock, std::chrono::milliseconds(50),
+                             [&] { return t->done || (!t->pieces.empty() && t->sinkAnswer); });
+        // Pieces read before the exchange ended still go to the sink.
+        const bool waiting = !t->pieces.empty() && t->sinkAnswer;
+        if (t->done && !waiting && !cancelled) break;
+        if (cancelled || token.Cancelled()) {
             t->abandoned = true;
             t->wake.notify_all();
             Response partial = t->response;
@@ -467,12 +477,26 @@ Response Send(const Request& request, const Cancel* cancel, const Sink& sink) {
             exchange.detach();
             return partial;
         }
-        if (!t->chunkWaiting) continue;
-        piece.swap(t->chunk);
+        if (!waiting) continue;
+        batch.clear();
+        pieces.clear();
+        // The exchange waits only when the queue is full.
+        if (t->queued.size() >= kStreamAhead) t->wake.notify_all();
+        batch.swap(t->queued);
+        pieces.swap(t->pieces);
         lock.unlock();
-        bool more = false;
+        bool more = true;
         try {
-            more = sink(piece);
+            size_t at = 0;
+            for (size_t n : pieces) {
+                if (token.Cancelled()) {
+                    cancelled = true;
+                    break;
+                }
+                more = sink(std::string_view(batch.data() + at, n));
+                at += n;
+                if (!more) break;
+            }
         } catch (...) {
             // The exchange is left to end alone, as after a cancel, and the caller gets the exception.
             lock.lock();
@@ -483,9 +507,10 @@ Response Send(const Request& request, const Cancel* cancel, const Sink& sink) {
             throw;
         }
         lock.lock();
-        t->sinkAnswer = more;
-        t->chunkWaiting = false;
-        t->wake.notify_all();
+        if (!more) {
+            t->sinkAnswer = false;
+            t->wake.notify_all();
+        }
     }
     lock.unlock();
     exchange.join();

@@ -21,6 +21,9 @@ struct Request {
     std::string body;                 // sent unchanged
     int timeout = 30000;              // ms: name resolution, connection and sending
     int responseTimeout = 300000;     // ms: the wait for the response and for each piece of the body
+    // A streamed body is read in blocks of kBulkBlock without asking first what has come, so a piece
+    // may wait until its block is full: for downloads, not for answers shown as they come.
+    bool bulkReads = false;
 };
 
 struct Response {
@@ -57,6 +60,10 @@ private:
 // Receives the body of a 2xx response piece by piece; returning false stops the transfer.
 using Sink = std::function<bool(std::string_view)>;
 
+// The blocks of bulk reads.
+constexpr size_t kBulkBlock = 1u * 1024 * 1024;
+// A streamed body is read at most this far ahead of its sink.
+constexpr size_t kStreamAhead = 4u * 1024 * 1024;
 // An error body beside a sink is collected up to this size, then reading ends silently.
 constexpr size_t kErrorBodyLimit = 1048576;
 // A body collected without a sink may not grow past this size.

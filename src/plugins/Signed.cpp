@@ -10,7 +10,6 @@
 #include "base/Product.h"
 #include "base/Settings.h"
 #include "base/Text.h"
-#include "text/Digest.h"
 
 namespace update {
 
@@ -71,13 +70,44 @@ bool DecodeBase64(std::string_view text, std::string& out) {
     return true;
 }
 
+class Sha256 {
+public:
+    Sha256() : context_(EVP_MD_CTX_new()) {
+        if (context_ && EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) {
+            EVP_MD_CTX_free(context_);
+            context_ = nullptr;
+        }
+    }
+    ~Sha256() { EVP_MD_CTX_free(context_); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    bool Ok() const { return context_ != nullptr; }
+    void Add(std::string_view bytes) { EVP_DigestUpdate(context_, bytes.data(), bytes.size()); }
+    std::string Finish() {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (EVP_DigestFinal_ex(context_, digest, &length) != 1 || length != 32) return {};
+        static const char kHex[] = "0123456789abcdef";
+        std::string hex;
+        for (unsigned int i = 0; i < length; ++i) {
+            hex += kHex[digest[i] >> 4];
+            hex += kHex[digest[i] & 15];
+        }
+        return hex;
+    }
+
+private:
+    EVP_MD_CTX* context_;
+};
+
 HashHolder::HashHolder() = default;
 HashHolder::~HashHolder() = default;
 HashHolder::HashHolder(HashHolder&&) noexcept = default;
 HashHolder& HashHolder::operator=(HashHolder&&) noexcept = default;
 
 bool StartSha256(HashHolder& holder) {
-    holder.hasher = std::make_unique<ted::Hasher>(L"SHA256");
+    holder.hasher = std::make_unique<Sha256>();
     if (!holder.hasher->Ok()) holder.hasher.reset();
     return holder.hasher != nullptr;
 }

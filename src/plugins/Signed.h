@@ -13,11 +13,9 @@
 namespace json {
 struct Value;
 }
-namespace ted {
-class Hasher;
-}
-
 namespace update {
+
+class Sha256;
 
 using PublicKey = std::array<unsigned char, 32>;  // an Ed25519 public key
 using KeyList = std::vector<PublicKey>;
@@ -27,9 +25,10 @@ using VersionNumbers = std::vector<int32_t>;  // most significant first
 // character, a lone character in the last group or leftover bits that are not zero.
 bool DecodeBase64(std::string_view text, std::string& out);
 
-// The SHA-256 of a download, fed while it is written. Empty until StartSha256.
+// The SHA-256 of a download, fed while it is written (libcrypto's, which uses the processor's SHA
+// instructions where it has them). Empty until StartSha256.
 struct HashHolder {
-    std::unique_ptr<ted::Hasher> hasher;
+    std::unique_ptr<Sha256> hasher;
     HashHolder();
     ~HashHolder();
     HashHolder(HashHolder&&) noexcept;

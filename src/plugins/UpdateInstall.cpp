@@ -24,7 +24,6 @@ bool UpdateBusy = false;
 
 namespace {
 
-constexpr DWORD kReadBlock = 262144;
 constexpr int kBarSteps = 1000;
 constexpr int64_t kMiB = 1048576;
 
@@ -233,17 +232,32 @@ bool Download(const Package& package, const std::wstring& path, const http::Canc
     StartSha256(hash);
     int64_t written = 0;
     bool tooBig = false, writeFailed = false, stoppedByCaller = false;
+    // The pieces the client delivers are small: they go to disk gathered into large writes.
+    std::string gathered;
+    gathered.reserve(kDownloadWriteBlock);
+    const auto writeGathered = [&] {
+        if (!gathered.empty() && !WriteAll(file, gathered.data(), static_cast<DWORD>(gathered.size())))
+            writeFailed = true;
+        gathered.clear();
+        return !writeFailed;
+    };
     http::Request request;
     request.url = package.url;
     request.method = L"GET";
+    request.bulkReads = true;
     const http::Response response = http::Send(request, cancel, [&](std::string_view piece) {
         if (static_cast<int64_t>(piece.size()) > package.size - written) {
             tooBig = true;
             return false;
         }
-        if (!WriteAll(file, piece.data(), static_cast<DWORD>(piece.size()))) {
-            writeFailed = true;
-            return false;
+        if (gathered.empty() && piece.size() >= kDownloadWriteBlock) {
+            if (!WriteAll(file, piece.data(), static_cast<DWORD>(piece.size()))) {
+                writeFailed = true;
+                return false;
+            }
+        } else {
+            gathered.append(piece);
+            if (gathered.size() >= kDownloadWriteBlock && !writeGathered()) return false;
         }
         AddToHash(hash, piece);
         written += static_cast<int64_t>(piece.size());
@@ -254,6 +268,10 @@ bool Download(const Package& package, const std::wstring& path, const http::Canc
         return true;
     });
     const std::string sha = FinishSha256(hash);
+    // The last writes, once the whole file has come.
+    if (!stoppedByCaller && !tooBig && !writeFailed && !response.stopped && response.status == 200 &&
+        response.error.empty())
+        writeGathered();
 
     std::wstring failure;
     bool failed = true;
@@ -294,10 +312,10 @@ bool Download(const Package& package, const std::wstring& path, const http::Canc
     }
     HashHolder again;
     StartSha256(again);
-    std::unique_ptr<char[]> block(new char[kReadBlock]);
+    std::unique_ptr<char[]> block(new char[kDownloadReadBlock]);
     int64_t total = 0;
     DWORD got = 0;
-    while (ReadFile(file, block.get(), kReadBlock, &got, nullptr) && got > 0) {
+    while (ReadFile(file, block.get(), kDownloadReadBlock, &got, nullptr) && got > 0) {
         AddToHash(again, std::string_view(block.get(), got));
         total += got;
     }

@@ -33,6 +33,10 @@ void CleanUpdateFolder();
 // target left alone) and the folder made anew, then emptied. False when no real folder stands there.
 bool PrepareUpdateFolder();
 
+// A download goes to disk in writes of this size and is read back in reads of this size.
+constexpr DWORD kDownloadWriteBlock = 1u << 20;
+constexpr DWORD kDownloadReadBlock = 1u << 20;
+
 // Called with the bytes written so far; false stops the download.
 using DownloadProgress = std::function<bool(int64_t written)>;
 

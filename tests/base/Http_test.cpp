@@ -196,18 +196,45 @@ TEST_F(HttpTest, ChunkedBodyCollectedAndStreamed) {
     EXPECT_FALSE(resp.stopped);
 }
 
+// The body is read on while the sink works (here it dawdles over its first piece): every byte still
+// comes once and in order, in pieces of at most 64 KiB.
 TEST_F(HttpTest, LargeStreamInPiecesOf64KiB) {
     const size_t size = 3 * 1024 * 1024 + 5;
-    size_t total = 0, largest = 0;
-    http::Response resp = http::Send(Get(L"/big?size=" + std::to_wstring(size)), nullptr, [&](std::string_view piece) {
-        total += piece.size();
+    size_t total = 0, largest = 0, misplaced = 0, calls = 0;
+    const std::wstring path = L"/big?counted=1&size=" + std::to_wstring(size);
+    http::Response resp = http::Send(Get(path), nullptr, [&](std::string_view piece) {
+        if (calls++ == 0) std::this_thread::sleep_for(50ms);
+        for (char c : piece) misplaced += static_cast<unsigned char>(c) != total++ % 251;
         largest = std::max(largest, piece.size());
         return true;
     });
     EXPECT_EQ(resp.status, 200);
     EXPECT_EQ(resp.error, L"");
     EXPECT_EQ(total, size);
+    EXPECT_EQ(misplaced, 0u);
     EXPECT_LE(largest, 65536u);
+}
+
+// Bulk reads (downloads) take the body in blocks of up to 1 MiB, whole and in order; the last block
+// is what remains.
+TEST_F(HttpTest, BulkReadsTakeWholeBlocks) {
+    const size_t size = 3 * 1024 * 1024 + 5;
+    for (const wchar_t* length : {L"", L"&length=3145733"}) {
+        http::Request request = Get(L"/big?counted=1&size=" + std::to_wstring(size) + length);
+        request.bulkReads = true;
+        size_t total = 0, largest = 0, misplaced = 0;
+        http::Response resp = http::Send(request, nullptr, [&](std::string_view piece) {
+            for (char c : piece) misplaced += static_cast<unsigned char>(c) != total++ % 251;
+            largest = std::max(largest, piece.size());
+            return true;
+        });
+        EXPECT_EQ(resp.status, 200) << length;
+        EXPECT_EQ(resp.error, L"") << length;
+        EXPECT_EQ(total, size) << length;
+        EXPECT_EQ(misplaced, 0u) << length;
+        EXPECT_GT(largest, 65536u) << length;
+        EXPECT_LE(largest, http::kBulkBlock) << length;
+    }
 }
 
 TEST_F(HttpTest, SinkStopsTheTransfer) {

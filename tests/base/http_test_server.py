@@ -18,8 +18,8 @@ Addresses (query arguments in brackets):
   /stall                 nothing for [ms] milliseconds, then 200 "late"
   /stall-body            200, chunked: "first", then nothing for [ms] milliseconds, then "last"
   /early-close           200 announcing 1000 bytes, sends "0123456789" and closes the connection
-  /big                   200 with [size] bytes; chunked unless [length] is given, which is then the
-                         announced Content-Length
+  /big                   200 with [size] bytes ("x", or with [counted] byte i of the body is i mod 251);
+                         chunked unless [length] is given, which is then the announced Content-Length
   /echo                  200, a JSON record of the method, path, headers and body of the request
   /log                   200, a JSON list of the paths asked for so far
   /quit                  stops the server
@@ -132,14 +132,16 @@ class Handler(BaseHTTPRequestHandler):
                 self.end_headers()
             else:
                 self.start_chunked()
-            block = b"x" * 65536
+            counted = "counted" in query
+            block = bytes(range(251)) * 263 if counted else b"x" * 65536
             sent = 0
             while sent < size:
-                n = min(len(block), size - sent)
+                n = min(65536, size - sent)
+                piece = block[sent % 251:sent % 251 + n] if counted else block[:n]
                 if "length" in query:
-                    self.wfile.write(block[:n])
+                    self.wfile.write(piece)
                 else:
-                    self.send_chunk(block[:n])
+                    self.send_chunk(piece)
                 sent += n
             if "length" in query:
                 self.wfile.flush()

@@ -2,6 +2,8 @@
 // before anything is put in it.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/Text.h"
 #include "plugins/LinkSupport.h"
 #include "plugins/PluginPackage.h"
@@ -56,7 +58,7 @@ TEST(UpdateDownload, OutcomesOnDisk) {
         {"one byte too many", 200, content + "x", kNothing, L"", false, kNotTheFile, 262144},
         {"one byte short", 200, content.substr(1), kNothing, L"", false, kNotTheFile, 299999},
         {"same size, another hash", 200, changed, kNothing, L"", false, kNotTheFile, 300000},
-        {"a failed write", 200, content, kFailWrite, L"", false, L"<path>", 65536},
+        {"a failed write", 200, content, kFailWrite, L"", false, L"<path>", 300000},
         {"stopped by the progress callback", 200, content, kStopInCallback, L"", false, L"", 131072},
         {"cancelled by the token", 200, content, kCancelToken, L"", false, L"", 131072},
         {"404", 404, "", kNothing, L"", false, L"Orvane's website answered with HTTP status 404.", 0},
@@ -81,7 +83,7 @@ TEST(UpdateDownload, OutcomesOnDisk) {
         };
         int writes = 0;
         if (c.play == kFailWrite)
-            update::SetFileWriterForTests([&](HANDLE, const char*, DWORD) { return ++writes < 2; });
+            update::SetFileWriterForTests([&](HANDLE, const char*, DWORD) { return ++writes < 1; });
         HANDLE out = reinterpret_cast<HANDLE>(1);
         std::wstring error = L"old";
         const bool ok = update::Download(package, path, &cancel, [&](int64_t written) {
@@ -109,6 +111,47 @@ TEST(UpdateDownload, OutcomesOnDisk) {
         if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
         EXPECT_FALSE(DeleteFileW(path.c_str()));
         CloseHandle(out);
+    }
+
+    // The pieces go to disk gathered into writes of 1 MiB, and the client is asked for bulk reads; a
+    // write that fails stops the transfer there.
+    const std::string large = Bytes(3 * 1048576 + 5);
+    const update::Package big{package.url, static_cast<int64_t>(large.size()), Sha256(large)};
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "a write fails" : "large writes");
+        testsupport::TempDir temp;
+        const std::wstring path = temp / L"Orvane-1.5-setup.exe";
+        FakeServer server;
+        server.body = large;
+        std::vector<DWORD> writes;
+        update::SetFileWriterForTests([&](HANDLE file, const char* data, DWORD size) {
+            writes.push_back(size);
+            DWORD done = 0;
+            return !(failing && writes.size() == 2) && WriteFile(file, data, size, &done, nullptr) && done == size;
+        });
+        int64_t last = 0;
+        HANDLE out = INVALID_HANDLE_VALUE;
+        std::wstring error;
+        const bool ok = update::Download(big, path, nullptr, [&](int64_t written) {
+            last = written;
+            return true;
+        }, out, error);
+        update::SetFileWriterForTests({});
+        EXPECT_TRUE(server.seen.bulkReads);
+        if (!failing) {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(writes, (std::vector<DWORD>{1048576, 1048576, 1048576, 5}));
+            std::string onDisk;
+            EXPECT_TRUE(ReadWholeFile(path, onDisk));
+            EXPECT_TRUE(onDisk == large);
+            if (ok) CloseHandle(out);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error, L"The download can't be saved in " + path + L".");
+            EXPECT_EQ(last, 2 * 1048576 - 65536);  // the piece that filled the second write was not counted
+            EXPECT_EQ(writes.size(), 2u);
+            EXPECT_EQ(FilesIn(temp.Path()), 0u);
+        }
     }
 
     // A file that cannot be made.
