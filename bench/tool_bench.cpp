@@ -1,18 +1,23 @@
-// A captured external tool that writes a large text: the tool's output taken into a new document and
-// into the Output panel, as Start runs it, timed from the start to the end notice, with the peak memory.
-//   tool_bench FILE         prints "document_seconds <s>", "panel_seconds <s>", "bytes <n>" (the text
-//                           the new document got), "peak_bytes <n>" and "base_bytes <n>"
-//   tool_bench --cat FILE   the tool itself: copies the file to standard output
+// A captured external tool that writes a large text: the tool's output taken into a new document or into
+// the Output panel, as Start runs it, timed from the start to the end notice, with the peak memory; and
+// the same program's output read through the process layer and dropped, the least any capture takes.
+//   tool_bench document FILE   prints "seconds <s>", "bytes <n>" (the text the new document got),
+//                              "peak_bytes <n>" and "base_bytes <n>"
+//   tool_bench panel FILE      the same for the Output panel ("bytes": what the panel holds)
+//   tool_bench pipe FILE       prints "seconds <s>" and "bytes <n>": the output read and dropped
+//   tool_bench --cat FILE      the tool itself: copies the file to standard output
 #include <windows.h>
 #include <psapi.h>
 
 #include <scintilla/Scintilla.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/Process.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -26,6 +31,8 @@
 extern "C" int Scintilla_RegisterClasses(void* hInstance);
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 size_t PeakWorkingSet() {
     PROCESS_MEMORY_COUNTERS counters{};
@@ -45,27 +52,47 @@ int Cat(const wchar_t* path) {
     return 0;
 }
 
+std::wstring CatArguments(const std::wstring& path) { return L"--cat \"" + path + L"\""; }
+
 // Runs the tool to its end with the messages of this thread; the seconds it took.
 double RunToEnd(Frame* frame, const std::wstring& path, int output) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!Start(frame, ExePath(), L"--cat \"" + path + L"\"", L"", kToolInputNone, output, L"Writer")) return -1;
+    const auto start = Clock::now();
+    if (!Start(frame, ExePath(), CatArguments(path), L"", kToolInputNone, output, L"Writer")) return -1;
     MSG msg;
     while (CurrentToolRun && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int Pipe(const std::wstring& path) {
+    proc::Process process;
+    proc::Spec spec;
+    spec.commandLine = QuoteIfNeeded(ExePath()) + L" " + CatArguments(path);
+    std::atomic<uint64_t> bytes{0};
+    proc::Handlers handlers;
+    handlers.output = [&](std::string_view chunk) { bytes += chunk.size(); };
+    const auto start = Clock::now();
+    if (process.Start(spec, std::move(handlers))) return 1;
+    process.CloseInput();
+    process.Wait();
+    printf("seconds %.3f\nbytes %llu\n", std::chrono::duration<double>(Clock::now() - start).count(),
+           static_cast<unsigned long long>(bytes.load()));
+    return 0;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"--cat") return Cat(argv[2]);
-    if (argc < 2) {
-        fwprintf(stderr, L"usage: tool_bench FILE\n");
+    if (argc < 3) {
+        fwprintf(stderr, L"usage: tool_bench document|panel|pipe FILE\n");
         return 2;
     }
-    const std::wstring path = FullPath(argv[1]);
+    const std::wstring mode = argv[1];
+    const std::wstring path = FullPath(argv[2]);
+    if (mode == L"pipe") return Pipe(path);
     Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
     ResetSettings();
     SetThemeName(L"Light");
@@ -76,17 +103,17 @@ int wmain(int argc, wchar_t** argv) {
     frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
 
     const size_t base = PeakWorkingSet();
-    const double documentSeconds = RunToEnd(frame, path, kToolOutputNewDocument);
-    Document* made = frame->ActiveDoc();
-    const size_t bytes = made ? made->Utf8Text().size() : 0;
-    // The document goes before the panel's run, so that each run's memory stands on its own.
-    if (made) frame->CloseDoc(made, false);
-    const double panelSeconds = RunToEnd(frame, path, kToolOutputPanel);
-    OutputPanel* panel = frame->GetOutputPanel(false);
-    const size_t panelBytes = panel ? static_cast<size_t>(panel->view.Call(SCI_GETLENGTH)) : 0;
+    const bool panel = mode == L"panel";
+    const double seconds = RunToEnd(frame, path, panel ? kToolOutputPanel : kToolOutputNewDocument);
+    size_t bytes = 0;
+    if (panel) {
+        OutputPanel* output = frame->GetOutputPanel(false);
+        bytes = output ? static_cast<size_t>(output->view.Call(SCI_GETLENGTH)) : 0;
+    } else if (Document* made = frame->ActiveDoc()) {
+        bytes = made->Utf8Text().size();
+    }
     const size_t peak = PeakWorkingSet();
-    printf("document_seconds %.3f\npanel_seconds %.3f\nbytes %zu\npanel_bytes %zu\npeak_bytes %zu\nbase_bytes %zu\n",
-           documentSeconds, panelSeconds, bytes, panelBytes, peak, base);
+    printf("seconds %.3f\nbytes %zu\npeak_bytes %zu\nbase_bytes %zu\n", seconds, bytes, peak, base);
     DestroyWindow(frame->hwnd);
-    return documentSeconds < 0 || panelSeconds < 0 ? 1 : 0;
+    return seconds < 0 ? 1 : 0;
 }

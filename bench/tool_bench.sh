@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A captured external tool writing 256 MiB of text under Wine, taken into a new document and into the
-# Output panel, beside cat of the same bytes through a pipe natively, with Orvane's peak memory.
+# Output panel, beside cat of the same bytes through a pipe natively, with Orvane's peak memory of each
+# (a process of its own for each) and the same tool's output read through the process layer alone.
 #   bench/tool_bench.sh [MiB]      (default 256)
 set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
@@ -18,16 +19,30 @@ bytes=$(stat -c %s "$file")
 
 secs() { local s e; s=$(date +%s.%N); "$@"; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
 native_s=$(secs bash -c "cat '$file' | cat > /dev/null")
-out=$(wine "$BUILD/bench/tool_bench.exe" "$(winepath -w "$file")" | tr -d '\r')
-get() { echo "$out" | awk -v k="$1" '$1 == k { print $2 }'; }
-doc_s=$(get document_seconds)
-panel_s=$(get panel_seconds)
-[ "$(get bytes)" = "$bytes" ] && same=yes || same="NO ($(get bytes) bytes)"
+run() { wine "$BUILD/bench/tool_bench.exe" "$1" "$(winepath -w "$file")" | tr -d '\r'; }
+get() { echo "$2" | awk -v k="$1" '$1 == k { print $2 }'; }
+failed=0
+# row LABEL OUTPUT: the time against cat (at most 3 x) and the peak against the output (at most 1.5 x).
+row() {
+  local s peak ratio times verdict
+  s=$(get seconds "$2") peak=$(get peak_bytes "$2")
+  ratio=$(echo "$s / $native_s" | bc -l) times=$(echo "$peak / $bytes" | bc -l)
+  verdict=$(awk -v r="$ratio" -v m="$times" 'BEGIN { print (r <= 3 ? "ok" : "SLOWER") ", peak " (m <= 1.5 ? "ok" : "ABOVE") }')
+  [ "$verdict" = "ok, peak ok" ] || failed=1
+  [ "$(get bytes "$2")" -ge "$bytes" ] || { verdict+=", TEXT LOST ($(get bytes "$2") bytes)"; failed=1; }
+  printf '%-34s: %.3f s  (%.1f x cat; at most 3)  peak %.1f MiB (%.2f x the output; at most 1.5): %s\n' "$1" "$s" \
+    "$ratio" "$(echo "$peak / 1048576" | bc -l)" "$times" "$verdict"
+}
+document=$(run document)
+panel=$(run panel)
+pipe=$(run pipe)
 
-printf 'tool output: %d MiB of text (the new document holds every byte: %s)\n' "$MIB" "$same"
+printf 'tool output: %d MiB of text (the new document holds every byte: %s)\n' "$MIB" \
+  "$([ "$(get bytes "$document")" = "$bytes" ] && echo yes || echo "NO ($(get bytes "$document") bytes)")"
 printf 'cat FILE | cat (native pipe)       : %.3f s\n' "$native_s"
-printf 'captured into a new document      : %.3f s  (%.1f x cat)\n' "$doc_s" "$(echo "$doc_s / $native_s" | bc -l)"
-printf 'captured into the Output panel    : %.3f s  (%.1f x cat)\n' "$panel_s" "$(echo "$panel_s / $native_s" | bc -l)"
-printf 'peak memory                       : %.1f MiB (%.1f MiB before the runs; %.2f x the output)\n' \
-  "$(echo "$(get peak_bytes) / 1048576" | bc -l)" "$(echo "$(get base_bytes) / 1048576" | bc -l)" \
-  "$(echo "$(get peak_bytes) / $bytes" | bc -l)"
+row 'captured into a new document' "$document"
+row 'captured into the Output panel' "$panel"
+printf 'the output read and dropped        : %.3f s  (%.1f x cat): the process layer and the pipe alone, under Wine\n' \
+  "$(get seconds "$pipe")" "$(echo "$(get seconds "$pipe") / $native_s" | bc -l)"
+printf 'before the runs                    : %.1f MiB\n' "$(echo "$(get base_bytes "$document") / 1048576" | bc -l)"
+exit "$failed"

@@ -259,6 +259,22 @@ std::unique_ptr<Document> Document::NewUntitled(int number) {
     return doc;
 }
 
+std::unique_ptr<Document> Document::NewUntitledWithText(int number, const std::vector<std::string>& pieces) {
+    uint64_t length = 0;
+    for (const std::string& piece : pieces) length += piece.size();
+    LoaderSink sink(static_cast<uint64_t>(std::max(1, TheSettings.LargeFileMB)) * 1048576u);
+    if (!sink.Begin(length)) return nullptr;
+    for (const std::string& piece : pieces)
+        if (!sink.Append(piece)) return nullptr;
+    void* sciDoc = sink.Finish();
+    if (!sciDoc) return nullptr;
+    auto doc = NewUntitled(number);
+    if (doc->sciDoc) WorkerHost().Call(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<sptr_t>(doc->sciDoc));
+    doc->sciDoc = sciDoc;
+    doc->noStyling = sink.noStyling;
+    return doc;
+}
+
 std::unique_ptr<Document> Document::FromBytes(std::string_view utf8, const Language* language) {
     auto doc = std::make_unique<Document>();
     doc->encoding = DefaultEncoding();

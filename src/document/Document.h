@@ -74,6 +74,10 @@ public:
     Document& operator=(const Document&) = delete;
 
     static std::unique_ptr<Document> NewUntitled(int number);
+    // An untitled document holding the text given in pieces, copied once into the editing control's
+    // document, which is made at its full size; a text longer than "LargeFileMB" gets no style bytes, as
+    // such a file gets none. Null when the control cannot take the text.
+    static std::unique_ptr<Document> NewUntitledWithText(int number, const std::vector<std::string>& pieces);
     static std::unique_ptr<Document> FromBytes(std::string_view utf8, const Language* language);
     static std::unique_ptr<Document> Open(const std::wstring& path, const OpenOptions& options, std::wstring& error);
 

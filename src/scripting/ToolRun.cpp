@@ -3,6 +3,7 @@
 #include <scintilla/Scintilla.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/RunCommand.h"
 #include "base/Text.h"
@@ -50,11 +51,19 @@ size_t ValidSequenceAt(std::string_view bytes) {
     return need;
 }
 
-// Valid sequences as they are; each run of bytes outside them through the OEM code page.
-std::string DecodeMixed(std::string_view bytes) {
-    std::string out;
+// Appends the bytes to out: valid sequences as they are, each run of bytes outside them through the
+// OEM code page. ASCII is passed over eight bytes at a time.
+void AppendMixed(std::string& out, std::string_view bytes) {
     size_t i = 0, copied = 0;
     while (i < bytes.size()) {
+        if (i + 8 <= bytes.size()) {
+            uint64_t word;
+            memcpy(&word, bytes.data() + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;
@@ -63,16 +72,13 @@ std::string DecodeMixed(std::string_view bytes) {
             i += valid;
             continue;
         }
-        if (copied == 0) out.reserve(bytes.size() + bytes.size() / 2);
         out.append(bytes.substr(copied, i - copied));
         size_t end = i + 1;
         while (end < bytes.size() && ValidSequenceAt(bytes.substr(end)) == 0) ++end;
         out += OemToUtf8(bytes.substr(i, end - i));
         i = copied = end;
     }
-    if (copied == 0) return std::string(bytes);
     out.append(bytes.substr(copied));
-    return out;
 }
 
 // Posts the worker's message unless one is waiting for this inbox; the caller holds the lock.
@@ -82,7 +88,9 @@ void PostLocked(Inbox& inbox) {
 
 // On the process's reader thread: one chunk of output.
 void OnChunk(Inbox& inbox, std::string_view chunk) {
-    std::string text = DecodeToolOutput(inbox.carry, chunk);
+    std::string& text = inbox.decoded;
+    text.clear();
+    AppendToolOutput(text, inbox.carry, chunk);
     if (text.empty()) return;
     std::unique_lock<std::mutex> lock(inbox.lock);
     const auto fits = [&] {
@@ -177,24 +185,52 @@ std::string OemToUtf8(std::string_view bytes) {
     return ToUtf8(wide);
 }
 
-std::string DecodeToolOutput(std::string& carry, std::string_view chunk, bool last) {
-    carry.append(chunk);
+void AppendToolOutput(std::string& out, std::string& carry, std::string_view chunk, bool last) {
+    // Without bytes held back from the last chunk, the chunk is read where it lies.
+    if (!carry.empty()) carry.append(chunk);
+    const std::string_view bytes = carry.empty() ? chunk : std::string_view(carry);
     size_t held = 0;
     if (!last) {
         // The start of the last sequence: when fewer bytes follow it than it needs, they wait for the
         // next chunk.
-        const size_t n = carry.size();
+        const size_t n = bytes.size();
         for (size_t back = 1; back <= 4 && back <= n; ++back) {
-            const auto byte = static_cast<unsigned char>(carry[n - back]);
+            const auto byte = static_cast<unsigned char>(bytes[n - back]);
             if (byte >= 0x80 && byte <= 0xBF) continue;
             const size_t need = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
             if (back < need) held = back;
             break;
         }
     }
-    std::string body = carry.substr(0, carry.size() - held);
-    carry.erase(0, carry.size() - held);
-    return DecodeMixed(body);
+    AppendMixed(out, bytes.substr(0, bytes.size() - held));
+    if (carry.empty())
+        carry.assign(bytes.substr(bytes.size() - held));
+    else
+        carry.erase(0, carry.size() - held);
+}
+
+std::string DecodeToolOutput(std::string& carry, std::string_view chunk, bool last) {
+    std::string out;
+    AppendToolOutput(out, carry, chunk, last);
+    return out;
+}
+
+void CapturedText::Add(std::string_view text) {
+    if (text.empty()) return;
+    // Pieces of a fixed size, filled in turn: the text is never moved to a larger buffer.
+    if (pieces.empty() || pieces.back().size() + text.size() > pieces.back().capacity()) {
+        pieces.emplace_back();
+        pieces.back().reserve(std::max(kCapturedPiece, text.size()));
+    }
+    pieces.back().append(text);
+    size += text.size();
+}
+
+std::string CapturedText::Joined() const {
+    std::string text;
+    text.reserve(size);
+    for (const std::string& piece : pieces) text += piece;
+    return text;
 }
 
 HWND ToolWorkerWindow() {
@@ -337,7 +373,7 @@ void DrainInbox() {
     if (!TheApp.HasFrame(run->frame)) run->frame = TheApp.LatestFrame();
     if (!text.empty()) {
         if (run->output != kToolOutputPanel) {
-            run->captured += text;
+            run->captured.Add(text);
         } else if (run->frame) {
             if (OutputPanel* panel = run->frame->GetOutputPanel(false)) panel->Append(text);
         }
@@ -369,7 +405,7 @@ void ReportToolEnd(Frame* frame, uint32_t exitCode) {
                 return;
             }
             if (exitCode != 0) {
-                if (run->captured.empty()) {
+                if (run->captured.size == 0) {
                     say(L"%s failed (exit code %d, %.2f s), so nothing was replaced.", code, 15000);
                 } else {
                     ShowOutputDocument(frame, run->captured, false);
@@ -384,9 +420,9 @@ void ReportToolEnd(Frame* frame, uint32_t exitCode) {
             if (doc && view.doc == doc && view.hwnd && !view.ReadOnly()) {
                 if (doc->changeCount == run->changeCount) {
                     view.Call(SCI_BEGINUNDOACTION);
-                    view.ReplaceRange(run->selectionStart, run->selectionEnd, run->captured);
+                    view.ReplaceRange(run->selectionStart, run->selectionEnd, run->captured.Joined());
                     view.Call(SCI_ENDUNDOACTION);
-                } else if (!run->captured.empty()) {
+                } else if (run->captured.size > 0) {
                     ShowOutputDocument(frame, run->captured, false);
                     say(L"%s finished (exit code %d, %.2f s). The document changed while it ran, so its output is "
                         L"in a new document.",
@@ -402,10 +438,16 @@ void ReportToolEnd(Frame* frame, uint32_t exitCode) {
     say(L"%s finished (exit code %d, %.2f s).", code, 5000);
 }
 
-void ShowOutputDocument(Frame* frame, const std::string& text, bool activate) {
+void ShowOutputDocument(Frame* frame, const CapturedText& text, bool activate) {
     if (!frame) return;
-    Document* doc = TheApp.AddDoc(Document::NewUntitled(TheApp.NextUntitledNumber()));
-    doc->SetTextNoUndo(text);
-    if (!text.empty()) TheApp.NoteEdit(doc);
+    const int number = TheApp.NextUntitledNumber();
+    std::unique_ptr<Document> made = Document::NewUntitledWithText(number, text.pieces);
+    if (!made) {
+        // The editing control could not take the text at once.
+        made = Document::NewUntitled(number);
+        made->SetTextNoUndo(text.Joined());
+    }
+    Document* doc = TheApp.AddDoc(std::move(made));
+    if (text.size > 0) TheApp.NoteEdit(doc);
     frame->ShowDoc(doc, activate, -1, activate);
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Process.h"
 
@@ -24,7 +25,8 @@ constexpr size_t kToolInboxRoom = 16u * 1024 * 1024;
 // The hand-over between the process's callbacks and the user-interface thread, shared so that it
 // outlives whichever side ends last.
 struct Inbox {
-    std::string carry;  // bytes of an unfinished UTF-8 sequence; the callback thread's alone
+    std::string carry;    // bytes of an unfinished UTF-8 sequence; the callback thread's alone
+    std::string decoded;  // the callback thread's own buffer of a chunk's text
     HWND window = nullptr;
 
     std::mutex lock;  // guards the fields below
@@ -39,13 +41,24 @@ struct Inbox {
     uint64_t roomWaits = 0;
 };
 
+// Output kept until a run ends, in pieces of up to kCapturedPiece bytes filled in turn, so that it is
+// never copied into a larger buffer as it grows.
+constexpr size_t kCapturedPiece = 8u * 1024 * 1024;
+struct CapturedText {
+    std::vector<std::string> pieces;
+    size_t size = 0;  // bytes in all
+
+    void Add(std::string_view text);
+    std::string Joined() const;
+};
+
 // The captured run in progress.
 struct ToolRun {
     std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
     proc::Process process;
     Frame* frame = nullptr;  // the window that receives the results
     int output = 0;
-    std::string captured;  // output kept for every mode but the Output panel
+    CapturedText captured;  // output kept for every mode but the Output panel
     std::wstring name;
     uint64_t start = 0;
     int64_t selectionStart = 0;
@@ -94,6 +107,8 @@ std::wstring OwnWindowProgram(std::wstring_view commandLine);
 // in the carry for the next one; of the rest, valid UTF-8 stays as it is and each run of bytes that are
 // not part of a valid sequence is read in the OEM code page. With `last`, the carry is decoded too.
 std::string DecodeToolOutput(std::string& carry, std::string_view chunk, bool last = false);
+// The same, appending the text to out.
+void AppendToolOutput(std::string& out, std::string& carry, std::string_view chunk, bool last = false);
 // Bytes in the OEM code page as UTF-8.
 std::string OemToUtf8(std::string_view bytes);
 
@@ -106,7 +121,7 @@ void DrainInbox();
 // to the window (the most recently activated one when the starting window has closed).
 void ReportToolEnd(Frame* frame, uint32_t exitCode);
 // A new untitled document holding the text, in the window's active pane; modified when not empty.
-void ShowOutputDocument(Frame* frame, const std::string& text, bool activate);
+void ShowOutputDocument(Frame* frame, const CapturedText& text, bool activate);
 
 // Tests replace the clock of the run's duration (null: GetTickCount64).
 void SetToolClockForTests(uint64_t (*clock)());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/RunCommand.h"
+#include "base/Settings.h"
 #include "base/Text.h"
 #include "panels/Output.h"
 #include "scripting/ToolRun.h"
@@ -44,6 +45,20 @@ TEST(ToolOutput, DecodesLikePythonHoweverTheChunksFall) {
         ++cases;
     }
     EXPECT_GT(cases, 0);
+}
+
+// Runs of ASCII around stray bytes and whole sequences, however the chunks cut them: the ASCII and the
+// sequences as they are, each stray byte through the OEM code page.
+TEST(ToolOutput, AsciiRunsAroundStrayBytes) {
+    const std::string a(20, 'a'), b(9, 'b'), c(7, 'c');
+    const std::string output = a + "\x82" + b + "\xC3\xA9" + c + "\xFF\xFE" + a;
+    const std::string expected = a + OemToUtf8("\x82") + b + "\xC3\xA9" + c + OemToUtf8("\xFF\xFE") + a;
+    for (size_t size : {size_t{1}, size_t{3}, size_t{8}, size_t{21}, output.size()}) {
+        std::string carry, got;
+        for (size_t at = 0; at < output.size(); at += size) got += DecodeToolOutput(carry, output.substr(at, size));
+        got += DecodeToolOutput(carry, {}, true);
+        EXPECT_EQ(got, expected) << size;
+    }
 }
 
 // What is held back waits for the next chunk, and only that.
@@ -254,8 +269,26 @@ TEST_F(ToolRunTest, ANewDocumentTakesTheOutput) {
         EXPECT_TRUE(made->path.empty());
         EXPECT_EQ(made->Utf8Text(), c.text);
         EXPECT_EQ(made->modified, c.modified);
+        EXPECT_FALSE(made->noStyling);
         EXPECT_EQ(frame->noticeText, L"Upper finished (exit code 0, 0.00 s).");
     }
+    // An output longer than the highlighting limit gets no style bytes, as a file of its size gets none.
+    const int limit = TheSettings.LargeFileMB;
+    TheSettings.LargeFileMB = 1;
+    const unsigned long long total = 1048577;
+    const bool started = Start(frame, Helper(L"streams"), std::to_wstring(total) + L" 0 0", L"", kToolInputNone,
+                               kToolOutputNewDocument, L"Streams");
+    const bool ended = started && UntilEnded();
+    TheSettings.LargeFileMB = limit;
+    ASSERT_TRUE(ended);
+    Document* made = frame->ActiveDoc();
+    ASSERT_NE(made, nullptr);
+    std::string bytes(total, '\0');
+    for (unsigned long long i = 0; i < total; ++i) bytes[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    std::string carry;
+    EXPECT_TRUE(made->Utf8Text() == DecodeToolOutput(carry, bytes, true));
+    EXPECT_TRUE(made->noStyling);
+    EXPECT_TRUE(made->modified);
 }
 
 // Stop ends the program with exit code 1; meanwhile a second run, in any mode, is refused.
@@ -302,7 +335,7 @@ TEST_F(ToolRunTest, AClosedWindowsResultsGoToTheLatestWindow) {
     Frame* older = NewFrameWithUntitled(UiMode::Advanced);
     ASSERT_TRUE(starting && latest && older);
     ASSERT_TRUE(Start(starting, Helper(L"sleeper"), L"60000", L"", kToolInputNone, kToolOutputNewDocument, L"Sleeper"));
-    ASSERT_TRUE(Until([] { return CurrentToolRun->captured == "ready\n"; }));
+    ASSERT_TRUE(Until([] { return CurrentToolRun->captured.Joined() == "ready\n"; }));
     // The display hands the activation on when it likes; the older window is kept from taking it, so
     // that its time stays the older one.
     EnableWindow(older->hwnd, FALSE);
