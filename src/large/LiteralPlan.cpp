@@ -30,6 +30,30 @@ const bytesearch::RankTable& Ranks() {
     return table.ranks;
 }
 
+// Whether a search of the single-byte code page's raw bytes for the needle finds exactly what a search of
+// its text finds: each byte of the needle is the only byte the code page reads as its character, and,
+// when folding ASCII letters, an ASCII letter's byte reads as itself and its other case has that case's
+// byte alone. (US-ASCII, for one, reads 0xC5 as "E" too.)
+bool SoleBytes(uint32_t codePage, std::string_view needle, bool fold) {
+    char bytes[256];
+    for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
+    wchar_t read[256] = {};
+    if (MultiByteToWideChar(codePage, 0, bytes, 256, read, 256) != 256) return false;
+    const auto sole = [&](wchar_t c, int byte) {
+        for (int b = 0; b < 256; ++b)
+            if (read[b] == c && b != byte) return false;
+        return read[byte] == c;
+    };
+    for (char n : needle) {
+        const int b = static_cast<unsigned char>(n);
+        const wchar_t c = read[b];
+        if (!sole(c, b)) return false;
+        const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+        if (fold && letter && (b != c || !sole(static_cast<wchar_t>(c ^ 0x20), b ^ 0x20))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int LiteralPlan::Build(LiteralPlan& plan, std::string_view utf8, const LargeFile::Format& format, bool matchCase) {
@@ -57,6 +81,10 @@ int LiteralPlan::Build(LiteralPlan& plan, std::string_view utf8, const LargeFile
             plan.needle.clear();
             return kCannotOccur;
         }
+        if (!SoleBytes(format.codePage, plan.needle, !matchCase)) {
+            plan.needle.clear();
+            return kNoPlan;
+        }
     }
     plan.fold = !matchCase;
     if (plan.fold)
@@ -75,18 +103,13 @@ bool LiteralPlan::BuildAscii(LiteralPlan& plan, std::string_view ascii, const La
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     plan = LiteralPlan();
     if (format.unit == 1) {
+        // The ASCII bytes must read as themselves, each alone.
         if (format.codePage != kCpUtf8 && format.codePage != 28591) {
-            // Every ASCII character, in either case, must be its own byte in the code page.
-            std::wstring wide;
-            std::string same;
-            for (int c = 1; c < 0x80; ++c) {
-                wide.push_back(static_cast<wchar_t>(c));
-                same.push_back(static_cast<char>(c));
-            }
-            std::string bytes(same.size() * 2, '\0');
-            const int n = WideCharToMultiByte(format.codePage, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(),
-                                              static_cast<int>(bytes.size()), nullptr, nullptr);
-            if (n != static_cast<int>(same.size()) || bytes.compare(0, same.size(), same) != 0) return false;
+            std::wstring read(ascii.size(), L'\0');
+            const int size = static_cast<int>(ascii.size());
+            if (MultiByteToWideChar(format.codePage, 0, ascii.data(), size, read.data(), size) != size ||
+                !std::equal(ascii.begin(), ascii.end(), read.begin()) || !SoleBytes(format.codePage, ascii, fold))
+                return false;
         }
         plan.needle.assign(ascii);
     } else if (format.unit == 2 || format.unit == 4) {

@@ -497,6 +497,31 @@ TEST_F(LargeSearchTest, IgnoringCaseThePretestFindsWhatTheNeedlesPatternFinds) {
     }
 }
 
+// US-ASCII reads the bytes from 0x80 on as ASCII too (0xC5 as "E"): its raw bytes are not its text, so it
+// is searched in its text.
+TEST_F(LargeSearchTest, ACodePageThatReadsOtherBytesAsAsciiIsSearchedInItsText) {
+    const std::string bytes = "E\xC5 e\xE5 E\n";
+    wchar_t read[16] = {};
+    ASSERT_EQ(MultiByteToWideChar(20127, 0, bytes.data(), static_cast<int>(bytes.size()), read, 16),
+              static_cast<int>(bytes.size()));
+    ASSERT_EQ(std::wstring(read, bytes.size()), L"EE ee E\n");
+    LargeFile::Format ascii;
+    ascii.codePage = 20127;
+    const File file = Write(bytes, ascii);
+    for (bool matchCase : {true, false}) {
+        SearchOptions o;
+        o.what = "E";
+        o.matchCase = matchCase;
+        SearchRun run;
+        run.format = ascii;
+        run.options = o;
+        Searcher searcher(run);
+        ASSERT_TRUE(searcher.Prepare());
+        EXPECT_FALSE(searcher.UsesLiteral()) << matchCase;
+        EXPECT_EQ(Count(file, o), matchCase ? 3u : 5u) << matchCase;
+    }
+}
+
 TEST_F(LargeSearchTest, ReportsWhyNothingWasSearched) {
     const File utf8 = Write("abc\n", {});
     SearchOptions bad;

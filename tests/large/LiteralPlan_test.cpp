@@ -73,6 +73,7 @@ TEST(LiteralPlan, BuildsAsciiInWiderUnits) {
         {"beyond ASCII", "\xC3\xA9", le16, false, ""},
         {"double-byte code page", "Ab", Bytes(932, true), false, ""},
         {"EBCDIC", "Ab", Bytes(37), false, ""},
+        {"US-ASCII, which reads the bytes from 0x80 on as ASCII too", "Ab", Bytes(20127), false, ""},
     };
     for (const auto& c : cases) {
         LiteralPlan plan;
