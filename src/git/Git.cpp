@@ -108,7 +108,7 @@ void ApplyHead(Document* doc, GitState& state, const Result& result) {
 
 void Forget(Document* doc) {
     if (!doc) return;
-    if (HWND window = WorkerWindow()) KillTimer(window, static_cast<UINT_PTR>(doc->id) + kDocTimerBase);
+    DisarmTimer(static_cast<UINT_PTR>(doc->id) + kDocTimerBase);
     if (doc->git) ClearMarks(doc, *doc->git);
     for (auto& [frame, slot] : Notes())
         if (slot.docId == doc->id) slot.Clear();
@@ -239,7 +239,7 @@ Frame* NoteOwner(UINT_PTR timer) {
 void DropNote(Frame* frame) {
     auto it = Notes().find(frame);
     if (it == Notes().end()) return;
-    if (HWND window = WorkerWindow()) KillTimer(window, it->second.timer);
+    DisarmTimer(it->second.timer);
     ClearNote(it->second);
     Notes().erase(it);
 }

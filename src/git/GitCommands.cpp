@@ -168,10 +168,10 @@ void GitUpdate(Frame* frame) {
     if (slot.docId != 0 && (!doc || slot.docId != doc->id || frame->mode == UiMode::Simple || frame->distractionFree ||
                             ComparedDocs(frame)))
         git::ClearNote(slot);
-    if (HWND window = git::WorkerWindow()) {
-        SetTimer(window, slot.timer, 150, nullptr);
+    if (git::WorkerWindow()) {
+        git::ArmTimer(slot.timer, 150);
         git::RefreshSet().insert(frame);
-        SetTimer(window, git::kTimerRefresh, 60, nullptr);
+        git::ArmTimer(git::kTimerRefresh, 60);
     }
 }
 

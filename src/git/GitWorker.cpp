@@ -16,6 +16,7 @@ HWND g_window = nullptr;
 
 std::atomic<uint64_t (*)()> g_tick{nullptr};
 std::atomic<void (*)(const Request&, Result&, proc::Cancel*)> g_jobRunner{nullptr};
+const TimerSeam* g_timers = nullptr;
 
 void RunJob(const Request& request, Result& result, proc::Cancel* cancel) {
     if (auto run = g_jobRunner.load()) {
@@ -51,6 +52,20 @@ uint64_t Tick() {
 }
 
 void SetTickSourceForTests(uint64_t (*tick)()) { g_tick = tick; }
+
+void ArmTimer(UINT_PTR id, UINT delayMs) {
+    if (!g_window) return;
+    if (g_timers) g_timers->arm(id, delayMs);
+    else SetTimer(g_window, id, delayMs, nullptr);
+}
+
+void DisarmTimer(UINT_PTR id) {
+    if (!g_window) return;
+    if (g_timers) g_timers->kill(id);
+    else KillTimer(g_window, id);
+}
+
+void SetTimersForTests(const TimerSeam* seam) { g_timers = seam; }
 
 void SetJobRunnerForTests(void (*run)(const Request&, Result&, proc::Cancel*)) { g_jobRunner = run; }
 
@@ -113,7 +128,7 @@ void Enqueue(Request request) {
         worker->requests.push_back(std::move(request));
     }
     worker->wake.notify_all();
-    if (worker->window) SetTimer(worker->window, kTimerPoll, kPollMs, nullptr);
+    ArmTimer(kTimerPoll, kPollMs);
 }
 
 void WorkerLoop(Worker* worker) {
@@ -202,10 +217,10 @@ LRESULT CALLBACK WorkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             if (worker->current && Tick() - worker->startTick > kHangMs) worker->current->Abort();
             busy = worker->current || !worker->requests.empty() || !worker->results.empty();
         }
-        if (!busy) KillTimer(window, kTimerPoll);
+        if (!busy) DisarmTimer(kTimerPoll);
         return 0;
     }
-    KillTimer(window, id);  // every other timer is one-shot
+    DisarmTimer(id);  // every other timer is one-shot
     if (id == kTimerRefresh) {
         Refresh();
     } else if (id < kNoteTimerBase) {

@@ -56,6 +56,17 @@ LRESULT CALLBACK WorkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // Stops the worker and destroys its window, when there is one.
 void ShutDownWorker();
 
+// The worker window's timers (none while no worker window exists): SetTimer and KillTimer, unless a
+// test took them over.
+void ArmTimer(UINT_PTR id, UINT delayMs);
+void DisarmTimer(UINT_PTR id);
+// Test seam: arm and kill receive what SetTimer and KillTimer would have, and no timer fires unless
+// the test sends WM_TIMER itself. Null gives the window its own timers again.
+struct TimerSeam {
+    void (*arm)(UINT_PTR id, UINT delayMs);
+    void (*kill)(UINT_PTR id);
+};
+void SetTimersForTests(const TimerSeam* seam);
 // Test seam: the tick source (null: GetTickCount64), which the throttle and the hang limit read.
 void SetTickSourceForTests(uint64_t (*tick)());
 // Test seam: a function the worker thread calls in place of each job (null: the real jobs).

@@ -126,8 +126,7 @@ void Frame::OnCaretOrScroll(int pane, int updated) {
     OnViewUpdated(pane, updated);
 
     // Git's note for the caret line follows the caret after a short pause.
-    if (HWND gitWindow = git::WorkerWindow();
-        gitWindow && TheSettings.Blame && (updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION))) {
+    if (git::WorkerWindow() && TheSettings.Blame && (updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION))) {
         Document* active = ActiveDoc();
         if (active && active->git) {
             EolNote& slot = git::LastChangeNote(this);
@@ -136,7 +135,7 @@ void Frame::OnCaretOrScroll(int pane, int updated) {
                 slot.seenDocId = active->id;
                 slot.seenLine = line;
                 git::ClearNote(slot);
-                SetTimer(gitWindow, slot.timer, 150, nullptr);
+                git::ArmTimer(slot.timer, 150);
             }
         }
     }
@@ -159,10 +158,10 @@ void Frame::OnTextModified(int pane, const SCNotification& n) {
         filter::OnModified(this, doc, n);
         if (doc->git && doc->git->headText) {
             view.CancelCallTip();
-            if (HWND gitWindow = git::WorkerWindow()) {
+            if (git::WorkerWindow()) {
                 const int64_t bytes = view.Call(SCI_GETLENGTH);
                 const UINT delay = static_cast<UINT>(std::min<int64_t>(bytes / 2000 + 150, 2000));
-                SetTimer(gitWindow, static_cast<UINT_PTR>(doc->id) + git::kDocTimerBase, delay, nullptr);
+                git::ArmTimer(static_cast<UINT_PTR>(doc->id) + git::kDocTimerBase, delay);
             }
         }
         ext::LspDocModified(view, doc, n);

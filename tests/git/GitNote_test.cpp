@@ -459,6 +459,7 @@ TEST_F(GitNote, DocumentsTheCommandsCannotServe) {
         {"virtual",
          [&] {
              Document* doc = WriteAndShow(frame, InRepo(L"virtual.txt"), kHead);
+             LetRealTimePass();  // the refresh armed while it was still a file on disk never comes
              doc->isVirtual = true;
              return doc;
          },

@@ -58,6 +58,7 @@ TEST_F(GitDocState, SwitchesWithin2000MsAskGitOnce) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
     Document* a = Show(frame, L"a.txt");
     Document* b = Show(frame, L"b.txt");
+    LetRealTimePass();  // the refresh that showing b armed is not due until the test says so
     // t = 0: both asked; 500 and 1000: switching back and forth asks nothing; 2001: a again.
     struct Step {
         uint64_t at;
@@ -121,8 +122,8 @@ TEST_F(GitDocState, ClosingTheLastWindowStopsTheWorkerWhileAJobRuns) {
     Document* a = Show(frame, L"a.txt");
     Document* b = Show(frame, L"b.txt");
     ext::GitUpdate(frame);
-    // Whatever a refresh that came while the documents opened asked for is done first.
-    KillTimer(git::WorkerWindow(), git::kTimerRefresh);
+    // The refresh armed while the documents opened never comes; whatever was asked is done first.
+    Disarm(git::kTimerRefresh);
     ASSERT_TRUE(Until(Settled));
     const size_t before = JobTotal();
     Hold();
@@ -189,7 +190,7 @@ TEST_F(GitDocState, StaleAndOrphanResultsAreDropped) {
     taken = JobTotal();
     git::RequestDiff(doc, true);
     ASSERT_TRUE(Taken(taken + 1));
-    KillTimer(git::WorkerWindow(), git::kTimerRefresh);  // no refresh makes a new state meanwhile
+    Disarm(git::kTimerRefresh);  // no refresh makes a new state meanwhile
     git::Forget(doc);
     Release();
     ASSERT_TRUE(Until(Settled));
@@ -227,7 +228,7 @@ TEST_F(GitDocState, AHungGitIsStoppedByThePoll) {
 
     // With nothing left to do the poll stops at its next tick.
     Fire(git::kTimerPoll);
-    EXPECT_FALSE(KillTimer(git::WorkerWindow(), git::kTimerPoll));
+    EXPECT_FALSE(IsArmed(git::kTimerPoll));
 }
 
 TEST_F(GitDocState, TimerIdsAndStatusTexts) {

@@ -1,10 +1,12 @@
 // Git in real windows under a test's hand: a clock that moves only when the test says, the worker's
-// timers fired by the test, and jobs that can be counted, held and answered without git.
+// timers armed for the test and fired only by it, and jobs that can be counted, held and answered
+// without git.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -28,6 +30,8 @@ protected:
         WindowTest::SetUp();
         Now() = 1000000;
         git::SetTickSourceForTests(&Clock);
+        Armed().clear();
+        git::SetTimersForTests(&kTimers);
         Jobs().clear();
         HeadAnswer() = {};
         BlameAnswer() = nullptr;
@@ -42,6 +46,8 @@ protected:
         git::RefreshSet().clear();
         git::SetJobRunnerForTests(nullptr);
         git::SetTickSourceForTests(nullptr);
+        git::SetTimersForTests(nullptr);
+        Armed().clear();
     }
 
     static uint64_t& Now() {
@@ -126,10 +132,28 @@ protected:
         git::SetJobRunnerForTests(&CountingRunner);
     }
 
+    // The worker's armed timers: the window each was armed on, by id. A real timer would fire on its
+    // own once its time came, whatever the test was doing; these fire when the test says.
+    static std::map<UINT_PTR, HWND>& Armed() {
+        static std::map<UINT_PTR, HWND> armed;
+        return armed;
+    }
+    static void ArmForTest(UINT_PTR id, UINT) { Armed()[id] = git::WorkerWindow(); }
+    static void KillForTest(UINT_PTR id) { Armed().erase(id); }
+    static constexpr git::TimerSeam kTimers{&ArmForTest, &KillForTest};
+    static bool IsArmed(UINT_PTR id) {
+        auto it = Armed().find(id);
+        return it != Armed().end() && it->second == git::WorkerWindow();
+    }
+    // The timer's time has come: it fires, as it is armed on the worker's window (a timer that is
+    // not would never fire, and the test is wrong to wait for it).
     static void Fire(UINT_PTR id) {
         ASSERT_NE(git::WorkerWindow(), nullptr);
+        ASSERT_TRUE(IsArmed(id)) << "timer " << id << " is not armed";
         SendMessageW(git::WorkerWindow(), WM_TIMER, id, 0);
     }
+    // The test stops the timer (as if its time never came).
+    static void Disarm(UINT_PTR id) { git::DisarmTimer(id); }
     static void FireDocTimer(const Document* doc) { Fire(static_cast<UINT_PTR>(doc->id) + git::kDocTimerBase); }
 
     // Runs the messages until done, or fails the test after the real limit (the jobs run on a real
@@ -145,6 +169,15 @@ protected:
             }
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         }
+    }
+    // Runs the messages for real time longer than the worker's short timers wait (60 ms for the
+    // refresh, 150 ms for a note): the timers are the test's to fire, and none may act meanwhile.
+    static void LetRealTimePass() {
+        for (const ULONGLONG end = GetTickCount64() + 250; GetTickCount64() < end;) {
+            testsupport::Pump();
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        testsupport::Pump();
     }
     // Until the worker is idle with every result applied.
     static bool Settled() {
