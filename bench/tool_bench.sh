@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A captured external tool writing 256 MiB of text under Wine, taken into a new document and into the
 # Output panel, beside cat of the same bytes through a pipe natively, with Orvane's peak memory of each
-# (a process of its own for each) and the same tool's output read through the process layer alone.
+# (a process of its own for each), and the floors under Wine measured in the same run: the same tool's
+# output read through the process layer alone, through the least reader of a pipe, and the time it takes
+# to write fresh memory of the output's size once (what keeping the output costs in page faults).
 #   bench/tool_bench.sh [MiB]      (default 256)
 set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
@@ -12,6 +14,7 @@ start_display_and_wine
 DATA=$(mktemp -d "$BUILD/tool-bench.XXXXXX")
 trap 'rm -rf "$DATA"; stop_display_and_wine' EXIT
 file="$DATA/out.txt"
+# The tool copies the file to its standard output in writes of 128 KiB, as cat does.
 # Lines of text with a few accented letters, as a build log or a listing would be.
 { yes 'src/module/file.cpp:1234:56: warning: unused variable « naïve » [-Wunused-variable]' || true; } |
   head -c $(( MIB * 1048576 )) > "$file"
@@ -32,7 +35,12 @@ row() {
   [ "$(get bytes "$2")" -ge "$bytes" ] || { verdict+=", TEXT LOST ($(get bytes "$2") bytes)"; failed=1; }
   printf '%-34s: %.3f s  (%.1f x cat; at most 3)  peak %.1f MiB (%.2f x the output; at most 1.5): %s\n' "$1" "$s" \
     "$ratio" "$(echo "$peak / 1048576" | bc -l)" "$times" "$verdict"
+  printf '%-34s  %.3f s above the pipe and memory floors below (%.1f x cat)\n' '' "$(echo "$s - $least" | bc -l)" \
+    "$(echo "($s - $least) / $native_s" | bc -l)"
 }
+floor=$(run floor)
+touch=$(wine "$BUILD/bench/tool_bench.exe" touch "$bytes" | tr -d '\r')
+least=$(echo "$(get seconds "$floor") + $(get seconds "$touch")" | bc -l)
 document=$(run document)
 panel=$(run panel)
 pipe=$(run pipe)
@@ -44,5 +52,10 @@ row 'captured into a new document' "$document"
 row 'captured into the Output panel' "$panel"
 printf 'the output read and dropped        : %.3f s  (%.1f x cat): the process layer and the pipe alone, under Wine\n' \
   "$(get seconds "$pipe")" "$(echo "$(get seconds "$pipe") / $native_s" | bc -l)"
+printf 'floor: the pipe alone              : %.3f s  (%.1f x cat): blocking reads of 1 MiB from an anonymous pipe, under Wine\n' \
+  "$(get seconds "$floor")" "$(echo "$(get seconds "$floor") / $native_s" | bc -l)"
+printf 'floor: fresh memory of its size    : %.3f s  (%.1f x cat): writing %d MiB of newly allocated memory once, under Wine\n' \
+  "$(get seconds "$touch")" "$(echo "$(get seconds "$touch") / $native_s" | bc -l)" "$MIB"
+[ "$(get bytes "$floor")" = "$bytes" ] || { echo "the pipe floor read $(get bytes "$floor") bytes"; failed=1; }
 printf 'before the runs                    : %.1f MiB\n' "$(echo "$(get base_bytes "$document") / 1048576" | bc -l)"
 exit "$failed"

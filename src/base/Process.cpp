@@ -15,7 +15,7 @@ namespace proc {
 namespace {
 
 constexpr DWORD kPipeBuffer = 1048576;     // both sides of every pipe
-constexpr DWORD kReadChunk = 65536;        // one read of output
+constexpr DWORD kReadChunk = 65536;        // one read of output, unless the spec asks for another
 constexpr DWORD kWriteChunk = 1048576;     // one write of input
 constexpr uint64_t kStopGraceMs = 2000;    // reads go on this long after a stop
 constexpr uint64_t kDrainMaxMs = 300;      // a pseudo console's output may drain this long
@@ -74,6 +74,7 @@ struct Process::Impl {
     std::atomic<uint64_t> lastOutput{0};
     std::atomic<uint32_t> consoleSize{0};
     HANDLE resize = nullptr;      // auto reset
+    DWORD outputReadSize = kReadChunk;
     void* console = nullptr;
     std::thread consoleThread;
     bool pseudoConsole = false;
@@ -115,7 +116,7 @@ struct Process::Impl {
     }
 
     uint32_t Start(const Spec& spec, Handlers given);
-    void Pump(HANDLE pipe, HANDLE event, const std::function<void(std::string_view)>& callback);
+    void Pump(HANDLE pipe, HANDLE event, DWORD readSize, const std::function<void(std::string_view)>& callback);
     void Watch();
     void ErrorReader();
     void WriterLoop();
@@ -151,6 +152,7 @@ uint32_t Process::Impl::Start(const Spec& spec, Handlers given) {
 
     std::wstring application;
     if (DWORD e = ResolveProgram(spec.commandLine, application)) return e;
+    if (spec.readSize) outputReadSize = spec.readSize;
 
     HANDLE childIn = nullptr, childOut = nullptr, childErr = nullptr;
     auto closeChildEnds = [&] {
@@ -281,14 +283,15 @@ uint32_t Process::Impl::Start(const Spec& spec, Handlers given) {
     return 0;
 }
 
-void Process::Impl::Pump(HANDLE pipe, HANDLE event, const std::function<void(std::string_view)>& callback) {
-    std::vector<char> buffer(kReadChunk);
+void Process::Impl::Pump(HANDLE pipe, HANDLE event, DWORD readSize,
+                         const std::function<void(std::string_view)>& callback) {
+    std::vector<char> buffer(readSize);
     for (;;) {
         uint64_t limit = deadline.load();
         if (limit && GetTickCount64() >= limit) break;
         OVERLAPPED ov{};
         ov.hEvent = event;
-        if (!ReadFile(pipe, buffer.data(), kReadChunk, nullptr, &ov) && GetLastError() != ERROR_IO_PENDING) break;
+        if (!ReadFile(pipe, buffer.data(), readSize, nullptr, &ov) && GetLastError() != ERROR_IO_PENDING) break;
         HANDLE waits[2] = {event, stop};
         if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
             uint64_t now = GetTickCount64();
@@ -305,12 +308,12 @@ void Process::Impl::Pump(HANDLE pipe, HANDLE event, const std::function<void(std
 }
 
 void Process::Impl::ErrorReader() {
-    Pump(errPipe, errRead, handlers.errors);
+    Pump(errPipe, errRead, kReadChunk, handlers.errors);
     CloseIf(errPipe);
 }
 
 void Process::Impl::Watch() {
-    Pump(outPipe, outRead, handlers.output);
+    Pump(outPipe, outRead, outputReadSize, handlers.output);
     CloseIf(outPipe);
     Call(handlers.outputEnded);
     if (errorReader.joinable()) errorReader.join();

@@ -29,6 +29,9 @@ struct Spec {
     // Pseudo-console size; with both 1 or more the child runs in a pseudo console.
     int16_t columns = 0;
     int16_t rows = 0;
+    // The most bytes one read of standard output takes (0: 64 KiB). A child that writes much at once
+    // is read in fewer round trips with a larger one; a callback never gets more than this at once.
+    uint32_t readSize = 0;
 };
 
 // The three callbacks of a child process; each may be empty. Output is called on the watcher

@@ -259,13 +259,16 @@ std::unique_ptr<Document> Document::NewUntitled(int number) {
     return doc;
 }
 
-std::unique_ptr<Document> Document::NewUntitledWithText(int number, const std::vector<std::string>& pieces) {
-    uint64_t length = 0;
-    for (const std::string& piece : pieces) length += piece.size();
+std::unique_ptr<Document> Document::NewUntitledWithText(
+    int number, uint64_t length, const std::function<bool(const std::function<bool(std::string_view)>&)>& each) {
     LoaderSink sink(static_cast<uint64_t>(std::max(1, TheSettings.LargeFileMB)) * 1048576u);
     if (!sink.Begin(length)) return nullptr;
-    for (const std::string& piece : pieces)
-        if (!sink.Append(piece)) return nullptr;
+    uint64_t given = 0;
+    const bool whole = each([&](std::string_view piece) {
+        given += piece.size();
+        return given <= length && sink.Append(piece);
+    });
+    if (!whole || given != length) return nullptr;
     void* sciDoc = sink.Finish();
     if (!sciDoc) return nullptr;
     auto doc = NewUntitled(number);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,10 +75,13 @@ public:
     Document& operator=(const Document&) = delete;
 
     static std::unique_ptr<Document> NewUntitled(int number);
-    // An untitled document holding the text given in pieces, copied once into the editing control's
-    // document, which is made at its full size; a text longer than "LargeFileMB" gets no style bytes, as
-    // such a file gets none. Null when the control cannot take the text.
-    static std::unique_ptr<Document> NewUntitledWithText(int number, const std::vector<std::string>& pieces);
+    // An untitled document holding a text of `length` bytes that `each` hands over in pieces (it
+    // calls its argument with each piece in order and says whether all went well); the text is copied
+    // once into the editing control's document, which is made at its full size, and a text longer than
+    // "LargeFileMB" gets no style bytes, as such a file gets none. Null when the control cannot take the
+    // text or `each` fails.
+    static std::unique_ptr<Document> NewUntitledWithText(
+        int number, uint64_t length, const std::function<bool(const std::function<bool(std::string_view)>&)>& each);
     static std::unique_ptr<Document> FromBytes(std::string_view utf8, const Language* language);
     static std::unique_ptr<Document> Open(const std::wstring& path, const OpenOptions& options, std::wstring& error);
 

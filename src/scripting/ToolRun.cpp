@@ -3,6 +3,7 @@
 #include <scintilla/Scintilla.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "base/RunCommand.h"
@@ -215,21 +216,103 @@ std::string DecodeToolOutput(std::string& carry, std::string_view chunk, bool la
     return out;
 }
 
+namespace {
+
+// A new temporary file that only this process uses and that goes when its handle is closed.
+HANDLE MakeCaptureFile() {
+    static std::atomic<unsigned> counter{0};
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) return nullptr;
+    const std::wstring path = std::wstring(folder, length) + Sprintf(L"Orvane-tool-%lu-%u.tmp", GetCurrentProcessId(),
+                                                                     ++counter);
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+// Writes all the bytes at the end of the file; the bytes written.
+uint64_t WriteAll(HANDLE file, uint64_t at, std::string_view bytes) {
+    uint64_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD block = static_cast<DWORD>(std::min<uint64_t>(bytes.size() - done, kCapturedPiece));
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at + done);
+        where.OffsetHigh = static_cast<DWORD>((at + done) >> 32);
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, block, &written, &where) || written == 0) break;
+        done += written;
+    }
+    return done;
+}
+
+}  // namespace
+
+CapturedText::~CapturedText() {
+    if (file) CloseHandle(file);
+}
+
 void CapturedText::Add(std::string_view text) {
     if (text.empty()) return;
-    // Pieces of a fixed size, filled in turn: the text is never moved to a larger buffer.
-    if (pieces.empty() || pieces.back().size() + text.size() > pieces.back().capacity()) {
-        pieces.emplace_back();
-        pieces.back().reserve(std::max(kCapturedPiece, text.size()));
-    }
-    pieces.back().append(text);
     size += text.size();
+    if (size > kCapturedInMemory && !fileFailed) {
+        if (!file) file = MakeCaptureFile();
+        const uint64_t written = file ? WriteAll(file, fileSize, text) : 0;
+        if (written > 0) {
+            if (parts.empty() || parts.back().fileLength == 0 || !parts.back().text.empty())
+                parts.push_back(Part{{}, fileSize, 0});
+            parts.back().fileLength += written;
+            fileSize += written;
+        }
+        if (written == text.size()) return;
+        // What the file did not take stays in memory, after what it holds.
+        fileFailed = true;
+        text.remove_prefix(static_cast<size_t>(written));
+    }
+    // Pieces of a fixed size, filled in turn: the text is never moved to a larger buffer.
+    while (!text.empty()) {
+        if (parts.empty() || parts.back().fileLength > 0 || parts.back().text.size() == parts.back().text.capacity()) {
+            parts.emplace_back();
+            parts.back().text.reserve(kCapturedPiece);
+        }
+        std::string& piece = parts.back().text;
+        const size_t room = piece.capacity() - piece.size();
+        const size_t taken = std::min(room, text.size());
+        piece.append(text.substr(0, taken));
+        text.remove_prefix(taken);
+    }
+}
+
+bool CapturedText::Each(const std::function<bool(std::string_view)>& take) const {
+    std::string block;
+    for (const Part& part : parts) {
+        if (part.fileLength == 0) {
+            if (!take(part.text)) return false;
+            continue;
+        }
+        block.resize(static_cast<size_t>(std::min<uint64_t>(part.fileLength, kCapturedPiece)));
+        for (uint64_t done = 0; done < part.fileLength;) {
+            const DWORD wanted = static_cast<DWORD>(std::min<uint64_t>(part.fileLength - done, block.size()));
+            const uint64_t at = part.fileStart + done;
+            OVERLAPPED where{};
+            where.Offset = static_cast<DWORD>(at);
+            where.OffsetHigh = static_cast<DWORD>(at >> 32);
+            DWORD got = 0;
+            if (!ReadFile(file, block.data(), wanted, &got, &where) || got == 0) return false;
+            if (!take(std::string_view(block.data(), got))) return false;
+            done += got;
+        }
+    }
+    return true;
 }
 
 std::string CapturedText::Joined() const {
     std::string text;
     text.reserve(size);
-    for (const std::string& piece : pieces) text += piece;
+    Each([&](std::string_view block) {
+        text.append(block);
+        return true;
+    });
     return text;
 }
 
@@ -299,6 +382,7 @@ bool Start(Frame* frame, const std::wstring& command, const std::wstring& argume
     spec.commandLine = commandLine;
     spec.folder = folder;
     spec.environment = {{L"PYTHONUNBUFFERED", L"1"}, {L"PYTHONIOENCODING", L"utf-8"}};
+    spec.readSize = kToolReadSize;
 
     auto run = std::make_unique<ToolRun>();
     const HWND worker = ToolWorkerWindow();
@@ -358,7 +442,9 @@ void EndToolRun() {
 void DrainInbox() {
     ToolRun* run = CurrentToolRun.get();
     if (!run) return;
-    std::string text;
+    // The two buffers take turns, so that the text goes through memory already in use.
+    std::string& text = run->drained;
+    text.clear();
     uint32_t exitCode = 0;
     bool finished = false;
     {
@@ -441,7 +527,8 @@ void ReportToolEnd(Frame* frame, uint32_t exitCode) {
 void ShowOutputDocument(Frame* frame, const CapturedText& text, bool activate) {
     if (!frame) return;
     const int number = TheApp.NextUntitledNumber();
-    std::unique_ptr<Document> made = Document::NewUntitledWithText(number, text.pieces);
+    std::unique_ptr<Document> made = Document::NewUntitledWithText(
+        number, text.size, [&](const std::function<bool(std::string_view)>& take) { return text.Each(take); });
     if (!made) {
         // The editing control could not take the text at once.
         made = Document::NewUntitled(number);

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,9 @@
 
 class Frame;
 class Document;
+
+// One read of a tool's output: a program that writes much at once is read in few round trips.
+constexpr uint32_t kToolReadSize = 1u << 20;
 
 // The most decoded output the inbox holds before the reader waits for the window to take it; a
 // program that writes faster then blocks on its full pipe.
@@ -41,14 +45,33 @@ struct Inbox {
     uint64_t roomWaits = 0;
 };
 
-// Output kept until a run ends, in pieces of up to kCapturedPiece bytes filled in turn, so that it is
-// never copied into a larger buffer as it grows.
+// Output kept until a run ends. The first kCapturedInMemory bytes stay in memory, in pieces of up to
+// kCapturedPiece bytes filled in turn, so that the text is never copied into a larger buffer as it
+// grows; the rest goes to a temporary file, so that the document made at the end is the one copy of a
+// large output the program holds. Text the file could not take stays in memory after it.
 constexpr size_t kCapturedPiece = 8u * 1024 * 1024;
+constexpr size_t kCapturedInMemory = 16u * 1024 * 1024;
 struct CapturedText {
-    std::vector<std::string> pieces;
-    size_t size = 0;  // bytes in all
+    struct Part {
+        std::string text;       // in memory
+        uint64_t fileStart = 0;  // or this many bytes of the file from fileStart
+        uint64_t fileLength = 0;
+    };
+    std::vector<Part> parts;
+    size_t size = 0;         // bytes in all
+    HANDLE file = nullptr;   // deleted when closed
+    uint64_t fileSize = 0;
+    bool fileFailed = false;  // the file could not be made or written: the rest stays in memory
+
+    CapturedText() = default;
+    ~CapturedText();
+    CapturedText(const CapturedText&) = delete;
+    CapturedText& operator=(const CapturedText&) = delete;
 
     void Add(std::string_view text);
+    // Hands the text over in order, in blocks of at most kCapturedPiece bytes; false when `take`
+    // refused a block or the file could not be read.
+    bool Each(const std::function<bool(std::string_view)>& take) const;
     std::string Joined() const;
 };
 
@@ -59,6 +82,7 @@ struct ToolRun {
     Frame* frame = nullptr;  // the window that receives the results
     int output = 0;
     CapturedText captured;  // output kept for every mode but the Output panel
+    std::string drained;    // the text taken from the inbox last, kept for its room
     std::wstring name;
     uint64_t start = 0;
     int64_t selectionStart = 0;

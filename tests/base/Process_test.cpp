@@ -73,6 +73,36 @@ TEST(Process, ChildFloodingBothStreamsIsReadWhole) {
     EXPECT_TRUE(shared.errors.empty());
 }
 
+// One read takes at most the spec's read size (64 KiB when it gives none): a reader that paused finds
+// the output gathered in the pipe and takes as much of it at once as that allows.
+TEST(Process, OutputComesInReadsOfTheSpecsSize) {
+    const size_t kSize = 3 * 1048576;
+    struct Case {
+        uint32_t readSize;
+        size_t most;  // the largest read there may be
+    };
+    for (const Case& c : {Case{0, 65536}, Case{1048576, 1048576}, Case{100000, 100000}}) {
+        SCOPED_TRACE(c.readSize);
+        std::string output;
+        size_t largest = 0;
+        proc::Handlers handlers;
+        handlers.output = [&](std::string_view chunk) {
+            // The first read waits, so that the writer fills the pipe meanwhile.
+            if (output.empty()) Sleep(300);
+            output.append(chunk);
+            largest = std::max(largest, chunk.size());
+        };
+        proc::Process p;
+        proc::Spec spec = SpecFor(L"streams", {std::to_wstring(kSize), L"0", L"0"});
+        spec.readSize = c.readSize;
+        ASSERT_EQ(p.Start(spec, std::move(handlers)), 0u);
+        p.Wait();
+        EXPECT_TRUE(output == OutPattern(kSize));
+        EXPECT_LE(largest, c.most);
+        EXPECT_GT(largest, c.most / 2);
+    }
+}
+
 TEST(Process, QueuedInputIsWrittenWholeThenEndOfFile) {
     std::string input(5 * 1048576, '\0');
     uint64_t hash = 0xcbf29ce484222325ull;

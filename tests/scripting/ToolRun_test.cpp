@@ -78,6 +78,66 @@ TEST(ToolOutput, HoldsBackOnlyAnUnfinishedSequence) {
     }
 }
 
+// Files in a folder, by name.
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// Captured output past what is kept in memory goes to a temporary file that goes with it; where no
+// such file can be made, it stays in memory. Either way the text comes back whole and in order.
+TEST(CapturedOutput, KeepsTheStartInMemoryAndTheRestInAFileOfItsOwn) {
+    struct Case {
+        const char* name;
+        size_t total;
+        size_t chunk;
+        bool folderExists;
+        size_t inMemory;  // bytes kept in memory
+    };
+    const Case cases[] = {
+        {"small output", 100000, 4096, true, 100000},
+        {"exactly the memory's share", kCapturedInMemory, 1 << 20, true, kCapturedInMemory},
+        {"one byte more", kCapturedInMemory + 1, 1 << 20, true, kCapturedInMemory},
+        {"chunks across the line", kCapturedInMemory + 5000000, 3000017, true, 15000085},
+        {"large output", 3 * kCapturedInMemory, 1 << 20, true, kCapturedInMemory},
+        {"no folder for the file", 3 * kCapturedInMemory, 1 << 20, false, 3 * kCapturedInMemory},
+    };
+    std::string bytes(3 * kCapturedInMemory + 5000000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
+    wchar_t saved[2][MAX_PATH + 1] = {};
+    GetEnvironmentVariableW(L"TMP", saved[0], MAX_PATH + 1);
+    GetEnvironmentVariableW(L"TEMP", saved[1], MAX_PATH + 1);
+    TempDir temp;  // made before the temporary folder is changed below
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring folder = temp / ToWide(c.name);
+        if (c.folderExists) ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        SetEnvironmentVariableW(L"TMP", folder.c_str());
+        SetEnvironmentVariableW(L"TEMP", folder.c_str());
+        {
+            CapturedText captured;
+            for (size_t at = 0; at < c.total; at += c.chunk)
+                captured.Add(std::string_view(bytes).substr(at, std::min(c.chunk, c.total - at)));
+            EXPECT_EQ(captured.size, c.total);
+            size_t inMemory = 0;
+            for (const CapturedText::Part& part : captured.parts) inMemory += part.text.size();
+            EXPECT_EQ(inMemory, c.inMemory);
+            EXPECT_EQ(FilesIn(folder).size(), c.folderExists && c.inMemory < c.total ? 1u : 0u);
+            EXPECT_TRUE(captured.Joined() == std::string_view(bytes).substr(0, c.total));
+        }
+        EXPECT_TRUE(FilesIn(folder).empty());
+    }
+    SetEnvironmentVariableW(L"TMP", saved[0][0] ? saved[0] : nullptr);
+    SetEnvironmentVariableW(L"TEMP", saved[1][0] ? saved[1] : nullptr);
+}
+
 class ToolRunTest : public testsupport::WindowTest {
 protected:
     void SetUp() override {
