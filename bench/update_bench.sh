@@ -76,6 +76,7 @@ done
 ratio=$(echo "$ours_s / $native_s" | bc -l)
 floor_ratio=$(echo "$floor_s / $native_s" | bc -l)
 verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 2 ? "ok" : "SLOWER") }')
+[ "$verdict" = ok ] || [ "$(echo "$floor_s / $native_s > 2" | bc -l)" = 0 ] || verdict="SLOWER, as the floor alone"
 x() { echo "$1 / $native_s" | bc -l; }
 
 printf 'file: %d MiB of random bytes over loopback HTTP from python3 -m http.server (verified by size and SHA-256);\n' "$MIB"
@@ -86,6 +87,9 @@ printf 'update::Download (hash, re-read, hash): %6.3f s  (%.2f x curl + sha256su
 printf 'floor: WinHTTP alone under Wine       : %6.3f s  (%.2f x; WinHttpReadData of 1 MiB into one buffer, nothing else)\n' \
   "$floor_s" "$floor_ratio"
 printf '  Wine'"'"'s sockets alone, no WinHTTP    : %6.3f s  (%.2f x; recv of 1 MiB)\n' "$socket_s" "$(x "$socket_s")"
+printf '  (Wine'"'"'s WinHTTP reads the socket through an 8 KiB buffer whatever the read asks for, %d reads here,\n' \
+  $(( bytes / 8192 ))
+printf '  each a round trip to the one Wine server; the floor program, the same request, only reads into memory)\n'
 printf 'update::Download above the floor      : %6.3f s  (body received, written and hashed at %.3f s, %+.3f s on\n' \
   "$(echo "$ours_s - $floor_s" | bc -l)" "$received_s" "$(echo "$received_s - $floor_s" | bc -l)"
 printf '  the floor; then the last flush, the re-read and its hash %.3f s)\n' "$(echo "$ours_s - $received_s" | bc -l)"
