@@ -1,11 +1,11 @@
 // Downloads one file as the updater downloads a new version's setup (hashed while written, then read back
-// and hashed again) and prints the time and the peak memory, then where the time goes: each step of the
-// download measured alone on the same file.
-//   update_bench URL SIZE SHA256 OUTFILE   prints "seconds <s>", "peak_bytes <n>", "base_bytes <n>",
-//                                          "verified yes" or "error <text>", and the steps alone:
-//                                          "receive_seconds", "pieces" (what the HTTP client handed
-//                                          over), "write_seconds", "hash_seconds" (both hashes),
-//                                          "read_seconds"
+// and hashed again) and prints the time and the peak memory, and when the body had been received, written
+// and hashed. With "steps" it then measures each step of the download alone on the same file.
+//   update_bench URL SIZE SHA256 OUTFILE [steps]
+//     prints "seconds <s>", "received_seconds <s>" (the last piece written and hashed), "peak_bytes <n>",
+//     "base_bytes <n>", "verified yes" or "error <text>"; with steps also "receive_seconds", "pieces"
+//     (what the HTTP client handed over), "write_seconds" (1 MiB writes), "flush_seconds" (the system
+//     writing them out), "hash_seconds" (one SHA-256 of the file) and "read_seconds" (1 MiB reads)
 #include <windows.h>
 #include <psapi.h>
 
@@ -34,33 +34,38 @@ double Since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 5) {
-        fwprintf(stderr, L"usage: update_bench URL SIZE SHA256 OUTFILE\n");
+        fwprintf(stderr, L"usage: update_bench URL SIZE SHA256 OUTFILE [steps]\n");
         return 2;
     }
     update::Package package{argv[1], _wtoi64(argv[2]), ToUtf8(argv[3])};
     const std::wstring path = argv[4];
+    const bool steps = argc > 5 && std::wstring(argv[5]) == L"steps";
     const size_t base = PeakWorkingSet();
     const auto start = Clock::now();
+    double received = 0;
     HANDLE file = INVALID_HANDLE_VALUE;
     std::wstring error;
-    const bool ok = update::Download(package, path, nullptr, {}, file, error);
+    const bool ok = update::Download(package, path, nullptr, [&](int64_t written) {
+        if (written == package.size) received = Since(start);
+        return true;
+    }, file, error);
     const double seconds = Since(start);
     const size_t peak = PeakWorkingSet();
     if (ok) CloseHandle(file);
-    printf("seconds %.3f\npeak_bytes %zu\nbase_bytes %zu\n", seconds, peak, base);
+    printf("seconds %.3f\nreceived_seconds %.3f\npeak_bytes %zu\nbase_bytes %zu\n", seconds, received, peak, base);
     if (ok) printf("verified yes\n");
     else printf("error %s\n", ToUtf8(error).c_str());
     if (!ok) return 1;
+    if (!steps) return 0;
 
     // The steps alone. Receiving: the HTTP client with the body dropped.
     http::Request request;
     request.url = package.url;
     request.method = L"GET";
     request.bulkReads = true;
-    uint64_t received = 0, pieces = 0;
+    uint64_t pieces = 0;
     auto at = Clock::now();
-    http::Send(request, nullptr, [&](std::string_view piece) {
-        received += piece.size();
+    http::Send(request, nullptr, [&](std::string_view) {
         ++pieces;
         return true;
     });
@@ -77,20 +82,17 @@ int wmain(int argc, wchar_t** argv) {
     printf("read_seconds %.3f\n", Since(at));
     CloseHandle(in);
 
-    // Hashing twice, in the pieces the client hands over and then in the reads.
-    const size_t piece = static_cast<size_t>(received / std::max<uint64_t>(pieces, 1));
+    // One SHA-256 of the file's size, in the download's reads.
     at = Clock::now();
-    for (size_t step : {std::max<size_t>(piece, 1), block.size()}) {
-        update::HashHolder hash;
-        update::StartSha256(hash);
-        for (int64_t done = 0; done < package.size; done += static_cast<int64_t>(step))
-            update::AddToHash(hash, std::string_view(block.data(), static_cast<size_t>(
-                                                                       std::min<int64_t>(step, package.size - done))));
-        update::FinishSha256(hash);
-    }
+    update::HashHolder hash;
+    update::StartSha256(hash);
+    for (int64_t done = 0; done < package.size; done += static_cast<int64_t>(block.size()))
+        update::AddToHash(hash, std::string_view(block.data(), static_cast<size_t>(std::min<int64_t>(
+                                                                   static_cast<int64_t>(block.size()), package.size - done))));
+    update::FinishSha256(hash);
     printf("hash_seconds %.3f\n", Since(at));
 
-    // Writing: a new file of the same size in the download's writes, flushed and closed.
+    // Writing: a new file of the same size in the download's writes, then flushed.
     const std::wstring copy = path + L".write";
     std::string gathered(update::kDownloadWriteBlock, 'x');
     HANDLE out = CreateFileW(copy.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
@@ -101,9 +103,11 @@ int wmain(int argc, wchar_t** argv) {
         WriteFile(out, gathered.data(),
                   static_cast<DWORD>(std::min<int64_t>(static_cast<int64_t>(gathered.size()), package.size - done)),
                   &wrote, nullptr);
-    FlushFileBuffers(out);
-    CloseHandle(out);
     printf("write_seconds %.3f\n", Since(at));
+    at = Clock::now();
+    FlushFileBuffers(out);
+    printf("flush_seconds %.3f\n", Since(at));
+    CloseHandle(out);
     DeleteFileW(copy.c_str());
     return 0;
 }

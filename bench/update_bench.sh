@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The download of a new version's setup: update::Download of a 1 GiB file from a loopback server under
 # Wine (hashed while written, read back and hashed again), beside curl -o followed by sha256sum of the same
-# file natively, in one run, with the program's peak memory. Runs outside CI.
+# file natively, in one run, with the program's peak memory. Beside them the floor of the system's HTTP
+# stack under Wine, measured in the same run: a minimal Windows program (bench/winhttp_floor.c) that only
+# receives the same body through WinHTTP into one buffer, and the same through a plain socket. Each is run
+# RUNS times (default 3) in turns, and the fastest of each counts. Runs outside CI.
 #   bench/update_bench.sh [MiB]      (default 1024)
 set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
 MIB=${1:-1024}
+RUNS=${RUNS:-3}
 bash "$ROOT/scripts/setup.sh"
 bench_needs=()
 command -v curl >/dev/null || bench_needs+=(curl)
@@ -15,6 +19,8 @@ if [ ${#bench_needs[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${bench_needs[@]}" >/dev/null
 fi
 configure_and_build ON --target update_bench >/dev/null
+x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$BUILD/bench/winhttp_floor.exe" "$ROOT/bench/winhttp_floor.c" \
+  -lwinhttp -lws2_32
 need_kib=$(( (3 * MIB + 256) * 1024 ))
 free_kib=$(df -Pk "$BUILD" | awk 'NR == 2 { print $4 }')
 if [ "$free_kib" -lt "$need_kib" ]; then
@@ -36,31 +42,62 @@ for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break;
 url="http://127.0.0.1:$port/setup.exe"
 
 secs() { local s e; s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
-curl_s=$(secs curl -s -o "$DATA/native.exe" "$url")
-sum_s=$(secs sha256sum "$DATA/native.exe")
-[ "$(sha256sum "$DATA/native.exe" | cut -d' ' -f1)" = "$sha" ] || { echo "curl's download differs" >&2; exit 1; }
-native_s=$(echo "$curl_s + $sum_s" | bc -l)
-rm -f "$DATA/native.exe"
-out=$(wine "$BUILD/bench/update_bench.exe" "$url" "$bytes" "$sha" "$(winepath -w "$DATA/ours.exe")" | tr -d '\r')
-ours_s=$(echo "$out" | awk '/^seconds/ { print $2 }')
-peak=$(echo "$out" | awk '/^peak_bytes/ { print $2 }')
-base=$(echo "$out" | awk '/^base_bytes/ { print $2 }')
-verified=$(echo "$out" | awk '/^verified/ { print $2 }')
-[ "$verified" = yes ] || { echo "the download failed: $out" >&2; exit 1; }
+min() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc -l)" = 1 ]; then echo "$2"; else echo "$1"; fi; }
+get() { echo "$2" | awk -v k="$1" '$1 == k { print $2 }'; }
+floor_run() {   # floor_run read|socket -> seconds, after checking that the whole body came
+  local line
+  line=$(wine "$BUILD/bench/winhttp_floor.exe" "$url" "$1" 1048576 | tr -d '\r')
+  [ "$(echo "$line" | awk '{ print $4 }')" = "$bytes" ] || { echo "the floor ($1) failed: $line" >&2; exit 1; }
+  echo "$line" | awk '{ print $2 }'
+}
 
-get() { echo "$out" | awk -v k="$1" '$1 == k { print $2 }'; }
+native_s= curl_s= sum_s= ours_s= received_s= floor_s= socket_s= loads=
+for run in $(seq "$RUNS"); do
+  c=$(secs curl -s -o "$DATA/native.exe" "$url")
+  s=$(secs sha256sum "$DATA/native.exe")
+  [ "$(sha256sum "$DATA/native.exe" | cut -d' ' -f1)" = "$sha" ] || { echo "curl's download differs" >&2; exit 1; }
+  rm -f "$DATA/native.exe"
+  if [ -z "$native_s" ] || [ "$(echo "$c + $s < $native_s" | bc -l)" = 1 ]; then
+    native_s=$(echo "$c + $s" | bc -l) curl_s=$c sum_s=$s
+  fi
+  floor_s=$(min "$floor_s" "$(floor_run read)")
+  socket_s=$(min "$socket_s" "$(floor_run socket)")
+  last=$([ "$run" = "$RUNS" ] && echo steps || true)
+  out=$(wine "$BUILD/bench/update_bench.exe" "$url" "$bytes" "$sha" "$(winepath -w "$DATA/ours.exe")" $last | tr -d '\r')
+  [ "$(get verified "$out")" = yes ] || { echo "the download failed: $out" >&2; exit 1; }
+  rm -f "$DATA/ours.exe"
+  if [ -z "$ours_s" ] || [ "$(echo "$(get seconds "$out") < $ours_s" | bc -l)" = 1 ]; then
+    ours_s=$(get seconds "$out") received_s=$(get received_seconds "$out")
+    peak=$(get peak_bytes "$out") base=$(get base_bytes "$out")
+  fi
+  loads="$loads $(cut -d' ' -f1 /proc/loadavg)"
+done
+
 ratio=$(echo "$ours_s / $native_s" | bc -l)
+floor_ratio=$(echo "$floor_s / $native_s" | bc -l)
 verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 2 ? "ok" : "SLOWER") }')
+[ "$verdict" = ok ] || [ "$(echo "$floor_s / $native_s > 2" | bc -l)" = 0 ] || verdict="SLOWER, as the floor alone"
+x() { echo "$1 / $native_s" | bc -l; }
 
-printf 'file: %d MiB of random bytes over loopback HTTP (verified by size and SHA-256: %s)\n' "$MIB" "$verified"
-printf 'curl -o FILE && sha256sum FILE      : %.3f s (curl %.3f s, sha256sum %.3f s)\n' "$native_s" "$curl_s" "$sum_s"
-printf 'update::Download (hash, re-read, hash): %.3f s  (%.2f x curl + sha256sum; target <= 2: %s)\n' "$ours_s" \
+printf 'file: %d MiB of random bytes over loopback HTTP from python3 -m http.server (verified by size and SHA-256);\n' "$MIB"
+printf '  the fastest of %d runs of each, in turns; load average after each run:%s\n' "$RUNS" "$loads"
+printf 'curl -o FILE && sha256sum FILE        : %6.3f s (curl %.3f s, sha256sum %.3f s)\n' "$native_s" "$curl_s" "$sum_s"
+printf 'update::Download (hash, re-read, hash): %6.3f s  (%.2f x curl + sha256sum; target <= 2: %s)\n' "$ours_s" \
   "$ratio" "$verdict"
-printf 'peak memory                         : %.1f MiB (%.1f MiB before the download; %.4f x the file size)\n' \
+printf 'floor: WinHTTP alone under Wine       : %6.3f s  (%.2f x; WinHttpReadData of 1 MiB into one buffer, nothing else)\n' \
+  "$floor_s" "$floor_ratio"
+printf '  Wine'"'"'s sockets alone, no WinHTTP    : %6.3f s  (%.2f x; recv of 1 MiB)\n' "$socket_s" "$(x "$socket_s")"
+printf '  (Wine'"'"'s WinHTTP reads the socket through an 8 KiB buffer whatever the read asks for, %d reads here,\n' \
+  $(( bytes / 8192 ))
+printf '  each a round trip to the one Wine server; the floor program, the same request, only reads into memory)\n'
+printf 'update::Download above the floor      : %6.3f s  (body received, written and hashed at %.3f s, %+.3f s on\n' \
+  "$(echo "$ours_s - $floor_s" | bc -l)" "$received_s" "$(echo "$received_s - $floor_s" | bc -l)"
+printf '  the floor; then the last flush, the re-read and its hash %.3f s)\n' "$(echo "$ours_s - $received_s" | bc -l)"
+printf 'peak memory                           : %.1f MiB (%.1f MiB before the download; %.4f x the file size)\n' \
   "$(echo "$peak / 1048576" | bc -l)" "$(echo "$base / 1048576" | bc -l)" "$(echo "$peak / $bytes" | bc -l)"
-printf 'where the time goes, each step alone: receive %.3f s (%d pieces from the HTTP client), write %.3f s\n' \
-  "$(get receive_seconds)" "$(get pieces)" "$(get write_seconds)"
-printf '  (1 MiB writes, flushed), SHA-256 twice %.3f s, read back %.3f s (1 MiB reads); the download receives\n' \
-  "$(get hash_seconds)" "$(get read_seconds)"
-printf '  while it writes and hashes, then reads back and hashes again\n'
+printf 'each step alone (last run): receive %.3f s (%d pieces from the HTTP client), write %.3f s (1 MiB writes),\n' \
+  "$(get receive_seconds "$out")" "$(get pieces "$out")" "$(get write_seconds "$out")"
+printf '  flush %.3f s, SHA-256 %.3f s, read back %.3f s (1 MiB reads); the download receives while it writes,\n' \
+  "$(get flush_seconds "$out")" "$(get hash_seconds "$out")" "$(get read_seconds "$out")"
+printf '  hashes and flushes, then reads back and hashes again\n'
 [ "$verdict" = ok ]

@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -29,6 +31,7 @@ constexpr int64_t kMiB = 1048576;
 
 ProgressPlayer g_player;
 FileWriter g_writer;
+FileFlusher g_flusher;
 std::wstring g_tempFolder;
 // The setup started last: open until the program ends, so that nothing replaces it while it runs.
 HANDLE g_keptSetup = INVALID_HANDLE_VALUE;
@@ -48,6 +51,69 @@ bool WriteAll(HANDLE file, const char* data, DWORD size) {
     DWORD written = 0;
     return WriteFile(file, data, size, &written, nullptr) && written == size;
 }
+
+void Flush(HANDLE file, int64_t written) {
+    if (g_flusher) g_flusher(file, written);
+    else FlushFileBuffers(file);
+}
+
+// Has the system write a download out while it comes, on a thread of its own, so that neither the
+// writes nor the reading of the body wait for the disk: each time kDownloadFlushStep more bytes have
+// been written, one flush of the file (a flush asked for while one runs follows it). Without a thread
+// it does nothing, and the flush before the read-back does it all.
+class BackgroundFlush {
+public:
+    explicit BackgroundFlush(HANDLE file) : file_(file) {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~BackgroundFlush() { End(); }
+    BackgroundFlush(const BackgroundFlush&) = delete;
+    BackgroundFlush& operator=(const BackgroundFlush&) = delete;
+
+    // The file holds this many bytes written.
+    void Written(int64_t written) {
+        if (written - asked_ < kDownloadFlushStep || !thread_.joinable()) return;
+        asked_ = written;
+        std::lock_guard<std::mutex> lock(mutex_);
+        wanted_ = written;
+        wake_.notify_one();
+    }
+    // Waits for a flush under way; no other starts. Before the file is closed.
+    void End() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+            wake_.notify_one();
+        }
+        thread_.join();
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return ending_ || wanted_ > done_; });
+            if (ending_) return;
+            const int64_t written = wanted_;
+            lock.unlock();
+            Flush(file_, written);
+            lock.lock();
+            done_ = written;
+        }
+    }
+
+    HANDLE file_;
+    int64_t asked_ = 0;  // the writing thread's own
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int64_t wanted_ = 0, done_ = 0;
+    bool ending_ = false;
+    std::thread thread_;
+};
 
 // Marks the open file for deletion and closes it; the name is deleted too should the mark not take.
 void DiscardFile(HANDLE file, const std::wstring& path) {
@@ -230,14 +296,20 @@ bool Download(const Package& package, const std::wstring& path, const http::Canc
     }
     HashHolder hash;
     StartSha256(hash);
-    int64_t written = 0;
+    int64_t written = 0, onDisk = 0;
     bool tooBig = false, writeFailed = false, stoppedByCaller = false;
+    BackgroundFlush flusher(file);
+    const auto write = [&](std::string_view bytes) {
+        if (!WriteAll(file, bytes.data(), static_cast<DWORD>(bytes.size()))) return false;
+        onDisk += static_cast<int64_t>(bytes.size());
+        flusher.Written(onDisk);
+        return true;
+    };
     // The pieces the client delivers are small: they go to disk gathered into large writes.
     std::string gathered;
     gathered.reserve(kDownloadWriteBlock);
     const auto writeGathered = [&] {
-        if (!gathered.empty() && !WriteAll(file, gathered.data(), static_cast<DWORD>(gathered.size())))
-            writeFailed = true;
+        if (!gathered.empty() && !write(gathered)) writeFailed = true;
         gathered.clear();
         return !writeFailed;
     };
@@ -251,7 +323,7 @@ bool Download(const Package& package, const std::wstring& path, const http::Canc
             return false;
         }
         if (gathered.empty() && piece.size() >= kDownloadWriteBlock) {
-            if (!WriteAll(file, piece.data(), static_cast<DWORD>(piece.size()))) {
+            if (!write(piece)) {
                 writeFailed = true;
                 return false;
             }
@@ -272,6 +344,7 @@ bool Download(const Package& package, const std::wstring& path, const http::Canc
     if (!stoppedByCaller && !tooBig && !writeFailed && !response.stopped && response.status == 200 &&
         response.error.empty())
         writeGathered();
+    flusher.End();
 
     std::wstring failure;
     bool failed = true;
@@ -301,7 +374,7 @@ bool Download(const Package& package, const std::wstring& path, const http::Canc
     }
 
     // What is on disk now is what runs: read it back under a handle that lets no one write or delete it.
-    FlushFileBuffers(file);
+    Flush(file, onDisk);
     CloseHandle(file);
     file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
                        nullptr);
@@ -529,6 +602,7 @@ void Install(Frame* frame, const Manifest& manifest) {
 
 void SetProgressPlayerForTests(ProgressPlayer player) { g_player = std::move(player); }
 void SetFileWriterForTests(FileWriter writer) { g_writer = std::move(writer); }
+void SetFileFlusherForTests(FileFlusher flusher) { g_flusher = std::move(flusher); }
 void SetTempFolderForTests(std::wstring folder) { g_tempFolder = std::move(folder); }
 void ReleaseSetupForTests() { CloseKept(g_keptSetup); }
 

@@ -36,6 +36,9 @@ bool PrepareUpdateFolder();
 // A download goes to disk in writes of this size and is read back in reads of this size.
 constexpr DWORD kDownloadWriteBlock = 1u << 20;
 constexpr DWORD kDownloadReadBlock = 1u << 20;
+// While a download comes, a thread of its own has the system write it out each time this much more has
+// been written, so that the flush before the read-back finds little left to do.
+constexpr int64_t kDownloadFlushStep = 16 * 1048576;
 
 // Called with the bytes written so far; false stops the download.
 using DownloadProgress = std::function<bool(int64_t written)>;
@@ -91,6 +94,10 @@ void SetProgressPlayerForTests(ProgressPlayer player);
 // Writes of the download go through this while set (a test makes one fail).
 using FileWriter = std::function<bool(HANDLE file, const char* data, DWORD size)>;
 void SetFileWriterForTests(FileWriter writer);
+// Flushes of the download go through this while set, each with the bytes written when it was asked for;
+// those while the download comes are called on a thread of their own.
+using FileFlusher = std::function<void(HANDLE file, int64_t written)>;
+void SetFileFlusherForTests(FileFlusher flusher);
 // The folder the update folder is made in, in place of the user's temporary folder (empty: that one).
 void SetTempFolderForTests(std::wstring folder);
 // Closes the handle of the setup started last, which the program keeps open until it ends.

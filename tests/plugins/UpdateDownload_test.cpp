@@ -2,6 +2,7 @@
 // before anything is put in it.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <vector>
 
 #include "base/Text.h"
@@ -162,6 +163,50 @@ TEST(UpdateDownload, OutcomesOnDisk) {
     const std::wstring nowhere = L"Q:\\no such folder\\Orvane-1.5-setup.exe";
     EXPECT_FALSE(update::Download(package, nowhere, nullptr, {}, out, error));
     EXPECT_EQ(error, L"The download can't be saved in " + nowhere + L".");
+}
+
+// A long download is written out by the system while it comes, so that the flush before the read-back
+// finds little left: a flush each time kDownloadFlushStep more bytes are on disk, before the body has
+// ended, and the last one of the whole file.
+TEST(UpdateDownload, FlushedWhileItComes) {
+    const int64_t step = update::kDownloadFlushStep;
+    const std::string body = Bytes(static_cast<size_t>(2 * step + 5));
+    const update::Package package{L"https://orvane.org/f/setup.exe", static_cast<int64_t>(body.size()), Sha256(body)};
+    testsupport::TempDir temp;
+    const std::wstring path = temp / L"Orvane-1.5-setup.exe";
+    FakeServer server;
+    server.body = body;
+    server.piece = 1048576;
+    std::mutex mutex;
+    std::vector<int64_t> flushes;
+    update::SetFileFlusherForTests([&](HANDLE file, int64_t written) {
+        FlushFileBuffers(file);
+        std::lock_guard<std::mutex> lock(mutex);
+        flushes.push_back(written);
+    });
+    // The last piece waits for the flush of what came before it (bounded only so that a download that
+    // flushes only at its end fails the test instead of hanging it).
+    server.beforePiece = [&](size_t at) {
+        if (static_cast<int64_t>(at) != 2 * step) return;
+        for (int i = 0; i < 1000; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!flushes.empty() && flushes.back() == 2 * step) return;
+            }
+            Sleep(10);
+        }
+    };
+    HANDLE out = INVALID_HANDLE_VALUE;
+    std::wstring error;
+    const bool ok = update::Download(package, path, nullptr, {}, out, error);
+    update::SetFileFlusherForTests({});
+    EXPECT_TRUE(ok) << ToUtf8(error);
+    if (ok) CloseHandle(out);
+    // A flush asked for while one runs may take the place of the one before it.
+    ASSERT_GE(flushes.size(), 2u);
+    EXPECT_EQ(flushes[flushes.size() - 2], 2 * step);
+    EXPECT_EQ(flushes.back(), 2 * step + 5);
+    EXPECT_LE(flushes.size(), 3u);
 }
 
 namespace {
