@@ -15,7 +15,7 @@ namespace proc {
 namespace {
 
 constexpr DWORD kPipeBuffer = 1048576;     // both sides of every pipe
-constexpr DWORD kReadChunk = 65536;        // one read of output, unless the spec asks for another
+constexpr DWORD kReadChunk = 65536;        // one read of output, unless the start asks for another (readSize)
 constexpr DWORD kWriteChunk = 1048576;     // one write of input
 constexpr uint64_t kStopGraceMs = 2000;    // reads go on this long after a stop
 constexpr uint64_t kDrainMaxMs = 300;      // a pseudo console's output may drain this long

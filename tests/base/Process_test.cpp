@@ -73,9 +73,9 @@ TEST(Process, ChildFloodingBothStreamsIsReadWhole) {
     EXPECT_TRUE(shared.errors.empty());
 }
 
-// One read takes at most the spec's read size (64 KiB when it gives none): a reader that paused finds
+// One read takes at most the read size asked at the start (64 KiB when none is asked): a reader that paused finds
 // the output gathered in the pipe and takes as much of it at once as that allows.
-TEST(Process, OutputComesInReadsOfTheSpecsSize) {
+TEST(Process, OutputComesInReadsOfTheAskedSize) {
     const size_t kSize = 3 * 1048576;
     struct Case {
         uint32_t readSize;
