@@ -51,8 +51,10 @@ open(f"{out}/app.log", "wb").write(body.encode())
 open(f"{out}/app-open.log", "wb").write(body[:-1].encode())
 
 rows = ["name,size,city"]
-while sum(len(r) + 1 for r in rows) < (1 << 20) + 100000:
+size = len(rows[0]) + 1
+while size < (1 << 20) + 100000:
     rows.append("%s%d,%d,%s" % (rng.choice(words), len(rows), rng.randint(0, 60), rng.choice(words)))
+    size += len(rows[-1]) + 1
 open(f"{out}/table.csv", "wb").write(("\n".join(rows) + "\n").encode())
 PY
 for name in app app-open; do

@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Shares the test sources of each test program among unity groups (tests/CMakeLists.txt).
+
+A unity group is compiled as one unit: what one source declares at file scope (its anonymous
+namespace, its static functions, its using-declarations and its macros) is seen by the sources after
+it in the group. Two sources meet in a group only when that cannot change what either means:
+  - neither declares a file-scope name that the other declares too or that the other's project
+    headers bring to the global scope, itself or through a namespace the other uses (a helper of the
+    same name in two sources would be a redefinition, an ambiguity, or worse, an overload that one
+    source picks over its own),
+  - they have the same file-scope using-directives (`using namespace x;`), so that none brings names
+    to another,
+  - a source whose macros stay defined at its end is compiled alone.
+
+  unity_groups.py --size N --out FILE SOURCE...
+
+writes FILE, CMake commands that give each source its UNITY_GROUP ("<folder>_<n>", at most N sources
+each) or, for a source compiled alone, SKIP_UNITY_BUILD_INCLUSION.
+"""
+import argparse
+import os
+import re
+import sys
+
+# strings, character literals and comments, matched in one pass so that "//" in a string is no comment
+TOKEN = re.compile(r'(?P<s>R"([^(\s]*)\(.*?\)\2"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\')'
+                   r'|(?P<c>//[^\n]*|/\*.*?\*/)', re.S)
+# lines at column 0 that declare nothing of their own
+NOT_A_DECLARATION = re.compile(
+    r'(TEST|TEST_F|TEST_P|TYPED_TEST|INSTANTIATE_TEST_SUITE_P|namespace\b|template\b|extern "C"|static_assert\b'
+    r'|(public|protected|private)\s*:|[A-Z][A-Z0-9_]*\(|[}{)#\]]|$)')
+TYPE = re.compile(r'(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+(?:\[\[[^]]*\]\]\s*)?(\w+)')
+ALIAS = re.compile(r'using\s+(\w+)\s*=')
+USING_DIRECTIVE = re.compile(r'using\s+namespace\s+([\w:]+)\s*;')
+USING_DECLARATION = re.compile(r'using\s+(?:typename\s+)?[\w:]*::(\w+)\s*;')
+NAME = re.compile(r'(operator\s*(?:\(\)|[^\s(]+)|~?[A-Za-z_][\w]*(?:::~?[A-Za-z_]\w*)*)')
+
+
+def strip_comments(text):
+    """The text without comments (line breaks kept)."""
+    return TOKEN.sub(lambda m: m.group(0) if m.group('s') else '\n' * m.group(0).count('\n'), text)
+
+
+def strip(text):
+    """The text without comments, and strings and character literals emptied (line breaks kept)."""
+    return TOKEN.sub(lambda m: ('""' if m.group('s') else '') + '\n' * m.group(0).count('\n'), text)
+
+
+def declared_name(line):
+    """The name that a column-0 declaration or definition introduces, or None."""
+    m = TYPE.match(line)
+    if m:
+        return m.group(1)
+    m = ALIAS.match(line)
+    if m:
+        return m.group(1)
+    if line.startswith('using '):
+        return None
+    # A function or variable: the last name before its parameters or its initialiser.
+    head = re.split(r'[({=\[;]', line, maxsplit=1)[0]
+    if 'operator' in line.split('(', 1)[0]:
+        head = line[:line.index('operator')] + re.match(r'operator\s*(\(\)|[^\s(]+)', line[line.index('operator'):]).group(0)
+    names = NAME.findall(head)
+    return names[-1] if names else None
+
+
+def statements(text):
+    """(column-0 line, the statement it starts with its indented continuation lines, namespace) for
+    each line at column 0: namespace is "" at global scope (or in an anonymous namespace or extern "C"),
+    "a::b" inside named namespaces, None inside a type or function."""
+    lines = text.split('\n')
+    stack = []   # what each open brace opened: '' (anonymous namespace, extern "C"), a namespace's name, None
+    out = []
+    for i, line in enumerate(lines):
+        if line and not line[0].isspace():
+            j, statement = i + 1, line
+            while not statement.rstrip().endswith((';', '{', '}')) and j < len(lines) \
+                    and lines[j][:1].isspace():
+                statement += ' ' + lines[j].strip()
+                j += 1
+            path = None if None in stack else '::'.join(kind for kind in stack if kind)
+            out.append((line, statement, path))
+        m = re.match(r'\s*(?:inline\s+)?namespace\s*([\w:]*)\s*\{|\s*extern\s*""\s*\{()', line)
+        opener = (m.group(1) or '') if m else None
+        for c in line:
+            if c == '{':
+                stack.append(opener)
+                opener = None
+            elif c == '}' and stack:
+                stack.pop()
+    return out
+
+
+def names_of(statement):
+    """Every name that a column-0 statement declares: its own, a variable statement's further
+    declarators, an unscoped enumeration's enumerators."""
+    line = statement
+    m = re.match(r'enum\s+(?!class\b|struct\b)(\w+)?[^{;]*\{([^}]*)', line)
+    if m:
+        return ({m.group(1)} if m.group(1) else set()) | set(re.findall(r'(?:^|,)\s*(\w+)', m.group(2)))
+    name = declared_name(line)
+    names = {name} if name else set()
+    head = line.split('(', 1)[0]
+    if name and '=' in head or re.match(r'[^(]*\w\s*(\[|=|\{)', line) and not TYPE.match(line):
+        # a variable statement: "int a = 1, b = 2;" declares b too
+        depth = 0
+        flat = ''
+        for c in line:
+            depth += c in '([{'
+            depth -= c in ')]}'
+            flat += c if depth == 0 or c in '([{' else ''
+        names |= set(re.findall(r',\s*(\w+)\s*(?:=|\[|\{|;|,)', flat))
+    return names
+
+
+def scan_text(raw):
+    """(names, using-directives, macros left defined, project headers included) of a file's scope.
+    names: {namespace: names declared at column 0 in it}, "" for the global ones (a header's globals,
+    a source's anonymous namespace and statics too)."""
+    names, directives, macros, includes = {}, set(), set(), []
+    text = strip(raw)
+    for line in strip_comments(raw).split('\n'):
+        m = re.match(r'#\s*define\s+(\w+)', line)
+        if m:
+            macros.add(m.group(1))
+            continue
+        m = re.match(r'#\s*undef\s+(\w+)', line)
+        if m:
+            macros.discard(m.group(1))
+            continue
+        m = re.match(r'#\s*include\s*"([^"]*)"', line)
+        if m:
+            includes.append(m.group(1))
+    for line, statement, namespace in statements(text):
+        if namespace is None:
+            continue
+        here = names.setdefault(namespace, set())
+        m = USING_DIRECTIVE.match(line)
+        if m:
+            if namespace == '':
+                directives.add(m.group(1))
+            continue
+        m = USING_DECLARATION.match(line)
+        if m:
+            here.add(m.group(1))
+            continue
+        if NOT_A_DECLARATION.match(line) and not line.startswith('enum'):
+            continue
+        here |= names_of(statement.removeprefix('static ').removeprefix('inline '))
+    return names, frozenset(directives), macros, includes
+
+
+def read(path):
+    with open(path, encoding='utf-8', errors='replace') as f:
+        return f.read()
+
+
+HEADER_NAMES = {}
+
+
+def header_names(path, roots, seen, found_names):
+    """Adds to found_names ({namespace: names}) what a project header and the project headers it
+    includes declare."""
+    if path in seen:
+        return
+    seen.add(path)
+    if path not in HEADER_NAMES:
+        names, _, _, includes = scan_text(read(path))
+        HEADER_NAMES[path] = (names, includes)
+    names, includes = HEADER_NAMES[path]
+    for namespace, declared in names.items():
+        found_names.setdefault(namespace, set()).update(declared)
+    for include in includes:
+        found = resolve(include, os.path.dirname(path), roots)
+        if found:
+            header_names(found, roots, seen, found_names)
+
+
+def resolve(include, here, roots):
+    for folder in [here] + roots:
+        candidate = os.path.normpath(os.path.join(folder, include))
+        if os.path.isfile(candidate):
+            return candidate
+    return None
+
+
+def scan(path, roots=None):
+    """(own names, names its project headers bring, using-directives, macros left defined) of a
+    source: the global names of its headers, and those of the namespaces it uses. roots: the folders
+    that its #include "..." are looked up in besides its own."""
+    names, directives, macros, includes = scan_text(read(path))
+    found_names, seen = {}, set()
+    for include in includes:
+        found = resolve(include, os.path.dirname(path), roots or [])
+        if found:
+            header_names(found, roots or [], seen, found_names)
+    brought = set(found_names.get('', set()))
+    for namespace in directives:
+        brought |= found_names.get(namespace.lstrip(':'), set()) | names.get(namespace.lstrip(':'), set())
+    return names.get('', set()), brought, directives, macros
+
+
+def groups(sources, size, roots=None):
+    """{source: group name or None (alone)} for the sources of the test programs. Two sources conflict
+    when a name of one's own is a name of the other's or one that the other's headers bring."""
+    result = {}
+    open_groups = {}   # folder -> list of [own names, brought names, directives, members, name]
+    counts = {}
+    for path in sources:
+        folder = os.path.basename(os.path.dirname(path))
+        names, brought, directives, macros = scan(path, roots)
+        if macros:
+            result[path] = None
+            continue
+        for group in open_groups.setdefault(folder, []):
+            if group[2] == directives and len(group[3]) < size and not (group[0] & (names | brought)) \
+                    and not (names & group[1]):
+                group[0] |= names
+                group[1] |= brought
+                group[3].append(path)
+                result[path] = group[4]
+                break
+        else:
+            counts[folder] = counts.get(folder, 0) + 1
+            name = f'{folder}_{counts[folder]}'
+            open_groups[folder].append([set(names), set(brought), directives, [path], name])
+            result[path] = name
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--size', type=int, default=8)
+    parser.add_argument('--out', required=True)
+    parser.add_argument('--include', action='append', default=[],
+                        help='a folder that #include "..." is looked up in (besides the source\'s own)')
+    parser.add_argument('sources', nargs='*')
+    args = parser.parse_args()
+    lines = ['# written by tests/support/unity_groups.py\n']
+    for path, group in groups(sorted(args.sources), max(1, args.size), args.include).items():
+        if group is None:
+            lines.append(f'set_property(SOURCE [==[{path}]==] PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)\n')
+        else:
+            lines.append(f'set_property(SOURCE [==[{path}]==] PROPERTY UNITY_GROUP {group})\n')
+    text = ''.join(lines)
+    old = None
+    if os.path.exists(args.out):
+        with open(args.out, encoding='utf-8') as f:
+            old = f.read()
+    if old != text:
+        with open(args.out, 'w', encoding='utf-8') as f:
+            f.write(text)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
