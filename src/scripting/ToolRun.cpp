@@ -257,12 +257,12 @@ void CapturedText::Add(std::string_view text) {
     size += text.size();
     if (size > kCapturedInMemory && !fileFailed) {
         if (!file) file = MakeCaptureFile();
-        const uint64_t written = file ? WriteAll(file, fileSize, text) : 0;
+        // Until it fails, the file takes everything past the memory's share: its part is the last.
+        const uint64_t at = !parts.empty() ? parts.back().fileLength : 0;
+        const uint64_t written = file ? WriteAll(file, at, text) : 0;
         if (written > 0) {
-            if (parts.empty() || parts.back().fileLength == 0 || !parts.back().text.empty())
-                parts.push_back(Part{{}, fileSize, 0});
+            if (at == 0) parts.push_back(Part{});
             parts.back().fileLength += written;
-            fileSize += written;
         }
         if (written == text.size()) return;
         // What the file did not take stays in memory, after what it holds.
@@ -293,10 +293,9 @@ bool CapturedText::Each(const std::function<bool(std::string_view)>& take) const
         block.resize(static_cast<size_t>(std::min<uint64_t>(part.fileLength, kCapturedPiece)));
         for (uint64_t done = 0; done < part.fileLength;) {
             const DWORD wanted = static_cast<DWORD>(std::min<uint64_t>(part.fileLength - done, block.size()));
-            const uint64_t at = part.fileStart + done;
             OVERLAPPED where{};
-            where.Offset = static_cast<DWORD>(at);
-            where.OffsetHigh = static_cast<DWORD>(at >> 32);
+            where.Offset = static_cast<DWORD>(done);
+            where.OffsetHigh = static_cast<DWORD>(done >> 32);
             DWORD got = 0;
             if (!ReadFile(file, block.data(), wanted, &got, &where) || got == 0) return false;
             if (!take(std::string_view(block.data(), got))) return false;

@@ -52,15 +52,14 @@ struct Inbox {
 constexpr size_t kCapturedPiece = 8u * 1024 * 1024;
 constexpr size_t kCapturedInMemory = 16u * 1024 * 1024;
 struct CapturedText {
+    // A part is text in memory or, for the one part with a fileLength, the whole file.
     struct Part {
-        std::string text;       // in memory
-        uint64_t fileStart = 0;  // or this many bytes of the file from fileStart
+        std::string text;
         uint64_t fileLength = 0;
     };
     std::vector<Part> parts;
     size_t size = 0;         // bytes in all
     HANDLE file = nullptr;   // deleted when closed
-    uint64_t fileSize = 0;
     bool fileFailed = false;  // the file could not be made or written: the rest stays in memory
 
     CapturedText() = default;
