@@ -368,13 +368,23 @@ TEST_F(LspServerLife, ServerThatStopsReadingIsEndedAndRestarted) {
     s->Notify("big", pad);
     s->Notify("big", pad);
     ASSERT_TRUE(time_.Until([&] { return s->TransportForTests() && s->TransportForTests()->BlockedInput() > 0; }));
+    // The writer may still fill the pipe for a while, which moves the count and starts the 30 seconds
+    // again. The clock goes on until the server must have been ended (30 seconds and a tick since the
+    // count last moved) and then stands, as the end is seen on the process's threads in their own time.
     const uint64_t from = FakeTime::Now();
+    uint64_t moved = from;
+    uint64_t count = s->TransportForTests()->BlockedInput();
     ASSERT_TRUE(time_.Until([&] {
-        time_.Advance(500);
-        return s->state == lsp::State::Restarting;
+        if (s->state == lsp::State::Restarting) return true;
+        const uint64_t now = s->TransportForTests() ? s->TransportForTests()->BlockedInput() : 0;
+        if (now != 0 && now != count) {
+            count = now;
+            moved = FakeTime::Now();
+        }
+        if (FakeTime::Now() - moved < lsp::kNotReadingMs + lsp::kTickMs) time_.Advance(500);
+        return false;
     })) << lsptest::ServerStateText(*s) << "\n" << s->log;
     EXPECT_GE(FakeTime::Now() - from, lsp::kNotReadingMs);
-    EXPECT_LE(FakeTime::Now() - from, lsp::kNotReadingMs + 2000);
     EXPECT_NE(s->log.find(notReading), s->log.rfind(notReading)) << s->log;
 }
 
