@@ -105,15 +105,16 @@ stop_display_and_wine() {
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
 }
 
-# Screenshot of a window shown by a test helper program (tests/helpers/TARGET.cpp): the helper is
-# started with a file to write the window's screen rectangle to once painted, a file whose appearance
-# ends it, and the further arguments; the rectangle is cut out of the display into OUT.
+# Screenshot of a window shown by a test helper (tests/helpers/TARGET.cpp, built with the others as one
+# program): the helper is started with a file to write the window's screen rectangle to once painted,
+# a file whose appearance ends it, and the further arguments; the rectangle is cut out of the display
+# into OUT.
 shoot_helper() {   # shoot_helper TARGET OUT [ARGS...]
   local target=$1 out=$2 tmp pid x y w h
   shift 2
   tmp=$(mktemp -d)
   if [ "${ORVANE_PREBUILT:-}" != 1 ]; then
-    configure_and_build ON --target "$target" >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; rm -rf "$tmp"; return 1; }
+    configure_and_build ON --target test_helpers >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; rm -rf "$tmp"; return 1; }
   fi
   wine "$BUILD/tests/$target.exe" "$(winepath -w "$tmp/ready")" "$(winepath -w "$tmp/done")" "$@" \
     >/dev/null 2>&1 </dev/null &

@@ -2,7 +2,7 @@
 // (a desktop started by a test would keep that test's output pipe open).
 #include <windows.h>
 
-int wmain() {
+int wmain(int, wchar_t**) {
     HWND w = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     if (w) DestroyWindow(w);
     return 0;

@@ -26,7 +26,7 @@ std::wstring SwitchValue(const std::wstring& line, const std::wstring& switchNam
 
 }  // namespace
 
-int wmain() {
+int wmain(int, wchar_t**) {
     const std::wstring line = GetCommandLineW();
     const std::wstring log = SwitchValue(line, L"/LOG=");
     if (!log.empty()) {

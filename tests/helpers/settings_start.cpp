@@ -5,7 +5,7 @@
 
 #include "base/Settings.h"
 
-int wmain() {
+int wmain(int, wchar_t**) {
     DataFolder();
     SettingsFile.Load(DataPath(L"Orvane.ini"));
     LoadSettings();

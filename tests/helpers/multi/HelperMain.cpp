@@ -1,0 +1,67 @@
+// The test helpers are one program. Each "<name>.exe" beside the test programs is a copy of it with
+// its name written after the image, where the loader never looks, so that a copy that a test makes
+// under a name of its own ("git.exe", "clangd.exe") still runs the same helper.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#define ORVANE_HELPER(name) int orvane_helper_##name(int argc, wchar_t** argv);
+#include "HelperTable.inc"
+#undef ORVANE_HELPER
+
+namespace {
+
+struct Helper {
+    const char* name;
+    int (*main)(int argc, wchar_t** argv);
+};
+
+const Helper kHelpers[] = {
+#define ORVANE_HELPER(name) {#name, orvane_helper_##name},
+#include "HelperTable.inc"
+#undef ORVANE_HELPER
+};
+
+// What tests/support/StampHelpers.cmake writes at the end of each copy: "\n<name>" and this.
+constexpr char kMark[] = "\n#orvane-helper\n";
+
+// The name written at the end of this program's own file; empty when there is none.
+std::string OwnHelperName() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD got = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (got == 0) return {};
+        if (got < path.size()) {
+            path.resize(got);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    char tail[128] = {};
+    DWORD read = 0;
+    LARGE_INTEGER back;
+    back.QuadPart = -static_cast<LONGLONG>(sizeof tail);
+    const bool ok = SetFilePointerEx(file, back, nullptr, FILE_END) && ReadFile(file, tail, sizeof tail, &read, nullptr);
+    CloseHandle(file);
+    if (!ok || read != sizeof tail) return {};
+    const std::string text(tail, sizeof tail);
+    const size_t markLength = sizeof kMark - 1;
+    if (text.compare(text.size() - markLength, markLength, kMark) != 0) return {};
+    const size_t start = text.rfind('\n', text.size() - markLength - 1);
+    if (start == std::string::npos) return {};
+    return text.substr(start + 1, text.size() - markLength - start - 1);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::string name = OwnHelperName();
+    for (const Helper& helper : kHelpers)
+        if (name == helper.name) return helper.main(argc, argv);
+    std::fprintf(stderr, "test helpers: this copy names no helper (\"%s\")\n", name.c_str());
+    return 126;
+}
