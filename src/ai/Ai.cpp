@@ -3,6 +3,7 @@
 #include "ai/Ai.h"
 
 #include <atomic>
+#include <chrono>
 #include <cwctype>
 
 #include "base/Credentials.h"
@@ -79,7 +80,15 @@ HWND AiWorkerWindow() {
 }
 
 void QueuePiece(Job& job, std::string_view piece, const std::function<bool()>& post) {
-    std::lock_guard<std::mutex> lock(job.mutex);
+    std::unique_lock<std::mutex> lock(job.mutex);
+    while (job.pending.size() >= kPendingLimit && !job.cancel.Cancelled()) {
+        // A message that could not be posted is asked for again, as the window takes only on one. The
+        // wait ends by itself now and then to see whether the job was cancelled.
+        if (!job.posted) job.posted = post();
+        job.waitingForRoom = true;
+        job.taken.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    job.waitingForRoom = false;
     job.pending.append(piece);
     if (!job.posted) job.posted = post();
 }
@@ -144,6 +153,7 @@ bool TakePending(AiState& state) {
         piece.swap(job->pending);
         job->posted = false;
     }
+    job->taken.notify_all();
     if (piece.empty()) return false;
     StreamedText(state) += piece;
     job->receivedChars += CountUtf8Chars(piece);

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,6 +64,8 @@ struct Job {
     std::mutex mutex;
     std::string pending;
     bool posted = false;
+    bool waitingForRoom = false;    // the worker waits until the window takes what is pending
+    std::condition_variable taken;  // notified when the window has taken the pending text
     claude::Outcome outcome;
 };
 
@@ -122,8 +125,13 @@ void ShowProgress(Frame* frame, AiState& state);
 std::string& StreamedText(AiState& state);
 // Moves the text the worker handed over to StreamedText and counts it; false when there was none.
 bool TakePending(AiState& state);
-// The worker thread's hand-over of one piece of text: appended to the pending text; post is called
-// (and its success remembered) only when no message of this job is on its way.
+// What the worker may leave pending before the window takes it. Past it the worker waits (and the server
+// with it, as nothing is read meanwhile), so a window too busy to take the text in time does not hold
+// the answer a second time.
+constexpr size_t kPendingLimit = 256u << 10;
+// The worker thread's hand-over of one piece of text: appended to the pending text, once less than
+// kPendingLimit is pending or the job is cancelled; post is called (and its success remembered) only
+// when no message of this job is on its way.
 void QueuePiece(Job& job, std::string_view piece, const std::function<bool()>& post);
 // The number of characters of UTF-8 text (bytes that are not continuation bytes).
 size_t CountUtf8Chars(std::string_view text);

@@ -3,7 +3,11 @@
 // text to the user-interface thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ai/Ai.h"
@@ -269,6 +273,45 @@ TEST_F(AiHandOver, BurstPostsOnceAndIsTakenWhole) {
     ShowProgress(frame, state);
     EXPECT_EQ(frame->noticeText, L"held");
     EXPECT_EQ(job.received.size(), 3003u);
+}
+
+// A worker that receives faster than the window takes waits while a quarter of a megabyte is pending,
+// so a busy window never holds the answer a second time; what it takes comes whole and in order.
+TEST_F(AiHandOver, AWorkerWaitsWhileTheWindowHasNotTakenItsText) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Simple);
+    ASSERT_NE(frame, nullptr);
+    AiState& state = AiStateFor(frame);
+    state.job = std::make_unique<Job>();
+    Job& job = *state.job;
+    const size_t pieceSize = 64u << 10;
+    const int pieces = 64;  // 4 MiB
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < pieces; ++i) QueuePiece(job, std::string(pieceSize, static_cast<char>('a' + i % 26)), [] { return true; });
+        done = true;
+    });
+    // The window comes only when the worker has ended or waits for it.
+    size_t most = 0;
+    while (job.received.size() < pieceSize * pieces) {
+        for (;;) {
+            std::lock_guard<std::mutex> lock(job.mutex);
+            if (done || job.waitingForRoom) {
+                most = std::max(most, job.pending.size());
+                break;
+            }
+        }
+        if (!TakePending(state)) std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_LT(most, kPendingLimit + pieceSize);
+    std::string sent;
+    for (int i = 0; i < pieces; ++i) sent.append(pieceSize, static_cast<char>('a' + i % 26));
+    EXPECT_TRUE(job.received == sent);
+
+    // Cancelled, it waits no more.
+    job.cancel.Abort();
+    for (int i = 0; i < 8; ++i) QueuePiece(job, std::string(pieceSize, 'z'), [] { return true; });
+    EXPECT_EQ(job.pending.size(), 8 * pieceSize);
 }
 
 }  // namespace
