@@ -25,7 +25,8 @@ std::string LinuxPath(const std::wstring& path) {
 }
 
 // Repositories in a folder on Z: (the drive the relay translates), built with real git through the
-// relay with fixed names and dates; the runs of the jobs are recorded in record.jsonl.
+// relay with fixed names and dates, or, those that a test only reads, natively before the run; the
+// runs of the jobs are recorded in record.jsonl.
 class GitRelay : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,6 +45,16 @@ protected:
     }
 
     std::wstring Path(const std::wstring& name) const { return relay_->Path(name); }
+    // The repositories that the run made before the tests (tests/git/relay_repositories.sh), which the
+    // tests only read.
+    static std::wstring Repositories(const std::wstring& name) {
+        return testsupport::TestBinFolder() + L"\\relay-repositories\\" + name;
+    }
+    static std::string ReadRepositories(const std::wstring& name) {
+        std::string text;
+        EXPECT_TRUE(ReadWholeFile(Repositories(name), text)) << ToUtf8(name);
+        return text;
+    }
     std::wstring Record() const { return Path(L"record.jsonl"); }
 
     // Runs git in the folder for building a repository; its output, or a failure of the test.
@@ -80,36 +91,15 @@ protected:
 }  // namespace
 
 TEST_F(GitRelay, HeadJobsAgainstRealGit) {
-    const std::wstring main = Path(L"main");
-    std::string big;
-    big.reserve(git::kBlobCap + 64);
-    while (big.size() < git::kBlobCap) big += std::string(63, 'b') + "\n";
-    big.resize(git::kBlobCap + 1);
-    const std::string lfs =
-        "version https://git-lfs.github.com/spec/v1\n"
-        "oid sha256:4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\nsize 12345\n";
-    MakeRepository(main, {{L"notes.txt", "one\ntwo\nthree\n"},
-                          {L"my notes.txt", "spaced\n"},
-                          {L"README.md", "# Read me\n"},
-                          {L"lfs.bin", lfs},
-                          {L"zeros.bin", std::string("a\0b\n", 4)},
-                          {L"big.txt", big},
-                          {L"cp1252.txt", "caf\xe9 \x80\r\n"},
-                          {L"utf16.txt", std::string("\xff\xfeh\0i\0\n\0", 8)},
-                          {L"sub\\deep.txt", "deep\n"}});
-    big.clear();
-    big.shrink_to_fit();
-    ASSERT_TRUE(WriteBytes(main + L"\\notes.txt", "one\nTWO\nthree\n"));  // edited since
-    ASSERT_TRUE(WriteBytes(main + L"\\new.txt", "new\n"));
-    MakeRepository(Path(L"sha256"), {{L"a.txt", "sha\n"}}, {L"--object-format=sha256"});
-    MakeRepository(Path(L"empty"), {});
-    ASSERT_TRUE(WriteBytes(Path(L"empty\\a.txt"), "no commit\n"));
-    // A linked work tree and a submodule, both with a ".git" file.
-    Git(main, {L"worktree", L"add", L"-q", Path(L"linked")});
-    MakeRepository(Path(L"lib"), {{L"lib.txt", "library\n"}});
-    Git(main, {L"-c", L"protocol.file.allow=always", L"submodule", L"add", L"-q", Path(L"lib"), L"lib"});
-    const std::string head = Id(main, L"HEAD");
-    const std::string notesBlob = Id(main, L"HEAD:notes.txt");
+    // Made natively before the run (tests/git/relay_repositories.sh): main with files of every kind,
+    // notes.txt edited and new.txt new since its commit, a submodule lib and a linked work tree; a
+    // SHA-256 repository and one without commits.
+    const std::wstring main = Repositories(L"head\\main");
+    WIN32_FILE_ATTRIBUTE_DATA bigFile{};
+    ASSERT_TRUE(GetFileAttributesExW((main + L"\\big.txt").c_str(), GetFileExInfoStandard, &bigFile));
+    EXPECT_EQ((uint64_t{bigFile.nFileSizeHigh} << 32) | bigFile.nFileSizeLow, git::kBlobCap + 1);
+    const std::string head = Trim(ReadRepositories(L"head\\main-head.txt"));
+    const std::string notesBlob = Trim(ReadRepositories(L"head\\notes-blob.txt"));
     ASSERT_EQ(head.size(), 40u);
 
     testsupport::TempDir outside;  // on drive C:, far from any repository
@@ -131,9 +121,9 @@ TEST_F(GitRelay, HeadJobsAgainstRealGit) {
         {"opened under another letter case", main + L"\\Readme.MD", utf8, git::kHeadOk, 40, "# Read me\n"},
         {"in a folder of the repository", main + L"\\sub\\deep.txt", utf8, git::kHeadOk, 40, "deep\n"},
         {"a new file", main + L"\\new.txt", utf8, git::kNotTracked, 0, nullptr},
-        {"a repository without commits", Path(L"empty\\a.txt"), utf8, git::kNotTracked, 0, nullptr},
-        {"a SHA-256 repository", Path(L"sha256\\a.txt"), utf8, git::kHeadOk, 64, "sha\n"},
-        {"a linked work tree", Path(L"linked\\notes.txt"), utf8, git::kHeadOk, 40, "one\ntwo\nthree\n"},
+        {"a repository without commits", Repositories(L"head\\empty\\a.txt"), utf8, git::kNotTracked, 0, nullptr},
+        {"a SHA-256 repository", Repositories(L"head\\sha256\\a.txt"), utf8, git::kHeadOk, 64, "sha\n"},
+        {"a linked work tree", Repositories(L"head\\linked\\notes.txt"), utf8, git::kHeadOk, 40, "one\ntwo\nthree\n"},
         {"a submodule", main + L"\\lib\\lib.txt", utf8, git::kHeadOk, 40, "library\n"},
         {"an LFS pointer", main + L"\\lfs.bin", utf8, git::kNotText, 40, nullptr},
         {"NUL bytes", main + L"\\zeros.bin", utf8, git::kNotText, 40, nullptr},
@@ -215,37 +205,16 @@ TEST_F(GitRelay, HeadJobsAgainstRealGit) {
 }
 
 TEST_F(GitRelay, NoTransportWhateverTheRepositoryAllows) {
-    // Partial clones whose file blob is missing, so that reading it would fetch from the promisor
-    // remote; each repository turns a transport back on and names a command that leaves a marker.
-    const std::wstring origin = Path(L"origin");
-    MakeRepository(origin, {{L"f.txt", "one\ntwo\n"}});
-    Git(origin, {L"config", L"uploadpack.allowFilter", L"true"});
-    struct Case {
-        const wchar_t* name;
-        std::vector<std::vector<std::wstring>> config;  // with the marker's path for {marker}
-        bool shell;  // the marker goes into a shell command (quoted), else into an ext:: URL ("% " a blank)
-    } cases[] = {
-        {L"ext", {{L"protocol.ext.allow", L"always"}, {L"remote.origin.url", L"ext::sh -c touch% {marker}"}}, false},
-        {L"ssh",
-         {{L"protocol.ssh.allow", L"always"},
-          {L"remote.origin.url", L"ssh://example.invalid/repo"},
-          {L"core.sshCommand", L"touch {marker}; false"}},
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(ToUtf8(c.name));
-        const std::wstring clone = Path(std::wstring(L"partial-") + c.name);
-        const std::wstring marker = Path(std::wstring(L"ran-") + c.name);
-        Git(Path(L""), {L"clone", L"-q", L"--filter=blob:none", L"--no-checkout", L"file://" + origin, clone});
-        std::wstring markerText;
-        for (wchar_t ch : ToWide(LinuxPath(marker))) markerText += ch == L' ' && !c.shell ? std::wstring(L"% ") : std::wstring(1, ch);
-        if (c.shell) markerText = L"'" + markerText + L"'";
-        for (std::vector<std::wstring> pair : c.config) {
-            const size_t at = pair[1].find(L"{marker}");
-            if (at != std::wstring::npos) pair[1].replace(at, 8, markerText);
-            Git(clone, {L"config", pair[0], pair[1]});
-        }
-        ASSERT_TRUE(WriteBytes(clone + L"\\f.txt", "one\nTWO\n"));
+    // Partial clones (tests/git/relay_repositories.sh) whose file blob is missing, so that reading it
+    // would fetch from the promisor remote; each repository turns a transport back on, ext or ssh, and
+    // names a command that leaves the marker ran-NAME.
+    for (const wchar_t* name : {L"ext", L"ssh"}) {
+        SCOPED_TRACE(ToUtf8(name));
+        const std::wstring clone = Repositories(std::wstring(L"partial\\") + name);
+        const std::wstring marker = Repositories(std::wstring(L"partial\\ran-") + name);
+        const std::string blobId = Trim(ReadRepositories(std::wstring(L"partial\\") + name + L"-blob.txt"));
+        ASSERT_EQ(blobId.size(), 40u);
+        ASSERT_FALSE(FileExists(marker));
 
         // The jobs as they run: the blob cannot be had, and nothing ran.
         git::Result head;
@@ -264,8 +233,7 @@ TEST_F(GitRelay, NoTransportWhateverTheRepositoryAllows) {
 
         // A git that ignores GIT_NO_LAZY_FETCH (before 2.39.4 and 2.45.1) fetches: the transport list
         // alone must stop it.
-        proc::Spec spec = git::MakeSpec(git_, git::kCommandBlob, Trim(Git(clone, {L"rev-parse", L"HEAD:f.txt"})), clone,
-                                        L"f.txt");
+        proc::Spec spec = git::MakeSpec(git_, git::kCommandBlob, blobId, clone, L"f.txt");
         std::erase_if(spec.environment, [](const auto& change) { return change.first == L"GIT_NO_LAZY_FETCH"; });
         spec.environment.emplace_back(L"GIT_NO_LAZY_FETCH", L"");
         const proc::Result fetched = proc::Run(spec, {}, 4096, nullptr);

@@ -24,6 +24,4 @@ add_test(NAME fixtures.relay.stop
 set_tests_properties(fixtures.relay.start PROPERTIES FIXTURES_SETUP relay TIMEOUT 60)
 set_tests_properties(fixtures.relay.stop PROPERTIES FIXTURES_CLEANUP relay TIMEOUT 60)
 set(ORVANE_TEST_PROPERTIES_lsp_RealServers_test FIXTURES_REQUIRED relay)
-set(ORVANE_TEST_PROPERTIES_git_GitRelay_test FIXTURES_REQUIRED relay)
-set(ORVANE_TEST_PROPERTIES_git_GitMarksRelay_test FIXTURES_REQUIRED relay)
-set(ORVANE_TEST_PROPERTIES_git_GitBlameRelay_test FIXTURES_REQUIRED relay)
+# The Git tests' properties, with the relay among their fixtures, are set in tests/git/Fixtures.cmake.

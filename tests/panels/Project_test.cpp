@@ -414,18 +414,10 @@ TEST_F(ProjectDisk, ListsStopAtTwentyThousandPaths) {
     EXPECT_EQ(capped.size(), kMaxProjectFiles);
     EXPECT_EQ(capped.back(), temp_ / L"sub\\s1.txt");
 
-    // A real tree of more than 20,000 matching files gives exactly 20,000.
-    const std::wstring big = temp_ / L"big";
-    for (int f = 0; f < 21; ++f) {
-        const std::wstring sub = JoinPath(big, L"f" + std::to_wstring(f));
-        EnsureFolder(sub);
-        for (int i = 0; i < 1000; ++i) {
-            HANDLE h = CreateFileW(JoinPath(sub, std::to_wstring(i) + L".txt").c_str(), GENERIC_WRITE, 0, nullptr,
-                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-            ASSERT_NE(h, INVALID_HANDLE_VALUE);
-            CloseHandle(h);
-        }
-    }
+    // A real tree of more than 20,000 matching files (21 folders of 1,000, made at build time) gives
+    // exactly 20,000.
+    const std::wstring big = testsupport::TestBinFolder() + L"\\fixtures\\projects\\big";
+    ASSERT_TRUE(FileExists(big + L"\\f20\\999.txt"));
     std::vector<std::wstring> many;
     ScanFolder(big, L"*.txt", many);
     ASSERT_EQ(many.size(), kMaxProjectFiles);

@@ -30,7 +30,7 @@ function(orvane_add_cases target sub)
   string(APPEND text "set(PER_RUN ${ORVANE_CASES_PER_RUN})\n")
   foreach(src ${ARGN})
     get_filename_component(name ${src} NAME_WE)
-    set(props ${ORVANE_TEST_PROPERTIES_${sub}_${name}})
+    set(props "${ORVANE_TEST_PROPERTIES_${sub}_${name}}")   # quoted: a value may hold an escaped ";"
     # The desktop has one clipboard: the cases that may use it run one program at a time.
     file(READ ${src} source)
     if(source MATCHES "Clipboard")
