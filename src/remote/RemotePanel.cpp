@@ -290,11 +290,17 @@ void RemotePanel::NewConnection() {
 }
 
 void RemotePanel::DeleteChildren(HTREEITEM item) {
+    // With drawing on, the tree lays out all its open items again after each one deleted: a listing
+    // that replaced a folder of a thousand items beside an open one of ten thousand held the window for
+    // tens of seconds. Drawing off, the tree is laid out once, when it comes back on.
+    SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
     for (HTREEITEM child = TreeView_GetChild(tree, item); child;) {
         HTREEITEM next = TreeView_GetNextSibling(tree, child);
         TreeView_DeleteItem(tree, child);
         child = next;
     }
+    SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(tree, nullptr, TRUE);
 }
 
 void RemotePanel::ShowNote(HTREEITEM item, const std::wstring& text) {

@@ -402,13 +402,16 @@ TEST_F(SaveFailures, TheServerKeepsAWholeCopy) {
          "theirs", false, false, 0},
         {"cut during a write in place", "sshd", "link", "in place writing", Act::Cut, "kind 2 damaged", "", false, false, 0},
     };
+    // Only the save under test needs a session of its own in each case: the file is written beforehand,
+    // replaced by someone else and looked at afterwards through one session that all cases share.
+    other = Open("sshd", "", Act::None);
+    Session& look = *other;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool link = std::string(c.file) == "link";
         target = std::string("fixture/save/") + (link ? "target" : c.file);
         const std::string path = std::string("fixture/save/") + c.file;
         acted = false;
-        other = Open("sshd", "", Act::None);
         other->Save(SaveRequest{target, old, std::nullopt, true});
         const Attrs before = other->Stat(path, false);
 
@@ -425,16 +428,15 @@ TEST_F(SaveFailures, TheServerKeepsAWholeCopy) {
         EXPECT_EQ(got, c.result);
         EXPECT_EQ(acted, c.act != Act::None);
 
-        std::unique_ptr<Session> look = Open("sshd", "", Act::None);
         if (*c.held) {
-            EXPECT_EQ(Held(*look, path), c.held);
+            EXPECT_EQ(Held(look, path), c.held);
         }
-        EXPECT_EQ(Leftovers(*look).size(), c.leftovers);
+        EXPECT_EQ(Leftovers(look).size(), c.leftovers);
         EXPECT_EQ(!error.ownAttrs.empty() && error.ownAttrs.front().size == fresh.size(), c.ownNew);
         EXPECT_EQ(error.mayBeGone, c.stranded);
         if (c.stranded) {
-            EXPECT_EQ(Held(*look, error.oldCopy), "old");
-            EXPECT_EQ(Held(*look, error.newCopy), "new");
+            EXPECT_EQ(Held(look, error.oldCopy), "old");
+            EXPECT_EQ(Held(look, error.newCopy), "new");
         }
         if (c.result == "ok" || c.result == "kind 10") continue;
 
@@ -444,9 +446,9 @@ TEST_F(SaveFailures, TheServerKeepsAWholeCopy) {
         again.alsoExpected = error.ownAttrs;
         again.goneExpected = error.mayBeGone;
         if (error.damaged && error.ownAttrs.empty()) again.expected.reset();
-        EXPECT_EQ(Try([&] { look->Save(again); }), "ok");
-        EXPECT_EQ(Held(*look, path), "new");
-        for (const std::string& name : Leftovers(*look)) look->Remove(RemoteJoin(RemoteFolder(target), name));
+        EXPECT_EQ(Try([&] { look.Save(again); }), "ok");
+        EXPECT_EQ(Held(look, path), "new");
+        for (const std::string& name : Leftovers(look)) look.Remove(RemoteJoin(RemoteFolder(target), name));
     }
 }
 

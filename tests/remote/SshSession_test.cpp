@@ -250,17 +250,41 @@ TEST_F(SshSession, PasswordAndKeyboardInteractiveSignIn) {
         {"prompts answered on the second round", "prompts", std::nullopt, {}, {wrong, right}, "opened", {4, 4}, {}, {},
          0},
     };
-    for (const Case& c : cases) {
-        const int port = Port(c.server);
-        Record(ownFile, RecordedLine(port));  // a known host: the saved password may go first
+    // The server makes every wrong answer wait seconds (PAM's delay, and OpenSSH's own after it), and
+    // each case signs in on a connection of its own: the cases run side by side, each with a known-hosts
+    // file of its own, and are checked in order once all have ended.
+    struct Outcome {
+        std::string result;
+        bool open = false;
         Script script;
-        script.saved = c.saved;
-        script.passwords = c.passwords;
-        script.promptAnswers = c.promptAnswers;
-        Connection connection(TheServers().user, "127.0.0.1", port, MakeOptions(script, userFile, ownFile));
-        Session session(&connection);
-        EXPECT_EQ(Describe(TryOpen(session)), c.result) << c.name;
-        EXPECT_EQ(session.IsOpen(), c.result == "opened") << c.name;
+    };
+    std::vector<Outcome> outcomes(std::size(cases));
+    std::vector<std::wstring> ownFiles;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ownFiles.push_back(dir / (L"data" + std::to_wstring(i) + L"\\known_hosts"));
+        Record(ownFiles.back(), RecordedLine(Port(cases[i].server)));  // a known host: the saved password may go first
+    }
+    std::vector<std::thread> runs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        runs.emplace_back([&, i] {
+            const Case& c = cases[i];
+            Outcome& out = outcomes[i];
+            out.script.saved = c.saved;
+            out.script.passwords = c.passwords;
+            out.script.promptAnswers = c.promptAnswers;
+            Connection connection(TheServers().user, "127.0.0.1", Port(c.server),
+                                  MakeOptions(out.script, userFile, ownFiles[i]));
+            Session session(&connection);
+            out.result = Describe(TryOpen(session));
+            out.open = session.IsOpen();
+        });
+    }
+    for (std::thread& run : runs) run.join();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const Script& script = outcomes[i].script;
+        EXPECT_EQ(outcomes[i].result, c.result) << c.name;
+        EXPECT_EQ(outcomes[i].open, c.result == "opened") << c.name;
         EXPECT_EQ(Kinds(script), c.kinds) << c.name;
         std::vector<bool> retries;
         for (const Question& q : script.asked)
