@@ -344,7 +344,8 @@ if [ -z "$found" ]; then
   kill "$PID" 2>/dev/null || true
   exit 1
 fi
-sleep 1.5   # let it paint
+# Let it paint (a test that looks at no pixel of the picture waits for nothing: ORVANE_PAINT_SECONDS=0).
+sleep "${ORVANE_PAINT_SECONDS:-1.5}"
 import -window root "$OUT"
 kill "$PID" 2>/dev/null || true
 wait "$PID" 2>/dev/null || true

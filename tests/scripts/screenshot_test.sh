@@ -34,8 +34,9 @@ failures=0
 for mode in hex log large; do
   out=$work/$mode.png
   : > "$work/calls"
+  # The picture's pixels are not looked at: no wait for the window to paint.
   if env -u DISPLAY PATH="$work/shims:$PATH" BUILD="$work/build" WINEPREFIX="$work/prefix" ORVANE_PREBUILT=1 \
-       timeout 240 bash "$ROOT/scripts/screenshot.sh" light "$mode" "$out" >"$work/$mode.log" 2>&1 \
+       ORVANE_PAINT_SECONDS=0 timeout 240 bash "$ROOT/scripts/screenshot.sh" light "$mode" "$out" >"$work/$mode.log" 2>&1 \
      && [ "$(identify -format '%w' "$out" 2>/dev/null)" -gt 0 ] 2>/dev/null \
      && grep -q "winepath with a display" "$work/calls" && ! grep -q "without a display" "$work/calls"; then
     echo "ok: $mode"

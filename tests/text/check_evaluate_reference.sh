@@ -34,8 +34,6 @@ PY
   done <"$work/expressions.txt"
 } >"$work/reference.lua"
 lua5.4 "$work/reference.lua" >"$work/expected.txt"
-tool evaluate "$(win "$work/expressions.txt")" "$(win "$work/got.txt")"
-diff -u "$work/expected.txt" "$work/got.txt" >&2 || { echo "the evaluator differs from lua5.4" >&2; exit 1; }
 
 python3 - "$work/numbers.txt" "$work/values.txt" <<'PY'
 import random, sys
@@ -57,10 +55,19 @@ values += ["255", "255", str(0x1e5), "-1", "31"]
 open(sys.argv[1], "w").write("\n".join(texts) + "\n")
 open(sys.argv[2], "w").write("\n".join(values) + "\n")
 PY
-while IFS= read -r value; do
-  unsigned=$(printf '%u' "$value")
-  printf '%s %X %o %s\n' "$unsigned" "$value" "$value" "$(echo "obase=2; $unsigned" | BC_LINE_LENGTH=0 bc)"
-done <"$work/values.txt" >"$work/bases_expected.txt"
-tool number "$(win "$work/numbers.txt")" "$(win "$work/bases_got.txt")"
+# bc writes the binary form of every value in one run, a line each (no line is broken at that length).
+mapfile -t values <"$work/values.txt"
+unsigned=()
+for value in "${values[@]}"; do printf -v u '%u' "$value"; unsigned+=("$u"); done
+mapfile -t binary < <({ echo "obase=2"; printf '%s\n' "${unsigned[@]}"; } | BC_LINE_LENGTH=0 bc)
+[ "${#binary[@]}" = "${#values[@]}" ] || { echo "bc wrote ${#binary[@]} lines for ${#values[@]} values" >&2; exit 1; }
+for i in "${!values[@]}"; do
+  printf '%s %X %o %s\n' "${unsigned[i]}" "${values[i]}" "${values[i]}" "${binary[i]}"
+done >"$work/bases_expected.txt"
+# The evaluator and the number reader in one run of the tool.
+printf 'evaluate\t%s\t%s\nnumber\t%s\t%s\n' "$(win "$work/expressions.txt")" "$(win "$work/got.txt")" \
+  "$(win "$work/numbers.txt")" "$(win "$work/bases_got.txt")" >"$work/list.txt"
+tool batch "$(win "$work/list.txt")"
+diff -u "$work/expected.txt" "$work/got.txt" >&2 || { echo "the evaluator differs from lua5.4" >&2; exit 1; }
 diff -u "$work/bases_expected.txt" "$work/bases_got.txt" >&2 || { echo "the number reader differs from printf and bc" >&2; exit 1; }
 echo "evaluation: $(wc -l <"$work/expressions.txt") expressions agree with lua5.4, $(wc -l <"$work/numbers.txt") numbers with printf and bc"

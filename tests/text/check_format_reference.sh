@@ -49,36 +49,6 @@ for n in range(10):
     open(f"{sys.argv[1]}/doc{n}.xml", "w", encoding="utf-8").write(
         head + comment + '<root xmlns:x="urn:x">' + element(0) + element(1) + "</root>\n")
 PY
-for input in "$work"/doc*.json; do
-  for unit in 1 2 4; do
-    out=${input%.json}.$unit.out
-    tool json-pretty "$unit" "$(win "$input")" "$(win "$out")"
-    python3 -m json.tool --indent "$unit" --no-ensure-ascii "$input" | python3 -c '
-import sys
-reference = sys.stdin.buffer.read().rstrip(b"\n")
-ours = open(sys.argv[1], "rb").read()
-assert ours == reference, f"{sys.argv[1]}: json.tool formats otherwise\n{ours[:300]!r}\n{reference[:300]!r}"' "$out"
-  done
-  tool json-minify "$(win "$input")" "$(win "${input%.json}.min")"
-  python3 - "$input" "${input%.json}.2.out" "${input%.json}.min" <<'PY'
-import json, sys
-original = json.load(open(sys.argv[1], encoding="utf-8"))
-for other in sys.argv[2:]:
-    assert json.load(open(other, encoding="utf-8")) == original, f"{other} loads to another value"
-minified = open(sys.argv[3], "rb").read()
-assert b"\n" not in minified.replace(b"\\n", b""), f"{sys.argv[3]}: a line break in the minified text"
-PY
-done
-json_count=$(ls "$work"/doc*.json | wc -l)
-xml_count=$(ls "$work"/doc*.xml | wc -l)
-c14n() { xmllint --noblanks "$1" | xmllint --c14n -; }
-for input in "$work"/doc*.xml; do
-  for style in pretty minify; do
-    out=${input%.xml}.$style.xml
-    tool "xml-$style" "$(win "$input")" "$(win "$out")"
-    cmp -s <(c14n "$input") <(c14n "$out") || { echo "$out: another document than $input" >&2; cat "$out" >&2; exit 1; }
-  done
-done
 python3 - "$work" <<'PY'
 import sys
 docs = [
@@ -93,12 +63,61 @@ docs = [
 for n, doc in enumerate(docs):
     open(f"{sys.argv[1]}/mixed{n}.xml", "w", encoding="utf-8").write('<?xml version="1.0"?>\n' + doc + "\n")
 PY
-for input in "$work"/mixed*.xml; do
+# Every document goes through the formatters in one run of the tool (a start of Wine takes longer than
+# all the formatting): a line of the list a command, its words separated by tabs. All files are in $work.
+# (The inputs are listed before any output, which would match the same names, is written.)
+json_inputs=("$work"/doc*.json) xml_inputs=("$work"/doc*.xml) mixed_inputs=("$work"/mixed*.xml)
+w=$(win "$work")
+for input in "${json_inputs[@]}"; do
+  name=${input##*/}
+  stem=${name%.json}
+  for unit in 1 2 4; do
+    printf 'json-pretty\t%s\t%s\\%s\t%s\\%s\n' "$unit" "$w" "$name" "$w" "$stem.$unit.out"
+  done
+  printf 'json-minify\t%s\\%s\t%s\\%s\n' "$w" "$name" "$w" "$stem.min"
+done >"$work/list.txt"
+for input in "${xml_inputs[@]}"; do
+  name=${input##*/}
+  for style in pretty minify; do
+    printf 'xml-%s\t%s\\%s\t%s\\%s\n' "$style" "$w" "$name" "$w" "${name%.xml}.$style.xml"
+  done
+done >>"$work/list.txt"
+for input in "${mixed_inputs[@]}"; do
+  name=${input##*/}
+  printf 'xml-pretty\t%s\\%s\t%s\\%s\n' "$w" "$name" "$w" "${name%.xml}.out"
+done >>"$work/list.txt"
+tool batch "$(win "$work/list.txt")"
+# The JSON documents in one Python: json.tool's own command line, run in this process with the same
+# arguments as "python3 -m json.tool --indent UNIT --no-ensure-ascii IN", writes the reference to a file.
+python3 - "${json_inputs[@]}" <<'PY'
+import json, json.tool, sys
+for path in sys.argv[1:]:
+    stem = path[:-len(".json")]
+    for unit in (1, 2, 4):
+        out, ref = f"{stem}.{unit}.out", f"{stem}.{unit}.ref"
+        sys.argv = ["json.tool", "--indent", str(unit), "--no-ensure-ascii", path, ref]
+        json.tool.main()
+        reference = open(ref, "rb").read().rstrip(b"\n")
+        ours = open(out, "rb").read()
+        assert ours == reference, f"{out}: json.tool formats otherwise\n{ours[:300]!r}\n{reference[:300]!r}"
+    original = json.load(open(path, encoding="utf-8"))
+    for other in (f"{stem}.2.out", f"{stem}.min"):
+        assert json.load(open(other, encoding="utf-8")) == original, f"{other} loads to another value"
+    minified = open(f"{stem}.min", "rb").read()
+    assert b"\n" not in minified.replace(b"\\n", b""), f"{stem}.min: a line break in the minified text"
+PY
+c14n() { xmllint --noblanks "$1" | xmllint --c14n -; }
+for input in "${xml_inputs[@]}"; do
+  c14n "$input" >"${input%.xml}.c14n"
+  for style in pretty minify; do
+    out=${input%.xml}.$style.xml
+    cmp -s "${input%.xml}.c14n" <(c14n "$out") || { echo "$out: another document than $input" >&2; cat "$out" >&2; exit 1; }
+  done
+done
+for input in "${mixed_inputs[@]}"; do
   out=${input%.xml}.out
-  tool xml-pretty "$(win "$input")" "$(win "$out")"
   # xmllint ends its output with a line break; Format XML writes none after the last line.
   cmp -s <(xmllint --format "$input") <(cat "$out"; echo) ||
     { echo "$out: not what xmllint --format makes of $input" >&2; diff <(xmllint --format "$input") <(cat "$out"; echo) >&2; exit 1; }
 done
-mixed_count=$(ls "$work"/mixed*.xml | wc -l)
-echo "formatting: $json_count JSON and $((xml_count + mixed_count)) XML documents agree with json.tool and xmllint"
+echo "formatting: ${#json_inputs[@]} JSON and $((${#xml_inputs[@]} + ${#mixed_inputs[@]})) XML documents agree with json.tool and xmllint"
