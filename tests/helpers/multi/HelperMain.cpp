@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+
+#include "base/Text.h"
 
 #define ORVANE_HELPER(name) int orvane_helper_##name(int argc, wchar_t** argv);
 #include "HelperTable.inc"
@@ -28,16 +31,8 @@ constexpr char kMark[] = "\n#orvane-helper\n";
 
 // The name written at the end of this program's own file; empty when there is none.
 std::string OwnHelperName() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD got = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (got == 0) return {};
-        if (got < path.size()) {
-            path.resize(got);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = ExePath();
+    if (path.empty()) return {};
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return {};
@@ -48,12 +43,12 @@ std::string OwnHelperName() {
     const bool ok = SetFilePointerEx(file, back, nullptr, FILE_END) && ReadFile(file, tail, sizeof tail, &read, nullptr);
     CloseHandle(file);
     if (!ok || read != sizeof tail) return {};
-    const std::string text(tail, sizeof tail);
-    const size_t markLength = sizeof kMark - 1;
-    if (text.compare(text.size() - markLength, markLength, kMark) != 0) return {};
-    const size_t start = text.rfind('\n', text.size() - markLength - 1);
-    if (start == std::string::npos) return {};
-    return text.substr(start + 1, text.size() - markLength - start - 1);
+    std::string_view text(tail, sizeof tail);
+    if (!text.ends_with(kMark)) return {};
+    text.remove_suffix(sizeof kMark - 1);
+    const size_t start = text.rfind('\n');
+    if (start == std::string_view::npos) return {};
+    return std::string(text.substr(start + 1));
 }
 
 }  // namespace
