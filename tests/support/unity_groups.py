@@ -64,12 +64,16 @@ def declared_name(line):
     return names[-1] if names else None
 
 
+ANONYMOUS = '{anonymous}'
+
+
 def statements(text):
-    """(column-0 line, the statement it starts with its indented continuation lines, namespace) for
-    each line at column 0: namespace is "" at global scope (or in an anonymous namespace or extern "C"),
-    "a::b" inside named namespaces, None inside a type or function."""
+    """(column-0 line, the statement it starts with its indented continuation lines, namespace, whether
+    it is in an anonymous namespace) for each line at column 0: namespace is "" at global scope (or in
+    an anonymous namespace or extern "C"), "a::b" inside named namespaces, None inside a type or
+    function."""
     lines = text.split('\n')
-    stack = []   # what each open brace opened: '' (anonymous namespace, extern "C"), a namespace's name, None
+    stack = []   # what each open brace opened: ANONYMOUS, '' (extern "C"), a namespace's name, None
     out = []
     for i, line in enumerate(lines):
         if line and not line[0].isspace():
@@ -78,10 +82,12 @@ def statements(text):
                     and lines[j][:1].isspace():
                 statement += ' ' + lines[j].strip()
                 j += 1
-            path = None if None in stack else '::'.join(kind for kind in stack if kind)
-            out.append((line, statement, path))
+            path = None if None in stack else '::'.join(k for k in stack if k and k != ANONYMOUS)
+            out.append((line, statement, path, ANONYMOUS in stack))
         m = re.match(r'\s*(?:inline\s+)?namespace\s*([\w:]*)\s*\{|\s*extern\s*""\s*\{()', line)
-        opener = (m.group(1) or '') if m else None
+        opener = None
+        if m:   # group 1 is "" for an anonymous namespace and None for extern "C"
+            opener = m.group(1) or (ANONYMOUS if m.group(1) is not None else '')
         for c in line:
             if c == '{':
                 stack.append(opener)
@@ -114,10 +120,12 @@ def names_of(statement):
 
 
 def scan_text(raw):
-    """(names, using-directives, macros left defined, project headers included) of a file's scope.
-    names: {namespace: names declared at column 0 in it}, "" for the global ones (a header's globals,
-    a source's anonymous namespace and statics too)."""
-    names, directives, macros, includes = {}, set(), set(), []
+    """(names, internal, using-directives, macros left defined, project headers included) of a file's
+    scope. names: {namespace: names declared at column 0 in it}, "" for the global ones (a header's
+    globals, a source's global anonymous namespace and statics too), with a key for every namespace the
+    file has code in; internal: the (namespace, name) of those declared in an anonymous namespace or
+    static."""
+    names, internal, directives, macros, includes = {}, set(), set(), set(), []
     text = strip(raw)
     for line in strip_comments(raw).split('\n'):
         m = re.match(r'#\s*define\s+(\w+)', line)
@@ -131,7 +139,7 @@ def scan_text(raw):
         m = re.match(r'#\s*include\s*"([^"]*)"', line)
         if m:
             includes.append(m.group(1))
-    for line, statement, namespace in statements(text):
+    for line, statement, namespace, anonymous in statements(text):
         if namespace is None:
             continue
         here = names.setdefault(namespace, set())
@@ -146,8 +154,11 @@ def scan_text(raw):
             continue
         if NOT_A_DECLARATION.match(line) and not line.startswith('enum'):
             continue
-        here |= names_of(statement.removeprefix('static ').removeprefix('inline '))
-    return names, frozenset(directives), macros, includes
+        declared = names_of(statement.removeprefix('static ').removeprefix('inline '))
+        here |= declared
+        if anonymous or statement.startswith('static '):
+            internal |= {(namespace, name) for name in declared}
+    return names, internal, frozenset(directives), macros, includes
 
 
 def read(path):
@@ -165,7 +176,7 @@ def header_names(path, roots, seen, found_names):
         return
     seen.add(path)
     if path not in HEADER_NAMES:
-        names, _, _, includes = scan_text(read(path))
+        names, _, _, _, includes = scan_text(read(path))
         HEADER_NAMES[path] = (names, includes)
     names, includes = HEADER_NAMES[path]
     for namespace, declared in names.items():
@@ -185,45 +196,84 @@ def resolve(include, here, roots):
 
 
 def scan(path, roots=None):
-    """(own names, names its project headers bring, using-directives, macros left defined) of a
-    source: the global names of its headers, and those of the namespaces it uses. roots: the folders
-    that its #include "..." are looked up in besides its own."""
-    names, directives, macros, includes = scan_text(read(path))
+    """(own names, the names it sees, namespaces it has code in, using-directives, macros left defined)
+    of a source. Names are {name: namespaces}. Its own: what it declares, but for the definitions of
+    what its project headers declare (a function of a named namespace declared in its header is one
+    entity, not a second name); the names it sees: its own, every name of its project headers, and
+    those of the namespaces it uses, as global ones. roots: the folders that its #include "..." are
+    looked up in besides its own."""
+    names, internal, directives, macros, includes = scan_text(read(path))
     found_names, seen = {}, set()
     for include in includes:
         found = resolve(include, os.path.dirname(path), roots or [])
         if found:
             header_names(found, roots or [], seen, found_names)
-    brought = set(found_names.get('', set()))
-    for namespace in directives:
-        brought |= found_names.get(namespace.lstrip(':'), set()) | names.get(namespace.lstrip(':'), set())
-    return names.get('', set()), brought, directives, macros
+    own, sees = {}, {}
+    for namespace, declared in names.items():
+        for name in declared:
+            if (namespace, name) in internal or name not in found_names.get(namespace, ()):
+                own.setdefault(name, set()).add(namespace)
+            sees.setdefault(name, set()).add(namespace)
+    for namespace, declared in found_names.items():
+        for name in declared:
+            sees.setdefault(name, set()).add(namespace)
+    for used in directives:
+        for name in found_names.get(used.lstrip(':'), set()) | names.get(used.lstrip(':'), set()):
+            sees.setdefault(name, set()).add('')
+    return own, sees, set(names), directives, macros
+
+
+def encloses(outer, inner):
+    """Whether namespace inner is namespace outer or lies in it ("" is the global one)."""
+    return outer == '' or inner == outer or inner.startswith(outer + '::')
+
+
+def clash(own, own_spaces, sees, spaces):
+    """Whether a name of one side's own can change what the other side means: the other sees a name
+    alike in the same namespace (a redefinition, or an overload one picks over its own), or the two are
+    in nested namespaces and the side with the outer one has code in the inner one, where the inner
+    name hides the outer."""
+    for name, namespaces in own.items():
+        for theirs in sees.get(name, ()):
+            for mine in namespaces:
+                if mine == theirs \
+                        or encloses(theirs, mine) and any(encloses(mine, s) for s in spaces) \
+                        or encloses(mine, theirs) and any(encloses(theirs, s) for s in own_spaces):
+                    return True
+    return False
+
+
+def merge(into, names):
+    for name, namespaces in names.items():
+        into.setdefault(name, set()).update(namespaces)
 
 
 def groups(sources, size, roots=None):
-    """{source: group name or None (alone)} for the sources of the test programs. Two sources conflict
-    when a name of one's own is a name of the other's or one that the other's headers bring."""
+    """{source: group name or None (alone)} for the sources of the programs. Two sources conflict when
+    a name of one's own can change what the other means (see clash)."""
     result = {}
-    open_groups = {}   # folder -> list of [own names, brought names, directives, members, name]
+    open_groups = {}   # folder -> list of [own names, names seen, namespaces, directives, members, name]
     counts = {}
     for path in sources:
         folder = os.path.basename(os.path.dirname(path))
-        names, brought, directives, macros = scan(path, roots)
+        own, sees, spaces, directives, macros = scan(path, roots)
         if macros:
             result[path] = None
             continue
         for group in open_groups.setdefault(folder, []):
-            if group[2] == directives and len(group[3]) < size and not (group[0] & (names | brought)) \
-                    and not (names & group[1]):
-                group[0] |= names
-                group[1] |= brought
-                group[3].append(path)
-                result[path] = group[4]
+            if group[3] == directives and len(group[4]) < size \
+                    and not clash(own, spaces, group[1], group[2]) and not clash(group[0], group[2], sees, spaces):
+                merge(group[0], own)
+                merge(group[1], sees)
+                group[2] |= spaces
+                group[4].append(path)
+                result[path] = group[5]
                 break
         else:
             counts[folder] = counts.get(folder, 0) + 1
             name = f'{folder}_{counts[folder]}'
-            open_groups[folder].append([set(names), set(brought), directives, [path], name])
+            open_groups[folder].append([dict((k, set(v)) for k, v in own.items()),
+                                        dict((k, set(v)) for k, v in sees.items()), set(spaces), directives, [path], name])
             result[path] = name
     return result
 
