@@ -232,6 +232,51 @@ run_case "a using-declaration is a name; only sources with the same using-direct
   "A_test.cpp apart B_test.cpp" "C_test.cpp together D_test.cpp" "C_test.cpp apart E_test.cpp" \
   "C_test.cpp apart F_test.cpp" "A_test.cpp apart C_test.cpp"
 
+new_case namespaces
+write include/text/Api.h <<'EOF'
+#pragma once
+int Width(const char* s);
+namespace text {
+void Register();
+}
+EOF
+write sub/A.cpp <<'EOF'
+#include "text/Api.h"
+namespace text {
+void Register() {}
+namespace {
+constexpr int kNotice = 5000;
+int Width(int columns) { return columns; }
+}  // namespace
+}  // namespace text
+EOF
+write sub/B.cpp <<'EOF'
+namespace text {
+namespace {
+constexpr int kNotice = 5000;
+}  // namespace
+}  // namespace text
+EOF
+write sub/C.cpp <<'EOF'
+#include "text/Api.h"
+namespace text {
+int Measure() { Register(); return Width("abc"); }
+}  // namespace text
+EOF
+write sub/D.cpp <<'EOF'
+#include "text/Api.h"
+int Measure() { return Width("abc"); }
+EOF
+write sub/E.cpp <<'EOF'
+namespace text {
+namespace {
+void Register() {}
+}  // namespace
+}  // namespace text
+EOF
+run_case "a name in a named namespace's anonymous namespace counts in that namespace, and hides an outer one where the other source has code; defining what its own header declares is no new name" 8 \
+  "A.cpp apart B.cpp" "A.cpp apart C.cpp" "A.cpp together D.cpp" "C.cpp apart E.cpp" "B.cpp together C.cpp"
+
 new_case macros
 write sub/A_test.cpp <<'EOF'
 #define access orvane_io_access

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Shares the test sources of each test program among unity groups (tests/CMakeLists.txt).
+"""Shares the sources of each test program, and of each folder of the core library, among unity groups
+(tests/CMakeLists.txt, CMakeLists.txt).
 
 A unity group is compiled as one unit: what one source declares at file scope (its anonymous
 namespace, its static functions, its using-declarations and its macros) is seen by the sources after
 it in the group. Two sources meet in a group only when that cannot change what either means:
-  - neither declares a file-scope name that the other declares too or that the other's project
-    headers bring to the global scope, itself or through a namespace the other uses (a helper of the
-    same name in two sources would be a redefinition, an ambiguity, or worse, an overload that one
-    source picks over its own),
+  - neither declares a name that the other declares too or sees through its project headers, in the
+    same namespace (a helper of the same name in two sources would be a redefinition, an ambiguity, or
+    worse, an overload that one source picks over its own), nor one in a namespace nested in or around
+    that of the other's name where the source with the outer name has code in the inner namespace
+    (the inner name would hide the outer one there); a namespace's names that a source uses count as
+    global ones, and a definition of what its own headers declare is no new name,
   - they have the same file-scope using-directives (`using namespace x;`), so that none brings names
     to another,
   - a source whose macros stay defined at its end is compiled alone.
