@@ -19,7 +19,7 @@
 #                  elsewhere compiles every test source again); when DIR has no caches yet, a
 #                  first run fills them, measured as a cold run. Without it both caches start empty
 #                  and are removed at the end.
-#     --keep       keep the clone, its build folder and the stamped log
+#     --keep       keep the clone, its build folder and the stamped log (kept anyway when a run fails)
 #
 # Phases, told apart by the lines the run prints: the set-up ends with "[setup] ready"; the core
 # library phase (configuring included) ends when ninja reports orvane_core's archive; the test
@@ -147,7 +147,12 @@ measure() {   # measure LOG DESCRIPTION
   echo "machine load (1-minute average of all $(nproc) cores): $load_start at the start, $mean on average, $load_end at the end"
   [ -n "$cg" ] || echo "(no control group could be made here: no CPU minutes)"
   grep -E '^[0-9.]+ [0-9-]+ ([0-9]+% tests passed|Total Test time)' "$log" | cut -d' ' -f3- || true
-  [ "$st" = 0 ] || echo ".ci/run FAILED with status $st (log: $log)"
+  if [ "$st" != 0 ]; then
+    # what failed, and the clone and its logs kept, so that the failure can be read
+    sed -n '/The following tests FAILED:/,/Errors while running CTest/p' "$log" | cut -d' ' -f3-
+    echo ".ci/run FAILED with status $st (log: $log, kept)"
+    keep=1
+  fi
 }
 
 if [ -z "$warm" ]; then
