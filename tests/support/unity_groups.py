@@ -256,28 +256,23 @@ def groups(sources, size, roots=None):
     a name of one's own can change what the other means (see clash)."""
     result = {}
     open_groups = {}   # folder -> list of [own names, names seen, namespaces, directives, members, name]
-    counts = {}
     for path in sources:
         folder = os.path.basename(os.path.dirname(path))
         own, sees, spaces, directives, macros = scan(path, roots)
         if macros:
             result[path] = None
             continue
-        for group in open_groups.setdefault(folder, []):
-            if group[3] == directives and len(group[4]) < size \
-                    and not clash(own, spaces, group[1], group[2]) and not clash(group[0], group[2], sees, spaces):
-                merge(group[0], own)
-                merge(group[1], sees)
-                group[2] |= spaces
-                group[4].append(path)
-                result[path] = group[5]
-                break
-        else:
-            counts[folder] = counts.get(folder, 0) + 1
-            name = f'{folder}_{counts[folder]}'
-            open_groups[folder].append([dict((k, set(v)) for k, v in own.items()),
-                                        dict((k, set(v)) for k, v in sees.items()), set(spaces), directives, [path], name])
-            result[path] = name
+        folder_groups = open_groups.setdefault(folder, [])
+        group = next((g for g in folder_groups if g[3] == directives and len(g[4]) < size
+                      and not clash(own, spaces, g[1], g[2]) and not clash(g[0], g[2], sees, spaces)), None)
+        if group is None:
+            group = [{}, {}, set(), directives, [], f'{folder}_{len(folder_groups) + 1}']
+            folder_groups.append(group)
+        merge(group[0], own)
+        merge(group[1], sees)
+        group[2] |= spaces
+        group[4].append(path)
+        result[path] = group[5]
     return result
 
 
