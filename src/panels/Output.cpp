@@ -131,6 +131,19 @@ void OutputPanel::Append(std::string_view text) {
     if (text.empty() || !view.hwnd) return;
     const int64_t caretLine = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(view.Call(SCI_GETCURRENTPOS)));
     const int64_t lines = view.Call(SCI_GETLINECOUNT);
+    // Left to itself the view grows its text and style buffers by a sixth to a third at a time, and
+    // each time copies both into new memory that it clears first: a tool's long output spent most of
+    // its run there. Asking for half as much again as is needed copies a long output a few times.
+    const int64_t needed = view.Call(SCI_GETLENGTH) + static_cast<int64_t>(text.size());
+    if (needed > room) {
+        room = needed + needed / 2;
+        view.Call(SCI_ALLOCATE, static_cast<uptr_t>(room));
+        // Memory for the extra half may be missing where the text itself still fits.
+        if (view.Call(SCI_GETSTATUS) == SC_STATUS_BADALLOC) {
+            view.Call(SCI_SETSTATUS, SC_STATUS_OK);
+            room = needed;
+        }
+    }
     view.Call(SCI_SETREADONLY, 0);
     view.Call(SCI_APPENDTEXT, text.size(), reinterpret_cast<sptr_t>(text.data()));
     view.Call(SCI_SETREADONLY, 1);

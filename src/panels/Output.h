@@ -59,4 +59,7 @@ public:
     void Append(std::string_view text);
     // Opens the file and line that the view's line names (nothing when it names none).
     void OpenLocation(int64_t line);
+
+private:
+    int64_t room = 0;  // the length the view's buffers were last asked to hold
 };
