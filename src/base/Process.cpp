@@ -224,7 +224,7 @@ uint32_t Process::Impl::Start(const Spec& spec, Handlers given) {
     DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED;
     if (!pseudo) flags |= CREATE_NO_WINDOW;
     PROCESS_INFORMATION pi{};
-    BOOL created = CreateProcessW(application.empty() ? nullptr : application.c_str(), commandLine.data(), nullptr,
+    BOOL created = CreateChildProcess(application.empty() ? nullptr : application.c_str(), commandLine.data(), nullptr,
                                   nullptr, pseudo ? FALSE : TRUE, flags, environment.data(),
                                   spec.folder.empty() ? nullptr : spec.folder.c_str(), &si.StartupInfo, &pi);
     DWORD createError = created ? 0 : GetLastError();
@@ -641,5 +641,29 @@ std::wstring FirstWord(std::wstring_view commandLine) {
     while (end < commandLine.size() && !IsSpaceOrTab(commandLine[end])) ++end;
     return std::wstring(commandLine.substr(i, end - i));
 }
+
+namespace {
+std::atomic<ProcessCreator> g_creator{nullptr};
+}  // namespace
+
+BOOL CreateChildProcess(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                        LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment,
+                        LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info) {
+    constexpr int kAttempts = 3;
+    const ProcessCreator given = g_creator.load();
+    const ProcessCreator create = given ? given : &CreateProcessW;
+    for (int attempt = 1;; ++attempt) {
+        if (create(application, commandLine, processAttributes, threadAttributes, inheritHandles, flags, environment,
+                   folder, startup, info))
+            return TRUE;
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == kAttempts) {
+            SetLastError(error);
+            return FALSE;
+        }
+    }
+}
+
+ProcessCreator ReplaceProcessCreatorForTests(ProcessCreator creator) { return g_creator.exchange(creator); }
 
 }  // namespace proc

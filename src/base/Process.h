@@ -110,4 +110,19 @@ std::wstring MergeEnvironment(const std::vector<std::pair<std::wstring, std::wst
 // The program that a command line starts: its first word, as CreateProcessW splits it.
 std::wstring FirstWord(std::wstring_view commandLine);
 
+// CreateProcessW, asked again (at most three times in all) while it reports ERROR_INTERNAL_ERROR:
+// the new process ended before its start was done, so none of the program ran. Wine does so now and
+// then when a new process cannot set up its memory; a second start then goes through. Any other
+// failure returns at once. Every child of Orvane is started through it.
+using ProcessCreator = BOOL(WINAPI*)(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags,
+                                     LPVOID environment, LPCWSTR folder, LPSTARTUPINFOW startup,
+                                     LPPROCESS_INFORMATION info);
+BOOL CreateChildProcess(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                        LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment,
+                        LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info);
+// Replaces the call CreateChildProcess makes (null: CreateProcessW) and returns the previous one;
+// tests use it to stand for a start that fails. Only while no child is being started.
+ProcessCreator ReplaceProcessCreatorForTests(ProcessCreator creator);
+
 }  // namespace proc

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/Process.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -424,7 +425,7 @@ bool RunSetup(const std::wstring& setupPath, const InstallInfo& info, DWORD proc
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(setupPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (!proc::CreateChildProcess(setupPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process)) {
         CloseHandle(event);
         error = CantStart();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "base/Process.h"
 #include "base/RunCommand.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -136,7 +137,7 @@ bool StartInOwnWindow(Frame* frame, const std::wstring& command, const std::wstr
         PROCESS_INFORMATION info{};
         std::wstring line = commandLine;
         line.push_back(L'\0');
-        if (CreateProcessW(application.empty() ? nullptr : application.c_str(), line.data(), nullptr, nullptr, FALSE,
+        if (proc::CreateChildProcess(application.empty() ? nullptr : application.c_str(), line.data(), nullptr, nullptr, FALSE,
                            CREATE_NEW_CONSOLE, nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
             CloseHandle(info.hThread);
             CloseHandle(info.hProcess);

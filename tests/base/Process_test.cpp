@@ -227,6 +227,65 @@ TEST(Process, StartErrors) {
     }
 }
 
+namespace {
+
+// A start that fails the first `failures` times with `error`, then starts for real.
+std::atomic<int> g_creates{0};
+int g_failures = 0;
+DWORD g_error = 0;
+BOOL WINAPI FailingCreate(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                          LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags, LPVOID environment,
+                          LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info) {
+    if (g_creates++ < g_failures) {
+        SetLastError(g_error);
+        return FALSE;
+    }
+    return CreateProcessW(application, commandLine, processAttributes, threadAttributes, inheritHandles, flags,
+                          environment, folder, startup, info);
+}
+
+}  // namespace
+
+// A start the system reports as ended before it was done (ERROR_INTERNAL_ERROR, which Wine gives now
+// and then under load) is tried again with the same pipes; other failures, and a third such one, are
+// the answer.
+TEST(Process, AStartThatEndedBeforeItWasDoneIsTriedAgain) {
+    struct Case {
+        const char* name;
+        int failures;
+        DWORD error;
+        uint32_t started;  // what Start returns
+        int creates;       // calls to the system
+    };
+    const Case cases[] = {
+        {"once", 1, ERROR_INTERNAL_ERROR, 0, 2},
+        {"twice", 2, ERROR_INTERNAL_ERROR, 0, 3},
+        {"every time", 100, ERROR_INTERNAL_ERROR, ERROR_INTERNAL_ERROR, 3},
+        {"another error is not tried again", 1, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, 1},
+    };
+    const proc::ProcessCreator previous = proc::ReplaceProcessCreatorForTests(&FailingCreate);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_creates = 0;
+        g_failures = c.failures;
+        g_error = c.error;
+        Collector collected;
+        {
+            proc::Process p;
+            EXPECT_EQ(p.Start(SpecFor(L"streams", {L"5000", L"0", L"7"}), collected.Handlers()), c.started);
+            p.Wait();
+        }
+        EXPECT_EQ(g_creates.load(), c.creates);
+        if (c.started == 0) {
+            EXPECT_EQ(collected.output, OutPattern(5000));
+            EXPECT_EQ(collected.exitCode, 7u);
+        } else {
+            EXPECT_FALSE(collected.exitCode.has_value());
+        }
+    }
+    proc::ReplaceProcessCreatorForTests(previous);
+}
+
 TEST(Process, BareProgramNameIsTakenFromPathNeverFromTheCurrentFolder) {
     // A program planted in the current folder under the name of one on PATH must not run.
     testsupport::TempDir planted, onPath;
