@@ -225,8 +225,8 @@ uint32_t Process::Impl::Start(const Spec& spec, Handlers given) {
     if (!pseudo) flags |= CREATE_NO_WINDOW;
     PROCESS_INFORMATION pi{};
     BOOL created = CreateChildProcess(application.empty() ? nullptr : application.c_str(), commandLine.data(), nullptr,
-                                  nullptr, pseudo ? FALSE : TRUE, flags, environment.data(),
-                                  spec.folder.empty() ? nullptr : spec.folder.c_str(), &si.StartupInfo, &pi);
+                                      nullptr, pseudo ? FALSE : TRUE, flags, environment.data(),
+                                      spec.folder.empty() ? nullptr : spec.folder.c_str(), &si.StartupInfo, &pi);
     DWORD createError = created ? 0 : GetLastError();
     DeleteProcThreadAttributeList(list);
     if (!created) return failWith(createError);

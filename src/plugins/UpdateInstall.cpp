@@ -425,8 +425,8 @@ bool RunSetup(const std::wstring& setupPath, const InstallInfo& info, DWORD proc
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    if (!proc::CreateChildProcess(setupPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    if (!proc::CreateChildProcess(setupPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                  &startup, &process)) {
         CloseHandle(event);
         error = CantStart();
         return false;

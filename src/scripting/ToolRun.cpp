@@ -137,8 +137,9 @@ bool StartInOwnWindow(Frame* frame, const std::wstring& command, const std::wstr
         PROCESS_INFORMATION info{};
         std::wstring line = commandLine;
         line.push_back(L'\0');
-        if (proc::CreateChildProcess(application.empty() ? nullptr : application.c_str(), line.data(), nullptr, nullptr, FALSE,
-                           CREATE_NEW_CONSOLE, nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+        if (proc::CreateChildProcess(application.empty() ? nullptr : application.c_str(), line.data(), nullptr,
+                                     nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                                     folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
             CloseHandle(info.hThread);
             CloseHandle(info.hProcess);
             return true;

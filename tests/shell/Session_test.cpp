@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/IniFile.h"
+#include "base/Process.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -653,7 +654,8 @@ TEST_F(SessionTest, SectionsOfARunningProcessAreLeftToIt) {
     std::wstring command = L"\"" + helper + L"\" 20000";
     STARTUPINFOW si{sizeof(si)};
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(helper.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(proc::CreateChildProcess(helper.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                         &si, &pi));
     FILETIME created{}, exited{}, kernel{}, user{};
     ASSERT_TRUE(GetProcessTimes(pi.hProcess, &created, &exited, &kernel, &user));
     const std::wstring owner =

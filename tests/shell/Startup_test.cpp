@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Process.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -189,7 +190,8 @@ TEST_F(IpcTest, AnotherProgramIsRefused) {
     std::wstring command = L"\"" + helper + L"\" " + handle + L" \"" + temp_.Path() + L"\" file.txt";
     STARTUPINFOW si{sizeof(si)};
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(helper.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(proc::CreateChildProcess(helper.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                         &si, &pi));
     // Our thread answers its message while we wait.
     const ULONGLONG end = GetTickCount64() + 15000;
     while (GetTickCount64() < end) {
@@ -259,8 +261,8 @@ TEST_F(IpcTest, CopiesOfOtherProgramsFollowCaptureAll) {
             if (c.format) command += L" " + std::wstring(c.format);
             STARTUPINFOW si{sizeof(si)};
             PROCESS_INFORMATION pi{};
-            ASSERT_TRUE(CreateProcessW(helper.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                       &si, &pi));
+            ASSERT_TRUE(proc::CreateChildProcess(helper.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                                 nullptr, &si, &pi));
             WaitForSingleObject(pi.hProcess, 15000);
             DWORD code = 12345;
             GetExitCodeProcess(pi.hProcess, &code);

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "base/Process.h"
 #include "base/Text.h"
 
 #include "base/Translate.h"
@@ -115,8 +116,8 @@ struct Child {
     bool Start(const std::wstring& exe, const std::wstring& args, const std::wstring& folder) {
         std::wstring command = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
         STARTUPINFOW si{sizeof(si)};
-        return CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
-                              &pi) != FALSE;
+        return proc::CreateChildProcess(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        folder.c_str(), &si, &pi) != FALSE;
     }
     // Ends the program if it still runs, waits for it to go, and lets go of its handles.
     void Kill() {
