@@ -656,11 +656,7 @@ BOOL CreateChildProcess(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTR
         if (create(application, commandLine, processAttributes, threadAttributes, inheritHandles, flags, environment,
                    folder, startup, info))
             return TRUE;
-        const DWORD error = GetLastError();
-        if (error != ERROR_INTERNAL_ERROR || attempt == kAttempts) {
-            SetLastError(error);
-            return FALSE;
-        }
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == kAttempts) return FALSE;
     }
 }
 

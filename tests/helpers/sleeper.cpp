@@ -8,6 +8,8 @@
 #include <cwchar>
 #include <string>
 
+#include "base/Process.h"
+
 namespace {
 void Say(const char* text) {
     DWORD written;
@@ -26,14 +28,9 @@ int wmain(int argc, wchar_t** argv) {
         STARTUPINFOW si{};
         si.cb = sizeof(si);
         PROCESS_INFORMATION pi{};
-        // Wine now and then gives up on a start before the program ran (ERROR_INTERNAL_ERROR): try again.
-        BOOL started = FALSE;
-        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-            started = CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                     &si, &pi);
-            if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
-        }
-        if (!started) return 98;
+        if (!proc::CreateChildProcess(self, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                      nullptr, &si, &pi))
+            return 98;
         snprintf(line, sizeof line, "%lu\n", pi.dwProcessId);
         Say(line);
         CloseHandle(pi.hThread);
