@@ -21,6 +21,7 @@
 #include "base/Theme.h"
 #include "document/Document.h"
 #include "document/Languages.h"
+#include "shell/Features.h"
 #include "shell/App.h"
 #include "shell/CommandLine.h"
 #include "shell/Frame.h"
@@ -161,6 +162,8 @@ int wmain(int argc, wchar_t** argv) {
     ResetSettings();
     SetThemeName(L"Light");
     TheSettings.DetectChanges = false;
+    RegisterFeatures(Features());
+    StartFeatures();
     Languages::Load();
 
     if (kind == L"project") {

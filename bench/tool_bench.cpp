@@ -34,6 +34,7 @@
 #include "panels/Output.h"
 #include "scripting/ToolRun.h"
 #include "scripting/Tools.h"
+#include "shell/Features.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 
@@ -154,6 +155,8 @@ int wmain(int argc, wchar_t** argv) {
     ResetSettings();
     SetThemeName(L"Light");
     TheSettings.DetectChanges = false;
+    RegisterFeatures(Features());
+    StartFeatures();
     Languages::Load();
     Frame* frame = TheApp.NewFrame(UiMode::Advanced);
     if (!frame) return 1;

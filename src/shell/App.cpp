@@ -158,6 +158,7 @@ void App::NoteEdit(Document* doc) {
     if (doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened &&
         doc->lsp->syncedChange != doc->changeCount)
         doc->lsp->server->SyncDoc(doc, false);
+    for (Feature* feature : Features().All()) feature->DocumentEdited(doc);
 }
 
 Frame* App::WindowFor(UiMode mode, Frame* preferred) {
@@ -310,6 +311,10 @@ void App::StartExpertServices() {
         LuaStartup();
     }
     if (!clipboardListener && ipcWindow) clipboardListener = AddClipboardFormatListener(ipcWindow) != FALSE;
+    if (!expertStarted) {
+        expertStarted = true;
+        for (Feature* feature : Features().All()) feature->ExpertStarted();
+    }
 }
 
 Frame* App::LatestFrame(bool takingDocuments) const {
@@ -378,6 +383,7 @@ void App::ApplySettings() {
             if (view.hwnd) view.ApplyTheme(CurrentTheme());
         }
         if (Preview* preview = preview::For(frame, false)) preview->SettingsChanged();
+        frame->EachPart([](WindowPart& part) { part.SettingsChanged(); });
     }
     if (ipcWindow) {
         KillTimer(ipcWindow, kTimerBackup);

@@ -47,6 +47,7 @@ public:
     // Process-wide values: the next document id and the Expert services.
     int nextDocId = 1;
     bool scriptsStarted = false;
+    bool expertStarted = false;  // the features heard ExpertStarted
     bool clipboardListener = false;
 
     // Gives the document its id and takes it into OpenDocuments.

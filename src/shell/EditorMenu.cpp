@@ -38,6 +38,41 @@ HMENU AppendSubmenu(HMENU menu, const wchar_t* title) {
 
 void Separator(HMENU menu) { AppendMenuW(menu, MF_SEPARATOR, 0, nullptr); }
 
+// The context menu as the features add to it: their submenus are kept even when empty, as the shell's
+// are, and a separator goes before each feature's first item.
+class ContextMenuSink final : public MenuSink {
+public:
+    ContextMenuSink(Frame* frame, HMENU menu) : frame_(frame) { stack_.push_back(menu); }
+    UiMode Mode() const override { return frame_->mode; }
+    void Push(const std::wstring& title) override {
+        Begin();
+        HMENU popup = CreatePopupMenu();
+        AppendMenuW(stack_.back(), MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), title.c_str());
+        stack_.push_back(popup);
+    }
+    void Pop() override {
+        if (stack_.size() > 1) stack_.pop_back();
+    }
+    void Add(int id) override {
+        Begin();
+        AppendContextItem(frame_, stack_.back(), id);
+    }
+    void Separator() override { AppendMenuW(stack_.back(), MF_SEPARATOR, 0, nullptr); }
+    void AddDynamic(const std::wstring& title, int) override { Push(title); Pop(); }
+    // The next feature's items start with a separator.
+    void NextFeature() { started_ = false; }
+
+private:
+    void Begin() {
+        if (started_ || stack_.size() > 1) return;
+        started_ = true;
+        AppendMenuW(stack_.front(), MF_SEPARATOR, 0, nullptr);
+    }
+    Frame* frame_;
+    std::vector<HMENU> stack_;
+    bool started_ = false;
+};
+
 }  // namespace
 
 void SetEditorMenuTrackerForTests(EditorMenuTracker tracker) { Tracker() = std::move(tracker); }
@@ -86,6 +121,11 @@ HMENU BuildEditorMenu(Frame* frame, EditorView& view) {
         Separator(menu);
         HMENU ai = AppendSubmenu(menu, L"AI Comman&ds");
         AppendAll(frame, ai, {AIExplain, AIRewrite, AIFix, AITranslate});
+    }
+    ContextMenuSink sink(frame, menu);
+    for (WindowPart* part : frame->PartsIn(Hook::kEditorMenu)) {
+        sink.NextFeature();
+        part->EditorMenu(view, sink);
     }
     return menu;
 }

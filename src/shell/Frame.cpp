@@ -4,6 +4,7 @@
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_set>
 
 #include "ai/Ai.h"
@@ -82,6 +83,12 @@ Frame::~Frame() = default;
 // ---- Creation and destruction ----
 
 Frame* Frame::Create(UiMode mode) {
+    // A program that makes windows registers the features first (RegisterFeatures): a window without
+    // them would be missing half the editor without a word.
+    if (Features().Empty()) {
+        OutputDebugStringW(L"Orvane: a window was made before the features were registered.\n");
+        std::abort();
+    }
     RegisterFrameClass();
     auto* frame = new Frame();
     frame->mode = mode;
@@ -160,6 +167,7 @@ void Frame::OnCreate() {
     ShowWindow(panes[1].tabBar.hwnd, SW_HIDE);
     ShowWindow(panes[1].view.hwnd, SW_HIDE);
     panelHost = std::make_unique<PanelHost>(this);
+    AttachParts();
     RebuildMenu();
     toolBar.SetCommands(ToolBarIds(mode));
     UpdateToolBar();
@@ -212,7 +220,9 @@ void Frame::SetMode(UiMode newMode) {
     if (newMode == UiMode::Expert) {
         TheApp.StartExpertServices();
     } else if (newMode == UiMode::Simple) {
-        if (split && !ext::AiReviewing(this)) SetSplit(false);
+        bool keep = ext::AiReviewing(this);
+        EachPart([&keep](WindowPart& part) { keep = keep || part.KeepsSplit(); });
+        if (split && !keep) SetSplit(false);
         if (fullScreen || distractionFree) {
             SetDistractionFree(false);
             SetFullScreen(false);
@@ -228,6 +238,7 @@ void Frame::SetMode(UiMode newMode) {
     UpdateStatus();
     ext::GitUpdate(this);
     ext::LspSync(this);
+    EachPart([](WindowPart& part) { part.ContextChanged(); });
     if (!same) Notify(Tr(ModeNotice(mode)), 6000);
 }
 
@@ -300,6 +311,7 @@ void Frame::ApplyTheme() {
         EnumChildWindows(bar, ThemeChildProc, dark ? 1 : 0);
         RedrawWindow(bar, nullptr, nullptr, redraw);
     }
+    EachPart([](WindowPart& part) { part.ThemeChanged(); });
     DrawMenuBar(hwnd);
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -345,6 +357,7 @@ void Frame::Layout() {
     RECT area{0, top, width, bottom};
     paneSplitter = leftSplitter = rightSplitter = bottomSplitter = RECT{};
     ext::LayoutUpdateBar(this, area);
+    EachPart([&area](WindowPart& part) { part.TakeRoom(Band::kAboveRegions, -1, area); });
     if (panelHost && !distractionFree) panelHost->Layout(area, leftSplitter, rightSplitter, bottomSplitter);
     else if (panelHost) panelHost->ShowRegions(false);
 
@@ -363,6 +376,7 @@ void Frame::Layout() {
         area.top += bar.height;
     }
     if (Preview* preview = preview::For(this, true)) preview->Place(area);
+    for (WindowPart* part : PartsIn(Hook::kAbovePanes)) part->TakeRoom(Band::kAbovePanes, -1, area);
 
     const PaneSplit parts = SplitPaneArea(area, split, splitHorizontal, splitRatio, MulDiv(5, dpi, 96));
     if (split) {
@@ -396,8 +410,11 @@ void Frame::Layout() {
         if (rows != bar->rows) PostMessageW(bar->hwnd, WM_APP + 0x60, 0, 0);
     }
 
+    EachPart([](WindowPart& part) { part.Placed(); });
+
     ext::GitOnUpdateUI(this);
     ext::LspCaretMoved(this);
+    EachPart([](WindowPart& part) { part.ViewsMoved(); });
     inLayout = false;
     InvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -405,8 +422,16 @@ void Frame::Layout() {
 void Frame::LayoutPane(int i, const RECT& area) {
     Pane& pane = panes[i];
     const int tabHeight = pane.tabBarShown ? pane.tabBar.Height() : 0;
-    const int filterHeight = filter::BarHeight(this, i);
-    const PaneBoxes boxes = LayoutPaneBoxes(area, tabHeight, filterHeight, LargeFile::BarWidth(this, i));
+    // What the features' bars take of the pane below its tab bar: at its top, and at its editor's right.
+    RECT below{area.left, area.top + tabHeight, area.right, area.bottom};
+    RECT right = below;
+    EachPart([&](WindowPart& part) {
+        part.TakeRoom(Band::kPaneTop, i, below);
+        part.TakeRoom(Band::kPaneRight, i, right);
+    });
+    const int filterHeight = filter::BarHeight(this, i) + static_cast<int>(below.top - (area.top + tabHeight));
+    const int barWidth = LargeFile::BarWidth(this, i) + static_cast<int>(area.right - right.right);
+    const PaneBoxes boxes = LayoutPaneBoxes(area, tabHeight, filterHeight, barWidth);
     pane.tabRect = boxes.tabRect;
     pane.editorRect = boxes.editorRect;
     Move(pane.tabBar.hwnd, boxes.tabBar);

@@ -1,6 +1,6 @@
 // A top-level editor window: two panes (each a tab bar, an editor view and its tabs), the tool bar,
-// the status bar, the menu bar and the panel host, with the window-wide state every feature reads
-// through the Frame* it is given.
+// the status bar, the menu bar and the panel host, and the parts the features keep in it. Features see
+// it only as a WindowHost (shell/Host.h).
 #pragma once
 #include <windows.h>
 
@@ -15,6 +15,8 @@
 #include "base/Settings.h"
 #include "document/EditorView.h"
 #include "document/Encoding.h"
+#include "shell/Features.h"
+#include "shell/Host.h"
 #include "shell/StatusBar.h"
 #include "shell/TabBar.h"
 #include "shell/ToolBar.h"
@@ -58,12 +60,6 @@ enum StatusPart : int {
     kStatusServer = 12,
 };
 
-// A file that Frame::OpenPaths could not open, and the reader's reason.
-struct OpenFailure {
-    std::wstring path;
-    std::wstring reason;
-};
-
 // The error box of a path that could not be opened ("Could not open {0}" with the reader's reason).
 void ShowOpenError(HWND owner, const std::wstring& path, const std::wstring& error);
 
@@ -77,7 +73,7 @@ constexpr UINT_PTR kTimerNotice = 1;
 constexpr UINT_PTR kTimerHighlight = 2;
 constexpr UINT_PTR kTimerTick = 3;
 
-class Frame final : public TabBar::Listener, public StatusBar::Listener {
+class Frame final : public WindowHost, public TabBar::Listener, public StatusBar::Listener {
 public:
     // One tab: a document (the tab holds one count of its viewCount) and its saved view.
     struct Tab {
@@ -144,36 +140,96 @@ public:
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 
+    // ---- WindowHost: what the features see ----
+    HWND Window() const override { return hwnd; }
+    int ActivePane() const override { return activePane; }
+    EditorView& View(int pane) override { return panes[pane == 1 ? 1 : 0].view; }
+    const std::wstring& NoticeText() const override { return noticeText; }
+    void PaintStatusNow() override;
+    UiMode Mode() const override { return mode; }
+    bool Split() const override { return split; }
+    bool SplitHorizontal() const override { return splitHorizontal; }
+    bool FullScreen() const override { return fullScreen; }
+    bool DistractionFree() const override { return distractionFree; }
+    bool Closing() const override { return closing; }
+    bool CloseApproved() const override { return closeApproved; }
+    int Dpi() const override { return dpi; }
+    ULONGLONG LastActivation() const override { return lastActivation; }
+    int TabCount(int pane) const override;
+    Document* TabDoc(int pane, int index) const override;
+    int ActiveTab(int pane) const override;
+    ViewState* TabState(int pane, int index) override;
+    RECT EditorRect(int pane) const override;
+    RECT TabRect(int pane) const override;
+    bool TabBarShown(int pane) const override;
+    void ReplayTyped(int pane, int ch) override { OnCharAdded(pane, ch, true); }
+    PanelHost* Panels() override { return panelHost.get(); }
+    Panel* BottomPanel(int kind, bool show) override;
+    void ShowPanel(int kind, bool show) override;
+    WindowPart* Part(FeatureId feature) override;
+
+    // ---- The features' parts in this window ----
+    // Makes every registered feature's part (Frame::OnCreate).
+    void AttachParts();
+    // Calls the hook on every part, in registration order (each part at most once, even when a hook
+    // makes or drops parts). For hooks that may ask, use AskParts.
+    template <class F>
+    void EachPart(F&& call) {
+        for (size_t i = 0; i < parts_.size(); ++i)
+            if (WindowPart* part = parts_[i].get()) call(*part);
+    }
+    // The same over the parts that take a hot hook.
+    template <class F>
+    void EachTaker(HotHook hook, F&& call) {
+        for (WindowPart* part : takers_[static_cast<int>(hook)]) call(*part);
+    }
+    // The parts of the features of an ordered hook, in its order.
+    std::vector<WindowPart*> PartsIn(Hook hook);
+    // Asks every part in turn while the answers are true and the window lives: the answer, false when
+    // the window went meanwhile.
+    template <class F>
+    bool AskParts(F&& ask) {
+        for (size_t i = 0; i < parts_.size(); ++i) {
+            WindowPart* part = parts_[i].get();
+            if (!part) continue;
+            if (!ask(*part)) return false;
+            if (!host::Alive(this)) return false;
+        }
+        return true;
+    }
+    // The features' parts go (after the window's tabs were released).
+    void DropParts();
+
     // ---- The window and its layout ----
     // Makes and shows a window of the mode; null when the window cannot be made. The caller lists it.
     static Frame* Create(UiMode mode);
     static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void OnCreate();
 
-    Document* ActiveDoc();
-    int TabIndexOf(int pane, const Document* doc);
-    bool HasDoc(const Document* doc);
-    std::vector<Document*> OpenDocs();
+    Document* ActiveDoc() override;
+    int TabIndexOf(int pane, const Document* doc) override;
+    bool HasDoc(const Document* doc) override;
+    std::vector<Document*> OpenDocs() override;
     int TabCount() const;
 
-    void SetMode(UiMode newMode);
+    void SetMode(UiMode newMode) override;
     void ApplyModeLayout();
     void ApplyTheme();
     void UpdateTabBars();
-    void Layout();
+    void Layout() override;
     void LayoutPane(int pane, const RECT& area);
     void SavePlacement();
 
     // ---- Tabs, panes and split view ----
     TabBar::Item MakeTabItem(Document* doc);
-    void ShowDoc(Document* doc, bool activate, int pane, bool focus);
-    void ActivateTab(int pane, int index, bool focus);
-    void ActivateDoc(Document* doc);
-    bool CloseTab(int pane, int index, bool ask);
-    bool CloseDoc(Document* doc, bool ask);
+    void ShowDoc(Document* doc, bool activate, int pane, bool focus) override;
+    void ActivateTab(int pane, int index, bool focus) override;
+    void ActivateDoc(Document* doc) override;
+    bool CloseTab(int pane, int index, bool ask) override;
+    bool CloseDoc(Document* doc, bool ask) override;
     bool CloseAllBut(Document* keep);
     void RefreshDoc(Document* doc);
-    void SetSplit(bool on);
+    void SetSplit(bool on) override;
     void MoveToOtherView(bool clone);
     void OnTabSelected(TabBar* bar, int index);
     bool OnTabClose(TabBar* bar, int index);
@@ -183,11 +239,11 @@ public:
     void OnTabDraggedOut(TabBar* bar, int index, POINT screen);
 
     // ---- Title, status texts, notices and tool-bar state ----
-    void UpdateTitle();
+    void UpdateTitle() override;
     void BuildStatusParts();
-    void UpdateStatus();
-    void Notify(const std::wstring& text, int milliseconds);
-    void UpdateToolBar();
+    void UpdateStatus() override;
+    void Notify(const std::wstring& text, int milliseconds) override;
+    void UpdateToolBar() override;
     void RebuildMenu();
     void SetFullScreen(bool on);
     void SetDistractionFree(bool on);
@@ -195,12 +251,12 @@ public:
 
     // ---- Window procedure, focus and timers ----
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
-    void FocusPane(int pane);
-    HWND FocusTarget();
+    void FocusPane(int pane) override;
+    HWND FocusTarget() override;
     void OnTimer(UINT_PTR id);
 
     // ---- Commands, menus, saving and editor notifications ----
-    void RunCommand(int id);
+    void RunCommand(int id) override;
     // The window's own File, Edit, View, Window, Tools and Help commands (the runner's last step).
     void RunOwnCommand(int id);
     void RenameDoc(Document* doc);
@@ -225,8 +281,8 @@ public:
     ProjectPanel* GetProjectPanel();
     // Opens the project file in the window's project panel; true when both succeeded.
     bool OpenProject(const std::wstring& path);
-    bool IsChecked(int id);
-    bool IsEnabled(int id);
+    bool IsChecked(int id) override;
+    bool IsEnabled(int id) override;
     void OnInitMenuPopup(HMENU popup);
     void ShowModeMenu(POINT screen);
     void ShowEncodingMenu(POINT screen);
@@ -234,11 +290,11 @@ public:
     int AskSave(Document* doc);
     // Saves the document (Save; with saveAs Save As; with copy Save a Copy As), asking on the way;
     // background lets a remote save run on. False when it was not saved.
-    bool SaveDoc(Document* doc, bool saveAs = false, bool copy = false, bool background = false);
+    bool SaveDoc(Document* doc, bool saveAs = false, bool copy = false, bool background = false) override;
     // Saves every modified document of the window; false at the first that was not saved.
-    bool SaveAll();
+    bool SaveAll() override;
     // Whether the window may close (asks about modified documents); exiting: the whole program ends.
-    bool QueryClose(bool exiting);
+    bool QueryClose(bool exiting) override;
     // Whether another window asks about the document, or keeps it open, when this one closes.
     bool ShownElsewhere(Document* doc, bool exiting);
     int PaneOfView(HWND view);
@@ -254,12 +310,12 @@ public:
     void CheckDisk(Document* only);
     // Reads the document's file again (with the encoding when given), keeping every view in place;
     // with ask, unsaved changes are asked about first.
-    bool ReloadDoc(Document* doc, std::optional<Encoding> forced, bool ask);
+    bool ReloadDoc(Document* doc, std::optional<Encoding> forced, bool ask) override;
     // Runs the change (a reload of the document's text); when it reports success, every view of
     // every window that shows the document gets its caret, selection, scroll position and folds back.
     bool KeepViews(Document* doc, const std::function<bool()>& change);
     // Puts a file read elsewhere (a server) into the document, keeping every view in place.
-    void ApplyReloaded(Document* doc, DecodedFile& decoded);
+    void ApplyReloaded(Document* doc, DecodedFile& decoded) override;
     void OnDropFiles(HDROP drop);
     void ShowEditorMenu(HWND window, POINT screen);
 
@@ -268,8 +324,8 @@ public:
     // Opens files (an open document is activated or shown here), shows dropped folders in the folder
     // workspace and opens project files. Each failure gets its own error box, unless a list for the
     // failures is given: then they are put there for the caller to report.
-    void OpenPaths(const std::vector<std::wstring>& paths, bool activate, std::vector<OpenFailure>* failures = nullptr);
-    void SetLanguage(Document* doc, const Language* language);
+    void OpenPaths(const std::vector<std::wstring>& paths, bool activate, std::vector<OpenFailure>* failures = nullptr) override;
+    void SetLanguage(Document* doc, const Language* language) override;
     // reopen: reads the file again in the encoding; else converts (the encoding applies at the next save).
     void ReopenWithEncoding(Document* doc, Encoding encoding, bool reopen);
     // Line-ending mode 0 CR LF, 1 CR, 2 LF.
@@ -292,6 +348,9 @@ private:
     void DraggedOut(TabBar* bar, int index, POINT screen) override { OnTabDraggedOut(bar, index, screen); }
     // StatusBar::Listener
     void Clicked(int kind, POINT screen) override { OnStatusClick(kind, screen); }
+
+    std::vector<std::unique_ptr<WindowPart>> parts_;  // by FeatureId
+    std::vector<WindowPart*> takers_[static_cast<int>(HotHook::kCount)];
 
     void SetActivePaneFlags();
     void TurnSplitOn();

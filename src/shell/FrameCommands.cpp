@@ -365,6 +365,12 @@ void Frame::RunCommand(int id) {
     }
     for (const CommandModule& module : CommandModules())
         if (module.run(this, id)) return;
+    const FeatureRegistry& registry = Features();
+    for (Feature* feature : registry.All()) {
+        if (registry.BelowBoundary(feature->id)) break;
+        if (WindowPart* part = Part(feature->id); part && part->Run(id)) return;
+        if (!host::Alive(this)) return;
+    }
 
     Pane& pane = panes[activePane];
     EditorView& v = pane.view;
@@ -377,6 +383,17 @@ void Frame::RunCommand(int id) {
             pause.Arm(v);
             RecordMacroCommand(id);
         }
+    }
+
+    for (Feature* feature : registry.All()) {
+        if (!registry.BelowBoundary(feature->id)) continue;
+        if (WindowPart* part = Part(feature->id); part && part->Run(id)) return;
+        if (!host::Alive(this)) return;
+    }
+    for (const IdRange& range : registry.Contributed().ranges) {
+        if (!InRange(id, range.first, range.last)) continue;
+        if (range.run) range.run(*this, id - range.first);
+        return;
     }
 
     // Generated ids.
@@ -655,6 +672,7 @@ void Frame::RunOwnCommand(int id) {
                 if (!old.empty() && old.back() != L'\n') old += L"\r\n";
                 SetClipboardText(hwnd, old + added);
                 ext::AddToClipboardHistory(old + added);
+                for (Feature* feature : Features().All()) feature->ClipboardCopied(old + added);
                 Notify(Tr(L"Appended to the clipboard."), 5000);
             }
             break;
@@ -757,6 +775,7 @@ void Frame::RunOwnCommand(int id) {
             HexView::Toggle(this);
             ext::GitUpdate(this);
             ext::LspSync(this);
+            EachPart([](WindowPart& part) { part.ContextChanged(); });
             break;
         case cmd::ViewMonitor:
             if (!hasPath) break;
@@ -956,6 +975,7 @@ void Frame::RenameDoc(Document* d) {
     TheApp.RefreshDoc(d);
     ext::GitUpdate(this);
     ext::LspSync(this);
+    EachPart([](WindowPart& part) { part.ContextChanged(); });
 }
 
 void Frame::RecycleDoc(Document* d) {
@@ -1055,7 +1075,7 @@ void Frame::MergeAllWindows() {
             return;
         }
     for (Frame* f : others)
-        if (!ext::TerminalMayClose(f)) return;
+        if (!ext::TerminalMayClose(f) || !f->AskParts([](WindowPart& part) { return part.MayClose(true); })) return;
     for (Frame* f : others) {
         for (Document* doc : f->OpenDocs()) {
             ++doc->viewCount;
@@ -1074,6 +1094,9 @@ void Frame::MergeAllWindows() {
 bool Frame::IsChecked(int id) {
     Document* d = ActiveDoc();
     if (bool* field = SwitchFor(TheSettings.Layouts[mode], id)) return *field;
+    for (auto& part : parts_)
+        if (part)
+            if (auto r = part->Checked(id)) return *r;
     if (auto r = filter::CommandChecked(this, id)) return *r;
     if (auto r = logs::CommandChecked(this, id)) return *r;
     if (auto r = csv::CommandChecked(this, id)) return *r;
@@ -1122,6 +1145,11 @@ bool Frame::IsEnabled(int id) {
     Document* d = ActiveDoc();
     EditorView& v = panes[activePane].view;
     if (d && d->largeFile && (id == cmd::EditSelectAll || LargeFile::Blocked(this, id))) return false;
+    for (auto& part : parts_)
+        if (part && part->Blocks(id)) return false;
+    for (auto& part : parts_)
+        if (part)
+            if (auto r = part->Enabled(id)) return *r;
     const std::optional<bool> remote = ext::RemoteCommandState(this, id);
     if (remote) return *remote;
     if (auto r = ext::TerminalCommandState(this, id)) return *r;

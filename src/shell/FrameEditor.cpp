@@ -93,12 +93,15 @@ void Frame::OnEditorNotify(int pane, SCNotification* n) {
                     preview->ApplyZoom();
                 ext::GitOnUpdateUI(this);
                 ext::LspCaretMoved(this);
+                EachPart([](WindowPart& part) { part.ViewsMoved(); });
             }
             break;
         case SCN_AUTOCSELECTION: ext::LspCompletionChosen(view, *n); break;
         case SCN_FOCUSIN: FocusPane(pane); break;
         default: break;
     }
+    for (WindowPart* part : takers_[static_cast<int>(HotHook::kEditorNotified)])
+        if (part->EditorNotified(pane, *n)) break;
 }
 
 void Frame::OnCaretOrScroll(int pane, int updated) {
@@ -120,6 +123,7 @@ void Frame::OnCaretOrScroll(int pane, int updated) {
     }
 
     filter::OnUpdateUI(this, pane, updated);
+    EachTaker(HotHook::kViewUpdated, [pane, updated](WindowPart& part) { part.ViewUpdated(pane, updated); });
 
     if (pane != activePane) return;
     UpdateStatus();
@@ -141,6 +145,7 @@ void Frame::OnCaretOrScroll(int pane, int updated) {
     }
     ext::GitOnUpdateUI(this);
     ext::LspOnUpdateUI(this, updated);
+    EachTaker(HotHook::kActiveViewUpdated, [updated](WindowPart& part) { part.ActiveViewUpdated(updated); });
 }
 
 void Frame::OnTextModified(int pane, const SCNotification& n) {
@@ -165,6 +170,8 @@ void Frame::OnTextModified(int pane, const SCNotification& n) {
             }
         }
         ext::LspDocModified(view, doc, n);
+        EachTaker(HotHook::kDocumentModified,
+                  [pane, doc, &n](WindowPart& part) { part.DocumentModified(pane, doc, n); });
     }
     if (n.linesAdded != 0) view.UpdateLineNumberWidth();
     if (pane == activePane) UpdateToolBar();

@@ -17,6 +17,7 @@
 #include "plugins/Plugins.h"
 #include "scripting/Scripting.h"
 #include "shell/Frame.h"
+#include "shell/FrameCommands.h"
 
 namespace {
 
@@ -494,15 +495,36 @@ HMENU BuildMenuBar(UiMode mode, std::unordered_map<HMENU, DynamicMenu>& kinds) {
 
 // ---- Dynamic submenus ----
 
+void AppendMenuList(HMENU menu, const std::vector<std::wstring>& items, int first, int last, bool escape,
+                    const wchar_t* none) {
+    for (size_t i = 0; i < items.size() && first + static_cast<int>(i) <= last; ++i) {
+        const std::wstring text = escape ? Unaccel(items[i]) : items[i];
+        AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(first + static_cast<int>(i)), text.c_str());
+    }
+    if (items.empty()) AppendGreyed(menu, none);
+}
+
 void FillDynamicMenu(Frame* frame, HMENU menu, DynamicMenu kind) {
     while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
     const UiMode mode = frame->mode;
-    auto list = [&](const std::vector<std::wstring>& items, int first, int last, bool escape, const wchar_t* none) {
-        for (size_t i = 0; i < items.size() && first + static_cast<int>(i) <= last; ++i) {
-            const std::wstring text = escape ? Unaccel(items[i]) : items[i];
-            AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(first + static_cast<int>(i)), text.c_str());
+    // The lists of generated ids that the features fill.
+    int rangeFirst = 0;
+    switch (kind) {
+        case DynamicMenu::ExternalTools: rangeFirst = idrange::kToolFirst; break;
+        case DynamicMenu::SavedMacros: rangeFirst = idrange::kMacroFirst; break;
+        case DynamicMenu::Scripts: rangeFirst = idrange::kScriptFirst; break;
+        case DynamicMenu::Templates: rangeFirst = idrange::kTemplateFirst; break;
+        case DynamicMenu::RecentProjects: rangeFirst = idrange::kProjectFirst; break;
+        case DynamicMenu::PluginCommands: rangeFirst = idrange::kPluginFirst; break;
+        default: break;
+    }
+    for (const IdRange& range : Features().Contributed().ranges)
+        if (rangeFirst != 0 && range.first == rangeFirst && range.fill) {
+            range.fill(*frame, menu);
+            return;
         }
-        if (items.empty()) AppendGreyed(menu, none);
+    auto list = [&](const std::vector<std::wstring>& items, int first, int last, bool escape, const wchar_t* none) {
+        AppendMenuList(menu, items, first, last, escape, none);
     };
     switch (kind) {
         case DynamicMenu::RecentFiles: {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Settings.h"
+#include "shell/Features.h"
 
 enum class DynamicMenu : int;
 
@@ -46,8 +47,6 @@ private:
 
 // The menu bar of a window of the mode; dynamic submenus are recorded in kinds.
 HMENU BuildMenuBar(UiMode mode, std::unordered_map<HMENU, DynamicMenu>& kinds);
-// Appends the command when the mode allows it; with radio the item has the radio-check style.
-void AppendCommandItem(HMENU menu, int id, UiMode mode, bool radio);
 // The command's label, a tab and its first shortcut when it has one; "?" without a row.
 std::wstring MenuItemLabel(int id);
 // The encodings, ids 5500 (convert) or 5600 (reopen) and up.

@@ -147,6 +147,7 @@ void Frame::SetLanguage(Document* doc, const Language* language) {
     }
     if (first) doc->lexedLanguage = nullptr;
     ext::LspSync(this);
+    EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kLanguageSet, doc); });
     if (panelHost) panelHost->ActiveDocumentChanged(doc);
     TheApp.RefreshDoc(doc);
     // A filtered view follows the language: the level and column choices come and go with it.

@@ -33,6 +33,9 @@
 LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT darkResult = 0;
     if (DarkMenuBarMessage(hwnd, message, wParam, lParam, &darkResult)) return darkResult;
+    LRESULT partResult = 0;
+    for (WindowPart* part : takers_[static_cast<int>(HotHook::kMessage)])
+        if (part->Message(message, wParam, lParam, partResult)) return partResult;
     switch (message) {
         case WM_CREATE: OnCreate(); return 0;
         case WM_DESTROY: OnDestroy(); return 0;
@@ -55,6 +58,7 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 PostMessageW(hwnd, kMsgCheckDisk, 0, 0);
                 ext::GitUpdate(this);
                 ext::LspSync(this);
+                EachPart([](WindowPart& part) { part.ContextChanged(); });
             }
             return 0;
         case WM_SETFOCUS: SetFocus(FocusTarget()); return 0;
@@ -158,6 +162,7 @@ void Frame::OnClose() {
     }
     closing = true;
     const bool agreed = ext::TerminalMayClose(this) && ext::RemoteMayClose(this, nullptr) &&
+                        AskParts([](WindowPart& part) { return part.MayClose(false); }) &&
                         QueryClose(TheApp.closingAll);
     if (agreed) {
         DestroyWindow(hwnd);
@@ -186,6 +191,9 @@ void Frame::OnDestroy() {
         ext::LspFrameClosed(this);
         if (TheApp.frames.size() <= 1) ext::LspShutdown();
     }
+    for (WindowPart* part : PartsIn(Hook::kClosing)) part->WindowClosing();
+    if (TheApp.frames.size() <= 1)
+        for (Feature* feature : Features().All()) feature->LastWindowClosed();
 
     for (int p = 1; p >= 0; --p) {
         Pane& pane = panes[p];
@@ -208,6 +216,7 @@ void Frame::OnDestroy() {
         for (Document* doc : noted) TheApp.ReleaseDoc(doc);
     }
     panelHost.reset();
+    DropParts();
 
     // ComparedDocs clears the marks of a side that is still open when the other has gone.
     if (Comparison* comparison = ComparedDocs(this)) {
@@ -312,6 +321,7 @@ void Frame::OnTimer(UINT_PTR id) {
             const ModeLayout& layout = TheSettings.Layouts[mode];
             text::HighlightWord(view, layout.SmartHighlight && mode != UiMode::Simple);
             if (layout.SpellCheck && mode != UiMode::Simple) view.CheckSpelling(true);
+            EachPart([](WindowPart& part) { part.ViewSettled(); });
             break;
         }
         case kTimerTick:
@@ -326,7 +336,9 @@ void Frame::OnTimer(UINT_PTR id) {
                     // once; reloading it could only fail, every second.
                     if (doc->monitoring && !doc->largeFile && !doc->modified && doc->ChangedOnDisk() &&
                         FileExists(doc->path)) {
-                        if (!logs::AppendTail(this, doc)) ReloadDoc(doc, doc->encoding, false);
+                        bool appended = logs::AppendTail(this, doc);
+                        EachPart([&](WindowPart& part) { appended = appended || part.FollowedFileGrew(doc); });
+                        if (!appended) ReloadDoc(doc, doc->encoding, false);
                     }
                 }
                 if (!TheApp.HasFrame(this)) return;
@@ -336,6 +348,7 @@ void Frame::OnTimer(UINT_PTR id) {
                 panelHost->ForEachPanel([](Panel& panel) {
                     if (panel.hwnd && IsWindowVisible(panel.hwnd)) panel.Tick();
                 });
+            EachPart([](WindowPart& part) { part.Tick(); });
             break;
         default: break;
     }
@@ -352,9 +365,13 @@ void Frame::FocusPane(int pane) {
     preview::Refresh(this);
     ext::GitUpdate(this);
     ext::LspSync(this);
+    Document* active = ActiveDoc();
+    EachPart([active](WindowPart& part) { part.ActiveDocumentChanged(active); });
 }
 
 HWND Frame::FocusTarget() {
+    for (WindowPart* part : PartsIn(Hook::kFocus))
+        if (HWND target = part->FocusTarget()) return target;
     if (TerminalPanel* terminal = ext::TerminalOf(this)) {
         if (terminal->holdsFocus && terminal->view.hwnd && terminal->hwnd &&
             (GetWindowLongPtrW(terminal->hwnd, GWL_STYLE) & WS_VISIBLE))

@@ -89,6 +89,7 @@ bool Frame::KeepViews(Document* doc, const std::function<bool()>& change) {
     if (doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened &&
         doc->lsp->syncedChange != doc->changeCount)
         doc->lsp->server->SyncDoc(doc, false);
+    EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kReloaded, doc); });
     TheApp.RefreshDoc(doc);
     return true;
 }

@@ -226,6 +226,8 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     }
     ext::LspSync(this);
     LuaFire("save", doc);
+    if (host::Alive(this) && KeptDoc(doc).Get())
+        EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kSaved, doc); });
     return true;
 }
 

@@ -40,6 +40,7 @@ std::wstring FrameTitle(bool modified, std::wstring_view name, bool readOnly, bo
 std::vector<StatusBar::Part> StatusPartsFor(UiMode mode) {
     struct Row {
         int kind;
+        int order;  // the features' parts come between by theirs
         bool allModes;
         int minWidth;
         bool clickable;
@@ -47,21 +48,25 @@ std::vector<StatusBar::Part> StatusPartsFor(UiMode mode) {
         const wchar_t* tooltip;
     };
     static const Row kRows[] = {
-        {kStatusMessage, true, 0, false, false, nullptr},
-        {kStatusPosition, true, 110, true, false, L"Go to line (Ctrl+G)"},
-        {kStatusSelection, true, 0, false, false, nullptr},
-        {kStatusLength, false, 0, false, false, L"Document length and line count"},
-        {kStatusLanguageServer, false, 0, true, false, L"Language server"},
-        {kStatusServer, false, 0, true, false, L"Server"},
-        {kStatusLanguage, true, 70, true, false, L"Language"},
-        {kStatusEncoding, true, 70, true, false, L"Encoding"},
-        {kStatusLineEnding, true, 44, true, false, L"Line endings"},
-        {kStatusOvertype, false, 36, false, false, L"Insert / overtype (Insert key)"},
-        {kStatusZoom, true, 46, true, false, L"Zoom (click to reset)"},
-        {kStatusMode, true, 84, false, true, L"Switch mode (Ctrl+Shift+1/2/3)"},
+        {kStatusMessage, 10, true, 0, false, false, nullptr},
+        {kStatusPosition, 20, true, 110, true, false, L"Go to line (Ctrl+G)"},
+        {kStatusSelection, 30, true, 0, false, false, nullptr},
+        {kStatusLength, 40, false, 0, false, false, L"Document length and line count"},
+        {kStatusLanguageServer, 50, false, 0, true, false, L"Language server"},
+        {kStatusServer, 60, false, 0, true, false, L"Server"},
+        {kStatusLanguage, 70, true, 70, true, false, L"Language"},
+        {kStatusEncoding, 80, true, 70, true, false, L"Encoding"},
+        {kStatusLineEnding, 90, true, 44, true, false, L"Line endings"},
+        {kStatusOvertype, 100, false, 36, false, false, L"Insert / overtype (Insert key)"},
+        {kStatusZoom, 110, true, 46, true, false, L"Zoom (click to reset)"},
+        {kStatusMode, 120, true, 84, false, true, L"Switch mode (Ctrl+Shift+1/2/3)"},
     };
+    std::vector<Row> rows(std::begin(kRows), std::end(kRows));
+    for (const StatusPartRow& part : Features().Contributed().statusParts)
+        rows.push_back(Row{part.kind, part.order, part.allModes, part.minWidth, part.clickable, false, part.tooltip});
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.order < b.order; });
     std::vector<StatusBar::Part> parts;
-    for (const Row& row : kRows) {
+    for (const Row& row : rows) {
         if (!row.allModes && mode == UiMode::Simple) continue;
         StatusBar::Part part;
         part.kind = row.kind;
@@ -157,6 +162,8 @@ void Frame::UpdateStatus() {
         position = PositionText(v.Call(SCI_LINEFROMPOSITION, pos), v.Call(SCI_GETCOLUMN, pos));
     }
     position += csv::ColumnStatus(this);
+    std::wstring length = large ? largeExtra : std::wstring();
+    EachPart([&](WindowPart& part) { part.StatusTexts(position, length); });
     statusBar.SetText(kStatusPosition, position);
 
     const sptr_t selections = v.Call(SCI_GETSELECTIONS);
@@ -171,9 +178,17 @@ void Frame::UpdateStatus() {
 
     if (mode != UiMode::Simple) {
         statusBar.SetText(kStatusLength,
-                          large ? largeExtra : LengthText(v.Call(SCI_GETLENGTH), v.Call(SCI_GETLINECOUNT)));
+                          !length.empty() ? length : LengthText(v.Call(SCI_GETLENGTH), v.Call(SCI_GETLINECOUNT)));
         statusBar.SetText(kStatusLanguageServer, ext::LspStatus(this));
         statusBar.SetText(kStatusServer, ext::RemoteStatus(this));
+    }
+    for (const StatusPartRow& row : Features().Contributed().statusParts) {
+        if (!row.allModes && mode == UiMode::Simple) continue;
+        std::wstring text;
+        EachPart([&](WindowPart& part) {
+            if (text.empty()) text = part.StatusText(row.kind);
+        });
+        statusBar.SetText(row.kind, text);
     }
     statusBar.SetText(kStatusLanguage, d->language ? d->language->displayName : std::wstring(Tr(L"Normal Text")));
     statusBar.SetText(kStatusEncoding, d->binary ? std::wstring(Tr(L"Binary")) : EncodingShortName(d->encoding));
@@ -283,6 +298,7 @@ void Frame::SetDistractionFree(bool on) {
     Layout();
     ext::GitUpdate(this);
     ext::LspSync(this);
+    EachPart([](WindowPart& part) { part.ContextChanged(); });
 }
 
 void Frame::OnStatusClick(int kind, POINT screen) {
@@ -327,6 +343,9 @@ void Frame::OnStatusClick(int kind, POINT screen) {
             break;
         }
         case kStatusServer: ext::RemoteStatusMenu(this, screen); break;
-        default: break;
+        default:
+            for (size_t i = 0; i < parts_.size(); ++i)
+                if (parts_[i] && parts_[i]->StatusClicked(kind, screen)) break;
+            break;
     }
 }

@@ -70,7 +70,10 @@ void Frame::ShowDoc(Document* doc, bool activate, int pane, bool focus) {
             --old->viewCount;
             TheApp.ReleaseDoc(old);
             // The document arrives in this window as a new one, so scripts hear of its opening here too.
-            if (kept.Get() && doc->viewCount == 1) LuaFire("open", doc);
+            if (kept.Get() && doc->viewCount == 1) {
+                LuaFire("open", doc);
+                if (kept.Get()) EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kOpened, doc); });
+            }
             return;
         }
     }
@@ -91,7 +94,10 @@ void Frame::ShowDoc(Document* doc, bool activate, int pane, bool focus) {
     } else {
         p.tabBar.Select(p.activeTab);
     }
-    if (kept.Get() && doc->viewCount == 1 && !doc->path.empty()) LuaFire("open", doc);
+    if (kept.Get() && doc->viewCount == 1 && !doc->path.empty()) {
+        LuaFire("open", doc);
+        if (kept.Get()) EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kOpened, doc); });
+    }
 }
 
 void Frame::ActivateTab(int p, int i, bool focus) {
@@ -108,6 +114,7 @@ void Frame::ActivateTab(int p, int i, bool focus) {
         UpdateStatus();
         ext::GitUpdate(this);
         ext::LspSync(this);
+        EachPart([](WindowPart& part) { part.ContextChanged(); });
         return;
     }
 
@@ -119,6 +126,7 @@ void Frame::ActivateTab(int p, int i, bool focus) {
     pane.view.RestoreViewState(pane.tabs[i].state);
     LargeFile::Activated(this);
     filter::Refresh(this);
+    EachPart([p, doc](WindowPart& part) { part.DocumentAttached(p, doc); });
     activePane = p;
     SetActivePaneFlags();
     if (focus) SetFocus(pane.view.hwnd);
@@ -132,6 +140,7 @@ void Frame::ActivateTab(int p, int i, bool focus) {
     ext::GitUpdate(this);
     ext::LspSync(this);
     LuaFire("switch", doc);
+    EachPart([doc](WindowPart& part) { part.ActiveDocumentChanged(doc); });
 }
 
 void Frame::ActivateDoc(Document* doc) {
@@ -152,6 +161,9 @@ bool Frame::CloseTab(int p, int i, bool ask) {
     const KeptDoc kept(d);
     if (d->remote && d->viewCount == 1 && !ext::RemoteMayClose(this, d)) return false;
     if (!(d = kept.Get())) return true;
+    if (d->viewCount == 1 && !AskParts([d](WindowPart& part) { return part.MayCloseDocument(d); }))
+        return !kept.Get() || !host::Alive(this);
+    if (!(d = kept.Get())) return true;
     if (ask && d->modified && d->viewCount == 1) {
         const int answer = AskSave(d);
         if (answer == IDCANCEL) return false;
@@ -166,6 +178,11 @@ bool Frame::CloseTab(int p, int i, bool ask) {
             ext::AiCancel(this);
         if (ai->review.pending && (ai->review.target == d || ai->review.proposed == d) && panesShowing == 1)
             CloseComparison(this, 0);
+    }
+    {
+        const bool lastTabHere = (TabIndexOf(0, d) >= 0 ? 1 : 0) + (TabIndexOf(1, d) >= 0 ? 1 : 0) == 1;
+        EachPart([d, lastTabHere](WindowPart& part) { part.DocumentClosed(d, lastTabHere); });
+        if (!(d = kept.Get())) return true;
     }
     // The questions ran message loops of their own: find the tab again.
     i = TabIndexOf(p, d);
@@ -267,6 +284,7 @@ void Frame::RefreshDoc(Document* doc) {
         UpdateToolBar();
     }
     if (Preview* preview = preview::For(this, false)) preview->Update();
+    EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kRefreshed, doc); });
 }
 
 void Frame::TurnSplitOn() {

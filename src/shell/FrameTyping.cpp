@@ -191,6 +191,10 @@ void Frame::OnCharAdded(int pane, int ch, bool replayed) {
     if (!ext::LspCharAdded(this, &view, static_cast<unsigned>(ch)) && layout.AutoComplete && ch > 0 &&
         IsWordChar(static_cast<unsigned>(ch)))
         text::MaybeCompleteWord(view);
+    // The first part that takes the character ends the round (a language server's completion before the
+    // words of the document).
+    for (size_t i = 0; i < parts_.size(); ++i)
+        if (parts_[i] && parts_[i]->CharAdded(view, static_cast<unsigned>(ch))) break;
 }
 
 void Frame::OnViewUpdated(int pane, int updated) {

@@ -216,7 +216,10 @@ void OnClipboardUpdate(HWND window) {
     static const UINT history = RegisterClipboardFormatW(L"CanIncludeInClipboardHistory");
     if ((exclude && IsClipboardFormatAvailable(exclude)) || (history && IsClipboardFormatAvailable(history))) return;
     std::wstring text = GetClipboardText(window);
-    if (!text.empty() && text.size() <= 1048576) ext::AddToClipboardHistory(text);
+    if (!text.empty() && text.size() <= 1048576) {
+        ext::AddToClipboardHistory(text);
+        for (Feature* feature : Features().All()) feature->ClipboardCopied(text);
+    }
 }
 
 }  // namespace
@@ -431,6 +434,8 @@ bool PreTranslateMessage(App& app, MSG& msg) {
     if (MarkdownKey(msg)) return true;
     if (GoToDefinitionKey(app, msg)) return true;
     if (ClipTabKey(msg)) return true;
+    for (Feature* feature : Features().In(Hook::kKeys))
+        if (feature->PreTranslate(msg)) return true;
 
     if (!IsKeyboardMessage(msg.message)) return false;
 

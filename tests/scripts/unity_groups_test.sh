@@ -232,6 +232,31 @@ run_case "a using-declaration is a name; only sources with the same using-direct
   "A_test.cpp apart B_test.cpp" "C_test.cpp together D_test.cpp" "C_test.cpp apart E_test.cpp" \
   "C_test.cpp apart F_test.cpp" "A_test.cpp apart C_test.cpp"
 
+new_case local_directive
+write include/shell/Ids.h <<'EOF'
+#pragma once
+namespace cmd {
+enum : int { CompareWithSaved = 1283 };
+}
+EOF
+write include/text/Compare.h <<'EOF'
+#pragma once
+void CompareWithSaved(int frame);
+EOF
+write sub/Menu.cpp <<'EOF'
+#include "shell/Ids.h"
+int Build() {
+    using namespace cmd;
+    return CompareWithSaved;
+}
+EOF
+write sub/Frame.cpp <<'EOF'
+#include "text/Compare.h"
+void Run() { CompareWithSaved(0); }
+EOF
+run_case "a using-directive in a function keeps its source apart from one whose headers name the same" 8 \
+  "Menu.cpp apart Frame.cpp"
+
 new_case namespaces
 write include/text/Api.h <<'EOF'
 #pragma once

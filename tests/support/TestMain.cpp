@@ -11,6 +11,7 @@
 #include "base/Translate.h"
 #include "panels/Clips.h"
 #include "scripting/LuaEvaluate.h"
+#include "shell/Features.h"
 #include "shell/Session.h"
 #include "support/TestSupport.h"
 
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
     // Tests must never stop on a modal error box of the system.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     testing::InitGoogleTest(&argc, argv);
+    RegisterFeatures(Features());
+    StartFeatures();
     const std::string cases = TakeFlag(argc, argv, "orvane_cases");
     const std::string verdicts = TakeFlag(argc, argv, "orvane_verdicts");
     for (int i = 1; i < argc; ++i) {

@@ -11,8 +11,9 @@ it in the group. Two sources meet in a group only when that cannot change what e
     that of the other's name where the source with the outer name has code in the inner namespace
     (the inner name would hide the outer one there); a namespace's names that a source uses count as
     global ones, and a definition of what its own headers declare is no new name,
-  - they have the same file-scope using-directives (`using namespace x;`), so that none brings names
-    to another,
+  - they have the same using-directives (`using namespace x;`, at file scope or in a function), so
+    that none brings names to another (a directive in a function makes its namespace's names meet the
+    global names that the other's headers declare),
   - a source whose macros stay defined at its end is compiled alone.
 
   unity_groups.py --size N --out FILE SOURCE...
@@ -35,6 +36,7 @@ NOT_A_DECLARATION = re.compile(
 TYPE = re.compile(r'(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+(?:\[\[[^]]*\]\]\s*)?(\w+)')
 ALIAS = re.compile(r'using\s+(\w+)\s*=')
 USING_DIRECTIVE = re.compile(r'using\s+namespace\s+([\w:]+)\s*;')
+USING_DIRECTIVE_ANYWHERE = re.compile(r'\busing\s+namespace\s+([\w:]+)\s*;')
 USING_DECLARATION = re.compile(r'using\s+(?:typename\s+)?[\w:]*::(\w+)\s*;')
 NAME = re.compile(r'(operator\s*(?:\(\)|[^\s(]+)|~?[A-Za-z_][\w]*(?:::~?[A-Za-z_]\w*)*)')
 
@@ -161,6 +163,9 @@ def scan_text(raw):
         here |= declared
         if anonymous or statement.startswith('static '):
             internal |= {(namespace, name) for name in declared}
+    # A using-directive inside a function or a named namespace brings the names there as well: such a
+    # source shares a unit only with sources of the same directives too.
+    directives |= {m.group(1) for m in USING_DIRECTIVE_ANYWHERE.finditer(text)}
     return names, internal, frozenset(directives), macros, includes
 
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/Text.h"
+#include "shell/Features.h"
 
 #define ORVANE_HELPER(name) int orvane_helper_##name(int argc, wchar_t** argv);
 #include "HelperTable.inc"
@@ -54,6 +55,9 @@ std::string OwnHelperName() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Every helper that makes a window gets the editor's features, as the editor does.
+    RegisterFeatures(Features());
+    StartFeatures();
     const std::string name = OwnHelperName();
     for (const Helper& helper : kHelpers)
         if (name == helper.name) return helper.main(argc, argv);

@@ -25,6 +25,7 @@
 #include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/Commands.h"
+#include "shell/Features.h"
 #include "shell/Frame.h"
 #include "shell/Startup.h"
 
@@ -82,6 +83,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     InitDarkMode();
     SetThemeName(TheSettings.Theme);
     ApplyAppDarkMode(IsDarkTheme());
+    RegisterFeatures(Features());
+    StartFeatures();
     Languages::Load();
     LoadShortcuts();
     LoadMacros();
@@ -124,6 +127,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ext::StopPluginsWorker();
     EndToolRun();
     if (remote::StopConnections()) Sleep(200);
+    ShutDownFeatures();
     SaveShortcuts();
     SaveSettings();
     Scintilla_ReleaseResources();

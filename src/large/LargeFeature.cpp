@@ -1,0 +1,20 @@
+#include "large/LargeFeature.h"
+
+#include "shell/Features.h"
+
+namespace {
+
+class HexFeature final : public Feature {
+public:
+    const char* Name() const override { return "hex"; }
+};
+
+class LargeFeature final : public Feature {
+public:
+    const char* Name() const override { return "large"; }
+};
+
+}  // namespace
+
+std::unique_ptr<Feature> MakeHexFeature() { return std::make_unique<HexFeature>(); }
+std::unique_ptr<Feature> MakeLargeFeature() { return std::make_unique<LargeFeature>(); }
