@@ -165,14 +165,58 @@ std::string FormatRow(const MdTable& table, const TableRow& row, const std::vect
     return out;
 }
 
-void RewriteTable(const EditorView& view, const MdTable& table) {
-    const std::vector<int> widths = ColumnWidths(table);
-    for (size_t i = 0; i < table.rows.size(); ++i) {
-        const int64_t line = table.first + static_cast<int64_t>(i);
-        const std::string text = FormatRow(table, table.rows[i], widths, i == 1);
-        if (text != LineTextOf(view, line)) view.ReplaceRange(LineStart(view, line), LineEnd(view, line), text);
+namespace {
+
+// Gives lines [first, first + lineCount) the texts of rows (their line ends kept) and appends the rows
+// beyond them, each after the document's line end, all in one replacement that runs from the first row
+// that changes to the last: unchanged rows around it leave no trace in the undo history, and the
+// editor's change handling runs once however many rows change.
+void ReplaceRows(const EditorView& view, int64_t first, size_t lineCount, const std::vector<std::string>& rows) {
+    if (rows.empty() || lineCount == 0) return;
+    const int64_t base = LineStart(view, first);
+    const std::string old = view.TextRange(base, LineEnd(view, first + static_cast<int64_t>(lineCount) - 1));
+    std::vector<size_t> starts(lineCount), ends(lineCount);
+    for (size_t i = 0; i < lineCount; ++i) {
+        const int64_t line = first + static_cast<int64_t>(i);
+        starts[i] = static_cast<size_t>(LineStart(view, line) - base);
+        ends[i] = static_cast<size_t>(LineEnd(view, line) - base);
     }
+    const auto changed = [&](size_t i) {
+        return i >= lineCount || std::string_view(old).substr(starts[i], ends[i] - starts[i]) != rows[i];
+    };
+    size_t from = 0;
+    while (from < rows.size() && !changed(from)) ++from;
+    if (from == rows.size()) return;
+    size_t to = rows.size() - 1;
+    while (to > from && !changed(to)) --to;
+
+    std::string text;
+    const size_t lastOld = std::min(to, lineCount - 1);
+    for (size_t i = from; i <= lastOld; ++i) {
+        text += rows[i];
+        if (i < lastOld) text.append(old, ends[i], starts[i + 1] - ends[i]);
+    }
+    for (size_t i = std::max(from, lineCount); i <= to; ++i) {
+        text += view.EolText();
+        text += rows[i];
+    }
+    const size_t start = from < lineCount ? starts[from] : ends[lineCount - 1];
+    view.ReplaceRange(base + static_cast<int64_t>(start), base + static_cast<int64_t>(ends[lastOld]), text);
 }
+
+// The table's rows formatted, the first lineCount of them over the table's lines and the rest added
+// after them.
+void WriteTable(const EditorView& view, const MdTable& table, size_t lineCount) {
+    const std::vector<int> widths = ColumnWidths(table);
+    std::vector<std::string> rows;
+    rows.reserve(table.rows.size());
+    for (size_t i = 0; i < table.rows.size(); ++i) rows.push_back(FormatRow(table, table.rows[i], widths, i == 1));
+    ReplaceRows(view, table.first, lineCount, rows);
+}
+
+}  // namespace
+
+void RewriteTable(const EditorView& view, const MdTable& table) { WriteTable(view, table, table.rows.size()); }
 
 CellPlace CaretCell(const EditorView& view, const MdTable& table, int64_t position) {
     const int64_t line = LineOf(view, position);
@@ -245,16 +289,15 @@ void TableTab(const EditorView& view, MdTable& table, bool backwards) {
         }
     }
 
-    view.Call(SCI_BEGINUNDOACTION);
-    RewriteTable(view, table);
-    const auto rowCount = static_cast<int64_t>(table.rows.size());
-    if (row == rowCount) {
+    // A new last row has no cells and so no width of its own: the widths stay as they are.
+    const size_t lineCount = table.rows.size();
+    if (row == static_cast<int64_t>(lineCount)) {
         TableRow added;
         added.prefix = table.rows.back().prefix;
         table.rows.push_back(added);
-        const std::string text = FormatRow(table, table.rows.back(), ColumnWidths(table), false);
-        view.InsertText(LineEnd(view, table.first + rowCount - 1), std::string(view.EolText()) + text);
     }
+    view.Call(SCI_BEGINUNDOACTION);
+    WriteTable(view, table, lineCount);
     view.Call(SCI_ENDUNDOACTION);
     const auto [start, end] = CellContentRange(view, table, row, cell);
     view.SetSel(start, end);
