@@ -678,7 +678,7 @@ TEST_P(RemoteDocsBoth, AFailedSaveIsNotSomeoneElsesChange) {
         bool checked;         // the check still asks the server
         const wchar_t* sessionMark;
     } cases[] = {
-        {"cut once the new file took its place", "failed.txt", "failed.txt", "replaced", false, L"", true, L"::"},
+        {"cut once the new file took its place", "failed.txt", "failed.txt", "replaced", false, L"", true, L":13:"},
         {"cut while writing over a link's target", "link.txt", "target.txt", "in place writing", false,
          L"The copy on the server may be damaged", true, L"::"},
         {"cut between the renames", "failed.txt", "failed.txt", "renamed aside", true,
