@@ -57,6 +57,26 @@ protected:
     }
     std::wstring Record() const { return Path(L"record.jsonl"); }
 
+    // The blame job of the file at the commit.
+    git::Result Blame(const std::wstring& path, const std::string& commit) const {
+        git::Request request;
+        request.kind = git::kBlameJob;
+        request.path = path;
+        request.program = git_;
+        request.commit = commit;
+        git::Result blamed;
+        git::BlameJob(request, blamed, nullptr);
+        return blamed;
+    }
+    // Reads a blob with the jobs' command line and environment, but as a git that ignores
+    // GIT_NO_LAZY_FETCH (before 2.39.4 and 2.45.1) does: one missing from a partial clone is fetched.
+    proc::Result ReadBlobFetching(const std::string& blobId, const std::wstring& clone) const {
+        proc::Spec spec = git::MakeSpec(git_, git::kCommandBlob, blobId, clone, L"f.txt");
+        std::erase_if(spec.environment, [](const auto& change) { return change.first == L"GIT_NO_LAZY_FETCH"; });
+        spec.environment.emplace_back(L"GIT_NO_LAZY_FETCH", L"");
+        return proc::Run(spec, {}, 4096, nullptr);
+    }
+
     // Runs git in the folder for building a repository; its output, or a failure of the test.
     std::string Git(const std::wstring& folder, const std::vector<std::wstring>& args) {
         return relay_->Run(folder, args);
@@ -221,22 +241,11 @@ TEST_F(GitRelay, NoTransportWhateverTheRepositoryAllows) {
         git::HeadJob(gittest::HeadRequest(clone + L"\\f.txt", git_), head, nullptr);
         EXPECT_EQ(head.status, git::kGitFailed);
         EXPECT_EQ(head.commit.size(), 40u);
-        git::Request request;
-        request.kind = git::kBlameJob;
-        request.path = clone + L"\\f.txt";
-        request.program = git_;
-        request.commit = head.commit;
-        git::Result blamed;
-        git::BlameJob(request, blamed, nullptr);
-        EXPECT_EQ(blamed.blame, nullptr);
+        EXPECT_EQ(Blame(clone + L"\\f.txt", head.commit).blame, nullptr);
         EXPECT_FALSE(FileExists(marker));
 
-        // A git that ignores GIT_NO_LAZY_FETCH (before 2.39.4 and 2.45.1) fetches: the transport list
-        // alone must stop it.
-        proc::Spec spec = git::MakeSpec(git_, git::kCommandBlob, blobId, clone, L"f.txt");
-        std::erase_if(spec.environment, [](const auto& change) { return change.first == L"GIT_NO_LAZY_FETCH"; });
-        spec.environment.emplace_back(L"GIT_NO_LAZY_FETCH", L"");
-        const proc::Result fetched = proc::Run(spec, {}, 4096, nullptr);
+        // A git that ignores GIT_NO_LAZY_FETCH fetches: the transport list alone must stop it.
+        const proc::Result fetched = ReadBlobFetching(blobId, clone);
         EXPECT_TRUE(fetched.started);
         EXPECT_NE(fetched.exitCode, 0);
         EXPECT_FALSE(FileExists(marker)) << fetched.errors;
@@ -351,20 +360,9 @@ TEST_F(GitRelay, VariablesThatReachOutsideAreNotInherited) {
         git::Result head;
         git::HeadJob(gittest::HeadRequest(main + L"\\notes.txt", git_), head, nullptr);
         EXPECT_EQ(head.status, git::kHeadOk) << ToUtf8(head.message);
-        git::Request request;
-        request.kind = git::kBlameJob;
-        request.path = main + L"\\notes.txt";
-        request.program = git_;
-        request.commit = head.commit;
-        git::Result blamed;
-        git::BlameJob(request, blamed, nullptr);
-        EXPECT_NE(blamed.blame, nullptr);
-        // A blob missing from a partial clone, read by a git that would fetch it.
-        proc::Spec spec = git::MakeSpec(git_, git::kCommandBlob, blobId, clone, L"f.txt");
-        std::erase_if(spec.environment, [](const auto& change) { return change.first == L"GIT_NO_LAZY_FETCH"; });
-        spec.environment.emplace_back(L"GIT_NO_LAZY_FETCH", L"");
-        const proc::Result fetched = proc::Run(spec, {}, 4096, nullptr);
-        EXPECT_TRUE(fetched.started);
+        EXPECT_NE(Blame(main + L"\\notes.txt", head.commit).blame, nullptr);
+        // A blob missing from a partial clone, read by a git that would fetch it (and start itself).
+        EXPECT_TRUE(ReadBlobFetching(blobId, clone).started);
         if (!c.marker.empty()) EXPECT_FALSE(FileExists(c.marker));
     }
     // The relay hands git the GIT_* variables its copy was given: none of these was among them.

@@ -283,6 +283,28 @@ protected:
         for (const std::string& name : Leftovers()) DeleteFileW(Local(name).c_str());
     }
 
+    // Opens "private.txt", made anew with the text "before" and mode 0600, with nothing of our saves beside it.
+    Document* OpenPrivate() {
+        DropLeftovers();
+        WriteWholeFile(Local("private.txt"), "before\n");
+        SetRemoteMode(Remote("private.txt"), 0600);
+        return Open(Remote("private.txt"));
+    }
+
+    // Closes the document and its connection, and binds a new one with the same text from the session
+    // text, as a restart does.
+    Document* Restart(Document* doc, const std::wstring& text) {
+        const std::string bytes = Encoded(doc);
+        frame_->CloseDoc(doc, false);
+        DropLink(Server());
+        Pump();
+        Document* restored = TheApp.AddDoc(Document::FromBytes(bytes, nullptr));
+        ext::RemoteSessionRestore(restored, text);
+        EXPECT_NE(restored->remote, nullptr) << ToUtf8(text);
+        frame_->ShowDoc(restored, true, -1, false);
+        return restored;
+    }
+
     // The permission bits of a file on the server (0 when it cannot be looked at), and setting them.
     uint32_t RemoteMode(const std::string& path) {
         auto mode = std::make_shared<std::atomic<uint32_t>>(0);
@@ -764,10 +786,7 @@ TEST_F(RemoteDocsOpenSsh, WhatACutSaveLeavesIsNamedThenRemovedAndTheFileStaysPri
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sshPort_ = c.port;
-        DropLeftovers();
-        WriteWholeFile(Local("private.txt"), "before\n");
-        SetRemoteMode(Remote("private.txt"), 0600);
-        Document* doc = Open(Remote("private.txt"));
+        Document* doc = OpenPrivate();
         ASSERT_NE(doc, nullptr);
         Type(doc, "typed\n");
         SaveCut(doc, c.step);
@@ -778,15 +797,8 @@ TEST_F(RemoteDocsOpenSsh, WhatACutSaveLeavesIsNamedThenRemovedAndTheFileStaysPri
         for (const std::string& name : left) EXPECT_NE(content.find(ToWide(name)), std::wstring::npos) << name;
 
         if (c.restart) {
-            const std::wstring text = ext::RemoteSessionText(doc);
-            const std::string bytes = Encoded(doc);
-            frame_->CloseDoc(doc, false);
-            DropLink(Server());
-            Pump();
-            doc = TheApp.AddDoc(Document::FromBytes(bytes, nullptr));
-            ext::RemoteSessionRestore(doc, text);
-            ASSERT_NE(doc->remote, nullptr) << ToUtf8(text);
-            frame_->ShowDoc(doc, true, -1, false);
+            doc = Restart(doc, ext::RemoteSessionText(doc));
+            ASSERT_NE(doc->remote, nullptr);
         }
         seen_.questions.clear();
         SaveAndWait(doc);
@@ -808,10 +820,7 @@ TEST_F(RemoteDocsOpenSsh, WhatACutSaveLeavesIsNamedThenRemovedAndTheFileStaysPri
 TEST_F(RemoteDocsOpenSsh, AServerThatRenamesNothingIsWrittenInPlace) {
     ArmCuts();
     sshPort_ = "norenames";
-    DropLeftovers();
-    WriteWholeFile(Local("private.txt"), "before\n");
-    SetRemoteMode(Remote("private.txt"), 0600);
-    Document* doc = Open(Remote("private.txt"));
+    Document* doc = OpenPrivate();
     ASSERT_NE(doc, nullptr);
     Type(doc, "typed\n");
     seen_.answers = {-1};
@@ -854,17 +863,10 @@ TEST_F(RemoteDocsOpenSsh, ARepairAfterADamagedSaveIsNotOverwritten) {
         Type(doc, "typed\n");
         if (c.restart) {
             // The binding as a session file keeps it after such a cut, when the restart came first.
-            const std::wstring text = ext::RemoteSessionText(doc) + L":u";
-            const std::string bytes = Encoded(doc);
             WriteWholeFile(Local("target.txt"), "damaged");
-            frame_->CloseDoc(doc, false);
-            DropLink(Server());
-            Pump();
-            doc = TheApp.AddDoc(Document::FromBytes(bytes, nullptr));
-            ext::RemoteSessionRestore(doc, text);
-            ASSERT_NE(doc->remote, nullptr) << ToUtf8(text);
+            doc = Restart(doc, ext::RemoteSessionText(doc) + L":u");
+            ASSERT_NE(doc->remote, nullptr);
             ASSERT_TRUE(doc->remote->ownUnknown);
-            frame_->ShowDoc(doc, true, -1, false);
         } else {
             SaveCut(doc, "in place writing");
             ASSERT_EQ(seen_.questions.size(), 1u);

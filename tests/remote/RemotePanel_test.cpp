@@ -550,6 +550,14 @@ bool FixtureConnection(const char* wanted, Saved& conn) {
     return StoreSaved({conn});
 }
 
+// Expands the first connection of the panel's tree, which lists it.
+HTREEITEM ExpandFirst(RemotePanel* panel) {
+    HTREEITEM item = TreeView_GetRoot(panel->tree);
+    TreeView_SelectItem(panel->tree, item);
+    panel->Open();
+    return item;
+}
+
 // Runs messages until the item's first child is no placeholder any more (a generous limit).
 void WaitForListing(HWND tree, HTREEITEM item) {
     const ULONGLONG start = GetTickCount64();
@@ -574,9 +582,7 @@ TEST_F(RemotePanelTest, AListingSaysWhetherItConnectsOrReads) {
     RemotePanel* panel = MakePanel();
     ASSERT_TRUE(panel);
     HWND tree = panel->tree;
-    HTREEITEM item = TreeView_GetRoot(tree);
-    TreeView_SelectItem(tree, item);
-    panel->Open();
+    HTREEITEM item = ExpandFirst(panel);
     EXPECT_EQ(Children(tree, item), std::vector<std::wstring>{L"Connecting..."});
     const ULONGLONG start = GetTickCount64();
     auto connected = [&] {
@@ -609,9 +615,7 @@ TEST_F(RemotePanelTest, ListsTheFixtureServer) {
     RemotePanel* panel = MakePanel();
     ASSERT_TRUE(panel);
     HWND tree = panel->tree;
-    HTREEITEM item = TreeView_GetRoot(tree);
-    TreeView_SelectItem(tree, item);
-    panel->Open();
+    HTREEITEM item = ExpandFirst(panel);
     WaitForListing(tree, item);
     SetQuestionAnswerForTests(nullptr);
     // The empty start folder listed "." and the item took the folder the server resolved.
