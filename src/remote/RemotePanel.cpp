@@ -201,6 +201,7 @@ void RemotePanel::Rebuild() {
     if (!tree) return;
     TreeView_DeleteAllItems(tree);
     nodes.clear();
+    connecting.clear();
     connections = remote::LoadSaved();
     for (const remote::Link* link : remote::Links()) {
         const bool listed = std::any_of(connections.begin(), connections.end(),

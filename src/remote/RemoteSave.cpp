@@ -285,12 +285,17 @@ int AskAfterSaveFailure(Frame* frame, Document* doc, const sftp::Error& error) {
                                      SafeText(sftp::RemoteName(error.newCopy), 260));
     // The other temporary files it may have left, by name: the next save that succeeds removes them.
     std::wstring others;
+    size_t count = 0;
     for (const std::string& path : error.leftovers) {
         if (path == error.oldCopy || path == error.newCopy) continue;
         others += (others.empty() ? L"" : L", ") + SafeText(sftp::RemoteName(path), 260);
+        ++count;
     }
-    if (!others.empty())
+    if (count == 1)
         content += L"\n\n" + Format(L"A temporary copy may be left beside it on the server: {0}. The next save removes it.",
+                                     others);
+    else if (count > 1)
+        content += L"\n\n" + Format(L"Temporary copies may be left beside it on the server: {0}. The next save removes them.",
                                      others);
     const std::wstring instruction = Format(L"Could not save {0}", name);
     if (error.kind == 4) {
