@@ -1120,6 +1120,18 @@ TEST_F(RemoteDocsTest, SessionTextAndRestore) {
         EXPECT_EQ(own, t.own);
         EXPECT_EQ(ext::RemoteSessionText(restored), t.text);
     }
+
+    // And the temporary files they left beside it, "o" the old file moved aside: only names of our own
+    // beside the file are taken back, so that a session file can never name another file to remove.
+    Document* restored = TheApp.AddDoc(Document::FromBytes("text\n", nullptr));
+    ext::RemoteSessionRestore(restored, L"ann:server:22:/srv/p:1:2:g,o0123456789abcdef,t../../../etc/pas,"
+                                        L"tFEDCBA9876543210,t0123456789abcdeg,tfedcba9876543210:5:6");
+    ASSERT_NE(restored->remote, nullptr);
+    EXPECT_EQ(restored->remote->leftovers,
+              (std::vector<std::string>{"/srv/.orvane-0123456789abcdef", "/srv/.orvane-fedcba9876543210"}));
+    EXPECT_EQ(restored->remote->keptOld, "/srv/.orvane-0123456789abcdef");
+    EXPECT_TRUE(restored->remote->ownGone);
+    EXPECT_EQ(ext::RemoteSessionText(restored), L"ann:server:22:/srv/p:1:2:g,o0123456789abcdef,tfedcba9876543210:5:6");
 }
 
 TEST_P(RemoteDocsBoth, TheWindowSavesWaitsAndShowsTheServer) {
