@@ -127,10 +127,10 @@ Outcome Exchange(const Request& request, const http::Cancel& cancel, const TextC
             } else if (reader.failed) {
                 outcome.state = State::Failed;
             } else if (!reader.stopSeen) {
-                // Only a connection that broke before any answer text is worth asking again; a stream
-                // that ended cleanly without its end, or broke off after text, is an answer cut short.
+                // Before any answer text the connection failed (some systems end a cut body without an
+                // error); after it, the answer broke off, and asking again would pay for it again.
                 outcome.state = State::Failed;
-                outcome.kind = delivered || response.error.empty() ? ErrorKind::Incomplete : ErrorKind::Unreachable;
+                outcome.kind = delivered ? ErrorKind::Incomplete : ErrorKind::Unreachable;
             }
             if ((outcome.kind == ErrorKind::Unreachable || outcome.kind == ErrorKind::Incomplete) &&
                 outcome.detail.empty())

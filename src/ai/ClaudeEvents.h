@@ -28,8 +28,7 @@ enum class ErrorKind : int {
     // A stream that arrived but cannot be read: bad event data, an event past its limit. Asking again
     // would pay for the same answer again, so it is not retried.
     Unreadable = 10,
-    // A stream that ended without its stop reason although it arrived: text came first, or the server
-    // ended the body cleanly. Not retried either.
+    // A stream that ended without its stop reason after answer text had come. Not retried either.
     Incomplete = 11,
 };
 

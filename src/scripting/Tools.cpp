@@ -351,9 +351,16 @@ BuiltLine BuildLine(const Marked& command, const Marked& arguments, std::wstring
     const std::wstring program = proc::FirstWord(QuoteIfNeeded(command.text));
 
     if (proc::IsBatchFile(program)) {
-        // Started through the interpreter, as Windows would start it, with its name always quoted.
+        // Started through the interpreter, as Windows would start it, with its name always quoted. A bare
+        // name is looked for where a program's is (the system folders, then PATH) and given by the path
+        // found: the interpreter would look in the current folder first, and may not take the name as
+        // the system spells it ("x.bat." is x.bat).
+        const bool bare = program.find_first_of(L"\\/:") == std::wstring::npos;
+        const std::wstring found = bare ? proc::FindProgram(program) : std::wstring();
         Marked inner;
-        if (quoted) {
+        if (!found.empty()) {
+            inner.Add(L"\"" + found + L"\"");
+        } else if (quoted) {
             inner.Add(command);
         } else {
             inner.Add(L"\"");

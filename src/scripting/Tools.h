@@ -93,7 +93,8 @@ std::wstring ExpandToolVariables(Frame* frame, std::wstring_view text);
 // which it runs exactly as given, every quote kept: the text typed after "/c" becomes that command as
 // cmd.exe would read it without "/s" (a leading quote and the last one dropped), except that a first
 // quoted stretch naming a file it can run keeps its quotes, whatever that name holds. A batch file
-// is started the same way through the interpreter, its name always quoted. Whether the program is the
+// is started the same way through the interpreter, its name always quoted (a bare name by the path the
+// system folders or PATH give, as a program's bare name is found). Whether the program is the
 // interpreter or a batch file goes by the file the system starts, however it is spelled (case, trailing
 // dots and spaces). Relative names are looked for in the folder (empty: the current one).
 std::wstring ToolCommandLine(std::wstring_view command, std::wstring_view arguments, std::wstring_view folder);

@@ -48,11 +48,12 @@ void operator delete(void* block, std::size_t) noexcept { operator delete(block)
 
 namespace {
 
-// The most the heap held, while it lives, above what it held when it was made.
+// What the heap holds now, and held at most while it lives, above what it held when it was made.
 class HeapCount {
 public:
     HeapCount() : base_(g_heapLive.load()) { g_heapPeak.store(base_); }
     size_t Peak() const { return static_cast<size_t>(std::max<int64_t>(0, g_heapPeak.load() - base_)); }
+    size_t Now() const { return static_cast<size_t>(std::max<int64_t>(0, g_heapLive.load() - base_)); }
 
 private:
     int64_t base_;
@@ -545,10 +546,11 @@ TEST_F(AiJobs, ReviewKeys) {
 class AiAnswerMemory : public AiJobs {};
 ORVANE_OWN_PROCESS(AiAnswerMemory, "it counts what the whole process holds on its heap");
 
-// A long answer streamed into its record is held once: while it streams, the heap holds at most about
-// twice the answer (the one copy, and its old block while it moves to a larger one) and the little the
-// hand-over and the reader keep, however far the stand-in runs ahead of a busy window; the pane then
-// draws that copy. What is counted is what the program holds, not the memory the system gave it.
+// A long answer streamed into its record is held once. While it streams, the program holds the one copy
+// and what is on its way, which is bounded however far the stand-in runs ahead of a busy window: the HTTP
+// client's read-ahead and the batch it hands on, and the hand-over's pending text and the piece taken
+// from it. Once it ended, only the copy is left, and the pane draws that copy. The record is given room
+// for the whole answer first, so that the figure counts the program's copies, not a string's growth.
 TEST_F(AiAnswerMemory, AStreamedAnswerIsHeldOnce) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
@@ -559,16 +561,20 @@ TEST_F(AiAnswerMemory, AStreamedAnswerIsHeldOnce) {
     // The answer streams into its record with the pane closed: the pane's renders of it are its own.
     preview::CloseAnswer(frame);
     const size_t answer = 7u << 20;
-    Start(frame, 1325, NewSession({"big:" + std::to_string(answer)}), false);
+    const std::string base = NewSession({"big:" + std::to_string(answer)});
     HeapCount counted;
-    WaitForEnd(frame);
-    const size_t grew = counted.Peak();
+    Start(frame, 1325, base, false);
     AiState* state = ext::AiStateOf(frame);
     ASSERT_NE(state, nullptr);
+    state->answer.text.reserve(answer);
+    WaitForEnd(frame);
+    const size_t peak = counted.Peak(), held = counted.Now();
     EXPECT_EQ(state->answer.text.size(), answer);
     EXPECT_TRUE(state->answer.complete);
-    EXPECT_LE(grew, answer * 2 + (2u << 20)) << "the heap grew by " << grew / 1024 << " KiB for an answer of "
-                                              << answer / 1024 << " KiB";
+    const size_t onTheWay = 2 * (http::kStreamAhead + (64u << 10)) + 2 * (kPendingLimit + (64u << 10));
+    EXPECT_LE(peak, answer + onTheWay + (1u << 20))
+        << "the heap grew by " << peak / 1024 << " KiB at most for an answer of " << answer / 1024 << " KiB";
+    EXPECT_LE(held, answer + (1u << 20)) << "the heap holds " << held / 1024 << " KiB more after the answer";
     Preview* pane = preview::For(frame, true);
     ASSERT_NE(pane, nullptr);
     pane->ShowAnswer(L"Explanation");

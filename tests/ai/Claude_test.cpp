@@ -240,8 +240,8 @@ TEST(ClaudeClient, RetryMatrix) {
              return std::vector<Answer>{a};
          }(),
          {0, 1000, 4000}, State::Failed, ErrorKind::Unreachable, "The connection with the server was reset"},
-        {"stream that ends cleanly without its end is not retried", {Stream({Event("{\"type\":\"message_start\"}")})},
-         {0}, State::Failed, ErrorKind::Incomplete, ""},
+        {"stream that ends without its end before any text is retried",
+         {Stream({Event("{\"type\":\"message_start\"}")})}, {0, 1000, 4000}, State::Failed, ErrorKind::Unreachable, ""},
         {"stream cut after text", {Stream({Delta("Half")})}, {0}, State::Failed, ErrorKind::Incomplete, "", "Half"},
         {"connection lost after text",
          [] {
