@@ -60,11 +60,19 @@ bool ParseMacroStep(std::wstring_view text, MacroStep& step);
 // Whether the control records this message step and it can be sent as it stands.
 bool PlayableMessageStep(const MacroStep& step);
 
+// The most steps a macro holds: a longer one in the file is not loaded (and kept in the file), and a
+// recording stops when it reaches it.
+constexpr size_t kMaxMacroSteps = 100000;
+
 // The path of "macros.ini".
 std::wstring MacrosPath();
 // Fills SavedMacros from the file (none when it cannot be read); once, at start.
 void LoadMacros();
-// Writes every saved macro to the file, replacing it; false when it could not be written.
+// What the last LoadMacros has to say: the macros it left out for their length (empty when none).
+std::wstring MacroLoadNotice();
+// Writes every saved macro to the file, replacing it, and the macros left out for their length as the
+// file has them (unless a saved macro of the same name took their place); false when it could not be
+// written.
 bool SaveMacros();
 // Removes every saved macro of that name (ignoring case); the number removed. The file is not written.
 size_t RemoveSavedMacro(std::wstring_view name);
@@ -88,7 +96,9 @@ struct MacroRecordingPause {
 void RecordMacroCommand(int id);
 // Plays the steps on the window's active view, each run one undo step: times runs, or until the end of
 // the file (stopping when a run changes nothing, at 1,000,000 runs at most). Stops when a step closes
-// the window. "Macro ran %d times." after two runs or more.
+// the window. "Macro ran %d times." after two runs or more. Between steps it looks at the queue
+// (QueueWatch.h): Esc stops it with a notice, a window asked to close stops it and then closes; a play
+// that lasts shows its progress in the status bar.
 void PlayMacro(Frame* frame, const std::vector<MacroStep>& steps, int times, bool untilEnd);
 constexpr int kMaxMacroRuns = 1000000;
 

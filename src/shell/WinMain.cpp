@@ -105,6 +105,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         }
     }
 
+    // Macros too long to load are named once there is a window to say so.
+    if (Frame* frame = TheApp.LatestFrame(); frame && !MacroLoadNotice().empty())
+        frame->Notify(MacroLoadNotice(), 15000);
+
     HWND updateWorker = nullptr;
     if (run) {
         updateWorker = CreateUpdateWorkerWindow();
