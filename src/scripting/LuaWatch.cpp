@@ -45,6 +45,11 @@ LuaBudget g_memory{0, kLuaMemoryLimit, false};
 lua_CFunction g_setmetatable = nullptr;
 lua_CFunction g_debugSetmetatable = nullptr;
 lua_CFunction g_xpcall = nullptr;
+lua_CFunction g_tableMove = nullptr;
+
+// table.move runs its whole range inside the library, without an instruction of the script: a long
+// range is moved in slices of this many elements, with a look at the watch between them.
+constexpr lua_Integer kMoveSlice = 1 << 16;
 
 std::wstring HintText() { return Tr(L"A script is running. Esc stops it."); }
 
@@ -167,6 +172,38 @@ int XpcallGuarded(lua_State* L) {
     return g_xpcall(L);
 }
 
+// table.move as the library has it, a slice at a time: ascending, or descending when the destination
+// overlaps the source from above, as the library itself moves them.
+int MoveInSlices(lua_State* L) {
+    const lua_Integer first = luaL_checkinteger(L, 2);
+    const lua_Integer last = luaL_checkinteger(L, 3);
+    const lua_Integer to = luaL_checkinteger(L, 4);
+    if (last < first) return g_tableMove(L);
+    luaL_argcheck(L, first > 0 || last < LUA_MAXINTEGER + first, 3, "too many elements to move");
+    const lua_Integer count = last - first + 1;
+    if (count <= kMoveSlice) return g_tableMove(L);
+    luaL_argcheck(L, to <= LUA_MAXINTEGER - count + 1, 4, "destination wrap around");
+    lua_settop(L, 5);
+    const int destination = lua_isnil(L, 5) ? 1 : 5;
+    const bool descending = to <= last && to > first && (destination == 1 || lua_compare(L, 1, destination, LUA_OPEQ));
+    for (lua_Integer done = 0; done < count; done += kMoveSlice) {
+        const lua_Integer length = count - done < kMoveSlice ? count - done : kMoveSlice;
+        const lua_Integer offset = descending ? count - done - length : done;
+        lua_pushinteger(L, first + offset);
+        lua_replace(L, 2);
+        lua_pushinteger(L, first + offset + length - 1);
+        lua_replace(L, 3);
+        lua_pushinteger(L, to + offset);
+        lua_replace(L, 4);
+        // Called as this function's own body, so that its errors name table.move.
+        g_tableMove(L);
+        lua_settop(L, 5);
+        if (LuaWatchStopping()) return LuaRaiseStop(L);
+    }
+    lua_pushvalue(L, destination);
+    return 1;
+}
+
 // Puts the guard in the place of the function at the key of the table on top of the stack, keeping the
 // library's own in the slot.
 void Guard(lua_State* L, const char* key, lua_CFunction guard, lua_CFunction& original) {
@@ -195,6 +232,8 @@ void LuaWatchState(lua_State* L) {
         lua_setfield(L, -2, "sethook");
         Guard(L, "setmetatable", DebugSetMetatableWithoutGc, g_debugSetmetatable);
     }
+    lua_pop(L, 1);
+    if (lua_getglobal(L, "table") == LUA_TTABLE) Guard(L, "move", MoveInSlices, g_tableMove);
     lua_pop(L, 1);
     OpenWatchedPatterns(L);
 }

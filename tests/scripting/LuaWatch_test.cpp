@@ -225,9 +225,11 @@ TEST_F(LuaWatchTest, NoHandlerOfTheScriptRunsAfterAStop) {
     EXPECT_EQ(Eval("select(2, xpcall(function() return 1, 2 end, print))"), "1");
 }
 
-// Patterns that backtrack without end, in every pattern function and in a pcall, a plain search for a
-// long needle and a balance that never closes are stopped like any other script code.
-TEST_F(LuaWatchTest, PatternsThatNeverEndStop) {
+// Library calls that would run for ever without an instruction of the script: patterns that backtrack
+// without end, in every pattern function and in a pcall, a plain search for a long needle, a balance that
+// never closes, an empty string repeated without end and a move of a vast range. Each is stopped like
+// any other script code.
+TEST_F(LuaWatchTest, LibraryCallsThatNeverEndStop) {
     Frame* frame = ExpertWindow();
     ASSERT_NE(frame, nullptr);
     const char* scripts[] = {
@@ -238,11 +240,49 @@ TEST_F(LuaWatchTest, PatternsThatNeverEndStop) {
         "while true do pcall(string.find, ('a'):rep(3000), 'a*a*a*a*a*a*a*b') end",
         "local s = ('a'):rep(2000000) s:find(('a'):rep(1000000) .. 'b', 1, true)",
         "string.find(('('):rep(300000), '%b()')",
+        "table.move({}, 1, 1e15, 1, {})",
+        "local t = {} table.move(t, 1, 1e15, 2)",
     };
     for (const char* script : scripts) {
         SCOPED_TRACE(script);
         ExpectStoppedBothWays(frame, script);
     }
+}
+
+// table.move in slices moves what the library's own moves, overlapping either way, into another table,
+// and with the library's errors.
+TEST_F(LuaWatchTest, LongMovesGiveTheLibrarysResults) {
+    ASSERT_TRUE(LuaState());
+    ASSERT_TRUE(RunLua(
+        "function naive(a, f, e, t, b) b = b or a local copy = {} for i = f, e do copy[i] = a[i] end "
+        "for i = f, e do b[t + i - f] = copy[i] end return b end "
+        "function filled(n) local a = {} for i = 1, n do a[i] = i end return a end "
+        "function same(a, b, n) for i = 1, n do if a[i] ~= b[i] then return 'differs at ' .. i end end return 'same' end"));
+    struct Case {
+        const char* call;  // on a, over 300000 elements
+    } cases[] = {
+        {"1, 250000, 30001"},   // up, by less than a slice
+        {"1, 200000, 100001"},  // up, by more than a slice
+        {"50001, 300000, 1"},   // down
+        {"1, 300000, 1"},
+        {"70000, 270000, 1, {}"},
+        {"1, 200000, 250000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const std::string call = c.call;
+        ASSERT_TRUE(RunLua("a = filled(300000) b = filled(300000) "
+                           "r1 = table.move(a, " + call + ") r2 = naive(b, " + call + ")"));
+        EXPECT_EQ(Eval("same(r1, r2, 600000)"), "same");
+        EXPECT_EQ(Eval("(r1 == a) == (r2 == b)"), "true");
+    }
+    EXPECT_EQ(Eval("select(2, pcall(table.move, {}, -1, math.maxinteger, 1))"),
+              "bad argument #3 to 'table.move' (too many elements to move)");
+    EXPECT_EQ(Eval("select(2, pcall(table.move, {}, 1, 100000, math.maxinteger - 10))"),
+              "bad argument #4 to 'table.move' (destination wrap around)");
+    EXPECT_EQ(Eval("select(2, pcall(table.move, 1, 1, 100000, 2))"),
+              "bad argument #1 to 'table.move' (table expected, got number)");
+    LuaShutdown();
 }
 
 // A run that spends its time allocating, running few instructions, is stopped by Esc and by its time
