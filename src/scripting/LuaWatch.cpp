@@ -46,6 +46,7 @@ lua_CFunction g_setmetatable = nullptr;
 lua_CFunction g_debugSetmetatable = nullptr;
 lua_CFunction g_xpcall = nullptr;
 lua_CFunction g_tableMove = nullptr;
+lua_CFunction g_resume = nullptr;
 
 // table.move runs its whole range inside the library, without an instruction of the script: a long
 // range is moved in slices of this many elements, with a look at the watch between them.
@@ -88,10 +89,14 @@ std::string StopText(LuaStop stop) {
 
 void WatchHook(lua_State* L, lua_Debug*);
 
-// Raises the stop in the thread, named where the function at the level stands. From now on every
-// instruction of the thread fails, so a pcall in the script cannot swallow the stop.
+// From now on every instruction of the thread fails, so a pcall in the script cannot swallow the stop.
+void FailEveryInstruction(lua_State* L) { lua_sethook(L, WatchHook, LUA_MASKCOUNT, 1); }
+
+// Raises the stop in the thread, named where the function at the level stands. The main thread fails
+// from now on too: a stop in a coroutine ends the resume that ran it there.
 int RaiseStop(lua_State* L, int level) {
-    lua_sethook(L, WatchHook, LUA_MASKCOUNT, 1);
+    FailEveryInstruction(L);
+    if (g_watch.mainThread && g_watch.mainThread != L) FailEveryInstruction(g_watch.mainThread);
     luaL_where(L, level);
     const std::string text = StopText(g_watch.stop);
     lua_pushlstring(L, text.data(), text.size());
@@ -172,6 +177,14 @@ int XpcallGuarded(lua_State* L) {
     return g_xpcall(L);
 }
 
+// coroutine.resume as the library has it; when the coroutine was stopped, the thread that resumed it
+// fails from its next instruction on.
+int ResumeWatched(lua_State* L) {
+    const int results = g_resume(L);
+    if (Stopping()) FailEveryInstruction(L);
+    return results;
+}
+
 // table.move as the library has it, a slice at a time: ascending, or descending when the destination
 // overlaps the source from above, as the library itself moves them.
 int MoveInSlices(lua_State* L) {
@@ -234,6 +247,8 @@ void LuaWatchState(lua_State* L) {
     }
     lua_pop(L, 1);
     if (lua_getglobal(L, "table") == LUA_TTABLE) Guard(L, "move", MoveInSlices, g_tableMove);
+    lua_pop(L, 1);
+    if (lua_getglobal(L, "coroutine") == LUA_TTABLE) Guard(L, "resume", ResumeWatched, g_resume);
     lua_pop(L, 1);
     OpenWatchedPatterns(L);
 }

@@ -195,8 +195,9 @@ TEST_F(LuaWatchTest, ScriptsMakeNoFinalizers) {
     LuaShutdown();
 }
 
-// A message handler of xpcall never runs for a stop, whatever it does: Lua would run it with the hooks
-// off, where a loop in it could not be stopped.
+// After a stop no code of the script runs again in the run: a message handler of xpcall is not called for
+// it, whatever it does (Lua would run it with the hooks off, where a loop in it could not be stopped),
+// and the code that resumed a stopped coroutine does not go on.
 TEST_F(LuaWatchTest, NoHandlerOfTheScriptRunsAfterAStop) {
     Frame* frame = ExpertWindow();
     ASSERT_NE(frame, nullptr);
@@ -214,6 +215,11 @@ TEST_F(LuaWatchTest, NoHandlerOfTheScriptRunsAfterAStop) {
         "xpcall(string.find, function() handled = true while true do end end, ('a'):rep(3000), '.-.-.-.-.-.-b')",
         "while true do xpcall(string.rep, function() handled = true while true do end end, 'x', -1) "
         "xpcall(function() while true do end end, function() handled = true while true do end end) end",
+        // A coroutine stopped: the code that resumed it does not go on.
+        "while true do coroutine.resume(coroutine.create(function() while true do end end)) handled = true end",
+        "coroutine.wrap(function() while true do "
+        "coroutine.resume(coroutine.create(function() while true do end end)) handled = true end end)()",
+        "while true do pcall(coroutine.wrap(function() while true do end end)) handled = true end",
     };
     for (const char* script : scripts) {
         SCOPED_TRACE(script);
