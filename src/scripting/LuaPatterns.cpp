@@ -507,7 +507,7 @@ bool AddReplacement(Matcher& m, luaL_Buffer& b, const char* s, const char* e, in
     return true;
 }
 
-int Substitute(lua_State* L) {
+int SubstituteMatches(lua_State* L) {
     size_t subjectLength = 0;
     size_t patternLength = 0;
     const char* subject = luaL_checklstring(L, 1, &subjectLength);
@@ -608,7 +608,7 @@ int Repeat(lua_State* L) {
 
 void OpenWatchedPatterns(lua_State* L) {
     static const luaL_Reg kFunctions[] = {
-        {"find", Find}, {"match", MatchFirst}, {"gmatch", GlobalMatch}, {"gsub", Substitute}, {"rep", Repeat},
+        {"find", Find}, {"match", MatchFirst}, {"gmatch", GlobalMatch}, {"gsub", SubstituteMatches}, {"rep", Repeat},
         {nullptr, nullptr},
     };
     if (lua_getglobal(L, "string") == LUA_TTABLE) luaL_setfuncs(L, kFunctions, 0);
