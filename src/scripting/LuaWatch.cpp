@@ -34,6 +34,7 @@ struct Watch {
     LuaStop stop = LuaStop::None;
     LuaStop lastStop = LuaStop::None;
     bool hinted = false;
+    uint64_t escAtStart = 0;          // EscTaken when the outermost run began
     lua_State* mainThread = nullptr;  // of the scripts' state
 };
 
@@ -65,7 +66,10 @@ void Check() {
     switch (LookAtQueue()) {
         case QueueStop::Esc: g_watch.stop = LuaStop::Esc; break;
         case QueueStop::Closing: g_watch.stop = LuaStop::Closing; break;
-        case QueueStop::None: break;
+        case QueueStop::None:
+            // An Esc that other work started by the script took (a macro it played) stops the script too.
+            if (EscTaken() != g_watch.escAtStart) g_watch.stop = LuaStop::Esc;
+            break;
     }
     if (g_watch.stop == LuaStop::None && !g_watch.hinted && now - g_watch.started >= kHintAfterMs) {
         g_watch.hinted = true;
@@ -276,6 +280,7 @@ LuaWatchedRun::LuaWatchedRun(LuaLimit limit) {
         g_watch.started = g_watch.lastPeek = now;
         g_watch.stop = LuaStop::None;
         g_watch.hinted = false;
+        g_watch.escAtStart = EscTaken();
         g_watch.deadline = now + limitMs;
         g_watch.limitMs = limitMs;
     } else if (now + limitMs < g_watch.deadline) {
