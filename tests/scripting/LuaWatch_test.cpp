@@ -206,13 +206,14 @@ TEST_F(LuaWatchTest, NoHandlerOfTheScriptRunsAfterAStop) {
         "while true do xpcall(function() while true do end end, "
         "function(e) handled = true while true do pcall(error, e) end end) end",
         "while true do xpcall(function() while true do end end, function(e) handled = true error(e, 0) end) end",
-        "xpcall(function() while true do end end, function(e) handled = true "
-        "return xpcall(function() while true do end end, function() while true do end end) end)",
+        "while true do xpcall(function() while true do end end, function(e) handled = true "
+        "return xpcall(function() while true do end end, function() while true do end end) end) end",
         "local function h(e) handled = true return h(e) end "
         "while true do xpcall(function() while true do end end, h) end",
         "coroutine.wrap(function() while true do "
         "xpcall(function() while true do end end, function() handled = true while true do end end) end end)()",
-        "xpcall(string.find, function() handled = true while true do end end, ('a'):rep(3000), '.-.-.-.-.-.-b')",
+        "while true do "
+        "xpcall(string.find, function() handled = true while true do end end, ('a'):rep(3000), '.-.-.-.-.-.-b') end",
         "while true do xpcall(string.rep, function() handled = true while true do end end, 'x', -1) "
         "xpcall(function() while true do end end, function() handled = true while true do end end) end",
         // A coroutine stopped: the code that resumed it does not go on.
@@ -304,8 +305,9 @@ TEST_F(LuaWatchTest, AllocatingRunsStopBeforeTheBudget) {
     };
     for (const char* script : scripts) {
         SCOPED_TRACE(script);
-        // At a second for each look at the clock the time limit comes after some 60 MB of allocation.
-        ExpectStoppedBothWays(frame, script, 1000);
+        // At five seconds for each look at the clock, the time limit comes well before the budget: the
+        // allocator looks at it after each mebibyte, or after each larger block.
+        ExpectStoppedBothWays(frame, script, 5000);
     }
 }
 
