@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <set>
 
@@ -34,6 +35,14 @@ namespace {
 int g_recordingPaused = 0;
 // The sections of "macros.ini" whose macros were too long to load, kept in the file when it is saved.
 std::vector<std::wstring> g_leftOut;
+
+// What a reading of the file gives.
+struct ReadMacros {
+    std::vector<SavedMacro> macros;
+    std::vector<std::wstring> leftOut;
+};
+// The reading that start-up left to a worker thread, until something needs its result.
+std::future<ReadMacros> g_reading;
 
 // Playing looks at the queue every so often; a play that lasts shows its progress, refreshed now and
 // then.
@@ -411,26 +420,56 @@ bool ParseMacroStep(std::wstring_view value, MacroStep& step) {
 
 std::wstring MacrosPath() { return DataPath(L"macros.ini"); }
 
-void LoadMacros() {
-    SavedMacros.clear();
-    g_leftOut.clear();
+namespace {
+
+// Reads the file; touches nothing but the file, so that it can run on a worker thread.
+ReadMacros ReadMacrosFile() {
+    ReadMacros read;
     IniFile ini;
-    if (!ini.Load(MacrosPath())) return;
+    if (!ini.Load(MacrosPath())) return read;
     for (const std::wstring& section : ini.SectionNames()) {
         if (!IsMacroSection(section)) continue;
         SavedMacro macro;
         macro.name = section.substr(6);
         const std::vector<std::wstring> texts = ini.GetList(section, L"Step");
         if (texts.size() > kMaxMacroSteps) {
-            g_leftOut.push_back(section);
+            read.leftOut.push_back(section);
             continue;
         }
         for (const std::wstring& text : texts) {
             MacroStep step;
             if (ParseMacroStep(text, step)) macro.steps.push_back(std::move(step));
         }
-        if (!macro.steps.empty()) SavedMacros.push_back(std::move(macro));
+        if (!macro.steps.empty()) read.macros.push_back(std::move(macro));
     }
+    return read;
+}
+
+// Takes the result of the reading left to the worker thread, waiting for it when it has not ended.
+void FinishReading() {
+    if (!g_reading.valid()) return;
+    ReadMacros read = g_reading.get();
+    SavedMacros = std::move(read.macros);
+    g_leftOut = std::move(read.leftOut);
+    const std::wstring notice = MacroLoadNotice();
+    if (Frame* frame = TheApp.LatestFrame(); frame && !notice.empty()) frame->Notify(notice, 15000);
+}
+
+}  // namespace
+
+void LoadMacros() {
+    // A reading left to the worker is superseded.
+    if (g_reading.valid()) g_reading.get();
+    ReadMacros read = ReadMacrosFile();
+    SavedMacros = std::move(read.macros);
+    g_leftOut = std::move(read.leftOut);
+}
+
+void StartLoadingMacros() {
+    if (g_reading.valid()) g_reading.get();
+    SavedMacros.clear();
+    g_leftOut.clear();
+    g_reading = std::async(std::launch::async, ReadMacrosFile);
 }
 
 std::wstring MacroLoadNotice() {
@@ -442,6 +481,7 @@ std::wstring MacroLoadNotice() {
 }
 
 bool SaveMacros() {
+    FinishReading();
     IniFile ini;
     for (const SavedMacro& macro : SavedMacros) {
         std::vector<std::wstring> texts;
@@ -459,12 +499,14 @@ bool SaveMacros() {
 }
 
 size_t RemoveSavedMacro(std::wstring_view name) {
+    FinishReading();
     const size_t before = SavedMacros.size();
     std::erase_if(SavedMacros, [&](const SavedMacro& macro) { return NamedLike(macro.name, name); });
     return before - SavedMacros.size();
 }
 
 std::vector<std::wstring> MacroNames() {
+    FinishReading();
     std::vector<std::wstring> names;
     for (const SavedMacro& macro : SavedMacros) names.push_back(macro.name);
     return names;
@@ -589,8 +631,14 @@ void PlayMacro(Frame* frame, const std::vector<MacroStep>& given, int times, boo
         frame->Notify(Counted(L"Macro ran %d times.", L"%d", static_cast<size_t>(runs)), 5000);
 }
 
+void PlaySavedMacro(Frame* frame, size_t index) {
+    FinishReading();
+    if (index < SavedMacros.size()) PlayMacro(frame, SavedMacros[index].steps, 1, false);
+}
+
 void SaveMacroDialog(Frame* frame) {
     if (!frame || RecordedMacro.empty()) return;
+    FinishReading();
     std::wstring name = Counted(L"Macro %zu", L"%zu", SavedMacros.size() + 1);
     if (!dialogs::Prompt(frame->hwnd, Tr(L"Save Macro"), Tr(L"Name for the recorded macro:"), name)) return;
     name = Trim(name);
@@ -605,6 +653,7 @@ void SaveMacroDialog(Frame* frame) {
 
 void RunMacroMultipleDialog(Frame* frame) {
     if (!frame) return;
+    FinishReading();
     RunMultipleChoices chosen = RunMultipleRemembered;
     std::vector<std::wstring> entries{Tr(L"Current recorded macro")};
     for (const SavedMacro& macro : SavedMacros) entries.push_back(macro.name);
@@ -626,6 +675,7 @@ void RunMacroMultipleDialog(Frame* frame) {
 
 void DeleteMacroDialog(Frame* frame) {
     if (!frame) return;
+    FinishReading();
     if (SavedMacros.empty()) {
         frame->Notify(Tr(L"There are no saved macros."), 5000);
         return;

@@ -84,7 +84,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ApplyAppDarkMode(IsDarkTheme());
     Languages::Load();
     LoadShortcuts();
-    LoadMacros();
+    StartLoadingMacros();
 
     LaunchArgs launch = ParseCommandLine(args, CurrentFolder());
 
@@ -104,10 +104,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
             run = false;
         }
     }
-
-    // Macros too long to load are named once there is a window to say so.
-    if (Frame* frame = TheApp.LatestFrame(); frame && !MacroLoadNotice().empty())
-        frame->Notify(MacroLoadNotice(), 15000);
 
     HWND updateWorker = nullptr;
     if (run) {

@@ -592,6 +592,7 @@ TEST_F(MacrosTest, EscOrAClosingWindowStopsAPlayThatShowsItsProgress) {
 
 // A macro of more steps than a macro holds is not loaded and is named; the file keeps it through saves
 // until a macro saved under its name takes its place. A recording stops when it reaches the bound.
+// Start-up reads the file without holding the window.
 TEST_F(MacrosTest, AMacroTooLongIsLeftInTheFileAndARecordingStopsAtTheBound) {
     std::string file = "[Macro.Short]\r\nStep0=S|2170|0|sa\r\n[Macro.Long]\r\n";
     for (size_t i = 0; i <= kMaxMacroSteps; ++i) file += "Step" + std::to_string(i) + "=S|2170|0|sb\r\n";
@@ -632,6 +633,19 @@ TEST_F(MacrosTest, AMacroTooLongIsLeftInTheFileAndARecordingStopsAtTheBound) {
     EXPECT_FALSE(MacroRecording);
     EXPECT_EQ(RecordedMacro.size(), kMaxMacroSteps);
     EXPECT_EQ(frame->noticeText, L"The macro reached 100000 steps, the most a macro holds: recording stopped.");
+
+    // Start-up reads the file on a worker thread: what needs the macros first waits for the reading, and
+    // the latest window then names what was left out.
+    WriteWholeFile(MacrosPath(), file);
+    StartLoadingMacros();
+    EXPECT_EQ(MacroNames(), (std::vector<std::wstring>{L"Short", L"Bound"}));
+    EXPECT_EQ(frame->noticeText, notice);
+    frame->noticeText.clear();
+    StartLoadingMacros();
+    ShowMarked(frame, "text", "|");
+    frame->RunCommand(5850);
+    EXPECT_EQ(frame->noticeText, notice);
+    EXPECT_EQ(MarkedText(frame), "a|");
 }
 
 }  // namespace
