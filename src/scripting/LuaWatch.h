@@ -4,7 +4,8 @@
 // budget whose breach is a Lua error, and its allocator looks at the clock too, so a run that mostly
 // allocates is stopped as soon. A stopped run gets a Lua error on every instruction, so a pcall in the
 // script cannot swallow the stop, and no code of the script runs again in that run: the message handler
-// of an xpcall is passed over for the stop (Lua would run it with the hooks off), finalizers are refused.
+// of an xpcall is passed over for the stop (Lua would run it with the hooks off), finalizers are refused,
+// and the thread that resumed a stopped coroutine fails too.
 // Lua's pattern functions and string.rep are the program's own (LuaPatterns.h), which count their steps
 // and ask the watch, and table.move moves a long range in slices with a look between them.
 // User-interface thread only.
@@ -32,7 +33,8 @@ enum class LuaStop { None, TimeUp, Esc, Closing };
 // Sets up a new state: the hook (inherited by the coroutines it makes), a debug.sethook that refuses,
 // since a script's own hook would take the place of the watch, setmetatable and debug.setmetatable that
 // refuse a __gc metamethod, which Lua runs with the hooks off, an xpcall whose message handler is not
-// called for a stop, table.move in slices and the watched pattern functions.
+// called for a stop, a coroutine.resume that passes a stop on to the resuming thread, table.move in
+// slices and the watched pattern functions.
 void LuaWatchState(lua_State* L);
 // The state is about to be closed.
 void LuaWatchClosing(lua_State* L);
