@@ -344,6 +344,8 @@ TEST_F(LuaWatchTest, RepeatsPastTheBudgetAreRefusedBeforeTheyAllocate) {
     EXPECT_EQ(Eval("#s"), std::to_string(5 * (1 << 20) * 3 - 1));
     EXPECT_EQ(Eval("s:sub(1, 7) .. '|' .. s:sub(-7)"), "ab-ab-a|b-ab-ab");
     EXPECT_EQ(Eval("select(2, s:gsub('ab%-', ''))"), std::to_string(5 * (1 << 20) - 1));
+    // Nothing repeated any number of times is nothing, at once (Lua's own looped over the count).
+    EXPECT_EQ(Eval("#(''):rep(2^50) + #(''):rep(2^40, '')"), "0");
 }
 
 // Esc, a window's close message, its close command and Alt+F4 stop a run at the next look at the queue; a
