@@ -109,10 +109,14 @@ bool UnresolvableEntry(std::wstring_view path) {
     }
     // Windows shows a link whose target is gone with the link's own attributes.
     if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    // Wine shows it only in the listing of its folder.
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(name.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    FindClose(search);
-    return true;
+    // Wine shows it nowhere, not even in its folder's listing; only making a new file of that name fails.
+    // The file made when nothing is there goes again as its handle closes.
+    HANDLE probe = CreateFileW(name.c_str(), DELETE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }

@@ -46,5 +46,6 @@ bool SameFile(const FileKey& a, const FileKey& b);
 bool SameFile(std::wstring_view a, std::wstring_view b);
 
 // Whether something is at the path that a program cannot open to follow it: a link whose target is
-// gone. A path where nothing is gives false.
+// gone. A path where nothing is gives false (found out, where nothing else tells, by making a file of
+// that name that goes again at once).
 bool UnresolvableEntry(std::wstring_view path);

@@ -20,7 +20,7 @@ lsp::FileEdits EditOf(const std::wstring& path, int line, int column, const char
     return lsp::FileEdits{lsp::PathToUri(path), std::nullopt, {lsp::TextEdit{lsp::Range{{line, column}, {line, column}}, text}}};
 }
 
-std::string Disk(const std::wstring& path) {
+std::string OnDisk(const std::wstring& path) {
     std::string bytes;
     ReadWholeFile(path, bytes);
     return bytes;
@@ -49,7 +49,7 @@ TEST_F(LspEditLinks, ALinkThatLeadsOutOfTheFolderIsOutside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string before = Disk(c.real);
+        const std::string before = OnDisk(c.real);
         std::wstring error;
         const bool applied = lsp::ApplyWorkspaceEdit(frame, lsp::WorkspaceEdit{{EditOf(c.path, 0, 0, "x")}},
                                                      lsp::Units::Utf16, server.get(), error);
@@ -62,7 +62,7 @@ TEST_F(LspEditLinks, ALinkThatLeadsOutOfTheFolderIsOutside) {
         } else {
             EXPECT_EQ(doc, nullptr) << "nothing opened for a refused edit";
         }
-        EXPECT_EQ(Disk(c.real), before) << "nothing saved";
+        EXPECT_EQ(OnDisk(c.real), before) << "nothing saved";
     }
 }
 
@@ -76,6 +76,7 @@ TEST_F(LspEditLinks, TwoSpellingsOfOneFileAreOneDocument) {
     Document* doc = WriteAndShow(frame, module, "x = 1\n");
     ASSERT_TRUE(doc);
     const int tabs = frame->TabCount();
+    const size_t docs = OpenDocuments().size();
 
     // A workspace edit under the short name and under the long one changes the open document once.
     std::wstring error;
@@ -85,7 +86,7 @@ TEST_F(LspEditLinks, TwoSpellingsOfOneFileAreOneDocument) {
         << ToUtf8(error);
     EXPECT_EQ(doc->Utf8Text(), "ax = 1b\n");
     EXPECT_EQ(frame->TabCount(), tabs);
-    EXPECT_EQ(OpenDocuments().size(), 2u);
+    EXPECT_EQ(OpenDocuments().size(), docs);
 
     // Edits under both spellings that overlap are found to overlap.
     EXPECT_FALSE(lsp::ApplyWorkspaceEdit(
