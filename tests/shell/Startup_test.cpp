@@ -296,7 +296,9 @@ constexpr UINT kEndDialogNow = WM_APP + 71;
 BOOL CALLBACK EndPreferences(HWND window, LPARAM) {
     wchar_t cls[32] = {};
     GetClassNameW(window, cls, 32);
-    if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    wchar_t title[200] = {};
+    GetWindowTextW(window, title, 200);
+    if (wcscmp(cls, L"#32770") != 0 || wcscmp(title, L"Preferences") != 0) return TRUE;
     g_behind.dialogFound = true;
     PostMessageW(window, WM_COMMAND, IDOK, 0);
     return FALSE;
