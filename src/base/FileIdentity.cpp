@@ -36,7 +36,9 @@ std::wstring FinalPathOf(HANDLE handle) {
 FileId IdOf(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     FileId id;
-    if (!GetFileInformationByHandle(handle, &info)) return id;
+    // Without a volume serial number (Wine has none for its drive of the whole Unix tree, whose mounts
+    // each number their files from 1) a file index tells nothing: the final path does the comparing.
+    if (!GetFileInformationByHandle(handle, &info) || info.dwVolumeSerialNumber == 0) return id;
     id.volume = info.dwVolumeSerialNumber;
     id.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     id.valid = true;
