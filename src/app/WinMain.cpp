@@ -87,7 +87,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     StartFeatures();
     Languages::Load();
     LoadShortcuts();
-    LoadMacros();
+    StartLoadingMacros();
 
     LaunchArgs launch = ParseCommandLine(args, CurrentFolder());
 

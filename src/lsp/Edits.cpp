@@ -5,6 +5,7 @@
 
 #include <scintilla/Scintilla.h>
 
+#include "base/FileIdentity.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -81,9 +82,10 @@ std::wstring Check(Entry& entry, Units units, Server* server) {
     return {};
 }
 
-// Whether the server may change the file: it lies in the server's folder, or is a document it serves.
+// Whether the server may change the file: it lies in the server's folder (as resolved: a link in the
+// folder that leads out of it does not make a file its own), or is a document it serves.
 bool ServersOwn(const Server& server, const std::wstring& path) {
-    if (InsideFolder(path, server.workspace.folder)) return true;
+    if (ResolvesInside(path, server.workspace.folder)) return true;
     const Document* doc = TheApp.FindDoc(path);
     return doc && server.documents.count(doc->id) != 0;
 }
@@ -107,9 +109,9 @@ bool ApplyWorkspaceEdit(Frame* frame, const WorkspaceEdit& edit, Units units, Se
         error = std::move(why);
         return false;
     };
-    // The files by their full paths, before anything opens: two spellings of one file (letter case,
-    // escapes, "dir/../") are one document, their edits resolved together so that they are checked
-    // for overlaps with each other.
+    // The files by their resolved paths, before anything opens: two spellings of one file (letter case,
+    // escapes, "dir/../", a short name, a link) are one document, their edits resolved together so that
+    // they are checked for overlaps with each other.
     std::unordered_map<std::wstring, size_t> byPath;
     for (const FileEdits& file : edit.files) {
         const std::wstring path = ServerFilePath(file.uri, server ? server->workspace.folder : std::wstring());
@@ -117,7 +119,7 @@ bool ApplyWorkspaceEdit(Frame* frame, const WorkspaceEdit& edit, Units units, Se
             return refuse(Tr(L"The language server named a file Orvane can't open, so nothing was changed."));
         if (server && !ServersOwn(*server, path))
             return refuse(Format(L"{0} asked to change files outside its folder, so nothing was changed.", server->spec.name));
-        auto [found, added] = byPath.try_emplace(Lower(path), entries.size());
+        auto [found, added] = byPath.try_emplace(Lower(ResolvedPath(path)), entries.size());
         if (added) {
             if (entries.size() == kMaxEditFiles)
                 return refuse(Format(L"The language server wanted to change more than {0} files at once, so nothing "

@@ -24,8 +24,9 @@ void ApplyEdits(Document* doc, const std::vector<ByteEdit>& edits);
 // Checks every document the edit names before it changes any: true when all were changed; false with
 // the reason in `error` when none was (documents opened for the check are released again). Files
 // that were not open open as changed tabs behind the window's current one. Nothing is saved. The
-// files are found by their full paths (one document however many ways the server spells it, each
-// resolved once); with a server, they must lie in its folder or be documents it serves.
+// files are found by what their paths resolve to (one document however many ways the server spells
+// it: letter case, short names, links); with a server, they must lie in its folder once links are
+// followed, or be documents it serves.
 bool ApplyWorkspaceEdit(Frame* frame, const WorkspaceEdit& edit, Units units, Server* server, std::wstring& error);
 
 // The refusal of a list of edits that holds one that can't be read.
