@@ -146,6 +146,8 @@ private:
     void Dispatch(const json::Value& message);
     void OnServerRequest(const std::string& method, const json::Value& id, const json::Value& params);
     void OnNotification(const std::string& method, const json::Value& params);
+    // A message too large to be read: its request fails, or the server's own request is answered.
+    void OnRefused(const Refused& refused);
     void OnProgress(const json::Value& params);
     void FailPending();
     void Ended();
@@ -156,6 +158,8 @@ private:
     // An answer whose id is not an integer but names a pending request (as "2" or 2.0): that request
     // fails now, saying so; true when one did.
     bool FailMismatched(const json::Value& id);
+    // Fails the pending request of that id, if any, as one without a usable answer.
+    void FailUnanswered(int64_t id, const std::string& error);
     // Ends a process that stopped reading or closed its output; its end is then handled as any other.
     void EndStuckProcess(uint64_t now);
 
