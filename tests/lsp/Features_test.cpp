@@ -277,6 +277,46 @@ TEST_F(LspFeatures, LocationsOpenOnlyFilesAndOutliveNoWindow) {
     EXPECT_EQ(Notices::Shown().size(), shown + 2);
 }
 
+TEST_F(LspFeatures, HitsOnALongLineKeepOnlyWhatThePanelShows) {
+    // A thousand references on a line of 200 KB: each hit holds the window of the line around it that
+    // the panel shows, not the line, and the panel shows what it shows for the whole line.
+    std::string line;
+    while (line.size() < 200000) line += "abc needle \xC3\xA9 ";
+    lsp::FileHits file;
+    file.path = Path(L"p\\long.txt");
+    file.text = std::make_shared<const std::string>("first\n" + line + "\r\nlast");
+    for (int i = 0; i < 1000; ++i) {
+        const int at = i * 190 + 4;
+        file.ranges.push_back(lsp::Range{{1, at}, {1, at + 6}});
+    }
+    file.ranges.push_back(lsp::Range{{1, 2}, {2, 1}});  // to the end of the line
+    file.Read(lsp::Units::Utf8);
+    ASSERT_EQ(file.hits.size(), 1001u);
+    EXPECT_EQ(file.text, nullptr) << "the text goes once read";
+    size_t held = 0;
+    for (const lsp::Hit& hit : file.hits) held += hit.text.size();
+    EXPECT_LE(held, 1001u * 404);
+
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced, 1000, 700);
+    lsp::ShowHits(frame, L"Long", {file});
+    FindResultsPanel* panel = frame->GetFindResultsPanel(false);
+    ASSERT_TRUE(panel);
+    for (const size_t k : {size_t{0}, size_t{1}, size_t{500}, size_t{999}, size_t{1000}}) {
+        const lsp::Hit& hit = file.hits[k];
+        const std::string expected = "    Line 2: " + findresults::CutAroundHit(line, hit.start).text;
+        int64_t row = -1;
+        for (size_t i = 0; i < panel->entries.size(); ++i)
+            if (panel->entries[i].kind == FindResultsPanel::kHitLine && panel->entries[i].start == hit.start &&
+                panel->entries[i].end == hit.end)
+                row = static_cast<int64_t>(i);
+        ASSERT_GE(row, 0) << k;
+        std::string shown = panel->view.LineText(row);
+        while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+        EXPECT_EQ(shown, expected) << k;
+    }
+    EXPECT_EQ(file.hits[1000].end, static_cast<int64_t>(line.size()));
+}
+
 namespace {
 
 struct DialogLog {
