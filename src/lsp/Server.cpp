@@ -106,6 +106,7 @@ void Server::Start() {
     blockedInput_ = 0;
     outputEndedAt_ = 0;
     state = State::Starting;
+    ++starts_;
     capabilities = ServerCaps();
     progress_.clear();
     progressText.clear();
@@ -271,11 +272,8 @@ void Server::OnServerRequest(const std::string& method, const json::Value& id, c
     if (!transport_) return;
     json::Value result;
     if (method == "workspace/applyEdit") {
-        std::string failure;
-        const bool applied = ApplyEdit(params.Get("edit"), failure);
-        if (!transport_) return;  // the edit's documents may have ended this server
-        result.Set("applied", applied);
-        if (!applied) result.Set("failureReason", failure);
+        ApplyEdit(id, params.Get("edit"));  // answered once it is done
+        return;
     } else if (method == "workspace/configuration") {
         // One value per item: a list of millions would make as many values, waiting to be written.
         const size_t items = params.Get("items").Size();

@@ -378,9 +378,12 @@ TEST_F(LspFeatures, Rename) {
     Document* main = Serve(frame, L"p\\main.py", "alpha = 1\nprint(alpha)\n");
     ASSERT_TRUE(main);
     View(frame).Call(SCI_GOTOPOS, 2);
+    unsigned outcomeMs = 0;
     auto rename = [&](size_t shown) {
         EXPECT_TRUE(ext::LspCommand(frame, cmd::CodeRenameSymbol));
-        return ToUtf8(NextNotice(shown));
+        const Notices::Notice outcome = NextOutcome(shown);
+        outcomeMs = outcome.ms;
+        return ToUtf8(outcome.text);
     };
 
     // An unchanged name (spaces at its ends don't count) asks nothing more.
@@ -409,7 +412,7 @@ TEST_F(LspFeatures, Rename) {
     View(frame).Call(SCI_GOTOPOS, 2);
     size_t shown = Notices::Shown().size();
     EXPECT_EQ(rename(shown), "f14.py has changed since the language server looked at it, so nothing was changed.");
-    EXPECT_EQ(Notices::Shown()[shown].ms, 15000u);
+    EXPECT_EQ(outcomeMs, 15000u);
     EXPECT_EQ(main->Utf8Text(), "alpha = 1\nprint(alpha)\n");
     EXPECT_EQ(TheApp.FindDoc(Path(L"p\\f01.py")), nullptr);
     frame->CloseDoc(f14, false);
@@ -444,14 +447,14 @@ TEST_F(LspFeatures, Rename) {
     ASSERT_TRUE(Serve(frame, L"p\\c.lua", "x = 1\n"));
     shown = Notices::Shown().size();
     EXPECT_EQ(rename(shown), "This can't be renamed.");
-    EXPECT_EQ(Notices::Shown()[shown].ms, 15000u);
+    EXPECT_EQ(outcomeMs, 15000u);
     // A rename with an edit that can't be read is refused before the question, and changes nothing.
     Document* broken = Serve(frame, L"p\\e.cpp", "x = x;\n");
     ASSERT_TRUE(broken);
     const int asks = g_dialogs.asks;
     shown = Notices::Shown().size();
     EXPECT_EQ(rename(shown), "The language server sent a change Orvane can't read, so nothing was changed.");
-    EXPECT_EQ(Notices::Shown()[shown].ms, 15000u);
+    EXPECT_EQ(outcomeMs, 15000u);
     EXPECT_EQ(g_dialogs.asks, asks);
     EXPECT_EQ(broken->Utf8Text(), "x = x;\n");
 }
