@@ -272,12 +272,14 @@ void RunNextJob();
 void Finish(const std::shared_ptr<EditJob>& job, std::wstring why) {
     if (!why.empty() || job->stopped) job->Release();
     std::deque<std::shared_ptr<EditJob>>& jobs = EditJobs();
-    if (!jobs.empty() && jobs.front() == job) jobs.pop_front();
+    if (jobs.empty() || jobs.front() != job) return;  // forgotten meanwhile
+    jobs.pop_front();
     if (!jobs.empty()) Post(RunNextJob);
     if (job->done) job->done(why.empty() && !job->stopped, why);
 }
 
 void Step(const std::shared_ptr<EditJob>& job) {
+    if (EditJobs().empty() || EditJobs().front() != job) return;  // forgotten meanwhile
     const auto until = std::chrono::steady_clock::now() + kEditSlice;
     if (!job->applied) {
         if (job->stopped) return Finish(job, Tr(L"Stopped, so nothing was changed."));
