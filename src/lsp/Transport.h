@@ -25,8 +25,8 @@ constexpr size_t kMaxHeaderBytes = 4096;
 constexpr uint64_t kMaxBodyBytes = 16777216;
 constexpr uint64_t kMaxFrameBytes = 134217728;
 // The memory a parsed message may take (ParsedCost); a larger one is refused unparsed, and only its
-// own request fails. Real answers take ten to twenty times their bytes: 8,000 locations (1.2 MB)
-// about 12 MB, 10,000 completion items of a busy server (2.5 MB) about 35 MB.
+// own request fails. Real answers take ten to fifteen times their bytes: 8,000 locations (1.1 MB)
+// about 11 MB, 10,000 completion items of a busy server (2.9 MB) about 37 MB.
 constexpr uint64_t kMaxMessageCost = 67108864;
 // Reading of the server's output stops while the messages waiting to be taken cost this much. With
 // the body being cut, the message being parsed, those waiting and those the window is working off, a
