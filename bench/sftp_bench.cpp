@@ -1,8 +1,9 @@
 // Reading and saving one file through sftp::Connection (bench/sftp_bench.sh starts the server, makes the
 // file and runs OpenSSH's sftp beside).
-//   sftp_bench.exe PORT USER PASSWORD KNOWN_HOSTS REMOTE_FILE REMOTE_COPY
-// Prints one line of "name value" pairs: the bytes, the best of three times of reading the file and of
-// saving its bytes over the copy (made by a first save that is not timed, so that each timed one replaces it) with
+//   sftp_bench.exe PORT USER PASSWORD KNOWN_HOSTS REMOTE_FILE REMOTE_COPY [RUNS]
+// Prints one line of "name value" pairs: the bytes, the best of RUNS (3) times of reading the file and of
+// saving its bytes over the copy (made by a first save that is not timed when it is not there, so that each
+// timed one replaces it) with
 // the part of that best save spent flushing the temporary file to the server's disk, the most memory the
 // program's own allocations took during a save above the bytes it saves, the most the process's working
 // set grew during a save (libssh2's buffers included), and its peak working set.
@@ -107,10 +108,11 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 7) {
-        fwprintf(stderr, L"usage: sftp_bench PORT USER PASSWORD KNOWN_HOSTS REMOTE_FILE REMOTE_COPY\n");
+    if (argc != 7 && argc != 8) {
+        fwprintf(stderr, L"usage: sftp_bench PORT USER PASSWORD KNOWN_HOSTS REMOTE_FILE REMOTE_COPY [RUNS]\n");
         return 2;
     }
+    const int runs = argc == 8 ? std::max(_wtoi(argv[7]), 1) : 3;
     const int port = _wtoi(argv[1]);
     const std::string user = ToUtf8(argv[2]), password = ToUtf8(argv[3]);
     const std::string file = ToUtf8(argv[5]), copy = ToUtf8(argv[6]);
@@ -138,7 +140,7 @@ int wmain(int argc, wchar_t** argv) {
     double bestRead = 1e9, bestSave = 1e9;
     size_t peakExtra = 0, grown = 0;
     double flushSeconds = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < runs; ++run) {
         bytes.clear();
         bytes.shrink_to_fit();
         const double start = Now();
@@ -155,14 +157,22 @@ int wmain(int argc, wchar_t** argv) {
     }
     const size_t size = bytes.size();
     // The copy is made first, so that every save timed below replaces a file, as saving a document does.
-    connection->Save(sftp::SaveRequest{copy, bytes, std::nullopt, true}, [&](const sftp::SaveResult&) { outcome.Finish(); },
-                     failed);
+    bool copyThere = false;
+    connection->Stat(copy, [&](const sftp::Attrs&, bool) {
+        copyThere = true;
+        outcome.Finish();
+    }, [&](const sftp::Error&) { outcome.Finish(); }, false);
     outcome.Wait();
+    if (!copyThere) {
+        connection->Save(sftp::SaveRequest{copy, bytes, std::nullopt, true},
+                         [&](const sftp::SaveResult&) { outcome.Finish(); }, failed);
+        outcome.Wait();
+    }
     if (!outcome.error.empty()) {
         fprintf(stderr, "cannot save: %s\n", outcome.error.c_str());
         return 1;
     }
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < runs; ++run) {
         std::string content = bytes;  // the copy a save is handed, as a document's encoded text would be
         Sampler sampler;
         const size_t before = g_held.load();

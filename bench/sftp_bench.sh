@@ -2,12 +2,14 @@
 # Reading and saving a 64 MiB file over SFTP: sftp::Connection (sftp_bench.exe, under Wine) beside
 # OpenSSH's own sftp client (native, "sftp -b" get and put of the same file), both against the same
 # OpenSSH server on 127.0.0.1 (the test fixture, tests/remote/ssh_fixture.sh), in one run.
-# Target of each row: at most 1.2 times the time of OpenSSH's "sftp" get or put run (as the issue that
-# set it measured: a run of OpenSSH's client signs in first). Beside it, the ratio to OpenSSH's transfer
-# alone (its run less the time of a run that moves nothing) is printed, for both sides with the session
-# already open. The save replaces an existing file as the program's saves do (a temporary file, written,
-# flushed to the server's disk, renamed over the file with OpenSSH's posix-rename): the time of that
-# flush, which OpenSSH's put does not make, and the save's memory are printed.
+# Target of each row: at most 1.2 times the time of OpenSSH's "sftp" get or put run (a run of OpenSSH's
+# client signs in first), the median of three runs of each side, made side by side: each round runs
+# OpenSSH's get, our read and save, and OpenSSH's put, one after the other. Beside it, the ratio to
+# OpenSSH's transfer alone (its run less the median time of a run that moves nothing) is printed; our
+# side is timed with the session already open. The save replaces an existing file as the program's saves
+# do (a temporary file, written, flushed to the server's disk, renamed over the file with OpenSSH's
+# posix-rename): the time of that flush, which OpenSSH's put does not make, and the save's memory are
+# printed.
 #   bench/sftp_bench.sh        SIZE_MB (default 64) sets the size of the file.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/env.sh"
@@ -41,35 +43,50 @@ sftp_run() {   # sftp_run BATCH
   sftp -q -b "$1" -i "$DATA/id" -P "$port" -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null \
     -o BatchMode=yes "$user@127.0.0.1" >/dev/null
 }
-# Best of three runs, in seconds.
-best_of_three() {
-  local best=999 t0 t1 s
-  for _ in 1 2 3; do
-    t0=$(date +%s%N); "$@"; t1=$(date +%s%N)
-    s=$(awk -v n=$((t1 - t0)) 'BEGIN { printf "%.4f", n / 1e9 }')
-    best=$(awk -v a="$best" -v b="$s" 'BEGIN { print (b < a) ? b : a }')
-  done
-  echo "$best"
+# The seconds a command takes.
+seconds() {
+  local t0 t1
+  t0=$(date +%s%N); "$@"; t1=$(date +%s%N)
+  awk -v n=$((t1 - t0)) 'BEGIN { printf "%.4f", n / 1e9 }'
 }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+maximum() { printf '%s\n' "$@" | sort -g | tail -n 1; }
 echo "get bench.bin $DATA/got.bin" >"$DATA/get.batch"
 echo "put $DATA/got.bin bench-put.bin" >"$DATA/put.batch"
 echo "pwd" >"$DATA/none.batch"
-signin_s=$(best_of_three sftp_run "$DATA/none.batch")
-get_s=$(best_of_three sftp_run "$DATA/get.batch")
-put_s=$(best_of_three sftp_run "$DATA/put.batch")
+field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' <<< "$2"; }
+# The copy that our saves replace is there before the first round.
+cp "$home/bench.bin" "$home/bench-copy.bin"
+chown "$user:" "$home/bench-copy.bin"
+signins=() gets=() puts=() reads=() saves=() flushes=() peaks=() grown=() sets=()
+for round in 1 2 3; do
+  signins+=("$(seconds sftp_run "$DATA/none.batch")")
+  gets+=("$(seconds sftp_run "$DATA/get.batch")")
+  out=$(wine "$BUILD/bench/sftp_bench.exe" "$port" "$user" "$(cat "$SERVER/password")" \
+    "$(winepath -w "$DATA/known_hosts")" bench.bin bench-copy.bin 1 | tr -d '\r')
+  puts+=("$(seconds sftp_run "$DATA/put.batch")")
+  reads+=("$(field read_seconds "$out")")
+  saves+=("$(field save_seconds "$out")")
+  flushes+=("$(field save_flush_seconds "$out")")
+  peaks+=("$(field save_peak_above_bytes "$out")")
+  grown+=("$(field save_working_set_growth "$out")")
+  sets+=("$(field peak_working_set "$out")")
+  bytes=$(field bytes "$out")
+  echo "round $round: sftp get ${gets[-1]} s, put ${puts[-1]} s; ours read ${reads[-1]} s, save ${saves[-1]} s"
+done
 cmp -s "$DATA/got.bin" "$home/bench.bin" || { echo "OpenSSH's get did not bring the file back whole" >&2; exit 1; }
-
-out=$(wine "$BUILD/bench/sftp_bench.exe" "$port" "$user" "$(cat "$SERVER/password")" "$(winepath -w "$DATA/known_hosts")" \
-  bench.bin bench-copy.bin | tr -d '\r')
-field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' <<< "$out"; }
 cmp -s "$home/bench-copy.bin" "$home/bench.bin" || { echo "the saved copy differs from the file" >&2; exit 1; }
-bytes=$(field bytes "$out")
+signin_s=$(median "${signins[@]}")
+get_s=$(median "${gets[@]}")
+put_s=$(median "${puts[@]}")
+read_s=$(median "${reads[@]}")
+save_s=$(median "${saves[@]}")
 mbs() { awk -v b="$bytes" -v s="$1" 'BEGIN { printf "%.1f", b / 1048576 / s }'; }
 failed=0
 printf '%-5s %8s %8s %9s %10s %10s %9s %13s %7s %s\n' step "ours s" "sftp s" "transfer" "ours MB/s" "sftp MB/s" \
   ours/sftp ours/transfer target result
 for step in read save; do
-  ours=$(field "${step}_seconds" "$out")
+  ours=$([ "$step" = read ] && echo "$read_s" || echo "$save_s")
   theirs=$([ "$step" = read ] && echo "$get_s" || echo "$put_s")
   transfer=$(awk -v a="$theirs" -v b="$signin_s" 'BEGIN { printf "%.4f", a - b }')
   ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
@@ -79,13 +96,13 @@ for step in read save; do
   printf '%-5s %8.4f %8.4f %9.4f %10s %10s %9s %13s %7s %s\n' "$step" "$ours" "$theirs" "$transfer" "$(mbs "$ours")" \
     "$(mbs "$theirs")" "$ratio" "$strict" "<=1.20" "$verdict"
 done
-mib() { awk -v b="$(field "$1" "$out")" 'BEGIN { printf "%.1f", b / 1048576 }'; }
-echo "save: $(field save_flush_seconds "$out") s of the best save flushed the temporary file to the server's disk"
-echo "save's peak memory: the working set grew by $(mib save_working_set_growth) MiB during a save of $(mib bytes) MiB" \
-  "(libssh2's requests included); own allocations above the bytes saved $(mib save_peak_above_bytes) MiB (the bytes" \
-  "are one copy, shared by the job); the process's peak working set $(mib peak_working_set) MiB"
-echo "(ours: sftp::Connection's read and save jobs under Wine, the session already open, best of three; sftp: OpenSSH's"
-echo " client natively, best of three runs, each signing in first; transfer: that less the best run that moves"
-echo " nothing (${signin_s} s); the same $size_mb MiB file and server. Load when run: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo " on $(nproc) cores.)"
+mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
+echo "save: $(median "${flushes[@]}") s of a save (the median) flushed the temporary file to the server's disk"
+echo "save's peak memory: the working set grew by $(mib "$(maximum "${grown[@]}")") MiB during a save of $(mib "$bytes")" \
+  "MiB (libssh2's requests included); own allocations above the bytes saved $(mib "$(maximum "${peaks[@]}")") MiB (the" \
+  "bytes are one copy, shared by the job); the process's peak working set $(mib "$(maximum "${sets[@]}")") MiB"
+echo "(ours: sftp::Connection's read and save jobs under Wine, the session already open; sftp: OpenSSH's client"
+echo " natively, each run signing in first; both the median of three rounds run side by side; transfer: that less"
+echo " the median run that moves nothing (${signin_s} s); the same $size_mb MiB file and server. Load when run:"
+echo " $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores.)"
 exit "$failed"

@@ -33,6 +33,7 @@ PKGS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools wine
       python3-pyte   # the reference emulator of the terminal capture tests
       chromium   # runs the preview's page script in its tests (driven by npm puppeteer-core)
       openssh-server python3-paramiko   # the SSH test servers (OpenSSH's own and scripted ones)
+      strace gcc libc6-dev   # OpenSSH's SFTP server with a slow folder read, and with short reads
       openssl)   # makes the Ed25519 keys and signatures of the signed-envelope tests
 # npm comes with Debian's package unless a Node.js of another origin already brought it.
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)

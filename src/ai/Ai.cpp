@@ -2,9 +2,13 @@
 // routines the assistant shares.
 #include "ai/Ai.h"
 
+#include <scintilla/Scintilla.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cwctype>
+#include <utility>
 
 #include "base/Credentials.h"
 #include "base/Text.h"
@@ -93,6 +97,22 @@ void QueuePiece(Job& job, std::string_view piece, const std::function<bool()>& p
     if (!job.posted) job.posted = post();
 }
 
+void CountPiece(Job& job, std::string_view piece, const std::function<bool()>& post) {
+    std::lock_guard<std::mutex> lock(job.mutex);
+    job.pendingChars += CountUtf8Chars(piece);
+    if (!job.posted) job.posted = post();
+}
+
+void ReadProposalOnWorker(Job& job, std::string_view answer) {
+    std::string text;
+    std::wstring summary;
+    ParseProposal(answer, text, summary);
+    text = MatchFinalBreak(CrLfToLf(text), EndsWithBreak(job.sent));
+    std::lock_guard<std::mutex> lock(job.mutex);
+    job.proposedText = std::move(text);
+    job.summary = std::move(summary);
+}
+
 size_t CountUtf8Chars(std::string_view text) {
     size_t count = 0;
     for (char c : text)
@@ -106,16 +126,26 @@ void Work(Job* job, HWND worker, claude::Request request) {
         WipeSecret(*key);
     }
     claude::Outcome outcome;
+    std::string answer;  // a proposal's answer, kept here until it is read
     if (!request.apiKey.empty()) {
         const WPARAM id = static_cast<WPARAM>(job->id);
-        outcome = claude::Send(request, job->cancel, [job, worker, id](std::string_view piece) {
-            QueuePiece(*job, piece, [&] { return PostMessageW(worker, kTextWaiting, id, 0) != 0; });
+        const auto post = [worker, id] { return PostMessageW(worker, kTextWaiting, id, 0) != 0; };
+        outcome = claude::Send(request, job->cancel, [&](std::string_view piece) {
+            if (job->proposal) {
+                answer.append(piece);
+                CountPiece(*job, piece, post);
+            } else {
+                QueuePiece(*job, piece, post);
+            }
         });
     } else {
         outcome.state = claude::State::Failed;
         outcome.kind = claude::ErrorKind::Authentication;
     }
     WipeSecret(request.apiKey);
+    // Up to the answer's limit of JSON: read here, so that the window never waits for it.
+    if (job->proposal && outcome.state == claude::State::Done) ReadProposalOnWorker(*job, answer);
+    std::string().swap(answer);
     {
         std::lock_guard<std::mutex> lock(job->mutex);
         job->outcome = std::move(outcome);
@@ -125,6 +155,7 @@ void Work(Job* job, HWND worker, claude::Request request) {
 
 bool StartJob(Frame* frame, AiState& state, std::unique_ptr<Job> job, claude::Request request) {
     (void)frame;
+    job->proposal = request.proposal;
     state.job = std::move(job);
     HWND worker = AiWorkerWindow();
     Job* running = state.job.get();
@@ -148,13 +179,16 @@ std::string& StreamedText(AiState& state) { return state.answer.present ? state.
 bool TakePending(AiState& state) {
     Job* job = state.job.get();
     std::string piece;
+    size_t counted = 0;
     {
         std::lock_guard<std::mutex> lock(job->mutex);
         piece.swap(job->pending);
+        counted = std::exchange(job->pendingChars, 0);
         job->posted = false;
     }
     job->taken.notify_all();
-    if (piece.empty()) return false;
+    job->receivedChars += counted;
+    if (piece.empty()) return counted > 0;
     StreamedText(state) += piece;
     job->receivedChars += CountUtf8Chars(piece);
     return true;
@@ -171,6 +205,8 @@ void ShowProgress(Frame* frame, AiState& state) {
 }
 
 // ---- Text routines ----
+
+bool EndsWithBreak(std::string_view text) { return !text.empty() && (text.back() == '\r' || text.back() == '\n'); }
 
 std::string CrLfToLf(std::string_view text) {
     std::string out;
@@ -210,9 +246,25 @@ std::string MatchFinalBreak(std::string_view text, bool keep) {
 }
 
 std::wstring NoticeText(std::string_view text, size_t max) {
-    std::wstring wide = ToWide(text);
-    for (wchar_t& c : wide)
-        if (c <= 0x1F || c == 0x7F || c == 0x2028 || c == 0x2029) c = L' ';
+    const std::wstring given = ToWide(text);
+    std::wstring wide;
+    wide.reserve(given.size());
+    for (size_t i = 0; i < given.size(); ++i) {
+        const wchar_t c = given[i];
+        const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < given.size() && given[i + 1] >= 0xDC00 &&
+                          given[i + 1] <= 0xDFFF;
+        const char32_t code = pair ? 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(given[i + 1]) - 0xDC00)
+                                   : char32_t(c);
+        if (const std::string name = HiddenCharacterName(code); !name.empty()) {
+            wide += L"[" + ToWide(name) + L"]";
+        } else if (c <= 0x1F || c == 0x7F || c == 0x2028 || c == 0x2029) {
+            wide += L' ';
+        } else {
+            wide += c;
+            if (pair) wide += given[i + 1];
+        }
+        if (pair) ++i;
+    }
     size_t begin = 0, end = wide.size();
     while (begin < end && std::iswspace(wide[begin])) ++begin;
     while (end > begin && std::iswspace(wide[end - 1])) --end;
@@ -224,6 +276,97 @@ std::wstring NoticeText(std::string_view text, size_t max) {
         wide += L"...";
     }
     return wide;
+}
+
+namespace {
+
+struct HiddenCharacter {
+    char32_t code;
+    const char* name;
+};
+// By code; the tags U+E0020 to U+E007F are named by their code.
+constexpr HiddenCharacter kHidden[] = {
+    {0x00AD, "SHY"},  {0x061C, "ALM"},  {0x180E, "MVS"},  {0x200B, "ZWSP"}, {0x200C, "ZWNJ"}, {0x200D, "ZWJ"},
+    {0x200E, "LRM"},  {0x200F, "RLM"},  {0x202A, "LRE"},  {0x202B, "RLE"},  {0x202C, "PDF"},  {0x202D, "LRO"},
+    {0x202E, "RLO"},  {0x2060, "WJ"},   {0x2061, "FA"},   {0x2062, "IT"},   {0x2063, "IS"},   {0x2064, "IP"},
+    {0x2066, "LRI"},  {0x2067, "RLI"},  {0x2068, "FSI"},  {0x2069, "PDI"},  {0x206A, "ISS"},  {0x206B, "ASS"},
+    {0x206C, "IAFS"}, {0x206D, "AAFS"}, {0x206E, "NADS"}, {0x206F, "NODS"}, {0xFEFF, "ZWNBSP"}, {0xFFF9, "IAA"},
+    {0xFFFA, "IAS"},  {0xFFFB, "IAT"},  {0xE0001, "LANG TAG"},
+};
+constexpr char32_t kFirstTag = 0xE0020, kLastTag = 0xE007F;
+
+bool IsHidden(char32_t code) {
+    if (code >= kFirstTag && code <= kLastTag) return true;
+    for (const HiddenCharacter& h : kHidden)
+        if (h.code == code) return true;
+    return false;
+}
+
+// The UTF-8 bytes of a code point.
+std::string Utf8Of(char32_t code) {
+    std::string out;
+    AppendUtf8(out, code);
+    return out;
+}
+
+// Every hidden character with its UTF-8 bytes.
+template <typename F>
+void EachHidden(F&& visit) {
+    for (const HiddenCharacter& h : kHidden) visit(Utf8Of(h.code), std::string(h.name));
+    for (char32_t code = kFirstTag; code <= kLastTag; ++code) visit(Utf8Of(code), HiddenCharacterName(code));
+}
+
+}  // namespace
+
+std::string HiddenCharacterName(char32_t code) {
+    if (code >= kFirstTag && code <= kLastTag) {
+        char name[16];
+        snprintf(name, sizeof name, "U+%05X", static_cast<unsigned>(code));
+        return name;
+    }
+    for (const HiddenCharacter& h : kHidden)
+        if (h.code == code) return h.name;
+    return {};
+}
+
+bool HoldsHiddenCharacters(std::string_view text) {
+    // Every one of them is at least two bytes long and starts with one of these lead bytes.
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead != 0xC2 && lead != 0xD8 && lead != 0xE1 && lead != 0xE2 && lead != 0xEF && lead != 0xF3) continue;
+        char32_t code = 0;
+        size_t length = 0;
+        if (lead < 0xE0) {
+            code = lead & 0x1F;
+            length = 2;
+        } else if (lead < 0xF0) {
+            code = lead & 0x0F;
+            length = 3;
+        } else {
+            code = lead & 0x07;
+            length = 4;
+        }
+        if (i + length > text.size()) break;
+        bool whole = true;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) whole = false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (whole && IsHidden(code)) return true;
+    }
+    return false;
+}
+
+void ShowHiddenCharacters(HWND editor, bool show) {
+    if (!editor) return;
+    EachHidden([&](const std::string& bytes, const std::string& name) {
+        if (show)
+            SendMessageW(editor, SCI_SETREPRESENTATION, reinterpret_cast<WPARAM>(bytes.c_str()),
+                         reinterpret_cast<LPARAM>(name.c_str()));
+        else
+            SendMessageW(editor, SCI_CLEARREPRESENTATION, reinterpret_cast<WPARAM>(bytes.c_str()), 0);
+    });
 }
 
 // ---- The window's hooks ----

@@ -52,10 +52,16 @@ struct Job {
     intptr_t rangeEnd = 0;
     bool hadSelection = false;
     std::string sent;      // line ends LF only
-    // The streamed answer is held once, on the user-interface thread: in the answer record for Explain
-    // and Translate, here for Rewrite and Fix Mistakes (StreamedText).
+    // The streamed answer of Explain and Translate is held once, on the user-interface thread: in the
+    // answer record, or here while the record is gone (StreamedText).
     std::string received;
     size_t receivedChars = 0;  // characters streamed so far, counted piece by piece
+    // The answer of Rewrite and Fix Mistakes stays with the worker, which reads it once the request has
+    // ended, off the window's thread (ReadProposalOnWorker): written before the end is posted, read by
+    // the window after the worker was joined. Only its characters are counted on the way.
+    bool proposal = false;
+    std::string proposedText;  // line ends LF, its final break matched to the sent text's
+    std::wstring summary;
     std::string model;
     ULONGLONG noticeHold = 0;  // no progress notice before this tick
     http::Cancel cancel;
@@ -63,6 +69,7 @@ struct Job {
     // Written by the worker thread, under the mutex.
     std::mutex mutex;
     std::string pending;
+    size_t pendingChars = 0;  // characters of a proposal not yet counted by the window
     bool posted = false;
     bool waitingForRoom = false;    // the worker waits until the window takes what is pending
     std::condition_variable taken;  // notified when the window has taken the pending text
@@ -133,6 +140,12 @@ constexpr size_t kPendingLimit = 256u << 10;
 // kPendingLimit is pending or the job is cancelled; post is called (and its success remembered) only
 // when no message of this job is on its way.
 void QueuePiece(Job& job, std::string_view piece, const std::function<bool()>& post);
+// The worker thread's count of one piece of a proposal, which it keeps itself: only the number of its
+// characters goes to the window, posted as QueuePiece posts.
+void CountPiece(Job& job, std::string_view piece, const std::function<bool()>& post);
+// On the worker thread, once a proposal's request ended well: its answer read into the job's proposed
+// text and summary (ParseProposal, then LF line ends and the sent text's final break).
+void ReadProposalOnWorker(Job& job, std::string_view answer);
 // The number of characters of UTF-8 text (bytes that are not continuation bytes).
 size_t CountUtf8Chars(std::string_view text);
 // The message-only window the worker threads post to; made on first use.
@@ -165,10 +178,24 @@ void RejectProposal(Frame* frame);
 void EndAiReview(Frame* frame);
 
 // ---- Text routines ----
+bool EndsWithBreak(std::string_view text);
 std::string CrLfToLf(std::string_view text);
 std::string ToEol(std::string_view text, int eolMode);
 std::string MatchFinalBreak(std::string_view text, bool keep);
+// The text on one line for a notice or the review bar: control characters and line breaks become spaces,
+// the characters that hide or reorder text are written out as "[RLO]", ...; at most max characters,
+// then "...".
 std::wstring NoticeText(std::string_view text, size_t max);
+
+// Characters that show nothing or turn the order of the text around them: bidirectional controls,
+// zero-width characters and other invisible format characters, and tags. A proposal could hide what it
+// writes with them ("gnp<RLO>.exe" reads as "exe.png"), so the review shows each by a short name.
+// The name of the code point when it is one of them, else empty.
+std::string HiddenCharacterName(char32_t code);
+// Whether UTF-8 text holds any of them.
+bool HoldsHiddenCharacters(std::string_view text);
+// Draws each of them in the editing control as its name in a box (true), or as before (false).
+void ShowHiddenCharacters(HWND editor, bool show);
 
 // Text widths used by the review bar's layout, replaced by tests (null: measured with the UI font).
 using ReviewTextMeasure = int (*)(const std::wstring& text, int dpi, int wrapWidth);  // wrapWidth 0: one line

@@ -20,8 +20,6 @@ bool IsOpen(const Document* doc, int id) { return doc && doc->StillOpen(id); }
 
 bool IsProposalCommand(int command) { return command == 1326 || command == 1327; }
 
-bool EndsWithBreak(std::string_view text) { return !text.empty() && (text.back() == '\r' || text.back() == '\n'); }
-
 }  // namespace
 
 std::wstring UsageText(const claude::Outcome& outcome) {
@@ -61,6 +59,12 @@ std::wstring OutcomeMessage(const claude::Outcome& outcome, int command, const s
         case ErrorKind::TooLarge: return Tr(L"The text is too large for the API.");
         case ErrorKind::RateLimited: return Tr(L"Too many requests for now. Try again shortly.");
         case ErrorKind::Overloaded: return Tr(L"Claude is overloaded just now. Try again shortly.");
+        case ErrorKind::Unreadable:
+            return with ? Format(L"Claude's answer could not be read: {0}", detail)
+                        : Tr(L"Claude's answer could not be read.");
+        case ErrorKind::Incomplete:
+            return with ? Format(L"Claude's answer broke off before its end: {0}", detail)
+                        : Tr(L"Claude's answer broke off before its end.");
         case ErrorKind::None:
         case ErrorKind::Other: break;
     }
@@ -123,6 +127,10 @@ void ShowProposal(Frame* frame, AiState& state, const Job& job, Document* target
                            L"which you can edit.")
                       : Tr(L"Left: your text, read-only until you accept or reject. Right: Claude's version, "
                            L"which you can edit.");
+    if (HoldsHiddenCharacters(proposed))
+        review.hint = Tr(L"Claude's version holds characters that are invisible or turn the text around them; "
+                         L"each is shown as a boxed name, such as RLO or ZWSP.") +
+                      std::wstring(L" ") + review.hint;
 
     target->locked = true;
     target->readOnly = true;
@@ -140,6 +148,8 @@ void ShowProposal(Frame* frame, AiState& state, const Job& job, Document* target
     std::shared_ptr<Before> before = CaptureBefore(frame, target);
     CompareProposal(frame, target, doc, doc, doc, focus);
     if (auto found = Comparisons().find(frame); found != Comparisons().end()) found->second.before = std::move(before);
+    // Both sides of the review show what would otherwise hide, until the review ends (EndAiReview).
+    for (const Frame::Pane& pane : frame->panes) ShowHiddenCharacters(pane.view.hwnd, true);
 
     preview::Refresh(frame);
     frame->Layout();
@@ -189,10 +199,9 @@ void FinishJob(Frame* frame, AiState& state) {
                       15000);
         return;
     }
-    std::string proposed;
-    std::wstring summary;
-    ParseProposal(job->received, proposed, summary);
-    proposed = MatchFinalBreak(CrLfToLf(proposed), EndsWithBreak(job->sent));
+    // Read by the worker (ReadProposalOnWorker).
+    const std::string proposed = std::move(job->proposedText);
+    const std::wstring summary = std::move(job->summary);
     if (proposed != job->sent) {
         ShowProposal(frame, state, *job, target, proposed, summary);
         frame->Notify(UsageText(outcome), 10000);

@@ -127,10 +127,13 @@ Outcome Exchange(const Request& request, const http::Cancel& cancel, const TextC
             } else if (reader.failed) {
                 outcome.state = State::Failed;
             } else if (!reader.stopSeen) {
+                // Before any answer text the connection failed (some systems end a cut body without an
+                // error); after it, the answer broke off, and asking again would pay for it again.
                 outcome.state = State::Failed;
-                outcome.kind = ErrorKind::Unreachable;
+                outcome.kind = delivered ? ErrorKind::Incomplete : ErrorKind::Unreachable;
             }
-            if (outcome.kind == ErrorKind::Unreachable && outcome.detail.empty())
+            if ((outcome.kind == ErrorKind::Unreachable || outcome.kind == ErrorKind::Incomplete) &&
+                outcome.detail.empty())
                 outcome.detail = ToUtf8(response.error);
         } else if (status != 0) {
             std::optional<json::Value> body = json::Parse(response.body);
@@ -157,6 +160,8 @@ Outcome Exchange(const Request& request, const http::Cancel& cancel, const TextC
         if (attempt == kAttempts - 1 || delivered || outcome.state != State::Failed ||
             outcome.kind == ErrorKind::Billing)
             return outcome;
+        // Retried: a connection that failed, and the service's own "try again" (overloaded, rate limited).
+        // An answer that arrived but is malformed, too long or cut short is never asked for again.
         const bool success = status >= 200 && status <= 299;
         const bool worthIt = success ? outcome.kind == ErrorKind::Unreachable ||
                                            outcome.kind == ErrorKind::RateLimited ||

@@ -152,7 +152,7 @@ void EventReader::Event(std::string_view data) {
 
 void EventReader::Fail(std::string why) {
     failed = true;
-    kind = ErrorKind::Unreachable;
+    kind = ErrorKind::Unreadable;
     message = std::move(why);
     std::string().swap(pendingLine_);
     std::string().swap(pendingData_);

@@ -25,6 +25,11 @@ enum class ErrorKind : int {
     RateLimited = 7,
     Overloaded = 8,
     Other = 9,
+    // A stream that arrived but cannot be read: bad event data, an event past its limit. Asking again
+    // would pay for the same answer again, so it is not retried.
+    Unreadable = 10,
+    // A stream that ended without its stop reason after answer text had come. Not retried either.
+    Incomplete = 11,
 };
 
 // The kind of an API error type ("rate_limit_error", ...); Other for anything unknown.
@@ -45,7 +50,7 @@ public:
     void Line(std::string_view line);
     // The data of one event (its data lines joined by LF).
     void Event(std::string_view data);
-    // Marks the stream failed (kind Unreachable) and drops what is buffered.
+    // Marks the stream failed (kind Unreadable) and drops what is buffered.
     void Fail(std::string message);
 
     // The results, read when the transfer has ended.

@@ -252,6 +252,7 @@ void EndAiReview(Frame* frame) {
     ReviewBar& review = state->review;
     review.pending = false;
     review.remembered = nullptr;
+    for (const Frame::Pane& pane : frame->panes) ShowHiddenCharacters(pane.view.hwnd, false);
     if (IsOpen(review.target, review.targetId)) {
         review.target->locked = false;
         review.target->readOnly = false;

@@ -9,6 +9,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "base/SafeWrite.h"
 #include "base/Text.h"
 
 namespace {
@@ -178,7 +179,13 @@ std::string IniFile::Text() const {
 
 bool IniFile::Save(std::wstring_view path) const {
     std::string text = Text();
-    std::wstring target(path);
+    // A settings file kept as a link stays one: the file it leads to is replaced.
+    std::wstring target;
+    DWORD unresolved = 0;
+    if (!ResolveWriteTarget(std::wstring(path), target, unresolved)) {
+        SetLastError(unresolved);
+        return false;
+    }
     std::wstring temp = target + L".tmp";
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

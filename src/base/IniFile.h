@@ -26,8 +26,8 @@ public:
     void Parse(std::string_view utf8);
     // The document as UTF-8 text with CR LF line ends.
     std::string Text() const;
-    // Writes the file through "<path>.tmp" moved over it; false when that failed (the old file is
-    // then intact).
+    // Writes the file through "<path>.tmp" moved over it (over the file it leads to, when the path is a
+    // link); false when that failed (the old file is then intact).
     bool Save(std::wstring_view path) const;
 
     Section& FindOrAddSection(std::wstring_view name);

@@ -106,6 +106,28 @@ std::wstring QuoteArg(std::wstring_view arg) {
     return out;
 }
 
+std::wstring ProgramFileName(std::wstring_view program) {
+    constexpr std::wstring_view kOwnStream = L"::$DATA";
+    if (program.size() >= kOwnStream.size() && EqualsNoCase(program.substr(program.size() - kOwnStream.size()), kOwnStream))
+        program.remove_suffix(kOwnStream.size());
+    const size_t separator = program.find_last_of(L"\\/:");
+    std::wstring name(separator == std::wstring_view::npos ? program : program.substr(separator + 1));
+    if (name.empty()) return name;
+    if (name.find(L'.') == std::wstring::npos) name += L".exe";
+    while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
+    return name;
+}
+
+bool IsCommandInterpreter(std::wstring_view program) { return EqualsNoCase(ProgramFileName(program), L"cmd.exe"); }
+
+bool IsBatchFile(std::wstring_view program) {
+    const std::wstring name = ProgramFileName(program);
+    const size_t dot = name.rfind(L'.');
+    if (dot == std::wstring::npos) return false;
+    const std::wstring_view extension = std::wstring_view(name).substr(dot);
+    return EqualsNoCase(extension, L".bat") || EqualsNoCase(extension, L".cmd");
+}
+
 std::wstring FindProgram(std::wstring_view name) {
     if (name.empty() || name.find_first_of(L"\\/:") != std::wstring_view::npos) return {};
     // Where Windows looks for a bare name, less the program's own folder and the current folder (where a

@@ -52,6 +52,18 @@ Result Run(const Spec& spec, std::string_view input, uint64_t cap, Cancel* cance
 // split their command lines.
 std::wstring QuoteArg(std::wstring_view arg);
 
+// The name of the file a program word of a command line starts, as the system reads the spelling: the
+// last part of the path, ".exe" added when that part has no dot at all, then without the trailing dots
+// and spaces the system drops when it opens a file (and without the "::$DATA" that names a file's own
+// contents). "cmd.exe. ", "CMD" and "C:\Windows\System32\cmd.exe." all start "cmd.exe" (case
+// aside).
+std::wstring ProgramFileName(std::wstring_view program);
+// Whether the program word starts the command interpreter, cmd.exe, which reads its own command line
+// with rules of its own; and whether it names a batch file, which Windows runs through that interpreter.
+// Both go by ProgramFileName, case ignored, so every spelling of the same file gets the same answer.
+bool IsCommandInterpreter(std::wstring_view program);
+bool IsBatchFile(std::wstring_view program);
+
 // The full path of a program file (extension included) in the system folders (SystemProgramFolders)
 // and then the absolute folders of PATH, or empty. A name with a folder part is not searched, and the
 // current folder and the program's own folder never are.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/FileIdentity.h"
 #include "base/Text.h"
 
 namespace {
@@ -29,9 +30,26 @@ HANDLE CreateTemporary(const std::wstring& target, std::wstring& name, DWORD& er
 
 }  // namespace
 
-SafeWriteResult ReplaceThroughTemporary(const std::wstring& target,
+bool ResolveWriteTarget(const std::wstring& target, std::wstring& resolved, DWORD& error) {
+    error = 0;
+    resolved = FinalPath(target);
+    if (!resolved.empty()) return true;
+    if (UnresolvableEntry(target)) {
+        error = ERROR_CANT_RESOLVE_FILENAME;
+        return false;
+    }
+    resolved = target;
+    return true;
+}
+
+SafeWriteResult ReplaceThroughTemporary(const std::wstring& given,
                                         const std::function<bool(HANDLE file, DWORD& error)>& write) {
     SafeWriteResult result;
+    if (!ResolveWriteTarget(given, result.written, result.error)) {
+        result.outcome = SafeWriteResult::Unresolved;
+        return result;
+    }
+    const std::wstring& target = result.written;
     HANDLE file = CreateTemporary(target, result.temporary, result.error);
     if (file == INVALID_HANDLE_VALUE) {
         result.outcome = SafeWriteResult::NoTemporary;
@@ -105,9 +123,10 @@ bool WriteWholeFileSafely(const std::wstring& target, std::string_view bytes, DW
     DWORD code = result.error;
     const bool temporaryMade =
         result.outcome == SafeWriteResult::ReplaceFailed || result.outcome == SafeWriteResult::TemporaryLeft;
-    if (result.outcome == SafeWriteResult::ReplaceFailed && GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+    const std::wstring& replaced = result.written;
+    if (result.outcome == SafeWriteResult::ReplaceFailed && GetFileAttributesW(replaced.c_str()) == INVALID_FILE_ATTRIBUTES &&
         GetLastError() == ERROR_FILE_NOT_FOUND) {
-        written = MoveFileExW(result.temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+        written = MoveFileExW(result.temporary.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
         if (!written) code = GetLastError();
     }
     if (!written && temporaryMade) DeleteFileW(result.temporary.c_str());

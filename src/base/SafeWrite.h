@@ -1,5 +1,7 @@
 // Replacing a file whole through a temporary file beside it, so that the target is either the old
-// file or the new one, never half of each: document saving and Replace in Files write this way.
+// file or the new one, never half of each: document saving and Replace in Files write this way. A
+// target that is a link (or lies in a linked folder) is followed: the file it leads to is replaced and
+// the link stays a link.
 #pragma once
 #include <windows.h>
 
@@ -14,14 +16,22 @@ struct SafeWriteResult {
         WriteFailed,    // writing the temporary file failed; it was deleted and the target is untouched
         ReplaceFailed,  // the target could not be replaced; the complete temporary file is still there
         TemporaryLeft,  // the target could be neither replaced nor moved over; the temporary file stays
+        Unresolved,     // the target is a link that leads nowhere; nothing was written
     };
     Outcome outcome = NoTemporary;
     DWORD error = 0;        // the system's error code of the step that failed
     std::wstring temporary; // the temporary file's path (made or last tried)
+    std::wstring written;   // the file that was (or was to be) replaced: the target, links followed
 };
 
+// The file that writing `target` replaces: the final path of what is there, so that a link or a
+// junction is followed and the file it leads to is written, or `target` itself when nothing is there
+// yet. False, with ERROR_CANT_RESOLVE_FILENAME in `error`, when something is there that cannot be
+// followed (a link whose target is gone): replacing it would put a plain file in the link's place.
+bool ResolveWriteTarget(const std::wstring& target, std::wstring& resolved, DWORD& error);
+
 // Writes through `write` (given the open temporary file; false with `error` set when it failed) into
-// a new temporary file beside `target`, then puts it in the target's place with ReplaceFileW, which
+// a new temporary file beside the file `target` leads to (ResolveWriteTarget), then puts it in the target's place with ReplaceFileW, which
 // keeps the target's attributes, creation time and security, or, where that cannot move the
 // replacement, with a move over the target. The temporary file is made with CREATE_NEW, so it never
 // truncates or follows an entry that is already there: it is named by the target followed by

@@ -443,7 +443,15 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
     if (!CanEncode(text, encoding, error)) return false;
 
     bool saved = false;
-    DWORD attributes = GetFileAttributesW(target.c_str());
+    // A link (or a path through a linked folder) is saved into the file it leads to: that file is
+    // replaced, with its backup copy and temporary file beside it, and the link stays a link.
+    std::wstring destination;
+    if (DWORD code = 0; !ResolveWriteTarget(target, destination, code)) {
+        error = Format(L"{0} is a link to a file that can't be found, so it was left as it is.", FileName(target)) +
+                L"\n\n" + ErrorText(code);
+        return false;
+    }
+    DWORD attributes = GetFileAttributesW(destination.c_str());
     bool targetIsFile = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     if (targetIsFile && (attributes & FILE_ATTRIBUTE_READONLY)) {
         // Windows refuses to write or replace a read-only file; say so before any file is made
@@ -451,12 +459,12 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
         error = ErrorText(ERROR_ACCESS_DENIED);
         return false;
     }
-    if (targetIsFile && TheSettings.BackupOnSave) CopyFileW(target.c_str(), (target + L".bak").c_str(), FALSE);
+    if (targetIsFile && TheSettings.BackupOnSave) CopyFileW(destination.c_str(), (destination + L".bak").c_str(), FALSE);
     if (!targetIsFile || !TheSettings.SafeSave) {
-        saved = WriteInPlace(target, text, encoding, error);
+        saved = WriteInPlace(destination, text, encoding, error);
     } else {
         std::wstring writeError;
-        const SafeWriteResult result = ReplaceThroughTemporary(target, [&](HANDLE file, DWORD& code) {
+        const SafeWriteResult result = ReplaceThroughTemporary(destination, [&](HANDLE file, DWORD& code) {
             if (WriteText(file, text, encoding, writeError)) return true;
             code = ERROR_WRITE_FAULT;
             return false;
@@ -467,11 +475,14 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
             case SafeWriteResult::NoTemporary:
                 // No temporary file can be made here (a folder where only the target may be written):
                 // nothing has been written yet, so writing the target itself is the only way to save.
-                saved = WriteInPlace(target, text, encoding, error);
+                saved = WriteInPlace(destination, text, encoding, error);
                 break;
             case SafeWriteResult::WriteFailed:
                 // A failed write (a full disk, say) leaves the target as it was.
                 error = writeError.empty() ? ErrorText(result.error) : writeError;
+                return false;
+            case SafeWriteResult::Unresolved:  // resolved above; a link changed meanwhile is left alone
+                error = ErrorText(result.error);
                 return false;
             case SafeWriteResult::TemporaryLeft:
                 leftTemporary = temp;
@@ -484,7 +495,7 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
                     // folder lets it be written but not replaced: write it in place. The complete
                     // temporary file stays until that has worked, so a write that fails half-way
                     // loses nothing.
-                    if (!WriteInPlace(target, text, encoding, error)) {
+                    if (!WriteInPlace(destination, text, encoding, error)) {
                         leftTemporary = temp;
                         error = Format(L"The file couldn't be replaced, so the text was saved as {0}.", FileName(temp)) +
                                 L"\n\n" + error;
@@ -518,7 +529,17 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
     return true;
 }
 
+const FileKey& Document::Key() const {
+    if (!keyKnown || keyPath != path) {
+        key = path.empty() ? FileKey{} : KeyOf(path);
+        keyPath = path;
+        keyKnown = true;
+    }
+    return key;
+}
+
 void Document::RefreshDiskStamp() {
+    keyKnown = false;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (path.empty() || !FileStamp(path, data)) return;
     diskTime = data.ftLastWriteTime;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FileIdentity.h"
 #include "document/Encoding.h"
 
 struct Language;
@@ -68,6 +69,9 @@ public:
     std::shared_ptr<GitState> git;
     std::shared_ptr<LspDoc> lsp;
     std::shared_ptr<RemoteFile> remote;
+    mutable FileKey key;          // see Key()
+    mutable std::wstring keyPath; // the path `key` was worked out for
+    mutable bool keyKnown = false;
 
     Document();
     ~Document();
@@ -99,6 +103,10 @@ public:
     bool Save(const std::wstring& target, std::wstring& error);
     void RefreshDiskStamp();
     bool ChangedOnDisk();
+    // What `path` names (base/FileIdentity.h), by which an open document is found however a path to
+    // its file is spelled: worked out when first asked for, and again once the path has changed or the
+    // disk stamp was refreshed (a save or a reload may have put a new file in its place).
+    const FileKey& Key() const;
     std::wstring DisplayName() const;
     bool IsPristine() const;
     void SetSciReadOnly(bool readOnlyState);

@@ -135,7 +135,35 @@ std::vector<std::pair<std::wstring, std::wstring>> Environment() {
         L"GIT_CONFIG_PARAMETERS",
         L"GIT_CONFIG_COUNT",
     };
+    // And what may make git run a program or read a file outside the repository and the user's own
+    // configuration: another folder of git's own programs (a lazy fetch starts git from it), other
+    // configuration files, the programs git starts for transports, passwords, questions, diffs, pagers
+    // and editors, and the files Git for Windows takes its standard streams from.
+    static constexpr const wchar_t* kOutsideVariables[] = {
+        L"GIT_EXEC_PATH",
+        L"GIT_CONFIG_GLOBAL",
+        L"GIT_CONFIG_SYSTEM",
+        L"GIT_SSH",
+        L"GIT_SSH_COMMAND",
+        L"GIT_SSH_VARIANT",
+        L"GIT_PROXY_COMMAND",
+        L"GIT_ASKPASS",
+        L"SSH_ASKPASS",
+        L"GIT_ASK_YESNO",
+        L"GIT_EXTERNAL_DIFF",
+        L"GIT_PAGER",
+        L"PAGER",
+        L"GIT_EDITOR",
+        L"GIT_SEQUENCE_EDITOR",
+        L"EDITOR",
+        L"VISUAL",
+        L"GIT_TEMPLATE_DIR",
+        L"GIT_REDIRECT_STDIN",
+        L"GIT_REDIRECT_STDOUT",
+        L"GIT_REDIRECT_STDERR",
+    };
     for (const wchar_t* name : kRepositoryVariables) changes.emplace_back(name, L"");
+    for (const wchar_t* name : kOutsideVariables) changes.emplace_back(name, L"");
     return changes;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <scintilla/Scintilla.h>
@@ -76,11 +78,27 @@ int64_t LineCount(EditorView& view) { return view.Call(SCI_GETLINECOUNT); }
 
 std::string LineWithoutBreak(EditorView& view, int64_t line) { return view.LineText(line); }
 
-// The index of the field of the line at the offset: the first whose end is at or beyond it, else the last.
-size_t FieldAt(const std::vector<FieldSpan>& fields, size_t offset) {
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].end >= offset) return i;
-    return fields.empty() ? 0 : fields.size() - 1;
+// The field of the record at the offset, and its index: the first whose end is at or beyond it, else
+// the last.
+std::pair<size_t, FieldSpan> FieldAt(std::string_view record, char d, size_t offset) {
+    std::pair<size_t, FieldSpan> found{0, {}};
+    size_t index = 0;
+    ForEachField(record, d, [&](const FieldSpan& f) {
+        found = {index++, f};
+        return f.end < offset;
+    });
+    return found;
+}
+
+// The field of the record of that index, or its last field when it has fewer.
+FieldSpan NthField(std::string_view record, char d, size_t wanted) {
+    FieldSpan found;
+    size_t index = 0;
+    ForEachField(record, d, [&](const FieldSpan& f) {
+        found = f;
+        return index++ < wanted;
+    });
+    return found;
 }
 
 // The user's default locale's sort key of a UTF-8 text: digits compared as numbers and case ignored
@@ -120,9 +138,8 @@ int CompareBytes(const std::string& a, const std::string& b) {
 
 // Whether the record holds a quoted field that is still open at its end.
 bool OpensUnclosedQuote(std::string_view text, const RecordSpan& record, char d) {
-    std::vector<FieldSpan> fields;
-    SplitRecord(text.substr(record.start, record.end - record.start), d, fields);
-    return !fields.empty() && fields.back().quoted && !fields.back().closed;
+    const FieldSpan last = NthField(text.substr(record.start, record.end - record.start), d, SIZE_MAX);
+    return last.quoted && !last.closed;
 }
 
 // The document's text [start, end).
@@ -199,11 +216,9 @@ CaretField SaveCaretField(EditorView& view, char delimiter) {
     cf.firstVisibleLine = view.Call(SCI_GETFIRSTVISIBLELINE);
     const int64_t lineStart = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(cf.line));
     const std::string line = LineWithoutBreak(view, cf.line);
-    std::vector<FieldSpan> fields;
-    SplitRecord(line, delimiter, fields);
     const size_t at = static_cast<size_t>(caret - lineStart);
-    cf.field = FieldAt(fields, at);
-    const FieldSpan& f = fields[cf.field];
+    FieldSpan f;
+    std::tie(cf.field, f) = FieldAt(line, delimiter, at);
     const size_t contentStart = ContentStart(line, f, delimiter);
     const size_t contentEnd = ContentEnd(line, f, delimiter);
     cf.offset = std::min(std::max(contentEnd, contentStart), at) - std::min(contentStart, at);
@@ -214,9 +229,7 @@ void RestoreCaretField(EditorView& view, const CaretField& cf, char delimiter) {
     const int64_t line = std::min(cf.line, LineCount(view) - 1);
     const int64_t lineStart = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
     const std::string text = LineWithoutBreak(view, line);
-    std::vector<FieldSpan> fields;
-    SplitRecord(text, delimiter, fields);
-    const FieldSpan& f = fields[std::min(cf.field, fields.size() - 1)];
+    const FieldSpan f = NthField(text, delimiter, cf.field);
     const size_t contentStart = ContentStart(text, f, delimiter);
     const size_t contentEnd = ContentEnd(text, f, delimiter);
     const int64_t caret =
@@ -230,49 +243,52 @@ void RestoreCaretField(EditorView& view, const CaretField& cf, char delimiter) {
 
 std::string AlignText(std::string_view text, char d, bool align) {
     const std::vector<RecordSpan> records = SplitRecords(text, d);
-    std::vector<FieldSpan> fields;
+    // The fields are walked one at a time: a record of millions of fields holds only their widths.
     std::vector<int> widths;
     if (align) {
         for (const RecordSpan& r : records) {
             const std::string_view record = text.substr(r.start, r.end - r.start);
-            SplitRecord(record, d, fields);
-            for (size_t j = 0; j < fields.size(); ++j) {
-                const FieldSpan& f = fields[j];
+            size_t j = 0;
+            ForEachField(record, d, [&](const FieldSpan& f) {
                 const std::string_view all = record.substr(f.start, f.end - f.start);
-                if (all.find_first_of("\r\n") != std::string_view::npos) break;
+                if (all.find_first_of("\r\n") != std::string_view::npos) return false;
                 const int width = DisplayWidth(record.substr(f.start, ContentEnd(record, f, d) - f.start));
                 if (widths.size() <= j) widths.resize(j + 1, 0);
                 widths[j] = std::max(widths[j], width);
-            }
+                ++j;
+                return true;
+            });
         }
     }
     std::string out;
     out.reserve(text.size() + text.size() / 4 + 16);
     for (const RecordSpan& r : records) {
         const std::string_view record = text.substr(r.start, r.end - r.start);
-        SplitRecord(record, d, fields);
         bool broken = false;
-        for (size_t j = 0; j < fields.size(); ++j) {
-            const FieldSpan& f = fields[j];
+        size_t j = 0;
+        ForEachField(record, d, [&](const FieldSpan& f) {
             if (j > 0) out += d;
             const std::string_view all = record.substr(f.start, f.end - f.start);
+            const bool last = f.end >= record.size();
             if (align) {
                 if (!broken && all.find_first_of("\r\n") != std::string_view::npos) broken = true;
                 if (broken) {
                     out += all;
-                    continue;
-                }
-                const std::string_view written = record.substr(f.start, ContentEnd(record, f, d) - f.start);
-                out += written;
-                if (j + 1 < fields.size() && j < widths.size()) {
-                    const int pad = widths[j] - DisplayWidth(written);
-                    if (pad > 0) out.append(static_cast<size_t>(pad), ' ');
+                } else {
+                    const std::string_view written = record.substr(f.start, ContentEnd(record, f, d) - f.start);
+                    out += written;
+                    if (!last && j < widths.size()) {
+                        const int pad = widths[j] - DisplayWidth(written);
+                        if (pad > 0) out.append(static_cast<size_t>(pad), ' ');
+                    }
                 }
             } else {
                 const size_t s = ContentStart(record, f, d);
                 out += record.substr(s, std::max(ContentEnd(record, f, d), s) - s);
             }
-        }
+            ++j;
+            return true;
+        });
         out += text.substr(r.end, r.next - r.end);
     }
     return out;
@@ -330,8 +346,7 @@ std::string SortText(std::string_view text, char d, size_t column, bool descendi
     std::vector<std::string> values(count);
     for (size_t k = 0; k < count; ++k) {
         const RecordSpan& r = records[headerRows + k];
-        std::vector<std::string> fields = SplitLine(text.substr(r.start, r.end - r.start), d);
-        if (column < fields.size()) values[k] = std::move(fields[column]);
+        values[k] = FieldValue(text.substr(r.start, r.end - r.start), d, column);
     }
     const bool dayFirst = DayFirstFor(values);
     const int mode = compareAs == kSortAutomatic ? ResolveCompareMode(values, dayFirst) : compareAs;

@@ -20,33 +20,10 @@ std::string_view TrimField(std::string_view text) {
 
 void SplitRecord(std::string_view r, char d, std::vector<FieldSpan>& out) {
     out.clear();
-    const size_t n = r.size();
-    for (size_t p = 0;;) {
-        FieldSpan field{p, n, false, true};
-        size_t q = p;
-        while (q < n && IsBlank(r[q], d)) ++q;
-        if (q < n && r[q] == kQuote) {
-            field.quoted = true;
-            field.closed = false;
-            for (++q; q < n; ++q) {
-                if (r[q] != kQuote) continue;
-                if (q + 1 < n && r[q + 1] == kQuote) {
-                    ++q;
-                    continue;
-                }
-                field.closed = true;
-                break;
-            }
-            if (field.closed)
-                while (q < n && r[q] != d) ++q;
-        } else {
-            while (q < n && r[q] != d) ++q;
-        }
-        field.end = q;
+    ForEachField(r, d, [&](const FieldSpan& field) {
         out.push_back(field);
-        if (q >= n) break;
-        p = q + 1;
-    }
+        return true;
+    });
 }
 
 std::vector<RecordSpan> SplitRecords(std::string_view t, char d) {
@@ -82,45 +59,60 @@ std::vector<RecordSpan> SplitRecords(std::string_view t, char d) {
     return records;
 }
 
+namespace {
+
+// Reads the value of the field that starts at p into value (when given) and returns where the next
+// field starts, or npos after the last.
+size_t ReadValue(std::string_view l, char d, size_t p, std::string* value) {
+    const size_t n = l.size();
+    while (p < n && IsBlank(l[p], d)) ++p;
+    size_t next = l.npos;  // the delimiter after the value
+    if (p < n && l[p] == kQuote) {
+        for (size_t q = p + 1;;) {
+            const size_t quote = l.find(kQuote, q);
+            if (quote == l.npos) {  // unclosed: the rest of the line
+                if (value) value->append(l.substr(q));
+                return l.npos;
+            }
+            if (value) value->append(l.substr(q, quote - q));
+            if (quote + 1 < n && l[quote + 1] == kQuote) {
+                if (value) *value += kQuote;
+                q = quote + 2;
+                continue;
+            }
+            p = quote + 1;
+            break;
+        }
+        next = l.find(d, p);
+        if (value) value->append(TrimTrailingBlanks(l.substr(p, next == l.npos ? l.npos : next - p), d));
+    } else {
+        next = l.find(d, p);
+        if (value) value->assign(TrimTrailingBlanks(l.substr(p, next == l.npos ? l.npos : next - p), d));
+    }
+    return next == l.npos ? l.npos : next + 1;
+}
+
+}  // namespace
+
 std::vector<std::string> SplitLine(std::string_view l, char d) {
     std::vector<std::string> values;
     if (l.empty()) return values;
-    const size_t n = l.size();
-    for (size_t p = 0;;) {
-        while (p < n && IsBlank(l[p], d)) ++p;
+    for (size_t p = 0; p != l.npos;) {
         std::string value;
-        size_t next = l.npos;  // the delimiter after the value
-        if (p < n && l[p] == kQuote) {
-            bool closed = false;
-            for (size_t q = p + 1;;) {
-                size_t quote = l.find(kQuote, q);
-                if (quote == l.npos) {  // unclosed: the rest of the line
-                    value.append(l.substr(q));
-                    break;
-                }
-                value.append(l.substr(q, quote - q));
-                if (quote + 1 < n && l[quote + 1] == kQuote) {
-                    value += kQuote;
-                    q = quote + 2;
-                    continue;
-                }
-                closed = true;
-                p = quote + 1;
-                break;
-            }
-            if (closed) {
-                next = l.find(d, p);
-                value.append(TrimTrailingBlanks(l.substr(p, next == l.npos ? l.npos : next - p), d));
-            }
-        } else {
-            next = l.find(d, p);
-            value.assign(TrimTrailingBlanks(l.substr(p, next == l.npos ? l.npos : next - p), d));
-        }
+        p = ReadValue(l, d, p, &value);
         values.push_back(std::move(value));
-        if (next == l.npos) break;
-        p = next + 1;
     }
     return values;
+}
+
+std::string FieldValue(std::string_view l, char d, size_t index) {
+    std::string value;
+    if (l.empty()) return value;
+    size_t p = 0;
+    for (size_t i = 0; i < index; ++i)
+        if ((p = ReadValue(l, d, p, nullptr)) == l.npos) return value;
+    ReadValue(l, d, p, &value);
+    return value;
 }
 
 }  // namespace csv

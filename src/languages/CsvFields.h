@@ -52,6 +52,38 @@ inline bool OpensQuotes(char c, char delimiter, bool& atFieldStart) {
 // The text without spaces and tabs at either end (both, whatever the delimiter).
 std::string_view TrimField(std::string_view text);
 
+// Calls fn(span) for each field of the record in order, the spans SplitRecord gives, holding nothing
+// but the field at hand; stops early when fn returns false.
+template <typename Fn>
+void ForEachField(std::string_view r, char d, Fn&& fn) {
+    const size_t n = r.size();
+    for (size_t p = 0;;) {
+        FieldSpan field{p, n, false, true};
+        size_t q = p;
+        while (q < n && IsBlank(r[q], d)) ++q;
+        if (q < n && r[q] == '"') {
+            field.quoted = true;
+            field.closed = false;
+            for (++q; q < n; ++q) {
+                if (r[q] != '"') continue;
+                if (q + 1 < n && r[q + 1] == '"') {
+                    ++q;
+                    continue;
+                }
+                field.closed = true;
+                break;
+            }
+            if (field.closed)
+                while (q < n && r[q] != d) ++q;
+        } else {
+            while (q < n && r[q] != d) ++q;
+        }
+        field.end = q;
+        if (!fn(static_cast<const FieldSpan&>(field)) || q >= n) return;
+        p = q + 1;
+    }
+}
+
 // Clears out, then appends one span per field of the record (one line break-free record, or a record
 // whose quoted fields hold line breaks). A record that ends with the delimiter ends with an empty
 // field; an empty record has one empty field. Text after a closing quote belongs to the field.
@@ -67,5 +99,8 @@ std::vector<RecordSpan> SplitRecords(std::string_view text, char delimiter);
 // empty line gives no values, a line of blanks one empty value; an unclosed quote takes the rest of
 // the line. Never fails.
 std::vector<std::string> SplitLine(std::string_view line, char delimiter);
+// The value of one field of the line as SplitLine gives it, read without the fields after it; empty
+// when the line has no such field.
+std::string FieldValue(std::string_view line, char delimiter, size_t index);
 
 }  // namespace csv

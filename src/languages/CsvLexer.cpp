@@ -109,10 +109,14 @@ void SCI_METHOD CsvLexer::Lex(Sci_PositionU startPos, Sci_Position length, int, 
     styler.StartAt(static_cast<Sci_PositionU>(start));
     styler.StartSegment(static_cast<Sci_PositionU>(start));
     int runStyle = -1;
+    int lineRuns = 0;  // runs begun on the current line
     // Gives the bytes from `from` on the style, writing the run before them when the style changes.
     auto put = [&](Sci_Position from, int style) {
-        if (style != runStyle && runStyle >= 0) styler.ColourTo(static_cast<Sci_PositionU>(from - 1), runStyle);
+        if (lineRuns >= kMaxRunsPerLine) style = runStyle;
+        if (style == runStyle) return;
+        if (runStyle >= 0) styler.ColourTo(static_cast<Sci_PositionU>(from - 1), runStyle);
         runStyle = style;
+        ++lineRuns;
     };
     Sci_Position last = start - 1;  // the last byte styled
 
@@ -120,6 +124,7 @@ void SCI_METHOD CsvLexer::Lex(Sci_PositionU startPos, Sci_Position length, int, 
         const char c = styler[i];
         if (c == '\r' || c == '\n') {
             const Sci_Position breakEnd = (c == '\r' && i + 1 < docLength && styler[i + 1] == '\n') ? i + 1 : i;
+            lineRuns = 0;
             if (field == FieldState::InQuotes) {
                 put(i, columnStyle());
                 const int state = kLineInQuotes |

@@ -25,6 +25,10 @@ constexpr int kStyleColumnFirst = 1;   // 1-8: the fields of column c in 1 + c m
 constexpr int kStyleDelimiter = 9;     // delimiters, opening and closing quotes
 constexpr int kStyleHeaderFirst = 11;  // 11-18: the same on the header row
 constexpr int kColumnStyles = 8;
+// The editor lays a line out in pieces of one style each: a line of millions of short fields would
+// take millions of pieces (and the memory and time to measure each). Past this many runs of one style
+// the rest of a line keeps the style of the run it reached.
+constexpr int kMaxRunsPerLine = 65536;
 
 // The lexer's name and language number (SCLEX_AUTOMATIC).
 inline constexpr char kLexerName[] = "orvane.csv";

@@ -7,6 +7,7 @@
 
 #include <scintilla/Scintilla.h>
 
+#include "base/FileIdentity.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -104,9 +105,10 @@ std::wstring Check(Entry& entry, Units units, Server* server) {
     return {};
 }
 
-// Whether the server may change the file: it lies in the server's folder, or is a document it serves.
+// Whether the server may change the file: it lies in the server's folder (as resolved: a link in the
+// folder that leads out of it does not make a file its own), or is a document it serves.
 bool ServersOwn(const Server& server, const std::wstring& path) {
-    if (InsideFolder(path, server.workspace.folder)) return true;
+    if (ResolvesInside(path, server.workspace.folder)) return true;
     const Document* doc = TheApp.FindDoc(path);
     return doc && server.documents.count(doc->id) != 0;
 }
@@ -148,16 +150,16 @@ std::wstring EditJob::Gather() {
     if (edit.unreadable) return UnreadableEditText();
     std::shared_ptr<Server> owner = server.lock();
     if (fromServer && !owner) return Tr(L"The language server ended, so nothing was changed.");
-    // The files by their full paths, before anything opens: two spellings of one file (letter case,
-    // escapes, "dir/../") are one document, their edits resolved together so that they are checked
-    // for overlaps with each other.
+    // The files by their resolved paths, before anything opens: two spellings of one file (letter case,
+    // escapes, "dir/../", a short name, a link) are one document, their edits resolved together so that
+    // they are checked for overlaps with each other.
     std::unordered_map<std::wstring, size_t> byPath;
     for (const FileEdits& file : edit.files) {
         const std::wstring path = ServerFilePath(file.uri, owner ? owner->workspace.folder : std::wstring());
         if (path.empty()) return Tr(L"The language server named a file Orvane can't open, so nothing was changed.");
         if (owner && !ServersOwn(*owner, path))
             return Format(L"{0} asked to change files outside its folder, so nothing was changed.", owner->spec.name);
-        auto [found, added] = byPath.try_emplace(Lower(path), entries.size());
+        auto [found, added] = byPath.try_emplace(Lower(ResolvedPath(path)), entries.size());
         if (added) {
             if (entries.size() == kMaxEditFiles)
                 return Format(L"The language server wanted to change more than {0} files at once, so nothing "
@@ -184,14 +186,9 @@ bool EditJob::Confirmed() {
     std::shared_ptr<Server> owner = server.lock();
     const std::wstring folder = owner ? owner->workspace.folder : std::wstring();
     std::wstring content;
-    for (size_t i = 0; i < entries.size() && i < kAskedNames; ++i) {
-        const std::wstring& path = entries[i].path;
-        // Named with their folders: within the server's folder from there, else in full.
-        const bool inside = !folder.empty() && InsideFolder(path, folder);
-        size_t from = folder.size();
-        while (inside && from < path.size() && (path[from] == L'\\' || path[from] == L'/')) ++from;
-        content += (i ? L"\n" : L"") + (inside ? path.substr(from) : path);
-    }
+    // Named with their folders: within the server's folder from there, else in full.
+    for (size_t i = 0; i < entries.size() && i < kAskedNames; ++i)
+        content += (i ? L"\n" : L"") + (folder.empty() ? entries[i].path : WorkspaceName(entries[i].path, folder));
     if (entries.size() > kAskedNames) content += L"\n" + Format(L"and {0} more", entries.size() - kAskedNames);
     content += L"\n\n";
     content += Tr(L"Files that aren't open open as changed tabs. Nothing is saved until you save them.");

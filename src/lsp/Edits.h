@@ -29,9 +29,9 @@ void ApplyEdits(Document* doc, const std::vector<ByteEdit>& edits);
 using EditDone = std::function<void(bool applied, const std::wstring& error)>;
 // Checks every document the edit names before it changes any, and then changes all of them or none
 // (documents opened for the check are released again). Files that were not open open as changed tabs
-// behind the window's current one; nothing is saved. The files are found by their full paths (one
-// document however many ways the server spells it, each resolved once); with a server, they must lie
-// in its folder or be documents it serves. The window is never held for long: the work starts on the
+// behind the window's current one; nothing is saved. The files are found by what their paths resolve to
+// (one document however many ways the server spells it: letter case, short names, links); with a server,
+// they must lie in its folder once links are followed, or be documents it serves. The window is never held for long: the work starts on the
 // next turn; an edit that would open more than kAskAboveFiles files asks first when ask is set; the
 // documents are opened and checked a slice at a time, with the progress on the status bar, and Esc
 // stops it; the changes are then made in one step. done runs once, on the window's thread. Edits run

@@ -7,6 +7,7 @@
 
 #include <scintilla/Scintilla.h>
 
+#include "base/FileIdentity.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
@@ -72,11 +73,8 @@ void AskLocations(Frame* frame, Document* doc, bool references) {
         Timeout::Interactive);
 }
 
-Document* OpenDocWithPath(const std::wstring& path) {
-    for (const std::unique_ptr<Document>& doc : OpenDocuments())
-        if (EqualsNoCase(doc->path, path)) return doc.get();
-    return nullptr;
-}
+// The open document of the file, however the server spelled its path.
+Document* OpenDocWithPath(const std::wstring& path) { return TheApp.FindDoc(path); }
 
 }  // namespace
 
@@ -116,12 +114,14 @@ void OpenLocation(Frame* frame, const Location& location, Units units, const std
             return;
         }
         frame->ShowDoc(doc, true, -1, true);
+        open = doc;
     }
+    const KeptDoc shown(open);
     if (!TheApp.HasFrame(foreground)) return;
     if (foreground->hwnd) SetForegroundWindow(foreground->hwnd);
     if (!TheApp.HasFrame(frame)) return;
     EditorView& view = frame->panes[frame->activePane].view;
-    if (!view.doc || !EqualsNoCase(view.doc->path, path) || view.doc->largeFile) return;
+    if (!view.doc || view.doc != shown.Get() || view.doc->largeFile) return;
     view.GoToLine(location.range.start.line);
     const int64_t at = ToOffset(view, location.range.start, units);
     view.Call(SCI_SETSEL, static_cast<uptr_t>(at), at);
@@ -136,7 +136,8 @@ void ListLocations(Frame* frame, const std::wstring& title, const std::vector<Lo
         // Files are read on a thread of their own: never a device, a pipe or another machine's share.
         const std::wstring path = ServerFilePath(location.uri, workspaceFolder);
         if (path.empty()) continue;
-        std::wstring key = path;
+        // One group per file, however the server spelled it (letter case, short names, links).
+        std::wstring key = ResolvedPath(path);
         if (!key.empty()) CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
         FileHits& entry = byPath[key];
         entry.path = path;

@@ -47,11 +47,12 @@ void AskNewName(RenameFlow flow);
 void SendRename(RenameFlow flow);
 void ConfirmRename(RenameFlow flow);
 
-std::wstring ListedName(const std::string& uri) {
+// A file of the question, with its folder: below the workspace as such ("src\a.py"), elsewhere whole,
+// so that files of one name in two folders, or a file outside the workspace, can be told apart.
+std::wstring ListedName(const std::string& uri, const std::wstring& workspaceFolder) {
     const std::wstring path = UriToPath(uri);
     if (path.empty()) return ToWide(uri);
-    const size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? path : path.substr(cut + 1);
+    return WorkspaceName(FullPath(path), workspaceFolder);
 }
 
 void PrepareAnswered(RenameFlow flow, const Answer& answer) {
@@ -148,7 +149,10 @@ void ConfirmRename(RenameFlow flow) {
             content = flow.count < 2 ? std::wstring(Tr(L"1 change in 1 file:")) : Format(L"{0} changes in 1 file:", flow.count);
         else
             content = Format(L"{0} changes in {1} files:", flow.count, files);
-        for (size_t i = 0; i < files && i < kListedFiles; ++i) content += L"\n" + ListedName(flow.edit.files[i].uri);
+        const std::shared_ptr<Server> asking = flow.server.lock();
+        const std::wstring folder = asking ? asking->workspace.folder : std::wstring();
+        for (size_t i = 0; i < files && i < kListedFiles; ++i)
+            content += L"\n" + ListedName(flow.edit.files[i].uri, folder);
         if (files > kListedFiles) content += L"\n" + Format(L"and {0} more", files - kListedFiles);
         content += L"\n\n";
         content += Tr(L"Files that aren't open open as changed tabs. Nothing is saved until you save them.");

@@ -1,5 +1,6 @@
 #include "lsp/Uri.h"
 
+#include "base/FileIdentity.h"
 #include "base/Text.h"
 
 namespace lsp {
@@ -169,6 +170,18 @@ bool InsideFolder(std::wstring_view path, std::wstring_view folder) {
         return false;
     const wchar_t last = folder.back();
     return last == L'\\' || last == L'/' || path[folder.size()] == L'\\' || path[folder.size()] == L'/';
+}
+
+bool ResolvesInside(std::wstring_view path, std::wstring_view folder) {
+    if (path.empty() || folder.empty()) return false;
+    return InsideFolder(ResolvedPath(path), ResolvedPath(folder));
+}
+
+std::wstring WorkspaceName(std::wstring_view path, std::wstring_view folder) {
+    if (!InsideFolder(path, folder)) return std::wstring(path);
+    std::wstring_view rest = path.substr(folder.size());
+    while (!rest.empty() && (rest.front() == L'\\' || rest.front() == L'/')) rest.remove_prefix(1);
+    return std::wstring(rest);
 }
 
 }  // namespace lsp

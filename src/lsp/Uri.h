@@ -22,5 +22,12 @@ std::wstring UriToPath(std::string_view uri);
 std::wstring ServerFilePath(std::string_view uri, std::wstring_view workspaceFolder);
 // Whether the full path lies inside the folder (letter case aside, whole names only).
 bool InsideFolder(std::wstring_view path, std::wstring_view folder);
+// Whether the file lies inside the folder once both are resolved (base/FileIdentity.h: the final path
+// of the file, or of its nearest existing folder), so that a link or a junction inside the folder that
+// leads out of it counts as outside, as ".." does.
+bool ResolvesInside(std::wstring_view path, std::wstring_view folder);
+// A file as a question about a workspace names it: its path below the workspace folder ("src\a.py")
+// when it lies there as spelled, else its full path.
+std::wstring WorkspaceName(std::wstring_view path, std::wstring_view folder);
 
 }  // namespace lsp

@@ -664,7 +664,10 @@ void InlineParser::ParseCloseBracket() {
         if (useLabel && links_ && label.size() <= kMaxLabelLength) {
             work_ += label.size();
             const auto it = links_->find(NormalizeLabel(label));
-            if (it != links_->end()) {
+            const size_t copied = it != links_->end() ? it->second.url.size() + it->second.title.size() : 0;
+            if (it != links_->end() && copied <= referenceBytes_) {
+                referenceBytes_ -= copied;
+                work_ += copied;
                 dest = it->second.url;
                 title = it->second.title;
                 found = true;

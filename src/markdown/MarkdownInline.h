@@ -112,6 +112,10 @@ public:
     // The steps of every scan that looked ahead or back and of every walk over the delimiter and bracket
     // stacks since the parser was made: a measure of work that stays linear in the texts parsed.
     uint64_t Work() const { return work_ + html_.work; }
+    // Bounds the bytes of destinations and titles that links and images made from reference
+    // definitions may copy, over every text this parser reads: past it a reference stays text as
+    // written, so a long definition used over and over costs no more than its uses' own bytes.
+    void LimitReferenceBytes(size_t bytes) { referenceBytes_ = bytes; }
 
 private:
     char At(size_t pos) const { return pos < text_.size() ? text_[pos] : '\0'; }
@@ -167,6 +171,7 @@ private:
     size_t lastWww_ = std::string_view::npos;
     HtmlScan html_;
     uint64_t work_ = 0;
+    size_t referenceBytes_ = SIZE_MAX;  // what reference links may still copy
     // The backtick runs of the text by length (start positions in order), made on the first backtick.
     bool backticksIndexed_ = false;
     std::vector<std::pair<size_t, size_t>> backtickRuns_;  // (length, start), sorted

@@ -26,9 +26,20 @@ std::string LineTextOf(const EditorView& view, int64_t line) {
 
 int64_t LineCount(const EditorView& view) { return view.Call(SCI_GETLINECOUNT); }
 
-bool LineIsDelimiterRow(const EditorView& view, int64_t line) {
-    const std::string text = LineTextOf(view, line);
-    return IsDelimiterRow(text, SplitRow(text, ParseLinePrefix(text).indentEnd));
+// A line of the document read in place, from the text of SCI_GETCHARACTERPOINTER: a table of many
+// thousand rows is read without a copy of each row.
+std::string_view LineIn(const EditorView& view, const char* text, int64_t line) {
+    const int64_t start = LineStart(view, line);
+    return {text + start, static_cast<size_t>(LineEnd(view, line) - start)};
+}
+
+const char* DocumentText(const EditorView& view) { return reinterpret_cast<const char*>(view.Call(SCI_GETCHARACTERPOINTER)); }
+
+bool IsDelimiterLine(std::string_view text) { return IsDelimiterRow(text, SplitRow(text, ParseLinePrefix(text).indentEnd)); }
+
+bool IsRowText(std::string_view text, const LinePrefix& caretPrefix) {
+    const LinePrefix p = ParseLinePrefix(text);
+    return p.quoteDepth == caretPrefix.quoteDepth && !p.blank && HasPipeFrom(text, p.indentEnd);
 }
 
 }  // namespace
@@ -83,25 +94,25 @@ bool IsDelimiterRow(std::string_view line, const std::vector<TableCell>& cells, 
 }
 
 bool IsTableRowLine(const EditorView& view, const LinePrefix& caretPrefix, int64_t line) {
-    const std::string text = LineTextOf(view, line);
-    const LinePrefix p = ParseLinePrefix(text);
-    return p.quoteDepth == caretPrefix.quoteDepth && !p.blank && HasPipeFrom(text, p.indentEnd);
+    return IsRowText(LineTextOf(view, line), caretPrefix);
 }
 
 bool FindTable(const EditorView& view, int64_t line, MdTable& table) {
     if (line < 0 || line >= LineCount(view)) return false;
-    const std::string caretText = LineTextOf(view, line);
+    const char* document = DocumentText(view);
+    if (!document) return false;
+    const std::string_view caretText = LineIn(view, document, line);
     const LinePrefix caret = ParseLinePrefix(caretText);
     if (caret.blank || !HasPipeFrom(caretText, caret.indentEnd)) return false;
 
     int64_t top = line, bottom = line;
-    while (top > 0 && IsTableRowLine(view, caret, top - 1)) --top;
+    while (top > 0 && IsRowText(LineIn(view, document, top - 1), caret)) --top;
     const int64_t last = LineCount(view) - 1;
-    while (bottom < last && IsTableRowLine(view, caret, bottom + 1)) ++bottom;
+    while (bottom < last && IsRowText(LineIn(view, document, bottom + 1), caret)) ++bottom;
 
     int64_t header = -1;
     for (int64_t h = top; h < bottom && h <= line; ++h) {
-        if (LineIsDelimiterRow(view, h + 1)) {
+        if (IsDelimiterLine(LineIn(view, document, h + 1))) {
             header = h;
             break;
         }
@@ -111,18 +122,20 @@ bool FindTable(const EditorView& view, int64_t line, MdTable& table) {
 
     table = MdTable{};
     table.first = header;
+    document = DocumentText(view);  // the code checks above may have moved the text
+    table.rows.reserve(static_cast<size_t>(bottom - header + 1));
     for (int64_t n = header; n <= bottom; ++n) {
-        const std::string text = LineTextOf(view, n);
+        const std::string_view text = LineIn(view, document, n);
         const LinePrefix p = ParseLinePrefix(text);
         TableRow row;
         row.prefix = text.substr(0, static_cast<size_t>(p.indentEnd));
         for (const TableCell& cell : SplitRow(text, p.indentEnd))
-            row.texts.push_back(text.substr(static_cast<size_t>(cell.contentStart),
-                                            static_cast<size_t>(cell.contentEnd - cell.contentStart)));
+            row.texts.emplace_back(text.substr(static_cast<size_t>(cell.contentStart),
+                                               static_cast<size_t>(cell.contentEnd - cell.contentStart)));
         table.columnCount = std::max(table.columnCount, static_cast<int>(row.texts.size()));
         table.rows.push_back(std::move(row));
     }
-    const std::string delimiter = LineTextOf(view, header + 1);
+    const std::string_view delimiter = LineIn(view, document, header + 1);
     IsDelimiterRow(delimiter, SplitRow(delimiter, ParseLinePrefix(delimiter).indentEnd), &table.alignments);
     table.alignments.resize(static_cast<size_t>(table.columnCount), kAlignNone);
     return true;
@@ -140,7 +153,10 @@ std::vector<int> ColumnWidths(const MdTable& table) {
 }
 
 std::string FormatRow(const MdTable& table, const TableRow& row, const std::vector<int>& widths, bool delimiter) {
-    std::string out = row.prefix + "|";
+    std::string out;
+    out.reserve(row.prefix.size() + 1 + static_cast<size_t>(table.columnCount) * 6);
+    out += row.prefix;
+    out += '|';
     for (size_t i = 0; i < static_cast<size_t>(table.columnCount); ++i) {
         out += ' ';
         const int width = i < widths.size() ? widths[i] : kMinColumnWidth;
@@ -152,7 +168,7 @@ std::string FormatRow(const MdTable& table, const TableRow& row, const std::vect
             out.append(static_cast<size_t>(std::max(0, width - (left ? 1 : 0) - (right ? 1 : 0))), '-');
             if (right) out += ':';
         } else {
-            const std::string text = i < row.texts.size() ? row.texts[i] : std::string();
+            const std::string_view text = i < row.texts.size() ? std::string_view(row.texts[i]) : std::string_view();
             const int pad = width - csv::DisplayWidth(text);
             const CellAlign a = i < table.alignments.size() ? table.alignments[i] : kAlignNone;
             const int left = a == kAlignRight ? pad : a == kAlignCenter ? pad / 2 : 0;
@@ -165,14 +181,61 @@ std::string FormatRow(const MdTable& table, const TableRow& row, const std::vect
     return out;
 }
 
-void RewriteTable(const EditorView& view, const MdTable& table) {
-    const std::vector<int> widths = ColumnWidths(table);
-    for (size_t i = 0; i < table.rows.size(); ++i) {
-        const int64_t line = table.first + static_cast<int64_t>(i);
-        const std::string text = FormatRow(table, table.rows[i], widths, i == 1);
-        if (text != LineTextOf(view, line)) view.ReplaceRange(LineStart(view, line), LineEnd(view, line), text);
+namespace {
+
+// Gives lines [first, first + lineCount) the texts of rows (their line ends kept) and appends the rows
+// beyond them, each after the document's line end, all in one replacement that runs from the first row
+// that changes to the last: unchanged rows around it leave no trace in the undo history, and the
+// editor's change handling runs once however many rows change.
+void ReplaceRows(const EditorView& view, int64_t first, size_t lineCount, const std::vector<std::string>& rows) {
+    if (rows.empty() || lineCount == 0) return;
+    const int64_t base = LineStart(view, first);
+    const char* document = DocumentText(view);
+    if (!document) return;
+    const std::string_view old(document + base,
+                               static_cast<size_t>(LineEnd(view, first + static_cast<int64_t>(lineCount) - 1) - base));
+    std::vector<size_t> starts(lineCount), ends(lineCount);
+    for (size_t i = 0; i < lineCount; ++i) {
+        const int64_t line = first + static_cast<int64_t>(i);
+        starts[i] = static_cast<size_t>(LineStart(view, line) - base);
+        ends[i] = static_cast<size_t>(LineEnd(view, line) - base);
     }
+    const auto changed = [&](size_t i) {
+        return i >= lineCount || old.substr(starts[i], ends[i] - starts[i]) != rows[i];
+    };
+    size_t from = 0;
+    while (from < rows.size() && !changed(from)) ++from;
+    if (from == rows.size()) return;
+    size_t to = rows.size() - 1;
+    while (to > from && !changed(to)) --to;
+
+    std::string text;
+    const size_t lastOld = std::min(to, lineCount - 1);
+    for (size_t i = from; i <= lastOld; ++i) {
+        text += rows[i];
+        if (i < lastOld) text += old.substr(ends[i], starts[i + 1] - ends[i]);
+    }
+    for (size_t i = std::max(from, lineCount); i <= to; ++i) {
+        text += view.EolText();
+        text += rows[i];
+    }
+    const size_t start = from < lineCount ? starts[from] : ends[lineCount - 1];
+    view.ReplaceRange(base + static_cast<int64_t>(start), base + static_cast<int64_t>(ends[lastOld]), text);
 }
+
+// The table's rows formatted, the first lineCount of them over the table's lines and the rest added
+// after them.
+void WriteTable(const EditorView& view, const MdTable& table, size_t lineCount) {
+    const std::vector<int> widths = ColumnWidths(table);
+    std::vector<std::string> rows;
+    rows.reserve(table.rows.size());
+    for (size_t i = 0; i < table.rows.size(); ++i) rows.push_back(FormatRow(table, table.rows[i], widths, i == 1));
+    ReplaceRows(view, table.first, lineCount, rows);
+}
+
+}  // namespace
+
+void RewriteTable(const EditorView& view, const MdTable& table) { WriteTable(view, table, table.rows.size()); }
 
 CellPlace CaretCell(const EditorView& view, const MdTable& table, int64_t position) {
     const int64_t line = LineOf(view, position);
@@ -245,16 +308,15 @@ void TableTab(const EditorView& view, MdTable& table, bool backwards) {
         }
     }
 
-    view.Call(SCI_BEGINUNDOACTION);
-    RewriteTable(view, table);
-    const auto rowCount = static_cast<int64_t>(table.rows.size());
-    if (row == rowCount) {
+    // A new last row has no cells and so no width of its own: the widths stay as they are.
+    const size_t lineCount = table.rows.size();
+    if (row == static_cast<int64_t>(lineCount)) {
         TableRow added;
         added.prefix = table.rows.back().prefix;
         table.rows.push_back(added);
-        const std::string text = FormatRow(table, table.rows.back(), ColumnWidths(table), false);
-        view.InsertText(LineEnd(view, table.first + rowCount - 1), std::string(view.EolText()) + text);
     }
+    view.Call(SCI_BEGINUNDOACTION);
+    WriteTable(view, table, lineCount);
     view.Call(SCI_ENDUNDOACTION);
     const auto [start, end] = CellContentRange(view, table, row, cell);
     view.SetSel(start, end);

@@ -56,7 +56,8 @@ bool FindTable(const EditorView& view, int64_t line, MdTable& table);
 
 std::vector<int> ColumnWidths(const MdTable& table);
 std::string FormatRow(const MdTable& table, const TableRow& row, const std::vector<int>& widths, bool delimiter);
-// Replaces the rows whose formatted text differs from the line, and only those, without grouping.
+// Replaces the lines from the first whose formatted row differs to the last one that does, in one
+// replacement (without grouping); a table already formatted is left untouched.
 void RewriteTable(const EditorView& view, const MdTable& table);
 
 struct CellPlace {

@@ -13,6 +13,7 @@
 #include "panels/Panel.h"
 #include "panels/PanelHost.h"
 #include "remote/Remote.h"
+#include "remote/RemoteDocs.h"
 #include "remote/RemoteFile.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
@@ -171,6 +172,9 @@ void SetConnected(const ServerKey& key, bool connected) {
     for (Document* doc : bound) {
         doc->remote->connected = connected;
         unsaved = unsaved || doc->modified;
+        // Back on the server: what a cut-off write of ours left there is looked at now, before anyone
+        // else's change could be taken for ours.
+        if (connected && doc->remote->ownUnknown) LearnOwnAttrs(doc->remote);
         TheApp.RefreshDoc(doc);
     }
     for (Frame* frame : std::vector<Frame*>(TheApp.frames))
@@ -313,10 +317,14 @@ std::wstring ErrorText(const sftp::Error& error) {
         case 8:
             if (error.detail == "loop") return Tr(L"It's a link that leads round in a loop.");
             return Tr(L"It isn't on the server.");
-        case 9: return Tr(L"The server refused: you don't have permission.");
+        case 9:
+        case 12:
+            // A server set up to rename nothing refuses with the status of a missing right.
+            if (error.detail == "rename") return Tr(L"The server refuses to rename files.");
+            if (error.kind == 12) return Tr(L"The server doesn't do this.");
+            return Tr(L"The server refused: you don't have permission.");
         case 10: return Tr(L"The file on the server has changed.");
         case 11: return Tr(L"The file is too large to open from a server.");
-        case 12: return Tr(L"The server doesn't do this.");
         default:
             if (detail.empty()) return Tr(L"Something went wrong on the server.");
             // libssh2's words for a refused write (a full disk answers so) and our own for a short file.

@@ -60,6 +60,10 @@ struct SaveState {
 // calls done. With overwrite the file is not checked against what was read or last saved.
 std::shared_ptr<SaveState> StartSave(Document* doc, bool overwrite,
                                      std::function<void(const std::shared_ptr<SaveState>&)> done);
+// A write in place of ours was cut off where the file could not be looked at afterwards: asks the
+// server (connecting again) for the file's attributes and takes them as what our writing left, so that
+// later checks and saves tell someone else's change from ours. Until then a save does not check.
+void LearnOwnAttrs(const std::shared_ptr<RemoteFile>& file);
 // Saves without waiting: a failure asks the user (and may save again), a save asked for meanwhile
 // (RemoteFile::saveAgain) runs once more after a success.
 void SaveInBackground(HWND window, Document* doc, bool overwrite);

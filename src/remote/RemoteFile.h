@@ -23,6 +23,10 @@ struct RemoteFile {
     std::vector<sftp::Attrs> ownAttrs;
     bool ownGone = false;
     bool ownUnknown = false;
+    // The temporary files that failed saves of ours left beside the file (full paths on the server),
+    // and the one of them that holds the old file moved aside. The next successful save removes them.
+    std::vector<std::string> leftovers;
+    std::string keptOld;
     bool saveAgain = false;        // a background save was asked for while another one ran
     int savingCount = 0;           // saves of this file still running on the worker
     uint64_t lastCheck = 0;        // GetTickCount64 of the last check against the server
@@ -33,6 +37,22 @@ struct RemoteFile {
 
 // The traces of failed saves that a binding keeps (RemoteFile::ownAttrs), the latest ones.
 constexpr size_t kOwnAttrsKept = 8;
+// The temporary files of failed saves that a binding remembers (RemoteFile::leftovers), the latest ones.
+constexpr size_t kLeftoversKept = 16;
+
+// Remembers the attributes that a failed save of ours may have left (the latest kOwnAttrsKept).
+inline void AddOwnAttrs(RemoteFile& file, const sftp::Attrs& attrs) {
+    if (file.ownAttrs.size() >= kOwnAttrsKept) file.ownAttrs.erase(file.ownAttrs.begin());
+    file.ownAttrs.push_back(attrs);
+}
+
+// Remembers a temporary file that a failed save of ours left beside the file (each one once).
+inline void AddLeftover(RemoteFile& file, const std::string& path) {
+    for (const std::string& known : file.leftovers)
+        if (known == path) return;
+    if (file.leftovers.size() >= kLeftoversKept) file.leftovers.erase(file.leftovers.begin());
+    file.leftovers.push_back(path);
+}
 
 // A successful save or a reload: the server holds what the binding knows again.
 inline void ForgetOwnTraces(RemoteFile& file) {

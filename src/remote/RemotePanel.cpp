@@ -201,6 +201,7 @@ void RemotePanel::Rebuild() {
     if (!tree) return;
     TreeView_DeleteAllItems(tree);
     nodes.clear();
+    connecting.clear();
     connections = remote::LoadSaved();
     for (const remote::Link* link : remote::Links()) {
         const bool listed = std::any_of(connections.begin(), connections.end(),
@@ -234,18 +235,32 @@ void RemotePanel::Rebuild() {
     }
 }
 
+void RemotePanel::SetText(HTREEITEM item, const std::wstring& text) {
+    std::wstring copy = text;
+    TVITEMW tv{};
+    tv.mask = TVIF_TEXT | TVIF_HANDLE;
+    tv.hItem = item;
+    tv.pszText = copy.data();
+    TreeView_SetItem(tree, &tv);
+}
+
 void RemotePanel::Relabel() {
     if (!tree) return;
     for (HTREEITEM item = TreeView_GetRoot(tree); item; item = TreeView_GetNextSibling(tree, item)) {
         const Node* node = NodeOf(item);
         if (!node || node->index < 0 || node->index >= static_cast<int>(connections.size())) continue;
-        std::wstring text = ConnectionLabel(connections[static_cast<size_t>(node->index)]);
-        TVITEMW tv{};
-        tv.mask = TVIF_TEXT | TVIF_HANDLE;
-        tv.hItem = item;
-        tv.pszText = text.data();
-        TreeView_SetItem(tree, &tv);
+        SetText(item, ConnectionLabel(connections[static_cast<size_t>(node->index)]));
     }
+    // The connection of a listing that waited for it is open: the listing is being read now.
+    std::erase_if(connecting, [&](const std::pair<ServerKey, std::string>& waiting) {
+        HTREEITEM item = FindItem(waiting.first, waiting.second);
+        HTREEITEM child = item ? TreeView_GetChild(tree, item) : nullptr;
+        const Node* node = NodeOf(child);
+        if (!node || !node->placeholder) return true;  // listed, failed, or gone meanwhile
+        if (!Connected(waiting.first)) return false;
+        SetText(child, Tr(L"Reading..."));
+        return true;
+    });
 }
 
 void RemotePanel::DrainSelections() {
@@ -303,9 +318,10 @@ void RemotePanel::DeleteChildren(HTREEITEM item) {
     InvalidateRect(tree, nullptr, TRUE);
 }
 
-void RemotePanel::ShowNote(HTREEITEM item, const std::wstring& text) {
-    Insert(item, text, StockIconIndex(SIID_INFO), std::make_unique<Node>());
+HTREEITEM RemotePanel::ShowNote(HTREEITEM item, const std::wstring& text) {
+    HTREEITEM note = Insert(item, text, StockIconIndex(SIID_INFO), std::make_unique<Node>());
     TreeView_Expand(tree, item, TVE_EXPAND);
+    return note;
 }
 
 void RemotePanel::Load(HTREEITEM item, Node* node) {
@@ -314,9 +330,13 @@ void RemotePanel::Load(HTREEITEM item, Node* node) {
     const Saved conn = connections[static_cast<size_t>(node->index)];
     std::string folder = !node->path.empty() ? node->path : !conn.folder.empty() ? conn.folder : ".";
     DeleteChildren(item);
-    ShowNote(item, Tr(L"Connecting..."));
     const ServerKey key(conn);
     const std::string itemPath = node->path;
+    // A connection that is open reads the folder at once; one that is not says so until it opens.
+    const bool open = Connected(key);
+    if (Node* placeholder = NodeOf(ShowNote(item, open ? Tr(L"Reading...") : Tr(L"Connecting..."))))
+        placeholder->placeholder = true;
+    if (!open) connecting.emplace_back(key, itemPath);
     if (g_hooks.browse) {
         g_hooks.browse(conn, folder);
         return;

@@ -40,6 +40,7 @@ public:
         bool isNew = false;
         bool isRecentGroup = false;
         bool isLink = false;  // a symbolic link: a folder only once following it says so
+        bool placeholder = false;  // stands in for the entries of a listing that runs
         remote::Saved conn;   // a recent file's connection
     };
     struct Batch {
@@ -87,6 +88,9 @@ public:
     std::vector<remote::Saved> connections;
     std::vector<std::unique_ptr<Node>> nodes;
     std::deque<Batch> pending;
+    // The listings started before their connection was open (connection and item path): their
+    // placeholders say "Connecting..." until it opens, then "Reading...".
+    std::vector<std::pair<remote::ServerKey, std::string>> connecting;
 
     // Tests stand in for the context menu (given the point and the items, answering the chosen id, 0
     // for none), for opening a file (with what a link does when it leads to a folder, empty for anything
@@ -103,7 +107,8 @@ public:
 private:
     HTREEITEM Insert(HTREEITEM parent, const std::wstring& text, int image, std::unique_ptr<Node> node);
     HTREEITEM AddConnection(size_t index);
-    void ShowNote(HTREEITEM item, const std::wstring& text);
+    HTREEITEM ShowNote(HTREEITEM item, const std::wstring& text);
+    void SetText(HTREEITEM item, const std::wstring& text);
     void DeleteChildren(HTREEITEM item);
     void Expand(HTREEITEM item);
     void DrainSelections();

@@ -3,6 +3,7 @@
 #include "remote/RemoteDocs.h"
 
 #include <commctrl.h>
+#include <algorithm>
 #include <scintilla/Scintilla.h>
 
 #include "base/Text.h"
@@ -62,6 +63,8 @@ struct Completion {
     std::function<void(const std::shared_ptr<SaveState>&)> done;
     int docId = 0;
     int64_t changeCount = 0;
+    std::vector<std::string> leftovers;  // of failed saves, which this one removes when it succeeds
+    std::string keptOld;
 
     void Succeeded(const sftp::SaveResult& result) const {
         state->ok = true;
@@ -70,6 +73,11 @@ struct Completion {
         file->statKnown = true;
         file->unverified = false;
         ForgetOwnTraces(*file);
+        std::erase_if(file->leftovers, [&](const std::string& path) {
+            return std::find(leftovers.begin(), leftovers.end(), path) != leftovers.end();
+        });
+        if (file->keptOld == keptOld) file->keptOld.clear();
+        for (const std::string& path : result.leftovers) AddLeftover(*file, path);
         Document* doc = FindDocument(docId);
         if (doc && doc->remote == file) {
             file->changedOnServer = false;
@@ -96,12 +104,14 @@ struct Completion {
         state->error = error;
         // What our own writing may have left on the server: the checks and the next save must not take
         // it for someone else's change.
-        for (const sftp::Attrs& attrs : error.ownAttrs) {
-            if (file->ownAttrs.size() >= kOwnAttrsKept) file->ownAttrs.erase(file->ownAttrs.begin());
-            file->ownAttrs.push_back(attrs);
-        }
+        for (const sftp::Attrs& attrs : error.ownAttrs) AddOwnAttrs(*file, attrs);
         if (error.mayBeGone) file->ownGone = true;
-        if (error.damaged && error.ownAttrs.empty()) file->ownUnknown = true;
+        for (const std::string& path : error.leftovers) AddLeftover(*file, path);
+        if (!error.oldCopy.empty()) file->keptOld = error.oldCopy;
+        if (error.damaged && error.ownAttrs.empty()) {
+            file->ownUnknown = true;
+            LearnOwnAttrs(file);
+        }
         Finish();
     }
 
@@ -133,6 +143,30 @@ HRESULT CALLBACK WaitCallback(HWND dialog, UINT notification, WPARAM, LPARAM, LO
 
 }  // namespace
 
+void LearnOwnAttrs(const std::shared_ptr<RemoteFile>& file) {
+    if (!file || !file->ownUnknown) return;
+    Link* link = GetLink(SavedFor(ServerKey(*file)));
+    const std::weak_ptr<RemoteFile> weak = file;
+    link->connection->Stat(
+        file->path,
+        [weak](const sftp::Attrs& attrs, bool) {
+            Post([weak, attrs] {
+                const std::shared_ptr<RemoteFile> known = weak.lock();
+                if (!known || !known->ownUnknown) return;
+                AddOwnAttrs(*known, attrs);
+                known->ownUnknown = false;
+            });
+        },
+        [weak](const sftp::Error& error) {
+            // Not there: whoever removed it, the next save asks before it makes the file again.
+            if (error.kind != 8) return;
+            Post([weak] {
+                if (const std::shared_ptr<RemoteFile> known = weak.lock()) known->ownUnknown = false;
+            });
+        },
+        false);
+}
+
 void SetWaitClockForTests(std::function<ULONGLONG()> clock) { WaitClock() = std::move(clock); }
 void SetSaveEventForTests(std::function<void(const char*, Document*)> fire) { SaveEvent() = std::move(fire); }
 void SetSaveEndForTests(std::function<void(std::function<void()> end)> hold) { SaveEnd() = std::move(hold); }
@@ -163,8 +197,15 @@ std::shared_ptr<SaveState> StartSave(Document* doc, bool overwrite,
         request.expected = none;
     }
     request.throughTemp = true;
+    // A file that must be made again gets the mode it had; the copies that failed saves of ours left
+    // beside it go once this save succeeds.
+    request.createMode = file->attrs.permissions & 07777;
+    request.keptOld = file->keptOld;
+    request.leftovers = file->leftovers;
 
     auto completion = std::make_shared<Completion>();
+    completion->leftovers = file->leftovers;
+    completion->keptOld = file->keptOld;
     completion->file = file;
     completion->state = state;
     completion->done = std::move(done);
@@ -242,6 +283,20 @@ int AskAfterSaveFailure(Frame* frame, Document* doc, const sftp::Error& error) {
                                      L"as {1}, in the same folder.",
                                      SafeText(sftp::RemoteName(error.oldCopy), 260),
                                      SafeText(sftp::RemoteName(error.newCopy), 260));
+    // The other temporary files it may have left, by name: the next save that succeeds removes them.
+    std::wstring others;
+    size_t count = 0;
+    for (const std::string& path : error.leftovers) {
+        if (path == error.oldCopy || path == error.newCopy) continue;
+        others += (others.empty() ? L"" : L", ") + SafeText(sftp::RemoteName(path), 260);
+        ++count;
+    }
+    if (count == 1)
+        content += L"\n\n" + Format(L"A temporary copy may be left beside it on the server: {0}. The next save removes it.",
+                                     others);
+    else if (count > 1)
+        content += L"\n\n" + Format(L"Temporary copies may be left beside it on the server: {0}. The next save removes them.",
+                                     others);
     const std::wstring instruction = Format(L"Could not save {0}", name);
     if (error.kind == 4) {
         // Nothing can be sent to a server whose key was refused: trying again would change nothing.

@@ -173,11 +173,20 @@ std::wstring RemoteSessionText(Document* doc) {
     if (file.statKnown) line += std::to_string(file.attrs.size) + ":" + std::to_string(file.attrs.mtime);
     else line += ":";
     // What failed saves of ours left on the server, for the restored binding: "u" (a write in place cut
-    // off), "g" (maybe moved aside), then the size and time of each copy they may have left.
-    if (file.statKnown && (file.ownUnknown || file.ownGone || !file.ownAttrs.empty())) {
-        line += std::string(":") + (file.ownUnknown ? "u" : "") + (file.ownGone ? "g" : "");
-        for (const sftp::Attrs& own : file.ownAttrs)
-            line += ":" + std::to_string(own.size) + ":" + std::to_string(own.mtime);
+    // off), "g" (maybe moved aside), then for each temporary file they left beside it "," and "o" (the
+    // old file moved aside) or "t" with its 16 hexadecimal digits; then the size and time of each copy
+    // they may have left.
+    const bool traces = file.statKnown && (file.ownUnknown || file.ownGone || !file.ownAttrs.empty());
+    if (traces || !file.leftovers.empty()) {
+        line += ":";
+        if (traces) line += std::string(file.ownUnknown ? "u" : "") + (file.ownGone ? "g" : "");
+        for (const std::string& path : file.leftovers) {
+            if (!sftp::IsTemporaryOf(file.path, path)) continue;
+            line += std::string(",") + (path == file.keptOld ? "o" : "t") + path.substr(path.size() - 16);
+        }
+        if (traces)
+            for (const sftp::Attrs& own : file.ownAttrs)
+                line += ":" + std::to_string(own.size) + ":" + std::to_string(own.mtime);
     }
     return ToWide(line);
 }
@@ -192,13 +201,25 @@ void RemoteSessionRestore(Document* doc, const std::wstring& text) {
     const int port = _wtoi(parts[2].c_str());
     if (user.empty() || host.empty() || path.empty() || port < 1 || port > 65535) return;
     std::shared_ptr<RemoteFile> binding = remote::MakeRemoteFile(remote::ServerKey(user, host, port), path);
+    // The temporary files that failed saves left: only names of our own beside the file are taken.
+    std::wstring flags = parts.size() > 6 ? parts[6] : std::wstring();
+    const std::vector<std::wstring> kept = Split(flags, L',');
+    flags = kept.empty() ? std::wstring() : kept[0];
+    for (size_t i = 1; i < kept.size(); ++i) {
+        const std::wstring& token = kept[i];
+        if (token.size() != 17 || (token[0] != L'o' && token[0] != L't')) continue;
+        const std::string leftover = sftp::RemoteJoin(sftp::RemoteFolder(path), ".orvane-" + ToUtf8(token.substr(1)));
+        if (!sftp::IsTemporaryOf(path, leftover)) continue;
+        AddLeftover(*binding, leftover);
+        if (token[0] == L'o') binding->keptOld = leftover;
+    }
     if (!parts[4].empty()) {
         binding->attrs.size = wcstoull(parts[4].c_str(), nullptr, 10);
         binding->attrs.mtime = wcstoull(parts[5].c_str(), nullptr, 10);
         binding->statKnown = true;
-        if (parts.size() > 6 && parts[6].find_first_not_of(L"ug") == std::wstring::npos) {
-            binding->ownUnknown = parts[6].find(L'u') != std::wstring::npos;
-            binding->ownGone = parts[6].find(L'g') != std::wstring::npos;
+        if (parts.size() > 6 && flags.find_first_not_of(L"ug") == std::wstring::npos) {
+            binding->ownUnknown = flags.find(L'u') != std::wstring::npos;
+            binding->ownGone = flags.find(L'g') != std::wstring::npos;
             for (size_t i = 7; i + 1 < parts.size() && binding->ownAttrs.size() < kOwnAttrsKept; i += 2) {
                 sftp::Attrs own;
                 own.size = wcstoull(parts[i].c_str(), nullptr, 10);

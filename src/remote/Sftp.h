@@ -44,6 +44,9 @@ struct Error {
     std::vector<Attrs> ownAttrs;
     bool mayBeGone = false;
     std::string oldCopy, newCopy;
+    // Every temporary file of ours that the failed save may have left beside the file (the two copies
+    // above among them).
+    std::vector<std::string> leftovers;
 };
 
 struct Prompt {
@@ -169,11 +172,24 @@ struct SaveRequest {
     bool throughTemp = false;       // an existing file may be replaced through a temporary file
     std::vector<Attrs> alsoExpected;  // or, beside `expected`, one of these (left by a failed save of ours)
     bool goneExpected = false;        // or, beside `expected`, be missing (moved aside by a failed save of ours)
+    // A file that is not there is made with these permission bits (0: those of keptOld when it is
+    // there, else 0644): the mode the file had when it was read or last saved.
+    uint32_t createMode = 0;
+    // Where a failed save of ours moved the old file aside, and every temporary file that failed saves
+    // of ours left beside it: a save that succeeds removes them.
+    std::string keptOld;
+    std::vector<std::string> leftovers;
 };
 struct SaveResult {
     Attrs attrs;           // of the file after the save, links followed
     bool inPlace = false;  // the old file was written over
+    // Temporary files of ours beside the file that could not be removed (of the request's leftovers,
+    // or of this save): still there, for a later save to remove.
+    std::vector<std::string> leftovers;
 };
+// Whether the path names a temporary file that our saves make beside the file `path`: ".orvane-"
+// and 16 lower-case hexadecimal digits, in the same folder.
+bool IsTemporaryOf(std::string_view path, std::string_view temporary);
 
 // Folders first; then names without regard to ASCII case, a prefix before the longer name; then bytes.
 bool ListingOrder(const Entry& a, const Entry& b);

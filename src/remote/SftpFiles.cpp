@@ -24,6 +24,10 @@ constexpr size_t kReadChunk = 2 * 1024 * 1024;
 constexpr size_t kWriteWindow = 4 * 1024 * 1024;
 // The most that a read reserves ahead for the size the server reports.
 constexpr uint64_t kMostReserved = uint64_t{1} << 30;
+// libssh2 asks for four times the buffer it is given ahead of the reader, in requests of at most
+// 30,000 bytes: a quarter of that keeps one request in flight, which a short answer cannot upset.
+constexpr size_t kSequentialChunk = 30000 / 4;
+constexpr char kTemporaryPrefix[] = ".orvane-";
 
 Attrs FromLibrary(const LIBSSH2_SFTP_ATTRIBUTES& a) {
     Attrs out;
@@ -53,7 +57,7 @@ std::string TemporaryName(const std::string& path) {
     if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
         throw Error{13, "random", false};
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string name = ".orvane-";
+    std::string name = kTemporaryPrefix;
     for (unsigned char b : random) {
         name += kHex[b >> 4];
         name += kHex[b & 15];
@@ -69,7 +73,19 @@ struct CancelAside {
     ~CancelAside() { flag.store(was); }
 };
 
+// The server refused a rename, or does not offer it.
+bool Refused(const Error& error) { return error.kind == 9 || error.kind == 12; }
+
 }  // namespace
+
+bool IsTemporaryOf(std::string_view path, std::string_view temporary) {
+    const std::string name = RemoteName(temporary);
+    constexpr size_t prefix = sizeof kTemporaryPrefix - 1;
+    if (name.size() != prefix + 16 || name.compare(0, prefix, kTemporaryPrefix) != 0) return false;
+    for (size_t i = prefix; i < name.size(); ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
+    return temporary == RemoteJoin(RemoteFolder(path), name);
+}
 
 bool ListingOrder(const Entry& a, const Entry& b) {
     const bool folderA = IsFolder(a.attrs), folderB = IsFolder(b.attrs);
@@ -187,14 +203,24 @@ std::string Session::ReadAll(Handle handle, uint64_t limit, Attrs& attrs) {
     // reads below never trust it).
     if (attrs.size > 0) content.reserve(static_cast<size_t>(std::min({attrs.size, limit, kMostReserved})) + kReadChunk);
     size_t have = 0;
+    bool sequential = false;
     for (;;) {
         CheckStop();
         // One byte past the limit is asked for, so that a file of exactly the limit is known to end there.
         const uint64_t room = limit - have;
-        const size_t ask = room >= kReadChunk ? kReadChunk : static_cast<size_t>(room) + 1;
+        const size_t most = sequential ? kSequentialChunk : kReadChunk;
+        const size_t ask = room >= most ? most : static_cast<size_t>(room) + 1;
         content.resize(have + ask);
         SetDeadline(owner->options.deadlines.exchangeMs);
         const ssize_t got = Retry([&] { return libssh2_sftp_read(handle, content.data() + have, ask); });
+        if (got == LIBSSH2_ERROR_SFTP_PROTOCOL && !sequential && libssh2_sftp_last_error(channel) == LIBSSH2_FX_OK) {
+            // A server may answer a read with fewer bytes than asked: libssh2's read-ahead then finds
+            // the next answer at an offset it did not expect and gives up. The answers still on their
+            // way are dropped, and the file is read on from what arrived, one request at a time.
+            sequential = true;
+            libssh2_sftp_seek64(handle, have);
+            continue;
+        }
         if (got < 0) FailSftp(static_cast<int>(got));
         if (got == 0) break;
         if (static_cast<uint64_t>(got) > room) throw Error{11, {}, false};
@@ -286,13 +312,19 @@ void Session::Flush(Handle handle) {
     FailSftp(result);
 }
 
-void Session::Remove(const std::string& path) {
+bool Session::Remove(const std::string& path) {
     SetDeadline(owner->options.deadlines.exchangeMs);
+    int result = LIBSSH2_ERROR_SFTP_PROTOCOL;
     try {
-        Retry([&] { return libssh2_sftp_unlink_ex(channel, path.data(), static_cast<unsigned>(path.size())); });
+        result = Retry([&] { return libssh2_sftp_unlink_ex(channel, path.data(), static_cast<unsigned>(path.size())); });
     } catch (const Error&) {
         // A wait that gave up leaves inWait set: the session is not used again.
+        return false;
     }
+    if (result == 0) return true;
+    if (result != LIBSSH2_ERROR_SFTP_PROTOCOL) return false;
+    const unsigned long status = libssh2_sftp_last_error(channel);
+    return status == LIBSSH2_FX_NO_SUCH_FILE || status == LIBSSH2_FX_NO_SUCH_PATH;
 }
 
 void Session::Step(std::string_view name) {
@@ -333,6 +365,7 @@ void Session::Verify(const std::string& path, const Attrs& written) {
 
 SaveResult Session::Save(const SaveRequest& request) {
     CheckStop();
+    stillThere.clear();
     std::optional<Attrs> old;
     bool pathIsLink = false;
     try {
@@ -354,13 +387,58 @@ SaveResult Session::Save(const SaveRequest& request) {
         if (!expected) throw Error{10, {}, false};
     }
 
+    std::optional<SaveResult> result;
     if (request.throughTemp && owner->options.safeSave && old && IsRegularFile(*old) && !pathIsLink) {
         // A file we may not write fails here, before anything is created.
         Handle probe = OpenHandle(request.path, LIBSSH2_FXF_WRITE, 0, LIBSSH2_SFTP_OPENFILE);
         CloseHandle(probe);
-        if (std::optional<SaveResult> result = SaveThroughTemp(request, *old)) return *result;
+        result = SaveThroughTemp(request, *old);
     }
-    return WriteInPlace(request, old);
+    if (!result) result = WriteInPlace(request, old, old ? 0 : CreateMode(request));
+
+    // What failed saves of ours left beside the file is of no use once the file holds the new text.
+    // Only our own temporary names are ever removed, whatever the request says.
+    result->leftovers = std::move(stillThere);
+    stillThere.clear();
+    for (const std::string& path : request.leftovers) {
+        if (!IsTemporaryOf(request.path, path) || path == request.path) continue;
+        CancelAside aside(owner->cancelRequested);
+        if (inWait || !Remove(path)) result->leftovers.push_back(path);
+    }
+    return *result;
+}
+
+long Session::CreateMode(const SaveRequest& request) {
+    if (request.createMode & 07777) return static_cast<long>(request.createMode & 07777);
+    // The old file that a save of ours moved aside still has the mode the file had.
+    if (!request.keptOld.empty() && IsTemporaryOf(request.path, request.keptOld)) {
+        try {
+            const std::optional<Attrs> kept = Look(request.keptOld);
+            if (kept && IsRegularFile(*kept) && (kept->permissions & 07777)) return static_cast<long>(kept->permissions & 07777);
+        } catch (const Error& error) {
+            if (Unusable(error)) throw;
+        }
+    }
+    return 0644;
+}
+
+void Session::DropTemporary(const std::string& temp, Error& error) {
+    if (!Unusable(error)) {
+        CancelAside aside(owner->cancelRequested);
+        if (Remove(temp)) return;
+    }
+    error.leftovers.push_back(temp);
+}
+
+void Session::DropForInPlace(const std::string& temp, Error error) {
+    DropTemporary(temp, error);
+    if (inWait) {
+        // Given up waiting for the removal: the session cannot write the file any more.
+        error.kind = 2;
+        error.detail = "timed out";
+        throw error;
+    }
+    stillThere.insert(stillThere.end(), error.leftovers.begin(), error.leftovers.end());
 }
 
 std::optional<SaveResult> Session::SaveThroughTemp(const SaveRequest& request, const Attrs& old) {
@@ -406,36 +484,27 @@ std::optional<SaveResult> Session::SaveThroughTemp(const SaveRequest& request, c
             written = HandleAttrs(handle);
             if (written.size != request.bytes.size()) throw Error{13, "size", false};
         });
-    } catch (const Error& error) {
+    } catch (Error& error) {
         // The target is untouched; the temporary file goes unless the session cannot be used any more.
-        if (!Unusable(error)) {
-            CancelAside aside(owner->cancelRequested);
-            Remove(temp);
-        }
+        DropTemporary(temp, error);
         throw;
     }
     if (!ownerKept) {
-        CancelAside aside(owner->cancelRequested);
-        Remove(temp);
+        DropForInPlace(temp, Error{13, {}, false});
         return std::nullopt;
     }
     Step("temp written");
-    Replace(request.path, old, temp, written);
-    return SaveResult{written, false};
+    if (!Replace(request.path, old, temp, written)) return std::nullopt;
+    return SaveResult{written, false, {}};
 }
 
-void Session::Replace(const std::string& target, const Attrs& old, const std::string& temp, const Attrs& written) {
-    auto dropTemp = [&](const Error& error) {
-        if (Unusable(error)) return;
-        CancelAside aside(owner->cancelRequested);
-        Remove(temp);
-    };
+bool Session::Replace(const std::string& target, const Attrs& old, const std::string& temp, const Attrs& written) {
     // Someone else's save since the target was looked at: nothing of ours goes over it.
     try {
         const std::optional<Attrs> now = Look(target);
         if (!now || IsLink(*now) || !SameFile(*now, old)) throw Error{10, {}, false};
-    } catch (const Error& error) {
-        dropTemp(error);
+    } catch (Error& error) {
+        DropTemporary(temp, error);
         throw;
     }
     Step("renaming");
@@ -447,7 +516,9 @@ void Session::Replace(const std::string& target, const Attrs& old, const std::st
                                                 static_cast<unsigned>(target.size()));
         });
     } catch (Error& error) {
-        error.ownAttrs.push_back(written);  // given up waiting: the rename may have been made
+        // Given up waiting: the rename may have been made, or the temporary file may still be there.
+        error.ownAttrs.push_back(written);
+        DropTemporary(temp, error);
         throw;
     }
     // A server that does not offer the extension (libssh2 then sends nothing and answers with the SFTP
@@ -463,7 +534,7 @@ void Session::Replace(const std::string& target, const Attrs& old, const std::st
             FailSftp(result);
         } catch (Error& error) {
             if (Unusable(error)) error.ownAttrs.push_back(written);
-            else dropTemp(error);
+            DropTemporary(temp, error);
             throw;
         }
     }
@@ -474,9 +545,10 @@ void Session::Replace(const std::string& target, const Attrs& old, const std::st
         if (error.kind != 10) error.ownAttrs.push_back(written);
         throw;
     }
+    return true;
 }
 
-void Session::ReplaceAside(const std::string& target, const std::string& temp, const Attrs& written) {
+bool Session::ReplaceAside(const std::string& target, const std::string& temp, const Attrs& written) {
     const std::string aside = TemporaryName(target);
     // What a save cut off between its renames leaves: the old text aside, the new one beside it.
     auto stranded = [&](Error& error) {
@@ -484,6 +556,8 @@ void Session::ReplaceAside(const std::string& target, const std::string& temp, c
         error.ownAttrs.push_back(written);
         error.oldCopy = aside;
         error.newCopy = temp;
+        error.leftovers.push_back(aside);
+        error.leftovers.push_back(temp);
     };
     auto failure = [&](int result) {
         Error error;
@@ -492,6 +566,8 @@ void Session::ReplaceAside(const std::string& target, const std::string& temp, c
         } catch (const Error& e) {
             error = e;
         }
+        // Said so when it is the cause: the server refuses to rename files, which is no lack of rights.
+        if (Refused(error)) error.detail = "rename";
         return error;
     };
     int result;
@@ -505,11 +581,15 @@ void Session::ReplaceAside(const std::string& target, const std::string& temp, c
         Error error = failure(result);
         if (Unusable(error)) {
             stranded(error);
-        } else {
-            // Nothing moved: the target is as it was.
-            CancelAside set(owner->cancelRequested);
-            Remove(temp);
+            throw error;
         }
+        // Nothing moved: the target is as it was. A server that renames nothing has the file written
+        // in place, as a folder we may not write to.
+        if (Refused(error)) {
+            DropForInPlace(temp, error);
+            return false;
+        }
+        DropTemporary(temp, error);
         throw error;
     }
     Step("renamed aside");
@@ -523,14 +603,20 @@ void Session::ReplaceAside(const std::string& target, const std::string& temp, c
         Error error = failure(result);
         if (!Unusable(error)) {
             // The old file goes back into its place.
-            CancelAside set(owner->cancelRequested);
             int undone = -1;
-            try {
-                undone = Rename(aside, target);
-            } catch (const Error&) {
+            {
+                CancelAside set(owner->cancelRequested);
+                try {
+                    undone = Rename(aside, target);
+                } catch (const Error&) {
+                }
             }
             if (undone == 0) {
-                Remove(temp);
+                if (Refused(error)) {
+                    DropForInPlace(temp, error);
+                    return false;
+                }
+                DropTemporary(temp, error);
                 throw error;
             }
         }
@@ -545,15 +631,17 @@ void Session::ReplaceAside(const std::string& target, const std::string& temp, c
         if (error.kind != 10) error.ownAttrs.push_back(written);
         unverified = error;
     }
-    if (!inWait) {
-        CancelAside set(owner->cancelRequested);
-        Remove(aside);
-    }
-    if (unverified) throw *unverified;
+    Error removal{13, {}, false};
+    if (unverified) removal = *unverified;
+    DropTemporary(aside, removal);
+    if (unverified) throw removal;
+    // Saved; the old text that could not be removed stays for the next save to remove.
+    stillThere.insert(stillThere.end(), removal.leftovers.begin(), removal.leftovers.end());
+    return true;
 }
 
-SaveResult Session::WriteInPlace(const SaveRequest& request, const std::optional<Attrs>& old) {
-    Handle handle = OpenHandle(request.path, LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT, old ? 0 : 0644,
+SaveResult Session::WriteInPlace(const SaveRequest& request, const std::optional<Attrs>& old, long mode) {
+    Handle handle = OpenHandle(request.path, LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT, old ? 0 : mode,
                                LIBSSH2_SFTP_OPENFILE);
     Attrs written;
     try {
@@ -590,7 +678,7 @@ SaveResult Session::WriteInPlace(const SaveRequest& request, const std::optional
         if (error.kind != 10) error.ownAttrs.push_back(written);
         throw;
     }
-    return {written, true};
+    return {written, true, {}};
 }
 
 }  // namespace sftp

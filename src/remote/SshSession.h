@@ -119,15 +119,17 @@ public:
     void WriteAll(Handle handle, std::string_view bytes, const char* step = nullptr);
     // The server's fsync; a server without it is no error.
     void Flush(Handle handle);
-    // Best effort; never throws (a wait that fails leaves the session unusable).
-    void Remove(const std::string& path);
+    // Best effort; never throws (a wait that fails leaves the session unusable). True when the file
+    // is gone: removed, or not there.
+    bool Remove(const std::string& path);
     // Replaces the file through a temporary file beside it, or writes it in place where it cannot be
     // replaced; succeeds only when the path then holds what was written. A failure after something was
     // written tells what the save may have left (Error::ownAttrs, mayBeGone, oldCopy, newCopy).
     SaveResult Save(const SaveRequest& request);
-    // No value: the file is to be written in place instead (nothing was written).
+    // No value: the file is to be written in place instead (its text was not replaced).
     std::optional<SaveResult> SaveThroughTemp(const SaveRequest& request, const Attrs& old);
-    SaveResult WriteInPlace(const SaveRequest& request, const std::optional<Attrs>& old);
+    // A file that is not there (old without a value) is made with the permission bits `mode`.
+    SaveResult WriteInPlace(const SaveRequest& request, const std::optional<Attrs>& old, long mode = 0644);
     // Tells the tests that the save reached the named step.
     void Step(std::string_view name);
 
@@ -163,6 +165,8 @@ public:
     _LIBSSH2_SFTP* channel = nullptr;
     uint64_t deadline = 0;
     bool inWait = false;
+    // The temporary files of the running save that are still there although it succeeded.
+    std::vector<std::string> stillThere;
     bool hostKnown = false;
     bool promptsCancelled = false;
 
@@ -178,9 +182,19 @@ private:
     // The path's attributes without following a link; no value when nothing is there.
     std::optional<Attrs> Look(const std::string& path);
     // Puts the written temporary file in the target's place: OpenSSH's posix-rename, else the target
-    // renamed aside, the temporary file renamed into its place and the old one removed.
-    void Replace(const std::string& target, const Attrs& old, const std::string& temp, const Attrs& written);
-    void ReplaceAside(const std::string& target, const std::string& temp, const Attrs& written);
+    // renamed aside, the temporary file renamed into its place and the old one removed. False when the
+    // server refuses to rename the files: the temporary file is gone and the target untouched, to be
+    // written in place instead.
+    bool Replace(const std::string& target, const Attrs& old, const std::string& temp, const Attrs& written);
+    bool ReplaceAside(const std::string& target, const std::string& temp, const Attrs& written);
+    // Removes a temporary file of ours after the error; one that may still be there (the session can
+    // no longer be used, or the removal failed) is named in the error's leftovers.
+    void DropTemporary(const std::string& temp, Error& error);
+    // The file is to be written in place instead: the temporary file goes first (one that cannot be
+    // removed stays named in stillThere). A removal that gave up waiting ends the save with the error.
+    void DropForInPlace(const std::string& temp, Error error);
+    // The permission bits of a file that a save must make anew.
+    long CreateMode(const SaveRequest& request);
     // A plain SFTP rename (no target may exist); libssh2's result.
     int Rename(const std::string& from, const std::string& to);
     // Throws kind 10 unless the path (links followed) has the attributes of what was written.

@@ -253,6 +253,7 @@ void LuaStartup() {
 
 void LuaShutdown() {
     if (g_state) {
+        LuaWatchClosing(g_state);
         lua_close(g_state);
         g_state = nullptr;
     }

@@ -2,9 +2,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -14,8 +12,9 @@ extern "C" {
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "scripting/LuaBudget.h"
+#include "scripting/LuaPatterns.h"
+#include "scripting/QueueWatch.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
 
 namespace {
 
@@ -25,11 +24,6 @@ constexpr int kHookEvery = 10000;
 constexpr uint64_t kPeekEveryMs = 50;
 // A run this long says in the status bar how to stop it.
 constexpr uint64_t kHintAfterMs = 1000;
-// Keys typed while a run goes on, posted again afterwards; past this many they are dropped.
-constexpr size_t kHeldKeysMax = 256;
-// The queue is looked at for input and posted messages only: messages sent from other threads wait for
-// the run to end where the system allows it, rather than reaching the windows in the middle of it.
-constexpr UINT kQueued = PM_QS_INPUT | PM_QS_POSTMESSAGE;
 
 struct Watch {
     int depth = 0;
@@ -40,89 +34,50 @@ struct Watch {
     LuaStop stop = LuaStop::None;
     LuaStop lastStop = LuaStop::None;
     bool hinted = false;
-    std::vector<MSG> heldKeys;
+    uint64_t escAtStart = 0;          // EscTaken when the outermost run began
+    lua_State* mainThread = nullptr;  // of the scripts' state
 };
 
 Watch g_watch;
 LuaBudget g_memory{0, kLuaMemoryLimit, false};
-uint64_t (*g_clock)() = nullptr;
 
-uint64_t Now() { return g_clock ? g_clock() : GetTickCount64(); }
+// The library's own functions that the guards below stand in front of. They are kept here, not as
+// upvalues, where debug.getupvalue would hand them to a script.
+lua_CFunction g_setmetatable = nullptr;
+lua_CFunction g_debugSetmetatable = nullptr;
+lua_CFunction g_xpcall = nullptr;
+lua_CFunction g_tableMove = nullptr;
+lua_CFunction g_resume = nullptr;
+
+// table.move runs its whole range inside the library, without an instruction of the script: a long
+// range is moved in slices of this many elements, with a look at the watch between them.
+constexpr lua_Integer kMoveSlice = 1 << 16;
 
 std::wstring HintText() { return Tr(L"A script is running. Esc stops it."); }
 
-// A window of the program is asked to close: by a message to it or its close button (Alt+F4 is seen
-// among the keys), or the program is asked to quit. The message stays in the queue and does its work
-// once the run has ended.
-bool CloseWaiting() {
-    MSG msg;
-    if (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE | kQueued)) return true;
-    for (Frame* frame : TheApp.frames) {
-        const HWND window = frame ? frame->hwnd : nullptr;
-        if (!window) continue;
-        if (PeekMessageW(&msg, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE | kQueued) && msg.hwnd == window) return true;
-        if (PeekMessageW(&msg, window, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE | kQueued) && msg.hwnd == window &&
-            (msg.wParam & 0xFFF0) == SC_CLOSE)
-            return true;
-        if (PeekMessageW(&msg, window, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_NOREMOVE | kQueued) &&
-            msg.hwnd == window && msg.wParam == HTCLOSE)
-            return true;
-    }
-    return false;
-}
-
-// Takes the keys waiting in the queue: Esc stops the run, Alt+F4 closes a window once it ended; every
-// other key is kept, in its order, to be posted again.
-LuaStop TakeKeys() {
-    LuaStop stop = LuaStop::None;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | kQueued)) {
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && stop == LuaStop::None) {
-            stop = LuaStop::Esc;
-            continue;
-        }
-        if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4 && stop == LuaStop::None) stop = LuaStop::Closing;
-        if (g_watch.heldKeys.size() < kHeldKeysMax) g_watch.heldKeys.push_back(msg);
-    }
-    return stop;
-}
-
-void PostHeldKeys() {
-    for (const MSG& msg : g_watch.heldKeys) {
-        if (msg.hwnd)
-            PostMessageW(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-        else
-            PostThreadMessageW(GetCurrentThreadId(), msg.message, msg.wParam, msg.lParam);
-    }
-    g_watch.heldKeys.clear();
-}
-
-// The hint in the latest window's status bar, painted at once: the window paints nothing else meanwhile.
-void ShowHint(bool show) {
-    Frame* frame = TheApp.LatestFrame();
-    if (!frame) return;
-    if (show) {
-        frame->Notify(HintText(), 600000);
-        if (frame->statusBar.hwnd) UpdateWindow(frame->statusBar.hwnd);
-    } else if (frame->noticeText == HintText()) {
-        frame->Notify(L"", 0);
-    }
-}
-
 void Check() {
-    const uint64_t now = Now();
+    const uint64_t now = WorkClock();
     if (now >= g_watch.deadline) {
         g_watch.stop = LuaStop::TimeUp;
         return;
     }
     if (now - g_watch.lastPeek < kPeekEveryMs) return;
     g_watch.lastPeek = now;
-    g_watch.stop = CloseWaiting() ? LuaStop::Closing : TakeKeys();
+    switch (LookAtQueue()) {
+        case QueueStop::Esc: g_watch.stop = LuaStop::Esc; break;
+        case QueueStop::Closing: g_watch.stop = LuaStop::Closing; break;
+        case QueueStop::None:
+            // An Esc that other work started by the script took (a macro it played) stops the script too.
+            if (EscTaken() != g_watch.escAtStart) g_watch.stop = LuaStop::Esc;
+            break;
+    }
     if (g_watch.stop == LuaStop::None && !g_watch.hinted && now - g_watch.started >= kHintAfterMs) {
         g_watch.hinted = true;
-        ShowHint(true);
+        ShowWorkNotice(TheApp.LatestFrame(), HintText());
     }
 }
+
+bool Stopping() { return g_watch.depth > 0 && g_watch.stop != LuaStop::None; }
 
 std::string StopText(LuaStop stop) {
     switch (stop) {
@@ -136,72 +91,188 @@ std::string StopText(LuaStop stop) {
     return {};
 }
 
-void WatchHook(lua_State* L, lua_Debug*) {
-    if (g_watch.depth > 0 && g_watch.stop == LuaStop::None) Check();
-    if (g_watch.depth == 0 || g_watch.stop == LuaStop::None) {
-        // A thread that was stopped once goes back to the usual pace.
-        if (lua_gethookcount(L) != kHookEvery) lua_sethook(L, WatchHook, LUA_MASKCOUNT, kHookEvery);
-        return;
-    }
-    // From now on every instruction fails, so a pcall in the script cannot swallow the stop.
-    lua_sethook(L, WatchHook, LUA_MASKCOUNT, 1);
-    // Named where the running function stands (luaL_error would name its caller from a hook).
-    luaL_where(L, 0);
+void WatchHook(lua_State* L, lua_Debug*);
+
+// From now on every instruction of the thread fails, so a pcall in the script cannot swallow the stop.
+void FailEveryInstruction(lua_State* L) { lua_sethook(L, WatchHook, LUA_MASKCOUNT, 1); }
+
+// Raises the stop in the thread, named where the function at the level stands. The main thread fails
+// from now on too: a stop in a coroutine ends the resume that ran it there.
+int RaiseStop(lua_State* L, int level) {
+    FailEveryInstruction(L);
+    if (g_watch.mainThread && g_watch.mainThread != L) FailEveryInstruction(g_watch.mainThread);
+    luaL_where(L, level);
     const std::string text = StopText(g_watch.stop);
     lua_pushlstring(L, text.data(), text.size());
     lua_concat(L, 2);
-    lua_error(L);
+    return lua_error(L);
+}
+
+void WatchHook(lua_State* L, lua_Debug*) {
+    if (g_watch.depth > 0 && g_watch.stop == LuaStop::None) Check();
+    if (!Stopping()) {
+        // A thread that was stopped or hurried once goes back to the usual pace.
+        if (lua_gethookcount(L) != kHookEvery) lua_sethook(L, WatchHook, LUA_MASKCOUNT, kHookEvery);
+        return;
+    }
+    // Level 0 from a hook is the running function (luaL_error would name its caller).
+    RaiseStop(L, 0);
+}
+
+// Called by the allocator now and then: when the time is up or the queue is due for a look, the main
+// thread's next instruction runs the hook (a coroutine's comes at its own count). Nothing here may
+// allocate from the state or raise an error.
+void MemoryWatch() {
+    if (g_watch.depth == 0 || g_watch.stop != LuaStop::None || !g_watch.mainThread) return;
+    const uint64_t now = WorkClock();
+    if (now >= g_watch.deadline)
+        g_watch.stop = LuaStop::TimeUp;
+    else if (now - g_watch.lastPeek < kPeekEveryMs)
+        return;
+    lua_sethook(g_watch.mainThread, WatchHook, LUA_MASKCOUNT, 1);
 }
 
 int RefuseSetHook(lua_State* L) {
     return luaL_error(L, "debug.sethook is not available: Orvane watches running scripts with its own hook");
 }
 
-// setmetatable and debug.setmetatable (upvalue 1) without finalizers: Lua runs a __gc metamethod with the
-// hooks off, so one that never ended could not be stopped.
-int SetMetatableWithoutGc(lua_State* L) {
+// Lua runs a __gc metamethod with the hooks off, so one that never ended could not be stopped:
+// setmetatable and debug.setmetatable refuse a metatable that has one.
+int RefuseFinalizer(lua_State* L) {
     if (lua_type(L, 2) == LUA_TTABLE) {
         lua_pushliteral(L, "__gc");
         const bool finalizer = lua_rawget(L, 2) != LUA_TNIL;
         lua_pop(L, 1);
         if (finalizer) return luaL_error(L, "__gc metamethods are not available to scripts");
     }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return 0;
 }
 
-// Replaces the function at the key of the table on top of the stack by SetMetatableWithoutGc over it.
-void GuardSetMetatable(lua_State* L, const char* key) {
-    if (lua_getfield(L, -1, key) != LUA_TFUNCTION) {
-        lua_pop(L, 1);
-        return;
+int SetMetatableWithoutGc(lua_State* L) {
+    RefuseFinalizer(L);
+    return g_setmetatable(L);
+}
+
+int DebugSetMetatableWithoutGc(lua_State* L) {
+    RefuseFinalizer(L);
+    return g_debugSetmetatable(L);
+}
+
+// The message handler a script gives xpcall (upvalue 1), called through this guard. Lua calls a message
+// handler with the hooks off when the error came from the hook, so once a run is stopped the error goes
+// on as it is and no handler of the script runs.
+int GuardedMessageHandler(lua_State* L) {
+    if (Stopping()) {
+        lua_settop(L, 1);
+        return 1;
     }
-    lua_pushcclosure(L, SetMetatableWithoutGc, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// xpcall as the library has it, with the script's handler behind the guard.
+int XpcallGuarded(lua_State* L) {
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, GuardedMessageHandler, 1);
+    lua_replace(L, 2);
+    return g_xpcall(L);
+}
+
+// coroutine.resume as the library has it; when the coroutine was stopped, the thread that resumed it
+// fails from its next instruction on.
+int ResumeWatched(lua_State* L) {
+    const int results = g_resume(L);
+    if (Stopping()) FailEveryInstruction(L);
+    return results;
+}
+
+// table.move as the library has it, a slice at a time: ascending, or descending when the destination
+// overlaps the source from above, as the library itself moves them.
+int MoveInSlices(lua_State* L) {
+    const lua_Integer first = luaL_checkinteger(L, 2);
+    const lua_Integer last = luaL_checkinteger(L, 3);
+    const lua_Integer to = luaL_checkinteger(L, 4);
+    if (last < first) return g_tableMove(L);
+    luaL_argcheck(L, first > 0 || last < LUA_MAXINTEGER + first, 3, "too many elements to move");
+    const lua_Integer count = last - first + 1;
+    if (count <= kMoveSlice) return g_tableMove(L);
+    luaL_argcheck(L, to <= LUA_MAXINTEGER - count + 1, 4, "destination wrap around");
+    lua_settop(L, 5);
+    const int destination = lua_isnil(L, 5) ? 1 : 5;
+    const bool descending = to <= last && to > first && (destination == 1 || lua_compare(L, 1, destination, LUA_OPEQ));
+    for (lua_Integer done = 0; done < count; done += kMoveSlice) {
+        const lua_Integer length = count - done < kMoveSlice ? count - done : kMoveSlice;
+        const lua_Integer offset = descending ? count - done - length : done;
+        lua_pushinteger(L, first + offset);
+        lua_replace(L, 2);
+        lua_pushinteger(L, first + offset + length - 1);
+        lua_replace(L, 3);
+        lua_pushinteger(L, to + offset);
+        lua_replace(L, 4);
+        // Called as this function's own body, so that its errors name table.move.
+        g_tableMove(L);
+        lua_settop(L, 5);
+        if (LuaWatchStopping()) return LuaRaiseStop(L);
+    }
+    lua_pushvalue(L, destination);
+    return 1;
+}
+
+// Puts the guard in the place of the function at the key of the table on top of the stack, keeping the
+// library's own in the slot.
+void Guard(lua_State* L, const char* key, lua_CFunction guard, lua_CFunction& original) {
+    lua_getfield(L, -1, key);
+    const lua_CFunction found = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    if (!found) return;
+    if (found != guard) original = found;
+    lua_pushcfunction(L, guard);
     lua_setfield(L, -2, key);
 }
 
 }  // namespace
 
 void LuaWatchState(lua_State* L) {
+    g_watch.mainThread = L;
+    g_memory.watch = MemoryWatch;
     lua_sethook(L, WatchHook, LUA_MASKCOUNT, kHookEvery);
     lua_pushglobaltable(L);
-    GuardSetMetatable(L, "setmetatable");
+    Guard(L, "setmetatable", SetMetatableWithoutGc, g_setmetatable);
+    Guard(L, "xpcall", XpcallGuarded, g_xpcall);
     lua_pop(L, 1);
     lua_getglobal(L, "debug");
     if (lua_istable(L, -1)) {
         lua_pushcfunction(L, RefuseSetHook);
         lua_setfield(L, -2, "sethook");
-        GuardSetMetatable(L, "setmetatable");
+        Guard(L, "setmetatable", DebugSetMetatableWithoutGc, g_debugSetmetatable);
     }
     lua_pop(L, 1);
+    if (lua_getglobal(L, "table") == LUA_TTABLE) Guard(L, "move", MoveInSlices, g_tableMove);
+    lua_pop(L, 1);
+    if (lua_getglobal(L, "coroutine") == LUA_TTABLE) Guard(L, "resume", ResumeWatched, g_resume);
+    lua_pop(L, 1);
+    OpenWatchedPatterns(L);
+}
+
+void LuaWatchClosing(lua_State* L) {
+    if (g_watch.mainThread == L) g_watch.mainThread = nullptr;
 }
 
 LuaBudget& LuaMemory() { return g_memory; }
 
+bool LuaWatchStopping() {
+    if (g_watch.depth == 0) return false;
+    if (g_watch.stop == LuaStop::None) Check();
+    return g_watch.stop != LuaStop::None;
+}
+
+int LuaRaiseStop(lua_State* L) { return RaiseStop(L, 1); }
+
 LuaWatchedRun::LuaWatchedRun(LuaLimit limit) {
-    const uint64_t now = Now();
+    const uint64_t now = WorkClock();
     const uint64_t limitMs = limit == LuaLimit::Automatic ? kLuaAutomaticLimitMs : kLuaUserLimitMs;
     outerDeadline_ = g_watch.deadline;
     outerLimit_ = g_watch.limitMs;
@@ -209,6 +280,7 @@ LuaWatchedRun::LuaWatchedRun(LuaLimit limit) {
         g_watch.started = g_watch.lastPeek = now;
         g_watch.stop = LuaStop::None;
         g_watch.hinted = false;
+        g_watch.escAtStart = EscTaken();
         g_watch.deadline = now + limitMs;
         g_watch.limitMs = limitMs;
     } else if (now + limitMs < g_watch.deadline) {
@@ -223,7 +295,7 @@ LuaWatchedRun::~LuaWatchedRun() {
     g_watch.lastStop = g_watch.stop;
     if (--g_watch.depth > 0) {
         // A nested run stopped for its own time: the outer one goes on until its own deadline.
-        if (g_watch.stop == LuaStop::TimeUp && Now() < outerDeadline_) g_watch.stop = LuaStop::None;
+        if (g_watch.stop == LuaStop::TimeUp && WorkClock() < outerDeadline_) g_watch.stop = LuaStop::None;
         g_watch.deadline = outerDeadline_;
         g_watch.limitMs = outerLimit_;
         return;
@@ -231,11 +303,9 @@ LuaWatchedRun::~LuaWatchedRun() {
     g_memory.enforced = false;
     g_watch.stop = LuaStop::None;
     PostHeldKeys();
-    if (g_watch.hinted) ShowHint(false);
+    if (g_watch.hinted) ClearWorkNotice(TheApp.LatestFrame(), HintText());
 }
 
 LuaStop LuaLastStop() { return g_watch.lastStop; }
-
-void SetLuaClockForTests(uint64_t (*clock)()) { g_clock = clock; }
 
 void SetLuaMemoryLimitForTests(size_t bytes) { g_memory.limit = bytes ? bytes : kLuaMemoryLimit; }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <set>
 
@@ -16,6 +17,7 @@
 #include "dialogs/Form.h"
 #include "document/EditorView.h"
 #include "scripting/LuaHost.h"
+#include "scripting/QueueWatch.h"
 #include "scripting/SciApi.h"
 #include "search/Search.h"
 #include "shell/App.h"
@@ -31,6 +33,22 @@ RunMultipleChoices RunMultipleRemembered;
 namespace {
 
 int g_recordingPaused = 0;
+// The sections of "macros.ini" whose macros were too long to load, kept in the file when it is saved.
+std::vector<std::wstring> g_leftOut;
+
+// What a reading of the file gives.
+struct ReadMacros {
+    std::vector<SavedMacro> macros;
+    std::vector<std::wstring> leftOut;
+};
+// The reading that start-up left to a worker thread, until something needs its result.
+std::future<ReadMacros> g_reading;
+
+// Playing looks at the queue every so often; a play that lasts shows its progress, refreshed now and
+// then.
+constexpr uint64_t kPlayLookEveryMs = 50;
+constexpr uint64_t kPlayProgressAfterMs = 1000;
+constexpr uint64_t kPlayProgressEveryMs = 250;
 
 // The messages the editing control reports while it records (and nothing else is played back): text
 // put in, the caret's and selection's moves, deletions, clipboard and line operations. Display changes
@@ -177,6 +195,86 @@ void RunCommandStep(Frame* frame, const MacroStep& step) {
     frame->RunCommand(static_cast<int>(step.command));
 }
 
+bool IsMacroSection(std::wstring_view section) {
+    return section.size() > 5 && IniFile::NamesEqual(section.substr(0, 6), L"Macro.");
+}
+
+bool NamedLike(const std::wstring& a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+bool HasSavedMacro(std::wstring_view name) {
+    return std::any_of(SavedMacros.begin(), SavedMacros.end(),
+                       [&](const SavedMacro& macro) { return NamedLike(macro.name, name); });
+}
+
+// Appends a recorded step; a recording that reaches the most steps a macro holds stops there.
+void AddRecordedStep(MacroStep&& step) {
+    RecordedMacro.push_back(std::move(step));
+    if (RecordedMacro.size() < kMaxMacroSteps) return;
+    Frame* frame = TheApp.LatestFrame();
+    if (!frame) {
+        MacroRecording = false;
+        return;
+    }
+    ToggleMacroRecording(frame);
+    frame->Notify(Format(L"The macro reached {0} steps, the most a macro holds: recording stopped.",
+                         std::to_wstring(kMaxMacroSteps)),
+                  8000);
+}
+
+// What keeps a play stoppable: between steps the queue is looked at, and a long play shows how far it
+// got in the status bar.
+class PlayWatch {
+public:
+    PlayWatch(Frame* frame, size_t steps, int times, bool untilEnd)
+        : frame_(frame), steps_(steps), times_(times), untilEnd_(untilEnd), escAtStart_(EscTaken()) {
+        started_ = lastLook_ = WorkClock();
+    }
+    ~PlayWatch() {
+        PostHeldKeys();
+        ClearWorkNotice(frame_, progress_);
+    }
+    PlayWatch(const PlayWatch&) = delete;
+    PlayWatch& operator=(const PlayWatch&) = delete;
+
+    // After a step of the run (both counted from 1): false when the play is to stop.
+    bool GoOn(int run, size_t step) {
+        const uint64_t now = WorkClock();
+        if (now - lastLook_ < kPlayLookEveryMs) return true;
+        lastLook_ = now;
+        stop_ = LookAtQueue();
+        // An Esc taken by a script that a step ran stops the play too.
+        if (stop_ == QueueStop::None && EscTaken() != escAtStart_) stop_ = QueueStop::Esc;
+        if (stop_ != QueueStop::None) return false;
+        if (now - started_ >= kPlayProgressAfterMs && now - lastProgress_ >= kPlayProgressEveryMs) {
+            lastProgress_ = now;
+            const std::wstring steps = std::to_wstring(steps_);
+            progress_ = untilEnd_ ? Format(L"Playing macro: run {0}, step {1} of {2}. Esc stops.", std::to_wstring(run),
+                                           std::to_wstring(step), steps)
+                                  : Format(L"Playing macro: run {0} of {1}, step {2} of {3}. Esc stops.",
+                                           std::to_wstring(run), std::to_wstring(times_), std::to_wstring(step), steps);
+            ShowWorkNotice(frame_, progress_);
+        }
+        return true;
+    }
+    QueueStop Stop() const { return stop_; }
+    void ClearProgress() { ClearWorkNotice(frame_, progress_); }
+
+private:
+    Frame* frame_;
+    size_t steps_;
+    int times_;
+    bool untilEnd_;
+    uint64_t escAtStart_;
+    uint64_t started_ = 0;
+    uint64_t lastLook_ = 0;
+    uint64_t lastProgress_ = 0;
+    QueueStop stop_ = QueueStop::None;
+    std::wstring progress_;
+};
+
 std::vector<std::wstring> SplitBars(std::wstring_view text) {
     std::vector<std::wstring> fields(1);
     for (wchar_t c : text) {
@@ -322,42 +420,93 @@ bool ParseMacroStep(std::wstring_view value, MacroStep& step) {
 
 std::wstring MacrosPath() { return DataPath(L"macros.ini"); }
 
-void LoadMacros() {
-    SavedMacros.clear();
+namespace {
+
+// Reads the file; touches nothing but the file, so that it can run on a worker thread.
+ReadMacros ReadMacrosFile() {
+    ReadMacros read;
     IniFile ini;
-    if (!ini.Load(MacrosPath())) return;
+    if (!ini.Load(MacrosPath())) return read;
     for (const std::wstring& section : ini.SectionNames()) {
-        if (section.size() <= 5 || !IniFile::NamesEqual(std::wstring_view(section).substr(0, 6), L"Macro.")) continue;
+        if (!IsMacroSection(section)) continue;
         SavedMacro macro;
         macro.name = section.substr(6);
-        for (const std::wstring& text : ini.GetList(section, L"Step")) {
+        const std::vector<std::wstring> texts = ini.GetList(section, L"Step");
+        if (texts.size() > kMaxMacroSteps) {
+            read.leftOut.push_back(section);
+            continue;
+        }
+        for (const std::wstring& text : texts) {
             MacroStep step;
             if (ParseMacroStep(text, step)) macro.steps.push_back(std::move(step));
         }
-        if (!macro.steps.empty()) SavedMacros.push_back(std::move(macro));
+        if (!macro.steps.empty()) read.macros.push_back(std::move(macro));
     }
+    return read;
+}
+
+// Takes the result of the reading left to the worker thread, waiting for it when it has not ended.
+void FinishReading() {
+    if (!g_reading.valid()) return;
+    ReadMacros read = g_reading.get();
+    SavedMacros = std::move(read.macros);
+    g_leftOut = std::move(read.leftOut);
+    const std::wstring notice = MacroLoadNotice();
+    if (Frame* frame = TheApp.LatestFrame(); frame && !notice.empty()) frame->Notify(notice, 15000);
+}
+
+}  // namespace
+
+void LoadMacros() {
+    // A reading left to the worker is superseded.
+    if (g_reading.valid()) g_reading.get();
+    ReadMacros read = ReadMacrosFile();
+    SavedMacros = std::move(read.macros);
+    g_leftOut = std::move(read.leftOut);
+}
+
+void StartLoadingMacros() {
+    if (g_reading.valid()) g_reading.get();
+    SavedMacros.clear();
+    g_leftOut.clear();
+    g_reading = std::async(std::launch::async, ReadMacrosFile);
+}
+
+std::wstring MacroLoadNotice() {
+    if (g_leftOut.empty()) return {};
+    std::wstring names;
+    for (const std::wstring& section : g_leftOut) names += (names.empty() ? L"" : L", ") + section.substr(6);
+    return Format(L"Macros of more than {0} steps were not loaded: {1}. macros.ini keeps them.",
+                  std::to_wstring(kMaxMacroSteps), names);
 }
 
 bool SaveMacros() {
+    FinishReading();
     IniFile ini;
     for (const SavedMacro& macro : SavedMacros) {
         std::vector<std::wstring> texts;
         for (const MacroStep& step : macro.steps) texts.push_back(MacroStepText(step));
         ini.SetList(L"Macro." + macro.name, L"Step", texts);
     }
+    // A macro left out for its length stays as the file has it, unless one saved since took its name.
+    std::erase_if(g_leftOut, [](const std::wstring& section) { return HasSavedMacro(section.substr(6)); });
+    IniFile old;
+    if (!g_leftOut.empty() && old.Load(MacrosPath())) {
+        for (const std::wstring& section : g_leftOut)
+            if (const auto* entries = old.SectionEntries(section)) ini.FindOrAddSection(section).entries = *entries;
+    }
     return ini.Save(MacrosPath());
 }
 
 size_t RemoveSavedMacro(std::wstring_view name) {
+    FinishReading();
     const size_t before = SavedMacros.size();
-    std::erase_if(SavedMacros, [&](const SavedMacro& macro) {
-        return CompareStringOrdinal(macro.name.data(), static_cast<int>(macro.name.size()), name.data(),
-                                    static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
-    });
+    std::erase_if(SavedMacros, [&](const SavedMacro& macro) { return NamedLike(macro.name, name); });
     return before - SavedMacros.size();
 }
 
 std::vector<std::wstring> MacroNames() {
+    FinishReading();
     std::vector<std::wstring> names;
     for (const SavedMacro& macro : SavedMacros) names.push_back(macro.name);
     return names;
@@ -404,7 +553,7 @@ void RecordMacroMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
     } else {
         step.lParam = lParam;
     }
-    RecordedMacro.push_back(std::move(step));
+    AddRecordedStep(std::move(step));
 }
 
 void RecordMacroCommand(int id) {
@@ -422,7 +571,7 @@ void RecordMacroCommand(int id) {
         step.inSelection = TheSearchOptions.inSelection;
         step.searchMode = static_cast<int>(TheSearchOptions.mode);
     }
-    RecordedMacro.push_back(std::move(step));
+    AddRecordedStep(std::move(step));
 }
 
 void PlayMacro(Frame* frame, const std::vector<MacroStep>& given, int times, bool untilEnd) {
@@ -431,8 +580,10 @@ void PlayMacro(Frame* frame, const std::vector<MacroStep>& given, int times, boo
     const std::vector<MacroStep> steps = given;
     EditorView& first = ActiveEditor(frame);
     SendMessageW(first.hwnd, WM_SETREDRAW, FALSE, 0);
+    PlayWatch watch(frame, steps.size(), times, untilEnd);
     int runs = 0;
     bool alive = true;
+    bool stopped = false;
     for (;;) {
         if (!untilEnd && runs >= times) break;
         const sptr_t caret = first.Call(SCI_GETCURRENTPOS);
@@ -442,7 +593,8 @@ void PlayMacro(Frame* frame, const std::vector<MacroStep>& given, int times, boo
             ScriptUndo undo(ActiveEditor(frame));
             EditorView& view = ActiveEditor(frame);
             const int pane = &view == &frame->panes[1].view ? 1 : 0;
-            for (const MacroStep& step : steps) {
+            for (size_t i = 0; i < steps.size(); ++i) {
+                const MacroStep& step = steps[i];
                 if (step.kind == 1) {
                     RunCommandStep(frame, step);
                 } else if (Send(view, step)) {
@@ -453,9 +605,13 @@ void PlayMacro(Frame* frame, const std::vector<MacroStep>& given, int times, boo
                     alive = false;
                     break;
                 }
+                if (!watch.GoOn(runs + 1, i + 1)) {
+                    stopped = true;
+                    break;
+                }
             }
         }
-        if (!alive) break;
+        if (!alive || stopped) break;
         ++runs;
         if (!untilEnd) continue;
         const sptr_t caretNow = first.Call(SCI_GETCURRENTPOS);
@@ -466,11 +622,23 @@ void PlayMacro(Frame* frame, const std::vector<MacroStep>& given, int times, boo
     SendMessageW(first.hwnd, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(first.hwnd, nullptr, TRUE);
     first.Call(SCI_SCROLLCARET);
-    if (runs >= 2) frame->Notify(Counted(L"Macro ran %d times.", L"%d", static_cast<size_t>(runs)), 5000);
+    watch.ClearProgress();
+    if (watch.Stop() == QueueStop::Esc)
+        frame->Notify(Format(L"Macro stopped with Esc after {0} runs.", std::to_wstring(runs)), 5000);
+    else if (watch.Stop() == QueueStop::Closing)
+        frame->Notify(Tr(L"Macro stopped because a window is closing."), 5000);
+    else if (runs >= 2)
+        frame->Notify(Counted(L"Macro ran %d times.", L"%d", static_cast<size_t>(runs)), 5000);
+}
+
+void PlaySavedMacro(Frame* frame, size_t index) {
+    FinishReading();
+    if (index < SavedMacros.size()) PlayMacro(frame, SavedMacros[index].steps, 1, false);
 }
 
 void SaveMacroDialog(Frame* frame) {
     if (!frame || RecordedMacro.empty()) return;
+    FinishReading();
     std::wstring name = Counted(L"Macro %zu", L"%zu", SavedMacros.size() + 1);
     if (!dialogs::Prompt(frame->hwnd, Tr(L"Save Macro"), Tr(L"Name for the recorded macro:"), name)) return;
     name = Trim(name);
@@ -485,6 +653,7 @@ void SaveMacroDialog(Frame* frame) {
 
 void RunMacroMultipleDialog(Frame* frame) {
     if (!frame) return;
+    FinishReading();
     RunMultipleChoices chosen = RunMultipleRemembered;
     std::vector<std::wstring> entries{Tr(L"Current recorded macro")};
     for (const SavedMacro& macro : SavedMacros) entries.push_back(macro.name);
@@ -506,6 +675,7 @@ void RunMacroMultipleDialog(Frame* frame) {
 
 void DeleteMacroDialog(Frame* frame) {
     if (!frame) return;
+    FinishReading();
     if (SavedMacros.empty()) {
         frame->Notify(Tr(L"There are no saved macros."), 5000);
         return;

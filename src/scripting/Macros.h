@@ -60,15 +60,29 @@ bool ParseMacroStep(std::wstring_view text, MacroStep& step);
 // Whether the control records this message step and it can be sent as it stands.
 bool PlayableMessageStep(const MacroStep& step);
 
+// The most steps a macro holds: a longer one in the file is not loaded (and kept in the file), and a
+// recording stops when it reaches it.
+constexpr size_t kMaxMacroSteps = 100000;
+
 // The path of "macros.ini".
 std::wstring MacrosPath();
-// Fills SavedMacros from the file (none when it cannot be read); once, at start.
+// Fills SavedMacros from the file (none when it cannot be read).
 void LoadMacros();
-// Writes every saved macro to the file, replacing it; false when it could not be written.
+// LoadMacros on a worker thread, as start-up does it, so that a large file does not hold the first
+// window: whatever needs the saved macros first (the functions below, the dialogs, a saved macro's
+// command) waits for the reading to end, and then says in the latest window what was left out.
+void StartLoadingMacros();
+// What the last reading has to say: the macros it left out for their length (empty when none).
+std::wstring MacroLoadNotice();
+// Writes every saved macro to the file, replacing it, and the macros left out for their length as the
+// file has them (unless a saved macro of the same name took their place); false when it could not be
+// written.
 bool SaveMacros();
 // Removes every saved macro of that name (ignoring case); the number removed. The file is not written.
 size_t RemoveSavedMacro(std::wstring_view name);
 std::vector<std::wstring> MacroNames();
+// Plays the saved macro at the index once; nothing when there is none.
+void PlaySavedMacro(Frame* frame, size_t index);
 
 // ---- Recording and playing ----
 
@@ -88,7 +102,9 @@ struct MacroRecordingPause {
 void RecordMacroCommand(int id);
 // Plays the steps on the window's active view, each run one undo step: times runs, or until the end of
 // the file (stopping when a run changes nothing, at 1,000,000 runs at most). Stops when a step closes
-// the window. "Macro ran %d times." after two runs or more.
+// the window. "Macro ran %d times." after two runs or more. Between steps it looks at the queue
+// (QueueWatch.h): Esc stops it with a notice, a window asked to close stops it and then closes; a play
+// that lasts shows its progress in the status bar.
 void PlayMacro(Frame* frame, const std::vector<MacroStep>& steps, int times, bool untilEnd);
 constexpr int kMaxMacroRuns = 1000000;
 

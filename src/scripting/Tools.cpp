@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cwctype>
+#include <iterator>
 #include <optional>
 
 #include "base/IniFile.h"
@@ -222,21 +224,6 @@ Marked MarkValues(std::wstring_view expanded, const std::vector<ExpandedValue>& 
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-std::wstring NameOf(std::wstring_view program) {
-    const auto separator = LastSeparator(program);
-    return std::wstring(separator ? program.substr(*separator + 1) : program);
-}
-
-bool IsCommandInterpreter(std::wstring_view program) {
-    const std::wstring name = NameOf(program);
-    return EqualsNoCase(name, L"cmd") || EqualsNoCase(name, L"cmd.exe");
-}
-
-bool IsBatchFile(std::wstring_view program) {
-    const std::wstring extension = FileExtension(NameOf(program));
-    return extension == L"bat" || extension == L"cmd";
-}
-
 // Whether a quoted stretch at the start of the interpreter's command names a file it can run, looked
 // for as the interpreter would: in the folder (a relative name), with the usual extensions, and for a
 // bare name on the PATH.
@@ -252,6 +239,94 @@ bool NamesProgramFile(std::wstring_view name, std::wstring_view folder) {
     return false;
 }
 
+// A program's start-up code reads a run of backslashes that a double quote ends as half as many
+// backslashes, and the quote as text when their number is odd; anywhere else a backslash is itself. So
+// each backslash of a value in such a run is doubled: the program then reads the value as it is, and
+// the quote as it was typed ("$(CURRENT_DIRECTORY)" at the root of a drive stays one argument).
+// `escapes` says, by position, whether the text is read by such start-up code.
+Marked DoubleValueBackslashes(const Marked& text, const std::vector<bool>& escapes) {
+    Marked out;
+    const std::wstring& s = text.text;
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t end = i;
+        while (end < s.size() && s[end] == L'\\') ++end;
+        if (end == i) {
+            end = s.find(L'\\', i);
+            if (end == std::wstring::npos) end = s.size();
+            out.Add(text, i, end - i);
+            i = end;
+            continue;
+        }
+        const bool beforeQuote = end < s.size() && s[end] == L'"' && escapes[i];
+        for (size_t k = i; k < end; ++k) {
+            out.Add(text, k, 1);
+            if (beforeQuote && text.owner[k] >= 0) out.Add(text, k, 1);
+        }
+        i = end;
+    }
+    return out;
+}
+
+// The interpreter's own commands, which read their arguments themselves, never through a program's
+// start-up code. Those that hand their arguments on (call, start, if, for) are not among them.
+bool IsInterpreterOwnCommand(std::wstring_view word) {
+    static constexpr std::wstring_view kOwn[] = {
+        L"assoc", L"break", L"cd",     L"chdir", L"cls",  L"color",    L"copy",   L"date",   L"del",
+        L"dir",   L"echo",  L"endlocal", L"erase", L"exit", L"ftype",  L"goto",   L"md",     L"mkdir",
+        L"mklink", L"move", L"path",   L"pause", L"popd", L"prompt",   L"pushd",  L"rd",     L"rem",
+        L"ren",   L"rename", L"rmdir", L"set",   L"setlocal", L"shift", L"time",  L"title",  L"type",
+        L"ver",   L"verify", L"vol"};
+    size_t letters = 0;
+    while (letters < word.size() && std::iswalpha(word[letters])) ++letters;
+    // "echo." and "cd\" are the commands too.
+    if (letters < word.size() && std::wstring_view(L".\\/:").find(word[letters]) == std::wstring_view::npos) return false;
+    const std::wstring name = Lower(std::wstring(word.substr(0, letters)));
+    return std::find(std::begin(kOwn), std::end(kOwn), name) != std::end(kOwn);
+}
+
+// For each position of the interpreter's command, whether what stands there reaches a program that
+// splits it by the start-up code's rules: every command of the line (they are separated by unquoted
+// & | ( ) and line breaks) but the interpreter's own ones and batch files, which it reads itself.
+std::vector<bool> ReadByPrograms(std::wstring_view command) {
+    std::vector<bool> escapes(command.size(), true);
+    size_t start = 0;
+    while (start < command.size()) {
+        bool inQuotes = false;
+        size_t end = start;
+        for (; end < command.size(); ++end) {
+            const wchar_t c = command[end];
+            if (c == L'"') inQuotes = !inQuotes;
+            else if (!inQuotes && std::wstring_view(L"&|()\r\n").find(c) != std::wstring_view::npos) break;
+        }
+        size_t w = start;
+        while (w < end && (IsBlank(command[w]) || command[w] == L'@')) ++w;
+        std::wstring_view word;
+        if (w < end && command[w] == L'"') {
+            const size_t close = command.find(L'"', w + 1);
+            word = command.substr(w + 1, (close == std::wstring_view::npos || close > end ? end : close) - w - 1);
+        } else {
+            size_t e = w;
+            while (e < end && !IsBlank(command[e]) && std::wstring_view(L"<>\"").find(command[e]) == std::wstring_view::npos)
+                ++e;
+            word = command.substr(w, e - w);
+        }
+        if (IsInterpreterOwnCommand(word) || proc::IsBatchFile(word))
+            std::fill(escapes.begin() + static_cast<ptrdiff_t>(start), escapes.begin() + static_cast<ptrdiff_t>(end),
+                      false);
+        start = end + 1;
+    }
+    return escapes;
+}
+
+Marked DoubleValueBackslashes(const Marked& text) {
+    return DoubleValueBackslashes(text, std::vector<bool>(text.text.size(), true));
+}
+
+Marked DoubleValueBackslashesForInterpreter(const Marked& command) {
+    return DoubleValueBackslashes(command, ReadByPrograms(command.text));
+}
+
 // A command line as the program will read it.
 struct BuiltLine {
     Marked line;            // what the process is started with
@@ -261,6 +336,7 @@ struct BuiltLine {
     size_t programEnd = 0;     // the end of the program's name in `line`
     std::vector<int> inSwitches;  // values standing among the interpreter's switches
     Marked command;            // the text the interpreter runs, exactly
+    Marked arguments;          // for another program: its arguments as they stand in `line`
 };
 
 // The interpreter runs its "/c" text S as it is when started with "/s /c "S"": it drops the first and
@@ -274,10 +350,17 @@ BuiltLine BuildLine(const Marked& command, const Marked& arguments, std::wstring
     const bool addQuotes = QuoteIfNeeded(command.text).size() != command.text.size();
     const std::wstring program = proc::FirstWord(QuoteIfNeeded(command.text));
 
-    if (IsBatchFile(program)) {
-        // Started through the interpreter, as Windows would start it, with its name always quoted.
+    if (proc::IsBatchFile(program)) {
+        // Started through the interpreter, as Windows would start it, with its name always quoted. A bare
+        // name is looked for where a program's is (the system folders, then PATH) and given by the path
+        // found: the interpreter would look in the current folder first, and may not take the name as
+        // the system spells it ("x.bat." is x.bat).
+        const bool bare = program.find_first_of(L"\\/:") == std::wstring::npos;
+        const std::wstring found = bare ? proc::FindProgram(program) : std::wstring();
         Marked inner;
-        if (quoted) {
+        if (!found.empty()) {
+            inner.Add(L"\"" + found + L"\"");
+        } else if (quoted) {
             inner.Add(command);
         } else {
             inner.Add(L"\"");
@@ -288,6 +371,7 @@ BuiltLine BuildLine(const Marked& command, const Marked& arguments, std::wstring
             inner.Add(L" ");
             inner.Add(arguments);
         }
+        inner = DoubleValueBackslashesForInterpreter(inner);
         built.interpreter = true;
         built.line.Add(L"cmd.exe /d /v:off /s /c \"");
         built.programEnd = built.line.text.size();
@@ -306,8 +390,13 @@ BuiltLine BuildLine(const Marked& command, const Marked& arguments, std::wstring
         whole.Add(arguments);
     }
     built.programEnd = first.text.size();
-    if (!IsCommandInterpreter(program)) {
-        built.line = std::move(whole);
+    if (!proc::IsCommandInterpreter(program)) {
+        built.line = std::move(first);
+        if (!arguments.text.empty()) {
+            built.arguments = DoubleValueBackslashes(arguments);
+            built.line.Add(L" ");
+            built.line.Add(built.arguments);
+        }
         return built;
     }
 
@@ -386,6 +475,7 @@ BuiltLine BuildLine(const Marked& command, const Marked& arguments, std::wstring
     if (!hasV) built.line.Add(L" /v:off");
     built.line.Add(switches);
     built.line.Add(commandSwitch == L'k' ? L" /s /k \"" : L" /s /c \"");
+    typed = DoubleValueBackslashesForInterpreter(typed);
     built.line.Add(typed);
     built.line.Add(L"\"");
     built.command = std::move(typed);
@@ -444,6 +534,7 @@ ExpandedTool ExpandToolTexts(const ToolFacts& facts, std::wstring_view command, 
                                       MarkValues(result.arguments, argumentValues, static_cast<int>(commandValues.size())),
                                       result.folder);
     result.line = built.line.text;
+    if (!built.interpreter) result.arguments = built.arguments.text;
     for (int v = 0; v < count; ++v)
         if (ValueRefused(built, v)) {
             const size_t n = static_cast<size_t>(v);

@@ -93,14 +93,16 @@ std::wstring ExpandToolVariables(Frame* frame, std::wstring_view text);
 // which it runs exactly as given, every quote kept: the text typed after "/c" becomes that command as
 // cmd.exe would read it without "/s" (a leading quote and the last one dropped), except that a first
 // quoted stretch naming a file it can run keeps its quotes, whatever that name holds. A batch file
-// is started the same way through the interpreter, its name always quoted. Relative names are looked
-// for in the folder (empty: the current one).
+// is started the same way through the interpreter, its name always quoted (a bare name by the path the
+// system folders or PATH give, as a program's bare name is found). Whether the program is the
+// interpreter or a batch file goes by the file the system starts, however it is spelled (case, trailing
+// dots and spaces). Relative names are looked for in the folder (empty: the current one).
 std::wstring ToolCommandLine(std::wstring_view command, std::wstring_view arguments, std::wstring_view folder);
 
 // The texts of one run with their variables expanded, or the variable whose value was refused.
 struct ExpandedTool {
     std::wstring command;
-    std::wstring arguments;
+    std::wstring arguments;  // for a program but the interpreter, as they stand in `line`
     std::wstring folder;
     std::wstring line;     // the command line to start (ToolCommandLine of the texts)
     std::wstring refused;  // empty when the run may go ahead
@@ -111,7 +113,10 @@ struct ExpandedTool {
 // refused when it holds a line break, a "%" while the interpreter's command holds another one (a
 // variable's name between them would be replaced), a "!" with delayed expansion on, or one of
 // & | < > ^ ( ) outside the quoted stretches of that command; and anywhere among the interpreter's
-// switches.
+// switches. A value's backslashes that stand before a double quote are doubled wherever a program's
+// start-up code splits the text (every program but the interpreter's own commands and batch files), so
+// that a value ending in a backslash, such as the root of a drive, never takes the quote and the
+// arguments after it.
 ExpandedTool ExpandToolTexts(const ToolFacts& facts, std::wstring_view command, std::wstring_view arguments,
                              std::wstring_view folder, bool expandFolder = true);
 

@@ -305,7 +305,8 @@ void WriteReplaced(FileSearchRun& run, const std::wstring& path, std::wstring_vi
             return;
         case SafeWriteResult::ReplaceFailed: DeleteFileW(result.temporary.c_str()); break;
         case SafeWriteResult::NoTemporary:
-        case SafeWriteResult::WriteFailed: break;
+        case SafeWriteResult::WriteFailed:
+        case SafeWriteResult::Unresolved: break;
     }
     ++totals.unwritableCount;
     NoteFirst(totals.firstUnwritable, path);

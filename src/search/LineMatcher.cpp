@@ -138,12 +138,11 @@ bool Matcher::Matches(std::string_view line, bool& tooComplex) const {
     if (c.kind == Kind::All) return true;
     try {
         std::string_view subject = line;
-        std::vector<std::string> fields;
+        std::string field;  // only the column's value: a line may hold millions of fields
         if (criteria_.column >= 0) {
             if (c.prefilter && !c.literal.Find(line.data(), line.data() + line.size())) return false;
-            fields = csv::SplitLine(line, criteria_.delimiter);
-            subject = static_cast<size_t>(criteria_.column) < fields.size() ? std::string_view(fields[criteria_.column])
-                                                                           : std::string_view();
+            field = csv::FieldValue(line, criteria_.delimiter, static_cast<size_t>(criteria_.column));
+            subject = field;
         }
         switch (c.kind) {
             case Kind::Literal:

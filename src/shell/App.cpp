@@ -84,10 +84,20 @@ int App::NextUntitledNumber() const {
 
 Document* App::NewUntitled() { return AddDoc(Document::NewUntitled(NextUntitledNumber())); }
 
-Document* App::FindDoc(std::wstring_view path) const {
+Document* App::FindDoc(std::wstring_view path, const Document* other) const {
     if (path.empty()) return nullptr;
-    for (const auto& doc : OpenDocuments())
+    bool anyFile = false;
+    for (const auto& doc : OpenDocuments()) {
+        if (doc.get() == other || doc->path.empty()) continue;
         if (EqualsNoCase(doc->path, path)) return doc.get();
+        anyFile = true;
+    }
+    if (!anyFile) return nullptr;
+    // Spelled otherwise: a short name, a link or a junction, a linked folder on the way. Each document
+    // keeps the key of its path, so this opens the one path asked about (and, once, each document's).
+    const FileKey key = KeyOf(path);
+    for (const auto& doc : OpenDocuments())
+        if (doc.get() != other && !doc->path.empty() && SameFile(doc->Key(), key)) return doc.get();
     return nullptr;
 }
 

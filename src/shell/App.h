@@ -54,8 +54,11 @@ public:
     // The smallest number from 1 up that no open document without a path uses.
     int NextUntitledNumber() const;
     Document* NewUntitled();
-    // The first open document whose path equals this one ignoring case; null for an empty path.
-    Document* FindDoc(std::wstring_view path) const;
+    // The open document of the file the path names, other than `other`: one whose path equals it
+    // ignoring case, else one whose file is the same (FileIdentity's SameFile: the same volume and
+    // file index, or the same final path, which is how files that do not exist yet compare). Null for
+    // an empty path.
+    Document* FindDoc(std::wstring_view path, const Document* other = nullptr) const;
     // Turns a path into a document (an open one, a new file in an existing folder, or the file read).
     Document* OpenPath(const OpenRequest& request, std::wstring& error);
     // Destroys a document that no tab holds any more.

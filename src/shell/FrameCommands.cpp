@@ -432,8 +432,7 @@ void Frame::RunCommand(int id) {
         return;
     }
     if (InRange(id, kMacroFirst, kMacroLast)) {
-        const size_t index = static_cast<size_t>(id - kMacroFirst);
-        if (index < SavedMacros.size()) PlayMacro(this, SavedMacros[index].steps, 1, false);
+        PlaySavedMacro(this, static_cast<size_t>(id - kMacroFirst));
         return;
     }
     if (InRange(id, kScriptFirst, kScriptLast)) {

@@ -26,6 +26,7 @@
 #include "shell/Frame.h"
 #include "shell/FrameLayout.h"
 #include "shell/SaveDialogs.h"
+#include "shell/Startup.h"
 #include "terminal/Terminal.h"
 #include "text/Compare.h"
 #include "text/TextCommands.h"
@@ -60,6 +61,9 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETFOCUS: SetFocus(FocusTarget()); return 0;
         case WM_PAINT: OnPaint(); return 0;
         case WM_CLOSE: OnClose(); return 0;
+        case WM_ENABLE:
+            if (wParam) HandOversMayRun();
+            break;
         case WM_QUERYENDSESSION: {
             TheApp.closingAll = true;
             if (TheSettings.RestoreSession) TheApp.SaveSession();

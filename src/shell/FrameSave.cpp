@@ -134,20 +134,17 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
         if (target.empty() || !(doc = kept.Get())) return false;
         // Two documents on one path would overwrite each other's saves: refuse to take the path of
         // another open document.
-        if (!copy) {
-            for (const auto& other : OpenDocuments()) {
-                if (other.get() != doc && !other->path.empty() && EqualsNoCase(other->path, target)) {
-                    savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)),
-                                       Tr(L"This file is open in another tab. Close that tab first, or save under "
-                                          L"another name."));
-                    return false;
-                }
-            }
+        // (However the path is spelled: a short name or a link of that file is the same file.)
+        if (!copy && TheApp.FindDoc(FullPath(target), doc)) {
+            savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)),
+                               Tr(L"This file is open in another tab. Close that tab first, or save under "
+                                  L"another name."));
+            return false;
         }
     }
 
     if (doc->invalidEncoding && !copy) {
-        const bool samePath = !doc->path.empty() && EqualsNoCase(doc->path, target);
+        const bool samePath = !doc->path.empty() && SameFile(doc->path, target);
         if ((remoteSave || samePath) && !ConfirmInvalidBytes(hwnd, doc)) return false;
         if (!(doc = kept.Get())) return false;
     }

@@ -180,10 +180,20 @@ bool IsTrustedSender(HWND sender) {
 namespace {
 
 // Hand-overs accepted but not carried out yet: the sender is answered first, the files are opened
-// (and any error shown) once its message has returned.
+// (and any error shown) once its message has returned, and not before a modal dialog of a window has
+// ended (see RunPendingHandOver).
 std::deque<std::vector<std::wstring>>& PendingHandOvers() {
     static std::deque<std::vector<std::wstring>> pending;
     return pending;
+}
+// The IPC window that took them, which carries them out.
+HWND g_handOverWindow = nullptr;
+
+// Whether a window is disabled under a modal dialog (or a question) of its own.
+bool ModalDialogOpen() {
+    for (const Frame* frame : TheApp.frames)
+        if (!frame->closing && frame->hwnd && !IsWindowEnabled(frame->hwnd)) return true;
+    return false;
 }
 
 LRESULT OnCopyData(HWND window, HWND sender, const COPYDATASTRUCT* data) {
@@ -193,19 +203,25 @@ LRESULT OnCopyData(HWND window, HWND sender, const COPYDATASTRUCT* data) {
         SplitHandOverPayload(static_cast<const wchar_t*>(data->lpData), data->cbData / sizeof(wchar_t));
     if (items.empty()) return FALSE;
     PendingHandOvers().push_back(std::move(items));
+    g_handOverWindow = window;
     PostMessageW(window, kMsgRunHandOver, 0, 0);
     return TRUE;
 }
 
+// Carries out the hand-overs in the order they came. While a modal dialog is open they wait: carried
+// out inside the dialog's own message loop they would open windows and documents behind it, and the
+// dialog may hold the window's views and documents. The window's WM_ENABLE at the dialog's end brings
+// them back here (HandOversMayRun).
 void RunPendingHandOver() {
     auto& pending = PendingHandOvers();
-    if (pending.empty()) return;
-    std::vector<std::wstring> items = std::move(pending.front());
-    pending.pop_front();
-    std::wstring folder = items.front();
-    std::vector<std::wstring> args(items.begin() + 1, items.end());
-    LaunchArgs launch = ParseCommandLine(args, folder);
-    TheApp.Open(launch, nullptr);
+    while (!pending.empty() && !ModalDialogOpen()) {
+        std::vector<std::wstring> items = std::move(pending.front());
+        pending.pop_front();
+        std::wstring folder = items.front();
+        std::vector<std::wstring> args(items.begin() + 1, items.end());
+        LaunchArgs launch = ParseCommandLine(args, folder);
+        TheApp.Open(launch, nullptr);
+    }
 }
 
 void OnClipboardUpdate(HWND window) {
@@ -220,6 +236,11 @@ void OnClipboardUpdate(HWND window) {
 }
 
 }  // namespace
+
+void HandOversMayRun() {
+    if (!PendingHandOvers().empty() && g_handOverWindow && IsWindow(g_handOverWindow))
+        PostMessageW(g_handOverWindow, kMsgRunHandOver, 0, 0);
+}
 
 LRESULT CALLBACK IpcWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

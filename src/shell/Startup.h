@@ -52,6 +52,9 @@ bool IsTrustedSender(HWND sender);
 // backup timer. Null when it cannot be made.
 HWND CreateIpcWindow(App& app, HINSTANCE instance);
 LRESULT CALLBACK IpcWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// A window was enabled again (a modal dialog of its own ended): the hand-overs that waited for it are
+// carried out, once the messages before them are handled.
+void HandOversMayRun();
 
 // The update worker's period in seconds for the setting Update/Delay (1 to 3600).
 int UpdateDelaySeconds(int delay);

@@ -84,7 +84,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ApplyAppDarkMode(IsDarkTheme());
     Languages::Load();
     LoadShortcuts();
-    LoadMacros();
+    StartLoadingMacros();
 
     LaunchArgs launch = ParseCommandLine(args, CurrentFolder());
 

@@ -2,10 +2,14 @@
 // into the pane, proposals reviewed, accepted and rejected, and what closing tabs and windows does.
 #include <gtest/gtest.h>
 
-#include <psapi.h>
 #include <scintilla/Scintilla.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 
 #include "ai/Ai.h"
 #include "base/Credentials.h"
@@ -16,7 +20,44 @@
 #include "support/ClaudeServer.h"
 #include "support/TestSupport.h"
 
+// The program's heap, counted: every allocation of the test program goes through these, so that a test can
+// see how much the program itself holds at most, whatever the system gave it.
 namespace {
+std::atomic<int64_t> g_heapLive{0};
+std::atomic<int64_t> g_heapPeak{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    void* block = std::malloc(size ? size : 1);
+    if (!block) throw std::bad_alloc();
+    const auto bytes = static_cast<int64_t>(_msize(block));
+    const int64_t now = g_heapLive.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    int64_t peak = g_heapPeak.load(std::memory_order_relaxed);
+    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+    return block;
+}
+
+void operator delete(void* block) noexcept {
+    if (!block) return;
+    g_heapLive.fetch_sub(static_cast<int64_t>(_msize(block)), std::memory_order_relaxed);
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+
+namespace {
+
+// What the heap holds now, and held at most while it lives, above what it held when it was made.
+class HeapCount {
+public:
+    HeapCount() : base_(g_heapLive.load()) { g_heapPeak.store(base_); }
+    size_t Peak() const { return static_cast<size_t>(std::max<int64_t>(0, g_heapPeak.load() - base_)); }
+    size_t Now() const { return static_cast<size_t>(std::max<int64_t>(0, g_heapLive.load() - base_)); }
+
+private:
+    int64_t base_;
+};
 
 // Each case keeps a key of its own: cases run side by side, and one's tear-down must not take the key
 // another's job is about to read.
@@ -75,7 +116,7 @@ protected:
     std::wstring key_;
 
     // Starts a job on the whole active document as the AI commands do.
-    static void Start(Frame* frame, int command, const std::string& base) {
+    static void Start(Frame* frame, int command, const std::string& base, bool showPane = true) {
         Document* doc = frame->ActiveDoc();
         ASSERT_NE(doc, nullptr);
         EditorView& view = ActiveView(frame);
@@ -106,7 +147,7 @@ protected:
         }
         frame->Notify(L"Asking Claude... Esc stops", 600000);
         ASSERT_TRUE(StartJob(frame, state, std::move(job), std::move(request)));
-        if (answer) preview::For(frame, true)->ShowAnswer(command == 1328 ? L"Translation" : L"Explanation");
+        if (answer && showPane) preview::For(frame, true)->ShowAnswer(command == 1328 ? L"Translation" : L"Explanation");
     }
 
     // Runs messages until the window's job has finished (the stand-in answers within a second or two).
@@ -277,6 +318,80 @@ TEST_F(AiJobs, ProposalIsReviewedAndAccepted) {
     EXPECT_EQ(view.Text(), "teh cat\nsat on teh mat\n");
 }
 
+// A proposal's answer, JSON of up to the answer's limit, is read on the worker thread: when its end
+// reaches the window, the proposed text and summary are ready and no answer text waits to be read there.
+TEST_F(AiJobs, AProposalIsReadBeforeTheWindowHearsOfIt) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Document* target = ShowMarked(frame, "text", "old\n");
+    target->eolMode = SC_EOL_LF;
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + " \"quoted\" \\ \xC3\xA9\r\n";
+    Start(frame, 1326, NewSession({ProposalReply(text, "Many lines.")}));
+    AiState* state = ext::AiStateOf(frame);
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(state->job);
+    Job& job = *state->job;
+    job.worker.join();  // the window has handled none of the job's messages yet
+    {
+        std::lock_guard<std::mutex> lock(job.mutex);
+        EXPECT_TRUE(job.pending.empty()) << "answer text left for the window to read";
+        EXPECT_EQ(job.pendingChars, CountUtf8Chars(ProposalReply(text, "Many lines.").substr(4)));
+        EXPECT_EQ(job.outcome.state, claude::State::Done);
+    }
+    std::string expected = CrLfToLf(text);
+    EXPECT_TRUE(job.proposedText == expected);
+    EXPECT_EQ(job.summary, L"Many lines.");
+    EXPECT_TRUE(job.received.empty());
+
+    WaitForEnd(frame);
+    ASSERT_TRUE(ext::AiReviewing(frame));
+    EXPECT_TRUE(state->review.proposed->Utf8Text() == expected);
+    EXPECT_EQ(WindowText(state->review.summaryLine), L"Many lines.");
+    RejectProposal(frame);
+}
+
+// Characters that hide or turn text around are shown by name on both sides of the review, written out
+// in the summary, and named in the hint; the review's end shows them as before.
+TEST_F(AiJobs, HiddenCharactersInAProposalAreShown) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Document* target = ShowMarked(frame, "text", "save as photo.png\n");
+    target->eolMode = SC_EOL_LF;
+    const std::string rlo = "\xE2\x80\xAE", zwsp = "\xE2\x80\x8B", tagA = "\xF3\xA0\x81\x81";
+    Start(frame, 1326, NewSession({ProposalReply("save as " + rlo + "gnp.exe" + zwsp + tagA + "\n",
+                                                 "Renamed to " + rlo + "gnp.exe")}));
+    WaitForEnd(frame);
+    AiState* state = ext::AiStateOf(frame);
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(ext::AiReviewing(frame));
+    const auto shownAs = [](const EditorView& view, const std::string& bytes) {
+        char shown[64]{};
+        view.Call(SCI_GETREPRESENTATION, reinterpret_cast<uptr_t>(bytes.c_str()), reinterpret_cast<sptr_t>(shown));
+        return std::string(shown);
+    };
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side);
+        EXPECT_EQ(shownAs(frame->panes[side].view, rlo), "RLO");
+        EXPECT_EQ(shownAs(frame->panes[side].view, zwsp), "ZWSP");
+        EXPECT_EQ(shownAs(frame->panes[side].view, tagA), "U+E0041");
+    }
+    EXPECT_EQ(WindowText(state->review.summaryLine), L"Renamed to [RLO]gnp.exe");
+    EXPECT_TRUE(WindowText(state->review.hintLine).starts_with(L"Claude's version holds characters that are invisible"))
+        << ToUtf8(WindowText(state->review.hintLine));
+    EXPECT_EQ(state->review.proposed->Utf8Text(), "save as " + rlo + "gnp.exe" + zwsp + tagA + "\n");
+
+    RejectProposal(frame);
+    for (int side = 0; side < 2; ++side) EXPECT_EQ(shownAs(frame->panes[side].view, rlo), "") << side;
+
+    // A proposal without them says nothing of them.
+    Start(frame, 1326, NewSession({ProposalReply("save as photo.jpg\n", "Changed.")}));
+    WaitForEnd(frame);
+    ASSERT_TRUE(ext::AiReviewing(frame));
+    EXPECT_EQ(WindowText(state->review.hintLine).substr(0, 5), L"Left:");
+    RejectProposal(frame);
+}
+
 TEST_F(AiJobs, ProposalsRejectedUnchangedOrOutdated) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
@@ -428,20 +543,14 @@ TEST_F(AiJobs, ReviewKeys) {
     EXPECT_EQ(frame->noticeText, L"The changes were rejected.");
 }
 
-// The process's working set, now and at its peak.
-size_t WorkingSet(bool peak) {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return peak ? counters.PeakWorkingSetSize : counters.WorkingSetSize;
-}
-
 class AiAnswerMemory : public AiJobs {};
-ORVANE_OWN_PROCESS(AiAnswerMemory, "it reads the peak memory of the process, which other cases would have raised");
+ORVANE_OWN_PROCESS(AiAnswerMemory, "it counts what the whole process holds on its heap");
 
-// A long answer streamed into the pane is held once: the process grows by at most about twice the answer
-// while it streams (the one copy, and its old block while it moves to a larger one, with a little room for
-// what else the process touches meanwhile), and the pane draws that copy.
+// A long answer streamed into its record is held once. While it streams, the program holds the one copy
+// and what is on its way, which is bounded however far the stand-in runs ahead of a busy window: the HTTP
+// client's read-ahead and the batch it hands on, and the hand-over's pending text and the piece taken
+// from it. Once it ended, only the copy is left, and the pane draws that copy. The record is given room
+// for the whole answer first, so that the figure counts the program's copies, not a string's growth.
 TEST_F(AiAnswerMemory, AStreamedAnswerIsHeldOnce) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
@@ -449,18 +558,28 @@ TEST_F(AiAnswerMemory, AStreamedAnswerIsHeldOnce) {
     // A first answer loads everything a request needs.
     Start(frame, 1325, NewSession({"say:warm up"}));
     WaitForEnd(frame);
+    // The answer streams into its record with the pane closed: the pane's renders of it are its own.
+    preview::CloseAnswer(frame);
     const size_t answer = 7u << 20;
-    const size_t before = WorkingSet(false);
-    Start(frame, 1325, NewSession({"big:" + std::to_string(answer)}));
-    WaitForEnd(frame);
-    const size_t grew = WorkingSet(true) - before;
+    const std::string base = NewSession({"big:" + std::to_string(answer)});
+    HeapCount counted;
+    Start(frame, 1325, base, false);
     AiState* state = ext::AiStateOf(frame);
     ASSERT_NE(state, nullptr);
+    state->answer.text.reserve(answer);
+    WaitForEnd(frame);
+    const size_t peak = counted.Peak(), held = counted.Now();
     EXPECT_EQ(state->answer.text.size(), answer);
     EXPECT_TRUE(state->answer.complete);
-    EXPECT_EQ(preview::For(frame, false)->AnswerMarkdown().data(), state->answer.text.data());
-    EXPECT_LE(grew, answer * 2 + (2u << 20)) << "the peak grew by " << grew / 1024 << " KiB for an answer of "
-                                              << answer / 1024 << " KiB";
+    const size_t onTheWay = 2 * (http::kStreamAhead + (64u << 10)) + 2 * (kPendingLimit + (64u << 10));
+    EXPECT_LE(peak, answer + onTheWay + (1u << 20))
+        << "the heap grew by " << peak / 1024 << " KiB at most for an answer of " << answer / 1024 << " KiB";
+    EXPECT_LE(held, answer + (1u << 20)) << "the heap holds " << held / 1024 << " KiB more after the answer";
+    Preview* pane = preview::For(frame, true);
+    ASSERT_NE(pane, nullptr);
+    pane->ShowAnswer(L"Explanation");
+    preview::AnswerStreamed(frame);
+    EXPECT_EQ(pane->AnswerMarkdown().data(), state->answer.text.data());
 }
 
 // Accept when the target is not in this window any more keeps the proposed text in a new document.

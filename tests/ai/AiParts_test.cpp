@@ -148,8 +148,34 @@ TEST(AiParts, TextRoutines) {
         // U+1F600 is two UTF-16 units: never cut between them.
         {"ab\xF0\x9F\x98\x80" "c", 3, L"ab..."},
         {"ab\xF0\x9F\x98\x80" "c", 4, L"ab\xD83D\xDE00..."},
+        // What hides or turns text around is written out: a right-to-left override, a zero-width space,
+        // a tag (two UTF-16 units) and a soft hyphen.
+        {"Renamed \xE2\x80\xAEgnp.exe", 100, L"Renamed [RLO]gnp.exe"},
+        {"a\xE2\x80\x8B" "b\xF3\xA0\x81\x81" "c\xC2\xAD" "d\xEF\xBB\xBF", 100, L"a[ZWSP]b[U+E0041]c[SHY]d[ZWNBSP]"},
+        {"\xE2\x81\xA6x\xE2\x81\xA9", 100, L"[LRI]x[PDI]"},
     };
     for (const NoticeCase& c : notices) EXPECT_EQ(NoticeText(c.in, c.max), c.out) << c.in;
+
+    // Found wherever they stand, also as the last character; ordinary characters with the same lead
+    // bytes are not among them.
+    struct HiddenCase {
+        const char* text;
+        bool holds;
+    } hidden[] = {
+        {"plain text", false},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x94 \xEF\xBC\xA1 \xF0\x9F\x98\x80", false},  // é € — Ａ 😀
+        {"\xC2\xA0no-break space", false},
+        {"x\xE2\x80\xAE", true},
+        {"\xE2\x80\x8Dy", true},
+        {"\xD8\x9C", true},
+        {"\xE1\xA0\x8E", true},
+        {"\xEF\xBF\xB9", true},
+        {"\xF3\xA0\x80\x81", true},
+        {"\xF3\xA0\x81\xBF", true},
+        {"\xF3\xA0\x82\x80", false},  // U+E0080, past the tags
+        {"\xE2\x80", false},             // a cut sequence
+    };
+    for (const HiddenCase& c : hidden) EXPECT_EQ(HoldsHiddenCharacters(c.text), c.holds) << c.text;
 }
 
 // ---- Outcomes ----
@@ -174,6 +200,12 @@ TEST(AiParts, OutcomeMessages) {
         {State::Declined, ErrorKind::None, 1325, "  ", L"Claude declined this request."},
         {State::Failed, ErrorKind::Unreachable, 1325, "timed out", L"Could not reach Claude: timed out"},
         {State::Failed, ErrorKind::Unreachable, 1325, "", L"Could not reach Claude."},
+        {State::Failed, ErrorKind::Unreadable, 1326, "Bad data in the stream: not UTF-8",
+         L"Claude's answer could not be read: Bad data in the stream: not UTF-8"},
+        {State::Failed, ErrorKind::Unreadable, 1325, "", L"Claude's answer could not be read."},
+        {State::Failed, ErrorKind::Incomplete, 1325, "The connection with the server was reset",
+         L"Claude's answer broke off before its end: The connection with the server was reset"},
+        {State::Failed, ErrorKind::Incomplete, 1325, "", L"Claude's answer broke off before its end."},
         {State::Failed, ErrorKind::Authentication, 1325, "bad key", L"Claude did not accept the API key."},
         {State::Failed, ErrorKind::Billing, 1325, "no credit", L"The Anthropic account can't pay for this: no credit"},
         {State::Failed, ErrorKind::Billing, 1325, "",
@@ -217,6 +249,8 @@ TEST(AiParts, ParseProposal) {
         {"empty summary", R"({"text":"a","summary":" \t"})", "a", L"Claude's proposed changes."},
         {"summary not a string", R"({"text":"a","summary":5})", "a", L"Claude's proposed changes."},
         {"control characters", R"({"text":"","summary":"one\ttwo\u0007three"})", "", L"one two three"},
+        {"hidden characters in the summary", R"({"text":"a\u202eb","summary":"Renamed \u202egnp.exe"})",
+         "a\xE2\x80\xAE" "b", L"Renamed [RLO]gnp.exe"},
         {"long summary", "{\"text\":\"a\",\"summary\":\"" + longSummary + "\"}", "a", std::wstring(500, L'y') + L"..."},
         {"text a number", R"({"text":42,"summary":"x"})", R"({"text":42,"summary":"x"})", unexpected},
         {"not json", "Here you go: fixed.", "Here you go: fixed.", unexpected},

@@ -170,7 +170,7 @@ TEST(ClaudeEvents, SixteenMebibyteLimits) {
         for (const std::string& chunk : c.chunks) reader.Feed(chunk);
         EXPECT_EQ(reader.failed, c.fails);
         if (!c.fails) continue;
-        EXPECT_EQ(reader.kind, ErrorKind::Unreachable);
+        EXPECT_EQ(reader.kind, ErrorKind::Unreadable);
         EXPECT_EQ(reader.message, tooLong);
         EXPECT_EQ(reader.state, State::Failed);
         reader.Feed("\n\ndata: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"end_turn\"}}\n\n");

@@ -90,7 +90,7 @@ TEST_F(ClaudeServer, ScenariosEndAsTheyShould) {
         {{"strange_stop"}, 1, State::Failed, ErrorKind::Other, "Hm", "stop_reason: pause_for_tea"},
         {{"error_before", "success"}, 2, State::Done, ErrorKind::None, "Hello, world", ""},
         {{"error_after"}, 1, State::Failed, ErrorKind::Overloaded, "Part", "Internal server error"},
-        {{"cut"}, 1, State::Failed, ErrorKind::Unreachable, "Half an ans", ""},
+        {{"cut"}, 1, State::Failed, ErrorKind::Incomplete, "Half an ans", ""},
         {{"status:401"}, 1, State::Failed, ErrorKind::Authentication, "", "Status 401 from the stand-in"},
         {{"status:404"}, 1, State::Failed, ErrorKind::NotFound, "", "Status 404 from the stand-in"},
         {{"spend_limit"}, 1, State::Failed, ErrorKind::Billing, "", "You have reached your spend limit."},
@@ -166,7 +166,7 @@ TEST_F(ClaudeServer, TheTransferStopsWithTheStream) {
         std::string detail;
         size_t text;
     } cases[] = {
-        {"long_line", 40e6, 3, State::Failed, ErrorKind::Unreachable, "An event in the stream is too long", 0},
+        {"long_line", 40e6, 1, State::Failed, ErrorKind::Unreadable, "An event in the stream is too long", 0},
         {"error_flood", 40e6, 3, State::Failed, ErrorKind::Overloaded, "Overloaded", 0},
         {"big:" + bigText, 24 << 20, 1, State::CutOff, ErrorKind::None,
          "The answer is longer than 8.0 MB, the most Orvane takes of one answer.", claude::kAnswerLimit},
@@ -187,6 +187,40 @@ TEST_F(ClaudeServer, TheTransferStopsWithTheStream) {
             ASSERT_TRUE(request.Get("sent").IsInt());
             EXPECT_LT(static_cast<double>(request.Get("sent").integer), c.body);
         }
+    }
+}
+
+// Only a connection that failed is asked again: an answer that arrived malformed, or broke off after
+// its first words, ends the request at once with its own kind (each new request would be paid for).
+TEST_F(ClaudeServer, OnlyAFailedConnectionIsAskedAgain) {
+    FakePauses pauses;
+    struct Case {
+        std::string scenario;
+        size_t requests;
+        ErrorKind kind;
+        std::string detail;  // a trailing "*" matches any rest
+        std::string text;
+    } cases[] = {
+        {"bad_utf8", 1, ErrorKind::Unreadable, "Bad data in the stream: *", ""},
+        {"deep", 1, ErrorKind::Unreadable, "Bad data in the stream: *", ""},
+        {"cut", 1, ErrorKind::Incomplete, "", "Half an ans"},
+        {"cut_mid_event", 1, ErrorKind::Incomplete, "*", "Half"},
+        {"drop", 3, ErrorKind::Unreachable, "*", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const std::string base = NewSession({c.scenario});
+        http::Cancel cancel;
+        std::string pieces;
+        claude::Outcome o = claude::Send(RequestTo(base), cancel, [&](std::string_view p) { pieces.append(p); });
+        EXPECT_STREQ(StateName(o.state), StateName(State::Failed));
+        EXPECT_STREQ(KindName(o.kind), KindName(c.kind));
+        if (c.detail.ends_with('*'))
+            EXPECT_EQ(o.detail.substr(0, c.detail.size() - 1), c.detail.substr(0, c.detail.size() - 1)) << o.detail;
+        else
+            EXPECT_EQ(o.detail, c.detail);
+        EXPECT_EQ(pieces, c.text);
+        EXPECT_EQ(Log(base).Size(), c.requests);
     }
 }
 

@@ -11,7 +11,8 @@ inline const char* StateName(claude::State s) {
 
 inline const char* KindName(claude::ErrorKind k) {
     static const char* names[] = {"None",     "Unreachable", "Authentication", "Billing",    "Permission",
-                                  "NotFound", "TooLarge",    "RateLimited",    "Overloaded", "Other"};
+                                  "NotFound", "TooLarge",    "RateLimited",    "Overloaded", "Other",
+                                  "Unreadable", "Incomplete"};
     return names[static_cast<int>(k)];
 }
 

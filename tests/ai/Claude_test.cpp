@@ -240,9 +240,18 @@ TEST(ClaudeClient, RetryMatrix) {
              return std::vector<Answer>{a};
          }(),
          {0, 1000, 4000}, State::Failed, ErrorKind::Unreachable, "The connection with the server was reset"},
-        {"stream cut after text", {Stream({Delta("Half")})}, {0}, State::Failed, ErrorKind::Unreachable, "", "Half"},
-        {"bad data before any text is retried", {Stream({"data: {oops\n\n"})}, {0, 1000, 4000}, State::Failed,
-         ErrorKind::Unreachable, "Bad data in the stream: *"},
+        {"stream that ends without its end before any text is retried",
+         {Stream({Event("{\"type\":\"message_start\"}")})}, {0, 1000, 4000}, State::Failed, ErrorKind::Unreachable, ""},
+        {"stream cut after text", {Stream({Delta("Half")})}, {0}, State::Failed, ErrorKind::Incomplete, "", "Half"},
+        {"connection lost after text",
+         [] {
+             Answer a = Stream({Delta("Half")});
+             a.error = "The connection with the server was reset";
+             return std::vector<Answer>{a};
+         }(),
+         {0}, State::Failed, ErrorKind::Incomplete, "The connection with the server was reset", "Half"},
+        {"bad data before any text is not retried", {Stream({"data: {oops\n\n"})}, {0}, State::Failed,
+         ErrorKind::Unreadable, "Bad data in the stream: *"},
         {"max_tokens", {Stream({Delta("Long"), Stop("max_tokens")})}, {0}, State::CutOff, ErrorKind::None, "", "Long"},
         {"refusal", {Stream({Event("{\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"refusal\",\"stop_details\":"
                                    "{\"explanation\":\"No.\"}}}")})},
@@ -360,10 +369,10 @@ TEST(ClaudeClient, TheTransferEndsWithTheStream) {
     } cases[] = {
         {"an error event", {ErrorEvent("invalid_request_error", "Bad"), late, late, Stop("end_turn")}, {1},
          State::Failed, ErrorKind::Other, "Bad", 0},
-        {"bad data, retried", {"data: {oops\n\n", late, Stop("end_turn")}, {1, 1, 1}, State::Failed,
-         ErrorKind::Unreachable, "Bad data in the stream: *", 0},
-        {"a line past its limit, retried", {std::string(claude::kEventLimit + 1, 'x'), late, Stop("end_turn")},
-         {1, 1, 1}, State::Failed, ErrorKind::Unreachable, "An event in the stream is too long", 0},
+        {"bad data", {"data: {oops\n\n", late, Stop("end_turn")}, {1}, State::Failed, ErrorKind::Unreadable,
+         "Bad data in the stream: *", 0},
+        {"a line past its limit", {std::string(claude::kEventLimit + 1, 'x'), late, Stop("end_turn")}, {1},
+         State::Failed, ErrorKind::Unreadable, "An event in the stream is too long", 0},
         {"an answer past its limit",
          {Delta(std::string(claude::kAnswerLimit - 1, 'a')), Delta("bc"), late, Stop("end_turn")}, {2},
          State::CutOff, ErrorKind::None, "The answer is longer than 8.0 MB, the most Orvane takes of one answer.",

@@ -24,6 +24,10 @@ little apart so that the client receives them as separate pieces):
   error_before   an overloaded_error event before any text
   error_after    text, then an api_error event
   cut            text, then the stream ends without a stop reason
+  cut_mid_event  text, then the connection closes in the middle of an event, the body unfinished
+  drop           the start of an answer, then the connection closes, the body unfinished, before any text
+  bad_utf8       an event whose text holds bytes that are not UTF-8, before any text, then end_turn
+  deep           an event nested 1,000,000 arrays deep, before any text, then end_turn
   cr_lf          "one two" with a CR ending one write and its LF starting the next
   slow           a delta "tick " every 100 ms for 60 s, then end_turn
   status:<code>  that status with the API's JSON error body (the error type of the status)
@@ -452,6 +456,16 @@ class Handler(BaseHTTPRequestHandler):
             self.stream(start_events() + [delta("Part"), error_event("api_error", "Internal server error")])
         elif name == "cut":
             self.stream(start_events() + [delta("Half an ans")])
+        elif name in ("cut_mid_event", "drop"):
+            writes = [delta("Half"), b'data: {"type":"content_block_del'] if name == "cut_mid_event" else []
+            self.stream(start_events() + writes, finish=False)
+            self.close_connection = True
+        elif name == "bad_utf8":
+            bad = b'data: {"type":"content_block_delta","delta":{"type":"text_delta","text":"a\xff\xfeb"}}\n\n'
+            self.stream(start_events() + [bad, delta("late"), stop("end_turn")])
+        elif name == "deep":
+            self.stream(start_events() + [b"data: " + b"[" * 1000000 + b"]" * 1000000 + b"\n\n", delta("late"),
+                                          stop("end_turn")], pause=0)
         elif name == "cr_lf":
             data = delta("one two").replace(b"\n", b"\r\n")
             cut = data.index(b"\r\n") + 1

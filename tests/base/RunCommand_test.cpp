@@ -54,6 +54,44 @@ TEST(QuoteArg, Cases) {
     for (const auto& [arg, quoted] : cases) EXPECT_EQ(proc::QuoteArg(arg), quoted) << ToUtf8(arg);
 }
 
+// The file a program word starts, as the system reads its spelling, and what that file is: trailing
+// dots and spaces go, case does not count, a bare name without a dot gets ".exe".
+TEST(ProgramFileName, SpellingsOfOneFileAreOneProgram) {
+    struct Case {
+        const wchar_t* program;
+        const wchar_t* name;
+        bool interpreter;
+        bool batch;
+    };
+    const Case cases[] = {
+        {L"cmd", L"cmd.exe", true, false},
+        {L"CMD.EXE", L"CMD.EXE", true, false},
+        {L"cmd.exe.", L"cmd.exe", true, false},
+        {L"cmd.exe. ", L"cmd.exe", true, false},
+        {L"cmd.exe . .", L"cmd.exe", true, false},
+        {L"C:\\Windows\\System32\\cmd.exe.", L"cmd.exe", true, false},
+        {L"C:/Windows/System32/Cmd.Exe", L"Cmd.Exe", true, false},
+        {L"C:cmd.exe", L"cmd.exe", true, false},
+        {L"C:\\Windows\\System32\\cmd.exe::$DATA", L"cmd.exe", true, false},
+        {L"cmd.", L"cmd", false, false},  // the system looks for "cmd", which is no file
+        {L"cmd.exe.exe", L"cmd.exe.exe", false, false},
+        {L"mycmd.exe", L"mycmd.exe", false, false},
+        {L"X.BAT.", L"X.BAT", false, true},
+        {L"x.cmd.", L"x.cmd", false, true},
+        {L"C:\\b\\run.Bat  ", L"run.Bat", false, true},
+        {L"C:\\b.bat\\run", L"run.exe", false, false},
+        {L"run.bat.exe", L"run.bat.exe", false, false},
+        {L"", L"", false, false},
+        {L"C:\\folder\\", L"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.program));
+        EXPECT_EQ(proc::ProgramFileName(c.program), c.name);
+        EXPECT_EQ(proc::IsCommandInterpreter(c.program), c.interpreter);
+        EXPECT_EQ(proc::IsBatchFile(c.program), c.batch);
+    }
+}
+
 TEST(QuoteArg, RoundTripsThroughAChildsArgumentList) {
     const std::vector<std::wstring> args = {
         L"plain",

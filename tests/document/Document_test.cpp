@@ -4,6 +4,7 @@
 
 #include <Scintilla.h>
 
+#include "base/FileIdentity.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -535,4 +536,92 @@ TEST_F(DocumentTest, WorkerHostEditsDocumentsNoWindowShows) {
     }
     // The host view is free again after a lease.
     EXPECT_EQ(WorkerHost().Call(SCI_GETDOCPOINTER) == reinterpret_cast<sptr_t>(doc->sciDoc), false);
+}
+
+// Saving a document opened through a link: the file the link leads to is replaced (with its backup
+// copy and temporary file beside it), the link stays a link and the document keeps the path it was
+// opened by; a save cut short leaves the target's old text; a link that leads nowhere is refused.
+TEST_F(DocumentTest, SavingALinkWritesItsTarget) {
+    const std::wstring root = testsupport::LinkFolder(L"DocumentSaveThroughLink");
+    const std::wstring link = root + L"\\proj\\flink.txt";
+    const std::wstring target = root + L"\\outside\\flink.txt";
+    struct Case {
+        const char* name;
+        bool safeSave, backup;
+    };
+    const Case cases[] = {
+        {"safe save with a backup copy", true, true},
+        {"safe save", true, false},
+        {"written in place", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TheSettings.SafeSave = c.safeSave;
+        TheSettings.BackupOnSave = c.backup;
+        DeleteFileW((target + L".bak").c_str());
+        // The target's attributes become what a save of the target itself leaves them.
+        ASSERT_TRUE(WriteWholeFile(target, "old text\n"));
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN);
+        std::wstring error;
+        auto direct = Document::Open(target, {}, error);
+        ASSERT_TRUE(direct) << ToUtf8(error);
+        ASSERT_TRUE(direct->Save(target, error)) << ToUtf8(error);
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        DeleteFileW((target + L".bak").c_str());
+        auto doc = Document::Open(link, {}, error);
+        ASSERT_TRUE(doc) << ToUtf8(error);
+        Edit(*doc, "new text\n");
+        ASSERT_TRUE(doc->Save(link, error)) << ToUtf8(error);
+
+        EXPECT_EQ(ReadBytes(target), "new text\n");
+        EXPECT_TRUE(EqualsNoCase(FinalPath(link), target)) << "the link is still a link";
+        EXPECT_EQ(doc->path, FullPath(link)) << "the document keeps the path it was opened by";
+        EXPECT_FALSE(doc->modified);
+        EXPECT_EQ(GetFileAttributesW(target.c_str()), attributes);
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(FileExists(target + L".bak"), c.backup);
+        if (c.backup) EXPECT_EQ(ReadBytes(target + L".bak"), "old text\n");
+        EXPECT_FALSE(FileExists(link + L".bak")) << "the copy lies beside the file it copies";
+        EXPECT_FALSE(FileExists(link + L".orvane-tmp"));
+        EXPECT_FALSE(FileExists(target + L".orvane-tmp"));
+        // What is written beside the link's target is what the link reads.
+        ASSERT_TRUE(WriteWholeFile(target, "changed beside\n"));
+        EXPECT_EQ(ReadBytes(link), "changed beside\n");
+    }
+}
+
+TEST_F(DocumentTest, ACutSaveLeavesTheTargetsOldText) {
+    const std::wstring root = testsupport::LinkFolder(L"DocumentCutSave");
+    const std::wstring link = root + L"\\proj\\flink.txt";
+    const std::wstring target = root + L"\\outside\\flink.txt";
+    ASSERT_TRUE(WriteWholeFile(target, "old text\n"));
+    TheSettings.SafeSave = true;
+    std::wstring error;
+    auto doc = Document::Open(link, {}, error);
+    ASSERT_TRUE(doc) << ToUtf8(error);
+    Edit(*doc, "a much longer new text\n");
+    SetSaveWriteLimiterForTests(&FailAfterFour);
+    EXPECT_FALSE(doc->Save(link, error));
+    SetSaveWriteLimiterForTests(nullptr);
+    EXPECT_EQ(ReadBytes(target), "old text\n");
+    EXPECT_TRUE(EqualsNoCase(FinalPath(link), target));
+    EXPECT_FALSE(FileExists(target + L".orvane-tmp"));
+    EXPECT_FALSE(FileExists(link + L".orvane-tmp"));
+}
+
+TEST_F(DocumentTest, ALinkThatLeadsNowhereIsRefused) {
+    const std::wstring root = testsupport::LinkFolder(L"DocumentSaveNowhere");
+    const std::wstring link = root + L"\\proj\\gone.txt";
+    for (const bool safe : {true, false}) {
+        SCOPED_TRACE(safe ? "safe save" : "written in place");
+        TheSettings.SafeSave = safe;
+        auto doc = Document::FromBytes("text\n", nullptr);
+        std::wstring error;
+        EXPECT_FALSE(doc->Save(link, error));
+        EXPECT_EQ(error.substr(0, error.find(L'\n')),
+                  L"gone.txt is a link to a file that can't be found, so it was left as it is.");
+        EXPECT_TRUE(UnresolvableEntry(link)) << "the link is as it was";
+        EXPECT_FALSE(FileExists(root + L"\\nothing-here.txt"));
+        EXPECT_TRUE(doc->path.empty());
+    }
 }

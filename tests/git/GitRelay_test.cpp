@@ -57,6 +57,26 @@ protected:
     }
     std::wstring Record() const { return Path(L"record.jsonl"); }
 
+    // The blame job of the file at the commit.
+    git::Result Blame(const std::wstring& path, const std::string& commit) const {
+        git::Request request;
+        request.kind = git::kBlameJob;
+        request.path = path;
+        request.program = git_;
+        request.commit = commit;
+        git::Result blamed;
+        git::BlameJob(request, blamed, nullptr);
+        return blamed;
+    }
+    // Reads a blob with the jobs' command line and environment, but as a git that ignores
+    // GIT_NO_LAZY_FETCH (before 2.39.4 and 2.45.1) does: one missing from a partial clone is fetched.
+    proc::Result ReadBlobFetching(const std::string& blobId, const std::wstring& clone) const {
+        proc::Spec spec = git::MakeSpec(git_, git::kCommandBlob, blobId, clone, L"f.txt");
+        std::erase_if(spec.environment, [](const auto& change) { return change.first == L"GIT_NO_LAZY_FETCH"; });
+        spec.environment.emplace_back(L"GIT_NO_LAZY_FETCH", L"");
+        return proc::Run(spec, {}, 4096, nullptr);
+    }
+
     // Runs git in the folder for building a repository; its output, or a failure of the test.
     std::string Git(const std::wstring& folder, const std::vector<std::wstring>& args) {
         return relay_->Run(folder, args);
@@ -221,22 +241,11 @@ TEST_F(GitRelay, NoTransportWhateverTheRepositoryAllows) {
         git::HeadJob(gittest::HeadRequest(clone + L"\\f.txt", git_), head, nullptr);
         EXPECT_EQ(head.status, git::kGitFailed);
         EXPECT_EQ(head.commit.size(), 40u);
-        git::Request request;
-        request.kind = git::kBlameJob;
-        request.path = clone + L"\\f.txt";
-        request.program = git_;
-        request.commit = head.commit;
-        git::Result blamed;
-        git::BlameJob(request, blamed, nullptr);
-        EXPECT_EQ(blamed.blame, nullptr);
+        EXPECT_EQ(Blame(clone + L"\\f.txt", head.commit).blame, nullptr);
         EXPECT_FALSE(FileExists(marker));
 
-        // A git that ignores GIT_NO_LAZY_FETCH (before 2.39.4 and 2.45.1) fetches: the transport list
-        // alone must stop it.
-        proc::Spec spec = git::MakeSpec(git_, git::kCommandBlob, blobId, clone, L"f.txt");
-        std::erase_if(spec.environment, [](const auto& change) { return change.first == L"GIT_NO_LAZY_FETCH"; });
-        spec.environment.emplace_back(L"GIT_NO_LAZY_FETCH", L"");
-        const proc::Result fetched = proc::Run(spec, {}, 4096, nullptr);
+        // A git that ignores GIT_NO_LAZY_FETCH fetches: the transport list alone must stop it.
+        const proc::Result fetched = ReadBlobFetching(blobId, clone);
         EXPECT_TRUE(fetched.started);
         EXPECT_NE(fetched.exitCode, 0);
         EXPECT_FALSE(FileExists(marker)) << fetched.errors;
@@ -300,6 +309,67 @@ TEST_F(GitRelay, VariablesOfAnotherRepositoryAreNotInherited) {
                                  "GIT_CEILING_DIRECTORIES", "GIT_NAMESPACE", "GIT_CONFIG_COUNT"})
             EXPECT_FALSE(env.Has(name)) << name << " in " << json::ToText(run);
     }
+}
+
+// The environment of this process may name programs and files outside the repository and the user's
+// own configuration: git's runs get none of them. Each variable is set in turn while the jobs run; where
+// git would act on it here, the fixture (tests/git/relay_repositories.sh, "outside") leaves a marker:
+// exec/git runs when git starts itself for a lazy fetch (as one that ignores GIT_NO_LAZY_FETCH does),
+// and the two configurations have git write its trace.
+TEST_F(GitRelay, VariablesThatReachOutsideAreNotInherited) {
+    const std::wstring outside = Repositories(L"outside");
+    const std::wstring main = Repositories(L"head\\main");
+    const std::wstring clone = Repositories(L"partial\\ext");
+    const std::string blobId = Trim(ReadRepositories(L"partial\\ext-blob.txt"));
+    struct Case {
+        const wchar_t* name;
+        std::wstring value;
+        std::wstring marker;  // left when git acts on the variable; empty: nothing git does here shows it
+    };
+    const Case cases[] = {
+        {L"GIT_EXEC_PATH", outside + L"\\exec", outside + L"\\exec\\ran"},
+        {L"GIT_CONFIG_GLOBAL", outside + L"\\global.cfg", outside + L"\\global-read"},
+        {L"GIT_CONFIG_SYSTEM", outside + L"\\system.cfg", outside + L"\\system-read"},
+        {L"GIT_SSH", L"ssh-elsewhere", L""},
+        {L"GIT_SSH_COMMAND", L"ssh-elsewhere", L""},
+        {L"GIT_SSH_VARIANT", L"ssh", L""},
+        {L"GIT_PROXY_COMMAND", L"proxy-elsewhere", L""},
+        {L"GIT_ASKPASS", L"askpass-elsewhere", L""},
+        {L"SSH_ASKPASS", L"askpass-elsewhere", L""},
+        {L"GIT_ASK_YESNO", L"ask-elsewhere", L""},
+        {L"GIT_EXTERNAL_DIFF", L"diff-elsewhere", L""},
+        {L"GIT_PAGER", L"pager-elsewhere", L""},
+        {L"PAGER", L"pager-elsewhere", L""},
+        {L"GIT_EDITOR", L"editor-elsewhere", L""},
+        {L"GIT_SEQUENCE_EDITOR", L"editor-elsewhere", L""},
+        {L"EDITOR", L"editor-elsewhere", L""},
+        {L"VISUAL", L"editor-elsewhere", L""},
+        {L"GIT_TEMPLATE_DIR", outside, L""},
+        {L"GIT_REDIRECT_STDIN", outside + L"\\global.cfg", L""},
+        {L"GIT_REDIRECT_STDOUT", outside + L"\\stdout", L""},
+        {L"GIT_REDIRECT_STDERR", outside + L"\\stderr", L""},
+    };
+    const auto changes = git::MakeSpec(git_, git::kCommandHeadIds, {}, main, L"notes.txt").environment;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.name));
+        EXPECT_NE(std::find(changes.begin(), changes.end(), std::make_pair(std::wstring(c.name), std::wstring())),
+                  changes.end());
+        if (!c.marker.empty()) DeleteFileW(c.marker.c_str());
+        ScopedVariable set(c.name, c.value);
+
+        git::Result head;
+        git::HeadJob(gittest::HeadRequest(main + L"\\notes.txt", git_), head, nullptr);
+        EXPECT_EQ(head.status, git::kHeadOk) << ToUtf8(head.message);
+        EXPECT_NE(Blame(main + L"\\notes.txt", head.commit).blame, nullptr);
+        // A blob missing from a partial clone, read by a git that would fetch it (and start itself).
+        EXPECT_TRUE(ReadBlobFetching(blobId, clone).started);
+        if (!c.marker.empty()) EXPECT_FALSE(FileExists(c.marker));
+    }
+    // The relay hands git the GIT_* variables its copy was given: none of these was among them.
+    const std::vector<json::Value> runs = Recorded();
+    ASSERT_GE(runs.size(), std::size(cases) * 3);
+    for (const json::Value& run : runs)
+        for (const Case& c : cases) EXPECT_FALSE(run.Get("env").Has(ToUtf8(c.name))) << json::ToText(run);
 }
 
 TEST_F(GitRelay, RepositoryProgramsNeverRun) {

@@ -11,6 +11,9 @@
 #   partial/   for GitRelay.NoTransportWhateverTheRepositoryAllows: origin, and partial clones of it
 #              without blobs, "ext" and "ssh", each configured to fetch through a transport whose command
 #              would leave the marker ran-NAME beside them; NAME-blob.txt holds the blob id of f.txt
+#   outside/   for GitRelay.VariablesThatReachOutsideAreNotInherited: exec/git, a git that leaves the
+#              marker exec/ran before it runs the real one; global.cfg and system.cfg, configurations
+#              that have git write its trace to global-read and system-read
 set -euo pipefail
 out=$1
 rm -rf "$out"
@@ -89,4 +92,12 @@ for name in ext ssh; do
   esac
   write "$clone" f.txt 'one\nTWO\n'
   git -C "$clone" rev-parse HEAD:f.txt > "$partial/$name-blob.txt"
+done
+
+outside=$out/outside
+mkdir -p "$outside/exec"
+printf '#!/bin/sh\ntouch "%s"\nexec /usr/bin/git "$@"\n' "$outside/exec/ran" > "$outside/exec/git"
+chmod 755 "$outside/exec/git"
+for name in global system; do
+  printf '[trace2]\n\tnormalTarget = %s\n' "$outside/$name-read" > "$outside/$name.cfg"
 done

@@ -11,6 +11,9 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,44 @@
 #include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
 #include "support/WindowTest.h"
+
+// What the code holds while it works: every allocation of this test program goes through here, with
+// its size in a header before the block, so that a test can bound the most bytes held at once during
+// a call.
+namespace heldbytes {
+std::atomic<int64_t> live{0};
+std::atomic<int64_t> peak{0};
+
+// The most bytes held at once while fn ran, beyond what was held before it.
+template <typename Fn>
+int64_t PeakDuring(Fn&& fn) {
+    const int64_t before = live.load();
+    peak.store(before);
+    fn();
+    return peak.load() - before;
+}
+}  // namespace heldbytes
+
+void* operator new(size_t size) {
+    constexpr size_t kHeader = 16;  // keeps the blocks aligned as malloc's are
+    void* block = std::malloc(size + kHeader);
+    if (!block) throw std::bad_alloc();
+    *static_cast<size_t*>(block) = size;
+    const int64_t now = heldbytes::live.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
+    int64_t seen = heldbytes::peak.load();
+    while (now > seen && !heldbytes::peak.compare_exchange_weak(seen, now)) {
+    }
+    return static_cast<char*>(block) + kHeader;
+}
+
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    char* block = static_cast<char*>(p) - 16;
+    heldbytes::live.fetch_sub(static_cast<int64_t>(*reinterpret_cast<size_t*>(block)));
+    std::free(block);
+}
+
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -72,6 +113,34 @@ protected:
         return sorted;
     }
 };
+
+// Records of a million fields are aligned, unaligned, sorted and read one field at a time while holding
+// the text's copies and a width per column, never a record of every field (24 bytes or a string each).
+TEST(CsvLongRecords, HoldLittleMoreThanTheirText) {
+    constexpr size_t kFields = 1000000;
+    std::string record;
+    for (size_t i = 0; i < kFields; ++i) record += i % 2 ? "b," : "a,";
+    record += "z";
+    const std::string text = record + "\n" + record + "\n";
+    std::string out;
+    // Alignment holds the result and one int per column.
+    EXPECT_LE(heldbytes::PeakDuring([&] { out = csv::AlignText(text, ',', true); }),
+              static_cast<int64_t>(2 * text.size() + 4 * kFields + 65536));
+    EXPECT_EQ(out, text);
+    EXPECT_LE(heldbytes::PeakDuring([&] { out = csv::AlignText(text, ',', false); }),
+              static_cast<int64_t>(2 * text.size() + 65536));
+    EXPECT_EQ(out, text);
+    // Sorting by the last column holds the result and one value per record.
+    const std::string three = "c," + record + "\na," + record + "\nb," + record + "\n";
+    size_t rows = 0;
+    EXPECT_LE(heldbytes::PeakDuring([&] { out = csv::SortText(three, ',', 0, false, csv::kSortText, 0, "\n", rows); }),
+              static_cast<int64_t>(2 * three.size() + 65536));
+    EXPECT_EQ(out, "a," + record + "\nb," + record + "\nc," + record + "\n");
+    // One field read alone.
+    std::string value;
+    EXPECT_LE(heldbytes::PeakDuring([&] { value = csv::FieldValue(record, ',', kFields); }), 1024);
+    EXPECT_EQ(value, "z");
+}
 
 TEST_F(CsvSortText, NumbersAndText) {
     const std::string column = "10\n9\n\"1,000.5\"\n\nn/a\n";

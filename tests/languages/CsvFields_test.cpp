@@ -121,7 +121,12 @@ TEST(CsvFields, SplitLine) {
         {"a,b;c", ';', {"a,b", "c"}},
         {"\xC3\xA9t\xC3\xA9,\"\xE4\xB8\xAD\"", ',', {"\xC3\xA9t\xC3\xA9", "\xE4\xB8\xAD"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(csv::SplitLine(c.line, c.d), c.want) << c.line;
+    for (const auto& c : cases) {
+        EXPECT_EQ(csv::SplitLine(c.line, c.d), c.want) << c.line;
+        // One value read alone is the same; past the last there is none.
+        for (size_t i = 0; i <= c.want.size(); ++i)
+            EXPECT_EQ(csv::FieldValue(c.line, c.d, i), i < c.want.size() ? c.want[i] : "") << c.line << " #" << i;
+    }
 }
 
 TEST(CsvFields, TrimField) {

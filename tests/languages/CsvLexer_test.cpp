@@ -129,6 +129,26 @@ TEST_F(CsvLexerTest, QuotedFieldOverLinesRestyledFromItsMiddle) {
     EXPECT_EQ(Styles(view_.Call(SCI_POSITIONFROMLINE, 6)).substr(0, 7), "1111110");
 }
 
+// A line of hundreds of thousands of short fields is coloured by column only for its first runs of one
+// style: the editor lays a line out in one piece per run, and a piece per field would take it seconds
+// and hundreds of megabytes. The quotes and the columns are still followed to the line's end, so the
+// lines after it are coloured as before.
+TEST_F(CsvLexerTest, ALineOfManyFieldsKeepsItsRunsBounded) {
+    constexpr int kFields = 200000;
+    std::string text;
+    for (int i = 0; i < kFields; ++i) text += "a,";
+    text += "\"q\nb\",c\nx,y\n";
+    Lex(text, {});
+    const int64_t lineEnd = view_.Call(SCI_GETLINEENDPOSITION, 0);
+    int runs = 1;
+    for (int64_t i = 1; i < lineEnd; ++i) runs += view_.Call(SCI_GETSTYLEAT, i) != view_.Call(SCI_GETSTYLEAT, i - 1);
+    EXPECT_LE(runs, csv::kMaxRunsPerLine);
+    EXPECT_EQ(Styles(0).substr(0, 8), "19293949");
+    // Line 0 ends inside the quoted field of column 200,000 (style 1 + 200,000 mod 8 = 1).
+    EXPECT_EQ(LineStates(), (std::vector<int>{1 | (kFields << 1), 0, 0, 0}));
+    EXPECT_EQ(Styles(view_.Call(SCI_POSITIONFROMLINE, 1)), "1992" "0" "192" "0");
+}
+
 TEST(CsvLexer, Properties) {
     csv::CsvLexer lexer;
     EXPECT_EQ(lexer.Version(), 3);

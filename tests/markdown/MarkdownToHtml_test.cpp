@@ -173,14 +173,17 @@ std::string Repeat(std::string_view unit, size_t times) {
     return out;
 }
 
+// The most HTML a text may become: ten bytes per byte of Markdown, and a floor of 1 MiB.
+size_t PageBound(std::string_view markdown) { return 10 * markdown.size() + (size_t{1} << 20); }
+
 // Input that would make a careless parser quadratic or recurse without end renders in work linear in
 // its size: the renderer's count of the steps of its searches and walks stays within a fixed number per
-// byte, and so does the HTML. Each text is big enough that a quadratic walk over it takes minutes.
+// byte, and the HTML within its bound. Each text is big enough that a quadratic walk over it takes
+// minutes.
 TEST(MarkdownToHtml, HostileInputTakesLinearWork) {
     // The most work per byte: an unclosed destination reads up to its nesting limit of parentheses
     // from each of its "](" (about 33 per byte); quadratic work here is thousands per byte.
     constexpr uint64_t kWorkPerByte = 64;
-    constexpr size_t kHtmlPerByte = 32;
     const std::string ticks = [] {
         std::string s;
         for (int i = 1; i < 2000; ++i) s += std::string(static_cast<size_t>(i), '`') + "x";
@@ -214,28 +217,77 @@ TEST(MarkdownToHtml, HostileInputTakesLinearWork) {
         const MarkdownOptions options = Options("rimsd");
         const MarkdownResult result = MarkdownToHtml(c.text, options);
         EXPECT_FALSE(result.html.empty()) << c.name;
-        EXPECT_LE(result.html.size(), kHtmlPerByte * c.text.size()) << c.name;
+        EXPECT_LE(result.html.size(), PageBound(c.text)) << c.name;
         EXPECT_LE(MarkdownWork(c.text, options), kWorkPerByte * c.text.size()) << c.name;
     }
     // Emphasis nested 50,000 deep is written without recursion.
     EXPECT_NE(MarkdownToHtml(nested, {}).html.find("<em>a <em>b"), std::string::npos);
 }
 
-// Rows shorter than their header get empty cells, as many in all as the document has bytes beyond a
-// floor of 65,536; past that a row keeps only the cells it has.
+// Rows shorter than their header get empty cells while those take no more than the document's own size
+// and 256 KiB in all; past that a row keeps only the cells it has, and the table goes on.
 TEST(MarkdownToHtml, ShortTableRowsAreFilledUpToALimit) {
     const std::string table = Repeat("|a", 100) + "|\n" + Repeat("|-", 100) + "|\n" + Repeat("x\n", 200);
     const std::string html = MarkdownToHtml(table, {}).html;
     EXPECT_EQ(html.find("<tr><td>x</td></tr>"), std::string::npos) << "every row of a small table is filled";
-    const size_t rows = 70000;
+    const size_t rows = 300000;
     const std::string big = Repeat("|a", 2000) + "|\n" + Repeat("|-", 2000) + "|\n" + Repeat("x\n", rows);
     const std::string bigHtml = MarkdownToHtml(big, {}).html;
+    EXPECT_LE(bigHtml.size(), PageBound(big));
     const std::string filled = "<tr><td>x</td>" + Repeat("<td></td>", 1999) + "</tr>\n";
     ASSERT_TRUE(bigHtml.starts_with("<table>\n<thead>\n<tr>" + Repeat("<th>a</th>", 2000) + "</tr>\n</thead>\n<tbody>\n" + filled));
     EXPECT_TRUE(bigHtml.ends_with("<tr><td>x</td></tr>\n</tbody>\n</table>\n"));
-    size_t empty = 0;
+    size_t empty = 0, rowsWritten = 0;
     for (size_t at = bigHtml.find("<td></td>"); at != std::string::npos; at = bigHtml.find("<td></td>", at + 1)) ++empty;
-    EXPECT_EQ(empty, 65536 + big.size());
+    for (size_t at = bigHtml.find("<tr><td>x"); at != std::string::npos; at = bigHtml.find("<tr><td>x", at + 1)) ++rowsWritten;
+    EXPECT_LE(empty * 9, big.size() + 262144);
+    EXPECT_GT(empty * 9, big.size() + 262144 - 1999 * 9) << "filled as far as the limit goes";
+    EXPECT_EQ(rowsWritten, rows) << "every row stays a row of the table";
+}
+
+// Whatever expands in a text (a long reference used over and over, quotes and lists nested as deep as
+// they go, empty headings, task boxes, aligned one-character cells, short rows under a wide header)
+// keeps the page within its bound: once it would not fit, the rest is written plainly, its text
+// escaped in <pre> blocks. The page begins as usual, every element opened is closed, and the text's
+// last words are on it.
+TEST(MarkdownToHtml, ThePageStaysWithinTenBytesPerByte) {
+    const std::string tail = "\n\nlast words\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* begins;
+    } cases[] = {
+        {"a long reference used over and over", "[a]: /" + std::string(1000, 'u') + "\n\n" + Repeat("[a]", 50000),
+         "<p data-l=\"2\"><a href=\"/uuu"},
+        {"quotes nested as deep as they go", Repeat(std::string(64, '>') + " a\n\n", 5000),
+         "<blockquote data-l=\"0\">\n<blockquote data-l=\"0\">"},
+        {"lists nested as deep as they go", Repeat(Repeat("- ", 30) + "a\n\n", 6000), "<ul data-l=\"0\">\n<li data-l=\"0\">"},
+        {"empty headings", Repeat("#\n", 200000), "<h1 id=\"section\" data-l=\"0\"></h1>\n"},
+        {"task items", Repeat("- [ ]\n", 100000), "<ul class=\"tasks\" data-l=\"0\">\n<li class=\"task\" data-l=\"0\">"},
+        {"centred one-character cells",
+         Repeat("|a", 1000) + "|\n" + Repeat("|:-:", 1000) + "|\n" + Repeat(Repeat("|x", 1000) + "|\n", 200),
+         "<table data-l=\"0\">\n<thead>\n<tr><th style=\"text-align:center\">a</th>"},
+        {"a wide header over one-cell rows",
+         Repeat("|a", 2000) + "|\n" + Repeat("|:-:", 2000) + "|\n" + Repeat("x\n", 400000),
+         "<table data-l=\"0\">\n<thead>\n<tr><th style=\"text-align:center\">a</th>"},
+    };
+    for (Case& c : cases) {
+        c.text += tail;
+        const std::string html = MarkdownToHtml(c.text, Options("rimsd")).html;
+        EXPECT_LE(html.size(), PageBound(c.text)) << c.name;
+        EXPECT_TRUE(html.starts_with(c.begins)) << c.name << ": " << html.substr(0, 200);
+        EXPECT_NE(html.find("last words"), std::string::npos) << c.name;
+        for (const char* tag : {"blockquote", "ul", "li", "table", "tbody", "tr", "pre", "h1", "p", "a"}) {
+            const std::string open = std::string("<") + tag, close = std::string("</") + tag + ">";
+            size_t opened = 0, closed = 0;
+            for (size_t at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
+                const char next = at + open.size() < html.size() ? html[at + open.size()] : 0;
+                if (next == '>' || next == ' ') ++opened;
+            }
+            for (size_t at = html.find(close); at != std::string::npos; at = html.find(close, at + 1)) ++closed;
+            EXPECT_EQ(opened, closed) << c.name << ": <" << tag << ">";
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // so that the pipes stay pipes.
 #include "markdown/TableFormat.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,57 @@ TEST_F(MdTableWindow, TabWalksTheCells) {
         ASSERT_TRUE(mdedit::FindTable(View(), line, table)) << c.name;
         mdedit::TableTab(View(), table, c.backwards);
     });
+}
+
+// However many rows a big table has, Format Table and Tab change it in one replacement: the editor's
+// change handling runs once for the text taken out and once for the text put in (a row added after the
+// last one is one insertion), and one undo step gives the table back.
+TEST_F(MdTableWindow, BigTablesChangeInOneReplacement) {
+    constexpr int kRows = 30000;
+    // A table of numbered rows, formatted or not; at row `marked` the cells are written as given.
+    auto table = [&](bool formatted, int marked, std::string_view numberCell, std::string_view xCell) {
+        std::string text = formatted ? "| a     | b   |\n| ----- | --- |\n" : "|a|b|\n|-|-|\n";
+        for (int i = 0; i < kRows; ++i) {
+            char number[8];
+            std::snprintf(number, sizeof number, "%05d", i);
+            const std::string n = i == marked ? std::string(numberCell) : std::string(number);
+            const std::string x = i == marked ? std::string(xCell) : "x";
+            text += formatted ? "| " + n + " | " + x + "   |\n" : "|" + n + "|" + x + "|\n";
+        }
+        text.pop_back();
+        return Marked(text);
+    };
+    const int middle = kRows / 2;
+    struct Case {
+        const char* name;
+        std::string before, after;
+        bool tab;
+        int64_t changes;  // insertions and deletions
+    };
+    const Case cases[] = {
+        {"Format Table", table(false, middle, "15000", "x@"), table(true, middle, "15000", "x@"), false, 2},
+        {"Tab in a cell", table(false, middle, "1@5000", "x"), table(true, middle, "15000", "{x}"), true, 2},
+        {"Tab in the last cell adds a row", table(true, kRows - 1, "29999", "x@"),
+         table(true, -1, "", "") + Marked("\n| @      |     |"), true, 1},
+    };
+    for (const Case& c : cases) {
+        testsupport::SetMarked(View(), c.before, SC_EOL_LF);
+        Document* doc = frame->ActiveDoc();
+        ASSERT_EQ(View().doc, doc);
+        const int64_t changesBefore = doc->changeCount;
+        if (c.tab) {
+            mdedit::MdTable found;
+            ASSERT_TRUE(mdedit::FindTable(View(), mdedit::LineOf(View(), View().Call(SCI_GETSELECTIONSTART)), found));
+            mdedit::TableTab(View(), found, false);
+        } else {
+            mdedit::FormatTable(frame, View());
+        }
+        EXPECT_EQ(doc->changeCount - changesBefore, c.changes) << c.name;
+        EXPECT_EQ(testsupport::ReadMarked(View()), c.after) << c.name;
+        View().Call(SCI_UNDO);
+        EXPECT_EQ(texttest::TextOf(View()), testsupport::ParseMarked(c.before).text) << c.name << ": after one undo";
+        EXPECT_FALSE(View().Call(SCI_CANUNDO)) << c.name << ": more than one undo step";
+    }
 }
 
 }  // namespace

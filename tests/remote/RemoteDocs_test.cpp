@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <libssh2.h>
+#include <libssh2_sftp.h>
 #include <scintilla/Scintilla.h>
 
 #include <atomic>
@@ -145,7 +147,7 @@ protected:
         Saved s;
         s.user = FixtureText(L"user");
         s.host = "127.0.0.1";
-        s.port = FixturePort("sshd");
+        s.port = FixturePort(sshPort_);
         s.how = 1;
         return s;
     }
@@ -249,11 +251,115 @@ protected:
         return bytes;
     }
 
+    // The connection drops once at the named step of the next save, which is made in the background;
+    // its failure question is answered with Cancel.
+    void SaveCut(Document* doc, const char* step) {
+        cut_->step = step;
+        cut_->armed = true;
+        seen_.questions.clear();
+        seen_.answers = {-1};
+        SaveAndWait(doc);
+        EXPECT_FALSE(cut_->armed) << "the save never reached " << step;
+    }
+    void ArmCuts() {
+        SetSaveStepForTests([cut = cut_](sftp::Session& session, std::string_view reached) {
+            if (cut->armed && reached == cut->step && cut->armed.exchange(false))
+                shutdown(static_cast<SOCKET>(session.socket), 2);  // both ways
+        });
+    }
+
+    // The temporary files of our saves in the documents' folder, by name.
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW(Local(".orvane-*").c_str(), &found);
+        if (find == INVALID_HANDLE_VALUE) return names;
+        do names.push_back(ToUtf8(found.cFileName));
+        while (FindNextFileW(find, &found));
+        FindClose(find);
+        return names;
+    }
+    void DropLeftovers() const {
+        for (const std::string& name : Leftovers()) DeleteFileW(Local(name).c_str());
+    }
+
+    // Opens "private.txt", made anew with the text "before" and mode 0600, with nothing of our saves beside it.
+    Document* OpenPrivate() {
+        DropLeftovers();
+        WriteWholeFile(Local("private.txt"), "before\n");
+        SetRemoteMode(Remote("private.txt"), 0600);
+        return Open(Remote("private.txt"));
+    }
+
+    // Closes the document and its connection, and binds a new one with the same text from the session
+    // text, as a restart does.
+    Document* Restart(Document* doc, const std::wstring& text) {
+        const std::string bytes = Encoded(doc);
+        frame_->CloseDoc(doc, false);
+        DropLink(Server());
+        Pump();
+        Document* restored = TheApp.AddDoc(Document::FromBytes(bytes, nullptr));
+        ext::RemoteSessionRestore(restored, text);
+        EXPECT_NE(restored->remote, nullptr) << ToUtf8(text);
+        frame_->ShowDoc(restored, true, -1, false);
+        return restored;
+    }
+
+    // The permission bits of a file on the server (0 when it cannot be looked at), and setting them.
+    uint32_t RemoteMode(const std::string& path) {
+        auto mode = std::make_shared<std::atomic<uint32_t>>(0);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        GetLink(Server())->connection->Stat(
+            path,
+            [mode, done](const sftp::Attrs& attrs, bool) {
+                *mode = attrs.permissions & 07777;
+                *done = true;
+            },
+            [done](const sftp::Error&) { *done = true; }, false);
+        EXPECT_TRUE(PumpUntil([&] { return done->load(); }));
+        return mode->load();
+    }
+    void SetRemoteMode(const std::string& path, uint32_t mode) {
+        auto result = std::make_shared<std::atomic<int>>(1);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        GetLink(Server())->connection->Post(
+            [path, mode, result, done](sftp::Session& session) {
+                LIBSSH2_SFTP_ATTRIBUTES attributes{};
+                attributes.flags = LIBSSH2_SFTP_ATTR_PERMISSIONS;
+                attributes.permissions = mode;
+                session.SetDeadline(20000);
+                *result = session.Retry([&] {
+                    return libssh2_sftp_stat_ex(session.channel, path.data(), static_cast<unsigned>(path.size()),
+                                                LIBSSH2_SFTP_SETSTAT, &attributes);
+                });
+                *done = true;
+            },
+            [done](const sftp::Error&) { *done = true; }, false);
+        EXPECT_TRUE(PumpUntil([&] { return done->load(); }));
+        EXPECT_EQ(result->load(), 0) << path;
+    }
+
     testsupport::TempDir temp_;
     Seen seen_;
     dialogs::Hooks hooks_;
     Frame* frame_ = nullptr;
     bool openssh_ = false;
+    const char* sshPort_ = "sshd";  // the port of OpenSSH's server by its name in the fixture
+    struct Cut {
+        std::atomic<bool> armed{false};
+        std::string step;
+    };
+    std::shared_ptr<Cut> cut_ = std::make_shared<Cut>();
+};
+
+// The tests against OpenSSH's server alone.
+class RemoteDocsOpenSsh : public RemoteDocsTest {
+protected:
+    void SetUp() override {
+        openssh_ = true;
+        RemoteDocsTest::SetUp();
+        ASSERT_FALSE(FixtureText(L"sshd_docs").empty()) << "the SSH fixture is missing";
+    }
 };
 
 // The same tests against the scripted server and against OpenSSH's.
@@ -520,6 +626,8 @@ TEST_F(RemoteDocsTest, TheQuestionsAfterAFailedSave) {
     const std::wstring safe = L"Your text is safe here.\n\n";
     const std::wstring damage = L"\n\nThe copy on the server may be damaged, because it was being written over.";
     const std::vector<std::wstring> retryOrCopy{L"&Try Again", L"Save a &Copy"};
+    sftp::Error left = Err(2, "", false);
+    left.leftovers = {"/srv/.orvane-0123456789abcdef"};
     struct Case {
         const char* what;
         sftp::Error error;
@@ -542,6 +650,12 @@ TEST_F(RemoteDocsTest, TheQuestionsAfterAFailedSave) {
          retryOrCopy, 0, 0, false},
         {"host key refused", Err(4, "", false), 0, true, L"Could not save notes.txt",
          safe + L"The server's key wasn't accepted, so nothing was sent to it.", {L"Save a &Copy"}, 0, 0, true},
+        {"renaming refused", Err(9, "rename", false), 0, true, L"Could not save notes.txt",
+         safe + L"The server refuses to rename files.", retryOrCopy, 0, 1, false},
+        {"a temporary copy left", left, 0, true, L"Could not save notes.txt",
+         safe + L"The connection was lost.\n\nA temporary copy may be left beside it on the server: "
+                L".orvane-0123456789abcdef. The next save removes it.",
+         retryOrCopy, 0, 1, false},
         {"changed, Overwrite", Err(10, "", false), 0, true, L"notes.txt has changed on the server.",
          L"Someone else saved it after you opened it.", {L"&Overwrite", L"Save a &Copy"}, dialogs::kAskCancelDefault, 2,
          false},
@@ -575,32 +689,7 @@ TEST_F(RemoteDocsTest, TheQuestionsAfterAFailedSave) {
 // A save that fails once our own writing reached the server: the failure says what it may have left,
 // and neither the check nor the next save (Try Again) takes that for someone else's change.
 TEST_P(RemoteDocsBoth, AFailedSaveIsNotSomeoneElsesChange) {
-    // The connection drops once at the armed step of a save.
-    struct Cut {
-        std::atomic<bool> armed{false};
-        std::string step;
-    };
-    auto cut = std::make_shared<Cut>();
-    SetSaveStepForTests([cut](sftp::Session& session, std::string_view reached) {
-        if (cut->armed && reached == cut->step && cut->armed.exchange(false))
-            shutdown(static_cast<SOCKET>(session.socket), 2);  // both ways
-    });
-    auto saveCut = [&](Document* doc, const char* step) {
-        cut->step = step;
-        cut->armed = true;
-        seen_.questions.clear();
-        seen_.answers = {-1};
-        SaveAndWait(doc);
-        EXPECT_FALSE(cut->armed) << "the save never reached " << step;
-    };
-    auto dropLeftovers = [&] {
-        WIN32_FIND_DATAW found;
-        HANDLE find = FindFirstFileW(Local(".orvane-*").c_str(), &found);
-        if (find == INVALID_HANDLE_VALUE) return;
-        do DeleteFileW(Local(ToUtf8(found.cFileName)).c_str());
-        while (FindNextFileW(find, &found));
-        FindClose(find);
-    };
+    ArmCuts();
     struct Case {
         const char* what;
         const char* file;     // opened and saved
@@ -611,11 +700,11 @@ TEST_P(RemoteDocsBoth, AFailedSaveIsNotSomeoneElsesChange) {
         bool checked;         // the check still asks the server
         const wchar_t* sessionMark;
     } cases[] = {
-        {"cut once the new file took its place", "failed.txt", "failed.txt", "replaced", false, L"", true, L"::"},
+        {"cut once the new file took its place", "failed.txt", "failed.txt", "replaced", false, L"", true, L":13:"},
         {"cut while writing over a link's target", "link.txt", "target.txt", "in place writing", false,
-         L"The copy on the server may be damaged", false, L":u"},
+         L"The copy on the server may be damaged", true, L"::"},
         {"cut between the renames", "failed.txt", "failed.txt", "renamed aside", true,
-         L"It may be missing on the server now: its old text is kept as .orvane-", true, L":g:"},
+         L"It may be missing on the server now: its old text is kept as .orvane-", true, L":g,o"},
     };
     for (const Case& c : cases) {
         if (c.scriptedOnly && openssh_) continue;
@@ -625,17 +714,19 @@ TEST_P(RemoteDocsBoth, AFailedSaveIsNotSomeoneElsesChange) {
         ASSERT_NE(doc, nullptr);
         std::shared_ptr<RemoteFile> file = doc->remote;
         Type(doc, "typed\n");
-        saveCut(doc, c.step);
+        SaveCut(doc, c.step);
         ASSERT_EQ(seen_.questions.size(), 1u);
         EXPECT_EQ(seen_.questions[0].instruction, L"Could not save " + ToWide(c.file));
         const std::wstring& content = seen_.questions[0].content;
         EXPECT_EQ(content.rfind(L"Your text is safe here.\n\nThe connection was lost.", 0), 0u) << ToUtf8(content);
         EXPECT_NE(content.find(c.note), std::wstring::npos) << ToUtf8(content);
         EXPECT_TRUE(doc->modified);
-        EXPECT_NE(ext::RemoteSessionText(doc).find(c.sessionMark), std::wstring::npos) << ToUtf8(ext::RemoteSessionText(doc));
 
-        // Connected again, the check asks nothing about what our save left.
+        // Connected again, the check asks nothing about what our save left (a write in place cut off
+        // is looked at as soon as the server answers again).
         Settle();
+        EXPECT_FALSE(file->ownUnknown);
+        EXPECT_NE(ext::RemoteSessionText(doc).find(c.sessionMark), std::wstring::npos) << ToUtf8(ext::RemoteSessionText(doc));
         seen_.questions.clear();
         file->lastCheck = 0;
         ext::RemoteCheck(frame_);
@@ -650,7 +741,7 @@ TEST_P(RemoteDocsBoth, AFailedSaveIsNotSomeoneElsesChange) {
         EXPECT_EQ(LocalBytes(c.written), Encoded(doc));
         EXPECT_TRUE(file->ownAttrs.empty() && !file->ownGone && !file->ownUnknown);
         frame_->CloseDoc(doc, false);
-        dropLeftovers();
+        DropLeftovers();
     }
 
     // After a failed save, a change that really is someone else's is asked about, with keeping the
@@ -659,7 +750,7 @@ TEST_P(RemoteDocsBoth, AFailedSaveIsNotSomeoneElsesChange) {
     Document* doc = Open(Remote("failed.txt"));
     ASSERT_NE(doc, nullptr);
     Type(doc, "typed\n");
-    saveCut(doc, "temp writing");
+    SaveCut(doc, "temp writing");
     ASSERT_EQ(seen_.questions.size(), 1u);
     WriteWholeFile(Local("failed.txt"), "someone else's longer text\n");
     Settle();
@@ -673,7 +764,136 @@ TEST_P(RemoteDocsBoth, AFailedSaveIsNotSomeoneElsesChange) {
     EXPECT_EQ(seen_.questions[0].content, L"Reloading discards your unsaved changes.");
     EXPECT_EQ(seen_.questions[0].defaultButton, 1);
     EXPECT_EQ(doc->Utf8Text(), "before\ntyped\n");
-    dropLeftovers();
+    DropLeftovers();
+}
+
+// A save cut off on OpenSSH's server: the failure question names each temporary file it left; saving
+// again (at once, or after a restart that keeps the binding in the session) removes them, and a file
+// that the cut save left moved aside is made again with the mode it had, private here.
+TEST_F(RemoteDocsOpenSsh, WhatACutSaveLeavesIsNamedThenRemovedAndTheFileStaysPrivate) {
+    ArmCuts();
+    struct Case {
+        const char* what;
+        const char* port;  // "norename" refuses posix-rename: the file is renamed aside first
+        const char* step;
+        bool restart;  // saved again from the binding that the session file gives back
+    } cases[] = {
+        {"cut during the temporary write", "sshd", "temp writing", false},
+        {"cut as the rename goes out", "sshd", "renaming", false},
+        {"cut between the renames", "norename", "renamed aside", false},
+        {"cut between the renames, saved again after a restart", "norename", "renamed aside", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sshPort_ = c.port;
+        Document* doc = OpenPrivate();
+        ASSERT_NE(doc, nullptr);
+        Type(doc, "typed\n");
+        SaveCut(doc, c.step);
+        ASSERT_EQ(seen_.questions.size(), 1u);
+        const std::wstring& content = seen_.questions[0].content;
+        const std::vector<std::string> left = Leftovers();
+        EXPECT_FALSE(left.empty());
+        for (const std::string& name : left) EXPECT_NE(content.find(ToWide(name)), std::wstring::npos) << name;
+
+        if (c.restart) {
+            doc = Restart(doc, ext::RemoteSessionText(doc));
+            ASSERT_NE(doc->remote, nullptr);
+        }
+        seen_.questions.clear();
+        SaveAndWait(doc);
+        EXPECT_TRUE(seen_.questions.empty());
+        EXPECT_FALSE(doc->modified);
+        EXPECT_EQ(LocalBytes("private.txt"), Encoded(doc));
+        EXPECT_EQ(RemoteMode(Remote("private.txt")), 0600u);
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+        EXPECT_TRUE(doc->remote->leftovers.empty());
+        frame_->CloseDoc(doc, false);
+        DropLink(Server());
+        Pump();
+    }
+    sshPort_ = "sshd";
+}
+
+// A server that renames nothing is written in place, as a folder we may not write to: the save works
+// and keeps the file's mode, and one cut off says the copy may be damaged.
+TEST_F(RemoteDocsOpenSsh, AServerThatRenamesNothingIsWrittenInPlace) {
+    ArmCuts();
+    sshPort_ = "norenames";
+    Document* doc = OpenPrivate();
+    ASSERT_NE(doc, nullptr);
+    Type(doc, "typed\n");
+    seen_.answers = {-1};
+    SaveAndWait(doc);
+    EXPECT_TRUE(seen_.questions.empty()) << ToUtf8(seen_.questions.empty() ? L"" : seen_.questions[0].content);
+    EXPECT_FALSE(doc->modified);
+    EXPECT_EQ(LocalBytes("private.txt"), "before\ntyped\n");
+    EXPECT_EQ(RemoteMode(Remote("private.txt")), 0600u);
+    EXPECT_TRUE(Leftovers().empty());
+
+    Type(doc, "more\n");
+    SaveCut(doc, "in place writing");
+    ASSERT_EQ(seen_.questions.size(), 1u);
+    EXPECT_EQ(seen_.questions[0].content,
+              L"Your text is safe here.\n\nThe connection was lost.\n\nThe copy on the server may be damaged, because it "
+              L"was being written over.");
+    EXPECT_TRUE(Leftovers().empty());
+    seen_.questions.clear();
+    SaveAndWait(doc);
+    EXPECT_TRUE(seen_.questions.empty());
+    EXPECT_EQ(LocalBytes("private.txt"), "before\ntyped\nmore\n");
+    sshPort_ = "sshd";
+}
+
+// After a write in place of ours was cut off where nothing could be read back, the file's attributes
+// are read as soon as the server answers again and taken as ours: a colleague's repair after that is
+// someone else's change, which the check and the next save ask about, also after a restart.
+TEST_F(RemoteDocsOpenSsh, ARepairAfterADamagedSaveIsNotOverwritten) {
+    ArmCuts();
+    const std::string repair = "repaired by a colleague, with more text than before\n";
+    struct Case {
+        const char* what;
+        bool restart;  // restored from the session text written before the server answered again
+    } cases[] = {{"the same run", false}, {"after a restart", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteWholeFile(Local("target.txt"), "before\n");
+        Document* doc = Open(Remote("link.txt"));
+        ASSERT_NE(doc, nullptr);
+        Type(doc, "typed\n");
+        if (c.restart) {
+            // The binding as a session file keeps it after such a cut, when the restart came first.
+            WriteWholeFile(Local("target.txt"), "damaged");
+            doc = Restart(doc, ext::RemoteSessionText(doc) + L":u");
+            ASSERT_NE(doc->remote, nullptr);
+            ASSERT_TRUE(doc->remote->ownUnknown);
+        } else {
+            SaveCut(doc, "in place writing");
+            ASSERT_EQ(seen_.questions.size(), 1u);
+            EXPECT_NE(seen_.questions[0].content.find(L"may be damaged"), std::wstring::npos);
+        }
+        // The server answers again (here for another file), and then the colleague repairs it.
+        Settle();
+        EXPECT_TRUE(PumpUntil([&] { return !doc->remote->ownUnknown; }));
+        WriteWholeFile(Local("target.txt"), repair);
+        seen_.questions.clear();
+        seen_.answers = {-1};
+        if (!c.restart) {
+            doc->remote->lastCheck = 0;
+            ext::RemoteCheck(frame_);
+            Settle();
+            ASSERT_EQ(seen_.questions.size(), 1u);
+            EXPECT_EQ(seen_.questions[0].instruction, L"link.txt was changed on the server. Reload it?");
+            EXPECT_EQ(doc->remote->attrs.size, repair.size());  // kept: this version is not asked about again
+            frame_->CloseDoc(doc, false);
+            continue;
+        }
+        SaveAndWait(doc);
+        ASSERT_EQ(seen_.questions.size(), 1u);
+        EXPECT_EQ(seen_.questions[0].instruction, L"link.txt has changed on the server.");
+        EXPECT_EQ(LocalBytes("target.txt"), repair);
+        frame_->CloseDoc(doc, false);
+    }
 }
 
 TEST_F(RemoteDocsTest, CancelledSavesWithAndWithoutDamage) {
@@ -900,6 +1120,18 @@ TEST_F(RemoteDocsTest, SessionTextAndRestore) {
         EXPECT_EQ(own, t.own);
         EXPECT_EQ(ext::RemoteSessionText(restored), t.text);
     }
+
+    // And the temporary files they left beside it, "o" the old file moved aside: only names of our own
+    // beside the file are taken back, so that a session file can never name another file to remove.
+    Document* restored = TheApp.AddDoc(Document::FromBytes("text\n", nullptr));
+    ext::RemoteSessionRestore(restored, L"ann:server:22:/srv/p:1:2:g,o0123456789abcdef,t../../../etc/pas,"
+                                        L"tFEDCBA9876543210,t0123456789abcdeg,tfedcba9876543210:5:6");
+    ASSERT_NE(restored->remote, nullptr);
+    EXPECT_EQ(restored->remote->leftovers,
+              (std::vector<std::string>{"/srv/.orvane-0123456789abcdef", "/srv/.orvane-fedcba9876543210"}));
+    EXPECT_EQ(restored->remote->keptOld, "/srv/.orvane-0123456789abcdef");
+    EXPECT_TRUE(restored->remote->ownGone);
+    EXPECT_EQ(ext::RemoteSessionText(restored), L"ann:server:22:/srv/p:1:2:g,o0123456789abcdef,tfedcba9876543210:5:6");
 }
 
 TEST_P(RemoteDocsBoth, TheWindowSavesWaitsAndShowsTheServer) {

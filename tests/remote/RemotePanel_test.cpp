@@ -522,39 +522,101 @@ TEST_F(RemotePanelTest, SelectionsComeFromTheQueueNeverFromTheMessage) {
     EXPECT_EQ(browsed[0].folder, "/srv");
 }
 
-TEST_F(RemotePanelTest, ListsTheFixtureServer) {
+namespace {
+
+// A connection to one of the fixture's OpenSSH ports, saved, whose questions the test answers: its key
+// is trusted and its password typed. False when the fixture is missing.
+bool FixtureConnection(const char* wanted, Saved& conn) {
     const std::wstring folder = testsupport::TestBinFolder() + L"\\ssh_fixture\\";
-    std::string ports, user, password;
-    ASSERT_TRUE(ReadWholeFile(folder + L"ports", ports) && ReadWholeFile(folder + L"user", user) &&
-                ReadWholeFile(folder + L"password", password))
-        << "the SSH fixture is missing: run the tests through ctest (tests/remote/Fixtures.cmake)";
+    std::string ports, user;
+    static std::string password;
+    if (!ReadWholeFile(folder + L"ports", ports) || !ReadWholeFile(folder + L"user", user) ||
+        !ReadWholeFile(folder + L"password", password))
+        return false;
     std::istringstream in(ports);
     std::string name;
-    int port = 0, sshd = 0;
+    int port = 0, found = 0;
     while (in >> name >> port)
-        if (name == "sshd") sshd = port;
-    ASSERT_NE(sshd, 0);
-    const Saved conn = Conn(user, "127.0.0.1", sshd);
-    ASSERT_TRUE(StoreSaved({conn}));
-    SetQuestionAnswerForTests([&](const PendingQuestion& q) {
+        if (name == wanted) found = port;
+    if (found == 0) return false;
+    conn = Conn(user, "127.0.0.1", found);
+    SetQuestionAnswerForTests([](const PendingQuestion& q) {
         sftp::Answer a;
         a.accepted = q.question.kind == 0 || q.question.kind == 2;  // trusts the fixture's key
         if (q.question.kind == 2) a.responses = {password};
         return a;
     });
     RemotePanel::HooksForTests().browse = nullptr;  // the real listing
-    RemotePanel* panel = MakePanel();
-    ASSERT_TRUE(panel);
-    HWND tree = panel->tree;
-    HTREEITEM item = TreeView_GetRoot(tree);
-    TreeView_SelectItem(tree, item);
+    return StoreSaved({conn});
+}
+
+// Expands the first connection of the panel's tree, which lists it.
+HTREEITEM ExpandFirst(RemotePanel* panel) {
+    HTREEITEM item = TreeView_GetRoot(panel->tree);
+    TreeView_SelectItem(panel->tree, item);
     panel->Open();
+    return item;
+}
+
+// Runs messages until the item's first child is no placeholder any more (a generous limit).
+void WaitForListing(HWND tree, HTREEITEM item) {
     const ULONGLONG start = GetTickCount64();
-    while ((Children(tree, item).empty() || Children(tree, item)[0] == L"Connecting...") &&
-           GetTickCount64() - start < 90000) {
+    auto waiting = [&] {
+        const std::vector<std::wstring> children = Children(tree, item);
+        return children.empty() || children[0] == L"Connecting..." || children[0] == L"Reading...";
+    };
+    while (waiting() && GetTickCount64() - start < 90000) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         Pump();
     }
+}
+
+}  // namespace
+
+// The connection's placeholder says "Connecting..." until the session is open, then "Reading..." while
+// the server reads the folder (the port "slow" takes 15 s over its first folder); a folder listed on an
+// open connection says "Reading..." at once.
+TEST_F(RemotePanelTest, AListingSaysWhetherItConnectsOrReads) {
+    Saved conn;
+    ASSERT_TRUE(FixtureConnection("slow", conn)) << "the SSH fixture is missing: run the tests through ctest";
+    RemotePanel* panel = MakePanel();
+    ASSERT_TRUE(panel);
+    HWND tree = panel->tree;
+    HTREEITEM item = ExpandFirst(panel);
+    EXPECT_EQ(Children(tree, item), std::vector<std::wstring>{L"Connecting..."});
+    const ULONGLONG start = GetTickCount64();
+    auto connected = [&] {
+        const Link* link = FindLink(conn);
+        return link && link->connected;
+    };
+    while (!connected() && GetTickCount64() - start < 90000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    ASSERT_TRUE(connected());
+    Pump();
+    EXPECT_EQ(Children(tree, item), std::vector<std::wstring>{L"Reading..."});
+    WaitForListing(tree, item);
+    SetQuestionAnswerForTests(nullptr);
+    HTREEITEM fixture = ChildNamed(tree, item, L"fixture");
+    ASSERT_TRUE(fixture);
+    TreeView_SelectItem(tree, fixture);
+    panel->Open();
+    EXPECT_EQ(Children(tree, fixture), std::vector<std::wstring>{L"Reading..."});
+    WaitForListing(tree, fixture);
+    EXPECT_TRUE(ChildNamed(tree, fixture, L"read"));
+}
+
+TEST_F(RemotePanelTest, ListsTheFixtureServer) {
+    Saved conn;
+    ASSERT_TRUE(FixtureConnection("sshd", conn)) << "the SSH fixture is missing: run the tests through ctest";
+    const std::string user = conn.user;
+    const int sshd = conn.port;
+    RemotePanel* panel = MakePanel();
+    ASSERT_TRUE(panel);
+    HWND tree = panel->tree;
+    HTREEITEM item = ExpandFirst(panel);
+    WaitForListing(tree, item);
     SetQuestionAnswerForTests(nullptr);
     // The empty start folder listed "." and the item took the folder the server resolved.
     const std::string home = panel->NodeOf(item)->path;
@@ -570,12 +632,7 @@ TEST_F(RemotePanelTest, ListsTheFixtureServer) {
     auto listed = [&](HTREEITEM folderItem) {
         TreeView_SelectItem(tree, folderItem);
         panel->Open();
-        const ULONGLONG begun = GetTickCount64();
-        while ((Children(tree, folderItem).empty() || Children(tree, folderItem)[0] == L"Connecting...") &&
-               GetTickCount64() - begun < 90000) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-            Pump();
-        }
+        WaitForListing(tree, folderItem);
     };
     HTREEITEM fixture = ChildNamed(tree, item, L"fixture");
     ASSERT_TRUE(fixture);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -11,6 +12,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <libssh2.h>
+#include <libssh2_sftp.h>
 
 #include "base/Text.h"
 #include "remote/SshSession.h"
@@ -22,8 +26,9 @@ namespace {
 
 struct Server {
     std::map<std::string, int> ports;  // "sshd" OpenSSH's, "files" the scripted SFTP server without OpenSSH's
-                                       // extensions, "norename" OpenSSH refusing posix-rename, "full" OpenSSH
-                                       // over a folder with little room
+                                       // extensions, "norename" OpenSSH refusing posix-rename, "norenames"
+                                       // refusing every rename, "short" answering reads with at most 4000
+                                       // bytes, "full" OpenSSH over a folder with little room
     int port = 0;       // OpenSSH's
     int filesPort = 0;  // the scripted SFTP server
     std::string user, password, keyscan, error;
@@ -78,7 +83,7 @@ struct Known {
         // Every port of OpenSSH's server shows the same key.
         const std::string key = TheServer().keyscan.substr(TheServer().keyscan.find(' '));
         std::string lines;
-        for (const char* name : {"sshd", "norename", "full"})
+        for (const char* name : {"sshd", "norename", "norenames", "short", "full"})
             lines += "[127.0.0.1]:" + std::to_string(TheServer().ports.at(name)) + key + (key.back() == '\n' ? "" : "\n");
         WriteWholeFile(file, lines);
         Options options;
@@ -112,6 +117,18 @@ std::string Try(Step step) {
     } catch (const Error& e) {
         return Describe(e);
     }
+}
+
+// Sets the file's permission bits on the server.
+void SetMode(Session& session, const std::string& path, uint32_t mode) {
+    LIBSSH2_SFTP_ATTRIBUTES attributes{};
+    attributes.flags = LIBSSH2_SFTP_ATTR_PERMISSIONS;
+    attributes.permissions = mode;
+    session.SetDeadline(20000);
+    ASSERT_EQ(session.Retry([&] {
+        return libssh2_sftp_stat_ex(session.channel, path.data(), static_cast<unsigned>(path.size()),
+                                    LIBSSH2_SFTP_SETSTAT, &attributes);
+    }), 0) << path;
 }
 
 std::string ReadBack(Session& session, const std::string& path) {
@@ -246,6 +263,39 @@ TEST_F(SftpFiles, ReadingWithinTheLimitAndLinks) {
     EXPECT_TRUE(session->IsOpen());
 }
 
+// A server may answer a read with fewer bytes than asked (the port "short" answers at most 4000 bytes
+// at a time): the file is still read whole, in order, and its limit still holds.
+TEST(SftpShortAnswers, AFileIsReadWholeWithinItsLimit) {
+    ASSERT_EQ(TheServer().error, "");
+    Known known;
+    Connection connection(TheServer().user, "127.0.0.1", TheServer().ports.at("short"), known.Make());
+    Session session(&connection);
+    ASSERT_EQ(Try([&] { session.Open(); }), "ok");
+    struct Case {
+        const char* name;
+        uint64_t limit;
+        std::string result;
+    } cases[] = {{"well within the limit", 1 << 20, "ok"}, {"exactly the limit", 100000, "ok"},
+                 {"one byte over", 99999, "kind 11"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        Attrs attrs;
+        EXPECT_EQ(Try([&] {
+                      Session::Handle handle = session.OpenHandle("fixture/read/limit", 1, 0, 0);
+                      session.UseHandle(handle, [&] { bytes = session.ReadAll(handle, c.limit, attrs); });
+                  }),
+                  c.result);
+        if (c.result == "ok") {
+            ASSERT_EQ(bytes.size(), 100000u);
+            size_t wrong = 0;
+            for (size_t i = 0; i < bytes.size(); ++i) wrong += static_cast<unsigned char>(bytes[i]) != i % 251;
+            EXPECT_EQ(wrong, 0u);
+        }
+        EXPECT_TRUE(session.IsOpen());
+    }
+}
+
 TEST_F(SftpFiles, ListingsAreCappedAndInTheReferenceOrder) {
     // 10,005 entries: reading ends at the one after the 10,000 kept, which says there are more; a
     // folder of exactly 10,000 has none.
@@ -372,7 +422,8 @@ protected:
 }  // namespace
 
 // Whatever fails, the server keeps a whole copy of the old text or of the new one; the error says what
-// our own writing may have left, so that saving again does not take it for someone else's change.
+// our own writing may have left, so that saving again does not take it for someone else's change, and
+// names every temporary file it left, which saving again removes. The file stays private throughout.
 TEST_F(SaveFailures, TheServerKeepsAWholeCopy) {
     const std::string old = "the old text\n", fresh = std::string(3 << 20, 'n') + "\n", theirs = "someone else's\n";
     texts = {{"old", old}, {"new", fresh}, {"theirs", theirs}};
@@ -401,6 +452,9 @@ TEST_F(SaveFailures, TheServerKeepsAWholeCopy) {
         {"someone else's save during a write in place", "sshd", "link", "in place written", Act::Replace, "kind 10",
          "theirs", false, false, 0},
         {"cut during a write in place", "sshd", "link", "in place writing", Act::Cut, "kind 2 damaged", "", false, false, 0},
+        {"no renames at all: written in place", "norenames", "f-no-renames", "", Act::None, "ok", "new", false, false, 0},
+        {"no renames at all, cut during the write in place", "norenames", "f-no-renames-cut", "in place writing",
+         Act::Cut, "kind 2 damaged", "", false, false, 0},
     };
     // Only the save under test needs a session of its own in each case: the file is written beforehand,
     // replaced by someone else and looked at afterwards through one session that all cases share.
@@ -413,6 +467,7 @@ TEST_F(SaveFailures, TheServerKeepsAWholeCopy) {
         const std::string path = std::string("fixture/save/") + c.file;
         acted = false;
         other->Save(SaveRequest{target, old, std::nullopt, true});
+        SetMode(look, target, 0600);
         const Attrs before = other->Stat(path, false);
 
         std::unique_ptr<Session> session = Open(c.port, c.step, c.act, theirs);
@@ -438,18 +493,76 @@ TEST_F(SaveFailures, TheServerKeepsAWholeCopy) {
             EXPECT_EQ(Held(look, error.oldCopy), "old");
             EXPECT_EQ(Held(look, error.newCopy), "new");
         }
-        if (c.result == "ok" || c.result == "kind 10") continue;
+        // Each temporary file left behind is named.
+        std::vector<std::string> named;
+        for (const std::string& leftover : error.leftovers) named.push_back(RemoteName(leftover));
+        std::sort(named.begin(), named.end());
+        EXPECT_EQ(named, Leftovers(look));
+        if (c.result == "ok" || c.result == "kind 10") {
+            if (c.result == "ok") EXPECT_EQ(look.Stat(target, false).permissions & 07777, 0600u);
+            continue;
+        }
 
         // Saving again, expecting what the file had before or what our failed save may have left, is
-        // no conflict (a write in place cut off is written over without a check).
+        // no conflict (a write in place cut off is written over without a check). A file that our save
+        // moved aside is made again with the mode it had, and what the failed save left goes.
         SaveRequest again{path, fresh, before, true};
         again.alsoExpected = error.ownAttrs;
         again.goneExpected = error.mayBeGone;
+        again.leftovers = error.leftovers;
+        again.keptOld = error.oldCopy;
         if (error.damaged && error.ownAttrs.empty()) again.expected.reset();
-        EXPECT_EQ(Try([&] { look.Save(again); }), "ok");
+        SaveResult saved;
+        EXPECT_EQ(Try([&] { saved = look.Save(again); }), "ok");
         EXPECT_EQ(Held(look, path), "new");
-        for (const std::string& name : Leftovers(look)) look.Remove(RemoteJoin(RemoteFolder(target), name));
+        EXPECT_EQ(look.Stat(target, false).permissions & 07777, 0600u);
+        EXPECT_TRUE(Leftovers(look).empty());
+        EXPECT_TRUE(saved.leftovers.empty());
     }
+}
+
+// A file that is not there is made with the mode the save names, else with that of the old file a
+// failed save moved aside, else 0644. Only temporary files of ours beside the file are ever removed.
+TEST_F(SaveFailures, MadeAgainWithItsModeAndOnlyOurLeftoversRemoved) {
+    target = "fixture/save/made-again";
+    std::unique_ptr<Session> session = Open("sshd", "", Act::None);
+    const std::string folder = RemoteFolder(target);
+    const std::string aside = RemoteJoin(folder, ".orvane-00112233aabbccdd");
+    const std::string notOurs = RemoteJoin(folder, "keep.txt");
+    const std::string elsewhere = "fixture/.orvane-00112233aabbccdd";
+    struct Case {
+        const char* name;
+        uint32_t createMode;
+        bool keptAside;  // the old file moved aside (mode 0640) is named
+        uint32_t mode;
+    } cases[] = {
+        {"nothing known", 0, false, 0644},
+        {"the mode it had", 0600, false, 0600},
+        {"the mode of the old file moved aside", 0, true, 0640},
+        {"the mode it had before that of the old file", 0604, true, 0604},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session->Remove(target);
+        for (const std::string& path : {aside, notOurs, elsewhere}) {
+            session->Save(SaveRequest{path, "kept\n", std::nullopt, true});
+            SetMode(*session, path, 0640);
+        }
+        SaveRequest request{target, "made\n", std::nullopt, true};
+        request.createMode = c.createMode;
+        if (c.keptAside) request.keptOld = aside;
+        request.leftovers = {aside, notOurs, elsewhere, target};
+        SaveResult saved;
+        ASSERT_EQ(Try([&] { saved = session->Save(request); }), "ok");
+        EXPECT_TRUE(saved.inPlace);
+        EXPECT_EQ(session->Stat(target, false).permissions & 07777, c.mode);
+        EXPECT_EQ(ReadBack(*session, target), "made\n");
+        EXPECT_EQ(Try([&] { session->Stat(aside, true); }), "kind 8");
+        EXPECT_EQ(ReadBack(*session, notOurs), "kept\n");
+        EXPECT_EQ(ReadBack(*session, elsewhere), "kept\n");
+    }
+    session->Remove(notOurs);
+    session->Remove(elsewhere);
 }
 
 // A disk without room for the new text beside the old: the save fails before the file is touched, says

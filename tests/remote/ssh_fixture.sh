@@ -7,6 +7,10 @@
 #                              "fixture" in the test user's home (make_sftp_files.py). OpenSSH answers on
 #                              these ports: "sshd" offers passwords and prompts, "prompts" the prompts
 #                              alone, "norename" an SFTP server that refuses OpenSSH's posix-rename,
+#                              "norenames" one that refuses every rename, "short" one whose answers to
+#                              reads of files hold at most 4000 bytes (short_reads.c preloaded into
+#                              OpenSSH's sftp-server), "slow" one whose first reading of a folder in
+#                              each session waits 15 s (strace delays the call),
 #                              "full" the server whose folder "fixture/full" has room for 96 KiB (a
 #                              small file system of its own; where nothing can be mounted, files there
 #                              stop at 64 KiB), and "rsa" a second OpenSSH server whose only host key
@@ -114,7 +118,15 @@ rm -rf "$files"
 port=$(free_port)
 prompts_port=$(free_port)
 norename_port=$(free_port)
+norenames_port=$(free_port)
+short_port=$(free_port)
+slow_port=$(free_port)
 rsa_port=$(free_port)
+# OpenSSH's SFTP server with short answers to reads, and with a slow first folder read.
+[ -x /usr/lib/openssh/sftp-server ] || { echo "/usr/lib/openssh/sftp-server is missing" >&2; exit 1; }
+command -v strace >/dev/null || { echo "strace is missing: scripts/setup.sh installs it" >&2; exit 1; }
+cc -shared -fPIC -O2 -o "$dir/short_reads.so" "$here/short_reads.c" -ldl
+chmod 755 "$dir/short_reads.so"
 # A full disk: a small file system of its own mounted on "fixture/full" (96 KiB); where this machine
 # mounts nothing, a port of its own whose SFTP server may not write files past 64 KiB (a signal that
 # would end it is ignored, so the write fails as on a full disk).
@@ -151,6 +163,9 @@ cat >"$dir/sshd_config" <<CONF
 ListenAddress 127.0.0.1:$port
 ListenAddress 127.0.0.1:$prompts_port
 ListenAddress 127.0.0.1:$norename_port
+ListenAddress 127.0.0.1:$norenames_port
+ListenAddress 127.0.0.1:$short_port
+ListenAddress 127.0.0.1:$slow_port
 $([ "$full_port" = "$port" ] || echo "ListenAddress 127.0.0.1:$full_port")
 HostKey $dir/host_ed25519
 HostKey $dir/host_ecdsa
@@ -159,6 +174,12 @@ Match LocalPort $prompts_port
   PasswordAuthentication no
 Match LocalPort $norename_port
   ForceCommand internal-sftp -P posix-rename
+Match LocalPort $norenames_port
+  ForceCommand internal-sftp -P posix-rename,rename
+Match LocalPort $short_port
+  ForceCommand env LD_PRELOAD=$dir/short_reads.so /usr/lib/openssh/sftp-server
+Match LocalPort $slow_port
+  ForceCommand strace -f -qq -o /dev/null -e trace=getdents64 -e inject=getdents64:delay_enter=15s:when=1 /usr/lib/openssh/sftp-server
 $full_match
 CONF
 # The second server: RSA is its only host key, offered with SHA-2 signatures only.
@@ -191,7 +212,8 @@ start_sshd sshd "$port" ed25519
 start_sshd sshd_rsa "$rsa_port" rsa
 
 "$python" "$here/scripted_ssh_server.py" start "$dir" "sshd=$port" "prompts=$prompts_port" \
-  "norename=$norename_port" "full=$full_port" "rsa=$rsa_port"
+  "norename=$norename_port" "norenames=$norenames_port" "short=$short_port" "slow=$slow_port" "full=$full_port" \
+  "rsa=$rsa_port"
 
 # The documents of the opening and saving tests, served by "files" from DIR/files/docs: one text in
 # UTF-8, in UTF-16 LE with its mark and in Windows-1252 (as iconv makes them), and copies of each that
@@ -215,6 +237,9 @@ sshd_docs=$files/docs
 mkdir -p "$sshd_docs"
 cp -a "$docs/." "$sshd_docs/"
 for name in again typing conflict window restored check reload failed; do : >"$sshd_docs/$name.txt"; done
+# A private file, readable by its owner alone.
+printf 'private\n' >"$sshd_docs/private.txt"
+chmod 0600 "$sshd_docs/private.txt"
 chown -R "$TEST_USER:" "$sshd_docs"
 echo "$sshd_docs" >"$dir/sshd_docs"
 echo "SSH test servers:"

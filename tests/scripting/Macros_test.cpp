@@ -14,6 +14,7 @@
 #include "base/Settings.h"
 #include "dialogs/Form.h"
 #include "scripting/Macros.h"
+#include "scripting/QueueWatch.h"
 #include "search/Search.h"
 #include "shell/CommandTable.h"
 #include "shell/FrameCommands.h"
@@ -478,6 +479,173 @@ TEST_F(MacrosTest, UntilTheEndMatchesSed) {
               (std::vector<std::wstring>{L"S|2312|0|0", L"S|2170|0|s#", L"S|2170|0|s\\s", L"S|2300|0|0"}));
     PlayMacro(frame, RecordedMacro, 1, true);
     EXPECT_EQ(view.Text(), prefixed);
+}
+
+// Each look at the clock moves it on by as much as the play waits between two looks at the queue, so
+// the play looks after every step.
+uint64_t g_playNow = 0;
+uint64_t PlayClock() { return g_playNow += 50; }
+
+// What a command step saw of the status bar, and what it does at its nth run: Esc, or a window's close.
+struct Trigger {
+    int at = 0;
+    UINT message = 0;
+    int calls = 0;
+    std::vector<std::wstring> notices;
+};
+Trigger& TheTrigger() {
+    static Trigger trigger;
+    return trigger;
+}
+
+// A play goes on until Esc or a window's close: a number of runs, until the end of the file, or one long
+// run. It stops right after the step that saw it, closes that run's undo step, says so in place of its
+// progress, and a close then closes the window.
+TEST_F(MacrosTest, EscOrAClosingWindowStopsAPlayThatShowsItsProgress) {
+    g_playNow = 0;
+    SetWorkClockForTests(PlayClock);
+    struct RestoreClock {
+        ~RestoreClock() { SetWorkClockForTests(nullptr); }
+    } restore;
+    CommandModules().insert(CommandModules().begin(), CommandModule{"trigger", [](Frame* f, int id) {
+                                                                          if (id != cmd::LineDuplicate) return false;
+                                                                          Trigger& t = TheTrigger();
+                                                                          t.notices.push_back(f->noticeText);
+                                                                          if (++t.calls == t.at)
+                                                                              PostMessageW(t.message == WM_CLOSE
+                                                                                               ? f->hwnd
+                                                                                               : f->panes[0].view.hwnd,
+                                                                                           t.message, VK_ESCAPE, 0);
+                                                                          return true;
+                                                                      }});
+    MacroStep trigger;
+    trigger.kind = 1;
+    trigger.command = cmd::LineDuplicate;
+    const MacroStep x = Step(L"S|2170|0|sx");
+    const MacroStep left = Step(L"S|2304|0|0");
+    std::vector<MacroStep> longRun(3000, x);
+    longRun.push_back(trigger);
+    longRun.insert(longRun.end(), 3000, x);
+
+    struct Case {
+        const char* name;
+        std::vector<MacroStep> steps;
+        int times;
+        bool untilEnd;
+        int at;          // the trigger's run that stops the play
+        UINT message;
+        const char* before;   // "|" marks the caret
+        const wchar_t* notice;
+        const wchar_t* progress;  // part of the progress the trigger saw last
+    } cases[] = {
+        {"runs", {x, trigger}, 1000000, false, 100, WM_KEYDOWN, "|", L"Macro stopped with Esc after 99 runs.",
+         L" of 1000000, step "},
+        {"until the end", {x, left, trigger}, 1, true, 120, WM_KEYDOWN, "|end", L"Macro stopped with Esc after 119 runs.",
+         L", step "},
+        {"one long run", longRun, 1, false, 1, WM_KEYDOWN, "a|b", L"Macro stopped with Esc after 0 runs.",
+         L"run 1 of 1, step "},
+        {"a closing window", {x, trigger}, 1000000, false, 50, WM_CLOSE, "|", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+        ASSERT_NE(frame, nullptr);
+        ShowMarked(frame, "text", c.before);
+        TheTrigger() = Trigger{c.at, c.message};
+        PlayMacro(frame, c.steps, c.times, c.untilEnd);
+        const Trigger& seen = TheTrigger();
+        EXPECT_EQ(seen.calls, c.at);
+        if (c.message == WM_CLOSE) {
+            EXPECT_EQ(ActiveView(frame).Text(), std::string(50, 'x'));
+            testsupport::Pump();
+            EXPECT_FALSE(TheApp.HasFrame(frame));
+            continue;
+        }
+        const std::string text = ActiveView(frame).Text();
+        if (c.untilEnd) {
+            EXPECT_EQ(text, std::string(120, 'x') + "end");
+        } else if (c.times > 1) {
+            EXPECT_EQ(text, std::string(100, 'x'));
+        } else {
+            EXPECT_EQ(text, "a" + std::string(3000, 'x') + "b");
+        }
+        EXPECT_EQ(frame->noticeText, c.notice);
+        ASSERT_FALSE(seen.notices.empty());
+        const std::wstring& progress = seen.notices.back();
+        EXPECT_EQ(progress.rfind(L"Playing macro: run ", 0), 0u) << ToUtf8(progress);
+        EXPECT_NE(progress.find(c.progress), std::wstring::npos) << ToUtf8(progress);
+        EXPECT_TRUE(progress.ends_with(L". Esc stops.")) << ToUtf8(progress);
+        // The run that was stopped is one undo step.
+        ActiveView(frame).Call(SCI_UNDO);
+        const std::string undone = ActiveView(frame).Text();
+        if (c.untilEnd)
+            EXPECT_EQ(undone, std::string(119, 'x') + "end");
+        else if (c.times > 1)
+            EXPECT_EQ(undone, std::string(99, 'x'));
+        else
+            EXPECT_EQ(undone, "ab");
+        MSG msg;
+        EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) << "Esc was left behind";
+        DestroyWindows();
+    }
+}
+
+// A macro of more steps than a macro holds is not loaded and is named; the file keeps it through saves
+// until a macro saved under its name takes its place. A recording stops when it reaches the bound.
+// Start-up reads the file without holding the window.
+TEST_F(MacrosTest, AMacroTooLongIsLeftInTheFileAndARecordingStopsAtTheBound) {
+    std::string file = "[Macro.Short]\r\nStep0=S|2170|0|sa\r\n[Macro.Long]\r\n";
+    for (size_t i = 0; i <= kMaxMacroSteps; ++i) file += "Step" + std::to_string(i) + "=S|2170|0|sb\r\n";
+    file += "[Macro.Bound]\r\n";
+    for (size_t i = 0; i < kMaxMacroSteps; ++i) file += "Step" + std::to_string(i) + "=S|2300|0|0\r\n";
+    WriteWholeFile(MacrosPath(), file);
+    const std::wstring notice = L"Macros of more than 100000 steps were not loaded: Long. macros.ini keeps them.";
+    LoadMacros();
+    EXPECT_EQ(MacroNames(), (std::vector<std::wstring>{L"Short", L"Bound"}));
+    EXPECT_EQ(SavedMacros[1].steps.size(), kMaxMacroSteps);
+    EXPECT_EQ(MacroLoadNotice(), notice);
+
+    SavedMacros.push_back({L"New", {Step(L"S|2170|0|sn")}});
+    ASSERT_TRUE(SaveMacros());
+    LoadMacros();
+    EXPECT_EQ(MacroNames(), (std::vector<std::wstring>{L"Short", L"Bound", L"New"}));
+    EXPECT_EQ(MacroLoadNotice(), notice);
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(MacrosPath()));
+    const std::vector<std::wstring> kept = ini.GetList(L"Macro.Long", L"Step");
+    EXPECT_EQ(kept.size(), kMaxMacroSteps + 1);
+    EXPECT_EQ(kept.back(), L"S|2170|0|sb");
+
+    // Saved under its name (in another case), then deleted: it is gone for good.
+    SavedMacros.push_back({L"LONG", {Step(L"S|2170|0|sL")}});
+    ASSERT_TRUE(SaveMacros());
+    RemoveSavedMacro(L"long");
+    ASSERT_TRUE(SaveMacros());
+    LoadMacros();
+    EXPECT_EQ(MacroNames(), (std::vector<std::wstring>{L"Short", L"Bound", L"New"}));
+    EXPECT_EQ(MacroLoadNotice(), L"");
+
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    frame->RunCommand(cmd::MacroRecord);
+    ASSERT_TRUE(MacroRecording);
+    for (size_t i = 0; i < kMaxMacroSteps + 10; ++i) RecordMacroMessage(SCI_CHARRIGHT, 0, 0);
+    EXPECT_FALSE(MacroRecording);
+    EXPECT_EQ(RecordedMacro.size(), kMaxMacroSteps);
+    EXPECT_EQ(frame->noticeText, L"The macro reached 100000 steps, the most a macro holds: recording stopped.");
+
+    // Start-up reads the file on a worker thread: what needs the macros first waits for the reading, and
+    // the latest window then names what was left out.
+    WriteWholeFile(MacrosPath(), file);
+    StartLoadingMacros();
+    EXPECT_EQ(MacroNames(), (std::vector<std::wstring>{L"Short", L"Bound"}));
+    EXPECT_EQ(frame->noticeText, notice);
+    frame->noticeText.clear();
+    StartLoadingMacros();
+    ShowMarked(frame, "text", "|");
+    frame->RunCommand(5850);
+    EXPECT_EQ(frame->noticeText, notice);
+    EXPECT_EQ(MarkedText(frame), "a|");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ extern "C" {
 #include "panels/PanelHost.h"
 #include "plugins/Plugins.h"
 #include "scripting/PluginScripts.h"
+#include "scripting/QueueWatch.h"
 #include "scripting/Scripting.h"
 #include "support/TestSupport.h"
 
@@ -189,9 +190,9 @@ TEST_F(PluginScriptsTest, APluginThatNeverEndsItsStartIsStoppedAndNamed) {
     Plugin("later", {{L"main.lua", "orvane.register('Later', function() end)"}});
     WriteStartup("startupRan = true");
     g_now = 0;
-    SetLuaClockForTests(StepClock);
+    SetWorkClockForTests(StepClock);
     struct Restore {
-        ~Restore() { SetLuaClockForTests(nullptr); }
+        ~Restore() { SetWorkClockForTests(nullptr); }
     } restore;
 
     Frame* frame = ExpertWindow();

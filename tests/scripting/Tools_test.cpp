@@ -350,6 +350,143 @@ TEST(ToolCommandLines, TheRealInterpreterRunsExactlyTheNamedFile) {
     }
 }
 
+// The arguments a run of echoargs.exe received, split by the runtime library.
+std::vector<std::string> ArgumentsOf(const std::string& output) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (size_t i = 0; i < output.size(); ++i)
+        if (output[i] == '\0') {
+            items.push_back(output.substr(start, i - start));
+            start = i + 1;
+        }
+    return items;
+}
+
+// Runs a Run Command line as the dialog does, with the document's path facts and the selection, in
+// the folder; what it printed, or nothing when a value was refused (then `refused` names it).
+std::string RunTyped(const std::wstring& typed, const ToolFacts& facts, const std::wstring& folder,
+                     std::wstring& refused, std::wstring* line = nullptr) {
+    const auto [program, arguments] = SplitCommandLine(typed);
+    const ExpandedTool texts = ExpandToolTexts(facts, program, arguments, folder, false);
+    refused = texts.refused;
+    if (line) *line = texts.line;
+    if (!refused.empty()) return {};
+    proc::Spec spec;
+    spec.commandLine = texts.line;
+    spec.folder = folder;
+    const proc::Result r = proc::Run(spec, {}, 0, nullptr);
+    EXPECT_TRUE(r.started) << r.error << " " << ToUtf8(texts.line);
+    return r.output;
+}
+
+// However the interpreter or a batch file is spelled (trailing dots and spaces, case, a full path), the
+// line gets the interpreter's wrapping and checks: a file named "x&evil" is refused where it would stand
+// outside quotes, and reaches the program whole between them; the "evil" beside it never runs.
+TEST(ToolCommandLines, EverySpellingOfTheInterpreterIsChecked) {
+    TempDir temp;
+    const std::wstring echoArgs = L"\"" + testsupport::TestBinFolder() + L"\\echoargs.exe\"";
+    const std::wstring evilLog = temp / L"evil.log";
+    WriteWholeFile(temp / L"evil.bat", "@echo evil>>\"" + ToUtf8(evilLog) + "\"\r\n");
+    for (const wchar_t* name : {L"X.BAT", L"x.cmd"})
+        WriteWholeFile(temp / name, "@" + ToUtf8(echoArgs) + " %*\r\n");
+    wchar_t system[MAX_PATH]{};
+    GetSystemDirectoryW(system, MAX_PATH);
+
+    // The bare batch names are found on the PATH, as a program's name is.
+    const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    std::wstring oldPath(size, L'\0');
+    oldPath.resize(GetEnvironmentVariableW(L"PATH", oldPath.data(), size));
+    SetEnvironmentVariableW(L"PATH", (oldPath + L";" + temp.Path()).c_str());
+
+    const std::wstring interpreters[] = {L"cmd.exe.", L"\"cmd.exe. \"", L"\"CMD.exe . .\"",
+                                         std::wstring(system) + L"\\cmd.exe.", L"\"" + std::wstring(system) + L"\\CMD.EXE. \""};
+    const std::wstring batches[] = {L"X.BAT.", L"x.cmd.", L"\"" + temp.Path() + L"\\X.BAT. \"", temp.Path() + L"\\x.cmd."};
+    struct Form {
+        std::wstring typed;
+        bool quoted;
+    };
+    std::vector<Form> forms;
+    for (const std::wstring& cmd : interpreters) {
+        forms.push_back({cmd + L" /c " + echoArgs + L" $(FILE_NAME)", false});
+        forms.push_back({cmd + L" /c " + echoArgs + L" \"$(FILE_NAME)\"", true});
+    }
+    for (const std::wstring& batch : batches) {
+        forms.push_back({batch + L" $(FILE_NAME)", false});
+        forms.push_back({batch + L" \"$(FILE_NAME)\"", true});
+    }
+    const ToolFacts facts = PathFacts(temp / L"x&evil");
+    for (const Form& form : forms) {
+        SCOPED_TRACE(ToUtf8(form.typed));
+        DeleteFileW(evilLog.c_str());
+        std::wstring refused, line;
+        const std::string output = RunTyped(form.typed, facts, temp.Path(), refused, &line);
+        EXPECT_FALSE(FileExists(evilLog)) << "evil ran from " << ToUtf8(line);
+        if (form.quoted) {
+            EXPECT_EQ(refused, L"");
+            EXPECT_EQ(ArgumentsOf(output), std::vector<std::string>{"x&evil"}) << ToUtf8(line);
+        } else {
+            EXPECT_EQ(refused, L"$(FILE_NAME)") << ToUtf8(line);
+        }
+    }
+    SetEnvironmentVariableW(L"PATH", oldPath.c_str());
+}
+
+// A value that ends in one, two or three backslashes, put between quotes, reaches the program as it is
+// and leaves the arguments after it alone: for a program, for a program the interpreter starts, and as
+// it is for the interpreter's own commands and batch files, which take backslashes as they stand.
+TEST(ToolCommandLines, ValuesEndingInBackslashesKeepTheArgumentsAfterThem) {
+    TempDir temp;
+    const std::wstring echoArgs = L"\"" + testsupport::TestBinFolder() + L"\\echoargs.exe\"";
+    WriteWholeFile(temp / L"show.bat", "@echo [%1] [%2] [%3]\r\n");
+    const std::wstring values[] = {L"abc\\", L"abc\\\\", L"abc\\\\\\", L"C:\\", L"a\\b c\\"};
+    struct Form {
+        const char* name;
+        std::wstring typed;
+        // What is printed for the value v: the program's arguments joined by "|", or the batch's line.
+        std::function<std::string(const std::string&)> printed;
+        bool arguments;  // printed by echoargs.exe
+    };
+    const Form forms[] = {
+        {"a program", echoArgs + L" \"$(SELECTION)\" after --flag",
+         [](const std::string& v) { return v + "|after|--flag"; }, true},
+        {"a program, the value last", echoArgs + L" --flag \"$(SELECTION)\"",
+         [](const std::string& v) { return "--flag|" + v; }, true},
+        {"a program, the value without quotes", echoArgs + L" $(CURRENT_WORD) after",
+         [](const std::string&) { return std::string("tail\\|after"); }, true},
+        {"a program the interpreter starts", L"cmd /c " + echoArgs + L" \"$(SELECTION)\" after --flag",
+         [](const std::string& v) { return v + "|after|--flag"; }, true},
+        {"a program after the interpreter's own command", L"cmd.exe /c cd \"$(CURRENT_DIRECTORY)\" && " + echoArgs +
+             L" \"$(SELECTION)\" after",
+         [](const std::string& v) { return v + "|after"; }, true},
+        {"the interpreter's own command", L"cmd /c echo \"$(SELECTION)\" after",
+         [](const std::string& v) { return "\"" + v + "\" after\r\n"; }, false},
+        {"a batch file", L"\"" + temp.Path() + L"\\show.bat\" \"$(SELECTION)\" after",
+         [](const std::string& v) { return "[\"" + v + "\"] [after] []\r\n"; }, false},
+    };
+    for (const std::wstring& value : values) {
+        for (const Form& form : forms) {
+            SCOPED_TRACE(testing::Message() << form.name << ": " << ToUtf8(value));
+            ToolFacts facts = PathFacts(L"C:\\x.txt");
+            facts.selection = value;
+            facts.word = L"tail\\";
+            std::wstring refused, line;
+            const std::string output = RunTyped(form.typed, facts, temp.Path(), refused, &line);
+            EXPECT_EQ(refused, L"");
+            std::string printed = output;
+            if (form.arguments) {
+                printed.clear();
+                for (const std::string& argument : ArgumentsOf(output)) printed += (printed.empty() ? "" : "|") + argument;
+            }
+            EXPECT_EQ(printed, form.printed(ToUtf8(value))) << ToUtf8(line);
+        }
+    }
+    // The root of a drive as the folder of a tool's arguments.
+    const ExpandedTool texts = ExpandToolTexts(PathFacts(L"C:\\x.txt"), L"grep.exe", L"-r x \"$(CURRENT_DIRECTORY)\" next",
+                                               L"");
+    EXPECT_EQ(texts.line, L"grep.exe -r x \"C:\\\\\" next");
+    EXPECT_EQ(texts.arguments, L"-r x \"C:\\\\\" next");
+}
+
 TEST(ToolVariables, QuoteIfNeeded) {
     struct Case {
         const wchar_t* command;

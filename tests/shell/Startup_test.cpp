@@ -20,6 +20,7 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "document/Document.h"
+#include "dialogs/Preferences.h"
 #include "document/Languages.h"
 #include "panels/ClipboardHistory.h"
 #include "shell/App.h"
@@ -276,6 +277,81 @@ TEST_F(IpcTest, CopiesOfOtherProgramsFollowCaptureAll) {
         EXPECT_EQ(ext::ClipboardHistory(), c.kept ? Items{text} : Items{});
     }
     TheSettings.CaptureAll = false;
+}
+
+// A second start that hands over a file while Preferences is open in the window: the file opens when
+// the dialog ends, and every window closes at WM_CLOSE afterwards.
+namespace {
+// The steps the dialog's own message loop runs, one posted message each.
+struct BehindTheDialog {
+    HWND ipc = nullptr, sender = nullptr;
+    std::wstring payload;
+    int framesDuringDialog = -1;
+    size_t docsDuringDialog = 0;
+    bool dialogFound = false;
+};
+BehindTheDialog g_behind;
+constexpr UINT kHandOverNow = WM_APP + 70;
+constexpr UINT kEndDialogNow = WM_APP + 71;
+BOOL CALLBACK EndPreferences(HWND window, LPARAM) {
+    wchar_t cls[32] = {};
+    GetClassNameW(window, cls, 32);
+    wchar_t title[200] = {};
+    GetWindowTextW(window, title, 200);
+    if (wcscmp(cls, L"#32770") != 0 || wcscmp(title, L"Preferences") != 0) return TRUE;
+    g_behind.dialogFound = true;
+    PostMessageW(window, WM_COMMAND, IDOK, 0);
+    return FALSE;
+}
+}  // namespace
+
+TEST_F(IpcTest, AHandOverBehindADialogOpensWhenItEnds) {
+    EXPECT_EQ(Send(sender_, kHandOverMagic, BuildHandOverPayload(temp_.Path(), {L"file.txt"})), TRUE);
+    Pump();
+    ASSERT_EQ(TheApp.frames.size(), 1u);
+    Frame* frame = TheApp.frames[0];
+
+    g_behind = BehindTheDialog{};
+    g_behind.payload = BuildHandOverPayload(temp_.Path(), {L"new.c"});
+    const HWND driver = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(driver, nullptr);
+    g_behind.ipc = ipc_;
+    g_behind.sender = sender_;
+    SetWindowLongPtrW(driver, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == kHandOverNow) {
+            COPYDATASTRUCT data{};
+            data.dwData = kHandOverMagic;
+            data.cbData = static_cast<DWORD>(g_behind.payload.size() * sizeof(wchar_t));
+            data.lpData = g_behind.payload.data();
+            SendMessageW(g_behind.ipc, WM_COPYDATA, reinterpret_cast<WPARAM>(g_behind.sender),
+                         reinterpret_cast<LPARAM>(&data));
+            // The hand-over's own message is queued now: this comes after it.
+            PostMessageW(w, kEndDialogNow, 0, 0);
+            return 0;
+        }
+        if (m == kEndDialogNow) {
+            g_behind.framesDuringDialog = static_cast<int>(TheApp.frames.size());
+            g_behind.docsDuringDialog = OpenDocuments().size();
+            EnumThreadWindows(GetCurrentThreadId(), EndPreferences, 0);
+            return 0;
+        }
+        return DefWindowProcW(w, m, wp, lp);
+    }));
+    PostMessageW(driver, kHandOverNow, 0, 0);
+    dialogs::Preferences(frame);
+    Pump();
+    DestroyWindow(driver);
+
+    EXPECT_TRUE(g_behind.dialogFound);
+    EXPECT_EQ(g_behind.framesDuringDialog, 1) << "nothing opened behind the dialog";
+    EXPECT_EQ(g_behind.docsDuringDialog, 1u);
+    Document* opened = TheApp.FindDoc(FullPath(temp_ / L"new.c"));
+    ASSERT_NE(opened, nullptr) << "the file opened once the dialog ended";
+    // Every window closes at WM_CLOSE (nothing is unsaved).
+    for (Frame* f : std::vector<Frame*>(TheApp.frames)) SendMessageW(f->hwnd, WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_TRUE(TheApp.frames.empty());
 }
 
 // Keys typed into an edit field of a window stay there, except those the accelerators must see.

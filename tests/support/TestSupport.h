@@ -105,6 +105,28 @@ inline std::string ReadBuiltFixture(const std::wstring& set, const std::wstring&
     return bytes;
 }
 
+// The folder that tests/support/make_link_folders.sh made for this name before the run (a source that
+// calls this is listed in tests/support/Fixtures.cmake; each case asks for a name of its own):
+//   proj\flink.txt    a file link to outside\flink.txt, which holds "old text\n"
+//   proj\out          a folder link that leads out of proj, to elsewhere (with victim.txt)
+//   proj\alias        a folder link to proj\sub (with inner.txt)
+//   proj\gone.txt     a link to a file that is not there
+//   proj\longfoldername\module.py, reached also by the folder's short 8.3 name
+inline std::wstring LinkFolder(const wchar_t* name) {
+    const std::wstring folder = TestBinFolder() + L"\\links\\" + name;
+    const DWORD attributes = GetFileAttributesW((folder + L"\\proj\\out").c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        ADD_FAILURE() << "no link folder " << ToUtf8(folder) << ": ctest's fixtures.link_folders makes it";
+    return folder;
+}
+
+// The short (8.3) spelling of an existing path, or empty when the file system gives none.
+inline std::wstring ShortPath(const std::wstring& path) {
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD n = GetShortPathNameW(path.c_str(), buffer, MAX_PATH * 4);
+    return n && n < MAX_PATH * 4 ? std::wstring(buffer, n) : std::wstring();
+}
+
 // A program started by a test in a folder; ended, if it still runs, when the test lets go of it.
 struct Child {
     PROCESS_INFORMATION pi{};

@@ -350,7 +350,9 @@ TEST_F(TerminalPanelTest, AFloodIsDrawnInBoundedSlicesAndTheCaretMovesAfterTheLa
         g_lineMicros = c.lineMicros;
         TerminalPanel::clock = DrawingClock;
         panel->scrollBarsAt = DrawingClock();
-        panel->lineCost = 0;  // what it learnt on the real clock
+        // What it learnt on the real clock, where a loaded machine makes a pass or the scroll bars dear.
+        panel->lineCost = 0;
+        panel->scrollBarsCost = 0;
         SCROLLINFO bars{sizeof(bars), SIF_RANGE};
         GetScrollInfo(panel->view.hwnd, SB_VERT, &bars);
         const int barsBefore = bars.nMax;

@@ -1,0 +1,33 @@
+// What long work on the window's thread (a running script, a macro played many times) does to stay
+// stoppable without handing the window back: it looks at the message queue now and then, dispatching
+// nothing. Esc stops the work; a window asked to close (its close message, its close command or button,
+// Alt+F4) or the program asked to quit stops it too, and the request stays in the queue to do its work
+// once the work has ended; every other key typed meanwhile is held and posted again, in its order, when
+// the work ends. The clock of every limit and look of such work is a seam for tests.
+// User-interface thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+
+class Frame;
+
+enum class QueueStop { None, Esc, Closing };
+
+// Milliseconds: GetTickCount64, or the clock a test gave.
+uint64_t WorkClock();
+// Tests: the clock of long work (null: GetTickCount64).
+void SetWorkClockForTests(uint64_t (*clock)());
+
+// Looks at the queue once: keys are taken (Esc answered, the rest held), close requests left in place.
+QueueStop LookAtQueue();
+// How many times an Esc was taken from the queue, by any work: outer work sees an Esc that nested work
+// took.
+uint64_t EscTaken();
+// Posts the keys held so far again, in their order.
+void PostHeldKeys();
+
+// A notice about the work in the window's status bar, painted at once: the window paints nothing else
+// while the work goes on.
+void ShowWorkNotice(Frame* frame, const std::wstring& text);
+// Takes the notice back when the window still shows it.
+void ClearWorkNotice(Frame* frame, const std::wstring& text);

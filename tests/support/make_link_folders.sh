@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Folders with links, made with the build machine's tools for the tests of saving through links,
+# finding a file's document however its path is spelled, and keeping a server inside its folder
+# (Wine shows a Unix symbolic link as a file or folder link, and gives long names a short 8.3 name).
+# One folder per name that a test source asks for with testsupport::LinkFolder(L"name"), made anew
+# for every run, as the tests write into them:
+#   NAME/proj/flink.txt -> ../outside/flink.txt      a file link
+#   NAME/proj/out -> ../elsewhere                    a folder link that leads out of proj
+#   NAME/proj/alias -> sub                           a folder link that stays inside proj
+#   NAME/proj/gone.txt -> ../nothing-here.txt        a link whose target is gone
+#   NAME/proj/sub/inner.txt, NAME/proj/longfoldername/module.py, NAME/elsewhere/victim.txt
+#   make_link_folders.sh OUTDIR TESTS_SOURCE_DIR
+set -euo pipefail
+out=$1
+src=$2
+rm -rf "$out"
+mkdir -p "$out"
+names=$(grep -rhoE 'LinkFolder\(L"[A-Za-z0-9_]+"\)' "$src" --include='*.cpp' --include='*.h' |
+          sed -E 's/.*L"([A-Za-z0-9_]+)".*/\1/' | sort -u)
+for name in $names; do
+  d="$out/$name"
+  mkdir -p "$d/proj/sub" "$d/proj/longfoldername" "$d/outside" "$d/elsewhere"
+  printf 'old text\n' >"$d/outside/flink.txt"
+  printf 'inner\n' >"$d/proj/sub/inner.txt"
+  printf 'x = 1\n' >"$d/proj/longfoldername/module.py"
+  printf 'victim\n' >"$d/elsewhere/victim.txt"
+  ln -s ../outside/flink.txt "$d/proj/flink.txt"
+  ln -s ../elsewhere "$d/proj/out"
+  ln -s sub "$d/proj/alias"
+  ln -s ../nothing-here.txt "$d/proj/gone.txt"
+done
