@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/Progress.h"
+#include "support/HeldMemory.h"
 #include "text/Formatting.h"
 
 namespace {
@@ -142,6 +144,76 @@ TEST(FormatMarkup, NestingAndSizeBoundsRefuseBeforeWriting) {
         EXPECT_EQ(ok, c.why == FormatRefusal::None) << c.name;
         EXPECT_EQ(why, c.why) << c.name;
         if (!ok) EXPECT_TRUE(out.empty()) << c.name;
+    }
+}
+
+std::string Repeat(std::string_view piece, size_t n) {
+    std::string out;
+    out.reserve(piece.size() * n);
+    for (size_t i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
+// Beside their output, the formatters hold a few words for each element open at a time and a bit for
+// each start tag, however many tokens the text has: a one-line text of millions of small tokens, and
+// a million nested elements, take little more than their own size.
+TEST(FormatMarkup, LargeTextsNeedLittleMemoryBesideTheOutput) {
+    const std::string flatXml = "<r>" + Repeat("<a/><b k='v'>t</b><c></c>", 300000) + "</r>";
+    const std::string mixedXml = "<r>" + Repeat("<p>x <b>y</b> z</p>\n", 300000) + "</r>";
+    const std::string nestedXml = Repeat("<a>", 1000000) + Repeat("</a>", 1000000);
+    const std::string flatJson = "[" + Repeat("1,\"s\",{\"k\":[]},", 500000) + "0]";
+    struct Case {
+        const char* name;
+        bool json;
+        const std::string& input;
+        bool pretty;
+    } cases[] = {
+        {"flat XML, pretty", false, flatXml, true},  {"flat XML, minified", false, flatXml, false},
+        {"mixed content, pretty", false, mixedXml, true}, {"a million nested elements, minified", false, nestedXml, false},
+        {"flat JSON, pretty", true, flatJson, true},  {"flat JSON, minified", true, flatJson, false},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        testsupport::HeldPeak held;
+        const bool ok = c.json ? ted::FormatJson(c.input, out, c.pretty, "  ", "\n")
+                               : ted::FormatXml(c.input, out, c.pretty, "  ", "\n");
+        ASSERT_TRUE(ok) << c.name;
+        const size_t working = held.Peak() - out.capacity();
+        EXPECT_LE(working, 2 * c.input.size() + (1u << 20)) << c.name;
+        EXPECT_LE(out.capacity(), out.size() + 64) << c.name << ": the output is measured before it is written";
+    }
+}
+
+// Given a progress record, a formatter counts every byte of each of its passes, and a record that
+// asks it to stop ends it with nothing written.
+TEST(FormatMarkup, AProgressRecordCountsThePassesAndStopsThem) {
+    const std::string json = "[" + Repeat("12345,", 500000) + "0]";
+    const std::string xml = "<r>" + Repeat("<a>1</a><b/>", 300000) + "</r>";
+    for (bool isJson : {true, false}) {
+        const std::string& input = isJson ? json : xml;
+        for (bool pretty : {true, false}) {
+            auto format = [&](std::string& out, dialogs::Progress& progress, ted::FormatRefusal& why) {
+                return isJson ? ted::FormatJson(input, out, pretty, "\t", "\r\n", &why, &progress)
+                              : ted::FormatXml(input, out, pretty, "\t", "\r\n", &why, &progress);
+            };
+            std::string plain, out;
+            ASSERT_TRUE(isJson ? ted::FormatJson(input, plain, pretty, "\t", "\r\n")
+                               : ted::FormatXml(input, plain, pretty, "\t", "\r\n"));
+            dialogs::Progress progress;
+            ted::FormatRefusal why = ted::FormatRefusal::TooLarge;
+            ASSERT_TRUE(format(out, progress, why)) << isJson << pretty;
+            EXPECT_EQ(why, ted::FormatRefusal::None);
+            EXPECT_EQ(out, plain);
+            EXPECT_GE(progress.total, 2 * input.size());
+            EXPECT_EQ(progress.done, progress.total);
+
+            dialogs::Progress stopped;
+            stopped.cancelled = true;
+            EXPECT_FALSE(format(out, stopped, why)) << isJson << pretty;
+            EXPECT_EQ(why, ted::FormatRefusal::Stopped);
+            EXPECT_TRUE(out.empty());
+            EXPECT_LT(stopped.done, stopped.total);
+        }
     }
 }
 
