@@ -318,7 +318,7 @@ TEST_F(LspServerLife, BrokenOrDeadServersRestart) {
         {"header lines ended by a line feed alone", "raw Content-Length: 2\\n\\n{}\n",
          {"The server ended a line of a message's header with a line feed alone; language servers end them with CR "
           "LF.\r\n"}},
-        {"a message that would take too much memory", "wait initialized\ndense 1 300000\n",
+        {"a message that would take too much memory", "wait initialized\ndense 1 2000000\n",
          {"The server wrote a message larger than Orvane takes.\r\n"}},
         {"closes its output and runs on", "wait initialized\nclose-output\nsleep 60000\n",
          {"The server closed its output but went on running.\r\nEnded with exit code 1.\r\n"}, true},
