@@ -12,6 +12,13 @@
 
 namespace {
 
+std::string Repeat(std::string_view piece, size_t n) {
+    std::string out;
+    out.reserve(piece.size() * n);
+    for (size_t i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
 struct Case {
     const char* name;
     const char* input;
@@ -101,18 +108,12 @@ TEST(FormatXml, PrettyAndMinified) {
 // nested text, closed or not, costs no memory beyond its tokens, however deep it goes.
 TEST(FormatMarkup, NestingAndSizeBoundsRefuseBeforeWriting) {
     using ted::FormatRefusal;
-    auto repeat = [](std::string_view piece, size_t n) {
-        std::string out;
-        out.reserve(piece.size() * n);
-        for (size_t i = 0; i < n; ++i) out += piece;
-        return out;
-    };
-    const std::string deepClosed = repeat("[", 100000) + repeat("]", 100000);
-    const std::string atLimit = repeat("[", ted::kFormatMaxDepth) + "1" + repeat("]", ted::kFormatMaxDepth);
+    const std::string deepClosed = Repeat("[", 100000) + Repeat("]", 100000);
+    const std::string atLimit = Repeat("[", ted::kFormatMaxDepth) + "1" + Repeat("]", ted::kFormatMaxDepth);
     const std::string pastLimit = "[" + atLimit + "]";
-    const std::string wide = repeat("[", 600) + repeat("1,", 200000) + "1" + repeat("]", 600);
-    const std::string xmlDeep = repeat("<a>", 2000) + repeat("</a>", 2000);
-    const std::string xmlWide = repeat("<a>", 600) + repeat("<b/>", 100000) + repeat("</a>", 600);
+    const std::string wide = Repeat("[", 600) + Repeat("1,", 200000) + "1" + Repeat("]", 600);
+    const std::string xmlDeep = Repeat("<a>", 2000) + Repeat("</a>", 2000);
+    const std::string xmlWide = Repeat("<a>", 600) + Repeat("<b/>", 100000) + Repeat("</a>", 600);
     struct Case {
         const char* name;
         bool json;
@@ -121,15 +122,15 @@ TEST(FormatMarkup, NestingAndSizeBoundsRefuseBeforeWriting) {
         FormatRefusal why;
     } cases[] = {
         {"100,000 levels closed", true, deepClosed, true, FormatRefusal::TooDeep},
-        {"100,000 levels never closed", true, repeat("[", 100000), true, FormatRefusal::NotWellFormed},
-        {"a stray closer deep inside", true, repeat("[", 50000) + "]]" + repeat("[", 50000), true,
+        {"100,000 levels never closed", true, Repeat("[", 100000), true, FormatRefusal::NotWellFormed},
+        {"a stray closer deep inside", true, Repeat("[", 50000) + "]]" + Repeat("[", 50000), true,
          FormatRefusal::NotWellFormed},
         {"as deep as allowed", true, atLimit, true, FormatRefusal::None},
         {"one level deeper", true, pastLimit, true, FormatRefusal::TooDeep},
         {"many lines at depth 600", true, wide, true, FormatRefusal::TooLarge},
         {"minified, any depth", true, deepClosed, false, FormatRefusal::None},
-        {"unclosed <a> tags", false, repeat("<a>", 100000), true, FormatRefusal::NotWellFormed},
-        {"unclosed, minified", false, repeat("<a>", 100000), false, FormatRefusal::NotWellFormed},
+        {"unclosed <a> tags", false, Repeat("<a>", 100000), true, FormatRefusal::NotWellFormed},
+        {"unclosed, minified", false, Repeat("<a>", 100000), false, FormatRefusal::NotWellFormed},
         {"crossed elements", false, "<a><b></a></b>", true, FormatRefusal::NotWellFormed},
         {"an end tag of another name", false, "<a>x</b>", false, FormatRefusal::NotWellFormed},
         {"2,000 levels closed", false, xmlDeep, true, FormatRefusal::TooDeep},
@@ -145,13 +146,6 @@ TEST(FormatMarkup, NestingAndSizeBoundsRefuseBeforeWriting) {
         EXPECT_EQ(why, c.why) << c.name;
         if (!ok) EXPECT_TRUE(out.empty()) << c.name;
     }
-}
-
-std::string Repeat(std::string_view piece, size_t n) {
-    std::string out;
-    out.reserve(piece.size() * n);
-    for (size_t i = 0; i < n; ++i) out += piece;
-    return out;
 }
 
 // Beside their output, the formatters hold a few words for each element open at a time and a bit for
