@@ -91,10 +91,9 @@ void TrimLog(std::string& log, size_t limit, size_t keep) {
 
 namespace {
 
-// What a parsed value takes, measured on the values of this build and kept as plain numbers, so that
-// the estimate stays above the truth when values get smaller: the slot of an array element and of an
-// object member, what the heap adds to a block it hands out, and the longest string kept inside its
-// value. A block grows by doubling, and a string parsed in one piece takes its length and no more.
+// What a parsed value takes at most, kept as plain numbers (those of the larger values of an earlier
+// build), so that the estimate stays above the truth: the slot of an array element and of an object
+// member, what the heap adds to a block it hands out, and the longest string kept inside its value. A block grows by doubling, and a string parsed in one piece takes its length and no more.
 constexpr uint64_t kElementSlot = 104;
 constexpr uint64_t kMemberSlot = 136;
 constexpr uint64_t kHeapBlock = 32;
