@@ -16,6 +16,7 @@ namespace {
 
 constexpr wchar_t kEscapeMark = 0xFFFF;
 constexpr DWORD kWriteChunk = 64u * 1024 * 1024;
+constexpr DWORD kReadChunk = 1u << 20;
 // Replacing the file while another program reads it: up to half a second of further attempts.
 constexpr int kReplaceAttempts = 25;
 constexpr DWORD kReplaceWaitMs = 20;
@@ -35,6 +36,90 @@ bool NeedsEscape(std::wstring_view text) {
     if (!text.empty() && text.front() == kEscapeMark) return true;
     return text.find_first_of(L"\r\n") != std::wstring_view::npos;
 }
+
+// Turns INI text, given in pieces, into lines for a sink: a line cut by the end of a piece waits for
+// the next one.
+class LineReader {
+public:
+    explicit LineReader(const IniFile::LineSink& sink) : sink_(sink) {}
+
+    // False once the sink has asked to stop.
+    bool Feed(std::string_view piece) {
+        if (!atStart_) return Lines(piece, false);
+        // A byte-order mark, which the end of a piece may cut.
+        constexpr std::string_view kMark = "\xEF\xBB\xBF";
+        if (carry_.size() + piece.size() < kMark.size() && kMark.starts_with(carry_ + std::string(piece))) {
+            carry_.append(piece);
+            return true;
+        }
+        atStart_ = false;
+        if (carry_.empty()) {
+            if (piece.starts_with(kMark)) piece.remove_prefix(kMark.size());
+            return Lines(piece, false);
+        }
+        std::string first = std::move(carry_) + std::string(piece);
+        carry_ = std::string();
+        if (first.starts_with(kMark)) first.erase(0, kMark.size());
+        return Lines(first, false);
+    }
+    // The end of the text: its last line need not end in a line break.
+    void Finish() {
+        const std::string rest = std::move(carry_);
+        carry_ = std::string();
+        Lines(rest, true);
+    }
+
+private:
+    bool Lines(std::string_view piece, bool last) {
+        for (size_t pos = 0; pos < piece.size();) {
+            size_t end = piece.find('\n', pos);
+            if (end == std::string_view::npos) {
+                if (!last) {
+                    carry_.append(piece.substr(pos));
+                    return true;
+                }
+                end = piece.size();
+            }
+            bool goOn;
+            if (carry_.empty()) {
+                goOn = Line(piece.substr(pos, end - pos));
+            } else {
+                carry_.append(piece.substr(pos, end - pos));
+                const std::string line = std::move(carry_);
+                carry_ = std::string();
+                goOn = Line(line);
+            }
+            if (!goOn) return false;
+            pos = end + 1;
+        }
+        return true;
+    }
+
+    bool Line(std::string_view raw) {
+        const std::string_view line = TrimBytes(raw);
+        if (line.empty() || line.front() == ';' || line.front() == '#') return true;
+        IniFile::Line out;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            section_ = IniFile::UnescapeValue(ToWide(line.substr(1, line.size() - 2)));
+            out.section = section_;
+            out.header = true;
+            return sink_(out);
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos) return true;
+        const std::wstring key = IniFile::UnescapeValue(ToWide(TrimBytes(line.substr(0, eq))));
+        const std::wstring value = IniFile::UnescapeValue(ToWide(TrimBytes(line.substr(eq + 1))));
+        out.section = section_;
+        out.key = key;
+        out.value = value;
+        return sink_(out);
+    }
+
+    const IniFile::LineSink& sink_;
+    std::string carry_;
+    std::wstring section_ = L"General";
+    bool atStart_ = true;
+};
 
 }  // namespace
 
@@ -106,6 +191,52 @@ std::wstring IniFile::UnescapeValue(std::wstring_view stored) {
     return out;
 }
 
+bool IniFile::ReadLines(std::wstring_view path, const LineSink& sink) {
+    HANDLE file = CreateFileW(std::wstring(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    try {
+        LineReader reader(sink);
+        std::string piece(kReadChunk, '\0');
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(file, piece.data(), kReadChunk, &got, nullptr)) {
+                ok = false;
+                break;
+            }
+            if (got == 0) {
+                reader.Finish();
+                break;
+            }
+            if (!reader.Feed(std::string_view(piece.data(), got))) break;
+        }
+    } catch (const std::bad_alloc&) {
+        // A file too large for memory is treated as unreadable.
+        ok = false;
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+void IniFile::ReadLines(std::string_view utf8, const LineSink& sink) {
+    LineReader reader(sink);
+    if (reader.Feed(utf8)) reader.Finish();
+}
+
+bool IniFile::ListNumber(std::wstring_view key, std::wstring_view prefix, size_t& number) {
+    if (key.size() <= prefix.size() || !NamesEqual(key.substr(0, prefix.size()), prefix)) return false;
+    const std::wstring_view digits = key.substr(prefix.size());
+    if (digits.size() > 9 || (digits.size() > 1 && digits.front() == L'0')) return false;
+    size_t n = 0;
+    for (wchar_t c : digits) {
+        if (c < L'0' || c > L'9') return false;
+        n = n * 10 + static_cast<size_t>(c - L'0');
+    }
+    number = n;
+    return true;
+}
+
 bool IniFile::Load(std::wstring_view path) {
     try {
         std::string bytes;
@@ -122,41 +253,24 @@ bool IniFile::Load(std::wstring_view path) {
 
 void IniFile::Parse(std::string_view utf8) {
     sections_.clear();
-    if (utf8.size() >= 3 && static_cast<unsigned char>(utf8[0]) == 0xEF &&
-        static_cast<unsigned char>(utf8[1]) == 0xBB && static_cast<unsigned char>(utf8[2]) == 0xBF)
-        utf8.remove_prefix(3);
-
     // Index of the sections by name while reading, so that a file of many sections reads in
     // linear time.
     std::unordered_multimap<size_t, size_t> index;
-    auto sectionFor = [&](std::wstring name) -> size_t {
+    auto sectionFor = [&](std::wstring_view name) -> size_t {
         size_t h = NameHash(name);
         auto range = index.equal_range(h);
         for (auto it = range.first; it != range.second; ++it)
             if (NamesEqual(sections_[it->second].name, name)) return it->second;
-        sections_.push_back(Section{std::move(name), {}});
+        sections_.push_back(Section{std::wstring(name), {}});
         index.emplace(h, sections_.size() - 1);
         return sections_.size() - 1;
     };
-
     size_t current = SIZE_MAX;
-    size_t pos = 0;
-    while (pos < utf8.size()) {
-        size_t end = utf8.find('\n', pos);
-        if (end == std::string_view::npos) end = utf8.size();
-        std::string_view line = TrimBytes(utf8.substr(pos, end - pos));
-        pos = end + 1;
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            current = sectionFor(UnescapeValue(ToWide(line.substr(1, line.size() - 2))));
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        if (current == SIZE_MAX) current = sectionFor(L"General");
-        sections_[current].entries.emplace_back(UnescapeValue(ToWide(TrimBytes(line.substr(0, eq)))),
-                                                UnescapeValue(ToWide(TrimBytes(line.substr(eq + 1)))));
-    }
+    ReadLines(utf8, [&](const Line& line) {
+        if (line.header || current == SIZE_MAX) current = sectionFor(line.section);
+        if (!line.header) sections_[current].entries.emplace_back(std::wstring(line.key), std::wstring(line.value));
+        return true;
+    });
 }
 
 std::string IniFile::Text() const {
@@ -319,20 +433,8 @@ std::vector<std::wstring> IniFile::GetList(std::wstring_view section, std::wstri
     // The first entry of every key prefix + number (the number in plain decimal), found in one pass.
     std::unordered_map<size_t, const std::wstring*> numbered;
     for (const Entry& e : s->entries) {
-        std::wstring_view key = e.first;
-        if (key.size() <= prefix.size() || !NamesEqual(key.substr(0, prefix.size()), prefix)) continue;
-        std::wstring_view digits = key.substr(prefix.size());
-        if (digits.size() > 9 || (digits.size() > 1 && digits.front() == L'0')) continue;
         size_t n = 0;
-        bool plain = true;
-        for (wchar_t c : digits) {
-            if (c < L'0' || c > L'9') {
-                plain = false;
-                break;
-            }
-            n = n * 10 + static_cast<size_t>(c - L'0');
-        }
-        if (plain) numbered.emplace(n, &e.second);
+        if (ListNumber(e.first, prefix, n)) numbered.emplace(n, &e.second);
     }
     for (size_t n = 0;; ++n) {
         auto it = numbered.find(n);

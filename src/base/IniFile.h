@@ -1,5 +1,7 @@
 // The reader and writer of every INI-style file of the program.
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +21,25 @@ public:
         std::wstring name;            // spelled as first seen
         std::vector<Entry> entries;   // in order; keys may repeat
     };
+
+    // One line of an INI text that says something: a section's header (header set, key and value
+    // empty), or an entry of the section whose header came last ("General" before any), with its
+    // key and value unescaped. Reading goes on while the sink answers true.
+    struct Line {
+        std::wstring_view section;
+        std::wstring_view key;
+        std::wstring_view value;
+        bool header = false;
+    };
+    using LineSink = std::function<bool(const Line& line)>;
+    // Hands the lines of the file to the sink in file order, reading a piece at a time, so that a
+    // reader that has seen enough stops reading; false when the file cannot be read.
+    static bool ReadLines(std::wstring_view path, const LineSink& sink);
+    // The same over UTF-8 text in memory.
+    static void ReadLines(std::string_view utf8, const LineSink& sink);
+    // The number of a numbered key of GetList: prefix + a plain decimal number of at most nine
+    // digits; false for any other key.
+    static bool ListNumber(std::wstring_view key, std::wstring_view prefix, size_t& number);
 
     // Reads the file; false (and the document left as it was) when it cannot be read.
     bool Load(std::wstring_view path);

@@ -6,8 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <numeric>
+#include <ostream>
 #include <system_error>
 
 namespace json {
@@ -56,12 +58,12 @@ int HexDigit(char c) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Keeps one member per name, at its first position, with the value of its last occurrence.
-void MergeDuplicateMembers(std::vector<Member>& members) {
+void MergeDuplicateMembers(Members& members) {
     if (members.size() < 2) return;
-    std::vector<size_t> order(members.size());
-    std::iota(order.begin(), order.end(), size_t{0});
+    std::vector<uint32_t> order(members.size());
+    std::iota(order.begin(), order.end(), uint32_t{0});
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return members[a].name < members[b].name; });
+                     [&](uint32_t a, uint32_t b) { return members[a].name < members[b].name; });
     std::vector<bool> drop(members.size(), false);
     bool any = false;
     for (size_t i = 0; i < order.size();) {
@@ -83,6 +85,12 @@ void MergeDuplicateMembers(std::vector<Member>& members) {
     }
     members.resize(w);
 }
+
+// Containers with at least this many elements are read straight into a block of their size, which
+// a first walk over the text counted; smaller ones gather their elements on the parser's own list.
+constexpr size_t kCountedContainer = 16;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // A finite double in the shortest digits that read back as the same value, in plain or exponent
 // notation, whichever is shorter (plain on a tie); ".0" marks an integral plain form as a double.
@@ -130,7 +138,156 @@ void WriteDouble(std::string& out, double value) {
 
 }  // namespace
 
+// ---- Storage ----
+
+namespace detail {
+
+Slot::Block* Slot::NewBlock(size_t capacity, size_t elementSize) {
+    if (capacity > UINT32_MAX || capacity > (SIZE_MAX - sizeof(Block)) / elementSize) throw std::bad_alloc();
+    auto* block = static_cast<Block*>(::operator new(sizeof(Block) + capacity * elementSize));
+    block->size = 0;
+    block->capacity = static_cast<uint32_t>(capacity);
+    return block;
+}
+
+void Slot::Release(uintptr_t bits) noexcept {
+    auto* block = reinterpret_cast<Block*>(bits & ~uintptr_t{kTagMask});
+    switch (static_cast<Tag>(bits & kTagMask)) {
+        case kHeapText: break;
+        case kItems: {
+            auto* items = reinterpret_cast<Value*>(block + 1);
+            for (uint32_t i = 0; i < block->size; ++i) items[i].~Value();
+            break;
+        }
+        case kMembers: {
+            auto* members = reinterpret_cast<Member*>(block + 1);
+            for (uint32_t i = 0; i < block->size; ++i) members[i].~Member();
+            break;
+        }
+        default: return;
+    }
+    ::operator delete(block);
+}
+
+namespace {
+
+template <typename T>
+uintptr_t CopyElements(const Slot::Block* from, uintptr_t tag, Slot::Block* to) {
+    const T* source = reinterpret_cast<const T*>(from + 1);
+    T* target = reinterpret_cast<T*>(to + 1);
+    try {
+        for (; to->size < from->size; ++to->size) new (target + to->size) T(source[to->size]);
+    } catch (...) {
+        while (to->size > 0) target[--to->size].~T();
+        ::operator delete(to);
+        throw;
+    }
+    return reinterpret_cast<uintptr_t>(to) | tag;
+}
+
+}  // namespace
+
+uintptr_t Slot::Copy(uintptr_t bits) {
+    const Tag tag = static_cast<Tag>(bits & kTagMask);
+    const auto* from = reinterpret_cast<const Block*>(bits & ~uintptr_t{kTagMask});
+    switch (tag) {
+        case kHeapText: {
+            Block* to = NewBlock(from->size + size_t{1}, 1);
+            to->size = to->capacity = from->size;
+            std::memcpy(to + 1, from + 1, from->size + size_t{1});
+            return reinterpret_cast<uintptr_t>(to) | tag;
+        }
+        case kItems: return CopyElements<Value>(from, tag, NewBlock(from->size, sizeof(Value)));
+        case kMembers: return CopyElements<Member>(from, tag, NewBlock(from->size, sizeof(Member)));
+        default: return bits;
+    }
+}
+
+}  // namespace detail
+
+void String::Assign(std::string_view text) {
+    if (text.size() <= kShortMax) {
+        uintptr_t word = kShortText | (text.size() << 3);
+        std::memcpy(reinterpret_cast<char*>(&word) + 1, text.data(), text.size());
+        Reset(word);
+        return;
+    }
+    Block* block = NewBlock(text.size() + 1, 1);
+    block->size = block->capacity = static_cast<uint32_t>(text.size());
+    char* bytes = reinterpret_cast<char*>(block + 1);
+    std::memcpy(bytes, text.data(), text.size());
+    bytes[text.size()] = '\0';
+    Reset(reinterpret_cast<uintptr_t>(block) | kHeapText);
+}
+
+String& String::append(std::string_view text) {
+    if (text.empty()) return *this;
+    const size_t size = this->size();
+    if (TagOf() == kHeapText && BlockOf()->capacity - size >= text.size()) {
+        char* bytes = reinterpret_cast<char*>(BlockOf() + 1);
+        std::memmove(bytes + size, text.data(), text.size());
+        bytes[size + text.size()] = '\0';
+        BlockOf()->size = static_cast<uint32_t>(size + text.size());
+        return *this;
+    }
+    if (size + text.size() <= kShortMax) {
+        char joined[kShortMax];
+        std::memcpy(joined, data(), size);
+        std::memcpy(joined + size, text.data(), text.size());
+        Assign(std::string_view(joined, size + text.size()));
+        return *this;
+    }
+    // Room to grow, so that appending a byte at a time stays linear.
+    const size_t capacity = std::max(size + text.size(), size + size / 2);
+    Block* block = NewBlock(capacity + 1, 1);
+    block->capacity = static_cast<uint32_t>(capacity);
+    block->size = static_cast<uint32_t>(size + text.size());
+    char* bytes = reinterpret_cast<char*>(block + 1);
+    std::memcpy(bytes, data(), size);
+    std::memcpy(bytes + size, text.data(), text.size());
+    bytes[size + text.size()] = '\0';
+    Reset(reinterpret_cast<uintptr_t>(block) | kHeapText);
+    return *this;
+}
+
+char* String::MutableData() {
+    const Tag tag = TagOf();
+    if (tag == kShortText) return reinterpret_cast<char*>(&bits_) + 1;
+    if (tag == kHeapText) return reinterpret_cast<char*>(BlockOf() + 1);
+    static char none[1];
+    none[0] = '\0';
+    return none;
+}
+
+std::ostream& operator<<(std::ostream& out, const String& s) { return out << s.View(); }
+
 // ---- Value ----
+
+static_assert(sizeof(Value) == 24, "a value is its kind, one number and one slot");
+
+Value::Value(const Value& other) : kind(other.kind), boolean(other.boolean), integer(other.integer), text() {
+    text.bits_ = detail::Slot::Copy(other.text.bits_);
+}
+
+Value& Value::operator=(const Value& other) {
+    if (this != &other) *this = Value(other);
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+    if (this == &other) return *this;
+    // The other value may live inside this one: take it before letting go of what this one holds.
+    const Kind k = other.kind;
+    const bool b = other.boolean;
+    const int64_t i = other.integer;
+    const uintptr_t bits = std::exchange(other.text.bits_, 0);
+    detail::Slot::Release(text.bits_);
+    kind = k;
+    boolean = b;
+    integer = i;
+    text.bits_ = bits;
+    return *this;
+}
 
 const Value& NullValue() {
     static const Value null;
@@ -165,20 +322,20 @@ const Value& Value::At(size_t index) const {
 
 Value& Value::Append(Value item) {
     if (kind != Kind::Array) *this = Value(Kind::Array);
-    items.push_back(std::move(item));
-    return items.back();
+    return items.emplace_back(std::move(item));
 }
 
-Value& Value::Set(std::string name, Value value) {
+Value& Value::Set(std::string_view name, Value value) {
+    // The name may point into this value, which the lines below change.
+    Member member{String(name), std::move(value)};
     if (kind != Kind::Object) *this = Value(Kind::Object);
     for (Member& m : members) {
-        if (m.name == name) {
-            m.value = std::move(value);
+        if (m.name == member.name) {
+            m.value = std::move(member.value);
             return m.value;
         }
     }
-    members.push_back(Member{std::move(name), std::move(value)});
-    return members.back().value;
+    return members.emplace_back(std::move(member)).value;
 }
 
 bool operator==(const Value& a, const Value& b) {
@@ -210,12 +367,61 @@ void Parser::SkipSpace() {
     }
 }
 
+namespace {
+
+// A first walk over the text, as fast as a scan: the element count of every container of at least
+// kCountedContainer elements, by its opening position, so that its elements go straight into a
+// block of their number. The walk only needs to find the same brackets, commas and strings as the
+// parse; what it cannot read it leaves to the parse, which reads those containers as small ones.
+void CountContainers(const char* text, size_t length, std::vector<std::pair<size_t, size_t>>& counts) {
+    struct Open {
+        size_t at;
+        size_t commas;
+        bool any;
+    };
+    std::vector<Open> open;
+    auto close = [&] {
+        const Open& o = open.back();
+        const size_t n = o.any ? o.commas + 1 : 0;
+        if (n >= kCountedContainer) counts.emplace_back(o.at, n);
+        open.pop_back();
+    };
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (IsBlank(c)) continue;
+        if (c == ',') {
+            if (!open.empty()) ++open.back().commas;
+            continue;
+        }
+        if (!open.empty()) open.back().any = true;
+        if (c == '"') {
+            ++i;
+            while (i < length && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+            if (i >= length) break;
+        } else if (c == '[' || c == '{') {
+            if (open.size() > static_cast<size_t>(kMaxDepth)) break;
+            open.push_back({i, 0, false});
+        } else if (c == ']' || c == '}') {
+            if (open.empty()) break;
+            close();
+        }
+    }
+    // Containers left open end the parse with an error, but they may be long before it comes.
+    while (!open.empty()) close();
+    std::sort(counts.begin(), counts.end());
+}
+
+}  // namespace
+
 std::optional<Value> Parser::Parse(ParseError* error) {
     pos_ = 0;
     error_ = "";
     Value value;
     bool ok = false;
     try {
+        counts_.clear();
+        nextCount_ = 0;
+        CountContainers(text_, length_, counts_);
         ok = ParseValue(value, 0);
         if (ok) {
             SkipSpace();
@@ -224,12 +430,21 @@ std::optional<Value> Parser::Parse(ParseError* error) {
     } catch (const std::bad_alloc&) {
         ok = Fail("Out of memory");
     }
+    pendingItems_.clear();
+    pendingMembers_.clear();
+    counts_ = {};
     if (ok) return value;
     if (error) {
         error->position = pos_;
         error->message = error_;
     }
     return std::nullopt;
+}
+
+size_t Parser::CountAt(size_t position) {
+    while (nextCount_ < counts_.size() && counts_[nextCount_].first < position) ++nextCount_;
+    if (nextCount_ < counts_.size() && counts_[nextCount_].first == position) return counts_[nextCount_++].second;
+    return 0;
 }
 
 bool Parser::ParseValue(Value& out, int depth) {
@@ -265,34 +480,54 @@ bool Parser::ParseValue(Value& out, int depth) {
     }
 }
 
+// The elements of a counted array go straight into its block; those of a small one gather on the
+// parser's list (each read into a value of its own first, since reading it may add to that list)
+// and move into a block of their number at the end.
 bool Parser::ParseArray(Value& out, int depth) {
     if (depth > kMaxDepth) return Fail("Nested too deeply");
+    const size_t counted = CountAt(pos_);
     ++pos_;  // '['
     out = Value(Kind::Array);
+    if (counted) out.items.reserve(counted);
+    const size_t first = pendingItems_.size();
     SkipSpace();
     if (pos_ < length_ && text_[pos_] == ']') {
         ++pos_;
         return true;
     }
     for (;;) {
-        out.items.emplace_back();
-        if (!ParseValue(out.items.back(), depth)) return false;
+        if (counted) {
+            if (!ParseValue(out.items.emplace_back(), depth)) return false;
+        } else {
+            Value item;
+            if (!ParseValue(item, depth)) return false;
+            pendingItems_.push_back(std::move(item));
+        }
         SkipSpace();
         if (pos_ >= length_) return Fail("Unexpected end of text");
         char c = text_[pos_];
         if (c == ']') {
             ++pos_;
-            return true;
+            break;
         }
         if (c != ',') return Fail("Expected ',' or ']'");
         ++pos_;
     }
+    if (!counted) {
+        out.items.reserve(pendingItems_.size() - first);
+        for (size_t i = first; i < pendingItems_.size(); ++i) out.items.emplace_back(std::move(pendingItems_[i]));
+        pendingItems_.resize(first);
+    }
+    return true;
 }
 
 bool Parser::ParseObject(Value& out, int depth) {
     if (depth > kMaxDepth) return Fail("Nested too deeply");
+    const size_t counted = CountAt(pos_);
     ++pos_;  // '{'
     out = Value(Kind::Object);
+    if (counted) out.members.reserve(counted);
+    const size_t first = pendingMembers_.size();
     SkipSpace();
     if (pos_ < length_ && text_[pos_] == '}') {
         ++pos_;
@@ -303,14 +538,15 @@ bool Parser::ParseObject(Value& out, int depth) {
         if (pos_ >= length_) return Fail("Unexpected end of text");
         if (text_[pos_] != '"') return Fail("Expected a member name");
         ++pos_;
-        out.members.emplace_back();
-        Member& member = out.members.back();
+        Member member;
         if (!ParseString(member.name)) return false;
         SkipSpace();
         if (pos_ >= length_) return Fail("Unexpected end of text");
         if (text_[pos_] != ':') return Fail("Expected ':'");
         ++pos_;
         if (!ParseValue(member.value, depth)) return false;
+        if (counted) out.members.emplace_back(std::move(member));
+        else pendingMembers_.push_back(std::move(member));
         SkipSpace();
         if (pos_ >= length_) return Fail("Unexpected end of text");
         char c = text_[pos_];
@@ -320,6 +556,11 @@ bool Parser::ParseObject(Value& out, int depth) {
         }
         if (c != ',') return Fail("Expected ',' or '}'");
         ++pos_;
+    }
+    if (!counted) {
+        out.members.reserve(pendingMembers_.size() - first);
+        for (size_t i = first; i < pendingMembers_.size(); ++i) out.members.emplace_back(std::move(pendingMembers_[i]));
+        pendingMembers_.resize(first);
     }
     MergeDuplicateMembers(out.members);
     return true;
@@ -337,15 +578,25 @@ bool Parser::ParseHex4(uint32_t& out) {
     return true;
 }
 
-// Called after the opening quote; leaves the position after the closing quote.
-bool Parser::ParseString(std::string& out) {
+// Called after the opening quote; leaves the position after the closing quote. A string without
+// escapes is taken from the text as it stands; one with escapes is unescaped into the scratch
+// string first.
+bool Parser::ParseString(String& result) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text_);
+    const size_t start = pos_;
+    std::string& out = scratch_;
+    out.clear();
     size_t run = pos_;  // start of the bytes not yet copied
     for (;;) {
         if (pos_ >= length_) return Fail("Unexpected end of text");
         unsigned char c = bytes[pos_];
         if (c == '"') {
-            out.append(text_ + run, pos_ - run);
+            if (run == start) {
+                result = std::string_view(text_ + start, pos_ - start);
+            } else {
+                out.append(text_ + run, pos_ - run);
+                result = std::string_view(out);
+            }
             ++pos_;
             return true;
         }

@@ -267,8 +267,91 @@ void EditorView::WantDwell(int requesterBit, bool on) {
     if ((before != 0) != (dwellMask != 0) && hwnd) Call(SCI_SETMOUSEDWELLTIME, dwellMask ? 500 : SC_TIME_FOREVER);
 }
 
+std::string EditorView::FitCallTip(std::string_view utf8) {
+    const auto width = [this](std::string_view text) {
+        const std::string z(text);
+        return static_cast<int>(Call(SCI_TEXTWIDTH, STYLE_CALLTIP, reinterpret_cast<sptr_t>(z.c_str())));
+    };
+    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    const int em = std::max(1, width("m"));
+    // The tip's own border and insets take a little of the room.
+    const int room = std::max(TextAreaWidth() - 2 * em, 12 * em);
+    RECT client{};
+    if (hwnd) GetClientRect(hwnd, &client);
+    const int lineHeight = std::max(1, static_cast<int>(Call(SCI_TEXTHEIGHT, 0)));
+    const int high = static_cast<int>(client.bottom - client.top);
+    const size_t maxLines = high > 0 ? static_cast<size_t>(std::max(2, high / lineHeight - 2)) : SIZE_MAX;
+    std::string fitted;
+    size_t lines = 0;
+    bool cut = false;
+    auto add = [&](std::string_view line) {
+        if (lines == maxLines) {
+            cut = true;
+            return false;
+        }
+        if (lines++) fitted += '\n';
+        fitted += line;
+        return true;
+    };
+    for (size_t at = 0; at <= utf8.size() && !cut;) {
+        const size_t feed = utf8.find('\n', at);
+        std::string_view rest = utf8.substr(at, feed == std::string_view::npos ? std::string_view::npos : feed - at);
+        at = feed == std::string_view::npos ? utf8.size() + 1 : feed + 1;
+        // Past this many bytes a text is taken as too wide without measuring all of it.
+        const size_t most = 4 * static_cast<size_t>(room) + 4;
+        bool split = false;
+        while (rest.size() > most || width(rest) > room) {
+            // The longest start that fits, found by halves at character boundaries; at least one
+            // character; moved back to a space when there is one in its second half.
+            size_t fits = 0, over = std::min(rest.size(), most);
+            for (;;) {
+                size_t mid = fits + (over - fits) / 2;
+                while (mid > fits && continuation(rest[mid])) --mid;
+                if (mid <= fits) break;
+                if (width(rest.substr(0, mid)) <= room) fits = mid;
+                else over = mid;
+            }
+            if (fits == 0)
+                for (fits = 1; fits < rest.size() && continuation(rest[fits]);) ++fits;
+            const size_t space = rest.substr(0, fits + 1).rfind(' ');
+            const size_t take = space != std::string_view::npos && space > fits / 2 ? space : fits;
+            if (!add(rest.substr(0, take))) break;
+            rest.remove_prefix(take);
+            while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+            split = true;
+        }
+        if (!cut && (!rest.empty() || !split)) add(rest);
+    }
+    if (cut) fitted += fitted.empty() ? "..." : "\n...";
+    return fitted;
+}
+
 void EditorView::ShowCallTip(int64_t position, std::wstring_view text) {
-    std::string utf8 = ToUtf8(text);
+    std::string utf8 = FitCallTip(ToUtf8(text));
+    // The tip goes where the position is and never moves sideways: one that would run past the right
+    // edge is shown from further left on the position's line.
+    RECT client{};
+    if (hwnd && GetClientRect(hwnd, &client)) {
+        int widest = 0;
+        for (size_t at = 0; at <= utf8.size();) {
+            const size_t feed = std::min(utf8.find('\n', at), utf8.size());
+            const std::string line = utf8.substr(at, feed - at);
+            widest = std::max(
+                widest, static_cast<int>(Call(SCI_TEXTWIDTH, STYLE_CALLTIP, reinterpret_cast<sptr_t>(line.c_str()))));
+            at = feed + 1;
+        }
+        const int em = static_cast<int>(Call(SCI_TEXTWIDTH, STYLE_CALLTIP, reinterpret_cast<sptr_t>("m")));
+        const int needed = widest + 2 * em;
+        const int x = static_cast<int>(Call(SCI_POINTXFROMPOSITION, 0, position));
+        if (x + needed > client.right) {
+            const int64_t line = Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(position));
+            const int64_t start = Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
+            const int leftX = std::max(0, static_cast<int>(client.right) - needed);
+            const int64_t left =
+                Call(SCI_POSITIONFROMPOINT, static_cast<uptr_t>(leftX), Call(SCI_POINTYFROMPOSITION, 0, position));
+            position = std::clamp<int64_t>(left, start, position);
+        }
+    }
     Call(SCI_CALLTIPSHOW, static_cast<uptr_t>(position), reinterpret_cast<sptr_t>(utf8.c_str()));
     g_callTipView = this;
 }

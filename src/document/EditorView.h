@@ -68,7 +68,11 @@ public:
 
     // Feature operations
     void WantDwell(int requesterBit, bool on);
+    // Shows the text as the call tip, fitted to the view (FitCallTip).
     void ShowCallTip(int64_t position, std::wstring_view text);
+    // The text broken into lines no wider than the view's text area, at a space where one is near, and
+    // cut with "..." after as many lines as the view is high: a tip never runs off the window.
+    std::string FitCallTip(std::string_view utf8);
     void CancelCallTip();
     int TextAreaWidth();
     std::string FitAfterLine(int64_t line, std::string_view text);

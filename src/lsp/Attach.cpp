@@ -26,6 +26,12 @@ namespace lsp {
 std::set<std::wstring> ShownNotices;
 std::vector<Frame*> PendingSyncFrames;
 
+Document* FindDocument(int id) {
+    for (const std::unique_ptr<Document>& doc : OpenDocuments())
+        if (doc->id == id) return doc.get();
+    return nullptr;
+}
+
 namespace {
 
 constexpr int kMarginWidth = 12;  // at 96 DPI
@@ -34,12 +40,6 @@ constexpr unsigned kShutdownWaitMs = 200;
 constexpr unsigned kShutdownPollMs = 5;
 
 std::string LanguageIdOf(const Document* doc) { return doc && doc->language ? doc->language->id : std::string(); }
-
-Document* FindDocument(int id) {
-    for (const std::unique_ptr<Document>& doc : OpenDocuments())
-        if (doc->id == id) return doc.get();
-    return nullptr;
-}
 
 // Whether the window may serve documents at all (a comparison or distraction-free view still keeps
 // its documents attached; only their marks are hidden).

@@ -35,6 +35,8 @@ bool HexShown(Frame* frame, int pane);
 void RunPendingSync();
 // Keeps the document's attachment when it still matches its path and language; else attaches anew.
 void EnsureAttached(Document* doc);
+// The open document of that id, or null.
+Document* FindDocument(int id);
 // Makes the document's state for the row and looks for the program and the folder in the background.
 void Attach(Document* doc, const ServerSpec& row);
 // The end of that search, on the user-interface thread.

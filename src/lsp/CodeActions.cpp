@@ -131,12 +131,22 @@ void RunAction(Frame* frame, Document* doc, const CodeAction& action) {
     if (!Served(doc)) return;
     Server* server = doc->lsp->server.get();
     if (!action.edit.IsNull()) {
-        std::wstring failure;
-        if (!ApplyWorkspaceEdit(frame, ReadWorkspaceEdit(action.edit), server->capabilities.units, server, failure)) {
-            ShowNotice(failure, kServerNoticeMs, frame);
-            return;
-        }
-    } else if (action.command.IsNull()) {
+        // The command runs once the edit is made.
+        std::weak_ptr<Server> kept = server->weak_from_this();
+        ApplyWorkspaceEdit(frame, ReadWorkspaceEdit(action.edit), server->capabilities.units, server, true,
+                           [frame, kept, command = action.command](bool applied, const std::wstring& error) {
+                               std::shared_ptr<Server> server = kept.lock();
+                               if (!applied) {
+                                   if (!error.empty())
+                                       ShowNotice(error, kServerNoticeMs, TheApp.HasFrame(frame) ? frame : nullptr);
+                                   return;
+                               }
+                               if (!command.IsNull() && server && server->state == State::Running)
+                                   RunCommand(frame, server.get(), command);
+                           });
+        return;
+    }
+    if (action.command.IsNull()) {
         if (!server->capabilities.codeActionResolve) return;
         const Origin origin = Origin::Of(frame, doc);
         std::weak_ptr<Server> kept = server->weak_from_this();
@@ -175,17 +185,29 @@ void RunCommand(Frame* frame, Server* server, const json::Value& command) {
                     Timeout::Interactive);
 }
 
-bool Server::ApplyEdit(const json::Value& value, std::string& failure) {
+void Server::ApplyEdit(const json::Value& id, const json::Value& value) {
+    std::weak_ptr<Server> kept = weak_from_this();
+    const uint64_t asked = starts_;
+    auto answer = [kept, asked, id](bool applied, const std::string& failure) {
+        std::shared_ptr<Server> self = kept.lock();
+        if (!self || !self->transport_ || self->starts_ != asked) return;
+        json::Value result;
+        result.Set("applied", applied);
+        if (!applied) result.Set("failureReason", failure);
+        self->transport_->Send(MakeResult(id, std::move(result)));
+    };
     Frame* frame = TheApp.LatestFrame();
     if (!frame) {
-        failure = "No window is open.";
-        return false;
+        answer(false, "No window is open.");
+        return;
     }
-    std::wstring text;
-    if (ApplyWorkspaceEdit(frame, ReadWorkspaceEdit(value), capabilities.units, this, text)) return true;
-    ShowNotice(text, kServerNoticeMs, frame);
-    failure = ToUtf8(text);
-    return false;
+    ApplyWorkspaceEdit(frame, ReadWorkspaceEdit(value), capabilities.units, this, true,
+                       [frame, answer](bool applied, const std::wstring& error) {
+                           if (!error.empty())
+                               ShowNotice(error, kServerNoticeMs, TheApp.HasFrame(frame) ? frame : nullptr);
+                           if (applied) answer(true, {});
+                           else answer(false, error.empty() ? "The change was declined." : ToUtf8(error));
+                       });
 }
 
 }  // namespace lsp

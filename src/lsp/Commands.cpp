@@ -15,6 +15,7 @@
 #include "lsp/Attach.h"
 #include "lsp/Completion.h"
 #include "lsp/Diagnostics.h"
+#include "lsp/Edits.h"
 #include "lsp/Lsp.h"
 #include "lsp/Requests.h"
 #include "lsp/Server.h"
@@ -65,6 +66,7 @@ void ResetUi() {
     ForgetFrameStates();
     ResetCompletion();
     ForgetHoverCache();
+    ForgetEdits();
     ClientStarted = false;
 }
 
@@ -88,6 +90,14 @@ void ShiftDiagnostics(LspDoc& state, int64_t line, int64_t added, bool atLineSta
 }  // namespace lsp
 
 namespace ext {
+
+bool LspPreTranslate(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_ESCAPE) return false;
+    const HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    for (Frame* frame : TheApp.frames)
+        if (frame->hwnd && frame->hwnd == root) return lsp::StopEdits(frame);
+    return false;
+}
 
 bool LspCommand(Frame* frame, int id) {
     Document* doc = lsp::ActiveDoc(frame);

@@ -1,5 +1,7 @@
 #include "lsp/Edits.h"
 
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 
@@ -9,6 +11,7 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/Dialogs.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "large/LargeFile.h"
@@ -16,6 +19,7 @@
 #include "lsp/Lsp.h"
 #include "lsp/Server.h"
 #include "lsp/Uri.h"
+#include "lsp/Worker.h"
 #include "remote/RemoteFile.h"
 #include "shell/App.h"
 #include "shell/CommandLine.h"
@@ -56,14 +60,31 @@ std::wstring UnreadableEditText() {
 
 namespace {
 
+// A slice of opening and checking takes about this long before the window gets its turn.
+constexpr auto kEditSlice = std::chrono::milliseconds(40);
+constexpr unsigned kProgressMs = 3000;
+// Files the question names.
+constexpr size_t kAskedNames = 8;
+// Edits waiting behind the one under way; more are refused.
+constexpr size_t kMaxWaitingEdits = 16;
+
 // One document of a workspace edit: every spelling of its path gathered.
 struct Entry {
     std::wstring path;            // full
-    Document* doc = nullptr;
+    Document* doc = nullptr;      // valid within a step; found again by docId in the next
+    int docId = 0;
+    int64_t changeCount = 0;      // of the document when it was checked
     bool openedHere = false;
     FileEdits file;               // the server's edits of the document, of all its spellings
     std::vector<ByteEdit> edits;  // resolved
 };
+
+// The name that a refusal gives a path: its file name, or the whole path when it ends in a separator.
+std::wstring RefusedName(std::wstring_view path) {
+    while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/')) path.remove_suffix(1);
+    const std::wstring name = FileName(path);
+    return name.empty() ? std::wstring(path) : name;
+}
 
 // Why the entry's document can't take the edits, or empty.
 std::wstring Check(Entry& entry, Units units, Server* server) {
@@ -79,6 +100,8 @@ std::wstring Check(Entry& entry, Units units, Server* server) {
         ResolveEdits(doc->Utf8Text(), entry.file.edits, units == Units::Utf16);
     if (!resolved) return Format(L"The changes don't fit {0}, so nothing was changed.", doc->DisplayName());
     entry.edits = std::move(*resolved);
+    entry.docId = doc->id;
+    entry.changeCount = doc->changeCount;
     return {};
 }
 
@@ -90,41 +113,58 @@ bool ServersOwn(const Server& server, const std::wstring& path) {
     return doc && server.documents.count(doc->id) != 0;
 }
 
-}  // namespace
-
-bool ApplyWorkspaceEdit(Frame* frame, const WorkspaceEdit& edit, Units units, Server* server, std::wstring& error) {
-    error.clear();
-    if (edit.skipped) {
-        error = Tr(L"The language server wanted to create, rename or delete a file, so nothing was changed.");
-        return false;
-    }
-    if (edit.unreadable) {
-        error = UnreadableEditText();
-        return false;
-    }
+// A workspace edit on its way: gathered, perhaps asked about, its documents opened and checked a slice
+// at a time, then applied in one step.
+struct EditJob {
+    Frame* frame = nullptr;
+    WorkspaceEdit edit;
+    Units units = Units::Utf16;
+    std::weak_ptr<Server> server;
+    bool fromServer = false;  // the edit comes from a server, whose folder bounds it
+    bool ask = false;
+    EditDone done;
     std::vector<Entry> entries;
-    auto refuse = [&](std::wstring why) {
-        for (const Entry& e : entries)
-            if (e.openedHere) TheApp.ReleaseDoc(e.doc);
-        error = std::move(why);
-        return false;
-    };
+    size_t checked = 0;       // entries opened and checked so far
+    bool stopped = false;     // Esc
+    bool applied = false;     // every change is made
+    size_t shown = 0;         // entries shown as tabs and attached so far, once applied
+
+    // The entries by file, or why the edit is refused before anything opens.
+    std::wstring Gather();
+    // Opens and checks entries until all are or the time is up; why the edit is refused, or empty.
+    std::wstring OpenAndCheck(std::chrono::steady_clock::time_point until);
+    // The entries' documents as checked, then every change; why the edit is refused, or empty.
+    std::wstring Apply();
+    // Shows the files opened here as tabs and brings the documents' attachment up to date until all
+    // are or the time is up; true when all are.
+    bool Show(std::chrono::steady_clock::time_point until);
+    // Releases the documents opened here.
+    void Release();
+    // The question before files are opened, when one is due: true to go on.
+    bool Confirmed();
+};
+
+std::wstring EditJob::Gather() {
+    if (edit.skipped)
+        return Tr(L"The language server wanted to create, rename or delete a file, so nothing was changed.");
+    if (edit.unreadable) return UnreadableEditText();
+    std::shared_ptr<Server> owner = server.lock();
+    if (fromServer && !owner) return Tr(L"The language server ended, so nothing was changed.");
     // The files by their resolved paths, before anything opens: two spellings of one file (letter case,
     // escapes, "dir/../", a short name, a link) are one document, their edits resolved together so that
     // they are checked for overlaps with each other.
     std::unordered_map<std::wstring, size_t> byPath;
     for (const FileEdits& file : edit.files) {
-        const std::wstring path = ServerFilePath(file.uri, server ? server->workspace.folder : std::wstring());
-        if (path.empty())
-            return refuse(Tr(L"The language server named a file Orvane can't open, so nothing was changed."));
-        if (server && !ServersOwn(*server, path))
-            return refuse(Format(L"{0} asked to change files outside its folder, so nothing was changed.", server->spec.name));
+        const std::wstring path = ServerFilePath(file.uri, owner ? owner->workspace.folder : std::wstring());
+        if (path.empty()) return Tr(L"The language server named a file Orvane can't open, so nothing was changed.");
+        if (owner && !ServersOwn(*owner, path))
+            return Format(L"{0} asked to change files outside its folder, so nothing was changed.", owner->spec.name);
         auto [found, added] = byPath.try_emplace(Lower(ResolvedPath(path)), entries.size());
         if (added) {
             if (entries.size() == kMaxEditFiles)
-                return refuse(Format(L"The language server wanted to change more than {0} files at once, so nothing "
-                                     L"was changed.",
-                                     kMaxEditFiles));
+                return Format(L"The language server wanted to change more than {0} files at once, so nothing "
+                              L"was changed.",
+                              kMaxEditFiles);
             Entry entry;
             entry.path = path;
             entry.file.uri = file.uri;
@@ -134,7 +174,33 @@ bool ApplyWorkspaceEdit(Frame* frame, const WorkspaceEdit& edit, Units units, Se
         gathered.edits.insert(gathered.edits.end(), file.edits.begin(), file.edits.end());
         if (file.version && !gathered.version) gathered.version = file.version;
     }
-    for (Entry& entry : entries) {
+    return {};
+}
+
+bool EditJob::Confirmed() {
+    if (!ask) return true;
+    size_t opening = 0;
+    for (const Entry& entry : entries) opening += TheApp.FindDoc(entry.path) == nullptr;
+    if (opening <= kAskAboveFiles) return true;
+    if (!TheApp.HasFrame(frame)) return false;
+    std::shared_ptr<Server> owner = server.lock();
+    const std::wstring folder = owner ? owner->workspace.folder : std::wstring();
+    std::wstring content;
+    // Named with their folders: within the server's folder from there, else in full.
+    for (size_t i = 0; i < entries.size() && i < kAskedNames; ++i)
+        content += (i ? L"\n" : L"") + (folder.empty() ? entries[i].path : WorkspaceName(entries[i].path, folder));
+    if (entries.size() > kAskedNames) content += L"\n" + Format(L"and {0} more", entries.size() - kAskedNames);
+    content += L"\n\n";
+    content += Tr(L"Files that aren't open open as changed tabs. Nothing is saved until you save them.");
+    return dialogs::Ask(frame->hwnd, Format(L"The server wants to change {0} files. Apply?", entries.size()), content,
+                        {Tr(L"&Apply")}) == 0;
+}
+
+std::wstring EditJob::OpenAndCheck(std::chrono::steady_clock::time_point until) {
+    std::shared_ptr<Server> owner = server.lock();
+    while (checked < entries.size()) {
+        if (checked > 0 && std::chrono::steady_clock::now() >= until) return {};
+        Entry& entry = entries[checked];
         entry.doc = TheApp.FindDoc(entry.path);
         if (!entry.doc && FileExists(entry.path)) {
             OpenRequest request;
@@ -142,22 +208,144 @@ bool ApplyWorkspaceEdit(Frame* frame, const WorkspaceEdit& edit, Units units, Se
             std::wstring ignored;
             entry.doc = TheApp.OpenPath(request, ignored);
             entry.openedHere = entry.doc != nullptr;
+            if (entry.doc) entry.docId = entry.doc->id;
         }
-        if (!entry.doc) return refuse(Format(L"Could not open {0}, so nothing was changed.", FileName(entry.path)));
-        if (std::wstring why = Check(entry, units, server); !why.empty()) return refuse(why);
+        if (!entry.doc) return Format(L"Could not open {0}, so nothing was changed.", RefusedName(entry.path));
+        if (std::wstring why = Check(entry, units, owner.get()); !why.empty()) return why;
+        ++checked;
+    }
+    return {};
+}
+
+std::wstring EditJob::Apply() {
+    // What was checked in earlier slices must still stand: the window ran in between.
+    for (Entry& entry : entries) {
+        entry.doc = FindDocument(entry.docId);
+        if (!entry.doc) return Format(L"Could not open {0}, so nothing was changed.", RefusedName(entry.path));
+        if (entry.doc->changeCount != entry.changeCount)
+            return Format(L"{0} has changed since the language server looked at it, so nothing was changed.",
+                          entry.doc->DisplayName());
     }
     // A file opened here needs a window to show it, or its changes would be lost with it.
     const bool haveFrame = frame && TheApp.HasFrame(frame);
     for (const Entry& entry : entries)
         if (entry.openedHere && !haveFrame)
-            return refuse(Format(L"Could not open {0}, so nothing was changed.", FileName(entry.path)));
-    for (Entry& entry : entries) {
-        ApplyEdits(entry.doc, entry.edits);
-        // A file opened here shows as a changed tab behind the current one, so that it can be saved.
-        if (entry.openedHere && haveFrame) frame->ShowDoc(entry.doc, false, frame->activePane, false);
-        if (TheSettings.LspEnabled && (entry.openedHere || entry.doc->lsp)) EnsureAttached(entry.doc);
+            return Format(L"Could not open {0}, so nothing was changed.", RefusedName(entry.path));
+    for (Entry& entry : entries) ApplyEdits(entry.doc, entry.edits);
+    applied = true;
+    return {};
+}
+
+bool EditJob::Show(std::chrono::steady_clock::time_point until) {
+    for (; shown < entries.size(); ++shown) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        const Entry& entry = entries[shown];
+        Document* doc = FindDocument(entry.docId);
+        if (!doc) continue;
+        // A file opened here shows as a changed tab behind the current one, so that it can be saved;
+        // in another window when this one closed meanwhile.
+        Frame* shownIn = TheApp.HasFrame(frame) ? frame : TheApp.LatestFrame();
+        if (entry.openedHere && shownIn && !doc->viewCount) shownIn->ShowDoc(doc, false, shownIn->activePane, false);
+        if (TheSettings.LspEnabled && (entry.openedHere || doc->lsp)) EnsureAttached(doc);
     }
     return true;
+}
+
+void EditJob::Release() {
+    for (const Entry& entry : entries)
+        if (entry.openedHere)
+            if (Document* doc = FindDocument(entry.docId)) TheApp.ReleaseDoc(doc);
+}
+
+// The edit under way and those waiting behind it, in order.
+std::deque<std::shared_ptr<EditJob>>& EditJobs() {
+    static std::deque<std::shared_ptr<EditJob>> jobs;
+    return jobs;
+}
+
+void RunNextJob();
+
+// Ends the edit under way with its outcome and starts the next.
+void Finish(const std::shared_ptr<EditJob>& job, std::wstring why) {
+    if (!why.empty() || job->stopped) job->Release();
+    std::deque<std::shared_ptr<EditJob>>& jobs = EditJobs();
+    if (jobs.empty() || jobs.front() != job) return;  // forgotten meanwhile
+    jobs.pop_front();
+    if (!jobs.empty()) Post(RunNextJob);
+    if (job->done) job->done(why.empty() && !job->stopped, why);
+}
+
+void Step(const std::shared_ptr<EditJob>& job) {
+    if (EditJobs().empty() || EditJobs().front() != job) return;  // forgotten meanwhile
+    const auto until = std::chrono::steady_clock::now() + kEditSlice;
+    if (!job->applied) {
+        if (job->stopped) return Finish(job, Tr(L"Stopped, so nothing was changed."));
+        if (std::wstring why = job->OpenAndCheck(until); !why.empty()) return Finish(job, std::move(why));
+        if (job->checked == job->entries.size()) {
+            if (std::wstring why = job->Apply(); !why.empty()) return Finish(job, std::move(why));
+        } else if (TheApp.HasFrame(job->frame)) {
+            ShowNotice(Format(L"Opening the files of the language server's change: {0} of {1} (Esc stops)",
+                              job->checked, job->entries.size()),
+                       kProgressMs, job->frame);
+        }
+        Post([job] { Step(job); });
+        return;
+    }
+    // The changes are made: what is left can't fail, and goes on a slice at a time.
+    if (!job->Show(until)) {
+        if (TheApp.HasFrame(job->frame))
+            ShowNotice(Format(L"Showing the changed files: {0} of {1}", job->shown, job->entries.size()), kProgressMs,
+                       job->frame);
+        Post([job] { Step(job); });
+        return;
+    }
+    Finish(job, {});
+}
+
+void RunNextJob() {
+    std::deque<std::shared_ptr<EditJob>>& jobs = EditJobs();
+    if (jobs.empty()) return;
+    std::shared_ptr<EditJob> job = jobs.front();
+    if (std::wstring why = job->Gather(); !why.empty()) return Finish(job, std::move(why));
+    if (!job->Confirmed()) {
+        job->stopped = true;
+        return Finish(job, {});
+    }
+    Step(job);
+}
+
+}  // namespace
+
+void ApplyWorkspaceEdit(Frame* frame, WorkspaceEdit edit, Units units, Server* server, bool ask, EditDone done) {
+    if (EditJobs().size() > kMaxWaitingEdits) {
+        if (done) done(false, Tr(L"Orvane is still busy with earlier changes, so nothing was changed."));
+        return;
+    }
+    auto job = std::make_shared<EditJob>();
+    job->frame = frame;
+    job->edit = std::move(edit);
+    job->units = units;
+    if (server) job->server = server->weak_from_this();
+    job->fromServer = server != nullptr;
+    job->ask = ask;
+    job->done = std::move(done);
+    EditJobs().push_back(job);
+    if (!WorkerWindow()) EnsureWorker();
+    // Never inside the caller's step: a question is a dialog, and dialogs wait for the next turn.
+    if (EditJobs().size() == 1) Post(RunNextJob);
+}
+
+bool StopEdits(Frame* frame) {
+    std::deque<std::shared_ptr<EditJob>>& jobs = EditJobs();
+    if (jobs.empty() || jobs.front()->frame != frame || jobs.front()->stopped || jobs.front()->applied) return false;
+    jobs.front()->stopped = true;
+    return true;
+}
+
+void ForgetEdits() {
+    std::deque<std::shared_ptr<EditJob>> jobs;
+    jobs.swap(EditJobs());
+    for (const std::shared_ptr<EditJob>& job : jobs) job->Release();
 }
 
 }  // namespace lsp

@@ -1,6 +1,7 @@
 // Changes that language servers ask for: byte edits applied to one document as one undo step, and a
 // workspace edit applied to every document it names or to none.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,20 +15,32 @@ namespace lsp {
 
 class Server;
 
-// The most files one workspace edit may change: opening and checking them runs on the window's thread.
+// The most files one workspace edit may change.
 constexpr size_t kMaxEditFiles = 500;
+// An edit that would open more files than this asks first (unless its caller asked already).
+constexpr size_t kAskAboveFiles = 3;
 
 // Applies edits sorted by start and not overlapping (as ResolveEdits gives them) from the last to the
 // first, as one undo step; records the change and sends the text to the document's server.
 void ApplyEdits(Document* doc, const std::vector<ByteEdit>& edits);
 
-// Checks every document the edit names before it changes any: true when all were changed; false with
-// the reason in `error` when none was (documents opened for the check are released again). Files
-// that were not open open as changed tabs behind the window's current one. Nothing is saved. The
-// files are found by what their paths resolve to (one document however many ways the server spells
-// it: letter case, short names, links); with a server, they must lie in its folder once links are
-// followed, or be documents it serves.
-bool ApplyWorkspaceEdit(Frame* frame, const WorkspaceEdit& edit, Units units, Server* server, std::wstring& error);
+// Whether every document of a workspace edit changed, and else why none did (empty when the user
+// declined it).
+using EditDone = std::function<void(bool applied, const std::wstring& error)>;
+// Checks every document the edit names before it changes any, and then changes all of them or none
+// (documents opened for the check are released again). Files that were not open open as changed tabs
+// behind the window's current one; nothing is saved. The files are found by what their paths resolve to
+// (one document however many ways the server spells it: letter case, short names, links); with a server,
+// they must lie in its folder once links are followed, or be documents it serves. The window is never held for long: the work starts on the
+// next turn; an edit that would open more than kAskAboveFiles files asks first when ask is set; the
+// documents are opened and checked a slice at a time, with the progress on the status bar, and Esc
+// stops it; the changes are then made in one step. done runs once, on the window's thread. Edits run
+// one after another in the order they came.
+void ApplyWorkspaceEdit(Frame* frame, WorkspaceEdit edit, Units units, Server* server, bool ask, EditDone done);
+// Esc in the window: stops the edit under way when it is that window's; true when one was stopped.
+bool StopEdits(Frame* frame);
+// Drops every edit under way or waiting, unanswered (the client ends).
+void ForgetEdits();
 
 // The refusal of a list of edits that holds one that can't be read.
 std::wstring UnreadableEditText();

@@ -185,12 +185,17 @@ void FileHits::Read(Units units) {
         const std::string_view line = lines[static_cast<size_t>(range.start.line)];
         Hit hit;
         hit.line = range.start.line;
-        hit.text = std::string(line);
         hit.start = static_cast<int64_t>(ByteOffset(line, range.start.character, utf16));
         hit.end = range.end.line == range.start.line ? static_cast<int64_t>(ByteOffset(line, range.end.character, utf16))
                                                      : static_cast<int64_t>(line.size());
+        // Only what the panel shows is kept: many hits on a long line must not copy it each.
+        const findresults::LineWindow window = findresults::WindowAroundHit(line, hit.start);
+        hit.text = std::string(line.substr(window.from, window.to - window.from));
+        hit.textStart = static_cast<int64_t>(window.from);
+        hit.lineLength = static_cast<int64_t>(line.size());
         hits.push_back(std::move(hit));
     }
+    text.reset();
 }
 
 std::wstring HitSummary(int hits, int files) {
@@ -218,7 +223,9 @@ void ShowHits(Frame* frame, const std::wstring& title, const std::vector<FileHit
             ++fileCount;
             hitCount += static_cast<int>(file.hits.size());
             panel->AddFile(file.path, file.docId, static_cast<unsigned>(file.hits.size()));
-            for (const Hit& hit : file.hits) panel->AddHit(file.path, file.docId, hit.line, hit.text, hit.start, hit.end);
+            for (const Hit& hit : file.hits)
+                panel->AddHit(file.path, file.docId, hit.line, hit.text, hit.start, hit.end, hit.textStart,
+                              hit.lineLength);
         }
     }
     panel->EndSearch(title + L"  " + HitSummary(hitCount, fileCount));

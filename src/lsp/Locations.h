@@ -15,10 +15,14 @@ class Frame;
 
 namespace lsp {
 
-// One hit line: the line (from 0), its text without its line end, and the hit's byte columns in it.
+// One hit line: the line (from 0), the part of its text that the Find Results panel shows for the hit
+// (the whole line when it is short) and where that part starts, the line's length without its line
+// end, and the hit's byte columns in the line.
 struct Hit {
     int64_t line = 0;
     std::string text;
+    int64_t textStart = 0;
+    int64_t lineLength = 0;
     int64_t start = 0;
     int64_t end = 0;
 };
@@ -31,8 +35,8 @@ struct FileHits {
     std::vector<Range> ranges;                 // in document order
     std::vector<Hit> hits;
 
-    // Turns the ranges into hits, reading the file when no text was taken (at most kMaxReadBytes).
-    // Runs on a background thread.
+    // Turns the ranges into hits, reading the file when no text was taken (at most kMaxReadBytes), and
+    // lets the text go. Runs on a background thread.
     void Read(Units units);
 };
 

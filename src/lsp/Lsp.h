@@ -1,6 +1,8 @@
 // The language-server client, as the main window and the documents see it. Until the client exists
 // no document has a server: the hooks do nothing and the status text is empty.
 #pragma once
+#include <windows.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -100,6 +102,8 @@ namespace ext {
 void LspCaretMoved(Frame* frame);
 bool LspCharAdded(Frame* frame, EditorView* view, unsigned ch);
 bool LspCommand(Frame* frame, int id);
+// Esc in a window stops the language server's change that it is opening files for; true when it did.
+bool LspPreTranslate(const MSG& msg);
 std::optional<bool> LspCommandState(Frame* frame, int id);
 bool LspCompletionChosen(EditorView& view, const SCNotification& notification);
 void LspDocModified(EditorView& view, Document* doc, const SCNotification& notification);

@@ -26,6 +26,7 @@ json::Value MakeRequest(int64_t id, std::string_view method, json::Value params 
 json::Value MakeNotification(std::string_view method, json::Value params = {});
 // The answer to a server's request; its id (a number or a string) is copied unchanged.
 json::Value MakeResult(const json::Value& id, json::Value result);
+constexpr int64_t kInvalidRequest = -32600;
 constexpr int64_t kMethodNotFound = -32601;
 constexpr int64_t kInvalidParams = -32602;
 // Refuses a server's request, as an unknown method (-32601) unless another code is given.

@@ -160,14 +160,24 @@ void ConfirmRename(RenameFlow flow) {
                                         {Tr(L"&Rename")});
         if (chosen != 0 || !flow.origin.Current(frame, doc)) return;
         std::shared_ptr<Server> server = flow.server.lock();
-        std::wstring error;
-        if (!ApplyWorkspaceEdit(frame, flow.edit, flow.units, server.get(), error)) {
-            ShowNotice(error, kServerNoticeMs, frame);
+        if (!server) {
+            ShowNotice(Tr(L"The language server ended, so nothing was changed."), kServerNoticeMs, frame);
             return;
         }
-        ShowNotice(files == 1 ? Format(L"Renamed {0} to {1} in 1 file.", flow.oldName, flow.newName)
-                              : Format(L"Renamed {0} to {1} in {2} files.", flow.oldName, flow.newName, files),
-                   kOutcomeMs, frame);
+        // Asked already: the question above names the files.
+        ApplyWorkspaceEdit(frame, flow.edit, flow.units, server.get(), false,
+                           [flow, files](bool applied, const std::wstring& error) {
+                               Frame* shown = TheApp.HasFrame(flow.origin.frame) ? flow.origin.frame : nullptr;
+                               if (!applied) {
+                                   if (!error.empty()) ShowNotice(error, kServerNoticeMs, shown);
+                                   return;
+                               }
+                               const std::wstring& from = flow.oldName;
+                               const std::wstring& to = flow.newName;
+                               ShowNotice(files == 1 ? Format(L"Renamed {0} to {1} in 1 file.", from, to)
+                                                     : Format(L"Renamed {0} to {1} in {2} files.", from, to, files),
+                                          kOutcomeMs, shown);
+                           });
     });
 }
 

@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
+#include "lsp/Attach.h"
 #include "lsp/Lsp.h"
 #include "lsp/Messages.h"
 #include "lsp/Uri.h"
@@ -105,6 +106,7 @@ void Server::Start() {
     blockedInput_ = 0;
     outputEndedAt_ = 0;
     state = State::Starting;
+    ++starts_;
     capabilities = ServerCaps();
     progress_.clear();
     progressText.clear();
@@ -212,6 +214,10 @@ bool Server::Pump(uint64_t deadline) {
         if (inbox_.empty() && !exited_) {
             Inbound taken = transport_->Take();
             for (json::Value& message : taken.messages) inbox_.push_back(std::move(message));
+            for (const Refused& refused : taken.refused) {
+                OnRefused(refused);
+                if (!transport_) return false;
+            }
             if (taken.exited) {
                 exited_ = true;
                 exitCode_ = static_cast<uint32_t>(taken.exitCode);
@@ -266,11 +272,8 @@ void Server::OnServerRequest(const std::string& method, const json::Value& id, c
     if (!transport_) return;
     json::Value result;
     if (method == "workspace/applyEdit") {
-        std::string failure;
-        const bool applied = ApplyEdit(params.Get("edit"), failure);
-        if (!transport_) return;  // the edit's documents may have ended this server
-        result.Set("applied", applied);
-        if (!applied) result.Set("failureReason", failure);
+        ApplyEdit(id, params.Get("edit"));  // answered once it is done
+        return;
     } else if (method == "workspace/configuration") {
         // One value per item: a list of millions would make as many values, waiting to be written.
         const size_t items = params.Get("items").Size();
@@ -291,6 +294,40 @@ void Server::OnServerRequest(const std::string& method, const json::Value& id, c
         return;
     }
     transport_->Send(MakeResult(id, std::move(result)));
+}
+
+void Server::OnRefused(const Refused& refused) {
+    const std::wstring size =
+        refused.cost ? Format(L"{0} would take {1} of memory", FormatSize(refused.bytes), FormatSize(refused.cost))
+                     : FormatSize(refused.bytes);
+    AppendLog("A message too large to read was left unread (" + ToUtf8(size) + ")" +
+              (refused.method.empty() ? std::string() : ": " + refused.method) +
+              (refused.id.IsNull() ? std::string() : ", id " + json::ToText(refused.id)) + ".");
+    if (refused.id.IsNull()) return;  // a notification, or nothing can be answered
+    if (!refused.method.empty()) {
+        // The server's own request is answered, as a refused one is.
+        if (refused.method == "workspace/applyEdit") {
+            const std::wstring why =
+                Format(L"The language server sent a change too large to read ({0}), so nothing was changed.", size);
+            ShowNotice(why, kServerNoticeMs);
+            json::Value result;
+            result.Set("applied", false);
+            result.Set("failureReason", ToUtf8(why));
+            transport_->Send(MakeResult(refused.id, std::move(result)));
+        } else {
+            transport_->Send(MakeError(refused.id, "The request was too large for Orvane to read.", kInvalidRequest));
+        }
+        return;
+    }
+    const std::optional<int64_t> id =
+        refused.id.IsInt() ? std::optional<int64_t>(refused.id.integer) : IdOfAnotherKind(refused.id);
+    if (!id) return;
+    if (*id > 0 && *id == shutdownId_) {
+        shutdownId_ = 0;
+        Notify("exit");
+        return;
+    }
+    FailUnanswered(*id, ToUtf8(Format(L"The server's answer was too large: {0}.", size)));
 }
 
 void Server::OnNotification(const std::string& method, const json::Value& params) {
@@ -376,15 +413,20 @@ bool Server::FailMismatched(const json::Value& id) {
     const std::optional<int64_t> meant = IdOfAnotherKind(id);
     auto found = meant ? pending_.find(*meant) : pending_.end();
     if (found == pending_.end()) return false;
+    AppendLog("An answer came with the id " + json::ToText(id) + ", not the number Orvane sent; its request failed.");
+    FailUnanswered(*meant, ToUtf8(Format(L"{0} got an answer Orvane can't match to its question, so it was not used.",
+                                         RequestName(found->second.method))));
+    return true;
+}
+
+void Server::FailUnanswered(int64_t id, const std::string& error) {
+    auto found = pending_.find(id);
+    if (found == pending_.end()) return;
     Pending entry = std::move(found->second);
     pending_.erase(found);
-    AppendLog("An answer came with the id " + json::ToText(id) + ", not the number Orvane sent; its request failed.");
     if (entry.overdue) RecomputeNotAnswering();
-    const std::string error = ToUtf8(
-        Format(L"{0} got an answer Orvane can't match to its question, so it was not used.", RequestName(entry.method)));
     if (entry.answer) entry.answer(Answer{json::NullValue(), true, error, true});
     if (entry.overdue) UpdateAllStatus();
-    return true;
 }
 
 void Server::EndStuckProcess(uint64_t now) {

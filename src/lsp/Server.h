@@ -124,9 +124,9 @@ public:
     void Notify(std::string_view method, json::Value params = {});
     void SyncDoc(Document* doc, bool open);
     void SyncIfChanged(Document* doc);
-    // The server's own request to change files: true when every change was made; otherwise nothing
-    // changed, the reason is shown and given in `failure`.
-    bool ApplyEdit(const json::Value& edit, std::string& failure);
+    // The server's own request to change files, answered once every change was made or none was; a
+    // refusal is shown.
+    void ApplyEdit(const json::Value& id, const json::Value& edit);
     // Dispatches inbound messages until none is left or the deadline came; true when some are left.
     bool Pump(uint64_t deadline);
     // Once a second: overdue and expired requests, a shutdown the server does not finish, a server
@@ -146,6 +146,8 @@ private:
     void Dispatch(const json::Value& message);
     void OnServerRequest(const std::string& method, const json::Value& id, const json::Value& params);
     void OnNotification(const std::string& method, const json::Value& params);
+    // A message too large to be read: its request fails, or the server's own request is answered.
+    void OnRefused(const Refused& refused);
     void OnProgress(const json::Value& params);
     void FailPending();
     void Ended();
@@ -156,6 +158,8 @@ private:
     // An answer whose id is not an integer but names a pending request (as "2" or 2.0): that request
     // fails now, saying so; true when one did.
     bool FailMismatched(const json::Value& id);
+    // Fails the pending request of that id, if any, as one without a usable answer.
+    void FailUnanswered(int64_t id, const std::string& error);
     // Ends a process that stopped reading or closed its output; its end is then handled as any other.
     void EndStuckProcess(uint64_t now);
 
@@ -169,6 +173,7 @@ private:
     int64_t shutdownId_ = 0;  // the "shutdown" request whose answer lets "exit" go
     std::map<std::string, ProgressEntry> progress_;
     uint64_t startTick_ = 0;
+    uint64_t starts_ = 0;         // processes started: an answer goes only to the one that asked
     uint64_t blockedInput_ = 0;   // the server's unread input at the last tick, while messages waited
     uint64_t blockedSince_ = 0;   // since when it has not changed
     uint64_t outputEndedAt_ = 0;  // when the server's output was seen to end; 0 while it runs

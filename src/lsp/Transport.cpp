@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -87,29 +89,150 @@ void TrimLog(std::string& log, size_t limit, size_t keep) {
     log.erase(0, cut);
 }
 
+namespace {
+
+// What a parsed value takes at most, kept as plain numbers (those of the larger values of an earlier
+// build), so that the estimate stays above the truth: the slot of an array element and of an object
+// member, what the heap adds to a block it hands out, and the longest string kept inside its value. A block grows by doubling, and a string parsed in one piece takes its length and no more.
+constexpr uint64_t kElementSlot = 104;
+constexpr uint64_t kMemberSlot = 136;
+constexpr uint64_t kHeapBlock = 32;
+constexpr uint64_t kInlineString = 15;
+static_assert(sizeof(json::Value) <= kElementSlot && sizeof(json::Member) <= kMemberSlot,
+              "ParsedCost's slots must be at least those of json::Value and json::Member");
+
+}  // namespace
+
 uint64_t ParsedCost(std::string_view body) {
-    // Every value but the first follows a comma or opens an array or object; every member has a colon.
-    uint64_t values = 1, members = 0, strings = 0;
-    bool inString = false, escaped = false;
-    for (const char c : body) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+    // The text's bytes pay for the characters of its strings. Beyond them: each array and object holds
+    // its elements in one block whose size is a power of two, each long string has a block of its
+    // own (with escapes, pieces appended one by one, up to twice its length), and while a block grows
+    // the old one is still held, as is the room for merging an object's repeated names: the largest
+    // block counts once more.
+    struct Open {
+        bool object;
+        bool any = false;  // something stands in it
+        uint64_t commas = 0;
+    };
+    std::vector<Open> open;
+    uint64_t cost = body.size() + kElementSlot, largest = 0;
+    auto close = [&] {
+        const Open& o = open.back();
+        const uint64_t count = o.any ? o.commas + 1 : 0;
+        if (count) {
+            const uint64_t block = std::bit_ceil(count) * (o.object ? kMemberSlot : kElementSlot) + kHeapBlock;
+            cost += block;
+            largest = std::max(largest, block);
+        }
+        open.pop_back();
+    };
+    const size_t n = body.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char c = body[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ':') continue;
+        if (c == ',') {
+            if (!open.empty()) ++open.back().commas;
             continue;
         }
-        if (c == '"') {
-            inString = true;
-            ++strings;
-        } else if (c == ',' || c == '[' || c == '{') {
-            ++values;
-        } else if (c == ':') {
-            ++members;
+        if (c == ']' || c == '}') {
+            if (!open.empty()) close();
+            continue;
+        }
+        if (!open.empty()) open.back().any = true;
+        if (c == '[' || c == '{') {
+            // The parser goes no deeper: what follows is never parsed.
+            if (open.size() >= static_cast<size_t>(json::kMaxDepth)) break;
+            open.push_back(Open{c == '{'});
+        } else if (c == '"') {
+            size_t end = i + 1;
+            bool escapes = false;
+            while (end < n && body[end] != '"') {
+                if (body[end] == '\\') {
+                    escapes = true;
+                    ++end;
+                }
+                ++end;
+            }
+            const uint64_t length = std::min(end, n) - (i + 1);
+            if (length > kInlineString) cost += kHeapBlock + (escapes ? 2 * length : 0);
+            i = end;
         }
     }
-    // A vector may hold twice the room its elements take; a string's own block has a header.
-    constexpr uint64_t kStringBlock = 32;
-    return body.size() + values * 2 * sizeof(json::Value) + members * 2 * sizeof(json::Member) + strings * kStringBlock;
+    while (!open.empty()) close();
+    return cost + largest;
+}
+
+void MessageHead::Feed(std::string_view bytes) {
+    // Only the top level of the object is looked at: a member's name, then its value as written.
+    auto keep = [this](char c) {
+        if (text_.size() < kKeep) text_ += c;
+        else textCut_ = true;
+    };
+    auto endValue = [this] {
+        if (!textCut_ && key_ == "id") id_ = text_;
+        else if (!textCut_ && key_ == "method") method_ = text_;
+        afterColon_ = false;
+        text_.clear();
+        textCut_ = false;
+    };
+    for (const char c : bytes) {
+        const bool top = depth_ == 1;
+        if (inString_) {
+            if (escaped_) escaped_ = false;
+            else if (c == '\\') escaped_ = true;
+            else if (c == '"') inString_ = false;
+            if (top && (afterColon_ || inString_)) keep(c);
+            continue;
+        }
+        switch (c) {
+            case '"':
+                inString_ = true;
+                if (top && afterColon_) {
+                    keep(c);
+                } else if (top) {
+                    text_.clear();
+                    textCut_ = false;
+                }
+                break;
+            case '{':
+            case '[':
+                if (top && afterColon_) textCut_ = true;  // an object or an array is neither
+                ++depth_;
+                break;
+            case '}':
+            case ']':
+                if (top && afterColon_) endValue();
+                if (depth_ > 0) --depth_;
+                break;
+            case ',':
+                if (top && afterColon_) endValue();
+                break;
+            case ':':
+                if (top && !afterColon_) {
+                    key_ = textCut_ ? std::string() : text_;
+                    afterColon_ = true;
+                    text_.clear();
+                    textCut_ = false;
+                }
+                break;
+            case ' ':
+            case '\t':
+            case '\n':
+            case '\r': break;
+            default:
+                if (top && afterColon_) keep(c);
+        }
+    }
+}
+
+json::Value MessageHead::Id() const {
+    std::optional<json::Value> id = json::Parse(id_);
+    return id && (id->IsNumber() || id->IsString()) ? *id : json::Value();
+}
+
+std::string MessageHead::Method() const {
+    std::optional<json::Value> method = json::Parse(method_);
+    return method && method->IsString() ? method->text : std::string();
 }
 
 std::string FrameMessage(std::string_view body) {
@@ -119,8 +242,24 @@ std::string FrameMessage(std::string_view body) {
     return framed;
 }
 
-bool Framer::Feed(std::string_view chunk, const std::function<void(std::string_view)>& deliver) {
+bool Framer::Feed(std::string_view chunk, const std::function<void(std::string_view)>& deliver,
+                  const std::function<void(const MessageHead&, uint64_t)>& skip) {
     if (broken) return false;
+    // A body too long to be kept is read past as it comes, never buffered; only its head is looked
+    // at. The bytes of it that were read past, from those given.
+    auto pass = [&](std::string_view bytes) {
+        const size_t part = static_cast<size_t>(std::min<uint64_t>(bytes.size(), expected - skipped));
+        head.Feed(bytes.substr(0, part));
+        skipped += part;
+        if (skipped == expected) {
+            if (skip) skip(head, expected);
+            inBody = false;
+            head = MessageHead();
+            skipped = 0;
+        }
+        return part;
+    };
+    if (inBody && expected > kMaxBodyBytes) chunk.remove_prefix(pass(chunk));
     buffer.append(chunk);
     size_t pos = 0;
     for (;;) {
@@ -152,7 +291,7 @@ bool Framer::Feed(std::string_view chunk, const std::function<void(std::string_v
                 broken = true;
                 break;
             }
-            if (*length > kMaxBodyBytes) {
+            if (*length > kMaxFrameBytes) {
                 broken = true;
                 why = kTooLargeText;
                 break;
@@ -161,6 +300,9 @@ bool Framer::Feed(std::string_view chunk, const std::function<void(std::string_v
             inBody = true;
             scanned = 0;
             pos = blank + kBlankLine.size();
+        } else if (expected > kMaxBodyBytes) {
+            pos += pass(std::string_view(buffer).substr(pos));
+            if (inBody) break;
         } else {
             if (buffer.size() - pos < expected) break;
             deliver(std::string_view(buffer).substr(pos, static_cast<size_t>(expected)));
@@ -187,6 +329,7 @@ struct Transport::Impl {
     std::condition_variable outboundReady;
     std::vector<json::Value> inbound;
     uint64_t inboundCost = 0;     // ParsedCost of the messages in inbound
+    std::vector<Refused> refused; // messages too large to be parsed, not taken yet
     bool wakePending = false;
     bool readerStop = false;
     bool outputEnded = false;
@@ -212,7 +355,8 @@ struct Transport::Impl {
 
     void Output(std::string_view chunk) {
         if (failed) return;
-        bool ok = framer.Feed(chunk, [this](std::string_view body) { Deliver(body); });
+        bool ok = framer.Feed(chunk, [this](std::string_view body) { Deliver(body); },
+                              [this](const MessageHead& head, uint64_t length) { Refuse(head, length, 0); });
         if (!ok && !failed) Fail(framer.why);
     }
 
@@ -224,10 +368,13 @@ struct Transport::Impl {
 
     void Deliver(std::string_view body) {
         if (failed) return;
-        // Refused before it is parsed: parsing would take the memory the limit is there to keep.
+        // Refused before it is parsed: parsing would take the memory the limit is there to keep. The
+        // conversation goes on; only the message's own request fails.
         const uint64_t cost = ParsedCost(body);
         if (cost > kMaxMessageCost) {
-            Fail(kTooLargeText);
+            MessageHead head;
+            head.Feed(body);
+            Refuse(head, body.size(), cost);
             return;
         }
         json::ParseError parseError;
@@ -240,6 +387,13 @@ struct Transport::Impl {
         inboundSpace.wait(lock, [this] { return readerStop || inboundCost < kInboundLimit; });
         inbound.push_back(std::move(*value));
         inboundCost += cost;
+        WakeOwner();
+    }
+
+    void Refuse(const MessageHead& head, uint64_t bytes, uint64_t cost) {
+        if (failed) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        refused.push_back(Refused{head.Id(), head.Method(), bytes, cost});
         WakeOwner();
     }
 
@@ -388,6 +542,7 @@ Inbound Transport::Take() {
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         taken.messages.swap(impl_->inbound);
+        taken.refused.swap(impl_->refused);
         impl_->inboundCost = 0;
         impl_->wakePending = false;
         taken.exited = impl_->exited;

@@ -18,15 +18,19 @@
 
 namespace lsp {
 
-// Limits of the incoming stream: a header block (up to its blank line) and a body.
+// Limits of the incoming stream: a header block (up to its blank line), a body that is kept to be
+// parsed, and a body at all. A longer body than kMaxBodyBytes is read past without being kept and
+// refused as too large; one longer than kMaxFrameBytes breaks the stream.
 constexpr size_t kMaxHeaderBytes = 4096;
 constexpr uint64_t kMaxBodyBytes = 16777216;
-// The memory a parsed message may take (ParsedCost); a larger one breaks the conversation off. A
-// value takes far more memory than its text: "[0,0,...]" a hundred times its bytes.
-constexpr uint64_t kMaxMessageCost = 33554432;
+constexpr uint64_t kMaxFrameBytes = 134217728;
+// The memory a parsed message may take (ParsedCost); a larger one is refused unparsed, and only its
+// own request fails. Real answers take ten to fifteen times their bytes: 8,000 locations (1.1 MB)
+// about 11 MB, 10,000 completion items of a busy server (2.9 MB) about 37 MB.
+constexpr uint64_t kMaxMessageCost = 67108864;
 // Reading of the server's output stops while the messages waiting to be taken cost this much. With
-// the bodies being cut and parsed and the messages the window is working off, a server holds at
-// most about 200 MiB.
+// the body being cut, the message being parsed, those waiting and those the window is working off, a
+// server holds at most about a quarter of a gigabyte.
 constexpr uint64_t kInboundLimit = 33554432;
 // Writing stops while this many bytes wait for the server's input, and looks again this often.
 constexpr uint64_t kOutboundLimit = 1048576;
@@ -41,16 +45,46 @@ constexpr size_t kLogKeep = 1048576;
 extern const char kBadStreamText[];    // "The server wrote something that isn't a language server's message."
 extern const char kNotJsonText[];      // "The server wrote something that isn't JSON: "
 extern const char kLineFeedText[];     // a header line ended by a line feed alone
-extern const char kTooLargeText[];     // a message above the limits
+extern const char kTooLargeText[];     // a body longer than kMaxFrameBytes
 extern const char kNotReadingText[];   // the server left too much unread
 
 // Cuts a log that grew past limit back to its last keep bytes or so, so that it starts at a line: at
 // the start of the line the cut falls in when that keeps it within limit, else after that line.
 void TrimLog(std::string& log, size_t limit, size_t keep);
 
-// An upper bound of the memory that the parsed value of a JSON text takes, worked out without parsing
-// it: its bytes, and room for each value, member and string the text can hold.
+// An upper bound of the memory that parsing a JSON text takes, worked out from the text without
+// parsing it: the block of each array and object at the size it grows to, each string too long to be
+// kept inside its value, and the largest block once more for its growing.
 uint64_t ParsedCost(std::string_view body);
+
+// The "id" and "method" of a message read from its bytes, for one that is too large to be parsed: the
+// top-level members of those names whose values are a number or a string of a few dozen bytes. The
+// bytes may come in any number of pieces.
+class MessageHead {
+public:
+    void Feed(std::string_view bytes);
+    json::Value Id() const;       // null when none could be read
+    std::string Method() const;   // empty when none could be read
+
+private:
+    static constexpr size_t kKeep = 64;  // bytes kept of a name or a value
+    int depth_ = 0;
+    bool inString_ = false;
+    bool escaped_ = false;
+    bool afterColon_ = false;     // a value of the top-level object is being read
+    std::string text_;            // the top-level string being read, or the value, as written
+    bool textCut_ = false;
+    std::string key_;             // the name of the member whose value is being read
+    std::string id_, method_;     // as written
+};
+
+// A message refused for its size, with what could be read of it without parsing it.
+struct Refused {
+    json::Value id;        // null when it has none that could be read
+    std::string method;    // empty for an answer, or when it could not be read
+    uint64_t bytes = 0;    // the body's length
+    uint64_t cost = 0;     // what parsing it would take; 0 for a body too long to be kept
+};
 
 // The length of a header block (the lines before the blank line): the last "Content-Length" line's
 // number. None when there is no such line, its value is not a plain decimal number that fits 64
@@ -65,12 +99,16 @@ struct Framer {
     const char* why = "";  // the text of the failure once broken
     bool inBody = false;
     uint64_t expected = 0;
+    uint64_t skipped = 0;  // bytes of a body too long to be kept that were read past
+    MessageHead head;      // of that body
     size_t scanned = 0;    // bytes of the header being read that were looked at already
     std::string buffer;    // bytes not consumed yet
 
-    // Appends the chunk and hands every complete body to deliver, in order; false when the stream
-    // is (or was already) broken.
-    bool Feed(std::string_view chunk, const std::function<void(std::string_view body)>& deliver);
+    // Appends the chunk and hands every complete body to deliver, in order, and the head and length of
+    // every body longer than kMaxBodyBytes to skip once it was read past; false when the stream is (or
+    // was already) broken.
+    bool Feed(std::string_view chunk, const std::function<void(std::string_view body)>& deliver,
+              const std::function<void(const MessageHead& head, uint64_t length)>& skip = {});
 };
 
 // One entry of the outgoing queue: a plain message, or a document's didOpen or didChange whose
@@ -91,6 +129,7 @@ struct Inbound {
     int exitCode = 0;
     std::string error;  // the failure that stopped the transport, empty when none
     bool outputEnded = false;  // the server's output ended (it may still run)
+    std::vector<Refused> refused;  // messages too large to be read, in arrival order
 };
 
 class Transport {

@@ -22,8 +22,7 @@ constexpr int64_t kBefore = 120;    // bytes shown before the hit
 bool IsContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 }  // namespace
 
-ShownLine CutAroundHit(std::string_view line, int64_t start) {
-    ShownLine out;
+LineWindow WindowAroundHit(std::string_view line, int64_t start) {
     size_t from = 0, to = line.size();
     if (line.size() >= kLongLine) {
         from = start >= kBefore + 1 ? static_cast<size_t>(std::min<int64_t>(start - kBefore, line.size())) : 0;
@@ -31,13 +30,29 @@ ShownLine CutAroundHit(std::string_view line, int64_t start) {
         to = std::min(line.size(), from + kWindow);
         while (to < line.size() && IsContinuation(static_cast<unsigned char>(line[to]))) ++to;
     }
-    if (from > 0) out.text = "...";
-    out.text.append(line.substr(from, to - from));
-    if (to < line.size()) out.text += "...";
-    out.cut = from > 0 ? static_cast<int64_t>(from) - 3 : 0;
+    return LineWindow{from, to};
+}
+
+namespace {
+
+// The shown text of the bytes of a line from partStart on, with "..." where the line goes on.
+ShownLine ShowPart(std::string_view part, int64_t partStart, int64_t lineLength) {
+    ShownLine out;
+    if (partStart > 0) out.text = "...";
+    out.text.append(part);
+    if (partStart + static_cast<int64_t>(part.size()) < lineLength) out.text += "...";
+    out.cut = partStart > 0 ? partStart - 3 : 0;
     for (char& c : out.text)
         if (c == '\r' || c == '\n') c = ' ';
     return out;
+}
+
+}  // namespace
+
+ShownLine CutAroundHit(std::string_view line, int64_t start) {
+    const LineWindow window = WindowAroundHit(line, start);
+    return ShowPart(line.substr(window.from, window.to - window.from), static_cast<int64_t>(window.from),
+                    static_cast<int64_t>(line.size()));
 }
 
 }  // namespace findresults
@@ -209,12 +224,20 @@ void FindResultsPanel::AddFile(const std::wstring& path, int docId, unsigned hit
 
 void FindResultsPanel::AddHit(const std::wstring& path, int docId, int64_t line, std::string_view lineText,
                               int64_t start, int64_t end) {
+    const auto length = static_cast<int64_t>(lineText.size());
+    const LineWindow window = WindowAroundHit(lineText, std::clamp<int64_t>(start, 0, length));
+    AddHit(path, docId, line, lineText.substr(window.from, window.to - window.from), start, end,
+           static_cast<int64_t>(window.from), length);
+}
+
+void FindResultsPanel::AddHit(const std::wstring& path, int docId, int64_t line, std::string_view part, int64_t start,
+                              int64_t end, int64_t partStart, int64_t lineLength) {
     // A hit can lie past the end of a line text that was cut short: its mark stays on the text, while
     // the entry keeps the hit's own range for opening it.
-    const auto shownEnd = static_cast<int64_t>(lineText.size());
-    const int64_t markStart = std::clamp<int64_t>(start, 0, shownEnd);
-    const int64_t markEnd = std::clamp<int64_t>(end, markStart, shownEnd);
-    const ShownLine shown = CutAroundHit(lineText, markStart);
+    const int64_t partEnd = partStart + static_cast<int64_t>(part.size());
+    const int64_t markStart = std::clamp<int64_t>(start, partStart, partEnd);
+    const int64_t markEnd = std::clamp<int64_t>(end, markStart, partEnd);
+    const ShownLine shown = ShowPart(part, partStart, lineLength);
     const std::string prefix = "    " + ToUtf8(Format(L"Line {0}", line + 1)) + ": ";
     Entry entry;
     entry.kind = kHitLine;

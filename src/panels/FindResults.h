@@ -29,6 +29,13 @@ struct ShownLine {
     int64_t cut = 0;
 };
 ShownLine CutAroundHit(std::string_view line, int64_t start);
+// The bytes [from, to) of the line that CutAroundHit shows for a hit at start: callers that hold many
+// hits keep only these.
+struct LineWindow {
+    size_t from = 0;
+    size_t to = 0;
+};
+LineWindow WindowAroundHit(std::string_view line, int64_t start);
 
 // The style numbers of the panel's lines.
 constexpr int kStyleSearch = 1;
@@ -78,6 +85,10 @@ public:
     // A hit line; start and end are byte offsets of the hit in lineText.
     void AddHit(const std::wstring& path, int docId, int64_t line, std::string_view lineText, int64_t start,
                 int64_t end);
+    // The same for a hit of which only the window around it was kept (WindowAroundHit): part holds the
+    // bytes of a line of lineLength bytes from byte partStart on; start and end are offsets in the line.
+    void AddHit(const std::wstring& path, int docId, int64_t line, std::string_view part, int64_t start, int64_t end,
+                int64_t partStart, int64_t lineLength);
     // Holds the view's drawing while many lines are added (each line would otherwise redraw its
     // scroll bar at once), and draws it again at the end of the scope.
     class Batch {

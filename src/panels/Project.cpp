@@ -8,6 +8,7 @@
 #include <cwctype>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "base/IniFile.h"
 #include "base/SafeWrite.h"
@@ -146,49 +147,105 @@ bool SaveProject(const Node& root, const std::wstring& path) {
     return WriteWholeFileSafely(path, ini.Text());
 }
 
+namespace {
+
+// Builds a tree from the item lines of a project file in the order of their numbers, as they are read:
+// a line read ahead of its turn waits for the lines before it, and a later line of a number already
+// taken is ignored. A folder nested past the limit stops the building, and so the reading, at once.
+class ItemTree {
+public:
+    ItemTree(Node* root, std::wstring folder) : current_(root), folder_(std::move(folder)) {}
+
+    // False once the folders nest too deeply.
+    bool Add(size_t number, std::wstring_view line) {
+        if (number < next_) return true;
+        if (number > next_) {
+            waiting_.try_emplace(number, line);
+            return true;
+        }
+        if (!Apply(line)) return false;
+        ++next_;
+        for (auto it = waiting_.find(next_); it != waiting_.end(); it = waiting_.find(next_)) {
+            if (!Apply(it->second)) return false;
+            waiting_.erase(it);
+            ++next_;
+        }
+        return true;
+    }
+    bool TooDeep() const { return tooDeep_; }
+
+private:
+    bool Apply(std::wstring_view line) {
+        const std::vector<std::wstring> fields = Split(line, L'|', false);
+        if (fields.empty()) return true;
+        if (fields[0] == L"end") {
+            if (current_->parent) {
+                current_ = current_->parent;
+                --depth_;
+            }
+            return true;
+        }
+        if (fields.size() < 2) return true;
+        if (fields[0] == L"folder") {
+            // A tree this deep would only be a burden to every walk of it, and to the tree view.
+            if (++depth_ > kMaxProjectDepth) {
+                tooDeep_ = true;
+                return false;
+            }
+            current_ = current_->Append(MakeNode(NodeKind::VirtualFolder, fields[1]));
+        } else if (fields[0] == L"file") {
+            current_->Append(MakeNode(NodeKind::File, {}, ResolveItemPath(folder_, fields[1])));
+        } else if (fields[0] == L"magic") {
+            current_->Append(MakeNode(NodeKind::MagicFolder, fields.size() > 3 ? fields[3] : std::wstring(),
+                                      ResolveItemPath(folder_, fields[1]), fields.size() > 2 ? fields[2] : std::wstring()));
+        }
+        return true;
+    }
+
+    Node* current_;
+    std::wstring folder_;
+    size_t depth_ = 0;
+    size_t next_ = 0;
+    std::unordered_map<size_t, std::wstring> waiting_;
+    bool tooDeep_ = false;
+};
+
+}  // namespace
+
 std::unique_ptr<Node> LoadProject(const std::wstring& path, bool* isProject, std::wstring* error) {
     if (error) error->clear();
-    IniFile ini;
-    if (!ini.Load(path)) return nullptr;
+    auto root = MakeNode(NodeKind::Root);
+    ItemTree items(root.get(), ProjectFolderOf(path));
+    bool projectSection = false, named = false;
+    // The file is read a piece at a time, as far as needed: a file whose folders nest too deeply is
+    // refused at the line that goes past the limit, however long the rest of it.
+    const bool read = IniFile::ReadLines(path, [&](const IniFile::Line& line) {
+        const bool project = IniFile::NamesEqual(line.section, L"Project");
+        const bool itemList = IniFile::NamesEqual(line.section, L"Items");
+        if (line.header) {
+            projectSection = projectSection || project || itemList;
+            return true;
+        }
+        size_t number = 0;
+        if (itemList && IniFile::ListNumber(line.key, L"Item", number)) return items.Add(number, line.value);
+        if (project && !named && IniFile::NamesEqual(line.key, L"Name")) {
+            named = true;
+            root->name = line.value;
+        }
+        return true;
+    });
+    if (!read) return nullptr;
+    if (items.TooDeep()) {
+        if (error) *error = Format(L"Its folders are nested more than {0} levels deep.", kMaxProjectDepth);
+        return nullptr;
+    }
     if (isProject) {
-        const std::vector<std::wstring> sections = ini.SectionNames();
         WIN32_FILE_ATTRIBUTE_DATA data{};
         const bool empty = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeHigh == 0 &&
                            data.nFileSizeLow == 0;
-        *isProject = empty || std::any_of(sections.begin(), sections.end(), [](const std::wstring& name) {
-                         return IniFile::NamesEqual(name, L"Project") || IniFile::NamesEqual(name, L"Items");
-                     });
+        *isProject = empty || projectSection;
     }
-    auto root = MakeNode(NodeKind::Root);
-    root->name = ini.Has(L"Project", L"Name") ? ini.GetString(L"Project", L"Name", L"") : FileStem(path);
-    const std::wstring folder = ProjectFolderOf(path);
-    Node* current = root.get();
-    size_t depth = 0;
-    for (const std::wstring& line : ini.GetList(L"Items", L"Item")) {
-        const std::vector<std::wstring> fields = Split(line, L'|', false);
-        if (fields.empty()) continue;
-        if (fields[0] == L"end") {
-            if (current->parent) {
-                current = current->parent;
-                --depth;
-            }
-            continue;
-        }
-        if (fields.size() < 2) continue;
-        if (fields[0] == L"folder") {
-            // A tree this deep would only be a burden to every walk of it, and to the tree view.
-            if (++depth > kMaxProjectDepth) {
-                if (error) *error = Format(L"Its folders are nested more than {0} levels deep.", kMaxProjectDepth);
-                return nullptr;
-            }
-            current = current->Append(MakeNode(NodeKind::VirtualFolder, fields[1]));
-        } else if (fields[0] == L"file") {
-            current->Append(MakeNode(NodeKind::File, {}, ResolveItemPath(folder, fields[1])));
-        } else if (fields[0] == L"magic") {
-            current->Append(MakeNode(NodeKind::MagicFolder, fields.size() > 3 ? fields[3] : std::wstring(),
-                                     ResolveItemPath(folder, fields[1]), fields.size() > 2 ? fields[2] : std::wstring()));
-        }
-    }
+    if (!named) root->name = FileStem(path);
     return root;
 }
 

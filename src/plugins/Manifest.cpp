@@ -113,12 +113,12 @@ bool ReadManifest(const json::Value& value, Manifest& out, std::wstring& error) 
     }
     Manifest m;
     // A needed key: a string, or it fails.
-    auto needed = [&](const char* key) -> const std::string* {
+    auto needed = [&](const char* key) -> const json::String* {
         const json::Value& v = value.Get(key);
         return v.IsString() ? &v.text : nullptr;
     };
     // An optional key: absent is fine, anything but a string fails.
-    auto optional = [&](const char* key, bool& bad) -> const std::string* {
+    auto optional = [&](const char* key, bool& bad) -> const json::String* {
         const json::Value& v = value.Get(key);
         bad = !v.IsString() && value.Has(key);
         return v.IsString() ? &v.text : nullptr;
@@ -128,42 +128,42 @@ bool ReadManifest(const json::Value& value, Manifest& out, std::wstring& error) 
         return false;
     };
 
-    const std::string* id = needed("id");
+    const json::String* id = needed("id");
     if (!id || !IsPluginId(*id)) return fail("id");
     m.id = *id;
 
-    const std::string* name = needed("name");
+    const json::String* name = needed("name");
     if (!name) return fail("name");
     m.name = Utf8ToWide(*name);
     if (m.name.empty() || m.name.size() > 80 || HasLineBreakOrTab(m.name)) return fail("name");
 
-    const std::string* version = needed("version");
+    const json::String* version = needed("version");
     std::optional<VersionNumbers> numbers = version ? update::ParseVersion(*version) : std::nullopt;
     if (!numbers) return fail("version");
     m.versionText = Utf8ToWide(*version);
     m.version = *numbers;
 
     bool bad = false;
-    if (const std::string* author = optional("author", bad)) {
+    if (const json::String* author = optional("author", bad)) {
         m.author = Utf8ToWide(*author);
         if (m.author.size() > 80 || HasLineBreakOrTab(m.author)) return fail("author");
     } else if (bad) {
         return fail("author");
     }
 
-    if (const std::string* description = optional("description", bad)) {
+    if (const json::String* description = optional("description", bad)) {
         m.description = Utf8ToWide(*description);
         if (m.description.size() > 500) return fail("description");
     } else if (bad) {
         return fail("description");
     }
 
-    const std::string* oldest = needed("orvane");
+    const json::String* oldest = needed("orvane");
     numbers = oldest ? update::ParseVersion(*oldest) : std::nullopt;
     if (!numbers) return fail("orvane");
     m.oldest = *numbers;
 
-    if (const std::string* newest = optional("orvaneMax", bad)) {
+    if (const json::String* newest = optional("orvaneMax", bad)) {
         numbers = ReadNewest(*newest);
         if (!numbers) return fail("orvaneMax");
         m.newest = *numbers;

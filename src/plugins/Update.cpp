@@ -18,7 +18,7 @@ namespace {
 std::wstring Unreadable() { return Tr(L"The update information (update.json) can't be read."); }
 
 // The string member, or null when it is missing or of another kind.
-const std::string* StringMember(const json::Value& object, const char* name) {
+const json::String* StringMember(const json::Value& object, const char* name) {
     const json::Value& value = object.Get(name);
     return value.IsString() ? &value.text : nullptr;
 }
@@ -57,8 +57,8 @@ bool ReadManifest(std::string_view text, const KeyList& keys, Manifest& out, std
     }
     const std::optional<json::Value> root = json::Parser(inner).Parse();
     Manifest m;
-    const std::string* product = root && root->IsObject() ? StringMember(*root, "product") : nullptr;
-    const std::string* version = product && *product == "Orvane" ? StringMember(*root, "version") : nullptr;
+    const json::String* product = root && root->IsObject() ? StringMember(*root, "product") : nullptr;
+    const json::String* version = product && *product == "Orvane" ? StringMember(*root, "version") : nullptr;
     std::optional<VersionNumbers> numbers = version ? ParseVersion(*version) : std::nullopt;
     if (!numbers) {
         error = Unreadable();
@@ -66,11 +66,11 @@ bool ReadManifest(std::string_view text, const KeyList& keys, Manifest& out, std
     }
     m.version = plugins::Utf8ToWide(*version);
     m.numbers = *numbers;
-    if (const std::string* date = StringMember(*root, "date")) m.date = plugins::Utf8ToWide(*date);
+    if (const json::String* date = StringMember(*root, "date")) m.date = plugins::Utf8ToWide(*date);
     // The notes are cut by bytes: a character cut in two becomes U+FFFD.
-    if (const std::string* notes = StringMember(*root, "notes"))
+    if (const json::String* notes = StringMember(*root, "notes"))
         m.notes = plugins::Utf8ToWide(std::string_view(*notes).substr(0, kNotesLimit));
-    if (const std::string* page = StringMember(*root, "page")) m.page = plugins::Utf8ToWide(*page);
+    if (const json::String* page = StringMember(*root, "page")) m.page = plugins::Utf8ToWide(*page);
     if (!ReadPackage(root->Get("setup"), m.setup, kUpdateFileLimit) ||
         !ReadPackage(root->Get("portable"), m.portable, kUpdateFileLimit)) {
         error = Unreadable();

@@ -450,6 +450,7 @@ bool PreTranslateMessage(App& app, MSG& msg) {
 
     if (filter::PreTranslate(msg)) return true;
     if (LargeFile::PreTranslate(msg)) return true;
+    if (ext::LspPreTranslate(msg)) return true;
     if (ext::AiPreTranslate(msg)) return true;
     if (UpdateBarKeys(app, msg)) return true;
     if (MarkdownKey(msg)) return true;

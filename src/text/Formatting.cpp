@@ -1,8 +1,10 @@
 #include "text/Formatting.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
+#include "dialogs/Progress.h"
 #include "document/EditorView.h"
 
 namespace ted {
@@ -21,9 +23,9 @@ void NewLine(std::string& out, std::string_view unit, std::string_view eol, int 
     for (int i = 0; i < depth; ++i) out += unit;
 }
 
-// Where a JSON layout goes: the text itself, or only its size and last byte, for the dry run that
-// checks the whole input and measures the output before anything is written.
-struct JsonText {
+// Where a layout goes: the text itself, or only its size and last byte, for the dry run that checks
+// the whole input and measures the output before anything is written.
+struct TextSink {
     std::string& out;
     void Put(char c) { out += c; }
     void Put(std::string_view s) { out.append(s); }
@@ -31,7 +33,7 @@ struct JsonText {
     bool Empty() const { return out.empty(); }
     char Last() const { return out.back(); }
 };
-struct JsonMeasure {
+struct MeasureSink {
     size_t size = 0;
     char last = 0;
     void Put(char c) {
@@ -49,6 +51,35 @@ struct JsonMeasure {
     }
     bool Empty() const { return size == 0; }
     char Last() const { return last; }
+};
+
+// How far a walk over the input got, told to the progress record every so often, and whether the
+// record asks the walk to stop.
+class Walk {
+public:
+    Walk(dialogs::Progress* progress, size_t inputSize, int passes) : progress_(progress) {
+        if (progress_) progress_->total = static_cast<uint64_t>(inputSize) * static_cast<uint64_t>(passes);
+    }
+    // At position i of the input in the current pass: false once the walk is to stop.
+    bool At(size_t i) {
+        if (!progress_ || i - told_ < kStep) return !stopped_;
+        progress_->done += i - told_;
+        told_ = i;
+        stopped_ = progress_->cancelled.load();
+        return !stopped_;
+    }
+    // The end of a pass over n bytes.
+    void PassDone(size_t n) {
+        if (progress_ && n > told_) progress_->done += n - told_;
+        told_ = 0;
+    }
+    bool Stopped() const { return stopped_; }
+
+private:
+    static constexpr size_t kStep = 1u << 20;
+    dialogs::Progress* progress_;
+    size_t told_ = 0;
+    bool stopped_ = false;
 };
 
 size_t SkipBlanks(std::string_view text, size_t i) {
@@ -74,7 +105,7 @@ std::string_view TrimBlanks(std::string_view text) {
 // Lays the input out into the sink; the deepest nesting it met goes to maxDepth.
 template <typename Sink>
 bool LayOutJson(std::string_view input, Sink& output, bool pretty, std::string_view unit, std::string_view eol,
-                int& maxDepth) {
+                int& maxDepth, Walk& walk) {
     int depth = 0;
     maxDepth = 0;
     // White space (or a dropped comment) stood since the last byte written: two words it separated
@@ -82,6 +113,7 @@ bool LayOutJson(std::string_view input, Sink& output, bool pretty, std::string_v
     bool gap = false;
     const size_t n = input.size();
     for (size_t i = 0; i < n;) {
+        if (!walk.At(i)) return false;
         const char c = input[i];
         if (IsBlank(c)) {
             gap = true;
@@ -142,34 +174,9 @@ bool LayOutJson(std::string_view input, Sink& output, bool pretty, std::string_v
         }
         gap = false;
     }
+    walk.PassDone(n);
     return depth == 0;
 }
-
-// Whether the tags nest (every end tag closes the innermost open element, and none stays open), how
-// deep they go, and the most bytes a pretty layout of them can take: each token on a line of its own
-// at its depth.
-FormatRefusal CheckXml(const std::vector<XmlToken>& tokens, bool pretty, std::string_view unit,
-                       std::string_view eol, size_t limit) {
-    std::vector<std::string_view> open;
-    size_t size = 0;
-    bool tooDeep = false;
-    for (const XmlToken& token : tokens) {
-        size += token.text.size() + eol.size() + open.size() * unit.size();
-        if (token.kind == XmlToken::Open) {
-            open.push_back(token.name);
-            if (open.size() > static_cast<size_t>(kFormatMaxDepth)) tooDeep = true;
-        } else if (token.kind == XmlToken::Close) {
-            if (open.empty() || open.back() != token.name) return FormatRefusal::NotWellFormed;
-            open.pop_back();
-        }
-    }
-    if (!open.empty()) return FormatRefusal::NotWellFormed;
-    if (pretty && tooDeep) return FormatRefusal::TooDeep;
-    if (pretty && size > limit) return FormatRefusal::TooLarge;
-    return FormatRefusal::None;
-}
-
-constexpr size_t kNone = static_cast<size_t>(-1);
 
 // Whether a start tag sets xml:space="preserve" among its attributes.
 bool PreservesSpace(std::string_view tag) {
@@ -195,28 +202,133 @@ bool PreservesSpace(std::string_view tag) {
     return false;
 }
 
-// For each start tag whose element is written as it stands, the index of the token that ends it (its
-// end tag, or the last token when it is never closed); kNone for every other token. Such an element
-// has text or a CDATA section among its own children (mixed content, where every space and line break
-// is part of the text), or sets xml:space="preserve": xmllint --format leaves these alone too.
-std::vector<size_t> KeptElements(const std::vector<XmlToken>& tokens) {
-    std::vector<size_t> ends(tokens.size(), kNone);
-    std::vector<std::pair<size_t, bool>> open;  // the start tags not closed yet, and whether they are kept
-    for (size_t t = 0; t < tokens.size(); ++t) {
-        const XmlToken& token = tokens[t];
+// The name of the start tag at the position.
+std::string_view OpenNameAt(std::string_view input, size_t at) {
+    size_t end = at + 1;
+    while (end < input.size() && !IsBlank(input[end]) && input[end] != '/' && input[end] != '>') ++end;
+    return input.substr(at + 1, end - at - 1);
+}
+
+// The first pass over an XML text: whether its tags nest (every end tag closes the innermost open
+// element, and none stays open), how deep they go, the most bytes a pretty layout of them can take
+// (each token on a line of its own at its depth), and which elements are written as they stand, one
+// bit for each start tag in order. Such an element has text or a CDATA section among its own
+// children (mixed content, where every space and line break is part of the text), or sets
+// xml:space="preserve": xmllint --format leaves these alone too. Beside the bits, what is held is
+// one word for each element open at a time.
+FormatRefusal PlanXml(std::string_view input, bool pretty, std::string_view unit, std::string_view eol,
+                      std::vector<bool>& kept, Walk& walk) {
+    struct OpenTag {
+        uint32_t at;     // where the start tag begins
+        uint32_t index;  // its number among the start tags
+    };
+    if (input.size() > UINT32_MAX) return FormatRefusal::TooLarge;
+    std::vector<OpenTag> open;
+    size_t size = 0;
+    bool tooDeep = false;
+    bool failed = false;
+    XmlToken token;
+    for (size_t pos = 0; NextXmlToken(input, pos, token, failed);) {
+        if (!walk.At(pos)) return FormatRefusal::Stopped;
+        size += token.text.size() + eol.size() + open.size() * unit.size();
         if (token.kind == XmlToken::Open) {
-            open.emplace_back(t, PreservesSpace(token.text));
-        } else if (token.kind == XmlToken::Close && !open.empty()) {
-            if (open.back().second) ends[open.back().first] = t;
+            open.push_back({static_cast<uint32_t>(token.text.data() - input.data()), static_cast<uint32_t>(kept.size())});
+            kept.push_back(PreservesSpace(token.text));
+            if (open.size() > static_cast<size_t>(kFormatMaxDepth)) tooDeep = true;
+        } else if (token.kind == XmlToken::Close) {
+            if (open.empty() || OpenNameAt(input, open.back().at) != token.name) return FormatRefusal::NotWellFormed;
             open.pop_back();
         } else if (!open.empty() && ((token.kind == XmlToken::Text && !TrimBlanks(token.text).empty()) ||
                                      (token.kind == XmlToken::Other && token.text.starts_with("<![CDATA[")))) {
-            open.back().second = true;
+            kept[open.back().index] = true;
         }
     }
-    for (const auto& [start, kept] : open)
-        if (kept) ends[start] = tokens.size() - 1;
-    return ends;
+    walk.PassDone(input.size());
+    if (failed || !open.empty()) return FormatRefusal::NotWellFormed;
+    if (pretty && tooDeep) return FormatRefusal::TooDeep;
+    if (pretty && size > FormatOutputLimit(input.size())) return FormatRefusal::TooLarge;
+    return FormatRefusal::None;
+}
+
+// The second pass (and the third): the layout of a text that PlanXml passed, into the sink.
+template <typename Sink>
+void LayOutXml(std::string_view input, const std::vector<bool>& kept, Sink& output, bool pretty,
+               std::string_view unit, std::string_view eol, Walk& walk) {
+    bool first = true;
+    int depth = 0;
+    auto startLine = [&] {
+        if (first) {
+            first = false;
+        } else {
+            output.Line(unit, eol, depth);
+        }
+    };
+    size_t opened = 0;  // start tags met so far
+    int before = -1;    // the kind of the token before, blank text included
+    XmlToken token;
+    bool failed = false;
+    for (size_t pos = 0; NextXmlToken(input, pos, token, failed);) {
+        if (!walk.At(pos)) return;
+        const int previous = std::exchange(before, token.kind);
+        if (token.kind == XmlToken::Open && kept[opened++]) {
+            // The whole element as it stands, from its start tag through its end tag.
+            const size_t at = static_cast<size_t>(token.text.data() - input.data());
+            for (size_t inside = 1; inside > 0 && NextXmlToken(input, pos, token, failed);) {
+                if (token.kind == XmlToken::Open) {
+                    ++inside;
+                    ++opened;
+                } else if (token.kind == XmlToken::Close) {
+                    --inside;
+                }
+            }
+            if (pretty) startLine();
+            first = false;
+            output.Put(input.substr(at, pos - at));
+            before = XmlToken::Close;
+            continue;
+        }
+        if (token.kind == XmlToken::Text) {
+            // Text outside every element: it has a line of its own.
+            const std::string_view trimmed = TrimBlanks(token.text);
+            if (trimmed.empty()) continue;
+            if (!pretty) {
+                output.Put(token.text);
+                first = false;
+                continue;
+            }
+            startLine();
+            output.Put(trimmed);
+            continue;
+        }
+        if (!pretty) {
+            output.Put(token.text);
+            first = false;
+            continue;
+        }
+        switch (token.kind) {
+        case XmlToken::Open:
+            startLine();
+            output.Put(token.text);
+            ++depth;
+            break;
+        case XmlToken::Close:
+            depth = std::max(0, depth - 1);
+            if (previous == XmlToken::Open) {
+                // An empty element: its end tag follows its start tag at once.
+                output.Put(token.text);
+                first = false;
+            } else {
+                startLine();
+                output.Put(token.text);
+            }
+            break;
+        default:
+            startLine();
+            output.Put(token.text);
+            break;
+        }
+    }
+    walk.PassDone(input.size());
 }
 
 }  // namespace
@@ -232,155 +344,117 @@ std::string IndentUnit(const EditorView& view) {
 }
 
 bool FormatJson(std::string_view input, std::string& output, bool pretty, std::string_view unit,
-                std::string_view eol, FormatRefusal* why) {
+                std::string_view eol, FormatRefusal* why, dialogs::Progress* progress) {
     output.clear();
+    Walk walk(progress, input.size(), 2);
     // A dry run first: a refused text costs no output, however deep it nests.
-    JsonMeasure measure;
+    MeasureSink measure;
     int depth = 0;
     FormatRefusal refusal = FormatRefusal::None;
-    if (!LayOutJson(input, measure, pretty, unit, eol, depth)) refusal = FormatRefusal::NotWellFormed;
+    if (!LayOutJson(input, measure, pretty, unit, eol, depth, walk))
+        refusal = walk.Stopped() ? FormatRefusal::Stopped : FormatRefusal::NotWellFormed;
     else if (pretty && depth > kFormatMaxDepth) refusal = FormatRefusal::TooDeep;
     else if (pretty && measure.size > FormatOutputLimit(input.size())) refusal = FormatRefusal::TooLarge;
+    if (refusal == FormatRefusal::None) {
+        output.reserve(measure.size);
+        TextSink text{output};
+        if (!LayOutJson(input, text, pretty, unit, eol, depth, walk)) refusal = FormatRefusal::Stopped;
+    }
     if (why) *why = refusal;
-    if (refusal != FormatRefusal::None) return false;
-    output.reserve(measure.size);
-    JsonText text{output};
-    return LayOutJson(input, text, pretty, unit, eol, depth);
+    if (refusal == FormatRefusal::None) return true;
+    output.clear();
+    output.shrink_to_fit();
+    return false;
+}
+
+bool NextXmlToken(std::string_view input, size_t& pos, XmlToken& token, bool& failed) {
+    const size_t n = input.size();
+    const size_t i = pos;
+    if (i >= n) return false;
+    token = XmlToken();
+    size_t next = 0;
+    if (input[i] != '<') {
+        next = std::min(input.find('<', i), n);
+        token.kind = XmlToken::Text;
+    } else if (Span(input, i, "<!--", "-->", next) || Span(input, i, "<![CDATA[", "]]>", next) ||
+               Span(input, i, "<?", "?>", next)) {
+        token.kind = XmlToken::Other;
+    } else {
+        // The first ">" outside quotes and outside the brackets of a declaration's internal subset.
+        char quote = 0;
+        int brackets = 0;
+        size_t j = i + 1;
+        for (; j < n; ++j) {
+            const char c = input[j];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '[') {
+                ++brackets;
+            } else if (c == ']') {
+                --brackets;
+            } else if (c == '>' && brackets < 1) {
+                break;
+            }
+        }
+        if (j >= n) {
+            failed = true;
+            return false;
+        }
+        next = j + 1;
+        const std::string_view tag = input.substr(i, next - i);
+        size_t nameStart = 1;
+        if (tag.size() > 1 && tag[1] == '!') {
+            token.kind = XmlToken::Other;
+        } else if (tag.size() > 1 && tag[1] == '/') {
+            token.kind = XmlToken::Close;
+            nameStart = 2;
+        } else if (tag.size() >= 2 && tag[tag.size() - 2] == '/') {
+            token.kind = XmlToken::SelfClosing;
+        } else {
+            token.kind = XmlToken::Open;
+        }
+        size_t nameEnd = nameStart;
+        while (nameEnd < tag.size() && !IsBlank(tag[nameEnd]) && tag[nameEnd] != '/' && tag[nameEnd] != '>')
+            ++nameEnd;
+        token.name = tag.substr(nameStart, nameEnd - nameStart);
+    }
+    token.text = input.substr(i, next - i);
+    pos = next;
+    return true;
 }
 
 bool XmlTokens(std::string_view input, std::vector<XmlToken>& tokens) {
     tokens.clear();
-    const size_t n = input.size();
-    size_t i = 0;
-    while (i < n) {
-        XmlToken token;
-        size_t next = 0;
-        if (input[i] != '<') {
-            next = std::min(input.find('<', i), n);
-            token.kind = XmlToken::Text;
-        } else if (Span(input, i, "<!--", "-->", next) || Span(input, i, "<![CDATA[", "]]>", next) ||
-                   Span(input, i, "<?", "?>", next)) {
-            token.kind = XmlToken::Other;
-        } else {
-            // The first ">" outside quotes and outside the brackets of a declaration's internal subset.
-            char quote = 0;
-            int brackets = 0;
-            size_t j = i + 1;
-            for (; j < n; ++j) {
-                const char c = input[j];
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '[') {
-                    ++brackets;
-                } else if (c == ']') {
-                    --brackets;
-                } else if (c == '>' && brackets < 1) {
-                    break;
-                }
-            }
-            if (j >= n) return false;
-            next = j + 1;
-            const std::string_view tag = input.substr(i, next - i);
-            size_t nameStart = 1;
-            if (tag.size() > 1 && tag[1] == '!') {
-                token.kind = XmlToken::Other;
-            } else if (tag.size() > 1 && tag[1] == '/') {
-                token.kind = XmlToken::Close;
-                nameStart = 2;
-            } else if (tag.size() >= 2 && tag[tag.size() - 2] == '/') {
-                token.kind = XmlToken::SelfClosing;
-            } else {
-                token.kind = XmlToken::Open;
-            }
-            size_t nameEnd = nameStart;
-            while (nameEnd < tag.size() && !IsBlank(tag[nameEnd]) && tag[nameEnd] != '/' && tag[nameEnd] != '>')
-                ++nameEnd;
-            token.name = tag.substr(nameStart, nameEnd - nameStart);
-        }
-        token.text = input.substr(i, next - i);
-        tokens.push_back(token);
-        i = next;
-    }
-    return true;
+    bool failed = false;
+    XmlToken token;
+    for (size_t pos = 0; NextXmlToken(input, pos, token, failed);) tokens.push_back(token);
+    return !failed;
 }
 
 bool FormatXml(std::string_view input, std::string& output, bool pretty, std::string_view unit,
-               std::string_view eol, FormatRefusal* why) {
-    std::vector<XmlToken> tokens;
-    const FormatRefusal refusal = XmlTokens(input, tokens)
-                                      ? CheckXml(tokens, pretty, unit, eol, FormatOutputLimit(input.size()))
-                                      : FormatRefusal::NotWellFormed;
-    if (why) *why = refusal;
-    if (refusal != FormatRefusal::None) return false;
-    const std::vector<size_t> kept = KeptElements(tokens);
+               std::string_view eol, FormatRefusal* why, dialogs::Progress* progress) {
     output.clear();
-    output.reserve(input.size() + input.size() / 4);
-    bool first = true;
-    int depth = 0;
-    auto startLine = [&] {
-        if (first) {
-            first = false;
-        } else {
-            NewLine(output, unit, eol, depth);
+    Walk walk(progress, input.size(), 3);
+    std::vector<bool> kept;
+    FormatRefusal refusal = PlanXml(input, pretty, unit, eol, kept, walk);
+    if (refusal == FormatRefusal::None) {
+        // Measured first, so that the output takes exactly its size.
+        MeasureSink measure;
+        LayOutXml(input, kept, measure, pretty, unit, eol, walk);
+        if (!walk.Stopped()) {
+            output.reserve(measure.size);
+            TextSink text{output};
+            LayOutXml(input, kept, text, pretty, unit, eol, walk);
         }
-    };
-    auto kindAt = [&](size_t index) { return tokens[index].kind; };
-    for (size_t t = 0; t < tokens.size(); ++t) {
-        const XmlToken& token = tokens[t];
-        if (kept[t] != kNone) {
-            // The whole element as it stands, from its start tag through its end tag.
-            const XmlToken& last = tokens[kept[t]];
-            if (pretty) startLine();
-            first = false;
-            output.append(token.text.data(), static_cast<size_t>(last.text.data() + last.text.size() - token.text.data()));
-            t = kept[t];
-            continue;
-        }
-        if (token.kind == XmlToken::Text) {
-            // Text outside every element: it has a line of its own.
-            const std::string_view trimmed = TrimBlanks(token.text);
-            if (trimmed.empty()) continue;
-            if (!pretty) {
-                output.append(token.text);
-                first = false;
-                continue;
-            }
-            startLine();
-            output.append(trimmed);
-            continue;
-        }
-        if (!pretty) {
-            output.append(token.text);
-            first = false;
-            continue;
-        }
-        switch (token.kind) {
-        case XmlToken::Open:
-            startLine();
-            output.append(token.text);
-            ++depth;
-            break;
-        case XmlToken::Close: {
-            depth = std::max(0, depth - 1);
-            const bool emptyElement = t > 0 && kindAt(t - 1) == XmlToken::Open;
-            if (emptyElement) {
-                output.append(token.text);
-                first = false;
-            } else {
-                startLine();
-                output.append(token.text);
-            }
-            break;
-        }
-        default:
-            startLine();
-            output.append(token.text);
-            break;
-        }
+        if (walk.Stopped()) refusal = FormatRefusal::Stopped;
     }
-    return true;
+    if (why) *why = refusal;
+    if (refusal == FormatRefusal::None) return true;
+    output.clear();
+    output.shrink_to_fit();
+    return false;
 }
 
 }  // namespace ted

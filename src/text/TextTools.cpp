@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/Progress.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/Languages.h"
@@ -116,6 +118,10 @@ void MapScript(EditorView& view, unsigned flags, const wchar_t* locale) {
 
 // ---- JSON and XML ----
 
+// Texts up to this size are formatted at once; larger ones on a thread of their own, while a
+// progress dialog (after a moment) keeps the window answering and offers Cancel (and Esc).
+constexpr size_t kFormatHereBytes = 1u << 20;
+
 // Formats each selection (or the document); a text that is not well-formed stays, with a notice.
 // Pretty-printing a plain-text document also gives it the JSON or XML language.
 void FormatMarkup(Frame* frame, EditorView& view, int id) {
@@ -123,26 +129,59 @@ void FormatMarkup(Frame* frame, EditorView& view, int id) {
     const bool pretty = id == cmd::FormatJsonPretty || id == cmd::FormatXmlPretty;
     const std::string unit = IndentUnit(view);
     const std::string eol = view.EolText();
+    bool stopped = false;
     TransformSelections(view, [&](std::string& text) {
         std::string formatted;
         FormatRefusal why = FormatRefusal::None;
-        if (json ? FormatJson(text, formatted, pretty, unit, eol, &why)
-                 : FormatXml(text, formatted, pretty, unit, eol, &why)) {
+        bool ok = false;
+        auto format = [&](dialogs::Progress* progress) {
+            try {
+                ok = json ? FormatJson(text, formatted, pretty, unit, eol, &why, progress)
+                          : FormatXml(text, formatted, pretty, unit, eol, &why, progress);
+            } catch (const std::bad_alloc&) {
+                formatted = std::string();
+                why = FormatRefusal::TooLarge;
+            }
+        };
+        if (text.size() <= kFormatHereBytes) {
+            format(nullptr);
+        } else {
+            dialogs::Progress progress;
+            progress.instruction = Tr(json ? L"Formatting JSON..." : L"Formatting XML...");
+            Document* doc = view.doc;
+            const int64_t changes = doc ? doc->changeCount : 0;
+            // Cancel keeps the text, even when it came too late to stop the formatter.
+            if (!dialogs::RunWithProgress(frame ? frame->hwnd : nullptr, progress,
+                                          [&](dialogs::Progress& p) { format(&p); })) {
+                ok = false;
+                why = FormatRefusal::Stopped;
+            } else if (ok && (view.doc != doc || (doc && doc->changeCount != changes))) {
+                // Something else (a reload from disk, say) changed the text meanwhile: the layout is
+                // of a text that is no longer there.
+                Notify(Tr(L"The document changed while it was being formatted; it was left as it is."));
+                return false;
+            }
+        }
+        if (ok) {
             text = std::move(formatted);
             return true;
         }
-        if (why == FormatRefusal::TooDeep || why == FormatRefusal::TooLarge)
+        if (why == FormatRefusal::Stopped) {
+            // Cancelled by the user: the text stays, without a word.
+            stopped = true;
+        } else if (why == FormatRefusal::TooDeep || why == FormatRefusal::TooLarge) {
             Notify(Format(json ? L"The JSON text is nested too deeply to format: more than {0} levels, or too large "
                                  L"once indented."
                                : L"The XML text is nested too deeply to format: more than {0} levels, or too large "
                                  L"once indented.",
                           kFormatMaxDepth));
-        else
+        } else {
             Notify(Tr(json ? L"The text is not well-formed JSON (unbalanced brackets or an unterminated string)."
                            : L"The text is not well-formed XML."));
+        }
         return false;
     });
-    if (!pretty || !frame) return;
+    if (!pretty || !frame || stopped) return;
     Document* doc = view.doc;
     if (!doc || (doc->language && !doc->language->lexer.empty())) return;
     if (const Language* language = Languages::Find(json ? "json" : "xml")) frame->SetLanguage(doc, language);

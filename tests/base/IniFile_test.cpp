@@ -381,3 +381,39 @@ TEST(IniFile, HugeFilesReadInReasonableTime) {
     EXPECT_EQ(ini.GetList(L"Many", L"Find").size(), 200000u);
     EXPECT_LT(threadSeconds() - start, 20.0);
 }
+
+// Reading a file line by line, a piece at a time, sees what reading the same bytes whole sees: lines
+// cut by the ends of the pieces, one longer than a piece, the byte-order mark and a last line without
+// a break. A sink that has seen enough stops the reading.
+TEST(IniFile, ReadingLinesInPiecesSeesWhatReadingWholeSees) {
+    std::string text = "\xEF\xBB\xBFtop=1\n[A]\r\nk = v \r\n; note\nlong=" + std::string(1536u << 10, 'x') + "\n";
+    for (int i = 0; text.size() < (3u << 20); ++i) text += "[S" + std::to_string(i % 7) + "]\nkey" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    text += "[B]\nlast=no break at the end";
+    TempDir dir;
+    const std::wstring path = dir / L"pieces.ini";
+    ASSERT_TRUE(WriteWholeFile(path, text));
+
+    auto recorder = [](std::wstring& out, size_t& lines) {
+        return [&out, &lines](const IniFile::Line& line) {
+            ++lines;
+            out += line.header ? L"[" + std::wstring(line.section) + L"]\n"
+                               : std::wstring(line.section) + L"|" + std::wstring(line.key) + L"=" +
+                                     std::wstring(line.value).substr(0, 20) + L"\n";
+            return true;
+        };
+    };
+    std::wstring whole, pieces;
+    size_t wholeLines = 0, pieceLines = 0;
+    IniFile::ReadLines(std::string_view(text), recorder(whole, wholeLines));
+    ASSERT_TRUE(IniFile::ReadLines(path, recorder(pieces, pieceLines)));
+    EXPECT_EQ(pieceLines, wholeLines);
+    EXPECT_TRUE(pieces == whole);
+    EXPECT_TRUE(whole.starts_with(L"General|top=1\n[A]\nA|k=v\nA|long=xxxxxxxxxxxxxxxxxxxx\n[S0]\nS0|key0=0\n")) << ToUtf8(whole.substr(0, 80));
+    EXPECT_TRUE(whole.ends_with(L"[B]\nB|last=no break at the end\n"));
+    EXPECT_EQ(Parsed(text).GetString(L"B", L"last", L""), L"no break at the end");
+
+    size_t seen = 0;
+    ASSERT_TRUE(IniFile::ReadLines(path, [&](const IniFile::Line&) { return ++seen < 2; }));
+    EXPECT_EQ(seen, 2u);
+    EXPECT_FALSE(IniFile::ReadLines(dir / L"missing.ini", [](const IniFile::Line&) { return true; }));
+}

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "base/Text.h"
+#include "support/HeldMemory.h"
 #include "support/TestSupport.h"
 
 using json::Kind;
@@ -204,6 +205,54 @@ TEST(JsonParser, DuplicateMembersMerge) {
     v = ParseText(R"({"\u0061":1,"a":2})");
     ASSERT_TRUE(v);
     EXPECT_EQ(Written(*v), R"({"a":2})");
+
+    // The same in an object long enough to be read straight into a block of its counted size.
+    std::string text = "{", merged = "{";
+    for (int i = 0; i < 40; ++i) {
+        text += (i ? "," : "") + std::string("\"k") + std::to_string(i % 30) + "\":" + std::to_string(i);
+        if (i < 30) merged += (i ? "," : "") + std::string("\"k") + std::to_string(i) + "\":" + std::to_string(i < 10 ? i + 30 : i);
+    }
+    v = ParseText(text + "}");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(Written(*v), merged + "}");
+}
+
+// Arrays of small values take a few times their text, not the fifty times that a value of every
+// field at once took; reading them needs little more than that at any moment.
+TEST(JsonParser, SmallValuesAreHeldCompactly) {
+    struct Case {
+        const char* name;
+        std::function<std::string(size_t)> element;
+    } cases[] = {
+        {"digits", [](size_t i) { return std::to_string(i % 10); }},
+        {"counting numbers", [](size_t i) { return std::to_string(i); }},
+        {"literals", [](size_t i) { return std::string(i % 3 == 0 ? "true" : i % 3 == 1 ? "null" : "false"); }},
+        {"short strings", [](size_t i) { return "\"" + std::string(1 + i % 6, static_cast<char>('a' + i % 26)) + "\""; }},
+        {"strings with escapes", [](size_t) { return std::string(R"("a\tb\"c")"); }},
+        {"longer strings", [](size_t i) { return "\"item number " + std::to_string(i) + "\""; }},
+        {"empty containers", [](size_t i) { return std::string(i % 2 ? "[]" : "{}"); }},
+        {"small records", [](size_t i) { return "{\"id\":" + std::to_string(i) + ",\"on\":true}"; }},
+        {"mixed", [](size_t i) { return i % 4 == 0 ? std::to_string(i) : i % 4 == 1 ? "\"s\"" : i % 4 == 2 ? "[1,2]" : "-0.5"; }},
+    };
+    constexpr size_t kText = 4u << 20;
+    for (const Case& c : cases) {
+        std::string text = "[";
+        size_t count = 0;
+        while (text.size() < kText) {
+            if (count) text += ',';
+            text += c.element(count++);
+        }
+        text += ']';
+        testsupport::HeldPeak held;
+        std::optional<Value> v = ParseText(text);
+        const size_t kept = held.Now(), peak = held.Peak();
+        ASSERT_TRUE(v) << c.name;
+        EXPECT_EQ(v->Size(), count) << c.name;
+        EXPECT_LE(kept, 12 * text.size() + (4u << 10)) << c.name;
+        EXPECT_LE(peak, 12 * text.size() + (64u << 10)) << c.name;
+        // What was read is what the text says.
+        EXPECT_EQ(Written(*v), text) << c.name;
+    }
 }
 
 // ---- Values ----

@@ -236,3 +236,62 @@ TEST_F(LspCodeActions, ServersEditOnlyTheirOwnFiles) {
     EXPECT_EQ(ToUtf8(NextNotice(shown)), outside);
     EXPECT_EQ(TheApp.FindDoc(Path(L"q\\other.py")), nullptr);
 }
+
+namespace {
+
+std::vector<std::pair<std::wstring, std::wstring>> g_asked;  // instruction, content
+int g_askAnswer = -1;
+const dialogs::Hooks kAskHooks = [] {
+    dialogs::Hooks hooks;
+    hooks.ask = [](HWND, const std::wstring& instruction, const std::wstring& content, const std::vector<std::wstring>&) {
+        g_asked.emplace_back(instruction, content);
+        return g_askAnswer;
+    };
+    return hooks;
+}();
+
+}  // namespace
+
+TEST_F(LspCodeActions, AServersEditOfManyFilesIsAskedAboutAndAnsweredAfterwards) {
+    // Four files that aren't open, named in the question by their place in the server's folder.
+    std::string changes = "{\"changes\":{";
+    for (int i = 0; i < 4; ++i) {
+        const std::wstring name = L"p\\sub\\m" + std::to_wstring(i) + L".py";
+        File(name, "m\n");
+        changes += (i ? ",\"" : "\"") + Uri(name) + "\":[{\"range\":" + RangeJson(0, 0, 0, 0) + ",\"newText\":\"#\"}]";
+    }
+    changes += "}}";
+    std::string script = "wait textDocument/didOpen\n";
+    for (int id = 1; id <= 2; ++id)
+        script += "send {\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) +
+                  ",\"method\":\"workspace/applyEdit\",\"params\":{\"edit\":" + changes + "}}\nwait ask\n";
+    WriteTable({{L"Fake", L"python", script}});
+    g_asked.clear();
+    g_askAnswer = -1;
+    dialogs::SetHooksForTests(&kAskHooks);
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_TRUE(Serve(frame, L"p\\a.py", "a = 1\n"));
+    auto answer = [&](int64_t id) {
+        for (json::Value& m : fakes_[0]->Received())
+            if (m.Get("id") == json::Value(id) && !m.Has("method")) return m.Get("result");
+        return json::Value();
+    };
+    // Declined: the server hears so, and nothing opened.
+    ASSERT_TRUE(time_.Until([&] { return !answer(1).IsNull(); }));
+    ASSERT_EQ(g_asked.size(), 1u);
+    EXPECT_EQ(g_asked[0].first, L"The server wants to change 4 files. Apply?");
+    EXPECT_TRUE(g_asked[0].second.starts_with(L"sub\\m0.py\nsub\\m1.py\nsub\\m2.py\nsub\\m3.py\n\n")) << ToUtf8(g_asked[0].second);
+    EXPECT_EQ(answer(1), lsptest::Parsed(R"({"applied":false,"failureReason":"The change was declined."})"));
+    EXPECT_EQ(TheApp.FindDoc(Path(L"p\\sub\\m0.py")), nullptr);
+    // Applied: answered once every file changed.
+    g_askAnswer = 0;
+    lsp::ServerList.front()->Notify("ask");
+    ASSERT_TRUE(time_.Until([&] { return !answer(2).IsNull(); }));
+    EXPECT_EQ(answer(2), lsptest::Parsed(R"({"applied":true})"));
+    for (int i = 0; i < 4; ++i) {
+        Document* doc = TheApp.FindDoc(Path(L"p\\sub\\m" + std::to_wstring(i) + L".py"));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->Utf8Text(), "#m\n");
+    }
+    dialogs::SetHooksForTests(nullptr);
+}

@@ -6,8 +6,11 @@
 
 #include "lsp/Edits.h"
 #include "lsp/FeatureSupport.h"
+#include "lsp/Lsp.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
+
+using lsptest::Notices;
 
 namespace {
 
@@ -20,8 +23,21 @@ public:
     lsp::FileEdits For(const std::wstring& relative, std::vector<lsp::TextEdit> edits) const {
         return lsp::FileEdits{Uri(relative), std::nullopt, std::move(edits)};
     }
+    lsp::FileEdits ForUri(const std::string& uri, std::vector<lsp::TextEdit> edits) const {
+        return lsp::FileEdits{uri, std::nullopt, std::move(edits)};
+    }
+    std::string FolderUri(const std::wstring& relative) const { return Uri(relative) + "/"; }
 protected:
     static std::string TextOf(Document* doc) { return doc->Utf8Text(); }
+    // Applies the edit as the client does and waits for its outcome: whether it was applied, and why not.
+    std::pair<bool, std::string> Apply(Frame* frame, lsp::WorkspaceEdit edit, lsp::Units units, bool ask = false) {
+        std::optional<std::pair<bool, std::string>> outcome;
+        lsp::ApplyWorkspaceEdit(frame, std::move(edit), units, nullptr, ask,
+                                [&](bool applied, const std::wstring& error) { outcome.emplace(applied, ToUtf8(error)); });
+        EXPECT_FALSE(outcome) << "the edit waits for the next turn";
+        EXPECT_TRUE(time_.Until([&] { return outcome.has_value(); }));
+        return outcome.value_or(std::pair<bool, std::string>{false, "(no outcome)"});
+    }
 };
 
 }  // namespace
@@ -71,6 +87,9 @@ TEST_F(LspEdits, AllOrNothing) {
              return W{{t.For(L"p\\a.txt", {Edit(0, 0, 0, 0, "x")}), t.For(L"p\\gone.txt", {Edit(0, 0, 0, 0, "x")})}};
          },
          "Could not open gone.txt, so nothing was changed.", "alpha\nbeta\n"},
+        {"the folder itself is named",
+         [](LspEdits& t, Document*) { return W{{t.ForUri(t.FolderUri(L"p"), {Edit(0, 0, 0, 0, "x")})}}; },
+         "Could not open p, so nothing was changed.", "alpha\nbeta\n"},
         {"a URI that names no local file",
          [](LspEdits&, Document*) { return W{{lsp::FileEdits{"https://example.com/a.txt", std::nullopt, {}}}}; },
          "The language server named a file Orvane can't open, so nothing was changed.", "alpha\nbeta\n"},
@@ -100,11 +119,9 @@ TEST_F(LspEdits, AllOrNothing) {
         Document* a = WriteAndShow(frame, Path(L"p\\a.txt"), "alpha\nbeta\n");
         EditorView& view = frame->panes[0].view;
         view.Call(SCI_EMPTYUNDOBUFFER);
-        const lsp::WorkspaceEdit edit = c.edit(*this, a);
-        std::wstring error;
-        const bool applied = lsp::ApplyWorkspaceEdit(frame, edit, lsp::Units::Utf16, nullptr, error);
+        const auto [applied, error] = Apply(frame, c.edit(*this, a), lsp::Units::Utf16);
         EXPECT_EQ(applied, c.error.empty());
-        EXPECT_EQ(ToUtf8(error), c.error);
+        EXPECT_EQ(error, c.error);
         EXPECT_EQ(TextOf(a), c.openText);
         EXPECT_EQ(frame->panes[0].CurrentTab()->doc, a) << "the current tab stays";
         Document* b = TheApp.FindDoc(Path(L"p\\b.txt"));
@@ -137,10 +154,136 @@ TEST_F(LspEdits, SavedDocumentIsAcceptedAgain) {
     view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("alpha2\n"));
     ASSERT_TRUE(a->modified);
     const lsp::WorkspaceEdit edit{{For(L"p\\a.txt", {Edit(0, 0, 0, 5, "omega")})}};
-    std::wstring error;
-    EXPECT_FALSE(lsp::ApplyWorkspaceEdit(frame, edit, lsp::Units::Utf8, nullptr, error));
-    EXPECT_EQ(ToUtf8(error), "a.txt has changed since the language server looked at it, so nothing was changed.");
+    EXPECT_EQ(Apply(frame, edit, lsp::Units::Utf8),
+              std::make_pair(false, std::string("a.txt has changed since the language server looked at it, so nothing was changed.")));
     ASSERT_TRUE(frame->SaveDoc(a, false, false, false));
-    EXPECT_TRUE(lsp::ApplyWorkspaceEdit(frame, edit, lsp::Units::Utf8, nullptr, error));
+    EXPECT_EQ(Apply(frame, edit, lsp::Units::Utf8), std::make_pair(true, std::string()));
     EXPECT_EQ(TextOf(a), "omega2\n");
+}
+
+namespace {
+
+struct Question {
+    std::wstring instruction;
+    std::wstring content;
+    int asks = 0;
+    int answer = -1;  // the button chosen; -1 cancels
+};
+Question g_question;
+const dialogs::Hooks kQuestionHooks = [] {
+    dialogs::Hooks hooks;
+    hooks.ask = [](HWND, const std::wstring& instruction, const std::wstring& content, const std::vector<std::wstring>&) {
+        ++g_question.asks;
+        g_question.instruction = instruction;
+        g_question.content = content;
+        return g_question.answer;
+    };
+    return hooks;
+}();
+Frame* g_escFrame = nullptr;
+
+}  // namespace
+
+TEST_F(LspEdits, AnEditThatOpensManyFilesAsksAndNeverHoldsTheWindowLong) {
+    constexpr int kFiles = 500;
+    auto name = [](int i) {
+        const std::wstring n = std::to_wstring(i);
+        return L"p\\sub\\f" + std::wstring(3 - n.size(), L'0') + n + L".txt";
+    };
+    lsp::WorkspaceEdit edit;
+    for (int i = 0; i < kFiles; ++i) {
+        File(name(i), "old\n");
+        edit.files.push_back(For(name(i), {Edit(0, 0, 0, 3, "new")}));
+    }
+    g_question = Question{};
+    dialogs::SetHooksForTests(&kQuestionHooks);
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    File(L"p\\current.txt", "");
+    Document* current = WriteAndShow(frame, Path(L"p\\current.txt"), "here\n");
+
+    // Declined: nothing opens. The question names the first files with their folders.
+    EXPECT_EQ(Apply(frame, edit, lsp::Units::Utf8, true), std::make_pair(false, std::string()));
+    EXPECT_EQ(g_question.instruction, L"The server wants to change 500 files. Apply?");
+    std::wstring named;
+    for (int i = 0; i < 8; ++i) named += Path(name(i)) + L"\n";
+    EXPECT_EQ(g_question.content, named + L"and 492 more\n\nFiles that aren't open open as changed tabs. Nothing is saved "
+                                          L"until you save them.");
+    EXPECT_EQ(TheApp.FindDoc(Path(name(0))), nullptr);
+
+    // A few files that aren't open are changed without a question; so is an edit whose caller asked.
+    const lsp::WorkspaceEdit few{{edit.files[0], edit.files[1], edit.files[2]}};
+    EXPECT_EQ(Apply(frame, few, lsp::Units::Utf8, true), std::make_pair(true, std::string()));
+    EXPECT_EQ(g_question.asks, 1);
+    for (int i = 0; i < 3; ++i) {
+        Document* doc = TheApp.FindDoc(Path(name(i)));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(TextOf(doc), "new\n");
+        doc->modified = false;
+        frame->CloseDoc(doc, false);
+    }
+
+    // Esc while the files are opened stops the edit: those opened so far are let go.
+    g_escFrame = frame;
+    lsp::SetNoticeSinkForTests([](const std::wstring& text, unsigned ms) {
+        Notices::Shown().push_back({text, ms});
+        MSG esc{};
+        esc.hwnd = g_escFrame->panes[0].view.hwnd;
+        esc.message = WM_KEYDOWN;
+        esc.wParam = VK_ESCAPE;
+        if (text.starts_with(L"Opening")) EXPECT_TRUE(ext::LspPreTranslate(esc));
+    });
+    g_question.answer = 0;
+    size_t shown = Notices::Shown().size();
+    EXPECT_EQ(Apply(frame, edit, lsp::Units::Utf8, true), std::make_pair(false, std::string("Stopped, so nothing was changed.")));
+    ASSERT_GT(Notices::Shown().size(), shown);
+    for (int i = 0; i < kFiles; ++i) ASSERT_EQ(TheApp.FindDoc(Path(name(i))), nullptr) << i;
+    lsp::SetNoticeSinkForTests([](const std::wstring& text, unsigned ms) { Notices::Shown().push_back({text, ms}); });
+
+    // Applied: the files are opened and checked a slice at a time, the progress on the status bar,
+    // and every one changes as a tab behind the current one.
+    shown = Notices::Shown().size();
+    EXPECT_EQ(Apply(frame, edit, lsp::Units::Utf8, true), std::make_pair(true, std::string()));
+    std::vector<std::wstring> progress;
+    for (size_t i = shown; i < Notices::Shown().size(); ++i) progress.push_back(Notices::Shown()[i].text);
+    ASSERT_FALSE(progress.empty()) << "all in one step";
+    for (const std::wstring& text : progress) {
+        EXPECT_TRUE(text.starts_with(L"Opening the files of the language server's change: ") ||
+                    text.starts_with(L"Showing the changed files: "))
+            << ToUtf8(text);
+        EXPECT_TRUE(text.ends_with(L" of 500 (Esc stops)") || text.ends_with(L" of 500")) << ToUtf8(text);
+    }
+    EXPECT_EQ(frame->panes[0].CurrentTab()->doc, current);
+    for (int i = 0; i < kFiles; ++i) {
+        Document* doc = TheApp.FindDoc(Path(name(i)));
+        ASSERT_TRUE(doc) << i;
+        EXPECT_TRUE(frame->HasDoc(doc));
+        EXPECT_EQ(TextOf(doc), "new\n");
+    }
+    EXPECT_EQ(Disk(name(0)), "old\n");
+    dialogs::SetHooksForTests(nullptr);
+}
+
+TEST_F(LspEdits, ADocumentEditedWhileTheFilesOpenRefusesTheEdit) {
+    // The window runs between the slices: what was checked then must still hold when the changes are made.
+    File(L"p\\a.txt", "");
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Document* a = WriteAndShow(frame, Path(L"p\\a.txt"), "alpha\n");
+    lsp::WorkspaceEdit edit{{For(L"p\\a.txt", {Edit(0, 0, 0, 5, "omega")})}};
+    for (int i = 0; i < 200; ++i) {
+        const std::wstring name = L"p\\g" + std::to_wstring(i) + L".txt";
+        File(name, "x\n");
+        edit.files.push_back(For(name, {Edit(0, 0, 0, 1, "y")}));
+    }
+    g_escFrame = frame;
+    g_question = Question{};
+    lsp::SetNoticeSinkForTests([](const std::wstring& text, unsigned ms) {
+        Notices::Shown().push_back({text, ms});
+        if (g_question.asks++ == 0) g_escFrame->panes[0].view.Call(SCI_INSERTTEXT, 0, reinterpret_cast<sptr_t>("#"));
+    });
+    EXPECT_EQ(Apply(frame, edit, lsp::Units::Utf8),
+              std::make_pair(false, std::string("a.txt has changed since the language server looked at it, so nothing was changed.")));
+    lsp::SetNoticeSinkForTests([](const std::wstring& text, unsigned ms) { Notices::Shown().push_back({text, ms}); });
+    EXPECT_GT(g_question.asks, 0) << "all in one step";
+    EXPECT_EQ(TextOf(a), "#alpha\n");
+    EXPECT_EQ(TheApp.FindDoc(Path(L"p\\g0.txt")), nullptr);
 }

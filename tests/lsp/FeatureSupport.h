@@ -112,6 +112,24 @@ protected:
         if (!time_.Until([&] { return Notices::Shown().size() > before; })) return L"(none)";
         return Notices::Shown()[before].text;
     }
+    // Waits for the next notice after those already shown that is not the progress of a workspace
+    // edit; the notice.
+    Notices::Notice NextOutcome(size_t before) {
+        auto progress = [](const std::wstring& text) {
+            return text.starts_with(L"Opening the files of the language server's change: ") ||
+                   text.starts_with(L"Showing the changed files: ");
+        };
+        Notices::Notice found{L"(none)", 0};
+        time_.Until([&] {
+            for (; before < Notices::Shown().size(); ++before)
+                if (!progress(Notices::Shown()[before].text)) {
+                    found = Notices::Shown()[before];
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
 
     FakeTime time_;
     Notices notices_;

@@ -277,6 +277,46 @@ TEST_F(LspFeatures, LocationsOpenOnlyFilesAndOutliveNoWindow) {
     EXPECT_EQ(Notices::Shown().size(), shown + 2);
 }
 
+TEST_F(LspFeatures, HitsOnALongLineKeepOnlyWhatThePanelShows) {
+    // A thousand references on a line of 200 KB: each hit holds the window of the line around it that
+    // the panel shows, not the line, and the panel shows what it shows for the whole line.
+    std::string line;
+    while (line.size() < 200000) line += "abc needle \xC3\xA9 ";
+    lsp::FileHits file;
+    file.path = Path(L"p\\long.txt");
+    file.text = std::make_shared<const std::string>("first\n" + line + "\r\nlast");
+    for (int i = 0; i < 1000; ++i) {
+        const int at = i * 190 + 4;
+        file.ranges.push_back(lsp::Range{{1, at}, {1, at + 6}});
+    }
+    file.ranges.push_back(lsp::Range{{1, 2}, {2, 1}});  // to the end of the line
+    file.Read(lsp::Units::Utf8);
+    ASSERT_EQ(file.hits.size(), 1001u);
+    EXPECT_EQ(file.text, nullptr) << "the text goes once read";
+    size_t held = 0;
+    for (const lsp::Hit& hit : file.hits) held += hit.text.size();
+    EXPECT_LE(held, 1001u * 404);
+
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced, 1000, 700);
+    lsp::ShowHits(frame, L"Long", {file});
+    FindResultsPanel* panel = frame->GetFindResultsPanel(false);
+    ASSERT_TRUE(panel);
+    for (const size_t k : {size_t{0}, size_t{1}, size_t{500}, size_t{999}, size_t{1000}}) {
+        const lsp::Hit& hit = file.hits[k];
+        const std::string expected = "    Line 2: " + findresults::CutAroundHit(line, hit.start).text;
+        int64_t row = -1;
+        for (size_t i = 0; i < panel->entries.size(); ++i)
+            if (panel->entries[i].kind == FindResultsPanel::kHitLine && panel->entries[i].start == hit.start &&
+                panel->entries[i].end == hit.end)
+                row = static_cast<int64_t>(i);
+        ASSERT_GE(row, 0) << k;
+        std::string shown = panel->view.LineText(row);
+        while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+        EXPECT_EQ(shown, expected) << k;
+    }
+    EXPECT_EQ(file.hits[1000].end, static_cast<int64_t>(line.size()));
+}
+
 namespace {
 
 struct DialogLog {
@@ -338,9 +378,12 @@ TEST_F(LspFeatures, Rename) {
     Document* main = Serve(frame, L"p\\main.py", "alpha = 1\nprint(alpha)\n");
     ASSERT_TRUE(main);
     View(frame).Call(SCI_GOTOPOS, 2);
+    unsigned outcomeMs = 0;
     auto rename = [&](size_t shown) {
         EXPECT_TRUE(ext::LspCommand(frame, cmd::CodeRenameSymbol));
-        return ToUtf8(NextNotice(shown));
+        const Notices::Notice outcome = NextOutcome(shown);
+        outcomeMs = outcome.ms;
+        return ToUtf8(outcome.text);
     };
 
     // An unchanged name (spaces at its ends don't count) asks nothing more.
@@ -369,7 +412,7 @@ TEST_F(LspFeatures, Rename) {
     View(frame).Call(SCI_GOTOPOS, 2);
     size_t shown = Notices::Shown().size();
     EXPECT_EQ(rename(shown), "f14.py has changed since the language server looked at it, so nothing was changed.");
-    EXPECT_EQ(Notices::Shown()[shown].ms, 15000u);
+    EXPECT_EQ(outcomeMs, 15000u);
     EXPECT_EQ(main->Utf8Text(), "alpha = 1\nprint(alpha)\n");
     EXPECT_EQ(TheApp.FindDoc(Path(L"p\\f01.py")), nullptr);
     frame->CloseDoc(f14, false);
@@ -404,14 +447,14 @@ TEST_F(LspFeatures, Rename) {
     ASSERT_TRUE(Serve(frame, L"p\\c.lua", "x = 1\n"));
     shown = Notices::Shown().size();
     EXPECT_EQ(rename(shown), "This can't be renamed.");
-    EXPECT_EQ(Notices::Shown()[shown].ms, 15000u);
+    EXPECT_EQ(outcomeMs, 15000u);
     // A rename with an edit that can't be read is refused before the question, and changes nothing.
     Document* broken = Serve(frame, L"p\\e.cpp", "x = x;\n");
     ASSERT_TRUE(broken);
     const int asks = g_dialogs.asks;
     shown = Notices::Shown().size();
     EXPECT_EQ(rename(shown), "The language server sent a change Orvane can't read, so nothing was changed.");
-    EXPECT_EQ(Notices::Shown()[shown].ms, 15000u);
+    EXPECT_EQ(outcomeMs, 15000u);
     EXPECT_EQ(g_dialogs.asks, asks);
     EXPECT_EQ(broken->Utf8Text(), "x = x;\n");
 }

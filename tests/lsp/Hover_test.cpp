@@ -153,3 +153,61 @@ TEST_F(LspHover, SymbolsReachTheFunctionListWhenCurrent) {
     EXPECT_EQ(ReceivedOf("textDocument/documentSymbol").size(), 2u);
     functionlist::SetTickSourceForTests(nullptr);
 }
+
+namespace {
+
+// The call tip window on screen, or null.
+HWND ShownCallTip() {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM out) {
+            wchar_t name[32] = {};
+            GetClassNameW(window, name, 32);
+            if (std::wstring(name) == L"CallTip" && IsWindowVisible(window)) {
+                *reinterpret_cast<HWND*>(out) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+}  // namespace
+
+TEST_F(LspHover, ALongHoverFitsTheWindow) {
+    // Twenty thousand bytes without a line break, and a second paragraph.
+    std::string words;
+    while (words.size() < 20000) words += "word" + std::to_string(words.size()) + " ";
+    WriteTable({{L"Fake", L"python",
+                 "reply initialize {\"capabilities\":{\"hoverProvider\":true}}\n"
+                 "reply textDocument/hover {\"contents\":[\"" + words + "\",\"second\"]}\n"}});
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced, 520, 500);
+    Document* doc = Serve(frame, L"p\\a.py", "alpha = 1\n" + std::string(300, 'x') + " beta\n");
+    ASSERT_TRUE(doc);
+    EditorView& view = View(frame);
+    RECT area{};
+    GetWindowRect(view.hwnd, &area);
+    // At a name at the start of a line, and at one far to the right of the window.
+    for (const int64_t caret : {int64_t{2}, view.Call(SCI_GETLINEENDPOSITION, 1) - 1}) {
+        SCOPED_TRACE(caret);
+        view.Call(SCI_GOTOPOS, static_cast<uptr_t>(caret));
+        view.Call(SCI_CALLTIPCANCEL);
+        const size_t shown = Notices::Shown().size();
+        ASSERT_TRUE(ext::LspCommand(frame, cmd::CodeShowInformation));
+        const std::wstring notice = NextNotice(shown);
+        // The status bar takes the first line only.
+        EXPECT_EQ(notice.find(L'\n'), std::wstring::npos);
+        EXPECT_TRUE(notice.starts_with(L"word0 word6 ")) << ToUtf8(notice);
+        EXPECT_LE(notice.size(), 163u);
+        ASSERT_TRUE(view.Call(SCI_CALLTIPACTIVE));
+        const HWND tip = ShownCallTip();
+        ASSERT_TRUE(tip);
+        RECT box{};
+        GetWindowRect(tip, &box);
+        EXPECT_GE(box.left, area.left);
+        EXPECT_LE(box.right, area.right);
+        EXPECT_LE(box.bottom - box.top, area.bottom - area.top);
+    }
+}

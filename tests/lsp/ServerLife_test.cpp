@@ -2,7 +2,10 @@
 // the server asks and reports, the restart policy and the shutdown, on the test's clock.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "base/Text.h"
+#include "lsp/Messages.h"
 #include "lsp/Uri.h"
 #include "lsp/WorkerSupport.h"
 
@@ -318,8 +321,6 @@ TEST_F(LspServerLife, BrokenOrDeadServersRestart) {
         {"header lines ended by a line feed alone", "raw Content-Length: 2\\n\\n{}\n",
          {"The server ended a line of a message's header with a line feed alone; language servers end them with CR "
           "LF.\r\n"}},
-        {"a message that would take too much memory", "wait initialized\ndense 1 300000\n",
-         {"The server wrote a message larger than Orvane takes.\r\n"}},
         {"closes its output and runs on", "wait initialized\nclose-output\nsleep 60000\n",
          {"The server closed its output but went on running.\r\nEnded with exit code 1.\r\n"}, true},
     };
@@ -341,6 +342,82 @@ TEST_F(LspServerLife, BrokenOrDeadServersRestart) {
         EXPECT_EQ(time_.DelayOf(s->serial), 1000);
         EXPECT_FALSE(s->ProcessRunning());
     }
+}
+
+TEST_F(LspServerLife, MessagesTooLargeToReadFailOnlyTheirOwnRequest) {
+    // Answers of a few megabytes are taken: 8,000 locations and 10,000 completion items.
+    const std::string location =
+        R"({"uri":"file:///C:/work/project/src/module/file_name.cpp","range":{"start":{"line":1234,"character":10},"end":{"line":1234,"character":22}}})";
+    const std::string item =
+        R"({"label":" item_name","kind":6,"detail":"std::vector<int> &","sortText":"3f7ffd4bitem_name","filterText":"item_name","insertText":"item_name","insertTextFormat":1,"textEdit":{"newText":"item_name","range":{"start":{"line":10,"character":2},"end":{"line":10,"character":5}}}})";
+    auto repeat = [](const std::string& one, int n) {
+        std::string list = "[";
+        for (int i = 0; i < n; ++i) list += (i ? "," : "") + one;
+        return list + "]";
+    };
+    // Each of these would take more memory to read than a message may.
+    std::string files = "{\"changes\":{";
+    for (int i = 0; i < 80000; ++i)
+        files += (i ? ",\"" : "\"") + lsp::PathToUri(folder_.Path() + L"\\f" + std::to_wstring(i) + L".py") +
+                 R"(":[{"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":1}},"newText":"x"}])";
+    files += "}}";
+    std::string script = "reply textDocument/references " + repeat(location, 8000) + "\n" +
+                         "reply textDocument/completion {\"isIncomplete\":false,\"items\":" + repeat(item, 10000) + "}\n" +
+                         "reply textDocument/definition " + repeat("0", 700000) + "\n" +
+                         "wait initialized\n"
+                         "dense 1 300000\n"
+                         "send {\"jsonrpc\":\"2.0\",\"id\":\"e\",\"method\":\"workspace/applyEdit\",\"params\":{\"edit\":" + files + "}}\n"
+                         "send {\"jsonrpc\":\"2.0\",\"id\":\"c\",\"method\":\"workspace/configuration\",\"params\":{\"items\":" +
+                         repeat("0", 700000) + "}}\n";
+    std::shared_ptr<lsp::Server> s = StartFake(script);
+    ASSERT_TRUE(time_.Until(InState(s, lsp::State::Running)));
+    struct Taken {
+        bool called = false;
+        bool failed = false;
+        bool unanswered = false;
+        std::string error;
+        size_t size = 0;
+    };
+    auto ask = [&](const char* method, Taken& taken) {
+        return s->Request(method, json::Value(json::Kind::Object), [&taken](const lsp::Answer& a) {
+            taken = Taken{true, a.failed, a.unanswered, a.error,
+                          a.result.IsArray() ? a.result.Size() : a.result.Get("items").Size()};
+        }, lsp::Timeout::Interactive);
+    };
+    Taken references, completion, definition;
+    ASSERT_GT(ask("textDocument/definition", definition), 0);
+    ASSERT_GT(ask("textDocument/references", references), 0);
+    ASSERT_GT(ask("textDocument/completion", completion), 0);
+    ASSERT_TRUE(time_.Until([&] { return definition.called && references.called && completion.called; }))
+        << lsptest::ServerStateText(*s) << ", log:\n" << s->log;
+    EXPECT_FALSE(references.failed) << references.error;
+    EXPECT_EQ(references.size, 8000u);
+    EXPECT_FALSE(completion.failed) << completion.error;
+    EXPECT_EQ(completion.size, 10000u);
+    // The answer too large to read fails its request, saying so, as one that did not come.
+    EXPECT_TRUE(definition.failed && definition.unanswered);
+    EXPECT_TRUE(definition.error.starts_with("The server's answer was too large: 1.3 MB would take ")) << definition.error;
+
+    // The server's own requests are answered; a notification is left out. The server runs on.
+    auto answers = [&] {
+        std::map<std::string, json::Value> found;
+        for (json::Value& m : Fake().Received())
+            if (!m.Has("method") && m.Get("id").IsString()) found[m.Get("id").text] = std::move(m);
+        return found;
+    };
+    ASSERT_TRUE(time_.Until([&] { return answers().size() == 2; })) << s->log;
+    std::map<std::string, json::Value> got = answers();
+    const json::Value& edit = got["e"].Get("result");
+    EXPECT_EQ(edit.Get("applied"), json::Value(false));
+    EXPECT_TRUE(edit.Get("failureReason").text.starts_with("The language server sent a change too large to read (")) << json::ToText(edit);
+    EXPECT_EQ(got["c"].Get("error").Get("code"), json::Value(lsp::kInvalidRequest));
+    ASSERT_EQ(Notices::Shown().size(), 1u);
+    EXPECT_EQ(ToUtf8(Notices::Shown()[0].text), edit.Get("failureReason").text);
+    EXPECT_TRUE(Logged(*s, "A message too large to read was left unread (")) << s->log;
+    EXPECT_TRUE(Logged(*s, "): dense.")) << s->log;
+    EXPECT_EQ(s->state, lsp::State::Running);
+    EXPECT_TRUE(s->ProcessRunning());
+    EXPECT_TRUE(s->endTimes.empty());
 }
 
 TEST_F(LspServerLife, ServerThatStopsReadingIsEndedAndRestarted) {

@@ -4,13 +4,59 @@
 
 #include <psapi.h>
 
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <system_error>
 
 #include "lsp/LspTestSupport.h"
 #include "lsp/Messages.h"
 
 using namespace std::chrono_literals;
+
+// The heap this test program's thread under watch takes through operator new: every block with the
+// heap's own 16 bytes, the most held at once since the watch began.
+namespace {
+std::atomic<DWORD> g_watchedThread{0};
+int64_t g_held = 0;
+int64_t g_peak = 0;
+constexpr int64_t kHeapHeader = 16;
+
+void* Allocate(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    if (g_watchedThread.load(std::memory_order_relaxed) == GetCurrentThreadId()) {
+        g_held += static_cast<int64_t>(_msize(p)) + kHeapHeader;
+        g_peak = std::max(g_peak, g_held);
+    }
+    return p;
+}
+void Free(void* p) noexcept {
+    if (!p) return;
+    if (g_watchedThread.load(std::memory_order_relaxed) == GetCurrentThreadId())
+        g_held -= static_cast<int64_t>(_msize(p)) + kHeapHeader;
+    std::free(p);
+}
+
+// The most the function took at once on this thread.
+int64_t PeakOf(const std::function<void()>& run) {
+    g_held = g_peak = 0;
+    g_watchedThread = GetCurrentThreadId();
+    run();
+    g_watchedThread = 0;
+    return g_peak;
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, std::size_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { Free(p); }
 using lsptest::Collect;
 using lsptest::FakeServer;
 using lsptest::Waker;
@@ -124,7 +170,9 @@ TEST(LspFramer, HeaderAndBodyRules) {
         {"header block of 4096 bytes", HeaderBlock(4096) + "\r\n\r\n{}", {json2}, false, true},
         {"header block of 4097 bytes", HeaderBlock(4097) + "\r\n\r\n{}", {}, true},
         {"body of 16 MiB announced", "Content-Length: 16777216\r\n\r\n", {}, false},
-        {"body of 16 MiB and one byte", "Content-Length: 16777217\r\n\r\n", {}, true, false, lsp::kTooLargeText},
+        // Longer bodies are read past, not kept (below); past 128 MiB the stream is broken.
+        {"body of 128 MiB announced", "Content-Length: 134217728\r\n\r\n", {}, false},
+        {"body of 128 MiB and one byte", "Content-Length: 134217729\r\n\r\n", {}, true, false, lsp::kTooLargeText},
         {"zero length", "Content-Length: 0\r\n\r\n", {""}, false},
         {"body still coming", "Content-Length: 10\r\n\r\n{\"a\":", {}, false},
         {"three messages in one chunk", Framed("{\"n\":1}") + Framed("[2]") + Framed("\"three\""),
@@ -166,6 +214,69 @@ TEST(LspFramer, HeaderAndBodyRules) {
     EXPECT_EQ(big.expected, lsp::kMaxBodyBytes);
 }
 
+TEST(LspFramer, BodiesTooLongToKeepAreReadPast) {
+    // An answer of 16 MiB and a byte: read past as it comes, in pieces of any size, never kept; its id
+    // is read on the way, and the stream goes on with the next message.
+    const size_t length = lsp::kMaxBodyBytes + 1;
+    std::string body = R"({"jsonrpc":"2.0","id":41,"result":")";
+    body.append(length - body.size() - 2, 'x');
+    body += "\"}";
+    ASSERT_EQ(body.size(), length);
+    const std::string stream = "Content-Length: " + std::to_string(length) + "\r\n\r\n" + body + Framed("{\"n\":2}");
+    for (const size_t piece : {size_t{1} << 20, size_t{65537}, stream.size()}) {
+        lsp::Framer framer;
+        std::vector<std::string> bodies;
+        std::vector<std::pair<json::Value, uint64_t>> skipped;
+        size_t largestBuffer = 0;
+        for (size_t at = 0; at < stream.size(); at += piece) {
+            ASSERT_TRUE(framer.Feed(
+                std::string_view(stream).substr(at, piece), [&](std::string_view b) { bodies.emplace_back(b); },
+                [&](const lsp::MessageHead& head, uint64_t n) { skipped.emplace_back(head.Id(), n); }));
+            largestBuffer = std::max(largestBuffer, framer.buffer.capacity());
+        }
+        EXPECT_EQ(bodies, std::vector<std::string>{"{\"n\":2}"}) << piece;
+        ASSERT_EQ(skipped.size(), 1u) << piece;
+        EXPECT_EQ(skipped[0].first, json::Value(41)) << piece;
+        EXPECT_EQ(skipped[0].second, length) << piece;
+        if (piece < stream.size()) EXPECT_LT(largestBuffer, 2 * piece + 4096) << piece;
+    }
+}
+
+TEST(LspFramer, TheHeadOfAMessageIsReadWithoutParsingIt) {
+    struct Case {
+        const char* body;
+        json::Value id;
+        std::string method;
+    } cases[] = {
+        {R"({"jsonrpc":"2.0","id":12,"result":[1,2]})", 12, ""},
+        {R"({"jsonrpc":"2.0","result":{"id":3,"method":"x"},"id":"s-1"})", "s-1", ""},
+        {R"( { "id" : 7 , "method" : "workspace/applyEdit", "params":{"edit":{"id":9}}})", 7, "workspace/applyEdit"},
+        {R"({"method":"a\"b","params":[{"method":"c"}]})", {}, "a\"b"},
+        {R"({"id":{"n":1},"method":["m"]})", {}, ""},
+        {R"({"id":null,"method":"x"})", {}, "x"},
+        {R"({"id":-4.5})", -4.5, ""},
+        {R"({"id":1,"id":2})", 2, ""},
+        {R"({"params":"id","id":"a,b}"})", "a,b}", ""},
+        {R"([{"id":1}])", {}, ""},
+    };
+    std::string longId = R"({"id":")" + std::string(100, 'x') + R"("})";
+    for (const Case& c : cases) {
+        for (bool byteByByte : {false, true}) {
+            lsp::MessageHead head;
+            const std::string_view body = c.body;
+            if (byteByByte)
+                for (char ch : body) head.Feed(std::string_view(&ch, 1));
+            else
+                head.Feed(body);
+            EXPECT_EQ(head.Id(), c.id) << c.body;
+            EXPECT_EQ(head.Method(), c.method) << c.body;
+        }
+    }
+    lsp::MessageHead head;
+    head.Feed(longId);
+    EXPECT_TRUE(head.Id().IsNull()) << "an id too long to be one";
+}
+
 TEST(LspFramer, FramesWhatItSends) {
     EXPECT_EQ(lsp::FrameMessage("{\"a\":\"\xC3\xA9\"}"), "Content-Length: 10\r\n\r\n{\"a\":\"\xC3\xA9\"}");
     EXPECT_EQ(lsp::FrameMessage(""), "Content-Length: 0\r\n\r\n");
@@ -183,6 +294,68 @@ TEST(LspFramer, FramesWhatItSends) {
         {"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(lsp::ParseHeader(c.block), c.length) << c.block;
+}
+
+namespace {
+
+std::string Repeat(const std::string& item, int n, const char* open = "[", const char* close = "]") {
+    std::string text = open;
+    for (int i = 0; i < n; ++i) {
+        if (i) text += ',';
+        text += item;
+    }
+    return text + close;
+}
+
+}  // namespace
+
+TEST(LspTransport, ParsedCostIsAnUpperBoundOfWhatParsingTakes) {
+    // Measured here, not assumed: whatever the values look like, parsing never takes more than the
+    // cost, and the answers of busy servers stay well below the limit.
+    const std::string location =
+        R"({"uri":"file:///C:/work/project/src/module/file_name.cpp","range":{"start":{"line":1234,"character":10},"end":{"line":1234,"character":22}}})";
+    const std::string item =
+        R"({"label":" item_name","kind":6,"detail":"std::vector<int> &","sortText":"3f7ffd4bitem_name","filterText":"item_name","insertText":"item_name","insertTextFormat":1,"score":0.98,"textEdit":{"newText":"item_name","range":{"start":{"line":10,"character":2},"end":{"line":10,"character":5}}}})";
+    std::string members = "{";
+    for (int i = 0; i < 30000; ++i) members += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+    members += "}";
+    std::string escapes = "[";
+    for (int i = 0; i < 2000; ++i) escapes += std::string(i ? "," : "") + "\"" + std::string(40, 'a') + "\\n\\u00e9\\t\"";
+    escapes += "]";
+    std::string deep;
+    for (int i = 0; i < 256; ++i) deep += "[0,";
+    deep += "0";
+    for (int i = 0; i < 256; ++i) deep += "]";
+    const std::string tooDeep = std::string(300, '[') + std::string(300, ']');
+    struct Case {
+        const char* name;
+        std::string text;
+        bool answer = false;  // a real answer: it must pass
+    } cases[] = {
+        {"8,000 locations", Repeat(location, 8000), true},
+        {"10,000 completion items", R"({"isIncomplete":false,"items":)" + Repeat(item, 10000) + "}", true},
+        {"a long hover", R"({"contents":{"kind":"markdown","value":")" + std::string(200000, 'h') + R"("}})", true},
+        {"zeros", Repeat("0", 100000)},
+        {"empty arrays", Repeat("[]", 100000)},
+        {"empty objects", Repeat("{}", 100000)},
+        {"one-member objects", Repeat(R"({"a":[0]})", 50000)},
+        {"an object of 30,000 members", members},
+        {"repeated names", Repeat(R"("a":[1,2,3])", 20000, "{", "}")},
+        {"strings with escapes", escapes},
+        {"short strings", Repeat(R"("abcdefghijklmno")", 50000)},
+        {"strings of 16 bytes", Repeat(R"("abcdefghijklmnop")", 50000)},
+        {"long numbers", Repeat("-12345678901234567890.123456789e-12", 20000)},
+        {"nested 256 deep", deep},
+        {"nested too deep", tooDeep},
+        {"cut short", Repeat("[0,0]", 50000).substr(0, 300001)},
+        {"stray colons", Repeat("0", 50000) + std::string(50000, ':')},
+    };
+    for (const Case& c : cases) {
+        const uint64_t cost = lsp::ParsedCost(c.text);
+        const int64_t peak = PeakOf([&] { (void)json::Parser(c.text).Parse(); });
+        EXPECT_GE(cost, static_cast<uint64_t>(peak)) << c.name;
+        if (c.answer) EXPECT_LT(cost, lsp::kMaxMessageCost) << c.name << " (" << c.text.size() << " bytes)";
+    }
 }
 
 TEST(LspTransport, WaitingDocumentChangesMergeWhateverWaitsBehindThem) {
@@ -272,15 +445,29 @@ TEST(LspTransport, ParsedMessagesStayWithinTheirBound) {
     // stays within a quarter of a gigabyte; this test allows half that.
     constexpr uint64_t kAllowed = 128u << 20;
     {
-        FakeServer server("dense 1 3000000\nexit 0\n");
+        // Refused unparsed; the conversation goes on.
+        FakeServer server("dense 1 3000000\nsend {\"jsonrpc\":\"2.0\",\"method\":\"after\"}\nexit 0\n");
         const uint64_t before = MemoryInUse();
         Waker waker;
         lsp::Transport transport(waker.Callback());
         ASSERT_TRUE(transport.Start(server.Spec(), nullptr));
-        lsp::Inbound got = Collect(transport, waker, lsptest::Exited);
+        std::vector<lsp::Refused> refused;
+        lsp::Inbound got;
+        for (lsp::Inbound in = transport.Take();; in = transport.Take()) {
+            for (lsp::Refused& r : in.refused) refused.push_back(std::move(r));
+            for (json::Value& m : in.messages) got.messages.push_back(std::move(m));
+            got.exited = in.exited;
+            got.error = in.error;
+            if (in.exited || !waker.Wait(60s)) break;
+        }
         ASSERT_TRUE(got.exited);
-        EXPECT_TRUE(got.messages.empty());
-        EXPECT_EQ(got.error, lsp::kTooLargeText);
+        ASSERT_EQ(got.messages.size(), 1u);
+        EXPECT_EQ(got.messages[0].Get("method"), json::Value("after"));
+        EXPECT_EQ(got.error, "");
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].method, "dense");
+        EXPECT_TRUE(refused[0].id.IsNull());
+        EXPECT_GT(refused[0].cost, lsp::kMaxMessageCost);
         EXPECT_LT(MemoryInUse() - std::min(before, MemoryInUse()), kAllowed);
     }
     FakeServer server("dense 40 100000\nexit 0\n");

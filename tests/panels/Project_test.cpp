@@ -9,6 +9,7 @@
 
 #include "base/Text.h"
 #include "panels/Project.h"
+#include "support/HeldMemory.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -153,6 +154,10 @@ TEST(ProjectFile, MalformedContentStillOpens) {
          L"x", L"folder A [file a.txt, magic m||, folder B [file b.txt]]"},
         {"a magic folder of two fields", L"x.ovproj", "[Items]\r\nItem0=magic|C:\\src\r\n", L"x",
          L"magic C:\\src||"},
+        {"items in the order of their numbers, the first line of a number counts", L"x.ovproj",
+         "[Items]\r\nItem2=file|c.txt\r\nItem1=folder|B\r\nItem2=file|z.txt\r\nItem0=file|a.txt\r\n"
+         "Item0=file|y.txt\r\n[Project]\r\nName=N\r\n[items]\r\nItem3=end\r\nItem4=file|d.txt\r\n",
+         L"N", L"file a.txt, folder B [file c.txt], file d.txt"},
         {"surrounding blanks are trimmed; slashes and dots fold", L"x.ovproj",
          "[Items]\r\nItem0=  file|sub/../a.txt  \r\nItem1=file|C:/w/./b.txt\r\n", L"x",
          L"file a.txt, file C:\\w\\b.txt"},
@@ -264,6 +269,34 @@ TEST(ProjectFile, FoldersNestedPastTheLimitAreRefusedWhileLoading) {
     EXPECT_EQ(lines[2 * kMaxProjectDepth - 1], L"file|f255.txt");
     EXPECT_EQ(lines[2 * kMaxProjectDepth], L"end");
     EXPECT_EQ(lines.back(), L"end");
+}
+
+// A file nested a million levels deep (39 MB) is refused at the line that goes past the limit: what
+// reading it costs does not grow with the file. Lines numbered out of order are read ahead into
+// memory of a few times their size, and refused at the end.
+TEST(ProjectFile, ReadingStopsAtTheDepthLimit) {
+    TempDir temp;
+    struct Case {
+        const char* name;
+        size_t depth;
+        bool reversed;
+        size_t heldPerFileByte;  // 0: a bound that does not grow with the file
+    } cases[] = {{"a million levels, in order", 1000000, false, 0}, {"200,000 levels, numbered backwards", 200000, true, 8}};
+    for (const Case& c : cases) {
+        std::string items = "[Project]\r\nName=Deep\r\n\r\n[Items]\r\n";
+        for (size_t i = 0; i < c.depth; ++i) {
+            const size_t number = c.reversed ? c.depth - 1 - i : i;
+            items += "Item" + std::to_string(number) + "=folder|F" + std::to_string(number) + "\r\n";
+        }
+        const std::wstring path = temp / L"deep.ovproj";
+        Write(path, items);
+        std::wstring error;
+        testsupport::HeldPeak held;
+        EXPECT_EQ(LoadProject(path, nullptr, &error), nullptr) << c.name;
+        EXPECT_EQ(error, L"Its folders are nested more than 256 levels deep.") << c.name;
+        const size_t bound = c.heldPerFileByte ? c.heldPerFileByte * items.size() : size_t{4} << 20;
+        EXPECT_LE(held.Peak(), bound) << c.name << " (" << items.size() << " bytes)";
+    }
 }
 
 // ---- Names, typed text and filters ----

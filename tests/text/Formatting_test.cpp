@@ -6,9 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/Progress.h"
+#include "support/HeldMemory.h"
 #include "text/Formatting.h"
 
 namespace {
+
+std::string Repeat(std::string_view piece, size_t n) {
+    std::string out;
+    out.reserve(piece.size() * n);
+    for (size_t i = 0; i < n; ++i) out += piece;
+    return out;
+}
 
 struct Case {
     const char* name;
@@ -99,18 +108,12 @@ TEST(FormatXml, PrettyAndMinified) {
 // nested text, closed or not, costs no memory beyond its tokens, however deep it goes.
 TEST(FormatMarkup, NestingAndSizeBoundsRefuseBeforeWriting) {
     using ted::FormatRefusal;
-    auto repeat = [](std::string_view piece, size_t n) {
-        std::string out;
-        out.reserve(piece.size() * n);
-        for (size_t i = 0; i < n; ++i) out += piece;
-        return out;
-    };
-    const std::string deepClosed = repeat("[", 100000) + repeat("]", 100000);
-    const std::string atLimit = repeat("[", ted::kFormatMaxDepth) + "1" + repeat("]", ted::kFormatMaxDepth);
+    const std::string deepClosed = Repeat("[", 100000) + Repeat("]", 100000);
+    const std::string atLimit = Repeat("[", ted::kFormatMaxDepth) + "1" + Repeat("]", ted::kFormatMaxDepth);
     const std::string pastLimit = "[" + atLimit + "]";
-    const std::string wide = repeat("[", 600) + repeat("1,", 200000) + "1" + repeat("]", 600);
-    const std::string xmlDeep = repeat("<a>", 2000) + repeat("</a>", 2000);
-    const std::string xmlWide = repeat("<a>", 600) + repeat("<b/>", 100000) + repeat("</a>", 600);
+    const std::string wide = Repeat("[", 600) + Repeat("1,", 200000) + "1" + Repeat("]", 600);
+    const std::string xmlDeep = Repeat("<a>", 2000) + Repeat("</a>", 2000);
+    const std::string xmlWide = Repeat("<a>", 600) + Repeat("<b/>", 100000) + Repeat("</a>", 600);
     struct Case {
         const char* name;
         bool json;
@@ -119,15 +122,15 @@ TEST(FormatMarkup, NestingAndSizeBoundsRefuseBeforeWriting) {
         FormatRefusal why;
     } cases[] = {
         {"100,000 levels closed", true, deepClosed, true, FormatRefusal::TooDeep},
-        {"100,000 levels never closed", true, repeat("[", 100000), true, FormatRefusal::NotWellFormed},
-        {"a stray closer deep inside", true, repeat("[", 50000) + "]]" + repeat("[", 50000), true,
+        {"100,000 levels never closed", true, Repeat("[", 100000), true, FormatRefusal::NotWellFormed},
+        {"a stray closer deep inside", true, Repeat("[", 50000) + "]]" + Repeat("[", 50000), true,
          FormatRefusal::NotWellFormed},
         {"as deep as allowed", true, atLimit, true, FormatRefusal::None},
         {"one level deeper", true, pastLimit, true, FormatRefusal::TooDeep},
         {"many lines at depth 600", true, wide, true, FormatRefusal::TooLarge},
         {"minified, any depth", true, deepClosed, false, FormatRefusal::None},
-        {"unclosed <a> tags", false, repeat("<a>", 100000), true, FormatRefusal::NotWellFormed},
-        {"unclosed, minified", false, repeat("<a>", 100000), false, FormatRefusal::NotWellFormed},
+        {"unclosed <a> tags", false, Repeat("<a>", 100000), true, FormatRefusal::NotWellFormed},
+        {"unclosed, minified", false, Repeat("<a>", 100000), false, FormatRefusal::NotWellFormed},
         {"crossed elements", false, "<a><b></a></b>", true, FormatRefusal::NotWellFormed},
         {"an end tag of another name", false, "<a>x</b>", false, FormatRefusal::NotWellFormed},
         {"2,000 levels closed", false, xmlDeep, true, FormatRefusal::TooDeep},
@@ -142,6 +145,69 @@ TEST(FormatMarkup, NestingAndSizeBoundsRefuseBeforeWriting) {
         EXPECT_EQ(ok, c.why == FormatRefusal::None) << c.name;
         EXPECT_EQ(why, c.why) << c.name;
         if (!ok) EXPECT_TRUE(out.empty()) << c.name;
+    }
+}
+
+// Beside their output, the formatters hold a few words for each element open at a time and a bit for
+// each start tag, however many tokens the text has: a one-line text of millions of small tokens, and
+// a million nested elements, take little more than their own size.
+TEST(FormatMarkup, LargeTextsNeedLittleMemoryBesideTheOutput) {
+    const std::string flatXml = "<r>" + Repeat("<a/><b k='v'>t</b><c></c>", 300000) + "</r>";
+    const std::string mixedXml = "<r>" + Repeat("<p>x <b>y</b> z</p>\n", 300000) + "</r>";
+    const std::string nestedXml = Repeat("<a>", 1000000) + Repeat("</a>", 1000000);
+    const std::string flatJson = "[" + Repeat("1,\"s\",{\"k\":[]},", 500000) + "0]";
+    struct Case {
+        const char* name;
+        bool json;
+        const std::string& input;
+        bool pretty;
+    } cases[] = {
+        {"flat XML, pretty", false, flatXml, true},  {"flat XML, minified", false, flatXml, false},
+        {"mixed content, pretty", false, mixedXml, true}, {"a million nested elements, minified", false, nestedXml, false},
+        {"flat JSON, pretty", true, flatJson, true},  {"flat JSON, minified", true, flatJson, false},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        testsupport::HeldPeak held;
+        const bool ok = c.json ? ted::FormatJson(c.input, out, c.pretty, "  ", "\n")
+                               : ted::FormatXml(c.input, out, c.pretty, "  ", "\n");
+        ASSERT_TRUE(ok) << c.name;
+        const size_t working = held.Peak() - out.capacity();
+        EXPECT_LE(working, 2 * c.input.size() + (1u << 20)) << c.name;
+        EXPECT_LE(out.capacity(), out.size() + 64) << c.name << ": the output is measured before it is written";
+    }
+}
+
+// Given a progress record, a formatter counts every byte of each of its passes, and a record that
+// asks it to stop ends it with nothing written.
+TEST(FormatMarkup, AProgressRecordCountsThePassesAndStopsThem) {
+    const std::string json = "[" + Repeat("12345,", 500000) + "0]";
+    const std::string xml = "<r>" + Repeat("<a>1</a><b/>", 300000) + "</r>";
+    for (bool isJson : {true, false}) {
+        const std::string& input = isJson ? json : xml;
+        for (bool pretty : {true, false}) {
+            auto format = [&](std::string& out, dialogs::Progress& progress, ted::FormatRefusal& why) {
+                return isJson ? ted::FormatJson(input, out, pretty, "\t", "\r\n", &why, &progress)
+                              : ted::FormatXml(input, out, pretty, "\t", "\r\n", &why, &progress);
+            };
+            std::string plain, out;
+            ASSERT_TRUE(isJson ? ted::FormatJson(input, plain, pretty, "\t", "\r\n")
+                               : ted::FormatXml(input, plain, pretty, "\t", "\r\n"));
+            dialogs::Progress progress;
+            ted::FormatRefusal why = ted::FormatRefusal::TooLarge;
+            ASSERT_TRUE(format(out, progress, why)) << isJson << pretty;
+            EXPECT_EQ(why, ted::FormatRefusal::None);
+            EXPECT_EQ(out, plain);
+            EXPECT_GE(progress.total, 2 * input.size());
+            EXPECT_EQ(progress.done, progress.total);
+
+            dialogs::Progress stopped;
+            stopped.cancelled = true;
+            EXPECT_FALSE(format(out, stopped, why)) << isJson << pretty;
+            EXPECT_EQ(why, ted::FormatRefusal::Stopped);
+            EXPECT_TRUE(out.empty());
+            EXPECT_LT(stopped.done, stopped.total);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/Text.h"
 #include "dialogs/Dialogs.h"
+#include "dialogs/Progress.h"
 #include "shell/CommandTable.h"
 #include "text/Formatting.h"
 #include "text/TextCommands.h"
@@ -191,6 +192,76 @@ TEST_F(TextToolsTest, AFormatterRefusalSaysWhyAndLeavesTheText) {
         EXPECT_TRUE(Run(c.id));
         EXPECT_EQ(frame->noticeText, c.notice) << c.text.substr(0, 20);
         if (*c.notice) EXPECT_EQ(TextOf(View()), c.text);
+    }
+}
+
+// What the stand-in for the progress dialog saw, and whether it plays Cancel.
+struct FormatProgressSeen {
+    int shown = 0;
+    bool cancel = false;
+    bool onWindowThread = false;
+    uint64_t total = 0;
+    uint64_t done = 0;
+};
+FormatProgressSeen* g_formatProgress = nullptr;
+
+// A large text is formatted on a thread of its own while the window goes on answering, with a
+// progress dialog that counts the passes over it; Cancel leaves the text as it was, without a
+// notice, even when the formatter had already finished.
+TEST_F(TextToolsTest, ALargeTextIsFormattedOffTheWindowsThread) {
+    static const dialogs::Hooks hooks = [] {
+        dialogs::Hooks h = kCancelDialogs;
+        h.progress = [](HWND owner, dialogs::Progress& progress) {
+            FormatProgressSeen& seen = *g_formatProgress;
+            ++seen.shown;
+            seen.onWindowThread = GetWindowThreadProcessId(owner, nullptr) == GetCurrentThreadId();
+            if (seen.cancel) progress.cancelled = true;
+            while (!progress.finished) Sleep(1);
+            seen.total = progress.total;
+            seen.done = progress.done;
+        };
+        return h;
+    }();
+    dialogs::SetHooksForTests(&hooks);
+    std::string json = "[", xml = "<list>";
+    for (int i = 0; json.size() < (3u << 20); ++i) {
+        json += (i ? "," : "") + std::to_string(i);
+        xml += "<n>" + std::to_string(i) + "</n><e/>";
+    }
+    json += "]";
+    xml += "</list>";
+    struct Case {
+        int id;
+        const std::string& text;
+        bool cancel;
+        const char* starts;  // the formatted text's start
+    } cases[] = {
+        {cmd::FormatJsonPretty, json, false, "[\n    0,\n    1,"},
+        {cmd::FormatJsonMinify, json, true, nullptr},
+        {cmd::FormatXmlPretty, xml, false, "<list>\n    <n>0</n>\n    <e/>"},
+        {cmd::FormatXmlMinify, xml, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        FormatProgressSeen seen;
+        seen.cancel = c.cancel;
+        g_formatProgress = &seen;
+        SetText(View(), c.text);
+        View().Call(SCI_SETUSETABS, 0);
+        View().Call(SCI_SETINDENT, 4);
+        frame->noticeText.clear();
+        EXPECT_TRUE(Run(c.id));
+        g_formatProgress = nullptr;
+        EXPECT_EQ(seen.shown, 1) << c.id;
+        EXPECT_TRUE(seen.onWindowThread) << c.id;
+        EXPECT_EQ(frame->noticeText, L"") << c.id;
+        const std::string now = TextOf(View());
+        if (c.cancel) {
+            EXPECT_EQ(now, c.text) << c.id;
+        } else {
+            EXPECT_TRUE(now.starts_with(c.starts)) << c.id << ": " << now.substr(0, 40);
+            EXPECT_GT(seen.total, c.text.size()) << c.id;
+            EXPECT_EQ(seen.done, seen.total) << c.id;
+        }
     }
 }
 

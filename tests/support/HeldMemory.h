@@ -1,0 +1,26 @@
+// What the code under test holds in memory, counted at operator new and delete (the test programs
+// replace both): the bytes handed out and not yet given back, and the most of them at any moment.
+// Unlike the process's figures this leaves out what the allocator, the system and other programs
+// keep, so a bound on it holds on a loaded machine too.
+#pragma once
+#include <cstddef>
+
+namespace testsupport {
+
+// Bytes from operator new not yet deleted, in the whole program.
+size_t HeldBytes();
+
+// From its making on: the most bytes held at any moment above what was held when it was made.
+// One at a time; the code measured runs on any thread.
+class HeldPeak {
+public:
+    HeldPeak();
+    size_t Peak() const;
+    // Held now, above what was held when it was made (0 when less is held).
+    size_t Now() const;
+
+private:
+    size_t start_;
+};
+
+}  // namespace testsupport
