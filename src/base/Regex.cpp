@@ -53,12 +53,18 @@ ORVANE_PCRE2_LIBRARY(Lib16, 16, wchar_t)
 
 static_assert(sizeof(wchar_t) == sizeof(PCRE2_UCHAR16), "UTF-16 subjects are wchar_t");
 
-// The callout number that ends every windowed pattern: a match may not end after the window.
-constexpr uint32_t kWindowCallout = 255;
+// The callout text that ends every windowed pattern: a match may not end after the window. (The
+// automatic callouts that count the work are numbered 255, as are numbered callouts of the user's own.)
+constexpr char kWindowCallout[] = "orvane-window";
 
+// Every pattern is compiled with automatic callouts, a callout before each item: the work meter of
+// a search counts them, and the text read between two of them (see Limits).
 constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX |
                                      PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C |
-                                     PCRE2_ALT_CIRCUMFLEX;
+                                     PCRE2_ALT_CIRCUMFLEX | PCRE2_AUTO_CALLOUT;
+
+// Between two calls of a thread's pulse, about this many units of work.
+constexpr int64_t kPulseUnits = int64_t{1} << 18;
 
 std::atomic<Engine> engineChoice{Engine::Automatic};
 std::atomic<GiveUpHook> giveUpHook{nullptr};
@@ -392,7 +398,7 @@ std::basic_string<typename W::Char> Wrapped(std::basic_string_view<typename W::C
     std::basic_string<typename W::Char> s = Text<W>(wholeWord ? "(?<!\\w)(?:" : "(?:");
     s.append(pattern);
     s += Text<W>(wholeWord ? "\\E)(?!\\w)" : "\\E)");
-    if (windowed) s += Text<W>("(?C255)");
+    if (windowed) s += Text<W>("(?C\"") + Text<W>(kWindowCallout) + Text<W>("\")");
     return s;
 }
 
@@ -536,6 +542,23 @@ void* Pattern::WindowCode() const {
 
 // ---- Matcher ----
 
+// The pulse of a thread (SetPulse) and the work its searches did since it was last called.
+struct PulseRecord {
+    Pulse pulse = nullptr;
+    void* context = nullptr;
+    int64_t credit = kPulseUnits;
+};
+
+namespace {
+thread_local PulseRecord threadPulse;
+}  // namespace
+
+void SetPulse(Pulse pulse, void* context) {
+    threadPulse.pulse = pulse;
+    threadPulse.context = context;
+    threadPulse.credit = kPulseUnits;
+}
+
 struct Matcher::State {
     void* data = nullptr;               // match data of the pattern's width
     void* context = nullptr;            // match context with the limits
@@ -546,20 +569,55 @@ struct Matcher::State {
     int found = 0;                      // groups in spans after a match, 0 otherwise
     std::unique_ptr<ptrdiff_t[]> more;  // groups from 10 on
     int moreCount = 0;
+
+    // The work meter: the searches of one subject from one place on (see Limits) share it.
+    const void* subject = nullptr;  // the subject, its length and the window start of the last search
+    size_t subjectSize = 0;
+    size_t lastFrom = 0;
+    size_t coveredTo = 0;           // the windows searched so far end here
+    uint64_t spent = 0;             // units of work done
+    uint64_t allowance = 0;         // units of work allowed
+    size_t position = 0;            // where the last callout stood
+    PulseRecord* pulse = nullptr;   // the searching thread's, when it has a pulse
 };
 
 namespace {
 
 template <typename W>
-int WindowCallout(typename W::Callout* block, void* data) {
-    if (block->callout_number != kWindowCallout) return 0;
-    const size_t end = *static_cast<const size_t*>(data);
-    return block->current_position > end ? 1 : 0;  // 1: not here, backtrack
+bool IsWindowCallout(const typename W::Callout* block) {
+    constexpr size_t length = sizeof(kWindowCallout) - 1;
+    if (!block->callout_string || block->callout_string_length != length) return false;
+    for (size_t i = 0; i < length; ++i)
+        if (block->callout_string[i] != static_cast<typename W::Unit>(kWindowCallout[i])) return false;
+    return true;
+}
+
+// Every callout: one unit of work, and one for each code unit between the place of the last callout
+// and this one (read forwards by a repeat, or gone back over). Past the allowance, or when the thread's
+// pulse says stop, the search ends with PCRE2_ERROR_CALLOUT. The window callout refuses a match that
+// would end after the window.
+template <typename W>
+int Callout(typename W::Callout* block, void* data) {
+    auto& state = *static_cast<Matcher::State*>(data);
+    const size_t at = block->current_position;
+    const uint64_t units = 1 + (at > state.position ? at - state.position : state.position - at);
+    state.position = at;
+    state.spent += units;
+    if (state.spent > state.allowance) return PCRE2_ERROR_CALLOUT;
+    if (state.pulse) {
+        state.pulse->credit -= static_cast<int64_t>(units);
+        if (state.pulse->credit <= 0) {
+            state.pulse->credit = kPulseUnits;
+            if (state.pulse->pulse(state.pulse->context)) return PCRE2_ERROR_CALLOUT;
+        }
+    }
+    if (IsWindowCallout<W>(block) && at > state.windowEnd) return 1;  // 1: not here, backtrack
+    return 0;
 }
 
 bool GaveUp(int rc) {
     return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
-           rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_NOMEMORY;
+           rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_NOMEMORY || rc == PCRE2_ERROR_CALLOUT;
 }
 
 template <typename W>
@@ -570,6 +628,7 @@ void MakeState(Matcher::State& state, void* code, const Limits& limits) {
     if (context) {
         W::setMatchLimit(context, limits.steps);
         W::setHeapLimit(context, limits.memoryKiB);
+        W::setCallout(context, &Callout<W>, &state);
     }
     state.context = context;
 }
@@ -581,6 +640,29 @@ void FreeState(Matcher::State& state) {
     if (state.stack) W::jitStackFree(static_cast<typename W::JitStack*>(state.stack));
 }
 
+// Sets the meter for a search of the window [from, to) of the subject. A search that goes on in the
+// subject of the search before (the same text, from a later place, or from the same place for a
+// match that may not be empty there) shares its allowance; any other starts afresh. Either way the
+// part of the window not searched before adds its share.
+void MeterFor(Matcher::State& state, const Limits& limits, const void* subject, size_t size, size_t from, size_t to) {
+    const bool notEmptyAt = (state.matchOptions & PCRE2_NOTEMPTY_ATSTART) != 0;
+    const bool goesOn = subject == state.subject && size == state.subjectSize &&
+                        (from > state.lastFrom || (from == state.lastFrom && notEmptyAt));
+    if (!goesOn) {
+        state.spent = 0;
+        state.allowance = limits.steps;
+        state.coveredTo = from;
+    }
+    const size_t fresh = std::max(from, state.coveredTo);
+    if (to > fresh) state.allowance += static_cast<uint64_t>(to - fresh) * limits.unitsPerCodeUnit;
+    state.coveredTo = std::max(state.coveredTo, to);
+    state.subject = subject;
+    state.subjectSize = size;
+    state.lastFrom = from;
+    state.position = from;
+    state.pulse = threadPulse.pulse ? &threadPulse : nullptr;
+}
+
 template <typename W>
 Result FindIn(Matcher::State& state, const Pattern& pattern, void* wholeCode, void* windowCode, const Limits& limits,
               std::basic_string_view<typename W::Char> subject, size_t from, size_t to) {
@@ -589,20 +671,18 @@ Result FindIn(Matcher::State& state, const Pattern& pattern, void* wholeCode, vo
     if (from > to || !state.data || !state.context) return Result::NoMatch;
     auto* data = static_cast<typename W::MatchData*>(state.data);
     auto* context = static_cast<typename W::MatchContext*>(state.context);
+    MeterFor(state, limits, subject.data(), subject.size(), from, to);
 
     auto* compiled = static_cast<typename W::Code*>(wholeCode);
     size_t length = subject.size();
     uint32_t flags = state.matchOptions;
+    state.windowEnd = subject.size();
     if (to < subject.size() && windowCode) {
         compiled = static_cast<typename W::Code*>(windowCode);
         state.windowEnd = to;
-        W::setCallout(context, &WindowCallout<W>, &state.windowEnd);
-    } else {
-        W::setCallout(context, nullptr, nullptr);
-        if (to < subject.size()) {
-            length = to;  // no look past the window: $ must not take its end for the text's
-            flags |= PCRE2_NOTEOL;
-        }
+    } else if (to < subject.size()) {
+        length = to;  // no look past the window: $ must not take its end for the text's
+        flags |= PCRE2_NOTEOL;
     }
     const auto* units = reinterpret_cast<const typename W::Unit*>(subject.data());
     int rc = W::match(compiled, units, length, from, flags, data, context);
@@ -685,6 +765,8 @@ Result Matcher::FindNotEmptyAt(std::wstring_view subject, size_t from, size_t to
     state_->matchOptions = 0;
     return result;
 }
+
+uint64_t Matcher::Work() const { return state_->spent; }
 
 Span Matcher::Group(int n) const {
     if (n < 0 || n >= state_->found) return {};
