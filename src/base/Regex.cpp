@@ -57,11 +57,9 @@ static_assert(sizeof(wchar_t) == sizeof(PCRE2_UCHAR16), "UTF-16 subjects are wch
 // automatic callouts that count the work are numbered 255, as are numbered callouts of the user's own.)
 constexpr char kWindowCallout[] = "orvane-window";
 
-// Every pattern is compiled with automatic callouts, a callout before each item: the work meter of
-// a search counts them, and the text read between two of them (see Limits).
 constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX |
                                      PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C |
-                                     PCRE2_ALT_CIRCUMFLEX | PCRE2_AUTO_CALLOUT;
+                                     PCRE2_ALT_CIRCUMFLEX;
 
 // Between two calls of a thread's pulse, about this many units of work.
 constexpr int64_t kPulseUnits = int64_t{1} << 18;
@@ -118,7 +116,10 @@ typename W::Code* CompileText(std::basic_string_view<typename W::Char> text, con
 //   group when it is entered again), and every other back-reference sits in a group of its own, as
 //   the compiled code mishandles a repeated reference to a group not yet set ("\1+(a)");
 // - \N names an existing group or is refused (no octal escapes), \0 takes no digit after it, and a
-//   class takes no \1 to \9.
+//   class takes no \1 to \9;
+// - and for the work meter (see Callout), a callout follows every repeat and every back-reference;
+//   where white space may stand before a repeat ((?x)), the pattern has a callout before every item
+//   instead.
 template <typename Char>
 struct Translation {
     std::basic_string<Char> text;
@@ -126,6 +127,7 @@ struct Translation {
     bool refused = false;
     size_t refusedAt = 0;
     bool octal = false;  // refused as an octal escape rather than a missing group
+    bool everyItem = false;  // white space may stand before a repeat ((?x)): a callout before every item
 };
 
 template <typename Char>
@@ -194,9 +196,9 @@ private:
         while (i < p_.size()) {
             const Char c = p_[i];
             if (c == Char('\\')) {
-                i = Escape(i);
+                i = Repeat(Escape(i));
             } else if (c == Char('[')) {
-                i = Class(i);
+                i = Repeat(Class(i));
             } else if (c == Char('(')) {
                 Group g;
                 size_t after = i + 1;
@@ -226,17 +228,67 @@ private:
                     g.name.assign(p_.substr(nameAt, end - nameAt));
                     after = end;
                 }
+                if (ExtendedOption(i)) out_.everyItem = true;
                 open_.push_back(std::move(g));
                 Copy(i, after);
                 i = after;
             } else if (c == Char(')')) {
                 if (!open_.empty()) open_.pop_back();
                 Put(c, i++);
+                i = Repeat(i);
             } else {
                 Put(c, i++);
+                i = Repeat(i);
             }
         }
         if (!emit_) groups_ = groups;
+    }
+
+    // Where the repeat at i (with its lazy or possessive sign) ends; i when there is none there.
+    size_t RepeatEnd(size_t i) const {
+        size_t j = i;
+        const Char c = At(j);
+        if (c == Char('*') || c == Char('+') || c == Char('?')) {
+            ++j;
+        } else if (c == Char('{') && IsDigit(At(j + 1))) {  // {n}, {n,} or {n,m}; any other brace is itself
+            size_t k = j + 1;
+            while (IsDigit(At(k))) ++k;
+            if (At(k) == Char(',')) {
+                ++k;
+                while (IsDigit(At(k))) ++k;
+            }
+            if (At(k) != Char('}')) return i;
+            j = k + 1;
+        } else {
+            return i;
+        }
+        if (At(j) == Char('?') || At(j) == Char('+')) ++j;
+        return j;
+    }
+
+    // After an item: a repeat of it is copied with a callout after it, where the work meter counts
+    // what the repeat read, each time the pattern goes on from it (backtracking included).
+    size_t Repeat(size_t i) {
+        const size_t end = RepeatEnd(i);
+        if (end == i) return i;
+        Copy(i, end);
+        Emit("(?C)", end - 1);
+        return end;
+    }
+
+    // An option setting at i, "(?flags)" or "(?flags:", that turns on extended syntax.
+    bool ExtendedOption(size_t i) const {
+        if (!StartsWith(i, "(?")) return false;
+        bool extended = false;
+        for (size_t k = i + 2; k < p_.size(); ++k) {
+            const Char f = p_[k];
+            if (f == Char(')') || f == Char(':')) return extended;
+            if (f == Char('-')) return extended;  // what follows turns options off
+            if (f == Char('x')) extended = true;
+            else if (!(f >= Char('a') && f <= Char('z')) && !(f >= Char('A') && f <= Char('Z')) && f != Char('^'))
+                return false;
+        }
+        return false;
     }
 
     // An escape outside a class; returns where the text goes on.
@@ -268,7 +320,7 @@ private:
             } else {
                 Emit("(?:", i);
                 Copy(i, end);
-                Emit(")", i);
+                Emit("(?C))", i);  // the meter counts what the reference took
             }
             return end;
         }
@@ -280,7 +332,7 @@ private:
             } else {
                 Emit("(?:", i);
                 Copy(i, end + 1);
-                Emit(")", i);
+                Emit("(?C))", i);
             }
             return end + 1;
         }
@@ -407,11 +459,11 @@ std::basic_string<typename W::Char> Wrapped(std::basic_string_view<typename W::C
 // compiled first.
 template <typename W>
 typename W::Code* CompileWhole(std::basic_string_view<typename W::Char> pattern, const Options& options,
-                               CompileError* error) {
-    typename W::Code* plain = CompileText<W>(pattern, options, 0, error);
+                               uint32_t extraFlags, CompileError* error) {
+    typename W::Code* plain = CompileText<W>(pattern, options, extraFlags, error);
     if (!plain || !options.wholeWord) return plain;
     W::codeFree(plain);
-    return CompileText<W>(Wrapped<W>(pattern, true, false), options, 0, error);
+    return CompileText<W>(Wrapped<W>(pattern, true, false), options, extraFlags, error);
 }
 
 // The code for searches whose window ends before the subject: its callout backtracks out of a match
@@ -422,7 +474,8 @@ typename W::Code* CompileWhole(std::basic_string_view<typename W::Char> pattern,
 // to `translated`. Errors name places of the text as given.
 template <typename W>
 typename W::Code* CompileEcma(std::basic_string_view<typename W::Char> pattern, const Options& options,
-                              CompileError* error, std::basic_string<typename W::Char>& translated) {
+                              CompileError* error, std::basic_string<typename W::Char>& translated,
+                              uint32_t& extraFlags) {
     Translation<typename W::Char> t = EcmaReader<typename W::Char>(pattern).Run();
     if (t.refused) {
         if (error)
@@ -430,15 +483,18 @@ typename W::Code* CompileEcma(std::basic_string_view<typename W::Char> pattern, 
                       t.refusedAt};
         return nullptr;
     }
-    typename W::Code* code = CompileWhole<W>(t.text, options, error);
+    extraFlags = t.everyItem ? PCRE2_AUTO_CALLOUT : 0;
+    typename W::Code* code = CompileWhole<W>(t.text, options, extraFlags, error);
     if (!code && error) error->offset = error->offset < t.origin.size() ? t.origin[error->offset] : pattern.size();
     translated = std::move(t.text);
     return code;
 }
 
 template <typename W>
-typename W::Code* CompileWindowed(std::basic_string_view<typename W::Char> pattern, const Options& options) {
-    return CompileText<W>(Wrapped<W>(pattern, options.wholeWord, true), options, PCRE2_NO_AUTO_POSSESS, nullptr);
+typename W::Code* CompileWindowed(std::basic_string_view<typename W::Char> pattern, const Options& options,
+                                  uint32_t extraFlags) {
+    return CompileText<W>(Wrapped<W>(pattern, options.wholeWord, true), options, PCRE2_NO_AUTO_POSSESS | extraFlags,
+                          nullptr);
 }
 
 template <typename W>
@@ -494,20 +550,24 @@ void SetGiveUpHookForTests(GiveUpHook hook) { giveUpHook = hook; }
 
 std::shared_ptr<const Pattern> Pattern::Compile(std::string_view pattern, const Options& options, CompileError* error) {
     std::string translated;
-    void* code = CompileEcma<Lib8>(pattern, options, error, translated);
+    uint32_t extraFlags = 0;
+    void* code = CompileEcma<Lib8>(pattern, options, error, translated, extraFlags);
     if (!code) return nullptr;
     std::shared_ptr<Pattern> made(new Pattern(options, false, code));
     made->source8_ = std::move(translated);
+    made->extraFlags_ = extraFlags;
     return made;
 }
 
 std::shared_ptr<const Pattern> Pattern::Compile(std::wstring_view pattern, const Options& options,
                                                 CompileError* error) {
     std::wstring translated;
-    void* code = CompileEcma<Lib16>(pattern, options, error, translated);
+    uint32_t extraFlags = 0;
+    void* code = CompileEcma<Lib16>(pattern, options, error, translated, extraFlags);
     if (!code) return nullptr;
     std::shared_ptr<Pattern> made(new Pattern(options, true, code));
     made->source16_ = std::move(translated);
+    made->extraFlags_ = extraFlags;
     return made;
 }
 
@@ -533,8 +593,8 @@ Pattern::~Pattern() {
 
 void* Pattern::WindowCode() const {
     std::call_once(windowOnce_, [this] {
-        windowCode_ = wide_ ? static_cast<void*>(CompileWindowed<Lib16>(source16_, options_))
-                            : static_cast<void*>(CompileWindowed<Lib8>(source8_, options_));
+        windowCode_ = wide_ ? static_cast<void*>(CompileWindowed<Lib16>(source16_, options_, extraFlags_))
+                            : static_cast<void*>(CompileWindowed<Lib8>(source8_, options_, extraFlags_));
         if (jitted_) wide_ ? Jit<Lib16>(windowCode_) : Jit<Lib8>(windowCode_);
     });
     return windowCode_;
@@ -578,6 +638,7 @@ struct Matcher::State {
     uint64_t spent = 0;             // units of work done
     uint64_t allowance = 0;         // units of work allowed
     size_t position = 0;            // where the last callout stood
+    size_t attempt = 0;             // the place the search started from at the last callout
     PulseRecord* pulse = nullptr;   // the searching thread's, when it has a pulse
 };
 
@@ -592,14 +653,20 @@ bool IsWindowCallout(const typename W::Callout* block) {
     return true;
 }
 
-// Every callout: one unit of work, and one for each code unit between the place of the last callout
-// and this one (read forwards by a repeat, or gone back over). Past the allowance, or when the thread's
-// pulse says stop, the search ends with PCRE2_ERROR_CALLOUT. The window callout refuses a match that
-// would end after the window.
+// Every callout (one follows each repeat and back-reference of a pattern; see EcmaReader): one unit
+// of work, and one for each code unit between the place of the last callout and this one (read
+// forwards by a repeat, or gone back over), or, at the first callout of a place the search starts
+// from, between that place and this one. Past the allowance, or when the thread's pulse says stop,
+// the search ends with PCRE2_ERROR_CALLOUT. The window callout refuses a match that would end after
+// the window.
 template <typename W>
 int Callout(typename W::Callout* block, void* data) {
     auto& state = *static_cast<Matcher::State*>(data);
     const size_t at = block->current_position;
+    if (block->start_match != state.attempt) {
+        state.attempt = block->start_match;
+        state.position = block->start_match;
+    }
     const uint64_t units = 1 + (at > state.position ? at - state.position : state.position - at);
     state.position = at;
     state.spent += units;
@@ -660,6 +727,7 @@ void MeterFor(Matcher::State& state, const Limits& limits, const void* subject, 
     state.subjectSize = size;
     state.lastFrom = from;
     state.position = from;
+    state.attempt = SIZE_MAX;
     state.pulse = threadPulse.pulse ? &threadPulse : nullptr;
 }
 

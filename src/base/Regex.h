@@ -119,6 +119,7 @@ private:
     void* code_ = nullptr;  // the engine's compiled pattern of its width
     std::string source8_;   // the text, for the window's code
     std::wstring source16_;
+    uint32_t extraFlags_ = 0;  // the engine's compile options beyond the usual ones, for the window's code too
     mutable std::once_flag windowOnce_;
     mutable void* windowCode_ = nullptr;
 };

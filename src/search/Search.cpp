@@ -349,7 +349,9 @@ bool ReplaceInView(EditorView& view, std::wstring* message) {
     const int64_t s = view.Call(SCI_GETSELECTIONSTART);
     const int64_t t = view.Call(SCI_GETSELECTIONEND);
     const std::string pattern = Prepare(view, TheSearchOptions);
-    view.Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(s), view.Call(SCI_GETLENGTH));
+    const int64_t length = view.Call(SCI_GETLENGTH);
+    Watched watch(FrameOfView(view.hwnd), SearchWatch::Activity::Searching, length);
+    view.Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(s), length);
     if (!pattern.empty() &&
         view.Call(SCI_SEARCHINTARGET, pattern.size(), reinterpret_cast<sptr_t>(pattern.data())) == s &&
         TargetEnd(view) == t) {

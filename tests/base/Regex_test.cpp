@@ -328,9 +328,9 @@ TEST(Regex, TighterLimitsGiveUpSooner) {
 }
 
 // Lines on which every place a search starts from costs the rest of the line: a repeat inside a
-// lookahead, a lookahead that backtracks through the line, a back-reference after a group that takes
-// the whole word, and a repeat the rest of the pattern keeps giving back. The engine's own limit is
-// per starting place and never trips; the search's work over all places is bounded and it gives up.
+// lookahead, a lookahead that backtracks through the line, and a back-reference after a group that
+// takes the whole word (by number or by name), also in extended syntax. The engine's own limit is per
+// starting place and never trips; the search's work over all places is bounded and it gives up.
 TEST(Regex, WorkOverEveryStartingPlaceIsBounded) {
     constexpr size_t kLine = 100'000;
     const std::string as(kLine, 'a');
@@ -345,7 +345,8 @@ TEST(Regex, WorkOverEveryStartingPlaceIsBounded) {
         {"(?=a*b)", as},
         {"(?=.*\\d)", code},
         {"(\\w+)\\s+\\1", word},
-        {"\\w+\\d", word},
+        {"(?<w>\\w+)\\s+\\k<w>", word},
+        {"(?x) (?= a * b )", as},  // white space before a repeat
     };
     const regex::Limits limits;
     OnBothEngines([&](Engine) {

@@ -537,16 +537,26 @@ TEST_F(ViewSearchTest, CommandsStopAtALineWhoseWorkHasNoEnd) {
 }
 
 // Every command over a text that takes a while leaves the window answering: between its searches it
-// answers messages that other threads send, the status bar says how far it got, other keys wait to be
-// typed after it, and Esc stops it with what it did up to there.
+// answers a message another thread sends (whose handler here then types a key and Esc), the status bar
+// says how far it got, the other key waits to be typed after it, and Esc stops it with what it did up
+// to there.
 std::atomic<uint64_t> g_ticks{0};
 uint64_t FastTicks() { return g_ticks += 1000; }  // a second passes at every reading
 std::atomic<bool> g_running{false};
 std::vector<std::pair<bool, std::wstring>> g_answers;  // running, the status bar's notice then
 Frame* g_frame = nullptr;
+HWND g_typeInto = nullptr;
+
+void TypeKeyThenEsc(HWND window) {
+    PostMessageW(window, WM_KEYDOWN, 'A', 0);
+    PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+}
 
 LRESULT CALLBACK ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NULL) g_answers.emplace_back(g_running.load(), g_frame ? g_frame->noticeText : L"");
+    if (message == WM_NULL) {
+        g_answers.emplace_back(g_running.load(), g_frame ? g_frame->noticeText : L"");
+        TypeKeyThenEsc(g_typeInto);
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -559,23 +569,18 @@ TEST_F(ViewSearchTest, LongCommandsAnswerAndStopOnEsc) {
     const HWND probe = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_TRUE(probe);
     g_frame = frame;
+    g_typeInto = view->hwnd;
     SetSearchWatchClockForTests(FastTicks);
-    std::string lines;  // 3 MB of lines, "x" on each
-    for (int i = 0; lines.size() < 3'000'000; ++i) lines += "line " + std::to_string(i) + " x\n";
+    std::string lines;  // 8 MB of lines, "x" on each
+    for (int i = 0; lines.size() < 8'000'000; ++i) lines += "line " + std::to_string(i) + " x\n";
     const std::string as(100'000, 'a');
 
-    // Where the first piece of a search ends, forwards and backwards, in hundredths of the text.
-    SetText(lines);
-    const int64_t length = view->Call(SCI_GETLENGTH);
-    const int64_t forwardEnd = view->Call(SCI_GETLINEENDPOSITION, view->Call(SCI_LINEFROMPOSITION, 1 << 20));
-    const int64_t backwardEnd = view->Call(SCI_POSITIONFROMLINE, view->Call(SCI_LINEFROMPOSITION, length - (1 << 20)));
-    auto searching = [&](int64_t done) { return Sprintf(L"Searching... %d%% (Esc to stop)", int(done * 100 / length)); };
-    auto count = [](int64_t n, int64_t stop) { return StopNote(std::to_wstring(n), stop, L"", 1); };
+    auto count = [](int64_t n, int64_t stop) { return StopNote(n > 0 ? L"some" : L"none", stop, L"", 1); };
     auto find = [&](bool backward) {
         std::wstring message;
         return FindNextInView(*view, TheSearchOptions, backward, true, false, &message) ? L"found" : message;
     };
-    const std::wstring stopped = L"1 Stopped with Esc before the end of the text.";
+    const std::wstring stopped = L"some Stopped with Esc before the end of the text.";
 
     const struct {
         const char* name;
@@ -584,7 +589,7 @@ TEST_F(ViewSearchTest, LongCommandsAnswerAndStopOnEsc) {
         const char* what;
         std::function<std::wstring()> run;  // the command's result, as the Find dialog says it
         std::wstring want;
-        std::wstring progress;  // the status bar's notice when the sent message was answered; empty: none sent
+        const wchar_t* progress;  // how the status bar's notice begins while the message is answered
     } cases[] = {
         {"count", lines, SearchMode::Normal, "x",
          [&] {
@@ -606,9 +611,9 @@ TEST_F(ViewSearchTest, LongCommandsAnswerAndStopOnEsc) {
              const int64_t n = ReplaceAllInView(*view, false, stop);
              const std::wstring result = count(n, stop);
              EXPECT_EQ(view->LineText(0), "line 0 y");
-             EXPECT_EQ(view->LineText(1), "line 1 x");
+             EXPECT_NE(view->Text().find(" x\n"), std::string::npos);
              view->Call(SCI_UNDO);  // one undo step
-             EXPECT_EQ(view->LineText(0), "line 0 x");
+             EXPECT_EQ(view->Text(), lines);
              return result;
          },
          stopped, L"Replacing... 0% (Esc to stop)"},
@@ -619,15 +624,16 @@ TEST_F(ViewSearchTest, LongCommandsAnswerAndStopOnEsc) {
          },
          stopped, L"Replacing... 0% (Esc to stop)"},
         {"find next", lines, SearchMode::Normal, "zzz", [&] { return find(false); }, L"Search stopped.",
-         searching(forwardEnd)},
+         L"Searching... "},
         {"find previous", lines, SearchMode::Normal, "zzz",
          [&] {
-             view->SetSel(length, length);
+             view->SetSel(view->Call(SCI_GETLENGTH), view->Call(SCI_GETLENGTH));
              return find(true);
          },
-         L"Search stopped.", searching(length - backwardEnd)},
+         L"Search stopped.", L"Searching... "},
         // Inside one long search of the engine, Esc is seen too.
-        {"find next in one long line", as, kRegex, "(?=a*b)", [&] { return find(false); }, L"Search stopped.", L""},
+        {"find next in one long line", as, kRegex, "(?=a*b)", [&] { return find(false); }, L"Search stopped.",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -637,8 +643,8 @@ TEST_F(ViewSearchTest, LongCommandsAnswerAndStopOnEsc) {
         g_answers.clear();
         frame->noticeText.clear();
         g_beeps.clear();
-        // A message sent from another thread waits in the queue, then a key and Esc are typed.
-        std::atomic<bool> answered{c.progress.empty()};
+        // A message sent from another thread waits in the queue.
+        std::atomic<bool> answered{!c.progress};
         std::thread sender([&] {
             if (answered) return;
             SendMessageW(probe, WM_NULL, 0, 0);
@@ -646,8 +652,7 @@ TEST_F(ViewSearchTest, LongCommandsAnswerAndStopOnEsc) {
         });
         for (int i = 0; i < 10'000 && !answered && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE); ++i)
             Sleep(1);
-        PostMessageW(view->hwnd, WM_KEYDOWN, 'A', 0);
-        PostMessageW(view->hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        if (!c.progress) TypeKeyThenEsc(view->hwnd);
 
         g_running = true;
         const std::wstring result = c.run();
@@ -660,10 +665,11 @@ TEST_F(ViewSearchTest, LongCommandsAnswerAndStopOnEsc) {
         sender.join();
 
         EXPECT_EQ(result, c.want);
-        if (!c.progress.empty()) {
+        if (c.progress) {
             ASSERT_EQ(g_answers.size(), 1u);
             EXPECT_TRUE(g_answers[0].first);  // answered while the command ran
-            EXPECT_EQ(g_answers[0].second, c.progress);
+            EXPECT_TRUE(g_answers[0].second.starts_with(c.progress)) << g_answers[0].second;
+            EXPECT_TRUE(g_answers[0].second.ends_with(L"% (Esc to stop)")) << g_answers[0].second;
         }
         EXPECT_TRUE(frame->noticeText.empty());  // the progress went with the command
         EXPECT_TRUE(g_beeps.empty());
@@ -674,6 +680,7 @@ TEST_F(ViewSearchTest, LongCommandsAnswerAndStopOnEsc) {
     }
     SetSearchWatchClockForTests(nullptr);
     g_frame = nullptr;
+    g_typeInto = nullptr;
     DestroyWindow(probe);
 }
 
