@@ -56,13 +56,14 @@ struct Options {
 };
 
 // The work a search may do before it gives up. Work is counted in units over the whole search, every
-// place it starts from included: one for each item of the pattern the engine tries at a place, and one
-// for each code unit it reads or goes back over between two such tries, so a lookahead that runs to the
-// end of the line, or a back-reference compared again and again, counts what it reads. A search may do
-// `steps` units plus `unitsPerCodeUnit` for each code unit of its window; the searches that go on in the
-// same subject after it (the next match of a loop over every match) share that allowance, each adding
-// only what its window holds beyond the windows before. So the searches of a text end within work
-// linear in the text, and one that would need more answers GaveUp.
+// place it starts from included: one each time the engine goes on after a repeat or a back-reference
+// (backtracking into them included), and one for each code unit read or gone back over since the last
+// such time or since the place it started from, so a lookahead that runs to the end of the line at
+// every place, or a back-reference tried again and again, counts what it reads. A search may do `steps`
+// units plus `unitsPerCodeUnit` for each code unit of its window; the searches that go on in the same
+// subject after it (the next match of a loop over every match) share that allowance, each adding only
+// what its window holds beyond the windows before. So the searches of a text end within work linear
+// in the text, and one that would need more answers GaveUp.
 struct Limits {
     uint32_t steps = 10'000'000;      // units of work every search may do, and the engine's own backtracking
                                       // limit at each place it starts from
