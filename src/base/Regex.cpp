@@ -53,12 +53,16 @@ ORVANE_PCRE2_LIBRARY(Lib16, 16, wchar_t)
 
 static_assert(sizeof(wchar_t) == sizeof(PCRE2_UCHAR16), "UTF-16 subjects are wchar_t");
 
-// The callout number that ends every windowed pattern: a match may not end after the window.
-constexpr uint32_t kWindowCallout = 255;
+// The callout text that ends every windowed pattern: a match may not end after the window. (The
+// automatic callouts that count the work are numbered 255, as are numbered callouts of the user's own.)
+constexpr char kWindowCallout[] = "orvane-window";
 
 constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX |
                                      PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C |
                                      PCRE2_ALT_CIRCUMFLEX;
+
+// Between two calls of a thread's pulse, about this many units of work.
+constexpr int64_t kPulseUnits = int64_t{1} << 18;
 
 std::atomic<Engine> engineChoice{Engine::Automatic};
 std::atomic<GiveUpHook> giveUpHook{nullptr};
@@ -112,7 +116,10 @@ typename W::Code* CompileText(std::basic_string_view<typename W::Char> text, con
 //   group when it is entered again), and every other back-reference sits in a group of its own, as
 //   the compiled code mishandles a repeated reference to a group not yet set ("\1+(a)");
 // - \N names an existing group or is refused (no octal escapes), \0 takes no digit after it, and a
-//   class takes no \1 to \9.
+//   class takes no \1 to \9;
+// - and for the work meter (see Callout), a callout follows every repeat and every back-reference;
+//   where white space may stand before a repeat ((?x)), the pattern has a callout before every item
+//   instead.
 template <typename Char>
 struct Translation {
     std::basic_string<Char> text;
@@ -120,6 +127,7 @@ struct Translation {
     bool refused = false;
     size_t refusedAt = 0;
     bool octal = false;  // refused as an octal escape rather than a missing group
+    bool everyItem = false;  // white space may stand before a repeat ((?x)): a callout before every item
 };
 
 template <typename Char>
@@ -188,9 +196,9 @@ private:
         while (i < p_.size()) {
             const Char c = p_[i];
             if (c == Char('\\')) {
-                i = Escape(i);
+                i = Repeat(Escape(i));
             } else if (c == Char('[')) {
-                i = Class(i);
+                i = Repeat(Class(i));
             } else if (c == Char('(')) {
                 Group g;
                 size_t after = i + 1;
@@ -220,17 +228,67 @@ private:
                     g.name.assign(p_.substr(nameAt, end - nameAt));
                     after = end;
                 }
+                if (ExtendedOption(i)) out_.everyItem = true;
                 open_.push_back(std::move(g));
                 Copy(i, after);
                 i = after;
             } else if (c == Char(')')) {
                 if (!open_.empty()) open_.pop_back();
                 Put(c, i++);
+                i = Repeat(i);
             } else {
                 Put(c, i++);
+                i = Repeat(i);
             }
         }
         if (!emit_) groups_ = groups;
+    }
+
+    // Where the repeat at i (with its lazy or possessive sign) ends; i when there is none there.
+    size_t RepeatEnd(size_t i) const {
+        size_t j = i;
+        const Char c = At(j);
+        if (c == Char('*') || c == Char('+') || c == Char('?')) {
+            ++j;
+        } else if (c == Char('{') && IsDigit(At(j + 1))) {  // {n}, {n,} or {n,m}; any other brace is itself
+            size_t k = j + 1;
+            while (IsDigit(At(k))) ++k;
+            if (At(k) == Char(',')) {
+                ++k;
+                while (IsDigit(At(k))) ++k;
+            }
+            if (At(k) != Char('}')) return i;
+            j = k + 1;
+        } else {
+            return i;
+        }
+        if (At(j) == Char('?') || At(j) == Char('+')) ++j;
+        return j;
+    }
+
+    // After an item: a repeat of it is copied with a callout after it, where the work meter counts
+    // what the repeat read, each time the pattern goes on from it (backtracking included).
+    size_t Repeat(size_t i) {
+        const size_t end = RepeatEnd(i);
+        if (end == i) return i;
+        Copy(i, end);
+        Emit("(?C)", end - 1);
+        return end;
+    }
+
+    // An option setting at i, "(?flags)" or "(?flags:", that turns on extended syntax.
+    bool ExtendedOption(size_t i) const {
+        if (!StartsWith(i, "(?")) return false;
+        bool extended = false;
+        for (size_t k = i + 2; k < p_.size(); ++k) {
+            const Char f = p_[k];
+            if (f == Char(')') || f == Char(':')) return extended;
+            if (f == Char('-')) return extended;  // what follows turns options off
+            if (f == Char('x')) extended = true;
+            else if (!(f >= Char('a') && f <= Char('z')) && !(f >= Char('A') && f <= Char('Z')) && f != Char('^'))
+                return false;
+        }
+        return false;
     }
 
     // An escape outside a class; returns where the text goes on.
@@ -262,7 +320,7 @@ private:
             } else {
                 Emit("(?:", i);
                 Copy(i, end);
-                Emit(")", i);
+                Emit("(?C))", i);  // the meter counts what the reference took
             }
             return end;
         }
@@ -274,7 +332,7 @@ private:
             } else {
                 Emit("(?:", i);
                 Copy(i, end + 1);
-                Emit(")", i);
+                Emit("(?C))", i);
             }
             return end + 1;
         }
@@ -392,7 +450,7 @@ std::basic_string<typename W::Char> Wrapped(std::basic_string_view<typename W::C
     std::basic_string<typename W::Char> s = Text<W>(wholeWord ? "(?<!\\w)(?:" : "(?:");
     s.append(pattern);
     s += Text<W>(wholeWord ? "\\E)(?!\\w)" : "\\E)");
-    if (windowed) s += Text<W>("(?C255)");
+    if (windowed) s += Text<W>("(?C\"") + Text<W>(kWindowCallout) + Text<W>("\")");
     return s;
 }
 
@@ -401,11 +459,11 @@ std::basic_string<typename W::Char> Wrapped(std::basic_string_view<typename W::C
 // compiled first.
 template <typename W>
 typename W::Code* CompileWhole(std::basic_string_view<typename W::Char> pattern, const Options& options,
-                               CompileError* error) {
-    typename W::Code* plain = CompileText<W>(pattern, options, 0, error);
+                               uint32_t extraFlags, CompileError* error) {
+    typename W::Code* plain = CompileText<W>(pattern, options, extraFlags, error);
     if (!plain || !options.wholeWord) return plain;
     W::codeFree(plain);
-    return CompileText<W>(Wrapped<W>(pattern, true, false), options, 0, error);
+    return CompileText<W>(Wrapped<W>(pattern, true, false), options, extraFlags, error);
 }
 
 // The code for searches whose window ends before the subject: its callout backtracks out of a match
@@ -416,7 +474,8 @@ typename W::Code* CompileWhole(std::basic_string_view<typename W::Char> pattern,
 // to `translated`. Errors name places of the text as given.
 template <typename W>
 typename W::Code* CompileEcma(std::basic_string_view<typename W::Char> pattern, const Options& options,
-                              CompileError* error, std::basic_string<typename W::Char>& translated) {
+                              CompileError* error, std::basic_string<typename W::Char>& translated,
+                              uint32_t& extraFlags) {
     Translation<typename W::Char> t = EcmaReader<typename W::Char>(pattern).Run();
     if (t.refused) {
         if (error)
@@ -424,15 +483,18 @@ typename W::Code* CompileEcma(std::basic_string_view<typename W::Char> pattern, 
                       t.refusedAt};
         return nullptr;
     }
-    typename W::Code* code = CompileWhole<W>(t.text, options, error);
+    extraFlags = t.everyItem ? PCRE2_AUTO_CALLOUT : 0;
+    typename W::Code* code = CompileWhole<W>(t.text, options, extraFlags, error);
     if (!code && error) error->offset = error->offset < t.origin.size() ? t.origin[error->offset] : pattern.size();
     translated = std::move(t.text);
     return code;
 }
 
 template <typename W>
-typename W::Code* CompileWindowed(std::basic_string_view<typename W::Char> pattern, const Options& options) {
-    return CompileText<W>(Wrapped<W>(pattern, options.wholeWord, true), options, PCRE2_NO_AUTO_POSSESS, nullptr);
+typename W::Code* CompileWindowed(std::basic_string_view<typename W::Char> pattern, const Options& options,
+                                  uint32_t extraFlags) {
+    return CompileText<W>(Wrapped<W>(pattern, options.wholeWord, true), options, PCRE2_NO_AUTO_POSSESS | extraFlags,
+                          nullptr);
 }
 
 template <typename W>
@@ -488,20 +550,24 @@ void SetGiveUpHookForTests(GiveUpHook hook) { giveUpHook = hook; }
 
 std::shared_ptr<const Pattern> Pattern::Compile(std::string_view pattern, const Options& options, CompileError* error) {
     std::string translated;
-    void* code = CompileEcma<Lib8>(pattern, options, error, translated);
+    uint32_t extraFlags = 0;
+    void* code = CompileEcma<Lib8>(pattern, options, error, translated, extraFlags);
     if (!code) return nullptr;
     std::shared_ptr<Pattern> made(new Pattern(options, false, code));
     made->source8_ = std::move(translated);
+    made->extraFlags_ = extraFlags;
     return made;
 }
 
 std::shared_ptr<const Pattern> Pattern::Compile(std::wstring_view pattern, const Options& options,
                                                 CompileError* error) {
     std::wstring translated;
-    void* code = CompileEcma<Lib16>(pattern, options, error, translated);
+    uint32_t extraFlags = 0;
+    void* code = CompileEcma<Lib16>(pattern, options, error, translated, extraFlags);
     if (!code) return nullptr;
     std::shared_ptr<Pattern> made(new Pattern(options, true, code));
     made->source16_ = std::move(translated);
+    made->extraFlags_ = extraFlags;
     return made;
 }
 
@@ -527,14 +593,31 @@ Pattern::~Pattern() {
 
 void* Pattern::WindowCode() const {
     std::call_once(windowOnce_, [this] {
-        windowCode_ = wide_ ? static_cast<void*>(CompileWindowed<Lib16>(source16_, options_))
-                            : static_cast<void*>(CompileWindowed<Lib8>(source8_, options_));
+        windowCode_ = wide_ ? static_cast<void*>(CompileWindowed<Lib16>(source16_, options_, extraFlags_))
+                            : static_cast<void*>(CompileWindowed<Lib8>(source8_, options_, extraFlags_));
         if (jitted_) wide_ ? Jit<Lib16>(windowCode_) : Jit<Lib8>(windowCode_);
     });
     return windowCode_;
 }
 
 // ---- Matcher ----
+
+// The pulse of a thread (SetPulse) and the work its searches did since it was last called.
+struct PulseRecord {
+    Pulse pulse = nullptr;
+    void* context = nullptr;
+    int64_t credit = kPulseUnits;
+};
+
+namespace {
+thread_local PulseRecord threadPulse;
+}  // namespace
+
+void SetPulse(Pulse pulse, void* context) {
+    threadPulse.pulse = pulse;
+    threadPulse.context = context;
+    threadPulse.credit = kPulseUnits;
+}
 
 struct Matcher::State {
     void* data = nullptr;               // match data of the pattern's width
@@ -546,20 +629,62 @@ struct Matcher::State {
     int found = 0;                      // groups in spans after a match, 0 otherwise
     std::unique_ptr<ptrdiff_t[]> more;  // groups from 10 on
     int moreCount = 0;
+
+    // The work meter: the searches of one subject from one place on (see Limits) share it.
+    const void* subject = nullptr;  // the subject, its length and the window start of the last search
+    size_t subjectSize = 0;
+    size_t lastFrom = 0;
+    size_t coveredTo = 0;           // the windows searched so far end here
+    uint64_t spent = 0;             // units of work done
+    uint64_t allowance = 0;         // units of work allowed
+    size_t position = 0;            // where the last callout stood
+    size_t attempt = 0;             // the place the search started from at the last callout
+    PulseRecord* pulse = nullptr;   // the searching thread's, when it has a pulse
 };
 
 namespace {
 
 template <typename W>
-int WindowCallout(typename W::Callout* block, void* data) {
-    if (block->callout_number != kWindowCallout) return 0;
-    const size_t end = *static_cast<const size_t*>(data);
-    return block->current_position > end ? 1 : 0;  // 1: not here, backtrack
+bool IsWindowCallout(const typename W::Callout* block) {
+    constexpr size_t length = sizeof(kWindowCallout) - 1;
+    if (!block->callout_string || block->callout_string_length != length) return false;
+    for (size_t i = 0; i < length; ++i)
+        if (block->callout_string[i] != static_cast<typename W::Unit>(kWindowCallout[i])) return false;
+    return true;
+}
+
+// Every callout (one follows each repeat and back-reference of a pattern; see EcmaReader): one unit
+// of work, and one for each code unit between the place of the last callout and this one (read
+// forwards by a repeat, or gone back over), or, at the first callout of a place the search starts
+// from, between that place and this one. Past the allowance, or when the thread's pulse says stop,
+// the search ends with PCRE2_ERROR_CALLOUT. The window callout refuses a match that would end after
+// the window.
+template <typename W>
+int Callout(typename W::Callout* block, void* data) {
+    auto& state = *static_cast<Matcher::State*>(data);
+    const size_t at = block->current_position;
+    if (block->start_match != state.attempt) {
+        state.attempt = block->start_match;
+        state.position = block->start_match;
+    }
+    const uint64_t units = 1 + (at > state.position ? at - state.position : state.position - at);
+    state.position = at;
+    state.spent += units;
+    if (state.spent > state.allowance) return PCRE2_ERROR_CALLOUT;
+    if (state.pulse) {
+        state.pulse->credit -= static_cast<int64_t>(units);
+        if (state.pulse->credit <= 0) {
+            state.pulse->credit = kPulseUnits;
+            if (state.pulse->pulse(state.pulse->context)) return PCRE2_ERROR_CALLOUT;
+        }
+    }
+    if (IsWindowCallout<W>(block) && at > state.windowEnd) return 1;  // 1: not here, backtrack
+    return 0;
 }
 
 bool GaveUp(int rc) {
     return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
-           rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_NOMEMORY;
+           rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_NOMEMORY || rc == PCRE2_ERROR_CALLOUT;
 }
 
 template <typename W>
@@ -570,6 +695,7 @@ void MakeState(Matcher::State& state, void* code, const Limits& limits) {
     if (context) {
         W::setMatchLimit(context, limits.steps);
         W::setHeapLimit(context, limits.memoryKiB);
+        W::setCallout(context, &Callout<W>, &state);
     }
     state.context = context;
 }
@@ -581,6 +707,30 @@ void FreeState(Matcher::State& state) {
     if (state.stack) W::jitStackFree(static_cast<typename W::JitStack*>(state.stack));
 }
 
+// Sets the meter for a search of the window [from, to) of the subject. A search that goes on in the
+// subject of the search before (the same text, from a later place, or from the same place for a
+// match that may not be empty there) shares its allowance; any other starts afresh. Either way the
+// part of the window not searched before adds its share.
+void MeterFor(Matcher::State& state, const Limits& limits, const void* subject, size_t size, size_t from, size_t to) {
+    const bool notEmptyAt = (state.matchOptions & PCRE2_NOTEMPTY_ATSTART) != 0;
+    const bool goesOn = subject == state.subject && size == state.subjectSize &&
+                        (from > state.lastFrom || (from == state.lastFrom && notEmptyAt));
+    if (!goesOn) {
+        state.spent = 0;
+        state.allowance = limits.steps;
+        state.coveredTo = from;
+    }
+    const size_t fresh = std::max(from, state.coveredTo);
+    if (to > fresh) state.allowance += static_cast<uint64_t>(to - fresh) * limits.unitsPerCodeUnit;
+    state.coveredTo = std::max(state.coveredTo, to);
+    state.subject = subject;
+    state.subjectSize = size;
+    state.lastFrom = from;
+    state.position = from;
+    state.attempt = SIZE_MAX;
+    state.pulse = threadPulse.pulse ? &threadPulse : nullptr;
+}
+
 template <typename W>
 Result FindIn(Matcher::State& state, const Pattern& pattern, void* wholeCode, void* windowCode, const Limits& limits,
               std::basic_string_view<typename W::Char> subject, size_t from, size_t to) {
@@ -589,20 +739,18 @@ Result FindIn(Matcher::State& state, const Pattern& pattern, void* wholeCode, vo
     if (from > to || !state.data || !state.context) return Result::NoMatch;
     auto* data = static_cast<typename W::MatchData*>(state.data);
     auto* context = static_cast<typename W::MatchContext*>(state.context);
+    MeterFor(state, limits, subject.data(), subject.size(), from, to);
 
     auto* compiled = static_cast<typename W::Code*>(wholeCode);
     size_t length = subject.size();
     uint32_t flags = state.matchOptions;
+    state.windowEnd = subject.size();
     if (to < subject.size() && windowCode) {
         compiled = static_cast<typename W::Code*>(windowCode);
         state.windowEnd = to;
-        W::setCallout(context, &WindowCallout<W>, &state.windowEnd);
-    } else {
-        W::setCallout(context, nullptr, nullptr);
-        if (to < subject.size()) {
-            length = to;  // no look past the window: $ must not take its end for the text's
-            flags |= PCRE2_NOTEOL;
-        }
+    } else if (to < subject.size()) {
+        length = to;  // no look past the window: $ must not take its end for the text's
+        flags |= PCRE2_NOTEOL;
     }
     const auto* units = reinterpret_cast<const typename W::Unit*>(subject.data());
     int rc = W::match(compiled, units, length, from, flags, data, context);
@@ -685,6 +833,8 @@ Result Matcher::FindNotEmptyAt(std::wstring_view subject, size_t from, size_t to
     state_->matchOptions = 0;
     return result;
 }
+
+uint64_t Matcher::Work() const { return state_->spent; }
 
 Span Matcher::Group(int n) const {
     if (n < 0 || n >= state_->found) return {};

@@ -22,8 +22,9 @@
 //   (?i), \Q...\E, \A and \z, (*VERB)s, and a backslash before any sign or a lone "]" or "{" as
 //   the character itself.
 //
-// A search runs under limits (backtracking steps and memory) and answers Match, NoMatch or GaveUp;
-// callers turn GaveUp into their "too complex" texts, never into "no match".
+// A search runs under limits (its work over every place it starts from, and memory; see Limits) and
+// answers Match, NoMatch or GaveUp; callers turn GaveUp into their "too complex" texts, never into "no
+// match".
 //
 // Use:
 //   regex::CompileError error;
@@ -54,10 +55,20 @@ struct Options {
     bool wholeWord = false;   // the match stands as a whole word (see StandsAlone): (?<!\w)(?:pattern)(?!\w)
 };
 
-// The work one Find may do before it gives up.
+// The work a search may do before it gives up. Work is counted in units over the whole search, every
+// place it starts from included: one each time the engine goes on after a repeat or a back-reference
+// (backtracking into them included), and one for each code unit read or gone back over since the last
+// such time or since the place it started from, so a lookahead that runs to the end of the line at
+// every place, or a back-reference tried again and again, counts what it reads. A search may do `steps`
+// units plus `unitsPerCodeUnit` for each code unit of its window; the searches that go on in the same
+// subject after it (the next match of a loop over every match) share that allowance, each adding only
+// what its window holds beyond the windows before. So the searches of a text end within work linear
+// in the text, and one that would need more answers GaveUp.
 struct Limits {
-    uint32_t steps = 10'000'000;  // backtracking steps (the engine's match limit)
-    uint32_t memoryKiB = 32'768;  // the interpreter's backtracking memory, or the compiled code's stack
+    uint32_t steps = 10'000'000;      // units of work every search may do, and the engine's own backtracking
+                                      // limit at each place it starts from
+    uint32_t memoryKiB = 32'768;      // the interpreter's backtracking memory, or the compiled code's stack
+    uint32_t unitsPerCodeUnit = 32;   // units each code unit of the window adds
 };
 
 enum class Result { Match, NoMatch, GaveUp };
@@ -109,6 +120,7 @@ private:
     void* code_ = nullptr;  // the engine's compiled pattern of its width
     std::string source8_;   // the text, for the window's code
     std::wstring source16_;
+    uint32_t extraFlags_ = 0;  // the engine's compile options beyond the usual ones, for the window's code too
     mutable std::once_flag windowOnce_;
     mutable void* windowCode_ = nullptr;
 };
@@ -139,6 +151,9 @@ public:
 
     // Group n of the last Find that gave Match (0 the whole match); unmatched for any other n.
     Span Group(int n) const;
+    // The units of work the last Find, with the searches of its subject it went on from, counted
+    // against their allowance (see Limits).
+    uint64_t Work() const;
     int GroupCount() const { return pattern_->GroupCount(); }
     const Pattern& GetPattern() const { return *pattern_; }
 
@@ -221,6 +236,13 @@ bool StandsAlone(std::wstring_view text, size_t start, size_t end);
 // U+10FFFF and surrogates are neither. Safe from any thread.
 bool IsLetter(char32_t c);
 bool IsWordCharacter(char32_t c);
+
+// A search on the window's thread may run for a while: a thread that must answer meanwhile sets a
+// pulse, which every search on that thread calls about every quarter of a million units of work (a few
+// milliseconds). When it answers true the search stops at once and answers GaveUp; the caller knows
+// from its own pulse that it was stopped rather than too complex. Null removes the thread's pulse.
+using Pulse = bool (*)(void* context);
+void SetPulse(Pulse pulse, void* context);
 
 // Whether compiling to machine code works in this process: decided once, on first use, by compiling
 // and running a probe pattern; patterns are interpreted when it does not.

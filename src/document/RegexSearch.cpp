@@ -6,9 +6,9 @@
 // line is the subject and the part of it inside the searched range the window (regex::Matcher::Find),
 // so ^, $ and \b at a range that starts or ends inside a line see the rest of the line. Forwards the
 // first match wins, backwards the match that starts last. An expression that does not compile, or
-// that the engine gives up on for a line, raises the control's RegexError: the search ends with
-// SC_STATUS_WARN_REGEX. The caller tells the two apart by searching an empty range, so an empty range
-// only answers whether the expression compiles: there the engine giving up counts as no match (the
+// that the engine gives up on for a line (or a literal text for its range), raises the control's
+// RegexError: the search ends with SC_STATUS_WARN_REGEX. The caller tells the two apart by searching
+// an empty range, so an empty range only answers whether the expression compiles: there the engine giving up counts as no match (the
 // line's context could otherwise make a valid expression look invalid).
 // Whole word (SCFIND_WHOLEWORD) lets no word character stand right before or after a match.
 // With kFindLiteralText the text is no expression but found as it stands (regex::Quote), and across
@@ -69,7 +69,7 @@ private:
     bool SearchLine(Document* doc, Sci::Line line, Sci::Position from, Sci::Position to, bool last, bool probe,
                     bool notEmptyAtFrom = false);
     // Searches [low, high) as one subject, for a literal text that may hold line breaks.
-    bool SearchRange(Document* doc, Sci::Position low, Sci::Position high, bool last);
+    bool SearchRange(Document* doc, Sci::Position low, Sci::Position high, bool last, bool probe);
     void Keep(Sci::Position lineStart);
 
     std::string text_;
@@ -132,7 +132,7 @@ bool PcreRegexSearch::SearchLine(Document* doc, Sci::Line line, Sci::Position fr
     return found;
 }
 
-bool PcreRegexSearch::SearchRange(Document* doc, Sci::Position low, Sci::Position high, bool last) {
+bool PcreRegexSearch::SearchRange(Document* doc, Sci::Position low, Sci::Position high, bool last, bool probe) {
     // The lines around the range are context, for whole words.
     const Sci::Position base = doc->LineStart(doc->SciLineFromPosition(low));
     const Sci::Position stop = doc->LineEnd(doc->SciLineFromPosition(high));
@@ -140,7 +140,10 @@ bool PcreRegexSearch::SearchRange(Document* doc, Sci::Position low, Sci::Positio
     size_t at = static_cast<size_t>(low - base);
     const size_t end = static_cast<size_t>(high - base);
     bool found = false;
-    while (matcher_->Find(subject, at, end) == regex::Result::Match) {
+    for (;;) {
+        const regex::Result result = matcher_->Find(subject, at, end);
+        if (result == regex::Result::GaveUp && !probe) throw RegexError();
+        if (result != regex::Result::Match) break;
         found = true;
         Keep(base);
         if (!last) break;
@@ -166,7 +169,7 @@ Sci::Position PcreRegexSearch::FindText(Document* doc, Sci::Position minPos, Sci
     const bool probe = low == high;
     bool found = false;
     if (literal) {
-        found = SearchRange(doc, low, high, !forward);
+        found = SearchRange(doc, low, high, !forward, probe);
     } else if (forward) {
         const bool notEmpty = (static_cast<int>(flags) & kSearchNotEmptyAtStart) != 0;
         for (Sci::Line line = first; line <= lastLine && !found; ++line)

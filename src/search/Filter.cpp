@@ -87,7 +87,7 @@ std::unique_ptr<Job> NewJob(FilterBar& bar, std::shared_ptr<const Matcher> match
     job->matcher = std::move(matcher);
     EditorView* view = bar.View();
     Document* doc = bar.PaneDoc();
-    job->usePool = view && view->Call(SCI_GETLENGTH) > kPoolThreshold;
+    job->usePool = view && (view->Call(SCI_GETLENGTH) > kPoolThreshold || job->matcher->kind() == Kind::Regex);
     job->keepFirstLine = doc && LanguageIs(*doc, "csv") && csv::FormatFor(doc, view).header;
     return job;
 }

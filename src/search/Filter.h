@@ -136,10 +136,11 @@ struct RedrawGuard {
     void Release();
 };
 
-// Documents above this many bytes are scanned on the pool, in copied chunks of about that size.
+// Documents above this many bytes are scanned on the pool, in copied chunks of about that size; so is
+// every document for a regular expression, whose work on a line the window's thread cannot foresee.
 constexpr int64_t kPoolThreshold = 2'097'152;
 constexpr int64_t kPoolChunkBytes = 2'097'152;
-// Documents at or below it are scanned in place, this many bytes at a time.
+// Other documents at or below it are scanned in place, this many bytes at a time.
 constexpr int64_t kInPlaceChunkBytes = 1'048'576;
 // The longest slice of applying results.
 constexpr int64_t kSliceMicroseconds = 12'000;
@@ -163,8 +164,10 @@ constexpr int64_t kDebounceBytes = 1'048'576;
 constexpr int64_t kLongDebounceBytes = 67'108'864;
 // The pause after the last keystroke before the text applies: 0 for at once.
 UINT DebounceMs(int64_t bytes, bool largeFile);
-// An insertion creating more lines than this restarts the pass instead of re-testing them at once.
+// An insertion creating more lines than this restarts the pass instead of re-testing them at once; so
+// does one of more bytes than kMaxRegexRetestBytes under a regular expression (the pass runs on the pool).
 constexpr int64_t kMaxRetestLines = 20'000;
+constexpr int64_t kMaxRegexRetestBytes = 65'536;
 // The level state is re-derived over at most this many lines.
 constexpr int64_t kLevelLookBack = 5'000;
 // Closing a window waits at most this long for each bar's scanning workers.

@@ -129,13 +129,13 @@ void FilterBar::OnEdit(int64_t position, int64_t length, bool multiLine) {
     if (v->Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(c)) < position && !multiLine) ++c;
     const int64_t e = v->Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(position + length));
     if (c >= e) return;
-    if (e - c > kMaxRetestLines) {
-        Restart();
-        return;
-    }
     const Matcher& matcher = *d->filter->matcher;
     const int64_t start = v->Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(c));
     const int64_t end = v->Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(e));
+    if (e - c > kMaxRetestLines || (matcher.kind() == Kind::Regex && end - start > kMaxRegexRetestBytes)) {
+        Restart();
+        return;
+    }
     std::vector<uint8_t> bytes;
     if (const char* text = reinterpret_cast<const char*>(v->Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(start), end - start)))
         RunScan(matcher, {text, static_cast<size_t>(end - start)}, bytes);

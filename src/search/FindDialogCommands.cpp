@@ -81,6 +81,7 @@ std::wstring ReplaceAllInOpenDocsStatus(const ReplaceTotals& totals) {
     if (totals.invalid) return Tr(kInvalid);
     std::wstring status = StopNote(Sprintf(Tr(form), CountArg(totals.replacements), totals.changedDocs),
                                    totals.firstStopLine, totals.firstStopName, totals.stoppedDocs);
+    if (totals.stopped) status = StopNote(status, kStoppedWithEsc, {}, 1);
     if (totals.hitCap) status += std::wstring(L" ") + Tr(kCapNote);
     return status;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include <scintilla/Scintilla.h>
 
@@ -12,6 +13,7 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/FindFlags.h"
+#include "search/SearchWatch.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 
@@ -61,25 +63,55 @@ std::string Prepare(EditorView& view, const SearchOptions& options) {
     return options.Pattern();
 }
 
+// The searches of one operation are watched by the thread's SearchWatch, or by one of their own made
+// here for the length of the operation.
+class Watched {
+public:
+    Watched(Frame* frame, SearchWatch::Activity activity, int64_t total) : watch_(SearchWatch::Current()) {
+        if (!watch_) watch_ = &own_.emplace(frame, activity, total);
+    }
+    SearchWatch* operator->() const { return watch_; }
+
+private:
+    std::optional<SearchWatch> own_;
+    SearchWatch* watch_ = nullptr;
+};
+
+bool WatchStopped() {
+    const SearchWatch* watch = SearchWatch::Current();
+    return watch && watch->Stopped();
+}
+
+// Past this many bytes a search goes on in another piece.
+constexpr int64_t kPieceBytes = int64_t{1} << 20;
+
 // Walks every match of the ranges front to back, as counting and marking do; calls found(start, end)
-// for each. The count, or -1 for an invalid expression. Stops at a line the engine gave up on.
+// for each. The count, or -1 for an invalid expression. Stops at a line the engine gave up on, or
+// where the user stopped it.
 template <typename Found>
 int64_t WalkMatches(EditorView& view, const std::string& pattern, bool inSelection, int64_t& stopLine,
-                    Found&& found) {
+                    SearchWatch::Activity activity, Found&& found) {
+    const SearchRangeList ranges = SearchRanges(view, inSelection);
+    Watched watch(FrameOfView(view.hwnd), activity, ranges.empty() ? 0 : ranges.back().second);
     int64_t count = 0;
-    for (auto [f, e] : SearchRanges(view, inSelection)) {
+    for (auto [f, e] : ranges) {
         bool afterEmpty = false;
         while (f <= e) {
-            const int64_t r = SearchRange(view, pattern, f, e, stopLine, afterEmpty);
+            watch->Offset(f);
+            const int64_t r = SearchInPieces(view, pattern, f, e, stopLine, afterEmpty);
             if (r == -2) return -1;
-            if (r == -1) break;
+            if (r < 0) break;
             const int64_t end = TargetEnd(view);
             found(r, end);
             ++count;
-            f = end;
             afterEmpty = end <= r;
+            if (!watch->Between(end - f)) {
+                stopLine = kStoppedWithEsc;
+                break;
+            }
+            f = end;
         }
-        if (stopLine >= 0) break;
+        if (stopLine != -1) break;
     }
     return count;
 }
@@ -171,8 +203,12 @@ int64_t SearchInTarget(EditorView& view, std::string_view pattern, int64_t start
 
 int64_t SearchRange(EditorView& view, std::string_view pattern, int64_t a, int64_t b, int64_t& stopLine,
                     bool notEmptyAtStart) {
-    const int64_t r = SearchInTarget(view, pattern, a, b, notEmptyAtStart);
+    const int64_t r = WatchStopped() ? -2 : SearchInTarget(view, pattern, a, b, notEmptyAtStart);
     if (r != -2) return r;
+    if (WatchStopped()) {  // the user stopped it: no line is to blame
+        stopLine = kStoppedWithEsc;
+        return kSearchStopped;
+    }
     if (SearchInTarget(view, pattern, 0, 0) == -2) return -2;  // the expression itself is invalid
     // Valid, but the engine gave up on some line: the first such line in search direction, by
     // bisection over the lines of the range.
@@ -196,6 +232,43 @@ int64_t SearchRange(EditorView& view, std::string_view pattern, int64_t a, int64
     }
     stopLine = lo;
     return -1;
+}
+
+int64_t SearchInPieces(EditorView& view, std::string_view pattern, int64_t a, int64_t b, int64_t& stopLine,
+                       bool notEmptyAtStart) {
+    // A regular expression matches within a line; a text only holds a line break when it has one.
+    const sptr_t flags = view.Call(SCI_GETSEARCHFLAGS);
+    const bool expression = (flags & SCFIND_REGEXP) && !(flags & kFindLiteralText);
+    const bool oneLine = expression || pattern.find_first_of("\r\n") == std::string_view::npos;
+    SearchWatch* watch = SearchWatch::Current();
+    if (a <= b) {
+        for (int64_t f = a;;) {
+            int64_t end = b;
+            if (oneLine && b - f > kPieceBytes)
+                end = std::min(b, view.Call(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(LineOf(view, f + kPieceBytes))));
+            const int64_t r = SearchRange(view, pattern, f, end, stopLine, notEmptyAtStart && f == a);
+            if (r != -1 || end >= b || stopLine >= 0) return r;
+            if (watch && !watch->Between(end - a)) {
+                stopLine = kStoppedWithEsc;
+                return kSearchStopped;
+            }
+            f = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(LineOf(view, end) + 1));  // the next line
+            if (f > b) return -1;
+        }
+    }
+    for (int64_t e = a;;) {
+        int64_t low = b;
+        if (oneLine && e - b > kPieceBytes)
+            low = std::max(b, view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(LineOf(view, e - kPieceBytes))));
+        const int64_t r = SearchRange(view, pattern, e, low, stopLine);
+        if (r != -1 || low <= b || stopLine >= 0) return r;
+        if (watch && !watch->Between(a - low)) {
+            stopLine = kStoppedWithEsc;
+            return kSearchStopped;
+        }
+        e = view.Call(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(LineOf(view, low) - 1));  // the line before
+        if (e < b) return -1;
+    }
 }
 
 SearchRangeList SearchRanges(EditorView& view, bool inSelection) {
@@ -222,22 +295,24 @@ bool FindNextInView(EditorView& view, const SearchOptions& options, bool backwar
     if (pattern.empty()) return false;
     const int64_t length = view.Call(SCI_GETLENGTH);
     const int64_t from = backward ? view.Call(SCI_GETSELECTIONSTART) : view.Call(SCI_GETSELECTIONEND);
+    Watched watch(FrameOfView(view.hwnd), SearchWatch::Activity::Searching, length);
     int64_t stopLine = -1;
-    int64_t r = SearchRange(view, pattern, from, backward ? 0 : length, stopLine);
+    int64_t r = SearchInPieces(view, pattern, from, backward ? 0 : length, stopLine);
     // An empty match where the empty selection already is would be found again and again: step on,
     // forwards to a longer match at the same place first.
     if (r == from && TargetStart(view) == TargetEnd(view) && view.SelectionEmpty()) {
         if (!backward) {
-            r = SearchRange(view, pattern, from, length, stopLine, true);
+            r = SearchInPieces(view, pattern, from, length, stopLine, true);
         } else {
             r = from < 1 ? -1
-                         : SearchRange(view, pattern, view.Call(SCI_POSITIONBEFORE, static_cast<uptr_t>(from)), 0,
-                                       stopLine);
+                         : SearchInPieces(view, pattern, view.Call(SCI_POSITIONBEFORE, static_cast<uptr_t>(from)), 0,
+                                          stopLine);
         }
     }
     bool wrapped = false;
-    if (r == -1 && wrap && stopLine < 0) {
-        r = SearchRange(view, pattern, backward ? length : 0, from, stopLine);
+    if (r == -1 && wrap && stopLine == -1) {
+        watch->Offset(backward ? from : length - from);
+        r = SearchInPieces(view, pattern, backward ? length : 0, from, stopLine);
         wrapped = r >= 0;
     }
     if (r >= 0) {
@@ -253,6 +328,10 @@ bool FindNextInView(EditorView& view, const SearchOptions& options, bool backwar
         }
         return true;
     }
+    if (r == kSearchStopped) {
+        if (message) *message = Tr(L"Search stopped.");
+        return false;  // the user knows why: no beep
+    }
     if (message)
         *message = r == -2 ? std::wstring(Tr(L"Invalid regular expression.")) : StopNote(L"", stopLine, L"", 1);
     if (!quiet) Beep();
@@ -262,14 +341,17 @@ bool FindNextInView(EditorView& view, const SearchOptions& options, bool backwar
 int64_t CountInView(EditorView& view, bool inSelection, int64_t& stopLine) {
     const std::string pattern = Prepare(view, TheSearchOptions);
     if (pattern.empty()) return 0;
-    return WalkMatches(view, pattern, inSelection, stopLine, [](int64_t, int64_t) {});
+    return WalkMatches(view, pattern, inSelection, stopLine, SearchWatch::Activity::Counting,
+                       [](int64_t, int64_t) {});
 }
 
 bool ReplaceInView(EditorView& view, std::wstring* message) {
     const int64_t s = view.Call(SCI_GETSELECTIONSTART);
     const int64_t t = view.Call(SCI_GETSELECTIONEND);
     const std::string pattern = Prepare(view, TheSearchOptions);
-    view.Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(s), view.Call(SCI_GETLENGTH));
+    const int64_t length = view.Call(SCI_GETLENGTH);
+    Watched watch(FrameOfView(view.hwnd), SearchWatch::Activity::Searching, length);
+    view.Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(s), length);
     if (!pattern.empty() &&
         view.Call(SCI_SEARCHINTARGET, pattern.size(), reinterpret_cast<sptr_t>(pattern.data())) == s &&
         TargetEnd(view) == t) {
@@ -290,21 +372,29 @@ int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) 
         TheSearchOptions.mode == SearchMode::RegularExpression ? SCI_REPLACETARGETRE : SCI_REPLACETARGET;
     const bool selectionUsed = inSelection && !view.SelectionEmpty();
     SearchRangeList ranges = SearchRanges(view, inSelection);
+    int64_t total = 0;
+    for (const auto& [start, end] : ranges) total += end - start;
+    Watched watch(FrameOfView(view.hwnd), SearchWatch::Activity::Replacing, total);
 
     int64_t count = 0;
+    int64_t doneBefore = 0;  // bytes of the ranges already done, as they were
     view.Call(SCI_BEGINUNDOACTION);
     // From the last range to the first, so that a replacement never moves a range still to do.
     for (auto range = ranges.rbegin(); range != ranges.rend() && count >= 0 && count < kReplaceCap; ++range) {
         int64_t from = range->first;
         int64_t& end = range->second;
+        const int64_t length = end - from;
         bool afterEmpty = false;
         while (from <= end) {
-            const int64_t r = SearchRange(view, pattern, from, end, stopLine, afterEmpty);
+            // The bytes behind, of the range as it was: what is left of it is left of it then too.
+            const int64_t left = end - from;
+            watch->Offset(doneBefore + length - left);
+            const int64_t r = SearchInPieces(view, pattern, from, end, stopLine, afterEmpty);
             if (r == -2) {
                 count = -1;
                 break;
             }
-            if (r == -1) break;
+            if (r < 0) break;
             const int64_t s = TargetStart(view);
             const int64_t e = TargetEnd(view);
             const int64_t n =
@@ -313,8 +403,13 @@ int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) 
             from = s + n;
             if (++count >= kReplaceCap) break;
             afterEmpty = e == s;
+            if (!watch->Between(left - (end - from))) {
+                stopLine = kStoppedWithEsc;
+                break;
+            }
         }
-        if (stopLine >= 0) break;
+        doneBefore += length;
+        if (stopLine != -1) break;
     }
     view.Call(SCI_ENDUNDOACTION);
     if (selectionUsed && count > 0 && ranges.size() == 1) view.SetSel(ranges[0].first, ranges[0].second);
@@ -325,10 +420,13 @@ int64_t MarkAllInView(EditorView& view, bool bookmark, bool inSelection, int64_t
     const std::string pattern = Prepare(view, TheSearchOptions);
     if (pattern.empty()) return 0;
     view.Call(SCI_SETINDICATORCURRENT, kFindMarkIndicator);
-    return WalkMatches(view, pattern, inSelection, stopLine, [&](int64_t start, int64_t end) {
-        if (end > start) view.Call(SCI_INDICATORFILLRANGE, static_cast<uptr_t>(start), end - start);
-        if (bookmark) view.Call(SCI_MARKERADD, static_cast<uptr_t>(LineOf(view, start)), kBookmarkMarker);
-    });
+    return WalkMatches(view, pattern, inSelection, stopLine, SearchWatch::Activity::Marking,
+                       [&](int64_t start, int64_t end) {
+                           if (end > start)
+                               view.Call(SCI_INDICATORFILLRANGE, static_cast<uptr_t>(start), end - start);
+                           if (bookmark)
+                               view.Call(SCI_MARKERADD, static_cast<uptr_t>(LineOf(view, start)), kBookmarkMarker);
+                       });
 }
 
 void ClearFindMarks(EditorView& view) {
@@ -338,15 +436,31 @@ void ClearFindMarks(EditorView& view) {
 
 ReplaceTotals ReplaceAllInOpenDocs(Frame* frame) {
     ReplaceTotals totals;
+    std::vector<Document*> docs;
+    std::vector<int64_t> lengths;
+    int64_t total = 0;
     for (Document* doc : frame->OpenDocs()) {
         if (doc->readOnly) continue;
+        HostLease lease(*doc);
+        docs.push_back(doc);
+        lengths.push_back(lease.View().Call(SCI_GETLENGTH));
+        total += lengths.back();
+    }
+    Watched watch(frame, SearchWatch::Activity::Replacing, total);
+    int64_t offset = 0;
+    for (size_t i = 0; i < docs.size() && !watch->Stopped(); ++i) {
+        Document* doc = docs[i];
+        watch->Offset(offset);
+        offset += lengths[i];
         int64_t stopLine = -1;
         int64_t n = 0;
         {
             HostLease lease(*doc);
             n = ReplaceAllInView(lease.View(), false, stopLine);
         }
-        if (stopLine >= 0) {
+        if (stopLine == kStoppedWithEsc) {
+            totals.stopped = true;
+        } else if (stopLine >= 0) {
             if (++totals.stoppedDocs == 1) {
                 totals.firstStopLine = stopLine;
                 totals.firstStopName = doc->DisplayName();
@@ -366,8 +480,9 @@ ReplaceTotals ReplaceAllInOpenDocs(Frame* frame) {
 
 std::wstring StopNote(std::wstring_view base, int64_t stopLine, std::wstring_view name, int count) {
     std::wstring note(base);
-    if (stopLine < 0) return note;
+    if (stopLine < 0 && stopLine != kStoppedWithEsc) return note;
     if (!note.empty()) note += L' ';
+    if (stopLine == kStoppedWithEsc) return note + Tr(StoppedNote());
     const int64_t line = stopLine + 1;
     if (name.empty())
         note += Format(L"Stopped at line {0}: the regular expression is too complex for it.", line);

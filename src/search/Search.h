@@ -55,7 +55,12 @@ std::string DecodeExtended(std::string_view text);
 
 // ---- Search in a view ----
 // Positions are the control's byte positions. A stop line is the 0-based line on which the engine
-// gave up on a regular expression, -1 when it did not; callers pass -1 in and read it afterwards.
+// gave up on a regular expression, -1 when it did not, kStoppedWithEsc when the user stopped the
+// operation (SearchWatch) before it went through the text; callers pass -1 in and read it afterwards.
+// Find, count, replace all and mark run under the thread's SearchWatch, or one of their own.
+constexpr int64_t kStoppedWithEsc = -2;
+// SearchRange's answer when the user stopped the search.
+constexpr int64_t kSearchStopped = -3;
 
 using SearchRangeList = std::vector<std::pair<int64_t, int64_t>>;
 
@@ -66,9 +71,14 @@ using SearchRangeList = std::vector<std::pair<int64_t, int64_t>>;
 int64_t SearchInTarget(EditorView& view, std::string_view pattern, int64_t start, int64_t end,
                        bool notEmptyAtStart = false);
 // SearchInTarget that tells an invalid expression (-2) from one the engine gave up on for a line (-1
-// with the stop line set to the first such line in search direction, found by bisection).
+// with the stop line set to the first such line in search direction, found by bisection), and from a
+// search the user stopped (kSearchStopped, the stop line set to kStoppedWithEsc).
 int64_t SearchRange(EditorView& view, std::string_view pattern, int64_t a, int64_t b, int64_t& stopLine,
                     bool notEmptyAtStart = false);
+// SearchRange in pieces of whole lines of about a mebibyte, with the thread's SearchWatch looking up
+// between them (unless a match may hold a line break: a text with one, searched in one piece).
+int64_t SearchInPieces(EditorView& view, std::string_view pattern, int64_t a, int64_t b, int64_t& stopLine,
+                       bool notEmptyAtStart = false);
 // The ranges a count, replace all or mark works on: the selections (sorted, non-empty ones) when asked
 // and something is selected, else the whole text.
 SearchRangeList SearchRanges(EditorView& view, bool inSelection);
@@ -102,12 +112,14 @@ struct ReplaceTotals {
     std::wstring firstStopName;  // the display name of the first document that stopped
     bool invalid = false;
     bool hitCap = false;
+    bool stopped = false;  // stopped with Esc: the documents after the one it was in were not visited
 };
 // Replace all in every document of the window that is not read-only, through the worker host's view.
 ReplaceTotals ReplaceAllInOpenDocs(Frame* frame);
 
 // The base text, or the base text followed by the sentence that says where the regular expression
-// stopped: for one document without a name, for one named document, or for count documents.
+// stopped: for one document without a name, for one named document, or for count documents; or the
+// sentence that says the user stopped it (stop line kStoppedWithEsc).
 std::wstring StopNote(std::wstring_view base, int64_t stopLine, std::wstring_view name, int count);
 
 // The editing control's find-mark indicator and bookmark marker.

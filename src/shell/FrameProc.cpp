@@ -22,6 +22,7 @@
 #include "remote/Remote.h"
 #include "search/Filter.h"
 #include "search/Find.h"
+#include "search/SearchWatch.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 #include "shell/FrameLayout.h"
@@ -64,11 +65,24 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SETFOCUS: SetFocus(FocusTarget()); return 0;
         case WM_PAINT: OnPaint(); return 0;
-        case WM_CLOSE: OnClose(); return 0;
+        case WM_CLOSE:
+            if (SearchWatch* search = SearchWatch::Current()) {
+                // Sent while a search of this thread goes on: it stops, and the window closes after it.
+                search->Stop();
+                PostMessageW(hwnd, WM_CLOSE, 0, 0);
+                return 0;
+            }
+            OnClose();
+            return 0;
         case WM_ENABLE:
             if (wParam) HandOversMayRun();
             break;
         case WM_QUERYENDSESSION: {
+            if (SearchWatch* search = SearchWatch::Current()) {
+                // Asked in the middle of a search: not now (the question may open dialogs of its own).
+                search->Stop();
+                return 0;
+            }
             TheApp.closingAll = true;
             if (TheSettings.RestoreSession) TheApp.SaveSession();
             const bool agreed = QueryClose(true);

@@ -4,12 +4,8 @@
 
 #include <scintilla/Scintilla.h>
 
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "ai/Ai.h"
 #include "base/Credentials.h"
@@ -18,46 +14,10 @@
 #include "support/WindowTest.h"
 #include "text/Compare.h"
 #include "support/ClaudeServer.h"
+#include "support/HeldMemory.h"
 #include "support/TestSupport.h"
 
-// The program's heap, counted: every allocation of the test program goes through these, so that a test can
-// see how much the program itself holds at most, whatever the system gave it.
 namespace {
-std::atomic<int64_t> g_heapLive{0};
-std::atomic<int64_t> g_heapPeak{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* block = std::malloc(size ? size : 1);
-    if (!block) throw std::bad_alloc();
-    const auto bytes = static_cast<int64_t>(_msize(block));
-    const int64_t now = g_heapLive.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-    int64_t peak = g_heapPeak.load(std::memory_order_relaxed);
-    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-    }
-    return block;
-}
-
-void operator delete(void* block) noexcept {
-    if (!block) return;
-    g_heapLive.fetch_sub(static_cast<int64_t>(_msize(block)), std::memory_order_relaxed);
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
-
-namespace {
-
-// What the heap holds now, and held at most while it lives, above what it held when it was made.
-class HeapCount {
-public:
-    HeapCount() : base_(g_heapLive.load()) { g_heapPeak.store(base_); }
-    size_t Peak() const { return static_cast<size_t>(std::max<int64_t>(0, g_heapPeak.load() - base_)); }
-    size_t Now() const { return static_cast<size_t>(std::max<int64_t>(0, g_heapLive.load() - base_)); }
-
-private:
-    int64_t base_;
-};
 
 // Each case keeps a key of its own: cases run side by side, and one's tear-down must not take the key
 // another's job is about to read.
@@ -562,7 +522,7 @@ TEST_F(AiAnswerMemory, AStreamedAnswerIsHeldOnce) {
     preview::CloseAnswer(frame);
     const size_t answer = 7u << 20;
     const std::string base = NewSession({"big:" + std::to_string(answer)});
-    HeapCount counted;
+    testsupport::HeldPeak counted;
     Start(frame, 1325, base, false);
     AiState* state = ext::AiStateOf(frame);
     ASSERT_NE(state, nullptr);

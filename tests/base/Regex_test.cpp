@@ -327,6 +327,105 @@ TEST(Regex, TighterLimitsGiveUpSooner) {
     EXPECT_EQ(tight.Find(subject), Result::GaveUp);
 }
 
+// Lines on which every place a search starts from costs the rest of the line: a repeat inside a
+// lookahead, a lookahead that backtracks through the line, and a back-reference after a group that
+// takes the whole word (by number or by name), also in extended syntax. The engine's own limit is per
+// starting place and never trips; the search's work over all places is bounded and it gives up.
+TEST(Regex, WorkOverEveryStartingPlaceIsBounded) {
+    constexpr size_t kLine = 100'000;
+    const std::string as(kLine, 'a');
+    std::string code;  // ordinary code without a digit
+    while (code.size() < kLine) code += "if (value == other) { total += value; } else { count(left, right); } ";
+    std::string word;  // one long word, as in a minified or encoded line
+    for (size_t i = 0; word.size() < kLine; ++i) word.push_back("qwertyuiopasdfghjklzxcvbnm"[i * 7 % 26]);
+    const struct {
+        const char* pattern;
+        const std::string& line;
+    } cases[] = {
+        {"(?=a*b)", as},
+        {"(?=.*\\d)", code},
+        {"(\\w+)\\s+\\1", word},
+        {"(?<w>\\w+)\\s+\\k<w>", word},
+        {"(?x) (?= a * b )", as},  // white space before a repeat
+    };
+    const regex::Limits limits;
+    OnBothEngines([&](Engine) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.pattern);
+            // The allowance, and the last callout's units beyond it.
+            const uint64_t bound = limits.steps + uint64_t{limits.unitsPerCodeUnit} * c.line.size() + c.line.size() + 1;
+            Matcher m8(Pattern::Compile(std::string_view(c.pattern), {}));
+            EXPECT_EQ(m8.Find(c.line), Result::GaveUp);
+            EXPECT_LE(m8.Work(), bound);
+            const std::wstring wide = ToWide(c.line);
+            Matcher m16(Pattern::Compile(ToWide(c.pattern), {}));
+            EXPECT_EQ(m16.Find(wide), Result::GaveUp);
+            EXPECT_LE(m16.Work(), bound);
+        }
+    });
+}
+
+// A loop over every match of one line shares one allowance, so that a pattern whose every match reads
+// the rest of the line gives up instead of costing the square of the line; a loop of ordinary matches
+// finishes, and a search begun again from the start has its allowance afresh.
+TEST(Regex, SearchesGoingOnInOneSubjectShareTheAllowance) {
+    const regex::Limits tight{.steps = 10'000, .unitsPerCodeUnit = 32};
+    const std::string digitAtEnd = std::string(3000, 'x') + "7";
+    std::string prose;
+    while (prose.size() < 3000) prose += "the quick brown fox jumps over the lazy dog ";
+    // Every match of the pattern in the line, as a count does; the last answer and the matches.
+    auto every = [](Matcher& m, const std::string& line, int& matches) {
+        matches = 0;
+        bool afterEmpty = false;
+        for (size_t at = 0; at <= line.size();) {
+            const Result r = afterEmpty ? m.FindNotEmptyAt(line, at) : m.Find(line, at);
+            if (r != Result::Match) return r;
+            ++matches;
+            afterEmpty = m.Group(0).Length() == 0;
+            at = static_cast<size_t>(m.Group(0).end);
+        }
+        return Result::NoMatch;
+    };
+    OnBothEngines([&](Engine) {
+        int matches = 0;
+        Matcher lookahead(Pattern::Compile(std::string_view("(?=.*\\d)"), {}), tight);
+        EXPECT_EQ(every(lookahead, digitAtEnd, matches), Result::GaveUp);
+        EXPECT_LT(matches, 3001);
+        EXPECT_EQ(lookahead.Find(digitAtEnd), Result::Match);
+
+        Matcher words(Pattern::Compile(std::string_view("\\b\\w+\\b"), {}), tight);
+        EXPECT_EQ(every(words, prose, matches), Result::NoMatch);
+        EXPECT_EQ(matches, 9 * static_cast<int>(prose.size() / 44));
+    });
+}
+
+// A thread's pulse is called while its searches work; answering true stops the search under way.
+TEST(Regex, PulseOfTheThreadCanStopASearch) {
+    const std::string as(100'000, 'a');
+    auto pattern = Pattern::Compile(std::string_view("(?=a*b)"), {});
+    static int calls = 0;
+    static bool stop = false;
+    regex::SetPulse([](void*) { return ++calls, stop; }, nullptr);
+    Matcher m(pattern);
+    EXPECT_EQ(m.Find(as), Result::GaveUp);
+    const int goingOn = calls;
+    EXPECT_GE(goingOn, 10);  // the allowance is more than ten pulses' worth
+    calls = 0;
+    stop = true;
+    EXPECT_EQ(m.Find(as), Result::GaveUp);
+    EXPECT_EQ(calls, 1);
+    EXPECT_LT(m.Work(), 2 * (uint64_t{1} << 18) + as.size());
+    // Another thread's searches do not see this thread's pulse: its search runs to its allowance.
+    std::thread([&] {
+        Matcher other(pattern);
+        EXPECT_EQ(other.Find(as), Result::GaveUp);
+        EXPECT_GT(other.Work(), uint64_t{10'000'000});
+    }).join();
+    regex::SetPulse(nullptr, nullptr);
+    EXPECT_EQ(m.Find(std::string_view("aab")), Result::Match);
+    EXPECT_EQ(calls, 1);
+}
+
 bool GiveUpOnStuck(std::string_view narrow, std::wstring_view wide) {
     return narrow.find("STUCK") != std::string_view::npos || wide.find(L"STUCK") != std::wstring_view::npos;
 }

@@ -266,8 +266,8 @@ TEST_F(WindowsDialogTest, CloseTabsAsksOnlyForLastViews) {
     b->modified = false;
 }
 
-// While the dialog is open its window is disabled: a file handed over by a second start opens in a
-// window of its own instead of replacing the untouched untitled document the dialog lists, and a tab
+// While the dialog is open its window is disabled: a file handed over by a second start waits for the
+// dialog to end instead of replacing the untouched untitled document the dialog lists, and a tab
 // closed meanwhile (by a script, say) leaves the list at its next sort, never read again.
 TEST_F(WindowsDialogTest, DocumentsGoneOrComingWhileOpenAreNeverReadFreed) {
     static const wchar_t kIpcClass[] = L"OrvaneIpcWindowsDialogTest";
@@ -297,11 +297,13 @@ TEST_F(WindowsDialogTest, DocumentsGoneOrComingWhileOpenAreNeverReadFreed) {
         afterHandOver = Column(GetDlgItem(dialog, kList), 0);
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     }));
-    DestroyWindow(ipc);
     EXPECT_EQ(afterHandOver, std::vector<std::wstring>{untitledName});
-    ASSERT_EQ(TheApp.frames.size(), 2u);
-    EXPECT_EQ(frame->ActiveDoc(), untitled);
-    EXPECT_EQ(TheApp.frames[1]->ActiveDoc()->DisplayName(), L"handed.txt");
+    // The dialog ended: the file handed over meanwhile opens now, in the window the dialog was over.
+    testsupport::Pump();
+    DestroyWindow(ipc);
+    ASSERT_EQ(TheApp.frames.size(), 1u);
+    ASSERT_NE(frame->ActiveDoc(), nullptr);
+    EXPECT_EQ(frame->ActiveDoc()->DisplayName(), L"handed.txt");
 
     Frame* advanced = NewFrameWithUntitled(UiMode::Advanced);
     ASSERT_NE(advanced, nullptr);

@@ -11,9 +11,6 @@
 
 #include <scintilla/Scintilla.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -27,45 +24,18 @@
 #include "languages/CsvValues.h"
 #include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
+#include "support/HeldMemory.h"
 #include "support/WindowTest.h"
 
-// What the code holds while it works: every allocation of this test program goes through here, with
-// its size in a header before the block, so that a test can bound the most bytes held at once during
-// a call.
 namespace heldbytes {
-std::atomic<int64_t> live{0};
-std::atomic<int64_t> peak{0};
-
 // The most bytes held at once while fn ran, beyond what was held before it.
 template <typename Fn>
 int64_t PeakDuring(Fn&& fn) {
-    const int64_t before = live.load();
-    peak.store(before);
+    const testsupport::HeldPeak peak;
     fn();
-    return peak.load() - before;
+    return static_cast<int64_t>(peak.Peak());
 }
 }  // namespace heldbytes
-
-void* operator new(size_t size) {
-    constexpr size_t kHeader = 16;  // keeps the blocks aligned as malloc's are
-    void* block = std::malloc(size + kHeader);
-    if (!block) throw std::bad_alloc();
-    *static_cast<size_t*>(block) = size;
-    const int64_t now = heldbytes::live.fetch_add(static_cast<int64_t>(size)) + static_cast<int64_t>(size);
-    int64_t seen = heldbytes::peak.load();
-    while (now > seen && !heldbytes::peak.compare_exchange_weak(seen, now)) {
-    }
-    return static_cast<char*>(block) + kHeader;
-}
-
-void operator delete(void* p) noexcept {
-    if (!p) return;
-    char* block = static_cast<char*>(p) - 16;
-    heldbytes::live.fetch_sub(static_cast<int64_t>(*reinterpret_cast<size_t*>(block)));
-    std::free(block);
-}
-
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 

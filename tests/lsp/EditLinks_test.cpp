@@ -5,6 +5,9 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <optional>
+#include <utility>
+
 #include "base/FileIdentity.h"
 #include "lsp/Edits.h"
 #include "lsp/FeatureSupport.h"
@@ -26,7 +29,18 @@ std::string OnDisk(const std::wstring& path) {
     return bytes;
 }
 
-class LspEditLinks : public lsptest::FeatureTest {};
+class LspEditLinks : public lsptest::FeatureTest {
+protected:
+    // Applies the edit as the client does and waits for its outcome: whether it was applied, and why not.
+    bool Apply(Frame* frame, lsp::WorkspaceEdit edit, lsp::Server* server, std::wstring& error) {
+        std::optional<std::pair<bool, std::wstring>> outcome;
+        lsp::ApplyWorkspaceEdit(frame, std::move(edit), lsp::Units::Utf16, server, false,
+                                [&](bool applied, const std::wstring& why) { outcome.emplace(applied, why); });
+        EXPECT_TRUE(time_.Until([&] { return outcome.has_value(); }));
+        error = outcome ? outcome->second : L"(no outcome)";
+        return outcome && outcome->first;
+    }
+};
 
 TEST_F(LspEditLinks, ALinkThatLeadsOutOfTheFolderIsOutside) {
     const std::wstring root = testsupport::LinkFolder(L"LspLeadsOut");
@@ -51,8 +65,7 @@ TEST_F(LspEditLinks, ALinkThatLeadsOutOfTheFolderIsOutside) {
         SCOPED_TRACE(c.name);
         const std::string before = OnDisk(c.real);
         std::wstring error;
-        const bool applied = lsp::ApplyWorkspaceEdit(frame, lsp::WorkspaceEdit{{EditOf(c.path, 0, 0, "x")}},
-                                                     lsp::Units::Utf16, server.get(), error);
+        const bool applied = Apply(frame, lsp::WorkspaceEdit{{EditOf(c.path, 0, 0, "x")}}, server.get(), error);
         EXPECT_EQ(applied, c.error.empty());
         EXPECT_EQ(ToUtf8(error), c.error);
         Document* doc = TheApp.FindDoc(c.real);
@@ -80,19 +93,19 @@ TEST_F(LspEditLinks, TwoSpellingsOfOneFileAreOneDocument) {
 
     // A workspace edit under the short name and under the long one changes the open document once.
     std::wstring error;
-    ASSERT_TRUE(lsp::ApplyWorkspaceEdit(
-        frame, lsp::WorkspaceEdit{{EditOf(shortModule, 0, 0, "a"), EditOf(module, 0, 5, "b")}}, lsp::Units::Utf16,
-        nullptr, error))
+    ASSERT_TRUE(Apply(frame, lsp::WorkspaceEdit{{EditOf(shortModule, 0, 0, "a"), EditOf(module, 0, 5, "b")}}, nullptr,
+                      error))
         << ToUtf8(error);
     EXPECT_EQ(doc->Utf8Text(), "ax = 1b\n");
     EXPECT_EQ(frame->TabCount(), tabs);
     EXPECT_EQ(OpenDocuments().size(), docs);
 
     // Edits under both spellings that overlap are found to overlap.
-    EXPECT_FALSE(lsp::ApplyWorkspaceEdit(
-        frame, lsp::WorkspaceEdit{{EditOf(shortModule, 0, 1, "c"), lsp::FileEdits{lsp::PathToUri(module), std::nullopt,
-                                                                                   {lsp::TextEdit{lsp::Range{{0, 0}, {0, 3}}, ""}}}}},
-        lsp::Units::Utf16, nullptr, error));
+    EXPECT_FALSE(Apply(frame,
+                       lsp::WorkspaceEdit{{EditOf(shortModule, 0, 1, "c"),
+                                           lsp::FileEdits{lsp::PathToUri(module), std::nullopt,
+                                                          {lsp::TextEdit{lsp::Range{{0, 0}, {0, 3}}, ""}}}}},
+                       nullptr, error));
     EXPECT_EQ(doc->Utf8Text(), "ax = 1b\n");
 
     // Go to Definition under the short name goes to the open tab.

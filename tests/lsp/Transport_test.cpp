@@ -4,59 +4,16 @@
 
 #include <psapi.h>
 
-#include <malloc.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <system_error>
 
 #include "lsp/LspTestSupport.h"
+#include "support/HeldMemory.h"
 #include "lsp/Messages.h"
 
 using namespace std::chrono_literals;
 
-// The heap this test program's thread under watch takes through operator new: every block with the
-// heap's own 16 bytes, the most held at once since the watch began.
-namespace {
-std::atomic<DWORD> g_watchedThread{0};
-int64_t g_held = 0;
-int64_t g_peak = 0;
-constexpr int64_t kHeapHeader = 16;
-
-void* Allocate(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    if (g_watchedThread.load(std::memory_order_relaxed) == GetCurrentThreadId()) {
-        g_held += static_cast<int64_t>(_msize(p)) + kHeapHeader;
-        g_peak = std::max(g_peak, g_held);
-    }
-    return p;
-}
-void Free(void* p) noexcept {
-    if (!p) return;
-    if (g_watchedThread.load(std::memory_order_relaxed) == GetCurrentThreadId())
-        g_held -= static_cast<int64_t>(_msize(p)) + kHeapHeader;
-    std::free(p);
-}
-
-// The most the function took at once on this thread.
-int64_t PeakOf(const std::function<void()>& run) {
-    g_held = g_peak = 0;
-    g_watchedThread = GetCurrentThreadId();
-    run();
-    g_watchedThread = 0;
-    return g_peak;
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return Allocate(n); }
-void* operator new[](std::size_t n) { return Allocate(n); }
-void operator delete(void* p) noexcept { Free(p); }
-void operator delete[](void* p) noexcept { Free(p); }
-void operator delete(void* p, std::size_t) noexcept { Free(p); }
-void operator delete[](void* p, std::size_t) noexcept { Free(p); }
 using lsptest::Collect;
 using lsptest::FakeServer;
 using lsptest::Waker;
@@ -352,7 +309,7 @@ TEST(LspTransport, ParsedCostIsAnUpperBoundOfWhatParsingTakes) {
     };
     for (const Case& c : cases) {
         const uint64_t cost = lsp::ParsedCost(c.text);
-        const int64_t peak = PeakOf([&] { (void)json::Parser(c.text).Parse(); });
+        const auto peak = static_cast<int64_t>(testsupport::ThreadPeakDuring([&] { (void)json::Parser(c.text).Parse(); }));
         EXPECT_GE(cost, static_cast<uint64_t>(peak)) << c.name;
         if (c.answer) EXPECT_LT(cost, lsp::kMaxMessageCost) << c.name << " (" << c.text.size() << " bytes)";
     }

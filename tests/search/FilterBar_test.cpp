@@ -69,7 +69,9 @@ protected:
     // Ends every running pass and runs the messages that follow.
     void Settle() {
         for (FilterBar* bar : FilterBars()) {
-            for (int i = 0; i < 100000 && bar->job; ++i) bar->Pump();
+            for (int i = 0; i < 100000 && bar->job; ++i) {
+                if (!bar->Pump()) Sleep(0);  // a regular expression's pass runs on the pool
+            }
         }
         Pump();
     }

@@ -236,6 +236,40 @@ TEST_F(LineFilterTest, PoolAboveTwoMebibytes) {
     }
 }
 
+// A regular expression is tested on the pool whatever the document's size: the window's thread only
+// applies the results. A line whose work has no end (a lookahead through all of it at every place)
+// gives up within the engine's bound and stays shown and counted, where it once took minutes and
+// was hidden as not matching. An insertion of many bytes under a regular expression goes to the pool
+// too instead of being tested at once.
+TEST_F(LineFilterTest, RegularExpressionsAreTestedOffTheWindowsThread) {
+    std::string code;
+    while (code.size() < 30'000) code += "if (value == other) { total += value; } ";
+    Document& doc = Show("first 1\nsecond\n" + code + "\nlast 3");
+    doc.filter->text = L"(?=.*\\d)";
+    doc.filter->regex = true;
+    Pool& pool = Pool::Get();
+    pool.HoldForTests(true);
+    Apply(&doc);
+    ASSERT_TRUE(bar_.job);
+    EXPECT_TRUE(bar_.job->usePool);
+    EXPECT_FALSE(bar_.Pump());
+    EXPECT_EQ(Visible(), "1111");  // nothing tested here
+    pool.HoldForTests(false);
+    PumpToEnd();
+    EXPECT_EQ(Visible(), "1011");
+    EXPECT_TRUE(bar_.tooComplexSeen);
+    EXPECT_EQ(bar_.shownCount, 3);
+
+    pool.HoldForTests(true);
+    const std::string pasted = std::string(70'000, 'z') + "\n";
+    view_.Call(SCI_INSERTTEXT, 0, reinterpret_cast<sptr_t>(pasted.c_str()));
+    bar_.OnEdit(0, static_cast<int64_t>(pasted.size()), true);
+    EXPECT_TRUE(bar_.job);  // the pass starts again, on the pool
+    pool.HoldForTests(false);
+    PumpToEnd();
+    EXPECT_EQ(Visible().substr(1), "1011");
+}
+
 // A slice ends at once while a key or mouse button waits, and at the clock's deadline (read every 512
 // lines while applying); the pass then resumes where it stopped and ends as an uninterrupted one does.
 TEST_F(LineFilterTest, SlicesEndWhenInputWaitsAndAtTheDeadline) {

@@ -6,7 +6,10 @@
 
 #include "search/Search.h"
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Regex.h"
@@ -14,6 +17,7 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/FindFlags.h"
+#include "search/SearchWatch.h"
 #include "support/WindowTest.h"
 
 namespace {
@@ -495,6 +499,189 @@ TEST_F(ViewSearchTest, ReplaceAllInOpenDocuments) {
 
     Options("cat(", kRegex, "dog");
     EXPECT_TRUE(ReplaceAllInOpenDocs(frame).invalid);
+}
+
+// A line on which every place a search starts from costs the rest of the line (a lookahead that runs
+// through it): the engine gives up on it within its bound, and every command stops there and says so,
+// after what it found before, instead of reporting no match.
+TEST_F(ViewSearchTest, CommandsStopAtALineWhoseWorkHasNoEnd) {
+    std::string code;
+    while (code.size() < 30'000) code += "if (value == other) { total += value; } ";
+    const std::string text = "first 1\nsecond 2\n" + code + "\nlast 3\n";
+    auto lineStart = [&](int64_t line) { return view->Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line)); };
+    const std::wstring note = L"Stopped at line 3: the regular expression is too complex for it.";
+    Options("(?=.*\\d)\\w+", kRegex, "X");
+
+    SetText(text);
+    int64_t stop = -1;
+    EXPECT_EQ(CountInView(*view, false, stop), 4);
+    EXPECT_EQ(StopNote(L"4 matches.", stop, L"", 1), L"4 matches. " + note);
+    stop = -1;
+    EXPECT_EQ(MarkAllInView(*view, false, false, stop), 4);
+    EXPECT_EQ(stop, 2);
+    stop = -1;
+    EXPECT_EQ(ReplaceAllInView(*view, false, stop), 4);
+    EXPECT_EQ(stop, 2);
+    EXPECT_EQ(view->LineText(1), "X X");
+    EXPECT_EQ(view->LineText(3), "last 3");
+
+    SetText(text);
+    for (const bool backward : {false, true}) {
+        SCOPED_TRACE(backward ? "previous" : "next");
+        const int64_t from = lineStart(backward ? 3 : 2);
+        view->SetSel(from, from);
+        std::wstring message;
+        EXPECT_FALSE(FindNextInView(*view, TheSearchOptions, backward, true, true, &message));
+        EXPECT_EQ(message, note);
+    }
+}
+
+// Every command over a text that takes a while leaves the window answering: between its searches it
+// answers a message another thread sends (whose handler here then types a key and Esc), the status bar
+// says how far it got, the other key waits to be typed after it, and Esc stops it with what it did up
+// to there.
+std::atomic<uint64_t> g_ticks{0};
+uint64_t FastTicks() { return g_ticks += 1000; }  // a second passes at every reading
+std::atomic<bool> g_running{false};
+std::vector<std::pair<bool, std::wstring>> g_answers;  // running, the status bar's notice then
+Frame* g_frame = nullptr;
+HWND g_typeInto = nullptr;
+
+void TypeKeyThenEsc(HWND window) {
+    PostMessageW(window, WM_KEYDOWN, 'A', 0);
+    PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+LRESULT CALLBACK ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NULL) {
+        g_answers.emplace_back(g_running.load(), g_frame ? g_frame->noticeText : L"");
+        TypeKeyThenEsc(g_typeInto);
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(ViewSearchTest, LongCommandsAnswerAndStopOnEsc) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ProbeProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"OrvaneSearchProbe";
+    RegisterClassW(&wc);
+    const HWND probe = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(probe);
+    g_frame = frame;
+    g_typeInto = view->hwnd;
+    SetSearchWatchClockForTests(FastTicks);
+    std::string lines;  // 8 MB of lines, "x" on each
+    for (int i = 0; lines.size() < 8'000'000; ++i) lines += "line " + std::to_string(i) + " x\n";
+    const std::string as(100'000, 'a');
+
+    auto count = [](int64_t n, int64_t stop) { return StopNote(n > 0 ? L"some" : L"none", stop, L"", 1); };
+    auto find = [&](bool backward) {
+        std::wstring message;
+        return FindNextInView(*view, TheSearchOptions, backward, true, false, &message) ? L"found" : message;
+    };
+    const std::wstring stopped = L"some Stopped with Esc before the end of the text.";
+
+    const struct {
+        const char* name;
+        const std::string& text;
+        SearchMode mode;
+        const char* what;
+        std::function<std::wstring()> run;  // the command's result, as the Find dialog says it
+        std::wstring want;
+        const wchar_t* progress;  // how the status bar's notice begins while the message is answered
+    } cases[] = {
+        {"count", lines, SearchMode::Normal, "x",
+         [&] {
+             int64_t stop = -1;
+             const int64_t n = CountInView(*view, false, stop);
+             return count(n, stop);
+         },
+         stopped, L"Counting matches... 0% (Esc to stop)"},
+        {"mark all", lines, SearchMode::Normal, "x",
+         [&] {
+             int64_t stop = -1;
+             const int64_t n = MarkAllInView(*view, true, false, stop);
+             return count(n, stop);
+         },
+         stopped, L"Marking matches... 0% (Esc to stop)"},
+        {"replace all", lines, SearchMode::Normal, "x",
+         [&] {
+             int64_t stop = -1;
+             const int64_t n = ReplaceAllInView(*view, false, stop);
+             const std::wstring result = count(n, stop);
+             EXPECT_EQ(view->LineText(0), "line 0 y");
+             EXPECT_NE(view->Text().find(" x\n"), std::string::npos);
+             view->Call(SCI_UNDO);  // one undo step
+             EXPECT_EQ(view->Text(), lines);
+             return result;
+         },
+         stopped, L"Replacing... 0% (Esc to stop)"},
+        {"replace all in open documents", lines, SearchMode::Normal, "x",
+         [&] {
+             const ReplaceTotals totals = ReplaceAllInOpenDocs(frame);
+             return count(totals.replacements, totals.stopped ? kStoppedWithEsc : -1);
+         },
+         stopped, L"Replacing... 0% (Esc to stop)"},
+        {"find next", lines, SearchMode::Normal, "zzz", [&] { return find(false); }, L"Search stopped.",
+         L"Searching... "},
+        {"find previous", lines, SearchMode::Normal, "zzz",
+         [&] {
+             view->SetSel(view->Call(SCI_GETLENGTH), view->Call(SCI_GETLENGTH));
+             return find(true);
+         },
+         L"Search stopped.", L"Searching... "},
+        // Inside one long search of the engine, Esc is seen too.
+        {"find next in one long line", as, kRegex, "(?=a*b)", [&] { return find(false); }, L"Search stopped.",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(c.text);
+        Options(c.what, c.mode, "y");
+        TheSearchOptions.matchCase = true;
+        g_answers.clear();
+        frame->noticeText.clear();
+        g_beeps.clear();
+        // A message sent from another thread waits in the queue.
+        std::atomic<bool> answered{!c.progress};
+        std::thread sender([&] {
+            if (answered) return;
+            SendMessageW(probe, WM_NULL, 0, 0);
+            answered = true;
+        });
+        for (int i = 0; i < 10'000 && !answered && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE); ++i)
+            Sleep(1);
+        if (!c.progress) TypeKeyThenEsc(view->hwnd);
+
+        g_running = true;
+        const std::wstring result = c.run();
+        g_running = false;
+        MSG msg;
+        while (!answered) {
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+            Sleep(1);
+        }
+        sender.join();
+
+        EXPECT_EQ(result, c.want);
+        if (c.progress) {
+            ASSERT_EQ(g_answers.size(), 1u);
+            EXPECT_TRUE(g_answers[0].first);  // answered while the command ran
+            EXPECT_TRUE(g_answers[0].second.starts_with(c.progress)) << g_answers[0].second;
+            EXPECT_TRUE(g_answers[0].second.ends_with(L"% (Esc to stop)")) << g_answers[0].second;
+        }
+        EXPECT_TRUE(frame->noticeText.empty());  // the progress went with the command
+        EXPECT_TRUE(g_beeps.empty());
+        // The other key is typed afterwards; Esc was the command's.
+        std::vector<WPARAM> keys;
+        while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) keys.push_back(msg.wParam);
+        EXPECT_EQ(keys, std::vector<WPARAM>{'A'});
+    }
+    SetSearchWatchClockForTests(nullptr);
+    g_frame = nullptr;
+    g_typeInto = nullptr;
+    DestroyWindow(probe);
 }
 
 // ---- Against outside references ----

@@ -1,6 +1,9 @@
 #include "support/HeldMemory.h"
 
+#include <windows.h>
+
 #include <atomic>
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -12,10 +15,20 @@ constexpr size_t kHeader = 16;
 std::atomic<size_t> g_held{0};
 std::atomic<size_t> g_peak{0};
 
+// The one thread under watch (0: none), and what it holds, as the heap counts a block.
+std::atomic<DWORD> g_watched{0};
+int64_t g_threadHeld = 0;
+int64_t g_threadPeak = 0;
+int64_t HeapCost(size_t size) { return static_cast<int64_t>((size + 15) / 16 * 16 + 16); }
+
 void* Take(size_t size) {
     auto* block = static_cast<char*>(std::malloc(size + kHeader));
     if (!block) return nullptr;
     *reinterpret_cast<size_t*>(block) = size;
+    if (g_watched.load(std::memory_order_relaxed) == GetCurrentThreadId()) {
+        g_threadHeld += HeapCost(size);
+        if (g_threadHeld > g_threadPeak) g_threadPeak = g_threadHeld;
+    }
     const size_t held = g_held.fetch_add(size, std::memory_order_relaxed) + size;
     size_t peak = g_peak.load(std::memory_order_relaxed);
     while (held > peak && !g_peak.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
@@ -26,7 +39,9 @@ void* Take(size_t size) {
 void Give(void* p) noexcept {
     if (!p) return;
     char* block = static_cast<char*>(p) - kHeader;
-    g_held.fetch_sub(*reinterpret_cast<size_t*>(block), std::memory_order_relaxed);
+    const size_t size = *reinterpret_cast<size_t*>(block);
+    g_held.fetch_sub(size, std::memory_order_relaxed);
+    if (g_watched.load(std::memory_order_relaxed) == GetCurrentThreadId()) g_threadHeld -= HeapCost(size);
     std::free(block);
 }
 
@@ -63,6 +78,14 @@ size_t HeldPeak::Peak() const {
 size_t HeldPeak::Now() const {
     const size_t held = HeldBytes();
     return held > start_ ? held - start_ : 0;
+}
+
+size_t ThreadPeakDuring(const std::function<void()>& run) {
+    g_threadHeld = g_threadPeak = 0;
+    g_watched = GetCurrentThreadId();
+    run();
+    g_watched = 0;
+    return static_cast<size_t>(std::max<int64_t>(0, g_threadPeak));
 }
 
 }  // namespace testsupport

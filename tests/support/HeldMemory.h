@@ -4,6 +4,7 @@
 // keep, so a bound on it holds on a loaded machine too.
 #pragma once
 #include <cstddef>
+#include <functional>
 
 namespace testsupport {
 
@@ -22,5 +23,10 @@ public:
 private:
     size_t start_;
 };
+
+// The most bytes the calling thread held at once while run ran, beyond what it held before: each block
+// counted as the heap gives it (rounded to 16 bytes, with the heap's own 16-byte header), and only the
+// blocks this thread takes and gives back, whatever the program's other threads do meanwhile.
+size_t ThreadPeakDuring(const std::function<void()>& run);
 
 }  // namespace testsupport

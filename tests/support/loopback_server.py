@@ -24,8 +24,14 @@ def touch():
     _last_request = time.monotonic()
 
 
+class _Server(ThreadingHTTPServer):
+    # Test programs run side by side and each case connects afresh: a backlog of socketserver's five
+    # turns connections away on a loaded machine.
+    request_queue_size = 128
+
+
 def serve(port_file, handler):
-    server = ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server = _Server(("127.0.0.1", 0), handler)
     server.daemon_threads = True
     tmp = port_file + ".tmp"
     with open(tmp, "w") as f:

@@ -1,0 +1,107 @@
+#include "search/SearchWatch.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/Regex.h"
+#include "base/Text.h"
+#include "base/Translate.h"
+#include "shell/App.h"
+#include "shell/Frame.h"
+
+namespace {
+
+// The queue is looked at every kLookEveryMs at most, so a search shorter than that never touches it;
+// from kShowAfterMs on the status bar says how far the search got.
+constexpr uint64_t kLookEveryMs = 50;
+constexpr uint64_t kShowAfterMs = 1000;
+constexpr int kProgressNoticeMs = 600000;  // taken away when the watch ends
+// Keys typed while a search goes on, posted again afterwards; past this many they are dropped.
+constexpr size_t kHeldKeysMax = 256;
+
+SearchWatch* current = nullptr;  // user-interface thread only
+uint64_t (*clockForTests)() = nullptr;
+
+uint64_t Now() { return clockForTests ? clockForTests() : GetTickCount64(); }
+
+const wchar_t* ProgressText(SearchWatch::Activity activity) {
+    switch (activity) {
+        case SearchWatch::Activity::Counting: return L"Counting matches... %d%% (Esc to stop)";
+        case SearchWatch::Activity::Replacing: return L"Replacing... %d%% (Esc to stop)";
+        case SearchWatch::Activity::Marking: return L"Marking matches... %d%% (Esc to stop)";
+        case SearchWatch::Activity::Searching: break;
+    }
+    return L"Searching... %d%% (Esc to stop)";
+}
+
+}  // namespace
+
+SearchWatch::SearchWatch(Frame* frame, Activity activity, int64_t total)
+    : outer_(current), frame_(frame), activity_(activity), total_(std::max<int64_t>(total, 1)) {
+    started_ = lastLook_ = Now();
+    current = this;
+    regex::SetPulse(&SearchWatch::Pulse, this);
+}
+
+SearchWatch::~SearchWatch() {
+    current = outer_;
+    regex::SetPulse(outer_ ? &SearchWatch::Pulse : nullptr, outer_);
+    if (outer_) {
+        outer_->stopped_ = outer_->stopped_ || stopped_;
+        outer_->heldKeys_.insert(outer_->heldKeys_.end(), heldKeys_.begin(), heldKeys_.end());
+        return;
+    }
+    if (shown_ && TheApp.HasFrame(frame_) && frame_->noticeText == shownText_) frame_->Notify(L"", 0);
+    for (const MSG& msg : heldKeys_) PostMessageW(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+}
+
+SearchWatch* SearchWatch::Current() { return current; }
+
+bool SearchWatch::Between(int64_t done) {
+    done_ = offset_ + done;
+    if (!stopped_ && Now() - lastLook_ >= kLookEveryMs) Look(true);
+    return !stopped_;
+}
+
+bool SearchWatch::Pulse(void* context) {
+    auto* watch = static_cast<SearchWatch*>(context);
+    if (!watch->stopped_ && Now() - watch->lastLook_ >= kLookEveryMs) watch->Look(false);
+    return watch->stopped_;
+}
+
+void SearchWatch::Look(bool between) {
+    lastLook_ = Now();
+    if (TheApp.HasFrame(frame_) && lastLook_ - started_ >= kShowAfterMs) {
+        const int percent = static_cast<int>(std::clamp<int64_t>(done_ * 100 / total_, 0, 99));
+        if (!shown_ || percent != shownPercent_) {
+            shown_ = true;
+            shownPercent_ = percent;
+            shownText_ = Sprintf(Tr(ProgressText(activity_)), percent);
+            frame_->Notify(shownText_, kProgressNoticeMs);
+            // Painted now: the window paints nothing else while the search goes on.
+            if (frame_->statusBar.hwnd) UpdateWindow(frame_->statusBar.hwnd);
+        }
+    }
+    MSG msg;
+    // Messages sent from other threads and programs (a window asked whether it answers, the system's
+    // own) are handled here; posted messages and input wait for the search to end, Esc excepted.
+    if (between) PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | PM_QS_INPUT | PM_QS_POSTMESSAGE)) {
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+            stopped_ = true;
+            continue;
+        }
+        if (heldKeys_.size() < kHeldKeysMax) heldKeys_.push_back(msg);
+    }
+}
+
+Frame* FrameOfView(HWND view) {
+    const HWND root = view ? GetAncestor(view, GA_ROOT) : nullptr;
+    for (Frame* frame : TheApp.frames)
+        if (frame && frame->hwnd && frame->hwnd == root) return frame;
+    return TheApp.LatestFrame();
+}
+
+const wchar_t* StoppedNote() { return L"Stopped with Esc before the end of the text."; }
+
+void SetSearchWatchClockForTests(uint64_t (*clock)()) { clockForTests = clock; }
