@@ -96,8 +96,13 @@ Document* App::FindDoc(std::wstring_view path, const Document* other) const {
     // Spelled otherwise: a short name, a link or a junction, a linked folder on the way. Each document
     // keeps the key of its path, so this opens the one path asked about (and, once, each document's).
     const FileKey key = KeyOf(path);
-    for (const auto& doc : OpenDocuments())
-        if (doc.get() != other && !doc->path.empty() && SameFile(doc->Key(), key)) return doc.get();
+    for (const auto& doc : OpenDocuments()) {
+        if (doc.get() == other || doc->path.empty() || !SameFile(doc->Key(), key)) continue;
+        // The kept key may be older than the file: a file deleted or renamed since leaves its number
+        // to the next file made on the volume. What the document's path names now decides.
+        doc->keyKnown = false;
+        if (SameFile(doc->Key(), key)) return doc.get();
+    }
     return nullptr;
 }
 

@@ -80,6 +80,24 @@ TEST_F(AppFindDoc, SpellingsOfOneFileAreOneDocument) {
     EXPECT_EQ(TheApp.FindDoc(FullPath(proj + L"\\alias\\new.txt")), nullptr);
 }
 
+// A file takes over the number of a file that was renamed or deleted after its document read it (a
+// rename keeps the number, so it shows every time): the new file is a document of its own.
+TEST_F(AppFindDoc, AFileWithTheNumberOfAnEarlierOneIsItsOwnDocument) {
+    testsupport::TempDir dir;
+    const std::wstring earlier = dir / L"earlier.txt", later = dir / L"later.txt";
+    ASSERT_TRUE(WriteWholeFile(earlier, "earlier\n"));
+    Document* first = OpenPath(earlier);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(TheApp.FindDoc(later), nullptr);  // every document's key is known from here on
+    ASSERT_TRUE(MoveFileW(earlier.c_str(), later.c_str()));
+    Document* second = OpenPath(later);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->path, FullPath(later));
+    EXPECT_EQ(OpenDocuments().size(), 2u);
+    EXPECT_EQ(TheApp.FindDoc(FullPath(earlier)), first);
+}
+
 TEST_F(AppFindDoc, TheCommandLineActivatesTheOpenDocument) {
     const std::wstring root = testsupport::LinkFolder(L"AppCommandLine");
     const std::wstring module = root + L"\\proj\\longfoldername\\module.py";
