@@ -166,6 +166,10 @@ void LayoutUpdateBar(Frame* frame, RECT& area) {
         if (found != g_bars.end() && found->second.hwnd) ShowWindow(found->second.hwnd, SW_HIDE);
         return;
     }
+    // A closing window gets no new bar. Its last layout (taking its menu away resizes it) comes after
+    // UpdateBarFrameClosed, and a bar made then would be kept for the next window made at its address,
+    // though it went with this one.
+    if (frame->closing && !g_bars.contains(frame)) return;
     UpdateBar& bar = UpdateBarFor(frame);
     if (!bar.hwnd) return;
     SetWindowTextW(bar.label, UpdateBarText(PendingUpdate->version).c_str());

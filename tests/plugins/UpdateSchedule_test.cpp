@@ -291,6 +291,17 @@ TEST_F(UpdateBars, ShownInEveryWindowButDistractionFreeUntilNotNow) {
     EXPECT_EQ(ext::UpdateBarOf(second), nullptr);
 }
 
+// Bars are kept by window: one left behind by a closed window would be handed, gone with it, to the next
+// window made at the same address.
+TEST_F(UpdateBars, AWindowClosedWhileItsBarShowsLeavesNoneBehind) {
+    update::PendingUpdate = ManifestOf(L"1.5");
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_TRUE(Shown(frame));
+    DestroyWindow(frame->hwnd);
+    testsupport::Pump();
+    EXPECT_EQ(ext::UpdateBarOf(frame), nullptr);
+}
+
 namespace {
 std::vector<std::wstring> g_started;
 bool g_shellAgrees = true;
