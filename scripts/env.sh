@@ -6,7 +6,8 @@ BUILD=${BUILD:-$ROOT/build}
 # that two checkouts built and tested on one machine at once never share a Wine server or registry.
 export WINEPREFIX=${WINEPREFIX:-$BUILD/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# Without winemenubuilder: it would turn every shortcut the tests leave in Recent into a desktop entry.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 export CCACHE_DIR=${CCACHE_DIR:-$ORVANE_DEPS/ccache}
 # Paths below the checkout are hashed relative to the build folder, so checkouts share cached objects.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}

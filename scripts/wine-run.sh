@@ -3,7 +3,8 @@
 DEPS=${ORVANE_DEPS:-/var/cache/orvane-deps}
 export WINEPREFIX=${WINEPREFIX:-$DEPS/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# Without winemenubuilder: it would turn every shortcut the tests leave in Recent into a desktop entry.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 
 # A caller that writes the output into files itself and copes with failed starts (tests/support/
 # run_cases.sh) has the program run straight.

@@ -5,7 +5,7 @@
                                          PORTFILE and returns once it listens
   claude_test_server.py stop PORTFILE    asks the server named in PORTFILE to stop
 
-The server stops by itself after 10 minutes without a request, and after 30 minutes in any case.
+The server stops by itself after an hour without a request, and after 100 minutes in any case.
 
 A test first asks for a session of its own, so that tests running at the same time never share state:
   POST /control           body {"scenarios": [name, ...]} -> {"session": id}

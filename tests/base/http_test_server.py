@@ -5,7 +5,7 @@
                                        PORTFILE and returns once it listens
   http_test_server.py stop PORTFILE    asks the server named in PORTFILE to stop
 
-The server stops by itself after 10 minutes without a request, and after 30 minutes in any case.
+The server stops by itself after an hour without a request, and after 100 minutes in any case.
 Its own output goes nowhere, so the test runner never waits on it.
 
 Addresses (query arguments in brackets):

@@ -350,12 +350,24 @@ TEST_F(GitRelay, VariablesThatReachOutsideAreNotInherited) {
         {L"GIT_REDIRECT_STDERR", outside + L"\\stderr", L""},
     };
     const auto changes = git::MakeSpec(git_, git::kCommandHeadIds, {}, main, L"notes.txt").environment;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(ToUtf8(c.name));
+    for (const Case& c : cases)
         EXPECT_NE(std::find(changes.begin(), changes.end(), std::make_pair(std::wstring(c.name), std::wstring())),
-                  changes.end());
-        if (!c.marker.empty()) DeleteFileW(c.marker.c_str());
-        ScopedVariable set(c.name, c.value);
+                  changes.end())
+            << ToUtf8(c.name);
+    // A variable whose effect shows in a marker is set alone, so that the marker tells which one git
+    // acted on; the others are set all at once (each round starts git several times through the relay).
+    std::vector<std::vector<const Case*>> rounds(1);
+    for (const Case& c : cases) {
+        if (c.marker.empty()) rounds[0].push_back(&c);
+        else rounds.push_back({&c});
+    }
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(ToUtf8(round.front()->name));
+        std::vector<std::unique_ptr<ScopedVariable>> set;
+        for (const Case* c : round) {
+            if (!c->marker.empty()) DeleteFileW(c->marker.c_str());
+            set.push_back(std::make_unique<ScopedVariable>(c->name, c->value));
+        }
 
         git::Result head;
         git::HeadJob(gittest::HeadRequest(main + L"\\notes.txt", git_), head, nullptr);
@@ -363,11 +375,12 @@ TEST_F(GitRelay, VariablesThatReachOutsideAreNotInherited) {
         EXPECT_NE(Blame(main + L"\\notes.txt", head.commit).blame, nullptr);
         // A blob missing from a partial clone, read by a git that would fetch it (and start itself).
         EXPECT_TRUE(ReadBlobFetching(blobId, clone).started);
-        if (!c.marker.empty()) EXPECT_FALSE(FileExists(c.marker));
+        for (const Case* c : round)
+            if (!c->marker.empty()) EXPECT_FALSE(FileExists(c->marker));
     }
     // The relay hands git the GIT_* variables its copy was given: none of these was among them.
     const std::vector<json::Value> runs = Recorded();
-    ASSERT_GE(runs.size(), std::size(cases) * 3);
+    ASSERT_GE(runs.size(), rounds.size() * 3);
     for (const json::Value& run : runs)
         for (const Case& c : cases) EXPECT_FALSE(run.Get("env").Has(ToUtf8(c.name))) << json::ToText(run);
 }

@@ -14,7 +14,7 @@ started), streams its output back and returns its exit code.
   relay.py stop PORTFILE
         stops the relay named in PORTFILE and every program it still runs.
 
-The relay stops by itself after 10 minutes without a connection and after an hour in any case.
+The relay stops by itself after an hour without a connection and after 100 minutes in any case.
 
 Paths: "Z:\\..." (Wine's drive of the Linux root) becomes "/..." in the arguments and the working
 folder. In mode "lsp" both streams are JSON-RPC framed with Content-Length: every body is read,
@@ -47,8 +47,8 @@ import sys
 import threading
 import time
 
-IDLE_LIMIT = 600
-LIFETIME_LIMIT = 3600
+IDLE_LIMIT = 3600
+LIFETIME_LIMIT = 6000
 HELLO_LIMIT = 1 << 20
 HEADER_LIMIT = 4096
 

@@ -14,7 +14,7 @@ the bytes untouched to an ssh-agent and back.
         stops the listeners and the agents.
 
 It stops by itself, agents included, after the lifetime of tests/support/loopback_server.py's servers
-(30 minutes, as the SSH servers of the fixture it belongs to).
+(100 minutes, as the SSH servers of the fixture it belongs to).
 """
 
 import os

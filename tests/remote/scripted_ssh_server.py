@@ -23,7 +23,7 @@ Servers (by name in DIR/ports):
   control    a line "freeze" makes every relay connection open at that moment fall silent: no byte
              goes through in either direction, the sockets stay open
 
-Everything stops by itself after 30 minutes.
+Everything stops by itself after 100 minutes.
 """
 
 import os
@@ -35,7 +35,7 @@ import sys
 import threading
 import time
 
-LIFETIME_LIMIT = 1800
+LIFETIME_LIMIT = 6000
 
 
 def listener():

@@ -23,7 +23,7 @@
 #                              user, of the documents that the remote-document tests open and save
 #                              through OpenSSH).
 #   ssh_fixture.sh stop DIR    stops them.
-# The servers end by themselves after 30 minutes; a sign-in whose client went silent ends within 40 s.
+# The servers end by themselves after 100 minutes; a sign-in whose client went silent ends within 40 s.
 set -euo pipefail
 mode=$1 dir=$(realpath -m "$2")   # sshd reads its files again after it re-executes itself in "/"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -196,7 +196,7 @@ chmod 755 /run/sshd
 # its key of that type into DIR/keyscan_KEYTYPE.
 start_sshd() {
   local name=$1 on=$2 type=$3
-  setsid timeout 1800 /usr/sbin/sshd -D -e -f "$dir/${name}_config" </dev/null >"$dir/$name.log" 2>&1 &
+  setsid timeout 6000 /usr/sbin/sshd -D -e -f "$dir/${name}_config" </dev/null >"$dir/$name.log" 2>&1 &
   echo $! >"$dir/$name.pid"
   for _ in $(seq 200); do
     if ssh-keyscan -T 2 -p "$on" -t "$type" 127.0.0.1 >"$dir/keyscan_$type" 2>/dev/null \

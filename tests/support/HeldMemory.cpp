@@ -5,12 +5,10 @@
 #include <atomic>
 #include <algorithm>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 
 namespace {
-
-// Each block carries its size in front of it, in a header that keeps the block's alignment.
-constexpr size_t kHeader = 16;
 
 std::atomic<size_t> g_held{0};
 std::atomic<size_t> g_peak{0};
@@ -22,9 +20,9 @@ int64_t g_threadPeak = 0;
 int64_t HeapCost(size_t size) { return static_cast<int64_t>((size + 15) / 16 * 16 + 16); }
 
 void* Take(size_t size) {
-    auto* block = static_cast<char*>(std::malloc(size + kHeader));
+    void* block = std::malloc(size ? size : 1);
     if (!block) return nullptr;
-    *reinterpret_cast<size_t*>(block) = size;
+    size = _msize(block);
     if (g_watched.load(std::memory_order_relaxed) == GetCurrentThreadId()) {
         g_threadHeld += HeapCost(size);
         if (g_threadHeld > g_threadPeak) g_threadPeak = g_threadHeld;
@@ -33,16 +31,15 @@ void* Take(size_t size) {
     size_t peak = g_peak.load(std::memory_order_relaxed);
     while (held > peak && !g_peak.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
     }
-    return block + kHeader;
+    return block;
 }
 
 void Give(void* p) noexcept {
     if (!p) return;
-    char* block = static_cast<char*>(p) - kHeader;
-    const size_t size = *reinterpret_cast<size_t*>(block);
+    const size_t size = _msize(p);
     g_held.fetch_sub(size, std::memory_order_relaxed);
     if (g_watched.load(std::memory_order_relaxed) == GetCurrentThreadId()) g_threadHeld -= HeapCost(size);
-    std::free(block);
+    std::free(p);
 }
 
 }  // namespace

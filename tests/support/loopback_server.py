@@ -1,6 +1,6 @@
 """The life of a test server on 127.0.0.1 that ctest starts as a fixture and stops after the run:
    SCRIPT start PORT_FILE   starts "SCRIPT serve PORT_FILE" in the background and waits for its port
-   SCRIPT serve PORT_FILE   serves until /quit, 10 idle minutes or 30 minutes in all
+   SCRIPT serve PORT_FILE   serves until /quit, an idle hour or 100 minutes in all
    SCRIPT stop PORT_FILE    asks the server to quit (it stops by itself anyway)
 The server writes its port to PORT_FILE once it listens; its handler calls touch() on every request."""
 
@@ -12,8 +12,9 @@ import time
 import urllib.request
 from http.server import ThreadingHTTPServer
 
-IDLE_LIMIT = 600
-LIFETIME_LIMIT = 1800
+# Longer than a whole run on a busy machine may take (its tests may come late and far apart).
+IDLE_LIMIT = 3600
+LIFETIME_LIMIT = 6000
 
 _last_request = time.monotonic()
 
