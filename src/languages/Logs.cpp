@@ -5,12 +5,12 @@
 
 namespace logs {
 
-std::optional<bool> CommandEnabled(Frame* frame, int id) {
-    if (id == cmd::SearchGoToTime) return HasTimes(frame);
+std::optional<bool> CommandEnabled(WindowHost* window, int id) {
+    if (id == cmd::SearchGoToTime) return HasTimes(window);
     if (id == cmd::ViewLogHighlights) return true;
     return std::nullopt;
 }
 
-std::optional<bool> CommandChecked(Frame*, int) { return std::nullopt; }
+std::optional<bool> CommandChecked(WindowHost*, int) { return std::nullopt; }
 
 }  // namespace logs

@@ -3,15 +3,15 @@
 #pragma once
 #include <optional>
 
-class Frame;
+class WindowHost;
 class Document;
 
 namespace logs {
 // Appends only the new end of a followed file that grew; false when a full reload is needed.
-bool AppendTail(Frame* frame, Document* doc);
+bool AppendTail(WindowHost* window, Document* doc);
 // Search > Go to Time and View > Log Highlights.
-void GoToTime(Frame* frame);
-void LogHighlights(Frame* frame);
-std::optional<bool> CommandChecked(Frame* frame, int id);
-std::optional<bool> CommandEnabled(Frame* frame, int id);
+void GoToTime(WindowHost* window);
+void LogHighlights(WindowHost* window);
+std::optional<bool> CommandChecked(WindowHost* window, int id);
+std::optional<bool> CommandEnabled(WindowHost* window, int id);
 }  // namespace logs

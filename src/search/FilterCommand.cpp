@@ -9,18 +9,17 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "search/Filter.h"
-#include "shell/App.h"
+#include "search/WindowArg.h"
 #include "shell/CommandTable.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace filter {
 namespace {
 
 // The document of the pane when the pane counts (pane 1 only while both panes show).
-Document* PaneDocument(Frame* frame, int pane) {
-    if (pane == 1 && !frame->split) return nullptr;
-    Frame::Tab* tab = frame->panes[pane].CurrentTab();
-    return tab ? tab->doc : nullptr;
+Document* PaneDocument(WindowHost* window, int pane) {
+    if (pane == 1 && !window->Split()) return nullptr;
+    return window->TabDoc(pane, window->ActiveTab(pane));
 }
 
 const char* LanguageKey(const Document& doc) { return LanguageIs(doc, "log") ? "log" : LanguageIs(doc, "csv") ? "csv" : ""; }
@@ -48,28 +47,28 @@ bool IsArrow(WPARAM key) { return key == VK_LEFT || key == VK_RIGHT || key == VK
 
 }  // namespace
 
-bool Command(Frame* frame, int id) {
+bool Command(WindowHost* window, int id) {
     if (id != cmd::ViewFilterLines) return false;
-    if (ext::AiReviewing(frame)) frame->Notify(Tr(L"Filter Lines isn't available during a review."), 5000);
-    else Show(frame);
+    if (ext::AiReviewing(WindowArg(window))) window->Notify(Tr(L"Filter Lines isn't available during a review."), 5000);
+    else Show(window);
     return true;
 }
 
-std::optional<bool> CommandEnabled(Frame* frame, int id) {
+std::optional<bool> CommandEnabled(WindowHost* window, int id) {
     if (id != cmd::ViewFilterLines) return std::nullopt;
-    return frame->ActiveDoc() != nullptr && !ext::AiReviewing(frame);
+    return window->ActiveDoc() != nullptr && !ext::AiReviewing(WindowArg(window));
 }
 
-std::optional<bool> CommandChecked(Frame* frame, int id) {
+std::optional<bool> CommandChecked(WindowHost* window, int id) {
     if (id != cmd::ViewFilterLines) return std::nullopt;
-    Document* doc = frame->ActiveDoc();
+    Document* doc = window->ActiveDoc();
     return doc && doc->filter;
 }
 
-void Show(Frame* frame) {
-    Document* doc = PaneDocument(frame, frame->activePane);
+void Show(WindowHost* window) {
+    Document* doc = PaneDocument(window, window->ActivePane());
     if (!doc) return;
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = window->ActiveView();
     bool made = false;
     if (!doc->filter) {
         doc->filter = std::make_shared<LineFilter>();
@@ -77,7 +76,7 @@ void Show(Frame* frame) {
         made = true;
     }
     RefreshAll();
-    FilterBar* bar = FilterBar::For(frame, frame->activePane, false);
+    FilterBar* bar = FilterBar::For(window, window->ActivePane(), false);
     if (!bar || !bar->hwnd) return;
     if (!doc->largeFile && !bar->applied) {
         // A long document shows its end at once: the control lays out the last line now rather than
@@ -98,21 +97,21 @@ void Show(Frame* frame) {
     if (made && !doc->filter->text.empty()) Apply(doc);
 }
 
-int BarHeight(Frame* frame, int pane) {
+int BarHeight(WindowHost* window, int pane) {
     // A closing window has dropped its bars already; none is made again.
-    Document* doc = frame->closing ? nullptr : PaneDocument(frame, pane);
+    Document* doc = window->Closing() ? nullptr : PaneDocument(window, pane);
     if (!doc || !doc->filter) {
-        if (FilterBar* bar = FilterBar::For(frame, pane, false)) bar->height = 0;
+        if (FilterBar* bar = FilterBar::For(window, pane, false)) bar->height = 0;
         return 0;
     }
-    FilterBar* bar = FilterBar::For(frame, pane, true);
+    FilterBar* bar = FilterBar::For(window, pane, true);
     if (!bar->hwnd && !bar->Create()) return 0;
     if (bar->loadedDocId != doc->id || bar->languageKey != LanguageKey(*doc)) bar->Load(doc);
-    const RECT& editor = frame->panes[pane].editorRect;
+    const RECT& editor = window->EditorRect(pane);
     int width = editor.right - editor.left;
     if (width < 1) {
         RECT client{};
-        GetClientRect(frame->hwnd, &client);
+        GetClientRect(window->Window(), &client);
         width = client.right;
     }
     const BarMetrics m = bar->Measure();
@@ -121,14 +120,14 @@ int BarHeight(Frame* frame, int pane) {
     return bar->height;
 }
 
-void Refresh(Frame* frame) {
-    if (frame->closing) return;
+void Refresh(WindowHost* window) {
+    if (window->Closing()) return;
     bool layout = false;
     std::vector<FilterBar*> restart;
-    for (int pane = 0; pane < (frame->split ? 2 : 1); ++pane) {
-        Document* doc = PaneDocument(frame, pane);
+    for (int pane = 0; pane < (window->Split() ? 2 : 1); ++pane) {
+        Document* doc = PaneDocument(window, pane);
         const bool has = doc && doc->filter;
-        FilterBar* bar = FilterBar::For(frame, pane, has);
+        FilterBar* bar = FilterBar::For(window, pane, has);
         if (!bar) continue;
         const bool reattached = bar->Attach();
         if (has && !bar->hwnd) bar->Create();
@@ -140,7 +139,7 @@ void Refresh(Frame* frame) {
             layout = true;
         }
     }
-    if (layout) frame->Layout();
+    if (layout) window->Layout();
     for (FilterBar* bar : restart) {
         Document* doc = bar->PaneDoc();
         if (!doc || !doc->filter) continue;
@@ -149,18 +148,18 @@ void Refresh(Frame* frame) {
         else if (doc->filter->matcher && bar->hwnd) SetTimer(bar->hwnd, kTimerLargeStatus, kLargeStatusMs, nullptr);
     }
     for (int pane = 0; pane < 2; ++pane) {
-        FilterBar* bar = FilterBar::For(frame, pane, false);
+        FilterBar* bar = FilterBar::For(window, pane, false);
         if (bar && bar->hwnd) bar->UpdateStatus();
     }
 }
 
 void RefreshAll() {
-    for (Frame* frame : std::vector<Frame*>(TheApp.frames)) Refresh(frame);
+    for (WindowHost* window : host::Windows()) Refresh(window);
 }
 
-void OnUpdateUI(Frame* frame, int pane, int updated) {
+void OnUpdateUI(WindowHost* window, int pane, int updated) {
     if (!(updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION | SC_UPDATE_V_SCROLL))) return;
-    FilterBar* bar = FilterBar::For(frame, pane, false);
+    FilterBar* bar = FilterBar::For(window, pane, false);
     if (!bar || !bar->hwnd || !bar->applied) return;
     if (updated & SC_UPDATE_SELECTION) bar->caretMoved = true;
     if (!bar->updatePending) {
@@ -215,9 +214,9 @@ bool PreTranslate(const MSG& msg) {
     return true;
 }
 
-void CloseFrame(Frame* frame) {
+void CloseFrame(WindowHost* window) {
     for (FilterBar* bar : FilterBars()) {
-        if (bar->frame != frame) continue;
+        if (bar->window != window) continue;
         if (bar->job) {
             Job& job = *bar->job;
             job.cancel->exchange(true);
@@ -230,14 +229,14 @@ void CloseFrame(Frame* frame) {
         }
         bar->Destroy();
     }
-    DropFrameBars(frame);
+    DropFrameBars(window);
 }
 
-void DropFrameBars(Frame* frame) {
+void DropFrameBars(WindowHost* window) {
     std::vector<FilterBar*>& bars = FilterBars();
     std::vector<FilterBar*> gone;
     std::erase_if(bars, [&](FilterBar* bar) {
-        if (bar->frame != frame || !frame) return false;
+        if (bar->window != window || !window) return false;
         gone.push_back(bar);
         return true;
     });

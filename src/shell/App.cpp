@@ -44,7 +44,7 @@ std::vector<csv::PaneView> AllPaneViews() {
 
 // The CSV module reaches the windows through its seam, filled as soon as the program is loaded.
 const bool csvWindowsFilled =
-    (csv::SetWindowAccess({&AllPaneViews, [](Frame* frame) { frame->UpdateStatus(); }}), csv::RegisterLexer(), true);
+    (csv::SetWindowAccess({&AllPaneViews, [](WindowHost* window) { window->UpdateStatus(); }}), csv::RegisterLexer(), true);
 // So does the log module, whose lexer joins the language registry at the same time.
 const bool logsFilled = (logs::SetWindowAccess({&AllPaneViews}), logs::RegisterLexer(), true);
 

@@ -299,7 +299,7 @@ void Frame::ApplyTheme() {
     }
     const UINT redraw = RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE;
     for (FilterBar* bar : FilterBars()) {
-        if (bar->frame != this || !bar->hwnd) continue;
+        if (bar->window != this || !bar->hwnd) continue;
         EnumChildWindows(bar->hwnd, ThemeChildProc, dark ? 1 : 0);
         if (bar->tooltip) SetWindowTheme(bar->tooltip, dark ? L"DarkMode_Explorer" : nullptr, nullptr);
         RedrawWindow(bar->hwnd, nullptr, nullptr, redraw);
