@@ -21,6 +21,7 @@
 
 class Document;
 class WindowHost;
+class WindowPart;
 class EditorView;
 struct SCNotification;
 
@@ -318,6 +319,7 @@ struct FilterBar {
     void Rehide(bool caretMovedToLine);
 
     // The window.
+    // The bar of the window's pane, made when asked (null for a window without the part of Filter Lines).
     static FilterBar* For(WindowHost* window, int pane, bool create);
     bool Create();
     bool Load(Document* document);
@@ -337,10 +339,14 @@ struct FilterBar {
     void Destroy();
 };
 
-// Every filter bar of the process, in the order they were made.
+// Every filter bar of the process, in the order they were made (a window's bars are its part's).
 std::vector<FilterBar*>& FilterBars();
 
 namespace filter {
+// Its name in the feature registry.
+constexpr const char* kFeatureName = "filter";
+// The filter bars of a new window: its part of Filter Lines.
+std::unique_ptr<WindowPart> MakeWindowPart(WindowHost& window);
 bool Command(WindowHost* window, int id);
 std::optional<bool> CommandEnabled(WindowHost* window, int id);
 std::optional<bool> CommandChecked(WindowHost* window, int id);
@@ -357,7 +363,8 @@ void OnModified(WindowHost* window, Document* doc, const SCNotification& notific
 logs::LineLevel LevelStateBefore(FilterBar& bar, EditorView& view, int64_t line);
 void OnUpdateUI(WindowHost* window, int pane, int updated);
 bool PreTranslate(const MSG& msg);
-// Cancels the filter jobs and destroys the bars of a window being destroyed.
+// Cancels the filter jobs and destroys the bars of a window being destroyed (its part does so as the
+// window closes).
 void CloseFrame(WindowHost* window);
 // Removes and frees the window's bar records, keeping the order of the others.
 void DropFrameBars(WindowHost* window);

@@ -299,18 +299,6 @@ bool RegisterBarClass() {
 
 using namespace filter;
 
-FilterBar* FilterBar::For(WindowHost* window, int pane, bool create) {
-    for (FilterBar* bar : FilterBars()) {
-        if (bar->window == window && bar->pane == pane && window) return bar;
-    }
-    if (!create || !window) return nullptr;
-    auto* bar = new FilterBar();
-    bar->window = window;
-    bar->pane = pane;
-    FilterBars().push_back(bar);
-    return bar;
-}
-
 int FilterBar::Dpi() const { return DpiOf(hwnd ? hwnd : window ? window->Window() : nullptr); }
 
 bool FilterBar::Create() {

@@ -11,7 +11,7 @@
 #include "search/Filter.h"
 #include "search/WindowArg.h"
 #include "shell/CommandTable.h"
-#include "shell/Host.h"
+#include "shell/Features.h"
 
 namespace filter {
 namespace {
@@ -44,6 +44,57 @@ bool ComboDropped(const FilterBar& bar) {
 }
 
 bool IsArrow(WPARAM key) { return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN; }
+
+// The filter bars of one window, one per pane, made on first use: the window's part of Filter Lines.
+// Each bar is also listed in FilterBars() while it lives.
+class WindowBars final : public WindowPart {
+public:
+    explicit WindowBars(WindowHost& window) : window_(window) {}
+    ~WindowBars() override { Drop(); }
+    WindowBars(const WindowBars&) = delete;
+    WindowBars& operator=(const WindowBars&) = delete;
+
+    FilterBar* Bar(int pane, bool create) {
+        if (pane != 0 && pane != 1) return nullptr;
+        if (!bars_[pane] && create) {
+            auto* bar = new FilterBar();
+            bar->window = &window_;
+            bar->pane = pane;
+            FilterBars().push_back(bar);
+            bars_[pane] = bar;
+        }
+        return bars_[pane];
+    }
+    // The bars there are, in the order they were made.
+    std::vector<FilterBar*> All() const {
+        std::vector<FilterBar*> all;
+        for (FilterBar* bar : FilterBars())
+            if (bar == bars_[0] || bar == bars_[1]) all.push_back(bar);
+        return all;
+    }
+    // Frees the bars, keeping the order of the other windows' bars.
+    void Drop() {
+        for (FilterBar*& bar : bars_) {
+            if (!bar) continue;
+            std::erase(FilterBars(), bar);
+            bar->Destroy();
+            delete bar;
+            bar = nullptr;
+        }
+    }
+
+    void WindowClosing() override { CloseFrame(&window_); }
+
+private:
+    WindowHost& window_;
+    FilterBar* bars_[2] = {};
+};
+
+// The window's part of Filter Lines; null without a window, or when the registry has no Filter Lines.
+WindowBars* BarsOf(WindowHost* window) {
+    const Feature* feature = window ? Features().Find(kFeatureName) : nullptr;
+    return feature ? dynamic_cast<WindowBars*>(window->Part(feature->id)) : nullptr;
+}
 
 }  // namespace
 
@@ -215,8 +266,9 @@ bool PreTranslate(const MSG& msg) {
 }
 
 void CloseFrame(WindowHost* window) {
-    for (FilterBar* bar : FilterBars()) {
-        if (bar->window != window) continue;
+    WindowBars* bars = BarsOf(window);
+    if (!bars) return;
+    for (FilterBar* bar : bars->All()) {
         if (bar->job) {
             Job& job = *bar->job;
             job.cancel->exchange(true);
@@ -229,21 +281,18 @@ void CloseFrame(WindowHost* window) {
         }
         bar->Destroy();
     }
-    DropFrameBars(window);
+    bars->Drop();
 }
 
 void DropFrameBars(WindowHost* window) {
-    std::vector<FilterBar*>& bars = FilterBars();
-    std::vector<FilterBar*> gone;
-    std::erase_if(bars, [&](FilterBar* bar) {
-        if (bar->window != window || !window) return false;
-        gone.push_back(bar);
-        return true;
-    });
-    for (FilterBar* bar : gone) {
-        bar->Destroy();
-        delete bar;
-    }
+    if (WindowBars* bars = BarsOf(window)) bars->Drop();
 }
 
+std::unique_ptr<WindowPart> MakeWindowPart(WindowHost& window) { return MakePart<WindowBars>(window); }
+
 }  // namespace filter
+
+FilterBar* FilterBar::For(WindowHost* window, int pane, bool create) {
+    filter::WindowBars* bars = filter::BarsOf(window);
+    return bars ? bars->Bar(pane, create) : nullptr;
+}

@@ -201,7 +201,6 @@ void Frame::OnDestroy() {
     PaletteFrameClosed(this);
     preview::FrameClosed(this);
     LargeFile::FrameClosed(this);
-    filter::CloseFrame(this);
     ext::AiFrameClosed(this);
     ext::UpdateBarFrameClosed(this);
     ext::GitFrameClosed(this);
