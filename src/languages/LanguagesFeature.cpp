@@ -1,12 +1,18 @@
 #include "languages/LanguagesFeature.h"
 
+#include <optional>
 #include <vector>
 
+#include "base/Settings.h"
+#include "base/Translate.h"
 #include "document/EditorView.h"
+#include "languages/Csv.h"
 #include "languages/CsvFormat.h"
 #include "languages/CsvLexer.h"
 #include "languages/LogLexer.h"
 #include "languages/LogRules.h"
+#include "languages/Logs.h"
+#include "shell/CommandTable.h"
 #include "shell/Features.h"
 
 namespace {
@@ -20,6 +26,18 @@ std::vector<csv::PaneView> AllPaneViews() {
     return views;
 }
 
+// Log files in one window: their commands.
+class LogsPart final : public WindowPart {
+public:
+    explicit LogsPart(WindowHost& window) : window_(window) {}
+    bool Run(int id) override { return logs::Command(&window_, id); }
+    std::optional<bool> Enabled(int id) override { return logs::CommandEnabled(&window_, id); }
+    std::optional<bool> Checked(int id) override { return logs::CommandChecked(&window_, id); }
+
+private:
+    WindowHost& window_;
+};
+
 class LogsFeature final : public Feature {
 public:
     const char* Name() const override { return "logs"; }
@@ -28,6 +46,19 @@ public:
         logs::SetWindowAccess({&AllPaneViews});
         logs::RegisterLexer();
     }
+    std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<LogsPart>(window); }
+};
+
+// CSV documents in one window: the Columns commands.
+class CsvPart final : public WindowPart {
+public:
+    explicit CsvPart(WindowHost& window) : window_(window) {}
+    bool Run(int id) override { return csv::OnCommand(&window_, id); }
+    std::optional<bool> Enabled(int id) override { return csv::CommandEnabled(&window_, id); }
+    std::optional<bool> Checked(int id) override { return csv::CommandChecked(&window_, id); }
+
+private:
+    WindowHost& window_;
 };
 
 class CsvFeature final : public Feature {
@@ -38,11 +69,33 @@ public:
         csv::SetWindowAccess({&AllPaneViews, [](WindowHost* window) { window->UpdateStatus(); }});
         csv::RegisterLexer();
     }
+    std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<CsvPart>(window); }
+};
+
+// Spell checking in one window: the switch of its mode.
+class SpellingPart final : public WindowPart {
+public:
+    explicit SpellingPart(WindowHost& window) : window_(window) {}
+
+    bool Run(int id) override {
+        if (id != cmd::ToolsSpellCheck) return false;
+        bool& on = TheSettings.Layouts[window_.Mode()].SpellCheck;
+        on = !on;
+        for (int pane = 0; pane < 2; ++pane)
+            if (EditorView& view = window_.View(pane); view.hwnd) view.CheckSpelling(on);
+        window_.Notify(on ? Tr(L"Spell checking on.") : Tr(L"Spell checking off."), 5000);
+        window_.UpdateToolBar();
+        return true;
+    }
+
+private:
+    WindowHost& window_;
 };
 
 class SpellingFeature final : public Feature {
 public:
     const char* Name() const override { return "spelling"; }
+    std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<SpellingPart>(window); }
 };
 
 }  // namespace

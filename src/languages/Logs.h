@@ -1,5 +1,5 @@
-// Log files, as the window's once-a-second check of followed documents sees them. Until log support
-// exists a grown file is always reloaded whole.
+// Log files as a window reaches them: the once-a-second check of followed documents, and the commands
+// Search > Go to Time and View > Log Highlights.
 #pragma once
 #include <optional>
 
@@ -9,6 +9,8 @@ class Document;
 namespace logs {
 // Appends only the new end of a followed file that grew; false when a full reload is needed.
 bool AppendTail(WindowHost* window, Document* doc);
+// Runs Search > Go to Time or View > Log Highlights; false for any other command.
+bool Command(WindowHost* window, int id);
 // Search > Go to Time and View > Log Highlights.
 void GoToTime(WindowHost* window);
 void LogHighlights(WindowHost* window);

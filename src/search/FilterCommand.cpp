@@ -84,6 +84,9 @@ public:
     }
 
     void WindowClosing() override { CloseFrame(&window_); }
+    bool Run(int id) override { return Command(&window_, id); }
+    std::optional<bool> Enabled(int id) override { return CommandEnabled(&window_, id); }
+    std::optional<bool> Checked(int id) override { return CommandChecked(&window_, id); }
 
 private:
     WindowHost& window_;

@@ -1,6 +1,8 @@
 #include "search/SearchFeature.h"
 
 #include "search/Filter.h"
+#include "search/Find.h"
+#include "shell/CommandTable.h"
 #include "shell/Features.h"
 
 namespace {
@@ -11,9 +13,38 @@ public:
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return filter::MakeWindowPart(window); }
 };
 
+// Find, replace, go to and the find results in one window: the Search menu's commands.
+class FindPart final : public WindowPart {
+public:
+    explicit FindPart(WindowHost& window) : window_(window) {}
+
+    bool Run(int id) override {
+        WindowHost* window = &window_;
+        switch (id) {
+            case cmd::SearchFind: ShowFindDialog(window, 0); return true;
+            case cmd::SearchFindNext: FindAgain(window, false); return true;
+            case cmd::SearchFindPrevious: FindAgain(window, true); return true;
+            case cmd::SearchReplace: ShowFindDialog(window, 1); return true;
+            case cmd::SearchGoTo: GoToLineOrOffset(window, false); return true;
+            case cmd::SearchFindSelectedNext: FindSelection(window, false); return true;
+            case cmd::SearchFindSelectedPrevious: FindSelection(window, true); return true;
+            case cmd::SearchFindInFiles: ShowFindDialog(window, 2); return true;
+            case cmd::SearchMark: ShowFindDialog(window, 3); return true;
+            case cmd::SearchNextResult: StepFindResult(window, 0); return true;
+            case cmd::SearchPreviousResult: StepFindResult(window, 1); return true;
+            case cmd::SearchGoToOffset: GoToLineOrOffset(window, true); return true;
+            default: return false;
+        }
+    }
+
+private:
+    WindowHost& window_;
+};
+
 class FindFeature final : public Feature {
 public:
     const char* Name() const override { return "find"; }
+    std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<FindPart>(window); }
 };
 
 }  // namespace

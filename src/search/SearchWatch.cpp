@@ -50,7 +50,7 @@ SearchWatch::~SearchWatch() {
         outer_->heldKeys_.insert(outer_->heldKeys_.end(), heldKeys_.begin(), heldKeys_.end());
         return;
     }
-    if (shown_ && host::Alive(window_) && window_->NoticeText() == shownText_) window_->Notify(L"", 0);
+    if (shown_ && host::Alive(window_) && window_->NoticeText() == shownText_) window_->Notify(std::wstring(), 0);
     for (const MSG& msg : heldKeys_) PostMessageW(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
