@@ -26,13 +26,14 @@ std::vector<csv::PaneView> AllPaneViews() {
     return views;
 }
 
-// Log files in one window: their commands.
+// Log files in one window: their commands, and the new end of a followed file appended.
 class LogsPart final : public WindowPart {
 public:
     explicit LogsPart(WindowHost& window) : window_(window) {}
     bool Run(int id) override { return logs::Command(&window_, id); }
     std::optional<bool> Enabled(int id) override { return logs::CommandEnabled(&window_, id); }
     std::optional<bool> Checked(int id) override { return logs::CommandChecked(&window_, id); }
+    bool FollowedFileGrew(Document* doc) override { return logs::AppendTail(&window_, doc); }
 
 private:
     WindowHost& window_;
@@ -72,7 +73,8 @@ public:
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<CsvPart>(window); }
 };
 
-// Spell checking in one window: the switch of its mode.
+// Spell checking in one window: the switch of its mode, and the marks of the visible lines once the
+// view rests.
 class SpellingPart final : public WindowPart {
 public:
     explicit SpellingPart(WindowHost& window) : window_(window) {}
@@ -86,6 +88,12 @@ public:
         window_.Notify(on ? Tr(L"Spell checking on.") : Tr(L"Spell checking off."), 5000);
         window_.UpdateToolBar();
         return true;
+    }
+
+    void ViewSettled() override {
+        EditorView& view = window_.ActiveView();
+        if (view.hwnd && window_.Mode() != UiMode::Simple && TheSettings.Layouts[window_.Mode()].SpellCheck)
+            view.CheckSpelling(true);
     }
 
 private:

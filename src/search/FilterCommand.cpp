@@ -45,6 +45,17 @@ bool ComboDropped(const FilterBar& bar) {
 
 bool IsArrow(WPARAM key) { return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN; }
 
+// A change of the pane's view: a filtered view hides again the lines the control showed on its own.
+void NoteViewUpdated(FilterBar* bar, int updated) {
+    if (!(updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION | SC_UPDATE_V_SCROLL))) return;
+    if (!bar || !bar->hwnd || !bar->applied) return;
+    if (updated & SC_UPDATE_SELECTION) bar->caretMoved = true;
+    if (!bar->updatePending) {
+        bar->updatePending = true;
+        PostMessageW(bar->hwnd, kMsgRehide, 0, 0);
+    }
+}
+
 // The filter bars of one window, one per pane, made on first use: the window's part of Filter Lines.
 // Each bar is also listed in FilterBars() while it lives.
 class WindowBars final : public WindowPart {
@@ -87,6 +98,17 @@ public:
     bool Run(int id) override { return Command(&window_, id); }
     std::optional<bool> Enabled(int id) override { return CommandEnabled(&window_, id); }
     std::optional<bool> Checked(int id) override { return CommandChecked(&window_, id); }
+
+    // Each pane's bar follows the document the pane shows now.
+    void DocumentAttached(int, Document*) override { Refresh(&window_); }
+    // A filtered view follows the language: the level and column choices come and go with it.
+    void DocumentEvent(DocEvent event, Document* doc) override {
+        if (event == DocEvent::kLanguageSet && doc && doc->filter) RefreshAll();
+    }
+    void DocumentModified(int, Document* doc, const SCNotification& notification) override {
+        OnModified(&window_, doc, notification);
+    }
+    void ViewUpdated(int pane, int updated) override { NoteViewUpdated(Bar(pane, false), updated); }
 
 private:
     WindowHost& window_;
@@ -211,16 +233,7 @@ void RefreshAll() {
     for (WindowHost* window : host::Windows()) Refresh(window);
 }
 
-void OnUpdateUI(WindowHost* window, int pane, int updated) {
-    if (!(updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION | SC_UPDATE_V_SCROLL))) return;
-    FilterBar* bar = FilterBar::For(window, pane, false);
-    if (!bar || !bar->hwnd || !bar->applied) return;
-    if (updated & SC_UPDATE_SELECTION) bar->caretMoved = true;
-    if (!bar->updatePending) {
-        bar->updatePending = true;
-        PostMessageW(bar->hwnd, kMsgRehide, 0, 0);
-    }
-}
+void OnUpdateUI(WindowHost* window, int pane, int updated) { NoteViewUpdated(FilterBar::For(window, pane, false), updated); }
 
 bool PreTranslate(const MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr SIZE_T kWorkerStack = SIZE_T{16} << 20;
-constexpr UINT kMsgBatch = WM_APP + 2;
 
 // Touched only on the user-interface thread.
 HANDLE g_thread = nullptr;
@@ -129,7 +128,7 @@ std::wstring OptionsSuffix(const SearchOptions& options) {
 
 void PostFindBatch(const FindJob& job, FindBatch* batch) {
     batch->generation = job.generation;
-    if (!PostMessageW(job.frameWindow, kMsgBatch, 0, reinterpret_cast<LPARAM>(batch))) delete batch;
+    if (!PostMessageW(job.frameWindow, kMsgFindBatch, 0, reinterpret_cast<LPARAM>(batch))) delete batch;
 }
 
 void RunFindJob(const FindJob& job) {

@@ -2,6 +2,8 @@
 
 #include "search/Filter.h"
 #include "search/Find.h"
+#include "search/FindInFiles.h"
+#include "search/SearchWatch.h"
 #include "shell/CommandTable.h"
 #include "shell/Features.h"
 
@@ -13,7 +15,8 @@ public:
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return filter::MakeWindowPart(window); }
 };
 
-// Find, replace, go to and the find results in one window: the Search menu's commands.
+// Find, replace, go to and the find results in one window: the Search menu's commands, the Find in
+// Files batches the window is sent, and a search of the window's thread that a close must stop first.
 class FindPart final : public WindowPart {
 public:
     explicit FindPart(WindowHost& window) : window_(window) {}
@@ -35,6 +38,23 @@ public:
             case cmd::SearchGoToOffset: GoToLineOrOffset(window, true); return true;
             default: return false;
         }
+    }
+
+    bool Message(UINT message, WPARAM, LPARAM lParam, LRESULT& result) override {
+        if (message == kMsgFindBatch) {
+            ApplyFindBatch(&window_, lParam);
+            result = 0;
+            return true;
+        }
+        if (message != WM_CLOSE && message != WM_QUERYENDSESSION) return false;
+        SearchWatch* search = SearchWatch::Current();
+        if (!search) return false;
+        // Sent while a search of this thread goes on: it stops, and the window closes after it; asked
+        // to end the session, the answer is not now (the question may open dialogs of its own).
+        search->Stop();
+        if (message == WM_CLOSE) PostMessageW(window_.Window(), WM_CLOSE, 0, 0);
+        result = 0;
+        return true;
     }
 
 private:
