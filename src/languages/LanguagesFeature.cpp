@@ -1,6 +1,7 @@
 #include "languages/LanguagesFeature.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/Settings.h"
@@ -50,13 +51,15 @@ public:
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<LogsPart>(window); }
 };
 
-// CSV documents in one window: the Columns commands.
+// CSV documents in one window: the Columns commands, and the caret's column after its position in
+// the status bar.
 class CsvPart final : public WindowPart {
 public:
     explicit CsvPart(WindowHost& window) : window_(window) {}
     bool Run(int id) override { return csv::OnCommand(&window_, id); }
     std::optional<bool> Enabled(int id) override { return csv::CommandEnabled(&window_, id); }
     std::optional<bool> Checked(int id) override { return csv::CommandChecked(&window_, id); }
+    void StatusTexts(std::wstring& position, std::wstring&) override { position += csv::ColumnStatus(&window_); }
 
 private:
     WindowHost& window_;

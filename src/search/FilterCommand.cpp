@@ -1,10 +1,14 @@
-// Filter Lines as the main window reaches it: the command, its menu states, each pane's bar height,
-// the refresh after a pane changes document or language, the key routing of the message loop and the
-// clean-up of a closing window.
+// Filter Lines as the main window reaches it: the command, its menu states, each pane's bar height and
+// place, the refresh after a pane changes document or language, the focus and the theme of the bars,
+// the key routing of the message loop and the clean-up of a closing window.
+#include <uxtheme.h>
+
 #include <algorithm>
 
 #include "ai/Ai.h"
+#include "base/DarkMode.h"
 #include "base/Text.h"
+#include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
@@ -109,6 +113,25 @@ public:
         OnModified(&window_, doc, notification);
     }
     void ViewUpdated(int pane, int updated) override { NoteViewUpdated(Bar(pane, false), updated); }
+
+    // The window given the focus gives it back to the control of the active pane's bar that had it.
+    HWND FocusTarget() override {
+        FilterBar* bar = Bar(window_.ActivePane(), false);
+        if (bar && bar->hwnd && bar->lastFocus && IsWindowVisible(bar->hwnd) && IsChild(bar->hwnd, bar->lastFocus) &&
+            IsWindowVisible(bar->lastFocus) && IsWindowEnabled(bar->lastFocus))
+            return bar->lastFocus;
+        return nullptr;
+    }
+
+    void ThemeChanged() override {
+        const bool dark = CurrentTheme().dark;
+        for (FilterBar* bar : All()) {
+            if (!bar->hwnd) continue;
+            EnumChildWindows(bar->hwnd, ThemeChildProc, dark ? 1 : 0);
+            if (bar->tooltip) SetWindowTheme(bar->tooltip, dark ? L"DarkMode_Explorer" : nullptr, nullptr);
+            RedrawWindow(bar->hwnd, nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+        }
+    }
 
 private:
     WindowHost& window_;

@@ -13,6 +13,8 @@ class FilterFeature final : public Feature {
 public:
     const char* Name() const override { return filter::kFeatureName; }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return filter::MakeWindowPart(window); }
+    // The keys of a focused filter bar, before the window's shortcuts.
+    bool PreTranslate(MSG& message) override { return filter::PreTranslate(message); }
 };
 
 // Find, replace, go to and the find results in one window: the Search menu's commands, the Find in

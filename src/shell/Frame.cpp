@@ -298,12 +298,6 @@ void Frame::ApplyTheme() {
         }
     }
     const UINT redraw = RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE;
-    for (FilterBar* bar : FilterBars()) {
-        if (bar->window != this || !bar->hwnd) continue;
-        EnumChildWindows(bar->hwnd, ThemeChildProc, dark ? 1 : 0);
-        if (bar->tooltip) SetWindowTheme(bar->tooltip, dark ? L"DarkMode_Explorer" : nullptr, nullptr);
-        RedrawWindow(bar->hwnd, nullptr, nullptr, redraw);
-    }
     HWND bars[2] = {nullptr, ext::UpdateBarOf(this)};
     if (AiState* ai = ext::AiStateOf(this)) bars[0] = ai->review.bar;
     for (HWND bar : bars) {

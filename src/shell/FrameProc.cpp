@@ -19,7 +19,6 @@
 #include "panels/PanelHost.h"
 #include "plugins/UpdateBar.h"
 #include "remote/Remote.h"
-#include "search/Filter.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 #include "shell/FrameLayout.h"
@@ -377,11 +376,6 @@ HWND Frame::FocusTarget() {
         if (terminal->holdsFocus && terminal->view.hwnd && terminal->hwnd &&
             (GetWindowLongPtrW(terminal->hwnd, GWL_STYLE) & WS_VISIBLE))
             return terminal->view.hwnd;
-    }
-    if (FilterBar* bar = FilterBar::For(this, activePane, false)) {
-        if (bar->hwnd && bar->lastFocus && IsWindowVisible(bar->hwnd) && IsChild(bar->hwnd, bar->lastFocus) &&
-            IsWindowVisible(bar->lastFocus) && IsWindowEnabled(bar->lastFocus))
-            return bar->lastFocus;
     }
     if (AiState* ai = ext::AiStateOf(this)) {
         HWND remembered = ai->review.remembered;

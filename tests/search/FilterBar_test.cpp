@@ -21,6 +21,7 @@
 #include "shell/BarDrawing.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
+#include "shell/Startup.h"
 #include "support/TestSupport.h"
 
 using namespace filter;
@@ -403,6 +404,25 @@ TEST_F(FilterBarTest, KeysThroughPreTranslate) {
     EXPECT_TRUE(Key(Bar()->edit, VK_ESCAPE));
     EXPECT_FALSE(doc->filter);
     EXPECT_EQ(Visible(), "111");
+}
+
+// The window hands a bar its keys from the message loop, before the window's shortcuts, and gives the
+// focus back to the bar's control that had it when the window is given the focus.
+TEST_F(FilterBarTest, TheWindowGivesItsBarKeysAndFocus) {
+    Document* doc = Open("ab\ncd");
+    FilterBar* bar = FilterBy(L"ab");
+    ASSERT_EQ(testsupport::GiveFocus(frame->hwnd, bar->modeCombo), bar->modeCombo);
+    SetFocus(nullptr);
+    SendMessageW(frame->hwnd, WM_SETFOCUS, 0, 0);
+    EXPECT_EQ(GetFocus(), bar->modeCombo);
+
+    MSG tab{bar->modeCombo, WM_KEYDOWN, VK_TAB, 1};
+    EXPECT_TRUE(PreTranslateMessage(TheApp, tab));
+    EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), bar->matchCaseBox);
+    MSG escape{bar->edit, WM_KEYDOWN, VK_ESCAPE, 1};
+    EXPECT_TRUE(PreTranslateMessage(TheApp, escape));
+    EXPECT_FALSE(doc->filter);
+    EXPECT_EQ(Visible(), "11");
 }
 
 // Typing in a document above 1 MiB waits for a pause: 150 ms, 250 ms from 64 MiB, 400 ms in
