@@ -114,6 +114,29 @@ public:
     }
     void ViewUpdated(int pane, int updated) override { NoteViewUpdated(Bar(pane, false), updated); }
 
+    // A pane's bar takes its height under the pane's tab bar; once the panes are placed, it goes above
+    // the editor (the second pane's only while both panes show).
+    void TakeRoom(Band band, int pane, RECT& area) override {
+        if (band == Band::kPaneTop) area.top += BarHeight(&window_, pane);
+    }
+    void Placed() override {
+        for (int pane = 0; pane < 2; ++pane) {
+            FilterBar* bar = bars_[pane];
+            if (!bar || !bar->hwnd) continue;
+            if (bar->height == 0 || (pane == 1 && !window_.Split())) {
+                bar->height = 0;
+                ShowWindow(bar->hwnd, SW_HIDE);
+                continue;
+            }
+            const RECT editor = window_.EditorRect(pane);
+            const int barWidth = std::max(0, static_cast<int>(editor.right - editor.left));
+            MoveWindow(bar->hwnd, editor.left, editor.top - bar->height, barWidth, bar->height, TRUE);
+            const int rows = bar->Flow(barWidth, true);
+            ShowWindow(bar->hwnd, SW_SHOWNA);
+            if (rows != bar->rows) PostMessageW(bar->hwnd, WM_APP + 0x60, 0, 0);
+        }
+    }
+
     // The window given the focus gives it back to the control of the active pane's bar that had it.
     HWND FocusTarget() override {
         FilterBar* bar = Bar(window_.ActivePane(), false);

@@ -21,7 +21,6 @@
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "plugins/UpdateBar.h"
-#include "search/Filter.h"
 #include "shell/App.h"
 #include "shell/DropTarget.h"
 #include "shell/CommandTable.h"
@@ -388,22 +387,6 @@ void Frame::Layout() {
     preview::Layout(this);
     LargeFile::Layout(this);
 
-    for (int i = 0; i < 2; ++i) {
-        FilterBar* bar = FilterBar::For(this, i, false);
-        if (!bar || !bar->hwnd) continue;
-        if (bar->height == 0 || (i == 1 && !split)) {
-            bar->height = 0;
-            ShowWindow(bar->hwnd, SW_HIDE);
-            continue;
-        }
-        const RECT& editor = panes[i].editorRect;
-        const int barWidth = std::max(0, static_cast<int>(editor.right - editor.left));
-        MoveWindow(bar->hwnd, editor.left, editor.top - bar->height, barWidth, bar->height, TRUE);
-        const int rows = bar->Flow(barWidth, true);
-        ShowWindow(bar->hwnd, SW_SHOWNA);
-        if (rows != bar->rows) PostMessageW(bar->hwnd, WM_APP + 0x60, 0, 0);
-    }
-
     EachPart([](WindowPart& part) { part.Placed(); });
 
     ext::GitOnUpdateUI(this);
@@ -423,7 +406,7 @@ void Frame::LayoutPane(int i, const RECT& area) {
         part.TakeRoom(Band::kPaneTop, i, below);
         part.TakeRoom(Band::kPaneRight, i, right);
     });
-    const int filterHeight = filter::BarHeight(this, i) + static_cast<int>(below.top - (area.top + tabHeight));
+    const int filterHeight = static_cast<int>(below.top - (area.top + tabHeight));
     const int barWidth = LargeFile::BarWidth(this, i) + static_cast<int>(area.right - right.right);
     const PaneBoxes boxes = LayoutPaneBoxes(area, tabHeight, filterHeight, barWidth);
     pane.tabRect = boxes.tabRect;
