@@ -14,7 +14,7 @@
 #include "languages/CsvFormat.h"
 #include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace csv {
 
@@ -25,10 +25,10 @@ bool InRange(int id, int first, int last) { return id >= first && id <= last; }
 bool IsCsv(const Document* doc) { return doc && doc->language && doc->language->id == "csv"; }
 
 // The active pane's view when it shows the window's active document and that document is CSV.
-EditorView* CsvView(Frame* frame, Document*& doc) {
-    doc = frame ? frame->ActiveDoc() : nullptr;
+EditorView* CsvView(WindowHost* window, Document*& doc) {
+    doc = window ? window->ActiveDoc() : nullptr;
     if (!IsCsv(doc)) return nullptr;
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = window->ActiveView();
     return view.doc == doc && view.hwnd ? &view : nullptr;
 }
 
@@ -49,10 +49,10 @@ char DelimiterOf(int id) {
 
 }  // namespace
 
-bool OnCommand(Frame* frame, int id) {
+bool OnCommand(WindowHost* window, int id) {
     if (!InRange(id, cmd::ColumnsAlign, cmd::ColumnsDelimiterPipe)) return false;
     Document* doc = nullptr;
-    EditorView* view = CsvView(frame, doc);
+    EditorView* view = CsvView(window, doc);
     if (!view) return true;
     switch (id) {
         case cmd::ColumnsAlign:
@@ -73,7 +73,7 @@ bool OnCommand(Frame* frame, int id) {
         }
         case cmd::ColumnsSort:
             if (view->ReadOnly() || doc->largeFile) return true;
-            SortDialog(frame, *view, doc);
+            SortDialog(window, *view, doc);
             return true;
         default:
             SetDelimiter(doc, DelimiterOf(id));
@@ -81,25 +81,25 @@ bool OnCommand(Frame* frame, int id) {
     }
 }
 
-std::optional<bool> CommandEnabled(Frame* frame, int id) {
+std::optional<bool> CommandEnabled(WindowHost* window, int id) {
     if (!InRange(id, cmd::ColumnsAlign, cmd::ColumnsDelimiterPipe)) return std::nullopt;
-    Document* doc = frame ? frame->ActiveDoc() : nullptr;
+    Document* doc = window ? window->ActiveDoc() : nullptr;
     if (!IsCsv(doc)) return false;
     if (id >= cmd::ColumnsDelimiterAuto) return true;
-    const EditorView& view = frame->panes[frame->activePane].view;
+    const EditorView& view = window->ActiveView();
     return view.hwnd && CanEdit(view, *doc);
 }
 
-std::optional<bool> CommandChecked(Frame* frame, int id) {
+std::optional<bool> CommandChecked(WindowHost* window, int id) {
     if (!InRange(id, cmd::ColumnsDelimiterAuto, cmd::ColumnsDelimiterPipe)) return std::nullopt;
-    const Document* doc = frame ? frame->ActiveDoc() : nullptr;
+    const Document* doc = window ? window->ActiveDoc() : nullptr;
     const char delimiter = doc ? doc->csvDelimiter : 0;
     return delimiter == DelimiterOf(id);
 }
 
-std::wstring ColumnStatus(Frame* frame) {
+std::wstring ColumnStatus(WindowHost* window) {
     Document* doc = nullptr;
-    EditorView* view = CsvView(frame, doc);
+    EditorView* view = CsvView(window, doc);
     if (!view) return {};
     const Format& format = FormatFor(doc, view);
     if (doc->lexedLanguage == doc->language && SetLexerProperties(*view, *doc, format))

@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-class Frame;
+class WindowHost;
 
 namespace csv {
 // " · " and the caret's column name for a CSV document in the active pane; empty otherwise.
-std::wstring ColumnStatus(Frame* frame);
+std::wstring ColumnStatus(WindowHost* window);
 // The CSV commands (1312-1319); false when the id is not one of them or does not apply.
-bool OnCommand(Frame* frame, int id);
-std::optional<bool> CommandChecked(Frame* frame, int id);
-std::optional<bool> CommandEnabled(Frame* frame, int id);
+bool OnCommand(WindowHost* window, int id);
+std::optional<bool> CommandChecked(WindowHost* window, int id);
+std::optional<bool> CommandEnabled(WindowHost* window, int id);
 }  // namespace csv

@@ -21,7 +21,7 @@
 #include "languages/CsvFormat.h"
 #include "languages/CsvValues.h"
 #include "languages/DisplayWidth.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace csv {
 
@@ -435,7 +435,7 @@ size_t SortByColumn(EditorView& view, Document* doc, size_t column, bool descend
     return rows;
 }
 
-void SortDialog(Frame* frame, EditorView& view, Document* doc) {
+void SortDialog(WindowHost* window, EditorView& view, Document* doc) {
     const Format& format = FormatFor(doc, &view);
     const std::vector<std::wstring> names = format.columnNames;
     if (names.empty()) return;
@@ -448,8 +448,8 @@ void SortDialog(Frame* frame, EditorView& view, Document* doc) {
     form.AddChoice(Tr(L"Compare as"), {Tr(L"Automatic"), Tr(L"Text"), Tr(L"Numbers"), Tr(L"Dates")}, &SortCompareAs);
     form.AddCheck(Tr(L"First row is a header"), &header);
     form.okCaption = Tr(L"Sort");
-    if (!form.Run(frame ? frame->hwnd : nullptr)) return;
-    if (view.ReadOnly() || !frame || frame->ActiveDoc() != doc) return;
+    if (!form.Run(window ? window->Window() : nullptr)) return;
+    if (view.ReadOnly() || !window || window->ActiveDoc() != doc) return;
     column = std::clamp(column, 0, static_cast<int>(names.size()) - 1);
     SortCompareAs = std::clamp(SortCompareAs, 0, 3);
     size_t rows;
@@ -458,7 +458,7 @@ void SortDialog(Frame* frame, EditorView& view, Document* doc) {
         rows = SortByColumn(view, doc, static_cast<size_t>(column), SortDescending == 1, SortCompareAs, header);
     }
     if (rows > 0)
-        frame->Notify(::Format(L"Sorted {0} rows by {1}.", FormatNumber(static_cast<int64_t>(rows)),
+        window->Notify(::Format(L"Sorted {0} rows by {1}.", FormatNumber(static_cast<int64_t>(rows)),
                              names[static_cast<size_t>(column)]),
                       5000);
 }

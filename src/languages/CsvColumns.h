@@ -11,7 +11,7 @@
 
 class Document;
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace csv {
 
@@ -63,7 +63,7 @@ std::string SortText(std::string_view text, char delimiter, size_t column, bool 
 // sorted, 0 when there were fewer than two (nothing changes then).
 size_t SortByColumn(EditorView& view, Document* doc, size_t column, bool descending, int compareAs, bool header);
 // The Sort by Column dialog, then the sort.
-void SortDialog(Frame* frame, EditorView& view, Document* doc);
+void SortDialog(WindowHost* window, EditorView& view, Document* doc);
 
 // The mode Automatic stands for over these values (Text, Numbers or Dates), with the day order.
 int ResolveCompareMode(const std::vector<std::string>& values, bool dayFirst);

@@ -313,15 +313,15 @@ void SetDelimiter(Document* doc, char delimiter) {
     const Format& format = FormatFor(doc, nullptr);
     const auto views = ViewsShowing(doc);
     if (doc->lexedLanguage == doc->language)
-        for (const auto& [frame, view] : views) SetLexerProperties(*view, *doc, format);
-    std::vector<Frame*> frames;
-    for (const auto& [frame, view] : views) {
+        for (const auto& [window, view] : views) SetLexerProperties(*view, *doc, format);
+    std::vector<WindowHost*> shown;
+    for (const auto& [window, view] : views) {
         InvalidateRect(view->hwnd, nullptr, FALSE);
-        if (std::find(frames.begin(), frames.end(), frame) == frames.end()) frames.push_back(frame);
+        if (std::find(shown.begin(), shown.end(), window) == shown.end()) shown.push_back(window);
     }
-    for (Frame* frame : frames) {
-        filter::Refresh(frame);
-        if (windows.updateStatus) windows.updateStatus(frame);
+    for (WindowHost* window : shown) {
+        filter::Refresh(window);
+        if (windows.updateStatus) windows.updateStatus(window);
     }
 }
 

@@ -13,7 +13,7 @@
 
 class Document;
 class EditorView;
-class Frame;
+class WindowHost;
 class LargeFile;
 
 namespace csv {
@@ -95,7 +95,7 @@ bool SetLexerProperties(EditorView& view, Document& doc, const Format& format);
 void SetPropertyIfChanged(EditorView& view, const char* key, std::string_view value, bool& changed);
 
 // A window and one of its pane views.
-using PaneView = std::pair<Frame*, EditorView*>;
+using PaneView = std::pair<WindowHost*, EditorView*>;
 // Every pane view that shows the document and has a window: windows in order, panes in order.
 std::vector<PaneView> ViewsShowing(Document* doc);
 
@@ -110,7 +110,7 @@ struct WindowAccess {
     // Every pane view of every window, windows in order, panes in order.
     std::vector<PaneView> (*paneViews)() = nullptr;
     // Refreshes the window's status bar.
-    void (*updateStatus)(Frame* frame) = nullptr;
+    void (*updateStatus)(WindowHost* window) = nullptr;
 };
 void SetWindowAccess(const WindowAccess& access);
 

@@ -10,7 +10,7 @@
 #include "document/EditorView.h"
 #include "lsp/Lsp.h"
 #include "panels/Access.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace functionlist {
 
@@ -70,10 +70,11 @@ std::vector<GlyphBadge> Badges(const Theme& theme) {
 using namespace functionlist;
 
 namespace {
-// The editor of the window's active pane; null without a window.
-EditorView* ActiveEditor(Frame* frame) {
-    if (!frame) return nullptr;
-    EditorView& view = frame->panes[frame->activePane].view;
+// The editor of the active pane of the window that holds the panel; null without a window.
+EditorView* ActiveEditor(HWND panel) {
+    WindowHost* window = host::Of(panel);
+    if (!window) return nullptr;
+    EditorView& view = window->ActiveView();
     return view.hwnd ? &view : nullptr;
 }
 }  // namespace
@@ -233,7 +234,7 @@ void FunctionListPanel::Fill() {
 
 void FunctionListPanel::SelectAtCaret() {
     if (!document || symbols.empty() || !tree || GetFocus() == tree) return;
-    EditorView* editor = ActiveEditor(frame);
+    EditorView* editor = ActiveEditor(hwnd);
     if (!editor) return;
     const int64_t caretLine = editor->Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(editor->Call(SCI_GETCURRENTPOS)));
     HTREEITEM chosen = nullptr;
@@ -254,7 +255,7 @@ void FunctionListPanel::JumpTo(HTREEITEM item, bool focusEditor) {
     data.hItem = item;
     if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data))) return;
     if (data.lParam < 0 || static_cast<size_t>(data.lParam) >= symbols.size()) return;
-    EditorView* editor = ActiveEditor(frame);
+    EditorView* editor = ActiveEditor(hwnd);
     if (!editor) return;
     editor->GoToLine(symbols[static_cast<size_t>(data.lParam)].line);
     if (focusEditor) SetFocus(editor->hwnd);

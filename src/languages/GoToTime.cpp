@@ -11,8 +11,9 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "large/LargeFile.h"
+#include "search/WindowArg.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace logs {
 
@@ -32,10 +33,10 @@ int64_t TimeOfDay(const StampParse& parsed) {
 }
 
 // The active pane's view when it shows the window's active document.
-EditorView* ActiveView(Frame* frame, Document*& doc) {
-    doc = frame ? frame->ActiveDoc() : nullptr;
+EditorView* ActiveView(WindowHost* window, Document*& doc) {
+    doc = window ? window->ActiveDoc() : nullptr;
     if (!doc) return nullptr;
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = window->ActiveView();
     return view.doc == doc && view.hwnd ? &view : nullptr;
 }
 
@@ -44,7 +45,7 @@ LineHeads HeadsOf(EditorView& view) {
 }
 
 // The Go to Time prompt; the target on Go, none on Cancel.
-std::optional<Stamp> AskTime(Frame* frame, const Stamp& first, const Stamp& last, std::wstring text) {
+std::optional<Stamp> AskTime(WindowHost* window, const Stamp& first, const Stamp& last, std::wstring text) {
     std::optional<Stamp> target;
     dialogs::Form form(Tr(L"Go to Time"), 440);
     form.AddText(Format(L"First time: {0}", FormatStamp(first)));
@@ -54,7 +55,7 @@ std::optional<Stamp> AskTime(Frame* frame, const Stamp& first, const Stamp& last
                     L"is on the day of the first time."));
     form.okCaption = Tr(L"Go");
     form.check = CheckGoToTimeInput(&text, first, &target);
-    if (!form.Run(frame->hwnd)) return std::nullopt;
+    if (!form.Run(window->Window())) return std::nullopt;
     return target;
 }
 
@@ -87,28 +88,28 @@ bool FindStampBounds(EditorView& view, StampBounds& bounds) {
     return true;
 }
 
-void GoToTimeLarge(Frame* frame, Document* doc) {
+void GoToTimeLarge(WindowHost* window, Document* doc) {
     Stamp first, last;
     if (!doc->largeFile->StampRange(first, last)) {
-        frame->Notify(Tr(L"This file has no times that Go to Time understands."), kNoticeMs);
+        window->Notify(Tr(L"This file has no times that Go to Time understands."), kNoticeMs);
         return;
     }
-    const std::optional<Stamp> target = AskTime(frame, first, last, FormatStamp(first));
-    if (!target || !frame->HasDoc(doc) || !doc->largeFile) return;
-    EditorView* view = &frame->panes[frame->activePane].view;
+    const std::optional<Stamp> target = AskTime(window, first, last, FormatStamp(first));
+    if (!target || !window->HasDoc(doc) || !doc->largeFile) return;
+    EditorView* view = &window->ActiveView();
     if (view->doc != doc || !view->hwnd) {
         const std::vector<LargeFile::View> places = LargeFile::ViewsOf(doc);
         if (places.empty()) return;
         view = places.back().view;
     }
-    const bool found = doc->largeFile->GoToStamp(frame, *view, *target);
+    const bool found = doc->largeFile->GoToStamp(WindowArg(window), *view, *target);
     SetFocus(view->hwnd);
-    if (!found) frame->Notify(Format(L"No line is at or after {0}.", FormatStamp(*target)), kNoticeMs);
+    if (!found) window->Notify(Format(L"No line is at or after {0}.", FormatStamp(*target)), kNoticeMs);
 }
 
 }  // namespace
 
-bool HasTimes(Frame* frame) {
+bool HasTimes(WindowHost* window) {
     struct Cache {
         const Document* doc = nullptr;
         int id = 0;
@@ -118,7 +119,7 @@ bool HasTimes(Frame* frame) {
     };
     static Cache cache;
     Document* doc = nullptr;
-    EditorView* view = ActiveView(frame, doc);
+    EditorView* view = ActiveView(window, doc);
     if (!view) return false;
     const int64_t length = view->Call(SCI_GETLENGTH);
     if (cache.doc == doc && cache.id == doc->id && cache.changeCount == doc->changeCount && cache.length == length)
@@ -212,20 +213,20 @@ int64_t FindTimeLine(const LineHeads& heads, int64_t firstLine, int64_t lastLine
     return FindStampedLine(heads, lo, lastLine + 1, first, found);
 }
 
-void GoToTime(Frame* frame) {
-    Document* doc = frame ? frame->ActiveDoc() : nullptr;
+void GoToTime(WindowHost* window) {
+    Document* doc = window ? window->ActiveDoc() : nullptr;
     if (!doc) return;
     if (doc->largeFile) {
-        GoToTimeLarge(frame, doc);
+        GoToTimeLarge(window, doc);
         return;
     }
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = window->ActiveView();
     if (view.doc != doc || !view.hwnd) return;
     const std::wstring noTimes = Tr(L"This document has no times that Go to Time understands.");
     // The first time is every later stamp's reference; the last is the last stamp that rolls against it.
     StampBounds bounds;
-    if (!HasTimes(frame) || !FindStampBounds(view, bounds)) {
-        frame->Notify(noTimes, kNoticeMs);
+    if (!HasTimes(window) || !FindStampBounds(view, bounds)) {
+        window->Notify(noTimes, kNoticeMs);
         return;
     }
 
@@ -240,18 +241,18 @@ void GoToTime(Frame* frame) {
     }
 
     const KeptDoc kept(doc);
-    const std::optional<Stamp> target = AskTime(frame, bounds.first, bounds.last, text);
-    if (!target || kept.Get() != doc || !frame->HasDoc(doc) || view.doc != doc) return;
+    const std::optional<Stamp> target = AskTime(window, bounds.first, bounds.last, text);
+    if (!target || kept.Get() != doc || !window->HasDoc(doc) || view.doc != doc) return;
     // While the prompt was open a followed log may have grown or been reloaded: the lines are found
     // again in the text as it is now.
     if (!FindStampBounds(view, bounds)) {
-        frame->Notify(noTimes, kNoticeMs);
+        window->Notify(noTimes, kNoticeMs);
         return;
     }
     Stamp found;
     int64_t line = FindTimeLine(HeadsOf(view), bounds.firstLine, bounds.lastLine, bounds.first, *target, found);
     if (line < 0) {
-        frame->Notify(Format(L"No line is at or after {0}: the last time is {1}.", FormatStamp(*target),
+        window->Notify(Format(L"No line is at or after {0}: the last time is {1}.", FormatStamp(*target),
                              FormatStamp(bounds.last)),
                       kNoticeMs);
         line = view.Call(SCI_GETLINECOUNT) - 1;

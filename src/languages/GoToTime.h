@@ -14,7 +14,7 @@
 #include "languages/LogLines.h"
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace logs {
 
@@ -25,7 +25,7 @@ constexpr int64_t kDefaultTimeLookBack = 200;
 
 // The enabled state of Go to Time: the active document has a stamp in its first 64 lines. The answer
 // is cached for one document until its text changes.
-bool HasTimes(Frame* frame);
+bool HasTimes(WindowHost* window);
 // The typed time placed relative to the document's first time; none for text that is not a time.
 std::optional<Stamp> ParseUserTime(std::wstring_view text, const Stamp& first);
 // The prompt's accept check: the typed text (bound to the form's edit field) parsed against the first
@@ -47,6 +47,6 @@ int64_t FindTimeLine(const LineHeads& heads, int64_t firstLine, int64_t lastLine
                      const Stamp& target, Stamp& found);
 
 // The command.
-void GoToTime(Frame* frame);
+void GoToTime(WindowHost* window);
 
 }  // namespace logs

@@ -11,8 +11,7 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "panels/Access.h"
-#include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "shell/ShortcutsDialog.h"
 
 namespace logs {
@@ -375,23 +374,23 @@ bool RunHighlightsDialog(HWND owner, HighlightsDialog& state) {
     return result == IDOK;
 }
 
-void LogHighlights(Frame* frame) {
+void LogHighlights(WindowHost* window) {
     LoadRules();
     HighlightsDialog state;
     state.rules = RuleList();
-    if (frame) {
-        EditorView& view = frame->panes[frame->activePane].view;
-        const Frame::Tab* tab = frame->panes[frame->activePane].CurrentTab();
-        if (tab && tab->doc && view.doc == tab->doc && view.hwnd) {
+    if (window) {
+        EditorView& view = window->ActiveView();
+        const Document* doc = window->ActiveDoc();
+        if (doc && view.doc == doc && view.hwnd) {
             const std::string selection = view.SelText();
             if (!selection.empty() && selection.size() <= kSuggestionMaxBytes &&
                 selection.find_first_of("\r\n") == std::string::npos)
                 state.suggestion = ToWide(selection);
         }
     }
-    if (!RunHighlightsDialog(frame ? frame->hwnd : nullptr, state)) return;
+    if (!RunHighlightsDialog(window ? window->Window() : nullptr, state)) return;
     const std::wstring problem = SaveRules(std::move(state.rules));
-    if (!problem.empty() && frame && TheApp.HasFrame(frame)) frame->Notify(problem, 5000);
+    if (!problem.empty() && host::Alive(window)) window->Notify(problem, 5000);
 }
 
 }  // namespace logs

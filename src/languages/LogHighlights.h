@@ -9,7 +9,7 @@
 
 #include "languages/LogRules.h"
 
-class Frame;
+class WindowHost;
 
 namespace logs {
 
@@ -42,7 +42,7 @@ struct HighlightsDialog {
 };
 
 // The command.
-void LogHighlights(Frame* frame);
+void LogHighlights(WindowHost* window);
 // A rule's label in the list: its text, or "(new rule)".
 std::wstring RuleLabel(const RuleEntry& rule);
 // Runs the dialog over the owner; true on OK, with state.rules the list to store.

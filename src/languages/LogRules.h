@@ -19,7 +19,7 @@
 #include "base/Regex.h"
 
 class EditorView;
-class Frame;
+class WindowHost;
 struct Theme;
 
 namespace logs {
@@ -115,7 +115,7 @@ void ApplyStyles(EditorView& view, const Theme& theme);
 
 // How the rules reach the windows, which live in a layer above this one. The application fills it
 // in when the program starts; until then only documents are told.
-using PaneView = std::pair<Frame*, EditorView*>;
+using PaneView = std::pair<WindowHost*, EditorView*>;
 struct WindowAccess {
     // Every pane view of every window.
     std::vector<PaneView> (*paneViews)() = nullptr;

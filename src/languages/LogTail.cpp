@@ -8,8 +8,7 @@
 
 #include "document/Document.h"
 #include "document/EditorView.h"
-#include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace logs {
 
@@ -67,9 +66,9 @@ bool IsContinuation(EditorView& view, int64_t pos) {
 
 // A view of the document that is at its end, and so follows what is appended.
 struct Follower {
-    Frame* frame = nullptr;
+    WindowHost* window = nullptr;
     int pane = 0;
-    Frame::Tab* tab = nullptr;  // a tab not shown; null for the pane's view
+    ViewState* tab = nullptr;  // the saved view of a tab not shown; null for the pane's view
 };
 
 // Whether a caret at pos (limited to len) stands on the last line, or on the line before an empty last
@@ -83,19 +82,19 @@ bool AtEnd(EditorView& host, int64_t pos, int64_t len, int64_t lastLine) {
 std::vector<Follower> FollowersOf(const Document* doc, EditorView& host, int64_t len) {
     std::vector<Follower> followers;
     const int64_t lastLine = host.Call(SCI_GETLINECOUNT) - 1;
-    for (Frame* frame : TheApp.frames) {
+    for (WindowHost* window : host::Windows()) {
         for (int p = 0; p < 2; ++p) {
-            Frame::Pane& pane = frame->panes[p];
-            for (size_t i = 0; i < pane.tabs.size(); ++i) {
-                Frame::Tab& tab = pane.tabs[i];
-                if (tab.doc != doc) continue;
-                if (static_cast<int>(i) == pane.activeTab && pane.view.doc == doc) {
-                    if (AtEnd(host, pane.view.Call(SCI_GETCURRENTPOS), len, lastLine)) followers.push_back({frame, p});
-                } else if (tab.state.valid && !tab.state.selections.empty()) {
-                    const size_t main = std::min<size_t>(static_cast<size_t>(std::max(0, tab.state.mainSelection)),
-                                                         tab.state.selections.size() - 1);
-                    if (AtEnd(host, tab.state.selections[main].second, len, lastLine))
-                        followers.push_back({frame, p, &tab});
+            EditorView& view = window->View(p);
+            for (int i = 0; i < window->TabCount(p); ++i) {
+                if (window->TabDoc(p, i) != doc) continue;
+                ViewState& state = *window->TabState(p, i);
+                if (i == window->ActiveTab(p) && view.doc == doc) {
+                    if (AtEnd(host, view.Call(SCI_GETCURRENTPOS), len, lastLine)) followers.push_back({window, p});
+                } else if (state.valid && !state.selections.empty()) {
+                    const size_t main = std::min<size_t>(static_cast<size_t>(std::max(0, state.mainSelection)),
+                                                         state.selections.size() - 1);
+                    if (AtEnd(host, state.selections[main].second, len, lastLine))
+                        followers.push_back({window, p, &state});
                 }
             }
         }
@@ -107,13 +106,13 @@ void MoveFollowers(const std::vector<Follower>& followers, EditorView& host) {
     const int64_t length = host.Call(SCI_GETLENGTH);
     const int64_t lines = host.Call(SCI_GETLINECOUNT);
     for (const Follower& f : followers) {
-        if (!TheApp.HasFrame(f.frame)) continue;
-        EditorView& view = f.frame->panes[f.pane].view;
+        if (!host::Alive(f.window)) continue;
+        EditorView& view = f.window->View(f.pane);
         if (!f.tab) {
             view.Call(SCI_DOCUMENTEND);
             continue;
         }
-        ViewState& state = f.tab->state;
+        ViewState& state = *f.tab;
         state.selections = {{length, length}};
         state.mainSelection = 0;
         state.rectangular = false;
@@ -261,7 +260,7 @@ std::string EncodedRange(EditorView& view, int64_t start, int64_t end, Encoding 
 
 void ForgetTailStatesForTests() { States().clear(); }
 
-bool AppendTail(Frame*, Document* doc) {
+bool AppendTail(WindowHost*, Document* doc) {
     if (!doc || doc->largeFile || doc->path.empty() || doc->modified || !doc->sciDoc) return false;
     PruneStates();
     FileHandle file(CreateFileW(doc->path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -13,7 +13,7 @@
 
 class Document;
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace logs {
 
@@ -34,7 +34,7 @@ constexpr int64_t kTailCompareBytes = 4096;
 
 // True when the document is up to date with its file (the new text appended, nothing new, or the file
 // not readable at the moment); false when the caller must reload the whole document.
-bool AppendTail(Frame* frame, Document* doc);
+bool AppendTail(WindowHost* window, Document* doc);
 
 // The length of the byte-order mark of the code page that the bytes start with; 0 when none.
 size_t BomLength(uint32_t codePage, std::string_view first);

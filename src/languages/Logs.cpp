@@ -1,16 +1,29 @@
 #include "languages/Logs.h"
 
 #include "languages/GoToTime.h"
+#include "languages/LogHighlights.h"
 #include "shell/CommandTable.h"
 
 namespace logs {
 
-std::optional<bool> CommandEnabled(Frame* frame, int id) {
-    if (id == cmd::SearchGoToTime) return HasTimes(frame);
+bool Command(WindowHost* window, int id) {
+    if (id == cmd::SearchGoToTime) {
+        GoToTime(window);
+        return true;
+    }
+    if (id == cmd::ViewLogHighlights) {
+        LogHighlights(window);
+        return true;
+    }
+    return false;
+}
+
+std::optional<bool> CommandEnabled(WindowHost* window, int id) {
+    if (id == cmd::SearchGoToTime) return HasTimes(window);
     if (id == cmd::ViewLogHighlights) return true;
     return std::nullopt;
 }
 
-std::optional<bool> CommandChecked(Frame*, int) { return std::nullopt; }
+std::optional<bool> CommandChecked(WindowHost*, int) { return std::nullopt; }
 
 }  // namespace logs

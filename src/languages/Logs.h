@@ -1,17 +1,19 @@
-// Log files, as the window's once-a-second check of followed documents sees them. Until log support
-// exists a grown file is always reloaded whole.
+// Log files as a window reaches them: the once-a-second check of followed documents, and the commands
+// Search > Go to Time and View > Log Highlights.
 #pragma once
 #include <optional>
 
-class Frame;
+class WindowHost;
 class Document;
 
 namespace logs {
 // Appends only the new end of a followed file that grew; false when a full reload is needed.
-bool AppendTail(Frame* frame, Document* doc);
+bool AppendTail(WindowHost* window, Document* doc);
+// Runs Search > Go to Time or View > Log Highlights; false for any other command.
+bool Command(WindowHost* window, int id);
 // Search > Go to Time and View > Log Highlights.
-void GoToTime(Frame* frame);
-void LogHighlights(Frame* frame);
-std::optional<bool> CommandChecked(Frame* frame, int id);
-std::optional<bool> CommandEnabled(Frame* frame, int id);
+void GoToTime(WindowHost* window);
+void LogHighlights(WindowHost* window);
+std::optional<bool> CommandChecked(WindowHost* window, int id);
+std::optional<bool> CommandEnabled(WindowHost* window, int id);
 }  // namespace logs

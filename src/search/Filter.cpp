@@ -9,7 +9,7 @@
 #include "document/Languages.h"
 #include "languages/CsvFormat.h"
 #include "large/LargeFile.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace filter {
 namespace {
@@ -283,13 +283,12 @@ void Apply(Document* doc) {
 
 using namespace filter;
 
-EditorView* FilterBar::View() const { return frame ? &frame->panes[pane].view : view; }
+EditorView* FilterBar::View() const { return window ? &window->View(pane) : view; }
 
 Document* FilterBar::PaneDoc() const {
-    if (!frame) return view ? view->doc : nullptr;
-    if (pane == 1 && !frame->split) return nullptr;
-    Frame::Tab* tab = frame->panes[pane].CurrentTab();
-    return tab ? tab->doc : nullptr;
+    if (!window) return view ? view->doc : nullptr;
+    if (pane == 1 && !window->Split()) return nullptr;
+    return window->TabDoc(pane, window->ActiveTab(pane));
 }
 
 bool FilterBar::IsCurrent() const {

@@ -19,8 +19,9 @@
 #include "languages/LogLines.h"
 #include "search/LineMatcher.h"
 
-class Frame;
 class Document;
+class WindowHost;
+class WindowPart;
 class EditorView;
 struct SCNotification;
 
@@ -268,7 +269,7 @@ struct FilterBar {
     bool linesChanged = false;   // the running slice showed or hid lines
 
     // The window side.
-    Frame* frame = nullptr;
+    WindowHost* window = nullptr;
     int pane = 0;
     HWND hwnd = nullptr;
     HWND label = nullptr, edit = nullptr, modeCombo = nullptr, matchCaseBox = nullptr, regexBox = nullptr,
@@ -287,7 +288,7 @@ struct FilterBar {
     bool syncing = false;  // the program sets control values: their notifications are ignored
     bool longStatus = false;
     std::wstring statusText;
-    EditorView* view = nullptr;  // the pane's view when the bar has no window of a Frame (tests)
+    EditorView* view = nullptr;  // the pane's view when the bar belongs to no window (tests)
 
     // The pane's view and the document it shows (null when none; pane 1 only while split).
     EditorView* View() const;
@@ -318,7 +319,8 @@ struct FilterBar {
     void Rehide(bool caretMovedToLine);
 
     // The window.
-    static FilterBar* For(Frame* frame, int pane, bool create);
+    // The bar of the window's pane, made when asked (null for a window without the part of Filter Lines).
+    static FilterBar* For(WindowHost* window, int pane, bool create);
     bool Create();
     bool Load(Document* document);
     bool FillColumns(Document* document);
@@ -337,28 +339,33 @@ struct FilterBar {
     void Destroy();
 };
 
-// Every filter bar of the process, in the order they were made.
+// Every filter bar of the process, in the order they were made (a window's bars are its part's).
 std::vector<FilterBar*>& FilterBars();
 
 namespace filter {
-bool Command(Frame* frame, int id);
-std::optional<bool> CommandEnabled(Frame* frame, int id);
-std::optional<bool> CommandChecked(Frame* frame, int id);
+// Its name in the feature registry.
+constexpr const char* kFeatureName = "filter";
+// The filter bars of a new window: its part of Filter Lines.
+std::unique_ptr<WindowPart> MakeWindowPart(WindowHost& window);
+bool Command(WindowHost* window, int id);
+std::optional<bool> CommandEnabled(WindowHost* window, int id);
+std::optional<bool> CommandChecked(WindowHost* window, int id);
 // Opens or focuses the filter of the active pane.
-void Show(Frame* frame);
+void Show(WindowHost* window);
 // Height of the pane's filter bar in pixels; 0 when its document has no line filter.
-int BarHeight(Frame* frame, int pane);
+int BarHeight(WindowHost* window, int pane);
 // Re-attaches each pane's bar to the document the pane now shows, lays out, restarts.
-void Refresh(Frame* frame);
+void Refresh(WindowHost* window);
 // Every window of the application runs Refresh.
 void RefreshAll();
-void OnModified(Frame* frame, Document* doc, const SCNotification& notification);
+void OnModified(WindowHost* window, Document* doc, const SCNotification& notification);
 // The level state in force just before the line, re-derived from the last known line.
 logs::LineLevel LevelStateBefore(FilterBar& bar, EditorView& view, int64_t line);
-void OnUpdateUI(Frame* frame, int pane, int updated);
+void OnUpdateUI(WindowHost* window, int pane, int updated);
 bool PreTranslate(const MSG& msg);
-// Cancels the filter jobs and destroys the bars of a window being destroyed.
-void CloseFrame(Frame* frame);
+// Cancels the filter jobs and destroys the bars of a window being destroyed (its part does so as the
+// window closes).
+void CloseFrame(WindowHost* window);
 // Removes and frees the window's bar records, keeping the order of the others.
-void DropFrameBars(Frame* frame);
+void DropFrameBars(WindowHost* window);
 }  // namespace filter

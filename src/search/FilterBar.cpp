@@ -20,7 +20,7 @@
 #include "panels/Access.h"
 #include "search/Filter.h"
 #include "shell/BarDrawing.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace filter {
 
@@ -158,7 +158,7 @@ LRESULT CALLBACK FocusProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         bar->lastFocus = window;
     } else if (message == WM_KILLFOCUS) {
         const HWND to = reinterpret_cast<HWND>(wParam);
-        if (to && bar->frame && IsChild(bar->frame->hwnd, to) && !IsChild(bar->hwnd, to) && to != bar->hwnd)
+        if (to && bar->window && IsChild(bar->window->Window(), to) && !IsChild(bar->hwnd, to) && to != bar->hwnd)
             bar->lastFocus = nullptr;
     }
     return DefSubclassProc(window, message, wParam, lParam);
@@ -224,7 +224,7 @@ LRESULT CALLBACK BarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         }
         break;
     case kMsgRelayout:
-        if (bar->frame) bar->frame->Layout();
+        if (bar->window) bar->window->Layout();
         return 0;
     case kMsgRehide: {
         const bool moved = bar->caretMoved;
@@ -299,26 +299,14 @@ bool RegisterBarClass() {
 
 using namespace filter;
 
-FilterBar* FilterBar::For(Frame* frame, int pane, bool create) {
-    for (FilterBar* bar : FilterBars()) {
-        if (bar->frame == frame && bar->pane == pane && frame) return bar;
-    }
-    if (!create || !frame) return nullptr;
-    auto* bar = new FilterBar();
-    bar->frame = frame;
-    bar->pane = pane;
-    FilterBars().push_back(bar);
-    return bar;
-}
-
-int FilterBar::Dpi() const { return DpiOf(hwnd ? hwnd : frame ? frame->hwnd : nullptr); }
+int FilterBar::Dpi() const { return DpiOf(hwnd ? hwnd : window ? window->Window() : nullptr); }
 
 bool FilterBar::Create() {
     if (hwnd) return true;
-    if (!frame || !frame->hwnd || !RegisterBarClass()) return false;
+    if (!window || !window->Window() || !RegisterBarClass()) return false;
     HINSTANCE instance = GetModuleHandleW(nullptr);
     hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, Tr(L"Filter Lines"), WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                           0, 0, 0, 0, frame->hwnd, nullptr, instance, this);
+                           0, 0, 0, 0, window->Window(), nullptr, instance, this);
     if (!hwnd) return false;
     auto make = [&](const wchar_t* cls, const wchar_t* text, DWORD style, int id) {
         return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, hwnd,
@@ -552,7 +540,7 @@ void FilterBar::UpdateStatus() {
 
 void FilterBar::OnCommand(int id, int code) {
     if (code == EN_SETFOCUS || code == CBN_SETFOCUS || code == BN_SETFOCUS) {
-        if (frame) frame->FocusPane(pane);
+        if (window) window->FocusPane(pane);
         return;
     }
     Document* d = PaneDoc();

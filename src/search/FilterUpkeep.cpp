@@ -12,9 +12,9 @@ namespace filter {
 namespace {
 
 // The bar of the window whose pane's view sent the notification.
-FilterBar* BarOfSender(Frame* frame, HWND sender) {
+FilterBar* BarOfSender(WindowHost* window, HWND sender) {
     for (FilterBar* bar : FilterBars()) {
-        if (bar->frame != frame) continue;
+        if (bar->window != window) continue;
         EditorView* view = bar->View();
         if (view && view->hwnd == sender) return bar;
     }
@@ -36,11 +36,11 @@ bool MultiLine(const char* text, int64_t length) {
 
 }  // namespace
 
-void OnModified(Frame* frame, Document* doc, const SCNotification& n) {
+void OnModified(WindowHost* window, Document* doc, const SCNotification& n) {
     if (!doc || !doc->filter || doc->largeFile) return;
     const bool insertion = (n.modificationType & SC_MOD_INSERTTEXT) != 0;
     if (!insertion && !(n.modificationType & SC_MOD_DELETETEXT)) return;
-    FilterBar* bar = BarOfSender(frame, static_cast<HWND>(n.nmhdr.hwndFrom));
+    FilterBar* bar = BarOfSender(window, static_cast<HWND>(n.nmhdr.hwndFrom));
     if (!bar || !bar->hwnd || bar->PaneDoc() != doc || !bar->IsCurrent()) return;
     EditorView& view = *bar->View();
     if (bar->applied) {

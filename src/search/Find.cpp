@@ -16,16 +16,17 @@
 #include "large/LargeFile.h"
 #include "search/FindDialog.h"
 #include "search/Search.h"
-#include "shell/Frame.h"
+#include "search/WindowArg.h"
+#include "shell/Host.h"
 
 namespace {
 
 constexpr int kFailureNoticeMs = 5000;
 constexpr int kNotFoundNoticeMs = 3000;
 
-EditorView* ActiveView(Frame* frame) {
-    if (!frame) return nullptr;
-    EditorView& view = frame->panes[frame->activePane].view;
+EditorView* ActiveView(WindowHost* window) {
+    if (!window) return nullptr;
+    EditorView& view = window->ActiveView();
     return view.hwnd && view.doc ? &view : nullptr;
 }
 
@@ -66,26 +67,26 @@ void SkipSpace(std::wstring_view text, size_t& i) {
 
 }  // namespace
 
-bool FindAgain(Frame* frame, bool backward) {
+bool FindAgain(WindowHost* window, bool backward) {
     if (FindDialogShown()) ReadFindDialog();
     if (TheSearchOptions.what.empty()) {
-        ShowFindDialog(frame, 0);
+        ShowFindDialog(window, 0);
         return false;
     }
-    if (LargeFile::Find(frame, TheSearchOptions, backward, false)) return true;
-    EditorView* view = ActiveView(frame);
+    if (LargeFile::Find(WindowArg(window), TheSearchOptions, backward, false)) return true;
+    EditorView* view = ActiveView(window);
     if (!view) return false;
     std::wstring message;
     const bool found = FindNextInView(*view, TheSearchOptions, backward, TheSearchOptions.wrap, false, &message);
     if (!found) {
-        if (!message.empty()) frame->Notify(message, kFailureNoticeMs);
-        else frame->Notify(Format(L"Can't find \"{0}\"", ToWide(TheSearchOptions.what)), kNotFoundNoticeMs);
+        if (!message.empty()) window->Notify(message, kFailureNoticeMs);
+        else window->Notify(Format(L"Can't find \"{0}\"", ToWide(TheSearchOptions.what)), kNotFoundNoticeMs);
     }
     return found;
 }
 
-bool FindSelection(Frame* frame, bool backward) {
-    EditorView* view = ActiveView(frame);
+bool FindSelection(WindowHost* window, bool backward) {
+    EditorView* view = ActiveView(window);
     if (!view) return false;
     const std::string text = view->SelectionOrWord();
     if (text.empty()) return false;
@@ -100,20 +101,20 @@ bool FindSelection(Frame* frame, bool backward) {
     }
     SearchOptions wrapping = TheSearchOptions;
     wrapping.wrap = true;
-    if (LargeFile::Find(frame, wrapping, backward, false)) return true;
+    if (LargeFile::Find(WindowArg(window), wrapping, backward, false)) return true;
     return FindNextInView(*view, TheSearchOptions, backward, true, false, nullptr);
 }
 
-void GoToLineOrOffset(Frame* frame, bool offset) {
-    EditorView* view = ActiveView(frame);
+void GoToLineOrOffset(WindowHost* window, bool offset) {
+    EditorView* view = ActiveView(window);
     if (!view) return;
     if (view->doc->largeFile) {
-        LargeFile::GoTo(frame, *view, *view->doc->largeFile, offset);
+        LargeFile::GoTo(WindowArg(window), *view, *view->doc->largeFile, offset);
         return;
     }
     if (offset) {
         std::wstring value = Sprintf(L"%lld", static_cast<long long>(view->Call(SCI_GETCURRENTPOS)));
-        if (!dialogs::Prompt(frame->hwnd, Tr(L"Go to Offset"),
+        if (!dialogs::Prompt(window->Window(), Tr(L"Go to Offset"),
                              Tr(L"Byte offset in the document (decimal, or hex like 0x1F0):"), value))
             return;
         const int64_t n = std::clamp<int64_t>(ParseOffset(value), 0, view->Call(SCI_GETLENGTH));
@@ -125,7 +126,7 @@ void GoToLineOrOffset(Frame* frame, bool offset) {
         std::wstring value = Sprintf(L"%lld", static_cast<long long>(caretLine + 1));
         const std::wstring text =
             Sprintf(Tr(L"Line number (1 - %lld). Use line:column to jump to a column:"), static_cast<long long>(count));
-        if (!dialogs::Prompt(frame->hwnd, Tr(L"Go To Line"), text, value)) return;
+        if (!dialogs::Prompt(window->Window(), Tr(L"Go To Line"), text, value)) return;
         int64_t line = 0, column = 0;
         if (!ParseLineColumn(value, line, column)) return;
         if (line < 0) line += count + 1;  // -1 is the last line

@@ -10,34 +10,38 @@
 #include <vector>
 
 class Document;
-class Frame;
+class FindResultsPanel;
+class WindowHost;
 struct SearchOptions;
 
 // The window's side of message 0x8002: a batch of Find in Files results (a FindBatch it takes over and
 // destroys). Batches of an older run are dropped; the done batch closes the panel's search block with
 // the totals, says them in a notice and the Find dialog's status line, and reloads the replaced files
 // that are open without unsaved edits.
-void ApplyFindBatch(Frame* frame, LPARAM batch);
+void ApplyFindBatch(WindowHost* window, LPARAM batch);
+// The window's Find Results panel; with show it is shown first (a Simple window becomes Advanced), else
+// only an existing panel, never a new one.
+FindResultsPanel* FindResultsOf(WindowHost* window, bool show);
 // Find Next (F3) and Find Previous (Shift+F3): the last search again in the active view, with the wrap
 // notices; a failure says why in the status bar. With no find text the Find dialog opens instead.
-bool FindAgain(Frame* frame, bool backward);
+bool FindAgain(WindowHost* window, bool backward);
 // Find Selected Next and Previous (Ctrl+F3, Ctrl+Shift+F3): the selection, or the word at the caret,
 // becomes the literal find text and is searched for, always wrapping. False when there was nothing to
 // search for or it was not found.
-bool FindSelection(Frame* frame, bool backward);
+bool FindSelection(WindowHost* window, bool backward);
 // Go To Line (offset false; "line" or "line:column", negative lines count from the end) and Go to
 // Offset (a byte offset, decimal or 0x hexadecimal), asked for in a prompt.
-void GoToLineOrOffset(Frame* frame, bool offset);
+void GoToLineOrOffset(WindowHost* window, bool offset);
 // F4 (direction 0) and Shift+F4 (1): the next or previous hit line of the Find Results panel after its
 // caret line, wrapping around; the hit is opened and selected.
-void StepFindResult(Frame* frame, int direction);
+void StepFindResult(WindowHost* window, int direction);
 // Find All: lists every match of TheSearchOptions in the documents, in order, in the window's Find
 // Results panel, and writes its outcome into the Find dialog's status line.
-void FindAll(Frame* frame, const std::vector<Document*>& docs);
+void FindAll(WindowHost* window, const std::vector<Document*>& docs);
 // Find in Files (replace false) or Replace in Files over the folders, or over the files when that list
 // is not empty, for the files the filter text lets through, on the worker thread; the results come
 // back to the window as batches (ApplyFindBatch). A run stops the one before it.
-void StartFindInFiles(Frame* frame, const std::vector<std::wstring>& folders, const std::wstring& filter,
+void StartFindInFiles(WindowHost* window, const std::vector<std::wstring>& folders, const std::wstring& filter,
                       const SearchOptions& options, bool includeSubfolders, bool includeHidden, bool replace,
                       const std::vector<std::wstring>& files);
 
@@ -45,7 +49,7 @@ void StartFindInFiles(Frame* frame, const std::vector<std::wstring>& folders, co
 // Creates the dialog when needed, gives it to the window, switches to the tab (0 Find, 1 Replace,
 // 2 Find in Files, 3 Mark; a window in Simple mode gets Replace for 2 and 3), fills the find box from
 // the window's selection or the word at the caret and shows it with the focus in the find box.
-void ShowFindDialog(Frame* frame, int tab);
+void ShowFindDialog(WindowHost* window, int tab);
 // Whether the dialog exists and is shown.
 bool FindDialogShown();
 // Reads the dialog's controls, shown or hidden, into TheSearchOptions, FindFolder and FindFilters, the

@@ -19,7 +19,7 @@
 #include "search/FindInFiles.h"
 #include "search/Search.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -87,9 +87,9 @@ std::vector<std::wstring> DoneSentences(const FindBatch& b) {
     return sentences;
 }
 
-void ApplyDone(Frame* frame, FindResultsPanel* panel, const FindBatch& b) {
+void ApplyDone(WindowHost* window, FindResultsPanel* panel, const FindBatch& b) {
     if (!b.error.empty()) {
-        frame->Notify(b.error, kNoticeMs);
+        window->Notify(b.error, kNoticeMs);
         if (panel) panel->EndSearch(b.error);
         SetFindStatus(b.error);
         return;
@@ -112,25 +112,29 @@ void ApplyDone(Frame* frame, FindResultsPanel* panel, const FindBatch& b) {
         notice += L" " + sentence;
     }
     if (panel) panel->EndSearch(header);
-    frame->Notify(notice, kNoticeMs);
+    window->Notify(notice, kNoticeMs);
     SetFindStatus(notice);
     for (const std::wstring& path : b.changedPaths) {
         Document* doc = TheApp.FindDoc(path);
         if (!doc) continue;
         if (doc->modified)
-            frame->Notify(Format(L"{0} changed on disk but has unsaved edits in Orvane.", doc->DisplayName()), kNoticeMs);
+            window->Notify(Format(L"{0} changed on disk but has unsaved edits in Orvane.", doc->DisplayName()), kNoticeMs);
         else
-            frame->ReloadDoc(doc, doc->encoding, false);
+            window->ReloadDoc(doc, doc->encoding, false);
     }
     ForgetFindThread();
 }
 
 }  // namespace
 
-void ApplyFindBatch(Frame* frame, LPARAM lParam) {
+FindResultsPanel* FindResultsOf(WindowHost* window, bool show) {
+    return static_cast<FindResultsPanel*>(window->BottomPanel(kPanelFindResults, show));
+}
+
+void ApplyFindBatch(WindowHost* window, LPARAM lParam) {
     std::unique_ptr<FindBatch> batch(reinterpret_cast<FindBatch*>(lParam));
-    if (!batch || !frame || batch->generation != FindGeneration()) return;
-    FindResultsPanel* panel = frame->GetFindResultsPanel(false);
+    if (!batch || !window || batch->generation != FindGeneration()) return;
+    FindResultsPanel* panel = FindResultsOf(window, false);
     switch (batch->kind) {
         case FindBatch::kHits:
             if (!panel) break;
@@ -142,17 +146,17 @@ void ApplyFindBatch(Frame* frame, LPARAM lParam) {
             }
             break;
         case FindBatch::kProgress:
-            frame->Notify(Sprintf(Tr(L"Searching... %lld files"), Arg(batch->filesRead)), kProgressNoticeMs);
+            window->Notify(Sprintf(Tr(L"Searching... %lld files"), Arg(batch->filesRead)), kProgressNoticeMs);
             break;
-        case FindBatch::kDone: ApplyDone(frame, panel, *batch); break;
+        case FindBatch::kDone: ApplyDone(window, panel, *batch); break;
         default: break;
     }
 }
 
-void FindAll(Frame* frame, const std::vector<Document*>& docs) {
+void FindAll(WindowHost* window, const std::vector<Document*>& docs) {
     const std::string pattern = TheSearchOptions.Pattern();
-    if (pattern.empty() || !frame) return;
-    FindResultsPanel* panel = frame->GetFindResultsPanel(true);
+    if (pattern.empty() || !window) return;
+    FindResultsPanel* panel = FindResultsOf(window, true);
     if (!panel) return;
     const std::wstring what = ToWide(TheSearchOptions.what);
     const std::wstring header =
@@ -179,7 +183,7 @@ void FindAll(Frame* frame, const std::vector<Document*>& docs) {
                 if (r == -2) {
                     const std::wstring text = Tr(L"Invalid regular expression.");
                     panel->EndSearch(header + L"  " + text);
-                    frame->Notify(text, kNoticeMs);
+                    window->Notify(text, kNoticeMs);
                     SetFindStatus(text);
                     return;
                 }
@@ -221,12 +225,12 @@ void FindAll(Frame* frame, const std::vector<Document*>& docs) {
     panel->EndSearch(StopNote(header + L"  " + summary, firstStopLine, firstStopName, stopped));
     const std::wstring notice =
         StopNote(Sprintf(Tr(hits == 1 ? L"%lld hit." : L"%lld hits."), Arg(hits)), firstStopLine, firstStopName, stopped);
-    frame->Notify(notice, kNoticeMs);
+    window->Notify(notice, kNoticeMs);
     SetFindStatus(notice);
 }
 
-void StepFindResult(Frame* frame, int direction) {
-    FindResultsPanel* panel = frame ? frame->GetFindResultsPanel(false) : nullptr;
+void StepFindResult(WindowHost* window, int direction) {
+    FindResultsPanel* panel = window ? FindResultsOf(window, false) : nullptr;
     if (panel && panel->view.hwnd && !panel->entries.empty()) {
         const auto n = static_cast<int64_t>(panel->entries.size());
         const int64_t caret =
@@ -240,5 +244,5 @@ void StepFindResult(Frame* frame, int direction) {
             return;
         }
     }
-    if (frame) frame->Notify(Tr(L"No search results. Use Find All or Find in Files first."), kNoticeMs);
+    if (window) window->Notify(Tr(L"No search results. Use Find All or Find in Files first."), kNoticeMs);
 }

@@ -21,14 +21,14 @@
 #include "search/Search.h"
 #include "shell/App.h"
 #include "shell/BarDrawing.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
 // The dialog of the process; the handle is set on WM_INITDIALOG and cleared on WM_DESTROY.
 struct FindDialogState {
     HWND dialog = nullptr;
-    Frame* owner = nullptr;  // the window that showed the dialog last
+    WindowHost* owner = nullptr;  // the window that showed the dialog last
     int tab = kFindTabFind;
     HFONT font = nullptr;
     UINT dpi = 96;  // the DPI the dialog is laid out for
@@ -106,8 +106,8 @@ constexpr int kDefaultButtons[] = {kFindNext, kFindNext, kFindInFilesAll, kFindM
 
 // Whether the owner window is in Simple mode; no owner counts as Simple.
 bool SimpleMode() {
-    Frame* owner = FindDialogOwner();
-    return !owner || owner->mode == UiMode::Simple;
+    WindowHost* owner = FindDialogOwner();
+    return !owner || owner->Mode() == UiMode::Simple;
 }
 
 bool OnTabs(int tab, std::initializer_list<int> tabs) { return std::find(tabs.begin(), tabs.end(), tab) != tabs.end(); }
@@ -279,11 +279,11 @@ void CreateFindControls(HWND dialog) {
 
 // Where a new dialog goes: the saved position, or near the owner's top-right corner; a position on
 // no monitor (one since disconnected) gives a spot inside the owner.
-void PlaceNewDialog(HWND dialog, Frame* owner) {
+void PlaceNewDialog(HWND dialog, WindowHost* owner) {
     RECT around{}, self{};
-    GetWindowRect(owner->hwnd, &around);
+    GetWindowRect(owner->Window(), &around);
     GetWindowRect(dialog, &self);
-    const int ownerDpi = static_cast<int>(WindowDpi(owner->hwnd));
+    const int ownerDpi = static_cast<int>(WindowDpi(owner->Window()));
     int x = SettingsFile.GetInt(kSection, L"X", around.right - (self.right - self.left) - MulDiv(40, ownerDpi, 96));
     int y = SettingsFile.GetInt(kSection, L"Y", around.top + MulDiv(110, ownerDpi, 96));
     const RECT square{x, y, x + 50, y + 50};
@@ -295,15 +295,15 @@ void PlaceNewDialog(HWND dialog, Frame* owner) {
 }
 
 // On the Find in Files tab an empty folder box takes the folder of the window's saved document.
-void FillFolderFromDocument(HWND dialog, Frame* owner) {
+void FillFolderFromDocument(HWND dialog, WindowHost* owner) {
     if (g.tab != kFindTabFiles || !owner || !ControlText(dialog, kFindFolder).empty()) return;
     Document* doc = owner->ActiveDoc();
     if (doc && !doc->path.empty()) SetDlgItemTextW(dialog, kFindFolder, ParentFolder(doc->path).c_str());
 }
 
-EditorView* ActiveViewOf(Frame* frame) {
-    if (!frame) return nullptr;
-    EditorView& view = frame->panes[frame->activePane].view;
+EditorView* ActiveViewOf(WindowHost* window) {
+    if (!window) return nullptr;
+    EditorView& view = window->ActiveView();
     return view.hwnd && view.doc ? &view : nullptr;
 }
 
@@ -380,9 +380,9 @@ INT_PTR CALLBACK FindDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 HWND FindDialogWindow() { return g.dialog; }
 int FindDialogTab() { return g.tab; }
 
-Frame* FindDialogOwner() {
-    if (g.owner && TheApp.HasFrame(g.owner)) return g.owner;
-    return TheApp.LatestFrame();
+WindowHost* FindDialogOwner() {
+    if (g.owner && host::Alive(g.owner)) return g.owner;
+    return host::Latest();
 }
 
 void SetFindStatus(const std::wstring& text) {
@@ -495,35 +495,35 @@ void ResizeFindDialog(HWND dialog) {
     SetWindowPos(dialog, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void ShowFindDialog(Frame* frame, int tab) {
-    if (!frame) return;
-    g.owner = frame;
+void ShowFindDialog(WindowHost* window, int tab) {
+    if (!window) return;
+    g.owner = window;
     tab = std::clamp(tab, 0, 3);
-    if (frame->mode == UiMode::Simple && tab > kFindTabReplace) tab = kFindTabReplace;
+    if (window->Mode() == UiMode::Simple && tab > kFindTabReplace) tab = kFindTabReplace;
     g.tab = tab;
     if (g.dialog) {
-        SetWindowLongPtrW(g.dialog, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(frame->hwnd));
+        SetWindowLongPtrW(g.dialog, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(window->Window()));
     } else {
         std::vector<WORD> dialogTemplate = dialogs::MakeTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
                                                                  WS_EX_TOOLWINDOW | WS_EX_LAYERED);
         HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
-                                                 reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()), frame->hwnd,
+                                                 reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()), window->Window(),
                                                  FindDialogProc, 0);
         if (!dialog) return;
         TheApp.modelessDialogs.push_back(dialog);
         ResizeFindDialog(dialog);
-        PlaceNewDialog(dialog, frame);
+        PlaceNewDialog(dialog, window);
     }
     HWND dialog = g.dialog;
     ResizeFindDialog(dialog);
 
-    if (EditorView* view = ActiveViewOf(frame)) {
+    if (EditorView* view = ActiveViewOf(window)) {
         const FindPrefill prefill = PrefillFromView(*view);
         // In selection stays checked until the user clears it.
         if (prefill.inSelection) Check(dialog, kFindInSelection, true);
         if (!prefill.text.empty()) SetDlgItemTextW(dialog, kFindWhat, ToWide(prefill.text).c_str());
     }
-    FillFolderFromDocument(dialog, frame);
+    FillFolderFromDocument(dialog, window);
 
     SetFindStatus(L"");
     ShowWindow(dialog, SW_SHOW);

@@ -10,7 +10,7 @@
 #include <string_view>
 
 class EditorView;
-class Frame;
+class WindowHost;
 struct ReplaceTotals;
 
 // The tabs, in the order of their buttons.
@@ -62,7 +62,7 @@ HWND FindDialogWindow();
 int FindDialogTab();
 // The window the dialog's commands act on: the window that showed it while that window is still
 // open, else the window activated last that is not closing; null when there is none.
-Frame* FindDialogOwner();
+WindowHost* FindDialogOwner();
 // Puts the text in the status line when the dialog exists.
 void SetFindStatus(const std::wstring& text);
 

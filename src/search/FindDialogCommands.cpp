@@ -18,7 +18,8 @@
 #include "search/Find.h"
 #include "search/FindDialog.h"
 #include "search/Search.h"
-#include "shell/Frame.h"
+#include "search/WindowArg.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::wstring NotFoundStatus(bool found, const std::wstring& message, const std::
 }
 
 // Find in Files or Replace in Files over the folder of the dialog.
-void FilesCommand(Frame* window, bool replace) {
+void FilesCommand(WindowHost* window, bool replace) {
     const DWORD attributes = FindFolder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(FindFolder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         SetFindStatus(Tr(L"Choose an existing folder to search."));
@@ -87,7 +88,7 @@ std::wstring ReplaceAllInOpenDocsStatus(const ReplaceTotals& totals) {
 }
 
 void RunFindCommand(unsigned id) {
-    Frame* window = FindDialogOwner();
+    WindowHost* window = FindDialogOwner();
     if (!window) return;
     ReadFindDialog();
     const SearchOptions& options = TheSearchOptions;
@@ -95,7 +96,7 @@ void RunFindCommand(unsigned id) {
         SetFindStatus(Tr(L"Type something to find."));
         return;
     }
-    EditorView& pane = window->panes[window->activePane].view;
+    EditorView& pane = window->ActiveView();
     EditorView* view = pane.hwnd && pane.doc ? &pane : nullptr;
 
     if (view && view->doc->largeFile) {
@@ -104,7 +105,7 @@ void RunFindCommand(unsigned id) {
             case kFindPrevious:
             case kFindCount:
                 SetFindStatus(Tr(L"Searching..."));
-                LargeFile::Find(window, options, id == kFindPrevious, id == kFindCount);
+                LargeFile::Find(WindowArg(window), options, id == kFindPrevious, id == kFindCount);
                 return;
             case kFindAllOpen:
             case kFindReplaceAllOpen:

@@ -9,13 +9,12 @@
 #include "search/FileSearch.h"
 #include "search/Find.h"
 #include "search/FindDialog.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "panels/FindResults.h"
 
 namespace {
 
 constexpr SIZE_T kWorkerStack = SIZE_T{16} << 20;
-constexpr UINT kMsgBatch = WM_APP + 2;
 
 // Touched only on the user-interface thread.
 HANDLE g_thread = nullptr;
@@ -129,7 +128,7 @@ std::wstring OptionsSuffix(const SearchOptions& options) {
 
 void PostFindBatch(const FindJob& job, FindBatch* batch) {
     batch->generation = job.generation;
-    if (!PostMessageW(job.frameWindow, kMsgBatch, 0, reinterpret_cast<LPARAM>(batch))) delete batch;
+    if (!PostMessageW(job.frameWindow, kMsgFindBatch, 0, reinterpret_cast<LPARAM>(batch))) delete batch;
 }
 
 void RunFindJob(const FindJob& job) {
@@ -173,10 +172,10 @@ void StopFindInFiles() {
 
 void SetFindThreadStarterForTests(FindThreadStarter starter) { g_starter = starter; }
 
-void StartFindInFiles(Frame* frame, const std::vector<std::wstring>& folders, const std::wstring& filter,
+void StartFindInFiles(WindowHost* window, const std::vector<std::wstring>& folders, const std::wstring& filter,
                       const SearchOptions& options, bool includeSubfolders, bool includeHidden, bool replace,
                       const std::vector<std::wstring>& files) {
-    if (options.what.empty() || !frame) return;
+    if (options.what.empty() || !window) return;
     StopFindInFiles();
     auto job = std::make_unique<FindJob>();
     job->folders = folders;
@@ -186,14 +185,14 @@ void StartFindInFiles(Frame* frame, const std::vector<std::wstring>& folders, co
     job->includeSubfolders = includeSubfolders;
     job->includeHidden = includeHidden;
     job->replace = replace;
-    job->frameWindow = frame->hwnd;
+    job->frameWindow = window->Window();
     const std::wstring place = !files.empty() ? std::wstring(Tr(L"project files"))
                                : !folders.empty() ? folders.front()
                                                   : std::wstring();
     job->title = Sprintf(Tr(replace ? L"Replace \"%s\" in %s" : L"Search \"%s\" in %s"), ToWide(options.what).c_str(),
                          place.c_str()) +
                  OptionsSuffix(options);
-    FindResultsPanel* panel = frame->GetFindResultsPanel(true);
+    FindResultsPanel* panel = FindResultsOf(window, true);
     if (panel) panel->BeginSearch(job->title + L"  " + Tr(L"(searching...)"));
     job->generation = ++g_generation;
     g_cancel = job->cancel;
@@ -209,7 +208,7 @@ void StartFindInFiles(Frame* frame, const std::vector<std::wstring>& folders, co
         g_cancel.reset();
         const std::wstring text = Tr(L"Couldn't start the search:") + std::wstring(L" ") + ErrorText(code);
         if (panel) panel->EndSearch(title + L"  " + text);
-        frame->Notify(text, 5000);
+        window->Notify(text, 5000);
         SetFindStatus(text);
         return;
     }

@@ -23,6 +23,9 @@ struct FindHit {
     int64_t end = 0;
 };
 
+// The window's message that carries a FindBatch (lParam); the window's part of Find applies it.
+constexpr UINT kMsgFindBatch = WM_APP + 2;
+
 // A message from the worker to the window; the receiver owns it once posted.
 struct FindBatch {
     enum Kind : int32_t { kHits = 0, kProgress = 1, kDone = 2 };

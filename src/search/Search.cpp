@@ -15,7 +15,7 @@
 #include "document/FindFlags.h"
 #include "search/SearchWatch.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 SearchOptions TheSearchOptions;
 std::wstring FindFolder;
@@ -67,8 +67,8 @@ std::string Prepare(EditorView& view, const SearchOptions& options) {
 // here for the length of the operation.
 class Watched {
 public:
-    Watched(Frame* frame, SearchWatch::Activity activity, int64_t total) : watch_(SearchWatch::Current()) {
-        if (!watch_) watch_ = &own_.emplace(frame, activity, total);
+    Watched(WindowHost* window, SearchWatch::Activity activity, int64_t total) : watch_(SearchWatch::Current()) {
+        if (!watch_) watch_ = &own_.emplace(window, activity, total);
     }
     SearchWatch* operator->() const { return watch_; }
 
@@ -92,7 +92,7 @@ template <typename Found>
 int64_t WalkMatches(EditorView& view, const std::string& pattern, bool inSelection, int64_t& stopLine,
                     SearchWatch::Activity activity, Found&& found) {
     const SearchRangeList ranges = SearchRanges(view, inSelection);
-    Watched watch(FrameOfView(view.hwnd), activity, ranges.empty() ? 0 : ranges.back().second);
+    Watched watch(WindowOfView(view.hwnd), activity, ranges.empty() ? 0 : ranges.back().second);
     int64_t count = 0;
     for (auto [f, e] : ranges) {
         bool afterEmpty = false;
@@ -295,7 +295,7 @@ bool FindNextInView(EditorView& view, const SearchOptions& options, bool backwar
     if (pattern.empty()) return false;
     const int64_t length = view.Call(SCI_GETLENGTH);
     const int64_t from = backward ? view.Call(SCI_GETSELECTIONSTART) : view.Call(SCI_GETSELECTIONEND);
-    Watched watch(FrameOfView(view.hwnd), SearchWatch::Activity::Searching, length);
+    Watched watch(WindowOfView(view.hwnd), SearchWatch::Activity::Searching, length);
     int64_t stopLine = -1;
     int64_t r = SearchInPieces(view, pattern, from, backward ? 0 : length, stopLine);
     // An empty match where the empty selection already is would be found again and again: step on,
@@ -322,8 +322,8 @@ bool FindNextInView(EditorView& view, const SearchOptions& options, bool backwar
         view.SetSel(s, e);
         view.Call(SCI_SCROLLRANGE, static_cast<uptr_t>(e), s);
         if (wrapped) {
-            if (Frame* frame = TheApp.LatestFrame())
-                frame->Notify(Tr(backward ? L"Search wrapped to the end." : L"Search wrapped to the start."),
+            if (WindowHost* window = host::Latest())
+                window->Notify(Tr(backward ? L"Search wrapped to the end." : L"Search wrapped to the start."),
                               kWrapNoticeMs);
         }
         return true;
@@ -350,7 +350,7 @@ bool ReplaceInView(EditorView& view, std::wstring* message) {
     const int64_t t = view.Call(SCI_GETSELECTIONEND);
     const std::string pattern = Prepare(view, TheSearchOptions);
     const int64_t length = view.Call(SCI_GETLENGTH);
-    Watched watch(FrameOfView(view.hwnd), SearchWatch::Activity::Searching, length);
+    Watched watch(WindowOfView(view.hwnd), SearchWatch::Activity::Searching, length);
     view.Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(s), length);
     if (!pattern.empty() &&
         view.Call(SCI_SEARCHINTARGET, pattern.size(), reinterpret_cast<sptr_t>(pattern.data())) == s &&
@@ -374,7 +374,7 @@ int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) 
     SearchRangeList ranges = SearchRanges(view, inSelection);
     int64_t total = 0;
     for (const auto& [start, end] : ranges) total += end - start;
-    Watched watch(FrameOfView(view.hwnd), SearchWatch::Activity::Replacing, total);
+    Watched watch(WindowOfView(view.hwnd), SearchWatch::Activity::Replacing, total);
 
     int64_t count = 0;
     int64_t doneBefore = 0;  // bytes of the ranges already done, as they were
@@ -434,19 +434,19 @@ void ClearFindMarks(EditorView& view) {
     view.Call(SCI_INDICATORCLEARRANGE, 0, view.Call(SCI_GETLENGTH));
 }
 
-ReplaceTotals ReplaceAllInOpenDocs(Frame* frame) {
+ReplaceTotals ReplaceAllInOpenDocs(WindowHost* window) {
     ReplaceTotals totals;
     std::vector<Document*> docs;
     std::vector<int64_t> lengths;
     int64_t total = 0;
-    for (Document* doc : frame->OpenDocs()) {
+    for (Document* doc : window->OpenDocs()) {
         if (doc->readOnly) continue;
         HostLease lease(*doc);
         docs.push_back(doc);
         lengths.push_back(lease.View().Call(SCI_GETLENGTH));
         total += lengths.back();
     }
-    Watched watch(frame, SearchWatch::Activity::Replacing, total);
+    Watched watch(window, SearchWatch::Activity::Replacing, total);
     int64_t offset = 0;
     for (size_t i = 0; i < docs.size() && !watch->Stopped(); ++i) {
         Document* doc = docs[i];

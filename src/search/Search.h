@@ -12,7 +12,7 @@
 #include <vector>
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 enum class SearchMode : int { Normal = 0, Extended = 1, RegularExpression = 2 };
 
@@ -115,7 +115,7 @@ struct ReplaceTotals {
     bool stopped = false;  // stopped with Esc: the documents after the one it was in were not visited
 };
 // Replace all in every document of the window that is not read-only, through the worker host's view.
-ReplaceTotals ReplaceAllInOpenDocs(Frame* frame);
+ReplaceTotals ReplaceAllInOpenDocs(WindowHost* window);
 
 // The base text, or the base text followed by the sentence that says where the regular expression
 // stopped: for one document without a name, for one named document, or for count documents; or the

@@ -6,8 +6,7 @@
 #include "base/Regex.h"
 #include "base/Text.h"
 #include "base/Translate.h"
-#include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -36,8 +35,8 @@ const wchar_t* ProgressText(SearchWatch::Activity activity) {
 
 }  // namespace
 
-SearchWatch::SearchWatch(Frame* frame, Activity activity, int64_t total)
-    : outer_(current), frame_(frame), activity_(activity), total_(std::max<int64_t>(total, 1)) {
+SearchWatch::SearchWatch(WindowHost* window, Activity activity, int64_t total)
+    : outer_(current), window_(window), activity_(activity), total_(std::max<int64_t>(total, 1)) {
     started_ = lastLook_ = Now();
     current = this;
     regex::SetPulse(&SearchWatch::Pulse, this);
@@ -51,7 +50,7 @@ SearchWatch::~SearchWatch() {
         outer_->heldKeys_.insert(outer_->heldKeys_.end(), heldKeys_.begin(), heldKeys_.end());
         return;
     }
-    if (shown_ && TheApp.HasFrame(frame_) && frame_->noticeText == shownText_) frame_->Notify(L"", 0);
+    if (shown_ && host::Alive(window_) && window_->NoticeText() == shownText_) window_->Notify(std::wstring(), 0);
     for (const MSG& msg : heldKeys_) PostMessageW(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
@@ -71,15 +70,15 @@ bool SearchWatch::Pulse(void* context) {
 
 void SearchWatch::Look(bool between) {
     lastLook_ = Now();
-    if (TheApp.HasFrame(frame_) && lastLook_ - started_ >= kShowAfterMs) {
+    if (host::Alive(window_) && lastLook_ - started_ >= kShowAfterMs) {
         const int percent = static_cast<int>(std::clamp<int64_t>(done_ * 100 / total_, 0, 99));
         if (!shown_ || percent != shownPercent_) {
             shown_ = true;
             shownPercent_ = percent;
             shownText_ = Sprintf(Tr(ProgressText(activity_)), percent);
-            frame_->Notify(shownText_, kProgressNoticeMs);
+            window_->Notify(shownText_, kProgressNoticeMs);
             // Painted now: the window paints nothing else while the search goes on.
-            if (frame_->statusBar.hwnd) UpdateWindow(frame_->statusBar.hwnd);
+            window_->PaintStatusNow();
         }
     }
     MSG msg;
@@ -95,11 +94,9 @@ void SearchWatch::Look(bool between) {
     }
 }
 
-Frame* FrameOfView(HWND view) {
-    const HWND root = view ? GetAncestor(view, GA_ROOT) : nullptr;
-    for (Frame* frame : TheApp.frames)
-        if (frame && frame->hwnd && frame->hwnd == root) return frame;
-    return TheApp.LatestFrame();
+WindowHost* WindowOfView(HWND view) {
+    if (WindowHost* window = host::Of(view)) return window;
+    return host::Latest();
 }
 
 const wchar_t* StoppedNote() { return L"Stopped with Esc before the end of the text."; }

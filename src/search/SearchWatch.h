@@ -12,7 +12,7 @@
 
 #include <windows.h>
 
-class Frame;
+class WindowHost;
 
 class SearchWatch {
 public:
@@ -21,7 +21,7 @@ public:
 
     // A watch for searches that go through total bytes of text, in the window's status bar (none
     // without a window). It is the thread's watch (Current) until it ends.
-    SearchWatch(Frame* frame, Activity activity, int64_t total);
+    SearchWatch(WindowHost* window, Activity activity, int64_t total);
     ~SearchWatch();
     SearchWatch(const SearchWatch&) = delete;
     SearchWatch& operator=(const SearchWatch&) = delete;
@@ -44,7 +44,7 @@ private:
     void Look(bool between);
 
     SearchWatch* outer_ = nullptr;
-    Frame* frame_ = nullptr;
+    WindowHost* window_ = nullptr;
     Activity activity_;
     int64_t total_ = 0;
     int64_t offset_ = 0;
@@ -58,8 +58,8 @@ private:
     std::vector<MSG> heldKeys_;
 };
 
-// The frame that shows the view's window, else the latest one.
-Frame* FrameOfView(HWND view);
+// The window that shows the view's window, else the latest one.
+WindowHost* WindowOfView(HWND view);
 
 // The text that a stopped count, replace or mark adds to what it did before it was stopped.
 const wchar_t* StoppedNote();

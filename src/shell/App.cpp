@@ -17,9 +17,6 @@
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
-#include "languages/CsvFormat.h"
-#include "languages/CsvLexer.h"
-#include "languages/LogLexer.h"
 #include "document/Languages.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
@@ -34,19 +31,6 @@
 App TheApp;
 
 namespace {
-
-std::vector<csv::PaneView> AllPaneViews() {
-    std::vector<csv::PaneView> views;
-    for (Frame* frame : TheApp.frames)
-        for (Frame::Pane& pane : frame->panes) views.emplace_back(frame, &pane.view);
-    return views;
-}
-
-// The CSV module reaches the windows through its seam, filled as soon as the program is loaded.
-const bool csvWindowsFilled =
-    (csv::SetWindowAccess({&AllPaneViews, [](Frame* frame) { frame->UpdateStatus(); }}), csv::RegisterLexer(), true);
-// So does the log module, whose lexer joins the language registry at the same time.
-const bool logsFilled = (logs::SetWindowAccess({&AllPaneViews}), logs::RegisterLexer(), true);
 
 void BringToFront(Frame* frame) {
     if (!frame || !frame->hwnd) return;

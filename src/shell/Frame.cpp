@@ -21,7 +21,6 @@
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "plugins/UpdateBar.h"
-#include "search/Filter.h"
 #include "shell/App.h"
 #include "shell/DropTarget.h"
 #include "shell/CommandTable.h"
@@ -298,12 +297,6 @@ void Frame::ApplyTheme() {
         }
     }
     const UINT redraw = RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE;
-    for (FilterBar* bar : FilterBars()) {
-        if (bar->frame != this || !bar->hwnd) continue;
-        EnumChildWindows(bar->hwnd, ThemeChildProc, dark ? 1 : 0);
-        if (bar->tooltip) SetWindowTheme(bar->tooltip, dark ? L"DarkMode_Explorer" : nullptr, nullptr);
-        RedrawWindow(bar->hwnd, nullptr, nullptr, redraw);
-    }
     HWND bars[2] = {nullptr, ext::UpdateBarOf(this)};
     if (AiState* ai = ext::AiStateOf(this)) bars[0] = ai->review.bar;
     for (HWND bar : bars) {
@@ -394,22 +387,6 @@ void Frame::Layout() {
     preview::Layout(this);
     LargeFile::Layout(this);
 
-    for (int i = 0; i < 2; ++i) {
-        FilterBar* bar = FilterBar::For(this, i, false);
-        if (!bar || !bar->hwnd) continue;
-        if (bar->height == 0 || (i == 1 && !split)) {
-            bar->height = 0;
-            ShowWindow(bar->hwnd, SW_HIDE);
-            continue;
-        }
-        const RECT& editor = panes[i].editorRect;
-        const int barWidth = std::max(0, static_cast<int>(editor.right - editor.left));
-        MoveWindow(bar->hwnd, editor.left, editor.top - bar->height, barWidth, bar->height, TRUE);
-        const int rows = bar->Flow(barWidth, true);
-        ShowWindow(bar->hwnd, SW_SHOWNA);
-        if (rows != bar->rows) PostMessageW(bar->hwnd, WM_APP + 0x60, 0, 0);
-    }
-
     EachPart([](WindowPart& part) { part.Placed(); });
 
     ext::GitOnUpdateUI(this);
@@ -429,7 +406,7 @@ void Frame::LayoutPane(int i, const RECT& area) {
         part.TakeRoom(Band::kPaneTop, i, below);
         part.TakeRoom(Band::kPaneRight, i, right);
     });
-    const int filterHeight = filter::BarHeight(this, i) + static_cast<int>(below.top - (area.top + tabHeight));
+    const int filterHeight = static_cast<int>(below.top - (area.top + tabHeight));
     const int barWidth = LargeFile::BarWidth(this, i) + static_cast<int>(area.right - right.right);
     const PaneBoxes boxes = LayoutPaneBoxes(area, tabHeight, filterHeight, barWidth);
     pane.tabRect = boxes.tabRect;

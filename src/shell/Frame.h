@@ -65,7 +65,7 @@ void ShowOpenError(HWND owner, const std::wstring& path, const std::wstring& err
 
 // The window's own messages.
 constexpr UINT kMsgCheckDisk = WM_APP + 1;     // wParam 1: the active document only, else all
-constexpr UINT kMsgFindBatch = WM_APP + 2;     // lParam: a batch of Find in Files results
+// WM_APP + 2 carries Find in Files results to the window.
 constexpr UINT kMsgPanelsChanged = WM_APP + 3;
 
 // The window's timers.

@@ -29,8 +29,6 @@
 #include "document/Languages.h"
 #include "document/Styling.h"
 #include "git/Git.h"
-#include "languages/Csv.h"
-#include "languages/Logs.h"
 #include "large/HexView.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
@@ -45,8 +43,6 @@
 #include "remote/Remote.h"
 #include "remote/RemoteFile.h"
 #include "scripting/Scripting.h"
-#include "search/Filter.h"
-#include "search/Find.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
@@ -77,18 +73,6 @@ bool HexStep(Frame* frame, int id) {
 bool PreviewStep(Frame* frame, int id) {
     Preview* preview = preview::For(frame, false);
     return preview && preview->Command(id);
-}
-
-bool LogsStep(Frame* frame, int id) {
-    if (id == cmd::SearchGoToTime) {
-        logs::GoToTime(frame);
-        return true;
-    }
-    if (id == cmd::ViewLogHighlights) {
-        logs::LogHighlights(frame);
-        return true;
-    }
-    return false;
 }
 
 // Pauses the editing control's macro recording for the length of one recorded command.
@@ -150,9 +134,6 @@ std::vector<CommandModule> DefaultCommandModules() {
         {"hex", HexStep},
         {"preview", PreviewStep},
         {"large", LargeFile::Command},
-        {"filter", filter::Command},
-        {"logs", LogsStep},
-        {"csv", csv::OnCommand},
         {"markdown", MarkdownCommand},
         {"ai", ext::AiCommand},
         {"git", ext::GitCommand},
@@ -478,11 +459,7 @@ void Frame::RunCommand(int id) {
     if (bool* field = SwitchFor(TheSettings.Layouts[mode], id)) {
         *field = !*field;
         const bool on = *field;
-        if (id == cmd::ToolsSpellCheck) {
-            for (Pane& each : panes)
-                if (each.view.hwnd) each.view.CheckSpelling(on);
-            Notify(on ? Tr(L"Spell checking on.") : Tr(L"Spell checking off."), 5000);
-        } else if (id == cmd::ViewSmartHighlight) {
+        if (id == cmd::ViewSmartHighlight) {
             if (v.hwnd) text::HighlightWord(v, on);
         } else if (id == cmd::ViewMarkdownOpenWithPreview) {
             Notify(on ? Format(L"Markdown files open with the preview in {0} mode.", ModeName(mode))
@@ -714,18 +691,6 @@ void Frame::RunOwnCommand(int id) {
         case cmd::EditOpenFileAtCursor: OpenFileAtCursor(); break;
 
         // ---- Search ----
-        case cmd::SearchFind: ShowFindDialog(this, 0); break;
-        case cmd::SearchFindNext: FindAgain(this, 0); break;
-        case cmd::SearchFindPrevious: FindAgain(this, 1); break;
-        case cmd::SearchReplace: ShowFindDialog(this, 1); break;
-        case cmd::SearchGoTo: GoToLineOrOffset(this, 0); break;
-        case cmd::SearchFindSelectedNext: FindSelection(this, 0); break;
-        case cmd::SearchFindSelectedPrevious: FindSelection(this, 1); break;
-        case cmd::SearchFindInFiles: ShowFindDialog(this, 2); break;
-        case cmd::SearchMark: ShowFindDialog(this, 3); break;
-        case cmd::SearchNextResult: StepFindResult(this, 0); break;
-        case cmd::SearchPreviousResult: StepFindResult(this, 1); break;
-        case cmd::SearchGoToOffset: GoToLineOrOffset(this, 1); break;
         case cmd::SearchGoToSymbol: ShowPalette(this, L"@"); break;
 
         // ---- Mode and view ----
@@ -1096,9 +1061,6 @@ bool Frame::IsChecked(int id) {
     for (auto& part : parts_)
         if (part)
             if (auto r = part->Checked(id)) return *r;
-    if (auto r = filter::CommandChecked(this, id)) return *r;
-    if (auto r = logs::CommandChecked(this, id)) return *r;
-    if (auto r = csv::CommandChecked(this, id)) return *r;
     if (auto r = ext::GitToggleState(this, id)) return *r;
     if (InRange(id, kConvertFirst, kConvertLast)) {
         const size_t index = static_cast<size_t>(id - kConvertFirst);
@@ -1152,9 +1114,6 @@ bool Frame::IsEnabled(int id) {
     const std::optional<bool> remote = ext::RemoteCommandState(this, id);
     if (remote) return *remote;
     if (auto r = ext::TerminalCommandState(this, id)) return *r;
-    if (auto r = filter::CommandEnabled(this, id)) return *r;
-    if (auto r = logs::CommandEnabled(this, id)) return *r;
-    if (auto r = csv::CommandEnabled(this, id)) return *r;
     if (auto r = MarkdownCommandState(this, id)) return *r;
     if (auto r = ext::AiCommandState(this, id)) return *r;
     if (auto r = ext::GitCommandState(this, id)) return *r;

@@ -20,7 +20,6 @@
 #include "panels/PanelHost.h"
 #include "remote/Remote.h"
 #include "scripting/Scripting.h"
-#include "search/Filter.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 
@@ -122,7 +121,6 @@ void Frame::OnCaretOrScroll(int pane, int updated) {
         }
     }
 
-    filter::OnUpdateUI(this, pane, updated);
     EachTaker(HotHook::kViewUpdated, [pane, updated](WindowPart& part) { part.ViewUpdated(pane, updated); });
 
     if (pane != activePane) return;
@@ -160,7 +158,6 @@ void Frame::OnTextModified(int pane, const SCNotification& n) {
                 if (panel.hwnd && IsWindowVisible(panel.hwnd)) panel.DocumentModified(doc);
             });
         preview::DocModified(this, doc);
-        filter::OnModified(this, doc, n);
         if (doc->git && doc->git->headText) {
             view.CancelCallTip();
             if (git::WorkerWindow()) {

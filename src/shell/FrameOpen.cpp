@@ -21,7 +21,6 @@
 #include "panels/Project.h"
 #include "shell/App.h"
 #include "shell/DropTarget.h"
-#include "search/Filter.h"
 #include "shell/Frame.h"
 
 namespace {
@@ -150,8 +149,6 @@ void Frame::SetLanguage(Document* doc, const Language* language) {
     EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kLanguageSet, doc); });
     if (panelHost) panelHost->ActiveDocumentChanged(doc);
     TheApp.RefreshDoc(doc);
-    // A filtered view follows the language: the level and column choices come and go with it.
-    if (doc->filter) filter::RefreshAll();
 }
 
 void Frame::ReopenWithEncoding(Document* doc, Encoding encoding, bool reopen) {

@@ -12,7 +12,6 @@
 #include "dialogs/Palette.h"
 #include "document/Document.h"
 #include "git/Git.h"
-#include "languages/Logs.h"
 #include "large/HexView.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
@@ -20,9 +19,6 @@
 #include "panels/PanelHost.h"
 #include "plugins/UpdateBar.h"
 #include "remote/Remote.h"
-#include "search/Filter.h"
-#include "search/Find.h"
-#include "search/SearchWatch.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 #include "shell/FrameLayout.h"
@@ -66,23 +62,12 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETFOCUS: SetFocus(FocusTarget()); return 0;
         case WM_PAINT: OnPaint(); return 0;
         case WM_CLOSE:
-            if (SearchWatch* search = SearchWatch::Current()) {
-                // Sent while a search of this thread goes on: it stops, and the window closes after it.
-                search->Stop();
-                PostMessageW(hwnd, WM_CLOSE, 0, 0);
-                return 0;
-            }
             OnClose();
             return 0;
         case WM_ENABLE:
             if (wParam) HandOversMayRun();
             break;
         case WM_QUERYENDSESSION: {
-            if (SearchWatch* search = SearchWatch::Current()) {
-                // Asked in the middle of a search: not now (the question may open dialogs of its own).
-                search->Stop();
-                return 0;
-            }
             TheApp.closingAll = true;
             if (TheSettings.RestoreSession) TheApp.SaveSession();
             const bool agreed = QueryClose(true);
@@ -160,7 +145,6 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam != 1) CheckDisk(nullptr);
             else if (Document* active = ActiveDoc()) CheckDisk(active);
             return 0;
-        case kMsgFindBatch: ApplyFindBatch(this, lParam); return 0;
         case kMsgPanelsChanged:
             if (panelHost) panelHost->ApplyMode();
             Layout();
@@ -201,7 +185,6 @@ void Frame::OnDestroy() {
     PaletteFrameClosed(this);
     preview::FrameClosed(this);
     LargeFile::FrameClosed(this);
-    filter::CloseFrame(this);
     ext::AiFrameClosed(this);
     ext::UpdateBarFrameClosed(this);
     ext::GitFrameClosed(this);
@@ -338,7 +321,6 @@ void Frame::OnTimer(UINT_PTR id) {
             if (!view.hwnd) break;
             const ModeLayout& layout = TheSettings.Layouts[mode];
             text::HighlightWord(view, layout.SmartHighlight && mode != UiMode::Simple);
-            if (layout.SpellCheck && mode != UiMode::Simple) view.CheckSpelling(true);
             EachPart([](WindowPart& part) { part.ViewSettled(); });
             break;
         }
@@ -354,7 +336,7 @@ void Frame::OnTimer(UINT_PTR id) {
                     // once; reloading it could only fail, every second.
                     if (doc->monitoring && !doc->largeFile && !doc->modified && doc->ChangedOnDisk() &&
                         FileExists(doc->path)) {
-                        bool appended = logs::AppendTail(this, doc);
+                        bool appended = false;
                         EachPart([&](WindowPart& part) { appended = appended || part.FollowedFileGrew(doc); });
                         if (!appended) ReloadDoc(doc, doc->encoding, false);
                     }
@@ -394,11 +376,6 @@ HWND Frame::FocusTarget() {
         if (terminal->holdsFocus && terminal->view.hwnd && terminal->hwnd &&
             (GetWindowLongPtrW(terminal->hwnd, GWL_STYLE) & WS_VISIBLE))
             return terminal->view.hwnd;
-    }
-    if (FilterBar* bar = FilterBar::For(this, activePane, false)) {
-        if (bar->hwnd && bar->lastFocus && IsWindowVisible(bar->hwnd) && IsChild(bar->hwnd, bar->lastFocus) &&
-            IsWindowVisible(bar->lastFocus) && IsWindowEnabled(bar->lastFocus))
-            return bar->lastFocus;
     }
     if (AiState* ai = ext::AiStateOf(this)) {
         HWND remembered = ai->review.remembered;

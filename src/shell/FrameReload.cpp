@@ -14,7 +14,6 @@
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "git/Git.h"
-#include "languages/Logs.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "remote/Remote.h"
@@ -151,7 +150,11 @@ void Frame::CheckDisk(Document* only) {
             continue;
         }
 
-        if (doc->monitoring && !doc->modified && logs::AppendTail(this, doc)) continue;
+        if (doc->monitoring && !doc->modified) {
+            bool appended = false;
+            EachPart([&](WindowPart& part) { appended = appended || part.FollowedFileGrew(doc); });
+            if (appended) continue;
+        }
         if (!doc->modified && (TheSettings.AutoReload || doc->monitoring)) {
             ReloadDoc(doc, doc->encoding, false);
             continue;

@@ -12,7 +12,6 @@
 #include "document/Encoding.h"
 #include "document/Languages.h"
 #include "git/Git.h"
-#include "languages/Csv.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "panels/PanelHost.h"
@@ -161,7 +160,6 @@ void Frame::UpdateStatus() {
         const sptr_t pos = v.Call(SCI_GETCURRENTPOS);
         position = PositionText(v.Call(SCI_LINEFROMPOSITION, pos), v.Call(SCI_GETCOLUMN, pos));
     }
-    position += csv::ColumnStatus(this);
     std::wstring length = large ? largeExtra : std::wstring();
     EachPart([&](WindowPart& part) { part.StatusTexts(position, length); });
     statusBar.SetText(kStatusPosition, position);

@@ -17,7 +17,6 @@
 #include "remote/RemoteFile.h"
 #include "remote/Remote.h"
 #include "scripting/Scripting.h"
-#include "search/Filter.h"
 #include "shell/App.h"
 #include "shell/Commands.h"
 #include "shell/Frame.h"
@@ -125,7 +124,6 @@ void Frame::ActivateTab(int p, int i, bool focus) {
     pane.view.Attach(doc);
     pane.view.RestoreViewState(pane.tabs[i].state);
     LargeFile::Activated(this);
-    filter::Refresh(this);
     EachPart([p, doc](WindowPart& part) { part.DocumentAttached(p, doc); });
     activePane = p;
     SetActivePaneFlags();

@@ -16,7 +16,6 @@
 #include "panels/ClipboardHistory.h"
 #include "plugins/UpdateBar.h"
 #include "plugins/Workers.h"
-#include "search/Filter.h"
 #include "shell/App.h"
 #include "shell/CommandLine.h"
 #include "shell/CommandTable.h"
@@ -448,7 +447,6 @@ bool PreTranslateMessage(App& app, MSG& msg) {
         }
     }
 
-    if (filter::PreTranslate(msg)) return true;
     if (LargeFile::PreTranslate(msg)) return true;
     if (ext::LspPreTranslate(msg)) return true;
     if (ext::AiPreTranslate(msg)) return true;

@@ -188,6 +188,32 @@ TEST_F(SpellingTest, IgnoreAllLastsTheRunAndAddOutlivesIt) {
     EXPECT_EQ(words, "Quuxly\r\n");
 }
 
+// A window marks the misspellings of its active view once the view rests (its highlight timer), when
+// its mode's switch is on; Simple mode never does.
+TEST_F(SpellingTest, AWindowMarksItsViewOnceItRests) {
+    struct Case {
+        const char* name;
+        UiMode mode;
+        bool on;
+        Runs marked;
+    } cases[] = {
+        {"Advanced, on", UiMode::Advanced, true, {{0, 3}, {4, 8}}},
+        {"Advanced, off", UiMode::Advanced, false, {}},
+        {"Expert, on", UiMode::Expert, true, {{0, 3}, {4, 8}}},
+        {"Simple, on", UiMode::Simple, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DestroyWindows();
+        frame_ = NewFrameWithUntitled(c.mode, 1400, 700);
+        ASSERT_NE(frame_, nullptr);
+        TheSettings.Layouts[c.mode].SpellCheck = c.on;
+        ShowMarked(frame_, "text", "Teh wrod here.\n");
+        SendMessageW(frame_->hwnd, WM_TIMER, kTimerHighlight, 0);
+        EXPECT_EQ(Marked(), c.marked);
+    }
+}
+
 // The remembered word answers one choice, and only while its range still holds it.
 TEST_F(SpellingTest, AStaleMenuWordIsNeverAdded) {
     Check("text", "one wrod here\n");

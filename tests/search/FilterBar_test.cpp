@@ -6,6 +6,7 @@
 
 #include "support/WindowTest.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "shell/BarDrawing.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
+#include "shell/Startup.h"
 #include "support/TestSupport.h"
 
 using namespace filter;
@@ -404,6 +406,25 @@ TEST_F(FilterBarTest, KeysThroughPreTranslate) {
     EXPECT_EQ(Visible(), "111");
 }
 
+// The window hands a bar its keys from the message loop, before the window's shortcuts, and gives the
+// focus back to the bar's control that had it when the window is given the focus.
+TEST_F(FilterBarTest, TheWindowGivesItsBarKeysAndFocus) {
+    Document* doc = Open("ab\ncd");
+    FilterBar* bar = FilterBy(L"ab");
+    ASSERT_EQ(testsupport::GiveFocus(frame->hwnd, bar->modeCombo), bar->modeCombo);
+    SetFocus(nullptr);
+    SendMessageW(frame->hwnd, WM_SETFOCUS, 0, 0);
+    EXPECT_EQ(GetFocus(), bar->modeCombo);
+
+    MSG tab{bar->modeCombo, WM_KEYDOWN, VK_TAB, 1};
+    EXPECT_TRUE(PreTranslateMessage(TheApp, tab));
+    EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), bar->matchCaseBox);
+    MSG escape{bar->edit, WM_KEYDOWN, VK_ESCAPE, 1};
+    EXPECT_TRUE(PreTranslateMessage(TheApp, escape));
+    EXPECT_FALSE(doc->filter);
+    EXPECT_EQ(Visible(), "11");
+}
+
 // Typing in a document above 1 MiB waits for a pause: 150 ms, 250 ms from 64 MiB, 400 ms in
 // large-file mode; option changes and smaller documents filter at once.
 TEST_F(FilterBarTest, TypingWaitsInLongDocuments) {
@@ -621,6 +642,44 @@ TEST_F(FilterBarTest, ClosingWhileThePoolScans) {
     EXPECT_LE(slowReadings, 8) << "the wait gives up after 500 ms";
     EXPECT_FALSE(IsWindow(barWindow));
     EXPECT_EQ(FilterBar::For(frame, 0, false), nullptr);
+}
+
+// A window's bars are its own: destroying the window stops its pass and frees its bars, while another
+// window's bar on the same document stays and keeps filtering.
+TEST_F(FilterBarTest, AWindowsBarsGoWithTheWindow) {
+    std::string text;
+    while (text.size() < 3'000'000) text += "a line to scan keep\nanother one\n";
+    Document* doc = Open(text);
+    FilterBar* bar = FilterBy(L"");
+    Frame* other = NewFrameWithUntitled(UiMode::Expert, 1000, 700);
+    ASSERT_NE(other, nullptr);
+    other->ShowDoc(doc, true, -1, false);
+    Pump();
+    FilterBar* kept = FilterBar::For(other, 0, false);
+    ASSERT_TRUE(kept && kept->hwnd) << "the other window shows the document's filter too";
+    ASSERT_NE(kept, bar);
+
+    struct Held {
+        Held() { Pool::Get().HoldForTests(true); }
+        ~Held() { Pool::Get().HoldForTests(false); }
+    } held;
+    SetWindowTextW(bar->edit, L"keep");
+    SendMessageW(bar->hwnd, WM_TIMER, kTimerDebounce, 0);
+    ASSERT_TRUE(bar->job && bar->job->usePool);
+    ASSERT_GT(Pool::Get().QueuedForTests(), 0u);
+    for (FilterBar* each : FilterBars())
+        if (each != bar) each->job.reset();  // only the closing window's pass is queued
+    const HWND barWindow = bar->hwnd;
+
+    DestroyWindow(frame->hwnd);
+    Pump();
+    frame = nullptr;
+    EXPECT_EQ(Pool::Get().QueuedForTests(), 0u) << "the closing window's pass is dropped";
+    EXPECT_FALSE(IsWindow(barWindow));
+    EXPECT_EQ(std::count(FilterBars().begin(), FilterBars().end(), bar), 0) << "its bar is freed";
+    EXPECT_EQ(FilterBars(), std::vector<FilterBar*>{kept});
+    EXPECT_EQ(FilterBar::For(other, 0, false), kept);
+    EXPECT_TRUE(IsWindow(kept->hwnd));
 }
 
 }  // namespace

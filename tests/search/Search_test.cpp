@@ -18,6 +18,7 @@
 #include "base/Translate.h"
 #include "document/FindFlags.h"
 #include "search/SearchWatch.h"
+#include "shell/App.h"
 #include "support/WindowTest.h"
 
 namespace {
@@ -682,6 +683,28 @@ TEST_F(ViewSearchTest, LongCommandsAnswerAndStopOnEsc) {
     g_frame = nullptr;
     g_typeInto = nullptr;
     DestroyWindow(probe);
+}
+
+// A window asked to close in the middle of a search of its thread stops the search and closes after it;
+// asked whether the session may end, it answers not now and stops the search.
+TEST_F(ViewSearchTest, ACloseWaitsForTheSearchItStops) {
+    TheApp.closingAll = false;
+    {
+        SearchWatch watch(frame, SearchWatch::Activity::Searching, 100);
+        EXPECT_EQ(SendMessageW(frame->hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 0);
+        EXPECT_TRUE(watch.Stopped());
+        EXPECT_FALSE(TheApp.closingAll);
+    }
+    const HWND window = frame->hwnd;
+    {
+        SearchWatch watch(frame, SearchWatch::Activity::Replacing, 100);
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(watch.Stopped());
+        EXPECT_TRUE(IsWindow(window)) << "not closed while the search runs";
+    }
+    testsupport::Pump();
+    EXPECT_FALSE(IsWindow(window)) << "closed after it";
+    frame = nullptr;
 }
 
 // ---- Against outside references ----

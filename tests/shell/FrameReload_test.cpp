@@ -345,8 +345,14 @@ TEST_F(FrameReloadTest, AFollowedFileIsReloadedWithoutAskingAndShowsItsEnd) {
         EXPECT_EQ(view.Call(SCI_GETCURRENTPOS), s.atEnd ? view.Call(SCI_GETLENGTH) : 0);
     }
 
-    // The once-a-second follow works even while detection is off.
+    // The once-a-second follow works even while detection is off: a file that grew is appended to,
+    // keeping the reader's place, and one rewritten is read again.
     TheSettings.DetectChanges = false;
+    view.Call(SCI_GOTOPOS, 0);
+    Rewrite(doc->path, Numbered(10, "new") + Numbered(5, "tock"));
+    SendMessageW(frame->hwnd, WM_TIMER, kTimerTick, 0);
+    EXPECT_EQ(Text(doc), Numbered(10, "new") + Numbered(5, "tock"));
+    EXPECT_EQ(view.Call(SCI_GETCURRENTPOS), 0) << "appended, not read again";
     Rewrite(doc->path, "tick\n");
     SendMessageW(frame->hwnd, WM_TIMER, kTimerTick, 0);
     EXPECT_EQ(Text(doc), "tick\n");
