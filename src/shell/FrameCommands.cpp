@@ -31,8 +31,6 @@
 #include "git/Git.h"
 #include "languages/Csv.h"
 #include "languages/Logs.h"
-#include "large/HexView.h"
-#include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "markdown/MarkdownCommands.h"
 #include "markdown/Preview.h"
@@ -63,16 +61,6 @@ using namespace idrange;
 namespace {
 
 bool InRange(int id, int first, int last) { return id >= first && id <= last; }
-
-// The hex view of the pane that has the focus is offered the command; the other pane's is not.
-bool HexStep(Frame* frame, int id) {
-    const HWND focus = GetFocus();
-    for (int pane = 0; pane < 2; ++pane) {
-        HexView* hex = HexView::For(frame, pane, false);
-        if (hex && hex->hwnd && hex->hwnd == focus && IsWindowVisible(hex->hwnd)) return HexView::Command(frame, id);
-    }
-    return false;
-}
 
 bool PreviewStep(Frame* frame, int id) {
     Preview* preview = preview::For(frame, false);
@@ -147,9 +135,7 @@ std::vector<CommandModule> DefaultCommandModules() {
     return {
         {"terminal", ext::TerminalCommand},
         {"remote", ext::RemoteCommand},
-        {"hex", HexStep},
         {"preview", PreviewStep},
-        {"large", LargeFile::Command},
         {"filter", filter::Command},
         {"logs", LogsStep},
         {"csv", csv::OnCommand},
@@ -770,12 +756,6 @@ void Frame::RunOwnCommand(int id) {
             }
             break;
         case cmd::ViewDistractionFree: SetDistractionFree(!distractionFree); break;
-        case cmd::ViewHex:
-            HexView::Toggle(this);
-            ext::GitUpdate(this);
-            ext::LspSync(this);
-            EachPart([](WindowPart& part) { part.ContextChanged(); });
-            break;
         case cmd::ViewMonitor:
             if (!hasPath) break;
             d->monitoring = !d->monitoring;
@@ -1122,7 +1102,6 @@ bool Frame::IsChecked(int id) {
         case cmd::ViewTransparent: return TheSettings.Opacity < 100;
         case cmd::ViewFullScreen: return fullScreen && !distractionFree;
         case cmd::ViewDistractionFree: return distractionFree;
-        case cmd::ViewHex: return HexView::Shown(this);
         case cmd::ViewMonitor: return d && d->monitoring;
         case cmd::ViewSplit: return split;
         case cmd::ViewSplitHorizontal: return splitHorizontal;
@@ -1143,7 +1122,6 @@ bool Frame::IsChecked(int id) {
 bool Frame::IsEnabled(int id) {
     Document* d = ActiveDoc();
     EditorView& v = panes[activePane].view;
-    if (d && d->largeFile && (id == cmd::EditSelectAll || LargeFile::Blocked(this, id))) return false;
     for (auto& part : parts_)
         if (part && part->Blocks(id)) return false;
     for (auto& part : parts_)
@@ -1197,7 +1175,6 @@ bool Frame::IsEnabled(int id) {
         case cmd::ViewMarkdownPreview:
         case cmd::ViewMarkdownReadingView:
         case cmd::FileExportHtml: return markdown;
-        case cmd::FileEditWholeFile: return d && d->largeFile != nullptr;
         default: return true;
     }
 }

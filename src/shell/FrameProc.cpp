@@ -13,8 +13,6 @@
 #include "document/Document.h"
 #include "git/Git.h"
 #include "languages/Logs.h"
-#include "large/HexView.h"
-#include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
@@ -200,7 +198,6 @@ void Frame::OnDestroy() {
 
     PaletteFrameClosed(this);
     preview::FrameClosed(this);
-    LargeFile::FrameClosed(this);
     filter::CloseFrame(this);
     ext::AiFrameClosed(this);
     ext::UpdateBarFrameClosed(this);
@@ -404,7 +401,6 @@ HWND Frame::FocusTarget() {
         HWND remembered = ai->review.remembered;
         if (ai->review.pending && remembered && IsWindow(remembered) && IsWindowVisible(remembered)) return remembered;
     }
-    if (HWND hex = HexView::WindowOf(this, activePane)) return hex;
     if (Preview* preview = preview::For(this, false)) {
         if (preview->hiddenPane == activePane && preview->paneWindow) return preview->paneWindow;
     }

@@ -13,7 +13,6 @@
 #include "document/Languages.h"
 #include "git/Git.h"
 #include "languages/Csv.h"
-#include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "panels/PanelHost.h"
 #include "remote/Remote.h"
@@ -151,18 +150,10 @@ void Frame::UpdateStatus() {
     Document* d = v.doc;
     if (!d || !v.hwnd) return;
 
-    std::wstring largePosition, largeExtra;
-    const bool large = LargeFile::StatusFields(this, largePosition, largeExtra);
-
-    std::wstring position;
-    if (large) {
-        position = largePosition;
-    } else {
-        const sptr_t pos = v.Call(SCI_GETCURRENTPOS);
-        position = PositionText(v.Call(SCI_LINEFROMPOSITION, pos), v.Call(SCI_GETCOLUMN, pos));
-    }
+    const sptr_t pos = v.Call(SCI_GETCURRENTPOS);
+    std::wstring position = PositionText(v.Call(SCI_LINEFROMPOSITION, pos), v.Call(SCI_GETCOLUMN, pos));
     position += csv::ColumnStatus(this);
-    std::wstring length = large ? largeExtra : std::wstring();
+    std::wstring length;
     EachPart([&](WindowPart& part) { part.StatusTexts(position, length); });
     statusBar.SetText(kStatusPosition, position);
 
