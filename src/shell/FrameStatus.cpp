@@ -152,9 +152,9 @@ void Frame::UpdateStatus() {
 
     const sptr_t pos = v.Call(SCI_GETCURRENTPOS);
     std::wstring position = PositionText(v.Call(SCI_LINEFROMPOSITION, pos), v.Call(SCI_GETCOLUMN, pos));
-    position += csv::ColumnStatus(this);
     std::wstring length;
     EachPart([&](WindowPart& part) { part.StatusTexts(position, length); });
+    position += csv::ColumnStatus(this);
     statusBar.SetText(kStatusPosition, position);
 
     const sptr_t selections = v.Call(SCI_GETSELECTIONS);

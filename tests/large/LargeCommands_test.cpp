@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialogs/Dialogs.h"
+#include "languages/Csv.h"
 #include "shell/CommandTable.h"
 
 namespace {
@@ -236,6 +237,22 @@ TEST_F(LargeCommandsTest, StatusTextsWhileCountingAndAfter) {
     s.frame->RunCommand(cmd::FileNew);
     std::wstring p, e;
     EXPECT_FALSE(LargeFile::StatusFields(s.frame, p, e));
+}
+
+// A CSV file in large-file mode: the position is large-file mode's, with the column's name after it.
+TEST_F(LargeCommandsTest, ACsvFileShowsItsColumnAfterTheLargeFilePosition) {
+    Shown s = WriteAndShowLarge(L"people.csv", "name,age\n" + NumberedLines("ann", 0, 150000));
+    ASSERT_NE(s.lf, nullptr);
+    ASSERT_TRUE(s.doc->language && s.doc->language->id == "csv");
+    s.view->SetSel(0, 0);
+    auto [position, extra] = Status(s);
+    const std::wstring column = csv::ColumnStatus(s.frame);
+    ASSERT_FALSE(column.empty());
+    s.frame->UpdateStatus();
+    std::wstring shown;
+    for (const StatusBar::Part& p : s.frame->statusBar.parts)
+        if (p.kind == kStatusPosition) shown = p.text;
+    EXPECT_EQ(shown, position + column);
 }
 
 TEST_F(LargeCommandsTest, SummaryFollowTheEndAndTheFirstActivationNotice) {
