@@ -16,7 +16,7 @@
 #include "large/HexView.h"
 #include "search/Find.h"
 #include "shell/CommandTable.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -71,16 +71,18 @@ bool ParseHexBytes(std::wstring_view text, std::string& out) {
 
 // ---- Commands ----
 
-bool HexView::Command(Frame* frame, int id) {
+bool HexView::Command(WindowHost* frame, int id) {
+    const HWND focus = GetFocus();
     for (int pane = 0; pane < 2; ++pane) {
         HexView* view = For(frame, pane, false);
-        if (view && view->Visible() && GetFocus() == view->hwnd) return view->Command(static_cast<unsigned>(id));
+        if (view && view->hwnd && view->hwnd == focus && IsWindowVisible(view->hwnd))
+            return view->Command(static_cast<unsigned>(id));
     }
     return false;
 }
 
 bool HexView::Command(unsigned id) {
-    EditorView& view = frame->panes[pane].view;
+    EditorView& view = frame->View(pane);
     switch (id) {
         case cmd::EditUndo:
         case cmd::EditRedo:
@@ -108,7 +110,7 @@ void HexView::SelectAll() {
 // ---- Writing bytes through the editing control ----
 
 bool HexView::CanEdit() {
-    EditorView& view = frame->panes[pane].view;
+    EditorView& view = frame->View(pane);
     const bool shown = doc && view.hwnd && view.doc == doc;
     if (editable && shown && !view.ReadOnly()) return true;
     const bool readOnly = doc && (doc->readOnly || (shown && view.ReadOnly()));
@@ -124,8 +126,7 @@ int64_t HexView::DocPosOfByte(int64_t offset) {
         cacheByte = cachePos = 0;
         cacheChange = doc->changeCount;
     }
-    const int64_t p = frame->panes[pane].view.Call(SCI_POSITIONRELATIVE, static_cast<uptr_t>(cachePos),
-                                                   offset - cacheByte);
+    const int64_t p = frame->View(pane).Call(SCI_POSITIONRELATIVE, static_cast<uptr_t>(cachePos), offset - cacheByte);
     if (p < 0 || (p == 0 && offset > 0)) return -1;
     cacheByte = offset;
     cachePos = p;
@@ -145,7 +146,7 @@ bool HexView::SetByte(int64_t offset, uint8_t value) {
     const std::string text = Utf8OfUnit(unit);
     const int64_t d = DocPosOfByte(offset);
     if (d < 0) return false;
-    EditorView& view = frame->panes[pane].view;
+    EditorView& view = frame->View(pane);
     const int64_t size = static_cast<int64_t>(bytes.size());
     if (offset < size) {
         const int64_t e = view.Call(SCI_POSITIONRELATIVE, static_cast<uptr_t>(d), 1);
@@ -169,7 +170,7 @@ bool HexView::DeleteBytes(int64_t first, int64_t last) {
     if (last < first) return false;
     const int64_t d = DocPosOfByte(first);
     if (d < 0) return false;
-    EditorView& view = frame->panes[pane].view;
+    EditorView& view = frame->View(pane);
     const int64_t e = view.Call(SCI_POSITIONRELATIVE, static_cast<uptr_t>(d), last - first + 1);
     if (e <= d) return false;
     view.Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(d), e);
@@ -270,7 +271,7 @@ void HexView::Paste() {
             if (byte >= 0) data.push_back(static_cast<char>(byte));
         }
     }
-    EditorView& view = frame->panes[pane].view;
+    EditorView& view = frame->View(pane);
     int64_t at = std::min(anchor, caret);
     view.Call(SCI_BEGINUNDOACTION);
     for (const char byte : data)
@@ -283,7 +284,7 @@ void HexView::Paste() {
 
 void HexView::GoToOffset() {
     std::wstring value = Sprintf(L"0x%llX", caret);
-    if (!dialogs::Prompt(frame->hwnd, Tr(L"Go to Offset"), Tr(L"Offset (decimal, or hexadecimal with a 0x prefix):"),
+    if (!dialogs::Prompt(frame->Window(), Tr(L"Go to Offset"), Tr(L"Offset (decimal, or hexadecimal with a 0x prefix):"),
                          value))
         return;
     MoveCaret(ParseOffset(Trim(value)), false);

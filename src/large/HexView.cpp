@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -18,17 +18,12 @@
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
-#include "shell/Frame.h"
+#include "large/LargeParts.h"
+#include "shell/Host.h"
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"OrvaneHexView";
-
-// Every hex view by its window and pane.
-std::map<std::pair<Frame*, int>, HexView*>& HexViews() {
-    static std::map<std::pair<Frame*, int>, HexView*> views;
-    return views;
-}
 
 // The user's choice, per document id, to show it as hex. Lives for the process.
 std::unordered_map<int, bool>& HexFlags() {
@@ -117,9 +112,15 @@ int WheelNotches(int& rest, int delta) {
 
 // ---- The views of a window ----
 
-HexView::HexView(Frame* owner, int paneIndex) : frame(owner), pane(paneIndex), element(10, Tr(L"Hex view")) {}
+HexView::HexView(WindowHost* owner, int paneIndex) : frame(owner), pane(paneIndex), element(10, Tr(L"Hex view")) {}
 
 HexView::~HexView() {
+    if (hwnd) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        access::Detach(hwnd);
+        DestroyWindow(hwnd);
+        hwnd = nullptr;
+    }
     if (font) DeleteObject(font);
 }
 
@@ -130,21 +131,21 @@ int HexView::HexFlagOf(int docId) {
 
 void HexView::ForgetFlagsForTests() { HexFlags().clear(); }
 
-HexView* HexView::For(Frame* frame, int pane, bool create) {
-    const auto found = HexViews().find({frame, pane});
-    if (found != HexViews().end()) return found->second;
-    if (!create || !frame || !frame->hwnd || !RegisterHexClass()) return nullptr;
-    auto* view = new HexView(frame, pane);
-    CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_VSCROLL | WS_TABSTOP, 0, 0, 0, 0, frame->hwnd,
-                    nullptr, GetModuleHandleW(nullptr), view);
-    if (!view->hwnd) {
-        delete view;
-        return nullptr;
-    }
+HexView* HexView::For(WindowHost* frame, int pane, bool create) {
+    HexPart* part = HexPart::Of(frame);
+    if (!part || pane < 0 || pane > 1) return nullptr;
+    std::unique_ptr<HexView>& slot = part->views[pane];
+    if (slot && !slot->hwnd) slot.reset();  // its window was destroyed without it
+    if (slot) return slot.get();
+    if (!create || !frame->Window() || !RegisterHexClass()) return nullptr;
+    auto view = std::make_unique<HexView>(frame, pane);
+    CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_VSCROLL | WS_TABSTOP, 0, 0, 0, 0,
+                    frame->Window(), nullptr, GetModuleHandleW(nullptr), view.get());
+    if (!view->hwnd) return nullptr;
     SetExplorerTheme(view->hwnd, CurrentTheme().dark);
     SetTimer(view->hwnd, kTimerPoll, kPollMs, nullptr);
-    HexViews()[{frame, pane}] = view;
-    return view;
+    slot = std::move(view);
+    return slot.get();
 }
 
 void HexView::Show(Document* document) {
@@ -157,49 +158,50 @@ void HexView::Show(Document* document) {
     Reload();
 }
 
-void HexView::Place(Frame* frame) {
+void HexView::Place(WindowHost* frame) {
     if (!frame) return;
     for (int i = 0; i < 2; ++i) {
-        Frame::Pane& p = frame->panes[i];
-        const bool inUse = i == 0 || frame->split;
-        Document* d = p.view.doc;
-        const bool show = inUse && d && p.view.hwnd && frame->mode == UiMode::Expert && !d->largeFile && HexWanted(d);
+        EditorView& editor = frame->View(i);
+        const bool inUse = i == 0 || frame->Split();
+        Document* d = editor.doc;
+        const bool show = inUse && d && editor.hwnd && frame->Mode() == UiMode::Expert && !d->largeFile && HexWanted(d);
         HexView* view = For(frame, i, show);
         if (!view) continue;
         const HWND focus = GetFocus();
         if (show) {
             const bool wasHidden = !view->Visible();
             if (view->doc != d || view->docId != d->id) view->Show(d);
-            const RECT& r = p.editorRect;
+            const RECT r = frame->EditorRect(i);
             SetWindowPos(view->hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                          SWP_NOACTIVATE | SWP_NOZORDER | SWP_SHOWWINDOW);
-            ShowWindow(p.view.hwnd, SW_HIDE);
-            if (focus == p.view.hwnd || (wasHidden && i == frame->activePane)) SetFocus(view->hwnd);
+            ShowWindow(editor.hwnd, SW_HIDE);
+            if (focus == editor.hwnd || (wasHidden && i == frame->ActivePane())) SetFocus(view->hwnd);
         } else if (view->Visible()) {
             ShowWindow(view->hwnd, SW_HIDE);
             if (inUse) {
-                ShowWindow(p.view.hwnd, SW_SHOWNA);
-                if (focus == view->hwnd) SetFocus(p.view.hwnd);
+                ShowWindow(editor.hwnd, SW_SHOWNA);
+                if (focus == view->hwnd) SetFocus(editor.hwnd);
             }
         }
     }
 }
 
-bool HexView::Shown(Frame* frame) {
-    HexView* view = frame ? For(frame, frame->activePane, false) : nullptr;
+bool HexView::Shown(WindowHost* frame) {
+    HexView* view = frame ? For(frame, frame->ActivePane(), false) : nullptr;
     return view && view->Visible();
 }
 
-void HexView::Toggle(Frame* frame) {
+void HexView::Toggle(WindowHost* frame) {
     if (!frame) return;
-    Frame::Tab* tab = frame->panes[frame->activePane].CurrentTab();
-    if (!tab || !tab->doc) return;
-    HexFlags()[tab->doc->id] = !Shown(frame);
+    const int pane = frame->ActivePane();
+    const Document* doc = frame->TabDoc(pane, frame->ActiveTab(pane));
+    if (!doc) return;
+    HexFlags()[doc->id] = !Shown(frame);
     Place(frame);
-    if (Shown(frame)) SetFocus(For(frame, frame->activePane, false)->hwnd);
+    if (Shown(frame)) SetFocus(For(frame, pane, false)->hwnd);
 }
 
-HWND HexView::WindowOf(Frame* frame, int pane) {
+HWND HexView::WindowOf(WindowHost* frame, int pane) {
     HexView* view = For(frame, pane, false);
     return view && view->Visible() ? view->hwnd : nullptr;
 }
@@ -592,7 +594,7 @@ LRESULT HexView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (wParam != kTimerPoll || !Visible()) return 0;
             // A pane that no longer shows the document (its tab closed) is placed afresh first.
-            if (frame && frame->panes[pane].view.doc != doc) Place(frame);
+            if (frame && frame->View(pane).doc != doc) Place(frame);
             else Reload();
             return 0;
         case WM_DPICHANGED_AFTERPARENT:
@@ -617,11 +619,10 @@ LRESULT CALLBACK HexView::StaticWndProc(HWND window, UINT message, WPARAM wParam
     auto* view = reinterpret_cast<HexView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!view) return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
+        // Destroyed with its parent, before its part let it go: the part drops it at the next look.
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         access::Detach(window);
-        const auto found = HexViews().find({view->frame, view->pane});
-        if (found != HexViews().end() && found->second == view) HexViews().erase(found);
-        delete view;
+        view->hwnd = nullptr;
         return DefWindowProcW(window, message, wParam, lParam);
     }
     return view->WndProc(message, wParam, lParam);

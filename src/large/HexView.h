@@ -2,7 +2,8 @@
 // cells, characters), laid over the pane's editor view in an Expert window. It holds a copy of the
 // document's text in the document's encoding, follows the document by polling its change count, and
 // changes single-byte documents only through the pane's editing control, so undo, the modified state
-// and saving see ordinary edits. The main window places it, toggles it and offers it its commands.
+// and saving see ordinary edits. Its window part (LargeParts.h) places it, toggles it and offers it the
+// window's commands.
 #pragma once
 #include <windows.h>
 
@@ -16,7 +17,7 @@
 #include "panels/Access.h"
 
 class Document;
-class Frame;
+class WindowHost;
 
 // The character shown for each byte value of an encoding.
 using HexGlyphs = std::array<wchar_t, 256>;
@@ -45,7 +46,7 @@ public:
     // Copy takes at most this many bytes past the first.
     static constexpr int64_t kCopyLimit = 0x1000000;
 
-    Frame* frame = nullptr;
+    WindowHost* frame = nullptr;
     int32_t pane = 0;
     HWND hwnd = nullptr;
     Document* doc = nullptr;
@@ -72,25 +73,27 @@ public:
     access::Element element;
     std::wstring lastStatus;
 
-    HexView(Frame* owner, int paneIndex);
+    HexView(WindowHost* owner, int paneIndex);
+    // Destroys its window, if it still has one.
     ~HexView();
     HexView(const HexView&) = delete;
     HexView& operator=(const HexView&) = delete;
 
-    // ---- What the main window calls ----
-    // The pane's hex view; with create, made (window and all) when there is none yet. Null when absent
-    // or when its window could not be made.
-    static HexView* For(Frame* frame, int pane, bool create);
+    // ---- What the window's part calls ----
+    // The pane's hex view, kept by the window's part; with create, made (window and all) when there is
+    // none yet. Null when absent, when the window has no part, or when its window could not be made.
+    static HexView* For(WindowHost* frame, int pane, bool create);
     // Decides for both panes whether the hex view is shown over the editor, and places it.
-    static void Place(Frame* frame);
+    static void Place(WindowHost* frame);
     // The active pane's hex view exists and is visible.
-    static bool Shown(Frame* frame);
+    static bool Shown(WindowHost* frame);
     // Turns the active document's hex flag over and places again.
-    static void Toggle(Frame* frame);
+    static void Toggle(WindowHost* frame);
     // The pane's hex view window while it is shown, else null.
-    static HWND WindowOf(Frame* frame, int pane);
-    // Runs a command in the hex view that has the keyboard focus; false when it did not.
-    static bool Command(Frame* frame, int id);
+    static HWND WindowOf(WindowHost* frame, int pane);
+    // Runs a command in the shown hex view that has the keyboard focus; false when none has it or the
+    // view left the command to the window.
+    static bool Command(WindowHost* frame, int id);
     // The user's choice to show a document as hex, when there is one: 1 on, 0 off, -1 none.
     static int HexFlagOf(int docId);
     // Forgets every choice (document ids start again in tests).

@@ -3,14 +3,16 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "large/LargeFile.h"
+#include "large/LargeParts.h"
 #include "shell/BarDrawing.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace largebar {
 
@@ -58,25 +60,38 @@ namespace {
 constexpr wchar_t kBarClass[] = L"OrvaneLargeBar";
 constexpr int kStaleValue = -1;
 
-EditorView* PaneView(Frame* frame, int pane) {
+EditorView* PaneView(WindowHost* frame, int pane) {
     if (!frame || pane < 0 || pane > 1) return nullptr;
-    EditorView& view = frame->panes[pane].view;
+    EditorView& view = frame->View(pane);
     return view.hwnd && view.doc && view.doc->largeFile ? &view : nullptr;
 }
 
 }  // namespace
 
-LargeBar::LargeBar() : element(3 /* ROLE_SYSTEM_SCROLLBAR */, Tr(L"Position in the file")) {}
+LargeBar::LargeBar() : element(3 /* ROLE_SYSTEM_SCROLLBAR */, Tr(L"Position in the file")) {
+    LargeBars().push_back(this);
+}
+
+LargeBar::~LargeBar() {
+    std::erase(LargeBars(), this);
+    if (!hwnd) return;
+    access::Detach(hwnd);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd);
+    hwnd = nullptr;
+}
 
 std::vector<LargeBar*>& LargeBars() {
     static std::vector<LargeBar*> bars;
     return bars;
 }
 
-LargeBar* LargeBar::For(Frame* frame, int pane, bool create) {
-    for (LargeBar* bar : LargeBars())
-        if (bar->frame == frame && bar->pane == pane) return bar;
-    if (!create || !frame || !frame->hwnd) return nullptr;
+LargeBar* LargeBar::For(WindowHost* frame, int pane, bool create) {
+    LargePart* part = LargePart::Of(frame);
+    if (!part || pane < 0 || pane > 1) return nullptr;
+    std::unique_ptr<LargeBar>& slot = part->bars[pane];
+    if (slot) return slot.get();
+    if (!create || !frame->Window()) return nullptr;
     static const bool registered = [] {
         WNDCLASSW wc{};
         wc.lpfnWndProc = WndProc;
@@ -86,12 +101,12 @@ LargeBar* LargeBar::For(Frame* frame, int pane, bool create) {
         return RegisterClassW(&wc) != 0;
     }();
     (void)registered;
-    auto* bar = new LargeBar();
+    slot = std::make_unique<LargeBar>();
+    LargeBar* bar = slot.get();
     bar->frame = frame;
     bar->pane = pane;
-    CreateWindowExW(0, kBarClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, frame->hwnd, nullptr,
+    CreateWindowExW(0, kBarClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, frame->Window(), nullptr,
                     GetModuleHandleW(nullptr), bar);
-    LargeBars().push_back(bar);
     bar->Update();
     return bar;
 }
@@ -268,8 +283,8 @@ LRESULT CALLBACK LargeBar::WndProc(HWND window, UINT message, WPARAM wParam, LPA
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     case WM_MOUSEWHEEL:
-        if (bar->frame && bar->frame->panes[bar->pane].view.hwnd)
-            return SendMessageW(bar->frame->panes[bar->pane].view.hwnd, message, wParam, lParam);
+        if (bar->frame && bar->frame->View(bar->pane).hwnd)
+            return SendMessageW(bar->frame->View(bar->pane).hwnd, message, wParam, lParam);
         return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -1,7 +1,8 @@
 // The scroll bar of a pane that shows a large file: a custom-drawn child window at the right edge of
 // the pane's editor that shows and sets the place in the whole file (the editing control's own bar only
 // knows the loaded window), draws the progress of line counting as a thin stripe, pages while held and
-// tells screen readers the place as a percentage. One per window and pane, living as long as its window.
+// tells screen readers the place as a percentage. One per window and pane, kept by the window's
+// large-file part (LargeParts.h) as long as the window lives.
 #pragma once
 #include <windows.h>
 
@@ -10,7 +11,7 @@
 
 #include "panels/Access.h"
 
-class Frame;
+class WindowHost;
 
 namespace largebar {
 
@@ -48,7 +49,7 @@ constexpr int kMinThumb = 24;  // pixels at 96 dpi
 }  // namespace largebar
 
 struct LargeBar {
-    Frame* frame = nullptr;
+    WindowHost* frame = nullptr;
     int pane = 0;
     HWND hwnd = nullptr;
     bool hover = false;
@@ -59,9 +60,14 @@ struct LargeBar {
     access::Element element;
 
     LargeBar();
+    // Destroys its window.
+    ~LargeBar();
+    LargeBar(const LargeBar&) = delete;
+    LargeBar& operator=(const LargeBar&) = delete;
 
-    // The bar of a window's pane; made (with its window) when there is none and create is set.
-    static LargeBar* For(Frame* frame, int pane, bool create);
+    // The bar of a window's pane; made (with its window) when there is none and create is set. Null
+    // for a window without the large-file part.
+    static LargeBar* For(WindowHost* frame, int pane, bool create);
     // The place of the pane's view in its large file; false without a large file or with an empty window.
     bool Range(largebar::Range& out) const;
     // The client rectangle and the thumb in it; false when there is no thumb.
@@ -76,5 +82,5 @@ struct LargeBar {
     static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
-// Every large-file scroll bar of the process, in order of creation.
+// Every large-file scroll bar of the process that is not destroyed yet, in order of creation.
 std::vector<LargeBar*>& LargeBars();

@@ -1,4 +1,4 @@
-// The main window's hooks into large-file mode: the commands it carries out itself (copy, go to,
+// The window's hooks into large-file mode: the commands it carries out itself (copy, go to,
 // following the end, the summary, loading the whole file to edit), the commands it refuses and their
 // words, the status-bar texts, the notice of a first activation, and reloading from disk.
 #include <algorithm>
@@ -14,7 +14,7 @@
 #include "large/LargeRead.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -45,9 +45,9 @@ Refusal RefusalOf(int id) {
 }
 
 // The active pane's view when its document is in large-file mode and is the window's active document.
-EditorView* ActiveLargeView(Frame* frame) {
+EditorView* ActiveLargeView(WindowHost* frame) {
     if (!frame) return nullptr;
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     if (!view.doc || !view.doc->largeFile || frame->ActiveDoc() != view.doc) return nullptr;
     return &view;
 }
@@ -57,20 +57,20 @@ std::wstring LinesText(const LargeFile& lf, const wchar_t* counting, const wchar
     return ::Format(counted, FormatNumber(lf.KnownLineCount()));
 }
 
-void Summary(Frame* frame, Document* doc, const LargeFile& lf) {
+void Summary(WindowHost* frame, Document* doc, const LargeFile& lf) {
     frame->Notify(doc->DisplayName() + L": " + FormatSize(lf.size) + L", " +
                       LinesText(lf, L"lines still being counted (%d%%)", L"{0} lines") + L", " +
                       EncodingName(doc->encoding) + L", " + LineEndingName(doc->eolMode) + L".",
                   kLongNoticeMs);
 }
 
-void Monitor(Frame* frame, EditorView& view, Document* doc) {
+void Monitor(WindowHost* frame, EditorView& view, Document* doc) {
     doc->monitoring = !doc->monitoring;
     if (doc->monitoring) doc->largeFile->GoEnd(view);
     frame->Notify(::Format(doc->monitoring ? L"Following the end of {0} as it grows." : L"No longer following the end of {0}.",
                          doc->DisplayName()),
                   kNoticeMs);
-    LargeFile::RefreshBar(frame, frame->activePane);
+    LargeFile::RefreshBar(frame, frame->ActivePane());
 }
 
 // The name Load to Edit asks about: the title, the remote file's name, the file name, or "Untitled n".
@@ -82,11 +82,11 @@ std::wstring QuestionName(const Document* doc) {
 
 }  // namespace
 
-bool LargeFile::Blocked(Frame* frame, int id) {
+bool LargeFile::Blocked(WindowHost* frame, int id) {
     if (!frame) return false;
     const Document* doc = frame->ActiveDoc();
     if (!doc || !doc->largeFile) return false;
-    if (id == cmd::ViewSplit && frame->split) return false;  // un-splitting stays possible
+    if (id == cmd::ViewSplit && frame->Split()) return false;  // un-splitting stays possible
     return RefusalOf(id) != Refusal::None;
 }
 
@@ -103,7 +103,7 @@ std::wstring LargeFile::BlockedText(int id) {
     return {};
 }
 
-bool LargeFile::Command(Frame* frame, int id) {
+bool LargeFile::Command(WindowHost* frame, int id) {
     EditorView* view = ActiveLargeView(frame);
     if (!view) return false;
     Document* doc = view->doc;
@@ -127,7 +127,7 @@ bool LargeFile::Command(Frame* frame, int id) {
     return true;
 }
 
-void LargeFile::Copy(Frame* frame, LargeFile& lf, EditorView& view) {
+void LargeFile::Copy(WindowHost* frame, LargeFile& lf, EditorView& view) {
     if (view.Call(SCI_GETSELECTIONS) > 1 || view.Call(SCI_SELECTIONISRECTANGLE)) {
         view.Call(SCI_COPY);
         return;
@@ -169,10 +169,10 @@ void LargeFile::Copy(Frame* frame, LargeFile& lf, EditorView& view) {
             if (e.lineEnd && k != last) text += eol == SC_EOL_CR ? L"\r" : eol == SC_EOL_LF ? L"\n" : L"\r\n";
         }
     }
-    if (!text.empty()) SetClipboardText(frame->hwnd, text);
+    if (!text.empty()) SetClipboardText(frame->Window(), text);
 }
 
-void LargeFile::LoadToEdit(Frame* frame, Document* doc) {
+void LargeFile::LoadToEdit(WindowHost* frame, Document* doc) {
     if (!frame || !doc || !doc->largeFile) return;
     const LargeFile& lf = *doc->largeFile;
     OpenRequest request;
@@ -191,12 +191,12 @@ void LargeFile::LoadToEdit(Frame* frame, Document* doc) {
                  L"Large-file mode views, finds and copies without it.",
                  FormatSize(2 * lf.size), FormatSize(memory.ullAvailPhys));
     const KeptDoc kept(doc);
-    if (dialogs::Ask(frame->hwnd, instruction, content, {Tr(L"&Load to Edit")}) != 0) return;
+    if (dialogs::Ask(frame->Window(), instruction, content, {Tr(L"&Load to Edit")}) != 0) return;
     // The window or the document may have closed while the question was open.
-    if (!TheApp.HasFrame(frame) || kept.Get() != doc) return;
+    if (!host::Alive(frame) || kept.Get() != doc) return;
 
     // Another window that shows the file would keep this document alive: refuse before closing anything.
-    for (Frame* other : TheApp.frames) {
+    for (WindowHost* other : host::Windows()) {
         if (other == frame) continue;
         for (Document* shown : other->OpenDocs()) {
             if (!shown->path.empty() && _wcsicmp(shown->path.c_str(), request.path.c_str()) == 0) {
@@ -218,15 +218,15 @@ void LargeFile::LoadToEdit(Frame* frame, Document* doc) {
     Document* opened = TheApp.OpenPath(request, error);
     SetCursor(cursor);
     if (opened) {
-        frame->ShowDoc(opened, true, frame->activePane, true);
+        frame->ShowDoc(opened, true, frame->ActivePane(), true);
         return;
     }
-    dialogs::ShowError(frame->hwnd, ::Format(L"Could not open {0}", FileName(request.path)), error);
+    dialogs::ShowError(frame->Window(), ::Format(L"Could not open {0}", FileName(request.path)), error);
 }
 
-bool LargeFile::StatusFields(Frame* frame, std::wstring& position, std::wstring& extra) {
+bool LargeFile::StatusFields(WindowHost* frame, std::wstring& position, std::wstring& extra) {
     if (!frame) return false;
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     if (!view.doc || !view.doc->largeFile || view.doc->largeFile->entries.empty()) return false;
     const LargeFile& lf = *view.doc->largeFile;
     const sptr_t caret = view.Call(SCI_GETCURRENTPOS);
@@ -249,13 +249,13 @@ bool LargeFile::StatusFields(Frame* frame, std::wstring& position, std::wstring&
     return true;
 }
 
-void LargeFile::Activated(Frame* frame) {
+void LargeFile::Activated(WindowHost* frame) {
     if (!frame) return;
     bool relayout = false;
     for (int pane = 0; pane < 2; ++pane) {
-        EditorView& view = frame->panes[pane].view;
+        EditorView& view = frame->View(pane);
         LargeFile* lf = view.doc && view.hwnd ? view.doc->largeFile.get() : nullptr;
-        const bool wanted = lf && (pane == 0 || frame->split);
+        const bool wanted = lf && (pane == 0 || frame->Split());
         const LargeBar* bar = LargeBar::For(frame, pane, false);
         const bool shown = bar && bar->hwnd && (GetWindowLongPtrW(bar->hwnd, GWL_STYLE) & WS_VISIBLE);
         if (shown != wanted) relayout = true;
@@ -279,10 +279,10 @@ void LargeFile::Activated(Frame* frame) {
     if (relayout) frame->Layout();
 }
 
-bool LargeFile::Reload(Frame* frame, Document* doc, std::optional<Encoding> encoding) {
+bool LargeFile::Reload(WindowHost* frame, Document* doc, std::optional<Encoding> encoding) {
     if (!doc || !doc->largeFile) return false;
     std::wstring error;
     if (doc->largeFile->Reopen(encoding, error)) return true;
-    dialogs::ShowError(frame ? frame->hwnd : nullptr, ::Format(L"Could not reload {0}", doc->DisplayName()), error);
+    dialogs::ShowError(frame ? frame->Window() : nullptr, ::Format(L"Could not reload {0}", doc->DisplayName()), error);
     return false;
 }

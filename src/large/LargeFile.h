@@ -18,7 +18,7 @@
 #include "document/Encoding.h"
 
 class Document;
-class Frame;
+class WindowHost;
 struct SearchRun;
 struct FilterRun;
 namespace filter {
@@ -96,7 +96,7 @@ public:
 
     // One place where a document is shown.
     struct View {
-        Frame* frame = nullptr;
+        WindowHost* frame = nullptr;
         int pane = 0;
         EditorView* view = nullptr;
     };
@@ -113,9 +113,9 @@ public:
     // from a rewrite.
     static constexpr uint64_t kEdgeBytes = 4096;
 
-    // The host window's timers and messages. The main window posts kMsgRefill (wParam the pane, lParam
-    // the Frame) when a view nears an end of its loaded window; the search and filter workers will
-    // post the other two.
+    // The host window's timers and messages. A window's large-file part posts kMsgRefill (wParam the
+    // pane, lParam the WindowHost) when a view nears an end of its loaded window; the search and filter
+    // workers will post the other two.
     static constexpr UINT_PTR kTimerTick = 1;   // every 150 ms: counts, line numbers, deferred refills
     static constexpr UINT_PTR kTimerDisk = 2;   // every 1000 ms: the file on disk
     static constexpr UINT kTickMs = 150;
@@ -217,10 +217,10 @@ public:
     bool StampRange(logs::Stamp& first, logs::Stamp& last);
     // Shows the first line whose time is at or after the target; false when the file has no time in
     // its first 4 MiB or none at or after the target (the view then shows the end of the file).
-    bool GoToStamp(Frame* frame, EditorView& view, const logs::Stamp& target);
+    bool GoToStamp(WindowHost* frame, EditorView& view, const logs::Stamp& target);
     // Shows the line at the offset, centred. Filtered: the line when it is shown, else the first shown
     // line after it, or a notice in the frame (when given) while the filter has not got that far.
-    void GoToOffset(Frame* frame, EditorView& view, uint64_t offset);
+    void GoToOffset(WindowHost* frame, EditorView& view, uint64_t offset);
 
     // ---- Line counting ----
     // (Re)starts counting for the current size, keeping the counted segments among the first keep
@@ -251,7 +251,7 @@ public:
     // ---- Searching the whole file (LargeFind.cpp) ----
     // Starts a search of the file from the view's selection on a thread of its own, stopping the one
     // that runs; its end is reported by SearchDone. A thread that cannot start is reported at once.
-    void StartSearch(Frame* window, EditorView& view, const SearchOptions& options, bool backward, bool countAll);
+    void StartSearch(WindowHost* window, EditorView& view, const SearchOptions& options, bool backward, bool countAll);
     // Stops the running search, if any, without a report. Waits for its thread only briefly: a thread
     // still inside one match keeps its run alive by itself and its end message is ignored.
     void StopSearch();
@@ -334,45 +334,46 @@ public:
     // GetTickCount64 by default; tests replace it.
     static TickSource filteredTicks;
 
-    // ---- The window's side (LargeFrame.cpp) ----
+    // ---- The window's side (LargeFrame.cpp), through the window's large-file part ----
     // On every full tab switch: the large-file notice and a new layout for a large-file document.
-    static void Activated(Frame* frame);
+    static void Activated(WindowHost* frame);
     // Width of the pane's large-file scroll bar, 0 when none.
-    static int BarWidth(Frame* frame, int pane);
+    static int BarWidth(WindowHost* frame, int pane);
     // Places or hides each pane's large-file scroll bar beside the editor.
-    static void Layout(Frame* frame);
-    // Destroys the large-file bars of a window being destroyed.
-    static void FrameClosed(Frame* frame);
+    static void Layout(WindowHost* frame);
+    // A pane's caret, text or scrolling changed (SC_UPDATE_* flags): its scroll bar follows, and a view
+    // near an end of its loaded window asks the host window for a refill.
+    static void ViewUpdated(WindowHost* frame, int pane, int updated);
     // The status texts of a large-file document in the active pane; false for any other document.
-    static bool StatusFields(Frame* frame, std::wstring& position, std::wstring& extra);
+    static bool StatusFields(WindowHost* frame, std::wstring& position, std::wstring& extra);
     // Find Next, Find Previous or Count (with a copy of the options) run in the background on the active
     // document when it is in large-file mode, which reports by itself; false for any other document.
-    static bool Find(Frame* frame, const SearchOptions& options, bool backward, bool count);
+    static bool Find(WindowHost* frame, const SearchOptions& options, bool backward, bool count);
     // The large-file prompt of Go To Line and Go to Offset.
-    static void GoTo(Frame* frame, EditorView& view, LargeFile& file, bool offset);
+    static void GoTo(WindowHost* frame, EditorView& view, LargeFile& file, bool offset);
     // Goes to a 1-based line and 1-based column (below 2: the line's start). A line beyond the counted
     // part waits in pendingLine, with a notice, and the tick goes there once the count reaches it.
-    static void GoToLineNumber(Frame* frame, EditorView& view, LargeFile& file, uint64_t line, int64_t column);
+    static void GoToLineNumber(WindowHost* frame, EditorView& view, LargeFile& file, uint64_t line, int64_t column);
     // Moves a large-file view to a 1-based line; false when the active document is not in large-file mode.
-    static bool GoToLine(Frame* frame, long long line, unsigned long long column);
+    static bool GoToLine(WindowHost* frame, long long line, unsigned long long column);
     // The commands unavailable while the active document is in large-file mode, and why.
-    static bool Blocked(Frame* frame, int id);
+    static bool Blocked(WindowHost* frame, int id);
     static std::wstring BlockedText(int id);
-    static bool Command(Frame* frame, int id);
+    static bool Command(WindowHost* frame, int id);
     // Copies the selection as the file's bytes decoded, the pieces of a long line joined again.
-    static void Copy(Frame* frame, LargeFile& file, EditorView& view);
+    static void Copy(WindowHost* frame, LargeFile& file, EditorView& view);
     // Asks, then opens the whole file again as an ordinary document in place of this one.
-    static void LoadToEdit(Frame* frame, Document* doc);
+    static void LoadToEdit(WindowHost* frame, Document* doc);
     // Reads a large-file document again from disk, reporting its own errors.
-    static bool Reload(Frame* frame, Document* doc, std::optional<Encoding> encoding);
-    static void RefreshBar(Frame* frame, int pane);
+    static bool Reload(WindowHost* frame, Document* doc, std::optional<Encoding> encoding);
+    static void RefreshBar(WindowHost* frame, int pane);
     // Whether the view's visible lines are close to an end of the loaded window of its large file;
     // false for a view of any other document.
     static bool NearEdge(EditorView& view);
     // The main loop's keys and clicks for a large-file view; true when used.
     static bool PreTranslate(const tagMSG& msg);
     // The view of a pane of a window, when the window still exists and the pane shows a large file.
-    static EditorView* LargeView(Frame* frame, WPARAM pane);
+    static EditorView* LargeView(WindowHost* frame, WPARAM pane);
     // After the tick merged counts or a search runs: the place's scroll bar and, when the document is
     // its window's active one, the window's status bar.
     static void RefreshPlace(const View& place);
@@ -404,7 +405,7 @@ public:
     bool noticeShown = false;      // the large-file notice was shown for this document
     uint64_t pendingLine = 0;      // a go to line waiting for the count; 0 none
     std::shared_ptr<SearchRun> search;  // the running search, shared with its thread; null when none
-    Frame* searchFrame = nullptr;        // the window that started it, checked before every use
+    WindowHost* searchFrame = nullptr;   // the window that started it, checked before every use
     uint64_t searchStart = 0;            // searchTicks when it started
     int64_t pendingColumn = 0;
 

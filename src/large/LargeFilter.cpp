@@ -15,7 +15,6 @@
 #include "languages/CsvFormat.h"
 #include "search/Filter.h"
 #include "search/LineMatcher.h"
-#include "shell/Frame.h"
 
 namespace large {
 uint64_t filterSegmentBytes = LargeFile::kSegmentBytes;

@@ -13,8 +13,7 @@
 #include "large/LargeSearch.h"
 #include "search/FindDialog.h"
 #include "search/Search.h"
-#include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -49,10 +48,10 @@ DWORD WINAPI SearchThread(void* parameter) {
     return 0;
 }
 
-Frame* LiveFrame(Frame* frame) { return frame && TheApp.HasFrame(frame) ? frame : nullptr; }
+WindowHost* LiveFrame(WindowHost* frame) { return frame && host::Alive(frame) ? frame : nullptr; }
 
 // A text in the Find dialog's status line and, when there is a window, a notice in it.
-void Report(Frame* window, const std::wstring& text, int ms, bool beep) {
+void Report(WindowHost* window, const std::wstring& text, int ms, bool beep) {
     SetFindStatus(text);
     if (window) window->Notify(text, ms);
     if (beep) MessageBeep(MB_ICONINFORMATION);
@@ -71,15 +70,15 @@ void ReleaseThread(SearchRun& run) {
 LargeFile::ThreadStarter LargeFile::startSearchThread = StartWithCreateThread;
 LargeFile::TickSource LargeFile::searchTicks = SystemTicks;
 
-bool LargeFile::Find(Frame* frame, const SearchOptions& options, bool backward, bool count) {
+bool LargeFile::Find(WindowHost* frame, const SearchOptions& options, bool backward, bool count) {
     if (!frame) return false;
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     if (!view.hwnd || !view.doc || !view.doc->largeFile) return false;
     if (!options.Pattern().empty()) view.doc->largeFile->StartSearch(frame, view, options, backward, count);
     return true;
 }
 
-void LargeFile::StartSearch(Frame* window, EditorView& view, const SearchOptions& options, bool backward,
+void LargeFile::StartSearch(WindowHost* window, EditorView& view, const SearchOptions& options, bool backward,
                             bool countAll) {
     StopSearch();
     auto run = std::make_shared<SearchRun>();
@@ -124,7 +123,7 @@ void LargeFile::SearchDone(uint64_t sequence) {
     const std::shared_ptr<SearchRun> run = std::move(search);
     search.reset();
     ReleaseThread(*run);
-    Frame* window = LiveFrame(searchFrame);
+    WindowHost* window = LiveFrame(searchFrame);
     searchFrame = nullptr;
     if (!run->finished.load(std::memory_order_acquire)) return;
 
@@ -138,11 +137,11 @@ void LargeFile::SearchDone(uint64_t sequence) {
     } else if (run->found) {
         // The window's pane that shows the document (the second when both do), else the last place.
         EditorView* view = nullptr;
-        Frame* shownIn = nullptr;
+        WindowHost* shownIn = nullptr;
         if (window)
             for (int pane = 1; pane >= 0 && !view; --pane)
-                if (window->panes[pane].view.hwnd && window->panes[pane].view.doc == doc) {
-                    view = &window->panes[pane].view;
+                if (window->View(pane).hwnd && window->View(pane).doc == doc) {
+                    view = &window->View(pane);
                     shownIn = window;
                 }
         if (!view) {
@@ -168,7 +167,7 @@ void LargeFile::SearchDone(uint64_t sequence) {
 
 void LargeFile::SearchProgress() {
     if (!search) return;
-    Frame* window = LiveFrame(searchFrame);
+    WindowHost* window = LiveFrame(searchFrame);
     if (!window || searchTicks() - searchStart <= kSearchNoticeDelayMs) return;
     const uint64_t span = std::max<uint64_t>(size - std::min(size, format.dataStart), 1);
     const int percent = static_cast<int>(std::min<uint64_t>(search->progress.load() * 100 / span, 99));
@@ -184,7 +183,7 @@ bool LargeFile::PreTranslate(const MSG& msg) {
     if (msg.wParam == VK_ESCAPE) {
         for (LargeFile* lf : LargeFiles()) {
             if (!lf->search) continue;
-            Frame* window = LiveFrame(lf->searchFrame);
+            WindowHost* window = LiveFrame(lf->searchFrame);
             lf->StopSearch();
             lf->searchFrame = nullptr;
             SetFindStatus(Tr(L"Search stopped."));
@@ -195,10 +194,10 @@ bool LargeFile::PreTranslate(const MSG& msg) {
     }
     if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return false;
     const HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-    for (Frame* window : TheApp.frames) {
-        if (window->hwnd != root) continue;
+    for (WindowHost* window : host::Windows()) {
+        if (window->Window() != root) continue;
         for (int pane = 0; pane < 2; ++pane) {
-            EditorView& view = window->panes[pane].view;
+            EditorView& view = window->View(pane);
             if (view.hwnd != msg.hwnd || !view.doc || !view.doc->largeFile) continue;
             LargeFile& lf = *view.doc->largeFile;
             const bool shift = GetKeyState(VK_SHIFT) < 0;

@@ -7,19 +7,20 @@
 #include <algorithm>
 
 #include "document/Document.h"
+#include "document/EditorView.h"
 #include "large/LargeBar.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
-int LargeFile::BarWidth(Frame* frame, int pane) {
-    if (!frame || pane < 0 || pane > 1 || (pane == 1 && !frame->split)) return 0;
-    const Document* doc = frame->panes[pane].view.doc;
+int LargeFile::BarWidth(WindowHost* frame, int pane) {
+    if (!frame || pane < 0 || pane > 1 || (pane == 1 && !frame->Split())) return 0;
+    const Document* doc = frame->View(pane).doc;
     if (!doc || !doc->largeFile) return 0;
-    const int dpi = frame->hwnd ? static_cast<int>(GetDpiForWindow(frame->hwnd)) : 0;
+    const int dpi = frame->Window() ? static_cast<int>(GetDpiForWindow(frame->Window())) : 0;
     return GetSystemMetricsForDpi(SM_CXVSCROLL, static_cast<UINT>(dpi > 0 ? dpi : 96));
 }
 
-void LargeFile::Layout(Frame* frame) {
+void LargeFile::Layout(WindowHost* frame) {
     if (!frame) return;
     for (int pane = 0; pane < 2; ++pane) {
         const int w = BarWidth(frame, pane);
@@ -29,49 +30,45 @@ void LargeFile::Layout(Frame* frame) {
             ShowWindow(bar->hwnd, SW_HIDE);
             continue;
         }
-        const RECT& editor = frame->panes[pane].editorRect;
+        const RECT editor = frame->EditorRect(pane);
         MoveWindow(bar->hwnd, editor.right - w, editor.top, w, std::max(0, static_cast<int>(editor.bottom - editor.top)), TRUE);
         bar->Update();
         ShowWindow(bar->hwnd, SW_SHOWNA);
     }
 }
 
-void LargeFile::FrameClosed(Frame* frame) {
-    auto& bars = LargeBars();
-    for (auto it = bars.begin(); it != bars.end();) {
-        LargeBar* bar = *it;
-        if (bar->frame != frame) {
-            ++it;
-            continue;
-        }
-        if (bar->hwnd) {
-            access::Detach(bar->hwnd);
-            SetWindowLongPtrW(bar->hwnd, GWLP_USERDATA, 0);
-            DestroyWindow(bar->hwnd);
-            bar->hwnd = nullptr;
-        }
-        it = bars.erase(it);
-        delete bar;
+void LargeFile::ViewUpdated(WindowHost* frame, int pane, int updated) {
+    EditorView& view = frame->View(pane);
+    Document* doc = view.doc;
+    if (!doc || !doc->largeFile) return;
+    RefreshBar(frame, pane);
+    LargeFile& model = *doc->largeFile;
+    const bool caretTextOrScroll = (updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION | SC_UPDATE_V_SCROLL)) != 0;
+    if (model.loading || model.refillPosted || !caretTextOrScroll || !NearEdge(view)) return;
+    // Marked pending only when there is a host to clear the mark again.
+    if (HWND host = HostWindow()) {
+        model.refillPosted = true;
+        PostMessageW(host, kMsgRefill, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(frame));
     }
 }
 
-void LargeFile::RefreshBar(Frame* frame, int pane) {
+void LargeFile::RefreshBar(WindowHost* frame, int pane) {
     if (LargeBar* bar = LargeBar::For(frame, pane, false)) bar->Update();
 }
 
 std::vector<LargeFile::View> LargeFile::ViewsOf(const Document* doc) {
     std::vector<View> places;
     if (!doc) return places;
-    for (Frame* frame : TheApp.frames)
+    for (WindowHost* window : host::Windows())
         for (int pane = 0; pane < 2; ++pane)
-            if (frame->panes[pane].view.hwnd && frame->panes[pane].view.doc == doc)
-                places.push_back({frame, pane, &frame->panes[pane].view});
+            if (window->View(pane).hwnd && window->View(pane).doc == doc)
+                places.push_back({window, pane, &window->View(pane)});
     return places;
 }
 
-EditorView* LargeFile::LargeView(Frame* frame, WPARAM pane) {
-    if (!frame || pane >= 2 || !TheApp.HasFrame(frame)) return nullptr;
-    EditorView& view = frame->panes[pane].view;
+EditorView* LargeFile::LargeView(WindowHost* frame, WPARAM pane) {
+    if (!frame || pane >= 2 || !host::Alive(frame)) return nullptr;
+    EditorView& view = frame->View(static_cast<int>(pane));
     return view.doc && view.doc->largeFile ? &view : nullptr;
 }
 

@@ -13,7 +13,7 @@
 #include "large/LargeFile.h"
 #include "large/LargeRead.h"
 #include "search/Find.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -35,11 +35,11 @@ std::optional<logs::Stamp> LineStamp(std::string_view text, const logs::Stamp* r
 
 // ---- The prompts ----
 
-void LargeFile::GoTo(Frame* frame, EditorView& view, LargeFile& lf, bool offset) {
+void LargeFile::GoTo(WindowHost* frame, EditorView& view, LargeFile& lf, bool offset) {
     const sptr_t caret = view.Call(SCI_GETCURRENTPOS);
     if (offset) {
         std::wstring value = std::to_wstring(lf.OffsetOf(view, caret));
-        if (!dialogs::Prompt(frame->hwnd, Tr(L"Go to Offset"), Tr(L"Byte offset in the file (decimal, or hex like 0x1F0):"),
+        if (!dialogs::Prompt(frame->Window(), Tr(L"Go to Offset"), Tr(L"Byte offset in the file (decimal, or hex like 0x1F0):"),
                              value))
             return;
         // Compared unsigned, a negative value lies beyond the end.
@@ -57,7 +57,7 @@ void LargeFile::GoTo(Frame* frame, EditorView& view, LargeFile& lf, bool offset)
                 ? ::Format(L"Line number (1 - {0}). Use line:column to jump to a column:", FormatNumber(lf.KnownLineCount()))
                 : Sprintf(Tr(L"Line number (lines are still being counted: %d%%). Use line:column to jump to a column:"),
                           lf.CountedPercent());
-        if (!dialogs::Prompt(frame->hwnd, Tr(L"Go To Line"), text, value)) return;
+        if (!dialogs::Prompt(frame->Window(), Tr(L"Go To Line"), text, value)) return;
         int64_t line = 0, column = 0;
         if (!ParseLineColumn(value, line, column)) return;
         if (line < 0) {
@@ -73,7 +73,7 @@ void LargeFile::GoTo(Frame* frame, EditorView& view, LargeFile& lf, bool offset)
     if (view.hwnd) SetFocus(view.hwnd);
 }
 
-void LargeFile::GoToLineNumber(Frame* frame, EditorView& view, LargeFile& lf, uint64_t line, int64_t column) {
+void LargeFile::GoToLineNumber(WindowHost* frame, EditorView& view, LargeFile& lf, uint64_t line, int64_t column) {
     if (lf.filter) {
         // The first shown line at or after it, once the filter has got that far.
         const uint64_t r = lf.RankOfLine(line);
@@ -115,7 +115,7 @@ void LargeFile::GoToLineNumber(Frame* frame, EditorView& view, LargeFile& lf, ui
     }
 }
 
-void LargeFile::GoToOffset(Frame* frame, EditorView& view, uint64_t offset) {
+void LargeFile::GoToOffset(WindowHost* frame, EditorView& view, uint64_t offset) {
     uint64_t rank = 0;
     if (!filter || ShownLineAt(offset, rank)) {
         Show(view, offset, offset, true);
@@ -129,9 +129,9 @@ void LargeFile::GoToOffset(Frame* frame, EditorView& view, uint64_t offset) {
     if (shownLines > 0) GoToRank(view, std::min(rank, shownLines - 1), 0);
 }
 
-bool LargeFile::GoToLine(Frame* frame, long long line, unsigned long long column) {
+bool LargeFile::GoToLine(WindowHost* frame, long long line, unsigned long long column) {
     if (!frame) return false;
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     if (!view.doc || !view.doc->largeFile) return false;
     GoToLineNumber(frame, view, *view.doc->largeFile, static_cast<uint64_t>(std::max(line, 1LL)),
                    static_cast<int64_t>(column));
@@ -231,7 +231,7 @@ bool LargeFile::StampRange(logs::Stamp& first, logs::Stamp& last) {
     return true;
 }
 
-bool LargeFile::GoToStamp(Frame* frame, EditorView& view, const logs::Stamp& target) {
+bool LargeFile::GoToStamp(WindowHost* frame, EditorView& view, const logs::Stamp& target) {
     const uint64_t base = format.dataStart;
     uint64_t pos = 0;
     logs::Stamp first;

@@ -8,7 +8,7 @@
 #include "large/LargeFile.h"
 #include "large/LargeFilter.h"
 #include "large/LargeRead.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 HWND LargeFile::HostWindow() {
     static const HWND host = [] {
@@ -39,7 +39,7 @@ LRESULT CALLBACK LargeFile::HostProc(HWND window, UINT message, WPARAM wParam, L
     }
     case kMsgRefill:
         for (LargeFile* lf : LargeFiles()) lf->refillPosted = false;
-        if (EditorView* view = LargeView(reinterpret_cast<Frame*>(lParam), wParam)) view->doc->largeFile->Refill(*view);
+        if (EditorView* view = LargeView(reinterpret_cast<WindowHost*>(lParam), wParam)) view->doc->largeFile->Refill(*view);
         return 0;
     case kMsgFilterProgress: {
         const std::vector<LargeFile*> files = LargeFiles();

@@ -14,9 +14,6 @@
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "git/Git.h"
-#include "large/HexView.h"
-#include "large/LargeBar.h"
-#include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
@@ -274,26 +271,12 @@ void Frame::ApplyTheme() {
         for (int region = 0; region < 3; ++region) panelHost->MeasureTabs(region);
         panelHost->ForEachPanel([](Panel& panel) { panel.ThemeChanged(); });
     }
-    for (int i = 0; i < 2; ++i) {
-        if (HexView* hex = HexView::For(this, i, false)) {
-            SetExplorerTheme(hex->hwnd, dark);
-            hex->ApplyFont();
-            hex->UpdateScroll();
-            InvalidateRect(hex->hwnd, nullptr, TRUE);
-        }
-    }
     if (Preview* preview = preview::For(this, false)) {
         if (preview->paneWindow) InvalidateRect(preview->paneWindow, nullptr, TRUE);
         if (preview->splitterWindow) InvalidateRect(preview->splitterWindow, nullptr, TRUE);
         if (preview->shown && preview->placedMode != 0) {
             preview->ApplyTheme();
             preview->Render(true);
-        }
-    }
-    for (int i = 0; i < 2; ++i) {
-        if (LargeBar* bar = LargeBar::For(this, i, false)) {
-            if (bar->hwnd) InvalidateRect(bar->hwnd, nullptr, TRUE);
-            bar->Update();
         }
     }
     const UINT redraw = RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE;
@@ -383,9 +366,7 @@ void Frame::Layout() {
         ShowWindow(panes[1].view.hwnd, SW_HIDE);
     }
 
-    HexView::Place(this);
     preview::Layout(this);
-    LargeFile::Layout(this);
 
     EachPart([](WindowPart& part) { part.Placed(); });
 
@@ -407,7 +388,7 @@ void Frame::LayoutPane(int i, const RECT& area) {
         part.TakeRoom(Band::kPaneRight, i, right);
     });
     const int filterHeight = static_cast<int>(below.top - (area.top + tabHeight));
-    const int barWidth = LargeFile::BarWidth(this, i) + static_cast<int>(area.right - right.right);
+    const int barWidth = static_cast<int>(area.right - right.right);
     const PaneBoxes boxes = LayoutPaneBoxes(area, tabHeight, filterHeight, barWidth);
     pane.tabRect = boxes.tabRect;
     pane.editorRect = boxes.editorRect;

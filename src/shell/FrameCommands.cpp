@@ -29,8 +29,6 @@
 #include "document/Languages.h"
 #include "document/Styling.h"
 #include "git/Git.h"
-#include "large/HexView.h"
-#include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "markdown/MarkdownCommands.h"
 #include "markdown/Preview.h"
@@ -59,16 +57,6 @@ using namespace idrange;
 namespace {
 
 bool InRange(int id, int first, int last) { return id >= first && id <= last; }
-
-// The hex view of the pane that has the focus is offered the command; the other pane's is not.
-bool HexStep(Frame* frame, int id) {
-    const HWND focus = GetFocus();
-    for (int pane = 0; pane < 2; ++pane) {
-        HexView* hex = HexView::For(frame, pane, false);
-        if (hex && hex->hwnd && hex->hwnd == focus && IsWindowVisible(hex->hwnd)) return HexView::Command(frame, id);
-    }
-    return false;
-}
 
 bool PreviewStep(Frame* frame, int id) {
     Preview* preview = preview::For(frame, false);
@@ -131,9 +119,7 @@ std::vector<CommandModule> DefaultCommandModules() {
     return {
         {"terminal", ext::TerminalCommand},
         {"remote", ext::RemoteCommand},
-        {"hex", HexStep},
         {"preview", PreviewStep},
-        {"large", LargeFile::Command},
         {"markdown", MarkdownCommand},
         {"ai", ext::AiCommand},
         {"git", ext::GitCommand},
@@ -735,12 +721,6 @@ void Frame::RunOwnCommand(int id) {
             }
             break;
         case cmd::ViewDistractionFree: SetDistractionFree(!distractionFree); break;
-        case cmd::ViewHex:
-            HexView::Toggle(this);
-            ext::GitUpdate(this);
-            ext::LspSync(this);
-            EachPart([](WindowPart& part) { part.ContextChanged(); });
-            break;
         case cmd::ViewMonitor:
             if (!hasPath) break;
             d->monitoring = !d->monitoring;
@@ -1084,7 +1064,6 @@ bool Frame::IsChecked(int id) {
         case cmd::ViewTransparent: return TheSettings.Opacity < 100;
         case cmd::ViewFullScreen: return fullScreen && !distractionFree;
         case cmd::ViewDistractionFree: return distractionFree;
-        case cmd::ViewHex: return HexView::Shown(this);
         case cmd::ViewMonitor: return d && d->monitoring;
         case cmd::ViewSplit: return split;
         case cmd::ViewSplitHorizontal: return splitHorizontal;
@@ -1105,7 +1084,6 @@ bool Frame::IsChecked(int id) {
 bool Frame::IsEnabled(int id) {
     Document* d = ActiveDoc();
     EditorView& v = panes[activePane].view;
-    if (d && d->largeFile && (id == cmd::EditSelectAll || LargeFile::Blocked(this, id))) return false;
     for (auto& part : parts_)
         if (part && part->Blocks(id)) return false;
     for (auto& part : parts_)
@@ -1156,7 +1134,6 @@ bool Frame::IsEnabled(int id) {
         case cmd::ViewMarkdownPreview:
         case cmd::ViewMarkdownReadingView:
         case cmd::FileExportHtml: return markdown;
-        case cmd::FileEditWholeFile: return d && d->largeFile != nullptr;
         default: return true;
     }
 }

@@ -14,7 +14,6 @@
 #include "document/Marks.h"
 #include "git/Git.h"
 #include "git/GitWorker.h"
-#include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
@@ -53,10 +52,6 @@ void Frame::OnEditorNotify(int pane, SCNotification* n) {
                 }
             }
             UpdateToolBar();
-            break;
-        case SCN_MODIFYATTEMPTRO:
-            if (doc && doc->largeFile)
-                Notify(Tr(L"Large-file mode is read-only. File > Edit Whole File loads the file for editing."), 5000);
             break;
         case SCN_UPDATEUI: OnCaretOrScroll(pane, n->updated); break;
         case SCN_STYLENEEDED: {
@@ -104,23 +99,6 @@ void Frame::OnEditorNotify(int pane, SCNotification* n) {
 }
 
 void Frame::OnCaretOrScroll(int pane, int updated) {
-    EditorView& view = panes[pane].view;
-    Document* doc = view.doc;
-    const bool caretTextOrScroll = (updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION | SC_UPDATE_V_SCROLL)) != 0;
-
-    // Large-file paging: ask the host for more of the file when the view nears an end of what is loaded.
-    if (doc && doc->largeFile) {
-        LargeFile::RefreshBar(this, pane);
-        LargeFile& model = *doc->largeFile;
-        if (!model.loading && !model.refillPosted && caretTextOrScroll && LargeFile::NearEdge(view)) {
-            // Marked pending only when there is a host to clear the mark again.
-            if (HWND host = LargeFile::HostWindow()) {
-                model.refillPosted = true;
-                PostMessageW(host, LargeFile::kMsgRefill, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(this));
-            }
-        }
-    }
-
     EachTaker(HotHook::kViewUpdated, [pane, updated](WindowPart& part) { part.ViewUpdated(pane, updated); });
 
     if (pane != activePane) return;

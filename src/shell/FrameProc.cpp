@@ -12,8 +12,6 @@
 #include "dialogs/Palette.h"
 #include "document/Document.h"
 #include "git/Git.h"
-#include "large/HexView.h"
-#include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
@@ -184,7 +182,6 @@ void Frame::OnDestroy() {
 
     PaletteFrameClosed(this);
     preview::FrameClosed(this);
-    LargeFile::FrameClosed(this);
     ext::AiFrameClosed(this);
     ext::UpdateBarFrameClosed(this);
     ext::GitFrameClosed(this);
@@ -381,7 +378,6 @@ HWND Frame::FocusTarget() {
         HWND remembered = ai->review.remembered;
         if (ai->review.pending && remembered && IsWindow(remembered) && IsWindowVisible(remembered)) return remembered;
     }
-    if (HWND hex = HexView::WindowOf(this, activePane)) return hex;
     if (Preview* preview = preview::For(this, false)) {
         if (preview->hiddenPane == activePane && preview->paneWindow) return preview->paneWindow;
     }

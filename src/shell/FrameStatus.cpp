@@ -12,7 +12,6 @@
 #include "document/Encoding.h"
 #include "document/Languages.h"
 #include "git/Git.h"
-#include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "panels/PanelHost.h"
 #include "remote/Remote.h"
@@ -150,17 +149,9 @@ void Frame::UpdateStatus() {
     Document* d = v.doc;
     if (!d || !v.hwnd) return;
 
-    std::wstring largePosition, largeExtra;
-    const bool large = LargeFile::StatusFields(this, largePosition, largeExtra);
-
-    std::wstring position;
-    if (large) {
-        position = largePosition;
-    } else {
-        const sptr_t pos = v.Call(SCI_GETCURRENTPOS);
-        position = PositionText(v.Call(SCI_LINEFROMPOSITION, pos), v.Call(SCI_GETCOLUMN, pos));
-    }
-    std::wstring length = large ? largeExtra : std::wstring();
+    const sptr_t pos = v.Call(SCI_GETCURRENTPOS);
+    std::wstring position = PositionText(v.Call(SCI_LINEFROMPOSITION, pos), v.Call(SCI_GETCOLUMN, pos));
+    std::wstring length;
     EachPart([&](WindowPart& part) { part.StatusTexts(position, length); });
     statusBar.SetText(kStatusPosition, position);
 

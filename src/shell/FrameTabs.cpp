@@ -9,8 +9,6 @@
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "git/Git.h"
-#include "large/HexView.h"
-#include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
@@ -123,7 +121,6 @@ void Frame::ActivateTab(int p, int i, bool focus) {
     pane.tabBar.Select(i);
     pane.view.Attach(doc);
     pane.view.RestoreViewState(pane.tabs[i].state);
-    LargeFile::Activated(this);
     EachPart([p, doc](WindowPart& part) { part.DocumentAttached(p, doc); });
     activePane = p;
     SetActivePaneFlags();
@@ -133,7 +130,6 @@ void Frame::ActivateTab(int p, int i, bool focus) {
     UpdateToolBar();
     if (panelHost) panelHost->ActiveDocumentChanged(doc);
     if (TheSettings.DetectChanges && !doc->path.empty()) PostMessageW(hwnd, kMsgCheckDisk, 1, 0);
-    HexView::Place(this);
     preview::Refresh(this);
     ext::GitUpdate(this);
     ext::LspSync(this);

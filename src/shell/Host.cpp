@@ -2,6 +2,8 @@
 #include "shell/Host.h"
 
 #include "base/Settings.h"
+#include "git/Git.h"
+#include "lsp/Lsp.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
 #include "shell/Features.h"
@@ -82,6 +84,12 @@ bool Frame::TabBarShown(int pane) const { return (pane == 0 || pane == 1) && pan
 Panel* Frame::BottomPanel(int kind, bool show) { return GetBottomPanel(static_cast<PanelKind>(kind), show); }
 
 void Frame::ShowPanel(int kind, bool show) { ShowPanel(static_cast<PanelKind>(kind), show); }
+
+void Frame::NoteContextChanged() {
+    ext::GitUpdate(this);
+    ext::LspSync(this);
+    EachPart([](WindowPart& part) { part.ContextChanged(); });
+}
 
 void Frame::PaintStatusNow() {
     if (statusBar.hwnd) UpdateWindow(statusBar.hwnd);

@@ -109,6 +109,9 @@ public:
     // A character typed into the pane's view as a macro plays it back: the typing help runs again,
     // without completion lists.
     virtual void ReplayTyped(int pane, int ch) = 0;
+    // What the window works on changed by a feature's doing (the hex view shown or hidden): every part
+    // hears ContextChanged.
+    virtual void NoteContextChanged() = 0;
 
     // ---- Panels ----
     virtual PanelHost* Panels() = 0;

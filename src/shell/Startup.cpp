@@ -9,7 +9,6 @@
 #include "base/Text.h"
 #include "document/Document.h"
 #include "document/Languages.h"
-#include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "markdown/MarkdownCommands.h"
 #include "markdown/Preview.h"
@@ -447,7 +446,6 @@ bool PreTranslateMessage(App& app, MSG& msg) {
         }
     }
 
-    if (LargeFile::PreTranslate(msg)) return true;
     if (ext::LspPreTranslate(msg)) return true;
     if (ext::AiPreTranslate(msg)) return true;
     if (UpdateBarKeys(app, msg)) return true;

@@ -249,6 +249,8 @@ TEST_F(HexViewTest, PlacementFollowsModeFlagAndBinaryFlag) {
     HWND window = HexView::WindowOf(frame, 0);
     ASSERT_TRUE(window);
     EXPECT_FALSE(GetWindowLongPtrW(editor.hwnd, GWL_STYLE) & WS_VISIBLE);
+    // The window gives the focus to the hex view instead of the hidden editor.
+    EXPECT_EQ(frame->FocusTarget(), window);
     RECT hexRect{}, editorRect{};
     GetWindowRect(window, &hexRect);
     GetWindowRect(editor.hwnd, &editorRect);
@@ -271,6 +273,7 @@ TEST_F(HexViewTest, PlacementFollowsModeFlagAndBinaryFlag) {
     EXPECT_FALSE(HexView::Shown(frame));
     EXPECT_EQ(HexView::HexFlagOf(bin->id), 0);
     EXPECT_FALSE(frame->IsChecked(cmd::ViewHex));
+    EXPECT_EQ(frame->FocusTarget(), editor.hwnd);
     Document* text = Show("plain text\n", {}, L"t.txt");
     ASSERT_TRUE(text);
     EXPECT_FALSE(HexView::Shown(frame));
@@ -304,6 +307,13 @@ TEST_F(HexViewTest, DocumentInLargeFileModeIsNeverHex) {
     Document* doc = Show(bytes);
     ASSERT_TRUE(doc);
     ASSERT_TRUE(doc->largeFile);
+    // The window's command is refused with large-file mode's words, before the hex view takes it: the
+    // document keeps no choice to be shown as hex.
+    EXPECT_FALSE(frame->IsEnabled(cmd::ViewHex));
+    frame->RunCommand(cmd::ViewHex);
+    EXPECT_EQ(Notice(), L"Large-file mode is read-only. File > Edit Whole File loads the file for editing.");
+    EXPECT_EQ(HexView::HexFlagOf(doc->id), -1);
+    EXPECT_FALSE(frame->IsChecked(cmd::ViewHex));
     HexView::Toggle(frame);
     EXPECT_FALSE(HexView::Shown(frame));
     EXPECT_EQ(HexView::WindowOf(frame, 0), nullptr);
@@ -668,6 +678,14 @@ TEST_F(HexViewTest, StatusIsTheAccessibleValueAndTheWheelScrolls) {
     EXPECT_EQ(hex->charWidth, width);
     EXPECT_EQ(hex->lineHeight, height);
     EXPECT_GT(height, width);
+    // So does applying the theme, after another font size was chosen.
+    const int fontSize = TheSettings.FontSize;
+    TheSettings.FontSize = fontSize * 2;
+    frame->ApplyTheme();
+    EXPECT_GT(hex->lineHeight, height);
+    TheSettings.FontSize = fontSize;
+    frame->ApplyTheme();
+    EXPECT_EQ(hex->lineHeight, height);
     // Its font is fixed-pitch even where the configured face is missing (Consolas under Wine): every
     // character takes the width of "0" that the cells are measured by, so none overlaps the next.
     {

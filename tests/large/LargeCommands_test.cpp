@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialogs/Dialogs.h"
+#include "languages/Csv.h"
 #include "shell/CommandTable.h"
 
 namespace {
@@ -112,6 +113,25 @@ TEST_F(LargeCommandsTest, RefusedCommandsAreGreyedAndSayWhy) {
               L"Select All isn't available in large-file mode: the file is read from disk a part at a time.");
     EXPECT_TRUE(s.view->SelectionEmpty());
 
+    // The window's own runner reaches the same refusals before its own commands, and offers Edit
+    // Whole File.
+    const struct {
+        int id;
+        std::wstring notice;
+    } routed[] = {
+        {cmd::FileSave, kSave},
+        {cmd::FilePrint, L"Printing isn't available in large-file mode."},
+        {cmd::EditSelectAll, L"Select All isn't available in large-file mode: the file is read from disk a part at a time."},
+    };
+    for (const auto& r : routed) {
+        SCOPED_TRACE(r.id);
+        s.frame->noticeText.clear();
+        s.frame->RunCommand(r.id);
+        EXPECT_EQ(s.frame->noticeText, r.notice);
+    }
+    EXPECT_TRUE(s.view->SelectionEmpty());
+    EXPECT_TRUE(s.frame->IsEnabled(cmd::FileEditWholeFile));
+
     // Saving says the same as the refused Save command.
     s.frame->noticeText.clear();
     EXPECT_FALSE(s.frame->SaveDoc(s.doc));
@@ -128,6 +148,8 @@ TEST_F(LargeCommandsTest, RefusedCommandsAreGreyedAndSayWhy) {
     s.frame->RunCommand(cmd::FileNew);
     EXPECT_FALSE(LargeFile::Blocked(s.frame, 1007));
     EXPECT_FALSE(LargeFile::Command(s.frame, cmd::EditSelectAll));
+    EXPECT_TRUE(s.frame->IsEnabled(cmd::EditSelectAll));
+    EXPECT_FALSE(s.frame->IsEnabled(cmd::FileEditWholeFile));
 }
 
 TEST_F(LargeCommandsTest, CopyJoinsThePiecesOfALongLineAsTheFileHasThem) {
@@ -205,9 +227,32 @@ TEST_F(LargeCommandsTest, StatusTextsWhileCountingAndAfter) {
 
     // The window's status bar takes them.
     s.frame->UpdateStatus();
+    auto part = [&](int kind) {
+        for (const StatusBar::Part& p : s.frame->statusBar.parts)
+            if (p.kind == kind) return p.text;
+        return std::wstring(L"<none>");
+    };
+    EXPECT_EQ(part(kStatusPosition), position);
+    EXPECT_EQ(part(kStatusLength), extra);
     s.frame->RunCommand(cmd::FileNew);
     std::wstring p, e;
     EXPECT_FALSE(LargeFile::StatusFields(s.frame, p, e));
+}
+
+// A CSV file in large-file mode: the position is large-file mode's, with the column's name after it.
+TEST_F(LargeCommandsTest, ACsvFileShowsItsColumnAfterTheLargeFilePosition) {
+    Shown s = WriteAndShowLarge(L"people.csv", "name,age\n" + NumberedLines("ann", 0, 150000));
+    ASSERT_NE(s.lf, nullptr);
+    ASSERT_TRUE(s.doc->language && s.doc->language->id == "csv");
+    s.view->SetSel(0, 0);
+    auto [position, extra] = Status(s);
+    const std::wstring column = csv::ColumnStatus(s.frame);
+    ASSERT_FALSE(column.empty());
+    s.frame->UpdateStatus();
+    std::wstring shown;
+    for (const StatusBar::Part& p : s.frame->statusBar.parts)
+        if (p.kind == kStatusPosition) shown = p.text;
+    EXPECT_EQ(shown, position + column);
 }
 
 TEST_F(LargeCommandsTest, SummaryFollowTheEndAndTheFirstActivationNotice) {
