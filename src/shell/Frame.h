@@ -163,6 +163,7 @@ public:
     RECT TabRect(int pane) const override;
     bool TabBarShown(int pane) const override;
     void ReplayTyped(int pane, int ch) override { OnCharAdded(pane, ch, true); }
+    void ContextChanged() override;
     PanelHost* Panels() override { return panelHost.get(); }
     Panel* BottomPanel(int kind, bool show) override;
     void ShowPanel(int kind, bool show) override;

@@ -146,7 +146,7 @@ std::wstring SortName(const Document* doc) {
 std::vector<CommandModule> DefaultCommandModules() {
     return {
         {"terminal", ext::TerminalCommand},
-        {"remote", ext::RemoteCommand},
+        {"remote", [](Frame* frame, int id) { return ext::RemoteCommand(frame, id); }},
         {"hex", HexStep},
         {"preview", PreviewStep},
         {"large", LargeFile::Command},

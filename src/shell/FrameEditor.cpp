@@ -18,7 +18,6 @@
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
-#include "remote/Remote.h"
 #include "scripting/Scripting.h"
 #include "search/Filter.h"
 #include "shell/App.h"

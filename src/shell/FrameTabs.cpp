@@ -154,6 +154,12 @@ void Frame::ActivateDoc(Document* doc) {
     }
 }
 
+void Frame::ContextChanged() {
+    ext::GitUpdate(this);
+    ext::LspSync(this);
+    EachPart([](WindowPart& part) { part.ContextChanged(); });
+}
+
 bool Frame::CloseTab(int p, int i, bool ask) {
     if (p < 0 || p > 1 || i < 0 || i >= static_cast<int>(panes[p].tabs.size())) return false;
     Document* d = panes[p].tabs[i].doc;

@@ -109,6 +109,9 @@ public:
     // A character typed into the pane's view as a macro plays it back: the typing help runs again,
     // without completion lists.
     virtual void ReplayTyped(int pane, int ch) = 0;
+    // What the window works on changed without an event of its own (a document was bound to another
+    // file): the features follow it as when a tab is activated again.
+    virtual void ContextChanged() = 0;
 
     // ---- Panels ----
     virtual PanelHost* Panels() = 0;
