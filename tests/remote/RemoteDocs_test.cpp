@@ -31,6 +31,7 @@
 #include "remote/RemoteFile.h"
 #include "remote/Saved.h"
 #include "remote/SshSession.h"
+#include "shell/Features.h"
 #include "shell/SaveDialogs.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
@@ -1563,4 +1564,17 @@ TEST_F(RemoteDocsTest, TheStatusMenuAndGivingUpAWait) {
     EXPECT_NE(seen_.questions[0].content.find(L"may be damaged"), std::wstring::npos);
     EXPECT_EQ(seen_.questions[0].owner, TheApp.LatestFrame()->hwnd);
     EXPECT_TRUE(askedAfterReturn);
+}
+
+// The program's end stops every server connection.
+TEST_F(RemoteDocsTest, TheProgramsEndStopsTheConnections) {
+    WriteWholeFile(Local("end.txt"), "end\n");
+    Document* doc = Open("/docs/end.txt");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->remote->connected);
+    Feature* feature = Features().Find("remote");
+    ASSERT_NE(feature, nullptr);
+    feature->Shutdown();
+    // Each session closes: the documents bound to it say so.
+    EXPECT_TRUE(PumpUntil([&] { return !doc->remote->connected; }));
 }
