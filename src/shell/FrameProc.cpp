@@ -19,7 +19,6 @@
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "plugins/UpdateBar.h"
-#include "remote/Remote.h"
 #include "search/Filter.h"
 #include "search/Find.h"
 #include "search/SearchWatch.h"
@@ -179,7 +178,7 @@ void Frame::OnClose() {
         return;
     }
     closing = true;
-    const bool agreed = ext::TerminalMayClose(this) && ext::RemoteMayClose(this, nullptr) &&
+    const bool agreed = ext::TerminalMayClose(this) &&
                         AskParts([](WindowPart& part) { return part.MayClose(false); }) &&
                         QueryClose(TheApp.closingAll);
     if (agreed) {

@@ -1566,6 +1566,64 @@ TEST_F(RemoteDocsTest, TheStatusMenuAndGivingUpAWait) {
     EXPECT_TRUE(askedAfterReturn);
 }
 
+// Closing a document's last tab or a window waits for the running saves of its remote documents;
+// merging the windows moves the documents, whose saves go on, and waits for nothing.
+TEST_F(RemoteDocsTest, ClosesWaitForTheirSavesAndMergingDoesNot) {
+    // Each save's end is held until the wait's clock is read: a close that waits for the save reads the
+    // clock, which lets the end go (and stands still, so no progress dialog comes); one that does not
+    // wait never reads it.
+    std::vector<std::function<void()>> heldEnds;
+    bool waited = false;
+    SetSaveEndForTests([&](std::function<void()> end) { heldEnds.push_back(std::move(end)); });
+    SetWaitClockForTests([&] {
+        waited = true;
+        for (std::function<void()>& end : std::exchange(heldEnds, {})) end();
+        return ULONGLONG(0);
+    });
+    struct Case {
+        const char* what;
+        bool otherWindow;  // the document is in a second window, which the case closes
+        bool waits;
+    } cases[] = {
+        {"the document's last tab", false, true},
+        {"the window", true, true},
+        {"merging the windows", true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "closing-" + std::to_string(++n) + ".txt";
+        WriteWholeFile(Local(name), "before\n");
+        Frame* other = c.otherWindow ? NewFrameWithUntitled(UiMode::Advanced) : nullptr;
+        Document* doc = Open(Remote(name), other);
+        ASSERT_NE(doc, nullptr);
+        std::shared_ptr<RemoteFile> file = doc->remote;
+        waited = false;
+        SaveInBackground((other ? other : frame_)->hwnd, doc, false);
+        ASSERT_EQ(file->savingCount, 1);
+
+        if (!other) frame_->CloseDoc(doc, false);
+        else if (c.waits) SendMessageW(other->hwnd, WM_CLOSE, 0, 0);
+        else frame_->MergeAllWindows();
+        EXPECT_EQ(waited, c.waits);
+        if (other) {
+            EXPECT_FALSE(TheApp.HasFrame(other));
+        }
+        if (c.waits) {
+            // Closed once the save had ended.
+            EXPECT_EQ(file->savingCount, 0);
+            EXPECT_EQ(FindRemoteDocument(Server(), Remote(name)), nullptr);
+        } else {
+            // Moved into this window while its save goes on there.
+            EXPECT_EQ(file->savingCount, 1);
+            EXPECT_TRUE(frame_->HasDoc(doc));
+            ASSERT_TRUE(PumpUntil([&] { return !heldEnds.empty(); }));
+            for (std::function<void()>& end : std::exchange(heldEnds, {})) end();
+            EXPECT_EQ(file->savingCount, 0);
+        }
+    }
+}
+
 // The program's end stops every server connection.
 TEST_F(RemoteDocsTest, TheProgramsEndStopsTheConnections) {
     WriteWholeFile(Local("end.txt"), "end\n");
