@@ -7,7 +7,8 @@
 
 namespace {
 
-// Remote files in one window: the waits for their saves before a tab or the window closes.
+// Remote files in one window: the waits for their saves before a tab or the window closes, and the remote
+// commands.
 class RemotePart final : public WindowPart {
 public:
     explicit RemotePart(WindowHost& window) : window_(window) {}
@@ -15,6 +16,9 @@ public:
     // Merging moves the documents into another window, where their saves go on.
     bool MayClose(bool merging) override { return merging || ext::RemoteMayClose(&window_, nullptr); }
     bool MayCloseDocument(Document* doc) override { return ext::RemoteMayClose(&window_, doc); }
+
+    bool Run(int id) override { return ext::RemoteCommand(&window_, id); }
+    std::optional<bool> Enabled(int id) override { return ext::RemoteCommandState(&window_, id); }
 
 private:
     WindowHost& window_;

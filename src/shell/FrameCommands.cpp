@@ -42,7 +42,6 @@
 #include "plugins/Plugins.h"
 #include "plugins/UpdateDialogs.h"
 #include "shell/ShortcutsDialog.h"
-#include "remote/Remote.h"
 #include "remote/RemoteFile.h"
 #include "scripting/Scripting.h"
 #include "search/Filter.h"
@@ -146,7 +145,6 @@ std::wstring SortName(const Document* doc) {
 std::vector<CommandModule> DefaultCommandModules() {
     return {
         {"terminal", ext::TerminalCommand},
-        {"remote", [](Frame* frame, int id) { return ext::RemoteCommand(frame, id); }},
         {"hex", HexStep},
         {"preview", PreviewStep},
         {"large", LargeFile::Command},
@@ -1149,8 +1147,6 @@ bool Frame::IsEnabled(int id) {
     for (auto& part : parts_)
         if (part)
             if (auto r = part->Enabled(id)) return *r;
-    const std::optional<bool> remote = ext::RemoteCommandState(this, id);
-    if (remote) return *remote;
     if (auto r = ext::TerminalCommandState(this, id)) return *r;
     if (auto r = filter::CommandEnabled(this, id)) return *r;
     if (auto r = logs::CommandEnabled(this, id)) return *r;
