@@ -33,6 +33,7 @@
 #include "remote/SshSession.h"
 #include "shell/Features.h"
 #include "shell/SaveDialogs.h"
+#include "shell/StatusBar.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -1622,6 +1623,61 @@ TEST_F(RemoteDocsTest, ClosesWaitForTheirSavesAndMergingDoesNot) {
             EXPECT_EQ(file->savingCount, 0);
         }
     }
+}
+
+// The window's status bar shows the active document's server, a click on it opens the server's menu,
+// and the window's command states and runner reach the remote commands.
+TEST_F(RemoteDocsTest, TheWindowShowsTheServerAndRunsTheRemoteCommands) {
+    WriteWholeFile(Local("status.txt"), "status\n");
+    Document* doc = Open("/docs/status.txt");
+    ASSERT_NE(doc, nullptr);
+    std::shared_ptr<RemoteFile> file = doc->remote;
+    // The server's part of the status bar as the window fills it: its index, -1 when it has none.
+    auto serverPart = [&] {
+        frame_->UpdateStatus();
+        const std::vector<StatusBar::Part>& parts = frame_->statusBar.parts;
+        for (size_t i = 0; i < parts.size(); ++i)
+            if (parts[i].kind == 12) return static_cast<int>(i);
+        return -1;
+    };
+    auto serverText = [&] {
+        const int part = serverPart();
+        return part < 0 ? std::wstring(L"(none)") : frame_->statusBar.parts[static_cast<size_t>(part)].text;
+    };
+
+    EXPECT_EQ(serverText(), Label(Server()));
+    EXPECT_TRUE(frame_->IsEnabled(cmd::FileReload));
+    EXPECT_TRUE(frame_->IsEnabled(cmd::RemoteDisconnect));
+    file->savingCount = 1;
+    EXPECT_EQ(serverText(), L"Saving...");
+    EXPECT_FALSE(frame_->IsEnabled(cmd::RemoteSaveToServer));
+    file->savingCount = 0;
+    EXPECT_TRUE(frame_->IsEnabled(cmd::RemoteSaveToServer));
+
+    // A click on the part opens its menu, whose Disconnect runs as the window's command.
+    int menus = 0;
+    SetStatusMenuForTests([&](HMENU) {
+        ++menus;
+        return 1362;
+    });
+    frame_->statusBar.ClickPart(serverPart());
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(FindLink(FilesServer()), nullptr);
+    EXPECT_EQ(serverText(), L"Not connected");
+    EXPECT_FALSE(frame_->IsEnabled(cmd::RemoteDisconnect));
+    SetStatusMenuForTests(nullptr);
+
+    // Reconnect from the window's runner connects again.
+    frame_->RunCommand(cmd::RemoteReconnect);
+    ASSERT_TRUE(PumpUntil([&] { return file->connected; }));
+    EXPECT_EQ(serverText(), Label(Server()));
+
+    // A local document leaves the part empty; Simple mode has none.
+    frame_->ShowDoc(TheApp.NewUntitled(), true, -1, false);
+    EXPECT_EQ(serverText(), L"");
+    EXPECT_FALSE(frame_->IsEnabled(cmd::RemoteDisconnect));
+    frame_->SetMode(UiMode::Simple);
+    EXPECT_EQ(serverPart(), -1);
 }
 
 // The program's end stops every server connection.
