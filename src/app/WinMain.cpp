@@ -20,7 +20,6 @@
 #include "document/Languages.h"
 #include "plugins/Plugins.h"
 #include "plugins/Workers.h"
-#include "remote/Remote.h"
 #include "scripting/LuaEvaluate.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
@@ -126,7 +125,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ext::StopUpdateWorker(updateWorker);
     ext::StopPluginsWorker();
     EndToolRun();
-    if (remote::StopConnections()) Sleep(200);
     ShutDownFeatures();
     SaveShortcuts();
     SaveSettings();

@@ -16,7 +16,7 @@
 #include "remote/RemoteDocs.h"
 #include "remote/RemoteFile.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace remote {
 
@@ -53,7 +53,7 @@ std::function<void(const std::wstring&)>& NoticeForTests() {
 // The latest window's notice; nothing when no window is open.
 void Notice(const std::wstring& text) {
     if (NoticeForTests()) return NoticeForTests()(text);
-    if (Frame* frame = TheApp.LatestFrame()) frame->Notify(text, 5000);
+    if (WindowHost* window = host::Latest()) window->Notify(text, 5000);
 }
 
 std::function<void(sftp::Session&, std::string_view)>& SaveStepForTests() {
@@ -177,8 +177,8 @@ void SetConnected(const ServerKey& key, bool connected) {
         if (connected && doc->remote->ownUnknown) LearnOwnAttrs(doc->remote);
         TheApp.RefreshDoc(doc);
     }
-    for (Frame* frame : std::vector<Frame*>(TheApp.frames))
-        if (frame->hwnd) frame->UpdateStatus();
+    for (WindowHost* window : host::Windows())
+        if (window->Window()) window->UpdateStatus();
     RefreshPanels();
     // The text that was on the server now lives only here: keep a backup at once.
     if (!connected && unsaved) TheApp.BackupTick();
@@ -277,14 +277,22 @@ Saved SavedFor(const ServerKey& key) {
 }
 
 HWND OwnerWindow() {
-    const Frame* frame = TheApp.LatestFrame();
-    return frame ? frame->hwnd : nullptr;
+    const WindowHost* window = host::Latest();
+    return window ? window->Window() : nullptr;
+}
+
+WindowHost* LiveWindow(HWND window) {
+    if (!window) return nullptr;
+    for (WindowHost* each : host::Windows())
+        if (each->Window() == window && !each->Closing()) return each;
+    return nullptr;
 }
 
 void RefreshPanels() {
-    for (Frame* frame : TheApp.frames) {
-        if (!frame->panelHost) continue;
-        const Panel* panel = frame->panelHost->Get(kServerFilesPanel, false);
+    for (WindowHost* window : host::Windows()) {
+        PanelHost* panels = window->Panels();
+        if (!panels) continue;
+        const Panel* panel = panels->Get(kServerFilesPanel, false);
         if (panel && panel->hwnd) PostMessageW(panel->hwnd, kSinkMessage, 0, 0);
     }
 }

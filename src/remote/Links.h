@@ -16,6 +16,7 @@
 #include "remote/Sftp.h"
 
 class Document;
+class WindowHost;
 struct RemoteFile;
 
 namespace remote {
@@ -67,6 +68,8 @@ Document* FindRemoteDocument(const ServerKey& key, const std::string& path);
 Saved SavedFor(const ServerKey& key);
 // The latest active window that is not closing, owner of the remote dialogs; null when there is none.
 HWND OwnerWindow();
+// The program's window with this handle while it is not closing, or null.
+WindowHost* LiveWindow(HWND window);
 // Asks every window's Server Files panel to label its connections again.
 void RefreshPanels();
 

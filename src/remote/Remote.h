@@ -11,22 +11,22 @@
 #include "document/Encoding.h"
 #include "remote/Sftp.h"
 
-class Frame;
 class Document;
+class WindowHost;
 
 namespace ext {
-void RemoteCheck(Frame* frame);
-bool RemoteCommand(Frame* frame, int id);
-std::optional<bool> RemoteCommandState(Frame* frame, int id);
+void RemoteCheck(WindowHost* window);
+bool RemoteCommand(WindowHost* window, int id);
+std::optional<bool> RemoteCommandState(WindowHost* window, int id);
 // Waits for or asks about remote saves still running for the document (null: all of the window's);
 // false keeps the tab, or the window, open.
-bool RemoteMayClose(Frame* frame, Document* doc);
-bool RemoteReload(Frame* frame, Document* doc, std::optional<Encoding> encoding);
-bool RemoteSave(Frame* frame, Document* doc, bool background);
+bool RemoteMayClose(WindowHost* window, Document* doc);
+bool RemoteReload(WindowHost* window, Document* doc, std::optional<Encoding> encoding);
+bool RemoteSave(WindowHost* window, Document* doc, bool background);
 void RemoteSessionRestore(Document* doc, const std::wstring& text);
 std::wstring RemoteSessionText(Document* doc);
-std::wstring RemoteStatus(Frame* frame);
-void RemoteStatusMenu(Frame* frame, POINT screen);
+std::wstring RemoteStatus(WindowHost* window);
+void RemoteStatusMenu(WindowHost* window, POINT screen);
 }  // namespace ext
 
 namespace remote {

@@ -9,8 +9,6 @@
 #include "dialogs/Dialogs.h"
 #include "dialogs/Form.h"
 #include "document/Document.h"
-#include "git/Git.h"
-#include "lsp/Lsp.h"
 #include "panels/Panel.h"
 #include "panels/PanelHost.h"
 #include "remote/ConnectDialog.h"
@@ -19,24 +17,13 @@
 #include "remote/RemotePending.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace remote {
 namespace {
 
 constexpr int kServerFilesPanel = 11;
 constexpr uint64_t kAskAboveBytes = 33554432;
-
-Frame* FrameOf(HWND window) {
-    for (Frame* frame : TheApp.frames)
-        if (frame->hwnd == window && !frame->closing) return frame;
-    return nullptr;
-}
-
-HWND LatestWindow() {
-    Frame* latest = TheApp.LatestFrame();
-    return latest ? latest->hwnd : nullptr;
-}
 
 // What Save to Server keeps until its save step: the document's identity before the command.
 struct SaveTarget {
@@ -49,27 +36,23 @@ struct SaveTarget {
 
 void SaveStep(const std::shared_ptr<SaveTarget>& target) {
     Document* doc = FindDocument(target->id);
-    Frame* frame = FrameOf(target->window);
-    if (!doc || !frame) return;
+    if (!doc || !LiveWindow(target->window)) return;
     // The document changes its identity only now, and gets the old one back when the save fails.
     doc->remote = target->binding;
     doc->path.clear();
     StartSave(doc, true, [target](const std::shared_ptr<SaveState>& state) {
         Document* found = FindDocument(target->id);
         if (!found) return;
-        Frame* window = FrameOf(target->window);
         if (!state->ok) {
             found->remote = target->before;
             found->path = target->pathBefore;
-            if (window) ShowRemoteError(window->hwnd, Format(L"Could not save {0}", found->DisplayName()), state->error);
+            if (LiveWindow(target->window))
+                ShowRemoteError(target->window, Format(L"Could not save {0}", found->DisplayName()), state->error);
             if (!(found = FindDocument(target->id))) return;
         }
         TheApp.RefreshDoc(found);
         UpdateLinkUse();
-        if ((window = FrameOf(target->window))) {
-            ext::GitUpdate(window);
-            ext::LspSync(window);
-        }
+        if (WindowHost* window = LiveWindow(target->window)) window->NoteContextChanged();
     });
 }
 
@@ -104,15 +87,15 @@ bool AskServerPath(HWND owner, const Saved& conn, std::wstring& path) {
     return form.Run(owner);
 }
 
-void OpenFile(Frame* frame, const Saved& server, const std::string& path, std::function<void()> whenFolder) {
-    if (!frame) return;
+void OpenFile(WindowHost* target, const Saved& server, const std::string& path, std::function<void()> whenFolder) {
+    if (!target) return;
     if (Document* open = FindRemoteDocument(server, path)) {
-        frame->ShowDoc(open, true, -1, true);
+        target->ShowDoc(open, true, -1, true);
         return;
     }
     Link* link = GetLink(server);
     const std::wstring name = ServerText(sftp::RemoteName(path));
-    const HWND window = frame->hwnd;
+    const HWND window = target->Window();
     link->connection->Stat(
         path,
         [window, server, path, name, whenFolder = std::move(whenFolder)](const sftp::Attrs& attrs, bool) {
@@ -123,12 +106,12 @@ void OpenFile(Frame* frame, const Saved& server, const std::string& path, std::f
                 }
                 const uint64_t limit = OpenLimit();
                 if (attrs.size > limit) {
-                    dialogs::ShowError(LatestWindow(), Format(L"Could not open {0}", name),
+                    dialogs::ShowError(OwnerWindow(), Format(L"Could not open {0}", name),
                                        Tr(L"The file is too large to open from a server."));
                     return;
                 }
                 if (attrs.size > kAskAboveBytes &&
-                    dialogs::Ask(LatestWindow(), Format(L"{0} is {1}.", name, FormatSize(attrs.size)),
+                    dialogs::Ask(OwnerWindow(), Format(L"{0} is {1}.", name, FormatSize(attrs.size)),
                                  Tr(L"It will take a while to read from the server."), {Tr(L"&Open")}) != 0)
                     return;
                 ReadAndOpen(window, server, path, limit);
@@ -144,21 +127,21 @@ void OpenFile(Frame* frame, const Saved& server, const std::string& path, std::f
 
 namespace ext {
 
-void SaveToServer(Frame* frame, Document* doc) {
-    if (!frame || !doc) return;
+void SaveToServer(WindowHost* window, Document* doc) {
+    if (!window || !doc) return;
     const KeptDoc kept(doc);
     std::vector<remote::Saved> list = remote::LoadSaved();
     remote::Saved conn;
     if (doc->remote) conn = remote::SavedFor(*doc->remote);
     else if (!list.empty()) conn = list.back();
-    if (!remote::ConnectDialog(frame->hwnd, conn)) return;
-    if (!(doc = kept.Get()) || !TheApp.HasFrame(frame)) return;
+    if (!remote::ConnectDialog(window->Window(), conn)) return;
+    if (!(doc = kept.Get()) || !host::Alive(window)) return;
     std::wstring path = remote::ProposedPath(conn, doc->DisplayName());
-    if (!remote::AskServerPath(frame->hwnd, conn, path) || path.empty()) return;
-    if (!(doc = kept.Get()) || !TheApp.HasFrame(frame)) return;
+    if (!remote::AskServerPath(window->Window(), conn, path) || path.empty()) return;
+    if (!(doc = kept.Get()) || !host::Alive(window)) return;
 
     auto target = std::make_shared<remote::SaveTarget>();
-    target->window = frame->hwnd;
+    target->window = window->Window();
     target->id = doc->id;
     target->binding = remote::MakeRemoteFile(conn, ToUtf8(path));
     target->before = doc->remote;
@@ -169,7 +152,7 @@ void SaveToServer(Frame* frame, Document* doc) {
         target->binding->path,
         [target](const sftp::Attrs&, bool) {
             remote::Post([target] {
-                if (dialogs::Ask(remote::LatestWindow(), Format(L"{0} is already on the server.", target->binding->name),
+                if (dialogs::Ask(remote::OwnerWindow(), Format(L"{0} is already on the server.", target->binding->name),
                                  target->binding->fullText, {Tr(L"&Replace")}) == 0)
                     remote::SaveStep(target);
             });
@@ -184,46 +167,46 @@ void SaveToServer(Frame* frame, Document* doc) {
         false);
 }
 
-bool RemoteCommand(Frame* frame, int id) {
+bool RemoteCommand(WindowHost* window, int id) {
     if (id < cmd::RemoteOpenFromServer || id > cmd::RemoteDisconnect) return false;
-    if (!frame) return true;
+    if (!window) return true;
     if ((id == cmd::RemoteOpenFromServer || id == cmd::RemoteSaveToServer) &&
-        (frame->mode == UiMode::Simple || !TheSettings.RemoteEnabled))
+        (window->Mode() == UiMode::Simple || !TheSettings.RemoteEnabled))
         return true;
-    Document* doc = frame->ActiveDoc();
+    Document* doc = window->ActiveDoc();
     switch (id) {
     case cmd::RemoteOpenFromServer: {
         std::vector<remote::Saved> list = remote::LoadSaved();
         remote::Saved conn = list.empty() ? remote::Saved{} : list.back();
-        if (!remote::ConnectDialog(frame->hwnd, conn) || !TheApp.HasFrame(frame)) return true;
-        if (frame->panelHost) {
-            frame->panelHost->Show(remote::kServerFilesPanel, true);
-            frame->Layout();
-            frame->UpdateToolBar();
+        if (!remote::ConnectDialog(window->Window(), conn) || !host::Alive(window)) return true;
+        if (PanelHost* panels = window->Panels()) {
+            panels->Show(remote::kServerFilesPanel, true);
+            window->Layout();
+            window->UpdateToolBar();
         }
         remote::MakeSink();
         remote::GetLink(conn);
         // The panel takes the connection from the pending list; the message carries no pointer.
         remote::AddPendingSelection(conn);
-        if (frame->panelHost)
-            if (Panel* panel = frame->panelHost->Get(remote::kServerFilesPanel, false); panel && panel->hwnd)
+        if (PanelHost* panels = window->Panels())
+            if (Panel* panel = panels->Get(remote::kServerFilesPanel, false); panel && panel->hwnd)
                 PostMessageW(panel->hwnd, WM_APP + 2, 1, 0);
         return true;
     }
     case cmd::RemoteSaveToServer:
-        if (doc && (!doc->remote || doc->remote->savingCount == 0)) SaveToServer(frame, doc);
+        if (doc && (!doc->remote || doc->remote->savingCount == 0)) SaveToServer(window, doc);
         return true;
     case cmd::RemoteReconnect:
         if (doc && doc->remote) {
             const remote::Saved conn = remote::SavedFor(*doc->remote);
-            const HWND window = frame->hwnd;
+            const HWND owner = window->Window();
             const std::wstring name = doc->DisplayName();
             remote::GetLink(conn)->connection->Stat(
                 doc->remote->path, [](const sftp::Attrs&, bool) {},
-                [window, name](const sftp::Error& error) {
+                [owner, name](const sftp::Error& error) {
                     if (error.kind == 8) return;  // the server was reached; only the file is gone
-                    remote::Post([window, name, error] {
-                        remote::ShowRemoteError(window, Format(L"Could not connect for {0}", name), error);
+                    remote::Post([owner, name, error] {
+                        remote::ShowRemoteError(owner, Format(L"Could not connect for {0}", name), error);
                     });
                 },
                 false);
@@ -236,8 +219,8 @@ bool RemoteCommand(Frame* frame, int id) {
     }
 }
 
-std::optional<bool> RemoteCommandState(Frame* frame, int id) {
-    Document* doc = frame ? frame->ActiveDoc() : nullptr;
+std::optional<bool> RemoteCommandState(WindowHost* window, int id) {
+    Document* doc = window ? window->ActiveDoc() : nullptr;
     switch (id) {
     case cmd::FileReload:
         if (doc && doc->remote) return true;

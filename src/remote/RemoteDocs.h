@@ -15,7 +15,7 @@
 #include "remote/Sftp.h"
 
 class Document;
-class Frame;
+class WindowHost;
 
 namespace remote {
 
@@ -69,7 +69,7 @@ void LearnOwnAttrs(const std::shared_ptr<RemoteFile>& file);
 void SaveInBackground(HWND window, Document* doc, bool overwrite);
 // The question after a failed save: 0 nothing more to do, 1 try again, 2 overwrite (save again without
 // the check). A cancellation without damage asks nothing.
-int AskAfterSaveFailure(Frame* frame, Document* doc, const sftp::Error& error);
+int AskAfterSaveFailure(WindowHost* window, Document* doc, const sftp::Error& error);
 // Waits for `finished`: for half a second running only the remote sink's messages, then with a
 // cancellable progress dialog that closes itself once finished. Returns the last answer of finished.
 bool WaitWithPump(HWND owner, const std::wstring& text, std::function<bool()> finished);

@@ -12,7 +12,7 @@
 #include "remote/Remote.h"
 #include "remote/Saved.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace remote {
 namespace {
@@ -34,14 +34,6 @@ bool Decode(std::string&& bytes, DecodedFile& out, std::wstring& error) {
     }
     if (replacement) return replacement(std::move(bytes), out, error);
     return DecodeFile(std::move(bytes), std::nullopt, DefaultEncoding(), out, error);
-}
-
-// The window of the program with this handle, or null.
-Frame* FrameOf(HWND window) {
-    if (!window) return nullptr;
-    for (Frame* frame : TheApp.frames)
-        if (frame->hwnd == window && !frame->closing) return frame;
-    return nullptr;
 }
 
 }  // namespace
@@ -85,13 +77,13 @@ void ReadAndOpen(HWND window, Saved server, std::string path, uint64_t limit) {
 
 void FinishOpen(HWND window, const ServerKey& server, const std::string& path, std::shared_ptr<DecodedFile> decoded,
                 const sftp::Attrs& attrs) {
-    Frame* frame = FrameOf(window);
-    if (!frame) frame = TheApp.LatestFrame();
-    if (!frame || !decoded) return;
+    WindowHost* target = LiveWindow(window);
+    if (!target) target = host::Latest();
+    if (!target || !decoded) return;
 
     // A file already open stays as it is: the text just read is dropped.
     if (Document* open = FindRemoteDocument(server, path)) {
-        frame->ShowDoc(open, true, -1, true);
+        target->ShowDoc(open, true, -1, true);
         return;
     }
 
@@ -127,8 +119,8 @@ void FinishOpen(HWND window, const ServerKey& server, const std::string& path, s
     made->preferredMode = static_cast<int>(UiMode::Advanced);
 
     Document* doc = TheApp.AddDoc(std::move(made));
-    frame->ShowDoc(doc, true, -1, true);
-    frame->Notify(Format(L"Opened {0}", binding->fullText), 5000);
+    target->ShowDoc(doc, true, -1, true);
+    target->Notify(Format(L"Opened {0}", binding->fullText), 5000);
     AddRecent(SavedFor(server), path);
     UpdateLinkUse();
     RefreshPanels();
@@ -136,7 +128,7 @@ void FinishOpen(HWND window, const ServerKey& server, const std::string& path, s
 
 void ShowRemoteError(HWND window, const std::wstring& instruction, const sftp::Error& error) {
     if (error.kind == 1) return;
-    HWND owner = FrameOf(window) ? window : OwnerWindow();
+    HWND owner = LiveWindow(window) ? window : OwnerWindow();
     dialogs::ShowError(owner, instruction, ErrorText(error));
 }
 

@@ -18,7 +18,7 @@
 #include "remote/Remote.h"
 #include "remote/RemoteDocs.h"
 #include "remote/RemotePending.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace remote {
 
@@ -292,7 +292,7 @@ void RemotePanel::Select(const Saved& conn) {
 
 void RemotePanel::NewConnection() {
     Saved conn;
-    HWND owner = frame ? frame->hwnd : GetAncestor(hwnd, GA_ROOT);
+    HWND owner = GetAncestor(hwnd, GA_ROOT);
     const bool ok = g_hooks.connect ? g_hooks.connect(owner, conn) : remote::ConnectDialog(owner, conn);
     if (!ok) return;
     Select(conn);
@@ -458,8 +458,8 @@ void RemotePanel::Open() {
         return;
     }
     if (node->conn.port != 0 && !node->conn.host.empty()) {
-        if (g_hooks.open) g_hooks.open(frame, node->conn, node->path, {});
-        else remote::OpenFile(frame, node->conn, node->path);
+        if (g_hooks.open) g_hooks.open(host::Of(hwnd), node->conn, node->path, {});
+        else remote::OpenFile(host::Of(hwnd), node->conn, node->path);
         return;
     }
     if (node->index < 0) {
@@ -482,8 +482,8 @@ void RemotePanel::Open() {
             if (IsWindow(panelWindow)) LinkIsFolder(key, path);
         };
     }
-    if (g_hooks.open) g_hooks.open(frame, conn, node->path, std::move(whenFolder));
-    else remote::OpenFile(frame, conn, node->path, std::move(whenFolder));
+    if (g_hooks.open) g_hooks.open(host::Of(hwnd), conn, node->path, std::move(whenFolder));
+    else remote::OpenFile(host::Of(hwnd), conn, node->path, std::move(whenFolder));
 }
 
 void RemotePanel::LinkIsFolder(const ServerKey& key, const std::string& path) {

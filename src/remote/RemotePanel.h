@@ -98,7 +98,7 @@ public:
     // the listing to Received). Empty ones are the real ones.
     struct TestHooks {
         std::function<int(POINT, const std::vector<PanelMenuItem>&)> menu;
-        std::function<void(Frame*, const remote::Saved&, const std::string&, std::function<void()> whenFolder)> open;
+        std::function<void(WindowHost*, const remote::Saved&, const std::string&, std::function<void()> whenFolder)> open;
         std::function<bool(HWND, remote::Saved&)> connect;
         std::function<void(const remote::Saved&, const std::string&)> browse;
     };

@@ -10,15 +10,15 @@
 
 #include "remote/Saved.h"
 
-class Frame;
 class Document;
+class WindowHost;
 
 namespace remote {
 
 // Opens the server's file in the window: an open one is shown; a folder is left to whenFolder (on the
 // user-interface thread; ignored when empty); a file above the read limit is refused and one above
 // 32 MiB asked about first.
-void OpenFile(Frame* frame, const Saved& server, const std::string& path, std::function<void()> whenFolder = {});
+void OpenFile(WindowHost* window, const Saved& server, const std::string& path, std::function<void()> whenFolder = {});
 // The read limit of an open: max(LargeFileMB, 1) MiB.
 uint64_t OpenLimit();
 // The path Save to Server proposes: the start folder (or ".") with a "/", then the document's name.
@@ -35,5 +35,5 @@ std::vector<Saved> TakePendingSelections();
 
 namespace ext {
 // Binds the document to a new file on a server and saves it there (the save goes on in the background).
-void SaveToServer(Frame* frame, Document* doc);
+void SaveToServer(WindowHost* window, Document* doc);
 }  // namespace ext

@@ -13,7 +13,7 @@
 #include "document/EditorView.h"
 #include "scripting/LuaHost.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace remote {
 namespace {
@@ -44,16 +44,16 @@ void EndSave(std::function<void()> end) {
 }
 
 void RefreshStatusBars() {
-    for (Frame* frame : std::vector<Frame*>(TheApp.frames))
-        if (frame->hwnd) frame->UpdateStatus();
+    for (WindowHost* window : host::Windows())
+        if (window->Window()) window->UpdateStatus();
 }
 
 // Writes the text to a local file of the user's choice, leaving the binding as it is. The dialog runs
 // a message loop of its own: the window and the document are looked for again before and after.
-void SaveCopy(Frame* frame, const KeptDoc& kept) {
+void SaveCopy(WindowHost* window, const KeptDoc& kept) {
     Document* doc = kept.Get();
-    if (!doc || !TheApp.HasFrame(frame)) return;
-    frame->SaveDoc(doc, false, true);
+    if (!doc || !host::Alive(window)) return;
+    window->SaveDoc(doc, false, true);
 }
 
 // What happens on the user-interface thread when the worker is done with the save.
@@ -92,7 +92,7 @@ struct Completion {
                 doc->forceModified = false;
             }
             TheApp.RefreshDoc(doc);
-            if (Frame* latest = TheApp.LatestFrame()) {
+            if (WindowHost* latest = host::Latest()) {
                 latest->Notify(Format(L"Saved {0}", doc->DisplayName()), 5000);
                 Fire("save", doc);
             }
@@ -237,33 +237,31 @@ void SaveInBackground(HWND window, Document* doc, bool overwrite) {
     const int id = doc->id;
     StartSave(doc, overwrite, [window, id](const std::shared_ptr<SaveState>& state) {
         Document* found = FindDocument(id);
-        Frame* frame = nullptr;
-        for (Frame* f : TheApp.frames)
-            if (f->hwnd == window && !f->closing) frame = f;
-        if (!frame) frame = TheApp.LatestFrame();
-        if (!found || !found->remote || !frame) return;
+        WindowHost* target = LiveWindow(window);
+        if (!target) target = host::Latest();
+        if (!found || !found->remote || !target) return;
         const bool again = found->remote->saveAgain;
         found->remote->saveAgain = false;
         if (!state->ok) {
             const KeptDoc kept(found);
-            const int answer = AskAfterSaveFailure(frame, found, state->error);
+            const int answer = AskAfterSaveFailure(target, found, state->error);
             // The question ran a message loop: the document or the window may have closed meanwhile.
             found = kept.Get();
             if (answer == 0 || !found || !found->remote) return;
-            if (!TheApp.HasFrame(frame) || frame->closing) frame = TheApp.LatestFrame();
-            if (!frame) return;
-            SaveInBackground(frame->hwnd, found, answer == 2);
+            if (!host::Alive(target) || target->Closing()) target = host::Latest();
+            if (!target) return;
+            SaveInBackground(target->Window(), found, answer == 2);
             return;
         }
-        if (again && found->modified) SaveInBackground(frame->hwnd, found, false);
+        if (again && found->modified) SaveInBackground(target->Window(), found, false);
     });
 }
 
-int AskAfterSaveFailure(Frame* frame, Document* doc, const sftp::Error& error) {
+int AskAfterSaveFailure(WindowHost* window, Document* doc, const sftp::Error& error) {
     if (error.kind == 1 && !error.damaged) return 0;
     const std::wstring name = doc->DisplayName();
     const KeptDoc kept(doc);
-    HWND owner = frame ? frame->hwnd : nullptr;
+    HWND owner = window ? window->Window() : nullptr;
     if (error.kind == 10) {
         if (doc->remote) doc->remote->changedOnServer = true;
         // Cancel is the default: one Enter must not throw away what someone else saved.
@@ -272,7 +270,7 @@ int AskAfterSaveFailure(Frame* frame, Document* doc, const sftp::Error& error) {
                          Tr(L"Someone else saved it after you opened it."), {Tr(L"&Overwrite"), Tr(L"Save a &Copy")},
                          dialogs::kAskCancelDefault);
         if (answer == 0) return 2;
-        if (answer == 1) SaveCopy(frame, kept);
+        if (answer == 1) SaveCopy(window, kept);
         return 0;
     }
     std::wstring content = std::wstring(Tr(L"Your text is safe here.")) + L"\n\n" + ErrorText(error);
@@ -300,12 +298,12 @@ int AskAfterSaveFailure(Frame* frame, Document* doc, const sftp::Error& error) {
     const std::wstring instruction = Format(L"Could not save {0}", name);
     if (error.kind == 4) {
         // Nothing can be sent to a server whose key was refused: trying again would change nothing.
-        if (dialogs::Ask(owner, instruction, content, {Tr(L"Save a &Copy")}) == 0) SaveCopy(frame, kept);
+        if (dialogs::Ask(owner, instruction, content, {Tr(L"Save a &Copy")}) == 0) SaveCopy(window, kept);
         return 0;
     }
     const int answer = dialogs::Ask(owner, instruction, content, {Tr(L"&Try Again"), Tr(L"Save a &Copy")});
     if (answer == 0) return 1;
-    if (answer == 1) SaveCopy(frame, kept);
+    if (answer == 1) SaveCopy(window, kept);
     return 0;
 }
 

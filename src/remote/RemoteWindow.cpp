@@ -11,18 +11,11 @@
 #include "remote/Remote.h"
 #include "remote/RemoteDocs.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
 std::wstring SavingText(const Document* doc) { return Format(L"Saving {0}...", doc->DisplayName()); }
-
-// The window of the program with this handle that is not closing, or null.
-Frame* FrameOf(HWND window) {
-    for (Frame* frame : TheApp.frames)
-        if (frame->hwnd == window && !frame->closing) return frame;
-    return nullptr;
-}
 
 std::function<int(HMENU)>& StatusMenuForTests() {
     static std::function<int(HMENU)> choose;
@@ -34,8 +27,8 @@ uint64_t ReadLimit() { return static_cast<uint64_t>(std::max(TheSettings.LargeFi
 // The check's answer: the file is gone (exists false) or has these attributes.
 void CheckAnswer(HWND window, int id, bool exists, const sftp::Attrs& attrs) {
     Document* doc = remote::FindDocument(id);
-    Frame* frame = FrameOf(window);
-    if (!doc || !frame || !doc->remote || doc->remote->savingCount > 0 || doc->remote->changedOnServer) return;
+    WindowHost* target = remote::LiveWindow(window);
+    if (!doc || !target || !doc->remote || doc->remote->savingCount > 0 || doc->remote->changedOnServer) return;
     const KeptDoc kept(doc);
     const std::wstring name = doc->DisplayName();
     if (!exists) {
@@ -43,14 +36,14 @@ void CheckAnswer(HWND window, int id, bool exists, const sftp::Attrs& attrs) {
         if (doc->goneNoticed || doc->remote->ownGone) return;
         doc->goneNoticed = true;
         TheApp.RefreshDoc(doc);
-        frame->ActivateDoc(doc);
-        const int answer = dialogs::Ask(frame->hwnd, Format(L"{0} was deleted or moved.", name),
+        target->ActivateDoc(doc);
+        const int answer = dialogs::Ask(target->Window(), Format(L"{0} was deleted or moved.", name),
                                         Tr(L"Keep it open in Orvane? You can save it again to recreate the file."),
                                         {Tr(L"&Keep"), Tr(L"&Close")});
         if (!(doc = kept.Get())) return;
-        if (answer == 1 && TheApp.HasFrame(frame)) {
+        if (answer == 1 && host::Alive(target)) {
             // Closed with the save question when it has unsaved changes, as for a local file.
-            frame->CloseDoc(doc, doc->modified);
+            target->CloseDoc(doc, doc->modified);
             return;
         }
         if (answer != 1) doc->modified = doc->forceModified = true;
@@ -65,18 +58,18 @@ void CheckAnswer(HWND window, int id, bool exists, const sftp::Attrs& attrs) {
         return;
     }
     if (!doc->modified && TheSettings.AutoReload) {
-        frame->ReloadDoc(doc, doc->encoding, false);
+        target->ReloadDoc(doc, doc->encoding, false);
         return;
     }
-    frame->ActivateDoc(doc);
+    target->ActivateDoc(doc);
     // One Enter never throws away unsaved text: with changes, keeping them is the default.
     const int answer = dialogs::Ask(
-        frame->hwnd, Format(L"{0} was changed on the server. Reload it?", name),
+        target->Window(), Format(L"{0} was changed on the server. Reload it?", name),
         doc->modified ? Tr(L"Reloading discards your unsaved changes.") : Tr(L"The file has no unsaved changes in Orvane."),
         {Tr(L"&Reload"), Tr(L"&Keep my version")}, doc->modified ? 1 : 0);
     if (!(doc = kept.Get()) || !doc->remote) return;
     if (answer == 0) {
-        if (TheApp.HasFrame(frame)) frame->ReloadDoc(doc, doc->encoding, false);
+        if (host::Alive(target)) target->ReloadDoc(doc, doc->encoding, false);
         return;
     }
     // Kept: this version of the file is not asked about again.
@@ -91,18 +84,18 @@ void SetStatusMenuForTests(std::function<int(HMENU menu)> choose) { StatusMenuFo
 
 namespace ext {
 
-bool RemoteSave(Frame* frame, Document* doc, bool background) {
-    if (!frame || !doc || !doc->remote) return false;
+bool RemoteSave(WindowHost* window, Document* doc, bool background) {
+    if (!window || !doc || !doc->remote) return false;
     if (background) {
         if (doc->remote->savingCount > 0) doc->remote->saveAgain = true;
-        else remote::SaveInBackground(frame->hwnd, doc, false);
+        else remote::SaveInBackground(window->Window(), doc, false);
         return true;
     }
-    if (!RemoteMayClose(frame, doc)) return false;
+    if (!RemoteMayClose(window, doc)) return false;
     const KeptDoc kept(doc);
     bool overwrite = false;
     for (;;) {
-        if (!(doc = kept.Get()) || !doc->remote || !TheApp.HasFrame(frame)) return false;
+        if (!(doc = kept.Get()) || !doc->remote || !host::Alive(window)) return false;
         // Once the caller stopped waiting, a failure is still told (in the latest window): the server's
         // copy may be damaged.
         auto abandoned = std::make_shared<bool>(false);
@@ -111,38 +104,38 @@ bool RemoteSave(Frame* frame, Document* doc, bool background) {
             remote::StartSave(doc, overwrite, [abandoned, id](const std::shared_ptr<remote::SaveState>& ended) {
                 if (!*abandoned || ended->ok) return;
                 Document* found = remote::FindDocument(id);
-                Frame* latest = TheApp.LatestFrame();
+                WindowHost* latest = host::Latest();
                 if (!found || !found->remote || !latest) return;
                 const KeptDoc again(found);
                 const int answer = remote::AskAfterSaveFailure(latest, found, ended->error);
-                if (answer == 0 || !(found = again.Get()) || !found->remote || !TheApp.HasFrame(latest)) return;
-                remote::SaveInBackground(latest->hwnd, found, answer == 2);
+                if (answer == 0 || !(found = again.Get()) || !found->remote || !host::Alive(latest)) return;
+                remote::SaveInBackground(latest->Window(), found, answer == 2);
             });
         const remote::ServerKey server(*doc->remote);
         const std::wstring text = SavingText(doc);
         auto finished = [state] { return state->finished; };
-        if (!remote::WaitWithPump(frame->hwnd, text, finished)) {
+        if (!remote::WaitWithPump(window->Window(), text, finished)) {
             if (remote::Link* link = remote::FindLink(server)) link->connection->Cancel();
-            if (!remote::WaitWithPump(TheApp.HasFrame(frame) ? frame->hwnd : nullptr, text, finished)) {
+            if (!remote::WaitWithPump(host::Alive(window) ? window->Window() : nullptr, text, finished)) {
                 *abandoned = true;
                 return false;
             }
         }
         if (state->ok) return true;
         // The waits ran messages: the document and the window are found again before the question.
-        if (!(doc = kept.Get()) || !doc->remote || !TheApp.HasFrame(frame)) return false;
-        const int answer = remote::AskAfterSaveFailure(frame, doc, state->error);
+        if (!(doc = kept.Get()) || !doc->remote || !host::Alive(window)) return false;
+        const int answer = remote::AskAfterSaveFailure(window, doc, state->error);
         if (answer == 0) return false;
         overwrite = answer == 2;
     }
 }
 
-bool RemoteMayClose(Frame* frame, Document* doc) {
-    if (!frame) return true;
+bool RemoteMayClose(WindowHost* window, Document* doc) {
+    if (!window) return true;
     std::vector<KeptDoc> docs;
     if (doc) docs.emplace_back(doc);
     else
-        for (Document* d : frame->OpenDocs()) docs.emplace_back(d);
+        for (Document* d : window->OpenDocs()) docs.emplace_back(d);
     for (const KeptDoc& kept : docs) {
         Document* d = kept.Get();
         if (!d || !d->remote || d->remote->savingCount == 0) continue;
@@ -151,13 +144,13 @@ bool RemoteMayClose(Frame* frame, Document* doc) {
             Document* found = remote::FindDocument(id);
             return !found || !found->remote || found->remote->savingCount == 0;
         };
-        if (!remote::WaitWithPump(TheApp.HasFrame(frame) ? frame->hwnd : nullptr, SavingText(d), done)) return false;
+        if (!remote::WaitWithPump(host::Alive(window) ? window->Window() : nullptr, SavingText(d), done)) return false;
     }
     return true;
 }
 
-std::wstring RemoteStatus(Frame* frame) {
-    Document* doc = frame ? frame->ActiveDoc() : nullptr;
+std::wstring RemoteStatus(WindowHost* window) {
+    Document* doc = window ? window->ActiveDoc() : nullptr;
     if (!doc || !doc->remote) return {};
     const RemoteFile& file = *doc->remote;
     if (file.savingCount > 0) return Tr(L"Saving...");
@@ -236,14 +229,14 @@ void RemoteSessionRestore(Document* doc, const std::wstring& text) {
     doc->untitledNumber = 0;
 }
 
-bool RemoteReload(Frame* frame, Document* doc, std::optional<Encoding> forced) {
-    if (!frame || !doc || !doc->remote) return true;
+bool RemoteReload(WindowHost* target, Document* doc, std::optional<Encoding> forced) {
+    if (!target || !doc || !doc->remote) return true;
     const remote::Saved server = remote::SavedFor(*doc->remote);
     remote::Link* link = remote::GetLink(server);
     const Encoding fallback = IsUnicodeCodePage(doc->encoding.codePage) ? doc->encoding : DefaultEncoding();
     const std::wstring name = doc->DisplayName();
     const int64_t changeCount = doc->changeCount;
-    const HWND window = frame->hwnd;
+    const HWND window = target->Window();
     const int id = doc->id;
     link->connection->Read(
         doc->remote->path, ReadLimit(),
@@ -258,15 +251,15 @@ bool RemoteReload(Frame* frame, Document* doc, std::optional<Encoding> forced) {
             }
             remote::Post([window, id, name, changeCount, decoded, attrs] {
                 Document* doc = remote::FindDocument(id);
-                Frame* frame = FrameOf(window);
-                if (!frame) frame = TheApp.LatestFrame();
-                if (!doc || !doc->remote || !frame) return;
+                WindowHost* shown = remote::LiveWindow(window);
+                if (!shown) shown = host::Latest();
+                if (!doc || !doc->remote || !shown) return;
                 if (doc->changeCount != changeCount) {
-                    frame->Notify(Format(L"{0} wasn't reloaded, because it changed while the server was reading it.", name),
+                    shown->Notify(Format(L"{0} wasn't reloaded, because it changed while the server was reading it.", name),
                                   5000);
                     return;
                 }
-                frame->ApplyReloaded(doc, *decoded);
+                shown->ApplyReloaded(doc, *decoded);
                 doc->remote->attrs = attrs;
                 doc->remote->statKnown = true;
                 doc->remote->unverified = false;
@@ -282,10 +275,10 @@ bool RemoteReload(Frame* frame, Document* doc, std::optional<Encoding> forced) {
     return true;
 }
 
-void RemoteCheck(Frame* frame) {
-    if (!frame) return;
+void RemoteCheck(WindowHost* target) {
+    if (!target) return;
     const uint64_t now = GetTickCount64();
-    for (Document* doc : frame->OpenDocs()) {
+    for (Document* doc : target->OpenDocs()) {
         if (!doc->remote) continue;
         RemoteFile& file = *doc->remote;
         // A write in place of ours that was cut off: any change may be our own, so none is asked about.
@@ -295,7 +288,7 @@ void RemoteCheck(Frame* frame) {
         remote::Link* link = remote::FindLink(file);
         if (!link) continue;
         file.lastCheck = now;
-        const HWND window = frame->hwnd;
+        const HWND window = target->Window();
         const int id = doc->id;
         link->connection->Stat(
             file.path,
@@ -307,8 +300,8 @@ void RemoteCheck(Frame* frame) {
     }
 }
 
-void RemoteStatusMenu(Frame* frame, POINT screen) {
-    Document* doc = frame ? frame->ActiveDoc() : nullptr;
+void RemoteStatusMenu(WindowHost* window, POINT screen) {
+    Document* doc = window ? window->ActiveDoc() : nullptr;
     if (!doc || !doc->remote) return;
     HMENU menu = CreatePopupMenu();
     if (!menu) return;
@@ -318,12 +311,12 @@ void RemoteStatusMenu(Frame* frame, POINT screen) {
     const remote::ServerKey server(*doc->remote);
     const int chosen = StatusMenuForTests() ? StatusMenuForTests()(menu)
                                              : TrackPopupMenu(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN, screen.x, screen.y,
-                                                              0, frame->hwnd, nullptr);
+                                                              0, window->Window(), nullptr);
     DestroyMenu(menu);
     if (chosen == 1) {
         if (remote::Link* link = remote::FindLink(server)) link->connection->Cancel();
-    } else if (chosen != 0 && TheApp.HasFrame(frame)) {
-        frame->RunCommand(chosen);
+    } else if (chosen != 0 && host::Alive(window)) {
+        window->RunCommand(chosen);
     }
 }
 

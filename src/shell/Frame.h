@@ -57,7 +57,6 @@ enum StatusPart : int {
     kStatusZoom = 9,
     kStatusMode = 10,
     kStatusLanguageServer = 11,
-    kStatusServer = 12,
 };
 
 // The error box of a path that could not be opened ("Could not open {0}" with the reader's reason).

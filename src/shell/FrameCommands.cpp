@@ -38,7 +38,6 @@
 #include "plugins/Plugins.h"
 #include "plugins/UpdateDialogs.h"
 #include "shell/ShortcutsDialog.h"
-#include "remote/Remote.h"
 #include "remote/RemoteFile.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
@@ -118,7 +117,6 @@ std::wstring SortName(const Document* doc) {
 std::vector<CommandModule> DefaultCommandModules() {
     return {
         {"terminal", ext::TerminalCommand},
-        {"remote", ext::RemoteCommand},
         {"preview", PreviewStep},
         {"markdown", MarkdownCommand},
         {"ai", ext::AiCommand},
@@ -1089,8 +1087,6 @@ bool Frame::IsEnabled(int id) {
     for (auto& part : parts_)
         if (part)
             if (auto r = part->Enabled(id)) return *r;
-    const std::optional<bool> remote = ext::RemoteCommandState(this, id);
-    if (remote) return *remote;
     if (auto r = ext::TerminalCommandState(this, id)) return *r;
     if (auto r = MarkdownCommandState(this, id)) return *r;
     if (auto r = ext::AiCommandState(this, id)) return *r;

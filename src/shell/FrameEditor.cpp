@@ -17,7 +17,6 @@
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
-#include "remote/Remote.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/Frame.h"

@@ -16,7 +16,6 @@
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "plugins/UpdateBar.h"
-#include "remote/Remote.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 #include "shell/FrameLayout.h"
@@ -161,7 +160,7 @@ void Frame::OnClose() {
         return;
     }
     closing = true;
-    const bool agreed = ext::TerminalMayClose(this) && ext::RemoteMayClose(this, nullptr) &&
+    const bool agreed = ext::TerminalMayClose(this) &&
                         AskParts([](WindowPart& part) { return part.MayClose(false); }) &&
                         QueryClose(TheApp.closingAll);
     if (agreed) {

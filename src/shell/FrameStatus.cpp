@@ -14,7 +14,6 @@
 #include "git/Git.h"
 #include "lsp/Lsp.h"
 #include "panels/PanelHost.h"
-#include "remote/Remote.h"
 #include "remote/RemoteFile.h"
 #include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
@@ -51,7 +50,6 @@ std::vector<StatusBar::Part> StatusPartsFor(UiMode mode) {
         {kStatusSelection, 30, true, 0, false, false, nullptr},
         {kStatusLength, 40, false, 0, false, false, L"Document length and line count"},
         {kStatusLanguageServer, 50, false, 0, true, false, L"Language server"},
-        {kStatusServer, 60, false, 0, true, false, L"Server"},
         {kStatusLanguage, 70, true, 70, true, false, L"Language"},
         {kStatusEncoding, 80, true, 70, true, false, L"Encoding"},
         {kStatusLineEnding, 90, true, 44, true, false, L"Line endings"},
@@ -169,7 +167,6 @@ void Frame::UpdateStatus() {
         statusBar.SetText(kStatusLength,
                           !length.empty() ? length : LengthText(v.Call(SCI_GETLENGTH), v.Call(SCI_GETLINECOUNT)));
         statusBar.SetText(kStatusLanguageServer, ext::LspStatus(this));
-        statusBar.SetText(kStatusServer, ext::RemoteStatus(this));
     }
     for (const StatusPartRow& row : Features().Contributed().statusParts) {
         if (!row.allModes && mode == UiMode::Simple) continue;
@@ -331,7 +328,6 @@ void Frame::OnStatusClick(int kind, POINT screen) {
             if (chosen) RunCommand(chosen);
             break;
         }
-        case kStatusServer: ext::RemoteStatusMenu(this, screen); break;
         default:
             for (size_t i = 0; i < parts_.size(); ++i)
                 if (parts_[i] && parts_[i]->StatusClicked(kind, screen)) break;

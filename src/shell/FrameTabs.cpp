@@ -13,7 +13,6 @@
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "remote/RemoteFile.h"
-#include "remote/Remote.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/Commands.h"
@@ -153,8 +152,6 @@ bool Frame::CloseTab(int p, int i, bool ask) {
     Document* d = panes[p].tabs[i].doc;
     // The questions run message loops in which the document may be closed: it is found again after each.
     const KeptDoc kept(d);
-    if (d->remote && d->viewCount == 1 && !ext::RemoteMayClose(this, d)) return false;
-    if (!(d = kept.Get())) return true;
     if (d->viewCount == 1 && !AskParts([d](WindowPart& part) { return part.MayCloseDocument(d); }))
         return !kept.Get() || !host::Alive(this);
     if (!(d = kept.Get())) return true;

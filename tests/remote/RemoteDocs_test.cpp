@@ -31,7 +31,9 @@
 #include "remote/RemoteFile.h"
 #include "remote/Saved.h"
 #include "remote/SshSession.h"
+#include "shell/Features.h"
 #include "shell/SaveDialogs.h"
+#include "shell/StatusBar.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -1563,4 +1565,130 @@ TEST_F(RemoteDocsTest, TheStatusMenuAndGivingUpAWait) {
     EXPECT_NE(seen_.questions[0].content.find(L"may be damaged"), std::wstring::npos);
     EXPECT_EQ(seen_.questions[0].owner, TheApp.LatestFrame()->hwnd);
     EXPECT_TRUE(askedAfterReturn);
+}
+
+// Closing a document's last tab or a window waits for the running saves of its remote documents;
+// merging the windows moves the documents, whose saves go on, and waits for nothing.
+TEST_F(RemoteDocsTest, ClosesWaitForTheirSavesAndMergingDoesNot) {
+    // Each save's end is held until the wait's clock is read: a close that waits for the save reads the
+    // clock, which lets the end go (and stands still, so no progress dialog comes); one that does not
+    // wait never reads it.
+    std::vector<std::function<void()>> heldEnds;
+    bool waited = false;
+    SetSaveEndForTests([&](std::function<void()> end) { heldEnds.push_back(std::move(end)); });
+    SetWaitClockForTests([&] {
+        waited = true;
+        for (std::function<void()>& end : std::exchange(heldEnds, {})) end();
+        return ULONGLONG(0);
+    });
+    struct Case {
+        const char* what;
+        bool otherWindow;  // the document is in a second window, which the case closes
+        bool waits;
+    } cases[] = {
+        {"the document's last tab", false, true},
+        {"the window", true, true},
+        {"merging the windows", true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "closing-" + std::to_string(++n) + ".txt";
+        WriteWholeFile(Local(name), "before\n");
+        Frame* other = c.otherWindow ? NewFrameWithUntitled(UiMode::Advanced) : nullptr;
+        Document* doc = Open(Remote(name), other);
+        ASSERT_NE(doc, nullptr);
+        std::shared_ptr<RemoteFile> file = doc->remote;
+        waited = false;
+        SaveInBackground((other ? other : frame_)->hwnd, doc, false);
+        ASSERT_EQ(file->savingCount, 1);
+
+        if (!other) frame_->CloseDoc(doc, false);
+        else if (c.waits) SendMessageW(other->hwnd, WM_CLOSE, 0, 0);
+        else frame_->MergeAllWindows();
+        EXPECT_EQ(waited, c.waits);
+        if (other) {
+            EXPECT_FALSE(TheApp.HasFrame(other));
+        }
+        if (c.waits) {
+            // Closed once the save had ended.
+            EXPECT_EQ(file->savingCount, 0);
+            EXPECT_EQ(FindRemoteDocument(Server(), Remote(name)), nullptr);
+        } else {
+            // Moved into this window while its save goes on there.
+            EXPECT_EQ(file->savingCount, 1);
+            EXPECT_TRUE(frame_->HasDoc(doc));
+            ASSERT_TRUE(PumpUntil([&] { return !heldEnds.empty(); }));
+            for (std::function<void()>& end : std::exchange(heldEnds, {})) end();
+            EXPECT_EQ(file->savingCount, 0);
+        }
+    }
+}
+
+// The window's status bar shows the active document's server, a click on it opens the server's menu,
+// and the window's command states and runner reach the remote commands.
+TEST_F(RemoteDocsTest, TheWindowShowsTheServerAndRunsTheRemoteCommands) {
+    WriteWholeFile(Local("status.txt"), "status\n");
+    Document* doc = Open("/docs/status.txt");
+    ASSERT_NE(doc, nullptr);
+    std::shared_ptr<RemoteFile> file = doc->remote;
+    // The server's part of the status bar as the window fills it: its index, -1 when it has none.
+    auto serverPart = [&] {
+        frame_->UpdateStatus();
+        const std::vector<StatusBar::Part>& parts = frame_->statusBar.parts;
+        for (size_t i = 0; i < parts.size(); ++i)
+            if (parts[i].kind == 12) return static_cast<int>(i);
+        return -1;
+    };
+    auto serverText = [&] {
+        const int part = serverPart();
+        return part < 0 ? std::wstring(L"(none)") : frame_->statusBar.parts[static_cast<size_t>(part)].text;
+    };
+
+    EXPECT_EQ(serverText(), Label(Server()));
+    EXPECT_TRUE(frame_->IsEnabled(cmd::FileReload));
+    EXPECT_TRUE(frame_->IsEnabled(cmd::RemoteDisconnect));
+    file->savingCount = 1;
+    EXPECT_EQ(serverText(), L"Saving...");
+    EXPECT_FALSE(frame_->IsEnabled(cmd::RemoteSaveToServer));
+    file->savingCount = 0;
+    EXPECT_TRUE(frame_->IsEnabled(cmd::RemoteSaveToServer));
+
+    // A click on the part opens its menu, whose Disconnect runs as the window's command.
+    int menus = 0;
+    SetStatusMenuForTests([&](HMENU) {
+        ++menus;
+        return 1362;
+    });
+    frame_->statusBar.ClickPart(serverPart());
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(FindLink(FilesServer()), nullptr);
+    EXPECT_EQ(serverText(), L"Not connected");
+    EXPECT_FALSE(frame_->IsEnabled(cmd::RemoteDisconnect));
+    SetStatusMenuForTests(nullptr);
+
+    // Reconnect from the window's runner connects again.
+    frame_->RunCommand(cmd::RemoteReconnect);
+    ASSERT_TRUE(PumpUntil([&] { return file->connected; }));
+    EXPECT_EQ(serverText(), Label(Server()));
+
+    // A local document leaves the part empty; Simple mode has none.
+    frame_->ShowDoc(TheApp.NewUntitled(), true, -1, false);
+    EXPECT_EQ(serverText(), L"");
+    EXPECT_FALSE(frame_->IsEnabled(cmd::RemoteDisconnect));
+    frame_->SetMode(UiMode::Simple);
+    EXPECT_EQ(serverPart(), -1);
+}
+
+// The program's end stops every server connection.
+TEST_F(RemoteDocsTest, TheProgramsEndStopsTheConnections) {
+    WriteWholeFile(Local("end.txt"), "end\n");
+    Document* doc = Open("/docs/end.txt");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->remote->connected);
+    Feature* feature = Features().Find("remote");
+    ASSERT_NE(feature, nullptr);
+    feature->Shutdown();
+    // Each session closes: the documents bound to it say so.
+    EXPECT_TRUE(PumpUntil([&] { return !doc->remote->connected; }));
 }

@@ -98,7 +98,7 @@ protected:
         RemotePanel::TestHooks& hooks = RemotePanel::HooksForTests();
         hooks = {};
         hooks.browse = [this](const Saved& conn, const std::string& folder) { browsed.push_back({conn, folder}); };
-        hooks.open = [this](Frame*, const Saved& conn, const std::string& path, std::function<void()> whenFolder) {
+        hooks.open = [this](WindowHost*, const Saved& conn, const std::string& path, std::function<void()> whenFolder) {
             opened.push_back(conn.user + "@" + conn.host + ":" + std::to_string(conn.port) + path);
             followed = std::move(whenFolder);
         };
