@@ -1,5 +1,7 @@
 #include "large/LargeFeature.h"
 
+#include "document/DocumentSource.h"
+#include "large/LargeFile.h"
 #include "shell/Features.h"
 
 namespace {
@@ -12,6 +14,8 @@ public:
 class LargeFeature final : public Feature {
 public:
     const char* Name() const override { return "large"; }
+    // Files over "LargeModeMB" open in large-file mode.
+    void Start() override { docsource::SetPagedOpener(&LargeFile::Open); }
 };
 
 }  // namespace

@@ -284,27 +284,7 @@ bool RemoteReload(Frame* frame, Document* doc, std::optional<Encoding> forced) {
 
 void RemoteCheck(Frame* frame) {
     if (!frame) return;
-    const uint64_t now = GetTickCount64();
-    for (Document* doc : frame->OpenDocs()) {
-        if (!doc->remote) continue;
-        RemoteFile& file = *doc->remote;
-        // A write in place of ours that was cut off: any change may be our own, so none is asked about.
-        if (!file.connected || file.savingCount > 0 || !file.statKnown || file.changedOnServer || file.ownUnknown ||
-            now - file.lastCheck < 5000)
-            continue;
-        remote::Link* link = remote::FindLink(file);
-        if (!link) continue;
-        file.lastCheck = now;
-        const HWND window = frame->hwnd;
-        const int id = doc->id;
-        link->connection->Stat(
-            file.path,
-            [window, id](const sftp::Attrs& attrs, bool) { remote::Post([window, id, attrs] { CheckAnswer(window, id, true, attrs); }); },
-            [window, id](const sftp::Error& error) {
-                if (error.kind == 8) remote::Post([window, id] { CheckAnswer(window, id, false, {}); });
-            },
-            true);
-    }
+    for (Document* doc : frame->OpenDocs()) remote::CheckDocument(frame, doc);
 }
 
 void RemoteStatusMenu(Frame* frame, POINT screen) {
@@ -328,3 +308,29 @@ void RemoteStatusMenu(Frame* frame, POINT screen) {
 }
 
 }  // namespace ext
+
+namespace remote {
+
+void CheckDocument(Frame* frame, Document* doc) {
+    if (!frame || !doc || !doc->remote) return;
+    const uint64_t now = GetTickCount64();
+    RemoteFile& file = *doc->remote;
+    // A write in place of ours that was cut off: any change may be our own, so none is asked about.
+    if (!file.connected || file.savingCount > 0 || !file.statKnown || file.changedOnServer || file.ownUnknown ||
+        now - file.lastCheck < 5000)
+        return;
+    remote::Link* link = remote::FindLink(file);
+    if (!link) return;
+    file.lastCheck = now;
+    const HWND window = frame->hwnd;
+    const int id = doc->id;
+    link->connection->Stat(
+        file.path,
+        [window, id](const sftp::Attrs& attrs, bool) { remote::Post([window, id, attrs] { CheckAnswer(window, id, true, attrs); }); },
+        [window, id](const sftp::Error& error) {
+            if (error.kind == 8) remote::Post([window, id] { CheckAnswer(window, id, false, {}); });
+        },
+        true);
+}
+
+}  // namespace remote

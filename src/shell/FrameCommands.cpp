@@ -43,7 +43,6 @@
 #include "plugins/UpdateDialogs.h"
 #include "shell/ShortcutsDialog.h"
 #include "remote/Remote.h"
-#include "remote/RemoteFile.h"
 #include "scripting/Scripting.h"
 #include "search/Filter.h"
 #include "search/Find.h"
@@ -134,7 +133,8 @@ void SetDocReadOnly(Document* doc, bool on) {
 
 std::wstring SortName(const Document* doc) {
     if (doc->isVirtual && !doc->title.empty()) return doc->title;
-    if (doc->remote) return doc->remote->name;
+    if (const DocumentSource* source = doc->Source())
+        if (std::wstring name = source->Name(); !name.empty()) return name;
     if (!doc->path.empty()) return FileName(doc->path);
     return Format(L"Untitled {0}", doc->untitledNumber);
 }
