@@ -137,6 +137,11 @@ public:
     T& operator*() const { return *ptr_; }
     explicit operator bool() const { return ptr_ != nullptr; }
     bool operator==(std::nullptr_t) const { return ptr_ == nullptr; }
+    bool operator==(const T* other) const { return ptr_ == other; }
+    template <class U>
+    bool operator==(const std::shared_ptr<U>& other) const {
+        return ptr_ == other.get();
+    }
     const std::shared_ptr<T>& shared() const
         requires Shared
     {
