@@ -11,8 +11,6 @@
 #include "document/EditorView.h"
 #include "document/FileText.h"
 #include "document/Languages.h"
-#include "large/LargeFile.h"
-#include "remote/RemoteFile.h"
 
 namespace {
 
@@ -239,14 +237,12 @@ Document::Document() { encoding = Encoding{65001, false}; }
 
 Document::~Document() {
     if (sciDoc) WorkerHost().Call(SCI_RELEASEDOCUMENT, 0, reinterpret_cast<sptr_t>(sciDoc));
+    if (DocumentSource* source = Source()) source->Close();
     remote.reset();
     lsp.reset();
     git.reset();
     filter.reset();
-    if (largeFile) {
-        largeFile->Close();
-        largeFile.reset();
-    }
+    largeFile.reset();
 }
 
 std::unique_ptr<Document> Document::NewUntitled(int number) {
@@ -309,7 +305,12 @@ std::unique_ptr<Document> Document::Open(const std::wstring& pathIn, const OpenO
     };
     int largeModeMB = TheSettings.LargeModeMB;
     if (!options.noLargeFile && largeModeMB > 0 && size > static_cast<uint64_t>(largeModeMB) * 1048576u) {
-        if (!LargeFile::Open(doc.get(), full, options.encoding, DefaultEncoding(), error)) return nullptr;
+        const docsource::PagedOpener& open = docsource::PagedOpen();
+        if (!open) {
+            error = Tr(L"This file is too large to open.");
+            return nullptr;
+        }
+        if (!open(doc.get(), full, options.encoding, DefaultEncoding(), error)) return nullptr;
         doc->language = options.language ? options.language : Languages::ForFile(full, "");
         stamp(*doc);
         return doc;
@@ -557,12 +558,15 @@ bool Document::ChangedOnDisk() {
 
 std::wstring Document::DisplayName() const {
     if (!title.empty()) return title;
-    if (remote) return remote->name;
+    if (const DocumentSource* source = Source()) {
+        std::wstring name = source->Name();
+        if (!name.empty()) return name;
+    }
     if (!path.empty()) return FileName(path);
     return Format(L"Untitled {0}", untitledNumber);
 }
 
-bool Document::IsPristine() const { return path.empty() && !remote && changeCount == 0 && !modified; }
+bool Document::IsPristine() const { return path.empty() && !Source() && changeCount == 0 && !modified; }
 
 void Document::SetSciReadOnly(bool readOnlyState) {
     HostLease lease(*this);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/FileIdentity.h"
+#include "document/DocumentSource.h"
 #include "document/Encoding.h"
 
 struct Language;
@@ -63,12 +64,12 @@ public:
     std::wstring title;
     bool isVirtual = false;
     bool locked = false;
-    std::unique_ptr<LargeFile> largeFile;
+    SourceSlot<LargeFile, false> largeFile;  // a file too large to read whole, shown a stretch at a time
     char csvDelimiter = 0;  // the CSV delimiter the user chose; 0 detects it (not saved)
     std::shared_ptr<LineFilter> filter;
     std::shared_ptr<GitState> git;
     std::shared_ptr<LspDoc> lsp;
-    std::shared_ptr<RemoteFile> remote;
+    SourceSlot<RemoteFile, true> remote;  // a file on a server
     mutable FileKey key;          // see Key()
     mutable std::wstring keyPath; // the path `key` was worked out for
     mutable bool keyKnown = false;
@@ -108,6 +109,17 @@ public:
     // disk stamp was refreshed (a save or a reload may have put a new file in its place).
     const FileKey& Key() const;
     std::wstring DisplayName() const;
+    // Where the text lives when it is not a local file read whole; null for such a file.
+    DocumentSource* Source() const { return largeFile.source() ? largeFile.source() : remote.source(); }
+    // The source as those who keep it too hold it; null when the document alone owns its source.
+    std::shared_ptr<DocumentSource> SharedSource() const {
+        return largeFile.sharedSource() ? largeFile.sharedSource() : remote.sharedSource();
+    }
+    // Whether the document shows a stretch of a file at a time (no edits, one view).
+    bool Paged() const {
+        const DocumentSource* source = Source();
+        return source && source->Paged();
+    }
     bool IsPristine() const;
     void SetSciReadOnly(bool readOnlyState);
     // Whether a document pointer kept across a wait may still be used: it is among the open documents

@@ -12,7 +12,6 @@
 #include "document/Document.h"
 #include "document/Styling.h"
 #include "panels/Access.h"
-#include "large/LargeFile.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ constexpr Setup kBehaviour[] = {
 
 sptr_t KeyCombo(int key, int modifiers) { return key | (modifiers << 16); }
 
-bool IsLarge(const Document* doc) { return doc && doc->largeFile; }
+bool IsLarge(const Document* doc) { return doc && doc->Paged(); }
 
 }  // namespace
 
@@ -252,7 +251,7 @@ void EditorView::UpdateLineNumberWidth() {
         Call(SCI_SETMARGINWIDTHN, kMarginLineNumbers, 0);
         return;
     }
-    int64_t count = IsLarge(doc) ? std::max<int64_t>(1000, doc->largeFile->KnownLineCount())
+    int64_t count = IsLarge(doc) ? std::max<int64_t>(1000, doc->Source()->KnownLineCount())
                                  : static_cast<int64_t>(Call(SCI_GETLINECOUNT));
     int digits = 3;
     for (int64_t c = count; c >= 1000; c /= 10) ++digits;

@@ -7,6 +7,7 @@
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Document.h"
+#include "document/DocumentSource.h"
 #include "document/EditorView.h"
 #include "large/HexView.h"
 #include "large/LargeBar.h"
@@ -38,6 +39,8 @@ public:
         return MakePart<LargePart>(window);
     }
     bool PreTranslate(MSG& message) override { return LargeFile::PreTranslate(message); }
+    // Files over "LargeModeMB" open in large-file mode.
+    void Start() override { docsource::SetPagedOpener(&LargeFile::Open); }
 };
 
 }  // namespace

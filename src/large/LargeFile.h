@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "document/DocumentSource.h"
 #include "document/Encoding.h"
 
 class Document;
@@ -41,7 +42,7 @@ struct FilterGroup {
     uint64_t mask = 0;  // bit j: line + j is shown; bit 0 always set
 };
 
-class LargeFile {
+class LargeFile : public DocumentSource {
 public:
     // How the file's bytes encode text.
     struct Format {
@@ -126,7 +127,7 @@ public:
 
     // Joins the process-wide list; the first large file starts the host window's timers.
     explicit LargeFile(Document* owner = nullptr);
-    ~LargeFile();
+    ~LargeFile() override;
     LargeFile(const LargeFile&) = delete;
     LargeFile& operator=(const LargeFile&) = delete;
 
@@ -144,7 +145,13 @@ public:
     // the old file, format and window.
     bool Reopen(std::optional<Encoding> requested, std::wstring& error);
     // Stops every thread and timer of the model, then closes its file and leaves the list. Safe twice.
-    void Close();
+    void Close() override;
+
+    // ---- As the document's source (LargeSource.cpp) ----
+    bool Paged() const override { return true; }
+    std::wstring SaveRefused() const override;
+    std::optional<bool> Reload(WindowHost& window, Document* doc, std::optional<Encoding> forced) override;
+    bool GoToLine(WindowHost& window, long long line, unsigned long long column) override;
     // Keeps the 4096 bytes before the end of the file in tail.
     void ReadTail();
     // Reads up to length bytes from the aligned offset (never before the data start).
@@ -241,7 +248,7 @@ public:
     // Counting progress in percent.
     int CountedPercent() const;
     // The number of lines of the file known so far.
-    int64_t KnownLineCount() const { return static_cast<int64_t>(breaksBefore.back()) + 1; }
+    int64_t KnownLineCount() const override { return static_cast<int64_t>(breaksBefore.back()) + 1; }
 
     // Hardware threads of the machine; half of them (1 to 4) count a file's lines. Tests replace it.
     using ThreadCountProvider = unsigned (*)();

@@ -33,6 +33,8 @@ namespace remote {
 // The user's SSH folder: the setting SshFolder of section "Remote", else ".ssh" in the user's profile
 // folder, else ".ssh" alone.
 std::wstring SshFolder();
+// Asks the server whether the document's file changed there, at most every 5 s (answers come later).
+void CheckDocument(WindowHost* window, Document* doc);
 // Marks every live connection that an open document is bound to as in use.
 void UpdateLinkUse();
 // Asks every live connection's worker to stop, in list order; true when at least one was connected.

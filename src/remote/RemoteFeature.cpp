@@ -2,6 +2,7 @@
 
 #include "remote/RemoteFeature.h"
 
+#include "document/DocumentSource.h"
 #include "remote/Remote.h"
 #include "shell/Features.h"
 
@@ -51,6 +52,8 @@ public:
         // The connections' workers get a moment to end their sessions with the servers.
         if (remote::StopConnections()) Sleep(200);
     }
+    // A restored tab of a server file binds to it again.
+    void Start() override { docsource::SetSessionRestorer(&ext::RemoteSessionRestore); }
 };
 
 }  // namespace

@@ -1,12 +1,25 @@
 // A document's binding to a file on an SFTP server.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "document/DocumentSource.h"
 #include "remote/Sftp.h"
 
-struct RemoteFile {
+struct RemoteFile : DocumentSource {
+    // ---- As the document's source (RemoteSource.cpp) ----
+    std::wstring Name() const override { return name; }
+    std::wstring FullName() const override { return fullText; }
+    void DescribeTab(const Document& doc, std::wstring& text, std::wstring& tooltip) const override;
+    bool SavesItself() const override { return true; }
+    bool Save(WindowHost& window, Document* doc, bool background) override;
+    std::optional<bool> Reload(WindowHost& window, Document* doc, std::optional<Encoding> forced) override;
+    void Check(WindowHost& window, Document* doc) override;
+    void Released() override;
+    std::optional<std::wstring> SessionText(Document* doc) const override;
+
     std::string user;  // UTF-8, as the connection signs in
     std::string host;  // UTF-8
     int port = 22;

@@ -277,27 +277,7 @@ bool RemoteReload(WindowHost* target, Document* doc, std::optional<Encoding> for
 
 void RemoteCheck(WindowHost* target) {
     if (!target) return;
-    const uint64_t now = GetTickCount64();
-    for (Document* doc : target->OpenDocs()) {
-        if (!doc->remote) continue;
-        RemoteFile& file = *doc->remote;
-        // A write in place of ours that was cut off: any change may be our own, so none is asked about.
-        if (!file.connected || file.savingCount > 0 || !file.statKnown || file.changedOnServer || file.ownUnknown ||
-            now - file.lastCheck < 5000)
-            continue;
-        remote::Link* link = remote::FindLink(file);
-        if (!link) continue;
-        file.lastCheck = now;
-        const HWND window = target->Window();
-        const int id = doc->id;
-        link->connection->Stat(
-            file.path,
-            [window, id](const sftp::Attrs& attrs, bool) { remote::Post([window, id, attrs] { CheckAnswer(window, id, true, attrs); }); },
-            [window, id](const sftp::Error& error) {
-                if (error.kind == 8) remote::Post([window, id] { CheckAnswer(window, id, false, {}); });
-            },
-            true);
-    }
+    for (Document* doc : target->OpenDocs()) remote::CheckDocument(target, doc);
 }
 
 void RemoteStatusMenu(WindowHost* window, POINT screen) {
@@ -321,3 +301,29 @@ void RemoteStatusMenu(WindowHost* window, POINT screen) {
 }
 
 }  // namespace ext
+
+namespace remote {
+
+void CheckDocument(WindowHost* target, Document* doc) {
+    if (!target || !doc || !doc->remote) return;
+    const uint64_t now = GetTickCount64();
+    RemoteFile& file = *doc->remote;
+    // A write in place of ours that was cut off: any change may be our own, so none is asked about.
+    if (!file.connected || file.savingCount > 0 || !file.statKnown || file.changedOnServer || file.ownUnknown ||
+        now - file.lastCheck < 5000)
+        return;
+    remote::Link* link = remote::FindLink(file);
+    if (!link) return;
+    file.lastCheck = now;
+    const HWND window = target->Window();
+    const int id = doc->id;
+    link->connection->Stat(
+        file.path,
+        [window, id](const sftp::Attrs& attrs, bool) { remote::Post([window, id, attrs] { CheckAnswer(window, id, true, attrs); }); },
+        [window, id](const sftp::Error& error) {
+            if (error.kind == 8) remote::Post([window, id] { CheckAnswer(window, id, false, {}); });
+        },
+        true);
+}
+
+}  // namespace remote

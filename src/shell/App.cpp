@@ -18,10 +18,8 @@
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "document/Languages.h"
-#include "large/LargeFile.h"
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
-#include "remote/Remote.h"
 #include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
@@ -134,11 +132,12 @@ void App::ReleaseDoc(Document* doc) {
     }
     if (!doc->snapshotFile.empty() && (!doc->modified || Discarded(doc))) DeleteBackup(doc->snapshotFile);
     std::erase(discardedDocs, doc->id);
-    const bool hadRemote = doc->remote != nullptr;
+    // A source that others keep too (a server file's binding) learns when its document has gone.
+    const std::shared_ptr<DocumentSource> kept = doc->SharedSource();
     auto& docs = OpenDocuments();
     auto it = std::find_if(docs.begin(), docs.end(), [&](const auto& d) { return d.get() == doc; });
     if (it != docs.end()) docs.erase(it);
-    if (hadRemote) remote::UpdateLinkUse();
+    if (kept) kept->Released();
 }
 
 void App::RefreshDoc(Document* doc) {
@@ -277,7 +276,9 @@ void App::Open(const LaunchArgs& args, Frame* preferred) {
             AddRecentFile(doc->path);
         }
 
-        if (request.line > 0 && !LargeFile::GoToLine(window, request.line, request.column > 0 ? request.column : 0)) {
+        DocumentSource* source = request.line > 0 && window->ActiveDoc() ? window->ActiveDoc()->Source() : nullptr;
+        if (request.line > 0 &&
+            !(source && source->GoToLine(*window, request.line, request.column > 0 ? request.column : 0))) {
             EditorView& view = window->panes[window->activePane].view;
             if (view.hwnd) {
                 view.GoToLine(request.line - 1);

@@ -38,7 +38,6 @@
 #include "plugins/Plugins.h"
 #include "plugins/UpdateDialogs.h"
 #include "shell/ShortcutsDialog.h"
-#include "remote/RemoteFile.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
@@ -105,7 +104,8 @@ void SetDocReadOnly(Document* doc, bool on) {
 
 std::wstring SortName(const Document* doc) {
     if (doc->isVirtual && !doc->title.empty()) return doc->title;
-    if (doc->remote) return doc->remote->name;
+    if (const DocumentSource* source = doc->Source())
+        if (std::wstring name = source->Name(); !name.empty()) return name;
     if (!doc->path.empty()) return FileName(doc->path);
     return Format(L"Untitled {0}", doc->untitledNumber);
 }

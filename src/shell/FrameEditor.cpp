@@ -126,7 +126,7 @@ void Frame::OnCaretOrScroll(int pane, int updated) {
 void Frame::OnTextModified(int pane, const SCNotification& n) {
     EditorView& view = panes[pane].view;
     Document* doc = view.doc;
-    if (doc && doc->largeFile) return;
+    if (doc && doc->Paged()) return;
     if (!(n.modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
     if (doc) {
         ++doc->changeCount;

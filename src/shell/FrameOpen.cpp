@@ -88,7 +88,7 @@ void Frame::OpenPaths(const std::vector<std::wstring>& paths, bool activate, std
             continue;
         }
         if (Document* open = TheApp.FindDoc(FullPath(path))) {
-            if (open->largeFile) {
+            if (open->Paged()) {
                 // A large file is shown in one window only: its tab there is activated.
                 Frame* other = nullptr;
                 for (Frame* frame : TheApp.frames)

@@ -330,7 +330,7 @@ void Frame::OnTimer(UINT_PTR id) {
                     if (!HasDoc(doc)) continue;  // closed while an earlier error was shown
                     // A followed file that disappeared is left to the disk check, which asks about it
                     // once; reloading it could only fail, every second.
-                    if (doc->monitoring && !doc->largeFile && !doc->modified && doc->ChangedOnDisk() &&
+                    if (doc->monitoring && !doc->Paged() && !doc->modified && doc->ChangedOnDisk() &&
                         FileExists(doc->path)) {
                         bool appended = false;
                         EachPart([&](WindowPart& part) { appended = appended || part.FollowedFileGrew(doc); });

@@ -14,9 +14,7 @@
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "git/Git.h"
-#include "large/LargeFile.h"
 #include "lsp/Lsp.h"
-#include "remote/Remote.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 #include "shell/SaveDialogs.h"
@@ -49,15 +47,18 @@ bool NeverOnDisk(const Document& doc) {
 }  // namespace
 
 bool Frame::ReloadDoc(Document* doc, std::optional<Encoding> forced, bool ask) {
-    if (!doc || (doc->path.empty() && !doc->remote)) return false;
-    if (doc->largeFile) return LargeFile::Reload(this, doc, forced);
+    if (!doc || (doc->path.empty() && !doc->Source())) return false;
+    // A paged document reads again at once (nothing of it is edited); a server file after the question.
+    if (DocumentSource* source = doc->Source(); source && source->Paged())
+        if (const std::optional<bool> reloaded = source->Reload(*this, doc, forced)) return *reloaded;
     if (ask && doc->modified) {
         const KeptDoc kept(doc);
         const int chosen = savedlg::Ask(hwnd, Format(L"Reload {0} from disk?", doc->DisplayName()),
                                         Tr(L"Your unsaved changes will be lost."), {Tr(L"&Reload")});
         if (chosen != 0 || !(doc = kept.Get())) return false;
     }
-    if (doc->remote) return ext::RemoteReload(this, doc, forced);
+    if (DocumentSource* source = doc->Source())
+        if (const std::optional<bool> reloaded = source->Reload(*this, doc, forced)) return *reloaded;
 
     std::wstring error;
     if (KeepViews(doc, [&] { return doc->Reload(forced, error); })) return true;
@@ -109,7 +110,8 @@ void Frame::CheckDisk(Document* only) {
         diskCheckWaiting = true;
         return;
     }
-    ext::RemoteCheck(this);
+    for (Document* doc : OpenDocs())
+        if (DocumentSource* source = doc->Source()) source->Check(*this, doc);
     if (!TheApp.HasFrame(this)) return;
     CheckingDisk guard(this);
 
@@ -123,7 +125,7 @@ void Frame::CheckDisk(Document* only) {
         if (!TheApp.HasFrame(this)) return;
         Document* doc = kept.Get();
         if (!doc || !HasDoc(doc)) continue;
-        if (doc->path.empty() || doc->largeFile || !doc->ChangedOnDisk()) continue;
+        if (doc->path.empty() || doc->Paged() || !doc->ChangedOnDisk()) continue;
 
         if (FileGone(doc->path)) {
             // A document whose file never existed (a new file named on the command line, not yet saved)

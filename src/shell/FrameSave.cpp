@@ -11,11 +11,8 @@
 #include "document/Document.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
-#include "large/LargeFile.h"
 #include "git/Git.h"
 #include "lsp/Lsp.h"
-#include "remote/Remote.h"
-#include "remote/RemoteFile.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
@@ -118,9 +115,12 @@ bool ConfirmInvalidBytes(HWND owner, Document* doc) {
 
 bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     if (!doc) return false;
-    if (doc->largeFile) {
-        Notify(LargeFile::BlockedText(cmd::FileSave), 5000);
-        return false;
+    if (const DocumentSource* source = doc->Source()) {
+        const std::wstring refused = source->SaveRefused();
+        if (!refused.empty()) {
+            Notify(refused, 5000);
+            return false;
+        }
     }
     std::wstring target = doc->path;
     // The dialog and the questions below run message loops in which the document may be closed: it is
@@ -128,7 +128,7 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     const KeptDoc kept(doc);
     EncodingRestore restore(doc, copy);
 
-    const bool remoteSave = doc->remote && !saveAs && !copy;
+    const bool remoteSave = doc->Source() && doc->Source()->SavesItself() && !saveAs && !copy;
     if (!remoteSave && (saveAs || copy || target.empty())) {
         target = savedlg::SaveDocumentAs(hwnd, doc, copy ? Tr(L"Save a Copy As") : Tr(L"Save As"));
         if (target.empty() || !(doc = kept.Get())) return false;
@@ -179,7 +179,7 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     }
 
     if (remoteSave) {
-        const bool saved = ext::RemoteSave(this, doc, background);
+        const bool saved = doc->Source()->Save(*this, doc, background);
         if (saved) restore.Keep();
         return saved;
     }

@@ -14,7 +14,6 @@
 #include "git/Git.h"
 #include "lsp/Lsp.h"
 #include "panels/PanelHost.h"
-#include "remote/RemoteFile.h"
 #include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
@@ -122,8 +121,8 @@ void Frame::UpdateTitle() {
     std::wstring title = L"Orvane";
     if (Document* d = ActiveDoc()) {
         std::wstring name;
-        if (d->remote) {
-            name = d->remote->fullText;
+        if (const DocumentSource* source = d->Source(); source && !source->FullName().empty()) {
+            name = source->FullName();
         } else if (TheSettings.FullPathInTitle && !d->path.empty()) {
             name = d->path;
         } else {

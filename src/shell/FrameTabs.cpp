@@ -31,11 +31,7 @@ TabBar::Item Frame::MakeTabItem(Document* doc) {
         item.text = Format(L"Untitled {0}", doc->untitledNumber);
         item.tooltip = item.text;
     }
-    if (doc->remote) {
-        item.text = Format(L"{0} ({1})", doc->title.empty() ? doc->remote->name : doc->title, doc->remote->hostText);
-        item.tooltip = doc->remote->fullText;
-        if (!doc->remote->connected) item.tooltip += Tr(L"\n(not connected)");
-    }
+    if (const DocumentSource* source = doc->Source()) source->DescribeTab(*doc, item.text, item.tooltip);
     if (doc->goneNoticed) item.tooltip += Tr(L"\n(deleted from disk)");
     item.modified = doc->modified;
     item.readOnly = doc->readOnly;
@@ -53,7 +49,7 @@ void Frame::ShowDoc(Document* doc, bool activate, int pane, bool focus) {
     Pane& p = panes[pane];
 
     // An untouched untitled tab alone in the window gives its place to the document.
-    if ((!doc->path.empty() || doc->remote) && p.tabs.size() == 1 && pane == 0 && !split) {
+    if ((!doc->path.empty() || doc->Source()) && p.tabs.size() == 1 && pane == 0 && !split) {
         Document* old = p.tabs[0].doc;
         if (old != doc && old->IsPristine() && old->viewCount == 1) {
             p.tabs[0] = Tab{doc, ViewState{}};
@@ -338,7 +334,7 @@ void Frame::MoveToOtherView(bool clone) {
     Tab* current = panes[p].CurrentTab();
     if (!current) return;
     Document* d = current->doc;
-    if (d->largeFile && (clone || (p == 0 && panes[0].tabs.size() == 1))) {
+    if (d->Paged() && (clone || (p == 0 && panes[0].tabs.size() == 1))) {
         Notify(Tr(L"A file in large-file mode is shown in one view only."), 5000);
         return;
     }

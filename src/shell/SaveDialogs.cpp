@@ -7,7 +7,6 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
-#include "remote/RemoteFile.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 
@@ -44,7 +43,8 @@ void ResetHooks() { g_hooks = Hooks{}; }
 
 std::wstring QuestionName(const Document* doc) {
     if (!doc->title.empty()) return doc->title;
-    if (doc->remote) return doc->remote->name;
+    if (const DocumentSource* source = doc->Source())
+        if (std::wstring name = source->Name(); !name.empty()) return name;
     if (!doc->path.empty()) return FileName(doc->path);
     return Format(L"Untitled {0}", doc->untitledNumber);
 }
@@ -53,11 +53,8 @@ int AskSave(Frame* frame, Document* doc) {
     const Open open;
     if (g_hooks.askSave) return g_hooks.askSave(frame, doc);
     std::wstring content;
-    if (doc->remote) {
-        content = doc->remote->fullText;
-    } else {
-        content = doc->path;
-    }
+    if (const DocumentSource* source = doc->Source()) content = source->FullName();
+    if (content.empty()) content = doc->path;
     const int chosen = dialogs::Ask(frame ? frame->hwnd : nullptr,
                                     Format(L"Do you want to save changes to {0}?", QuestionName(doc)), content,
                                     {Tr(L"&Save"), Tr(L"Do&n't Save")});

@@ -16,10 +16,10 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
+#include "document/DocumentSource.h"
 #include "document/EditorView.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
-#include "remote/Remote.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 
@@ -373,7 +373,9 @@ std::wstring FormatTabRecord(const Document& doc, const ViewState& state, bool w
         doc.untitledNumber, EncodingId(doc.encoding).c_str(), doc.eolMode, language.c_str(),
         static_cast<long long>(anchor), static_cast<long long>(caret), static_cast<long long>(state.firstLine),
         doc.readOnly && !doc.locked ? 1 : 0, doc.modified ? 1 : 0, doc.monitoring ? 1 : 0);
-    if (doc.remote) record += L"|" + ext::RemoteSessionText(const_cast<Document*>(&doc));
+    if (const DocumentSource* source = doc.Source())
+        if (const std::optional<std::wstring> field = source->SessionText(const_cast<Document*>(&doc)))
+            record += L"|" + *field;
     return record;
 }
 
@@ -641,7 +643,9 @@ bool LoadSession(App& app) {
                         made->diskSize = size;
                     }
                 }
-                if (fields.size() > 12) ext::RemoteSessionRestore(made.get(), fields[12]);
+                if (fields.size() > 12)
+                    if (const docsource::SessionRestorer& restore = docsource::SessionRestore())
+                        restore(made.get(), fields[12]);
                 if (made->path.empty()) {
                     bool taken = made->untitledNumber < 1;
                     for (const auto& open : OpenDocuments())
