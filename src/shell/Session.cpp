@@ -270,7 +270,8 @@ int WriteWindows(IniFile& ini, std::set<std::wstring>& names, const std::wstring
                 if (doc.path.empty() && !backup) continue;
                 const std::wstring key = Sprintf(L"Pane%d.Tab%d", p, written);
                 keys.emplace_back(key, FormatTabRecord(doc, tab.state, backup));
-                if (backup && !doc.path.empty() && !doc.remote)
+                // A file that saves itself elsewhere (on a server) has no disk stamp of its own.
+                if (backup && !doc.path.empty() && !(doc.Source() && doc.Source()->SavesItself()))
                     keys.emplace_back(key + L".Disk",
                                       Sprintf(L"%llu,%llu", FileTimeValue(doc.diskTime),
                                               static_cast<unsigned long long>(doc.diskSize)));
