@@ -71,9 +71,9 @@ using namespace functionlist;
 
 namespace {
 // The editor of the window's active pane; null without a window.
-EditorView* ActiveEditor(Frame* frame) {
+EditorView* ActiveEditor(WindowHost* frame) {
     if (!frame) return nullptr;
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     return view.hwnd ? &view : nullptr;
 }
 }  // namespace

@@ -292,7 +292,7 @@ void RemotePanel::Select(const Saved& conn) {
 
 void RemotePanel::NewConnection() {
     Saved conn;
-    HWND owner = frame ? frame->hwnd : GetAncestor(hwnd, GA_ROOT);
+    HWND owner = frame ? frame->Window() : GetAncestor(hwnd, GA_ROOT);
     const bool ok = g_hooks.connect ? g_hooks.connect(owner, conn) : remote::ConnectDialog(owner, conn);
     if (!ok) return;
     Select(conn);
@@ -458,8 +458,8 @@ void RemotePanel::Open() {
         return;
     }
     if (node->conn.port != 0 && !node->conn.host.empty()) {
-        if (g_hooks.open) g_hooks.open(frame, node->conn, node->path, {});
-        else remote::OpenFile(frame, node->conn, node->path);
+        if (g_hooks.open) g_hooks.open(static_cast<Frame*>(frame), node->conn, node->path, {});
+        else remote::OpenFile(static_cast<Frame*>(frame), node->conn, node->path);
         return;
     }
     if (node->index < 0) {
@@ -482,8 +482,8 @@ void RemotePanel::Open() {
             if (IsWindow(panelWindow)) LinkIsFolder(key, path);
         };
     }
-    if (g_hooks.open) g_hooks.open(frame, conn, node->path, std::move(whenFolder));
-    else remote::OpenFile(frame, conn, node->path, std::move(whenFolder));
+    if (g_hooks.open) g_hooks.open(static_cast<Frame*>(frame), conn, node->path, std::move(whenFolder));
+    else remote::OpenFile(static_cast<Frame*>(frame), conn, node->path, std::move(whenFolder));
 }
 
 void RemotePanel::LinkIsFolder(const ServerKey& key, const std::string& path) {

@@ -11,6 +11,7 @@
 
 class Document;
 class Frame;
+class WindowHost;
 struct SearchOptions;
 
 // The window's side of message 0x8002: a batch of Find in Files results (a FindBatch it takes over and
@@ -37,7 +38,7 @@ void FindAll(Frame* frame, const std::vector<Document*>& docs);
 // Find in Files (replace false) or Replace in Files over the folders, or over the files when that list
 // is not empty, for the files the filter text lets through, on the worker thread; the results come
 // back to the window as batches (ApplyFindBatch). A run stops the one before it.
-void StartFindInFiles(Frame* frame, const std::vector<std::wstring>& folders, const std::wstring& filter,
+void StartFindInFiles(WindowHost* frame, const std::vector<std::wstring>& folders, const std::wstring& filter,
                       const SearchOptions& options, bool includeSubfolders, bool includeHidden, bool replace,
                       const std::vector<std::wstring>& files);
 

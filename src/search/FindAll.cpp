@@ -130,7 +130,7 @@ void ApplyDone(Frame* frame, FindResultsPanel* panel, const FindBatch& b) {
 void ApplyFindBatch(Frame* frame, LPARAM lParam) {
     std::unique_ptr<FindBatch> batch(reinterpret_cast<FindBatch*>(lParam));
     if (!batch || !frame || batch->generation != FindGeneration()) return;
-    FindResultsPanel* panel = frame->GetFindResultsPanel(false);
+    FindResultsPanel* panel = FindResultsPanelOf(frame, false);
     switch (batch->kind) {
         case FindBatch::kHits:
             if (!panel) break;
@@ -152,7 +152,7 @@ void ApplyFindBatch(Frame* frame, LPARAM lParam) {
 void FindAll(Frame* frame, const std::vector<Document*>& docs) {
     const std::string pattern = TheSearchOptions.Pattern();
     if (pattern.empty() || !frame) return;
-    FindResultsPanel* panel = frame->GetFindResultsPanel(true);
+    FindResultsPanel* panel = FindResultsPanelOf(frame, true);
     if (!panel) return;
     const std::wstring what = ToWide(TheSearchOptions.what);
     const std::wstring header =
@@ -226,7 +226,7 @@ void FindAll(Frame* frame, const std::vector<Document*>& docs) {
 }
 
 void StepFindResult(Frame* frame, int direction) {
-    FindResultsPanel* panel = frame ? frame->GetFindResultsPanel(false) : nullptr;
+    FindResultsPanel* panel = frame ? FindResultsPanelOf(frame, false) : nullptr;
     if (panel && panel->view.hwnd && !panel->entries.empty()) {
         const auto n = static_cast<int64_t>(panel->entries.size());
         const int64_t caret =

@@ -173,7 +173,7 @@ void StopFindInFiles() {
 
 void SetFindThreadStarterForTests(FindThreadStarter starter) { g_starter = starter; }
 
-void StartFindInFiles(Frame* frame, const std::vector<std::wstring>& folders, const std::wstring& filter,
+void StartFindInFiles(WindowHost* frame, const std::vector<std::wstring>& folders, const std::wstring& filter,
                       const SearchOptions& options, bool includeSubfolders, bool includeHidden, bool replace,
                       const std::vector<std::wstring>& files) {
     if (options.what.empty() || !frame) return;
@@ -186,14 +186,14 @@ void StartFindInFiles(Frame* frame, const std::vector<std::wstring>& folders, co
     job->includeSubfolders = includeSubfolders;
     job->includeHidden = includeHidden;
     job->replace = replace;
-    job->frameWindow = frame->hwnd;
+    job->frameWindow = frame->Window();
     const std::wstring place = !files.empty() ? std::wstring(Tr(L"project files"))
                                : !folders.empty() ? folders.front()
                                                   : std::wstring();
     job->title = Sprintf(Tr(replace ? L"Replace \"%s\" in %s" : L"Search \"%s\" in %s"), ToWide(options.what).c_str(),
                          place.c_str()) +
                  OptionsSuffix(options);
-    FindResultsPanel* panel = frame->GetFindResultsPanel(true);
+    FindResultsPanel* panel = FindResultsPanelOf(frame, true);
     if (panel) panel->BeginSearch(job->title + L"  " + Tr(L"(searching...)"));
     job->generation = ++g_generation;
     g_cancel = job->cancel;

@@ -25,6 +25,7 @@
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "remote/Remote.h"
+#include "panels/ProjectPanel.h"
 #include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
@@ -235,7 +236,7 @@ void App::Open(const LaunchArgs& args, Frame* preferred) {
         if (EqualsNoCase(FileExtension(request.path), L"ovproj")) {
             Frame* window = WindowFor(UiMode::Expert, preferred);
             if (!window) continue;
-            window->OpenProject(request.path);
+            OpenProject(window, request.path);
             if (window->TabCount() == 0) window->ShowDoc(NewUntitled(), true, -1, true);
             last = window;
             continue;

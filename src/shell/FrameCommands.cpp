@@ -39,6 +39,7 @@
 #include "panels/ClipboardHistory.h"
 #include "panels/Clips.h"
 #include "panels/PanelHost.h"
+#include "panels/ProjectPanel.h"
 #include "plugins/Plugins.h"
 #include "plugins/UpdateDialogs.h"
 #include "shell/ShortcutsDialog.h"
@@ -255,21 +256,6 @@ std::wstring TerminalParameters(std::wstring_view folder) {
     return L"-d " + quoted;
 }
 
-std::wstring WindowsTerminalPath() {
-    PWSTR local = nullptr;
-    std::wstring path;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)) && local)
-        path = JoinPath(JoinPath(local, L"Microsoft\\WindowsApps"), L"wt.exe");
-    CoTaskMemFree(local);
-    return path;
-}
-
-std::wstring CommandPromptPath() {
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? JoinPath(std::wstring(folder, length), L"cmd.exe") : std::wstring();
-}
-
 std::wstring ShortcutsHelpText(UiMode mode) {
     std::wstring text = Format(L"Keyboard shortcuts available in {0} mode\r\n", ModeName(mode));
     text += Tr(L"(Change them in Expert mode: Tools > Keyboard Shortcuts.)\r\n\r\n");
@@ -470,7 +456,7 @@ void Frame::RunCommand(int id) {
         return;
     }
     if (InRange(id, kProjectFirst, kProjectLast)) {
-        OpenRecentProject(id - kProjectFirst);
+        ::OpenRecentProject(this, id - kProjectFirst);
         return;
     }
 
@@ -872,7 +858,7 @@ void Frame::RunOwnCommand(int id) {
         case cmd::ProjectAddFolder:
         case cmd::ProjectAddMagicFolder:
         case cmd::ProjectFindInFiles:
-        case cmd::ProjectOpenAll: ProjectCommand(id); break;
+        case cmd::ProjectOpenAll: RunProjectCommand(this, id); break;
         case cmd::ToolsRun: RunCommandDialog(this); break;
         case cmd::ToolsConfigure: ExternalToolsDialog(this); break;
         case cmd::ToolsStop: StopTool(); break;
