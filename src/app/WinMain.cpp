@@ -125,7 +125,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // control, OLE and the instance mutex.
     ext::StopUpdateWorker(updateWorker);
     ext::StopPluginsWorker();
-    EndToolRun();
     if (remote::StopConnections()) Sleep(200);
     ShutDownFeatures();
     SaveShortcuts();

@@ -239,8 +239,10 @@ void LuaLoadPlugins() {
 
 void SetLuaPluginLoaderForTests(void (*loader)()) { g_pluginLoader = loader; }
 
+bool ScriptsStarted = false;
+
 void LuaStartup() {
-    if (!TheApp.scriptsStarted) return;
+    if (!ScriptsStarted) return;
     g_startupRunning = true;
     {
         LuaRunScope run;

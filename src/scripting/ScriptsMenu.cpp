@@ -176,7 +176,7 @@ void OpenScriptsFolder() { ShellOpen(ScriptsFolder(), false); }
 
 void ReloadScripts() {
     ScriptsFolder();
-    TheApp.scriptsStarted = true;
+    ScriptsStarted = true;
     LuaReload();
     // Also when the rebuild waits for the running script to return.
     if (WindowHost* frame = host::Latest()) frame->Notify(Tr(L"Scripts reloaded."), 5000);

@@ -26,7 +26,6 @@
 #include "markdown/Preview.h"
 #include "remote/Remote.h"
 #include "panels/ProjectPanel.h"
-#include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
 #include "shell/Session.h"
@@ -321,11 +320,6 @@ Frame* App::NewFrame(UiMode mode) {
 }
 
 void App::StartExpertServices() {
-    if (!scriptsStarted) {
-        scriptsStarted = true;
-        ScriptsFolder();
-        LuaStartup();
-    }
     if (!clipboardListener && ipcWindow) clipboardListener = AddClipboardFormatListener(ipcWindow) != FALSE;
     if (!expertStarted) {
         expertStarted = true;

@@ -19,7 +19,6 @@
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "remote/Remote.h"
-#include "scripting/Scripting.h"
 #include "search/Filter.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
@@ -71,7 +70,6 @@ void Frame::OnEditorNotify(int pane, SCNotification* n) {
             break;
         }
         case SCN_MODIFIED: OnTextModified(pane, *n); break;
-        case SCN_MACRORECORD: RecordMacroMessage(n->message, n->wParam, n->lParam); break;
         case SCN_MARGINCLICK:
             if (n->margin == EditorView::kMarginSymbols) {
                 const auto line = static_cast<uptr_t>(view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(n->position)));

@@ -16,7 +16,6 @@
 #include "lsp/Lsp.h"
 #include "remote/Remote.h"
 #include "remote/RemoteFile.h"
-#include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
@@ -222,7 +221,6 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
             doc->lsp->server->Notify("textDocument/didSave", lsp::DocParams(doc->lsp->uri));
     }
     ext::LspSync(this);
-    LuaFire("save", doc);
     if (host::Alive(this) && KeptDoc(doc).Get())
         EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kSaved, doc); });
     return true;

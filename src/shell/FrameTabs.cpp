@@ -16,7 +16,6 @@
 #include "panels/PanelHost.h"
 #include "remote/RemoteFile.h"
 #include "remote/Remote.h"
-#include "scripting/Scripting.h"
 #include "search/Filter.h"
 #include "shell/App.h"
 #include "shell/Commands.h"
@@ -71,8 +70,7 @@ void Frame::ShowDoc(Document* doc, bool activate, int pane, bool focus) {
             TheApp.ReleaseDoc(old);
             // The document arrives in this window as a new one, so scripts hear of its opening here too.
             if (kept.Get() && doc->viewCount == 1) {
-                LuaFire("open", doc);
-                if (kept.Get()) EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kOpened, doc); });
+                EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kOpened, doc); });
             }
             return;
         }
@@ -95,8 +93,7 @@ void Frame::ShowDoc(Document* doc, bool activate, int pane, bool focus) {
         p.tabBar.Select(p.activeTab);
     }
     if (kept.Get() && doc->viewCount == 1 && !doc->path.empty()) {
-        LuaFire("open", doc);
-        if (kept.Get()) EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kOpened, doc); });
+        EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kOpened, doc); });
     }
 }
 
@@ -139,7 +136,6 @@ void Frame::ActivateTab(int p, int i, bool focus) {
     preview::Refresh(this);
     ext::GitUpdate(this);
     ext::LspSync(this);
-    LuaFire("switch", doc);
     EachPart([doc](WindowPart& part) { part.ActiveDocumentChanged(doc); });
 }
 
