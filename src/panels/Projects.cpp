@@ -273,9 +273,11 @@ void OpenRecentProject(WindowHost* window, int index) {
     if (!window || index < 0 || static_cast<size_t>(index) >= recent.size()) return;
     const std::wstring path = recent[static_cast<size_t>(index)];
     if (!FileExists(path)) {
+        // The list may change while the question waits (another window opens a project): the answer
+        // removes the entry asked about, wherever it is by then.
         if (savedlg::Ask(window->Window(), Tr(L"The project file no longer exists."), path,
                          {Tr(L"Remove from List"), Tr(L"Keep")}) == 0)
-            recent.erase(recent.begin() + index);
+            std::erase(recent, path);
         return;
     }
     if (ProjectPanel* panel = ProjectPanelOf(window)) panel->Open(path);

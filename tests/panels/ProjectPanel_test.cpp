@@ -50,12 +50,15 @@ struct Answers {
     int setMode = 0;
     bool formOkPressed = true;
     int forms = 0;
+    // What happens elsewhere while a question waits for its answer.
+    void (*whileAsking)() = nullptr;
 };
 Answers answers;
 
 int AskHook(HWND, const std::wstring& instruction, const std::wstring&, const std::vector<std::wstring>& buttons) {
     answers.asked.push_back(buttons);
     answers.questions.push_back(instruction);
+    if (answers.whileAsking) answers.whileAsking();
     return answers.ask;
 }
 void MessageHook(dialogs::MessageKind, HWND, const std::wstring& instruction, const std::wstring& content) {
@@ -505,6 +508,19 @@ TEST_F(ProjectPanelTest, OpenCloseCyclesAndTheRecentList) {
     EXPECT_EQ(TheSettings.RecentProjects.size(), 19u);
     EXPECT_EQ(std::count(TheSettings.RecentProjects.begin(), TheSettings.RecentProjects.end(), paths[5]), 0);
     EXPECT_EQ(answers.asked.back(), (std::vector<std::wstring>{L"Remove from List", L"Keep"}));
+}
+
+// The list may change while the question about a vanished project waits (another window opens a project):
+// the answer removes the entry it asked about, wherever that is now, and no other.
+TEST_F(ProjectPanelTest, AVanishedRecentProjectIsRemovedByItsPathAfterTheQuestion) {
+    const std::wstring gone = temp_ / L"gone.ovproj", kept = temp_ / L"kept.ovproj";
+    TheSettings.RecentProjects = {gone, kept};
+    answers.ask = 0;
+    answers.whileAsking = [] {
+        TheSettings.RecentProjects.insert(TheSettings.RecentProjects.begin(), L"C:\\other.ovproj");
+    };
+    OpenRecentProject(frame_, 0);
+    EXPECT_EQ(TheSettings.RecentProjects, (std::vector<std::wstring>{L"C:\\other.ovproj", kept}));
 }
 
 TEST_F(ProjectPanelTest, AProjectNestedTooDeepIsRefusedAndTheDeepestFolderTakesNoFolder) {
