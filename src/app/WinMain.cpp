@@ -124,7 +124,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // control, OLE and the instance mutex.
     ext::StopUpdateWorker(updateWorker);
     ext::StopPluginsWorker();
-    EndToolRun();
     ShutDownFeatures();
     SaveShortcuts();
     SaveSettings();

@@ -550,6 +550,21 @@ bool ShellStart(HWND owner, std::wstring_view verb, std::wstring_view file, std:
     return result > 32;
 }
 
+std::wstring WindowsTerminalPath() {
+    PWSTR local = nullptr;
+    std::wstring path;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)) && local)
+        path = JoinPath(JoinPath(local, L"Microsoft\\WindowsApps"), L"wt.exe");
+    CoTaskMemFree(local);
+    return path;
+}
+
+std::wstring CommandPromptPath() {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? JoinPath(std::wstring(folder, length), L"cmd.exe") : std::wstring();
+}
+
 void ShellOpen(std::wstring_view path, bool selectInFolder) {
     std::wstring p(path);
     if (!selectInFolder) {

@@ -76,6 +76,11 @@ void ShellRun(std::wstring_view path);
 // Tests watch and answer the calls through SetShellStarterForTests.
 bool ShellStart(HWND owner, std::wstring_view verb, std::wstring_view file, std::wstring_view parameters,
                 std::wstring_view folder, bool quiet = false);
+// Windows Terminal by its full path: "wt.exe" in the user's app-alias folder (Microsoft\WindowsApps in
+// the local application-data folder).
+std::wstring WindowsTerminalPath();
+// The Command Prompt by its full path in the system folder.
+std::wstring CommandPromptPath();
 using ShellStarter = bool (*)(std::wstring_view verb, std::wstring_view file, std::wstring_view parameters,
                               std::wstring_view folder);
 void SetShellStarterForTests(ShellStarter starter);

@@ -6,8 +6,6 @@
 
 #include "document/Document.h"
 #include "document/EditorView.h"
-#include "shell/App.h"
-#include "shell/Frame.h"
 
 namespace {
 
@@ -21,8 +19,13 @@ std::vector<marks::HoverProvider>& Providers() {
 marks::DwellPoint g_dwell;
 EditorView* g_hoverTipView = nullptr;
 
-bool FrameAlive(const Frame* frame) {
-    return frame && std::find(TheApp.frames.begin(), TheApp.frames.end(), frame) != TheApp.frames.end();
+marks::WindowSeam g_seam;
+
+bool FrameAlive(const WindowHost* frame) { return frame && g_seam.alive && g_seam.alive(frame); }
+
+// The view of the window's pane; null without a seam.
+EditorView* PaneView(WindowHost* frame, int pane) {
+    return frame && g_seam.paneView && (pane == 0 || pane == 1) ? g_seam.paneView(frame, pane) : nullptr;
 }
 
 // The width of every margin together: where the text area starts.
@@ -86,19 +89,23 @@ const DwellPoint& CurrentDwell() { return g_dwell; }
 
 EditorView* HoverTipView() { return g_hoverTipView; }
 
-void ForgetFrame(Frame* frame) {
+void SetWindowSeam(const WindowSeam& seam) { g_seam = seam; }
+
+void ForgetFrame(WindowHost* frame) {
     if (!frame) return;
     if (g_dwell.frame == frame) g_dwell = DwellPoint{};
-    if (g_hoverTipView == &frame->panes[0].view || g_hoverTipView == &frame->panes[1].view) g_hoverTipView = nullptr;
+    if (g_hoverTipView && (g_hoverTipView == PaneView(frame, 0) || g_hoverTipView == PaneView(frame, 1)))
+        g_hoverTipView = nullptr;
 }
 
-Hover HoverAt(Frame* frame, int pane, int x, int y, int64_t position) {
+Hover HoverAt(WindowHost* frame, int pane, int x, int y, int64_t position) {
     Hover hover;
     hover.frame = frame;
     hover.pane = pane;
     hover.position = position;
-    if (!frame || pane < 0 || pane > 1) return hover;
-    EditorView& view = frame->panes[pane].view;
+    EditorView* shown = PaneView(frame, pane);
+    if (!shown) return hover;
+    EditorView& view = *shown;
     hover.doc = view.doc;
     if (!view.hwnd) return hover;
 
@@ -148,7 +155,9 @@ void ShowHover() {
         text = provider(hover);
     }
     if (text.empty()) return;
-    EditorView& view = g_dwell.frame->panes[g_dwell.pane].view;
+    EditorView* shown = PaneView(g_dwell.frame, g_dwell.pane);
+    if (!shown) return;
+    EditorView& view = *shown;
     int64_t position;
     if (hover.margin == -1)
         position = hover.position >= 0
@@ -160,7 +169,7 @@ void ShowHover() {
     g_hoverTipView = &view;
 }
 
-void DwellStart(Frame* frame, int pane, int x, int y, int64_t position) {
+void DwellStart(WindowHost* frame, int pane, int x, int y, int64_t position) {
     if (!frame || pane < 0 || pane > 1) return;
     g_dwell = DwellPoint{frame, pane, x, y, position};
     ShowHover();

@@ -12,7 +12,7 @@
 
 class Document;
 class EditorView;
-class Frame;
+class WindowHost;
 
 // One slot of an end-of-line note: the note a feature shows after one line of one document.
 struct EolNote {
@@ -35,7 +35,7 @@ namespace marks {
 
 // What lies under the point where the mouse rests over an editor.
 struct Hover {
-    Frame* frame = nullptr;
+    WindowHost* frame = nullptr;
     int pane = 0;
     Document* doc = nullptr;  // shown in that pane's view; null when none
     int64_t line = -1;        // document line under the point; -1 below the last line
@@ -49,10 +49,10 @@ using HoverProvider = std::function<std::wstring(const Hover&)>;
 
 // Appends a provider; providers are asked in the order they were added.
 void AddHoverProvider(HoverProvider provider);
-Hover HoverAt(Frame* frame, int pane, int x, int y, int64_t position);
+Hover HoverAt(WindowHost* frame, int pane, int x, int y, int64_t position);
 // Shows the first non-empty answer of the providers for the current dwell point as a call tip.
 void ShowHover();
-void DwellStart(Frame* frame, int pane, int x, int y, int64_t position);
+void DwellStart(WindowHost* frame, int pane, int x, int y, int64_t position);
 void DwellEnd(EditorView* view);
 
 // (line, marker number) pairs, sorted by line, at most one per line.
@@ -66,7 +66,7 @@ void ClearEolAnnotations(Document* doc, int64_t line);
 
 // The current dwell point (frame null: none) and the view that shows the hover tip (null: none).
 struct DwellPoint {
-    Frame* frame = nullptr;
+    WindowHost* frame = nullptr;
     int pane = 0;
     int x = 0;
     int y = 0;
@@ -75,7 +75,15 @@ struct DwellPoint {
 const DwellPoint& CurrentDwell();
 EditorView* HoverTipView();
 // Forgets the dwell point and the hover tip's view when they belong to the window (it goes away).
-void ForgetFrame(Frame* frame);
+void ForgetFrame(WindowHost* frame);
+
+// What the marks ask of a window, filled in by the shell before its first window: the view of one of
+// its panes (0 or 1), and whether it is still one of the open windows.
+struct WindowSeam {
+    EditorView* (*paneView)(WindowHost* window, int pane) = nullptr;
+    bool (*alive)(const WindowHost* window) = nullptr;
+};
+void SetWindowSeam(const WindowSeam& seam);
 
 // Test seam: forgets every provider.
 void ClearHoverProvidersForTests();

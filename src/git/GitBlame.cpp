@@ -179,7 +179,7 @@ std::wstring HoverText(const marks::Hover& hover) {
     const bool overMargin = hover.margin == EditorView::kMarginGit;
     if (!overMargin && !hover.onNote) return {};
     if (!hover.frame || !hover.doc || !hover.doc->git || hover.line < 0) return {};
-    if (!overMargin && LspOwnsLine(hover.frame, hover.doc, hover.line)) return {};
+    if (!overMargin && LspOwnsLine(static_cast<Frame*>(hover.frame), hover.doc, hover.line)) return {};
     Commit commit;
     switch (BlameLine(hover.doc, hover.line, &commit)) {
         case kBlameNotCommitted:

@@ -211,7 +211,7 @@ std::wstring HitNotice(int hits, int files) {
 }
 
 void ShowHits(Frame* frame, const std::wstring& title, const std::vector<FileHits>& files) {
-    FindResultsPanel* panel = frame->GetFindResultsPanel(true);
+    FindResultsPanel* panel = FindResultsPanelOf(frame, true);
     if (!panel) return;
     panel->BeginSearch(title);
     int hitCount = 0;

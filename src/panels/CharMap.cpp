@@ -12,8 +12,7 @@
 #include "dialogs/DialogTemplate.h"
 #include "document/EditorView.h"
 #include "panels/Access.h"
-#include "shell/Frame.h"
-#include "shell/FrameCommands.h"
+#include "shell/Host.h"
 
 const CharMapBlock kCharMapBlocks[kCharMapBlockCount] = {
     {L"ASCII and Latin-1", 0x0020, 0x00FF},
@@ -46,6 +45,13 @@ const CharMapBlock kCharMapBlocks[kCharMapBlockCount] = {
 };
 
 namespace {
+
+// Puts the text in place of the selection of the window's active view.
+void InsertIntoActiveView(WindowHost* frame, std::wstring_view text) {
+    if (!frame) return;
+    const EditorView& view = frame->ActiveView();
+    if (view.hwnd) view.ReplaceSel(ToUtf8(text));
+}
 
 struct NamedEntity {
     uint32_t code;
@@ -211,12 +217,12 @@ void CharMapPanel::InsertSelected(bool asEntity) {
     const int item = Selected();
     if (item < 0) return;
     const uint32_t code = CodeAt(item);
-    if (frame) InsertText(frame->panes[frame->activePane].view, asEntity ? HtmlEntity(code) : Utf16FromCodePoint(code));
+    InsertIntoActiveView(frame, asEntity ? HtmlEntity(code) : Utf16FromCodePoint(code));
 }
 
 void CharMapPanel::InsertEscape() {
     const int item = Selected();
-    if (item >= 0 && frame) InsertText(frame->panes[frame->activePane].view, CharEscape(CodeAt(item)));
+    if (item >= 0) InsertIntoActiveView(frame, CharEscape(CodeAt(item)));
 }
 
 void CharMapPanel::RunMenuCommand(int id) {

@@ -13,7 +13,7 @@
 #include "base/Translate.h"
 #include "document/EditorView.h"
 #include "panels/Access.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ std::wstring FirstLine(const std::wstring& entry, size_t max, bool& cut) {
     return line;
 }
 
-EditorView* ActiveView(Frame* frame) {
+EditorView* ActiveView(WindowHost* frame) {
     if (!frame) return nullptr;
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     return view.hwnd ? &view : nullptr;
 }
 
@@ -83,7 +83,7 @@ HMENU BuildClipboardHistoryMenu() {
     return menu;
 }
 
-void ShowClipboardHistoryMenu(Frame* frame) {
+void ShowClipboardHistoryMenu(WindowHost* frame) {
     if (!frame) return;
     if (ClipboardHistory().empty()) {
         frame->Notify(Tr(L"The clipboard history is empty. Copy something first."), 5000);
@@ -98,7 +98,7 @@ void ShowClipboardHistoryMenu(Frame* frame) {
              static_cast<LONG>(view->Call(SCI_POINTYFROMPOSITION, 0, caret) +
                                view->Call(SCI_TEXTHEIGHT, static_cast<uptr_t>(line)))};
     ClientToScreen(view->hwnd, &at);
-    const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, frame->hwnd, nullptr));
+    const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, frame->Window(), nullptr));
     DestroyMenu(menu);
     // The history may have changed while the menu was open (a copy in another program).
     const auto& history = ClipboardHistory();

@@ -7,7 +7,7 @@
 
 #include "panels/Panel.h"
 
-class Frame;
+class WindowHost;
 
 namespace ext {
 // The history of this run, newest first.
@@ -23,7 +23,7 @@ constexpr size_t kHistoryMenuEntries = 20;
 HMENU BuildClipboardHistoryMenu();
 // Shows that menu at the caret of the window's active view and pastes the chosen entry; with an
 // empty history a notice says so.
-void ShowClipboardHistoryMenu(Frame* frame);
+void ShowClipboardHistoryMenu(WindowHost* frame);
 // The label of entry i of that menu: its first line cut to 70 characters (" …" when anything was cut),
 // "&" doubled, and "&1" to "&9" before the first nine.
 std::wstring ClipboardMenuText(const std::wstring& entry, size_t index);

@@ -14,7 +14,7 @@
 #include "document/Languages.h"
 #include "plugins/Plugins.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 // ---- Folders and default files ----
 
@@ -447,14 +447,14 @@ ExpandedClip ExpandClipBody(std::string_view body, const ClipContext& context, s
 }
 
 namespace {
-EditorView* ActiveView(Frame* frame) {
+EditorView* ActiveView(WindowHost* frame) {
     if (!frame) return nullptr;
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     return view.hwnd ? &view : nullptr;
 }
 }  // namespace
 
-ClipContext ClipContextOf(Frame* frame) {
+ClipContext ClipContextOf(WindowHost* frame) {
     ClipContext context;
     SYSTEMTIME now{};
     GetLocalTime(&now);
@@ -464,7 +464,7 @@ ClipContext ClipContextOf(Frame* frame) {
     snprintf(buffer, sizeof(buffer), "%02d:%02d", now.wHour, now.wMinute);
     context.time = buffer;
     if (Document* doc = frame ? frame->ActiveDoc() : nullptr) context.file = ToUtf8(doc->DisplayName());
-    context.clipboard = ToUtf8(GetClipboardText(frame ? frame->hwnd : nullptr));
+    context.clipboard = ToUtf8(GetClipboardText(frame ? frame->Window() : nullptr));
     if (EditorView* view = ActiveView(frame)) {
         const sptr_t mode = view->Call(SCI_GETEOLMODE);
         context.eol = std::string_view(mode == SC_EOL_CR ? "\r" : mode == SC_EOL_LF ? "\n" : "\r\n");
@@ -475,11 +475,11 @@ ClipContext ClipContextOf(Frame* frame) {
     return context;
 }
 
-ExpandedClip ExpandClipText(Frame* frame, std::string_view body, std::string_view selection) {
+ExpandedClip ExpandClipText(WindowHost* frame, std::string_view body, std::string_view selection) {
     return ExpandClipBody(body, ClipContextOf(frame), selection);
 }
 
-void InsertClip(Frame* frame, const Clip& clip, std::string_view selection) {
+void InsertClip(WindowHost* frame, const Clip& clip, std::string_view selection) {
     EditorView* view = ActiveView(frame);
     if (!view || view->ReadOnly()) return;
     const ExpandedClip expanded = ExpandClipText(frame, clip.body, selection);
@@ -492,7 +492,7 @@ void InsertClip(Frame* frame, const Clip& clip, std::string_view selection) {
     SetFocus(view->hwnd);
 }
 
-bool ExpandClipAtCaret(Frame* frame, EditorView& view) {
+bool ExpandClipAtCaret(WindowHost* frame, EditorView& view) {
     ClipLibrarySet& set = ClipLibraries();
     if (!set.loaded) LoadClipLibraries();
     if (!view.SelectionEmpty() || view.ReadOnly()) return false;
@@ -505,7 +505,7 @@ bool ExpandClipAtCaret(Frame* frame, EditorView& view) {
         for (const Clip& clip : library.clips) {
             if (clip.name != word) continue;
             // The frame inserts into its active view: make sure that is this one.
-            if (frame && &frame->panes[frame->activePane].view != &view) return false;
+            if (frame && &frame->ActiveView() != &view) return false;
             const Clip chosen = clip;
             view.SetSel(start, caret);
             InsertClip(frame, chosen, {});
@@ -542,7 +542,7 @@ std::vector<std::wstring> ListTemplates() {
     return names;
 }
 
-void NewFromTemplate(Frame* frame, int index) {
+void NewFromTemplate(WindowHost* frame, int index) {
     // The path the menu showed: templates added or removed since then must not shift the choice.
     const std::vector<std::wstring>& paths = TemplatePaths();
     if (!frame || index < 0 || static_cast<size_t>(index) >= paths.size()) return;
@@ -552,7 +552,7 @@ void NewFromTemplate(Frame* frame, int index) {
     if (!ReadWholeFile(path, bytes)) return;
     const std::string_view body = WithoutBom(bytes);
     Document* doc = TheApp.NewUntitled();
-    frame->ShowDoc(doc, true, frame->activePane, true);
+    frame->ShowDoc(doc, true, frame->ActivePane(), true);
     frame->SetLanguage(doc, Languages::ForFile(FileName(path), {}));
     const ExpandedClip expanded = ExpandClipText(frame, body, {});
     doc->SetTextNoUndo(expanded.text);

@@ -10,7 +10,7 @@
 
 #include "panels/Panel.h"
 
-class Frame;
+class WindowHost;
 class EditorView;
 class Document;
 
@@ -85,16 +85,16 @@ struct ExpandedClip {
 // "${CLIP}" last and exactly as they are: nothing inside them is a placeholder or a caret mark.
 ExpandedClip ExpandClipBody(std::string_view body, const ClipContext& context, std::string_view selection);
 // The context of the frame's active view and document, the clipboard and the local time.
-ClipContext ClipContextOf(Frame* frame);
-ExpandedClip ExpandClipText(Frame* frame, std::string_view body, std::string_view selection);
+ClipContext ClipContextOf(WindowHost* frame);
+ExpandedClip ExpandClipText(WindowHost* frame, std::string_view body, std::string_view selection);
 
 // Replaces the active view's selection with the expanded clip in one undo step and puts the caret at
 // its mark. A read-only document receives nothing.
-void InsertClip(Frame* frame, const Clip& clip, std::string_view selection);
+void InsertClip(WindowHost* frame, const Clip& clip, std::string_view selection);
 // When the selection is empty, the document is writable and the word before the caret names a clip
 // of a library for the document's language: replaces the word with the expanded clip and returns
 // true. Otherwise false, and nothing changes.
-bool ExpandClipAtCaret(Frame* frame, EditorView& view);
+bool ExpandClipAtCaret(WindowHost* frame, EditorView& view);
 
 // The full paths of the templates in menu order (entry i is command 6050 + i), as the last
 // ListTemplates found them.
@@ -103,7 +103,7 @@ std::vector<std::wstring>& TemplatePaths();
 std::vector<std::wstring> ListTemplates();
 // A new untitled document from the template the menu showed at the index; nothing when the index is
 // past the list or the file is gone or unreadable.
-void NewFromTemplate(Frame* frame, int index);
+void NewFromTemplate(WindowHost* frame, int index);
 
 // The "Text Clips" panel: a library combo, the clips of the choice and a preview of the selected body.
 class ClipsPanel final : public Panel {

@@ -11,7 +11,7 @@
 #include "document/EditorView.h"
 #include "panels/Access.h"
 #include "panels/Clips.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 std::vector<ClipsPanel*>& OpenClipsPanels() {
     static std::vector<ClipsPanel*> panels;
@@ -141,7 +141,7 @@ void ClipsPanel::ShowPreview() {
 void ClipsPanel::InsertSelected() {
     const int i = SelectedIndex(list, shown.size());
     if (i < 0 || !frame) return;
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     InsertClip(frame, *shown[static_cast<size_t>(i)], view.hwnd ? view.SelText() : std::string());
 }
 

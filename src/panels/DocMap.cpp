@@ -9,7 +9,7 @@
 #include "base/Theme.h"
 #include "document/Document.h"
 #include "document/Languages.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace docmap {
 
@@ -65,7 +65,7 @@ bool DocMapPanel::Create(HWND parent) {
 
 EditorView* DocMapPanel::Editor() const {
     if (!frame) return nullptr;
-    EditorView& editor = frame->panes[frame->activePane].view;
+    EditorView& editor = frame->ActiveView();
     return editor.hwnd ? &editor : nullptr;
 }
 
@@ -81,7 +81,7 @@ void DocMapPanel::ActiveDocumentChanged(Document* doc) {
         return;
     }
     if (doc != view.doc) view.Attach(doc);
-    if (frame) view.ApplyMarginSettings(TheSettings.Layouts[frame->mode]);
+    if (frame) view.ApplyMarginSettings(TheSettings.Layouts[frame->Mode()]);
     if (EditorView* editor = Editor()) view.Call(SCI_SETWRAPMODE, static_cast<uptr_t>(editor->Call(SCI_GETWRAPMODE)));
     // A document without a language is styled as the view's own language, else as the first one known.
     if (!doc->language && !view.languageOverride && !Languages::all.empty())

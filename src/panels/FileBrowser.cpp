@@ -22,8 +22,8 @@
 #include "search/Find.h"
 #include "search/FindDialog.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
-#include "shell/FrameCommands.h"
+#include "shell/CommandTable.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -350,7 +350,7 @@ void FileBrowserPanel::ShowContextMenu(HTREEITEM item, POINT screen) {
 
 void FileBrowserPanel::RunItemCommand(int command, HTREEITEM item) {
     const Node* node = NodeOf(item);
-    const HWND owner = frame ? frame->hwnd : hwnd;
+    const HWND owner = frame ? frame->Window() : hwnd;
     const std::wstring folder = TargetFolder(item);
     if (command == kAddRoot) {
         const std::wstring picked = dialogs::PickFolder(owner, L"", Tr(L"Add Folder to Workspace"));
@@ -369,7 +369,7 @@ void FileBrowserPanel::RunItemCommand(int command, HTREEITEM item) {
         case kCopyName: SetClipboardText(hwnd, FileName(path)); break;
         case kFindInFolder:
             if (!frame) break;
-            ShowFindDialog(frame, 2);
+            frame->RunCommand(cmd::SearchFindInFiles);
             if (HWND dialog = FindDialogWindow()) SetDlgItemTextW(dialog, kFindFolder, folder.c_str());
             break;
         case kNewFile: CreateItem(item, false); break;
@@ -396,7 +396,7 @@ void FileBrowserPanel::OpenTerminal(const std::wstring& folder) {
 void FileBrowserPanel::CreateItem(HTREEITEM item, bool folder) {
     const Node* node = NodeOf(item);
     if (!node) return;
-    const HWND owner = frame ? frame->hwnd : hwnd;
+    const HWND owner = frame ? frame->Window() : hwnd;
     const std::wstring target = TargetFolder(item);
     std::wstring name = folder ? std::wstring(Tr(L"New folder")) : std::wstring(L"new.txt");
     if (!dialogs::Prompt(owner, folder ? Tr(L"New Folder") : Tr(L"New File"), Tr(L"Name:"), name) || name.empty())
@@ -420,7 +420,7 @@ void FileBrowserPanel::CreateItem(HTREEITEM item, bool folder) {
 bool FileBrowserPanel::Rename(HTREEITEM item, const std::wstring& name) {
     Node* node = NodeOf(item);
     if (!node || node->isRoot || name.empty()) return false;
-    const HWND owner = frame ? frame->hwnd : hwnd;
+    const HWND owner = frame ? frame->Window() : hwnd;
     const std::wstring oldPath = node->path;
     const std::wstring newPath = JoinPath(ParentFolder(oldPath), name);
     const bool plainName = IsPlainItemName(name);
@@ -446,7 +446,7 @@ bool FileBrowserPanel::Rename(HTREEITEM item, const std::wstring& name) {
 bool FileBrowserPanel::Recycle(HTREEITEM item) {
     const Node* node = NodeOf(item);
     if (!node || node->isRoot) return false;
-    const HWND owner = frame ? frame->hwnd : hwnd;
+    const HWND owner = frame ? frame->Window() : hwnd;
     const std::wstring path = node->path;
     if (dialogs::Ask(owner, Format(L"Move {0} to the Recycle Bin?", FileName(path)), path,
                      {Tr(L"&Move to Recycle Bin")}) != 0)

@@ -11,7 +11,7 @@
 #include "document/Document.h"
 #include "document/Styling.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace findresults {
 
@@ -153,7 +153,7 @@ LRESULT FindResultsPanel::OnNotify(NMHDR* header) {
     OpenLine(line);
     // A folded or unfolded block keeps the focus here; an opened hit takes it to the editor.
     if (!searchHeader && frame) {
-        HWND editor = frame->panes[frame->activePane].view.hwnd;
+        HWND editor = frame->ActiveView().hwnd;
         if (editor) SetFocus(editor);
     }
     return 0;
@@ -290,7 +290,7 @@ void FindResultsPanel::OpenLine(int64_t line) {
     if (!doc && entry.path.empty()) return;
     if (doc) {
         if (frame->HasDoc(doc)) frame->ActivateDoc(doc);
-        else frame->ShowDoc(doc, true, frame->activePane, false);
+        else frame->ShowDoc(doc, true, frame->ActivePane(), false);
     } else {
         frame->OpenPaths({entry.path}, true);
         doc = TheApp.FindDoc(entry.path);
@@ -298,7 +298,7 @@ void FindResultsPanel::OpenLine(int64_t line) {
     if (entry.kind == kFileHeader) return;
     // A file that could not be opened leaves the active editor showing another document: nothing
     // is selected there.
-    EditorView& editor = frame->panes[frame->activePane].view;
+    EditorView& editor = frame->ActiveView();
     if (!doc || editor.doc != doc || !editor.hwnd) return;
     editor.GoToLine(entry.line);
     const int64_t s = editor.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(entry.line));
@@ -307,4 +307,8 @@ void FindResultsPanel::OpenLine(int64_t line) {
     editor.SetSel(from, to);
     editor.Call(SCI_SCROLLRANGE, static_cast<uptr_t>(to), from);
     view.Call(SCI_GOTOLINE, static_cast<uptr_t>(line));
+}
+
+FindResultsPanel* FindResultsPanelOf(WindowHost* window, bool show) {
+    return window ? static_cast<FindResultsPanel*>(window->BottomPanel(kPanelFindResults, show)) : nullptr;
 }

@@ -2,7 +2,7 @@
 // a read-only editor view, one folded block per search with a header line, a line per file and a line
 // per hit, newest on top. A parallel model remembers what every line stands for, so that Enter or a
 // double-click opens the document and selects the hit. Find All, Find in Files, the stepping through
-// results and find-references write to it through Frame::GetFindResultsPanel.
+// results and find-references write to it through FindResultsPanelOf.
 #pragma once
 #include <windows.h>
 
@@ -13,6 +13,8 @@
 
 #include "document/EditorView.h"
 #include "panels/Panel.h"
+
+class WindowHost;
 
 // Sets up a read-only editor view inside a panel: no line numbers, no undo, no wrapping, the caret
 // line shown, and the fold margin when asked for. False when the view could not be made.
@@ -113,3 +115,7 @@ public:
     // The colours and fonts of the three line styles.
     void ApplyStyles();
 };
+
+// The window's Find Results panel; with show it is shown first (a Simple window becomes Advanced),
+// without show only one that exists. Null when there is none.
+FindResultsPanel* FindResultsPanelOf(WindowHost* window, bool show);

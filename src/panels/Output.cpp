@@ -18,7 +18,7 @@
 #include "document/LexerStyles.h"
 #include "panels/FindResults.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 const Language* OutputLanguage() {
     static const std::unique_ptr<Language> language = [] {
@@ -160,20 +160,20 @@ void OutputPanel::OpenLocation(int64_t line) {
     // The window's own opening of a path: a project file becomes the window's project, an open
     // document is activated (a large file in the window that has it), any other file is read, and a
     // file that cannot be read is reported.
-    Frame* owner = frame;
+    WindowHost* owner = frame;
     owner->OpenPaths({location->path}, true);
     Document* doc = TheApp.FindDoc(location->path);
     if (!doc) return;
-    Frame* target = nullptr;
+    WindowHost* target = nullptr;
     if (owner->HasDoc(doc)) {
         target = owner;
     } else {
-        for (Frame* other : TheApp.frames)
+        for (WindowHost* other : host::Windows())
             if (other->HasDoc(doc)) target = other;
     }
-    if (!target || !target->hwnd) return;
-    SetForegroundWindow(target->hwnd);
-    EditorView& editor = target->panes[target->activePane].view;
+    if (!target || !target->Window()) return;
+    SetForegroundWindow(target->Window());
+    EditorView& editor = target->ActiveView();
     if (editor.doc != doc || !editor.hwnd) return;
     const int64_t docLine = std::max(location->line - 1, 0);
     editor.GoToLine(docLine);
@@ -188,6 +188,6 @@ void OutputPanel::OpenLocation(int64_t line) {
 
 // ---- The window's entry point ----
 
-OutputPanel* Frame::GetOutputPanel(bool show) {
-    return dynamic_cast<OutputPanel*>(GetBottomPanel(kPanelOutput, show));
+OutputPanel* OutputPanelOf(WindowHost* window, bool show) {
+    return window ? dynamic_cast<OutputPanel*>(window->BottomPanel(kPanelOutput, show)) : nullptr;
 }

@@ -14,6 +14,7 @@
 #include "panels/Panel.h"
 
 struct Language;
+class WindowHost;
 
 // The language of the output view, made on first use and kept for the whole run: the "errorlist"
 // lexer with its style roles, every other field empty.
@@ -63,3 +64,7 @@ public:
 private:
     int64_t room = 0;  // the length the view's buffers were last asked to hold
 };
+
+// The window's Output panel; with show it is shown first (a Simple window becomes Advanced), without
+// show only one that exists. Null when there is none.
+OutputPanel* OutputPanelOf(WindowHost* window, bool show);

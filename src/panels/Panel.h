@@ -1,4 +1,4 @@
-// The base of every docked panel of a window: one "OrvanePanel" child window of the Frame with the
+// The base of every docked panel of a window: one "OrvanePanel" child window of the window with the
 // panel's own controls inside it, the operations through which the PanelHost hands the window's
 // events to it, and the factory that makes a panel of a kind.
 #pragma once
@@ -9,8 +9,8 @@
 
 #include "base/Settings.h"
 
-class Frame;
 class Document;
+class WindowHost;
 
 // The kinds of docked panel; bit n of ModeLayout::Panels shows the panel of kind n.
 enum PanelKind : int {
@@ -42,7 +42,7 @@ const wchar_t* PanelTitle(int kind);
 class Panel {
 public:
     HWND hwnd = nullptr;     // the "OrvanePanel" window, null until made and again once destroyed
-    Frame* frame = nullptr;  // set by PanelHost::Get before Create
+    WindowHost* frame = nullptr;  // set by PanelHost::Get before Create
 
     virtual ~Panel() = default;
     virtual int Kind() const = 0;

@@ -10,7 +10,7 @@
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "shell/BarDrawing.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace panels {
 
@@ -106,7 +106,7 @@ LRESULT CALLBACK PanelHeaderWindowProc(HWND window, UINT message, WPARAM wParam,
 
 // ---- Making and tearing down ----
 
-PanelHost::PanelHost(Frame* owner) : frame(owner) {
+PanelHost::PanelHost(WindowHost* owner) : frame(owner) {
     for (int side = 0; side < 3; ++side) {
         regions[side].host = this;
         regions[side].side = side;
@@ -114,7 +114,7 @@ PanelHost::PanelHost(Frame* owner) : frame(owner) {
     UpdateFonts(true);
     RegisterPanelClass(kHeaderClass, PanelHeaderWindowProc);
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    HWND parent = frame ? frame->hwnd : nullptr;
+    HWND parent = frame ? frame->Window() : nullptr;
     if (!parent) return;
     for (Region& region : regions) {
         region.header = CreateWindowExW(0, kHeaderClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent, nullptr,
@@ -138,8 +138,8 @@ PanelHost::~PanelHost() {
 }
 
 int PanelHost::WindowDpi() const {
-    // The Frame keeps its window's DPI, also across WM_DPICHANGED.
-    if (frame && frame->hwnd) return frame->dpi > 0 ? frame->dpi : 96;
+    // The window keeps its DPI, also across WM_DPICHANGED.
+    if (frame && frame->Window()) return frame->Dpi() > 0 ? frame->Dpi() : 96;
     return DpiOf(nullptr);
 }
 
@@ -162,7 +162,7 @@ Panel* PanelHost::Get(int kind, bool create) {
         std::unique_ptr<Panel> panel = CreatePanel(kind);
         if (!panel) return nullptr;
         panel->frame = frame;
-        if (!panel->Create(frame ? frame->hwnd : nullptr)) {
+        if (!panel->Create(frame ? frame->Window() : nullptr)) {
             if (panel->hwnd) DestroyWindow(panel->hwnd);
             return nullptr;
         }
@@ -207,7 +207,7 @@ void PanelHost::SelectTab(int side, int index) {
 
 void PanelHost::Focus(int kind, Panel* panel) {
     panel->Focus();
-    if (frame && GetActiveWindow() != frame->hwnd) focusKind_ = kind;
+    if (frame && GetActiveWindow() != frame->Window()) focusKind_ = kind;
 }
 
 namespace {
@@ -242,7 +242,7 @@ void PanelHost::TabsChanged(Region& region, size_t oldCount) {
 
 void PanelHost::Show(int kind, bool show) {
     if (kind < 0 || kind >= kPanelKindCount || !frame) return;
-    int& mask = TheSettings.Layouts[frame->mode].Panels;
+    int& mask = TheSettings.Layouts[frame->Mode()].Panels;
     const int bit = 1 << kind;
     Region& region = regions[static_cast<size_t>(PanelRegionOf(kind))];
     const size_t oldCount = region.list.tabs.size();
@@ -276,9 +276,9 @@ void PanelHost::Show(int kind, bool show) {
 
 void PanelHost::ApplyMode() {
     if (!frame) return;
-    const int mask = TheSettings.Layouts[frame->mode].Panels;
+    const int mask = TheSettings.Layouts[frame->Mode()].Panels;
     for (int kind = 0; kind < kPanelKindCount; ++kind) {
-        const bool wanted = panels::PanelWanted(mask, kind, frame->mode);
+        const bool wanted = panels::PanelWanted(mask, kind, frame->Mode());
         if (wanted == IsShown(kind)) continue;
         Region& region = regions[static_cast<size_t>(PanelRegionOf(kind))];
         const size_t oldCount = region.list.tabs.size();
@@ -321,7 +321,7 @@ void PanelHost::Layout(RECT& area, RECT& leftSplitter, RECT& rightSplitter, RECT
     ShowRegions(true);
     const bool hasTabs[3] = {!regions[0].list.tabs.empty(), !regions[1].list.tabs.empty(),
                              !regions[2].list.tabs.empty()};
-    const panels::RegionLayout layout = panels::LayoutRegions(area, hasTabs, TheSettings.Layouts[frame->mode], dpi);
+    const panels::RegionLayout layout = panels::LayoutRegions(area, hasTabs, TheSettings.Layouts[frame->Mode()], dpi);
     for (int side = 0; side < 3; ++side)
         if (hasTabs[side]) PlaceRegion(side, layout.regions[side]);
     if (hasTabs[0]) leftSplitter = layout.splitters[0];

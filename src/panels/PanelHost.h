@@ -1,6 +1,6 @@
-// The docked panels of a window: the twelve panel objects of a Frame (made on first use), its left,
+// The docked panels of a window: the twelve panel objects of a window (made on first use), its left,
 // right and bottom regions with a header strip of tabs each ("OrvanePanelHeader"), and the per-mode
-// record of the shown panels and the region sizes in the mode's ModeLayout. The Frame calls it for
+// record of the shown panels and the region sizes in the mode's ModeLayout. The window calls it for
 // its layout, mode changes, document events and panel commands.
 #pragma once
 #include <windows.h>
@@ -14,8 +14,8 @@
 #include "panels/Access.h"
 #include "panels/Panel.h"
 
-class Frame;
 class Document;
+class WindowHost;
 
 namespace panels {
 
@@ -81,7 +81,7 @@ public:
         int side = 0;  // 0 left, 1 right, 2 bottom
         panels::TabList list;
         HWND header = nullptr;
-        RECT area{};  // in the Frame's client coordinates
+        RECT area{};  // in the window's client coordinates
         std::vector<RECT> tabRects;  // header client coordinates
         RECT closeRect{};
         int hot = -1;  // a tab index, -2 the close button, -1 none
@@ -94,7 +94,7 @@ public:
         void DoDefault(int index) override;
     };
 
-    explicit PanelHost(Frame* frame);
+    explicit PanelHost(WindowHost* frame);
     ~PanelHost();
     PanelHost(const PanelHost&) = delete;
     PanelHost& operator=(const PanelHost&) = delete;
@@ -143,7 +143,7 @@ public:
             if (p) f(*p);
     }
 
-    Frame* frame;
+    WindowHost* frame;
     std::array<Region, 3> regions;
     int dpi = 96;
 

@@ -21,7 +21,7 @@
 #include "panels/ShellIcons.h"
 #include "panels/TreePanel.h"
 #include "shell/DropTarget.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -157,7 +157,7 @@ bool ProjectPanel::Save() {
     if (!root) return false;
     unsaved = true;
     if (!writable) {
-        dialogs::ShowError(frame ? frame->hwnd : hwnd, Tr(L"Could not save the project."),
+        dialogs::ShowError(frame ? frame->Window() : hwnd, Tr(L"Could not save the project."),
                            projectPath + L"\n" + Tr(L"The file is not an Orvane project, so it is left as it is."));
         return false;
     }
@@ -166,7 +166,7 @@ bool ProjectPanel::Save() {
         return true;
     }
     const DWORD error = GetLastError();
-    dialogs::ShowError(frame ? frame->hwnd : hwnd, Tr(L"Could not save the project."),
+    dialogs::ShowError(frame ? frame->Window() : hwnd, Tr(L"Could not save the project."),
                        projectPath + L"\n" + ErrorText(error));
     return false;
 }
@@ -389,7 +389,7 @@ void ProjectPanel::ShowContextMenu(HTREEITEM item, POINT screen) {
 void ProjectPanel::RunItemCommand(int command, HTREEITEM item) {
     Node* node = NodeOf(item);
     if (!node || !root) return;
-    const HWND owner = frame ? frame->hwnd : hwnd;
+    const HWND owner = frame ? frame->Window() : hwnd;
     switch (command) {
         case kItemOpen:
             if (frame) frame->OpenPaths({node->path}, true);
@@ -453,7 +453,7 @@ void ProjectPanel::Remove(HTREEITEM item) {
         const std::wstring question =
             Format(Tr(L"Remove the folder \"{0}\" and everything in it from the project?"), node->name);
         // Ask adds the one Cancel of its own.
-        if (dialogs::Ask(frame ? frame->hwnd : hwnd, question, Tr(L"Files on disk are not deleted."),
+        if (dialogs::Ask(frame ? frame->Window() : hwnd, question, Tr(L"Files on disk are not deleted."),
                          {Tr(L"Remove")}) != 0)
             return;
     }
@@ -582,8 +582,8 @@ LRESULT CALLBACK ProjectTreeProc(HWND window, UINT message, WPARAM wParam, LPARA
     return CallWindowProcW(own, window, message, wParam, lParam);
 }
 
-std::wstring ProjectPath(Frame* frame) {
-    if (!frame || frame->mode != UiMode::Expert || !frame->panelHost) return {};
-    auto* panel = static_cast<ProjectPanel*>(frame->panelHost->Get(kPanelProject, false));
+std::wstring ProjectPath(WindowHost* frame) {
+    if (!frame || frame->Mode() != UiMode::Expert || !frame->Panels()) return {};
+    auto* panel = static_cast<ProjectPanel*>(frame->Panels()->Get(kPanelProject, false));
     return panel && panel->root ? panel->projectPath : std::wstring();
 }

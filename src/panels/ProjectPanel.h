@@ -16,6 +16,8 @@
 #include "panels/Project.h"
 #include "shell/ToolBar.h"
 
+class WindowHost;
+
 // The recent-projects list keeps at most this many entries.
 constexpr size_t kMaxRecentProjects = 20;
 
@@ -152,4 +154,16 @@ private:
 
 // The project file of a window in Expert mode whose project panel has one open; empty otherwise. Does
 // not show the panel.
-std::wstring ProjectPath(Frame* frame);
+std::wstring ProjectPath(WindowHost* frame);
+
+// ---- The window's project commands ----
+// The project panel of the window, shown first (and the window raised to Expert mode) when it is not
+// among the left region's panels; null when it cannot be made.
+ProjectPanel* ProjectPanelOf(WindowHost* window);
+// Opens the project file in the window's project panel; true when both succeeded.
+bool OpenProject(WindowHost* window, const std::wstring& path);
+// A Project command (Project.New ... Project.OpenAll) in the window.
+void RunProjectCommand(WindowHost* window, int id);
+// Opens the project at the index of the recent projects list; an index past the list does nothing, a
+// project file that is gone may be dropped from the list.
+void OpenRecentProject(WindowHost* window, int index);

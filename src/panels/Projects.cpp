@@ -13,7 +13,7 @@
 #include "panels/PanelHost.h"
 #include "panels/ProjectPanel.h"
 #include "shell/CommandTable.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "search/Find.h"
 #include "search/Search.h"
 #include "shell/App.h"
@@ -24,7 +24,7 @@ namespace {
 constexpr int kNoticeMs = 5000;
 const wchar_t* const kProjectPattern = L"*.ovproj";
 
-HWND OwnerOf(const ProjectPanel& panel) { return panel.frame ? panel.frame->hwnd : panel.hwnd; }
+HWND OwnerOf(const ProjectPanel& panel) { return panel.frame ? panel.frame->Window() : panel.hwnd; }
 
 // Up to this many files Open All opens without asking.
 constexpr size_t kOpenAllWithoutAsking = 40;
@@ -170,7 +170,7 @@ void ProjectPanel::FindInFiles(const std::vector<std::wstring>& files, const std
         return;
     }
     SearchOptions options = TheSearchOptions;
-    const EditorView& editor = frame->panes[frame->activePane].view;
+    const EditorView& editor = frame->ActiveView();
     std::wstring what = ToWide(editor.hwnd && !editor.SelectionEmpty() ? editor.SelText() : options.what);
     bool matchCase = options.matchCase, wholeWord = options.wholeWord;
     int mode = static_cast<int>(options.mode);
@@ -203,14 +203,14 @@ void ProjectPanel::OpenAllFiles() {
         return;
     // A file that another window shows and this one does not is activated there; the rest open here,
     // in list order, without taking the active tab.
-    Frame* here = frame;
-    Frame* last = nullptr;  // the window of the last file handled elsewhere, while no later file opened here
+    WindowHost* here = frame;
+    WindowHost* last = nullptr;  // the window of the last file handled elsewhere, while no later file opened here
     std::vector<std::wstring> toOpen;
     for (const std::wstring& path : files) {
         Document* open = TheApp.FindDoc(FullPath(path));
-        Frame* elsewhere = nullptr;
+        WindowHost* elsewhere = nullptr;
         if (open && !here->HasDoc(open))
-            for (Frame* other : TheApp.frames)
+            for (WindowHost* other : host::Windows())
                 if (other != here && other->HasDoc(open)) elsewhere = other;
         if (elsewhere) {
             elsewhere->ActivateDoc(open);
@@ -225,36 +225,37 @@ void ProjectPanel::OpenAllFiles() {
         dialogs::WaitCursor wait;
         here->OpenPaths(toOpen, false, &failures);
     }
-    ReportOpenFailures(here->hwnd, failures);
-    if (last && last->hwnd) SetForegroundWindow(last->hwnd);
+    ReportOpenFailures(here->Window(), failures);
+    if (last && last->Window()) SetForegroundWindow(last->Window());
 }
 
 // ---- The window's entry points ----
 
-ProjectPanel* Frame::GetProjectPanel() {
-    if (!panelHost) return nullptr;
-    if (!panelHost->IsShown(kPanelProject)) ShowPanel(kPanelProject, true);
-    return dynamic_cast<ProjectPanel*>(panelHost->Get(kPanelProject, false));
+ProjectPanel* ProjectPanelOf(WindowHost* window) {
+    PanelHost* panels = window ? window->Panels() : nullptr;
+    if (!panels) return nullptr;
+    if (!panels->IsShown(kPanelProject)) window->ShowPanel(kPanelProject, true);
+    return dynamic_cast<ProjectPanel*>(panels->Get(kPanelProject, false));
 }
 
-bool Frame::OpenProject(const std::wstring& path) {
-    ProjectPanel* panel = GetProjectPanel();
+bool OpenProject(WindowHost* window, const std::wstring& path) {
+    ProjectPanel* panel = ProjectPanelOf(window);
     return panel && panel->Open(path);
 }
 
-void Frame::ProjectCommand(int id) {
-    ProjectPanel* panel = GetProjectPanel();
+void RunProjectCommand(WindowHost* window, int id) {
+    ProjectPanel* panel = ProjectPanelOf(window);
     if (!panel) return;
     if (id == cmd::ProjectNew) return panel->NewProject();
     if (id == cmd::ProjectOpen) return panel->OpenDialog();
     if (!panel->root) {
-        Notify(Tr(L"Open or create a project first (Project > New Project)."), kNoticeMs);
+        window->Notify(Tr(L"Open or create a project first (Project > New Project)."), kNoticeMs);
         return;
     }
     switch (id) {
         case cmd::ProjectSave:
             // Every change is written at once: only one whose write failed is left to save.
-            if (!panel->unsaved || panel->Save()) Notify(Tr(L"Project saved."), kNoticeMs);
+            if (!panel->unsaved || panel->Save()) window->Notify(Tr(L"Project saved."), kNoticeMs);
             break;
         case cmd::ProjectClose: panel->Close(); break;
         case cmd::ProjectAddCurrent: panel->AddCurrentFile(); break;
@@ -267,15 +268,17 @@ void Frame::ProjectCommand(int id) {
     }
 }
 
-void Frame::OpenRecentProject(int index) {
+void OpenRecentProject(WindowHost* window, int index) {
     auto& recent = TheSettings.RecentProjects;
-    if (index < 0 || static_cast<size_t>(index) >= recent.size()) return;
+    if (!window || index < 0 || static_cast<size_t>(index) >= recent.size()) return;
     const std::wstring path = recent[static_cast<size_t>(index)];
     if (!FileExists(path)) {
-        if (savedlg::Ask(hwnd, Tr(L"The project file no longer exists."), path,
+        // The list may change while the question waits (another window opens a project): the answer
+        // removes the entry asked about, wherever it is by then.
+        if (savedlg::Ask(window->Window(), Tr(L"The project file no longer exists."), path,
                          {Tr(L"Remove from List"), Tr(L"Keep")}) == 0)
-            recent.erase(recent.begin() + index);
+            std::erase(recent, path);
         return;
     }
-    if (ProjectPanel* panel = GetProjectPanel()) panel->Open(path);
+    if (ProjectPanel* panel = ProjectPanelOf(window)) panel->Open(path);
 }

@@ -17,6 +17,8 @@
 #include "remote/Saved.h"
 #include "remote/Sftp.h"
 
+class Frame;
+
 namespace remote {
 
 // The panel window's own message: wParam 0 relabel, 1 select the connections Open from Server left in

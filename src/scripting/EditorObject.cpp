@@ -17,7 +17,7 @@ extern "C" {
 
 #include "document/EditorView.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -239,9 +239,9 @@ const EditorMethod EditorMethods[] = {
 };
 
 EditorView* LuaView() {
-    Frame* frame = TheApp.LatestFrame();
+    WindowHost* frame = host::Latest();
     if (!frame) return nullptr;
-    return &frame->panes[frame->activePane == 1 ? 1 : 0].view;
+    return &frame->ActiveView();
 }
 
 const EditorProperty* FindEditorProperty(std::string_view name) {

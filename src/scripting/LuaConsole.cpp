@@ -20,7 +20,7 @@ extern "C" {
 #include "panels/PanelHost.h"
 #include "scripting/LuaHost.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -69,15 +69,15 @@ bool PushConsoleEnvironment(lua_State* L) {
 }  // namespace
 
 void LuaConsoleWrite(std::string_view text) {
-    Frame* frame = TheApp.LatestFrame();
-    if (!frame || !frame->panelHost) return;
-    if (!frame->panelHost->IsShown(kPanelLuaConsole)) {
-        if (frame->mode < UiMode::Expert) frame->SetMode(UiMode::Expert);
-        frame->panelHost->Show(kPanelLuaConsole, true);
+    WindowHost* frame = host::Latest();
+    if (!frame || !frame->Panels()) return;
+    if (!frame->Panels()->IsShown(kPanelLuaConsole)) {
+        if (frame->Mode() < UiMode::Expert) frame->SetMode(UiMode::Expert);
+        frame->Panels()->Show(kPanelLuaConsole, true);
         frame->Layout();
         frame->UpdateToolBar();
     }
-    if (auto* console = dynamic_cast<LuaConsolePanel*>(frame->panelHost->Get(kPanelLuaConsole, true))) console->Append(text);
+    if (auto* console = dynamic_cast<LuaConsolePanel*>(frame->Panels()->Get(kPanelLuaConsole, true))) console->Append(text);
 }
 
 LuaConsolePanel::~LuaConsolePanel() {
@@ -183,7 +183,7 @@ void LuaConsolePanel::Browse(int step) {
     SendMessageW(input, EM_SETSEL, length, static_cast<LPARAM>(length));
 }
 
-void LuaConsolePanel::Run(Frame* frame, const std::string& line) {
+void LuaConsolePanel::Run(WindowHost* frame, const std::string& line) {
     if (!LuaState()) return;
     lua_State* L = ExistingLuaState();
     LuaRunScope run;
@@ -205,7 +205,7 @@ void LuaConsolePanel::Run(Frame* frame, const std::string& line) {
     {
         // The frame is looked up again: a window may be gone by the time a nested run ends.
         std::unique_ptr<ScriptUndo> undo;
-        if (frame && TheApp.HasFrame(frame)) undo = std::make_unique<ScriptUndo>(frame->panes[frame->activePane].view);
+        if (frame && host::Alive(frame)) undo = std::make_unique<ScriptUndo>(frame->ActiveView());
         ran = LuaCall(0, LUA_MULTRET);
     }
     if (!ran) return;

@@ -11,7 +11,7 @@
 #include "document/EditorView.h"
 #include "panels/Panel.h"
 
-class Frame;
+class WindowHost;
 
 // Shows the console of the latest window (raising the window to Expert mode when needed) and appends the
 // UTF-8 text unchanged. Nothing without a window.
@@ -44,5 +44,5 @@ public:
     // Up (-1) or Down (+1) through the history.
     void Browse(int step);
     // Runs one console line in the window's shared state: an expression prints its values.
-    static void Run(Frame* frame, const std::string& line);
+    static void Run(WindowHost* frame, const std::string& line);
 };

@@ -23,7 +23,7 @@ extern "C" {
 #include "scripting/PluginScripts.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -202,7 +202,7 @@ bool LuaReportError(int status) {
         text += ToUtf8(Format(L" (scripts may hold {0} at most)", FormatSize(LuaMemory().limit)));
     const std::wstring wide = ToWide(text);
     LuaConsoleWrite(ToUtf8(Format(L"Lua error: {0}", ReplaceAll(wide, L"\n", L"\r\n"))) + "\r\n");
-    if (Frame* frame = TheApp.LatestFrame()) {
+    if (WindowHost* frame = host::Latest()) {
         const size_t newline = wide.find(L'\n');
         frame->Notify(Format(L"Lua error: {0}", newline == std::wstring::npos ? wide : wide.substr(0, newline)), 8000);
     }
@@ -239,8 +239,10 @@ void LuaLoadPlugins() {
 
 void SetLuaPluginLoaderForTests(void (*loader)()) { g_pluginLoader = loader; }
 
+bool ScriptsStarted = false;
+
 void LuaStartup() {
-    if (!TheApp.scriptsStarted) return;
+    if (!ScriptsStarted) return;
     g_startupRunning = true;
     {
         LuaRunScope run;

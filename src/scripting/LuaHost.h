@@ -48,8 +48,10 @@ public:
 // Rebuilds the state (shutdown, then startup): at once when no Lua code runs, after the outermost run
 // otherwise, and not at all when asked for while startup runs.
 void LuaReload();
-// Once scripting has started (TheApp.scriptsStarted): the plug-ins' code, then "startup.lua", each
-// chunk on its own, in the state made when needed.
+// Whether scripting has started: the first Expert window, or Script.Reload, starts it.
+extern bool ScriptsStarted;
+// Once scripting has started: the plug-ins' code, then "startup.lua", each chunk on its own, in the state
+// made when needed.
 void LuaStartup();
 // Closes the state and empties every registration that lives as long as it.
 void LuaShutdown();

@@ -22,7 +22,7 @@ extern "C" {
 #include "scripting/LuaConsole.h"
 #include "shell/App.h"
 #include "shell/Commands.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 std::map<std::string, std::vector<int>> EventHandlers;
 std::vector<ScriptCommand> ScriptCommands;
@@ -31,10 +31,10 @@ std::string ScriptVersionText() { return ToUtf8(product::VersionText()); }
 
 namespace {
 
-Frame* Window() { return TheApp.LatestFrame(); }
+WindowHost* Window() { return host::Latest(); }
 
 Document* ActiveDocument() {
-    Frame* frame = Window();
+    WindowHost* frame = Window();
     return frame ? frame->ActiveDoc() : nullptr;
 }
 
@@ -58,8 +58,8 @@ int Alert(lua_State* L) {
     const char* text = TextArg(L, 1);
     const char* detail = luaL_optstring(L, 2, "");
     {
-        Frame* frame = Window();
-        dialogs::ShowInfo(frame ? frame->hwnd : nullptr, ToWide(text), ToWide(detail));
+        WindowHost* frame = Window();
+        dialogs::ShowInfo(frame ? frame->Window() : nullptr, ToWide(text), ToWide(detail));
     }
     return 0;
 }
@@ -69,10 +69,10 @@ int Prompt(lua_State* L) {
     const char* initial = luaL_optstring(L, 2, "");
     bool entered = false;
     {
-        Frame* frame = Window();
+        WindowHost* frame = Window();
         const std::wstring line = text ? ToWide(text) : std::wstring(Tr(L"Input"));
         std::wstring value = ToWide(initial);
-        entered = dialogs::Prompt(frame ? frame->hwnd : nullptr, line, line, value);
+        entered = dialogs::Prompt(frame ? frame->Window() : nullptr, line, line, value);
         if (entered) PushText(L, value);
     }
     return entered ? 1 : 0;
@@ -83,12 +83,14 @@ int Open(lua_State* L) {
     const char* path = TextArg(L, 1);
     bool opened = false;
     {
-        Frame* frame = Window();
+        WindowHost* frame = Window();
         const std::wstring full = FullPath(ToWide(path));
         std::vector<OpenFailure> failures;
         frame->OpenPaths({full}, true, &failures);
         // The error box stays; the script learns of the failure too.
-        for (const OpenFailure& failure : failures) ShowOpenError(TheApp.HasFrame(frame) ? frame->hwnd : nullptr, failure.path, failure.reason);
+        for (const OpenFailure& failure : failures)
+            dialogs::ShowError(host::Alive(frame) ? frame->Window() : nullptr,
+                               Format(L"Could not open {0}", FileName(failure.path)), failure.reason);
         opened = failures.empty();
     }
     lua_pushboolean(L, opened);
@@ -96,7 +98,7 @@ int Open(lua_State* L) {
 }
 
 int New(lua_State* L) {
-    Frame* frame = Window();
+    WindowHost* frame = Window();
     if (!frame) return 0;
     const int type = lua_type(L, 1);
     size_t length = 0;
@@ -107,14 +109,14 @@ int New(lua_State* L) {
             doc->SetTextNoUndo(std::string_view(bytes, length));
             TheApp.NoteEdit(doc);
         }
-        frame->ShowDoc(doc, true, frame->activePane, true);
+        frame->ShowDoc(doc, true, frame->ActivePane(), true);
     }
     return 0;
 }
 
 int Save(lua_State* L) {
     bool saved = false;
-    if (Frame* frame = Window())
+    if (WindowHost* frame = Window())
         if (Document* doc = frame->ActiveDoc()) saved = frame->SaveDoc(doc);
     lua_pushboolean(L, saved);
     return 1;
@@ -138,8 +140,8 @@ int CommandCall(lua_State* L) {
 
 int Mode(lua_State* L) {
     static const char* const kNames[] = {"simple", "advanced", "expert"};
-    Frame* frame = Window();
-    const int mode = frame ? static_cast<int>(frame->mode) : 0;
+    WindowHost* frame = Window();
+    const int mode = frame ? static_cast<int>(frame->Mode()) : 0;
     lua_pushstring(L, kNames[mode >= 0 && mode < 3 ? mode : 2]);
     return 1;
 }
@@ -148,7 +150,7 @@ int SetMode(lua_State* L) {
     const char* name = TextArg(L, 1);
     {
         const std::optional<UiMode> mode = ParseMode(ToWide(name));
-        if (Frame* frame = Window(); frame && mode) frame->SetMode(*mode);
+        if (WindowHost* frame = Window(); frame && mode) frame->SetMode(*mode);
     }
     return 0;
 }
@@ -175,7 +177,7 @@ int SetLanguage(lua_State* L) {
     const char* id = TextArg(L, 1);
     {
         const Language* language = Languages::Find(id);
-        if (Frame* frame = Window(); frame && language) frame->SetLanguage(frame->ActiveDoc(), language);
+        if (WindowHost* frame = Window(); frame && language) frame->SetLanguage(frame->ActiveDoc(), language);
     }
     return 0;
 }

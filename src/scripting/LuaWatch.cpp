@@ -15,6 +15,7 @@ extern "C" {
 #include "scripting/LuaPatterns.h"
 #include "scripting/QueueWatch.h"
 #include "shell/App.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void Check() {
     }
     if (g_watch.stop == LuaStop::None && !g_watch.hinted && now - g_watch.started >= kHintAfterMs) {
         g_watch.hinted = true;
-        ShowWorkNotice(TheApp.LatestFrame(), HintText());
+        ShowWorkNotice(host::Latest(), HintText());
     }
 }
 
@@ -303,7 +304,7 @@ LuaWatchedRun::~LuaWatchedRun() {
     g_memory.enforced = false;
     g_watch.stop = LuaStop::None;
     PostHeldKeys();
-    if (g_watch.hinted) ClearWorkNotice(TheApp.LatestFrame(), HintText());
+    if (g_watch.hinted) ClearWorkNotice(host::Latest(), HintText());
 }
 
 LuaStop LuaLastStop() { return g_watch.lastStop; }

@@ -23,7 +23,7 @@
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 bool MacroRecording = false;
 std::vector<MacroStep> RecordedMacro;
@@ -146,9 +146,9 @@ std::wstring Counted(const wchar_t* text, const wchar_t* placeholder, size_t num
     return ReplaceAll(Tr(text), placeholder, std::to_wstring(number));
 }
 
-bool Alive(Frame* frame) { return TheApp.HasFrame(frame) && !frame->closing; }
+bool Alive(WindowHost* frame) { return host::Alive(frame) && !frame->Closing(); }
 
-EditorView& ActiveEditor(Frame* frame) { return frame->panes[frame->activePane == 1 ? 1 : 0].view; }
+EditorView& ActiveEditor(WindowHost* frame) { return frame->ActiveView(); }
 
 bool Send(const EditorView& view, const MacroStep& step) {
     if (!PlayableMessageStep(step)) return false;
@@ -182,7 +182,7 @@ int TypedCharacter(const MacroStep& step) {
     return 0;
 }
 
-void RunCommandStep(Frame* frame, const MacroStep& step) {
+void RunCommandStep(WindowHost* frame, const MacroStep& step) {
     if (step.hasFindState) {
         TheSearchOptions.what = step.findText;
         TheSearchOptions.with = step.replaceText;
@@ -213,7 +213,7 @@ bool HasSavedMacro(std::wstring_view name) {
 void AddRecordedStep(MacroStep&& step) {
     RecordedMacro.push_back(std::move(step));
     if (RecordedMacro.size() < kMaxMacroSteps) return;
-    Frame* frame = TheApp.LatestFrame();
+    WindowHost* frame = host::Latest();
     if (!frame) {
         MacroRecording = false;
         return;
@@ -228,7 +228,7 @@ void AddRecordedStep(MacroStep&& step) {
 // got in the status bar.
 class PlayWatch {
 public:
-    PlayWatch(Frame* frame, size_t steps, int times, bool untilEnd)
+    PlayWatch(WindowHost* frame, size_t steps, int times, bool untilEnd)
         : frame_(frame), steps_(steps), times_(times), untilEnd_(untilEnd), escAtStart_(EscTaken()) {
         started_ = lastLook_ = WorkClock();
     }
@@ -263,7 +263,7 @@ public:
     void ClearProgress() { ClearWorkNotice(frame_, progress_); }
 
 private:
-    Frame* frame_;
+    WindowHost* frame_;
     size_t steps_;
     int times_;
     bool untilEnd_;
@@ -452,7 +452,7 @@ void FinishReading() {
     SavedMacros = std::move(read.macros);
     g_leftOut = std::move(read.leftOut);
     const std::wstring notice = MacroLoadNotice();
-    if (Frame* frame = TheApp.LatestFrame(); frame && !notice.empty()) frame->Notify(notice, 15000);
+    if (WindowHost* frame = host::Latest(); frame && !notice.empty()) frame->Notify(notice, 15000);
 }
 
 }  // namespace
@@ -514,19 +514,19 @@ std::vector<std::wstring> MacroNames() {
 
 // ---- Recording and playing ----
 
-void ToggleMacroRecording(Frame* frame) {
+void ToggleMacroRecording(WindowHost* frame) {
     if (!frame) return;
     if (MacroRecording) {
         MacroRecording = false;
-        for (Frame* each : TheApp.frames)
-            for (auto& pane : each->panes) pane.view.Call(SCI_STOPRECORD);
+        for (WindowHost* each : host::Windows())
+            for (int pane = 0; pane < 2; ++pane) each->View(pane).Call(SCI_STOPRECORD);
         frame->Notify(Counted(L"Macro recorded (%zu steps). Play it with Ctrl+Shift+M.", L"%zu", RecordedMacro.size()),
                       5000);
     } else {
         RecordedMacro.clear();
         MacroRecording = true;
         // Both panes: typing in the other pane belongs to the macro too.
-        for (auto& pane : frame->panes) pane.view.Call(SCI_STARTRECORD);
+        for (int pane = 0; pane < 2; ++pane) frame->View(pane).Call(SCI_STARTRECORD);
         frame->Notify(Tr(L"Recording macro... press Ctrl+Shift+R to stop."), 600000);
     }
     frame->UpdateTitle();
@@ -574,7 +574,7 @@ void RecordMacroCommand(int id) {
     AddRecordedStep(std::move(step));
 }
 
-void PlayMacro(Frame* frame, const std::vector<MacroStep>& given, int times, bool untilEnd) {
+void PlayMacro(WindowHost* frame, const std::vector<MacroStep>& given, int times, bool untilEnd) {
     if (!frame || given.empty()) return;
     // A copy: a step may change the lists the steps came from.
     const std::vector<MacroStep> steps = given;
@@ -592,14 +592,14 @@ void PlayMacro(Frame* frame, const std::vector<MacroStep>& given, int times, boo
             // One undo step per run, closed on its document even when a step closed the window.
             ScriptUndo undo(ActiveEditor(frame));
             EditorView& view = ActiveEditor(frame);
-            const int pane = &view == &frame->panes[1].view ? 1 : 0;
+            const int pane = &view == &frame->View(1) ? 1 : 0;
             for (size_t i = 0; i < steps.size(); ++i) {
                 const MacroStep& step = steps[i];
                 if (step.kind == 1) {
                     RunCommandStep(frame, step);
                 } else if (Send(view, step)) {
                     // A typed character sets off the editing help it did when it was typed.
-                    if (const int typed = TypedCharacter(step)) frame->OnCharAdded(pane, typed, true);
+                    if (const int typed = TypedCharacter(step)) frame->ReplayTyped(pane, typed);
                 }
                 if (!Alive(frame)) {
                     alive = false;
@@ -631,16 +631,16 @@ void PlayMacro(Frame* frame, const std::vector<MacroStep>& given, int times, boo
         frame->Notify(Counted(L"Macro ran %d times.", L"%d", static_cast<size_t>(runs)), 5000);
 }
 
-void PlaySavedMacro(Frame* frame, size_t index) {
+void PlaySavedMacro(WindowHost* frame, size_t index) {
     FinishReading();
     if (index < SavedMacros.size()) PlayMacro(frame, SavedMacros[index].steps, 1, false);
 }
 
-void SaveMacroDialog(Frame* frame) {
+void SaveMacroDialog(WindowHost* frame) {
     if (!frame || RecordedMacro.empty()) return;
     FinishReading();
     std::wstring name = Counted(L"Macro %zu", L"%zu", SavedMacros.size() + 1);
-    if (!dialogs::Prompt(frame->hwnd, Tr(L"Save Macro"), Tr(L"Name for the recorded macro:"), name)) return;
+    if (!dialogs::Prompt(frame->Window(), Tr(L"Save Macro"), Tr(L"Name for the recorded macro:"), name)) return;
     name = Trim(name);
     if (name.empty()) return;
     RemoveSavedMacro(name);
@@ -651,7 +651,7 @@ void SaveMacroDialog(Frame* frame) {
         frame->Notify(Format(L"Could not write {0}: the macro is kept until Orvane closes.", MacrosPath()), 8000);
 }
 
-void RunMacroMultipleDialog(Frame* frame) {
+void RunMacroMultipleDialog(WindowHost* frame) {
     if (!frame) return;
     FinishReading();
     RunMultipleChoices chosen = RunMultipleRemembered;
@@ -661,7 +661,7 @@ void RunMacroMultipleDialog(Frame* frame) {
     form.AddChoice(Tr(L"Macro"), entries, &chosen.entry);
     form.AddRadio(Tr(L"Run"), {Tr(L"A number of times"), Tr(L"Until the end of the file")}, &chosen.mode);
     form.AddNumber(Tr(L"Times"), &chosen.times, 1, kMaxMacroRuns);
-    if (!form.Run(frame->hwnd)) return;
+    if (!form.Run(frame->Window())) return;
     RunMultipleRemembered = chosen;
     // A remembered entry of a macro deleted since plays the last saved one, or the recorded one when
     // none is left.
@@ -673,7 +673,7 @@ void RunMacroMultipleDialog(Frame* frame) {
     PlayMacro(frame, *steps, std::max(1, chosen.times), chosen.mode == 1);
 }
 
-void DeleteMacroDialog(Frame* frame) {
+void DeleteMacroDialog(WindowHost* frame) {
     if (!frame) return;
     FinishReading();
     if (SavedMacros.empty()) {
@@ -684,7 +684,7 @@ void DeleteMacroDialog(Frame* frame) {
     dialogs::Form form(Tr(L"Delete Saved Macro"), 380);
     form.okCaption = Tr(L"Delete");
     form.AddChoice(Tr(L"Macro"), MacroNames(), &chosen);
-    if (!form.Run(frame->hwnd)) return;
+    if (!form.Run(frame->Window())) return;
     const int last = static_cast<int>(SavedMacros.size()) - 1;
     SavedMacros.erase(SavedMacros.begin() + std::clamp(chosen, 0, last));
     if (!SaveMacros())

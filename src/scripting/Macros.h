@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-class Frame;
+class WindowHost;
 
 // One step: an editing-control message (kind 0) or a command (kind 1). A fresh step has every number 0,
 // every text empty and every flag false but wrapAround.
@@ -82,12 +82,12 @@ bool SaveMacros();
 size_t RemoveSavedMacro(std::wstring_view name);
 std::vector<std::wstring> MacroNames();
 // Plays the saved macro at the index once; nothing when there is none.
-void PlaySavedMacro(Frame* frame, size_t index);
+void PlaySavedMacro(WindowHost* frame, size_t index);
 
 // ---- Recording and playing ----
 
 // Macro.Record: starts recording on both panes of the window, or stops it in every window.
-void ToggleMacroRecording(Frame* frame);
+void ToggleMacroRecording(WindowHost* frame);
 // SCN_MACRORECORD of an editing view.
 void RecordMacroMessage(unsigned message, WPARAM wParam, LPARAM lParam);
 // While one lives, the editing control's messages are not recorded: the editing help that a typed
@@ -105,13 +105,13 @@ void RecordMacroCommand(int id);
 // the window. "Macro ran %d times." after two runs or more. Between steps it looks at the queue
 // (QueueWatch.h): Esc stops it with a notice, a window asked to close stops it and then closes; a play
 // that lasts shows its progress in the status bar.
-void PlayMacro(Frame* frame, const std::vector<MacroStep>& steps, int times, bool untilEnd);
+void PlayMacro(WindowHost* frame, const std::vector<MacroStep>& steps, int times, bool untilEnd);
 constexpr int kMaxMacroRuns = 1000000;
 
 // Macro.Save, Macro.RunMultiple and Macro.Manage.
-void SaveMacroDialog(Frame* frame);
-void RunMacroMultipleDialog(Frame* frame);
-void DeleteMacroDialog(Frame* frame);
+void SaveMacroDialog(WindowHost* frame);
+void RunMacroMultipleDialog(WindowHost* frame);
+void DeleteMacroDialog(WindowHost* frame);
 // The remembered choices of the Run a Macro Multiple Times dialog.
 struct RunMultipleChoices {
     int entry = 0;  // 0 the recorded macro, n the saved macro n - 1

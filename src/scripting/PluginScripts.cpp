@@ -13,7 +13,7 @@ extern "C" {
 #include "scripting/LuaHost.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 std::vector<LoadedPlugin> LoadedPlugins;
 
@@ -177,7 +177,7 @@ void LoadPluginScripts() {
         // The Lua error named the file; the notice names the plug-in. The others still start.
         const LuaStop stop = LuaLastStop();
         if (stop == LuaStop::None) continue;
-        if (Frame* frame = TheApp.LatestFrame())
+        if (WindowHost* frame = host::Latest())
             frame->Notify(stop == LuaStop::TimeUp
                               ? Format(L"The plug-in {0} took more than {1} seconds to start and was stopped.",
                                        entry.name, kLuaAutomaticLimitMs / 1000)

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -23,8 +23,8 @@ uint64_t g_escTaken = 0;
 bool CloseWaiting() {
     MSG msg;
     if (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE | kQueued)) return true;
-    for (Frame* frame : TheApp.frames) {
-        const HWND window = frame ? frame->hwnd : nullptr;
+    for (WindowHost* frame : host::Windows()) {
+        const HWND window = frame ? frame->Window() : nullptr;
         if (!window) continue;
         if (PeekMessageW(&msg, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE | kQueued) && msg.hwnd == window) return true;
         if (PeekMessageW(&msg, window, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE | kQueued) && msg.hwnd == window &&
@@ -76,12 +76,12 @@ void PostHeldKeys() {
     }
 }
 
-void ShowWorkNotice(Frame* frame, const std::wstring& text) {
-    if (!frame || !TheApp.HasFrame(frame)) return;
+void ShowWorkNotice(WindowHost* frame, const std::wstring& text) {
+    if (!frame || !host::Alive(frame)) return;
     frame->Notify(text, 600000);
-    if (frame->statusBar.hwnd) UpdateWindow(frame->statusBar.hwnd);
+    frame->PaintStatusNow();
 }
 
-void ClearWorkNotice(Frame* frame, const std::wstring& text) {
-    if (frame && TheApp.HasFrame(frame) && frame->noticeText == text) frame->Notify(L"", 0);
+void ClearWorkNotice(WindowHost* frame, const std::wstring& text) {
+    if (frame && host::Alive(frame) && frame->NoticeText() == text) frame->Notify(L"", 0);
 }

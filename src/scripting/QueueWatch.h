@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-class Frame;
+class WindowHost;
 
 enum class QueueStop { None, Esc, Closing };
 
@@ -28,6 +28,6 @@ void PostHeldKeys();
 
 // A notice about the work in the window's status bar, painted at once: the window paints nothing else
 // while the work goes on.
-void ShowWorkNotice(Frame* frame, const std::wstring& text);
+void ShowWorkNotice(WindowHost* frame, const std::wstring& text);
 // Takes the notice back when the window still shows it.
-void ClearWorkNotice(Frame* frame, const std::wstring& text);
+void ClearWorkNotice(WindowHost* frame, const std::wstring& text);

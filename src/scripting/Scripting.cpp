@@ -12,7 +12,7 @@ extern "C" {
 #include "dialogs/Dialogs.h"
 #include "document/EditorView.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 std::vector<PluginCommand> PluginCommands;
 

@@ -14,7 +14,7 @@
 #include "scripting/Macros.h"
 #include "scripting/ToolRun.h"
 
-class Frame;
+class WindowHost;
 class Document;
 class EditorView;
 struct lua_State;
@@ -35,19 +35,19 @@ extern std::vector<std::wstring> ScriptFiles;
 std::vector<std::wstring> ScriptMenuItems();
 // Runs the menu entry at the index: a script file (a leading byte-order mark dropped) or a registered
 // command, as one undo step on the window's active view. An index that names nothing runs nothing.
-void RunScript(Frame* frame, int index);
+void RunScript(WindowHost* frame, int index);
 std::vector<std::wstring> ToolMenuItems(Document* doc);
-void RunTool(Frame* frame, int index);
+void RunTool(WindowHost* frame, int index);
 // The labels of the Plugins menu: "plug-in name: label" of each plug-in command.
 std::vector<std::wstring> RegisteredScriptCommands();
 
 // ---- Dialogs and commands of the Tools, Macro and Script menus ----
-void RunCommandDialog(Frame* frame);
-void ExternalToolsDialog(Frame* frame);
+void RunCommandDialog(WindowHost* frame);
+void ExternalToolsDialog(WindowHost* frame);
 // Runs the active document's text as a script, named by the document; each change is its own undo step.
-void RunCurrentScript(Frame* frame);
+void RunCurrentScript(WindowHost* frame);
 // A new untitled Lua document with the script template, and a notice naming the scripts folder.
-void NewScript(Frame* frame);
+void NewScript(WindowHost* frame);
 // Opens the scripts folder (made when missing) in the shell.
 void OpenScriptsFolder();
 // Starts scripting when it has not started, and rebuilds the Lua state: at once, or when the outermost
@@ -66,4 +66,4 @@ extern std::vector<PluginCommand> PluginCommands;
 
 // Runs the plug-in command at the index (no Lua state or an index past the list: nothing) in a
 // LuaRunScope with one undo action on the window's active view.
-void RunPluginCommand(Frame* frame, int index);
+void RunPluginCommand(WindowHost* frame, int index);

@@ -21,7 +21,7 @@ extern "C" {
 #include "scripting/PluginScripts.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 std::vector<std::wstring> ScriptFiles;
 
@@ -73,7 +73,7 @@ std::string ChunkName(const std::wstring& name) {
     return chunk;
 }
 
-EditorView& ActiveView(Frame* frame) { return frame->panes[frame->activePane == 1 ? 1 : 0].view; }
+EditorView& ActiveView(WindowHost* frame) { return frame->ActiveView(); }
 
 }  // namespace
 
@@ -125,7 +125,7 @@ std::vector<std::wstring> RegisteredScriptCommands() {
     return labels;
 }
 
-void RunScript(Frame* frame, int index) {
+void RunScript(WindowHost* frame, int index) {
     if (!frame || index < 0) return;
     LuaRunScope run;
     const size_t at = static_cast<size_t>(index);
@@ -144,7 +144,7 @@ void RunScript(Frame* frame, int index) {
     LuaCall(0, 0);
 }
 
-void RunPluginCommand(Frame* frame, int index) {
+void RunPluginCommand(WindowHost* frame, int index) {
     lua_State* L = ExistingLuaState();
     if (!frame || !L || index < 0 || static_cast<size_t>(index) >= PluginCommands.size()) return;
     LuaRunScope run;
@@ -153,7 +153,7 @@ void RunPluginCommand(Frame* frame, int index) {
     LuaCall(0, 0);
 }
 
-void RunCurrentScript(Frame* frame) {
+void RunCurrentScript(WindowHost* frame) {
     Document* doc = frame ? frame->ActiveDoc() : nullptr;
     if (!doc) return;
     const std::string text = doc->Utf8Text();
@@ -162,12 +162,12 @@ void RunCurrentScript(Frame* frame) {
     RunChunk(text, ChunkName(doc->DisplayName()));
 }
 
-void NewScript(Frame* frame) {
+void NewScript(WindowHost* frame) {
     if (!frame) return;
     const std::wstring folder = ScriptsFolder();
     Document* doc = TheApp.AddDoc(Document::NewUntitled(TheApp.NextUntitledNumber()));
     doc->SetTextNoUndo(NewScriptText());
-    frame->ShowDoc(doc, true, frame->activePane, true);
+    frame->ShowDoc(doc, true, frame->ActivePane(), true);
     if (const Language* lua = Languages::Find("lua")) frame->SetLanguage(doc, lua);
     frame->Notify(Format(L"Save the script in {0} to see it in Tools > Scripts.", folder), 8000);
 }
@@ -176,8 +176,8 @@ void OpenScriptsFolder() { ShellOpen(ScriptsFolder(), false); }
 
 void ReloadScripts() {
     ScriptsFolder();
-    TheApp.scriptsStarted = true;
+    ScriptsStarted = true;
     LuaReload();
     // Also when the rebuild waits for the running script to return.
-    if (Frame* frame = TheApp.LatestFrame()) frame->Notify(Tr(L"Scripts reloaded."), 5000);
+    if (WindowHost* frame = host::Latest()) frame->Notify(Tr(L"Scripts reloaded."), 5000);
 }

@@ -14,7 +14,7 @@
 #include "panels/Output.h"
 #include "scripting/Tools.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 std::unique_ptr<ToolRun> CurrentToolRun;
 
@@ -123,7 +123,7 @@ void OnExit(Inbox& inbox, uint32_t code) {
 // The document again when it is still open with the same id.
 Document* StillOpen(Document* doc, int id) { return doc && doc->StillOpen(id) ? doc : nullptr; }
 
-bool StartInOwnWindow(Frame* frame, const std::wstring& command, const std::wstring& arguments,
+bool StartInOwnWindow(WindowHost* frame, const std::wstring& command, const std::wstring& arguments,
                       const std::wstring& folder, const std::wstring& commandLine) {
     // A bare name is started by the full path found in the system folders or PATH: left to
     // CreateProcessW it would be looked for in the current folder first, where a planted program of
@@ -147,7 +147,7 @@ bool StartInOwnWindow(Frame* frame, const std::wstring& command, const std::wstr
     }
     // Anything else the shell can open (a document, a folder, a registered program) works as the
     // command of such a tool.
-    if (ShellStart(frame ? frame->hwnd : nullptr, L"", command, arguments, folder)) return true;
+    if (ShellStart(frame ? frame->Window() : nullptr, L"", command, arguments, folder)) return true;
     if (frame) frame->Notify(Format(L"Could not start {0}", command), 5000);
     return false;
 }
@@ -340,7 +340,7 @@ LRESULT CALLBACK ToolWorkerProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-bool Start(Frame* frame, const std::wstring& command, const std::wstring& arguments, const std::wstring& folder,
+bool Start(WindowHost* frame, const std::wstring& command, const std::wstring& arguments, const std::wstring& folder,
            int input, int output, const std::wstring& name, const std::wstring& line) {
     const auto notify = [&](const std::wstring& text, int ms) {
         if (frame) frame->Notify(text, ms);
@@ -349,7 +349,7 @@ bool Start(Frame* frame, const std::wstring& command, const std::wstring& argume
         notify(Tr(L"A tool is already running (Tools > Stop Running Tool)."), 5000);
         return false;
     }
-    EditorView* view = frame ? &frame->panes[frame->activePane].view : nullptr;
+    EditorView* view = frame ? &frame->ActiveView() : nullptr;
     if (view && (!view->hwnd || !view->doc)) view = nullptr;
     if (output == kToolOutputReplace && input != kToolInputDocument && view && view->Call(SCI_GETSELECTIONS) > 1) {
         notify(Tr(L"A tool that replaces the selection works on one selection at a time."), 5000);
@@ -369,7 +369,7 @@ bool Start(Frame* frame, const std::wstring& command, const std::wstring& argume
 
     OutputPanel* panel = nullptr;
     if (output == kToolOutputPanel && frame) {
-        panel = frame->GetOutputPanel(true);
+        panel = OutputPanelOf(frame, true);
         if (panel) {
             panel->view.Call(SCI_SETREADONLY, 0);
             panel->view.Call(SCI_CLEARALL);
@@ -457,18 +457,18 @@ void DrainInbox() {
     }
     run->inbox->room.notify_all();
 
-    if (!TheApp.HasFrame(run->frame)) run->frame = TheApp.LatestFrame();
+    if (!host::Alive(run->frame)) run->frame = host::Latest();
     if (!text.empty()) {
         if (run->output != kToolOutputPanel) {
             run->captured.Add(text);
         } else if (run->frame) {
-            if (OutputPanel* panel = run->frame->GetOutputPanel(false)) panel->Append(text);
+            if (OutputPanel* panel = OutputPanelOf(run->frame, false)) panel->Append(text);
         }
     }
     if (finished) ReportToolEnd(run->frame, exitCode);
 }
 
-void ReportToolEnd(Frame* frame, uint32_t exitCode) {
+void ReportToolEnd(WindowHost* frame, uint32_t exitCode) {
     if (g_worker) KillTimer(g_worker, kTimerToolDrain);
     const std::unique_ptr<ToolRun> run = std::move(CurrentToolRun);
     if (!run || !frame) return;
@@ -481,7 +481,7 @@ void ReportToolEnd(Frame* frame, uint32_t exitCode) {
 
     switch (run->output) {
         case kToolOutputPanel:
-            if (OutputPanel* panel = frame->GetOutputPanel(false))
+            if (OutputPanel* panel = OutputPanelOf(frame, false))
                 panel->Append(ToUtf8(L"\r\n" + Sprintf(Tr(L"[%s finished with exit code %d in %.2f s]"),
                                                        run->name.c_str(), code, seconds) +
                                      L"\r\n"));
@@ -502,7 +502,7 @@ void ReportToolEnd(Frame* frame, uint32_t exitCode) {
                 }
                 return;
             }
-            EditorView& view = frame->panes[frame->activePane].view;
+            EditorView& view = frame->ActiveView();
             Document* doc = StillOpen(run->document, run->documentId);
             if (doc && view.doc == doc && view.hwnd && !view.ReadOnly()) {
                 if (doc->changeCount == run->changeCount) {
@@ -525,7 +525,7 @@ void ReportToolEnd(Frame* frame, uint32_t exitCode) {
     say(L"%s finished (exit code %d, %.2f s).", code, 5000);
 }
 
-void ShowOutputDocument(Frame* frame, const CapturedText& text, bool activate) {
+void ShowOutputDocument(WindowHost* frame, const CapturedText& text, bool activate) {
     if (!frame) return;
     const int number = TheApp.NextUntitledNumber();
     std::unique_ptr<Document> made = Document::NewUntitledWithText(

@@ -16,7 +16,7 @@
 
 #include "base/Process.h"
 
-class Frame;
+class WindowHost;
 class Document;
 
 // One read of a tool's output: a program that writes much at once is read in few round trips.
@@ -78,7 +78,7 @@ struct CapturedText {
 struct ToolRun {
     std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
     proc::Process process;
-    Frame* frame = nullptr;  // the window that receives the results
+    WindowHost* frame = nullptr;  // the window that receives the results
     int output = 0;
     CapturedText captured;  // output kept for every mode but the Output panel
     std::string drained;    // the text taken from the inbox last, kept for its room
@@ -111,7 +111,7 @@ constexpr UINT kToolDrainMs = 250;
 // Starts a tool for the window with texts whose variables are already expanded, by the command line
 // given (built and checked by ExpandToolTexts) or else by ToolCommandLine of the texts. True when the
 // program was started (or opened by the shell); every refusal and failure is a notice in the window.
-bool Start(Frame* frame, const std::wstring& command, const std::wstring& arguments, const std::wstring& folder,
+bool Start(WindowHost* frame, const std::wstring& command, const std::wstring& arguments, const std::wstring& folder,
            int input, int output, const std::wstring& name, const std::wstring& line = {});
 // Tools > Stop Running Tool: marks the run stopped and ends its program (exit code 1).
 void StopTool();
@@ -142,9 +142,9 @@ LRESULT CALLBACK ToolWorkerProc(HWND window, UINT message, WPARAM wParam, LPARAM
 void DrainInbox();
 // The end of a captured run: the run is taken out of CurrentToolRun and destroyed; the outcome goes
 // to the window (the most recently activated one when the starting window has closed).
-void ReportToolEnd(Frame* frame, uint32_t exitCode);
+void ReportToolEnd(WindowHost* frame, uint32_t exitCode);
 // A new untitled document holding the text, in the window's active pane; modified when not empty.
-void ShowOutputDocument(Frame* frame, const CapturedText& text, bool activate);
+void ShowOutputDocument(WindowHost* frame, const CapturedText& text, bool activate);
 
 // Tests replace the clock of the run's duration (null: GetTickCount64).
 void SetToolClockForTests(uint64_t (*clock)());

@@ -18,7 +18,7 @@
 #include "document/EditorView.h"
 #include "panels/ProjectPanel.h"
 #include "scripting/ToolRun.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 std::vector<Tool> ToolList;
 bool ToolsLoaded = false;
@@ -114,11 +114,11 @@ ToolFacts PathFacts(std::wstring_view path) {
     return facts;
 }
 
-ToolFacts GatherToolFacts(Frame* frame) {
+ToolFacts GatherToolFacts(WindowHost* frame) {
     Document* doc = frame ? frame->ActiveDoc() : nullptr;
     ToolFacts facts = PathFacts(doc ? std::wstring_view(doc->path) : std::wstring_view());
     if (frame) {
-        const EditorView& view = frame->panes[frame->activePane].view;
+        const EditorView& view = frame->ActiveView();
         if (view.doc && view.hwnd) {
             const auto pos = static_cast<int64_t>(view.Call(SCI_GETCURRENTPOS));
             const auto wordStart = static_cast<int64_t>(view.Call(SCI_WORDSTARTPOSITION, static_cast<uptr_t>(pos), 1));
@@ -176,7 +176,7 @@ std::wstring ExpandToolVariables(const ToolFacts& facts, std::wstring_view text,
     return out;
 }
 
-std::wstring ExpandToolVariables(Frame* frame, std::wstring_view text) {
+std::wstring ExpandToolVariables(WindowHost* frame, std::wstring_view text) {
     if (text.size() < 2 || text.find(L"$(") == std::wstring_view::npos) return std::wstring(text);
     return ExpandToolVariables(GatherToolFacts(frame), text);
 }
@@ -545,7 +545,7 @@ ExpandedTool ExpandToolTexts(const ToolFacts& facts, std::wstring_view command, 
     return result;
 }
 
-bool ExpandAndStartTool(Frame* frame, const std::wstring& name, const std::wstring& command,
+bool ExpandAndStartTool(WindowHost* frame, const std::wstring& name, const std::wstring& command,
                         const std::wstring& arguments, const std::wstring& folder, int input, int output) {
     const bool hasVariables = command.find(L"$(") != std::wstring::npos ||
                               arguments.find(L"$(") != std::wstring::npos || folder.find(L"$(") != std::wstring::npos;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-class Frame;
+class WindowHost;
 
 // What a tool reads on its standard input.
 enum ToolInput { kToolInputNone = 0, kToolInputSelection = 1, kToolInputDocument = 2 };
@@ -70,7 +70,7 @@ struct ToolFacts {
 // directory of an empty path is the current folder, and so is the project folder.
 ToolFacts PathFacts(std::wstring_view path);
 // Every fact of the window: its active document and the caret and selection of its active view.
-ToolFacts GatherToolFacts(Frame* frame);
+ToolFacts GatherToolFacts(WindowHost* frame);
 
 // Where one variable's value landed in an expanded text.
 struct ExpandedValue {
@@ -86,7 +86,7 @@ std::wstring ExpandToolVariables(const ToolFacts& facts, std::wstring_view text,
                                  std::vector<ExpandedValue>* values = nullptr);
 // The same with the facts of the window; a text without "$(" is returned as it is and nothing is
 // asked of the window.
-std::wstring ExpandToolVariables(Frame* frame, std::wstring_view text);
+std::wstring ExpandToolVariables(WindowHost* frame, std::wstring_view text);
 
 // The command line a tool's program is started with: the program, quoted when it holds a blank, and
 // its arguments. The command interpreter gets its "/c" or "/k" command as "/d /v:off /s /c "<command>"",
@@ -122,5 +122,5 @@ ExpandedTool ExpandToolTexts(const ToolFacts& facts, std::wstring_view command, 
 
 // Expands the texts with the window's facts and starts the tool (ToolRun.h); a refused value stops it
 // with a notice naming the variable. True when it was started.
-bool ExpandAndStartTool(Frame* frame, const std::wstring& name, const std::wstring& command,
+bool ExpandAndStartTool(WindowHost* frame, const std::wstring& name, const std::wstring& command,
                         const std::wstring& arguments, const std::wstring& folder, int input, int output);

@@ -16,7 +16,7 @@
 #include "scripting/Scripting.h"
 #include "scripting/ToolRun.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "shell/ShortcutsDialog.h"
 
 std::vector<int> ToolMenuMap;
@@ -61,7 +61,7 @@ std::vector<std::wstring> ToolMenuItems(Document* doc) {
     return labels;
 }
 
-bool SaveBeforeRun(Frame* frame, int save) {
+bool SaveBeforeRun(WindowHost* frame, int save) {
     if (!frame) return true;
     if (save == kToolSaveCurrent) {
         Document* doc = frame->ActiveDoc();
@@ -72,7 +72,7 @@ bool SaveBeforeRun(Frame* frame, int save) {
     return true;
 }
 
-void RunTool(Frame* frame, int index) {
+void RunTool(WindowHost* frame, int index) {
     LoadTools();
     if (index < 0 || index >= static_cast<int>(ToolMenuMap.size())) return;
     const int entry = ToolMenuMap[static_cast<size_t>(index)];
@@ -368,7 +368,7 @@ INT_PTR CALLBACK ToolsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     }
 }
 
-void ExternalToolsDialog(Frame* frame) {
+void ExternalToolsDialog(WindowHost* frame) {
     LoadTools();
     ToolsDialogState state;
     state.tools = ToolList;
@@ -376,13 +376,13 @@ void ExternalToolsDialog(Frame* frame) {
         dialogs::MakeTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
     const INT_PTR result =
         DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
-                                frame ? frame->hwnd : nullptr, ToolsDialogProc, reinterpret_cast<LPARAM>(&state));
+                                frame ? frame->Window() : nullptr, ToolsDialogProc, reinterpret_cast<LPARAM>(&state));
     if (result != IDOK) return;
     ToolList = std::move(state.tools);
     ToolsLoaded = true;
     // The list in memory stays as confirmed even when the file cannot be written.
-    if (!SaveTools() && frame && TheApp.HasFrame(frame))
-        dialogs::ShowError(frame->hwnd, Format(L"Could not save {0}", ToolsFilePath()), {});
+    if (!SaveTools() && frame && host::Alive(frame))
+        dialogs::ShowError(frame->Window(), Format(L"Could not save {0}", ToolsFilePath()), {});
 }
 
 // ---- Run Command ----
@@ -405,7 +405,7 @@ void RememberCommand(std::vector<std::wstring>& history, const std::wstring& com
     if (history.size() > kCommandHistoryLimit) history.resize(kCommandHistoryLimit);
 }
 
-void RunCommandDialog(Frame* frame) {
+void RunCommandDialog(WindowHost* frame) {
     std::vector<std::wstring> history = SettingsFile.GetList(L"Run", L"Command");
     std::wstring command = history.empty() ? std::wstring() : history.front();
     bool capture = SettingsFile.GetBool(L"Run", L"Capture", true);
@@ -418,7 +418,7 @@ void RunCommandDialog(Frame* frame) {
                     L"$(CURRENT_WORD)  $(CURRENT_LINE)  $(CURRENT_COLUMN)  $(SELECTION)  $(ORVANE_DIRECTORY)\n"
                     L"Example: python \"$(FULL_CURRENT_PATH)\"  or  cmd /c dir \"$(CURRENT_DIRECTORY)\""));
     form.okCaption = Tr(L"Run");
-    if (!form.Run(frame ? frame->hwnd : nullptr)) return;
+    if (!form.Run(frame ? frame->Window() : nullptr)) return;
     if (Trim(command).empty()) return;
 
     // Remembered as typed, before anything can stop the run.

@@ -11,7 +11,7 @@
 
 #include "scripting/Tools.h"
 
-class Frame;
+class WindowHost;
 class Document;
 
 // Entry k of the External Tools submenu is the tool ToolList[ToolMenuMap[k]]; rebuilt by ToolMenuItems.
@@ -21,7 +21,7 @@ constexpr size_t kToolMenuLimit = 100;
 
 // The save a tool or a command asks for before it runs (kToolSaveCurrent, kToolSaveAll; anything else
 // saves nothing). False when a save was cancelled or failed: then nothing runs.
-bool SaveBeforeRun(Frame* frame, int save);
+bool SaveBeforeRun(WindowHost* frame, int save);
 
 // ---- The External Tools dialog ----
 

@@ -19,9 +19,6 @@ struct SearchOptions;
 // the totals, says them in a notice and the Find dialog's status line, and reloads the replaced files
 // that are open without unsaved edits.
 void ApplyFindBatch(WindowHost* window, LPARAM batch);
-// The window's Find Results panel; with show it is shown first (a Simple window becomes Advanced), else
-// only an existing panel, never a new one.
-FindResultsPanel* FindResultsOf(WindowHost* window, bool show);
 // Find Next (F3) and Find Previous (Shift+F3): the last search again in the active view, with the wrap
 // notices; a failure says why in the status bar. With no find text the Find dialog opens instead.
 bool FindAgain(WindowHost* window, bool backward);

@@ -127,14 +127,10 @@ void ApplyDone(WindowHost* window, FindResultsPanel* panel, const FindBatch& b) 
 
 }  // namespace
 
-FindResultsPanel* FindResultsOf(WindowHost* window, bool show) {
-    return static_cast<FindResultsPanel*>(window->BottomPanel(kPanelFindResults, show));
-}
-
 void ApplyFindBatch(WindowHost* window, LPARAM lParam) {
     std::unique_ptr<FindBatch> batch(reinterpret_cast<FindBatch*>(lParam));
     if (!batch || !window || batch->generation != FindGeneration()) return;
-    FindResultsPanel* panel = FindResultsOf(window, false);
+    FindResultsPanel* panel = FindResultsPanelOf(window, false);
     switch (batch->kind) {
         case FindBatch::kHits:
             if (!panel) break;
@@ -156,7 +152,7 @@ void ApplyFindBatch(WindowHost* window, LPARAM lParam) {
 void FindAll(WindowHost* window, const std::vector<Document*>& docs) {
     const std::string pattern = TheSearchOptions.Pattern();
     if (pattern.empty() || !window) return;
-    FindResultsPanel* panel = FindResultsOf(window, true);
+    FindResultsPanel* panel = FindResultsPanelOf(window, true);
     if (!panel) return;
     const std::wstring what = ToWide(TheSearchOptions.what);
     const std::wstring header =
@@ -230,7 +226,7 @@ void FindAll(WindowHost* window, const std::vector<Document*>& docs) {
 }
 
 void StepFindResult(WindowHost* window, int direction) {
-    FindResultsPanel* panel = window ? FindResultsOf(window, false) : nullptr;
+    FindResultsPanel* panel = window ? FindResultsPanelOf(window, false) : nullptr;
     if (panel && panel->view.hwnd && !panel->entries.empty()) {
         const auto n = static_cast<int64_t>(panel->entries.size());
         const int64_t caret =

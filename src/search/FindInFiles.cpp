@@ -192,7 +192,7 @@ void StartFindInFiles(WindowHost* window, const std::vector<std::wstring>& folde
     job->title = Sprintf(Tr(replace ? L"Replace \"%s\" in %s" : L"Search \"%s\" in %s"), ToWide(options.what).c_str(),
                          place.c_str()) +
                  OptionsSuffix(options);
-    FindResultsPanel* panel = FindResultsOf(window, true);
+    FindResultsPanel* panel = FindResultsPanelOf(window, true);
     if (panel) panel->BeginSearch(job->title + L"  " + Tr(L"(searching...)"));
     job->generation = ++g_generation;
     g_cancel = job->cancel;

@@ -20,7 +20,7 @@
 #include "document/Languages.h"
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
-#include "scripting/Scripting.h"
+#include "panels/ProjectPanel.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
 #include "shell/Session.h"
@@ -218,7 +218,7 @@ void App::Open(const LaunchArgs& args, Frame* preferred) {
         if (EqualsNoCase(FileExtension(request.path), L"ovproj")) {
             Frame* window = WindowFor(UiMode::Expert, preferred);
             if (!window) continue;
-            window->OpenProject(request.path);
+            OpenProject(window, request.path);
             if (window->TabCount() == 0) window->ShowDoc(NewUntitled(), true, -1, true);
             last = window;
             continue;
@@ -305,11 +305,6 @@ Frame* App::NewFrame(UiMode mode) {
 }
 
 void App::StartExpertServices() {
-    if (!scriptsStarted) {
-        scriptsStarted = true;
-        ScriptsFolder();
-        LuaStartup();
-    }
     if (!clipboardListener && ipcWindow) clipboardListener = AddClipboardFormatListener(ipcWindow) != FALSE;
     if (!expertStarted) {
         expertStarted = true;

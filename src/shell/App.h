@@ -46,7 +46,6 @@ public:
 
     // Process-wide values: the next document id and the Expert services.
     int nextDocId = 1;
-    bool scriptsStarted = false;
     bool expertStarted = false;  // the features heard ExpertStarted
     bool clipboardListener = false;
 

@@ -13,6 +13,7 @@
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Document.h"
+#include "document/Marks.h"
 #include "git/Git.h"
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
@@ -85,6 +86,9 @@ Frame* Frame::Create(UiMode mode) {
         OutputDebugStringW(L"Orvane: a window was made before the features were registered.\n");
         std::abort();
     }
+    // The marks of the document layer reach a window's views through the host.
+    marks::SetWindowSeam({[](WindowHost* window, int pane) { return &window->View(pane); },
+                          [](const WindowHost* window) { return host::Alive(window); }});
     RegisterFrameClass();
     auto* frame = new Frame();
     frame->mode = mode;

@@ -22,11 +22,8 @@
 #include "shell/ToolBar.h"
 
 class Document;
-class FindResultsPanel;
-class OutputPanel;
 class Panel;
 class PanelHost;
-class ProjectPanel;
 struct Language;
 enum PanelKind : int;
 struct SCNotification;
@@ -271,16 +268,6 @@ public:
     void OpenFolderDialog();
     // View > Font: the editor font and size from the font dialog, applied to every window.
     void ChooseEditorFont();
-    // A Project command (Project.New ... Project.OpenAll); the project panel's.
-    void ProjectCommand(int id);
-    // Opens the project at the index of the recent projects list; an index past the list does
-    // nothing, a project file that is gone may be dropped from the list.
-    void OpenRecentProject(int index);
-    // The project panel of the window, shown first (and the window raised to Expert mode) when it is
-    // not among the left region's panels; null when it cannot be made.
-    ProjectPanel* GetProjectPanel();
-    // Opens the project file in the window's project panel; true when both succeeded.
-    bool OpenProject(const std::wstring& path);
     bool IsChecked(int id) override;
     bool IsEnabled(int id) override;
     void OnInitMenuPopup(HMENU popup);
@@ -335,8 +322,6 @@ public:
     // A panel of the bottom region; with show it is shown first when it is not (a Simple window
     // becomes Advanced). Without show only an existing panel is returned, never a new one.
     Panel* GetBottomPanel(PanelKind kind, bool show);
-    FindResultsPanel* GetFindResultsPanel(bool show);
-    OutputPanel* GetOutputPanel(bool show);
 
 private:
     // TabBar::Listener

@@ -32,8 +32,6 @@
 #include "lsp/Lsp.h"
 #include "markdown/MarkdownCommands.h"
 #include "markdown/Preview.h"
-#include "panels/ClipboardHistory.h"
-#include "panels/Clips.h"
 #include "panels/PanelHost.h"
 #include "plugins/Plugins.h"
 #include "plugins/UpdateDialogs.h"
@@ -220,21 +218,6 @@ std::wstring TerminalParameters(std::wstring_view folder) {
     return L"-d " + quoted;
 }
 
-std::wstring WindowsTerminalPath() {
-    PWSTR local = nullptr;
-    std::wstring path;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)) && local)
-        path = JoinPath(JoinPath(local, L"Microsoft\\WindowsApps"), L"wt.exe");
-    CoTaskMemFree(local);
-    return path;
-}
-
-std::wstring CommandPromptPath() {
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? JoinPath(std::wstring(folder, length), L"cmd.exe") : std::wstring();
-}
-
 std::wstring ShortcutsHelpText(UiMode mode) {
     std::wstring text = Format(L"Keyboard shortcuts available in {0} mode\r\n", ModeName(mode));
     text += Tr(L"(Change them in Expert mode: Tools > Keyboard Shortcuts.)\r\n\r\n");
@@ -409,33 +392,8 @@ void Frame::RunCommand(int id) {
         }
         return;
     }
-    if (InRange(id, kToolFirst, kToolLast)) {
-        RunTool(this, id - kToolFirst);
-        return;
-    }
-    if (InRange(id, kMacroFirst, kMacroLast)) {
-        PlaySavedMacro(this, static_cast<size_t>(id - kMacroFirst));
-        return;
-    }
-    if (InRange(id, kScriptFirst, kScriptLast)) {
-        RunScript(this, id - kScriptFirst);
-        return;
-    }
     if (InRange(id, kPluginFirst, kPluginLast)) {
         RunPluginCommand(this, id - kPluginFirst);
-        return;
-    }
-    if (id == kTemplatesFolder) {
-        EnsureClipFolders();
-        ShellOpen(JoinPath(DataFolder(), L"templates"), false);
-        return;
-    }
-    if (InRange(id, kTemplateFirst, kTemplateLast)) {
-        NewFromTemplate(this, id - kTemplateFirst);
-        return;
-    }
-    if (InRange(id, kProjectFirst, kProjectLast)) {
-        OpenRecentProject(id - kProjectFirst);
         return;
     }
 
@@ -631,12 +589,10 @@ void Frame::RunOwnCommand(int id) {
                 std::wstring old = GetClipboardText(hwnd);
                 if (!old.empty() && old.back() != L'\n') old += L"\r\n";
                 SetClipboardText(hwnd, old + added);
-                ext::AddToClipboardHistory(old + added);
                 for (Feature* feature : Features().All()) feature->ClipboardCopied(old + added);
                 Notify(Tr(L"Appended to the clipboard."), 5000);
             }
             break;
-        case cmd::EditPasteFromHistory: ext::ShowClipboardHistoryMenu(this); break;
         case cmd::EditDateTime:
         case cmd::EditDateTimeLong:
             if (hasView) InsertText(v, DateTimeText(id == cmd::EditDateTimeLong));
@@ -667,10 +623,6 @@ void Frame::RunOwnCommand(int id) {
             break;
         case cmd::EditComplete:
             if (hasView) text::ShowWordCompletion(v);
-            break;
-        case cmd::EditExpandSnippet:
-            if (hasView && !ExpandClipAtCaret(this, v))
-                Notify(Tr(L"No text clip matches the word before the caret."), 5000);
             break;
         case cmd::EditOpenFileAtCursor: OpenFileAtCursor(); break;
 
@@ -806,34 +758,10 @@ void Frame::RunOwnCommand(int id) {
             break;
         }
         case cmd::ToolsShortcuts: ShowShortcutsDialog(this); break;
-        case cmd::ProjectNew:
-        case cmd::ProjectOpen:
-        case cmd::ProjectSave:
-        case cmd::ProjectClose:
-        case cmd::ProjectAddCurrent:
-        case cmd::ProjectAddFiles:
-        case cmd::ProjectAddFolder:
-        case cmd::ProjectAddMagicFolder:
-        case cmd::ProjectFindInFiles:
-        case cmd::ProjectOpenAll: ProjectCommand(id); break;
-        case cmd::ToolsRun: RunCommandDialog(this); break;
-        case cmd::ToolsConfigure: ExternalToolsDialog(this); break;
-        case cmd::ToolsStop: StopTool(); break;
         case cmd::ToolsPreferences: dialogs::Preferences(this); break;
         case cmd::ToolsStyles: ShowStyleConfigurator(this); break;
         case cmd::ToolsCommandPalette: ShowPalette(this, L""); break;
-        case cmd::MacroSave: SaveMacroDialog(this); break;
-        case cmd::MacroRunMultiple: RunMacroMultipleDialog(this); break;
-        case cmd::MacroManage: DeleteMacroDialog(this); break;
-        case cmd::ScriptRunCurrent: RunCurrentScript(this); break;
-        case cmd::ScriptOpenFolder: OpenScriptsFolder(); break;
-        case cmd::ScriptReload: ReloadScripts(); break;
-        case cmd::ScriptNew: NewScript(this); break;
         case cmd::PluginsManage: ext::ManagePlugins(this); break;
-        case cmd::MacroRecord: ToggleMacroRecording(this); break;
-        case cmd::MacroPlay:
-            if (!MacroRecording) PlayMacro(this, RecordedMacro, 1, false);
-            break;
         case cmd::CompareWithOpenFile:
         case cmd::CompareWithSaved:
         case cmd::CompareNext:
@@ -1069,7 +997,6 @@ bool Frame::IsChecked(int id) {
         case cmd::EolLf: return d && d->eolMode == SC_EOL_LF;
         case cmd::EolCr: return d && d->eolMode == SC_EOL_CR;
         case cmd::LanguagePlainText: return d && d->language && d->language->lexer.empty();
-        case cmd::MacroRecord: return MacroRecording;
         case cmd::ViewMarkdownPreview: return markdown && preview::Mode(this) != 0;
         case cmd::ViewMarkdownReadingView: return markdown && preview::Mode(this) == 2;
         default: break;
@@ -1119,10 +1046,6 @@ bool Frame::IsEnabled(int id) {
         case cmd::ViewSyncVertical:
         case cmd::ViewSyncHorizontal:
         case cmd::ViewFocusOther: return split;
-        case cmd::MacroPlay:
-        case cmd::MacroSave:
-        case cmd::MacroRunMultiple: return !RecordedMacro.empty() && !MacroRecording;
-        case cmd::ToolsStop: return CurrentToolRun != nullptr;
         case cmd::CompareNext:
         case cmd::ComparePrevious:
         case cmd::CompareClear: return ComparedDocs(this) != nullptr;

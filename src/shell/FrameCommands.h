@@ -47,11 +47,6 @@ bool* SwitchFor(ModeLayout& layout, int id);
 // The panel kind a panel command shows or hides, -1 for any other id.
 int PanelKindOfCommand(int id);
 
-// Windows Terminal by its full path: "wt.exe" in the user's app-alias folder (Microsoft\WindowsApps in
-// the local application-data folder).
-std::wstring WindowsTerminalPath();
-// The Command Prompt by its full path in the system folder.
-std::wstring CommandPromptPath();
 // The text of the selection's replacement: the wide text as UTF-8.
 void InsertText(EditorView& view, std::wstring_view text);
 // Reads an answer of Edit > Insert Character ("20AC", "U+1F600", "#8364") as the UTF-16 text of one

@@ -17,7 +17,6 @@
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
-#include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 
@@ -64,7 +63,6 @@ void Frame::OnEditorNotify(int pane, SCNotification* n) {
             break;
         }
         case SCN_MODIFIED: OnTextModified(pane, *n); break;
-        case SCN_MACRORECORD: RecordMacroMessage(n->message, n->wParam, n->lParam); break;
         case SCN_MARGINCLICK:
             if (n->margin == EditorView::kMarginSymbols) {
                 const auto line = static_cast<uptr_t>(view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(n->position)));

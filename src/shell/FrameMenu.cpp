@@ -13,7 +13,6 @@
 #include "base/Settings.h"
 #include "base/Theme.h"
 #include "document/Document.h"
-#include "panels/Clips.h"
 #include "plugins/Plugins.h"
 #include "scripting/Scripting.h"
 #include "shell/Frame.h"
@@ -571,32 +570,13 @@ void FillDynamicMenu(Frame* frame, HMENU menu, DynamicMenu kind) {
             }
             break;
         }
-        case DynamicMenu::ExternalTools:
-            list(ToolMenuItems(frame->ActiveDoc()), 5750, 5849, false, L"(no tools configured)");
-            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-            AppendCommandItem(menu, cmd::ToolsConfigure, mode, false);
-            AppendCommandItem(menu, cmd::ToolsStop, mode, false);
-            break;
-        case DynamicMenu::SavedMacros: list(MacroNames(), 5850, 5949, true, L"(no saved macros)"); break;
-        case DynamicMenu::Scripts:
-            list(ScriptMenuItems(), 5950, 6049, true, L"(no scripts yet)");
-            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-            for (int id : {cmd::ScriptRunCurrent, cmd::ScriptNew, cmd::ScriptOpenFolder, cmd::ScriptReload,
-                           cmd::PanelLuaConsole})
-                AppendCommandItem(menu, id, mode, false);
-            break;
-        case DynamicMenu::Templates:
-            list(ListTemplates(), 6050, 6148, true, L"(no templates)");
-            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-            AppendMenuW(menu, MF_STRING, 6149, Tr(L"Open Templates &Folder"));
-            break;
-        case DynamicMenu::RecentProjects: list(TheSettings.RecentProjects, 6350, 6369, true, L"(empty)"); break;
         case DynamicMenu::PluginCommands:
             list(RegisteredScriptCommands(), 6500, 6599, true,
                  plugins::PluginsDisabled ? L"(plugins are off: Orvane was started with -noplugins)" : L"(no plugin commands)");
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             AppendCommandItem(menu, cmd::PluginsManage, mode, false);
             break;
+        default: break;
     }
 }
 

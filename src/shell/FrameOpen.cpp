@@ -16,9 +16,9 @@
 #include "document/Languages.h"
 #include "lsp/Lsp.h"
 #include "panels/FileBrowser.h"
-#include "panels/FindResults.h"
 #include "panels/PanelHost.h"
 #include "panels/Project.h"
+#include "panels/ProjectPanel.h"
 #include "shell/App.h"
 #include "shell/DropTarget.h"
 #include "shell/Frame.h"
@@ -84,7 +84,7 @@ void Frame::OpenPaths(const std::vector<std::wstring>& paths, bool activate, std
             continue;
         }
         if (IsProjectFileName(path)) {
-            OpenProject(path);
+            OpenProject(this, path);
             continue;
         }
         if (Document* open = TheApp.FindDoc(FullPath(path))) {
@@ -209,8 +209,4 @@ Panel* Frame::GetBottomPanel(PanelKind kind, bool show) {
         UpdateToolBar();
     }
     return panelHost->Get(kind, show);
-}
-
-FindResultsPanel* Frame::GetFindResultsPanel(bool show) {
-    return static_cast<FindResultsPanel*>(GetBottomPanel(kPanelFindResults, show));
 }

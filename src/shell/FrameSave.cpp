@@ -13,7 +13,6 @@
 #include "document/Languages.h"
 #include "git/Git.h"
 #include "lsp/Lsp.h"
-#include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
@@ -222,7 +221,6 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
             doc->lsp->server->Notify("textDocument/didSave", lsp::DocParams(doc->lsp->uri));
     }
     ext::LspSync(this);
-    LuaFire("save", doc);
     if (host::Alive(this) && KeptDoc(doc).Get())
         EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kSaved, doc); });
     return true;

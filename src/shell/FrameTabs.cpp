@@ -13,7 +13,6 @@
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "remote/RemoteFile.h"
-#include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/Commands.h"
 #include "shell/Frame.h"
@@ -63,8 +62,7 @@ void Frame::ShowDoc(Document* doc, bool activate, int pane, bool focus) {
             TheApp.ReleaseDoc(old);
             // The document arrives in this window as a new one, so scripts hear of its opening here too.
             if (kept.Get() && doc->viewCount == 1) {
-                LuaFire("open", doc);
-                if (kept.Get()) EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kOpened, doc); });
+                EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kOpened, doc); });
             }
             return;
         }
@@ -87,8 +85,7 @@ void Frame::ShowDoc(Document* doc, bool activate, int pane, bool focus) {
         p.tabBar.Select(p.activeTab);
     }
     if (kept.Get() && doc->viewCount == 1 && !doc->path.empty()) {
-        LuaFire("open", doc);
-        if (kept.Get()) EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kOpened, doc); });
+        EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kOpened, doc); });
     }
 }
 
@@ -128,7 +125,6 @@ void Frame::ActivateTab(int p, int i, bool focus) {
     preview::Refresh(this);
     ext::GitUpdate(this);
     ext::LspSync(this);
-    LuaFire("switch", doc);
     EachPart([doc](WindowPart& part) { part.ActiveDocumentChanged(doc); });
 }
 

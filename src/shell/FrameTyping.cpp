@@ -12,7 +12,6 @@
 #include "document/Languages.h"
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
-#include "panels/Clips.h"
 #include "panels/PanelHost.h"
 #include "scripting/Macros.h"
 #include "shell/App.h"
@@ -85,20 +84,6 @@ std::string EndTagFor(const EditorView& view, int64_t caret, bool html) {
 int64_t& LastAutoClosePosition() {
     static int64_t position = -1;
     return position;
-}
-
-bool ClipTabKey(const MSG& msg) {
-    if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0)
-        return false;
-    for (Frame* frame : TheApp.frames) {
-        for (Frame::Pane& pane : frame->panes) {
-            EditorView& view = pane.view;
-            if (!view.hwnd || view.hwnd != msg.hwnd) continue;
-            return frame->mode == UiMode::Expert && TheSettings.SnippetTabExpand && !view.Call(SCI_AUTOCACTIVE) &&
-                   view.Call(SCI_GETSELECTIONS) == 1 && ExpandClipAtCaret(frame, view);
-        }
-    }
-    return false;
 }
 
 void Frame::OnCharAdded(int pane, int ch, bool replayed) {

@@ -700,7 +700,7 @@ bool LoadSession(App& app) {
             frame->ActivateTab(1, frame->panes[1].activeTab, true);
         else if (frame->panes[0].activeTab >= 0)
             frame->ActivateTab(0, frame->panes[0].activeTab, true);
-        if (!project.empty() && FileExists(project)) frame->OpenProject(project);
+        if (!project.empty() && FileExists(project)) OpenProject(frame, project);
         else if (!project.empty()) notRestored.push_back(FileName(project));
         frame->Layout();
         if (!notRestored.empty()) frame->Notify(NotRestoredText(notRestored), kNotRestoredMs);

@@ -12,7 +12,6 @@
 #include "lsp/Lsp.h"
 #include "markdown/MarkdownCommands.h"
 #include "markdown/Preview.h"
-#include "panels/ClipboardHistory.h"
 #include "plugins/UpdateBar.h"
 #include "plugins/Workers.h"
 #include "shell/App.h"
@@ -231,7 +230,6 @@ void OnClipboardUpdate(HWND window) {
     if ((exclude && IsClipboardFormatAvailable(exclude)) || (history && IsClipboardFormatAvailable(history))) return;
     std::wstring text = GetClipboardText(window);
     if (!text.empty() && text.size() <= 1048576) {
-        ext::AddToClipboardHistory(text);
         for (Feature* feature : Features().All()) feature->ClipboardCopied(text);
     }
 }
@@ -451,7 +449,6 @@ bool PreTranslateMessage(App& app, MSG& msg) {
     if (UpdateBarKeys(app, msg)) return true;
     if (MarkdownKey(msg)) return true;
     if (GoToDefinitionKey(app, msg)) return true;
-    if (ClipTabKey(msg)) return true;
     for (Feature* feature : Features().In(Hook::kKeys))
         if (feature->PreTranslate(msg)) return true;
 

@@ -141,7 +141,7 @@ LRESULT TerminalPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
                 holdsFocus = false;
                 HWND target = frame ? frame->FocusTarget() : nullptr;
                 if (target && target != view.hwnd) SetFocus(target);
-                else if (frame) SetFocus(frame->hwnd);
+                else if (frame) SetFocus(frame->Window());
             }
             return Panel::HandleMessage(message, wParam, lParam);
         default: return Panel::HandleMessage(message, wParam, lParam);

@@ -22,7 +22,7 @@ namespace {
 bool AgreeToEnd(TerminalPanel& panel, const wchar_t* content, const wchar_t* button) {
     const std::wstring names = panel.RunningNames();
     if (names.empty()) return true;
-    HWND owner = panel.frame ? panel.frame->hwnd : panel.hwnd;
+    HWND owner = panel.frame ? panel.frame->Window() : panel.hwnd;
     return dialogs::Ask(owner, Format(L"{0} is still running in the terminal.", names), Tr(content), {Tr(button)}) == 0;
 }
 
@@ -115,7 +115,7 @@ void TerminalPanel::ContextMenu(POINT screenPoint) {
     const int chosen = static_cast<int>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screenPoint.x, screenPoint.y, 0, hwnd, nullptr));
     DestroyMenu(menu);
-    if (chosen && frame) ext::TerminalCommand(frame, chosen);
+    if (chosen && frame) ext::TerminalCommand(static_cast<Frame*>(frame), chosen);
 }
 
 namespace ext {

@@ -148,7 +148,7 @@ LRESULT TerminalPanel::ControlMessage(HWND control, UINT message, WPARAM wParam,
             return 0;
         case WM_KILLFOCUS: {
             const HWND next = reinterpret_cast<HWND>(wParam);
-            if (next && frame && GetAncestor(next, GA_ROOT) == frame->hwnd) holdsFocus = false;
+            if (next && frame && GetAncestor(next, GA_ROOT) == frame->Window()) holdsFocus = false;
             if (modes & term::FocusEvents) Send("\x1b[O");
             return 0;
         }
@@ -206,7 +206,7 @@ void TerminalPanel::Paste() {
     if (!(modes & term::BracketedPaste)) {
         const size_t lines = PasteLines(text);
         if (lines > 1 &&
-            dialogs::Ask(frame ? frame->hwnd : hwnd, Format(L"Paste {0} lines into the terminal?", FormatNumber(static_cast<int64_t>(lines))),
+            dialogs::Ask(frame ? frame->Window() : hwnd, Format(L"Paste {0} lines into the terminal?", FormatNumber(static_cast<int64_t>(lines))),
                          Tr(L"The shell may run each line as it arrives."), {Tr(L"&Paste")}) != 0)
             return;
     }

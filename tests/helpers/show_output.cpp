@@ -58,7 +58,7 @@ int wmain(int argc, wchar_t** argv) {
     Frame* frame = testsupport::ShowcaseFileFrame(UiMode::Advanced, path);
     if (!frame) return 1;
 
-    OutputPanel* panel = frame->GetOutputPanel(true);
+    OutputPanel* panel = OutputPanelOf(frame, true);
     if (!panel) return 1;
     panel->baseFolder = folder;
     panel->Append(kOutput);

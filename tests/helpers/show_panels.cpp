@@ -54,7 +54,7 @@ int wmain(int argc, wchar_t** argv) {
         TheSearchOptions.matchCase = true;
         StartFindInFiles(frame, {folder}, L"*.cpp *.h *.txt", TheSearchOptions, true, false, false, {});
         // The run's batches arrive as messages: take them until the block has its final header.
-        FindResultsPanel* panel = frame->GetFindResultsPanel(false);
+        FindResultsPanel* panel = FindResultsPanelOf(frame, false);
         for (int i = 0; i < 500 && panel && panel->view.LineText(0).find("(searching...)") != std::string::npos; ++i) {
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -71,7 +71,7 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
 
-    FindResultsPanel* panel = frame->GetFindResultsPanel(true);
+    FindResultsPanel* panel = FindResultsPanelOf(frame, true);
     if (!panel) return 1;
     panel->BeginSearch(L"Search \"fopen\"");
     panel->AddFile(path, doc->id, 1);

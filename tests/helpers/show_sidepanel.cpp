@@ -87,8 +87,8 @@ int wmain(int argc, wchar_t** argv) {
                        "[Project]\r\nName=Website\r\n[Items]\r\nItem0=folder|Sources\r\nItem1=file|src\\main.cpp\r\n"
                        "Item2=file|src\\settings.h\r\nItem3=file|src\\removed.cpp\r\nItem4=end\r\n"
                        "Item5=magic|docs|*.md;*.txt|Documentation\r\nItem6=file|README.md\r\n");
-        if (!frame->OpenProject(path)) return 1;
-        ProjectPanel* panel = frame->GetProjectPanel();
+        if (!OpenProject(frame, path)) return 1;
+        ProjectPanel* panel = ProjectPanelOf(frame);
         TreeView_Expand(panel->tree, panel->ItemOf(panel->root->children[0].get()), TVE_EXPAND);
         TreeView_Expand(panel->tree, panel->ItemOf(panel->root->children[1].get()), TVE_EXPAND);
         TreeView_SelectItem(panel->tree, panel->ItemOf(panel->root->children[0]->children[1].get()));

@@ -34,7 +34,7 @@ protected:
         View(frame).Call(SCI_ADDTEXT, strlen(text), reinterpret_cast<sptr_t>(text));
     }
     static std::string PanelText(Frame* frame) {
-        FindResultsPanel* panel = frame->GetFindResultsPanel(false);
+        FindResultsPanel* panel = FindResultsPanelOf(frame, false);
         return panel ? panel->view.Text() : std::string();
     }
 };
@@ -199,7 +199,7 @@ TEST_F(LspFeatures, DefinitionAndReferences) {
     EXPECT_NE(panel.find("Line 3: value = helper"), std::string::npos) << panel;
     EXPECT_EQ(panel.find("data.bin"), std::string::npos) << panel;
     EXPECT_EQ(panel.find("missing.py"), std::string::npos) << panel;
-    FindResultsPanel* results = frame->GetFindResultsPanel(false);
+    FindResultsPanel* results = FindResultsPanelOf(frame, false);
     ASSERT_TRUE(results);
     int hitLines = 0;
     for (const FindResultsPanel::Entry& e : results->entries) hitLines += e.kind == FindResultsPanel::kHitLine;
@@ -299,7 +299,7 @@ TEST_F(LspFeatures, HitsOnALongLineKeepOnlyWhatThePanelShows) {
 
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced, 1000, 700);
     lsp::ShowHits(frame, L"Long", {file});
-    FindResultsPanel* panel = frame->GetFindResultsPanel(false);
+    FindResultsPanel* panel = FindResultsPanelOf(frame, false);
     ASSERT_TRUE(panel);
     for (const size_t k : {size_t{0}, size_t{1}, size_t{500}, size_t{999}, size_t{1000}}) {
         const lsp::Hit& hit = file.hits[k];

@@ -83,7 +83,7 @@ protected:
 
     FindResultsPanel* NewPanel(UiMode mode = UiMode::Advanced) {
         frame_ = NewFrameWithUntitled(mode, 1000, 700);
-        FindResultsPanel* panel = frame_->GetFindResultsPanel(true);
+        FindResultsPanel* panel = FindResultsPanelOf(frame_, true);
         EXPECT_NE(panel, nullptr);
         return panel;
     }
@@ -216,7 +216,7 @@ TEST_F(FindResultsTest, MoreThan4000LinesAreClearedAtTheNextSearch) {
         panel->BeginSearch(L"big");
         for (size_t i = 1; i < held; ++i) panel->AddHit(L"C:\\a.txt", 0, static_cast<int64_t>(i), "x", 0, 1);
         ASSERT_EQ(panel->entries.size(), held);
-        ASSERT_EQ(frame_->GetFindResultsPanel(true), panel);
+        ASSERT_EQ(FindResultsPanelOf(frame_, true), panel);
         ExpectModelMatchesView(panel);
         panel->BeginSearch(L"next");
         ExpectModelMatchesView(panel);

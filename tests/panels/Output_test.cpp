@@ -157,12 +157,12 @@ protected:
 
 TEST_F(OutputPanelTest, ShowingMakesASimpleWindowAdvancedAndTheViewIsReadOnlyAndColoured) {
     Frame* frame = NewFrameWithUntitled(UiMode::Simple);
-    EXPECT_EQ(frame->GetOutputPanel(false), nullptr);  // never made without being asked to show
-    OutputPanel* panel = frame->GetOutputPanel(true);
+    EXPECT_EQ(OutputPanelOf(frame, false), nullptr);  // never made without being asked to show
+    OutputPanel* panel = OutputPanelOf(frame, true);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(frame->mode, UiMode::Advanced);
     EXPECT_TRUE(frame->panelHost->IsShown(kPanelOutput));
-    EXPECT_EQ(frame->GetOutputPanel(false), panel);
+    EXPECT_EQ(OutputPanelOf(frame, false), panel);
     EXPECT_NE(panel->view.Call(SCI_GETREADONLY), 0);
     EXPECT_EQ(panel->view.languageOverride, OutputLanguage());
     EXPECT_EQ(OutputLanguage()->lexer, "errorlist");
@@ -180,7 +180,7 @@ TEST_F(OutputPanelTest, ShowingMakesASimpleWindowAdvancedAndTheViewIsReadOnlyAnd
 
 TEST_F(OutputPanelTest, TheCaretFollowsTheOutputOnlyFromItsLastTwoLines) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
-    OutputPanel* panel = frame->GetOutputPanel(true);
+    OutputPanel* panel = OutputPanelOf(frame, true);
     ASSERT_NE(panel, nullptr);
     panel->Append(testsupport::NumberedLines("line ", 0, 10));  // 11 lines, the last one empty
     EXPECT_EQ(CaretLine(*panel), 10);
@@ -207,7 +207,7 @@ TEST_F(OutputPanelTest, TheCaretFollowsTheOutputOnlyFromItsLastTwoLines) {
 
 TEST_F(OutputPanelTest, ADoubleClickOpensTheNamedFileAtItsLineAndColumn) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
-    OutputPanel* panel = frame->GetOutputPanel(true);
+    OutputPanel* panel = OutputPanelOf(frame, true);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(EnsureFolder(temp_ / L"src"));
     const std::wstring main = temp_ / L"src\\main.c";
@@ -255,7 +255,7 @@ TEST_F(OutputPanelTest, ADoubleClickOpensTheNamedFileAtItsLineAndColumn) {
 
 TEST_F(OutputPanelTest, AnUnreadableFileIsReportedByNameAndAProjectFileBecomesTheProject) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
-    OutputPanel* panel = frame->GetOutputPanel(true);
+    OutputPanel* panel = OutputPanelOf(frame, true);
     ASSERT_NE(panel, nullptr);
     const std::wstring locked = temp_ / L"locked.c";
     const std::wstring project = temp_ / L"p.ovproj";

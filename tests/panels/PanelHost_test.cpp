@@ -248,13 +248,13 @@ protected:
 
 TEST_F(PanelHostTest, FindResultsCommandShowsAndHidesTheBottomRegion) {
     Frame* simple = NewFrame(UiMode::Simple);
-    ASSERT_NE(simple->GetFindResultsPanel(true), nullptr);
+    ASSERT_NE(FindResultsPanelOf(simple, true), nullptr);
     EXPECT_EQ(simple->mode, UiMode::Advanced);  // raised to show it
     DestroyWindow(simple->hwnd);
     TheSettings.Layouts[UiMode::Advanced].Panels = 0;
 
     Frame* frame = NewFrame(UiMode::Advanced);
-    EXPECT_EQ(frame->GetFindResultsPanel(false), nullptr);  // never made without show
+    EXPECT_EQ(FindResultsPanelOf(frame, false), nullptr);  // never made without show
     const RECT editorBefore = frame->panes[0].editorRect;
     frame->RunCommand(cmd::PanelFindResults);
     Pump();
@@ -587,7 +587,7 @@ TEST_F(PanelHostTest, APanelWindowBeforeAndAfterItsPanelIsStored) {
 TEST_F(PanelHostTest, LayoutFollowsTheWindowsDpi) {
     Frame* frame = NewFrame(UiMode::Advanced);
     frame->ShowPanel(kPanelFindResults, true);
-    FindResultsPanel* results = frame->GetFindResultsPanel(false);
+    FindResultsPanel* results = FindResultsPanelOf(frame, false);
     ASSERT_NE(results, nullptr);
     RECT window{};
     GetWindowRect(frame->hwnd, &window);

@@ -50,12 +50,15 @@ struct Answers {
     int setMode = 0;
     bool formOkPressed = true;
     int forms = 0;
+    // What happens elsewhere while a question waits for its answer.
+    void (*whileAsking)() = nullptr;
 };
 Answers answers;
 
 int AskHook(HWND, const std::wstring& instruction, const std::wstring&, const std::vector<std::wstring>& buttons) {
     answers.asked.push_back(buttons);
     answers.questions.push_back(instruction);
+    if (answers.whileAsking) answers.whileAsking();
     return answers.ask;
 }
 void MessageHook(dialogs::MessageKind, HWND, const std::wstring& instruction, const std::wstring& content) {
@@ -124,7 +127,7 @@ protected:
     }
 
     ProjectPanel& Panel() {
-        ProjectPanel* panel = frame_->GetProjectPanel();
+        ProjectPanel* panel = ProjectPanelOf(frame_);
         EXPECT_NE(panel, nullptr);
         return *panel;
     }
@@ -216,7 +219,7 @@ protected:
         for (const auto& tab : frame->panes[0].tabs) names.push_back(tab.doc->path.empty() ? L"" : FileName(tab.doc->path));
         return names;
     }
-    FindResultsPanel* Results() { return frame_->GetFindResultsPanel(false); }
+    FindResultsPanel* Results() { return FindResultsPanelOf(frame_, false); }
     // Runs the window's messages until the Find Results panel's search block has its final header.
     std::string WaitForTheSearch() {
         for (int i = 0; i < 1000; ++i) {
@@ -250,7 +253,7 @@ TEST_F(ProjectPanelTest, WithoutAProjectTheNoteAndTwoButtonsShow) {
     ASSERT_EQ(frame_->mode, UiMode::Advanced);
     EXPECT_EQ(ProjectPath(frame_), L"");
     // A command that needs a project shows the panel, raises the window and says what to do.
-    frame_->ProjectCommand(cmd::ProjectSave);
+    RunProjectCommand(frame_, cmd::ProjectSave);
     EXPECT_EQ(frame_->mode, UiMode::Expert);
     ProjectPanel& panel = Panel();
     EXPECT_TRUE(frame_->panelHost->IsShown(kPanelProject));
@@ -498,13 +501,26 @@ TEST_F(ProjectPanelTest, OpenCloseCyclesAndTheRecentList) {
     const auto position = std::find(TheSettings.RecentProjects.begin(), TheSettings.RecentProjects.end(), paths[5]) -
                           TheSettings.RecentProjects.begin();
     answers.ask = 1;
-    frame_->OpenRecentProject(static_cast<int>(position));
+    OpenRecentProject(frame_, static_cast<int>(position));
     EXPECT_EQ(TheSettings.RecentProjects.size(), 20u);
     answers.ask = 0;
-    frame_->OpenRecentProject(static_cast<int>(position));
+    OpenRecentProject(frame_, static_cast<int>(position));
     EXPECT_EQ(TheSettings.RecentProjects.size(), 19u);
     EXPECT_EQ(std::count(TheSettings.RecentProjects.begin(), TheSettings.RecentProjects.end(), paths[5]), 0);
     EXPECT_EQ(answers.asked.back(), (std::vector<std::wstring>{L"Remove from List", L"Keep"}));
+}
+
+// The list may change while the question about a vanished project waits (another window opens a project):
+// the answer removes the entry it asked about, wherever that is now, and no other.
+TEST_F(ProjectPanelTest, AVanishedRecentProjectIsRemovedByItsPathAfterTheQuestion) {
+    const std::wstring gone = temp_ / L"gone.ovproj", kept = temp_ / L"kept.ovproj";
+    TheSettings.RecentProjects = {gone, kept};
+    answers.ask = 0;
+    answers.whileAsking = [] {
+        TheSettings.RecentProjects.insert(TheSettings.RecentProjects.begin(), L"C:\\other.ovproj");
+    };
+    OpenRecentProject(frame_, 0);
+    EXPECT_EQ(TheSettings.RecentProjects, (std::vector<std::wstring>{L"C:\\other.ovproj", kept}));
 }
 
 TEST_F(ProjectPanelTest, AProjectNestedTooDeepIsRefusedAndTheDeepestFolderTakesNoFolder) {
@@ -543,7 +559,7 @@ TEST_F(ProjectPanelTest, CloseKeepsTheProjectWhenTheSaveFailsUnlessTheUserSaysSo
     ASSERT_TRUE(panel.Open(path));
     // The folder goes: nothing can be written there any more, and the next change stays unsaved.
     TempDir::RemoveTree(folder);
-    frame_->ProjectCommand(cmd::ProjectAddFolder);  // the prompt answers OK with "New Folder"
+    RunProjectCommand(frame_, cmd::ProjectAddFolder);  // the prompt answers OK with "New Folder"
     EXPECT_EQ(answers.errors, std::vector<std::wstring>{L"Could not save the project."});
     answers.ask = -1;
     EXPECT_FALSE(panel.Close());
@@ -573,10 +589,10 @@ TEST_F(ProjectPanelTest, OnlyChangesOfThisWindowAreWrittenAndOnlyOverAProject) {
     // the name "<project>.tmp" is not taken for one.
     WriteWholeFile(path + L".tmp", "mine");
     ASSERT_TRUE(panel.Open(path));
-    frame_->ProjectCommand(cmd::ProjectAddFolder);  // the prompt answers OK with "New Folder"
+    RunProjectCommand(frame_, cmd::ProjectAddFolder);  // the prompt answers OK with "New Folder"
     EXPECT_NE(FileText(path).find("Item2=folder|New Folder\r\nItem3=end\r\n"), std::string::npos) << FileText(path);
     EXPECT_EQ(FileText(path + L".tmp"), "mine");
-    frame_->ProjectCommand(cmd::ProjectSave);
+    RunProjectCommand(frame_, cmd::ProjectSave);
     EXPECT_EQ(frame_->noticeText, L"Project saved.");
 
     // A file of something else opens as an empty project but is never written over; an empty file
@@ -584,7 +600,7 @@ TEST_F(ProjectPanelTest, OnlyChangesOfThisWindowAreWrittenAndOnlyOverAProject) {
     const std::wstring notes = temp_ / L"notes.ovproj";
     WriteWholeFile(notes, "just some notes\r\n");
     ASSERT_TRUE(panel.Open(notes));
-    frame_->ProjectCommand(cmd::ProjectAddFolder);
+    RunProjectCommand(frame_, cmd::ProjectAddFolder);
     ASSERT_EQ(answers.errorTexts.size(), 1u);
     EXPECT_EQ(answers.errorTexts[0], notes + L"\nThe file is not an Orvane project, so it is left as it is.");
     answers.ask = 0;  // close without the change
@@ -594,13 +610,13 @@ TEST_F(ProjectPanelTest, OnlyChangesOfThisWindowAreWrittenAndOnlyOverAProject) {
     const std::wstring empty = temp_ / L"empty.ovproj";
     WriteWholeFile(empty, "");
     ASSERT_TRUE(panel.Open(empty));
-    frame_->ProjectCommand(cmd::ProjectAddFolder);
+    RunProjectCommand(frame_, cmd::ProjectAddFolder);
     EXPECT_EQ(FileText(empty), "[Project]\r\nName=empty\r\nVersion=1\r\n\r\n[Items]\r\nItem0=folder|New Folder\r\nItem1=end\r\n\r\n");
 }
 
 TEST_F(ProjectPanelTest, CommandsCreateSaveAndAddThroughTheMenu) {
     answers.saveFile = temp_ / L"Made.ovproj";
-    frame_->ProjectCommand(cmd::ProjectNew);
+    RunProjectCommand(frame_, cmd::ProjectNew);
     ProjectPanel& panel = Panel();
     ASSERT_NE(panel.root, nullptr);
     EXPECT_EQ(panel.root->name, L"Made");
@@ -608,13 +624,13 @@ TEST_F(ProjectPanelTest, CommandsCreateSaveAndAddThroughTheMenu) {
     EXPECT_EQ(TheSettings.RecentProjects, std::vector<std::wstring>{temp_ / L"Made.ovproj"});
     EXPECT_EQ(frame_->noticeText.rfind(L"Project created.", 0), 0u);
 
-    frame_->ProjectCommand(cmd::ProjectAddFolder);  // the prompt answers OK with "New Folder"
+    RunProjectCommand(frame_, cmd::ProjectAddFolder);  // the prompt answers OK with "New Folder"
     EXPECT_EQ(Shown(), L"+Made[New Folder]");
     EXPECT_EQ(panel.NodeOf(TreeView_GetSelection(panel.tree))->name, L"New Folder");
     // The untitled document cannot be added.
-    frame_->ProjectCommand(cmd::ProjectAddCurrent);
+    RunProjectCommand(frame_, cmd::ProjectAddCurrent);
     EXPECT_EQ(frame_->noticeText, L"Save the document first to add it to the project.");
-    frame_->ProjectCommand(cmd::ProjectSave);
+    RunProjectCommand(frame_, cmd::ProjectSave);
     EXPECT_EQ(frame_->noticeText, L"Project saved.");
     EXPECT_EQ(ProjectPath(frame_), temp_ / L"Made.ovproj");
 }
@@ -623,7 +639,7 @@ TEST_F(ProjectPanelTest, CommandsCreateSaveAndAddThroughTheMenu) {
 
 TEST_F(ProjectPanelTest, OpenAllOpensFortyFilesWithoutAQuestionAndAsksForMore) {
     OpenProjectOf(40);
-    frame_->ProjectCommand(cmd::ProjectOpenAll);
+    RunProjectCommand(frame_, cmd::ProjectOpenAll);
     EXPECT_TRUE(answers.questions.empty());
     std::vector<std::wstring> expected;
     for (int i = 0; i < 40; ++i) expected.push_back(L"f" + std::to_wstring(i) + L".txt");
@@ -637,7 +653,7 @@ TEST_F(ProjectPanelTest, OpenAllOpensFortyFilesWithoutAQuestionAndAsksForMore) {
     frame_ = NewFrameWithUntitled(UiMode::Expert);
     OpenProjectOf(41, L"g");
     answers.ask = -1;
-    frame_->ProjectCommand(cmd::ProjectOpenAll);
+    RunProjectCommand(frame_, cmd::ProjectOpenAll);
     EXPECT_EQ(answers.questions, std::vector<std::wstring>{L"Open all 41 project files?"});
     EXPECT_EQ(answers.asked.back(), std::vector<std::wstring>{L"Open"});
     EXPECT_EQ(frame_->panes[0].tabs.size(), 1u);  // cancelled: nothing opened

@@ -163,7 +163,7 @@ TEST_F(LuaHostTest, ARebuildWaitsForTheOutermostRunAndStartupDropsItsOwn) {
 
     LuaStartup();  // scripting has not started: nothing runs
     EXPECT_EQ(g_loads, 0);
-    TheApp.scriptsStarted = true;
+    ScriptsStarted = true;
     LuaStartup();
     EXPECT_EQ(g_loads, 1);
 
@@ -195,9 +195,9 @@ TEST_F(LuaHostTest, ARebuildWaitsForTheOutermostRunAndStartupDropsItsOwn) {
     EXPECT_EQ(LuaRunScope::Depth(), 0);
 
     // Script.Reload keeps to the same rule and starts scripting.
-    TheApp.scriptsStarted = false;
+    ScriptsStarted = false;
     ReloadScripts();
-    EXPECT_TRUE(TheApp.scriptsStarted);
+    EXPECT_TRUE(ScriptsStarted);
     EXPECT_EQ(g_loads, 5);
 }
 
@@ -212,7 +212,7 @@ TEST_F(LuaHostTest, StartupRunsThePluginsThenStartupLuaInTheStateMadeBefore) {
     WriteStartup("seen = fromPlugin\norvane.on('save', function() end)\n");
     Frame* frame = ExpertWindow();  // the first Expert window starts scripting
     ASSERT_NE(frame, nullptr);
-    EXPECT_TRUE(TheApp.scriptsStarted);
+    EXPECT_TRUE(ScriptsStarted);
     EXPECT_EQ(Eval("seen"), "plugin");
     EXPECT_EQ(Eval("early"), "kept");
     EXPECT_EQ(EventHandlers["save"].size(), 1u);
@@ -243,7 +243,7 @@ TEST_F(LuaHostTest, AStartupFileThatIsNotPlainLuaTextIsReported) {
     for (const Case& c : cases) {
         ASSERT_GT(c.bytes.size(), 4u) << c.name;
         WriteStartup(c.bytes);
-        TheApp.scriptsStarted = true;
+        ScriptsStarted = true;
         LuaReload();
         EXPECT_TRUE(EventHandlers.empty()) << c.name;
         // The error raised the window to Expert mode and showed the console.

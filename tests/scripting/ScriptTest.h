@@ -96,7 +96,9 @@ protected:
         savedlg::CurrentHooks().askSave = [](Frame*, Document*) { return IDNO; };
         EnsureFolder(ScriptsPath());
         DeleteFileW(StartupPath().c_str());
-        TheApp.scriptsStarted = false;
+        // As in a new process: the next Expert window starts scripting.
+        ScriptsStarted = false;
+        TheApp.expertStarted = false;
     }
 
     void TearDown() override {
@@ -104,7 +106,8 @@ protected:
         LuaShutdown();
         ForgetDocuments();
         DeleteFileW(StartupPath().c_str());
-        TheApp.scriptsStarted = false;
+        ScriptsStarted = false;
+        TheApp.expertStarted = false;
         SetLuaPluginLoaderForTests(nullptr);
         savedlg::ResetHooks();
         dialogs::SetHooksForTests(nullptr);

@@ -173,7 +173,7 @@ protected:
     }
 
     static std::string PanelText(Frame* frame) {
-        OutputPanel* panel = frame->GetOutputPanel(false);
+        OutputPanel* panel = OutputPanelOf(frame, false);
         return panel ? panel->view.Text() : std::string("<no panel>");
     }
 
@@ -195,7 +195,7 @@ TEST_F(ToolRunTest, TheOutputPanelShowsTheCommandItsOutputAndTheEnd) {
         EXPECT_EQ(PanelText(frame), shown + "ABC\r\nDEF\r\n[Upper finished with exit code 0 in 0.00 s]\r\n");
         EXPECT_EQ(frame->noticeText, L"Upper finished (exit code 0, 0.00 s).");
         // Relative names in the output are taken against the folder the tool ran in.
-        EXPECT_EQ(frame->GetOutputPanel(false)->baseFolder, folder.empty() ? CurrentFolder() : folder);
+        EXPECT_EQ(OutputPanelOf(frame, false)->baseFolder, folder.empty() ? CurrentFolder() : folder);
         EXPECT_FALSE(frame->IsEnabled(cmd::ToolsStop));
         EXPECT_EQ(ActiveView(frame).Text(), "abc\r\ndef");
     }
@@ -227,7 +227,7 @@ TEST_F(ToolRunTest, ExpandedTextsStartTheToolOrNameTheRefusedVariable) {
                                    kToolInputNone, kToolOutputPanel));
     ASSERT_TRUE(UntilEnded());
     EXPECT_EQ(frame->noticeText, L"Upper finished (exit code 2, 0.00 s).");
-    EXPECT_EQ(frame->GetOutputPanel(false)->baseFolder, CurrentFolder());
+    EXPECT_EQ(OutputPanelOf(frame, false)->baseFolder, CurrentFolder());
 
     ActiveView(frame).SetSel(4, 14);
     EXPECT_FALSE(ExpandAndStartTool(frame, L"Upper", Helper(L"upcase"), L"\"$(SELECTION)\"", L"", kToolInputNone,

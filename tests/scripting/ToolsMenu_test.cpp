@@ -181,7 +181,7 @@ protected:
         }
     }
     static std::string PanelText(Frame* frame) {
-        OutputPanel* panel = frame->GetOutputPanel(false);
+        OutputPanel* panel = OutputPanelOf(frame, false);
         return panel ? panel->view.Text() : std::string("<no panel>");
     }
 
@@ -288,7 +288,7 @@ TEST_F(ToolsMenuTest, SavesBeforeARun) {
     frame->RunCommand(idrange::kToolFirst);
     EXPECT_EQ(SaveAsAsked().size(), 1u);
     EXPECT_EQ(CurrentToolRun, nullptr);
-    EXPECT_EQ(frame->GetOutputPanel(false), nullptr);
+    EXPECT_EQ(OutputPanelOf(frame, false), nullptr);
 }
 
 // The built-in Lua tool runs a Lua document in the program: no process, the script's change made.
@@ -304,7 +304,7 @@ TEST_F(ToolsMenuTest, TheLuaToolRunsTheDocumentInside) {
     frame->RunCommand(idrange::kToolFirst + static_cast<int>(at - labels.begin()));
     EXPECT_EQ(ActiveView(frame).Text(), script + "!");
     EXPECT_EQ(CurrentToolRun, nullptr);
-    EXPECT_EQ(frame->GetOutputPanel(false), nullptr);
+    EXPECT_EQ(OutputPanelOf(frame, false), nullptr);
 }
 
 // ---- The External Tools dialog ----
@@ -613,7 +613,7 @@ TEST_F(RunCommandTest, SavingFirstRefusalsAndOwnWindow) {
     Run(frame, L"cmd /c echo never");
     EXPECT_EQ(SaveAsAsked().size(), 1u);
     EXPECT_EQ(CurrentToolRun, nullptr);
-    EXPECT_EQ(frame->GetOutputPanel(false), nullptr);
+    EXPECT_EQ(OutputPanelOf(frame, false), nullptr);
     EXPECT_EQ(SettingsFile.GetList(L"Run", L"Command"), std::vector<std::wstring>{L"cmd /c echo never"});
 
     // A value that would break out of the command line is refused, naming the variable.
@@ -632,7 +632,7 @@ TEST_F(RunCommandTest, SavingFirstRefusalsAndOwnWindow) {
     Run(frame, L"cmd.exe /c echo done> \"" + marker + L"\"");
     EXPECT_EQ(CurrentToolRun, nullptr);
     ASSERT_TRUE(Until([&] { return FileExists(marker); }));
-    EXPECT_EQ(frame->GetOutputPanel(false), nullptr);
+    EXPECT_EQ(OutputPanelOf(frame, false), nullptr);
     EXPECT_EQ(SettingsFile.GetString(L"Run", L"Capture", L""), L"0");
 }
 

@@ -605,7 +605,7 @@ TEST_F(FindDialogTest, FindInFilesAndFindAllButtons) {
     Click(kFindInFilesAll);
     EXPECT_EQ(Status(), L"Searching...");
     EXPECT_EQ(WaitForStatus(), L"1 hit in 1 file.");
-    FindResultsPanel* panel = frame->GetFindResultsPanel(false);
+    FindResultsPanel* panel = FindResultsPanelOf(frame, false);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->entries.size(), 3u);
     EXPECT_EQ(FindFolder, dir.Path());

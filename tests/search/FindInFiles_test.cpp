@@ -342,7 +342,7 @@ protected:
         DestroyWindows();
         ForgetDocuments();
     }
-    FindResultsPanel* Panel() { return frame_->GetFindResultsPanel(false); }
+    FindResultsPanel* Panel() { return FindResultsPanelOf(frame_, false); }
     std::string Line(int64_t line) {
         std::string text = Panel()->view.LineText(line);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

@@ -20,6 +20,7 @@
 #include "base/Theme.h"
 #include "document/Document.h"
 #include "document/Languages.h"
+#include "scripting/LuaHost.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
@@ -638,7 +639,7 @@ TEST_F(FrameTest, SwitchingModes) {
     frame->SetMode(UiMode::Expert);
     EXPECT_EQ(StatusText(frame, kStatusMessage),
               L"Expert mode: everything, including text tools, projects, external tools, compare, hex and Lua scripts.");
-    EXPECT_TRUE(TheApp.scriptsStarted);
+    EXPECT_TRUE(ScriptsStarted);
     EXPECT_EQ(frame->statusBar.parts.size(), 12u);
     EXPECT_TRUE(frame->panes[0].tabBarShown);
     // The placement of the mode left was saved.

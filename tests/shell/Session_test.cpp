@@ -197,7 +197,7 @@ TEST_F(SessionTest, WindowsComeBackAsTheyWereWritten) {
     second->ShowDoc(d, true, 0, false);
     const std::wstring project = files_ / L"work.ovproj";
     ASSERT_TRUE(WriteWholeFile(project, "[Items]\r\nItem0=file|a.txt\r\n"));
-    ASSERT_TRUE(second->OpenProject(project));
+    ASSERT_TRUE(OpenProject(second, project));
     Frame* simple = TheApp.NewFrame(UiMode::Simple);
     ASSERT_NE(simple, nullptr);
     simple->ShowDoc(Open(L"e.txt"), true, 0, false);
