@@ -8,7 +8,7 @@
 #include "document/Marks.h"
 
 class Document;
-class Frame;
+class WindowHost;
 
 namespace lsp {
 
@@ -21,9 +21,9 @@ struct FrameUi {
     std::wstring notice;
 };
 // The window's state, made on first use.
-FrameUi& FrameState(Frame* frame);
+FrameUi& FrameState(WindowHost* frame);
 // Forgets the window's state and removes its note.
-void ForgetFrameState(Frame* frame);
+void ForgetFrameState(WindowHost* frame);
 // Forgets every window's state.
 void ForgetFrameStates();
 
@@ -33,11 +33,11 @@ void ApplyPendingDiagnostics();
 void ApplyDiagnostics(Document* doc);
 
 // Shows or removes the note of the window's caret line, and its notice.
-void UpdateCaretNote(Frame* frame);
+void UpdateCaretNote(WindowHost* frame);
 // The same for every window whose active pane shows the document.
 void RefreshCaretNotes(Document* doc);
 
 // Next or Previous Problem from the caret, wrapping around.
-void GoToProblem(Frame* frame, Document* doc, bool backwards);
+void GoToProblem(WindowHost* frame, Document* doc, bool backwards);
 
 }  // namespace lsp

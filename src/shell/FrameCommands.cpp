@@ -155,8 +155,8 @@ std::vector<CommandModule> DefaultCommandModules() {
         {"csv", csv::OnCommand},
         {"markdown", MarkdownCommand},
         {"ai", ext::AiCommand},
-        {"git", ext::GitCommand},
-        {"lsp", ext::LspCommand},
+        {"git", [](Frame* frame, int id) { return ext::GitCommand(frame, id); }},
+        {"lsp", [](Frame* frame, int id) { return ext::LspCommand(frame, id); }},
     };
 }
 
