@@ -1,7 +1,6 @@
 #include "git/Git.h"
 
 #include <algorithm>
-#include <map>
 
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -16,12 +15,6 @@
 
 namespace git {
 namespace {
-
-// The last-change note slot of each window.
-std::map<WindowHost*, EolNote>& Notes() {
-    static std::map<WindowHost*, EolNote> notes;
-    return notes;
-}
 
 UINT_PTR g_nextNoteTimer = kNoteTimerBase;
 
@@ -109,8 +102,8 @@ void Forget(Document* doc) {
     if (!doc) return;
     DisarmTimer(static_cast<UINT_PTR>(doc->id) + kDocTimerBase);
     if (doc->git) ClearMarks(doc, *doc->git);
-    for (auto& [frame, slot] : Notes())
-        if (slot.docId == doc->id) slot.Clear();
+    for (WindowHost* window : host::Windows())
+        if (EolNote* slot = PartNote(window); slot && slot->docId == doc->id) slot->Clear();
     doc->git = nullptr;
     UpdateDocViews(doc);
 }
@@ -207,40 +200,48 @@ void Changed(Document* doc) {
 // ---- Note slots ----
 
 EolNote& LastChangeNote(WindowHost* frame) {
-    auto [it, added] = Notes().try_emplace(frame);
-    if (added) it->second.timer = g_nextNoteTimer++;
-    return it->second;
+    EolNote* slot = PartNote(frame);
+    if (!slot) {
+        // A window made without Git's part shares a slot that no timer serves.
+        static EolNote spare;
+        return spare;
+    }
+    if (slot->timer == 0) slot->timer = g_nextNoteTimer++;
+    return *slot;
 }
 
 void ClearNote(EolNote& slot) {
     // Two windows on one document show the same annotation: it stays while another slot shows it.
-    for (const auto& [frame, other] : Notes())
-        if (&other != &slot && slot.docId != 0 && other.docId == slot.docId && other.line == slot.line) {
+    for (WindowHost* window : host::Windows()) {
+        const EolNote* other = PartNote(window);
+        if (other && other != &slot && slot.docId != 0 && other->docId == slot.docId && other->line == slot.line) {
             slot.docId = 0;
             slot.line = -1;
             slot.text.clear();
             return;
         }
+    }
     slot.Clear();
 }
 
 EolNote* FindNote(WindowHost* frame) {
-    auto it = Notes().find(frame);
-    return it == Notes().end() ? nullptr : &it->second;
+    EolNote* slot = PartNote(frame);
+    return slot && slot->timer != 0 ? slot : nullptr;
 }
 
 WindowHost* NoteOwner(UINT_PTR timer) {
-    for (auto& [frame, slot] : Notes())
-        if (slot.timer == timer) return frame;
+    if (timer == 0) return nullptr;
+    for (WindowHost* window : host::Windows())
+        if (const EolNote* slot = PartNote(window); slot && slot->timer == timer) return window;
     return nullptr;
 }
 
 void DropNote(WindowHost* frame) {
-    auto it = Notes().find(frame);
-    if (it == Notes().end()) return;
-    DisarmTimer(it->second.timer);
-    ClearNote(it->second);
-    Notes().erase(it);
+    EolNote* slot = FindNote(frame);
+    if (!slot) return;
+    DisarmTimer(slot->timer);
+    ClearNote(*slot);
+    *slot = EolNote{};
 }
 
 }  // namespace git

@@ -52,9 +52,6 @@ namespace ext {
 bool GitCommand(WindowHost* frame, int id);
 std::optional<bool> GitCommandState(WindowHost* frame, int id);
 std::optional<bool> GitToggleState(WindowHost* frame, int id);
-// A window is being destroyed (still listed): its refresh and note go, and with the last window the
-// worker stops.
-void GitFrameClosed(WindowHost* frame);
 void GitOnUpdateUI(WindowHost* frame);
 // After a switch, save, mode change and the like: the window's views are updated and the window is
 // refreshed 60 ms after the last call.
@@ -129,14 +126,19 @@ void SetNowForTests(int64_t (*now)());
 
 // The Git worker's message-only window; null while no worker runs.
 HWND WorkerWindow();
+// A window is being destroyed (still listed): its refresh, its note and its waiting command go.
+void WindowClosing(WindowHost* frame);
+
 // The window's slot for the caret line's last-change note; each slot has a timer id of its own from
-// 2^30 up.
+// 2^30 up, given when the slot is first used.
 EolNote& LastChangeNote(WindowHost* frame);
+// The slot as Git's part of the window keeps it (in use or not), or null for a window without the part.
+EolNote* PartNote(WindowHost* window);
 // The window whose note slot has the timer id, or null.
 WindowHost* NoteOwner(UINT_PTR timer);
 // Removes the slot's note, unless another window's slot shows the same one.
 void ClearNote(EolNote& slot);
-// The window's slot when it has one, else null.
+// The window's slot when it is in use, else null.
 EolNote* FindNote(WindowHost* frame);
 // Forgets the window's note slot (its timer killed, its note cleared).
 void DropNote(WindowHost* frame);

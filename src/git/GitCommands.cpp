@@ -184,24 +184,22 @@ void GitApplySettings() {
     }
 }
 
-void GitFrameClosed(WindowHost* frame) {
+}  // namespace ext
+
+namespace git {
+
+void WindowClosing(WindowHost* frame) {
     if (!frame) return;
     neighbours::ForgetDwell(frame);
     for (int pane = 0; pane < 2; ++pane) ForgetCallTipView(&frame->View(pane));
-    if (!git::WorkerWindow()) {
-        git::DropNote(frame);
-        return;
-    }
-    git::RefreshSet().erase(frame);
-    git::DropNote(frame);
+    DropNote(frame);
+    if (!WorkerWindow()) return;
+    RefreshSet().erase(frame);
     for (const auto& doc : OpenDocuments())
         if (doc->git && doc->git->pendingFrame == frame) {
             doc->git->pending = false;
             doc->git->pendingFrame = nullptr;
         }
-    for (WindowHost* other : host::Windows())
-        if (other != frame) return;
-    git::ShutDownWorker();
 }
 
-}  // namespace ext
+}  // namespace git

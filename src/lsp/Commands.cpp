@@ -176,7 +176,9 @@ void LspOnUpdateUI(WindowHost* frame, int updated) {
     EditorView& view = frame->ActiveView();
     Document* doc = view.doc;
     if (!doc) return;
-    lsp::FrameUi& ui = lsp::FrameState(frame);
+    lsp::FrameUi* state = lsp::FrameState(frame);
+    if (!state) return;
+    lsp::FrameUi& ui = *state;
     const int64_t line = view.SingleCaretLine();
     if (ui.note.seenDocId == doc->id && ui.note.seenLine == line) return;
     ui.note.seenDocId = doc->id;
@@ -188,8 +190,8 @@ void LspOnUpdateUI(WindowHost* frame, int updated) {
 
 void LspCaretMoved(WindowHost* frame) {
     if (!lsp::ClientStarted || frame->Closing()) return;
-    lsp::FrameUi& ui = lsp::FrameState(frame);
-    if (ui.note.docId == 0) return;
+    const lsp::FrameUi* ui = lsp::FrameState(frame);
+    if (!ui || ui->note.docId == 0) return;
     EditorView& view = frame->ActiveView();
     // A long note must not leave a horizontal scroll range behind.
     if (view.Call(SCI_GETSCROLLWIDTH) > view.TextAreaWidth() && view.Call(SCI_GETXOFFSET) == 0)
@@ -215,10 +217,14 @@ void LspDocModified(EditorView& view, Document* doc, const SCNotification& n) {
     });
 }
 
-void LspFrameClosed(WindowHost* frame) {
-    lsp::ForgetFrameState(frame);
-    if (lsp::Completion().frame == frame) lsp::ResetCompletion();
-    std::erase(lsp::PendingSyncFrames, frame);
+}  // namespace ext
+
+namespace lsp {
+
+void WindowClosing(WindowHost* frame) {
+    ForgetFrameState(frame);
+    if (Completion().frame == frame) ResetCompletion();
+    std::erase(PendingSyncFrames, frame);
 }
 
-}  // namespace ext
+}  // namespace lsp

@@ -25,6 +25,8 @@ void ConfigureServers(WindowHost* frame);
 
 // Forgets every window's state of the client; its hooks do nothing from then on.
 void ResetUi();
+// A window is being destroyed (still listed): its state, its completion and its waiting sync go.
+void WindowClosing(WindowHost* frame);
 
 // How long after the last edit a document's text goes to its server.
 int SendDelayMs(int64_t length);

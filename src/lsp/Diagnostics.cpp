@@ -1,7 +1,6 @@
 #include "lsp/Diagnostics.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -42,10 +41,6 @@ constexpr unsigned kNoticeMs = 5000;
 constexpr unsigned kProblemNoticeMs = 15000;
 const int kIndicators[] = {kIndicatorDiagnosticError, kIndicatorDiagnosticWarning, kIndicatorDiagnosticInfo};
 
-std::map<WindowHost*, FrameUi>& States() {
-    static std::map<WindowHost*, FrameUi> states;
-    return states;
-}
 uint64_t g_nextFrameTimer = kFrameTimerBase;
 
 int IndicatorFor(int severity) {
@@ -70,26 +65,22 @@ Units UnitsOf(const Document* doc) {
 
 }  // namespace
 
-FrameUi& FrameState(WindowHost* frame) {
-    auto found = States().find(frame);
-    if (found != States().end()) return found->second;
-    FrameUi& made = States()[frame];
-    made.note.timer = static_cast<UINT_PTR>(g_nextFrameTimer++);
-    return made;
+FrameUi* FrameState(WindowHost* frame) {
+    FrameUi* ui = PartState(frame);
+    if (ui && ui->note.timer == 0) ui->note.timer = static_cast<UINT_PTR>(g_nextFrameTimer++);
+    return ui;
 }
 
 void ForgetFrameState(WindowHost* frame) {
-    auto found = States().find(frame);
-    if (found == States().end()) return;
-    CancelDebounce(found->second.note.timer);
-    found->second.note.Clear();
-    States().erase(found);
+    FrameUi* ui = PartState(frame);
+    if (!ui || ui->note.timer == 0) return;
+    CancelDebounce(ui->note.timer);
+    ui->note.Clear();
+    *ui = FrameUi{};
 }
 
 void ForgetFrameStates() {
-    std::vector<WindowHost*> frames;
-    for (auto& entry : States()) frames.push_back(entry.first);
-    for (WindowHost* frame : frames) ForgetFrameState(frame);
+    for (WindowHost* frame : host::Windows()) ForgetFrameState(frame);
 }
 
 void TakeDiagnostics(Server& server, PublishedDiagnostics published) {
@@ -203,7 +194,9 @@ void ClearDiagnostics(Document* doc) {
 }
 
 void UpdateCaretNote(WindowHost* frame) {
-    FrameUi& ui = FrameState(frame);
+    FrameUi* state = FrameState(frame);
+    if (!state) return;
+    FrameUi& ui = *state;
     const int pane = frame->ActivePane();
     EditorView& view = frame->View(pane);
     Document* doc = view.doc;

@@ -20,9 +20,11 @@ struct FrameUi {
     EolNote note;        // timer: the id of the caret hook's debounce
     std::wstring notice;
 };
-// The window's state, made on first use.
-FrameUi& FrameState(WindowHost* frame);
-// Forgets the window's state and removes its note.
+// The window's state, its timer id given on first use; null for a window without the client's part.
+FrameUi* FrameState(WindowHost* frame);
+// The state as the client's part of the window keeps it (lsp/LspFeature.cpp), or null.
+FrameUi* PartState(WindowHost* window);
+// Forgets the window's state (its debounce, its note, its notice) and removes its note.
 void ForgetFrameState(WindowHost* frame);
 // Forgets every window's state.
 void ForgetFrameStates();

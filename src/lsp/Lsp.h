@@ -107,7 +107,6 @@ bool LspPreTranslate(const MSG& msg);
 std::optional<bool> LspCommandState(WindowHost* frame, int id);
 bool LspCompletionChosen(EditorView& view, const SCNotification& notification);
 void LspDocModified(EditorView& view, Document* doc, const SCNotification& notification);
-void LspFrameClosed(WindowHost* frame);
 void LspOnUpdateUI(WindowHost* frame, int updated);
 void LspShutdown();
 std::wstring LspStatus(WindowHost* frame);

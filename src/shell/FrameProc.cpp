@@ -204,11 +204,6 @@ void Frame::OnDestroy() {
     filter::CloseFrame(this);
     ext::AiFrameClosed(this);
     ext::UpdateBarFrameClosed(this);
-    ext::GitFrameClosed(this);
-    if (lsp::ClientStarted) {
-        ext::LspFrameClosed(this);
-        if (TheApp.frames.size() <= 1) ext::LspShutdown();
-    }
     for (WindowPart* part : PartsIn(Hook::kClosing)) part->WindowClosing();
     if (TheApp.frames.size() <= 1)
         for (Feature* feature : Features().All()) feature->LastWindowClosed();
