@@ -22,7 +22,6 @@
 #include "languages/LogLexer.h"
 #include "document/Languages.h"
 #include "large/LargeFile.h"
-#include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "remote/Remote.h"
 #include "scripting/Scripting.h"
@@ -170,9 +169,6 @@ void App::NoteEdit(Document* doc) {
     doc->changeCount += 1;
     doc->modified = !doc->isVirtual;
     RefreshDoc(doc);
-    if (doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened &&
-        doc->lsp->syncedChange != doc->changeCount)
-        doc->lsp->server->SyncDoc(doc, false);
     for (Feature* feature : Features().All()) feature->DocumentEdited(doc);
 }
 

@@ -13,11 +13,9 @@
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Document.h"
-#include "git/Git.h"
 #include "large/HexView.h"
 #include "large/LargeBar.h"
 #include "large/LargeFile.h"
-#include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "plugins/UpdateBar.h"
@@ -236,8 +234,6 @@ void Frame::SetMode(UiMode newMode) {
     if (panelHost) panelHost->ApplyMode();
     Layout();
     UpdateStatus();
-    ext::GitUpdate(this);
-    ext::LspSync(this);
     EachPart([](WindowPart& part) { part.ContextChanged(); });
     if (!same) Notify(Tr(ModeNotice(mode)), 6000);
 }
@@ -412,8 +408,6 @@ void Frame::Layout() {
 
     EachPart([](WindowPart& part) { part.Placed(); });
 
-    ext::GitOnUpdateUI(this);
-    ext::LspCaretMoved(this);
     EachPart([](WindowPart& part) { part.ViewsMoved(); });
     inLayout = false;
     InvalidateRect(hwnd, nullptr, FALSE);

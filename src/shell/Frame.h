@@ -56,7 +56,6 @@ enum StatusPart : int {
     kStatusOvertype = 8,
     kStatusZoom = 9,
     kStatusMode = 10,
-    kStatusLanguageServer = 11,
     kStatusServer = 12,
 };
 

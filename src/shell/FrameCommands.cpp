@@ -28,12 +28,10 @@
 #include "document/Encoding.h"
 #include "document/Languages.h"
 #include "document/Styling.h"
-#include "git/Git.h"
 #include "languages/Csv.h"
 #include "languages/Logs.h"
 #include "large/HexView.h"
 #include "large/LargeFile.h"
-#include "lsp/Lsp.h"
 #include "markdown/MarkdownCommands.h"
 #include "markdown/Preview.h"
 #include "panels/ClipboardHistory.h"
@@ -155,8 +153,6 @@ std::vector<CommandModule> DefaultCommandModules() {
         {"csv", csv::OnCommand},
         {"markdown", MarkdownCommand},
         {"ai", ext::AiCommand},
-        {"git", [](Frame* frame, int id) { return ext::GitCommand(frame, id); }},
-        {"lsp", [](Frame* frame, int id) { return ext::LspCommand(frame, id); }},
     };
 }
 
@@ -772,8 +768,6 @@ void Frame::RunOwnCommand(int id) {
         case cmd::ViewDistractionFree: SetDistractionFree(!distractionFree); break;
         case cmd::ViewHex:
             HexView::Toggle(this);
-            ext::GitUpdate(this);
-            ext::LspSync(this);
             EachPart([](WindowPart& part) { part.ContextChanged(); });
             break;
         case cmd::ViewMonitor:
@@ -972,8 +966,6 @@ void Frame::RenameDoc(Document* d) {
     SetDocLanguage(this, d, Languages::ForFile(target, ""));
     AddRecentFile(target);
     TheApp.RefreshDoc(d);
-    ext::GitUpdate(this);
-    ext::LspSync(this);
     EachPart([](WindowPart& part) { part.ContextChanged(); });
 }
 
@@ -1099,7 +1091,6 @@ bool Frame::IsChecked(int id) {
     if (auto r = filter::CommandChecked(this, id)) return *r;
     if (auto r = logs::CommandChecked(this, id)) return *r;
     if (auto r = csv::CommandChecked(this, id)) return *r;
-    if (auto r = ext::GitToggleState(this, id)) return *r;
     if (InRange(id, kConvertFirst, kConvertLast)) {
         const size_t index = static_cast<size_t>(id - kConvertFirst);
         return d && index < EncodingList().size() && EncodingList()[index].encoding == d->encoding && !d->binary;
@@ -1157,8 +1148,6 @@ bool Frame::IsEnabled(int id) {
     if (auto r = csv::CommandEnabled(this, id)) return *r;
     if (auto r = MarkdownCommandState(this, id)) return *r;
     if (auto r = ext::AiCommandState(this, id)) return *r;
-    if (auto r = ext::GitCommandState(this, id)) return *r;
-    if (auto r = ext::LspCommandState(this, id)) return *r;
     const bool hasPath = d && !d->path.empty();
     const bool markdown = d && d->language && d->language->id == "markdown" && !d->largeFile;
     switch (id) {

@@ -11,11 +11,9 @@
 #include "base/Theme.h"
 #include "dialogs/Palette.h"
 #include "document/Document.h"
-#include "git/Git.h"
 #include "languages/Logs.h"
 #include "large/HexView.h"
 #include "large/LargeFile.h"
-#include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "plugins/UpdateBar.h"
@@ -58,8 +56,6 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 TheSettings.LastMode = mode;
                 if (HIWORD(wParam) == 0 && !(panelHost && panelHost->RestoreFocus())) SetFocus(FocusTarget());
                 PostMessageW(hwnd, kMsgCheckDisk, 0, 0);
-                ext::GitUpdate(this);
-                ext::LspSync(this);
                 EachPart([](WindowPart& part) { part.ContextChanged(); });
             }
             return 0;
@@ -376,8 +372,6 @@ void Frame::FocusPane(int pane) {
     UpdateToolBar();
     if (panelHost) panelHost->ActiveDocumentChanged(ActiveDoc());
     preview::Refresh(this);
-    ext::GitUpdate(this);
-    ext::LspSync(this);
     Document* active = ActiveDoc();
     EachPart([active](WindowPart& part) { part.ActiveDocumentChanged(active); });
 }

@@ -12,8 +12,6 @@
 #include "document/Encoding.h"
 #include "document/Languages.h"
 #include "large/LargeFile.h"
-#include "git/Git.h"
-#include "lsp/Lsp.h"
 #include "remote/Remote.h"
 #include "remote/RemoteFile.h"
 #include "scripting/Scripting.h"
@@ -215,13 +213,6 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     TheApp.RefreshDoc(doc);
     Notify(Format(L"Saved {0}", doc->DisplayName()), 5000);
     UpdateToolBar();
-    ext::GitUpdate(this);
-    if (doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened) {
-        if (doc->lsp->syncedChange != doc->changeCount) doc->lsp->server->SyncDoc(doc, false);
-        if (doc->lsp->server->capabilities.save)
-            doc->lsp->server->Notify("textDocument/didSave", lsp::DocParams(doc->lsp->uri));
-    }
-    ext::LspSync(this);
     LuaFire("save", doc);
     if (host::Alive(this) && KeptDoc(doc).Get())
         EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kSaved, doc); });

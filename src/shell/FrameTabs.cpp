@@ -8,10 +8,8 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
-#include "git/Git.h"
 #include "large/HexView.h"
 #include "large/LargeFile.h"
-#include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "remote/RemoteFile.h"
@@ -112,8 +110,6 @@ void Frame::ActivateTab(int p, int i, bool focus) {
         SetActivePaneFlags();
         UpdateTitle();
         UpdateStatus();
-        ext::GitUpdate(this);
-        ext::LspSync(this);
         EachPart([](WindowPart& part) { part.ContextChanged(); });
         return;
     }
@@ -137,8 +133,6 @@ void Frame::ActivateTab(int p, int i, bool focus) {
     if (TheSettings.DetectChanges && !doc->path.empty()) PostMessageW(hwnd, kMsgCheckDisk, 1, 0);
     HexView::Place(this);
     preview::Refresh(this);
-    ext::GitUpdate(this);
-    ext::LspSync(this);
     LuaFire("switch", doc);
     EachPart([doc](WindowPart& part) { part.ActiveDocumentChanged(doc); });
 }
