@@ -1,7 +1,6 @@
 #include "git/Git.h"
 
 #include <algorithm>
-#include <map>
 
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -10,34 +9,27 @@
 #include "document/EditorView.h"
 #include "document/Marks.h"
 #include "git/GitWorker.h"
-#include "large/HexView.h"
+#include "lsp/Neighbours.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
-#include "text/Compare.h"
+#include "shell/Host.h"
 
 namespace git {
 namespace {
-
-// The last-change note slot of each window.
-std::map<Frame*, EolNote>& Notes() {
-    static std::map<Frame*, EolNote> notes;
-    return notes;
-}
 
 UINT_PTR g_nextNoteTimer = kNoteTimerBase;
 
 bool GitOn() { return TheSettings.Marks || TheSettings.Blame; }
 
 // Whether Git shows anything in the window at all.
-bool Allowed(Frame* frame) {
-    return frame->mode != UiMode::Simple && !frame->distractionFree && ComparedDocs(frame) == nullptr;
+bool Allowed(WindowHost* frame) {
+    return frame->Mode() != UiMode::Simple && !frame->DistractionFree() && !neighbours::Comparing(frame);
 }
 
 // Another window outside Simple mode that has a tab for the document.
-bool KeptElsewhere(Frame* except, Document* doc) {
+bool KeptElsewhere(WindowHost* except, Document* doc) {
     if (!GitOn()) return false;
-    for (Frame* frame : TheApp.frames)
-        if (frame != except && !frame->closing && frame->mode != UiMode::Simple && frame->HasDoc(doc)) return true;
+    for (WindowHost* frame : host::Windows())
+        if (frame != except && !frame->Closing() && frame->Mode() != UiMode::Simple && frame->HasDoc(doc)) return true;
     return false;
 }
 
@@ -110,23 +102,23 @@ void Forget(Document* doc) {
     if (!doc) return;
     DisarmTimer(static_cast<UINT_PTR>(doc->id) + kDocTimerBase);
     if (doc->git) ClearMarks(doc, *doc->git);
-    for (auto& [frame, slot] : Notes())
-        if (slot.docId == doc->id) slot.Clear();
+    for (WindowHost* window : host::Windows())
+        if (EolNote* slot = PartNote(window); slot && slot->docId == doc->id) slot->Clear();
     doc->git = nullptr;
     UpdateDocViews(doc);
 }
 
-bool Usable(Frame* frame, int pane) {
-    EditorView& view = frame->panes[pane].view;
+bool Usable(WindowHost* frame, int pane) {
+    EditorView& view = frame->View(pane);
     Document* doc = view.doc;
     if (!doc || doc->path.empty() || doc->isVirtual || doc->largeFile || doc->binary || doc->readOnlyOnDisk)
         return false;
     if (static_cast<uint64_t>(view.Call(SCI_GETLENGTH)) > kBlobCap) return false;
-    return HexView::WindowOf(frame, pane) == nullptr;
+    return neighbours::HexWindow(frame, pane) == nullptr;
 }
 
-void UpdatePaneView(Frame* frame, int pane) {
-    EditorView& view = frame->panes[pane].view;
+void UpdatePaneView(WindowHost* frame, int pane) {
+    EditorView& view = frame->View(pane);
     if (!view.hwnd) return;
     const bool allowed = Allowed(frame);
     const bool marks = allowed && TheSettings.Marks && view.doc && view.doc->git && view.doc->git->headText;
@@ -142,36 +134,36 @@ void UpdatePaneView(Frame* frame, int pane) {
 }
 
 void UpdateDocViews(Document* doc) {
-    for (Frame* frame : TheApp.frames)
+    for (WindowHost* frame : host::Windows())
         for (int pane = 0; pane < 2; ++pane)
-            if (frame->panes[pane].view.doc == doc) UpdatePaneView(frame, pane);
+            if (frame->View(pane).doc == doc) UpdatePaneView(frame, pane);
 }
 
-std::set<Frame*>& RefreshSet() {
-    static std::set<Frame*> frames;
+std::set<WindowHost*>& RefreshSet() {
+    static std::set<WindowHost*> frames;
     return frames;
 }
 
 void Refresh() {
-    std::set<Frame*> frames;
+    std::set<WindowHost*> frames;
     frames.swap(RefreshSet());
-    for (Frame* frame : frames) {
+    for (WindowHost* frame : frames) {
         // A window that went away meanwhile is no longer listed.
-        if (std::find(TheApp.frames.begin(), TheApp.frames.end(), frame) == TheApp.frames.end()) continue;
-        for (int pane = 0; pane < (frame->split ? 2 : 1); ++pane) {
-            Document* doc = frame->panes[pane].view.doc;
+        if (!host::Alive(frame)) continue;
+        for (int pane = 0; pane < (frame->Split() ? 2 : 1); ++pane) {
+            Document* doc = frame->View(pane).doc;
             if (!doc) continue;
-            if (frame->mode == UiMode::Simple || !GitOn()) {
+            if (frame->Mode() == UiMode::Simple || !GitOn()) {
                 if (doc->git && !KeptElsewhere(frame, doc)) Forget(doc);
                 continue;
             }
-            if (ComparedDocs(frame)) break;  // a comparison changes nothing
+            if (neighbours::Comparing(frame)) break;  // a comparison changes nothing
             if (Usable(frame, pane)) {
                 RequestDiff(doc, false);
                 RequestMarks(doc);
             } else if (doc->git) {
-                HexView* hex = HexView::For(frame, pane, false);
-                if (!(hex && hex->hwnd && IsWindowVisible(hex->hwnd))) Forget(doc);
+                HWND hex = neighbours::HexWindow(frame, pane);
+                if (!(hex && IsWindowVisible(hex))) Forget(doc);
             }
         }
     }
@@ -199,49 +191,57 @@ std::wstring StatusText(const Document* doc, const GitState& state) {
 }
 
 void Changed(Document* doc) {
-    for (Frame* frame : TheApp.frames)
-        if (frame->panes[frame->activePane].view.doc == doc) ShowLastChange(frame);
+    for (WindowHost* frame : host::Windows())
+        if (frame->ActiveView().doc == doc) ShowLastChange(frame);
     RunPending(doc);
     if (!marks::HoverTipView() && marks::CurrentDwell().frame) marks::ShowHover();
 }
 
 // ---- Note slots ----
 
-EolNote& LastChangeNote(Frame* frame) {
-    auto [it, added] = Notes().try_emplace(frame);
-    if (added) it->second.timer = g_nextNoteTimer++;
-    return it->second;
+EolNote& LastChangeNote(WindowHost* frame) {
+    EolNote* slot = PartNote(frame);
+    if (!slot) {
+        // A window made without Git's part shares a slot that no timer serves.
+        static EolNote spare;
+        return spare;
+    }
+    if (slot->timer == 0) slot->timer = g_nextNoteTimer++;
+    return *slot;
 }
 
 void ClearNote(EolNote& slot) {
     // Two windows on one document show the same annotation: it stays while another slot shows it.
-    for (const auto& [frame, other] : Notes())
-        if (&other != &slot && slot.docId != 0 && other.docId == slot.docId && other.line == slot.line) {
+    for (WindowHost* window : host::Windows()) {
+        const EolNote* other = PartNote(window);
+        if (other && other != &slot && slot.docId != 0 && other->docId == slot.docId && other->line == slot.line) {
             slot.docId = 0;
             slot.line = -1;
             slot.text.clear();
             return;
         }
+    }
     slot.Clear();
 }
 
-EolNote* FindNote(Frame* frame) {
-    auto it = Notes().find(frame);
-    return it == Notes().end() ? nullptr : &it->second;
+EolNote* FindNote(WindowHost* frame) {
+    EolNote* slot = PartNote(frame);
+    return slot && slot->timer != 0 ? slot : nullptr;
 }
 
-Frame* NoteOwner(UINT_PTR timer) {
-    for (auto& [frame, slot] : Notes())
-        if (slot.timer == timer) return frame;
+WindowHost* NoteOwner(UINT_PTR timer) {
+    if (timer == 0) return nullptr;
+    for (WindowHost* window : host::Windows())
+        if (const EolNote* slot = PartNote(window); slot && slot->timer == timer) return window;
     return nullptr;
 }
 
-void DropNote(Frame* frame) {
-    auto it = Notes().find(frame);
-    if (it == Notes().end()) return;
-    DisarmTimer(it->second.timer);
-    ClearNote(it->second);
-    Notes().erase(it);
+void DropNote(WindowHost* frame) {
+    EolNote* slot = FindNote(frame);
+    if (!slot) return;
+    DisarmTimer(slot->timer);
+    ClearNote(*slot);
+    *slot = EolNote{};
 }
 
 }  // namespace git

@@ -16,7 +16,7 @@
 #include "git/GitRunner.h"
 #include "text/Diff.h"
 
-class Frame;
+class WindowHost;
 class Document;
 struct EolNote;
 namespace marks {
@@ -43,22 +43,19 @@ struct GitState {
     std::shared_ptr<const git::Blame> blame;
     bool blameFailed = false;
     int pendingCommand = 0;  // a Git command that waits for data
-    Frame* pendingFrame = nullptr;
+    WindowHost* pendingFrame = nullptr;
     int64_t pendingLine = -1;
     bool pending = false;
 };
 
 namespace ext {
-bool GitCommand(Frame* frame, int id);
-std::optional<bool> GitCommandState(Frame* frame, int id);
-std::optional<bool> GitToggleState(Frame* frame, int id);
-// A window is being destroyed (still listed): its refresh and note go, and with the last window the
-// worker stops.
-void GitFrameClosed(Frame* frame);
-void GitOnUpdateUI(Frame* frame);
+bool GitCommand(WindowHost* frame, int id);
+std::optional<bool> GitCommandState(WindowHost* frame, int id);
+std::optional<bool> GitToggleState(WindowHost* frame, int id);
+void GitOnUpdateUI(WindowHost* frame);
 // After a switch, save, mode change and the like: the window's views are updated and the window is
 // refreshed 60 ms after the last call.
-void GitUpdate(Frame* frame);
+void GitUpdate(WindowHost* frame);
 // Applies the settings Git Marks and Git Blame to every document and window.
 void GitApplySettings();
 }  // namespace ext
@@ -80,11 +77,11 @@ void ApplyHead(Document* doc, GitState& state, const Result& result);
 // Drops the document's Git state, its markers and its notes.
 void Forget(Document* doc);
 // Whether the pane's document qualifies for Git.
-bool Usable(Frame* frame, int pane);
-void UpdatePaneView(Frame* frame, int pane);
+bool Usable(WindowHost* frame, int pane);
+void UpdatePaneView(WindowHost* frame, int pane);
 void UpdateDocViews(Document* doc);
 // The windows that the next refresh looks at.
-std::set<Frame*>& RefreshSet();
+std::set<WindowHost*>& RefreshSet();
 // Timer 1 of the worker window.
 void Refresh();
 std::wstring StatusText(const Document* doc, const GitState& state);
@@ -95,7 +92,7 @@ void Changed(Document* doc);
 void RequestMarks(Document* doc);
 void ApplyMarks(Document* doc, GitState& state, const Result& result);
 void ClearMarks(Document* doc, GitState& state);
-void GoToChange(Frame* frame, const GitState& state, bool backwards);
+void GoToChange(WindowHost* frame, const GitState& state, bool backwards);
 
 // Blame of one line: maps the document's line to its line at HEAD through the current hunks and
 // looks it up in the blame of the HEAD commit, asking for whatever is missing.
@@ -118,7 +115,7 @@ std::wstring AbsoluteTime(int64_t time, const TimeFormats& formats);
 std::wstring BlameTip(const Commit& commit);
 std::wstring BlameLineText(const Commit& commit);
 // Shows, keeps or removes the note after the caret line of the window's active view.
-void ShowLastChange(Frame* frame);
+void ShowLastChange(WindowHost* frame);
 // The hover provider of the Git margin and of the note.
 std::wstring HoverText(const marks::Hover& hover);
 // Runs the document's waiting Git command once its data is there.
@@ -129,17 +126,22 @@ void SetNowForTests(int64_t (*now)());
 
 // The Git worker's message-only window; null while no worker runs.
 HWND WorkerWindow();
+// A window is being destroyed (still listed): its refresh, its note and its waiting command go.
+void WindowClosing(WindowHost* frame);
+
 // The window's slot for the caret line's last-change note; each slot has a timer id of its own from
-// 2^30 up.
-EolNote& LastChangeNote(Frame* frame);
+// 2^30 up, given when the slot is first used.
+EolNote& LastChangeNote(WindowHost* frame);
+// The slot as Git's part of the window keeps it (in use or not), or null for a window without the part.
+EolNote* PartNote(WindowHost* window);
 // The window whose note slot has the timer id, or null.
-Frame* NoteOwner(UINT_PTR timer);
+WindowHost* NoteOwner(UINT_PTR timer);
 // Removes the slot's note, unless another window's slot shows the same one.
 void ClearNote(EolNote& slot);
-// The window's slot when it has one, else null.
-EolNote* FindNote(Frame* frame);
+// The window's slot when it is in use, else null.
+EolNote* FindNote(WindowHost* frame);
 // Forgets the window's note slot (its timer killed, its note cleared).
-void DropNote(Frame* frame);
+void DropNote(WindowHost* frame);
 
 // The current tick (GetTickCount64 unless a test replaced it).
 uint64_t Tick();

@@ -13,10 +13,9 @@
 #include "document/Styling.h"
 #include "git/Git.h"
 #include "git/GitWorker.h"
-#include "large/HexView.h"
 #include "lsp/Lsp.h"
-#include "shell/Frame.h"
-#include "text/Compare.h"
+#include "lsp/Neighbours.h"
+#include "shell/Host.h"
 
 namespace git {
 namespace {
@@ -26,7 +25,7 @@ constexpr int64_t kUnixToFileTime = 11644473600LL;
 std::atomic<int64_t (*)()> g_now{nullptr};
 
 // The language-server client shows its own note and tip on a line with a problem.
-bool LspOwnsLine(Frame* frame, Document* doc, int64_t line) {
+bool LspOwnsLine(WindowHost* frame, Document* doc, int64_t line) {
     return lsp::ClientStarted && doc->lsp && ext::LspActive(frame) && doc->lsp->DiagnosticAt(line) != nullptr;
 }
 
@@ -135,16 +134,16 @@ std::wstring BlameLineText(const Commit& commit) {
     return ShortId(commit.id) + L"  " + commit.author + L"  " + AbsoluteTime(commit.time) + L"  " + commit.summary;
 }
 
-void ShowLastChange(Frame* frame) {
+void ShowLastChange(WindowHost* frame) {
     if (!frame) return;
     EolNote& slot = LastChangeNote(frame);
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     Document* doc = view.doc;
     const int64_t caret = doc ? view.SingleCaretLine() : -1;
 
     std::string text;
-    if (doc && doc->git && caret >= 0 && TheSettings.Blame && frame->mode != UiMode::Simple && !frame->distractionFree &&
-        !ComparedDocs(frame) && !HexView::WindowOf(frame, frame->activePane) && !LspOwnsLine(frame, doc, caret)) {
+    if (doc && doc->git && caret >= 0 && TheSettings.Blame && frame->Mode() != UiMode::Simple && !frame->DistractionFree() &&
+        !neighbours::Comparing(frame) && !neighbours::HexWindow(frame, frame->ActivePane()) && !LspOwnsLine(frame, doc, caret)) {
         Commit commit;
         switch (BlameLine(doc, caret, &commit)) {
             case kBlameAsked:
@@ -179,7 +178,7 @@ std::wstring HoverText(const marks::Hover& hover) {
     const bool overMargin = hover.margin == EditorView::kMarginGit;
     if (!overMargin && !hover.onNote) return {};
     if (!hover.frame || !hover.doc || !hover.doc->git || hover.line < 0) return {};
-    if (!overMargin && LspOwnsLine(static_cast<Frame*>(hover.frame), hover.doc, hover.line)) return {};
+    if (!overMargin && LspOwnsLine(neighbours::WindowOf(hover), hover.doc, hover.line)) return {};
     Commit commit;
     switch (BlameLine(hover.doc, hover.line, &commit)) {
         case kBlameNotCommitted:
@@ -195,13 +194,13 @@ std::wstring HoverText(const marks::Hover& hover) {
 
 namespace ext {
 
-void GitOnUpdateUI(Frame* frame) {
-    if (!frame || frame->closing || !git::WorkerWindow()) return;
+void GitOnUpdateUI(WindowHost* frame) {
+    if (!frame || frame->Closing() || !git::WorkerWindow()) return;
     const EolNote* slot = git::FindNote(frame);
     if (!slot || slot->docId == 0) return;
     // A long note widens the scroll range; give it back when the view is not scrolled sideways, and
     // the view's own tracking grows it again to what the lines need.
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     if (view.Call(SCI_GETSCROLLWIDTH) > view.TextAreaWidth() && view.Call(SCI_GETXOFFSET) == 0)
         view.Call(SCI_SETSCROLLWIDTH, 1);
     git::ShowLastChange(frame);

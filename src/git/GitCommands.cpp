@@ -9,11 +9,10 @@
 #include "document/Marks.h"
 #include "git/Git.h"
 #include "git/GitWorker.h"
-#include "large/HexView.h"
+#include "lsp/Neighbours.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
-#include "shell/Frame.h"
-#include "text/Compare.h"
+#include "shell/Host.h"
 
 namespace git {
 namespace {
@@ -25,16 +24,11 @@ bool GitOn() { return TheSettings.Marks || TheSettings.Blame; }
 
 bool IsDataCommand(int id) { return id >= cmd::GitDiffAgainstGit && id <= cmd::GitWhoChangedThisLine; }
 
-bool FrameListed(const Frame* frame) {
-    return frame && std::find(TheApp.frames.begin(), TheApp.frames.end(), frame) != TheApp.frames.end();
-}
-
 // The lighter test behind the menu's enabled state.
-bool CommandEnabled(Frame* frame) {
-    const Frame::Tab* tab = frame->panes[frame->activePane].CurrentTab();
-    const Document* doc = tab ? tab->doc : nullptr;
+bool CommandEnabled(WindowHost* frame) {
+    const Document* doc = frame->ActiveDoc();
     return doc && !doc->path.empty() && !doc->largeFile && !doc->binary &&
-           HexView::WindowOf(frame, frame->activePane) == nullptr;
+           neighbours::HexWindow(frame, frame->ActivePane()) == nullptr;
 }
 
 }  // namespace
@@ -45,8 +39,8 @@ void RunPending(Document* doc) {
     std::shared_ptr<GitState> held = doc->git;
     GitState& state = *held;
     if (!state.pending || state.headBusy) return;
-    Frame* frame = state.pendingFrame;
-    if (!FrameListed(frame) || frame->closing || !frame->HasDoc(doc)) {
+    WindowHost* frame = state.pendingFrame;
+    if (!host::Alive(frame) || frame->Closing() || !frame->HasDoc(doc)) {
         state.pending = false;
         return;
     }
@@ -60,7 +54,7 @@ void RunPending(Document* doc) {
         case cmd::GitDiffAgainstGit: {
             state.pending = false;
             std::shared_ptr<const std::string> head = state.headText;
-            CompareWithHead(frame, doc, *head);
+            neighbours::CompareWithHead(frame, doc, *head);
             break;
         }
         case cmd::GitNextChange:
@@ -89,7 +83,7 @@ void RunPending(Document* doc) {
             }
             frame->Notify(notice, kAnswerMs);
             if (active) {
-                EditorView& view = frame->panes[frame->activePane].view;
+                EditorView& view = frame->ActiveView();
                 view.ShowCallTip(view.Call(SCI_GETCURRENTPOS), tip);
             }
             break;
@@ -104,7 +98,7 @@ void RunPending(Document* doc) {
 
 namespace ext {
 
-bool GitCommand(Frame* frame, int id) {
+bool GitCommand(WindowHost* frame, int id) {
     if (!frame) return false;
     if (id == cmd::GitShowChangedLines || id == cmd::GitShowLastChange) {
         bool& setting = id == cmd::GitShowChangedLines ? TheSettings.Marks : TheSettings.Blame;
@@ -116,7 +110,7 @@ bool GitCommand(Frame* frame, int id) {
     // The menu's test is the lighter one; a read-only file, a virtual document or a text over 32 MiB
     // would otherwise wait in a state that the next refresh drops, and the command would come to
     // nothing without a word.
-    if (!git::CommandEnabled(frame) || !git::Usable(frame, frame->activePane)) {
+    if (!git::CommandEnabled(frame) || !git::Usable(frame, frame->ActivePane())) {
         frame->Notify(Tr(L"The Git commands aren't available for an Untitled, binary or large-file document, or in "
                          L"the hex view."),
                       git::kNoticeMs);
@@ -126,7 +120,7 @@ bool GitCommand(Frame* frame, int id) {
     if (!doc) return true;
     if (!git::WorkerWindow()) git::StartWorker();
     GitState& state = git::StateOf(doc);
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     state.pendingCommand = id;
     state.pendingFrame = frame;
     state.pendingLine = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(view.Call(SCI_GETCURRENTPOS)));
@@ -136,37 +130,37 @@ bool GitCommand(Frame* frame, int id) {
     return true;
 }
 
-std::optional<bool> GitCommandState(Frame* frame, int id) {
+std::optional<bool> GitCommandState(WindowHost* frame, int id) {
     if (!frame || !git::IsDataCommand(id)) return std::nullopt;
     return git::CommandEnabled(frame);
 }
 
-std::optional<bool> GitToggleState(Frame*, int id) {
+std::optional<bool> GitToggleState(WindowHost*, int id) {
     if (id == cmd::GitShowChangedLines) return TheSettings.Marks;
     if (id == cmd::GitShowLastChange) return TheSettings.Blame;
     return std::nullopt;
 }
 
-void GitUpdate(Frame* frame) {
-    if (!frame || frame->closing) return;
+void GitUpdate(WindowHost* frame) {
+    if (!frame || frame->Closing()) return;
     if (!git::WorkerWindow()) {
-        const bool wanted = frame->mode != UiMode::Simple && git::GitOn() &&
-                            (git::Usable(frame, 0) || (frame->split && git::Usable(frame, 1)));
+        const bool wanted = frame->Mode() != UiMode::Simple && git::GitOn() &&
+                            (git::Usable(frame, 0) || (frame->Split() && git::Usable(frame, 1)));
         if (!wanted) return;
         git::StartWorker();
     }
     for (int pane = 0; pane < 2; ++pane) {
         git::UpdatePaneView(frame, pane);
-        EditorView& view = frame->panes[pane].view;
+        EditorView& view = frame->View(pane);
         if (CallTipView() == &view) view.CancelCallTip();
     }
     EolNote& slot = git::LastChangeNote(frame);
-    EditorView& active = frame->panes[frame->activePane].view;
+    EditorView& active = frame->ActiveView();
     Document* doc = active.doc;
     slot.seenDocId = doc ? doc->id : 0;
     slot.seenLine = doc ? active.SingleCaretLine() : -1;
-    if (slot.docId != 0 && (!doc || slot.docId != doc->id || frame->mode == UiMode::Simple || frame->distractionFree ||
-                            ComparedDocs(frame)))
+    if (slot.docId != 0 && (!doc || slot.docId != doc->id || frame->Mode() == UiMode::Simple || frame->DistractionFree() ||
+                            neighbours::Comparing(frame)))
         git::ClearNote(slot);
     if (git::WorkerWindow()) {
         git::ArmTimer(slot.timer, 150);
@@ -184,30 +178,28 @@ void GitApplySettings() {
             doc->git->lastRequest = 0;
         }
     }
-    for (Frame* frame : std::vector<Frame*>(TheApp.frames)) {
+    for (WindowHost* frame : host::Windows()) {
         GitUpdate(frame);
-        if (git::WorkerWindow() && !frame->closing) git::ShowLastChange(frame);
+        if (git::WorkerWindow() && !frame->Closing()) git::ShowLastChange(frame);
     }
 }
 
-void GitFrameClosed(Frame* frame) {
+}  // namespace ext
+
+namespace git {
+
+void WindowClosing(WindowHost* frame) {
     if (!frame) return;
-    marks::ForgetFrame(frame);
-    for (int pane = 0; pane < 2; ++pane) ForgetCallTipView(&frame->panes[pane].view);
-    if (!git::WorkerWindow()) {
-        git::DropNote(frame);
-        return;
-    }
-    git::RefreshSet().erase(frame);
-    git::DropNote(frame);
+    neighbours::ForgetDwell(frame);
+    for (int pane = 0; pane < 2; ++pane) ForgetCallTipView(&frame->View(pane));
+    DropNote(frame);
+    if (!WorkerWindow()) return;
+    RefreshSet().erase(frame);
     for (const auto& doc : OpenDocuments())
         if (doc->git && doc->git->pendingFrame == frame) {
             doc->git->pending = false;
             doc->git->pendingFrame = nullptr;
         }
-    for (Frame* other : TheApp.frames)
-        if (other != frame) return;
-    git::ShutDownWorker();
 }
 
-}  // namespace ext
+}  // namespace git

@@ -9,7 +9,7 @@
 #include "document/Marks.h"
 #include "git/Git.h"
 #include "git/GitWorker.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace git {
 namespace {
@@ -72,12 +72,12 @@ void ClearMarks(Document* doc, GitState& state) {
     UpdateDocViews(doc);
 }
 
-void GoToChange(Frame* frame, const GitState& state, bool backwards) {
+void GoToChange(WindowHost* frame, const GitState& state, bool backwards) {
     if (state.hunks.empty()) {
         frame->Notify(Tr(L"No changes since the last commit."), 5000);
         return;
     }
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     const int64_t last = view.Call(SCI_GETLINECOUNT) - 1;
     const int64_t caret = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(view.Call(SCI_GETCURRENTPOS)));
     const int count = static_cast<int>(state.hunks.size());

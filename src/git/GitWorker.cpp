@@ -227,7 +227,7 @@ LRESULT CALLBACK WorkerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (id >= kDocTimerBase)
             if (Document* doc = FindDocument(static_cast<int>(id - kDocTimerBase)); doc && doc->git)
                 RequestMarks(doc);
-    } else if (Frame* frame = NoteOwner(id)) {
+    } else if (WindowHost* frame = NoteOwner(id)) {
         ShowLastChange(frame);
     }
     return 0;

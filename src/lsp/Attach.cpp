@@ -11,20 +11,20 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/Languages.h"
-#include "large/HexView.h"
 #include "lsp/Commands.h"
 #include "lsp/Lsp.h"
 #include "lsp/Messages.h"
+#include "lsp/Neighbours.h"
 #include "lsp/Server.h"
 #include "lsp/Uri.h"
 #include "lsp/Worker.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace lsp {
 
 std::set<std::wstring> ShownNotices;
-std::vector<Frame*> PendingSyncFrames;
+std::vector<WindowHost*> PendingSyncFrames;
 
 Document* FindDocument(int id) {
     for (const std::unique_ptr<Document>& doc : OpenDocuments())
@@ -43,18 +43,18 @@ std::string LanguageIdOf(const Document* doc) { return doc && doc->language ? do
 
 // Whether the window may serve documents at all (a comparison or distraction-free view still keeps
 // its documents attached; only their marks are hidden).
-bool ServesDocuments(const Frame* frame) { return frame->mode != UiMode::Simple && TheSettings.LspEnabled; }
+bool ServesDocuments(const WindowHost* frame) { return frame->Mode() != UiMode::Simple && TheSettings.LspEnabled; }
 
-bool PaneWantsServer(Frame* frame, int pane) {
-    const EditorView& view = frame->panes[pane].view;
+bool PaneWantsServer(WindowHost* frame, int pane) {
+    const EditorView& view = frame->View(pane);
     return view.doc && Eligible(view) && SpecFor(LanguageIdOf(view.doc)) != nullptr;
 }
 
 // Whether a window other than this one serves documents and shows the document in a pane.
-bool ShownElsewhere(const Frame* frame, const Document* doc) {
-    for (Frame* other : TheApp.frames) {
-        if (other == frame || other->closing || !ServesDocuments(other)) continue;
-        if (other->panes[0].view.doc == doc || (other->split && other->panes[1].view.doc == doc)) return true;
+bool ShownElsewhere(const WindowHost* frame, const Document* doc) {
+    for (WindowHost* other : host::Windows()) {
+        if (other == frame || other->Closing() || !ServesDocuments(other)) continue;
+        if (other->View(0).doc == doc || (other->Split() && other->View(1).doc == doc)) return true;
     }
     return false;
 }
@@ -93,7 +93,7 @@ void Pause(unsigned ms) {
 
 void SetPauseForTests(PauseFn pause) { g_pause = pause; }
 
-bool HexShown(Frame* frame, int pane) { return HexView::For(frame, pane, false) && HexView::WindowOf(frame, pane); }
+bool HexShown(WindowHost* frame, int pane) { return neighbours::HexWindow(frame, pane) != nullptr; }
 
 bool Eligible(const EditorView& view) {
     const Document* doc = view.doc;
@@ -102,15 +102,15 @@ bool Eligible(const EditorView& view) {
 }
 
 void RunPendingSync() {
-    std::vector<Frame*> frames;
+    std::vector<WindowHost*> frames;
     frames.swap(PendingSyncFrames);
-    for (Frame* frame : frames) {
-        if (!TheApp.HasFrame(frame) || frame->closing) continue;
-        for (int pane = 0; pane < (frame->split ? 2 : 1); ++pane) {
-            Document* doc = frame->panes[pane].view.doc;
+    for (WindowHost* frame : frames) {
+        if (!host::Alive(frame) || frame->Closing()) continue;
+        for (int pane = 0; pane < (frame->Split() ? 2 : 1); ++pane) {
+            Document* doc = frame->View(pane).doc;
             if (!doc) continue;
             const bool hex = HexShown(frame, pane);
-            if (ServesDocuments(frame) && Eligible(frame->panes[pane].view) && !hex) {
+            if (ServesDocuments(frame) && Eligible(frame->View(pane)) && !hex) {
                 EnsureAttached(doc);
                 UpdateMargin(frame, pane);
                 continue;
@@ -240,8 +240,8 @@ std::wstring NewestBuildFolder(const std::wstring& base) {
     return newest;
 }
 
-void UpdateMargin(Frame* frame, int pane) {
-    EditorView& view = frame->panes[pane].view;
+void UpdateMargin(WindowHost* frame, int pane) {
+    EditorView& view = frame->View(pane);
     const Document* doc = view.doc;
     const bool on = doc && doc->lsp && ext::LspActive(frame) && doc->lsp->Shown() > State::OffHere;
     if (on != view.diagnosticMarks) {
@@ -255,9 +255,9 @@ void UpdateMargin(Frame* frame, int pane) {
 }
 
 void UpdateMargins(Document* doc) {
-    for (Frame* frame : TheApp.frames)
+    for (WindowHost* frame : host::Windows())
         for (int pane = 0; pane < 2; ++pane)
-            if (frame->panes[pane].view.doc == doc) UpdateMargin(frame, pane);
+            if (frame->View(pane).doc == doc) UpdateMargin(frame, pane);
 }
 
 void StartHere(Document* doc) {
@@ -291,13 +291,13 @@ void Restart(Document* doc) {
 }
 
 void NoticeFor(Document* doc, const std::wstring& text) {
-    Frame* latest = TheApp.LatestFrame();
-    Frame* target = nullptr;
+    WindowHost* latest = host::Latest();
+    WindowHost* target = nullptr;
     if (latest && latest->HasDoc(doc)) {
         target = latest;
     } else {
-        for (Frame* frame : TheApp.frames)
-            if (!frame->closing && frame->HasDoc(doc)) {
+        for (WindowHost* frame : host::Windows())
+            if (!frame->Closing() && frame->HasDoc(doc)) {
                 target = frame;
                 break;
             }
@@ -320,11 +320,11 @@ LspDoc::~LspDoc() {
 
 namespace ext {
 
-void LspSync(Frame* frame) {
-    if (!frame || frame->closing) return;
+void LspSync(WindowHost* frame) {
+    if (!frame || frame->Closing()) return;
     if (!lsp::WorkerWindow()) {
-        if (frame->mode == UiMode::Simple || !TheSettings.LspEnabled) return;
-        if (!lsp::PaneWantsServer(frame, 0) && !(frame->split && lsp::PaneWantsServer(frame, 1))) return;
+        if (frame->Mode() == UiMode::Simple || !TheSettings.LspEnabled) return;
+        if (!lsp::PaneWantsServer(frame, 0) && !(frame->Split() && lsp::PaneWantsServer(frame, 1))) return;
         lsp::EnsureWorker();
         if (!lsp::WorkerWindow()) return;
     }
@@ -344,7 +344,7 @@ void LspSettingsChanged() {
         for (const std::shared_ptr<lsp::Server>& server : servers) server->Shutdown();
     }
     lsp::ShownNotices.clear();
-    for (Frame* frame : std::vector<Frame*>(TheApp.frames)) LspSync(frame);
+    for (WindowHost* frame : host::Windows()) LspSync(frame);
 }
 
 void LspShutdown() {

@@ -12,7 +12,7 @@
 
 class Document;
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace lsp {
 
@@ -24,13 +24,13 @@ constexpr unsigned kServerNoticeMs = 15000;
 // Server names, and name + "|" + folder, whose attach notice was shown since the settings last changed.
 extern std::set<std::wstring> ShownNotices;
 // The windows waiting for the sync pass, in the order they asked.
-extern std::vector<Frame*> PendingSyncFrames;
+extern std::vector<WindowHost*> PendingSyncFrames;
 
 // Whether the view shows a document a server may serve: a file of its own (not untitled or virtual),
 // not in large-file mode, not binary, and at most kMaxServedBytes long.
 bool Eligible(const EditorView& view);
 // Whether the pane of the window shows a hex view that is on screen.
-bool HexShown(Frame* frame, int pane);
+bool HexShown(WindowHost* frame, int pane);
 // The sync pass of the waiting windows (worker timer 16).
 void RunPendingSync();
 // Keeps the document's attachment when it still matches its path and language; else attaches anew.
@@ -51,7 +51,7 @@ Workspace FindWorkspace(const std::wstring& path);
 std::wstring NewestBuildFolder(const std::wstring& base);
 
 // Shows or hides margin 5 and the client's marks, notes and dwell in the pane's view.
-void UpdateMargin(Frame* frame, int pane);
+void UpdateMargin(WindowHost* frame, int pane);
 // The same in every view that shows the document.
 void UpdateMargins(Document* doc);
 

@@ -22,7 +22,7 @@
 #include "lsp/Server.h"
 #include "lsp/Worker.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace lsp {
 
@@ -38,15 +38,15 @@ Document* DocById(int id) {
     return nullptr;
 }
 
-bool StillShown(Frame* frame, int docId, int64_t changeCount, Document*& doc) {
+bool StillShown(WindowHost* frame, int docId, int64_t changeCount, Document*& doc) {
     const Origin origin{frame, docId, changeCount};
-    Frame* found = nullptr;
+    WindowHost* found = nullptr;
     return origin.Current(found, doc);
 }
 
-int TrackMenu(Frame* frame, const std::vector<std::wstring>& texts) {
+int TrackMenu(WindowHost* frame, const std::vector<std::wstring>& texts) {
     if (g_menuHook) return g_menuHook(texts);
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     HMENU menu = CreatePopupMenu();
     if (!menu) return -1;
     for (size_t i = 0; i < texts.size(); ++i)
@@ -57,7 +57,7 @@ int TrackMenu(Frame* frame, const std::vector<std::wstring>& texts) {
              static_cast<LONG>(view.Call(SCI_POINTYFROMPOSITION, 0, caret) +
                                view.Call(SCI_TEXTHEIGHT, static_cast<uptr_t>(line)))};
     ClientToScreen(view.hwnd, &at);
-    const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, frame->hwnd, nullptr);
+    const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, frame->Window(), nullptr);
     DestroyMenu(menu);
     return chosen - 1;
 }
@@ -83,10 +83,10 @@ std::vector<std::wstring> FixMenuTexts(const std::vector<CodeAction>& actions) {
     return texts;
 }
 
-void QuickFix(Frame* frame, Document* doc) {
+void QuickFix(WindowHost* frame, Document* doc) {
     Server* server = ServerFor(frame, doc, &ServerCaps::codeAction);
     if (!server) return;
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     const Units units = server->capabilities.units;
     const int64_t start = view.Call(SCI_GETSELECTIONSTART);
     const int64_t end = view.Call(SCI_GETSELECTIONEND);
@@ -101,7 +101,7 @@ void QuickFix(Frame* frame, Document* doc) {
                     CodeActionParams(doc->lsp->uri, Range{ToPosition(view, start, units), ToPosition(view, end, units)},
                                      diagnostics),
                     [origin, kept](const Answer& answer) {
-                        Frame* frame = nullptr;
+                        WindowHost* frame = nullptr;
                         Document* doc = nullptr;
                         std::shared_ptr<Server> server = kept.lock();
                         if (!server || !origin.Current(frame, doc) || answer.Failed(frame, *server)) return;
@@ -118,7 +118,7 @@ void QuickFix(Frame* frame, Document* doc) {
                     Timeout::Interactive);
 }
 
-void ShowFixMenu(Frame* frame, int docId, int64_t changeCount, std::vector<CodeAction> actions) {
+void ShowFixMenu(WindowHost* frame, int docId, int64_t changeCount, std::vector<CodeAction> actions) {
     Document* doc = nullptr;
     if (!StillShown(frame, docId, changeCount, doc)) return;
     const int chosen = TrackMenu(frame, FixMenuTexts(actions));
@@ -127,7 +127,7 @@ void ShowFixMenu(Frame* frame, int docId, int64_t changeCount, std::vector<CodeA
     RunAction(frame, doc, actions[static_cast<size_t>(chosen)]);
 }
 
-void RunAction(Frame* frame, Document* doc, const CodeAction& action) {
+void RunAction(WindowHost* frame, Document* doc, const CodeAction& action) {
     if (!Served(doc)) return;
     Server* server = doc->lsp->server.get();
     if (!action.edit.IsNull()) {
@@ -138,7 +138,7 @@ void RunAction(Frame* frame, Document* doc, const CodeAction& action) {
                                std::shared_ptr<Server> server = kept.lock();
                                if (!applied) {
                                    if (!error.empty())
-                                       ShowNotice(error, kServerNoticeMs, TheApp.HasFrame(frame) ? frame : nullptr);
+                                       ShowNotice(error, kServerNoticeMs, host::Alive(frame) ? frame : nullptr);
                                    return;
                                }
                                if (!command.IsNull() && server && server->state == State::Running)
@@ -152,7 +152,7 @@ void RunAction(Frame* frame, Document* doc, const CodeAction& action) {
         std::weak_ptr<Server> kept = server->weak_from_this();
         server->Request("codeAction/resolve", action.raw,
                         [origin, kept](const Answer& answer) {
-                            Frame* frame = nullptr;
+                            WindowHost* frame = nullptr;
                             Document* doc = nullptr;
                             std::shared_ptr<Server> server = kept.lock();
                             if (!server || !origin.Current(frame, doc) || answer.Failed(frame, *server)) return;
@@ -171,7 +171,7 @@ void RunAction(Frame* frame, Document* doc, const CodeAction& action) {
     if (!action.command.IsNull()) RunCommand(frame, server, action.command);
 }
 
-void RunCommand(Frame* frame, Server* server, const json::Value& command) {
+void RunCommand(WindowHost* frame, Server* server, const json::Value& command) {
     json::Value params(json::Kind::Object);
     params.Set("command", command.Get("command"));
     params.Set("arguments", command.Get("arguments"));
@@ -180,7 +180,7 @@ void RunCommand(Frame* frame, Server* server, const json::Value& command) {
                     [frame, kept](const Answer& answer) {
                         std::shared_ptr<Server> server = kept.lock();
                         if (!server || !answer.failed) return;
-                        answer.Failed(TheApp.HasFrame(frame) ? frame : nullptr, *server);
+                        answer.Failed(host::Alive(frame) ? frame : nullptr, *server);
                     },
                     Timeout::Interactive);
 }
@@ -196,7 +196,7 @@ void Server::ApplyEdit(const json::Value& id, const json::Value& value) {
         if (!applied) result.Set("failureReason", failure);
         self->transport_->Send(MakeResult(id, std::move(result)));
     };
-    Frame* frame = TheApp.LatestFrame();
+    WindowHost* frame = host::Latest();
     if (!frame) {
         answer(false, "No window is open.");
         return;
@@ -204,7 +204,7 @@ void Server::ApplyEdit(const json::Value& id, const json::Value& value) {
     ApplyWorkspaceEdit(frame, ReadWorkspaceEdit(value), capabilities.units, this, true,
                        [frame, answer](bool applied, const std::wstring& error) {
                            if (!error.empty())
-                               ShowNotice(error, kServerNoticeMs, TheApp.HasFrame(frame) ? frame : nullptr);
+                               ShowNotice(error, kServerNoticeMs, host::Alive(frame) ? frame : nullptr);
                            if (applied) answer(true, {});
                            else answer(false, error.empty() ? "The change was declined." : ToUtf8(error));
                        });

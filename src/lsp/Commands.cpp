@@ -11,7 +11,6 @@
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
-#include "large/HexView.h"
 #include "lsp/Attach.h"
 #include "lsp/Completion.h"
 #include "lsp/Diagnostics.h"
@@ -22,7 +21,7 @@
 #include "lsp/Worker.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace lsp {
 
@@ -31,14 +30,9 @@ namespace {
 constexpr unsigned kCaretNoteDelayMs = 150;
 constexpr unsigned kMaxSendDelayMs = 1000;
 
-Document* ActiveDoc(Frame* frame) {
-    Frame::Tab* tab = frame->panes[frame->activePane].CurrentTab();
-    return tab ? tab->doc : nullptr;
-}
-
-bool Served(Frame* frame, const Document* doc) {
+bool Served(WindowHost* frame, const Document* doc) {
     return doc && doc->lsp && doc->lsp->server && doc->lsp->server->state == State::Running && doc->lsp->opened &&
-           !HexShown(frame, frame->activePane);
+           !HexShown(frame, frame->ActivePane());
 }
 
 
@@ -46,9 +40,9 @@ bool Served(Frame* frame, const Document* doc) {
 
 
 // Defined by the Configure Servers dialog.
-void ConfigureServers(Frame* frame);
+void ConfigureServers(WindowHost* frame);
 
-void ShowLog(Frame* frame, Document* doc) {
+void ShowLog(WindowHost* frame, Document* doc) {
     if (!doc || !doc->lsp || !doc->lsp->server) {
         ShowNotice(WhyUnavailable(frame, doc), kServerNoticeMs, frame);
         return;
@@ -59,7 +53,7 @@ void ShowLog(Frame* frame, Document* doc) {
     shown->title = Format(L"{0} log", doc->lsp->serverName);
     shown->SetTextNoUndo(ToUtf8(log.empty() ? Tr(L"The server hasn't written anything.") : log));
     shown->readOnly = true;
-    frame->ShowDoc(shown, true, frame->activePane, true);
+    frame->ShowDoc(shown, true, frame->ActivePane(), true);
 }
 
 void ResetUi() {
@@ -74,9 +68,9 @@ int SendDelayMs(int64_t length) { return static_cast<int>(std::min<int64_t>(kMax
 
 EditorView* ReportingView(const Document* doc) {
     EditorView* chosen = nullptr;
-    for (Frame* frame : TheApp.frames) {
-        if (frame->panes[0].view.doc == doc) chosen = &frame->panes[0].view;
-        else if (frame->panes[1].view.doc == doc) chosen = &frame->panes[1].view;
+    for (WindowHost* frame : host::Windows()) {
+        if (frame->View(0).doc == doc) chosen = &frame->View(0);
+        else if (frame->View(1).doc == doc) chosen = &frame->View(1);
     }
     return chosen;
 }
@@ -94,13 +88,13 @@ namespace ext {
 bool LspPreTranslate(const MSG& msg) {
     if (msg.message != WM_KEYDOWN || msg.wParam != VK_ESCAPE) return false;
     const HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-    for (Frame* frame : TheApp.frames)
-        if (frame->hwnd && frame->hwnd == root) return lsp::StopEdits(frame);
+    for (WindowHost* frame : host::Windows())
+        if (frame->Window() && frame->Window() == root) return lsp::StopEdits(frame);
     return false;
 }
 
-bool LspCommand(Frame* frame, int id) {
-    Document* doc = lsp::ActiveDoc(frame);
+bool LspCommand(WindowHost* frame, int id) {
+    Document* doc = frame->ActiveDoc();
     switch (id) {
     case cmd::CodeGoToDefinition: lsp::GoToDefinition(frame, doc); return true;
     case cmd::CodeFindReferences: lsp::FindReferences(frame, doc); return true;
@@ -114,7 +108,7 @@ bool LspCommand(Frame* frame, int id) {
     case cmd::CodeConfigureServers: lsp::ConfigureServers(frame); return true;
     case cmd::CodeStartServerHere:
         lsp::StartHere(doc);
-        for (Frame* each : std::vector<Frame*>(TheApp.frames)) LspSync(each);
+        for (WindowHost* each : host::Windows()) LspSync(each);
         return true;
     case cmd::CodeRestartServer:
         if (doc && doc->lsp) lsp::Restart(doc);
@@ -123,7 +117,7 @@ bool LspCommand(Frame* frame, int id) {
         return true;
     case cmd::EditComplete: {
         // The server completes when it can; otherwise the window's word completion runs.
-        EditorView& view = frame->panes[frame->activePane].view;
+        EditorView& view = frame->ActiveView();
         if (!doc || view.doc != doc || !lsp::Served(frame, doc) || !doc->lsp->server->capabilities.completion)
             return false;
         lsp::AskCompletion(frame, view, doc->lsp->server.get(), 0, true);
@@ -133,8 +127,8 @@ bool LspCommand(Frame* frame, int id) {
     }
 }
 
-std::optional<bool> LspCommandState(Frame* frame, int id) {
-    const Document* doc = lsp::ActiveDoc(frame);
+std::optional<bool> LspCommandState(WindowHost* frame, int id) {
+    const Document* doc = frame->ActiveDoc();
     switch (id) {
     case cmd::CodeGoToDefinition:
     case cmd::CodeFindReferences:
@@ -152,9 +146,9 @@ std::optional<bool> LspCommandState(Frame* frame, int id) {
     }
 }
 
-std::wstring LspStatus(Frame* frame) {
-    const Document* doc = lsp::ActiveDoc(frame);
-    if (!doc || !doc->lsp || frame->mode == UiMode::Simple || !TheSettings.LspEnabled) return {};
+std::wstring LspStatus(WindowHost* frame) {
+    const Document* doc = frame->ActiveDoc();
+    if (!doc || !doc->lsp || frame->Mode() == UiMode::Simple || !TheSettings.LspEnabled) return {};
     const LspDoc& state = *doc->lsp;
     const std::wstring& name = state.serverName;
     switch (state.Shown()) {
@@ -177,26 +171,28 @@ std::wstring LspStatus(Frame* frame) {
     return text;
 }
 
-void LspOnUpdateUI(Frame* frame, int updated) {
+void LspOnUpdateUI(WindowHost* frame, int updated) {
     if (!lsp::ClientStarted || !(updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION))) return;
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     Document* doc = view.doc;
     if (!doc) return;
-    lsp::FrameUi& ui = lsp::FrameState(frame);
+    lsp::FrameUi* state = lsp::FrameState(frame);
+    if (!state) return;
+    lsp::FrameUi& ui = *state;
     const int64_t line = view.SingleCaretLine();
     if (ui.note.seenDocId == doc->id && ui.note.seenLine == line) return;
     ui.note.seenDocId = doc->id;
     ui.note.seenLine = line;
     lsp::Debounce(ui.note.timer, lsp::kCaretNoteDelayMs, [frame] {
-        if (TheApp.HasFrame(frame)) lsp::UpdateCaretNote(frame);
+        if (host::Alive(frame)) lsp::UpdateCaretNote(frame);
     });
 }
 
-void LspCaretMoved(Frame* frame) {
-    if (!lsp::ClientStarted || frame->closing) return;
-    lsp::FrameUi& ui = lsp::FrameState(frame);
-    if (ui.note.docId == 0) return;
-    EditorView& view = frame->panes[frame->activePane].view;
+void LspCaretMoved(WindowHost* frame) {
+    if (!lsp::ClientStarted || frame->Closing()) return;
+    const lsp::FrameUi* ui = lsp::FrameState(frame);
+    if (!ui || ui->note.docId == 0) return;
+    EditorView& view = frame->ActiveView();
     // A long note must not leave a horizontal scroll range behind.
     if (view.Call(SCI_GETSCROLLWIDTH) > view.TextAreaWidth() && view.Call(SCI_GETXOFFSET) == 0)
         view.Call(SCI_SETSCROLLWIDTH, 1);
@@ -221,10 +217,14 @@ void LspDocModified(EditorView& view, Document* doc, const SCNotification& n) {
     });
 }
 
-void LspFrameClosed(Frame* frame) {
-    lsp::ForgetFrameState(frame);
-    if (lsp::Completion().frame == frame) lsp::ResetCompletion();
-    std::erase(lsp::PendingSyncFrames, frame);
+}  // namespace ext
+
+namespace lsp {
+
+void WindowClosing(WindowHost* frame) {
+    ForgetFrameState(frame);
+    if (Completion().frame == frame) ResetCompletion();
+    std::erase(PendingSyncFrames, frame);
 }
 
-}  // namespace ext
+}  // namespace lsp

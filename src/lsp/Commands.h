@@ -5,26 +5,28 @@
 
 class Document;
 class EditorView;
-class Frame;
+class WindowHost;
 struct LspDoc;
 
 namespace lsp {
 
 // The features' commands, on the active document (null when the pane has no tab).
-void GoToDefinition(Frame* frame, Document* doc);
-void FindReferences(Frame* frame, Document* doc);
-void StartRename(Frame* frame, Document* doc);
+void GoToDefinition(WindowHost* frame, Document* doc);
+void FindReferences(WindowHost* frame, Document* doc);
+void StartRename(WindowHost* frame, Document* doc);
 // (Not named Format: that would hide the text helper inside the namespace.)
-void FormatDocument(Frame* frame, Document* doc);
-void QuickFix(Frame* frame, Document* doc);
-void ShowHover(Frame* frame, Document* doc);
+void FormatDocument(WindowHost* frame, Document* doc);
+void QuickFix(WindowHost* frame, Document* doc);
+void ShowHover(WindowHost* frame, Document* doc);
 // Shows a snapshot of the document's server log as a new read-only document.
-void ShowLog(Frame* frame, Document* doc);
+void ShowLog(WindowHost* frame, Document* doc);
 // The Configure Servers dialog.
-void ConfigureServers(Frame* frame);
+void ConfigureServers(WindowHost* frame);
 
 // Forgets every window's state of the client; its hooks do nothing from then on.
 void ResetUi();
+// A window is being destroyed (still listed): its state, its completion and its waiting sync go.
+void WindowClosing(WindowHost* frame);
 
 // How long after the last edit a document's text goes to its server.
 int SendDelayMs(int64_t length);

@@ -20,7 +20,7 @@
 #include "lsp/Server.h"
 #include "lsp/Worker.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "text/TextCommands.h"
 
 namespace lsp {
@@ -50,8 +50,8 @@ bool ServedDoc(const Document* doc) {
 bool ViewShowsDoc(const EditorView* view, int docId) { return view && view->doc && view->doc->id == docId; }
 
 // The view of the Frame, when the Frame still exists and the view is one of its panes.
-bool ViewAlive(Frame* frame, EditorView* view) {
-    return TheApp.HasFrame(frame) && (view == &frame->panes[0].view || view == &frame->panes[1].view);
+bool ViewAlive(WindowHost* frame, EditorView* view) {
+    return host::Alive(frame) && (view == &frame->View(0) || view == &frame->View(1));
 }
 
 int64_t WordStart(EditorView& view, int64_t pos) {
@@ -112,7 +112,7 @@ void OnAnswer(uint64_t generation, const Answer& answer) {
 
 void OnDeadline(uint64_t generation) {
     CompletionState& s = Completion();
-    if (!s.pending || s.generation != generation || !TheApp.HasFrame(s.frame)) return;
+    if (!s.pending || s.generation != generation || !host::Alive(s.frame)) return;
     s.pending = false;
     if (s.server && s.requestId) s.server->Cancel(s.requestId);
     if (!ViewAlive(s.frame, s.view) || !ViewShowsDoc(s.view, s.documentId) || s.view->Call(SCI_AUTOCACTIVE)) return;
@@ -123,7 +123,7 @@ void OnDeadline(uint64_t generation) {
 
 }  // namespace
 
-void AskCompletion(Frame* frame, EditorView& view, Server* server, int triggerChar, bool isExplicit) {
+void AskCompletion(WindowHost* frame, EditorView& view, Server* server, int triggerChar, bool isExplicit) {
     Document* doc = view.doc;
     if (!server || !doc || !doc->lsp) return;
     if (server->state == State::Running && ServedDoc(doc) && doc->changeCount != doc->lsp->syncedChange)
@@ -163,9 +163,9 @@ int64_t ReplacementEnd(EditorView& view, int64_t caret, int64_t rangeEnd) {
 
 namespace ext {
 
-bool LspCharAdded(Frame* frame, EditorView* view, unsigned ch) {
+bool LspCharAdded(WindowHost* frame, EditorView* view, unsigned ch) {
     if (!lsp::ClientStarted || !frame || !view || !view->doc || !view->doc->lsp) return false;
-    if (!TheSettings.Layouts[frame->mode].AutoComplete) return false;
+    if (!TheSettings.Layouts[frame->Mode()].AutoComplete) return false;
     Document* doc = view->doc;
     if (!lsp::ServedDoc(doc) || !doc->lsp->server->capabilities.completion) return false;
     lsp::Server* server = doc->lsp->server.get();

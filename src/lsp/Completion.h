@@ -12,7 +12,7 @@
 
 class Document;
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace marks {
 struct Hover;
@@ -30,7 +30,7 @@ struct CompletionState {
     bool pending = false;
     uint64_t generation = 0;  // bumped by every request; older answers and deadlines are ignored
     bool isExplicit = false;  // asked by Edit.Complete
-    Frame* frame = nullptr;
+    WindowHost* frame = nullptr;
     EditorView* view = nullptr;
     int documentId = 0;
     int64_t anchor = 0;       // where the typed word started when asking
@@ -46,7 +46,7 @@ CompletionState& Completion();
 void ResetCompletion();
 
 // Asks the server for completion at the view's caret; triggerChar 0 for none.
-void AskCompletion(Frame* frame, EditorView& view, Server* server, int triggerChar, bool isExplicit);
+void AskCompletion(WindowHost* frame, EditorView& view, Server* server, int triggerChar, bool isExplicit);
 
 // The hover tip provider (registered once with the worker window) and Show Information.
 std::wstring HoverFor(const marks::Hover& hover);
@@ -54,9 +54,9 @@ void RegisterHover();
 void ForgetHoverCache();
 
 // The menu of fixes offered for the document, once the server's answer is in.
-void ShowFixMenu(Frame* frame, int docId, int64_t changeCount, std::vector<CodeAction> actions);
-void RunAction(Frame* frame, Document* doc, const CodeAction& action);
-void RunCommand(Frame* frame, Server* server, const json::Value& command);
+void ShowFixMenu(WindowHost* frame, int docId, int64_t changeCount, std::vector<CodeAction> actions);
+void RunAction(WindowHost* frame, Document* doc, const CodeAction& action);
+void RunCommand(WindowHost* frame, Server* server, const json::Value& command);
 // The popup menu's choice: tests answer instead of the user (-1 dismisses); they see the item texts.
 using FixMenuHook = int (*)(const std::vector<std::wstring>& items);
 void SetFixMenuHookForTests(FixMenuHook hook);

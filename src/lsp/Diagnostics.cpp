@@ -1,7 +1,6 @@
 #include "lsp/Diagnostics.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -11,14 +10,14 @@
 #include "document/EditorView.h"
 #include "document/Styling.h"
 #include "git/Git.h"
-#include "large/HexView.h"
 #include "lsp/Lsp.h"
+#include "lsp/Neighbours.h"
 #include "lsp/Requests.h"
 #include "lsp/Server.h"
 #include "lsp/Uri.h"
 #include "lsp/Worker.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 const lsp::DocDiagnostic* LspDoc::DiagnosticAt(int64_t line) const {
     const lsp::DocDiagnostic* best = nullptr;
@@ -42,10 +41,6 @@ constexpr unsigned kNoticeMs = 5000;
 constexpr unsigned kProblemNoticeMs = 15000;
 const int kIndicators[] = {kIndicatorDiagnosticError, kIndicatorDiagnosticWarning, kIndicatorDiagnosticInfo};
 
-std::map<Frame*, FrameUi>& States() {
-    static std::map<Frame*, FrameUi> states;
-    return states;
-}
 uint64_t g_nextFrameTimer = kFrameTimerBase;
 
 int IndicatorFor(int severity) {
@@ -70,26 +65,22 @@ Units UnitsOf(const Document* doc) {
 
 }  // namespace
 
-FrameUi& FrameState(Frame* frame) {
-    auto found = States().find(frame);
-    if (found != States().end()) return found->second;
-    FrameUi& made = States()[frame];
-    made.note.timer = static_cast<UINT_PTR>(g_nextFrameTimer++);
-    return made;
+FrameUi* FrameState(WindowHost* frame) {
+    FrameUi* ui = PartState(frame);
+    if (ui && ui->note.timer == 0) ui->note.timer = static_cast<UINT_PTR>(g_nextFrameTimer++);
+    return ui;
 }
 
-void ForgetFrameState(Frame* frame) {
-    auto found = States().find(frame);
-    if (found == States().end()) return;
-    CancelDebounce(found->second.note.timer);
-    found->second.note.Clear();
-    States().erase(found);
+void ForgetFrameState(WindowHost* frame) {
+    FrameUi* ui = PartState(frame);
+    if (!ui || ui->note.timer == 0) return;
+    CancelDebounce(ui->note.timer);
+    ui->note.Clear();
+    *ui = FrameUi{};
 }
 
 void ForgetFrameStates() {
-    std::vector<Frame*> frames;
-    for (auto& entry : States()) frames.push_back(entry.first);
-    for (Frame* frame : frames) ForgetFrameState(frame);
+    for (WindowHost* frame : host::Windows()) ForgetFrameState(frame);
 }
 
 void TakeDiagnostics(Server& server, PublishedDiagnostics published) {
@@ -202,15 +193,17 @@ void ClearDiagnostics(Document* doc) {
     UpdateAllStatus();
 }
 
-void UpdateCaretNote(Frame* frame) {
-    FrameUi& ui = FrameState(frame);
-    const int pane = frame->activePane;
-    EditorView& view = frame->panes[pane].view;
+void UpdateCaretNote(WindowHost* frame) {
+    FrameUi* state = FrameState(frame);
+    if (!state) return;
+    FrameUi& ui = *state;
+    const int pane = frame->ActivePane();
+    EditorView& view = frame->View(pane);
     Document* doc = view.doc;
     const int64_t line = view.SingleCaretLine();
     std::wstring notice;
     std::string note;
-    if (doc && doc->lsp && line >= 0 && ext::LspActive(frame) && !HexView::WindowOf(frame, pane)) {
+    if (doc && doc->lsp && line >= 0 && ext::LspActive(frame) && !neighbours::HexWindow(frame, pane)) {
         if (const DocDiagnostic* d = doc->lsp->DiagnosticAt(line)) {
             notice = FirstLine(d->message);
             note = view.FitAfterLine(line, ToUtf8(notice));
@@ -226,7 +219,7 @@ void UpdateCaretNote(Frame* frame) {
             ui.note.text = note;
         }
         // Git's note of the line gives way to this one, and comes back after it.
-        if (git::WorkerWindow() && !frame->closing) {
+        if (git::WorkerWindow() && !frame->Closing()) {
             git::LastChangeNote(frame).Clear();
             git::ShowLastChange(frame);
         }
@@ -242,17 +235,17 @@ void UpdateCaretNote(Frame* frame) {
 }
 
 void RefreshCaretNotes(Document* doc) {
-    for (Frame* frame : std::vector<Frame*>(TheApp.frames))
-        if (!frame->closing && frame->panes[frame->activePane].view.doc == doc) UpdateCaretNote(frame);
+    for (WindowHost* frame : host::Windows())
+        if (!frame->Closing() && frame->ActiveView().doc == doc) UpdateCaretNote(frame);
 }
 
-void GoToProblem(Frame* frame, Document* doc, bool backwards) {
+void GoToProblem(WindowHost* frame, Document* doc, bool backwards) {
     if (!doc || !doc->lsp) {
         frame->Notify(Tr(L"No problems in this document."), kNoticeMs);
         return;
     }
     const Units units = UnitsOf(doc);
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     struct Stop {
         int64_t position;
         const DocDiagnostic* diagnostic;

@@ -8,7 +8,7 @@
 #include "document/Marks.h"
 
 class Document;
-class Frame;
+class WindowHost;
 
 namespace lsp {
 
@@ -20,10 +20,12 @@ struct FrameUi {
     EolNote note;        // timer: the id of the caret hook's debounce
     std::wstring notice;
 };
-// The window's state, made on first use.
-FrameUi& FrameState(Frame* frame);
-// Forgets the window's state and removes its note.
-void ForgetFrameState(Frame* frame);
+// The window's state, its timer id given on first use; null for a window without the client's part.
+FrameUi* FrameState(WindowHost* frame);
+// The state as the client's part of the window keeps it (lsp/LspFeature.cpp), or null.
+FrameUi* PartState(WindowHost* window);
+// Forgets the window's state (its debounce, its note, its notice) and removes its note.
+void ForgetFrameState(WindowHost* frame);
 // Forgets every window's state.
 void ForgetFrameStates();
 
@@ -33,11 +35,11 @@ void ApplyPendingDiagnostics();
 void ApplyDiagnostics(Document* doc);
 
 // Shows or removes the note of the window's caret line, and its notice.
-void UpdateCaretNote(Frame* frame);
+void UpdateCaretNote(WindowHost* frame);
 // The same for every window whose active pane shows the document.
 void RefreshCaretNotes(Document* doc);
 
 // Next or Previous Problem from the caret, wrapping around.
-void GoToProblem(Frame* frame, Document* doc, bool backwards);
+void GoToProblem(WindowHost* frame, Document* doc, bool backwards);
 
 }  // namespace lsp

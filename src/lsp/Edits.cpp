@@ -22,8 +22,7 @@
 #include "lsp/Worker.h"
 #include "remote/RemoteFile.h"
 #include "shell/App.h"
-#include "shell/CommandLine.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace lsp {
 
@@ -116,7 +115,7 @@ bool ServersOwn(const Server& server, const std::wstring& path) {
 // A workspace edit on its way: gathered, perhaps asked about, its documents opened and checked a slice
 // at a time, then applied in one step.
 struct EditJob {
-    Frame* frame = nullptr;
+    WindowHost* frame = nullptr;
     WorkspaceEdit edit;
     Units units = Units::Utf16;
     std::weak_ptr<Server> server;
@@ -182,7 +181,7 @@ bool EditJob::Confirmed() {
     size_t opening = 0;
     for (const Entry& entry : entries) opening += TheApp.FindDoc(entry.path) == nullptr;
     if (opening <= kAskAboveFiles) return true;
-    if (!TheApp.HasFrame(frame)) return false;
+    if (!host::Alive(frame)) return false;
     std::shared_ptr<Server> owner = server.lock();
     const std::wstring folder = owner ? owner->workspace.folder : std::wstring();
     std::wstring content;
@@ -192,7 +191,7 @@ bool EditJob::Confirmed() {
     if (entries.size() > kAskedNames) content += L"\n" + Format(L"and {0} more", entries.size() - kAskedNames);
     content += L"\n\n";
     content += Tr(L"Files that aren't open open as changed tabs. Nothing is saved until you save them.");
-    return dialogs::Ask(frame->hwnd, Format(L"The server wants to change {0} files. Apply?", entries.size()), content,
+    return dialogs::Ask(frame->Window(), Format(L"The server wants to change {0} files. Apply?", entries.size()), content,
                         {Tr(L"&Apply")}) == 0;
 }
 
@@ -227,7 +226,7 @@ std::wstring EditJob::Apply() {
                           entry.doc->DisplayName());
     }
     // A file opened here needs a window to show it, or its changes would be lost with it.
-    const bool haveFrame = frame && TheApp.HasFrame(frame);
+    const bool haveFrame = frame && host::Alive(frame);
     for (const Entry& entry : entries)
         if (entry.openedHere && !haveFrame)
             return Format(L"Could not open {0}, so nothing was changed.", RefusedName(entry.path));
@@ -244,8 +243,8 @@ bool EditJob::Show(std::chrono::steady_clock::time_point until) {
         if (!doc) continue;
         // A file opened here shows as a changed tab behind the current one, so that it can be saved;
         // in another window when this one closed meanwhile.
-        Frame* shownIn = TheApp.HasFrame(frame) ? frame : TheApp.LatestFrame();
-        if (entry.openedHere && shownIn && !doc->viewCount) shownIn->ShowDoc(doc, false, shownIn->activePane, false);
+        WindowHost* shownIn = host::Alive(frame) ? frame : host::Latest();
+        if (entry.openedHere && shownIn && !doc->viewCount) shownIn->ShowDoc(doc, false, shownIn->ActivePane(), false);
         if (TheSettings.LspEnabled && (entry.openedHere || doc->lsp)) EnsureAttached(doc);
     }
     return true;
@@ -283,7 +282,7 @@ void Step(const std::shared_ptr<EditJob>& job) {
         if (std::wstring why = job->OpenAndCheck(until); !why.empty()) return Finish(job, std::move(why));
         if (job->checked == job->entries.size()) {
             if (std::wstring why = job->Apply(); !why.empty()) return Finish(job, std::move(why));
-        } else if (TheApp.HasFrame(job->frame)) {
+        } else if (host::Alive(job->frame)) {
             ShowNotice(Format(L"Opening the files of the language server's change: {0} of {1} (Esc stops)",
                               job->checked, job->entries.size()),
                        kProgressMs, job->frame);
@@ -293,7 +292,7 @@ void Step(const std::shared_ptr<EditJob>& job) {
     }
     // The changes are made: what is left can't fail, and goes on a slice at a time.
     if (!job->Show(until)) {
-        if (TheApp.HasFrame(job->frame))
+        if (host::Alive(job->frame))
             ShowNotice(Format(L"Showing the changed files: {0} of {1}", job->shown, job->entries.size()), kProgressMs,
                        job->frame);
         Post([job] { Step(job); });
@@ -316,7 +315,7 @@ void RunNextJob() {
 
 }  // namespace
 
-void ApplyWorkspaceEdit(Frame* frame, WorkspaceEdit edit, Units units, Server* server, bool ask, EditDone done) {
+void ApplyWorkspaceEdit(WindowHost* frame, WorkspaceEdit edit, Units units, Server* server, bool ask, EditDone done) {
     if (EditJobs().size() > kMaxWaitingEdits) {
         if (done) done(false, Tr(L"Orvane is still busy with earlier changes, so nothing was changed."));
         return;
@@ -335,7 +334,7 @@ void ApplyWorkspaceEdit(Frame* frame, WorkspaceEdit edit, Units units, Server* s
     if (EditJobs().size() == 1) Post(RunNextJob);
 }
 
-bool StopEdits(Frame* frame) {
+bool StopEdits(WindowHost* frame) {
     std::deque<std::shared_ptr<EditJob>>& jobs = EditJobs();
     if (jobs.empty() || jobs.front()->frame != frame || jobs.front()->stopped || jobs.front()->applied) return false;
     jobs.front()->stopped = true;

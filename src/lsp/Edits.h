@@ -9,7 +9,7 @@
 #include "lsp/ServerCaps.h"
 
 class Document;
-class Frame;
+class WindowHost;
 
 namespace lsp {
 
@@ -36,9 +36,9 @@ using EditDone = std::function<void(bool applied, const std::wstring& error)>;
 // documents are opened and checked a slice at a time, with the progress on the status bar, and Esc
 // stops it; the changes are then made in one step. done runs once, on the window's thread. Edits run
 // one after another in the order they came.
-void ApplyWorkspaceEdit(Frame* frame, WorkspaceEdit edit, Units units, Server* server, bool ask, EditDone done);
+void ApplyWorkspaceEdit(WindowHost* frame, WorkspaceEdit edit, Units units, Server* server, bool ask, EditDone done);
 // Esc in the window: stops the edit under way when it is that window's; true when one was stopped.
-bool StopEdits(Frame* frame);
+bool StopEdits(WindowHost* frame);
 // Drops every edit under way or waiting, unanswered (the client ends).
 void ForgetEdits();
 

@@ -15,7 +15,7 @@
 #include "lsp/Messages.h"
 #include "lsp/Requests.h"
 #include "lsp/Server.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace lsp {
 
@@ -23,8 +23,8 @@ namespace {
 constexpr unsigned kOutcomeMs = 5000;
 }  // namespace
 
-void FormatDocument(Frame* frame, Document* doc) {
-    EditorView& view = frame->panes[frame->activePane].view;
+void FormatDocument(WindowHost* frame, Document* doc) {
+    EditorView& view = frame->ActiveView();
     if (view.Call(SCI_GETREADONLY)) {
         ShowNotice(Tr(L"This document is read-only."), kOutcomeMs, frame);
         return;
@@ -43,7 +43,7 @@ void FormatDocument(Frame* frame, Document* doc) {
     std::weak_ptr<Server> kept = server->weak_from_this();
     server->Request(whole ? "textDocument/formatting" : "textDocument/rangeFormatting", std::move(params),
                     [origin, kept, units](const Answer& answer) {
-                        Frame* frame = nullptr;
+                        WindowHost* frame = nullptr;
                         Document* doc = nullptr;
                         std::shared_ptr<Server> server = kept.lock();
                         if (!server || !origin.Current(frame, doc) || answer.Failed(frame, *server)) return;

@@ -15,13 +15,14 @@
 #include "lsp/Completion.h"
 #include "lsp/Lsp.h"
 #include "lsp/Messages.h"
+#include "lsp/Neighbours.h"
 #include "lsp/Requests.h"
 #include "lsp/Results.h"
 #include "lsp/Server.h"
 #include "panels/Panel.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace lsp {
 
@@ -72,7 +73,7 @@ std::wstring HoverFor(const marks::Hover& hover) {
     if (!doc || !doc->lsp || hover.line < 0 || !hover.frame) return {};
     if (hover.margin == kMarginLsp || hover.onNote) return doc->lsp->MessagesAt(hover.line);
     if (hover.margin != -1 || hover.position < 0) return {};
-    EditorView& view = hover.frame->View(hover.pane);
+    EditorView& view = neighbours::WindowOf(hover)->View(hover.pane);
     if (view.doc != doc) return {};
     for (int indicator = kFirstProblemIndicator; indicator <= kLastProblemIndicator; ++indicator)
         if (view.Call(SCI_INDICATORVALUEAT, static_cast<uptr_t>(indicator), hover.position))
@@ -110,10 +111,10 @@ void RegisterHover() {
     marks::AddHoverProvider(HoverFor);
 }
 
-void ShowHover(Frame* frame, Document* doc) {
+void ShowHover(WindowHost* frame, Document* doc) {
     Server* server = ServerFor(frame, doc, &ServerCaps::hover);
     if (!server) return;
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = frame->ActiveView();
     const int64_t caret = view.Call(SCI_GETCURRENTPOS);
     const std::wstring problems =
         doc->lsp ? doc->lsp->MessagesAt(view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(caret))) : std::wstring();
@@ -121,7 +122,7 @@ void ShowHover(Frame* frame, Document* doc) {
     std::weak_ptr<Server> kept = server->weak_from_this();
     server->Request("textDocument/hover", PositionParams(doc->lsp->uri, ToPosition(view, caret, server->capabilities.units)),
                     [origin, kept, caret, problems](const Answer& answer) {
-                        Frame* frame = nullptr;
+                        WindowHost* frame = nullptr;
                         Document* doc = nullptr;
                         if (!origin.Current(frame, doc)) return;
                         // No answer at all is not "nothing known": it says what did not happen.
@@ -135,7 +136,7 @@ void ShowHover(Frame* frame, Document* doc) {
                             ShowNotice(Tr(L"Nothing is known about this."), kNothingKnownMs, frame);
                             return;
                         }
-                        frame->panes[frame->activePane].view.ShowCallTip(caret, text);
+                        frame->ActiveView().ShowCallTip(caret, text);
                         ShowNotice(FirstLine(text), kInfoNoticeMs, frame);
                     },
                     Timeout::Interactive);
@@ -183,10 +184,11 @@ const std::vector<Symbol>* AskSymbols(Document* doc) {
                             doc->lsp->symbolsRevision = changeCount;
                             doc->lsp->haveSymbols = true;
                             if (doc->changeCount != changeCount) return;
-                            for (Frame* frame : std::vector<Frame*>(TheApp.frames)) {
-                                if (frame->panes[0].view.doc != doc && frame->panes[1].view.doc != doc) continue;
-                                if (!frame->panelHost) continue;
-                                frame->panelHost->ForEachPanel([doc](Panel& panel) {
+                            for (WindowHost* frame : host::Windows()) {
+                                if (frame->View(0).doc != doc && frame->View(1).doc != doc) continue;
+                                PanelHost* panels = frame->Panels();
+                                if (!panels) continue;
+                                panels->ForEachPanel([doc](Panel& panel) {
                                     if (panel.hwnd && IsWindowVisible(panel.hwnd)) panel.SymbolsChanged(doc);
                                 });
                             }

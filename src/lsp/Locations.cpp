@@ -10,6 +10,7 @@
 #include "base/FileIdentity.h"
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/Dialogs.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/Encoding.h"
@@ -23,8 +24,7 @@
 #include "lsp/Worker.h"
 #include "panels/FindResults.h"
 #include "shell/App.h"
-#include "shell/CommandLine.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace lsp {
 
@@ -40,11 +40,11 @@ std::wstring WordAtCaret(const EditorView& view, int64_t caret) {
 }
 
 // Sends a definition or references request about the word at the caret.
-void AskLocations(Frame* frame, Document* doc, bool references) {
+void AskLocations(WindowHost* frame, Document* doc, bool references) {
     Server* server = ServerFor(frame, doc, references ? &ServerCaps::references : &ServerCaps::definition);
     if (!server) return;
     const Units units = server->capabilities.units;
-    const EditorView& view = frame->panes[frame->activePane].view;
+    const EditorView& view = frame->ActiveView();
     const int64_t caret = view.Call(SCI_GETCURRENTPOS);
     const std::wstring name = WordAtCaret(view, caret);
     const Position position = ToPosition(view, caret, units);
@@ -54,7 +54,7 @@ void AskLocations(Frame* frame, Document* doc, bool references) {
     server->Request(
         references ? "textDocument/references" : "textDocument/definition", std::move(params),
         [origin, kept, units, name, references](const Answer& answer) {
-            Frame* frame = nullptr;
+            WindowHost* frame = nullptr;
             Document* doc = nullptr;
             std::shared_ptr<Server> server = kept.lock();
             if (!server || !origin.Current(frame, doc) || answer.Failed(frame, *server)) return;
@@ -78,10 +78,10 @@ Document* OpenDocWithPath(const std::wstring& path) { return TheApp.FindDoc(path
 
 }  // namespace
 
-void GoToDefinition(Frame* frame, Document* doc) { AskLocations(frame, doc, false); }
-void FindReferences(Frame* frame, Document* doc) { AskLocations(frame, doc, true); }
+void GoToDefinition(WindowHost* frame, Document* doc) { AskLocations(frame, doc, false); }
+void FindReferences(WindowHost* frame, Document* doc) { AskLocations(frame, doc, true); }
 
-void OpenLocation(Frame* frame, const Location& location, Units units, const std::wstring& workspaceFolder) {
+void OpenLocation(WindowHost* frame, const Location& location, Units units, const std::wstring& workspaceFolder) {
     const std::wstring path = ServerFilePath(location.uri, workspaceFolder);
     Document* open = path.empty() ? nullptr : OpenDocWithPath(path);
     if (path.empty() || (!open && !FileExists(path))) {
@@ -89,11 +89,11 @@ void OpenLocation(Frame* frame, const Location& location, Units units, const std
         return;
     }
     // Only ever as a file: a location never loads a project or a workspace folder, whatever it names.
-    Frame* foreground = frame;
+    WindowHost* foreground = frame;
     if (open) {
-        Frame* other = nullptr;
+        WindowHost* other = nullptr;
         if (open->largeFile)
-            for (Frame* f : TheApp.frames)
+            for (WindowHost* f : host::Windows())
                 if (f != frame && f->HasDoc(open)) other = f;
         if (frame->HasDoc(open)) {
             frame->ActivateDoc(open);
@@ -110,17 +110,17 @@ void OpenLocation(Frame* frame, const Location& location, Units units, const std
         std::wstring error;
         Document* doc = TheApp.OpenPath(request, error);
         if (!doc) {
-            ShowOpenError(frame->hwnd, path, error);
+            dialogs::ShowError(frame->Window(), Format(L"Could not open {0}", FileName(path)), error);
             return;
         }
         frame->ShowDoc(doc, true, -1, true);
         open = doc;
     }
     const KeptDoc shown(open);
-    if (!TheApp.HasFrame(foreground)) return;
-    if (foreground->hwnd) SetForegroundWindow(foreground->hwnd);
-    if (!TheApp.HasFrame(frame)) return;
-    EditorView& view = frame->panes[frame->activePane].view;
+    if (!host::Alive(foreground)) return;
+    if (foreground->Window()) SetForegroundWindow(foreground->Window());
+    if (!host::Alive(frame)) return;
+    EditorView& view = frame->ActiveView();
     if (!view.doc || view.doc != shown.Get() || view.doc->largeFile) return;
     view.GoToLine(location.range.start.line);
     const int64_t at = ToOffset(view, location.range.start, units);
@@ -129,7 +129,7 @@ void OpenLocation(Frame* frame, const Location& location, Units units, const std
     if (view.hwnd) SetFocus(view.hwnd);
 }
 
-void ListLocations(Frame* frame, const std::wstring& title, const std::vector<Location>& locations, Units units,
+void ListLocations(WindowHost* frame, const std::wstring& title, const std::vector<Location>& locations, Units units,
                    const std::wstring& workspaceFolder) {
     std::map<std::wstring, FileHits> byPath;
     for (const Location& location : locations) {
@@ -162,7 +162,7 @@ void ListLocations(Frame* frame, const std::wstring& title, const std::vector<Lo
     RunInBackground([frame, title, files, units]() -> std::function<void()> {
         for (FileHits& file : *files) file.Read(units);
         return [frame, title, files] {
-            if (TheApp.HasFrame(frame)) ShowHits(frame, title, *files);
+            if (host::Alive(frame)) ShowHits(frame, title, *files);
         };
     });
 }
@@ -210,7 +210,7 @@ std::wstring HitNotice(int hits, int files) {
     return Sprintf(Tr(format), hits, files);
 }
 
-void ShowHits(Frame* frame, const std::wstring& title, const std::vector<FileHits>& files) {
+void ShowHits(WindowHost* frame, const std::wstring& title, const std::vector<FileHits>& files) {
     FindResultsPanel* panel = FindResultsPanelOf(frame, true);
     if (!panel) return;
     panel->BeginSearch(title);

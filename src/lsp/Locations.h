@@ -11,7 +11,7 @@
 #include "lsp/ServerCaps.h"
 
 class Document;
-class Frame;
+class WindowHost;
 
 namespace lsp {
 
@@ -46,13 +46,13 @@ constexpr uint64_t kMaxReadBytes = 0x10000000;
 // Opens the location's document in the window (only as a file) with the caret at the range's start.
 // The server's workspace folder says which share, if any, its files may lie on; a location that names
 // no plain file (lsp::ServerFilePath) opens nothing and says so.
-void OpenLocation(Frame* frame, const Location& location, Units units, const std::wstring& workspaceFolder);
+void OpenLocation(WindowHost* frame, const Location& location, Units units, const std::wstring& workspaceFolder);
 // Fills the window's Find Results panel with the locations, grouped by file; locations that name no
 // plain file are left out.
-void ListLocations(Frame* frame, const std::wstring& title, const std::vector<Location>& locations, Units units,
+void ListLocations(WindowHost* frame, const std::wstring& title, const std::vector<Location>& locations, Units units,
                    const std::wstring& workspaceFolder);
 // The step on the user-interface thread that fills the panel.
-void ShowHits(Frame* frame, const std::wstring& title, const std::vector<FileHits>& files);
+void ShowHits(WindowHost* frame, const std::wstring& title, const std::vector<FileHits>& files);
 
 // The summary of a block and the notice for that many hits in that many files.
 std::wstring HitSummary(int hits, int files);

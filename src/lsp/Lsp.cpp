@@ -2,8 +2,8 @@
 
 #include "base/Settings.h"
 #include "lsp/Attach.h"
-#include "shell/Frame.h"
-#include "text/Compare.h"
+#include "lsp/Neighbours.h"
+#include "shell/Host.h"
 
 namespace lsp {
 bool ClientStarted = false;
@@ -27,8 +27,8 @@ bool LspSettingsDiffer(bool enabled, const std::wstring& clangd) {
     if (!a.known) return enabled != TheSettings.LspEnabled || clangd != TheSettings.Clangd;
     return enabled != a.enabled || clangd != a.clangd;
 }
-bool LspActive(Frame* frame) {
-    return frame->mode != UiMode::Simple && TheSettings.LspEnabled && !frame->distractionFree && !ComparedDocs(frame);
+bool LspActive(WindowHost* frame) {
+    return frame->Mode() != UiMode::Simple && TheSettings.LspEnabled && !frame->DistractionFree() && !neighbours::Comparing(frame);
 }
 }  // namespace ext
 

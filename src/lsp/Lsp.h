@@ -15,7 +15,7 @@
 #include "languages/Symbols.h"
 #include "lsp/Server.h"
 
-class Frame;
+class WindowHost;
 class Document;
 class EditorView;
 struct SCNotification;
@@ -99,22 +99,21 @@ struct LspDoc {
     lsp::State Shown() const { return server ? server->state : status; }
 };
 namespace ext {
-void LspCaretMoved(Frame* frame);
-bool LspCharAdded(Frame* frame, EditorView* view, unsigned ch);
-bool LspCommand(Frame* frame, int id);
+void LspCaretMoved(WindowHost* frame);
+bool LspCharAdded(WindowHost* frame, EditorView* view, unsigned ch);
+bool LspCommand(WindowHost* frame, int id);
 // Esc in a window stops the language server's change that it is opening files for; true when it did.
 bool LspPreTranslate(const MSG& msg);
-std::optional<bool> LspCommandState(Frame* frame, int id);
+std::optional<bool> LspCommandState(WindowHost* frame, int id);
 bool LspCompletionChosen(EditorView& view, const SCNotification& notification);
 void LspDocModified(EditorView& view, Document* doc, const SCNotification& notification);
-void LspFrameClosed(Frame* frame);
-void LspOnUpdateUI(Frame* frame, int updated);
+void LspOnUpdateUI(WindowHost* frame, int updated);
 void LspShutdown();
-std::wstring LspStatus(Frame* frame);
-void LspSync(Frame* frame);
+std::wstring LspStatus(WindowHost* frame);
+void LspSync(WindowHost* frame);
 // Whether the window shows language-server marks: not in Simple mode, with the client on, outside
 // distraction-free view, and not while it compares two documents.
-bool LspActive(Frame* frame);
+bool LspActive(WindowHost* frame);
 // Tells the client that the settings Lsp/Enabled or Lsp/Clangd changed; it restarts its servers by
 // them and remembers them as applied.
 void LspSettingsChanged();

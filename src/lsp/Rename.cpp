@@ -21,7 +21,7 @@
 #include "lsp/Uri.h"
 #include "lsp/Worker.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace lsp {
 
@@ -56,7 +56,7 @@ std::wstring ListedName(const std::string& uri, const std::wstring& workspaceFol
 }
 
 void PrepareAnswered(RenameFlow flow, const Answer& answer) {
-    Frame* frame = nullptr;
+    WindowHost* frame = nullptr;
     Document* doc = nullptr;
     if (!flow.origin.Current(frame, doc)) return;
     bool allowed = false;
@@ -83,7 +83,7 @@ void PrepareAnswered(RenameFlow flow, const Answer& answer) {
     if (!placeholder.empty()) {
         flow.oldName = placeholder;
     } else if (range) {
-        const EditorView& view = frame->panes[frame->activePane].view;
+        const EditorView& view = frame->ActiveView();
         flow.oldName = ToWide(view.TextRange(ToOffset(view, range->start, flow.units), ToOffset(view, range->end, flow.units)));
     }
     AskNewName(std::move(flow));
@@ -91,11 +91,11 @@ void PrepareAnswered(RenameFlow flow, const Answer& answer) {
 
 void AskNewName(RenameFlow flow) {
     Post([flow]() mutable {
-        Frame* frame = nullptr;
+        WindowHost* frame = nullptr;
         Document* doc = nullptr;
         if (!flow.origin.Current(frame, doc)) return;
         std::wstring value = flow.oldName;
-        if (!dialogs::Prompt(frame->hwnd, std::wstring(Tr(L"Rename Symbol")), std::wstring(Tr(L"New name")), value)) return;
+        if (!dialogs::Prompt(frame->Window(), std::wstring(Tr(L"Rename Symbol")), std::wstring(Tr(L"New name")), value)) return;
         value = Trim(value);
         if (value.empty() || value == flow.oldName || !flow.origin.Current(frame, doc)) return;
         flow.newName = value;
@@ -104,7 +104,7 @@ void AskNewName(RenameFlow flow) {
 }
 
 void SendRename(RenameFlow flow) {
-    Frame* frame = nullptr;
+    WindowHost* frame = nullptr;
     Document* doc = nullptr;
     if (!flow.origin.Current(frame, doc)) return;
     std::shared_ptr<Server> server = flow.server.lock();
@@ -113,7 +113,7 @@ void SendRename(RenameFlow flow) {
     json::Value params = RenameParams(doc->lsp->uri, flow.position, ToUtf8(flow.newName));
     server->Request("textDocument/rename", std::move(params),
                     [flow](const Answer& answer) mutable {
-                        Frame* frame = nullptr;
+                        WindowHost* frame = nullptr;
                         Document* doc = nullptr;
                         std::shared_ptr<Server> server = flow.server.lock();
                         if (!server || !flow.origin.Current(frame, doc) || answer.Failed(frame, *server)) return;
@@ -140,7 +140,7 @@ void SendRename(RenameFlow flow) {
 
 void ConfirmRename(RenameFlow flow) {
     Post([flow = std::move(flow)]() {
-        Frame* frame = nullptr;
+        WindowHost* frame = nullptr;
         Document* doc = nullptr;
         if (!flow.origin.Current(frame, doc)) return;
         const size_t files = flow.edit.files.size();
@@ -156,7 +156,7 @@ void ConfirmRename(RenameFlow flow) {
         if (files > kListedFiles) content += L"\n" + Format(L"and {0} more", files - kListedFiles);
         content += L"\n\n";
         content += Tr(L"Files that aren't open open as changed tabs. Nothing is saved until you save them.");
-        const int chosen = dialogs::Ask(frame->hwnd, Format(L"Rename {0} to {1}?", flow.oldName, flow.newName), content,
+        const int chosen = dialogs::Ask(frame->Window(), Format(L"Rename {0} to {1}?", flow.oldName, flow.newName), content,
                                         {Tr(L"&Rename")});
         if (chosen != 0 || !flow.origin.Current(frame, doc)) return;
         std::shared_ptr<Server> server = flow.server.lock();
@@ -167,7 +167,7 @@ void ConfirmRename(RenameFlow flow) {
         // Asked already: the question above names the files.
         ApplyWorkspaceEdit(frame, flow.edit, flow.units, server.get(), false,
                            [flow, files](bool applied, const std::wstring& error) {
-                               Frame* shown = TheApp.HasFrame(flow.origin.frame) ? flow.origin.frame : nullptr;
+                               WindowHost* shown = host::Alive(flow.origin.frame) ? flow.origin.frame : nullptr;
                                if (!applied) {
                                    if (!error.empty()) ShowNotice(error, kServerNoticeMs, shown);
                                    return;
@@ -183,8 +183,8 @@ void ConfirmRename(RenameFlow flow) {
 
 }  // namespace
 
-void StartRename(Frame* frame, Document* doc) {
-    const EditorView& view = frame->panes[frame->activePane].view;
+void StartRename(WindowHost* frame, Document* doc) {
+    const EditorView& view = frame->ActiveView();
     if (view.Call(SCI_GETREADONLY)) {
         ShowNotice(Tr(L"This document is read-only."), kOutcomeMs, frame);
         return;

@@ -13,7 +13,7 @@
 #include "lsp/Lsp.h"
 #include "lsp/Server.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace lsp {
 
@@ -67,25 +67,25 @@ std::wstring MessageText(std::string_view utf8) {
 
 std::wstring FirstLine(const std::wstring& text) { return text.substr(0, text.find(L'\n')); }
 
-Origin Origin::Of(Frame* frame, const Document* doc) {
+Origin Origin::Of(WindowHost* frame, const Document* doc) {
     return Origin{frame, doc ? doc->id : 0, doc ? doc->changeCount : 0};
 }
 
-bool Origin::Current(Frame*& outFrame, Document*& outDoc) const {
+bool Origin::Current(WindowHost*& outFrame, Document*& outDoc) const {
     outFrame = nullptr;
     outDoc = nullptr;
-    if (!TheApp.HasFrame(frame)) return false;
+    if (!host::Alive(frame)) return false;
     Document* found = nullptr;
     for (const std::unique_ptr<Document>& doc : OpenDocuments())
         if (doc->id == docId) found = doc.get();
     if (!found || found->changeCount != changeCount) return false;
-    if (frame->panes[frame->activePane].view.doc != found) return false;
+    if (frame->ActiveView().doc != found) return false;
     outFrame = frame;
     outDoc = found;
     return true;
 }
 
-Server* ServerFor(Frame* frame, Document* doc, bool ServerCaps::*capability) {
+Server* ServerFor(WindowHost* frame, Document* doc, bool ServerCaps::*capability) {
     if (doc && doc->lsp && doc->lsp->server) {
         Server& server = *doc->lsp->server;
         if (server.state == State::Running && doc->lsp->opened && server.capabilities.*capability) {
@@ -98,10 +98,10 @@ Server* ServerFor(Frame* frame, Document* doc, bool ServerCaps::*capability) {
     return nullptr;
 }
 
-std::wstring WhyUnavailable(Frame* frame, Document* doc) {
+std::wstring WhyUnavailable(WindowHost* frame, Document* doc) {
     if (!TheSettings.LspEnabled) return Tr(L"Language servers are turned off in Preferences > Language Servers.");
-    const int pane = frame->activePane;
-    if (!doc || !Eligible(frame->panes[pane].view) || HexShown(frame, pane))
+    const int pane = frame->ActivePane();
+    if (!doc || !Eligible(frame->View(pane)) || HexShown(frame, pane))
         return Tr(L"Language servers don't work with an Untitled, binary or large document, or in the hex view.");
     const ServerSpec* row = SpecFor(doc->language ? std::string_view(doc->language->id) : std::string_view());
     if (!row)
@@ -123,9 +123,9 @@ std::wstring WhyUnavailable(Frame* frame, Document* doc) {
     }
 }
 
-bool Answer::Failed(Frame* frame, const Server& server) const {
+bool Answer::Failed(WindowHost* frame, const Server& server) const {
     if (!failed) return false;
-    if (!error.empty() && TheApp.HasFrame(frame))
+    if (!error.empty() && host::Alive(frame))
         ShowNotice(server.spec.name + L": " + SafeText(error, kFailureLength), kServerNoticeMs, frame);
     return true;
 }

@@ -12,7 +12,7 @@
 
 class Document;
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace lsp {
 
@@ -32,20 +32,20 @@ std::wstring FirstLine(const std::wstring& text);
 
 // Where a request was made from; an answer counts only while the origin still holds.
 struct Origin {
-    Frame* frame = nullptr;
+    WindowHost* frame = nullptr;
     int docId = 0;
     int64_t changeCount = 0;
 
-    static Origin Of(Frame* frame, const Document* doc);
+    static Origin Of(WindowHost* frame, const Document* doc);
     // True when the window still exists, the document is still open, unedited, and the window's
     // active document; gives both.
-    bool Current(Frame*& frame, Document*& doc) const;
+    bool Current(WindowHost*& frame, Document*& doc) const;
 };
 
 // The document's server when it can answer a request of the capability now (the document's
 // unsent text goes first); otherwise the reason is shown in the window for 15 s and the result is null.
-Server* ServerFor(Frame* frame, Document* doc, bool ServerCaps::*capability);
+Server* ServerFor(WindowHost* frame, Document* doc, bool ServerCaps::*capability);
 // Why the document's features can't use a server, as one sentence.
-std::wstring WhyUnavailable(Frame* frame, Document* doc);
+std::wstring WhyUnavailable(WindowHost* frame, Document* doc);
 
 }  // namespace lsp

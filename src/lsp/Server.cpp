@@ -11,7 +11,7 @@
 #include "lsp/Uri.h"
 #include "lsp/Worker.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace lsp {
 
@@ -72,18 +72,18 @@ void AddServer(const std::shared_ptr<Server>& server) {
 }
 
 void UpdateAllStatus() {
-    for (Frame* frame : TheApp.frames) frame->UpdateStatus();
+    for (WindowHost* frame : host::Windows()) frame->UpdateStatus();
     if (g_statusHook) g_statusHook();
 }
 
 void SetStatusHookForTests(StatusHook hook) { g_statusHook = hook; }
 
-void ShowNotice(const std::wstring& text, unsigned ms, Frame* target) {
+void ShowNotice(const std::wstring& text, unsigned ms, WindowHost* target) {
     if (g_noticeSink) {
         g_noticeSink(text, ms);
         return;
     }
-    if (!target) target = TheApp.LatestFrame();
+    if (!target) target = host::Latest();
     if (target) target->Notify(text, static_cast<int>(ms));
 }
 

@@ -18,7 +18,7 @@
 #include "lsp/Transport.h"
 
 class Document;
-class Frame;
+class WindowHost;
 
 namespace lsp {
 
@@ -69,7 +69,7 @@ struct Answer {
     // Called first by a feature's answer handler whose origin still holds: true when the answer
     // failed (the handler then stops); a failure with a text is shown in the window for 15 s as the
     // server's name, ": " and the text.
-    bool Failed(Frame* frame, const Server& server) const;
+    bool Failed(WindowHost* frame, const Server& server) const;
 };
 using AnswerFn = std::function<void(const Answer&)>;
 
@@ -193,7 +193,7 @@ using StatusHook = void (*)();
 void SetStatusHookForTests(StatusHook hook);
 // Shows a notice in the window given, else in the most recently activated one (none: dropped). Tests
 // collect them instead.
-void ShowNotice(const std::wstring& text, unsigned ms, Frame* target = nullptr);
+void ShowNotice(const std::wstring& text, unsigned ms, WindowHost* target = nullptr);
 using NoticeSink = void (*)(const std::wstring& text, unsigned ms);
 void SetNoticeSinkForTests(NoticeSink sink);
 

@@ -14,7 +14,7 @@
 #include "lsp/Lsp.h"
 #include "panels/Access.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "shell/ShortcutsDialog.h"
 
 namespace lsp {
@@ -256,7 +256,7 @@ INT_PTR CALLBACK ServersDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     }
 }
 
-void ConfigureServers(Frame* frame) {
+void ConfigureServers(WindowHost* frame) {
     LoadServers();
     ServersDialog state;
     state.rows = Servers.rows;
@@ -264,7 +264,7 @@ void ConfigureServers(Frame* frame) {
         dialogs::MakeTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
     const INT_PTR result =
         DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
-                                frame ? frame->hwnd : nullptr, ServersDialogProc, reinterpret_cast<LPARAM>(&state));
+                                frame ? frame->Window() : nullptr, ServersDialogProc, reinterpret_cast<LPARAM>(&state));
     if (result != IDOK) return;
     std::vector<ServerSpec> rows;
     for (ServerSpec& row : state.rows)
@@ -273,8 +273,8 @@ void ConfigureServers(Frame* frame) {
     Servers.loaded = true;
     if (DWORD error = SaveServers()) {
         // The table in memory is the edited one all the same; the file is as it was.
-        if (frame && TheApp.HasFrame(frame))
-            dialogs::ShowError(frame->hwnd, Format(L"Could not save {0}", ServersPath()), ErrorText(error));
+        if (frame && host::Alive(frame))
+            dialogs::ShowError(frame->Window(), Format(L"Could not save {0}", ServersPath()), ErrorText(error));
     }
     ext::LspSettingsChanged();
 }

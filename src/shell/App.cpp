@@ -18,7 +18,6 @@
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "document/Languages.h"
-#include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/ProjectPanel.h"
 #include "shell/CommandTable.h"
@@ -153,9 +152,6 @@ void App::NoteEdit(Document* doc) {
     doc->changeCount += 1;
     doc->modified = !doc->isVirtual;
     RefreshDoc(doc);
-    if (doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened &&
-        doc->lsp->syncedChange != doc->changeCount)
-        doc->lsp->server->SyncDoc(doc, false);
     for (Feature* feature : Features().All()) feature->DocumentEdited(doc);
 }
 

@@ -109,14 +109,6 @@ HMENU BuildEditorMenu(Frame* frame, EditorView& view) {
                   {CodeBase64Encode, CodeBase64Decode, CodeUrlEncode, CodeUrlDecode, CodeHtmlEncode, CodeHtmlDecode});
         AppendContextItem(frame, menu, TextEvaluate);
     }
-    Document* active = frame->ActiveDoc();
-    if (active && active->lsp) {
-        Separator(menu);
-        HMENU code = AppendSubmenu(menu, L"C&ode");
-        AppendAll(frame, code,
-                  {CodeGoToDefinition, CodeFindReferences, CodeShowInformation, CodeRenameSymbol, CodeFormat,
-                   CodeQuickFix});
-    }
     if (TheSettings.AiEnabled) {
         Separator(menu);
         HMENU ai = AppendSubmenu(menu, L"AI Comman&ds");

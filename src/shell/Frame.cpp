@@ -13,9 +13,6 @@
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Document.h"
-#include "document/Marks.h"
-#include "git/Git.h"
-#include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "plugins/UpdateBar.h"
@@ -236,8 +233,6 @@ void Frame::SetMode(UiMode newMode) {
     if (panelHost) panelHost->ApplyMode();
     Layout();
     UpdateStatus();
-    ext::GitUpdate(this);
-    ext::LspSync(this);
     EachPart([](WindowPart& part) { part.ContextChanged(); });
     if (!same) Notify(Tr(ModeNotice(mode)), 6000);
 }
@@ -374,8 +369,6 @@ void Frame::Layout() {
 
     EachPart([](WindowPart& part) { part.Placed(); });
 
-    ext::GitOnUpdateUI(this);
-    ext::LspCaretMoved(this);
     EachPart([](WindowPart& part) { part.ViewsMoved(); });
     inLayout = false;
     InvalidateRect(hwnd, nullptr, FALSE);

@@ -53,7 +53,6 @@ enum StatusPart : int {
     kStatusOvertype = 8,
     kStatusZoom = 9,
     kStatusMode = 10,
-    kStatusLanguageServer = 11,
 };
 
 // The error box of a path that could not be opened ("Could not open {0}" with the reader's reason).

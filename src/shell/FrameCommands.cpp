@@ -28,8 +28,6 @@
 #include "document/Encoding.h"
 #include "document/Languages.h"
 #include "document/Styling.h"
-#include "git/Git.h"
-#include "lsp/Lsp.h"
 #include "markdown/MarkdownCommands.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
@@ -118,8 +116,6 @@ std::vector<CommandModule> DefaultCommandModules() {
         {"preview", PreviewStep},
         {"markdown", MarkdownCommand},
         {"ai", ext::AiCommand},
-        {"git", ext::GitCommand},
-        {"lsp", ext::LspCommand},
     };
 }
 
@@ -843,8 +839,6 @@ void Frame::RenameDoc(Document* d) {
     SetDocLanguage(this, d, Languages::ForFile(target, ""));
     AddRecentFile(target);
     TheApp.RefreshDoc(d);
-    ext::GitUpdate(this);
-    ext::LspSync(this);
     EachPart([](WindowPart& part) { part.ContextChanged(); });
 }
 
@@ -967,7 +961,6 @@ bool Frame::IsChecked(int id) {
     for (auto& part : parts_)
         if (part)
             if (auto r = part->Checked(id)) return *r;
-    if (auto r = ext::GitToggleState(this, id)) return *r;
     if (InRange(id, kConvertFirst, kConvertLast)) {
         const size_t index = static_cast<size_t>(id - kConvertFirst);
         return d && index < EncodingList().size() && EncodingList()[index].encoding == d->encoding && !d->binary;
@@ -1017,8 +1010,6 @@ bool Frame::IsEnabled(int id) {
     if (auto r = ext::TerminalCommandState(this, id)) return *r;
     if (auto r = MarkdownCommandState(this, id)) return *r;
     if (auto r = ext::AiCommandState(this, id)) return *r;
-    if (auto r = ext::GitCommandState(this, id)) return *r;
-    if (auto r = ext::LspCommandState(this, id)) return *r;
     const bool hasPath = d && !d->path.empty();
     const bool markdown = d && d->language && d->language->id == "markdown" && !d->largeFile;
     switch (id) {

@@ -12,9 +12,6 @@
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/Marks.h"
-#include "git/Git.h"
-#include "git/GitWorker.h"
-#include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
@@ -82,12 +79,9 @@ void Frame::OnEditorNotify(int pane, SCNotification* n) {
             if (pane == activePane) {
                 if (Preview* preview = preview::For(this, false); preview && preview->shown && preview->shown->Ready())
                     preview->ApplyZoom();
-                ext::GitOnUpdateUI(this);
-                ext::LspCaretMoved(this);
                 EachPart([](WindowPart& part) { part.ViewsMoved(); });
             }
             break;
-        case SCN_AUTOCSELECTION: ext::LspCompletionChosen(view, *n); break;
         case SCN_FOCUSIN: FocusPane(pane); break;
         default: break;
     }
@@ -102,22 +96,6 @@ void Frame::OnCaretOrScroll(int pane, int updated) {
     UpdateStatus();
     OnViewUpdated(pane, updated);
 
-    // Git's note for the caret line follows the caret after a short pause.
-    if (git::WorkerWindow() && TheSettings.Blame && (updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION))) {
-        Document* active = ActiveDoc();
-        if (active && active->git) {
-            EolNote& slot = git::LastChangeNote(this);
-            const int64_t line = panes[activePane].view.SingleCaretLine();
-            if (slot.seenDocId != active->id || slot.seenLine != line) {
-                slot.seenDocId = active->id;
-                slot.seenLine = line;
-                git::ClearNote(slot);
-                git::ArmTimer(slot.timer, 150);
-            }
-        }
-    }
-    ext::GitOnUpdateUI(this);
-    ext::LspOnUpdateUI(this, updated);
     EachTaker(HotHook::kActiveViewUpdated, [updated](WindowPart& part) { part.ActiveViewUpdated(updated); });
 }
 
@@ -133,15 +111,6 @@ void Frame::OnTextModified(int pane, const SCNotification& n) {
                 if (panel.hwnd && IsWindowVisible(panel.hwnd)) panel.DocumentModified(doc);
             });
         preview::DocModified(this, doc);
-        if (doc->git && doc->git->headText) {
-            view.CancelCallTip();
-            if (git::WorkerWindow()) {
-                const int64_t bytes = view.Call(SCI_GETLENGTH);
-                const UINT delay = static_cast<UINT>(std::min<int64_t>(bytes / 2000 + 150, 2000));
-                git::ArmTimer(static_cast<UINT_PTR>(doc->id) + git::kDocTimerBase, delay);
-            }
-        }
-        ext::LspDocModified(view, doc, n);
         EachTaker(HotHook::kDocumentModified,
                   [pane, doc, &n](WindowPart& part) { part.DocumentModified(pane, doc, n); });
     }

@@ -14,7 +14,6 @@
 #include "dialogs/Dialogs.h"
 #include "document/Document.h"
 #include "document/Languages.h"
-#include "lsp/Lsp.h"
 #include "panels/FileBrowser.h"
 #include "panels/PanelHost.h"
 #include "panels/Project.h"
@@ -145,7 +144,6 @@ void Frame::SetLanguage(Document* doc, const Language* language) {
         }
     }
     if (first) doc->lexedLanguage = nullptr;
-    ext::LspSync(this);
     EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kLanguageSet, doc); });
     if (panelHost) panelHost->ActiveDocumentChanged(doc);
     TheApp.RefreshDoc(doc);

@@ -11,8 +11,6 @@
 #include "base/Theme.h"
 #include "dialogs/Palette.h"
 #include "document/Document.h"
-#include "git/Git.h"
-#include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "plugins/UpdateBar.h"
@@ -51,8 +49,6 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 TheSettings.LastMode = mode;
                 if (HIWORD(wParam) == 0 && !(panelHost && panelHost->RestoreFocus())) SetFocus(FocusTarget());
                 PostMessageW(hwnd, kMsgCheckDisk, 0, 0);
-                ext::GitUpdate(this);
-                ext::LspSync(this);
                 EachPart([](WindowPart& part) { part.ContextChanged(); });
             }
             return 0;
@@ -183,11 +179,6 @@ void Frame::OnDestroy() {
     preview::FrameClosed(this);
     ext::AiFrameClosed(this);
     ext::UpdateBarFrameClosed(this);
-    ext::GitFrameClosed(this);
-    if (lsp::ClientStarted) {
-        ext::LspFrameClosed(this);
-        if (TheApp.frames.size() <= 1) ext::LspShutdown();
-    }
     for (WindowPart* part : PartsIn(Hook::kClosing)) part->WindowClosing();
     if (TheApp.frames.size() <= 1)
         for (Feature* feature : Features().All()) feature->LastWindowClosed();
@@ -359,8 +350,6 @@ void Frame::FocusPane(int pane) {
     UpdateToolBar();
     if (panelHost) panelHost->ActiveDocumentChanged(ActiveDoc());
     preview::Refresh(this);
-    ext::GitUpdate(this);
-    ext::LspSync(this);
     Document* active = ActiveDoc();
     EachPart([active](WindowPart& part) { part.ActiveDocumentChanged(active); });
 }

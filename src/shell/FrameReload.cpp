@@ -13,8 +13,6 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
-#include "git/Git.h"
-#include "lsp/Lsp.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 #include "shell/SaveDialogs.h"
@@ -82,13 +80,6 @@ bool Frame::KeepViews(Document* doc, const std::function<bool()>& change) {
         view->RestoreViewState(state);
         if (doc->monitoring) view->Call(SCI_DOCUMENTEND);
     }
-    if (doc->git) {
-        doc->git->marksChangeCount = -1;
-        if (doc->git->encoding != doc->encoding) git::RequestDiff(doc, true);
-    }
-    if (doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened &&
-        doc->lsp->syncedChange != doc->changeCount)
-        doc->lsp->server->SyncDoc(doc, false);
     EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kReloaded, doc); });
     TheApp.RefreshDoc(doc);
     return true;

@@ -11,8 +11,6 @@
 #include "document/Document.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
-#include "git/Git.h"
-#include "lsp/Lsp.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
@@ -214,13 +212,6 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     TheApp.RefreshDoc(doc);
     Notify(Format(L"Saved {0}", doc->DisplayName()), 5000);
     UpdateToolBar();
-    ext::GitUpdate(this);
-    if (doc->lsp && doc->lsp->server && doc->lsp->server->state == lsp::State::Running && doc->lsp->opened) {
-        if (doc->lsp->syncedChange != doc->changeCount) doc->lsp->server->SyncDoc(doc, false);
-        if (doc->lsp->server->capabilities.save)
-            doc->lsp->server->Notify("textDocument/didSave", lsp::DocParams(doc->lsp->uri));
-    }
-    ext::LspSync(this);
     if (host::Alive(this) && KeptDoc(doc).Get())
         EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kSaved, doc); });
     return true;

@@ -11,8 +11,6 @@
 #include "document/Document.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
-#include "git/Git.h"
-#include "lsp/Lsp.h"
 #include "panels/PanelHost.h"
 #include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
@@ -48,7 +46,6 @@ std::vector<StatusBar::Part> StatusPartsFor(UiMode mode) {
         {kStatusPosition, 20, true, 110, true, false, L"Go to line (Ctrl+G)"},
         {kStatusSelection, 30, true, 0, false, false, nullptr},
         {kStatusLength, 40, false, 0, false, false, L"Document length and line count"},
-        {kStatusLanguageServer, 50, false, 0, true, false, L"Language server"},
         {kStatusLanguage, 70, true, 70, true, false, L"Language"},
         {kStatusEncoding, 80, true, 70, true, false, L"Encoding"},
         {kStatusLineEnding, 90, true, 44, true, false, L"Line endings"},
@@ -165,7 +162,6 @@ void Frame::UpdateStatus() {
     if (mode != UiMode::Simple) {
         statusBar.SetText(kStatusLength,
                           !length.empty() ? length : LengthText(v.Call(SCI_GETLENGTH), v.Call(SCI_GETLINECOUNT)));
-        statusBar.SetText(kStatusLanguageServer, ext::LspStatus(this));
     }
     for (const StatusPartRow& row : Features().Contributed().statusParts) {
         if (!row.allModes && mode == UiMode::Simple) continue;
@@ -281,8 +277,6 @@ void Frame::SetDistractionFree(bool on) {
     }
     UpdateTabBars();
     Layout();
-    ext::GitUpdate(this);
-    ext::LspSync(this);
     EachPart([](WindowPart& part) { part.ContextChanged(); });
 }
 
@@ -312,21 +306,6 @@ void Frame::OnStatusClick(int kind, POINT screen) {
         }
         case kStatusZoom: RunCommand(cmd::ViewZoomReset); break;
         case kStatusMode: ShowModeMenu(screen); break;
-        case kStatusLanguageServer: {
-            HMENU popup = CreatePopupMenu();
-            for (int id : {cmd::CodeStartServerHere, cmd::CodeRestartServer, cmd::CodeShowServerLog,
-                           cmd::CodeConfigureServers}) {
-                if (!CommandAllowed(id, mode)) continue;
-                const Command* command = FindCommand(id);
-                if (!command) continue;
-                AppendMenuW(popup, MF_STRING | (IsEnabled(id) ? 0 : MF_GRAYED), id, command->label);
-            }
-            const int chosen = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, screen.x,
-                                              screen.y, 0, hwnd, nullptr);
-            DestroyMenu(popup);
-            if (chosen) RunCommand(chosen);
-            break;
-        }
         default:
             for (size_t i = 0; i < parts_.size(); ++i)
                 if (parts_[i] && parts_[i]->StatusClicked(kind, screen)) break;

@@ -8,8 +8,6 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
-#include "git/Git.h"
-#include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "remote/RemoteFile.h"
@@ -101,8 +99,6 @@ void Frame::ActivateTab(int p, int i, bool focus) {
         SetActivePaneFlags();
         UpdateTitle();
         UpdateStatus();
-        ext::GitUpdate(this);
-        ext::LspSync(this);
         EachPart([](WindowPart& part) { part.ContextChanged(); });
         return;
     }
@@ -123,8 +119,6 @@ void Frame::ActivateTab(int p, int i, bool focus) {
     if (panelHost) panelHost->ActiveDocumentChanged(doc);
     if (TheSettings.DetectChanges && !doc->path.empty()) PostMessageW(hwnd, kMsgCheckDisk, 1, 0);
     preview::Refresh(this);
-    ext::GitUpdate(this);
-    ext::LspSync(this);
     EachPart([doc](WindowPart& part) { part.ActiveDocumentChanged(doc); });
 }
 

@@ -10,7 +10,6 @@
 #include "base/Settings.h"
 #include "document/Document.h"
 #include "document/Languages.h"
-#include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "scripting/Macros.h"
@@ -173,13 +172,13 @@ void Frame::OnCharAdded(int pane, int ch, bool replayed) {
     }
 
     if (replayed) return;
-    if (!ext::LspCharAdded(this, &view, static_cast<unsigned>(ch)) && layout.AutoComplete && ch > 0 &&
-        IsWordChar(static_cast<unsigned>(ch)))
-        text::MaybeCompleteWord(view);
     // The first part that takes the character ends the round (a language server's completion before the
     // words of the document).
-    for (size_t i = 0; i < parts_.size(); ++i)
-        if (parts_[i] && parts_[i]->CharAdded(view, static_cast<unsigned>(ch))) break;
+    bool taken = false;
+    for (size_t i = 0; i < parts_.size() && !taken; ++i)
+        taken = parts_[i] && parts_[i]->CharAdded(view, static_cast<unsigned>(ch));
+    if (!taken && layout.AutoComplete && ch > 0 && IsWordChar(static_cast<unsigned>(ch)))
+        text::MaybeCompleteWord(view);
 }
 
 void Frame::OnViewUpdated(int pane, int updated) {

@@ -2,8 +2,6 @@
 #include "shell/Host.h"
 
 #include "base/Settings.h"
-#include "git/Git.h"
-#include "lsp/Lsp.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
 #include "shell/Features.h"
@@ -86,8 +84,6 @@ Panel* Frame::BottomPanel(int kind, bool show) { return GetBottomPanel(static_ca
 void Frame::ShowPanel(int kind, bool show) { ShowPanel(static_cast<PanelKind>(kind), show); }
 
 void Frame::NoteContextChanged() {
-    ext::GitUpdate(this);
-    ext::LspSync(this);
     EachPart([](WindowPart& part) { part.ContextChanged(); });
 }
 

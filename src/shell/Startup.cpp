@@ -9,7 +9,6 @@
 #include "base/Text.h"
 #include "document/Document.h"
 #include "document/Languages.h"
-#include "lsp/Lsp.h"
 #include "markdown/MarkdownCommands.h"
 #include "markdown/Preview.h"
 #include "plugins/UpdateBar.h"
@@ -378,23 +377,6 @@ bool UpdateBarKeys(App& app, MSG& msg) {
     return false;
 }
 
-bool GoToDefinitionKey(App& app, MSG& msg) {
-    if (msg.message != WM_KEYDOWN || !lsp::ClientStarted || KeyDown(VK_MENU)) return false;
-    const uint8_t bits = (KeyDown(VK_SHIFT) ? kShortcutShift : 0) | (KeyDown(VK_CONTROL) ? kShortcutCtrl : 0);
-    bool match = false;
-    for (const Shortcut& s : ShortcutsOf(cmd::CodeGoToDefinition))
-        if (s.key == msg.wParam && s.modifiers == bits) match = true;
-    if (!match) return false;
-    Frame* frame = RootFrame(app, msg.hwnd);
-    if (!frame || msg.hwnd != frame->panes[frame->activePane].view.hwnd) return false;
-    if (!CommandAllowed(cmd::CodeGoToDefinition, frame->mode)) return false;
-    Document* doc = frame->ActiveDoc();
-    if (!doc || !doc->lsp) return false;
-    if (doc->language && doc->language->id == "markdown" && !doc->largeFile) return false;
-    frame->RunCommand(cmd::CodeGoToDefinition);
-    return true;
-}
-
 // -1: not decided here; 0 or 1: the answer.
 int ModelessDialogs(App& app, MSG& msg) {
     for (HWND dialog : std::vector<HWND>(app.modelessDialogs)) {
@@ -444,11 +426,9 @@ bool PreTranslateMessage(App& app, MSG& msg) {
         }
     }
 
-    if (ext::LspPreTranslate(msg)) return true;
     if (ext::AiPreTranslate(msg)) return true;
     if (UpdateBarKeys(app, msg)) return true;
     if (MarkdownKey(msg)) return true;
-    if (GoToDefinitionKey(app, msg)) return true;
     for (Feature* feature : Features().In(Hook::kKeys))
         if (feature->PreTranslate(msg)) return true;
 

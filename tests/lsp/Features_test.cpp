@@ -12,6 +12,7 @@
 #include "panels/FindResults.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
+#include "shell/Features.h"
 #include "shell/Frame.h"
 
 using lsptest::Notices;
@@ -214,6 +215,32 @@ TEST_F(LspFeatures, DefinitionAndReferences) {
     EXPECT_TRUE(EqualsNoCase(lib->path, Path(L"p\\lib.py")));
     EXPECT_EQ(View(frame).Call(SCI_GETCURRENTPOS), View(frame).Call(SCI_POSITIONFROMLINE, 2) + 8);
     EXPECT_EQ(View(frame).Call(SCI_GETANCHOR), View(frame).Call(SCI_GETCURRENTPOS));
+}
+
+TEST_F(LspFeatures, GoToDefinitionKeyIsTakenOnlyInTheActiveEditor) {
+    File(L"p\\lib.py", "def helper():\n    return 1\n");
+    WriteTable({{L"Fake", L"python",
+                 "reply initialize {\"capabilities\":{\"definitionProvider\":true}}\n"
+                 "reply textDocument/definition " + LocationJson(Uri(L"p\\lib.py"), 0, 4, 0, 10) + "\n"}});
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    Document* main = Serve(frame, L"p\\main.py", "fn = helper()\n");
+    ASSERT_TRUE(main);
+    View(frame).Call(SCI_GOTOPOS, 7);
+    Feature* client = Features().Find("lsp");
+    ASSERT_TRUE(client);
+    // Left to the accelerators: the key outside the editor, other keys, the key going up.
+    const MSG left[] = {
+        {frame->hwnd, WM_KEYDOWN, VK_F12, 0},
+        {View(frame).hwnd, WM_KEYDOWN, VK_F11, 0},
+        {View(frame).hwnd, WM_KEYUP, VK_F12, 0},
+    };
+    for (MSG msg : left) EXPECT_FALSE(client->PreTranslate(msg)) << msg.message << " " << msg.wParam;
+    EXPECT_EQ(View(frame).doc, main);
+    // In the editor of a document with a server: the definition opens.
+    MSG key{View(frame).hwnd, WM_KEYDOWN, VK_F12, 0};
+    EXPECT_TRUE(client->PreTranslate(key));
+    ASSERT_TRUE(time_.Until([&] { return View(frame).doc && View(frame).doc != main; }));
+    EXPECT_TRUE(EqualsNoCase(View(frame).doc->path, Path(L"p\\lib.py")));
 }
 
 TEST_F(LspFeatures, LocationsOpenOnlyFilesAndOutliveNoWindow) {

@@ -218,7 +218,7 @@ TEST_F(LspRequests, AnswersBelongToTheirOrigin) {
     Document* second = WriteAndShow(frame, dir_ / L"b.py", "b\n");
     frame->ActivateDoc(first);
     const lsp::Origin origin = lsp::Origin::Of(frame, first);
-    Frame* f = nullptr;
+    WindowHost* f = nullptr;
     Document* d = nullptr;
     EXPECT_TRUE(origin.Current(f, d));
     EXPECT_EQ(f, frame);
