@@ -13,6 +13,7 @@
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Document.h"
+#include "document/Marks.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "plugins/UpdateBar.h"
