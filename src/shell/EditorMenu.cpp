@@ -117,11 +117,6 @@ HMENU BuildEditorMenu(Frame* frame, EditorView& view) {
                   {CodeGoToDefinition, CodeFindReferences, CodeShowInformation, CodeRenameSymbol, CodeFormat,
                    CodeQuickFix});
     }
-    if (TheSettings.AiEnabled) {
-        Separator(menu);
-        HMENU ai = AppendSubmenu(menu, L"AI Comman&ds");
-        AppendAll(frame, ai, {AIExplain, AIRewrite, AIFix, AITranslate});
-    }
     ContextMenuSink sink(frame, menu);
     for (WindowPart* part : frame->PartsIn(Hook::kEditorMenu)) {
         sink.NextFeature();

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "ai/Ai.h"
 #include "base/IniFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -39,8 +38,6 @@
 #include "panels/ClipboardHistory.h"
 #include "panels/Clips.h"
 #include "panels/PanelHost.h"
-#include "plugins/Plugins.h"
-#include "plugins/UpdateDialogs.h"
 #include "shell/ShortcutsDialog.h"
 #include "remote/Remote.h"
 #include "remote/RemoteFile.h"
@@ -54,7 +51,6 @@
 #include "shell/FrameCommands.h"
 #include "shell/SaveDialogs.h"
 #include "shell/Session.h"
-#include "terminal/Terminal.h"
 #include "text/Compare.h"
 #include "text/TextCommands.h"
 
@@ -145,7 +141,6 @@ std::wstring SortName(const Document* doc) {
 
 std::vector<CommandModule> DefaultCommandModules() {
     return {
-        {"terminal", ext::TerminalCommand},
         {"remote", ext::RemoteCommand},
         {"hex", HexStep},
         {"preview", PreviewStep},
@@ -154,7 +149,6 @@ std::vector<CommandModule> DefaultCommandModules() {
         {"logs", LogsStep},
         {"csv", csv::OnCommand},
         {"markdown", MarkdownCommand},
-        {"ai", ext::AiCommand},
         {"git", ext::GitCommand},
         {"lsp", ext::LspCommand},
     };
@@ -363,14 +357,14 @@ void Frame::RunCommand(int id) {
         if (!notice.empty()) Notify(notice, 5000);
         return;
     }
-    for (const CommandModule& module : CommandModules())
-        if (module.run(this, id)) return;
     const FeatureRegistry& registry = Features();
     for (Feature* feature : registry.All()) {
         if (registry.BelowBoundary(feature->id)) break;
         if (WindowPart* part = Part(feature->id); part && part->Run(id)) return;
         if (!host::Alive(this)) return;
     }
+    for (const CommandModule& module : CommandModules())
+        if (module.run(this, id)) return;
 
     Pane& pane = panes[activePane];
     EditorView& v = pane.view;
@@ -454,10 +448,6 @@ void Frame::RunCommand(int id) {
     }
     if (InRange(id, kScriptFirst, kScriptLast)) {
         RunScript(this, id - kScriptFirst);
-        return;
-    }
-    if (InRange(id, kPluginFirst, kPluginLast)) {
-        RunPluginCommand(this, id - kPluginFirst);
         return;
     }
     if (id == kTemplatesFolder) {
@@ -886,7 +876,6 @@ void Frame::RunOwnCommand(int id) {
         case cmd::ScriptOpenFolder: OpenScriptsFolder(); break;
         case cmd::ScriptReload: ReloadScripts(); break;
         case cmd::ScriptNew: NewScript(this); break;
-        case cmd::PluginsManage: ext::ManagePlugins(this); break;
         case cmd::MacroRecord: ToggleMacroRecording(this); break;
         case cmd::MacroPlay:
             if (!MacroRecording) PlayMacro(this, RecordedMacro, 1, false);
@@ -918,7 +907,6 @@ void Frame::RunOwnCommand(int id) {
             if (const std::wstring problem = SaveSettingsProblem(); !problem.empty()) Notify(problem, 5000);
             ShellOpen(DataFolder(), false);
             break;
-        case cmd::HelpCheckForUpdates: ext::CheckForUpdates(this); break;
         case cmd::HelpAbout: dialogs::About(hwnd); break;
         default: break;
     }
@@ -1074,7 +1062,7 @@ void Frame::MergeAllWindows() {
             return;
         }
     for (Frame* f : others)
-        if (!ext::TerminalMayClose(f) || !f->AskParts([](WindowPart& part) { return part.MayClose(true); })) return;
+        if (!f->AskParts([](WindowPart& part) { return part.MayClose(true); })) return;
     for (Frame* f : others) {
         for (Document* doc : f->OpenDocs()) {
             ++doc->viewCount;
@@ -1151,12 +1139,10 @@ bool Frame::IsEnabled(int id) {
             if (auto r = part->Enabled(id)) return *r;
     const std::optional<bool> remote = ext::RemoteCommandState(this, id);
     if (remote) return *remote;
-    if (auto r = ext::TerminalCommandState(this, id)) return *r;
     if (auto r = filter::CommandEnabled(this, id)) return *r;
     if (auto r = logs::CommandEnabled(this, id)) return *r;
     if (auto r = csv::CommandEnabled(this, id)) return *r;
     if (auto r = MarkdownCommandState(this, id)) return *r;
-    if (auto r = ext::AiCommandState(this, id)) return *r;
     if (auto r = ext::GitCommandState(this, id)) return *r;
     if (auto r = ext::LspCommandState(this, id)) return *r;
     const bool hasPath = d && !d->path.empty();

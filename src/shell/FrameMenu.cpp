@@ -14,7 +14,6 @@
 #include "base/Theme.h"
 #include "document/Document.h"
 #include "panels/Clips.h"
-#include "plugins/Plugins.h"
 #include "scripting/Scripting.h"
 #include "shell/Frame.h"
 #include "shell/FrameCommands.h"
@@ -591,12 +590,7 @@ void FillDynamicMenu(Frame* frame, HMENU menu, DynamicMenu kind) {
             AppendMenuW(menu, MF_STRING, 6149, Tr(L"Open Templates &Folder"));
             break;
         case DynamicMenu::RecentProjects: list(TheSettings.RecentProjects, 6350, 6369, true, L"(empty)"); break;
-        case DynamicMenu::PluginCommands:
-            list(RegisteredScriptCommands(), 6500, 6599, true,
-                 plugins::PluginsDisabled ? L"(plugins are off: Orvane was started with -noplugins)" : L"(no plugin commands)");
-            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-            AppendCommandItem(menu, cmd::PluginsManage, mode, false);
-            break;
+        default: break;  // the lists filled by the features' id ranges
     }
 }
 

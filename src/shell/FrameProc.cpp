@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "ai/Ai.h"
 #include "base/DarkMode.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -18,7 +17,6 @@
 #include "lsp/Lsp.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
-#include "plugins/UpdateBar.h"
 #include "remote/Remote.h"
 #include "search/Filter.h"
 #include "search/Find.h"
@@ -28,7 +26,6 @@
 #include "shell/FrameLayout.h"
 #include "shell/SaveDialogs.h"
 #include "shell/Startup.h"
-#include "terminal/Terminal.h"
 #include "text/Compare.h"
 #include "text/TextCommands.h"
 
@@ -179,7 +176,7 @@ void Frame::OnClose() {
         return;
     }
     closing = true;
-    const bool agreed = ext::TerminalMayClose(this) && ext::RemoteMayClose(this, nullptr) &&
+    const bool agreed = ext::RemoteMayClose(this, nullptr) &&
                         AskParts([](WindowPart& part) { return part.MayClose(false); }) &&
                         QueryClose(TheApp.closingAll);
     if (agreed) {
@@ -202,8 +199,6 @@ void Frame::OnDestroy() {
     preview::FrameClosed(this);
     LargeFile::FrameClosed(this);
     filter::CloseFrame(this);
-    ext::AiFrameClosed(this);
-    ext::UpdateBarFrameClosed(this);
     ext::GitFrameClosed(this);
     if (lsp::ClientStarted) {
         ext::LspFrameClosed(this);
@@ -390,19 +385,10 @@ void Frame::FocusPane(int pane) {
 HWND Frame::FocusTarget() {
     for (WindowPart* part : PartsIn(Hook::kFocus))
         if (HWND target = part->FocusTarget()) return target;
-    if (TerminalPanel* terminal = ext::TerminalOf(this)) {
-        if (terminal->holdsFocus && terminal->view.hwnd && terminal->hwnd &&
-            (GetWindowLongPtrW(terminal->hwnd, GWL_STYLE) & WS_VISIBLE))
-            return terminal->view.hwnd;
-    }
     if (FilterBar* bar = FilterBar::For(this, activePane, false)) {
         if (bar->hwnd && bar->lastFocus && IsWindowVisible(bar->hwnd) && IsChild(bar->hwnd, bar->lastFocus) &&
             IsWindowVisible(bar->lastFocus) && IsWindowEnabled(bar->lastFocus))
             return bar->lastFocus;
-    }
-    if (AiState* ai = ext::AiStateOf(this)) {
-        HWND remembered = ai->review.remembered;
-        if (ai->review.pending && remembered && IsWindow(remembered) && IsWindowVisible(remembered)) return remembered;
     }
     if (HWND hex = HexView::WindowOf(this, activePane)) return hex;
     if (Preview* preview = preview::For(this, false)) {

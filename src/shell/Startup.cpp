@@ -4,7 +4,6 @@
 #include <deque>
 #include <memory>
 
-#include "ai/Ai.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "document/Document.h"
@@ -14,8 +13,6 @@
 #include "markdown/MarkdownCommands.h"
 #include "markdown/Preview.h"
 #include "panels/ClipboardHistory.h"
-#include "plugins/UpdateBar.h"
-#include "plugins/Workers.h"
 #include "search/Filter.h"
 #include "shell/App.h"
 #include "shell/CommandLine.h"
@@ -23,7 +20,6 @@
 #include "shell/Commands.h"
 #include "shell/Frame.h"
 #include "shell/FrameTyping.h"
-#include "terminal/Terminal.h"
 
 // ---- Names ----
 
@@ -275,27 +271,6 @@ HWND CreateIpcWindow(App& app, HINSTANCE instance) {
     return window;
 }
 
-// ---- The update worker ----
-
-int UpdateDelaySeconds(int delay) { return std::clamp(delay, 1, 3600); }
-
-HWND CreateUpdateWorkerWindow() {
-    HINSTANCE module = GetModuleHandleW(nullptr);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = ext::UpdateWorkerProc;
-    wc.hInstance = module;
-    wc.lpszClassName = L"OrvaneUpdateWorker";
-    RegisterClassW(&wc);
-    HWND window =
-        CreateWindowExW(0, L"OrvaneUpdateWorker", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
-    if (window) {
-        UpdateWorkerWindow = window;
-        PostMessageW(window, WM_APP + 2, 0, 0);
-        SetTimer(window, 1, static_cast<UINT>(UpdateDelaySeconds(TheSettings.Delay)) * 1000u, nullptr);
-    }
-    return window;
-}
-
 // ---- Pre-translation ----
 
 namespace {
@@ -309,77 +284,6 @@ Frame* RootFrame(App& app, HWND window) {
     for (Frame* frame : app.frames)
         if (frame->hwnd == root) return frame;
     return nullptr;
-}
-
-// 1: used; 0: not for the terminal; the message goes on.
-bool TerminalKeys(MSG& msg) {
-    if (!IsKeyboardMessage(msg.message)) return false;
-    TerminalPanel* panel = nullptr;
-    for (TerminalPanel* p : TerminalPanels())
-        if (p && p->view.hwnd && p->view.hwnd == msg.hwnd) {
-            panel = p;
-            break;
-        }
-    if (!panel) return false;
-    switch (msg.message) {
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN: return panel->KeyDown(msg);
-        case WM_CHAR: {
-            const wchar_t unit = static_cast<wchar_t>(msg.wParam);
-            if (unit >= 0xD800 && unit <= 0xDBFF) {
-                panel->pendingSurrogate = unit;
-                return true;
-            }
-            if (unit < 0x20 || unit == 0x7F || panel->shell == TerminalPanel::ShellState::Ended) return true;
-            std::wstring text;
-            if (panel->pendingSurrogate && unit >= 0xDC00 && unit <= 0xDFFF) text += panel->pendingSurrogate;
-            text += unit;
-            panel->pendingSurrogate = 0;
-            panel->Send(ToUtf8(text));
-            return true;
-        }
-        case WM_KEYUP:
-        case WM_DEADCHAR: return true;
-        case WM_SYSKEYUP:
-            if (msg.wParam != VK_MENU) return true;
-            if (panel->altMark) {
-                panel->altMark = false;
-                return true;
-            }
-            return false;
-        default: return false;
-    }
-}
-
-bool UpdateBarKeys(App& app, MSG& msg) {
-    if (msg.message != WM_KEYDOWN) return false;
-    for (Frame* frame : app.frames) {
-        HWND bar = ext::UpdateBarOf(frame);
-        if (!bar || GetParent(msg.hwnd) != bar) continue;
-        HWND buttons[2] = {};
-        int count = 0;
-        for (HWND child = GetWindow(bar, GW_CHILD); child && count < 2; child = GetWindow(child, GW_HWNDNEXT)) {
-            wchar_t cls[16] = {};
-            GetClassNameW(child, cls, 16);
-            if (EqualsNoCase(cls, L"Button")) buttons[count++] = child;
-        }
-        if (msg.hwnd != buttons[0] && msg.hwnd != buttons[1]) continue;
-        switch (msg.wParam) {
-            case VK_TAB:
-                SendMessageW(bar, WM_CHANGEUISTATE, 0x10002, 0);
-                if (HWND other = msg.hwnd == buttons[0] ? buttons[1] : buttons[0]) SetFocus(other);
-                return true;
-            case VK_RETURN:
-                SendMessageW(bar, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(msg.hwnd)),
-                             reinterpret_cast<LPARAM>(msg.hwnd));
-                return true;
-            case VK_ESCAPE:
-                SetFocus(frame->panes[frame->activePane].view.hwnd);
-                return true;
-            default: return false;
-        }
-    }
-    return false;
 }
 
 bool GoToDefinitionKey(App& app, MSG& msg) {
@@ -435,7 +339,8 @@ bool LeftToEditField(MSG& msg) {
 }  // namespace
 
 bool PreTranslateMessage(App& app, MSG& msg) {
-    if (TerminalKeys(msg)) return true;
+    for (Feature* feature : Features().In(Hook::kKeys))
+        if (feature->PreTranslate(msg)) return true;
 
     if (IsKeyboardMessage(msg.message) || msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONUP ||
         msg.message == WM_MBUTTONUP) {
@@ -451,13 +356,9 @@ bool PreTranslateMessage(App& app, MSG& msg) {
     if (filter::PreTranslate(msg)) return true;
     if (LargeFile::PreTranslate(msg)) return true;
     if (ext::LspPreTranslate(msg)) return true;
-    if (ext::AiPreTranslate(msg)) return true;
-    if (UpdateBarKeys(app, msg)) return true;
     if (MarkdownKey(msg)) return true;
     if (GoToDefinitionKey(app, msg)) return true;
     if (ClipTabKey(msg)) return true;
-    for (Feature* feature : Features().In(Hook::kKeys))
-        if (feature->PreTranslate(msg)) return true;
 
     if (!IsKeyboardMessage(msg.message)) return false;
 
