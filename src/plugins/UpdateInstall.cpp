@@ -15,10 +15,10 @@
 #include "dialogs/Dialogs.h"
 #include "plugins/Manifest.h"
 #include "plugins/PluginPackage.h"
+#include "plugins/Plugins.h"
 #include "plugins/Workers.h"
 #include "shell/App.h"
 #include "shell/Host.h"
-#include "terminal/Terminal.h"
 
 namespace update {
 
@@ -549,6 +549,13 @@ void Install(WindowHost* window, const Manifest& manifest) {
             dropSetup();
             dialogs::ShowError(OwnerOf(window), notInstalled,
                                Tr(L"Another Orvane window is waiting for an answer. Answer it first."));
+            return;
+        }
+
+    // Saves to servers still running end first: a window closed under one would lose what it sends.
+    for (WindowHost* each : host::Windows())
+        if (host::Alive(each) && !plugins::RemoteSavesEnded(each)) {
+            dropSetup();
             return;
         }
 
