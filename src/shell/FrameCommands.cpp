@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "ai/Ai.h"
 #include "base/IniFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -31,8 +30,6 @@
 #include "markdown/MarkdownCommands.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
-#include "plugins/Plugins.h"
-#include "plugins/UpdateDialogs.h"
 #include "shell/ShortcutsDialog.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
@@ -42,7 +39,6 @@
 #include "shell/FrameCommands.h"
 #include "shell/SaveDialogs.h"
 #include "shell/Session.h"
-#include "terminal/Terminal.h"
 #include "text/Compare.h"
 #include "text/TextCommands.h"
 
@@ -112,10 +108,8 @@ std::wstring SortName(const Document* doc) {
 
 std::vector<CommandModule> DefaultCommandModules() {
     return {
-        {"terminal", ext::TerminalCommand},
         {"preview", PreviewStep},
         {"markdown", MarkdownCommand},
-        {"ai", ext::AiCommand},
     };
 }
 
@@ -307,14 +301,14 @@ void Frame::RunCommand(int id) {
         if (!notice.empty()) Notify(notice, 5000);
         return;
     }
-    for (const CommandModule& module : CommandModules())
-        if (module.run(this, id)) return;
     const FeatureRegistry& registry = Features();
     for (Feature* feature : registry.All()) {
         if (registry.BelowBoundary(feature->id)) break;
         if (WindowPart* part = Part(feature->id); part && part->Run(id)) return;
         if (!host::Alive(this)) return;
     }
+    for (const CommandModule& module : CommandModules())
+        if (module.run(this, id)) return;
 
     Pane& pane = panes[activePane];
     EditorView& v = pane.view;
@@ -386,10 +380,6 @@ void Frame::RunCommand(int id) {
             }
             n -= count;
         }
-        return;
-    }
-    if (InRange(id, kPluginFirst, kPluginLast)) {
-        RunPluginCommand(this, id - kPluginFirst);
         return;
     }
 
@@ -757,7 +747,6 @@ void Frame::RunOwnCommand(int id) {
         case cmd::ToolsPreferences: dialogs::Preferences(this); break;
         case cmd::ToolsStyles: ShowStyleConfigurator(this); break;
         case cmd::ToolsCommandPalette: ShowPalette(this, L""); break;
-        case cmd::PluginsManage: ext::ManagePlugins(this); break;
         case cmd::CompareWithOpenFile:
         case cmd::CompareWithSaved:
         case cmd::CompareNext:
@@ -785,7 +774,6 @@ void Frame::RunOwnCommand(int id) {
             if (const std::wstring problem = SaveSettingsProblem(); !problem.empty()) Notify(problem, 5000);
             ShellOpen(DataFolder(), false);
             break;
-        case cmd::HelpCheckForUpdates: ext::CheckForUpdates(this); break;
         case cmd::HelpAbout: dialogs::About(hwnd); break;
         default: break;
     }
@@ -939,7 +927,7 @@ void Frame::MergeAllWindows() {
             return;
         }
     for (Frame* f : others)
-        if (!ext::TerminalMayClose(f) || !f->AskParts([](WindowPart& part) { return part.MayClose(true); })) return;
+        if (!f->AskParts([](WindowPart& part) { return part.MayClose(true); })) return;
     for (Frame* f : others) {
         for (Document* doc : f->OpenDocs()) {
             ++doc->viewCount;
@@ -1007,9 +995,6 @@ bool Frame::IsEnabled(int id) {
     for (auto& part : parts_)
         if (part)
             if (auto r = part->Enabled(id)) return *r;
-    if (auto r = ext::TerminalCommandState(this, id)) return *r;
-    if (auto r = MarkdownCommandState(this, id)) return *r;
-    if (auto r = ext::AiCommandState(this, id)) return *r;
     const bool hasPath = d && !d->path.empty();
     const bool markdown = d && d->language && d->language->id == "markdown" && !d->largeFile;
     switch (id) {

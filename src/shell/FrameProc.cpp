@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "ai/Ai.h"
 #include "base/DarkMode.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -13,13 +12,11 @@
 #include "document/Document.h"
 #include "markdown/Preview.h"
 #include "panels/PanelHost.h"
-#include "plugins/UpdateBar.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 #include "shell/FrameLayout.h"
 #include "shell/SaveDialogs.h"
 #include "shell/Startup.h"
-#include "terminal/Terminal.h"
 #include "text/Compare.h"
 #include "text/TextCommands.h"
 
@@ -156,7 +153,6 @@ void Frame::OnClose() {
         return;
     }
     closing = true;
-    const bool agreed = ext::TerminalMayClose(this) &&
                         AskParts([](WindowPart& part) { return part.MayClose(false); }) &&
                         QueryClose(TheApp.closingAll);
     if (agreed) {
@@ -177,8 +173,6 @@ void Frame::OnDestroy() {
 
     PaletteFrameClosed(this);
     preview::FrameClosed(this);
-    ext::AiFrameClosed(this);
-    ext::UpdateBarFrameClosed(this);
     for (WindowPart* part : PartsIn(Hook::kClosing)) part->WindowClosing();
     if (TheApp.frames.size() <= 1)
         for (Feature* feature : Features().All()) feature->LastWindowClosed();
@@ -357,15 +351,6 @@ void Frame::FocusPane(int pane) {
 HWND Frame::FocusTarget() {
     for (WindowPart* part : PartsIn(Hook::kFocus))
         if (HWND target = part->FocusTarget()) return target;
-    if (TerminalPanel* terminal = ext::TerminalOf(this)) {
-        if (terminal->holdsFocus && terminal->view.hwnd && terminal->hwnd &&
-            (GetWindowLongPtrW(terminal->hwnd, GWL_STYLE) & WS_VISIBLE))
-            return terminal->view.hwnd;
-    }
-    if (AiState* ai = ext::AiStateOf(this)) {
-        HWND remembered = ai->review.remembered;
-        if (ai->review.pending && remembered && IsWindow(remembered) && IsWindowVisible(remembered)) return remembered;
-    }
     if (Preview* preview = preview::For(this, false)) {
         if (preview->hiddenPane == activePane && preview->paneWindow) return preview->paneWindow;
     }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "ai/Ai.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
@@ -148,17 +147,12 @@ bool Frame::CloseTab(int p, int i, bool ask) {
         if (answer == IDYES && !SaveDoc(d)) return !kept.Get();
         if (!(d = kept.Get())) return true;
     }
-    if (AiState* ai = ext::AiStateOf(this)) {
-        const int panesShowing = (TabIndexOf(0, d) >= 0 ? 1 : 0) + (TabIndexOf(1, d) >= 0 ? 1 : 0);
-        if (ai->job && (ai->job->command == 1326 || ai->job->command == 1327) && ai->job->doc == d &&
-            panesShowing == 1)
-            ext::AiCancel(this);
-        if (ai->review.pending && (ai->review.target == d || ai->review.proposed == d) && panesShowing == 1)
-            CloseComparison(this, 0);
-    }
     {
+        // A part may close tabs itself (a review's comparison): the document is found again for each.
         const bool lastTabHere = (TabIndexOf(0, d) >= 0 ? 1 : 0) + (TabIndexOf(1, d) >= 0 ? 1 : 0) == 1;
-        EachPart([d, lastTabHere](WindowPart& part) { part.DocumentClosed(d, lastTabHere); });
+        EachPart([&kept, lastTabHere](WindowPart& part) {
+            if (Document* still = kept.Get()) part.DocumentClosed(still, lastTabHere);
+        });
         if (!(d = kept.Get())) return true;
     }
     // The questions ran message loops of their own: find the tab again.
