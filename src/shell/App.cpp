@@ -23,7 +23,6 @@
 #include "document/Languages.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
-#include "markdown/Preview.h"
 #include "remote/Remote.h"
 #include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
@@ -397,7 +396,6 @@ void App::ApplySettings() {
             view.dpi = view.styledDpi = dpi;
             if (view.hwnd) view.ApplyTheme(CurrentTheme());
         }
-        if (Preview* preview = preview::For(frame, false)) preview->SettingsChanged();
         frame->EachPart([](WindowPart& part) { part.SettingsChanged(); });
     }
     if (ipcWindow) {

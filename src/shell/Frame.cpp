@@ -18,7 +18,6 @@
 #include "large/LargeBar.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
-#include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "plugins/UpdateBar.h"
 #include "search/Filter.h"
@@ -283,14 +282,6 @@ void Frame::ApplyTheme() {
             InvalidateRect(hex->hwnd, nullptr, TRUE);
         }
     }
-    if (Preview* preview = preview::For(this, false)) {
-        if (preview->paneWindow) InvalidateRect(preview->paneWindow, nullptr, TRUE);
-        if (preview->splitterWindow) InvalidateRect(preview->splitterWindow, nullptr, TRUE);
-        if (preview->shown && preview->placedMode != 0) {
-            preview->ApplyTheme();
-            preview->Render(true);
-        }
-    }
     for (int i = 0; i < 2; ++i) {
         if (LargeBar* bar = LargeBar::For(this, i, false)) {
             if (bar->hwnd) InvalidateRect(bar->hwnd, nullptr, TRUE);
@@ -375,7 +366,6 @@ void Frame::Layout() {
         ShowWindow(review.bar, SW_SHOWNA);
         area.top += bar.height;
     }
-    if (Preview* preview = preview::For(this, true)) preview->Place(area);
     for (WindowPart* part : PartsIn(Hook::kAbovePanes)) part->TakeRoom(Band::kAbovePanes, -1, area);
 
     const PaneSplit parts = SplitPaneArea(area, split, splitHorizontal, splitRatio, MulDiv(5, dpi, 96));
@@ -391,7 +381,6 @@ void Frame::Layout() {
     }
 
     HexView::Place(this);
-    preview::Layout(this);
     LargeFile::Layout(this);
 
     for (int i = 0; i < 2; ++i) {

@@ -34,8 +34,6 @@
 #include "large/HexView.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
-#include "markdown/MarkdownCommands.h"
-#include "markdown/Preview.h"
 #include "panels/ClipboardHistory.h"
 #include "panels/Clips.h"
 #include "panels/PanelHost.h"
@@ -72,11 +70,6 @@ bool HexStep(Frame* frame, int id) {
         if (hex && hex->hwnd && hex->hwnd == focus && IsWindowVisible(hex->hwnd)) return HexView::Command(frame, id);
     }
     return false;
-}
-
-bool PreviewStep(Frame* frame, int id) {
-    Preview* preview = preview::For(frame, false);
-    return preview && preview->Command(id);
 }
 
 bool LogsStep(Frame* frame, int id) {
@@ -148,12 +141,10 @@ std::vector<CommandModule> DefaultCommandModules() {
         {"terminal", ext::TerminalCommand},
         {"remote", ext::RemoteCommand},
         {"hex", HexStep},
-        {"preview", PreviewStep},
         {"large", LargeFile::Command},
         {"filter", filter::Command},
         {"logs", LogsStep},
         {"csv", csv::OnCommand},
-        {"markdown", MarkdownCommand},
         {"ai", ext::AiCommand},
         {"git", ext::GitCommand},
         {"lsp", ext::LspCommand},
@@ -623,9 +614,6 @@ void Frame::RunOwnCommand(int id) {
             // A copy: opening the files reorders the list.
             OpenPaths(std::vector<std::wstring>(TheSettings.RecentFiles), true);
             break;
-        case cmd::FileExportHtml:
-            if (Preview* preview = preview::For(this, true)) preview->ExportHtml();
-            break;
 
         // ---- Edit ----
         case cmd::EditUndo:
@@ -646,7 +634,7 @@ void Frame::RunOwnCommand(int id) {
             if (hasView) v.Call(TheSettings.CopyLineWhenNoSelection ? SCI_COPYALLOWLINE : SCI_COPY);
             break;
         case cmd::EditPaste:
-            if (hasView && !MarkdownPaste(this)) v.Call(SCI_PASTE);
+            if (hasView) v.Call(SCI_PASTE);
             break;
         case cmd::EditDelete:
             if (hasView) v.Call(SCI_CLEAR);
@@ -823,8 +811,6 @@ void Frame::RunOwnCommand(int id) {
             Layout();
             UpdateToolBar();
             break;
-        case cmd::ViewMarkdownPreview: preview::Toggle(this, 1); break;
-        case cmd::ViewMarkdownReadingView: preview::Toggle(this, 2); break;
 
         // ---- Line endings and languages ----
         case cmd::EolCrLf: SetDocEol(this, d, v, SC_EOL_CRLF); break;
@@ -1112,7 +1098,6 @@ bool Frame::IsChecked(int id) {
         const size_t index = static_cast<size_t>(id - kThemeFirst);
         return index < names.size() && EqualsNoCase(names[index], TheSettings.Theme);
     }
-    const bool markdown = d && d->language && d->language->id == "markdown" && !d->largeFile;
     switch (id) {
         case cmd::EditReadOnly: return d && d->readOnly;
         case cmd::ModeSimple: return mode == UiMode::Simple;
@@ -1131,8 +1116,6 @@ bool Frame::IsChecked(int id) {
         case cmd::EolCr: return d && d->eolMode == SC_EOL_CR;
         case cmd::LanguagePlainText: return d && d->language && d->language->lexer.empty();
         case cmd::MacroRecord: return MacroRecording;
-        case cmd::ViewMarkdownPreview: return markdown && preview::Mode(this) != 0;
-        case cmd::ViewMarkdownReadingView: return markdown && preview::Mode(this) == 2;
         default: break;
     }
     if (const int kind = PanelKindOfCommand(id); kind >= 0)
@@ -1155,12 +1138,10 @@ bool Frame::IsEnabled(int id) {
     if (auto r = filter::CommandEnabled(this, id)) return *r;
     if (auto r = logs::CommandEnabled(this, id)) return *r;
     if (auto r = csv::CommandEnabled(this, id)) return *r;
-    if (auto r = MarkdownCommandState(this, id)) return *r;
     if (auto r = ext::AiCommandState(this, id)) return *r;
     if (auto r = ext::GitCommandState(this, id)) return *r;
     if (auto r = ext::LspCommandState(this, id)) return *r;
     const bool hasPath = d && !d->path.empty();
-    const bool markdown = d && d->language && d->language->id == "markdown" && !d->largeFile;
     switch (id) {
         case cmd::FileReopenClosed: return !TheApp.ClosedFiles.empty();
         case cmd::FileReload:
@@ -1180,7 +1161,7 @@ bool Frame::IsEnabled(int id) {
         case cmd::FileOpenAllRecent: return !TheSettings.RecentFiles.empty();
         case cmd::EditUndo: return d && v.hwnd && v.Call(SCI_CANUNDO) != 0;
         case cmd::EditRedo: return d && v.hwnd && v.Call(SCI_CANREDO) != 0;
-        case cmd::EditPaste: return d && v.hwnd && (v.Call(SCI_CANPASTE) != 0 || MarkdownCanPaste(this));
+        case cmd::EditPaste: return d && v.hwnd && v.Call(SCI_CANPASTE) != 0;
         case cmd::ViewMoveToOther:
         case cmd::ViewCloneToOther: return d && mode != UiMode::Simple;
         case cmd::ViewSyncVertical:
@@ -1194,9 +1175,6 @@ bool Frame::IsEnabled(int id) {
         case cmd::ComparePrevious:
         case cmd::CompareClear: return ComparedDocs(this) != nullptr;
         case cmd::WindowMergeAll: return TheApp.frames.size() > 1;
-        case cmd::ViewMarkdownPreview:
-        case cmd::ViewMarkdownReadingView:
-        case cmd::FileExportHtml: return markdown;
         case cmd::FileEditWholeFile: return d && d->largeFile != nullptr;
         default: return true;
     }

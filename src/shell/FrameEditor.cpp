@@ -16,7 +16,6 @@
 #include "git/GitWorker.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
-#include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "remote/Remote.h"
 #include "scripting/Scripting.h"
@@ -89,8 +88,6 @@ void Frame::OnEditorNotify(int pane, SCNotification* n) {
             view.DefineDiagnosticMarks();
             UpdateStatus();
             if (pane == activePane) {
-                if (Preview* preview = preview::For(this, false); preview && preview->shown && preview->shown->Ready())
-                    preview->ApplyZoom();
                 ext::GitOnUpdateUI(this);
                 ext::LspCaretMoved(this);
                 EachPart([](WindowPart& part) { part.ViewsMoved(); });
@@ -159,7 +156,6 @@ void Frame::OnTextModified(int pane, const SCNotification& n) {
             panelHost->ForEachPanel([doc](Panel& panel) {
                 if (panel.hwnd && IsWindowVisible(panel.hwnd)) panel.DocumentModified(doc);
             });
-        preview::DocModified(this, doc);
         filter::OnModified(this, doc, n);
         if (doc->git && doc->git->headText) {
             view.CancelCallTip();

@@ -16,7 +16,6 @@
 #include "large/HexView.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
-#include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "plugins/UpdateBar.h"
 #include "remote/Remote.h"
@@ -41,12 +40,6 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE: OnCreate(); return 0;
         case WM_DESTROY: OnDestroy(); return 0;
-        case WM_MOVE:
-            if (Preview* preview = preview::For(this, false)) {
-                if (preview->shown) preview->shown->ParentMoved();
-                if (preview->incoming) preview->incoming->ParentMoved();
-            }
-            break;
         case WM_SIZE:
             if (wParam != SIZE_MINIMIZED) Layout();
             return 0;
@@ -199,7 +192,6 @@ void Frame::OnDestroy() {
     closing = true;
 
     PaletteFrameClosed(this);
-    preview::FrameClosed(this);
     LargeFile::FrameClosed(this);
     filter::CloseFrame(this);
     ext::AiFrameClosed(this);
@@ -380,7 +372,6 @@ void Frame::FocusPane(int pane) {
     UpdateStatus();
     UpdateToolBar();
     if (panelHost) panelHost->ActiveDocumentChanged(ActiveDoc());
-    preview::Refresh(this);
     ext::GitUpdate(this);
     ext::LspSync(this);
     Document* active = ActiveDoc();
@@ -405,8 +396,5 @@ HWND Frame::FocusTarget() {
         if (ai->review.pending && remembered && IsWindow(remembered) && IsWindowVisible(remembered)) return remembered;
     }
     if (HWND hex = HexView::WindowOf(this, activePane)) return hex;
-    if (Preview* preview = preview::For(this, false)) {
-        if (preview->hiddenPane == activePane && preview->paneWindow) return preview->paneWindow;
-    }
     return panes[activePane].view.hwnd;
 }

@@ -12,7 +12,6 @@
 #include "large/HexView.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
-#include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "remote/RemoteFile.h"
 #include "remote/Remote.h"
@@ -136,7 +135,6 @@ void Frame::ActivateTab(int p, int i, bool focus) {
     if (panelHost) panelHost->ActiveDocumentChanged(doc);
     if (TheSettings.DetectChanges && !doc->path.empty()) PostMessageW(hwnd, kMsgCheckDisk, 1, 0);
     HexView::Place(this);
-    preview::Refresh(this);
     ext::GitUpdate(this);
     ext::LspSync(this);
     LuaFire("switch", doc);
@@ -283,7 +281,6 @@ void Frame::RefreshDoc(Document* doc) {
         UpdateStatus();
         UpdateToolBar();
     }
-    if (Preview* preview = preview::For(this, false)) preview->Update();
     EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kRefreshed, doc); });
 }
 

@@ -11,8 +11,6 @@
 #include "document/Languages.h"
 #include "large/LargeFile.h"
 #include "lsp/Lsp.h"
-#include "markdown/MarkdownCommands.h"
-#include "markdown/Preview.h"
 #include "panels/ClipboardHistory.h"
 #include "plugins/UpdateBar.h"
 #include "plugins/Workers.h"
@@ -437,23 +435,11 @@ bool LeftToEditField(MSG& msg) {
 bool PreTranslateMessage(App& app, MSG& msg) {
     if (TerminalKeys(msg)) return true;
 
-    if (IsKeyboardMessage(msg.message) || msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONUP ||
-        msg.message == WM_MBUTTONUP) {
-        for (Frame* frame : std::vector<Frame*>(app.frames)) {
-            Preview* preview = preview::For(frame, false);
-            if (!preview) continue;
-            const int answer = preview->PreTranslate(msg);
-            if (answer == 1) return true;
-            if (answer != 0) return false;
-        }
-    }
-
     if (filter::PreTranslate(msg)) return true;
     if (LargeFile::PreTranslate(msg)) return true;
     if (ext::LspPreTranslate(msg)) return true;
     if (ext::AiPreTranslate(msg)) return true;
     if (UpdateBarKeys(app, msg)) return true;
-    if (MarkdownKey(msg)) return true;
     if (GoToDefinitionKey(app, msg)) return true;
     if (ClipTabKey(msg)) return true;
     for (Feature* feature : Features().In(Hook::kKeys))
