@@ -12,7 +12,6 @@
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Document.h"
-#include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
 #include "shell/DropTarget.h"
@@ -268,14 +267,6 @@ void Frame::ApplyTheme() {
         for (int region = 0; region < 3; ++region) panelHost->MeasureTabs(region);
         panelHost->ForEachPanel([](Panel& panel) { panel.ThemeChanged(); });
     }
-    if (Preview* preview = preview::For(this, false)) {
-        if (preview->paneWindow) InvalidateRect(preview->paneWindow, nullptr, TRUE);
-        if (preview->splitterWindow) InvalidateRect(preview->splitterWindow, nullptr, TRUE);
-        if (preview->shown && preview->placedMode != 0) {
-            preview->ApplyTheme();
-            preview->Render(true);
-        }
-    }
     EachPart([](WindowPart& part) { part.ThemeChanged(); });
     DrawMenuBar(hwnd);
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
@@ -326,7 +317,6 @@ void Frame::Layout() {
     else if (panelHost) panelHost->ShowRegions(false);
 
     for (WindowPart* part : PartsIn(Hook::kAbovePanes)) part->TakeRoom(Band::kAbovePanes, -1, area);
-    if (Preview* preview = preview::For(this, true)) preview->Place(area);
 
     const PaneSplit parts = SplitPaneArea(area, split, splitHorizontal, splitRatio, MulDiv(5, dpi, 96));
     if (split) {
@@ -340,7 +330,6 @@ void Frame::Layout() {
         ShowWindow(panes[1].view.hwnd, SW_HIDE);
     }
 
-    preview::Layout(this);
 
     EachPart([](WindowPart& part) { part.Placed(); });
 

@@ -27,8 +27,6 @@
 #include "document/Encoding.h"
 #include "document/Languages.h"
 #include "document/Styling.h"
-#include "markdown/MarkdownCommands.h"
-#include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "shell/ShortcutsDialog.h"
 #include "scripting/Scripting.h"
@@ -47,11 +45,6 @@ using namespace idrange;
 namespace {
 
 bool InRange(int id, int first, int last) { return id >= first && id <= last; }
-
-bool PreviewStep(Frame* frame, int id) {
-    Preview* preview = preview::For(frame, false);
-    return preview && preview->Command(id);
-}
 
 // Pauses the editing control's macro recording for the length of one recorded command.
 class RecordingPause {
@@ -108,8 +101,6 @@ std::wstring SortName(const Document* doc) {
 
 std::vector<CommandModule> DefaultCommandModules() {
     return {
-        {"preview", PreviewStep},
-        {"markdown", MarkdownCommand},
     };
 }
 
@@ -528,9 +519,6 @@ void Frame::RunOwnCommand(int id) {
             // A copy: opening the files reorders the list.
             OpenPaths(std::vector<std::wstring>(TheSettings.RecentFiles), true);
             break;
-        case cmd::FileExportHtml:
-            if (Preview* preview = preview::For(this, true)) preview->ExportHtml();
-            break;
 
         // ---- Edit ----
         case cmd::EditUndo:
@@ -551,7 +539,7 @@ void Frame::RunOwnCommand(int id) {
             if (hasView) v.Call(TheSettings.CopyLineWhenNoSelection ? SCI_COPYALLOWLINE : SCI_COPY);
             break;
         case cmd::EditPaste:
-            if (hasView && !MarkdownPaste(this)) v.Call(SCI_PASTE);
+            if (hasView) v.Call(SCI_PASTE);
             break;
         case cmd::EditDelete:
             if (hasView) v.Call(SCI_CLEAR);
@@ -704,8 +692,6 @@ void Frame::RunOwnCommand(int id) {
             Layout();
             UpdateToolBar();
             break;
-        case cmd::ViewMarkdownPreview: preview::Toggle(this, 1); break;
-        case cmd::ViewMarkdownReadingView: preview::Toggle(this, 2); break;
 
         // ---- Line endings and languages ----
         case cmd::EolCrLf: SetDocEol(this, d, v, SC_EOL_CRLF); break;
@@ -961,7 +947,6 @@ bool Frame::IsChecked(int id) {
         const size_t index = static_cast<size_t>(id - kThemeFirst);
         return index < names.size() && EqualsNoCase(names[index], TheSettings.Theme);
     }
-    const bool markdown = d && d->language && d->language->id == "markdown" && !d->largeFile;
     switch (id) {
         case cmd::EditReadOnly: return d && d->readOnly;
         case cmd::ModeSimple: return mode == UiMode::Simple;
@@ -978,8 +963,6 @@ bool Frame::IsChecked(int id) {
         case cmd::EolLf: return d && d->eolMode == SC_EOL_LF;
         case cmd::EolCr: return d && d->eolMode == SC_EOL_CR;
         case cmd::LanguagePlainText: return d && d->language && d->language->lexer.empty();
-        case cmd::ViewMarkdownPreview: return markdown && preview::Mode(this) != 0;
-        case cmd::ViewMarkdownReadingView: return markdown && preview::Mode(this) == 2;
         default: break;
     }
     if (const int kind = PanelKindOfCommand(id); kind >= 0)
@@ -996,7 +979,6 @@ bool Frame::IsEnabled(int id) {
         if (part)
             if (auto r = part->Enabled(id)) return *r;
     const bool hasPath = d && !d->path.empty();
-    const bool markdown = d && d->language && d->language->id == "markdown" && !d->largeFile;
     switch (id) {
         case cmd::FileReopenClosed: return !TheApp.ClosedFiles.empty();
         case cmd::FileReload:
@@ -1016,7 +998,7 @@ bool Frame::IsEnabled(int id) {
         case cmd::FileOpenAllRecent: return !TheSettings.RecentFiles.empty();
         case cmd::EditUndo: return d && v.hwnd && v.Call(SCI_CANUNDO) != 0;
         case cmd::EditRedo: return d && v.hwnd && v.Call(SCI_CANREDO) != 0;
-        case cmd::EditPaste: return d && v.hwnd && (v.Call(SCI_CANPASTE) != 0 || MarkdownCanPaste(this));
+        case cmd::EditPaste: return d && v.hwnd && v.Call(SCI_CANPASTE) != 0;
         case cmd::ViewMoveToOther:
         case cmd::ViewCloneToOther: return d && mode != UiMode::Simple;
         case cmd::ViewSyncVertical:
@@ -1026,9 +1008,6 @@ bool Frame::IsEnabled(int id) {
         case cmd::ComparePrevious:
         case cmd::CompareClear: return ComparedDocs(this) != nullptr;
         case cmd::WindowMergeAll: return TheApp.frames.size() > 1;
-        case cmd::ViewMarkdownPreview:
-        case cmd::ViewMarkdownReadingView:
-        case cmd::FileExportHtml: return markdown;
         default: return true;
     }
 }

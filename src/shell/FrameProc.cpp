@@ -10,7 +10,6 @@
 #include "base/Theme.h"
 #include "dialogs/Palette.h"
 #include "document/Document.h"
-#include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
@@ -29,12 +28,6 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE: OnCreate(); return 0;
         case WM_DESTROY: OnDestroy(); return 0;
-        case WM_MOVE:
-            if (Preview* preview = preview::For(this, false)) {
-                if (preview->shown) preview->shown->ParentMoved();
-                if (preview->incoming) preview->incoming->ParentMoved();
-            }
-            break;
         case WM_SIZE:
             if (wParam != SIZE_MINIMIZED) Layout();
             return 0;
@@ -172,7 +165,6 @@ void Frame::OnDestroy() {
     closing = true;
 
     PaletteFrameClosed(this);
-    preview::FrameClosed(this);
     for (WindowPart* part : PartsIn(Hook::kClosing)) part->WindowClosing();
     if (TheApp.frames.size() <= 1)
         for (Feature* feature : Features().All()) feature->LastWindowClosed();
@@ -343,7 +335,6 @@ void Frame::FocusPane(int pane) {
     UpdateStatus();
     UpdateToolBar();
     if (panelHost) panelHost->ActiveDocumentChanged(ActiveDoc());
-    preview::Refresh(this);
     Document* active = ActiveDoc();
     EachPart([active](WindowPart& part) { part.ActiveDocumentChanged(active); });
 }
@@ -351,8 +342,5 @@ void Frame::FocusPane(int pane) {
 HWND Frame::FocusTarget() {
     for (WindowPart* part : PartsIn(Hook::kFocus))
         if (HWND target = part->FocusTarget()) return target;
-    if (Preview* preview = preview::For(this, false)) {
-        if (preview->hiddenPane == activePane && preview->paneWindow) return preview->paneWindow;
-    }
     return panes[activePane].view.hwnd;
 }

@@ -7,7 +7,6 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
-#include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "remote/RemoteFile.h"
 #include "shell/App.h"
@@ -117,7 +116,6 @@ void Frame::ActivateTab(int p, int i, bool focus) {
     UpdateToolBar();
     if (panelHost) panelHost->ActiveDocumentChanged(doc);
     if (TheSettings.DetectChanges && !doc->path.empty()) PostMessageW(hwnd, kMsgCheckDisk, 1, 0);
-    preview::Refresh(this);
     EachPart([doc](WindowPart& part) { part.ActiveDocumentChanged(doc); });
 }
 
@@ -254,7 +252,6 @@ void Frame::RefreshDoc(Document* doc) {
         UpdateStatus();
         UpdateToolBar();
     }
-    if (Preview* preview = preview::For(this, false)) preview->Update();
     EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kRefreshed, doc); });
 }
 

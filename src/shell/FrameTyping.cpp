@@ -10,7 +10,6 @@
 #include "base/Settings.h"
 #include "document/Document.h"
 #include "document/Languages.h"
-#include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "scripting/Macros.h"
 #include "shell/App.h"
@@ -220,11 +219,4 @@ void Frame::OnViewUpdated(int pane, int updated) {
         });
 
     if (split && (updated & (SC_UPDATE_V_SCROLL | SC_UPDATE_H_SCROLL))) CompareViewScrolled(this, pane);
-
-    if (updated & SC_UPDATE_V_SCROLL) {
-        Preview* preview = preview::For(this, false);
-        if (preview && preview->shown && preview->shown->Ready() && preview->placedMode != 0 &&
-            preview->pane == pane && TheSettings.SyncScroll && !preview->answerShown && preview::Now() >= preview->muteUntil)
-            preview->SyncScroll();
-    }
 }

@@ -8,8 +8,6 @@
 #include "base/Text.h"
 #include "document/Document.h"
 #include "document/Languages.h"
-#include "markdown/MarkdownCommands.h"
-#include "markdown/Preview.h"
 #include "shell/App.h"
 #include "shell/CommandLine.h"
 #include "shell/CommandTable.h"
@@ -320,18 +318,6 @@ bool PreTranslateMessage(App& app, MSG& msg) {
     for (Feature* feature : Features().In(Hook::kKeys))
         if (feature->PreTranslate(msg)) return true;
 
-    if (IsKeyboardMessage(msg.message) || msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONUP ||
-        msg.message == WM_MBUTTONUP) {
-        for (Frame* frame : std::vector<Frame*>(app.frames)) {
-            Preview* preview = preview::For(frame, false);
-            if (!preview) continue;
-            const int answer = preview->PreTranslate(msg);
-            if (answer == 1) return true;
-            if (answer != 0) return false;
-        }
-    }
-
-    if (MarkdownKey(msg)) return true;
 
     if (!IsKeyboardMessage(msg.message)) return false;
 
