@@ -17,13 +17,7 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
-#include "dialogs/About.h"
 #include "dialogs/Dialogs.h"
-#include "dialogs/Palette.h"
-#include "dialogs/Preferences.h"
-#include "dialogs/Printing.h"
-#include "dialogs/StyleConfigurator.h"
-#include "dialogs/WindowsDialog.h"
 #include "document/Document.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
@@ -55,8 +49,6 @@
 #include "shell/SaveDialogs.h"
 #include "shell/Session.h"
 #include "terminal/Terminal.h"
-#include "text/Compare.h"
-#include "text/TextCommands.h"
 
 using namespace idrange;
 
@@ -483,7 +475,8 @@ void Frame::RunCommand(int id) {
                 if (each.view.hwnd) each.view.CheckSpelling(on);
             Notify(on ? Tr(L"Spell checking on.") : Tr(L"Spell checking off."), 5000);
         } else if (id == cmd::ViewSmartHighlight) {
-            if (v.hwnd) text::HighlightWord(v, on);
+            // The highlight follows the switch now, as after the view came to rest.
+            EachPart([](WindowPart& part) { part.ViewSettled(); });
         } else if (id == cmd::ViewMarkdownOpenWithPreview) {
             Notify(on ? Format(L"Markdown files open with the preview in {0} mode.", ModeName(mode))
                       : Format(L"Markdown files open without the preview in {0} mode.", ModeName(mode)),
@@ -503,9 +496,6 @@ void Frame::RunCommand(int id) {
         }
         return;
     }
-
-    // The text commands.
-    if (v.hwnd && text::Run(this, v, id)) return;
 
     RunOwnCommand(id);
 }
@@ -615,8 +605,6 @@ void Frame::RunOwnCommand(int id) {
             }
             break;
         }
-        case cmd::FilePrint: Print(this); break;
-        case cmd::FilePageSetup: PrintOptions(this); break;
         case cmd::FileExit: TheApp.CloseAll(); break;
         case cmd::FileClearRecent: TheSettings.RecentFiles.clear(); break;
         case cmd::FileOpenAllRecent:
@@ -698,14 +686,8 @@ void Frame::RunOwnCommand(int id) {
                 if (const auto text = CodePointText(*answer)) InsertText(v, *text);
             }
             break;
-        case cmd::EditColumnEditor:
-            if (hasView) text::ColumnEditor(this, v);
-            break;
         case cmd::EditReadOnly:
             if (d) SetDocReadOnly(d, !d->readOnly);
-            break;
-        case cmd::EditComplete:
-            if (hasView) text::ShowWordCompletion(v);
             break;
         case cmd::EditExpandSnippet:
             if (hasView && !ExpandClipAtCaret(this, v))
@@ -726,13 +708,11 @@ void Frame::RunOwnCommand(int id) {
         case cmd::SearchNextResult: StepFindResult(this, 0); break;
         case cmd::SearchPreviousResult: StepFindResult(this, 1); break;
         case cmd::SearchGoToOffset: GoToLineOrOffset(this, 1); break;
-        case cmd::SearchGoToSymbol: ShowPalette(this, L"@"); break;
 
         // ---- Mode and view ----
         case cmd::ModeSimple: SetMode(UiMode::Simple); break;
         case cmd::ModeAdvanced: SetMode(UiMode::Advanced); break;
         case cmd::ModeExpert: SetMode(UiMode::Expert); break;
-        case cmd::ModeSettings: dialogs::ModePreferences(this); break;
         case cmd::ViewFont: ChooseEditorFont(); break;
         case cmd::ViewZoomIn:
         case cmd::ViewZoomOut:
@@ -791,9 +771,6 @@ void Frame::RunOwnCommand(int id) {
                 if (hasView) v.Call(SCI_SETREADONLY, d->readOnly ? 1 : 0);
             }
             TheApp.RefreshDoc(d);
-            break;
-        case cmd::ViewSummary:
-            if (hasView) text::DocumentSummary(this, v);
             break;
         case cmd::ViewSplit:
             if (split) {
@@ -876,9 +853,6 @@ void Frame::RunOwnCommand(int id) {
         case cmd::ToolsRun: RunCommandDialog(this); break;
         case cmd::ToolsConfigure: ExternalToolsDialog(this); break;
         case cmd::ToolsStop: StopTool(); break;
-        case cmd::ToolsPreferences: dialogs::Preferences(this); break;
-        case cmd::ToolsStyles: ShowStyleConfigurator(this); break;
-        case cmd::ToolsCommandPalette: ShowPalette(this, L""); break;
         case cmd::MacroSave: SaveMacroDialog(this); break;
         case cmd::MacroRunMultiple: RunMacroMultipleDialog(this); break;
         case cmd::MacroManage: DeleteMacroDialog(this); break;
@@ -891,11 +865,6 @@ void Frame::RunOwnCommand(int id) {
         case cmd::MacroPlay:
             if (!MacroRecording) PlayMacro(this, RecordedMacro, 1, false);
             break;
-        case cmd::CompareWithOpenFile:
-        case cmd::CompareWithSaved:
-        case cmd::CompareNext:
-        case cmd::ComparePrevious:
-        case cmd::CompareClear: CompareCommand(this, id); break;
 
         // ---- Window and help ----
         case cmd::WindowNextTab:
@@ -906,7 +875,6 @@ void Frame::RunOwnCommand(int id) {
             ActivateTab(activePane, next, true);
             break;
         }
-        case cmd::WindowList: ShowWindowsDialog(this); break;
         case cmd::WindowSortByName:
         case cmd::WindowSortByPath: SortTabs(id == cmd::WindowSortByPath); break;
         case cmd::WindowMoveToNewWindow: MoveTabToNewWindow(); break;
@@ -919,7 +887,6 @@ void Frame::RunOwnCommand(int id) {
             ShellOpen(DataFolder(), false);
             break;
         case cmd::HelpCheckForUpdates: ext::CheckForUpdates(this); break;
-        case cmd::HelpAbout: dialogs::About(hwnd); break;
         default: break;
     }
 }
@@ -1174,8 +1141,7 @@ bool Frame::IsEnabled(int id) {
         case cmd::EditCopyDir:
         case cmd::EditInsertFileName:
         case cmd::EditInsertFilePath:
-        case cmd::ViewMonitor:
-        case cmd::CompareWithSaved: return hasPath;
+        case cmd::ViewMonitor: return hasPath;
         case cmd::FileClearRecent:
         case cmd::FileOpenAllRecent: return !TheSettings.RecentFiles.empty();
         case cmd::EditUndo: return d && v.hwnd && v.Call(SCI_CANUNDO) != 0;
@@ -1190,9 +1156,6 @@ bool Frame::IsEnabled(int id) {
         case cmd::MacroSave:
         case cmd::MacroRunMultiple: return !RecordedMacro.empty() && !MacroRecording;
         case cmd::ToolsStop: return CurrentToolRun != nullptr;
-        case cmd::CompareNext:
-        case cmd::ComparePrevious:
-        case cmd::CompareClear: return ComparedDocs(this) != nullptr;
         case cmd::WindowMergeAll: return TheApp.frames.size() > 1;
         case cmd::ViewMarkdownPreview:
         case cmd::ViewMarkdownReadingView:

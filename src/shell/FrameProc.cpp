@@ -9,7 +9,6 @@
 #include "base/DarkMode.h"
 #include "base/Text.h"
 #include "base/Theme.h"
-#include "dialogs/Palette.h"
 #include "document/Document.h"
 #include "git/Git.h"
 #include "languages/Logs.h"
@@ -29,8 +28,6 @@
 #include "shell/SaveDialogs.h"
 #include "shell/Startup.h"
 #include "terminal/Terminal.h"
-#include "text/Compare.h"
-#include "text/TextCommands.h"
 
 LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT darkResult = 0;
@@ -198,7 +195,6 @@ void Frame::OnDestroy() {
     KillTimer(hwnd, kTimerTick);
     closing = true;
 
-    PaletteFrameClosed(this);
     preview::FrameClosed(this);
     LargeFile::FrameClosed(this);
     filter::CloseFrame(this);
@@ -235,13 +231,6 @@ void Frame::OnDestroy() {
     }
     panelHost.reset();
     DropParts();
-
-    // ComparedDocs clears the marks of a side that is still open when the other has gone.
-    if (Comparison* comparison = ComparedDocs(this)) {
-        ClearCompareMarks(comparison->left);
-        ClearCompareMarks(comparison->right);
-    }
-    Comparisons().erase(this);
 
     auto& frames = TheApp.frames;
     frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
@@ -337,7 +326,6 @@ void Frame::OnTimer(UINT_PTR id) {
             EditorView& view = panes[activePane].view;
             if (!view.hwnd) break;
             const ModeLayout& layout = TheSettings.Layouts[mode];
-            text::HighlightWord(view, layout.SmartHighlight && mode != UiMode::Simple);
             if (layout.SpellCheck && mode != UiMode::Simple) view.CheckSpelling(true);
             EachPart([](WindowPart& part) { part.ViewSettled(); });
             break;

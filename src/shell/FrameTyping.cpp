@@ -17,8 +17,6 @@
 #include "scripting/Macros.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
-#include "text/Compare.h"
-#include "text/TextCommands.h"
 
 namespace {
 
@@ -188,9 +186,7 @@ void Frame::OnCharAdded(int pane, int ch, bool replayed) {
     }
 
     if (replayed) return;
-    if (!ext::LspCharAdded(this, &view, static_cast<unsigned>(ch)) && layout.AutoComplete && ch > 0 &&
-        IsWordChar(static_cast<unsigned>(ch)))
-        text::MaybeCompleteWord(view);
+    if (ext::LspCharAdded(this, &view, static_cast<unsigned>(ch))) return;
     // The first part that takes the character ends the round (a language server's completion before the
     // words of the document).
     for (size_t i = 0; i < parts_.size(); ++i)
@@ -234,8 +230,6 @@ void Frame::OnViewUpdated(int pane, int updated) {
         panelHost->ForEachPanel([](Panel& panel) {
             if (panel.hwnd && IsWindowVisible(panel.hwnd)) panel.ViewUpdated();
         });
-
-    if (split && (updated & (SC_UPDATE_V_SCROLL | SC_UPDATE_H_SCROLL))) CompareViewScrolled(this, pane);
 
     if (updated & SC_UPDATE_V_SCROLL) {
         Preview* preview = preview::For(this, false);

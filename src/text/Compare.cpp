@@ -223,6 +223,25 @@ Comparison* ComparedDocs(WindowHost* frame) {
     return nullptr;
 }
 
+void ComparedDocumentClosing(WindowHost* frame, const Document* doc) {
+    auto found = Comparisons().find(frame);
+    if (!doc || found == Comparisons().end()) return;
+    const Comparison& comparison = found->second;
+    if (doc != comparison.left && doc != comparison.right) return;
+    if (comparison.left != doc && IsOpen(comparison.left, comparison.leftId)) ClearCompareMarks(comparison.left);
+    if (comparison.right != doc && IsOpen(comparison.right, comparison.rightId)) ClearCompareMarks(comparison.right);
+    Comparisons().erase(found);
+}
+
+void ForgetComparison(WindowHost* frame) {
+    // ComparedDocs clears the marks of a side that is still open when the other has gone.
+    if (Comparison* comparison = ComparedDocs(frame)) {
+        ClearCompareMarks(comparison->left);
+        ClearCompareMarks(comparison->right);
+    }
+    Comparisons().erase(frame);
+}
+
 void GoToDifference(WindowHost* frame, bool backwards) {
     Comparison* comparison = ComparedDocs(frame);
     if (!comparison) return;

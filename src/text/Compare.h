@@ -92,6 +92,11 @@ void CompareViewScrolled(WindowHost* frame, int pane);
 // The window's comparison while both of its documents are open; a comparison whose document has
 // closed is dropped here (the other document's marks cleared) and null returned.
 Comparison* ComparedDocs(WindowHost* frame);
+// A tab of the document closes and with it the document: the window's comparison that shows it ends
+// now, the other side's marks cleared.
+void ComparedDocumentClosing(WindowHost* frame, const Document* doc);
+// The window goes: its comparison ends, the marks of documents still open elsewhere cleared.
+void ForgetComparison(WindowHost* frame);
 // F7 and Shift+F7: the next or previous difference, wrapping around, with a notice.
 void GoToDifference(WindowHost* frame, bool backwards);
 // Ends the window's comparison; how non-zero shows "Comparison closed.".
