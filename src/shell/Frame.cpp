@@ -259,7 +259,6 @@ void Frame::ApplyTheme() {
         pane.view.ApplyMarginSettings(layout);
         pane.tabBar.UpdateDpi();
     }
-    if (ComparedDocs(this)) PrepareCompareViews(this);
     toolBar.UpdateDpi();
     statusBar.UpdateDpi();
     if (panelHost) {

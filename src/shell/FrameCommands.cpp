@@ -16,13 +16,7 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
-#include "dialogs/About.h"
 #include "dialogs/Dialogs.h"
-#include "dialogs/Palette.h"
-#include "dialogs/Preferences.h"
-#include "dialogs/Printing.h"
-#include "dialogs/StyleConfigurator.h"
-#include "dialogs/WindowsDialog.h"
 #include "document/Document.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
@@ -37,8 +31,6 @@
 #include "shell/FrameCommands.h"
 #include "shell/SaveDialogs.h"
 #include "shell/Session.h"
-#include "text/Compare.h"
-#include "text/TextCommands.h"
 
 using namespace idrange;
 
@@ -379,7 +371,8 @@ void Frame::RunCommand(int id) {
         *field = !*field;
         const bool on = *field;
         if (id == cmd::ViewSmartHighlight) {
-            if (v.hwnd) text::HighlightWord(v, on);
+            // The highlight follows the switch now, as after the view came to rest.
+            EachPart([](WindowPart& part) { part.ViewSettled(); });
         } else if (id == cmd::ViewMarkdownOpenWithPreview) {
             Notify(on ? Format(L"Markdown files open with the preview in {0} mode.", ModeName(mode))
                       : Format(L"Markdown files open without the preview in {0} mode.", ModeName(mode)),
@@ -399,9 +392,6 @@ void Frame::RunCommand(int id) {
         }
         return;
     }
-
-    // The text commands.
-    if (v.hwnd && text::Run(this, v, id)) return;
 
     RunOwnCommand(id);
 }
@@ -511,8 +501,6 @@ void Frame::RunOwnCommand(int id) {
             }
             break;
         }
-        case cmd::FilePrint: Print(this); break;
-        case cmd::FilePageSetup: PrintOptions(this); break;
         case cmd::FileExit: TheApp.CloseAll(); break;
         case cmd::FileClearRecent: TheSettings.RecentFiles.clear(); break;
         case cmd::FileOpenAllRecent:
@@ -589,25 +577,17 @@ void Frame::RunOwnCommand(int id) {
                 if (const auto text = CodePointText(*answer)) InsertText(v, *text);
             }
             break;
-        case cmd::EditColumnEditor:
-            if (hasView) text::ColumnEditor(this, v);
-            break;
         case cmd::EditReadOnly:
             if (d) SetDocReadOnly(d, !d->readOnly);
-            break;
-        case cmd::EditComplete:
-            if (hasView) text::ShowWordCompletion(v);
             break;
         case cmd::EditOpenFileAtCursor: OpenFileAtCursor(); break;
 
         // ---- Search ----
-        case cmd::SearchGoToSymbol: ShowPalette(this, L"@"); break;
 
         // ---- Mode and view ----
         case cmd::ModeSimple: SetMode(UiMode::Simple); break;
         case cmd::ModeAdvanced: SetMode(UiMode::Advanced); break;
         case cmd::ModeExpert: SetMode(UiMode::Expert); break;
-        case cmd::ModeSettings: dialogs::ModePreferences(this); break;
         case cmd::ViewFont: ChooseEditorFont(); break;
         case cmd::ViewZoomIn:
         case cmd::ViewZoomOut:
@@ -660,9 +640,6 @@ void Frame::RunOwnCommand(int id) {
                 if (hasView) v.Call(SCI_SETREADONLY, d->readOnly ? 1 : 0);
             }
             TheApp.RefreshDoc(d);
-            break;
-        case cmd::ViewSummary:
-            if (hasView) text::DocumentSummary(this, v);
             break;
         case cmd::ViewSplit:
             if (split) {
@@ -730,14 +707,6 @@ void Frame::RunOwnCommand(int id) {
             break;
         }
         case cmd::ToolsShortcuts: ShowShortcutsDialog(this); break;
-        case cmd::ToolsPreferences: dialogs::Preferences(this); break;
-        case cmd::ToolsStyles: ShowStyleConfigurator(this); break;
-        case cmd::ToolsCommandPalette: ShowPalette(this, L""); break;
-        case cmd::CompareWithOpenFile:
-        case cmd::CompareWithSaved:
-        case cmd::CompareNext:
-        case cmd::ComparePrevious:
-        case cmd::CompareClear: CompareCommand(this, id); break;
 
         // ---- Window and help ----
         case cmd::WindowNextTab:
@@ -748,7 +717,6 @@ void Frame::RunOwnCommand(int id) {
             ActivateTab(activePane, next, true);
             break;
         }
-        case cmd::WindowList: ShowWindowsDialog(this); break;
         case cmd::WindowSortByName:
         case cmd::WindowSortByPath: SortTabs(id == cmd::WindowSortByPath); break;
         case cmd::WindowMoveToNewWindow: MoveTabToNewWindow(); break;
@@ -760,7 +728,6 @@ void Frame::RunOwnCommand(int id) {
             if (const std::wstring problem = SaveSettingsProblem(); !problem.empty()) Notify(problem, 5000);
             ShellOpen(DataFolder(), false);
             break;
-        case cmd::HelpAbout: dialogs::About(hwnd); break;
         default: break;
     }
 }
@@ -992,8 +959,7 @@ bool Frame::IsEnabled(int id) {
         case cmd::EditCopyDir:
         case cmd::EditInsertFileName:
         case cmd::EditInsertFilePath:
-        case cmd::ViewMonitor:
-        case cmd::CompareWithSaved: return hasPath;
+        case cmd::ViewMonitor: return hasPath;
         case cmd::FileClearRecent:
         case cmd::FileOpenAllRecent: return !TheSettings.RecentFiles.empty();
         case cmd::EditUndo: return d && v.hwnd && v.Call(SCI_CANUNDO) != 0;
@@ -1004,9 +970,6 @@ bool Frame::IsEnabled(int id) {
         case cmd::ViewSyncVertical:
         case cmd::ViewSyncHorizontal:
         case cmd::ViewFocusOther: return split;
-        case cmd::CompareNext:
-        case cmd::ComparePrevious:
-        case cmd::CompareClear: return ComparedDocs(this) != nullptr;
         case cmd::WindowMergeAll: return TheApp.frames.size() > 1;
         default: return true;
     }

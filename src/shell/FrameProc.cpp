@@ -8,7 +8,6 @@
 #include "base/DarkMode.h"
 #include "base/Text.h"
 #include "base/Theme.h"
-#include "dialogs/Palette.h"
 #include "document/Document.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
@@ -16,8 +15,6 @@
 #include "shell/FrameLayout.h"
 #include "shell/SaveDialogs.h"
 #include "shell/Startup.h"
-#include "text/Compare.h"
-#include "text/TextCommands.h"
 
 LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT darkResult = 0;
@@ -164,7 +161,6 @@ void Frame::OnDestroy() {
     KillTimer(hwnd, kTimerTick);
     closing = true;
 
-    PaletteFrameClosed(this);
     for (WindowPart* part : PartsIn(Hook::kClosing)) part->WindowClosing();
     if (TheApp.frames.size() <= 1)
         for (Feature* feature : Features().All()) feature->LastWindowClosed();
@@ -191,13 +187,6 @@ void Frame::OnDestroy() {
     }
     panelHost.reset();
     DropParts();
-
-    // ComparedDocs clears the marks of a side that is still open when the other has gone.
-    if (Comparison* comparison = ComparedDocs(this)) {
-        ClearCompareMarks(comparison->left);
-        ClearCompareMarks(comparison->right);
-    }
-    Comparisons().erase(this);
 
     auto& frames = TheApp.frames;
     frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
@@ -293,7 +282,6 @@ void Frame::OnTimer(UINT_PTR id) {
             EditorView& view = panes[activePane].view;
             if (!view.hwnd) break;
             const ModeLayout& layout = TheSettings.Layouts[mode];
-            text::HighlightWord(view, layout.SmartHighlight && mode != UiMode::Simple);
             EachPart([](WindowPart& part) { part.ViewSettled(); });
             break;
         }

@@ -197,7 +197,6 @@ bool Frame::CloseTab(int p, int i, bool ask) {
     --d->viewCount;
     if (panelHost) panelHost->DocumentClosed(d);
     TheApp.ReleaseDoc(d);
-    ComparedDocs(this);  // a comparison whose document has gone ends now, not at the next query
     UpdateTabBars();
     UpdateTitle();
     return true;
