@@ -10,14 +10,12 @@
 #include <cwctype>
 #include <utility>
 
+#include "ai/AiPeers.h"
 #include "base/Credentials.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
-#include "markdown/Preview.h"
-#include "shell/App.h"
-#include "shell/Frame.h"
-#include "text/Compare.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -29,39 +27,27 @@ std::atomic<uint64_t> g_nextJob{1};
 HWND g_worker = nullptr;
 
 // The state whose running job has the id.
-std::pair<Frame*, AiState*> StateOfJob(uint64_t id) {
-    for (auto& [frame, state] : AiStates())
-        if (state && state->job && state->job->id == id) return {frame, state.get()};
+std::pair<WindowHost*, AiState*> StateOfJob(uint64_t id) {
+    for (WindowHost* window : host::Windows())
+        if (AiState* state = ext::AiStateOf(window); state && state->job && state->job->id == id)
+            return {window, state};
     return {nullptr, nullptr};
 }
 
 LRESULT CALLBACK AiWorkerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kTextWaiting || message == kJobEnded) {
-        auto [frame, state] = StateOfJob(static_cast<uint64_t>(wParam));
+        auto [window, state] = StateOfJob(static_cast<uint64_t>(wParam));
         if (!state) return 0;
         if (message == kTextWaiting)
-            ShowProgress(frame, *state);
+            ShowProgress(window, *state);
         else
-            FinishJob(frame, *state);
+            FinishJob(window, *state);
         return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-bool IsOpen(const Document* doc, int id) { return doc && doc->StillOpen(id); }
-
 }  // namespace
-
-std::map<Frame*, std::unique_ptr<AiState>>& AiStates() {
-    static std::map<Frame*, std::unique_ptr<AiState>> states;
-    return states;
-}
-
-AiState& AiStateFor(Frame* frame) {
-    auto& slot = AiStates()[frame];
-    if (!slot) slot = std::make_unique<AiState>();
-    return *slot;
-}
 
 void SetAiKeyNameForTests(const wchar_t* name) { g_keyName = name ? name : L"claude-api-key"; }
 const wchar_t* AiKeyName() { return g_keyName; }
@@ -153,8 +139,8 @@ void Work(Job* job, HWND worker, claude::Request request) {
     PostMessageW(worker, kJobEnded, static_cast<WPARAM>(job->id), 0);
 }
 
-bool StartJob(Frame* frame, AiState& state, std::unique_ptr<Job> job, claude::Request request) {
-    (void)frame;
+bool StartJob(WindowHost* window, AiState& state, std::unique_ptr<Job> job, claude::Request request) {
+    (void)window;
     job->proposal = request.proposal;
     state.job = std::move(job);
     HWND worker = AiWorkerWindow();
@@ -168,10 +154,10 @@ bool StartJob(Frame* frame, AiState& state, std::unique_ptr<Job> job, claude::Re
     return true;
 }
 
-void StopJob(Frame* frame, AiState& state) {
+void StopJob(WindowHost* window, AiState& state) {
     if (!state.job) return;
     state.job->cancel.Abort();
-    if (frame) frame->Notify(Tr(L"Stopping..."), 5000);
+    if (window) window->Notify(Tr(L"Stopping..."), 5000);
 }
 
 std::string& StreamedText(AiState& state) { return state.answer.present ? state.answer.text : state.job->received; }
@@ -194,14 +180,15 @@ bool TakePending(AiState& state) {
     return true;
 }
 
-void ShowProgress(Frame* frame, AiState& state) {
+void ShowProgress(WindowHost* window, AiState& state) {
     Job* job = state.job.get();
     if (!job) return;
     TakePending(state);
     if (GetTickCount64() >= job->noticeHold)
-        frame->Notify(Format(L"{0} characters received. Esc stops", FormatNumber(static_cast<int64_t>(job->receivedChars))),
-                      600000);
-    if (state.answer.present) preview::AnswerStreamed(frame);
+        window->Notify(
+            Format(L"{0} characters received. Esc stops", FormatNumber(static_cast<int64_t>(job->receivedChars))),
+            600000);
+    if (state.answer.present) peers::AnswerStreamed(window);
 }
 
 // ---- Text routines ----
@@ -373,55 +360,19 @@ void ShowHiddenCharacters(HWND editor, bool show) {
 
 namespace ext {
 
-std::string_view AiAnswerMarkdown(Frame* frame) {
-    const AiState* state = AiStateOf(frame);
+std::string_view AiAnswerMarkdown(WindowHost* window) {
+    const AiState* state = AiStateOf(window);
     return state && state->answer.present ? std::string_view(state->answer.text) : std::string_view();
 }
 
-AiState* AiStateOf(Frame* frame) {
-    auto found = AiStates().find(frame);
-    return found == AiStates().end() ? nullptr : found->second.get();
-}
-
-bool AiReviewing(Frame* frame) {
-    const AiState* state = AiStateOf(frame);
+bool AiReviewing(WindowHost* window) {
+    const AiState* state = AiStateOf(window);
     return state && state->review.pending;
 }
 
-bool AiBusy(Frame* frame) {
-    const AiState* state = AiStateOf(frame);
+bool AiBusy(WindowHost* window) {
+    const AiState* state = AiStateOf(window);
     return state && state->job;
-}
-
-void AiCancel(Frame* frame) {
-    if (AiState* state = AiStateOf(frame); state && state->job) state->job->cancel.Abort();
-}
-
-void AiFrameClosed(Frame* frame) {
-    auto found = AiStates().find(frame);
-    if (found == AiStates().end()) return;
-    std::unique_ptr<AiState> state = std::move(found->second);
-    AiStates().erase(found);
-    if (!state) return;
-    if (state->job) {
-        state->job->cancel.Abort();
-        if (state->job->worker.joinable()) state->job->worker.join();
-    }
-    ReviewBar& review = state->review;
-    if (review.pending) {
-        review.pending = false;
-        if (IsOpen(review.target, review.targetId)) {
-            review.target->locked = false;
-            review.target->readOnly = false;
-            review.target->SetSciReadOnly(false);
-            TheApp.RefreshDoc(review.target);
-        }
-    }
-    if (review.bar) {
-        SetWindowLongPtrW(review.bar, GWLP_USERDATA, 0);
-        DestroyWindow(review.bar);
-        review.bar = nullptr;
-    }
 }
 
 }  // namespace ext

@@ -20,7 +20,7 @@
 
 class IniFile;
 
-class Frame;
+class WindowHost;
 class Document;
 
 // The last answer of Explain or Translate shown beside the editor.
@@ -102,7 +102,7 @@ struct ReviewBar {
     HWND nextButton = nullptr;    // id 104
     HWND remembered = nullptr;    // the bar button that had the focus last
 
-    static void Create(Frame* frame, ReviewBar& review);
+    static void Create(WindowHost* window, ReviewBar& review);
     static ReviewBarLayout Layout(const ReviewBar& review, int width);
     static void ApplyFonts(ReviewBar& review);
 };
@@ -114,20 +114,18 @@ struct AiState {
     ReviewBar review;
 };
 
-// The states of all windows, by window.
-std::map<Frame*, std::unique_ptr<AiState>>& AiStates();
-// The window's state, made when it has none.
-AiState& AiStateFor(Frame* frame);
+// The window's state, made when it has none (it lives in the assistant's part of the window).
+AiState& AiStateFor(WindowHost* window);
 
 // ---- Jobs ----
 // Makes the worker window when needed and starts the job's thread, which sends the request; the job
 // becomes the state's running job. False (nothing running) when the thread could not start.
-bool StartJob(Frame* frame, AiState& state, std::unique_ptr<Job> job, claude::Request request);
+bool StartJob(WindowHost* window, AiState& state, std::unique_ptr<Job> job, claude::Request request);
 // The next job id of the process.
 uint64_t NextJobId();
 void Work(Job* job, HWND worker, claude::Request request);
-void StopJob(Frame* frame, AiState& state);
-void ShowProgress(Frame* frame, AiState& state);
+void StopJob(WindowHost* window, AiState& state);
+void ShowProgress(WindowHost* window, AiState& state);
 // Where the running job's streamed text grows: the answer record while it is present, else the job.
 std::string& StreamedText(AiState& state);
 // Moves the text the worker handed over to StreamedText and counts it; false when there was none.
@@ -154,13 +152,13 @@ HWND AiWorkerWindow();
 void SetAiKeyNameForTests(const wchar_t* name);
 
 // ---- Outcomes and proposals ----
-void FinishJob(Frame* frame, AiState& state);
+void FinishJob(WindowHost* window, AiState& state);
 // The notice of an outcome that is not Done, for the command and model of the job.
 std::wstring OutcomeMessage(const claude::Outcome& outcome, int command, const std::string& model);
-void ShowOutcome(Frame* frame, const Job& job);
+void ShowOutcome(WindowHost* window, const Job& job);
 std::wstring UsageText(const claude::Outcome& outcome);
 void ParseProposal(std::string_view reply, std::string& text, std::wstring& summary);
-void ShowProposal(Frame* frame, AiState& state, const Job& job, Document* target, const std::string& proposed,
+void ShowProposal(WindowHost* window, AiState& state, const Job& job, Document* target, const std::string& proposed,
                   const std::wstring& summary);
 
 // ---- The review ----
@@ -172,10 +170,10 @@ struct Replacement {
     std::string text;   // what goes in its place
 };
 Replacement ChangedMiddle(std::string_view before, std::string_view after);
-void AcceptProposal(Frame* frame);
-void RejectProposal(Frame* frame);
+void AcceptProposal(WindowHost* window);
+void RejectProposal(WindowHost* window);
 // The window's review ends with its comparison: the target unlocked, the bar hidden.
-void EndAiReview(Frame* frame);
+void EndAiReview(WindowHost* window);
 
 // ---- Text routines ----
 bool EndsWithBreak(std::string_view text);
@@ -226,9 +224,9 @@ std::wstring AiRefusal(const AiFacts& facts, int id);
 bool OnlyBlank(std::string_view text);
 // Whether a text of this many bytes is asked about before it is sent.
 bool AskBeforeSending(size_t bytes);
-void StartAiCommand(Frame* frame, int id);
-bool AskRewrite(Frame* frame, std::wstring& instruction);
-bool AskTranslate(Frame* frame, std::wstring& language);
+void StartAiCommand(WindowHost* window, int id);
+bool AskRewrite(WindowHost* window, std::wstring& instruction);
+bool AskTranslate(WindowHost* window, std::wstring& language);
 // The rewrite instructions of the settings file, newest first, and one put first in them.
 std::vector<std::wstring> RewriteHistory(const IniFile& ini);
 void RememberRewrite(IniFile& ini, const std::wstring& instruction);
@@ -246,7 +244,7 @@ const wchar_t* AiKeyName();
 
 // ---- The answer and its report ----
 // Whether the answer may still replace the text it was made from.
-bool AnswerFits(Frame* frame, const AiAnswer& answer);
+bool AnswerFits(WindowHost* window, const AiAnswer& answer);
 // The translated text with the support address as {0}.
 std::wstring WithSupportAddress(const wchar_t* english);
 // The first line under the report's signature: program, version, where it came from, command and model.
@@ -260,15 +258,11 @@ std::wstring PercentEncode(std::string_view text, std::string_view extra);
 std::wstring PercentEncodeAt(std::string_view text, size_t& pos, std::string_view extra);
 
 namespace ext {
-bool AiCommand(Frame* frame, int id);
-std::optional<bool> AiCommandState(Frame* frame, int id);
-// Ends a destroyed window's AI state (stops and joins its request, ends its review, drops the bar).
-void AiFrameClosed(Frame* frame);
+bool AiCommand(WindowHost* window, int id);
+std::optional<bool> AiCommandState(WindowHost* window, int id);
 bool AiPreTranslate(const MSG& msg);
-bool AiReviewing(Frame* frame);
-AiState* AiStateOf(Frame* frame);
-// Cancels the window's running request.
-void AiCancel(Frame* frame);
+bool AiReviewing(WindowHost* window);
+AiState* AiStateOf(WindowHost* window);
 // The modal dialog that saves, replaces or removes the Claude API key in the credential store.
 void AiKeyDialog(HWND owner);
 
@@ -277,12 +271,12 @@ struct AiAnswerState {
     bool busy = false;
     std::wstring replaceLabel;  // "Replace Selection" or "Replace Document"; empty when it can't replace
 };
-bool AiBusy(Frame* frame);
-AiAnswerState AiAnswerInfo(Frame* frame);
+bool AiBusy(WindowHost* window);
+AiAnswerState AiAnswerInfo(WindowHost* window);
 // The answer's Markdown as it stands (the preview pane draws it from here, keeping no copy of its own).
-std::string_view AiAnswerMarkdown(Frame* frame);
+std::string_view AiAnswerMarkdown(WindowHost* window);
 // 1 stops the request, 2 copies the answer, 3 puts it in place, 4 stops and closes it, 5 reports it.
-void AiAnswerAction(Frame* frame, int action);
-void AiUseAnswer(Frame* frame, AiState* state);
-void AiReport(Frame* frame);
+void AiAnswerAction(WindowHost* window, int action);
+void AiUseAnswer(WindowHost* window, AiState* state);
+void AiReport(WindowHost* window);
 }  // namespace ext

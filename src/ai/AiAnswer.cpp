@@ -3,34 +3,34 @@
 #include <scintilla/Scintilla.h>
 
 #include "ai/Ai.h"
+#include "ai/AiPeers.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
-#include "markdown/Preview.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
-bool AnswerFits(Frame* frame, const AiAnswer& answer) {
+bool AnswerFits(WindowHost* window, const AiAnswer& answer) {
     if (!answer.present || !answer.complete || !answer.translation) return false;
     const Document* doc = answer.doc;
-    if (!doc || !doc->StillOpen(answer.docId) || !frame->HasDoc(doc)) return false;
+    if (!doc || !doc->StillOpen(answer.docId) || !window->HasDoc(doc)) return false;
     return doc->changeCount == answer.changeCount && !doc->readOnly;
 }
 
 namespace ext {
 
-void AiUseAnswer(Frame* frame, AiState* state) {
+void AiUseAnswer(WindowHost* window, AiState* state) {
     if (!state) return;
     const AiAnswer& answer = state->answer;
-    if (!AnswerFits(frame, answer)) {
-        frame->Notify(Tr(L"The answer can't replace the text now."), 5000);
-        preview::AnswerChanged(frame);
+    if (!AnswerFits(window, answer)) {
+        window->Notify(Tr(L"The answer can't replace the text now."), 5000);
+        peers::AnswerChanged(window);
         return;
     }
     Document* doc = answer.doc;
-    frame->ActivateDoc(doc);
-    EditorView& view = frame->panes[frame->activePane].view;
-    if (frame->ActiveDoc() != doc || view.doc != doc) return;
+    window->ActivateDoc(doc);
+    EditorView& view = window->ActiveView();
+    if (window->ActiveDoc() != doc || view.doc != doc) return;
     // The line ends of the control, which are those a typed Enter would give.
     const std::string replacement = ToEol(MatchFinalBreak(answer.text, answer.endedWithBreak),
                                           static_cast<int>(view.Call(SCI_GETEOLMODE)));
@@ -42,45 +42,45 @@ void AiUseAnswer(Frame* frame, AiState* state) {
     view.Call(SCI_SETSEL, static_cast<uptr_t>(start), start + static_cast<intptr_t>(replacement.size()));
     view.Call(SCI_SCROLLCARET);
     SetFocus(view.hwnd);
-    preview::AnswerChanged(frame);
+    peers::AnswerChanged(window);
 }
 
-AiAnswerState AiAnswerInfo(Frame* frame) {
+AiAnswerState AiAnswerInfo(WindowHost* window) {
     AiAnswerState info;
-    const AiState* state = AiStateOf(frame);
+    const AiState* state = AiStateOf(window);
     if (!state || !state->answer.present) return info;
     info.busy = state->job != nullptr;
-    if (AnswerFits(frame, state->answer))
+    if (AnswerFits(window, state->answer))
         info.replaceLabel = Tr(state->answer.hadSelection ? L"Replace Selection" : L"Replace Document");
     return info;
 }
 
-void AiAnswerAction(Frame* frame, int action) {
-    AiState* state = AiStateOf(frame);
+void AiAnswerAction(WindowHost* window, int action) {
+    AiState* state = AiStateOf(window);
     if (!state) {
         // The pane's own Close always closes the answer it shows.
-        if (action == 4) preview::CloseAnswer(frame);
+        if (action == 4) peers::CloseAnswer(window);
         return;
     }
     switch (action) {
-        case 1: StopJob(frame, *state); break;
+        case 1: StopJob(window, *state); break;
         case 2: {
             if (state->answer.text.empty()) break;
             const std::wstring text = ToWide(ToEol(state->answer.text, 0));
             // The notice says what happened: another program may be holding the clipboard open.
-            if (SetClipboardText(frame->hwnd, text))
-                frame->Notify(Tr(L"Copied the answer."), 5000);
+            if (SetClipboardText(window->Window(), text))
+                window->Notify(Tr(L"Copied the answer."), 5000);
             else
-                frame->Notify(Tr(L"Could not open the clipboard to copy the answer."), 5000);
+                window->Notify(Tr(L"Could not open the clipboard to copy the answer."), 5000);
             break;
         }
-        case 3: AiUseAnswer(frame, state); break;
+        case 3: AiUseAnswer(window, state); break;
         case 4:
-            StopJob(frame, *state);
+            StopJob(window, *state);
             state->answer.Clear();
-            preview::CloseAnswer(frame);
+            peers::CloseAnswer(window);
             break;
-        case 5: AiReport(frame); break;
+        case 5: AiReport(window); break;
         default: break;
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "ai/Ai.h"
+#include "ai/AiPeers.h"
 #include "base/Credentials.h"
 #include "base/IniFile.h"
 #include "base/Settings.h"
@@ -18,10 +19,9 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/Languages.h"
-#include "large/HexView.h"
 #include "markdown/Preview.h"
 #include "shell/CommandTable.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ bool IsProposalCommand(int id) { return id == cmd::AIRewrite || id == cmd::AIFix
 std::wstring RewriteKey(size_t n) { return L"Rewrite" + std::to_wstring(n); }
 
 // What the checks and the enabled states ask of the window and its active document.
-AiFacts FactsOf(Frame* frame, const AiState* state) {
+AiFacts FactsOf(WindowHost* window, const AiState* state) {
     AiFacts facts;
     facts.enabled = TheSettings.AiEnabled;
     if (state) {
@@ -59,11 +59,11 @@ AiFacts FactsOf(Frame* frame, const AiState* state) {
         facts.reviewing = state->review.pending;
         facts.hasAnswer = state->answer.present;
         facts.hasAnswerText = !state->answer.text.empty();
-        facts.answerFits = AnswerFits(frame, state->answer);
+        facts.answerFits = AnswerFits(window, state->answer);
     }
-    Document* doc = frame->ActiveDoc();
+    Document* doc = window->ActiveDoc();
     if (doc) {
-        const EditorView& view = frame->panes[frame->activePane].view;
+        const EditorView& view = window->ActiveView();
         facts.hasDoc = true;
         facts.largeFile = doc->largeFile != nullptr;
         facts.binary = doc->binary;
@@ -72,7 +72,7 @@ AiFacts FactsOf(Frame* frame, const AiState* state) {
         facts.viewReadOnly = view.ReadOnly();
         facts.selections = static_cast<int>(view.Call(SCI_GETSELECTIONS));
     }
-    facts.hexShown = HexView::Shown(frame);
+    facts.hexShown = peers::HexShown(window);
     return facts;
 }
 
@@ -203,21 +203,21 @@ void RememberRewrite(IniFile& ini, const std::wstring& instruction) {
     }
 }
 
-bool AskRewrite(Frame* frame, std::wstring& instruction) {
+bool AskRewrite(WindowHost* window, std::wstring& instruction) {
     const std::vector<std::wstring> history = RewriteHistory(SettingsFile);
     instruction = history.empty() ? std::wstring() : history.front();
     dialogs::Form form(Tr(L"Rewrite"), 520);
     form.AddText(Tr(L"How should it change?"));
     form.AddCombo(L"", history, &instruction);
     form.okCaption = Tr(L"Rewrite");
-    if (!form.Run(frame ? frame->hwnd : nullptr)) return false;
+    if (!form.Run(window ? window->Window() : nullptr)) return false;
     instruction = Trim(instruction);
     if (instruction.empty()) return false;
     RememberRewrite(SettingsFile, instruction);
     return true;
 }
 
-bool AskTranslate(Frame* frame, std::wstring& language) {
+bool AskTranslate(WindowHost* window, std::wstring& language) {
     static const wchar_t* const names[] = {L"English", L"Spanish", L"French",    L"German", L"Italian", L"Portuguese",
                                            L"Dutch",   L"Polish",  L"Russian",   L"Ukrainian", L"Turkish", L"Arabic",
                                            L"Hindi",   L"Chinese", L"Japanese",  L"Korean"};
@@ -227,25 +227,25 @@ bool AskTranslate(Frame* frame, std::wstring& language) {
     dialogs::Form form(Tr(L"Translate"), 420);
     form.AddCombo(Tr(L"Translate into"), choices, &language);
     form.okCaption = Tr(L"Translate");
-    if (!form.Run(frame ? frame->hwnd : nullptr)) return false;
+    if (!form.Run(window ? window->Window() : nullptr)) return false;
     language = Trim(language);
     if (language.empty()) return false;
     TheSettings.TranslateTo = language;
     return true;
 }
 
-void StartAiCommand(Frame* frame, int id) {
-    AiState& state = AiStateFor(frame);
-    Document* doc = frame->ActiveDoc();
+void StartAiCommand(WindowHost* window, int id) {
+    AiState& state = AiStateFor(window);
+    Document* doc = window->ActiveDoc();
     if (!doc) return;
-    const AiFacts facts = FactsOf(frame, &state);
+    const AiFacts facts = FactsOf(window, &state);
     if (const std::wstring refusal = AiRefusal(facts, id); !refusal.empty()) {
         if (facts.running && state.job) state.job->noticeHold = GetTickCount64() + 3000;
-        frame->Notify(refusal, 5000);
+        window->Notify(refusal, 5000);
         return;
     }
     const int docId = doc->id;
-    EditorView& view = frame->panes[frame->activePane].view;
+    EditorView& view = window->ActiveView();
     const bool hadSelection = !view.SelectionEmpty();
     const intptr_t start = hadSelection ? static_cast<intptr_t>(view.Call(SCI_GETSELECTIONSTART)) : 0;
     const intptr_t end = static_cast<intptr_t>(hadSelection ? view.Call(SCI_GETSELECTIONEND) : view.Call(SCI_GETLENGTH));
@@ -254,27 +254,27 @@ void StartAiCommand(Frame* frame, int id) {
     const int64_t changeCount = doc->changeCount;
     std::string text = CrLfToLf(view.TextRange(start, end));
     if (OnlyBlank(text)) {
-        frame->Notify(Tr(L"There is no text to send to Claude."), 5000);
+        window->Notify(Tr(L"There is no text to send to Claude."), 5000);
         return;
     }
     if (AskBeforeSending(text.size())) {
         const int choice = dialogs::Ask(
-            frame->hwnd, Format(L"Send {0} of text to Claude?", FormatSize(text.size())),
+            window->Window(), Format(L"Send {0} of text to Claude?", FormatSize(text.size())),
             Format(L"That is about {0} tokens, which your API account pays for.",
                    FormatNumber(static_cast<int64_t>(text.size() / 4))),
             {Tr(L"&Send")});
         if (choice != 0) return;
     }
     if (!HasCredential(AiKeyName())) {
-        ext::AiKeyDialog(frame->hwnd);
+        ext::AiKeyDialog(window->Window());
         if (!HasCredential(AiKeyName())) return;
     }
     std::wstring extra;
-    if (id == cmd::AIRewrite && !AskRewrite(frame, extra)) return;
-    if (id == cmd::AITranslate && !AskTranslate(frame, extra)) return;
+    if (id == cmd::AIRewrite && !AskRewrite(window, extra)) return;
+    if (id == cmd::AITranslate && !AskTranslate(window, extra)) return;
     if (!doc->StillOpen(docId)) return;
     // A window that closed during a question has dropped its state.
-    AiState* kept = ext::AiStateOf(frame);
+    AiState* kept = ext::AiStateOf(window);
     if (!kept || kept->job || kept->review.pending) return;
 
     auto job = std::make_unique<Job>();
@@ -306,55 +306,55 @@ void StartAiCommand(Frame* frame, int id) {
         record.hadSelection = hadSelection;
         record.endedWithBreak = !text.empty() && (text.back() == '\r' || text.back() == '\n');
     } else {
-        preview::CloseAnswer(frame);
+        peers::CloseAnswer(window);
     }
-    frame->Notify(Tr(L"Asking Claude... Esc stops"), 600000);
-    if (!StartJob(frame, *kept, std::move(job), std::move(request))) {
+    window->Notify(Tr(L"Asking Claude... Esc stops"), 600000);
+    if (!StartJob(window, *kept, std::move(job), std::move(request))) {
         kept->answer.Clear();
-        frame->Notify(Tr(L"Could not start the request."), 5000);
+        window->Notify(Tr(L"Could not start the request."), 5000);
         return;
     }
     if (answer)
-        if (Preview* pane = preview::For(frame, true))
+        if (Preview* pane = peers::PreviewOf(window, true))
             pane->ShowAnswer(Tr(id == cmd::AITranslate ? L"Translation" : L"Explanation"));
 }
 
 namespace ext {
 
-bool AiCommand(Frame* frame, int id) {
+bool AiCommand(WindowHost* window, int id) {
     if (id < cmd::AIExplain || id > cmd::AIKey) return false;
     if (id == cmd::AIKey) {
-        AiKeyDialog(frame->hwnd);
+        AiKeyDialog(window->Window());
         return true;
     }
     if (!TheSettings.AiEnabled) {
-        frame->Notify(Tr(L"The AI commands are turned off. Preferences > AI turns them on."), 5000);
+        window->Notify(Tr(L"The AI commands are turned off. Preferences > AI turns them on."), 5000);
         return true;
     }
     if (IsTextCommand(id)) {
-        StartAiCommand(frame, id);
+        StartAiCommand(window, id);
         return true;
     }
     switch (id) {
         case cmd::AIStop:
-            if (AiState* state = AiStateOf(frame)) StopJob(frame, *state);
+            if (AiState* state = AiStateOf(window)) StopJob(window, *state);
             break;
-        case cmd::AIAccept: AcceptProposal(frame); break;
-        case cmd::AIReject: RejectProposal(frame); break;
-        case cmd::AICopyAnswer: AiAnswerAction(frame, 2); break;
+        case cmd::AIAccept: AcceptProposal(window); break;
+        case cmd::AIReject: RejectProposal(window); break;
+        case cmd::AICopyAnswer: AiAnswerAction(window, 2); break;
         case cmd::AIReplaceWithAnswer:
-            if (AiState* state = AiStateOf(frame)) AiUseAnswer(frame, state);
+            if (AiState* state = AiStateOf(window)) AiUseAnswer(window, state);
             break;
-        case cmd::AICloseAnswer: AiAnswerAction(frame, 4); break;
-        case cmd::AIReportAnswer: AiReport(frame); break;
+        case cmd::AICloseAnswer: AiAnswerAction(window, 4); break;
+        case cmd::AIReportAnswer: AiReport(window); break;
         default: break;
     }
     return true;
 }
 
-std::optional<bool> AiCommandState(Frame* frame, int id) {
+std::optional<bool> AiCommandState(WindowHost* window, int id) {
     if (id < cmd::AIExplain || id > cmd::AIKey) return std::nullopt;
-    return AiCommandEnabled(FactsOf(frame, AiStateOf(frame)), id);
+    return AiCommandEnabled(FactsOf(window, AiStateOf(window)), id);
 }
 
 }  // namespace ext

@@ -3,16 +3,15 @@
 #include <scintilla/Scintilla.h>
 
 #include "ai/Ai.h"
+#include "ai/AiPeers.h"
 #include "base/Json.h"
 #include "base/Product.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "document/Document.h"
-#include "markdown/Preview.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
-#include "text/Compare.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -71,13 +70,14 @@ std::wstring OutcomeMessage(const claude::Outcome& outcome, int command, const s
     return with ? Format(L"Claude reported an error: {0}", detail) : Tr(L"Claude reported an error.");
 }
 
-void ShowOutcome(Frame* frame, const Job& job) {
+void ShowOutcome(WindowHost* window, const Job& job) {
     const std::wstring message = OutcomeMessage(job.outcome, job.command, job.model);
-    frame->Notify(message, 15000);
+    window->Notify(message, 15000);
     if (job.outcome.state == claude::State::Failed && job.outcome.kind == claude::ErrorKind::Authentication) {
-        const int choice = dialogs::Ask(frame->hwnd, message, Tr(L"The key may be mistyped, or it may have been revoked."),
+        const int choice = dialogs::Ask(window->Window(), message,
+                                        Tr(L"The key may be mistyped, or it may have been revoked."),
                                         {Tr(L"&Enter a Key...")});
-        if (choice == 0) ext::AiKeyDialog(frame->hwnd);
+        if (choice == 0) ext::AiKeyDialog(window->Window());
     }
 }
 
@@ -94,7 +94,7 @@ void ParseProposal(std::string_view reply, std::string& text, std::wstring& summ
     summary = Tr(L"Claude's reply wasn't in the expected form, so this is the whole reply as it came.");
 }
 
-void ShowProposal(Frame* frame, AiState& state, const Job& job, Document* target, const std::string& proposed,
+void ShowProposal(WindowHost* window, AiState& state, const Job& job, Document* target, const std::string& proposed,
                   const std::wstring& summary) {
     std::string full = target->Utf8Text();
     const size_t start = std::min(full.size(), static_cast<size_t>(std::max<intptr_t>(0, job.rangeStart)));
@@ -103,7 +103,7 @@ void ShowProposal(Frame* frame, AiState& state, const Job& job, Document* target
 
     std::unique_ptr<Document> made = Document::FromBytes(full, target->language);
     if (!made || !made->sciDoc) {
-        frame->Notify(Tr(L"There is not enough memory to show the result."), 5000);
+        window->Notify(Tr(L"There is not enough memory to show the result."), 5000);
         return;
     }
     made->encoding = target->encoding;
@@ -122,7 +122,7 @@ void ShowProposal(Frame* frame, AiState& state, const Job& job, Document* target
     review.command = job.command;
     review.model = job.model;
     review.proposedText = proposed;
-    review.hint = frame->splitHorizontal
+    review.hint = window->SplitHorizontal()
                       ? Tr(L"Above: your text, read-only until you accept or reject. Below: Claude's version, "
                            L"which you can edit.")
                       : Tr(L"Left: your text, read-only until you accept or reject. Right: Claude's version, "
@@ -137,27 +137,25 @@ void ShowProposal(Frame* frame, AiState& state, const Job& job, Document* target
     target->SetSciReadOnly(true);
     TheApp.RefreshDoc(target);
 
-    if (!review.bar) ReviewBar::Create(frame, review);
+    if (!review.bar) ReviewBar::Create(window, review);
     if (review.summaryLine) SetWindowTextW(review.summaryLine, review.summary.c_str());
     if (review.hintLine) SetWindowTextW(review.hintLine, review.hint.c_str());
 
     HWND active = GetActiveWindow();
-    const bool focus = !active || active == frame->hwnd;
+    const bool focus = !active || active == window->Window();
 
-    CloseComparison(frame, 0);
-    std::shared_ptr<Before> before = CaptureBefore(frame, target);
-    CompareProposal(frame, target, doc, doc, doc, focus);
-    if (auto found = Comparisons().find(frame); found != Comparisons().end()) found->second.before = std::move(before);
+    peers::CloseComparison(window, 0);
+    peers::CompareProposal(window, target, doc, focus);
     // Both sides of the review show what would otherwise hide, until the review ends (EndAiReview).
-    for (const Frame::Pane& pane : frame->panes) ShowHiddenCharacters(pane.view.hwnd, true);
+    for (int pane = 0; pane < 2; ++pane) ShowHiddenCharacters(window->View(pane).hwnd, true);
 
-    preview::Refresh(frame);
-    frame->Layout();
+    peers::RefreshPreview(window);
+    window->Layout();
     review.remembered = review.nextButton;
     if (focus && review.nextButton) SetFocus(review.nextButton);
 }
 
-void FinishJob(Frame* frame, AiState& state) {
+void FinishJob(WindowHost* window, AiState& state) {
     if (!state.job) return;
     if (state.job->worker.joinable()) state.job->worker.join();
     // Text whose message could not be posted is still waiting.
@@ -169,32 +167,32 @@ void FinishJob(Frame* frame, AiState& state) {
     if (!IsProposalCommand(job->command)) {
         if (state.answer.present) {
             state.answer.complete = done;
-            preview::AnswerStreamed(frame);
+            peers::AnswerStreamed(window);
             if (outcome.state == claude::State::Declined || (state.answer.text.empty() && !done)) {
                 state.answer.Clear();
-                preview::CloseAnswer(frame);
+                peers::CloseAnswer(window);
             } else {
-                preview::AnswerChanged(frame);
+                peers::AnswerChanged(window);
             }
         }
         if (done)
-            frame->Notify(UsageText(outcome), 10000);
+            window->Notify(UsageText(outcome), 10000);
         else
-            ShowOutcome(frame, *job);
+            ShowOutcome(window, *job);
         return;
     }
 
     if (!done) {
-        ShowOutcome(frame, *job);
+        ShowOutcome(window, *job);
         return;
     }
     Document* target = job->doc;
-    if (!IsOpen(target, job->docId) || !frame->HasDoc(target)) {
-        frame->Notify(Tr(L"The document was closed, so the result isn't used."), 10000);
+    if (!IsOpen(target, job->docId) || !window->HasDoc(target)) {
+        window->Notify(Tr(L"The document was closed, so the result isn't used."), 10000);
         return;
     }
     if (target->changeCount != job->changeCount || target->readOnly) {
-        frame->Notify(Tr(L"The document changed while Claude was working, so the result isn't used. Run the "
+        window->Notify(Tr(L"The document changed while Claude was working, so the result isn't used. Run the "
                          L"command again."),
                       15000);
         return;
@@ -203,9 +201,9 @@ void FinishJob(Frame* frame, AiState& state) {
     const std::string proposed = std::move(job->proposedText);
     const std::wstring summary = std::move(job->summary);
     if (proposed != job->sent) {
-        ShowProposal(frame, state, *job, target, proposed, summary);
-        frame->Notify(UsageText(outcome), 10000);
+        ShowProposal(window, state, *job, target, proposed, summary);
+        window->Notify(UsageText(outcome), 10000);
     } else {
-        frame->Notify(Format(L"Claude has no changes to make. {0}", UsageText(outcome)), 10000);
+        window->Notify(Format(L"Claude has no changes to make. {0}", UsageText(outcome)), 10000);
     }
 }

@@ -8,7 +8,7 @@
 #include "dialogs/Dialogs.h"
 #include "plugins/Signed.h"
 #include "shell/CommandTable.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -148,6 +148,6 @@ void ReportAnswer(HWND owner, const AiState* state) {
 
 namespace ext {
 
-void AiReport(Frame* frame) { ReportAnswer(frame->hwnd, AiStateOf(frame)); }
+void AiReport(WindowHost* window) { ReportAnswer(window->Window(), AiStateOf(window)); }
 
 }  // namespace ext

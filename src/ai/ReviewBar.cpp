@@ -8,6 +8,7 @@
 #include <map>
 
 #include "ai/Ai.h"
+#include "ai/AiPeers.h"
 #include "base/DarkMode.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -15,8 +16,7 @@
 #include "document/Document.h"
 #include "markdown/Preview.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
-#include "text/Compare.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ HBRUSH BrushFor(COLORREF colour) {
     return brush;
 }
 
-Frame* FrameOfBar(HWND bar) { return reinterpret_cast<Frame*>(GetWindowLongPtrW(bar, GWLP_USERDATA)); }
+WindowHost* WindowOfBar(HWND bar) { return reinterpret_cast<WindowHost*>(GetWindowLongPtrW(bar, GWLP_USERDATA)); }
 
 int BarDpi(HWND bar) {
     if (g_measureDpi) return g_measureDpi;
@@ -87,8 +87,8 @@ LRESULT CALLBACK ReviewBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPa
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(bar, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    Frame* frame = FrameOfBar(bar);
-    if (!frame) return DefWindowProcW(bar, message, wParam, lParam);
+    WindowHost* window = WindowOfBar(bar);
+    if (!window) return DefWindowProcW(bar, message, wParam, lParam);
     const Theme& theme = CurrentTheme();
     switch (message) {
         case WM_ERASEBKGND: {
@@ -110,9 +110,9 @@ LRESULT CALLBACK ReviewBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPa
         case WM_COMMAND:
             if (HIWORD(wParam) == 0) {
                 switch (LOWORD(wParam)) {
-                    case kAcceptId: AcceptProposal(frame); break;
-                    case kRejectId: RejectProposal(frame); break;
-                    case kNextId: GoToDifference(frame, false); break;
+                    case kAcceptId: AcceptProposal(window); break;
+                    case kRejectId: RejectProposal(window); break;
+                    case kNextId: peers::GoToDifference(window, false); break;
                 }
             }
             return 0;
@@ -126,22 +126,13 @@ LRESULT CALLBACK ReviewBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPa
         }
         case WM_DPICHANGED_BEFOREPARENT:
         case WM_DPICHANGED_AFTERPARENT:
-            if (AiState* state = ext::AiStateOf(frame)) ReviewBar::ApplyFonts(state->review);
+            if (AiState* state = ext::AiStateOf(window)) ReviewBar::ApplyFonts(state->review);
             return 0;
     }
     return DefWindowProcW(bar, message, wParam, lParam);
 }
 
 void ShowFocusRects(HWND bar) { SendMessageW(bar, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0); }
-
-// The frame whose window is the root of the message's window.
-Frame* FrameOfMessage(HWND window) {
-    if (!window) return nullptr;
-    HWND root = GetAncestor(window, GA_ROOT);
-    for (Frame* frame : TheApp.frames)
-        if (frame && frame->hwnd == root) return frame;
-    return nullptr;
-}
 
 bool Inside(HWND outer, HWND window) { return outer && window && (outer == window || IsChild(outer, window)); }
 
@@ -152,7 +143,7 @@ void SetReviewMeasureForTests(ReviewTextMeasure measure, int dpi) {
     g_measureDpi = measure ? dpi : 0;
 }
 
-void ReviewBar::Create(Frame* frame, ReviewBar& review) {
+void ReviewBar::Create(WindowHost* window, ReviewBar& review) {
     static bool registered = false;
     if (!registered) {
         WNDCLASSEXW wc{sizeof(wc)};
@@ -164,8 +155,8 @@ void ReviewBar::Create(Frame* frame, ReviewBar& review) {
     }
     HINSTANCE instance = GetModuleHandleW(nullptr);
     review.bar = CreateWindowExW(WS_EX_CONTROLPARENT, L"OrvaneReviewBar", Tr(L"Review changes"),
-                                 WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, frame->hwnd, nullptr,
-                                 instance, frame);
+                                 WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, window->Window(), nullptr,
+                                 instance, window);
     if (!review.bar) return;
     auto child = [&](const wchar_t* cls, const std::wstring& text, DWORD style, int id) {
         return CreateWindowExW(0, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, review.bar,
@@ -246,13 +237,13 @@ Replacement ChangedMiddle(std::string_view before, std::string_view after) {
     return Replacement{j, n - k - j, std::string(after.substr(j, p - k - j))};
 }
 
-void EndAiReview(Frame* frame) {
-    AiState* state = ext::AiStateOf(frame);
+void EndAiReview(WindowHost* window) {
+    AiState* state = ext::AiStateOf(window);
     if (!state || !state->review.pending) return;
     ReviewBar& review = state->review;
     review.pending = false;
     review.remembered = nullptr;
-    for (const Frame::Pane& pane : frame->panes) ShowHiddenCharacters(pane.view.hwnd, false);
+    for (int pane = 0; pane < 2; ++pane) ShowHiddenCharacters(window->View(pane).hwnd, false);
     if (IsOpen(review.target, review.targetId)) {
         review.target->locked = false;
         review.target->readOnly = false;
@@ -260,12 +251,12 @@ void EndAiReview(Frame* frame) {
         TheApp.RefreshDoc(review.target);
     }
     if (review.bar) ShowWindow(review.bar, SW_HIDE);
-    frame->Layout();
-    frame->UpdateToolBar();
+    window->Layout();
+    window->UpdateToolBar();
 }
 
-void AcceptProposal(Frame* frame) {
-    AiState* state = ext::AiStateOf(frame);
+void AcceptProposal(WindowHost* window) {
+    AiState* state = ext::AiStateOf(window);
     if (!state || !state->review.pending) return;
     ReviewBar& review = state->review;
     Document* target = review.target;
@@ -275,8 +266,8 @@ void AcceptProposal(Frame* frame) {
     if (proposedOpen) proposed = review.proposed->Utf8Text();
     // A review always ends here, also one whose comparison went some other way.
     auto endReview = [&] {
-        CloseComparison(frame, 0);
-        if (AiState* still = ext::AiStateOf(frame); still && still->review.pending) EndAiReview(frame);
+        peers::CloseComparison(window, 0);
+        if (AiState* still = ext::AiStateOf(window); still && still->review.pending) EndAiReview(window);
     };
     if (!proposedOpen || !IsOpen(target, targetId)) {
         endReview();
@@ -284,8 +275,8 @@ void AcceptProposal(Frame* frame) {
     }
     endReview();
     if (!IsOpen(target, targetId)) return;
-    frame->ActivateDoc(target);
-    EditorView& view = frame->panes[frame->activePane].view;
+    window->ActivateDoc(target);
+    EditorView& view = window->ActiveView();
     if (view.doc != target) {
         // The comparison took the proposed document with it: keep what the user accepted in a new one.
         Document* kept = TheApp.NewUntitled();
@@ -293,14 +284,14 @@ void AcceptProposal(Frame* frame) {
         kept->eolMode = target->eolMode;
         kept->encoding = target->encoding;
         kept->language = target->language;
-        frame->ShowDoc(kept, true, frame->activePane, true);
-        frame->Notify(Tr(L"The document isn't shown here, so the proposed text is in a new document."), 10000);
+        window->ShowDoc(kept, true, window->ActivePane(), true);
+        window->Notify(Tr(L"The document isn't shown here, so the proposed text is in a new document."), 10000);
         return;
     }
     const std::string current = target->Utf8Text();
     const Replacement change = ChangedMiddle(current, proposed);
     if (change.length == 0 && change.text.empty()) {
-        frame->Notify(Tr(L"The proposal is the same as the document, so nothing changed."), 5000);
+        window->Notify(Tr(L"The proposal is the same as the document, so nothing changed."), 5000);
         return;
     }
     view.Call(SCI_BEGINUNDOACTION);
@@ -311,39 +302,39 @@ void AcceptProposal(Frame* frame) {
     view.Call(SCI_SETSEL, static_cast<uptr_t>(caret), caret);
     view.Call(SCI_SCROLLCARET);
     if (view.hwnd) SetFocus(view.hwnd);
-    frame->Notify(Tr(L"The changes are in the document."), 5000);
+    window->Notify(Tr(L"The changes are in the document."), 5000);
 }
 
-void RejectProposal(Frame* frame) {
-    AiState* state = ext::AiStateOf(frame);
+void RejectProposal(WindowHost* window) {
+    AiState* state = ext::AiStateOf(window);
     if (!state || !state->review.pending) return;
-    CloseComparison(frame, 0);
-    if (state->review.pending) EndAiReview(frame);
-    frame->Notify(Tr(L"The changes were rejected."), 5000);
+    peers::CloseComparison(window, 0);
+    if (state->review.pending) EndAiReview(window);
+    window->Notify(Tr(L"The changes were rejected."), 5000);
 }
 
 namespace ext {
 
 bool AiPreTranslate(const MSG& msg) {
-    if (msg.message != WM_KEYDOWN || AiStates().empty()) return false;
-    Frame* frame = FrameOfMessage(msg.hwnd);
-    AiState* state = frame ? AiStateOf(frame) : nullptr;
+    if (msg.message != WM_KEYDOWN) return false;
+    WindowHost* window = host::Of(msg.hwnd);
+    AiState* state = window ? AiStateOf(window) : nullptr;
     if (!state) return false;
     if ((GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_MENU) & 0x8000)) return false;
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     const WPARAM key = msg.wParam;
-    HWND editors[2] = {frame->panes[0].view.hwnd, frame->panes[1].view.hwnd};
+    HWND editors[2] = {window->View(0).hwnd, window->View(1).hwnd};
 
     if (state->job && key == VK_ESCAPE && !shift) {
         for (int pane = 0; pane < 2; ++pane) {
             if (!editors[pane] || msg.hwnd != editors[pane]) continue;
-            const EditorView& view = frame->panes[pane].view;
+            const EditorView& view = window->View(pane);
             if (view.Call(SCI_AUTOCACTIVE) || view.Call(SCI_CALLTIPACTIVE)) return false;
-            StopJob(frame, *state);
+            StopJob(window, *state);
             return true;
         }
-        if (Preview* preview = preview::For(frame, false); preview && Inside(preview->paneWindow, msg.hwnd)) {
-            StopJob(frame, *state);
+        if (Preview* preview = peers::PreviewOf(window, false); preview && Inside(preview->paneWindow, msg.hwnd)) {
+            StopJob(window, *state);
             return true;
         }
         return false;
@@ -360,8 +351,8 @@ bool AiPreTranslate(const MSG& msg) {
         if (places[next]) SetFocus(places[next]);
         return true;
     }
-    if (key == VK_F7 && frame->mode == UiMode::Simple) {
-        CompareCommand(frame, shift ? 1285 : 1284);
+    if (key == VK_F7 && window->Mode() == UiMode::Simple) {
+        peers::CompareCommand(window, shift ? 1285 : 1284);
         return true;
     }
     HWND buttons[3] = {review.acceptButton, review.rejectButton, review.nextButton};

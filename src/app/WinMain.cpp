@@ -19,7 +19,6 @@
 #include "base/Translate.h"
 #include "document/Languages.h"
 #include "plugins/Plugins.h"
-#include "plugins/Workers.h"
 #include "scripting/LuaEvaluate.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
@@ -81,9 +80,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     Scintilla_RegisterClasses(instance);
     InitDarkMode();
     SetThemeName(TheSettings.Theme);
-    ApplyAppDarkMode(IsDarkTheme());
     RegisterFeatures(Features());
     StartFeatures();
+    // After the features started: the plug-ins' themes are known now.
+    ApplyAppDarkMode(IsDarkTheme());
     Languages::Load();
     LoadShortcuts();
     StartLoadingMacros();
@@ -107,9 +107,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         }
     }
 
-    HWND updateWorker = nullptr;
     if (run) {
-        updateWorker = CreateUpdateWorkerWindow();
+        BeforeMessageLoop();
         MSG msg{};
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
             if (!PreTranslateMessage(TheApp, msg)) {
@@ -120,10 +119,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         exitCode = static_cast<int>(static_cast<uint32_t>(msg.wParam));
     }
 
-    // Shutdown, in order: the background checks, a running tool, the server connections, the settings, the editing
-    // control, OLE and the instance mutex.
-    ext::StopUpdateWorker(updateWorker);
-    ext::StopPluginsWorker();
+    // Shutdown, in order: the features (the background checks, a running tool, the server connections), the
+    // settings, the editing control, OLE and the instance mutex.
     ShutDownFeatures();
     SaveShortcuts();
     SaveSettings();

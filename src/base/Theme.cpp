@@ -10,7 +10,6 @@
 #include "base/IniFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
-#include "plugins/Plugins.h"
 
 namespace {
 
@@ -330,6 +329,7 @@ struct ThemeState {
     std::wstring requested = L"System";
     int generation = 0;
     std::wstring userFolder;  // empty: the data folder's
+    ThemeFolders pluginFolders = nullptr;
 };
 
 ThemeState& State() {
@@ -531,6 +531,14 @@ std::wstring UserThemesFolder() {
 
 void SetUserThemesFolder(std::wstring folder) { State().userFolder = std::move(folder); }
 
+void SetPluginThemeFolders(ThemeFolders folders) {
+    ThemeState& s = State();
+    s.pluginFolders = folders;
+    if (s.list.empty()) return;
+    LoadThemes();
+    ResolveTheme();
+}
+
 std::wstring ThemeFilePath(std::wstring_view name) { return JoinPath(UserThemesFolder(), ThemeFileName(name)); }
 
 std::wstring ThemeSavePath(std::wstring_view name) {
@@ -579,7 +587,7 @@ void LoadThemes() {
         s.list.push_back(MakeBuiltInTheme(b));
     if (s.current >= s.list.size()) s.current = 0;
 
-    std::vector<std::wstring> folders = plugins::PluginFolders(L"themes");
+    std::vector<std::wstring> folders = s.pluginFolders ? s.pluginFolders() : std::vector<std::wstring>();
     folders.push_back(UserThemesFolder());
     for (const std::wstring& folder : folders) {
         WIN32_FIND_DATAW fd;

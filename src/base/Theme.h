@@ -108,6 +108,10 @@ const std::wstring& RequestedThemeName();
 // the data folder's).
 std::wstring UserThemesFolder();
 void SetUserThemesFolder(std::wstring folder);
+// The folders of the plug-ins' themes, read before the user's own; the plug-ins give theirs at start-up
+// (null: none). A list loaded before is loaded again, and the theme asked for found in it again.
+using ThemeFolders = std::vector<std::wstring> (*)();
+void SetPluginThemeFolders(ThemeFolders folders);
 
 // ---- Colours ----
 // "#RRGGBB" (white space around it allowed) to a colour; anything else gives the default.

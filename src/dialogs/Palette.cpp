@@ -16,7 +16,7 @@
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "shell/FrameCommands.h"
 
 namespace {
@@ -56,17 +56,17 @@ void SplitRecentPath(const std::wstring& path, std::wstring& name, std::wstring&
 
 // The symbols of the window's active document: the language server's, else the scanner's. A document
 // of kSymbolScanLimit bytes or more is not scanned, and its text is never copied.
-std::vector<Symbol> DocumentSymbols(Frame* frame) {
+std::vector<Symbol> DocumentSymbols(WindowHost* frame) {
     Document* doc = frame->ActiveDoc();
     if (!doc) return {};
     if (const std::vector<Symbol>* served = lsp::AskSymbols(doc)) return *served;
     if (doc->largeFile) return {};
-    const sptr_t length = frame->panes[frame->activePane].view.Call(SCI_GETLENGTH);
+    const sptr_t length = frame->ActiveView().Call(SCI_GETLENGTH);
     if (length >= kSymbolScanLimit) return {};
     return ScanSymbols(doc->Utf8Text(), doc->language);
 }
 
-void CollectCommands(Frame* frame, bool withText, std::vector<Palette::Item>& items) {
+void CollectCommands(WindowHost* frame, bool withText, std::vector<Palette::Item>& items) {
     std::vector<int32_t> ids;
     for (const std::wstring& name : SettingsFile.GetList(kRecentSection, kRecentPrefix)) {
         const Command* row = FindCommandByName(ToUtf8(name));
@@ -77,7 +77,7 @@ void CollectCommands(Frame* frame, bool withText, std::vector<Palette::Item>& it
 
     for (int32_t id : ids) {
         const Command* row = FindCommand(id);
-        if (!row || id == cmd::ToolsCommandPalette || !CommandAllowed(id, frame->mode) || !frame->IsEnabled(id))
+        if (!row || id == cmd::ToolsCommandPalette || !CommandAllowed(id, frame->Mode()) || !frame->IsEnabled(id))
             continue;
         Palette::Item item;
         item.kind = Palette::kCommand;
@@ -161,7 +161,7 @@ void Palette::Collect(const std::wstring& text) {
             item.label = Sprintf(Tr(L"Go to line %lld"), number);
             item.line = number - 1;
         }
-        const long long lines = frame->panes[frame->activePane].view.Call(SCI_GETLINECOUNT);
+        const long long lines = frame->ActiveView().Call(SCI_GETLINECOUNT);
         item.detail = Sprintf(Tr(L"of %lld"), lines);
         items.push_back(std::move(item));
     } else if (mode == L'@') {
@@ -174,14 +174,15 @@ void Palette::Collect(const std::wstring& text) {
             items.push_back(std::move(item));
         }
     } else if (mode == L'#') {
-        for (Frame* window : TheApp.frames) {
-            for (const Frame::Pane& pane : window->panes) {
-                for (const Frame::Tab& tab : pane.tabs) {
+        for (WindowHost* window : host::Windows()) {
+            for (int pane = 0; pane < 2; ++pane) {
+                for (int tab = 0; tab < window->TabCount(pane); ++tab) {
+                    Document* doc = window->TabDoc(pane, tab);
                     Item item;
                     item.kind = kTab;
-                    item.label = tab.doc->DisplayName() + (tab.doc->modified ? L" *" : L"");
-                    item.detail = tab.doc->path.empty() ? std::wstring() : ParentFolder(tab.doc->path);
-                    item.document = tab.doc;
+                    item.label = doc->DisplayName() + (doc->modified ? L" *" : L"");
+                    item.detail = doc->path.empty() ? std::wstring() : ParentFolder(doc->path);
+                    item.document = doc;
                     item.frame = window;
                     items.push_back(std::move(item));
                 }
@@ -202,10 +203,10 @@ std::wstring Palette::ItemText(const Item& item) {
 void Palette::Execute(int index) {
     if (index < 0 || static_cast<size_t>(index) >= visible.size()) return;
     const Item item = *visible[static_cast<size_t>(index)];
-    Frame* owner = frame;
+    WindowHost* owner = frame;
     Hide();
-    if (!owner || !TheApp.HasFrame(owner)) return;
-    SetForegroundWindow(owner->hwnd);
+    if (!owner || !host::Alive(owner)) return;
+    SetForegroundWindow(owner->Window());
     switch (item.kind) {
         case kLanguage: owner->RunCommand(idrange::kLanguageFirst + item.index); break;
         case kTheme: owner->RunCommand(idrange::kThemeFirst + item.index); break;
@@ -216,23 +217,23 @@ void Palette::Execute(int index) {
             break;
         case kLine:
         case kSymbol: {
-            EditorView& view = owner->panes[owner->activePane].view;
+            EditorView& view = owner->ActiveView();
             view.GoToLine(item.line);
             SetFocus(view.hwnd);
             break;
         }
         case kTab:
             // The window or the tab may have gone since the list was made.
-            if (item.frame && TheApp.HasFrame(item.frame) && item.frame->HasDoc(item.document)) {
+            if (item.frame && host::Alive(item.frame) && item.frame->HasDoc(item.document)) {
                 item.frame->ActivateDoc(item.document);
-                SetForegroundWindow(item.frame->hwnd);
+                SetForegroundWindow(item.frame->Window());
             }
             break;
         default: break;
     }
 }
 
-void Palette::FrameClosed(Frame* closed) {
+void Palette::FrameClosed(WindowHost* closed) {
     const bool listed = std::any_of(items.begin(), items.end(), [&](const Item& i) { return i.frame == closed; });
     if (closed != frame && !listed) return;
     if (closed == frame) {
@@ -244,4 +245,4 @@ void Palette::FrameClosed(Frame* closed) {
     if (list && IsWindow(list)) SendMessageW(list, LB_RESETCONTENT, 0, 0);
 }
 
-void PaletteFrameClosed(Frame* frame) { Palette::Instance().FrameClosed(frame); }
+void PaletteFrameClosed(WindowHost* frame) { Palette::Instance().FrameClosed(frame); }

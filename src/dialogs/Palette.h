@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-class Frame;
+class WindowHost;
 class Document;
 struct Command;
 
 // Shows the palette over the window with the text typed in: "@" starts it in symbol mode, an empty
 // text in command mode.
-void ShowPalette(Frame* frame, const std::wstring& initialText);
+void ShowPalette(WindowHost* frame, const std::wstring& initialText);
 
 // Tells the palette that a window is going away: it forgets the window as its owner and every item
 // that points at it.
-void PaletteFrameClosed(Frame* frame);
+void PaletteFrameClosed(WindowHost* frame);
 
 // The category word shown before a command: the translated word of its group ("File", "Encode" for
 // Code ...), or the group itself when it has no word.
@@ -46,7 +46,7 @@ public:
         int32_t commandId = 0;
         int64_t line = 0;     // 0-based, Line and Symbol items
         Document* document = nullptr;  // Tab items
-        Frame* frame = nullptr;        // Tab items: the window holding the tab
+        WindowHost* frame = nullptr;        // Tab items: the window holding the tab
         int32_t index = 0;    // language, theme or recent-file index
         int32_t score = 0;
         bool checked = false;
@@ -85,15 +85,15 @@ public:
     void SetDpi(int newDpi);
     void Layout();
     void DrawItem(const DRAWITEMSTRUCT& d);
-    void FrameClosed(Frame* closed);
-    void Show(Frame* owner, const std::wstring& text);
+    void FrameClosed(WindowHost* closed);
+    void Show(WindowHost* owner, const std::wstring& text);
     void Hide();
 
     HWND window = nullptr;
     HWND edit = nullptr;
     HWND list = nullptr;
     HFONT font = nullptr;
-    Frame* frame = nullptr;
+    WindowHost* frame = nullptr;
     int dpi = 96;
     int width = 0;
     std::vector<Item> items;

@@ -13,7 +13,7 @@
 #include "dialogs/Palette.h"
 #include "panels/Access.h"
 #include "shell/BarDrawing.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -101,9 +101,9 @@ LRESULT CALLBACK PaletteEditProc(HWND window, UINT message, WPARAM wParam, LPARA
         switch (wParam) {
             case VK_RETURN: p.Execute(current); return 0;
             case VK_ESCAPE: {
-                Frame* owner = p.frame;
+                WindowHost* owner = p.frame;
                 p.Hide();
-                if (owner && owner->hwnd) SetForegroundWindow(owner->hwnd);
+                if (owner && owner->Window()) SetForegroundWindow(owner->Window());
                 return 0;
             }
             case VK_PRIOR:
@@ -182,7 +182,7 @@ void Palette::Create() {
         return RegisterClassExW(&wc) != 0;
     }();
     if (!registered) return;
-    HWND owner = frame ? frame->hwnd : nullptr;
+    HWND owner = frame ? frame->Window() : nullptr;
     window = CreateWindowExW(WS_EX_TOOLWINDOW, kClassName, Tr(L"Command Palette"), WS_POPUP | WS_BORDER, 0, 0,
                              10, 10, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!window) return;
@@ -224,23 +224,23 @@ void Palette::Hide() {
     if (window) ShowWindow(window, SW_HIDE);
 }
 
-void Palette::Show(Frame* owner, const std::wstring& text) {
-    if (!owner || !owner->hwnd) return;
+void Palette::Show(WindowHost* owner, const std::wstring& text) {
+    if (!owner || !owner->Window()) return;
     frame = owner;
     if (window && !IsWindow(window)) window = edit = list = nullptr;
     if (!window) Create();
     if (!window) return;
-    SetDpi(DpiOf(owner->hwnd));
+    SetDpi(DpiOf(owner->Window()));
     SetExplorerTheme(list, CurrentTheme().dark);
-    SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner->hwnd));
+    SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner->Window()));
 
     RECT client;
-    GetClientRect(owner->hwnd, &client);
+    GetClientRect(owner->Window(), &client);
     // A window narrower than the margins still gets an edit box of some width.
     width = std::max(std::min(static_cast<int>(client.right - client.left) - Scale(kWidthLoss), Scale(kMaxWidth)),
                      2 * Scale(kEditLeft) + 2 + Scale(kRowHeight));
     POINT origin{client.left, client.top};
-    ClientToScreen(owner->hwnd, &origin);
+    ClientToScreen(owner->Window(), &origin);
     const int x = origin.x + (static_cast<int>(client.right - client.left) - width) / 2;
     SetWindowPos(window, nullptr, x, origin.y + Scale(kTop), width, Scale(kFirstHeight), SWP_NOZORDER | SWP_NOACTIVATE);
 
@@ -255,7 +255,7 @@ void Palette::Show(Frame* owner, const std::wstring& text) {
     SendMessageW(edit, EM_SETSEL, length, static_cast<LPARAM>(length));
 }
 
-void ShowPalette(Frame* frame, const std::wstring& initialText) { Palette::Instance().Show(frame, initialText); }
+void ShowPalette(WindowHost* frame, const std::wstring& initialText) { Palette::Instance().Show(frame, initialText); }
 
 void Palette::DrawItem(const DRAWITEMSTRUCT& d) {
     if (d.itemID == static_cast<UINT>(-1) || d.itemID >= visible.size()) return;

@@ -14,7 +14,7 @@
 #include "plugins/Update.h"
 #include "remote/Remote.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace dialogs {
 
@@ -73,11 +73,11 @@ bool UpdateBoxStart(int installKind, int automatic) {
 
 // ---- Preferences ----
 
-PreferencesEnv SystemPreferencesEnv(const Frame* frame) {
+PreferencesEnv SystemPreferencesEnv(const WindowHost* frame) {
     PreferencesEnv env;
     env.packaged = !PackageFamilyName().empty();
     env.installKind = update::InstallKind();
-    env.expert = frame && frame->mode == UiMode::Expert;
+    env.expert = frame && frame->Mode() == UiMode::Expert;
     env.themeNames = ThemeNames();
     env.languages = AvailableLanguages();
     env.shells = ext::TerminalShellChoices();
@@ -384,8 +384,8 @@ void ApplyPreferences(PreferencesState& s, Settings& live, const PreferencesServ
     if (languageChanged && services.languageNotice) services.languageNotice();
 }
 
-PreferencesServices SystemPreferencesServices(Frame* frame) {
-    HWND owner = frame ? frame->hwnd : nullptr;
+PreferencesServices SystemPreferencesServices(WindowHost* frame) {
+    HWND owner = frame ? frame->Window() : nullptr;
     PreferencesServices services;
     services.applyTheme = [] { TheApp.ApplyTheme(); };
     services.applySettings = [] { TheApp.ApplySettings(); };
@@ -395,7 +395,7 @@ PreferencesServices SystemPreferencesServices(Frame* frame) {
     services.trimTerminals = TrimTerminalHistories;
     services.save = [] { return SaveSettingsProblem(); };
     services.saveFailed = [frame](const std::wstring& problem) {
-        if (frame && TheApp.HasFrame(frame)) frame->Notify(problem, kNoticeMs);
+        if (frame && host::Alive(frame)) frame->Notify(problem, kNoticeMs);
     };
     services.languageNotice = [owner] {
         ShowInfo(owner, Tr(L"Orvane will use the new language the next time it starts."), {});
@@ -412,8 +412,8 @@ void RunPreferences(HWND owner, PreferencesEnv env, const PreferencesServices& s
     if (ok) ApplyPreferences(state, TheSettings, services);
 }
 
-void Preferences(Frame* frame) {
-    RunPreferences(frame ? frame->hwnd : nullptr, SystemPreferencesEnv(frame), SystemPreferencesServices(frame));
+void Preferences(WindowHost* frame) {
+    RunPreferences(frame ? frame->Window() : nullptr, SystemPreferencesEnv(frame), SystemPreferencesServices(frame));
 }
 
 // ---- Mode Preferences ----
@@ -448,14 +448,14 @@ void ApplyModePreferences(const ModePreferencesState& s, Settings& live) {
     live.StartupMode = Clamp(s.startMode, 0, 3) - 1;
 }
 
-void ModePreferences(Frame* frame) {
+void ModePreferences(WindowHost* frame) {
     ModePreferencesState state = OpenModePreferences(TheSettings);
     Form form(Tr(L"Mode Preferences"), kModePreferencesWidth);
     BuildModePreferencesForm(form, state);
-    if (!form.Run(frame ? frame->hwnd : nullptr)) return;
+    if (!form.Run(frame ? frame->Window() : nullptr)) return;
     ApplyModePreferences(state, TheSettings);
     const std::wstring problem = SaveSettingsProblem();
-    if (!problem.empty() && frame && TheApp.HasFrame(frame)) frame->Notify(problem, kNoticeMs);
+    if (!problem.empty() && frame && host::Alive(frame)) frame->Notify(problem, kNoticeMs);
 }
 
 }  // namespace dialogs

@@ -15,14 +15,14 @@
 #include "base/Translate.h"
 #include "terminal/Terminal.h"
 
-class Frame;
+class WindowHost;
 
 namespace dialogs {
 
 class Form;
 
-void Preferences(Frame* frame);
-void ModePreferences(Frame* frame);
+void Preferences(WindowHost* frame);
+void ModePreferences(WindowHost* frame);
 
 // ---- Preferences ----
 
@@ -36,7 +36,7 @@ struct PreferencesEnv {
     std::vector<ext::ShellChoice> shells;   // Automatic first
     std::vector<int> encodings;             // the EncodingList indexes offered for new documents
 };
-PreferencesEnv SystemPreferencesEnv(const Frame* frame);
+PreferencesEnv SystemPreferencesEnv(const WindowHost* frame);
 
 // The mapped start values of the choices.
 // The first theme name equal to the setting ignoring case, else 0.
@@ -90,7 +90,7 @@ struct PreferencesServices {
     std::function<void(const std::wstring& problem)> saveFailed;  // tells the window
     std::function<void()> languageNotice;  // the restart notice over the window
 };
-PreferencesServices SystemPreferencesServices(Frame* frame);
+PreferencesServices SystemPreferencesServices(WindowHost* frame);
 
 // OK: maps the changed choices back into the copy, writes the settings the user changed into the
 // live ones and tells the program in order (theme, settings, Git, language servers, terminals, save,

@@ -16,9 +16,9 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/Styling.h"
-#include "large/HexView.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/CommandTable.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ int MarginFromDialog(int value, bool metric) {
     return static_cast<int>(std::lround(value / 2.54));
 }
 
-void PrintOptions(Frame* frame) {
+void PrintOptions(WindowHost* frame) {
     if (!frame) return;
     const bool metric = MetricMeasure();
     PrinterSetup& printer = ThePrinterSetup();
@@ -108,7 +108,7 @@ void PrintOptions(Frame* frame) {
 
     PAGESETUPDLGW setup{};
     setup.lStructSize = sizeof(setup);
-    setup.hwndOwner = frame->hwnd;
+    setup.hwndOwner = frame->Window();
     setup.Flags = PSD_MARGINS | (metric ? PSD_INHUNDREDTHSOFMILLIMETERS : PSD_INTHOUSANDTHSOFINCHES);
     setup.hDevMode = printer.devMode;
     setup.hDevNames = printer.devNames;
@@ -133,7 +133,7 @@ void PrintOptions(Frame* frame) {
     form.AddCheck(Tr(L"Print line numbers"), &s.LineNumbers);
     form.AddChoice(Tr(L"Colours"), {Tr(L"Automatic"), Tr(L"As on screen"), Tr(L"Black on white"), Tr(L"Colour on white")},
                    &s.ColorMode);
-    form.Run(frame->hwnd);
+    form.Run(frame->Window());
 }
 
 // ---- The view while it prints ----
@@ -385,14 +385,14 @@ std::wstring PrintDocument(EditorView& view, const Document& doc, HDC dc, const 
                    printer.sent);
 }
 
-void Print(Frame* frame) {
+void Print(WindowHost* frame) {
     if (!frame) return;
-    const int paneIndex = frame->activePane;
-    EditorView& view = frame->panes[paneIndex].view;
+    const int paneIndex = frame->ActivePane();
+    EditorView& view = frame->View(paneIndex);
     Document* doc = view.doc;
     if (!doc) return;
     const KeptDoc kept(doc);
-    if (HexView* hex = HexView::For(frame, paneIndex, false); hex && hex->hwnd && IsWindowVisible(hex->hwnd)) {
+    if (frame->IsChecked(cmd::ViewHex)) {
         frame->Notify(Tr(L"Printing isn't available in the hex view."), 5000);
         return;
     }
@@ -401,7 +401,7 @@ void Print(Frame* frame) {
     PRINTPAGERANGE ranges[32]{};
     PRINTDLGEXW dialog{};
     dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = frame->hwnd;
+    dialog.hwndOwner = frame->Window();
     dialog.hDevMode = printer.devMode;
     dialog.hDevNames = printer.devNames;
     dialog.Flags = PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE | (view.SelectionEmpty() ? PD_NOSELECTION : 0);
@@ -426,9 +426,9 @@ void Print(Frame* frame) {
     if (!dialog.hDC) return;
     // The dialog ran a message loop of its own: the window must still be there and its pane must still
     // show the document, found again by its id.
-    if (!TheApp.HasFrame(frame) || kept.Get() != doc || view.doc != doc) {
+    if (!host::Alive(frame) || kept.Get() != doc || view.doc != doc) {
         DeleteDC(dialog.hDC);
-        if (TheApp.HasFrame(frame)) frame->Notify(Tr(L"Nothing was printed: the document was closed or replaced while the print dialog was open."),
+        if (host::Alive(frame)) frame->Notify(Tr(L"Nothing was printed: the document was closed or replaced while the print dialog was open."),
                           5000);
         return;
     }

@@ -12,7 +12,7 @@
 
 class Document;
 class EditorView;
-class Frame;
+class WindowHost;
 
 // The choice "Colours" of Print Options, stored as "Print"/"ColorMode".
 enum class PrintColorMode : int { Automatic = 0, AsOnScreen = 1, BlackOnWhite = 2, ColourOnWhite = 3 };
@@ -40,7 +40,7 @@ int MarginForDialog(int thousandthsOfInch, bool metric);
 int MarginFromDialog(int value, bool metric);
 
 // File > Page Setup...: the page setup dialog (printer, paper, margins), then the Print Options form.
-void PrintOptions(Frame* frame);
+void PrintOptions(WindowHost* frame);
 
 // ---- Printing ----
 
@@ -112,7 +112,7 @@ struct PagePrinter {
 std::wstring PrintDocument(EditorView& view, const Document& doc, HDC dc, const PrintChoice& choice);
 
 // File > Print...: the print dialog, then PrintDocument on the active pane's document.
-void Print(Frame* frame);
+void Print(WindowHost* frame);
 
 // The print calls and device capabilities the page loop uses. Tests put their own in, to run the loop
 // on a memory DC and to make any call fail; a null member keeps the system's call. `pagePrinted`, when

@@ -16,7 +16,7 @@
 #include "document/Styling.h"
 #include "panels/Access.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "shell/ShortcutsDialog.h"
 
 namespace styles {
@@ -505,7 +505,7 @@ void StyleConfigurator::Create(HWND dialog) {
     access::SetAccessibleName(styleList, Tr(L"Styles"));
     Refresh(dialog);
     const SIZE client = Layout(dialog);
-    PlaceDialog(dialog, owner ? owner->hwnd : nullptr, client.cx, client.cy, static_cast<UINT>(dpi));
+    PlaceDialog(dialog, owner ? owner->Window() : nullptr, client.cx, client.cy, static_cast<UINT>(dpi));
     SetFocus(styleList);
 }
 
@@ -546,12 +546,12 @@ INT_PTR CALLBACK StyleConfigurator::DialogProc(HWND dialog, UINT message, WPARAM
     }
 }
 
-void ShowStyleConfigurator(Frame* frame) {
+void ShowStyleConfigurator(WindowHost* frame) {
     StyleConfigurator state;
     state.owner = frame;
     const std::vector<WORD> dialogTemplate =
         dialogs::MakeTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
     DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(dialogTemplate.data()),
-                            frame ? frame->hwnd : nullptr, StyleConfigurator::DialogProc,
+                            frame ? frame->Window() : nullptr, StyleConfigurator::DialogProc,
                             reinterpret_cast<LPARAM>(&state));
 }

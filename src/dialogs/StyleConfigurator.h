@@ -9,10 +9,10 @@
 
 #include "base/Theme.h"
 
-class Frame;
+class WindowHost;
 
 // Runs the dialog modally over the window (centred on the work area without one).
-void ShowStyleConfigurator(Frame* frame);
+void ShowStyleConfigurator(WindowHost* frame);
 
 namespace styles {
 
@@ -45,7 +45,7 @@ void SetColourChooserForTests(bool (*choose)(HWND owner, COLORREF& colour));
 // The dialog's state, owned by ShowStyleConfigurator for the life of the dialog and reached from the
 // dialog procedure through the dialog's user data.
 struct StyleConfigurator {
-    Frame* owner = nullptr;
+    WindowHost* owner = nullptr;
     HFONT font = nullptr;  // of the dialog's controls, owned
     HWND styleList = nullptr;
     HWND themeCombo = nullptr;

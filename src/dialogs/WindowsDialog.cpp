@@ -14,7 +14,7 @@
 #include "dialogs/DialogTemplate.h"
 #include "document/Document.h"
 #include "panels/Access.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void WindowsDialog::Init(HWND dialog) {
     const SIZE client = Layout(dialog);
     const SIZE outer = dialogs::WindowSizeForClient(dialog, client);
     RECT owner{};
-    if (!frame || !GetWindowRect(frame->hwnd, &owner)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &owner, 0);
+    if (!frame || !GetWindowRect(frame->Window(), &owner)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &owner, 0);
     const int x = owner.left + (owner.right - owner.left - outer.cx) / 2;
     const int y = owner.top + MulDiv(80, static_cast<int>(dpi), 96);
     SetWindowPos(dialog, nullptr, x, y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -141,7 +141,7 @@ void WindowsDialog::Fill(HWND dialog, bool reload) {
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
     Document* active = nullptr;
-    if (Frame::Tab* tab = frame->panes[frame->activePane].CurrentTab()) active = tab->doc;
+    active = frame->TabDoc(frame->ActivePane(), frame->ActiveTab(frame->ActivePane()));
     for (size_t i = 0; i < documents.size(); ++i) {
         Document* doc = documents[i].Get();
         std::wstring texts[3] = {NameText(doc), FolderText(doc), StateText(doc)};
@@ -266,13 +266,13 @@ INT_PTR CALLBACK WindowsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     return FALSE;
 }
 
-INT_PTR ShowWindowsDialog(Frame* frame) {
+INT_PTR ShowWindowsDialog(WindowHost* frame) {
     if (!frame) return 0;
     WindowsDialog context;
     context.frame = frame;
     const std::vector<WORD> dialogTemplate =
         dialogs::MakeTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
     DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(dialogTemplate.data()),
-                            frame->hwnd, WindowsDialogProc, reinterpret_cast<LPARAM>(&context));
+                            frame->Window(), WindowsDialogProc, reinterpret_cast<LPARAM>(&context));
     return 0;
 }

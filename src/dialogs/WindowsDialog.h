@@ -9,7 +9,7 @@
 #include "shell/App.h"
 
 class Document;
-class Frame;
+class WindowHost;
 
 // Control ids of the dialog; the Close button is IDCANCEL.
 namespace windows_ids {
@@ -21,7 +21,7 @@ constexpr int kCloseTabs = 4003;
 
 // The context of one run of the dialog, kept in the dialog's DWLP_USER slot.
 struct WindowsDialog {
-    Frame* frame = nullptr;
+    WindowHost* frame = nullptr;
     // In list order. The dialog runs a message loop, and each of its questions another, in which a
     // document may be closed: each is found again by its id before it is used.
     std::vector<KeptDoc> documents;
@@ -55,4 +55,4 @@ private:
 INT_PTR CALLBACK WindowsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Shows the dialog for the window's documents; returns when it closes (always 0).
-INT_PTR ShowWindowsDialog(Frame* frame);
+INT_PTR ShowWindowsDialog(WindowHost* frame);

@@ -15,7 +15,7 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "markdown/MarkdownCommands.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace mdedit {
 namespace {
@@ -308,39 +308,40 @@ std::string LinkUrl(const std::wstring& documentFolder, const std::wstring& file
 
 using namespace mdedit;
 
-bool MarkdownCanPaste(Frame* frame) {
-    if (!frame) return false;
-    Document* doc = frame->ActiveDoc();
-    const EditorView& view = frame->panes[frame->activePane].view;
+bool MarkdownCanPaste(WindowHost* window) {
+    if (!window) return false;
+    Document* doc = window->ActiveDoc();
+    const EditorView& view = window->ActiveView();
     if (!IsMarkdownDocument(doc) || !view.hwnd || view.ReadOnly() || view.Call(SCI_GETSELECTIONS) > 1) return false;
     const bool text = IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
     const bool image = IsClipboardFormatAvailable(PngClipboardFormat()) || IsClipboardFormatAvailable(CF_DIBV5) ||
                        IsClipboardFormatAvailable(CF_DIB) || IsClipboardFormatAvailable(CF_BITMAP);
-    if (text || !image) return !ClipboardImageFiles(frame->hwnd).empty();
+    if (text || !image) return !ClipboardImageFiles(window->Window()).empty();
     return true;
 }
 
-bool MarkdownPaste(Frame* frame) {
-    if (!MarkdownCanPaste(frame)) return false;
-    Document* doc = frame->ActiveDoc();
-    const EditorView& view = frame->panes[frame->activePane].view;
+bool MarkdownPaste(WindowHost* window) {
+    if (!MarkdownCanPaste(window)) return false;
+    Document* doc = window->ActiveDoc();
+    const EditorView& view = window->ActiveView();
     if (doc->path.empty()) {
-        frame->Notify(Tr(L"Save the document first: a pasted image is saved as a file next to it."), kNoticeMilliseconds);
+        window->Notify(Tr(L"Save the document first: a pasted image is saved as a file next to it."),
+                       kNoticeMilliseconds);
         return true;
     }
     const std::wstring documentFolder = ParentFolder(doc->path);
-    std::vector<std::wstring> files = ClipboardImageFiles(frame->hwnd);
+    std::vector<std::wstring> files = ClipboardImageFiles(window->Window());
     const bool pasted = files.empty();
     if (pasted) {
         std::string png;
-        if (!ReadClipboardImage(frame->hwnd, png)) {
-            frame->Notify(Tr(L"Could not read the image on the clipboard."), kNoticeMilliseconds);
+        if (!ReadClipboardImage(window->Window(), png)) {
+            window->Notify(Tr(L"Could not read the image on the clipboard."), kNoticeMilliseconds);
             return true;
         }
         std::wstring path;
         DWORD error = 0;
         if (!SaveNewImage(PasteImageFolder(documentFolder), png, path, error)) {
-            frame->Notify(Format(L"Could not save {0}: {1}", path, ErrorText(error)), kNoticeMilliseconds);
+            window->Notify(Format(L"Could not save {0}: {1}", path, ErrorText(error)), kNoticeMilliseconds);
             return true;
         }
         files.push_back(path);
@@ -362,8 +363,8 @@ bool MarkdownPaste(Frame* frame) {
     view.Call(SCI_CHOOSECARETX);
 
     const std::wstring rel = RelativePath(documentFolder, files.front());
-    if (pasted) frame->Notify(Format(L"Image saved as {0}.", rel), kNoticeMilliseconds);
-    else if (files.size() == 1) frame->Notify(Format(L"Linked {0}.", rel), kNoticeMilliseconds);
-    else frame->Notify(Format(L"Linked {0} images.", files.size()), kNoticeMilliseconds);
+    if (pasted) window->Notify(Format(L"Image saved as {0}.", rel), kNoticeMilliseconds);
+    else if (files.size() == 1) window->Notify(Format(L"Linked {0}.", rel), kNoticeMilliseconds);
+    else window->Notify(Format(L"Linked {0} images.", files.size()), kNoticeMilliseconds);
     return true;
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-class Frame;
+class WindowHost;
 
 namespace mdedit {
 

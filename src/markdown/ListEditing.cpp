@@ -5,7 +5,7 @@
 
 #include "base/Translate.h"
 #include "document/EditorView.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace mdedit {
 namespace {
@@ -180,9 +180,9 @@ bool OutdentItem(const EditorView& view, int64_t line) {
     return true;
 }
 
-void IndentItems(Frame* frame, const EditorView& view, bool outdent) {
+void IndentItems(WindowHost* window, const EditorView& view, bool outdent) {
     auto notify = [&](const wchar_t* text) {
-        if (frame) frame->Notify(Tr(text), kNoticeMilliseconds);
+        if (window) window->Notify(Tr(text), kNoticeMilliseconds);
     };
     const int64_t selStart = view.Call(SCI_GETSELECTIONSTART), selEnd = view.Call(SCI_GETSELECTIONEND);
     const int64_t startLine = LineOf(view, selStart);

@@ -10,7 +10,7 @@
 #include "markdown/LineStructure.h"
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace mdedit {
 
@@ -34,9 +34,9 @@ void FixItemNumber(const EditorView& view, int64_t line);
 void MoveItem(const EditorView& view, int64_t line, const LinePrefix& item, int64_t newIndent, int64_t restart);
 // False when the item is not nested and already at column 0.
 bool OutdentItem(const EditorView& view, int64_t line);
-// Indent List Item (outdent false) and Outdent List Item on the items of the selection. The frame,
+// Indent List Item (outdent false) and Outdent List Item on the items of the selection. The window,
 // which may be null, gets the notice when nothing can be done.
-void IndentItems(Frame* frame, const EditorView& view, bool outdent);
+void IndentItems(WindowHost* window, const EditorView& view, bool outdent);
 
 // Replaces [start, end) on the item's line with a line break and the next item's prefix.
 void ContinueList(const EditorView& view, int64_t line, std::string_view text, const LinePrefix& item, int64_t start,

@@ -11,14 +11,11 @@
 #include "markdown/ListEditing.h"
 #include "markdown/TableFormat.h"
 #include "scripting/Scripting.h"
-#include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
-
-EditorView& ActiveView(Frame* frame) { return frame->panes[frame->activePane].view; }
 
 bool IsCommand(int id) { return id >= cmd::MarkdownBold && id <= cmd::MarkdownFormatTable; }
 
@@ -33,13 +30,6 @@ int ShortcutCommand(WPARAM key, uint8_t modifiers) {
     return found;
 }
 
-Frame* FrameOf(HWND window) {
-    const HWND root = GetAncestor(window, GA_ROOT);
-    for (Frame* frame : TheApp.frames)
-        if (frame->hwnd == root) return frame;
-    return nullptr;
-}
-
 bool CodeLine(const EditorView& view, int64_t line, const mdedit::LinePrefix& prefix) {
     return mdedit::IsIndentedCode(view, line, prefix) || mdedit::InFencedCode(view, line);
 }
@@ -50,11 +40,11 @@ bool IsMarkdownDocument(const Document* doc) {
     return doc && doc->language && doc->language->id == "markdown" && !doc->largeFile;
 }
 
-bool MarkdownCommand(Frame* frame, int id) {
+bool MarkdownCommand(WindowHost* window, int id) {
     if (!IsCommand(id)) return false;
-    Document* doc = frame ? frame->ActiveDoc() : nullptr;
+    Document* doc = window ? window->ActiveDoc() : nullptr;
     if (!IsMarkdownDocument(doc)) return true;
-    EditorView& view = ActiveView(frame);
+    EditorView& view = window->ActiveView();
     if (!view.hwnd || view.doc != doc || view.ReadOnly()) return true;
     if (id >= cmd::MarkdownIndentItem && view.Call(SCI_GETSELECTIONS) > 1) return true;
 
@@ -67,18 +57,18 @@ bool MarkdownCommand(Frame* frame, int id) {
     switch (id) {
         case cmd::MarkdownBold: mdedit::ToggleEmphasis(view, 2); break;
         case cmd::MarkdownItalic: mdedit::ToggleEmphasis(view, 1); break;
-        case cmd::MarkdownIndentItem: mdedit::IndentItems(frame, view, false); break;
-        case cmd::MarkdownOutdentItem: mdedit::IndentItems(frame, view, true); break;
-        default: mdedit::FormatTable(frame, view); break;
+        case cmd::MarkdownIndentItem: mdedit::IndentItems(window, view, false); break;
+        case cmd::MarkdownOutdentItem: mdedit::IndentItems(window, view, true); break;
+        default: mdedit::FormatTable(window, view); break;
     }
     if (recording && view.hwnd) view.Call(SCI_STARTRECORD);
     return true;
 }
 
-std::optional<bool> MarkdownCommandState(Frame* frame, int id) {
+std::optional<bool> MarkdownCommandState(WindowHost* window, int id) {
     if (!IsCommand(id)) return std::nullopt;
-    if (!frame || !IsMarkdownDocument(frame->ActiveDoc())) return false;
-    const EditorView& view = ActiveView(frame);
+    if (!window || !IsMarkdownDocument(window->ActiveDoc())) return false;
+    const EditorView& view = window->ActiveView();
     return view.hwnd && !view.ReadOnly();
 }
 
@@ -92,10 +82,10 @@ bool MarkdownKey(const MSG& msg) {
         enter || tab || paste ? 0 : ShortcutCommand(key, static_cast<uint8_t>((shift ? kShortcutShift : 0) | (ctrl ? kShortcutCtrl : 0)));
     if (!enter && !tab && !paste && !command) return false;
 
-    Frame* frame = FrameOf(msg.hwnd);
-    if (!frame) return false;
-    EditorView& view = ActiveView(frame);
-    Document* doc = frame->ActiveDoc();
+    WindowHost* window = host::Of(msg.hwnd);
+    if (!window) return false;
+    EditorView& view = window->ActiveView();
+    Document* doc = window->ActiveDoc();
     if (!view.hwnd || msg.hwnd != view.hwnd || !IsMarkdownDocument(doc) || view.doc != doc) return false;
     if (view.ReadOnly() || view.Call(SCI_AUTOCACTIVE)) return false;
 
@@ -105,14 +95,14 @@ bool MarkdownKey(const MSG& msg) {
     }
     if (tab) {
         if (ctrl || !TheSettings.EditHelp) return false;
-        return MarkdownTab(frame, view, shift);
+        return MarkdownTab(window, view, shift);
     }
-    if (paste) return MarkdownPaste(frame);
-    frame->RunCommand(command);
+    if (paste) return MarkdownPaste(window);
+    window->RunCommand(command);
     return true;
 }
 
-bool MarkdownTab(Frame* frame, const EditorView& view, bool backwards) {
+bool MarkdownTab(WindowHost* window, const EditorView& view, bool backwards) {
     if (view.Call(SCI_GETSELECTIONS) > 1) return false;
     const int64_t start = view.Call(SCI_GETSELECTIONSTART), end = view.Call(SCI_GETSELECTIONEND);
     const int64_t first = mdedit::LineOf(view, start);
@@ -130,7 +120,7 @@ bool MarkdownTab(Frame* frame, const EditorView& view, bool backwards) {
             if (items++ == 0) firstItem = line, firstPrefix = p;
         }
         if (items < 2 || CodeLine(view, firstItem, firstPrefix)) return false;
-        frame->RunCommand(listCommand);
+        window->RunCommand(listCommand);
         return true;
     }
 
@@ -141,6 +131,6 @@ bool MarkdownTab(Frame* frame, const EditorView& view, bool backwards) {
     }
     const mdedit::LinePrefix p = mdedit::LinePrefixOf(view, first);
     if (!p.Item() || start > mdedit::LineStart(view, first) + p.textStart || CodeLine(view, first, p)) return false;
-    frame->RunCommand(listCommand);
+    window->RunCommand(listCommand);
     return true;
 }

@@ -5,7 +5,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <map>
 
 #include <scintilla/Scintilla.h>
 
@@ -28,7 +27,9 @@
 #include "shell/BarDrawing.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
-#include "shell/Frame.h"
+#include "shell/Features.h"
+#include "shell/Host.h"
+#include "markdown/PreviewWindowArg.h"
 #include "text/Compare.h"
 
 namespace preview {
@@ -47,11 +48,6 @@ std::unique_ptr<Browser> MakeRealEngine(bool modern, Events& events, HWND window
 EngineMaker g_maker = MakeRealEngine;
 Renderer g_renderer = MarkdownToHtml;
 bool g_modernNoticeShown = false;
-
-std::map<Frame*, std::unique_ptr<Preview>>& Panes() {
-    static std::map<Frame*, std::unique_ptr<Preview>> panes;
-    return panes;
-}
 
 bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
@@ -142,61 +138,153 @@ bool IsShownPath(std::wstring_view path, std::wstring_view docPath) {
     return path.size() == docPath.size() && EqualsNoCase(path, docPath);
 }
 
-Preview* For(Frame* frame, bool create) {
-    auto& panes = Panes();
-    const auto found = panes.find(frame);
-    if (found != panes.end()) return found->second.get();
-    if (!create || !frame || frame->closing) return nullptr;
-    return panes.emplace(frame, std::make_unique<Preview>(frame)).first->second.get();
+namespace {
+
+// The preview of one window: its part of the preview, which makes the pane on first use and lets it
+// follow the window's documents, views, layout, theme and settings.
+class PreviewPart final : public WindowPart {
+public:
+    explicit PreviewPart(WindowHost& window) : window_(window) {}
+    PreviewPart(const PreviewPart&) = delete;
+    PreviewPart& operator=(const PreviewPart&) = delete;
+
+    Preview* Pane(bool create) {
+        if (!pane_ && create && !window_.Closing()) pane_ = std::make_unique<Preview>(&window_);
+        return pane_.get();
+    }
+
+    bool Run(int id) override {
+        if (pane_ && pane_->Command(id)) return true;
+        switch (id) {
+            case cmd::FileExportHtml:
+                if (Preview* p = Pane(true)) p->ExportHtml();
+                return true;
+            case cmd::ViewMarkdownPreview: Toggle(&window_, 1); return true;
+            case cmd::ViewMarkdownReadingView: Toggle(&window_, 2); return true;
+            default: return false;
+        }
+    }
+    std::optional<bool> Enabled(int id) override {
+        if (id == cmd::ViewMarkdownPreview || id == cmd::ViewMarkdownReadingView || id == cmd::FileExportHtml)
+            return IsPreviewable(window_.ActiveDoc());
+        return std::nullopt;
+    }
+    std::optional<bool> Checked(int id) override {
+        if (id == cmd::ViewMarkdownPreview) return IsPreviewable(window_.ActiveDoc()) && Mode(&window_) != 0;
+        if (id == cmd::ViewMarkdownReadingView) return IsPreviewable(window_.ActiveDoc()) && Mode(&window_) == 2;
+        return std::nullopt;
+    }
+
+    // The pane goes with the window, before its tabs are released.
+    void WindowClosing() override { pane_.reset(); }
+    void ActiveDocumentChanged(Document*) override {
+        if (pane_) pane_->Update();
+    }
+    void DocumentEvent(DocEvent event, Document*) override {
+        if (event == DocEvent::kRefreshed && pane_) pane_->Update();
+    }
+    void DocumentModified(int, Document* doc, const SCNotification&) override {
+        if (pane_) Modified(*pane_, doc);
+    }
+    void ActiveViewUpdated(int updated) override {
+        if (!(updated & SC_UPDATE_V_SCROLL) || !pane_) return;
+        Preview& p = *pane_;
+        if (p.shown && p.shown->Ready() && p.placedMode != 0 && p.pane == window_.ActivePane() &&
+            TheSettings.SyncScroll && !p.answerShown && Now() >= p.muteUntil)
+            p.SyncScroll();
+    }
+    void ViewsMoved() override {
+        // The page zoom follows the editor's when the active view was zoomed (not on every layout).
+        const int zoom = window_.ActiveView().hwnd ? static_cast<int>(window_.ActiveView().Call(SCI_GETZOOM)) : 0;
+        if (zoom == seenZoom_) return;
+        seenZoom_ = zoom;
+        if (pane_ && pane_->shown && pane_->shown->Ready()) pane_->ApplyZoom();
+    }
+    void TakeRoom(Band band, int pane, RECT& area) override {
+        if (band != Band::kAbovePanes || pane != -1) return;
+        if (Preview* p = Pane(true)) p->Place(area);
+    }
+    void Placed() override {
+        if (pane_) pane_->LayoutPlaced();
+    }
+    HWND FocusTarget() override {
+        if (pane_ && pane_->hiddenPane == window_.ActivePane() && pane_->paneWindow) return pane_->paneWindow;
+        return nullptr;
+    }
+    void ThemeChanged() override {
+        if (!pane_) return;
+        Preview& p = *pane_;
+        if (p.paneWindow) InvalidateRect(p.paneWindow, nullptr, TRUE);
+        if (p.splitterWindow) InvalidateRect(p.splitterWindow, nullptr, TRUE);
+        if (p.shown && p.placedMode != 0) {
+            p.ApplyTheme();
+            p.Render(true);
+        }
+    }
+    void SettingsChanged() override {
+        if (pane_) pane_->SettingsChanged();
+    }
+    bool Message(UINT message, WPARAM, LPARAM, LRESULT&) override {
+        if (message == WM_MOVE && pane_) {
+            if (pane_->shown) pane_->shown->ParentMoved();
+            if (pane_->incoming) pane_->incoming->ParentMoved();
+        }
+        return false;
+    }
+
+private:
+    static void Modified(Preview& pane, Document* doc) {
+        if (pane.answerShown) {
+            // The text a Replace button would replace may have changed.
+            const bool replace = std::any_of(pane.buttons.begin(), pane.buttons.end(),
+                                             [](const HeaderButton& b) { return b.kind == ButtonKind::Replace; });
+            if (replace) {
+                pane.UpdateHeader();
+                if (pane.paneWindow) InvalidateRect(pane.paneWindow, nullptr, FALSE);
+            }
+            return;
+        }
+        if (pane.placedMode != 0 && doc == pane.doc && pane.paneWindow) pane.ScheduleRender();
+    }
+
+    WindowHost& window_;
+    std::unique_ptr<Preview> pane_;
+    int seenZoom_ = 0;  // the active view's zoom when the views last moved
+};
+
+PreviewPart* PartOf(WindowHost* window) {
+    const Feature* feature = window ? Features().Find(kFeatureName) : nullptr;
+    return feature ? dynamic_cast<PreviewPart*>(window->Part(feature->id)) : nullptr;
 }
 
-void FrameClosed(Frame* frame) {
-    auto& panes = Panes();
-    const auto found = panes.find(frame);
-    if (found == panes.end()) return;
-    std::unique_ptr<Preview> pane = std::move(found->second);
-    panes.erase(found);
+}  // namespace
+
+std::unique_ptr<WindowPart> MakeWindowPart(WindowHost& window) { return MakePart<PreviewPart>(window); }
+
+Preview* For(WindowHost* window, bool create) {
+    PreviewPart* part = PartOf(window);
+    return part ? part->Pane(create) : nullptr;
 }
 
-void Layout(Frame* frame) {
-    if (Preview* pane = For(frame, false)) pane->LayoutPlaced();
-}
-
-int Mode(Frame* frame) {
-    Preview* pane = For(frame, true);
+int Mode(WindowHost* window) {
+    Preview* pane = For(window, true);
     return pane ? pane->StoredMode() : 0;
 }
 
-void Refresh(Frame* frame) {
-    if (Preview* pane = For(frame, false)) pane->Update();
+void Refresh(WindowHost* window) {
+    if (Preview* pane = For(window, false)) pane->Update();
 }
 
-void Toggle(Frame* frame, int mode) {
-    Preview* pane = For(frame, true);
+void Toggle(WindowHost* window, int mode) {
+    Preview* pane = For(window, true);
     if (!pane) return;
-    if (!IsPreviewable(frame->ActiveDoc())) {
-        frame->Notify(Tr(L"The Markdown preview is for Markdown files (.md)."), 5000);
+    if (!IsPreviewable(window->ActiveDoc())) {
+        window->Notify(Tr(L"The Markdown preview is for Markdown files (.md)."), 5000);
         return;
     }
     const int stored = pane->StoredMode();
     if (mode == 1) pane->SetMode(stored == 0 ? 1 : 0);
     else pane->SetMode(stored != 2 ? 2 : pane->previousMode == 1 ? 1 : 0);
-}
-
-void DocModified(Frame* frame, Document* doc) {
-    Preview* pane = For(frame, false);
-    if (!pane) return;
-    if (pane->answerShown) {
-        // The text a Replace button would replace may have changed.
-        const bool replace = std::any_of(pane->buttons.begin(), pane->buttons.end(),
-                                         [](const HeaderButton& b) { return b.kind == ButtonKind::Replace; });
-        if (replace) {
-            pane->UpdateHeader();
-            if (pane->paneWindow) InvalidateRect(pane->paneWindow, nullptr, FALSE);
-        }
-        return;
-    }
-    if (pane->placedMode != 0 && doc == pane->doc && pane->paneWindow) pane->ScheduleRender();
 }
 
 namespace {
@@ -214,31 +302,31 @@ void AnswerGrew(Preview* pane) {
 
 }  // namespace
 
-void AnswerText(Frame* frame, const std::string& markdown) {
-    Preview* pane = For(frame, false);
+void AnswerText(WindowHost* window, const std::string& markdown) {
+    Preview* pane = For(window, false);
     if (!pane || !pane->answerShown) return;
     pane->answerText = markdown;
     pane->answerStreamed = false;
     AnswerGrew(pane);
 }
 
-void AnswerStreamed(Frame* frame) {
-    Preview* pane = For(frame, false);
+void AnswerStreamed(WindowHost* window) {
+    Preview* pane = For(window, false);
     if (!pane || !pane->answerShown) return;
     std::string().swap(pane->answerText);
     pane->answerStreamed = true;
     AnswerGrew(pane);
 }
 
-void AnswerChanged(Frame* frame) {
-    Preview* pane = For(frame, false);
+void AnswerChanged(WindowHost* window) {
+    Preview* pane = For(window, false);
     if (!pane) return;
     pane->UpdateHeader();
     if (pane->paneWindow) InvalidateRect(pane->paneWindow, nullptr, FALSE);
 }
 
-void CloseAnswer(Frame* frame) {
-    if (Preview* pane = For(frame, false)) pane->CloseAnswer();
+void CloseAnswer(WindowHost* window) {
+    if (Preview* pane = For(window, false)) pane->CloseAnswer();
 }
 
 }  // namespace preview
@@ -296,8 +384,8 @@ void RegisterClasses() {
     RegisterClassExW(&splitter);
 }
 
-ModeLayout& LayoutOf(Frame* frame) {
-    return TheSettings.Layouts[static_cast<int>(frame->mode)];
+ModeLayout& LayoutOf(WindowHost* window) {
+    return TheSettings.Layouts[static_cast<int>(window->Mode())];
 }
 
 // The rectangle of a window in its parent's client coordinates.
@@ -310,7 +398,7 @@ RECT PlaceInParent(HWND window, HWND parent) {
 
 }  // namespace
 
-Preview::Preview(Frame* owner) : frame(owner), mathsSeen(TheSettings.Math) {}
+Preview::Preview(WindowHost* owner) : window(owner), mathsSeen(TheSettings.Math) {}
 
 Preview::~Preview() {
     // An export the page answers now, or answered with its write still posted, is written here.
@@ -323,20 +411,20 @@ Preview::~Preview() {
 }
 
 int Preview::Dpi() const {
-    UINT dpi = frame && frame->hwnd ? GetDpiForWindow(frame->hwnd) : GetDpiForSystem();
+    UINT dpi = window && window->Window() ? GetDpiForWindow(window->Window()) : GetDpiForSystem();
     return dpi ? static_cast<int>(dpi) : 96;
 }
 
 void Preview::Notice(const wchar_t* english, int milliseconds) {
-    frame->Notify(Tr(english), milliseconds);
+    window->Notify(Tr(english), milliseconds);
 }
 
 // ---- Modes and layout ----
 
 int Preview::StoredMode() {
-    const int uiMode = static_cast<int>(frame->mode);
+    const int uiMode = static_cast<int>(window->Mode());
     if (!modeValid || modeUiMode != uiMode) {
-        mode = LayoutOf(frame).MarkdownAutoPreview ? 1 : 0;
+        mode = LayoutOf(window).MarkdownAutoPreview ? 1 : 0;
         modeUiMode = uiMode;
         modeValid = true;
     }
@@ -347,9 +435,9 @@ int Preview::WantedMode() {
     if (answerShown) return 1;
     const int stored = StoredMode();
     if (stored == 0) return 0;
-    Document* active = frame->ActiveDoc();
+    Document* active = window->ActiveDoc();
     if (!active || !active->language || active->language->id != "markdown" || active->largeFile) return 0;
-    if (ComparedDocs(frame)) return 0;
+    if (ComparedDocs(preview::WindowArg(window))) return 0;
     return stored;
 }
 
@@ -363,15 +451,15 @@ void Preview::SetMode(int m) {
     if (m == 2 && mode != 2) previousMode = mode;
     if (m != 2 && shown) shown->StopFind();
     mode = m;
-    modeUiMode = static_cast<int>(frame->mode);
+    modeUiMode = static_cast<int>(window->Mode());
     modeValid = true;
     const bool hadFocus = HasFocus();
-    frame->Layout();
-    frame->UpdateToolBar();
+    window->Layout();
+    window->UpdateToolBar();
     if (answerShown) return;
     if (m == 0) {
         CloseBrowsers();
-        if (hadFocus) SetFocus(frame->panes[frame->activePane].view.hwnd);
+        if (hadFocus) SetFocus(window->ActiveView().hwnd);
         return;
     }
     if (placedMode != 0) {
@@ -386,10 +474,10 @@ void Preview::CreateWindows() {
     RegisterClasses();
     HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!splitterWindow)
-        CreateWindowExW(0, kSplitterClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, frame->hwnd, nullptr, instance,
-                        this);
+        CreateWindowExW(0, kSplitterClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, window->Window(), nullptr,
+                        instance, this);
     if (!paneWindow)
-        CreateWindowExW(0, kPaneClass, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, frame->hwnd,
+        CreateWindowExW(0, kPaneClass, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, window->Window(),
                         nullptr, instance, this);
 }
 
@@ -403,7 +491,7 @@ void Preview::Place(RECT& editorArea) {
     area = editorArea;
     const int dpi = Dpi();
     const int w = MulDiv(5, dpi, 96), least = MulDiv(120, dpi, 96);
-    const int split = preview::ClampedSplit(LayoutOf(frame).MarkdownSplit);
+    const int split = preview::ClampedSplit(LayoutOf(window).MarkdownSplit);
     const LONG left = editorArea.left, right = editorArea.right;
     LONG x = static_cast<LONG>(left + static_cast<int64_t>(split) * (right - left) / 1000);
     if (w + 2 * least < right - left) {
@@ -419,22 +507,22 @@ void Preview::Place(RECT& editorArea) {
 }
 
 void Preview::LayoutPlaced() {
-    const int active = frame->activePane;
+    const int active = window->ActivePane();
     if (placedMode == 2) {
         CreateWindows();
         if (hiddenPane >= 0 && hiddenPane != active) RestoreEditorView();
-        HWND editor = frame->panes[active].view.hwnd;
-        const RECT r = PlaceInParent(editor, frame->hwnd);
+        HWND editor = window->View(active).hwnd;
+        const RECT r = PlaceInParent(editor, window->Window());
         SetWindowPos(paneWindow, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_SHOWWINDOW | SWP_NOACTIVATE);
         const bool editorFocused = GetFocus() == editor;
         ShowWindow(editor, SW_HIDE);
         hiddenPane = active;
         if (editorFocused) SetFocus(paneWindow);
-        ShowDoc(frame->ActiveDoc(), active);
+        ShowDoc(window->ActiveDoc(), active);
     } else if (placedMode == 1) {
         RestoreEditorView();
-        ShowDoc(frame->ActiveDoc(), active);
+        ShowDoc(window->ActiveDoc(), active);
     } else {
         RestoreEditorView();
         if (paneWindow) {
@@ -450,9 +538,9 @@ void Preview::RestoreEditorView() {
     if (hiddenPane < 0) return;
     const int restored = hiddenPane;
     hiddenPane = -1;
-    if (restored == 1 && !frame->split) return;
+    if (restored == 1 && !window->Split()) return;
     const bool hadFocus = HasFocus();
-    HWND editor = frame->panes[restored].view.hwnd;
+    HWND editor = window->View(restored).hwnd;
     ShowWindow(editor, SW_SHOWNA);
     if (hadFocus) SetFocus(editor);
 }
@@ -481,13 +569,13 @@ void Preview::ShowDoc(Document* document, int paneIndex) {
 void Preview::Update() {
     if (WantedMode() == placedMode) {
         if (placedMode == 0) return;
-        if (frame->ActiveDoc() == doc && frame->activePane == pane) {
+        if (window->ActiveDoc() == doc && window->ActivePane() == pane) {
             if (paneWindow) InvalidateRect(paneWindow, nullptr, TRUE);
             Render(false);
             return;
         }
     }
-    frame->Layout();
+    window->Layout();
 }
 
 void Preview::Post(std::function<void()> task) {
@@ -504,7 +592,7 @@ void Preview::FollowLink(const std::wstring& url) {
     lastInputTick = 0;
     for (const wchar_t* scheme : {L"http:", L"https:", L"mailto:", L"ftp:"}) {
         if (preview::StartsWithNoCase(url, scheme)) {
-            ShellStart(frame->hwnd, L"", url, L"", L"");
+            ShellStart(window->Window(), L"", url, L"", L"");
             return;
         }
     }
@@ -517,11 +605,11 @@ void Preview::FollowLink(const std::wstring& url) {
     const std::wstring path = FileUrlToPath(std::wstring_view(url).substr(0, cut == std::wstring::npos ? url.size() : cut));
     if (path.empty()) return;
     if (FolderExists(path)) {
-        ShellStart(frame->hwnd, L"open", path, L"", L"");
+        ShellStart(window->Window(), L"open", path, L"", L"");
         return;
     }
     if (!FileExists(path)) {
-        frame->Notify(Format(Tr(L"File not found: {0}"), path), 5000);
+        window->Notify(Format(Tr(L"File not found: {0}"), path), 5000);
         return;
     }
     // In this window: the window's own mode keeps App::Open from picking another window by the
@@ -530,9 +618,9 @@ void Preview::FollowLink(const std::wstring& url) {
     OpenRequest request;
     request.path = path;
     args.requests.push_back(request);
-    args.mode = static_cast<int>(frame->mode);
+    args.mode = static_cast<int>(window->Mode());
     args.modeGiven = true;
-    TheApp.Open(args, frame);
+    TheApp.Open(args, preview::WindowArg(window));
 }
 
 // ---- Rendering and scrolling in step ----
@@ -676,13 +764,13 @@ void Preview::ApplyDocument(preview::Browser* target, preview::RenderJob& job) {
 }
 
 void Preview::ScheduleRender() {
-    const int64_t length = frame->panes[pane].view.Call(SCI_GETLENGTH);
+    const int64_t length = window->View(pane).Call(SCI_GETLENGTH);
     renderDelayMs = preview::RenderDelay(lastRenderMs, length);
     SetTimer(paneWindow, kRenderTimer, static_cast<UINT>(renderDelayMs), nullptr);
 }
 
 bool Preview::EditorPosition(double& line, double& end) {
-    const EditorView& view = frame->panes[pane].view;
+    const EditorView& view = window->View(pane);
     if (!doc || view.doc != doc) return false;
     const sptr_t first = view.Call(SCI_GETFIRSTVISIBLELINE);
     const sptr_t lines = view.Call(SCI_GETLINECOUNT);
@@ -710,7 +798,7 @@ void Preview::SyncScroll() {
 
 void Preview::PollTick() {
     if (!shown || placedMode == 0) return;
-    shown->Poll(answerShown ? 1.0 : static_cast<double>(frame->panes[pane].view.Call(SCI_GETLINECOUNT)));
+    shown->Poll(answerShown ? 1.0 : static_cast<double>(window->View(pane).Call(SCI_GETLINECOUNT)));
 }
 
 // ---- Engines ----
@@ -859,7 +947,7 @@ void Preview::ApplyTheme() {
 }
 
 void Preview::ApplyZoom() {
-    const int zoom = static_cast<int>(frame->panes[pane].view.Call(SCI_GETZOOM));
+    const int zoom = static_cast<int>(window->View(pane).Call(SCI_GETZOOM));
     const int percent = preview::PageZoom(TheSettings.FontSize, zoom);
     if (shown) shown->SetZoom(percent);
     if (incoming) incoming->SetZoom(percent);
@@ -910,7 +998,7 @@ void Preview::BrowserScrolled(preview::Browser& browser, double x) {
         return;
     }
     if (!TheSettings.SyncScroll) return;
-    EditorView& view = frame->panes[pane].view;
+    EditorView& view = window->View(pane);
     if (!doc || view.doc != doc) return;
     const sptr_t lines = view.Call(SCI_GETLINECOUNT);
     sptr_t target = 0;
@@ -937,12 +1025,12 @@ void Preview::BrowserContextMenu(POINT screen) {
 }
 
 void Preview::BrowserActivate() {
-    if (pane != frame->activePane && paneWindow) PostMessageW(paneWindow, kMsgActivatePane, 0, 0);
+    if (pane != window->ActivePane() && paneWindow) PostMessageW(paneWindow, kMsgActivatePane, 0, 0);
 }
 
 bool Preview::BrowserFocusOut(bool) {
     if (placedMode != 1) return false;
-    SetFocus(frame->panes[frame->activePane].view.hwnd);
+    SetFocus(window->ActiveView().hwnd);
     return true;
 }
 
@@ -1017,14 +1105,14 @@ LRESULT Preview::PaneProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_KEYDOWN:
             if (wParam == VK_RETURN) lastInputTick = Now();
             break;
-        case WM_COMMAND: PostMessageW(frame->hwnd, WM_COMMAND, wParam, lParam); return 0;
+        case WM_COMMAND: PostMessageW(window->Window(), WM_COMMAND, wParam, lParam); return 0;
         case WM_TIMER:
             if (wParam == kRenderTimer) Render(false);
             else if (wParam == kPollTimer) PollTick();
             else if (wParam == kHandOverTimer) EndHandOver();
             return 0;
         case kMsgActivatePane:
-            if (pane != frame->activePane) frame->FocusPane(pane);
+            if (pane != window->ActivePane()) window->FocusPane(pane);
             return 0;
         case kMsgRendered: RenderArrived(); return 0;
         case kMsgRunTask:
@@ -1060,13 +1148,13 @@ LRESULT Preview::SplitterProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOUSEMOVE: {
             if (!dragging) return 0;
             POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            MapWindowPoints(splitterWindow, frame->hwnd, &at, 1);
+            MapWindowPoints(splitterWindow, window->Window(), &at, 1);
             const LONG width = area.right - area.left;
             if (width <= 0) return 0;
-            LayoutOf(frame).MarkdownSplit =
+            LayoutOf(window).MarkdownSplit =
                 preview::ClampedSplit(static_cast<int>(static_cast<int64_t>(at.x - area.left) * 1000 / width));
-            frame->Layout();
-            UpdateWindow(frame->hwnd);
+            window->Layout();
+            UpdateWindow(window->Window());
             return 0;
         }
         case WM_ERASEBKGND: return 1;

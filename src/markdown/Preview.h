@@ -1,6 +1,7 @@
 // The Markdown preview pane of a window: the active Markdown document rendered beside the editor or
 // in place of it (reading view) in a browser engine the pane owns, kept scrolled in step with the
-// editor, with the engine chosen, handed over and recovered here. One per Frame, made on first use.
+// editor, with the engine chosen, handed over and recovered here. One per window, kept by the window's
+// part of the preview and made on first use.
 #pragma once
 #include <windows.h>
 
@@ -18,8 +19,9 @@
 #include "markdown/PreviewBrowser.h"
 #include "panels/Access.h"
 
-class Frame;
 class Document;
+class WindowHost;
+class WindowPart;
 
 namespace preview {
 struct RenderJob;
@@ -81,12 +83,12 @@ public:
     static constexpr size_t kMaxRenderThreads = 2;
     static constexpr uint64_t kColourSliceMs = 15;  // code colouring per turn of the message loop
 
-    explicit Preview(Frame* frame);
+    explicit Preview(WindowHost* window);
     ~Preview();
     Preview(const Preview&) = delete;
     Preview& operator=(const Preview&) = delete;
 
-    Frame* frame;
+    WindowHost* window;
     HWND paneWindow = nullptr;
     HWND splitterWindow = nullptr;
     int placedMode = 0;  // what the last layout gave the pane: 0 hidden, 1 beside the editor, 2 reading view
@@ -193,7 +195,7 @@ public:
     void ShowMenu(POINT screen);
     void MenuAction(int id);
 
-    // ---- Window hooks the Frame calls ----
+    // ---- Window hooks ----
     bool Command(int id);
     void ExportHtml();
     void WriteHtmlExport(const preview::ExportJob& job, const std::string& body);
@@ -260,19 +262,23 @@ private:
 };
 
 namespace preview {
-Preview* For(Frame* frame, bool create);
-void FrameClosed(Frame* frame);
-void Layout(Frame* frame);
-int Mode(Frame* frame);
-void Refresh(Frame* frame);
-void Toggle(Frame* frame, int mode);
-void DocModified(Frame* frame, Document* doc);
+// Its name in the feature registry.
+constexpr const char* kFeatureName = "preview";
+// The preview of a new window: its part, which makes the pane on first use.
+std::unique_ptr<WindowPart> MakeWindowPart(WindowHost& window);
+// The window's pane; with create it is made when there is none (null for a closing window, or one
+// without the preview's part).
+Preview* For(WindowHost* window, bool create);
+int Mode(WindowHost* window);
+void Toggle(WindowHost* window, int mode);
 // The assistant's side: the whole answer text so far, a change of its state, and closing the answer.
-void AnswerText(Frame* frame, const std::string& markdown);
+void AnswerText(WindowHost* window, const std::string& markdown);
 // The answer grew: the pane draws the assistant's own text (ext::AiAnswerMarkdown) without a copy of it.
-void AnswerStreamed(Frame* frame);
-void AnswerChanged(Frame* frame);
-void CloseAnswer(Frame* frame);
+void AnswerStreamed(WindowHost* window);
+void AnswerChanged(WindowHost* window);
+void CloseAnswer(WindowHost* window);
+// The pane shows the window's active document again (its tab or its pane changed, or it was renamed).
+void Refresh(WindowHost* window);
 
 // The wait after an edit before the page is rendered again: twice what the last render took, or longer
 // for longer texts, 150 to 5000 ms.

@@ -16,7 +16,8 @@
 #include "markdown/Preview.h"
 #include "markdown/PreviewPaths.h"
 #include "markdown/PreviewRender.h"
-#include "shell/Frame.h"
+#include "markdown/PreviewWindowArg.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -31,12 +32,12 @@ std::wstring NamePart(const std::wstring& path) {
 // ---- HTML export ----
 
 void Preview::ExportHtml() {
-    Document* document = frame->ActiveDoc();
+    Document* document = window->ActiveDoc();
     if (!document || !document->language || document->language->id != "markdown" || document->largeFile) return;
     const std::wstring folder = document->path.empty() ? std::wstring() : ParentFolder(document->path);
     const std::wstring suggested =
         (document->path.empty() ? document->DisplayName() : FileStem(document->path)) + L".html";
-    const std::wstring path = dialogs::SaveFile(frame->hwnd, suggested, Tr(L"Export as HTML"),
+    const std::wstring path = dialogs::SaveFile(window->Window(), suggested, Tr(L"Export as HTML"),
                                                 Tr(L"Web pages (*.html)"), L"*.html;*.htm", L"html", folder);
     if (path.empty()) return;
 
@@ -76,11 +77,11 @@ void Preview::WriteHtmlExport(const preview::ExportJob& job, const std::string& 
     DWORD error = 0;
     const bool written = WriteWholeFileSafely(job.path, text, &error);
     // While the window goes there is nobody to tell.
-    const bool windowLeft = frame && !frame->closing && frame->hwnd && IsWindow(frame->hwnd);
+    const bool windowLeft = window && !window->Closing() && window->Window() && IsWindow(window->Window());
     if (!windowLeft) return;
     const std::wstring name = NamePart(job.path);
-    if (written) frame->Notify(Format(Tr(L"Exported {0}."), name), 5000);
-    else dialogs::ShowError(frame->hwnd, Format(Tr(L"Could not save {0}"), name), ErrorText(error));
+    if (written) window->Notify(Format(Tr(L"Exported {0}."), name), 5000);
+    else dialogs::ShowError(window->Window(), Format(Tr(L"Could not save {0}"), name), ErrorText(error));
 }
 
 // ---- Assistant answers ----
@@ -97,7 +98,7 @@ void Preview::ShowAnswer(const std::wstring& title) {
     answerTitle = title;
     answerVersion = ++versionCounter;
     renderedAnswerVersion = 0;
-    frame->Layout();
+    window->Layout();
     UpdateHeader();
     if (paneWindow) InvalidateRect(paneWindow, nullptr, FALSE);
     if (shown && shown->Ready()) Render(false);
@@ -115,13 +116,13 @@ void Preview::CloseAnswer() {
     answerStreamed = false;
     answerVersion = renderedAnswerVersion = 0;
     renderedDoc = nullptr;
-    frame->Layout();
+    window->Layout();
     if (StoredMode() == 0) CloseBrowsers();
-    if (hadFocus) SetFocus(frame->panes[frame->activePane].view.hwnd);
+    if (hadFocus) SetFocus(window->ActiveView().hwnd);
 }
 
 std::string_view Preview::AnswerMarkdown() const {
-    return answerStreamed ? ext::AiAnswerMarkdown(frame) : std::string_view(answerText);
+    return answerStreamed ? ext::AiAnswerMarkdown(preview::WindowArg(window)) : std::string_view(answerText);
 }
 
 void Preview::RenderAnswer(preview::Browser* engine, bool force) {

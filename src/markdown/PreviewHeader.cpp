@@ -14,7 +14,8 @@
 #include "shell/BarDrawing.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
+#include "markdown/PreviewWindowArg.h"
 
 namespace preview {
 extern TextMeasure g_measure;
@@ -110,7 +111,7 @@ void Preview::UpdateHeader() {
     int x = client.right - gap;
     using namespace preview::ButtonKind;
     if (answerShown) {
-        const ext::AiAnswerState info = ext::AiAnswerInfo(frame);
+        const ext::AiAnswerState info = ext::AiAnswerInfo(preview::WindowArg(window));
         HDC dc = GetDC(paneWindow);
         HGDIOBJ old = SelectObject(dc, textFont);
         const std::wstring report = Tr(L"Report"), copy = Tr(L"Copy"), stop = Tr(L"Stop");
@@ -219,14 +220,15 @@ void Preview::HeaderAction(int kind) {
         case SideBySide: SetMode(1); break;
         case ClosePreview: SetMode(0); break;
         case Edit: SetMode(previousMode == 1 ? 1 : 0); break;
-        case Stop: ext::AiAnswerAction(frame, 1); break;
-        case Copy: ext::AiAnswerAction(frame, 2); break;
+        case Stop: ext::AiAnswerAction(preview::WindowArg(window), 1); break;
+        case Copy: ext::AiAnswerAction(preview::WindowArg(window), 2); break;
         case Replace:
-            if (AiState* state = ext::AiStateOf(frame)) ext::AiUseAnswer(frame, state);
+            if (AiState* state = ext::AiStateOf(preview::WindowArg(window)))
+                ext::AiUseAnswer(preview::WindowArg(window), state);
             break;
-        case preview::ButtonKind::CloseAnswer: ext::AiAnswerAction(frame, 4); break;
+        case preview::ButtonKind::CloseAnswer: ext::AiAnswerAction(preview::WindowArg(window), 4); break;
         case Report:
-            if (ext::AiStateOf(frame)) ext::AiReport(frame);
+            if (ext::AiStateOf(preview::WindowArg(window))) ext::AiReport(preview::WindowArg(window));
             break;
         default: break;
     }
@@ -245,7 +247,7 @@ void Preview::ShowMenu(POINT screen) {
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         AppendMenuW(menu, MF_STRING, 10, Tr(L"C&lose Answer"));
     } else {
-        const bool autoPreview = TheSettings.Layouts[static_cast<int>(frame->mode)].MarkdownAutoPreview;
+        const bool autoPreview = TheSettings.Layouts[static_cast<int>(window->Mode())].MarkdownAutoPreview;
         AppendMenuW(menu, checked(placedMode == 1), 3,
                     (Tr(L"&Side by Side") + ShortcutSuffix(cmd::ViewMarkdownPreview)).c_str());
         AppendMenuW(menu, checked(placedMode == 2), 4,
@@ -261,7 +263,7 @@ void Preview::ShowMenu(POINT screen) {
     const int id = preview::g_picker
                        ? preview::g_picker(menu)
                        : static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
-                                                         paneWindow ? paneWindow : frame->hwnd, nullptr));
+                                                         paneWindow ? paneWindow : window->Window(), nullptr));
     DestroyMenu(menu);
     MenuAction(id);
 }
@@ -288,8 +290,8 @@ void Preview::MenuAction(int id) {
             if (shown) shown->Print();
             break;
         case 8: SetMode(0); break;
-        case 9: frame->RunCommand(cmd::ViewMarkdownOpenWithPreview); break;
-        case 10: ext::AiAnswerAction(frame, 4); break;
+        case 9: window->RunCommand(cmd::ViewMarkdownOpenWithPreview); break;
+        case 10: ext::AiAnswerAction(preview::WindowArg(window), 4); break;
         default: break;
     }
 }
@@ -348,7 +350,8 @@ int Preview::PreTranslate(const MSG& msg) {
     if (GetKeyState(VK_MENU) < 0) return 0;
     const unsigned key = static_cast<unsigned>(msg.wParam);
     const bool ctrl = CtrlDown();
-    if (msg.message == WM_KEYDOWN && key == VK_ESCAPE && !ctrl && placedMode == 2 && !ext::AiBusy(frame)) {
+    if (msg.message == WM_KEYDOWN && key == VK_ESCAPE && !ctrl && placedMode == 2 &&
+        !ext::AiBusy(preview::WindowArg(window))) {
         SetMode(previousMode == 1 ? 1 : 0);
         return 1;
     }
@@ -370,8 +373,8 @@ bool Preview::BrowserKey(unsigned vk, int64_t lParam, bool systemKey) {
     if (!systemKey) {
         const bool ctrl = CtrlDown();
         if (vk == VK_ESCAPE && !ctrl) {
-            if (ext::AiBusy(frame)) {
-                Post([this] { ext::AiAnswerAction(frame, 1); });
+            if (ext::AiBusy(preview::WindowArg(window))) {
+                Post([this] { ext::AiAnswerAction(preview::WindowArg(window), 1); });
                 return true;
             }
             if (placedMode == 2) {

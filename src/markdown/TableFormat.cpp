@@ -5,7 +5,7 @@
 #include "base/Translate.h"
 #include "document/EditorView.h"
 #include "languages/DisplayWidth.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace mdedit {
 namespace {
@@ -265,11 +265,11 @@ std::pair<int64_t, int64_t> CellContentRange(const EditorView& view, const MdTab
     return {start + c.contentStart, start + c.contentEnd};
 }
 
-void FormatTable(Frame* frame, const EditorView& view) {
+void FormatTable(WindowHost* window, const EditorView& view) {
     const int64_t caret = view.Call(SCI_GETCURRENTPOS);
     MdTable table;
     if (!FindTable(view, LineOf(view, caret), table)) {
-        if (frame) frame->Notify(Tr(L"The caret is not in a table."), kNoticeMilliseconds);
+        if (window) window->Notify(Tr(L"The caret is not in a table."), kNoticeMilliseconds);
         return;
     }
     const CellPlace place = CaretCell(view, table, caret);

@@ -11,7 +11,7 @@
 #include "markdown/LineStructure.h"
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace mdedit {
 
@@ -72,7 +72,7 @@ std::pair<int64_t, int64_t> CellContentRange(const EditorView& view, const MdTab
 
 // Format Table: one undo step; the caret stays in its cell. Without a table the window (which may be
 // null) gets a notice.
-void FormatTable(Frame* frame, const EditorView& view);
+void FormatTable(WindowHost* window, const EditorView& view);
 // Tab (or Shift+Tab) in a table: formats it and selects the next (previous) cell's text, adding an
 // empty row after the last; one undo step.
 void TableTab(const EditorView& view, MdTable& table, bool backwards);

@@ -15,7 +15,7 @@
 #include "plugins/Catalogue.h"
 #include "plugins/Plugins.h"
 #include "plugins/Signed.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "shell/ShortcutsDialog.h"
 
 namespace plugins {
@@ -294,7 +294,7 @@ void PluginsDialog::Build() {
     }
     const SIZE client = Layout();
     // Sized for the layout, centred across the owner a third down, in the theme's look.
-    PlaceDialog(dialog, owner ? owner->hwnd : nullptr, client.cx, client.cy, dpi);
+    PlaceDialog(dialog, owner ? owner->Window() : nullptr, client.cx, client.cy, dpi);
     Refresh({});
     SetFocus(list);
     StartFetch();
@@ -479,13 +479,13 @@ INT_PTR CALLBACK PluginsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 
 namespace ext {
 
-void ManagePlugins(Frame* frame) {
+void ManagePlugins(WindowHost* window) {
     plugins::PluginsDialog state;
-    state.owner = frame;
+    state.owner = window;
     const std::vector<WORD> dialogTemplate =
         dialogs::MakeTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
     DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
-                            frame ? frame->hwnd : nullptr, plugins::PluginsDialogProc,
+                            window ? window->Window() : nullptr, plugins::PluginsDialogProc,
                             reinterpret_cast<LPARAM>(&state));
     SaveSettings();
     state.cancel.Abort();

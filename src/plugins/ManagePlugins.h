@@ -17,7 +17,7 @@
 #include "plugins/Installed.h"
 #include "plugins/Manifest.h"
 
-class Frame;
+class WindowHost;
 
 namespace plugins {
 
@@ -81,7 +81,7 @@ struct PluginsDialog {
         std::wstring about;
     };
 
-    Frame* owner = nullptr;
+    WindowHost* owner = nullptr;
     HFONT font = nullptr;
     UINT dpi = 96;
     HWND dialog = nullptr, list = nullptr, aboutBox = nullptr, statusLine = nullptr;

@@ -14,7 +14,6 @@
 #include "plugins/Catalogue.h"
 #include "scripting/LuaHost.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
 
 namespace plugins {
 

@@ -10,7 +10,7 @@
 
 #include "plugins/Installed.h"
 
-class Frame;
+class WindowHost;
 
 namespace plugins {
 
@@ -66,9 +66,15 @@ void ApplyChanges();
 std::wstring PluginsFolder();
 void SetPluginsFolder(std::wstring folder);
 
+// Runs the plug-in command of Tools > Plugins at the index, in the window (PluginsPeers.cpp).
+void RunListedCommand(WindowHost* window, int index);
+// Waits for the window's saves to servers still running; false when the wait was given up
+// (PluginsPeers.cpp).
+bool RemoteSavesEnded(WindowHost* window);
+
 }  // namespace plugins
 
 namespace ext {
 // The Manage Plugins dialog for the window (ManagePlugins.cpp); returns when it is closed.
-void ManagePlugins(Frame* frame);
+void ManagePlugins(WindowHost* window);
 }  // namespace ext

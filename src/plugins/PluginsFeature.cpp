@@ -1,17 +1,66 @@
 #include "plugins/PluginsFeature.h"
 
+#include <windows.h>
+
+#include "base/Theme.h"
+#include "plugins/Plugins.h"
+#include "plugins/UpdateBar.h"
+#include "plugins/Workers.h"
+#include "scripting/Scripting.h"
+#include "shell/CommandTable.h"
 #include "shell/Features.h"
 
 namespace {
 
+// The ids of the plug-ins' own commands, as Tools > Plugins lists them.
+constexpr int kPluginCommandFirst = 6500, kPluginCommandLast = 6599;
+
+std::vector<std::wstring> PluginThemeFolders() { return plugins::PluginFolders(L"themes"); }
+
+void RunCommandAt(WindowHost& window, int index) { plugins::RunListedCommand(&window, index); }
+
+void FillCommands(WindowHost& window, HMENU menu) {
+    AppendMenuList(menu, RegisteredScriptCommands(), kPluginCommandFirst, kPluginCommandLast, true,
+                   plugins::PluginsDisabled ? L"(plugins are off: Orvane was started with -noplugins)"
+                                            : L"(no plugin commands)");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendCommandItem(menu, cmd::PluginsManage, window.Mode(), false);
+}
+
 class UpdatesFeature final : public Feature {
 public:
     const char* Name() const override { return "updates"; }
+    std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return update::MakeUpdatesPart(window); }
+    bool PreTranslate(MSG& message) override { return update::UpdateBarKeys(message); }
+    // The schedule starts with the editor's message loop, never in a program that only tests windows.
+    void LoopStarting() override { CreateUpdateWorkerWindow(); }
+    void Shutdown() override { ext::StopUpdateWorker(UpdateWorkerWindow); }
+};
+
+class PluginsPart final : public WindowPart {
+public:
+    explicit PluginsPart(WindowHost& window) : window_(window) {}
+    bool Run(int id) override {
+        if (id != cmd::PluginsManage) return false;
+        ext::ManagePlugins(&window_);
+        return true;
+    }
+
+private:
+    WindowHost& window_;
 };
 
 class PluginsFeature final : public Feature {
 public:
     const char* Name() const override { return "plugins"; }
+    void Contribute(Contributions& contributions) override {
+        contributions.ranges.push_back(
+            {kPluginCommandFirst, kPluginCommandLast, UiMode::Expert, RunCommandAt, FillCommands});
+    }
+    std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<PluginsPart>(window); }
+    // The themes of the plug-ins join the theme list (after "-noplugins" was read: none then).
+    void Start() override { SetPluginThemeFolders(PluginThemeFolders); }
+    void Shutdown() override { ext::StopPluginsWorker(); }
 };
 
 }  // namespace

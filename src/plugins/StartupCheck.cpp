@@ -11,8 +11,7 @@
 #include "plugins/Catalogue.h"
 #include "plugins/Plugins.h"
 #include "plugins/Workers.h"
-#include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace plugins {
 
@@ -51,11 +50,12 @@ bool CatalogueInstalled() {
 }
 
 // The Expert window activated last (the first in the list among equal ticks), or null.
-Frame* LatestExpertFrame() {
-    Frame* best = nullptr;
-    for (Frame* frame : TheApp.frames)
-        if (!frame->closing && frame->mode == UiMode::Expert && (!best || frame->lastActivation > best->lastActivation))
-            best = frame;
+WindowHost* LatestExpertWindow() {
+    WindowHost* best = nullptr;
+    for (WindowHost* window : host::Windows())
+        if (!window->Closing() && window->Mode() == UiMode::Expert &&
+            (!best || window->LastActivation() > best->LastActivation()))
+            best = window;
     return best;
 }
 
@@ -104,9 +104,9 @@ void StartupCheckDone() {
     for (const Installed& installed : Scan(PluginsFolder()))
         if (UpdateFor(installed)) ++updates;
     if (updates == 0 || g_noticeShown) return;
-    if (Frame* frame = LatestExpertFrame()) {
+    if (WindowHost* window = LatestExpertWindow()) {
         g_noticeShown = true;
-        frame->Notify(Tr(L"Plugin updates are waiting: Tools > Plugins > Manage Plugins."), 15000);
+        window->Notify(Tr(L"Plugin updates are waiting: Tools > Plugins > Manage Plugins."), 15000);
     }
 }
 

@@ -10,29 +10,14 @@
 #include "plugins/UpdateDialogs.h"
 #include "plugins/UpdateInstall.h"
 #include "plugins/Workers.h"
-#include "shell/Frame.h"
+#include "shell/CommandTable.h"
+#include "shell/Features.h"
 
 namespace update {
 
 namespace {
 
 constexpr int kLabelId = 100, kActionId = 101, kNotNowId = 102;
-
-struct UpdateBar {
-    HWND hwnd = nullptr;
-    HWND label = nullptr;
-    HWND action = nullptr;
-    HWND notNow = nullptr;
-
-    void SetFonts() const {
-        const UINT dpi = hwnd ? GetDpiForWindow(hwnd) : 0;
-        HFONT font = UiFont(dpi ? dpi : 96);
-        for (HWND child : {label, action, notNow})
-            if (child) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    }
-};
-
-std::map<Frame*, UpdateBar> g_bars;
 
 HBRUSH BrushOf(COLORREF colour) {
     static std::map<COLORREF, HBRUSH> brushes;
@@ -41,14 +26,97 @@ HBRUSH BrushOf(COLORREF colour) {
     return brush;
 }
 
+// The updates in one window: the update bar at its top while a newer version is pending, and Help > Check
+// for Updates run from it.
+class UpdatesPart final : public WindowPart {
+public:
+    explicit UpdatesPart(WindowHost& window) : window_(window) {}
+    ~UpdatesPart() override { DropBar(); }
+
+    HWND hwnd = nullptr;
+    HWND label = nullptr;
+    HWND action = nullptr;
+    HWND notNow = nullptr;
+
+    WindowHost& Window() { return window_; }
+
+    void SetFonts() const {
+        const UINT dpi = hwnd ? GetDpiForWindow(hwnd) : 0;
+        HFONT font = UiFont(dpi ? dpi : 96);
+        for (HWND child : {label, action, notNow})
+            if (child) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+
+    // A closing window drops its bar, and its last layouts (taking its menu away resizes it) make none.
+    void WindowClosing() override { DropBar(); }
+
+    bool Run(int id) override {
+        if (id != cmd::HelpCheckForUpdates) return false;
+        ext::CheckForUpdates(&window_);
+        return true;
+    }
+
+    // Shows, hides or places the bar, taking its part off the top of the area.
+    void TakeRoom(Band band, int pane, RECT& area) override {
+        if (band != Band::kAboveRegions || pane != -1) return;
+        if (!PendingUpdate || UpdateBarDismissed || window_.DistractionFree()) {
+            if (hwnd) ShowWindow(hwnd, SW_HIDE);
+            return;
+        }
+        if (window_.Closing() && !hwnd) return;
+        if (!MakeBar()) return;
+        SetWindowTextW(label, UpdateBarText(PendingUpdate->version).c_str());
+        UINT dpi = GetDpiForWindow(hwnd);
+        if (!dpi) dpi = GetDpiForSystem();
+        if (!dpi) dpi = 96;
+        FontDc dc(hwnd, UiFont(dpi));
+        RECT measure{0, 0, 100, 0};
+        DrawTextW(dc.Dc(), L"X", 1, &measure, DT_CALCRECT | DT_WORDBREAK);
+        const int width = area.right - area.left;
+        const UpdateBarPlaces places = UpdateBarGeometry(width, static_cast<int>(dpi), measure.bottom - measure.top,
+                                                         dc.TextWidth(action), dc.TextWidth(notNow));
+        auto place = [](HWND child, const RECT& r) {
+            MoveWindow(child, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+        };
+        MoveWindow(hwnd, area.left, area.top, width, places.height, FALSE);
+        place(label, places.label);
+        place(action, places.action);
+        place(notNow, places.notNow);
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        ShowWindow(hwnd, SW_SHOWNA);
+        area.top += places.height;
+    }
+
+    void ThemeChanged() override {
+        if (!hwnd) return;
+        EnumChildWindows(hwnd, ThemeChildProc, CurrentTheme().dark ? 1 : 0);
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+    }
+
+private:
+    bool MakeBar();
+    void DropBar() {
+        if (!hwnd) return;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        if (IsWindow(hwnd)) DestroyWindow(hwnd);
+        hwnd = label = action = notNow = nullptr;
+    }
+
+    WindowHost& window_;
+};
+
+constexpr char kFeature[] = "updates";
+
+UpdatesPart* PartOf(WindowHost* window) { return PartNamed<UpdatesPart>(window, kFeature); }
+
 LRESULT CALLBACK UpdateBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         return DefWindowProcW(window, message, wParam, lParam);
     }
-    auto* frame = reinterpret_cast<Frame*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!frame) return DefWindowProcW(window, message, wParam, lParam);
+    auto* part = reinterpret_cast<UpdatesPart*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!part) return DefWindowProcW(window, message, wParam, lParam);
     const Theme& theme = CurrentTheme();
     switch (message) {
         case WM_ERASEBKGND: {
@@ -78,30 +146,24 @@ LRESULT CALLBACK UpdateBarProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             if (HIWORD(wParam) != 0) break;
             if (LOWORD(wParam) == kActionId && PendingUpdate) {
                 const Manifest pending = *PendingUpdate;
-                ShowUpdateDialog(frame, pending);
+                ShowUpdateDialog(&part->Window(), pending);
                 return 0;
             }
             if (LOWORD(wParam) == kNotNowId) {
-                Frame::Pane& pane = frame->panes[frame->activePane];
-                if (pane.view.hwnd) SetFocus(pane.view.hwnd);
+                if (HWND view = part->Window().ActiveView().hwnd) SetFocus(view);
                 DismissUpdateBar();
                 return 0;
             }
             break;
         case WM_DPICHANGED_BEFOREPARENT:
-        case WM_DPICHANGED_AFTERPARENT: {
-            auto found = g_bars.find(frame);
-            if (found != g_bars.end()) found->second.SetFonts();
-            return 0;
-        }
+        case WM_DPICHANGED_AFTERPARENT: part->SetFonts(); return 0;
         default: break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-UpdateBar& UpdateBarFor(Frame* frame) {
-    UpdateBar& bar = g_bars[frame];
-    if (bar.hwnd) return bar;
+bool UpdatesPart::MakeBar() {
+    if (hwnd) return true;
     static const bool registered = [] {
         WNDCLASSW wc{};
         wc.lpfnWndProc = UpdateBarProc;
@@ -112,19 +174,20 @@ UpdateBar& UpdateBarFor(Frame* frame) {
     }();
     (void)registered;
     HINSTANCE module = GetModuleHandleW(nullptr);
-    bar.hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, L"OrvaneUpdateBar", Tr(L"Update available"),
-                               WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, frame->hwnd, nullptr, module,
-                               frame);
-    bar.label = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE | SS_ENDELLIPSIS | SS_NOPREFIX, 0, 0, 0, 0,
-                                bar.hwnd, reinterpret_cast<HMENU>(kLabelId), module, nullptr);
-    const wchar_t* action = InstallKind() == kBySetup ? L"Update..." : L"Details...";
-    bar.action = CreateWindowExW(0, L"Button", Tr(action), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0,
-                                 0, bar.hwnd, reinterpret_cast<HMENU>(kActionId), module, nullptr);
-    bar.notNow = CreateWindowExW(0, L"Button", Tr(L"Not Now"), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
-                                 0, 0, 0, bar.hwnd, reinterpret_cast<HMENU>(kNotNowId), module, nullptr);
-    bar.SetFonts();
-    EnumChildWindows(bar.hwnd, ThemeChildProc, CurrentTheme().dark ? 1 : 0);
-    return bar;
+    hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, L"OrvaneUpdateBar", Tr(L"Update available"),
+                           WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, window_.Window(), nullptr, module,
+                           this);
+    if (!hwnd) return false;
+    label = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE | SS_ENDELLIPSIS | SS_NOPREFIX, 0, 0, 0, 0, hwnd,
+                            reinterpret_cast<HMENU>(kLabelId), module, nullptr);
+    const wchar_t* actionText = InstallKind() == kBySetup ? L"Update..." : L"Details...";
+    action = CreateWindowExW(0, L"Button", Tr(actionText), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0,
+                             0, hwnd, reinterpret_cast<HMENU>(kActionId), module, nullptr);
+    notNow = CreateWindowExW(0, L"Button", Tr(L"Not Now"), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0,
+                             0, hwnd, reinterpret_cast<HMENU>(kNotNowId), module, nullptr);
+    SetFonts();
+    EnumChildWindows(hwnd, ThemeChildProc, CurrentTheme().dark ? 1 : 0);
+    return true;
 }
 
 }  // namespace
@@ -145,65 +208,53 @@ UpdateBarPlaces UpdateBarGeometry(int width, int dpi, int textHeight, int action
     return places;
 }
 
-HWND UpdateBarLabel(Frame* frame) {
-    auto found = g_bars.find(frame);
-    return found != g_bars.end() && found->second.hwnd && IsWindowVisible(found->second.hwnd) ? found->second.label
-                                                                                                : nullptr;
+HWND UpdateBarLabel(WindowHost* window) {
+    const UpdatesPart* part = PartOf(window);
+    return part && part->hwnd && IsWindowVisible(part->hwnd) ? part->label : nullptr;
 }
 
 std::wstring UpdateBarText(const std::wstring& version) {
     return Format(L"Orvane {0} is available. You have {1}.", version, ThisVersion());
 }
 
+std::unique_ptr<WindowPart> MakeUpdatesPart(WindowHost& window) { return MakePart<UpdatesPart>(window); }
+
+bool UpdateBarKeys(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN) return false;
+    for (WindowHost* window : host::Windows()) {
+        HWND bar = ext::UpdateBarOf(window);
+        if (!bar || GetParent(msg.hwnd) != bar) continue;
+        HWND buttons[2] = {};
+        int count = 0;
+        for (HWND child = GetWindow(bar, GW_CHILD); child && count < 2; child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t cls[16] = {};
+            GetClassNameW(child, cls, 16);
+            if (EqualsNoCase(cls, L"Button")) buttons[count++] = child;
+        }
+        if (msg.hwnd != buttons[0] && msg.hwnd != buttons[1]) continue;
+        switch (msg.wParam) {
+            case VK_TAB:
+                SendMessageW(bar, WM_CHANGEUISTATE, 0x10002, 0);
+                if (HWND other = msg.hwnd == buttons[0] ? buttons[1] : buttons[0]) SetFocus(other);
+                return true;
+            case VK_RETURN:
+                SendMessageW(bar, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(msg.hwnd)),
+                             reinterpret_cast<LPARAM>(msg.hwnd));
+                return true;
+            case VK_ESCAPE: SetFocus(window->ActiveView().hwnd); return true;
+            default: return false;
+        }
+    }
+    return false;
+}
+
 }  // namespace update
 
 namespace ext {
 
-void LayoutUpdateBar(Frame* frame, RECT& area) {
-    using namespace update;
-    if (!PendingUpdate || UpdateBarDismissed || frame->distractionFree) {
-        auto found = g_bars.find(frame);
-        if (found != g_bars.end() && found->second.hwnd) ShowWindow(found->second.hwnd, SW_HIDE);
-        return;
-    }
-    // A closing window gets no new bar. Its last layout (taking its menu away resizes it) comes after
-    // UpdateBarFrameClosed, and a bar made then would be kept for the next window made at its address,
-    // though it went with this one.
-    if (frame->closing && !g_bars.contains(frame)) return;
-    UpdateBar& bar = UpdateBarFor(frame);
-    if (!bar.hwnd) return;
-    SetWindowTextW(bar.label, UpdateBarText(PendingUpdate->version).c_str());
-    UINT dpi = GetDpiForWindow(bar.hwnd);
-    if (!dpi) dpi = GetDpiForSystem();
-    if (!dpi) dpi = 96;
-    FontDc dc(bar.hwnd, UiFont(dpi));
-    RECT measure{0, 0, 100, 0};
-    DrawTextW(dc.Dc(), L"X", 1, &measure, DT_CALCRECT | DT_WORDBREAK);
-    const int width = area.right - area.left;
-    const UpdateBarPlaces places = UpdateBarGeometry(width, static_cast<int>(dpi), measure.bottom - measure.top,
-                                                     dc.TextWidth(bar.action), dc.TextWidth(bar.notNow));
-    auto place = [](HWND child, const RECT& r) {
-        MoveWindow(child, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
-    };
-    MoveWindow(bar.hwnd, area.left, area.top, width, places.height, FALSE);
-    place(bar.label, places.label);
-    place(bar.action, places.action);
-    place(bar.notNow, places.notNow);
-    RedrawWindow(bar.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    ShowWindow(bar.hwnd, SW_SHOWNA);
-    area.top += places.height;
-}
-
-HWND UpdateBarOf(Frame* frame) {
-    auto found = update::g_bars.find(frame);
-    return found != update::g_bars.end() ? found->second.hwnd : nullptr;
-}
-
-void UpdateBarFrameClosed(Frame* frame) {
-    auto found = update::g_bars.find(frame);
-    if (found == update::g_bars.end()) return;
-    if (found->second.hwnd && IsWindow(found->second.hwnd)) DestroyWindow(found->second.hwnd);
-    update::g_bars.erase(found);
+HWND UpdateBarOf(WindowHost* window) {
+    const update::UpdatesPart* part = update::PartOf(window);
+    return part ? part->hwnd : nullptr;
 }
 
 }  // namespace ext

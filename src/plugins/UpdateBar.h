@@ -3,9 +3,11 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
-class Frame;
+class WindowHost;
+class WindowPart;
 
 namespace update {
 
@@ -18,17 +20,18 @@ struct UpdateBarPlaces {
 UpdateBarPlaces UpdateBarGeometry(int width, int dpi, int textHeight, int actionTextWidth, int notNowTextWidth);
 
 // The label of the window's bar, or null when it has none.
-HWND UpdateBarLabel(Frame* frame);
+HWND UpdateBarLabel(WindowHost* window);
 // The label's text for the pending version.
 std::wstring UpdateBarText(const std::wstring& version);
+
+// The updates' part of a window: its bar, placed at the top, and Help > Check for Updates.
+std::unique_ptr<WindowPart> MakeUpdatesPart(WindowHost& window);
+// Tab, Enter and Esc on the bar's buttons; true when the key was used.
+bool UpdateBarKeys(const MSG& msg);
 
 }  // namespace update
 
 namespace ext {
-// Shows, hides or places the window's update bar, taking its part off the top of the area.
-void LayoutUpdateBar(Frame* frame, RECT& area);
 // The window's update bar, or null.
-HWND UpdateBarOf(Frame* frame);
-// Detaches and destroys the bar of a window being destroyed and forgets it.
-void UpdateBarFrameClosed(Frame* frame);
+HWND UpdateBarOf(WindowHost* window);
 }  // namespace ext

@@ -11,8 +11,7 @@
 #include "plugins/Plugins.h"
 #include "plugins/UpdateInstall.h"
 #include "plugins/Workers.h"
-#include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace update {
 
@@ -22,7 +21,7 @@ constexpr int kInstallButton = 100, kSkipButton = 101;
 
 std::function<int(const UpdateDialogTexts&)> g_dialogForTests;
 
-HWND WindowOf(Frame* frame) { return frame && TheApp.HasFrame(frame) ? frame->hwnd : nullptr; }
+HWND OwnerOf(WindowHost* window) { return host::Alive(window) ? window->Window() : nullptr; }
 
 }  // namespace
 
@@ -53,13 +52,13 @@ UpdateDialogTexts UpdateDialogContent(const Manifest& manifest, int installKind)
     return texts;
 }
 
-int UpdateDialog(Frame* frame, const Manifest& manifest, int installKind) {
+int UpdateDialog(WindowHost* window, const Manifest& manifest, int installKind) {
     const UpdateDialogTexts texts = UpdateDialogContent(manifest, installKind);
     if (g_dialogForTests) return g_dialogForTests(texts);
     const TASKDIALOG_BUTTON buttons[] = {{kInstallButton, texts.install.c_str()}, {kSkipButton, texts.skip.c_str()}};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof(config);
-    config.hwndParent = WindowOf(frame);
+    config.hwndParent = OwnerOf(window);
     config.dwFlags = TDF_ENABLE_HYPERLINKS | TDF_ALLOW_DIALOG_CANCELLATION |
                      (config.hwndParent ? TDF_POSITION_RELATIVE_TO_WINDOW : 0);
     config.dwCommonButtons = TDCBF_CLOSE_BUTTON;
@@ -77,11 +76,11 @@ int UpdateDialog(Frame* frame, const Manifest& manifest, int installKind) {
     return pressed;
 }
 
-void ShowUpdateDialog(Frame* frame, const Manifest& manifest) {
+void ShowUpdateDialog(WindowHost* window, const Manifest& manifest) {
     if (UpdateBusy) return;
     const int kind = InstallKind();
     UpdateBusy = true;
-    const int result = UpdateDialog(frame, manifest, kind);
+    const int result = UpdateDialog(window, manifest, kind);
     UpdateBusy = false;
     if (result == kSkipButton) {
         SettingsFile.SetString(L"Update", L"Skip", manifest.version);
@@ -92,13 +91,13 @@ void ShowUpdateDialog(Frame* frame, const Manifest& manifest) {
     }
     DismissUpdateBar();
     if (result != kInstallButton) return;
-    if (kind == kBySetup) Install(frame, manifest);
+    if (kind == kBySetup) Install(window, manifest);
     else ShellRun(manifest.page.empty() ? std::wstring(product::kDownloadPage) : manifest.page);
 }
 
-void ShowStoreUpdates(Frame* frame) {
-    if (ShellStart(WindowOf(frame), L"", L"ms-windows-store://downloadsandupdates", L"", L"")) return;
-    dialogs::ShowInfo(WindowOf(frame), Tr(L"The Microsoft Store updates this copy of Orvane"),
+void ShowStoreUpdates(WindowHost* window) {
+    if (ShellStart(OwnerOf(window), L"", L"ms-windows-store://downloadsandupdates", L"", L"")) return;
+    dialogs::ShowInfo(OwnerOf(window), Tr(L"The Microsoft Store updates this copy of Orvane"),
                       Tr(L"It says whether there is a newer version, but Windows couldn't open it."));
 }
 
@@ -115,14 +114,14 @@ void ReportInstall() {
     SettingsFile.RemoveKey(L"Update", L"Installing");
     SettingsFile.RemoveKey(L"Update", L"Log");
     SaveSettings();
-    Frame* frame = TheApp.LatestFrame();
+    WindowHost* window = host::Latest();
     const std::optional<VersionNumbers> numbers = ParseVersion(ToUtf8(installing));
     if (numbers && CompareVersions(plugins::ProgramVersion(), *numbers) >= 0) {
         CleanUpdateFolder();
-        if (frame) frame->Notify(Format(L"Orvane was updated to {0}.", ThisVersion()), 15000);
+        if (window) window->Notify(Format(L"Orvane was updated to {0}.", ThisVersion()), 15000);
         return;
     }
-    dialogs::ShowError(frame ? frame->hwnd : nullptr, Format(L"Orvane wasn't updated to {0}", installing),
+    dialogs::ShowError(window ? window->Window() : nullptr, Format(L"Orvane wasn't updated to {0}", installing),
                        Format(L"This is still Orvane {0}. What the setup did is in its log, {1}. Help > Check for "
                               L"Updates can try again.",
                               ThisVersion(), log));
@@ -134,11 +133,11 @@ void SetUpdateDialogForTests(std::function<int(const UpdateDialogTexts&)> answer
 
 namespace ext {
 
-void CheckForUpdates(Frame* frame) {
+void CheckForUpdates(WindowHost* window) {
     using namespace update;
     if (UpdateBusy) return;
     if (InstallKind() == kStorePackage) {
-        ShowStoreUpdates(frame);
+        ShowStoreUpdates(window);
         return;
     }
     UpdateBusy = true;
@@ -148,7 +147,7 @@ void CheckForUpdates(Frame* frame) {
     const KeyList keys = UpdateKeys();
     Check check;
     std::wstring threadError;
-    const bool ran = RunWithProgress(frame ? frame->hwnd : nullptr, progress,
+    const bool ran = RunWithProgress(window ? window->Window() : nullptr, progress,
                                      [&] { check = Fetch(address, keys, &progress.cancel); }, threadError);
     UpdateBusy = false;
     if (!ran) {
@@ -156,8 +155,8 @@ void CheckForUpdates(Frame* frame) {
     } else if (progress.cancelled.load() || check.cancelled) {
         return;
     }
-    frame = frame && TheApp.HasFrame(frame) ? frame : nullptr;
-    HWND owner = frame ? frame->hwnd : nullptr;
+    window = host::Alive(window) ? window : nullptr;
+    HWND owner = window ? window->Window() : nullptr;
     if (ran) RecordCheckTime(check.ok, false);
     if (!check.ok) {
         dialogs::ShowError(owner, Tr(L"Orvane couldn't find out whether there is a new version"), check.error);
@@ -165,7 +164,7 @@ void CheckForUpdates(Frame* frame) {
     }
     if (check.manifest.IsNewer()) {
         PendingUpdate = check.manifest;
-        ShowUpdateDialog(frame, check.manifest);
+        ShowUpdateDialog(window, check.manifest);
         if (PendingUpdate) DismissUpdateBar();
         return;
     }

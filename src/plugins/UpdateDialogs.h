@@ -8,7 +8,7 @@
 
 #include "plugins/Update.h"
 
-class Frame;
+class WindowHost;
 
 namespace update {
 
@@ -26,11 +26,11 @@ std::wstring NotesWithoutLinks(std::wstring_view notes);
 
 // The dialog, modal on the window: 100 (install or download page), 101 (skip), anything else to leave it;
 // 8 when it cannot be shown.
-int UpdateDialog(Frame* frame, const Manifest& manifest, int installKind);
+int UpdateDialog(WindowHost* window, const Manifest& manifest, int installKind);
 // The dialog and what its answer does.
-void ShowUpdateDialog(Frame* frame, const Manifest& manifest);
+void ShowUpdateDialog(WindowHost* window, const Manifest& manifest);
 // Check for Updates of a store copy: the Store's downloads page.
-void ShowStoreUpdates(Frame* frame);
+void ShowStoreUpdates(WindowHost* window);
 // At start-up: tells whether the setup started by the previous run updated the program (once).
 void ReportInstall();
 // The up-to-date box's content for the manifest found.
@@ -43,5 +43,5 @@ void SetUpdateDialogForTests(std::function<int(const UpdateDialogTexts& texts)> 
 
 namespace ext {
 // Help > Check for Updates: checks at once and says what it found.
-void CheckForUpdates(Frame* frame);
+void CheckForUpdates(WindowHost* window);
 }  // namespace ext

@@ -15,11 +15,10 @@
 #include "dialogs/Dialogs.h"
 #include "plugins/Manifest.h"
 #include "plugins/PluginPackage.h"
+#include "plugins/Plugins.h"
 #include "plugins/Workers.h"
-#include "remote/Remote.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
-#include "terminal/Terminal.h"
+#include "shell/Host.h"
 
 namespace update {
 
@@ -249,7 +248,7 @@ void CloseKept(HANDLE& file) {
     file = INVALID_HANDLE_VALUE;
 }
 
-HWND OwnerOf(Frame* frame) { return frame && TheApp.HasFrame(frame) ? frame->hwnd : nullptr; }
+HWND OwnerOf(WindowHost* window) { return host::Alive(window) ? window->Window() : nullptr; }
 
 }  // namespace
 
@@ -479,12 +478,13 @@ bool RunWithProgress(HWND owner, UpdateProgress& progress, const std::function<v
     return true;
 }
 
-std::vector<HWND> DisableOtherWindows(Frame* keep) {
+std::vector<HWND> DisableOtherWindows(WindowHost* keep) {
     std::vector<HWND> disabled;
-    for (Frame* frame : TheApp.frames) {
-        if (frame == keep || !frame->hwnd || !IsWindowEnabled(frame->hwnd)) continue;
-        EnableWindow(frame->hwnd, FALSE);
-        disabled.push_back(frame->hwnd);
+    for (WindowHost* window : host::Windows()) {
+        HWND hwnd = window->Window();
+        if (window == keep || !hwnd || !IsWindowEnabled(hwnd)) continue;
+        EnableWindow(hwnd, FALSE);
+        disabled.push_back(hwnd);
     }
     return disabled;
 }
@@ -494,7 +494,7 @@ void ReenableWindows(const std::vector<HWND>& windows) {
         if (IsWindow(window)) EnableWindow(window, TRUE);
 }
 
-void Install(Frame* frame, const Manifest& manifest) {
+void Install(WindowHost* window, const Manifest& manifest) {
     if (UpdateBusy) return;
     UpdateBusy = true;
     struct Clear {
@@ -512,7 +512,7 @@ void Install(Frame* frame, const Manifest& manifest) {
     // Any program of the user may prepare a folder in the temporary folder: only a real folder of our
     // own making, emptied first, holds the setup.
     if (!PrepareUpdateFolder()) {
-        dialogs::ShowError(OwnerOf(frame), notDownloaded, CantSave(setupPath));
+        dialogs::ShowError(OwnerOf(window), notDownloaded, CantSave(setupPath));
         return;
     }
 
@@ -525,7 +525,7 @@ void Install(Frame* frame, const Manifest& manifest) {
         progress.total = manifest.setup.size;
         bool ok = false;
         std::wstring threadError;
-        const bool ran = RunWithProgress(OwnerOf(frame), progress, [&] {
+        const bool ran = RunWithProgress(OwnerOf(window), progress, [&] {
             ok = Download(manifest.setup, setupPath, &progress.cancel, [&progress](int64_t written) {
                 progress.done = written;
                 return !progress.cancelled.load();
@@ -534,7 +534,7 @@ void Install(Frame* frame, const Manifest& manifest) {
         if (!ran) error = threadError;
         if (!ran || !ok) {
             CloseKept(setup);
-            if (!error.empty()) dialogs::ShowError(OwnerOf(frame), notDownloaded, error);
+            if (!error.empty()) dialogs::ShowError(OwnerOf(window), notDownloaded, error);
             return;
         }
     }
@@ -544,34 +544,32 @@ void Install(Frame* frame, const Manifest& manifest) {
     };
 
     // Another window waiting for an answer would be closed under its dialog.
-    for (Frame* other : TheApp.frames)
-        if (other->hwnd && !IsWindowEnabled(other->hwnd)) {
+    for (WindowHost* other : host::Windows())
+        if (other->Window() && !IsWindowEnabled(other->Window())) {
             dropSetup();
-            dialogs::ShowError(OwnerOf(frame), notInstalled,
+            dialogs::ShowError(OwnerOf(window), notInstalled,
                                Tr(L"Another Orvane window is waiting for an answer. Answer it first."));
             return;
         }
 
-    // Every window must agree to close; each is asked once.
-    TheApp.closingAll = true;
-    if (TheSettings.RestoreSession) TheApp.SaveSession();
-    for (Frame* each : std::vector<Frame*>(TheApp.frames)) {
-        if (!TheApp.HasFrame(each) || each->closing) continue;
-        const bool agreed = ext::TerminalMayClose(each) && TheApp.HasFrame(each) &&
-                            ext::RemoteMayClose(each, nullptr) && TheApp.HasFrame(each) && each->QueryClose(true);
-        if (!agreed) {
-            TheApp.CancelClose();
+    // Saves to servers still running end first: a window closed under one would lose what it sends.
+    for (WindowHost* each : host::Windows())
+        if (host::Alive(each) && !plugins::RemoteSavesEnded(each)) {
             dropSetup();
             return;
         }
-        if (TheApp.HasFrame(each)) each->closeApproved = true;
+
+    // Every window must agree to close; each is asked once.
+    if (!host::AgreeToCloseAll()) {
+        dropSetup();
+        return;
     }
 
     SettingsFile.SetString(L"Update", L"Installing", version);
     SettingsFile.SetString(L"Update", L"Log", logPath);
     SaveSettings();
 
-    const std::vector<HWND> disabled = DisableOtherWindows(TheApp.HasFrame(frame) ? frame : nullptr);
+    const std::vector<HWND> disabled = DisableOtherWindows(host::Alive(window) ? window : nullptr);
     bool signalled = false;
     {
         UpdateProgress progress;
@@ -579,7 +577,7 @@ void Install(Frame* frame, const Manifest& manifest) {
         progress.content = Format(L"Orvane closes now, and opens again when Orvane {0} is installed.", version);
         progress.total = 0;
         std::wstring threadError;
-        const bool ran = RunWithProgress(OwnerOf(frame), progress, [&] {
+        const bool ran = RunWithProgress(OwnerOf(window), progress, [&] {
             signalled = RunSetup(setupPath, info, GetCurrentProcessId(), logPath,
                                  [&progress] { return !progress.cancelled.load(); }, error);
         }, threadError);
@@ -598,7 +596,7 @@ void Install(Frame* frame, const Manifest& manifest) {
     SettingsFile.RemoveKey(L"Update", L"Log");
     SaveSettings();
     CloseKept(setup);
-    if (!error.empty()) dialogs::ShowError(OwnerOf(frame), notInstalled, error);
+    if (!error.empty()) dialogs::ShowError(OwnerOf(window), notInstalled, error);
 }
 
 void SetProgressPlayerForTests(ProgressPlayer player) { g_player = std::move(player); }

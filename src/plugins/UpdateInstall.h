@@ -14,7 +14,7 @@
 #include "base/Http.h"
 #include "plugins/Update.h"
 
-class Frame;
+class WindowHost;
 
 namespace update {
 
@@ -79,11 +79,11 @@ bool RunWithProgress(HWND owner, UpdateProgress& progress, const std::function<v
 
 // Disables every other enabled window, in window-list order, and returns them; ReenableWindows enables
 // those that still exist.
-std::vector<HWND> DisableOtherWindows(Frame* keep);
+std::vector<HWND> DisableOtherWindows(WindowHost* keep);
 void ReenableWindows(const std::vector<HWND>& windows);
 
 // The whole installation of the manifest's version, started from the window.
-void Install(Frame* frame, const Manifest& manifest);
+void Install(WindowHost* window, const Manifest& manifest);
 
 // ---- Test seams ----
 

@@ -1,5 +1,6 @@
 #include "plugins/Workers.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -14,9 +15,28 @@
 #include "plugins/UpdateDialogs.h"
 #include "plugins/UpdateInstall.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 HWND UpdateWorkerWindow = nullptr;
+
+int UpdateDelaySeconds(int delay) { return std::clamp(delay, 1, 3600); }
+
+HWND CreateUpdateWorkerWindow() {
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ext::UpdateWorkerProc;
+    wc.hInstance = module;
+    wc.lpszClassName = L"OrvaneUpdateWorker";
+    RegisterClassW(&wc);
+    HWND window =
+        CreateWindowExW(0, L"OrvaneUpdateWorker", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+    if (window) {
+        UpdateWorkerWindow = window;
+        PostMessageW(window, WM_APP + 2, 0, 0);
+        SetTimer(window, 1, static_cast<UINT>(UpdateDelaySeconds(TheSettings.Delay)) * 1000u, nullptr);
+    }
+    return window;
+}
 
 namespace update {
 
@@ -123,7 +143,7 @@ void OnAutoCheckResult() {
     PendingUpdate = check.manifest;
     LayoutAllFrames();
     if (had || UpdateBarDismissed) return;
-    Frame* latest = TheApp.LatestFrame();
+    WindowHost* latest = host::Latest();
     if (!latest) return;
     if (HWND label = UpdateBarLabel(latest)) {
         if (g_alertHook) g_alertHook(label);
@@ -139,8 +159,8 @@ void RecordCheckTime(bool ok, bool automatic) {
 }
 
 void LayoutAllFrames() {
-    for (Frame* frame : std::vector<Frame*>(TheApp.frames))
-        if (TheApp.HasFrame(frame) && !frame->closing) frame->Layout();
+    for (WindowHost* window : host::Windows())
+        if (host::Alive(window) && !window->Closing()) window->Layout();
 }
 
 void DismissUpdateBar() {
@@ -149,12 +169,13 @@ void DismissUpdateBar() {
 }
 
 void CloseForSetup() {
-    Frame* main = nullptr;
-    for (Frame* frame : TheApp.frames)
-        if (frame->mode != UiMode::Simple && (!main || frame->lastActivation > main->lastActivation)) main = frame;
-    const std::optional<UiMode> mode = main ? std::optional<UiMode>(main->mode) : std::nullopt;
+    WindowHost* main = nullptr;
+    for (WindowHost* window : host::Windows())
+        if (window->Mode() != UiMode::Simple && (!main || window->LastActivation() > main->LastActivation()))
+            main = window;
+    const std::optional<UiMode> mode = main ? std::optional<UiMode>(main->Mode()) : std::nullopt;
     TheApp.CloseAll();
-    if (mode && TheApp.frames.empty()) {
+    if (mode && host::Windows().empty()) {
         TheSettings.LastMode = static_cast<int>(*mode);
         SaveSettings();
     }

@@ -1,6 +1,7 @@
 // The update worker: the daily schedule of the automatic update check (and of the start-up plug-in check
 // that rides on it), the check's thread and result, the version found, and the close of every window for
-// the setup. Its message-only window of class "OrvaneUpdateWorker" is made at start-up (src/shell/Startup.cpp).
+// the setup. Its message-only window of class "OrvaneUpdateWorker" is made as the editor's message loop
+// starts (the updates feature).
 #pragma once
 #include <windows.h>
 
@@ -13,6 +14,12 @@
 // The update worker's message-only window while it exists (null before start-up makes it and after it
 // is stopped). The installation posts it WM_APP + 3 once the setup has started.
 extern HWND UpdateWorkerWindow;
+
+// The update worker's period in seconds for the setting Update/Delay (1 to 3600).
+int UpdateDelaySeconds(int delay);
+// Registers "OrvaneUpdateWorker" and makes its message-only window; posts it the start message and
+// sets its timer. Null when it cannot be made.
+HWND CreateUpdateWorkerWindow();
 
 namespace update {
 

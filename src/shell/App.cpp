@@ -18,8 +18,6 @@
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "document/Languages.h"
-#include "markdown/Preview.h"
-#include "panels/ProjectPanel.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
 #include "shell/Session.h"
@@ -373,7 +371,6 @@ void App::ApplySettings() {
             view.dpi = view.styledDpi = dpi;
             if (view.hwnd) view.ApplyTheme(CurrentTheme());
         }
-        if (Preview* preview = preview::For(frame, false)) preview->SettingsChanged();
         frame->EachPart([](WindowPart& part) { part.SettingsChanged(); });
     }
     if (ipcWindow) {

@@ -109,11 +109,6 @@ HMENU BuildEditorMenu(Frame* frame, EditorView& view) {
                   {CodeBase64Encode, CodeBase64Decode, CodeUrlEncode, CodeUrlDecode, CodeHtmlEncode, CodeHtmlDecode});
         AppendContextItem(frame, menu, TextEvaluate);
     }
-    if (TheSettings.AiEnabled) {
-        Separator(menu);
-        HMENU ai = AppendSubmenu(menu, L"AI Comman&ds");
-        AppendAll(frame, ai, {AIExplain, AIRewrite, AIFix, AITranslate});
-    }
     ContextMenuSink sink(frame, menu);
     for (WindowPart* part : frame->PartsIn(Hook::kEditorMenu)) {
         sink.NextFeature();

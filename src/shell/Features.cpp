@@ -63,6 +63,13 @@ void StartFeatures() {
     for (Feature* feature : Features().All()) feature->Start();
 }
 
+void BeforeMessageLoop() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    for (Feature* feature : Features().All()) feature->LoopStarting();
+}
+
 void ShutDownFeatures() {
     static bool ended = false;
     if (ended) return;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -219,6 +220,9 @@ public:
     virtual void Shutdown() {}
     // The last window closes (after its parts heard WindowClosing).
     virtual void LastWindowClosed() {}
+    // The editor's first window is up and its message loop starts next (the editor only: programs that
+    // test windows make them without it).
+    virtual void LoopStarting() {}
 
     // ---- Program-wide events ----
     // A document that may not be on screen was changed.
@@ -285,3 +289,14 @@ void RegisterFeatures(FeatureRegistry& registry);
 void StartFeatures();
 // Every feature's Shutdown, in Hook::kShutdown order, once, after the message loop.
 void ShutDownFeatures();
+// Every feature's LoopStarting, in registration order, once: the editor's entry, before its message loop.
+void BeforeMessageLoop();
+
+// The part of the named feature in a window that is still listed, as its own type; null when the window
+// went (or is not listed yet), the feature is not in the registry (a test's own), or its part is not a P.
+template <class P>
+P* PartNamed(WindowHost* window, std::string_view feature) {
+    if (!host::Alive(window)) return nullptr;
+    const Feature* found = Features().Find(feature);
+    return found ? dynamic_cast<P*>(window->Part(found->id)) : nullptr;
+}

@@ -7,16 +7,13 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include "ai/Ai.h"
 #include "base/DarkMode.h"
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/Marks.h"
-#include "markdown/Preview.h"
 #include "panels/PanelHost.h"
-#include "plugins/UpdateBar.h"
 #include "shell/App.h"
 #include "shell/DropTarget.h"
 #include "shell/CommandTable.h"
@@ -218,7 +215,7 @@ void Frame::SetMode(UiMode newMode) {
     if (newMode == UiMode::Expert) {
         TheApp.StartExpertServices();
     } else if (newMode == UiMode::Simple) {
-        bool keep = ext::AiReviewing(this);
+        bool keep = false;
         EachPart([&keep](WindowPart& part) { keep = keep || part.KeepsSplit(); });
         if (split && !keep) SetSplit(false);
         if (fullScreen || distractionFree) {
@@ -263,29 +260,12 @@ void Frame::ApplyTheme() {
         pane.view.ApplyMarginSettings(layout);
         pane.tabBar.UpdateDpi();
     }
-    if (ComparedDocs(this)) PrepareCompareViews(this);
     toolBar.UpdateDpi();
     statusBar.UpdateDpi();
     if (panelHost) {
         panelHost->UpdateFonts(true);
         for (int region = 0; region < 3; ++region) panelHost->MeasureTabs(region);
         panelHost->ForEachPanel([](Panel& panel) { panel.ThemeChanged(); });
-    }
-    if (Preview* preview = preview::For(this, false)) {
-        if (preview->paneWindow) InvalidateRect(preview->paneWindow, nullptr, TRUE);
-        if (preview->splitterWindow) InvalidateRect(preview->splitterWindow, nullptr, TRUE);
-        if (preview->shown && preview->placedMode != 0) {
-            preview->ApplyTheme();
-            preview->Render(true);
-        }
-    }
-    const UINT redraw = RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE;
-    HWND bars[2] = {nullptr, ext::UpdateBarOf(this)};
-    if (AiState* ai = ext::AiStateOf(this)) bars[0] = ai->review.bar;
-    for (HWND bar : bars) {
-        if (!bar) continue;
-        EnumChildWindows(bar, ThemeChildProc, dark ? 1 : 0);
-        RedrawWindow(bar, nullptr, nullptr, redraw);
     }
     EachPart([](WindowPart& part) { part.ThemeChanged(); });
     DrawMenuBar(hwnd);
@@ -332,26 +312,10 @@ void Frame::Layout() {
 
     RECT area{0, top, width, bottom};
     paneSplitter = leftSplitter = rightSplitter = bottomSplitter = RECT{};
-    ext::LayoutUpdateBar(this, area);
     EachPart([&area](WindowPart& part) { part.TakeRoom(Band::kAboveRegions, -1, area); });
     if (panelHost && !distractionFree) panelHost->Layout(area, leftSplitter, rightSplitter, bottomSplitter);
     else if (panelHost) panelHost->ShowRegions(false);
 
-    AiState* ai = ext::AiStateOf(this);
-    if (ai && ai->review.pending && ai->review.bar) {
-        ReviewBar& review = ai->review;
-        const int areaWidth = area.right - area.left;
-        const ReviewBarLayout bar = ReviewBar::Layout(review, areaWidth);
-        MoveWindow(review.bar, area.left, area.top, areaWidth, bar.height, TRUE);
-        const std::pair<HWND, RECT> controls[] = {{review.summaryLine, bar.summary}, {review.hintLine, bar.hint},
-                                                  {review.acceptButton, bar.accept}, {review.rejectButton, bar.reject},
-                                                  {review.nextButton, bar.next}};
-        for (const auto& [control, r] : controls)
-            if (control) MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-        ShowWindow(review.bar, SW_SHOWNA);
-        area.top += bar.height;
-    }
-    if (Preview* preview = preview::For(this, true)) preview->Place(area);
     for (WindowPart* part : PartsIn(Hook::kAbovePanes)) part->TakeRoom(Band::kAbovePanes, -1, area);
 
     const PaneSplit parts = SplitPaneArea(area, split, splitHorizontal, splitRatio, MulDiv(5, dpi, 96));
@@ -366,7 +330,6 @@ void Frame::Layout() {
         ShowWindow(panes[1].view.hwnd, SW_HIDE);
     }
 
-    preview::Layout(this);
 
     EachPart([](WindowPart& part) { part.Placed(); });
 

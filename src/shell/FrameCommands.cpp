@@ -11,28 +11,17 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "ai/Ai.h"
 #include "base/IniFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
-#include "dialogs/About.h"
 #include "dialogs/Dialogs.h"
-#include "dialogs/Palette.h"
-#include "dialogs/Preferences.h"
-#include "dialogs/Printing.h"
-#include "dialogs/StyleConfigurator.h"
-#include "dialogs/WindowsDialog.h"
 #include "document/Document.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
 #include "document/Styling.h"
-#include "markdown/MarkdownCommands.h"
-#include "markdown/Preview.h"
 #include "panels/PanelHost.h"
-#include "plugins/Plugins.h"
-#include "plugins/UpdateDialogs.h"
 #include "shell/ShortcutsDialog.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
@@ -42,20 +31,12 @@
 #include "shell/FrameCommands.h"
 #include "shell/SaveDialogs.h"
 #include "shell/Session.h"
-#include "terminal/Terminal.h"
-#include "text/Compare.h"
-#include "text/TextCommands.h"
 
 using namespace idrange;
 
 namespace {
 
 bool InRange(int id, int first, int last) { return id >= first && id <= last; }
-
-bool PreviewStep(Frame* frame, int id) {
-    Preview* preview = preview::For(frame, false);
-    return preview && preview->Command(id);
-}
 
 // Pauses the editing control's macro recording for the length of one recorded command.
 class RecordingPause {
@@ -112,10 +93,6 @@ std::wstring SortName(const Document* doc) {
 
 std::vector<CommandModule> DefaultCommandModules() {
     return {
-        {"terminal", ext::TerminalCommand},
-        {"preview", PreviewStep},
-        {"markdown", MarkdownCommand},
-        {"ai", ext::AiCommand},
     };
 }
 
@@ -307,14 +284,14 @@ void Frame::RunCommand(int id) {
         if (!notice.empty()) Notify(notice, 5000);
         return;
     }
-    for (const CommandModule& module : CommandModules())
-        if (module.run(this, id)) return;
     const FeatureRegistry& registry = Features();
     for (Feature* feature : registry.All()) {
         if (registry.BelowBoundary(feature->id)) break;
         if (WindowPart* part = Part(feature->id); part && part->Run(id)) return;
         if (!host::Alive(this)) return;
     }
+    for (const CommandModule& module : CommandModules())
+        if (module.run(this, id)) return;
 
     Pane& pane = panes[activePane];
     EditorView& v = pane.view;
@@ -388,17 +365,14 @@ void Frame::RunCommand(int id) {
         }
         return;
     }
-    if (InRange(id, kPluginFirst, kPluginLast)) {
-        RunPluginCommand(this, id - kPluginFirst);
-        return;
-    }
 
     // View switches of the mode's layout.
     if (bool* field = SwitchFor(TheSettings.Layouts[mode], id)) {
         *field = !*field;
         const bool on = *field;
         if (id == cmd::ViewSmartHighlight) {
-            if (v.hwnd) text::HighlightWord(v, on);
+            // The highlight follows the switch now, as after the view came to rest.
+            EachPart([](WindowPart& part) { part.ViewSettled(); });
         } else if (id == cmd::ViewMarkdownOpenWithPreview) {
             Notify(on ? Format(L"Markdown files open with the preview in {0} mode.", ModeName(mode))
                       : Format(L"Markdown files open without the preview in {0} mode.", ModeName(mode)),
@@ -418,9 +392,6 @@ void Frame::RunCommand(int id) {
         }
         return;
     }
-
-    // The text commands.
-    if (v.hwnd && text::Run(this, v, id)) return;
 
     RunOwnCommand(id);
 }
@@ -530,16 +501,11 @@ void Frame::RunOwnCommand(int id) {
             }
             break;
         }
-        case cmd::FilePrint: Print(this); break;
-        case cmd::FilePageSetup: PrintOptions(this); break;
         case cmd::FileExit: TheApp.CloseAll(); break;
         case cmd::FileClearRecent: TheSettings.RecentFiles.clear(); break;
         case cmd::FileOpenAllRecent:
             // A copy: opening the files reorders the list.
             OpenPaths(std::vector<std::wstring>(TheSettings.RecentFiles), true);
-            break;
-        case cmd::FileExportHtml:
-            if (Preview* preview = preview::For(this, true)) preview->ExportHtml();
             break;
 
         // ---- Edit ----
@@ -561,7 +527,7 @@ void Frame::RunOwnCommand(int id) {
             if (hasView) v.Call(TheSettings.CopyLineWhenNoSelection ? SCI_COPYALLOWLINE : SCI_COPY);
             break;
         case cmd::EditPaste:
-            if (hasView && !MarkdownPaste(this)) v.Call(SCI_PASTE);
+            if (hasView) v.Call(SCI_PASTE);
             break;
         case cmd::EditDelete:
             if (hasView) v.Call(SCI_CLEAR);
@@ -611,25 +577,17 @@ void Frame::RunOwnCommand(int id) {
                 if (const auto text = CodePointText(*answer)) InsertText(v, *text);
             }
             break;
-        case cmd::EditColumnEditor:
-            if (hasView) text::ColumnEditor(this, v);
-            break;
         case cmd::EditReadOnly:
             if (d) SetDocReadOnly(d, !d->readOnly);
-            break;
-        case cmd::EditComplete:
-            if (hasView) text::ShowWordCompletion(v);
             break;
         case cmd::EditOpenFileAtCursor: OpenFileAtCursor(); break;
 
         // ---- Search ----
-        case cmd::SearchGoToSymbol: ShowPalette(this, L"@"); break;
 
         // ---- Mode and view ----
         case cmd::ModeSimple: SetMode(UiMode::Simple); break;
         case cmd::ModeAdvanced: SetMode(UiMode::Advanced); break;
         case cmd::ModeExpert: SetMode(UiMode::Expert); break;
-        case cmd::ModeSettings: dialogs::ModePreferences(this); break;
         case cmd::ViewFont: ChooseEditorFont(); break;
         case cmd::ViewZoomIn:
         case cmd::ViewZoomOut:
@@ -683,9 +641,6 @@ void Frame::RunOwnCommand(int id) {
             }
             TheApp.RefreshDoc(d);
             break;
-        case cmd::ViewSummary:
-            if (hasView) text::DocumentSummary(this, v);
-            break;
         case cmd::ViewSplit:
             if (split) {
                 SetSplit(false);
@@ -714,8 +669,6 @@ void Frame::RunOwnCommand(int id) {
             Layout();
             UpdateToolBar();
             break;
-        case cmd::ViewMarkdownPreview: preview::Toggle(this, 1); break;
-        case cmd::ViewMarkdownReadingView: preview::Toggle(this, 2); break;
 
         // ---- Line endings and languages ----
         case cmd::EolCrLf: SetDocEol(this, d, v, SC_EOL_CRLF); break;
@@ -754,15 +707,6 @@ void Frame::RunOwnCommand(int id) {
             break;
         }
         case cmd::ToolsShortcuts: ShowShortcutsDialog(this); break;
-        case cmd::ToolsPreferences: dialogs::Preferences(this); break;
-        case cmd::ToolsStyles: ShowStyleConfigurator(this); break;
-        case cmd::ToolsCommandPalette: ShowPalette(this, L""); break;
-        case cmd::PluginsManage: ext::ManagePlugins(this); break;
-        case cmd::CompareWithOpenFile:
-        case cmd::CompareWithSaved:
-        case cmd::CompareNext:
-        case cmd::ComparePrevious:
-        case cmd::CompareClear: CompareCommand(this, id); break;
 
         // ---- Window and help ----
         case cmd::WindowNextTab:
@@ -773,7 +717,6 @@ void Frame::RunOwnCommand(int id) {
             ActivateTab(activePane, next, true);
             break;
         }
-        case cmd::WindowList: ShowWindowsDialog(this); break;
         case cmd::WindowSortByName:
         case cmd::WindowSortByPath: SortTabs(id == cmd::WindowSortByPath); break;
         case cmd::WindowMoveToNewWindow: MoveTabToNewWindow(); break;
@@ -785,8 +728,6 @@ void Frame::RunOwnCommand(int id) {
             if (const std::wstring problem = SaveSettingsProblem(); !problem.empty()) Notify(problem, 5000);
             ShellOpen(DataFolder(), false);
             break;
-        case cmd::HelpCheckForUpdates: ext::CheckForUpdates(this); break;
-        case cmd::HelpAbout: dialogs::About(hwnd); break;
         default: break;
     }
 }
@@ -939,7 +880,7 @@ void Frame::MergeAllWindows() {
             return;
         }
     for (Frame* f : others)
-        if (!ext::TerminalMayClose(f) || !f->AskParts([](WindowPart& part) { return part.MayClose(true); })) return;
+        if (!f->AskParts([](WindowPart& part) { return part.MayClose(true); })) return;
     for (Frame* f : others) {
         for (Document* doc : f->OpenDocs()) {
             ++doc->viewCount;
@@ -973,7 +914,6 @@ bool Frame::IsChecked(int id) {
         const size_t index = static_cast<size_t>(id - kThemeFirst);
         return index < names.size() && EqualsNoCase(names[index], TheSettings.Theme);
     }
-    const bool markdown = d && d->language && d->language->id == "markdown" && !d->largeFile;
     switch (id) {
         case cmd::EditReadOnly: return d && d->readOnly;
         case cmd::ModeSimple: return mode == UiMode::Simple;
@@ -990,8 +930,6 @@ bool Frame::IsChecked(int id) {
         case cmd::EolLf: return d && d->eolMode == SC_EOL_LF;
         case cmd::EolCr: return d && d->eolMode == SC_EOL_CR;
         case cmd::LanguagePlainText: return d && d->language && d->language->lexer.empty();
-        case cmd::ViewMarkdownPreview: return markdown && preview::Mode(this) != 0;
-        case cmd::ViewMarkdownReadingView: return markdown && preview::Mode(this) == 2;
         default: break;
     }
     if (const int kind = PanelKindOfCommand(id); kind >= 0)
@@ -1007,11 +945,7 @@ bool Frame::IsEnabled(int id) {
     for (auto& part : parts_)
         if (part)
             if (auto r = part->Enabled(id)) return *r;
-    if (auto r = ext::TerminalCommandState(this, id)) return *r;
-    if (auto r = MarkdownCommandState(this, id)) return *r;
-    if (auto r = ext::AiCommandState(this, id)) return *r;
     const bool hasPath = d && !d->path.empty();
-    const bool markdown = d && d->language && d->language->id == "markdown" && !d->largeFile;
     switch (id) {
         case cmd::FileReopenClosed: return !TheApp.ClosedFiles.empty();
         case cmd::FileReload:
@@ -1025,25 +959,18 @@ bool Frame::IsEnabled(int id) {
         case cmd::EditCopyDir:
         case cmd::EditInsertFileName:
         case cmd::EditInsertFilePath:
-        case cmd::ViewMonitor:
-        case cmd::CompareWithSaved: return hasPath;
+        case cmd::ViewMonitor: return hasPath;
         case cmd::FileClearRecent:
         case cmd::FileOpenAllRecent: return !TheSettings.RecentFiles.empty();
         case cmd::EditUndo: return d && v.hwnd && v.Call(SCI_CANUNDO) != 0;
         case cmd::EditRedo: return d && v.hwnd && v.Call(SCI_CANREDO) != 0;
-        case cmd::EditPaste: return d && v.hwnd && (v.Call(SCI_CANPASTE) != 0 || MarkdownCanPaste(this));
+        case cmd::EditPaste: return d && v.hwnd && v.Call(SCI_CANPASTE) != 0;
         case cmd::ViewMoveToOther:
         case cmd::ViewCloneToOther: return d && mode != UiMode::Simple;
         case cmd::ViewSyncVertical:
         case cmd::ViewSyncHorizontal:
         case cmd::ViewFocusOther: return split;
-        case cmd::CompareNext:
-        case cmd::ComparePrevious:
-        case cmd::CompareClear: return ComparedDocs(this) != nullptr;
         case cmd::WindowMergeAll: return TheApp.frames.size() > 1;
-        case cmd::ViewMarkdownPreview:
-        case cmd::ViewMarkdownReadingView:
-        case cmd::FileExportHtml: return markdown;
         default: return true;
     }
 }

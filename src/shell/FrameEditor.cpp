@@ -12,7 +12,6 @@
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/Marks.h"
-#include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
@@ -77,8 +76,6 @@ void Frame::OnEditorNotify(int pane, SCNotification* n) {
             view.DefineDiagnosticMarks();
             UpdateStatus();
             if (pane == activePane) {
-                if (Preview* preview = preview::For(this, false); preview && preview->shown && preview->shown->Ready())
-                    preview->ApplyZoom();
                 EachPart([](WindowPart& part) { part.ViewsMoved(); });
             }
             break;
@@ -110,7 +107,6 @@ void Frame::OnTextModified(int pane, const SCNotification& n) {
             panelHost->ForEachPanel([doc](Panel& panel) {
                 if (panel.hwnd && IsWindowVisible(panel.hwnd)) panel.DocumentModified(doc);
             });
-        preview::DocModified(this, doc);
         EachTaker(HotHook::kDocumentModified,
                   [pane, doc, &n](WindowPart& part) { part.DocumentModified(pane, doc, n); });
     }

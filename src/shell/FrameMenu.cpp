@@ -13,7 +13,6 @@
 #include "base/Settings.h"
 #include "base/Theme.h"
 #include "document/Document.h"
-#include "plugins/Plugins.h"
 #include "scripting/Scripting.h"
 #include "shell/Frame.h"
 #include "shell/FrameCommands.h"
@@ -570,13 +569,7 @@ void FillDynamicMenu(Frame* frame, HMENU menu, DynamicMenu kind) {
             }
             break;
         }
-        case DynamicMenu::PluginCommands:
-            list(RegisteredScriptCommands(), 6500, 6599, true,
-                 plugins::PluginsDisabled ? L"(plugins are off: Orvane was started with -noplugins)" : L"(no plugin commands)");
-            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-            AppendCommandItem(menu, cmd::PluginsManage, mode, false);
-            break;
-        default: break;
+        default: break;  // the lists filled by the features' id ranges
     }
 }
 

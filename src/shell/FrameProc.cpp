@@ -5,23 +5,16 @@
 
 #include <algorithm>
 
-#include "ai/Ai.h"
 #include "base/DarkMode.h"
 #include "base/Text.h"
 #include "base/Theme.h"
-#include "dialogs/Palette.h"
 #include "document/Document.h"
-#include "markdown/Preview.h"
 #include "panels/PanelHost.h"
-#include "plugins/UpdateBar.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
 #include "shell/FrameLayout.h"
 #include "shell/SaveDialogs.h"
 #include "shell/Startup.h"
-#include "terminal/Terminal.h"
-#include "text/Compare.h"
-#include "text/TextCommands.h"
 
 LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT darkResult = 0;
@@ -32,12 +25,6 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE: OnCreate(); return 0;
         case WM_DESTROY: OnDestroy(); return 0;
-        case WM_MOVE:
-            if (Preview* preview = preview::For(this, false)) {
-                if (preview->shown) preview->shown->ParentMoved();
-                if (preview->incoming) preview->incoming->ParentMoved();
-            }
-            break;
         case WM_SIZE:
             if (wParam != SIZE_MINIMIZED) Layout();
             return 0;
@@ -156,7 +143,6 @@ void Frame::OnClose() {
         return;
     }
     closing = true;
-    const bool agreed = ext::TerminalMayClose(this) &&
                         AskParts([](WindowPart& part) { return part.MayClose(false); }) &&
                         QueryClose(TheApp.closingAll);
     if (agreed) {
@@ -175,10 +161,6 @@ void Frame::OnDestroy() {
     KillTimer(hwnd, kTimerTick);
     closing = true;
 
-    PaletteFrameClosed(this);
-    preview::FrameClosed(this);
-    ext::AiFrameClosed(this);
-    ext::UpdateBarFrameClosed(this);
     for (WindowPart* part : PartsIn(Hook::kClosing)) part->WindowClosing();
     if (TheApp.frames.size() <= 1)
         for (Feature* feature : Features().All()) feature->LastWindowClosed();
@@ -205,13 +187,6 @@ void Frame::OnDestroy() {
     }
     panelHost.reset();
     DropParts();
-
-    // ComparedDocs clears the marks of a side that is still open when the other has gone.
-    if (Comparison* comparison = ComparedDocs(this)) {
-        ClearCompareMarks(comparison->left);
-        ClearCompareMarks(comparison->right);
-    }
-    Comparisons().erase(this);
 
     auto& frames = TheApp.frames;
     frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
@@ -307,7 +282,6 @@ void Frame::OnTimer(UINT_PTR id) {
             EditorView& view = panes[activePane].view;
             if (!view.hwnd) break;
             const ModeLayout& layout = TheSettings.Layouts[mode];
-            text::HighlightWord(view, layout.SmartHighlight && mode != UiMode::Simple);
             EachPart([](WindowPart& part) { part.ViewSettled(); });
             break;
         }
@@ -349,7 +323,6 @@ void Frame::FocusPane(int pane) {
     UpdateStatus();
     UpdateToolBar();
     if (panelHost) panelHost->ActiveDocumentChanged(ActiveDoc());
-    preview::Refresh(this);
     Document* active = ActiveDoc();
     EachPart([active](WindowPart& part) { part.ActiveDocumentChanged(active); });
 }
@@ -357,17 +330,5 @@ void Frame::FocusPane(int pane) {
 HWND Frame::FocusTarget() {
     for (WindowPart* part : PartsIn(Hook::kFocus))
         if (HWND target = part->FocusTarget()) return target;
-    if (TerminalPanel* terminal = ext::TerminalOf(this)) {
-        if (terminal->holdsFocus && terminal->view.hwnd && terminal->hwnd &&
-            (GetWindowLongPtrW(terminal->hwnd, GWL_STYLE) & WS_VISIBLE))
-            return terminal->view.hwnd;
-    }
-    if (AiState* ai = ext::AiStateOf(this)) {
-        HWND remembered = ai->review.remembered;
-        if (ai->review.pending && remembered && IsWindow(remembered) && IsWindowVisible(remembered)) return remembered;
-    }
-    if (Preview* preview = preview::For(this, false)) {
-        if (preview->hiddenPane == activePane && preview->paneWindow) return preview->paneWindow;
-    }
     return panes[activePane].view.hwnd;
 }

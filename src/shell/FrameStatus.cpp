@@ -213,7 +213,7 @@ void Frame::UpdateToolBar() {
     toolBar.SetState(cmd::MacroRecord, true, MacroRecording);
     toolBar.SetEnabled(cmd::MacroPlay, !RecordedMacro.empty() && !MacroRecording);
     toolBar.SetState(cmd::ViewHex, true, IsChecked(cmd::ViewHex));
-    toolBar.SetState(cmd::ViewMarkdownPreview, d && d->language && d->language->id == "markdown" && !d->largeFile,
+    toolBar.SetState(cmd::ViewMarkdownPreview, IsEnabled(cmd::ViewMarkdownPreview),
                      IsChecked(cmd::ViewMarkdownPreview));
 }
 

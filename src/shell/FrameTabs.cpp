@@ -4,11 +4,9 @@
 
 #include <algorithm>
 
-#include "ai/Ai.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
-#include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "remote/RemoteFile.h"
 #include "shell/App.h"
@@ -118,7 +116,6 @@ void Frame::ActivateTab(int p, int i, bool focus) {
     UpdateToolBar();
     if (panelHost) panelHost->ActiveDocumentChanged(doc);
     if (TheSettings.DetectChanges && !doc->path.empty()) PostMessageW(hwnd, kMsgCheckDisk, 1, 0);
-    preview::Refresh(this);
     EachPart([doc](WindowPart& part) { part.ActiveDocumentChanged(doc); });
 }
 
@@ -148,17 +145,12 @@ bool Frame::CloseTab(int p, int i, bool ask) {
         if (answer == IDYES && !SaveDoc(d)) return !kept.Get();
         if (!(d = kept.Get())) return true;
     }
-    if (AiState* ai = ext::AiStateOf(this)) {
-        const int panesShowing = (TabIndexOf(0, d) >= 0 ? 1 : 0) + (TabIndexOf(1, d) >= 0 ? 1 : 0);
-        if (ai->job && (ai->job->command == 1326 || ai->job->command == 1327) && ai->job->doc == d &&
-            panesShowing == 1)
-            ext::AiCancel(this);
-        if (ai->review.pending && (ai->review.target == d || ai->review.proposed == d) && panesShowing == 1)
-            CloseComparison(this, 0);
-    }
     {
+        // A part may close tabs itself (a review's comparison): the document is found again for each.
         const bool lastTabHere = (TabIndexOf(0, d) >= 0 ? 1 : 0) + (TabIndexOf(1, d) >= 0 ? 1 : 0) == 1;
-        EachPart([d, lastTabHere](WindowPart& part) { part.DocumentClosed(d, lastTabHere); });
+        EachPart([&kept, lastTabHere](WindowPart& part) {
+            if (Document* still = kept.Get()) part.DocumentClosed(still, lastTabHere);
+        });
         if (!(d = kept.Get())) return true;
     }
     // The questions ran message loops of their own: find the tab again.
@@ -205,7 +197,6 @@ bool Frame::CloseTab(int p, int i, bool ask) {
     --d->viewCount;
     if (panelHost) panelHost->DocumentClosed(d);
     TheApp.ReleaseDoc(d);
-    ComparedDocs(this);  // a comparison whose document has gone ends now, not at the next query
     UpdateTabBars();
     UpdateTitle();
     return true;
@@ -260,7 +251,6 @@ void Frame::RefreshDoc(Document* doc) {
         UpdateStatus();
         UpdateToolBar();
     }
-    if (Preview* preview = preview::For(this, false)) preview->Update();
     EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kRefreshed, doc); });
 }
 

@@ -10,13 +10,10 @@
 #include "base/Settings.h"
 #include "document/Document.h"
 #include "document/Languages.h"
-#include "markdown/Preview.h"
 #include "panels/PanelHost.h"
 #include "scripting/Macros.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
-#include "text/Compare.h"
-#include "text/TextCommands.h"
 
 namespace {
 
@@ -174,11 +171,8 @@ void Frame::OnCharAdded(int pane, int ch, bool replayed) {
     if (replayed) return;
     // The first part that takes the character ends the round (a language server's completion before the
     // words of the document).
-    bool taken = false;
-    for (size_t i = 0; i < parts_.size() && !taken; ++i)
-        taken = parts_[i] && parts_[i]->CharAdded(view, static_cast<unsigned>(ch));
-    if (!taken && layout.AutoComplete && ch > 0 && IsWordChar(static_cast<unsigned>(ch)))
-        text::MaybeCompleteWord(view);
+    for (size_t i = 0; i < parts_.size(); ++i)
+        if (parts_[i] && parts_[i]->CharAdded(view, static_cast<unsigned>(ch))) break;
 }
 
 void Frame::OnViewUpdated(int pane, int updated) {
@@ -219,12 +213,4 @@ void Frame::OnViewUpdated(int pane, int updated) {
             if (panel.hwnd && IsWindowVisible(panel.hwnd)) panel.ViewUpdated();
         });
 
-    if (split && (updated & (SC_UPDATE_V_SCROLL | SC_UPDATE_H_SCROLL))) CompareViewScrolled(this, pane);
-
-    if (updated & SC_UPDATE_V_SCROLL) {
-        Preview* preview = preview::For(this, false);
-        if (preview && preview->shown && preview->shown->Ready() && preview->placedMode != 0 &&
-            preview->pane == pane && TheSettings.SyncScroll && !preview->answerShown && preview::Now() >= preview->muteUntil)
-            preview->SyncScroll();
-    }
 }

@@ -4,22 +4,16 @@
 #include <deque>
 #include <memory>
 
-#include "ai/Ai.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "document/Document.h"
 #include "document/Languages.h"
-#include "markdown/MarkdownCommands.h"
-#include "markdown/Preview.h"
-#include "plugins/UpdateBar.h"
-#include "plugins/Workers.h"
 #include "shell/App.h"
 #include "shell/CommandLine.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
 #include "shell/Frame.h"
 #include "shell/FrameTyping.h"
-#include "terminal/Terminal.h"
 
 // ---- Names ----
 
@@ -270,27 +264,6 @@ HWND CreateIpcWindow(App& app, HINSTANCE instance) {
     return window;
 }
 
-// ---- The update worker ----
-
-int UpdateDelaySeconds(int delay) { return std::clamp(delay, 1, 3600); }
-
-HWND CreateUpdateWorkerWindow() {
-    HINSTANCE module = GetModuleHandleW(nullptr);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = ext::UpdateWorkerProc;
-    wc.hInstance = module;
-    wc.lpszClassName = L"OrvaneUpdateWorker";
-    RegisterClassW(&wc);
-    HWND window =
-        CreateWindowExW(0, L"OrvaneUpdateWorker", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
-    if (window) {
-        UpdateWorkerWindow = window;
-        PostMessageW(window, WM_APP + 2, 0, 0);
-        SetTimer(window, 1, static_cast<UINT>(UpdateDelaySeconds(TheSettings.Delay)) * 1000u, nullptr);
-    }
-    return window;
-}
-
 // ---- Pre-translation ----
 
 namespace {
@@ -304,77 +277,6 @@ Frame* RootFrame(App& app, HWND window) {
     for (Frame* frame : app.frames)
         if (frame->hwnd == root) return frame;
     return nullptr;
-}
-
-// 1: used; 0: not for the terminal; the message goes on.
-bool TerminalKeys(MSG& msg) {
-    if (!IsKeyboardMessage(msg.message)) return false;
-    TerminalPanel* panel = nullptr;
-    for (TerminalPanel* p : TerminalPanels())
-        if (p && p->view.hwnd && p->view.hwnd == msg.hwnd) {
-            panel = p;
-            break;
-        }
-    if (!panel) return false;
-    switch (msg.message) {
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN: return panel->KeyDown(msg);
-        case WM_CHAR: {
-            const wchar_t unit = static_cast<wchar_t>(msg.wParam);
-            if (unit >= 0xD800 && unit <= 0xDBFF) {
-                panel->pendingSurrogate = unit;
-                return true;
-            }
-            if (unit < 0x20 || unit == 0x7F || panel->shell == TerminalPanel::ShellState::Ended) return true;
-            std::wstring text;
-            if (panel->pendingSurrogate && unit >= 0xDC00 && unit <= 0xDFFF) text += panel->pendingSurrogate;
-            text += unit;
-            panel->pendingSurrogate = 0;
-            panel->Send(ToUtf8(text));
-            return true;
-        }
-        case WM_KEYUP:
-        case WM_DEADCHAR: return true;
-        case WM_SYSKEYUP:
-            if (msg.wParam != VK_MENU) return true;
-            if (panel->altMark) {
-                panel->altMark = false;
-                return true;
-            }
-            return false;
-        default: return false;
-    }
-}
-
-bool UpdateBarKeys(App& app, MSG& msg) {
-    if (msg.message != WM_KEYDOWN) return false;
-    for (Frame* frame : app.frames) {
-        HWND bar = ext::UpdateBarOf(frame);
-        if (!bar || GetParent(msg.hwnd) != bar) continue;
-        HWND buttons[2] = {};
-        int count = 0;
-        for (HWND child = GetWindow(bar, GW_CHILD); child && count < 2; child = GetWindow(child, GW_HWNDNEXT)) {
-            wchar_t cls[16] = {};
-            GetClassNameW(child, cls, 16);
-            if (EqualsNoCase(cls, L"Button")) buttons[count++] = child;
-        }
-        if (msg.hwnd != buttons[0] && msg.hwnd != buttons[1]) continue;
-        switch (msg.wParam) {
-            case VK_TAB:
-                SendMessageW(bar, WM_CHANGEUISTATE, 0x10002, 0);
-                if (HWND other = msg.hwnd == buttons[0] ? buttons[1] : buttons[0]) SetFocus(other);
-                return true;
-            case VK_RETURN:
-                SendMessageW(bar, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(msg.hwnd)),
-                             reinterpret_cast<LPARAM>(msg.hwnd));
-                return true;
-            case VK_ESCAPE:
-                SetFocus(frame->panes[frame->activePane].view.hwnd);
-                return true;
-            default: return false;
-        }
-    }
-    return false;
 }
 
 // -1: not decided here; 0 or 1: the answer.
@@ -413,24 +315,9 @@ bool LeftToEditField(MSG& msg) {
 }  // namespace
 
 bool PreTranslateMessage(App& app, MSG& msg) {
-    if (TerminalKeys(msg)) return true;
-
-    if (IsKeyboardMessage(msg.message) || msg.message == WM_LBUTTONDOWN || msg.message == WM_LBUTTONUP ||
-        msg.message == WM_MBUTTONUP) {
-        for (Frame* frame : std::vector<Frame*>(app.frames)) {
-            Preview* preview = preview::For(frame, false);
-            if (!preview) continue;
-            const int answer = preview->PreTranslate(msg);
-            if (answer == 1) return true;
-            if (answer != 0) return false;
-        }
-    }
-
-    if (ext::AiPreTranslate(msg)) return true;
-    if (UpdateBarKeys(app, msg)) return true;
-    if (MarkdownKey(msg)) return true;
     for (Feature* feature : Features().In(Hook::kKeys))
         if (feature->PreTranslate(msg)) return true;
+
 
     if (!IsKeyboardMessage(msg.message)) return false;
 

@@ -56,11 +56,5 @@ LRESULT CALLBACK IpcWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // carried out, once the messages before them are handled.
 void HandOversMayRun();
 
-// The update worker's period in seconds for the setting Update/Delay (1 to 3600).
-int UpdateDelaySeconds(int delay);
-// Registers "OrvaneUpdateWorker" and makes its message-only window; posts it the start message and
-// sets its timer. Null when it cannot be made.
-HWND CreateUpdateWorkerWindow();
-
 // The application's handling of a message before it is translated; true when it was used.
 bool PreTranslateMessage(App& app, MSG& msg);

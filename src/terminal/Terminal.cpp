@@ -16,7 +16,7 @@
 #include "panels/PanelHost.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace {
 
@@ -47,6 +47,8 @@ TerminalPanel::~TerminalPanel() {
 }
 
 const wchar_t* TerminalPanel::Title() const { return Tr(L"Terminal"); }
+
+WindowHost* TerminalPanel::Host() const { return hwnd ? host::Of(hwnd) : nullptr; }
 
 bool TerminalPanel::Create(HWND parent) {
     if (!MakeWindow(parent)) return false;
@@ -139,9 +141,10 @@ LRESULT TerminalPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_SHOWWINDOW:
             if (!wParam && lParam == 0 && view.hwnd && GetFocus() == view.hwnd) {
                 holdsFocus = false;
-                HWND target = frame ? frame->FocusTarget() : nullptr;
+                WindowHost* window = Host();
+                HWND target = window ? window->FocusTarget() : nullptr;
                 if (target && target != view.hwnd) SetFocus(target);
-                else if (frame) SetFocus(frame->Window());
+                else if (window) SetFocus(window->Window());
             }
             return Panel::HandleMessage(message, wParam, lParam);
         default: return Panel::HandleMessage(message, wParam, lParam);
@@ -176,8 +179,8 @@ void TerminalPanel::StartShell() {
 
 std::vector<std::wstring> TerminalPanel::StartFolders() {
     std::vector<std::wstring> folders;
-    if (frame) {
-        if (Document* doc = frame->ActiveDoc(); doc && !doc->path.empty()) {
+    if (WindowHost* window = Host()) {
+        if (Document* doc = window->ActiveDoc(); doc && !doc->path.empty()) {
             if (const auto at = LastSeparator(doc->path)) {
                 const bool driveRoot = *at == 2 && doc->path[1] == L':';
                 folders.push_back(doc->path.substr(0, driveRoot ? *at + 1 : *at));
@@ -244,10 +247,8 @@ std::vector<ShellChoice> TerminalShellChoices() {
         if (!entry.finder(TheSettings.Program).empty()) choices.push_back({entry.id, Tr(entry.name)});
     return choices;
 }
-TerminalPanel* TerminalOf(Frame* frame) {
-    if (!frame || !frame->panelHost) return nullptr;
-    for (TerminalPanel* panel : TerminalPanels())
-        if (panel->frame == frame) return panel;
-    return nullptr;
+TerminalPanel* TerminalOf(WindowHost* window) {
+    PanelHost* panels = window ? window->Panels() : nullptr;
+    return panels ? dynamic_cast<TerminalPanel*>(panels->Get(kPanelTerminal, false)) : nullptr;
 }
 }  // namespace ext

@@ -15,7 +15,7 @@
 #include "terminal/Screen.h"
 #include "terminal/Session.h"
 
-class Frame;
+class WindowHost;
 struct Theme;
 
 // The screen's colour word as a colour of the theme: 0 is the default, indexed 0-15 the theme's
@@ -107,6 +107,9 @@ public:
     TerminalPanel() = default;
     ~TerminalPanel() override;
 
+    // The window the panel is docked in, or null (a panel made on its own, or a window going).
+    WindowHost* Host() const;
+
     int Kind() const override { return kPanelTerminal; }
     const wchar_t* Title() const override;
     bool Create(HWND parent) override;
@@ -186,10 +189,10 @@ struct ShellChoice {
 // The shells offered in Preferences: first Automatic (the empty id), then each installed shell of
 // the table.
 std::vector<ShellChoice> TerminalShellChoices();
-bool TerminalCommand(Frame* frame, int id);
-std::optional<bool> TerminalCommandState(Frame* frame, int id);
+bool TerminalCommand(WindowHost* window, int id);
+std::optional<bool> TerminalCommandState(WindowHost* window, int id);
 // True when the window's terminal may close (asking when a shell runs); true without a terminal.
-bool TerminalMayClose(Frame* frame);
+bool TerminalMayClose(WindowHost* window);
 // The window's terminal panel, or null.
-TerminalPanel* TerminalOf(Frame* frame);
+TerminalPanel* TerminalOf(WindowHost* window);
 }  // namespace ext

@@ -12,7 +12,7 @@
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "terminal/Terminal.h"
 
 namespace {
@@ -22,13 +22,14 @@ namespace {
 bool AgreeToEnd(TerminalPanel& panel, const wchar_t* content, const wchar_t* button) {
     const std::wstring names = panel.RunningNames();
     if (names.empty()) return true;
-    HWND owner = panel.frame ? panel.frame->Window() : panel.hwnd;
+    WindowHost* window = panel.Host();
+    HWND owner = window ? window->Window() : panel.hwnd;
     return dialogs::Ask(owner, Format(L"{0} is still running in the terminal.", names), Tr(content), {Tr(button)}) == 0;
 }
 
 // The window's terminal when it has the keyboard focus.
-TerminalPanel* Focused(Frame* frame) {
-    TerminalPanel* panel = ext::TerminalOf(frame);
+TerminalPanel* Focused(WindowHost* window) {
+    TerminalPanel* panel = ext::TerminalOf(window);
     return panel && panel->view.hwnd && GetFocus() == panel->view.hwnd ? panel : nullptr;
 }
 
@@ -72,7 +73,8 @@ void TerminalPanel::RestartShell() {
 }
 
 void TerminalPanel::OpenHistory() {
-    if (!frame) return;
+    WindowHost* window = Host();
+    if (!window) return;
     Refresh();
     std::string text = TextBetween(0, view.Call(SCI_GETLENGTH));
     const size_t keep = text.find_last_not_of("\r\n ");
@@ -81,7 +83,7 @@ void TerminalPanel::OpenHistory() {
     if (!doc) return;
     doc->SetTextNoUndo(text);
     if (!text.empty()) TheApp.NoteEdit(doc);
-    frame->ShowDoc(doc, true, -1, true);
+    window->ShowDoc(doc, true, -1, true);
 }
 
 std::vector<TerminalMenuEntry> TerminalPanel::ContextMenuEntries() {
@@ -115,18 +117,18 @@ void TerminalPanel::ContextMenu(POINT screenPoint) {
     const int chosen = static_cast<int>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screenPoint.x, screenPoint.y, 0, hwnd, nullptr));
     DestroyMenu(menu);
-    if (chosen && frame) ext::TerminalCommand(static_cast<Frame*>(frame), chosen);
+    if (WindowHost* window = chosen ? Host() : nullptr) ext::TerminalCommand(window, chosen);
 }
 
 namespace ext {
 
-bool TerminalCommand(Frame* frame, int id) {
-    TerminalPanel* panel = TerminalOf(frame);
+bool TerminalCommand(WindowHost* window, int id) {
+    TerminalPanel* panel = TerminalOf(window);
     switch (id) {
         case cmd::EditCopy:
         case cmd::EditPaste:
         case cmd::EditSelectAll: {
-            TerminalPanel* focused = Focused(frame);
+            TerminalPanel* focused = Focused(window);
             if (!focused) return false;
             if (id == cmd::EditCopy) focused->Copy();
             else if (id == cmd::EditPaste) focused->Paste();
@@ -134,13 +136,13 @@ bool TerminalCommand(Frame* frame, int id) {
             return true;
         }
         case cmd::PanelTerminal:
-            if (Focused(frame)) {
-                frame->ShowPanel(kPanelTerminal, false);
-            } else if (frame && frame->panelHost) {
-                if (frame->mode == UiMode::Simple) frame->SetMode(UiMode::Advanced);
-                frame->panelHost->Show(kPanelTerminal, true);
-                frame->Layout();
-                frame->UpdateToolBar();
+            if (Focused(window)) {
+                window->ShowPanel(kPanelTerminal, false);
+            } else if (window && window->Panels()) {
+                if (window->Mode() == UiMode::Simple) window->SetMode(UiMode::Advanced);
+                window->Panels()->Show(kPanelTerminal, true);
+                window->Layout();
+                window->UpdateToolBar();
             }
             return true;
         case cmd::TerminalOpenHistory:
@@ -165,15 +167,15 @@ bool TerminalCommand(Frame* frame, int id) {
     }
 }
 
-std::optional<bool> TerminalCommandState(Frame* frame, int id) {
-    TerminalPanel* panel = TerminalOf(frame);
+std::optional<bool> TerminalCommandState(WindowHost* window, int id) {
+    TerminalPanel* panel = TerminalOf(window);
     switch (id) {
         case cmd::EditCopy:
-            if (TerminalPanel* focused = Focused(frame)) return !focused->view.SelectionEmpty();
+            if (TerminalPanel* focused = Focused(window)) return !focused->view.SelectionEmpty();
             return std::nullopt;
         case cmd::EditPaste:
         case cmd::EditSelectAll:
-            if (Focused(frame)) return true;
+            if (Focused(window)) return true;
             return std::nullopt;
         case cmd::TerminalOpenHistory:
         case cmd::TerminalClearHistory:
@@ -184,8 +186,8 @@ std::optional<bool> TerminalCommandState(Frame* frame, int id) {
     }
 }
 
-bool TerminalMayClose(Frame* frame) {
-    TerminalPanel* panel = TerminalOf(frame);
+bool TerminalMayClose(WindowHost* window) {
+    TerminalPanel* panel = TerminalOf(window);
     return !panel || panel->MayClose();
 }
 

@@ -11,7 +11,7 @@
 #include "dialogs/Dialogs.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "terminal/Terminal.h"
 
 namespace {
@@ -148,7 +148,8 @@ LRESULT TerminalPanel::ControlMessage(HWND control, UINT message, WPARAM wParam,
             return 0;
         case WM_KILLFOCUS: {
             const HWND next = reinterpret_cast<HWND>(wParam);
-            if (next && frame && GetAncestor(next, GA_ROOT) == frame->Window()) holdsFocus = false;
+            if (WindowHost* window = next ? Host() : nullptr; window && GetAncestor(next, GA_ROOT) == window->Window())
+                holdsFocus = false;
             if (modes & term::FocusEvents) Send("\x1b[O");
             return 0;
         }
@@ -203,15 +204,17 @@ void TerminalPanel::Paste() {
     const std::string text = ToUtf8(GetClipboardText(view.hwnd));
     if (text.empty()) return;
     const uint32_t modes = screen->publishedModes.load();
+    WindowHost* window = Host();
     if (!(modes & term::BracketedPaste)) {
         const size_t lines = PasteLines(text);
         if (lines > 1 &&
-            dialogs::Ask(frame ? frame->Window() : hwnd, Format(L"Paste {0} lines into the terminal?", FormatNumber(static_cast<int64_t>(lines))),
+            dialogs::Ask(window ? window->Window() : hwnd,
+                         Format(L"Paste {0} lines into the terminal?", FormatNumber(static_cast<int64_t>(lines))),
                          Tr(L"The shell may run each line as it arrives."), {Tr(L"&Paste")}) != 0)
             return;
     }
     if (session && session->process->PendingInput() > kPasteBacklog) {
-        if (frame) frame->Notify(Tr(L"The shell isn't reading what it was sent, so nothing was pasted."), 5000);
+        if (window) window->Notify(Tr(L"The shell isn't reading what it was sent, so nothing was pasted."), 5000);
         return;
     }
     Send(term::Screen::FilterPaste(text, modes));

@@ -4,7 +4,7 @@
 
 #include "base/Translate.h"
 #include "dialogs/Form.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "text/TextLines.h"
 #include "text/Transform.h"
 
@@ -66,12 +66,12 @@ void AlignLines(std::vector<std::string>& lines, std::string_view separator, boo
     }
 }
 
-void AlignDialog(Frame* frame, EditorView& view) {
+void AlignDialog(WindowHost* frame, EditorView& view) {
     dialogs::Form form(Tr(L"Align by Separator"), 420);
     form.AddEdit(Tr(L"Separator"), &g_separator);
     form.AddCheck(Tr(L"Align every occurrence (make columns)"), &g_every);
     form.AddCheck(Tr(L"Keep one space before the separator"), &g_keepSpace);
-    if (!form.Run(frame ? frame->hwnd : nullptr) || g_separator.empty()) return;
+    if (!form.Run(frame ? frame->Window() : nullptr) || g_separator.empty()) return;
     const std::string separator = TypedText(g_separator);
     const bool every = g_every;
     const bool keepSpace = g_keepSpace;

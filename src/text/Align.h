@@ -5,11 +5,11 @@
 #include <vector>
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace ted {
 // Text.Align (1214).
-void AlignDialog(Frame* frame, EditorView& view);
+void AlignDialog(WindowHost* frame, EditorView& view);
 
 // The lines with spaces put before the first separator of each (or every one, making columns) so
 // that they stand in one column; lines without the separator stay as they are. With keepSpace one

@@ -9,7 +9,7 @@
 #include "document/EditorView.h"
 #include "document/Styling.h"
 #include "shell/CommandTable.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace text {
 namespace {
@@ -29,7 +29,7 @@ void ToggleLine(const EditorView& view, int64_t line) {
 
 // The next bookmark after the caret's line, or the previous one before it, wrapping around the
 // document; the caret's own line is found last.
-void Step(Frame* frame, EditorView& view, bool forward) {
+void Step(WindowHost* frame, EditorView& view, bool forward) {
     const int64_t line = view.Call(SCI_LINEFROMPOSITION, U(view.Call(SCI_GETCURRENTPOS)));
     const unsigned message = forward ? SCI_MARKERNEXT : SCI_MARKERPREVIOUS;
     int64_t found = view.Call(message, U(forward ? line + 1 : line - 1), kBookmarkMask);
@@ -53,14 +53,14 @@ std::vector<int64_t> LinesToActOn(const EditorView& view, bool marked) {
 }
 
 // Each line followed by the document's line break, on the clipboard (empty without lines).
-void CopyLines(Frame* frame, const EditorView& view, const std::vector<int64_t>& lines) {
+void CopyLines(WindowHost* frame, const EditorView& view, const std::vector<int64_t>& lines) {
     const std::string eol = view.EolText();
     std::string text;
     for (const int64_t line : lines) {
         text += view.TextRange(view.Call(SCI_POSITIONFROMLINE, U(line)), view.Call(SCI_GETLINEENDPOSITION, U(line)));
         text += eol;
     }
-    SetClipboardText(frame ? frame->hwnd : view.hwnd, ToWide(text));
+    SetClipboardText(frame ? frame->Window() : view.hwnd, ToWide(text));
 }
 
 // Removes the lines with their breaks as one undo step, from the last one up so the earlier line
@@ -85,7 +85,7 @@ void RemoveLines(const EditorView& view, const std::vector<int64_t>& lines) {
 
 }  // namespace
 
-void BookmarkCommand(Frame* frame, EditorView& view, int id) {
+void BookmarkCommand(WindowHost* frame, EditorView& view, int id) {
     switch (id) {
         case cmd::BookmarkToggle:
             ToggleLine(view, view.Call(SCI_LINEFROMPOSITION, U(view.Call(SCI_GETCURRENTPOS))));

@@ -3,9 +3,9 @@
 #pragma once
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace text {
 // Bookmark.Toggle ... Bookmark.Invert (1123-1131).
-void BookmarkCommand(Frame* frame, EditorView& view, int id);
+void BookmarkCommand(WindowHost* frame, EditorView& view, int id);
 }  // namespace text

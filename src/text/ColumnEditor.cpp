@@ -9,7 +9,7 @@
 #include "base/Translate.h"
 #include "dialogs/Form.h"
 #include "document/EditorView.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "text/NumberBase.h"
 
 namespace text {
@@ -104,7 +104,7 @@ void InsertAtColumns(const EditorView& view, const std::vector<ColumnTarget>& ta
     view.Call(SCI_ENDUNDOACTION);
 }
 
-void ColumnEditor(Frame* frame, EditorView& view) {
+void ColumnEditor(WindowHost* frame, EditorView& view) {
     // The form works on a copy, so a cancelled dialog leaves the kept values alone.
     ColumnChoices c = g_last;
     dialogs::Form form(Tr(L"Column Editor"), 420);
@@ -117,7 +117,7 @@ void ColumnEditor(Frame* frame, EditorView& view) {
     form.AddRadio(Tr(L"Format"), {Tr(L"Decimal"), Tr(L"Hexadecimal"), Tr(L"Octal"), Tr(L"Binary")}, &c.base);
     form.AddNote(Tr(L"Inserts at the caret column on every line of a column (Alt+drag) selection, or from the "
                     L"current line to the end of the document."));
-    if (!form.Run(frame ? frame->hwnd : nullptr)) return;
+    if (!form.Run(frame ? frame->Window() : nullptr)) return;
     g_last = c;
     if (view.ReadOnly()) return;
 

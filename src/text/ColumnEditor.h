@@ -6,12 +6,12 @@
 #include <vector>
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace text {
 
 // Edit.ColumnEditor (1093): the dialog, then the insertion as one undo step.
-void ColumnEditor(Frame* frame, EditorView& view);
+void ColumnEditor(WindowHost* frame, EditorView& view);
 
 // The value's digits in base 2, 8, 10 or 16 (upper case, no prefix, no grouping), with "-" in front
 // when it is negative.

@@ -4,19 +4,19 @@
 #include <cstddef>
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace text {
 
 struct CommandRow {
     int first;
     int last;
-    void (*run)(Frame* frame, EditorView& view, int id);
+    void (*run)(WindowHost* frame, EditorView& view, int id);
 };
 
 // Runs the id through the row that holds it; false when no row does.
 template <size_t N>
-bool RunRow(const CommandRow (&rows)[N], Frame* frame, EditorView& view, int id) {
+bool RunRow(const CommandRow (&rows)[N], WindowHost* frame, EditorView& view, int id) {
     for (const CommandRow& row : rows) {
         if (id < row.first || id > row.last) continue;
         row.run(frame, view, id);

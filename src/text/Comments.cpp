@@ -10,7 +10,7 @@
 #include "document/EditorView.h"
 #include "document/Languages.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace text {
 namespace {
@@ -126,7 +126,7 @@ void ToggleComment(EditorView& view, bool block) {
         ToggleBlock(view, open, close);
     } else if (!line.empty()) {
         ToggleLines(view, line);
-    } else if (Frame* frame = TheApp.LatestFrame()) {
+    } else if (WindowHost* frame = host::Latest()) {
         frame->Notify(Tr(L"This language has no comment syntax."), kNoticeMilliseconds);
     }
 }

@@ -7,17 +7,15 @@
 
 #include <algorithm>
 
-#include "ai/Ai.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/Styling.h"
-#include "git/Git.h"
-#include "lsp/Lsp.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
+#include "text/Neighbours.h"
 
 namespace {
 
@@ -70,8 +68,8 @@ int BackgroundOf(int marker) {
 
 }  // namespace
 
-std::map<Frame*, Comparison>& Comparisons() {
-    static std::map<Frame*, Comparison> all;
+std::map<WindowHost*, Comparison>& Comparisons() {
+    static std::map<WindowHost*, Comparison> all;
     return all;
 }
 
@@ -168,7 +166,7 @@ std::wstring RunComparison(Comparison& comparison) {
     return CompareSummary(comparison.hunks.size(), counts);
 }
 
-void PrepareCompareViews(Frame* frame) {
+void PrepareCompareViews(WindowHost* frame) {
     const Theme& theme = CurrentTheme();
     const int backShare = theme.dark ? 93 : 95;
     auto mix = [&](int shift) {
@@ -176,8 +174,8 @@ void PrepareCompareViews(Frame* frame) {
         return static_cast<COLORREF>((backShare * back + (100 - backShare) * fore) / 100) << shift;
     };
     const COLORREF filler = mix(0) | mix(8) | mix(16);
-    for (Frame::Pane& pane : frame->panes) {
-        EditorView& view = pane.view;
+    for (int pane = 0; pane < 2; ++pane) {
+        EditorView& view = frame->View(pane);
         if (!view.hwnd) continue;
         view.Call(SCI_STYLESETBACK, kFillerStyle, static_cast<sptr_t>(filler));
         view.Call(SCI_SETWRAPMODE, SC_WRAP_NONE);
@@ -187,11 +185,11 @@ void PrepareCompareViews(Frame* frame) {
     }
 }
 
-void SyncCompareScroll(Frame* frame, Comparison& comparison, int pane) {
+void SyncCompareScroll(WindowHost* frame, Comparison& comparison, int pane) {
     if (pane < 0 || pane > 1) return;
     const int other = 1 - pane;
-    EditorView& from = frame->panes[pane].view;
-    EditorView& to = frame->panes[other].view;
+    EditorView& from = frame->View(pane);
+    EditorView& to = frame->View(other);
     if (!from.hwnd || !to.hwnd) return;
     const sptr_t first = from.Call(SCI_GETFIRSTVISIBLELINE);
     const sptr_t xOffset = from.Call(SCI_GETXOFFSET);
@@ -201,18 +199,18 @@ void SyncCompareScroll(Frame* frame, Comparison& comparison, int pane) {
     to.Call(SCI_SETXOFFSET, static_cast<uptr_t>(xOffset));
 }
 
-void CompareViewScrolled(Frame* frame, int pane) {
-    if (!frame->split || pane < 0 || pane > 1) return;
+void CompareViewScrolled(WindowHost* frame, int pane) {
+    if (!frame->Split() || pane < 0 || pane > 1) return;
     Comparison* comparison = ComparedDocs(frame);
     if (!comparison || Now() < comparison->echoUntil[pane]) return;
-    const Document* first = frame->panes[0].view.doc;
-    const Document* second = frame->panes[1].view.doc;
+    const Document* first = frame->View(0).doc;
+    const Document* second = frame->View(1).doc;
     if ((first == comparison->left && second == comparison->right) ||
         (first == comparison->right && second == comparison->left))
         SyncCompareScroll(frame, *comparison, pane);
 }
 
-Comparison* ComparedDocs(Frame* frame) {
+Comparison* ComparedDocs(WindowHost* frame) {
     auto found = Comparisons().find(frame);
     if (found == Comparisons().end()) return nullptr;
     Comparison& comparison = found->second;
@@ -225,7 +223,26 @@ Comparison* ComparedDocs(Frame* frame) {
     return nullptr;
 }
 
-void GoToDifference(Frame* frame, bool backwards) {
+void ComparedDocumentClosing(WindowHost* frame, const Document* doc) {
+    auto found = Comparisons().find(frame);
+    if (!doc || found == Comparisons().end()) return;
+    const Comparison& comparison = found->second;
+    if (doc != comparison.left && doc != comparison.right) return;
+    if (comparison.left != doc && IsOpen(comparison.left, comparison.leftId)) ClearCompareMarks(comparison.left);
+    if (comparison.right != doc && IsOpen(comparison.right, comparison.rightId)) ClearCompareMarks(comparison.right);
+    Comparisons().erase(found);
+}
+
+void ForgetComparison(WindowHost* frame) {
+    // ComparedDocs clears the marks of a side that is still open when the other has gone.
+    if (Comparison* comparison = ComparedDocs(frame)) {
+        ClearCompareMarks(comparison->left);
+        ClearCompareMarks(comparison->right);
+    }
+    Comparisons().erase(frame);
+}
+
+void GoToDifference(WindowHost* frame, bool backwards) {
     Comparison* comparison = ComparedDocs(frame);
     if (!comparison) return;
     if (comparison->left->changeCount != comparison->leftStamp ||
@@ -236,8 +253,8 @@ void GoToDifference(Frame* frame, bool backwards) {
         frame->Notify(Tr(L"No differences."), 5000);
         return;
     }
-    const int pane = frame->activePane;
-    EditorView& view = frame->panes[pane].view;
+    const int pane = frame->ActivePane();
+    EditorView& view = frame->View(pane);
     const bool onLeft = view.doc == comparison->left;
     if (!onLeft && view.doc != comparison->right) return;
     auto firstLine = [&](const DiffHunk& h) { return onLeft ? h.aBegin : h.bBegin; };
@@ -259,8 +276,8 @@ void GoToDifference(Frame* frame, bool backwards) {
     }
     const DiffHunk& hunk = hunks[index];
     view.GoToLine(firstLine(hunk));
-    EditorView& otherView = frame->panes[1 - pane].view;
-    if (frame->split && otherView.hwnd && otherView.doc == (onLeft ? comparison->right : comparison->left)) {
+    EditorView& otherView = frame->View(1 - pane);
+    if (frame->Split() && otherView.hwnd && otherView.doc == (onLeft ? comparison->right : comparison->left)) {
         const int32_t otherLine = onLeft ? hunk.bBegin : hunk.aBegin;
         otherView.Call(SCI_SETEMPTYSELECTION, static_cast<uptr_t>(otherView.Call(SCI_POSITIONFROMLINE, otherLine)));
     }
@@ -270,10 +287,10 @@ void GoToDifference(Frame* frame, bool backwards) {
                   5000);
 }
 
-void CompareProposal(Frame* frame, Document* left, Document* right, Document* temp, Document* focus, bool takeFocus) {
+void CompareProposal(WindowHost* frame, Document* left, Document* right, Document* temp, Document* focus, bool takeFocus) {
     if (!frame || !left || !right) return;
     CloseComparison(frame, 0);
-    if (!frame->split) frame->SetSplit(true);
+    if (!frame->Split()) frame->SetSplit(true);
     auto show = [&](Document* doc, int pane) {
         const int tab = frame->TabIndexOf(pane, doc);
         if (tab >= 0)
@@ -297,19 +314,18 @@ void CompareProposal(Frame* frame, Document* left, Document* right, Document* te
 
     PrepareCompareViews(frame);
     const std::wstring summary = RunComparison(comparison);
-    const sptr_t first = frame->panes[focusPane].view.Call(SCI_GETFIRSTVISIBLELINE);
-    frame->panes[1 - focusPane].view.Call(SCI_SETFIRSTVISIBLELINE, static_cast<uptr_t>(first));
+    const sptr_t first = frame->View(focusPane).Call(SCI_GETFIRSTVISIBLELINE);
+    frame->View(1 - focusPane).Call(SCI_SETFIRSTVISIBLELINE, static_cast<uptr_t>(first));
     frame->Notify(summary, 10000);
-    ext::GitUpdate(frame);
-    ext::LspSync(frame);
+    neighbours::RefreshContext(frame);
 }
 
-std::shared_ptr<Before> CaptureBefore(Frame* frame, Document* left) {
+std::shared_ptr<Before> CaptureBefore(WindowHost* frame, Document* left) {
     auto before = std::make_shared<Before>();
-    before->wasSplit = frame->split;
-    before->activePane = frame->activePane;
+    before->wasSplit = frame->Split();
+    before->activePane = frame->ActivePane();
     for (int pane = 0; pane < 2; ++pane) {
-        EditorView& view = frame->panes[pane].view;
+        EditorView& view = frame->View(pane);
         before->docs[pane] = view.doc;
         if (view.doc) view.SaveViewState(before->viewStates[pane]);
     }
@@ -318,17 +334,17 @@ std::shared_ptr<Before> CaptureBefore(Frame* frame, Document* left) {
     return before;
 }
 
-void RestoreBefore(Frame* frame, const Comparison& comparison) {
+void RestoreBefore(WindowHost* frame, const Comparison& comparison) {
     if (!comparison.before) return;
     const Before& before = *comparison.before;
-    if (before.closeLeftTab && IsOpen(comparison.left, comparison.leftId) && frame->panes[0].tabs.size() >= 2) {
+    if (before.closeLeftTab && IsOpen(comparison.left, comparison.leftId) && frame->TabCount(0) >= 2) {
         if (const int tab = frame->TabIndexOf(0, comparison.left); tab >= 0) frame->CloseTab(0, tab, false);
     }
     if (before.closeRightTab && before.wasSplit && IsOpen(comparison.right, comparison.rightId) &&
-        frame->panes[1].tabs.size() >= 2) {
+        frame->TabCount(1) >= 2) {
         if (const int tab = frame->TabIndexOf(1, comparison.right); tab >= 0) frame->CloseTab(1, tab, false);
     }
-    if (frame->split && (!before.wasSplit || frame->mode == UiMode::Simple)) frame->SetSplit(false);
+    if (frame->Split() && (!before.wasSplit || frame->Mode() == UiMode::Simple)) frame->SetSplit(false);
     const int active = before.activePane == 1 ? 1 : 0;
     for (int pane : {1 - active, active}) {
         Document* doc = before.docs[pane];
@@ -337,7 +353,7 @@ void RestoreBefore(Frame* frame, const Comparison& comparison) {
     }
 }
 
-void CloseComparison(Frame* frame, int how) {
+void CloseComparison(WindowHost* frame, int how) {
     auto found = Comparisons().find(frame);
     if (found == Comparisons().end()) return;
     const Comparison comparison = found->second;
@@ -345,8 +361,8 @@ void CloseComparison(Frame* frame, int how) {
 
     if (IsOpen(comparison.left, comparison.leftId)) ClearCompareMarks(comparison.left);
     if (IsOpen(comparison.right, comparison.rightId)) ClearCompareMarks(comparison.right);
-    for (Frame::Pane& pane : frame->panes)
-        if (pane.view.hwnd) pane.view.Call(SCI_ANNOTATIONSETVISIBLE, ANNOTATION_HIDDEN);
+    for (int pane = 0; pane < 2; ++pane)
+        if (frame->View(pane).hwnd) frame->View(pane).Call(SCI_ANNOTATIONSETVISIBLE, ANNOTATION_HIDDEN);
 
     if (IsOpen(comparison.temp, comparison.tempId)) {
         bool closed = true;
@@ -358,18 +374,17 @@ void CloseComparison(Frame* frame, int how) {
 
     if (comparison.before) {
         RestoreBefore(frame, comparison);
-        EndAiReview(frame);
+        neighbours::EndReview(frame);
     }
-    for (Frame::Pane& pane : frame->panes) pane.view.ApplyMarginSettings(TheSettings.Layouts[frame->mode]);
+    for (int pane = 0; pane < 2; ++pane) frame->View(pane).ApplyMarginSettings(TheSettings.Layouts[frame->Mode()]);
     if (comparison.before) {
         for (int pane = 0; pane < 2; ++pane) {
-            EditorView& view = frame->panes[pane].view;
+            EditorView& view = frame->View(pane);
             const ViewState& state = comparison.before->viewStates[pane];
             if (view.doc && view.doc == comparison.before->docs[pane] && state.valid) view.RestoreViewState(state);
         }
         if (HWND target = frame->FocusTarget()) SetFocus(target);
     }
-    ext::GitUpdate(frame);
-    ext::LspSync(frame);
+    neighbours::RefreshContext(frame);
     if (how) frame->Notify(Tr(L"Comparison closed."), 5000);
 }

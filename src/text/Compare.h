@@ -15,7 +15,7 @@
 #include "document/EditorView.h"
 #include "text/Diff.h"
 
-class Frame;
+class WindowHost;
 class Document;
 
 // The window's layout before a comparison that was opened over it, put back when the comparison closes.
@@ -64,7 +64,7 @@ struct CompareCounts {
 };
 
 // The comparisons of all windows, by window; a window has at most one.
-std::map<Frame*, Comparison>& Comparisons();
+std::map<WindowHost*, Comparison>& Comparisons();
 
 // The decorations of both sides for the hunks of the two line lists, and the counts of their lines.
 CompareCounts ComputeCompareMarks(const std::vector<std::string_view>& leftLines,
@@ -75,7 +75,7 @@ std::wstring CompareSummary(size_t hunkCount, const CompareCounts& counts);
 
 // Opens a comparison in the window, ending the one it had: left in pane 0, right in pane 1, the focus
 // document's tab activated (taking the keyboard focus when asked).
-void CompareProposal(Frame* frame, Document* left, Document* right, Document* temp, Document* focus, bool takeFocus);
+void CompareProposal(WindowHost* frame, Document* left, Document* right, Document* temp, Document* focus, bool takeFocus);
 // Diffs the two documents again and decorates both; returns the summary.
 std::wstring RunComparison(Comparison& comparison);
 // Puts or removes one document's decorations through the worker host, on screen or not.
@@ -83,34 +83,39 @@ void ApplyCompareMarks(Document* doc, const CompareMarks& marks);
 void ClearCompareMarks(Document* doc);
 // Sets both panes' views up for comparing: filler colour, no wrapping, no folds, annotations shown,
 // the symbol margin wide enough for the marks.
-void PrepareCompareViews(Frame* frame);
+void PrepareCompareViews(WindowHost* frame);
 // Mirrors the pane's scroll position to the other pane, which ignores its own echo for 150 ms.
-void SyncCompareScroll(Frame* frame, Comparison& comparison, int pane);
+void SyncCompareScroll(WindowHost* frame, Comparison& comparison, int pane);
 // The window's report that a pane scrolled: mirrored when the panes show the two sides and the pane's
 // scrolling is not an echo.
-void CompareViewScrolled(Frame* frame, int pane);
+void CompareViewScrolled(WindowHost* frame, int pane);
 // The window's comparison while both of its documents are open; a comparison whose document has
 // closed is dropped here (the other document's marks cleared) and null returned.
-Comparison* ComparedDocs(Frame* frame);
+Comparison* ComparedDocs(WindowHost* frame);
+// A tab of the document closes and with it the document: the window's comparison that shows it ends
+// now, the other side's marks cleared.
+void ComparedDocumentClosing(WindowHost* frame, const Document* doc);
+// The window goes: its comparison ends, the marks of documents still open elsewhere cleared.
+void ForgetComparison(WindowHost* frame);
 // F7 and Shift+F7: the next or previous difference, wrapping around, with a notice.
-void GoToDifference(Frame* frame, bool backwards);
+void GoToDifference(WindowHost* frame, bool backwards);
 // Ends the window's comparison; how non-zero shows "Comparison closed.".
-void CloseComparison(Frame* frame, int how);
+void CloseComparison(WindowHost* frame, int how);
 // The window's layout, recorded before a comparison opens over it.
-std::shared_ptr<Before> CaptureBefore(Frame* frame, Document* left);
+std::shared_ptr<Before> CaptureBefore(WindowHost* frame, Document* left);
 // Puts the panes back as the comparison's Before recorded them.
-void RestoreBefore(Frame* frame, const Comparison& comparison);
+void RestoreBefore(WindowHost* frame, const Comparison& comparison);
 
 // ---- The compare commands ----
 // Runs Compare with Open File, Compare with Saved Version, Next and Previous Difference and Close
 // Comparison (1282-1286); other ids do nothing.
-void CompareCommand(Frame* frame, int id);
+void CompareCommand(WindowHost* frame, int id);
 // Compares the active document with the other pane's document, or with one chosen from a menu.
-void CompareWith(Frame* frame);
+void CompareWith(WindowHost* frame);
 // Compares the active document with its file on disk.
-void CompareWithSaved(Frame* frame);
+void CompareWithSaved(WindowHost* frame);
 // Compares the document with its text at Git's HEAD (UTF-8), over the window's layout.
-void CompareWithHead(Frame* frame, Document* doc, std::string_view committed);
+void CompareWithHead(WindowHost* frame, Document* doc, std::string_view committed);
 
 // A test seam for the partner menu: when set it is called with the built menu, the point and the owner
 // in place of TrackPopupMenu and returns the chosen id (0: dismissed).

@@ -7,11 +7,11 @@
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "document/Document.h"
-#include "markdown/Preview.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "text/Compare.h"
+#include "text/Neighbours.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ POINT BelowCaret(const EditorView& view) {
 
 // A file chosen in the open dialog: its open document, or the file opened as a new one; null when
 // nothing was chosen or the file could not be opened (which was reported).
-Document* BrowseForPartner(Frame* frame, const Document* active) {
+Document* BrowseForPartner(WindowHost* frame, const Document* active) {
     const std::vector<std::wstring> chosen =
-        dialogs::OpenFiles(frame->hwnd, OpenDialogFolder(active->path), false, nullptr, Tr(L"Compare With"));
+        dialogs::OpenFiles(frame->Window(), ParentFolder(active->path), false, nullptr, Tr(L"Compare With"));
     if (chosen.empty()) return nullptr;
     const std::wstring path = FullPath(chosen.front());
     if (Document* open = TheApp.FindDoc(path)) return open;
@@ -45,12 +45,12 @@ Document* BrowseForPartner(Frame* frame, const Document* active) {
     request.path = path;
     std::wstring error;
     if (Document* opened = TheApp.OpenPath(request, error)) return opened;
-    dialogs::ShowError(frame->hwnd, Format(L"Could not open {0}", FileName(path)), error);
+    dialogs::ShowError(frame->Window(), Format(L"Could not open {0}", FileName(path)), error);
     return nullptr;
 }
 
 // The menu of the window's other documents (and Browse) at the caret; null when it was dismissed.
-Document* ChoosePartner(Frame* frame, Document* active) {
+Document* ChoosePartner(WindowHost* frame, Document* active) {
     std::vector<Document*> partners;
     for (Document* doc : frame->OpenDocs())
         if (doc != active && static_cast<int>(partners.size()) < kMaxPartners) partners.push_back(doc);
@@ -62,11 +62,11 @@ Document* ChoosePartner(Frame* frame, Document* active) {
     }
     if (!partners.empty()) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, kBrowseItem, Tr(L"&Browse for a File..."));
-    const EditorView& view = frame->panes[frame->activePane].view;
+    const EditorView& view = frame->ActiveView();
     const POINT at = BelowCaret(view);
-    const int picked = g_tracker ? g_tracker(menu, at, frame->hwnd)
+    const int picked = g_tracker ? g_tracker(menu, at, frame->Window())
                                  : static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN,
-                                                                   at.x, at.y, 0, frame->hwnd, nullptr));
+                                                                   at.x, at.y, 0, frame->Window(), nullptr));
     DestroyMenu(menu);
     if (picked == kBrowseItem) return BrowseForPartner(frame, active);
     if (picked >= 1 && picked <= static_cast<int>(partners.size())) return partners[static_cast<size_t>(picked - 1)];
@@ -77,7 +77,7 @@ Document* ChoosePartner(Frame* frame, Document* active) {
 
 void SetCompareMenuTrackerForTests(CompareMenuTracker tracker) { g_tracker = tracker; }
 
-void CompareCommand(Frame* frame, int id) {
+void CompareCommand(WindowHost* frame, int id) {
     switch (id) {
         case cmd::CompareWithOpenFile: CompareWith(frame); break;
         case cmd::CompareWithSaved: CompareWithSaved(frame); break;
@@ -88,8 +88,8 @@ void CompareCommand(Frame* frame, int id) {
     }
 }
 
-void CompareWith(Frame* frame) {
-    Document* active = frame->panes[frame->activePane].view.doc;
+void CompareWith(WindowHost* frame) {
+    Document* active = frame->ActiveView().doc;
     if (!active) return;
     if (Comparison* comparison = ComparedDocs(frame);
         comparison && (active == comparison->left || active == comparison->right)) {
@@ -97,18 +97,18 @@ void CompareWith(Frame* frame) {
         frame->Notify(Format(L"Comparison refreshed. {0}", RunComparison(*comparison)), 10000);
         return;
     }
-    Document* shownAside = frame->split ? frame->panes[1 - frame->activePane].view.doc : nullptr;
+    Document* shownAside = frame->Split() ? frame->View(1 - frame->ActivePane()).doc : nullptr;
     Document* partner = shownAside && shownAside != active ? shownAside : ChoosePartner(frame, active);
     if (!partner) return;
     Document* left = active;
     Document* right = partner;
-    if (frame->split && frame->activePane == 1 && partner == frame->panes[0].view.doc) std::swap(left, right);
+    if (frame->Split() && frame->ActivePane() == 1 && partner == frame->View(0).doc) std::swap(left, right);
     CompareProposal(frame, left, right, nullptr, active, true);
 }
 
-void CompareWithSaved(Frame* frame) {
-    const Frame::Tab* tab = frame->panes[frame->activePane].CurrentTab();
-    Document* doc = tab ? tab->doc : nullptr;
+void CompareWithSaved(WindowHost* frame) {
+    const int pane = frame->ActivePane();
+    Document* doc = frame->TabDoc(pane, frame->ActiveTab(pane));
     if (!doc) return;
     if (doc->path.empty()) {
         frame->Notify(Tr(L"The document has not been saved yet, so there is no saved version to compare with."), 5000);
@@ -124,7 +124,7 @@ void CompareWithSaved(Frame* frame) {
     std::wstring error;
     std::unique_ptr<Document> copy = Document::Open(doc->path, options, error);
     if (!copy) {
-        dialogs::ShowError(frame->hwnd, Tr(L"Could not read the saved file."), error);
+        dialogs::ShowError(frame->Window(), Tr(L"Could not read the saved file."), error);
         return;
     }
     copy->path.clear();
@@ -135,7 +135,7 @@ void CompareWithSaved(Frame* frame) {
     CompareProposal(frame, saved, doc, saved, doc, true);
 }
 
-void CompareWithHead(Frame* frame, Document* doc, std::string_view committed) {
+void CompareWithHead(WindowHost* frame, Document* doc, std::string_view committed) {
     const auto& docs = OpenDocuments();
     if (!frame || std::none_of(docs.begin(), docs.end(), [&](const auto& open) { return open.get() == doc; })) return;
     CloseComparison(frame, 0);
@@ -156,5 +156,5 @@ void CompareWithHead(Frame* frame, Document* doc, std::string_view committed) {
     before->closeRightTab = frame->TabIndexOf(1, doc) < 0;
     CompareProposal(frame, head, doc, head, doc, true);
     if (auto found = Comparisons().find(frame); found != Comparisons().end()) found->second.before = std::move(before);
-    if (Preview* preview = preview::For(frame, false)) preview->Update();
+    neighbours::UpdatePreview(frame);
 }

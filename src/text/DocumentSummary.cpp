@@ -8,7 +8,7 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/Languages.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 
 namespace text {
 namespace {
@@ -74,9 +74,9 @@ std::wstring SummaryReport(const EditorView& view) {
     return report;
 }
 
-void DocumentSummary(Frame* frame, EditorView& view) {
+void DocumentSummary(WindowHost* frame, EditorView& view) {
     if (!view.doc) return;
-    dialogs::ShowText(frame ? frame->hwnd : nullptr, Tr(L"Document Summary"), SummaryReport(view));
+    dialogs::ShowText(frame ? frame->Window() : nullptr, Tr(L"Document Summary"), SummaryReport(view));
 }
 
 }  // namespace text

@@ -8,12 +8,12 @@
 #include <string_view>
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace text {
 
 // View.Summary (1160): the report in the text viewer; nothing when the view shows no document.
-void DocumentSummary(Frame* frame, EditorView& view);
+void DocumentSummary(WindowHost* frame, EditorView& view);
 
 // The counts of the summary: characters are the bytes that are not UTF-8 continuation bytes; words
 // the longest runs of bytes other than space, tab, CR and LF.

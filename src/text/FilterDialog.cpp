@@ -12,7 +12,7 @@
 #include "document/EditorView.h"
 #include "search/Search.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "text/LineLists.h"
 #include "text/TextLines.h"
 #include "text/Transform.h"
@@ -75,7 +75,7 @@ FilterCount FilterLineList(std::vector<std::string>& lines, const LineTest& test
     return count;
 }
 
-void FilterDialog(Frame* frame, EditorView& view) {
+void FilterDialog(WindowHost* frame, EditorView& view) {
     // The form works on a copy, so a cancelled dialog leaves the kept values alone.
     FilterChoices c = g_last;
     dialogs::Form form(Tr(L"Filter Lines"), 460);
@@ -84,7 +84,7 @@ void FilterDialog(Frame* frame, EditorView& view) {
     form.AddCheck(Tr(L"Regular expression"), &c.regex);
     form.AddCheck(Tr(L"Match case"), &c.matchCase);
     form.AddCheck(Tr(L"Put the result in a new document"), &c.newDocument);
-    if (!form.Run(frame ? frame->hwnd : nullptr)) return;
+    if (!form.Run(frame ? frame->Window() : nullptr)) return;
     g_last = c;
     if (c.text.empty()) return;
     PushHistory(TheSettings.FindHistory, c.text);
@@ -117,7 +117,7 @@ void FilterDialog(Frame* frame, EditorView& view) {
             made->SetTextNoUndo(joined);
             Document* doc = TheApp.AddDoc(std::move(made));
             if (!joined.empty()) TheApp.NoteEdit(doc);
-            if (frame) frame->ShowDoc(doc, true, frame->activePane, true);
+            if (frame) frame->ShowDoc(doc, true, frame->ActivePane(), true);
         }
     }
     if (count.gaveUp >= 0) {

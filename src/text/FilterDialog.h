@@ -9,11 +9,11 @@
 #include "base/Regex.h"
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace ted {
 // Text.Filter (1207).
-void FilterDialog(Frame* frame, EditorView& view);
+void FilterDialog(WindowHost* frame, EditorView& view);
 
 // What a line must hold to match: a regular expression found anywhere in it, or else the needle
 // (already lower-cased unless matching case).

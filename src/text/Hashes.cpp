@@ -15,7 +15,7 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "shell/CommandTable.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "text/Digest.h"
 #include "text/Transform.h"
 
@@ -119,7 +119,7 @@ std::wstring FileHashReport(const std::vector<std::wstring>& paths, dialogs::Pro
 
 void SetHashReadFaultForTests(HashReadFault fault) { g_readFault = fault; }
 
-void HashDialog(Frame* frame, EditorView& view, int id) {
+void HashDialog(WindowHost* frame, EditorView& view, int id) {
     const HashCommand* command = nullptr;
     for (const HashCommand& c : kHashCommands)
         if (c.id == id) command = &c;
@@ -141,7 +141,7 @@ void HashDialog(Frame* frame, EditorView& view, int id) {
     const std::string digest = Digest(command->algorithm, bytes);
     const std::wstring wideDigest = ToWide(digest);
 
-    HWND owner = frame ? frame->hwnd : nullptr;
+    HWND owner = frame ? frame->Window() : nullptr;
     const int choice = dialogs::Ask(owner, std::wstring(command->name) + L": " + wideDigest, description,
                                     {Tr(L"&Copy"), Tr(L"&Insert at Caret")});
     if (choice == 0) {
@@ -151,8 +151,8 @@ void HashDialog(Frame* frame, EditorView& view, int id) {
     }
 }
 
-void HashFiles(Frame* frame) {
-    HWND owner = frame ? frame->hwnd : nullptr;
+void HashFiles(WindowHost* frame) {
+    HWND owner = frame ? frame->Window() : nullptr;
     const std::vector<std::wstring> paths = dialogs::OpenFiles(owner, L"", true, nullptr, Tr(L"Choose Files to Hash"));
     if (paths.empty()) return;
     // A file of gigabytes takes seconds: the hashing runs on a thread of its own, with a dialog that

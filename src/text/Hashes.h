@@ -3,14 +3,14 @@
 #include <cstdint>
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace ted {
 // Hash.MD5, Hash.SHA1, Hash.SHA256, Hash.SHA512 and Hash.CRC32 (1248-1252).
-void HashDialog(Frame* frame, EditorView& view, int id);
+void HashDialog(WindowHost* frame, EditorView& view, int id);
 // Hash.Files (1253). The files are hashed on a thread of their own behind a progress dialog
 // (dialogs::RunWithProgress); a cancelled run shows no report.
-void HashFiles(Frame* frame);
+void HashFiles(WindowHost* frame);
 
 // Test seam: lets tests make a read of Hash Files fail part-way. Given the offset of the next read
 // in the file, returns true to fail it; null (the default) reads everything. Called on the thread

@@ -146,7 +146,7 @@ void RemoveEmptyLines(std::vector<std::string>& lines, int id) {
     std::erase_if(lines, [&](const std::string& line) { return line.empty() || (blank && Trim(line).empty()); });
 }
 
-void LineListCommand(Frame*, EditorView& view, int id) {
+void LineListCommand(WindowHost*, EditorView& view, int id) {
     ted::TransformLines(view, LineListTransform(id));
 }
 

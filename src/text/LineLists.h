@@ -10,11 +10,11 @@
 #include <vector>
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace text {
 // Line.SortAsc ... Line.RemoveBlank (1053-1065) on the selected lines, or on all lines.
-void LineListCommand(Frame* frame, EditorView& view, int id);
+void LineListCommand(WindowHost* frame, EditorView& view, int id);
 
 // A stable sort by the order of the id (Line.SortAsc ... Line.SortLength): ordinal or
 // case-ignoring UTF-16 order, ascending or descending; numbers first by value, the other lines after

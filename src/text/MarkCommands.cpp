@@ -74,7 +74,7 @@ void ClearMarks(EditorView& view, int style) {
         if (style < 0 || style == n) ClearIndicator(view, kIndicatorMark1 + n);
 }
 
-void MarkCommand(Frame*, EditorView& view, int id) {
+void MarkCommand(WindowHost*, EditorView& view, int id) {
     if (id >= cmd::MarkStyle1 && id < cmd::MarkStyle1 + kMarkStyles) {
         MarkStyle(view, id - cmd::MarkStyle1);
     } else if (id == cmd::MarkClearAll) {

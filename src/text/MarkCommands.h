@@ -6,11 +6,11 @@
 #include <string_view>
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace text {
 // Mark.Style1 ... Mark.Style5, Mark.Clear1 ... Mark.Clear5 and Mark.ClearAll (1112-1122).
-void MarkCommand(Frame* frame, EditorView& view, int id);
+void MarkCommand(WindowHost* frame, EditorView& view, int id);
 
 // Fills the indicator over every occurrence of the text between start and end, found by the control's
 // literal search with the search flags; an occurrence starting at skip (-1: none) is left unpainted.

@@ -9,7 +9,7 @@
 #include "dialogs/Form.h"
 #include "document/EditorView.h"
 #include "scripting/LuaEvaluate.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "text/TextLines.h"
 #include "text/Transform.h"
 
@@ -107,7 +107,7 @@ uint64_t ReadNumber(std::string_view raw) {
     return ReadDigits(t, t.find_first_of("abcdef") != std::string_view::npos ? 16 : 10);
 }
 
-void NumberBaseConverter(Frame* frame, EditorView& view) {
+void NumberBaseConverter(WindowHost* frame, EditorView& view) {
     // One number and one choice: the pieces of a rectangular or multiple selection would all become
     // the one number, and what lies between them would go too.
     if (view.Call(SCI_GETSELECTIONS) >= 2) {
@@ -129,7 +129,7 @@ void NumberBaseConverter(Frame* frame, EditorView& view) {
                   {Tr(L"Decimal"), Tr(L"Hexadecimal (0x...)"), Tr(L"Octal (0o...)"), Tr(L"Binary (0b...)"),
                    Tr(L"Nothing (just show)")},
                   &g_replaceWith);
-    if (!form.Run(frame ? frame->hwnd : nullptr) || g_replaceWith < 0 || g_replaceWith >= kReplaceNothing) return;
+    if (!form.Run(frame ? frame->Window() : nullptr) || g_replaceWith < 0 || g_replaceWith >= kReplaceNothing) return;
     static const char* const kPrefixes[] = {"", "0x", "0o", "0b"};
     const std::string replacement = kPrefixes[g_replaceWith] + ToUtf8(forms[g_replaceWith]);
     if (view.SelectionEmpty()) {

@@ -5,12 +5,12 @@
 #include <string_view>
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace ted {
 // Convert.NumberBase (1243): the selected number (or the word at the caret) in bases 10, 16, 8 and
 // 2, and on OK the selection replaced by the chosen form.
-void NumberBaseConverter(Frame* frame, EditorView& view);
+void NumberBaseConverter(WindowHost* frame, EditorView& view);
 // Text.Evaluate (1216): the selection or the caret's line evaluated, the result put beside it.
 void Evaluate(EditorView& view);
 

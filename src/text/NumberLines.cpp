@@ -5,7 +5,7 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "dialogs/Form.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "text/Transform.h"
 
 namespace ted {
@@ -53,7 +53,7 @@ void AddPrefixSuffix(std::vector<std::string>& lines, std::string_view prefix, s
     }
 }
 
-void NumberLinesDialog(Frame* frame, EditorView& view) {
+void NumberLinesDialog(WindowHost* frame, EditorView& view) {
     dialogs::Form form(Tr(L"Number Lines"), 420);
     form.AddNumber(Tr(L"Start at"), &g_start, INT_MIN, INT_MAX);
     form.AddNumber(Tr(L"Step"), &g_step, INT_MIN, INT_MAX);
@@ -62,7 +62,7 @@ void NumberLinesDialog(Frame* frame, EditorView& view) {
     form.AddEdit(Tr(L"Prefix format"), &g_format);
     form.AddCheck(Tr(L"Skip empty lines"), &g_skipBlankNumbering);
     form.AddNote(Tr(L"{n} is replaced by the number, e.g. \"{n}. \", \"[{n}] \" or \"{n}\\t\"."));
-    if (!form.Run(frame ? frame->hwnd : nullptr)) return;
+    if (!form.Run(frame ? frame->Window() : nullptr)) return;
     Numbering numbering;
     numbering.start = g_start;
     numbering.step = g_step;
@@ -73,13 +73,13 @@ void NumberLinesDialog(Frame* frame, EditorView& view) {
     TransformLines(view, [&](std::vector<std::string>& lines) { NumberLines(lines, numbering); });
 }
 
-void PrefixSuffixDialog(Frame* frame, EditorView& view) {
+void PrefixSuffixDialog(WindowHost* frame, EditorView& view) {
     dialogs::Form form(Tr(L"Add Prefix / Suffix"), 420);
     form.AddEdit(Tr(L"Prefix"), &g_prefix);
     form.AddEdit(Tr(L"Suffix"), &g_suffix);
     form.AddCheck(Tr(L"Skip empty lines"), &g_skipEmptyPrefix);
     form.AddNote(Tr(L"Use \\t for a tab."));
-    if (!form.Run(frame ? frame->hwnd : nullptr)) return;
+    if (!form.Run(frame ? frame->Window() : nullptr)) return;
     const std::string prefix = TypedText(g_prefix);
     const std::string suffix = TypedText(g_suffix);
     const bool skipEmpty = g_skipEmptyPrefix;

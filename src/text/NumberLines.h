@@ -6,13 +6,13 @@
 #include <vector>
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace ted {
 // Text.NumberLines (1208).
-void NumberLinesDialog(Frame* frame, EditorView& view);
+void NumberLinesDialog(WindowHost* frame, EditorView& view);
 // Text.PrefixSuffix (1209).
-void PrefixSuffixDialog(Frame* frame, EditorView& view);
+void PrefixSuffixDialog(WindowHost* frame, EditorView& view);
 
 // How Number Lines writes its numbers. The format is UTF-8 with its tabs already in place.
 struct Numbering {

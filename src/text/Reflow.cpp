@@ -5,7 +5,7 @@
 #include "base/Settings.h"
 #include "base/Translate.h"
 #include "dialogs/Form.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "text/TextLines.h"
 #include "text/Transform.h"
 
@@ -91,14 +91,14 @@ void Reflow(EditorView& view, int column, bool join) {
     TransformLines(view, [&](std::vector<std::string>& lines) { lines = ReflowLines(lines, column, join); });
 }
 
-void WrapLinesDialog(Frame* frame, EditorView& view) {
+void WrapLinesDialog(WindowHost* frame, EditorView& view) {
     if (g_wrapColumn == 0 && frame)
-        g_wrapColumn = TheSettings.Layouts[static_cast<size_t>(frame->mode)].EdgeColumn;
+        g_wrapColumn = TheSettings.Layouts[static_cast<size_t>(frame->Mode())].EdgeColumn;
     if (g_wrapColumn == 0) g_wrapColumn = DefaultLayout(UiMode::Simple).EdgeColumn;
     dialogs::Form form(Tr(L"Wrap Lines"), 380);
     form.AddNumber(Tr(L"Wrap at column"), &g_wrapColumn, kNarrowestColumn, 10000);
     form.AddNote(Tr(L"Paragraphs (separated by blank lines) are re-flowed, keeping their indentation."));
-    if (form.Run(frame ? frame->hwnd : nullptr)) Reflow(view, g_wrapColumn, false);
+    if (form.Run(frame ? frame->Window() : nullptr)) Reflow(view, g_wrapColumn, false);
 }
 
 }  // namespace ted

@@ -5,11 +5,11 @@
 #include <vector>
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace ted {
 // Text.Wrap (1212): asks for the column (first proposing the window's edge column), then reflows.
-void WrapLinesDialog(Frame* frame, EditorView& view);
+void WrapLinesDialog(WindowHost* frame, EditorView& view);
 // Each paragraph of the selected lines (or of all) wrapped at the column, or with join made one line
 // (Text.Unwrap, 1213).
 void Reflow(EditorView& view, int column, bool join);

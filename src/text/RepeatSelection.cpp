@@ -3,7 +3,7 @@
 #include "base/Translate.h"
 #include "dialogs/Form.h"
 #include "document/EditorView.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "text/TextLines.h"
 #include "text/Transform.h"
 
@@ -28,7 +28,7 @@ std::string RepeatText(std::string_view text, int times, std::string_view separa
     return out;
 }
 
-void RepeatSelection(Frame* frame, EditorView& view) {
+void RepeatSelection(WindowHost* frame, EditorView& view) {
     if (view.SelectionEmpty()) {
         Notify(Tr(L"Select the text to repeat first."));
         return;
@@ -41,7 +41,7 @@ void RepeatSelection(Frame* frame, EditorView& view) {
     form.AddNumber(Tr(L"Times"), &g_times, 1, 100000);
     form.AddEdit(Tr(L"Separator"), &g_separator);
     form.AddNote(Tr(L"Use \\n for a line break and \\t for a tab."));
-    if (!form.Run(frame ? frame->hwnd : nullptr)) return;
+    if (!form.Run(frame ? frame->Window() : nullptr)) return;
     const std::string separator = TypedText(g_separator, view.EolText());
     text::ReplaceRange(view, view.Call(SCI_GETSELECTIONSTART), view.Call(SCI_GETSELECTIONEND),
                        RepeatText(view.SelText(), g_times, separator), true);

@@ -12,7 +12,7 @@
 #include "base/Translate.h"
 #include "dialogs/Form.h"
 #include "document/EditorView.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "text/LineLists.h"
 #include "text/Transform.h"
 
@@ -146,7 +146,7 @@ void SortLinesBy(std::vector<std::string>& lines, const SortSpec& spec) {
     if (spec.removeDuplicates) text::RemoveDuplicateLines(lines);
 }
 
-void SortDialog(Frame* frame, EditorView& view) {
+void SortDialog(WindowHost* frame, EditorView& view) {
     // The form works on a copy, so a cancelled dialog leaves the kept values alone.
     SortChoices c = g_last;
     dialogs::Form form(Tr(L"Sort Lines"), 460);
@@ -163,7 +163,7 @@ void SortDialog(Frame* frame, EditorView& view) {
     form.AddCheck(Tr(L"Remove duplicate lines"), &c.unique);
     form.AddNote(Tr(L"Sorts the selected lines, or the whole document when nothing is selected. Use \\t as the "
                     L"separator for tabs."));
-    if (!form.Run(frame ? frame->hwnd : nullptr)) return;
+    if (!form.Run(frame ? frame->Window() : nullptr)) return;
     g_last = c;
 
     SortSpec spec;

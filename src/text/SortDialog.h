@@ -8,11 +8,11 @@
 #include <vector>
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace ted {
 // Text.Sort (1206).
-void SortDialog(Frame* frame, EditorView& view);
+void SortDialog(WindowHost* frame, EditorView& view);
 
 // The dialog's choices, in the order of its lists.
 enum class SortCompare { Ordinal = 0, IgnoreCase = 1, Natural = 2, Numbers = 3, Length = 4, Dictionary = 5 };

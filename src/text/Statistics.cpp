@@ -8,7 +8,7 @@
 #include "dialogs/TextDialogs.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "text/TextLines.h"
 
 namespace ted {
@@ -130,7 +130,7 @@ std::wstring StatisticsReport(const TextStatistics& stats, bool selection,
     return report;
 }
 
-void Statistics(Frame* frame, EditorView& view) {
+void Statistics(WindowHost* frame, EditorView& view) {
     const bool selection = !view.SelectionEmpty();
     const TextStatistics stats = CountStatistics(selection ? view.SelText() : view.Text());
     std::optional<std::pair<std::wstring, uint64_t>> savedAs;
@@ -138,7 +138,7 @@ void Statistics(Frame* frame, EditorView& view) {
         std::string bytes;
         if (view.doc->EncodedText(bytes)) savedAs.emplace(EncodingShortName(view.doc->encoding), bytes.size());
     }
-    dialogs::ShowText(frame ? frame->hwnd : nullptr, Tr(L"Statistics"), StatisticsReport(stats, selection, savedAs));
+    dialogs::ShowText(frame ? frame->Window() : nullptr, Tr(L"Statistics"), StatisticsReport(stats, selection, savedAs));
 }
 
 }  // namespace ted

@@ -9,11 +9,11 @@
 #include <vector>
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace ted {
 // Text.Statistics (1215).
-void Statistics(Frame* frame, EditorView& view);
+void Statistics(WindowHost* frame, EditorView& view);
 
 // What the report counts in a UTF-8 text. A character is a code point (a byte that is not a
 // continuation byte); a word is a longest run of word bytes (ASCII letters and digits, "'", "_", and

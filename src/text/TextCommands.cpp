@@ -6,7 +6,7 @@
 #include "base/Settings.h"
 #include "document/EditorView.h"
 #include "shell/CommandTable.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "text/Bookmarks.h"
 #include "text/CaseConversion.h"
 #include "text/CommandRows.h"
@@ -35,12 +35,12 @@ int64_t LastLine(const EditorView& view) { return std::max<int64_t>(0, view.Call
 
 // ---- Lines ----
 
-void Duplicate(Frame*, EditorView& view, int) {
+void Duplicate(WindowHost*, EditorView& view, int) {
     view.Call(view.SelectionEmpty() ? SCI_LINEDUPLICATE : SCI_SELECTIONDUPLICATE);
 }
 
 // The selected lines joined as the control joins them; a single line takes the next one with it.
-void JoinSelectedLines(Frame*, EditorView& view, int) {
+void JoinSelectedLines(WindowHost*, EditorView& view, int) {
     if (view.ReadOnly()) return;
     int64_t start = 0;
     int64_t end = 0;
@@ -54,20 +54,20 @@ void JoinSelectedLines(Frame*, EditorView& view, int) {
 
 // The selected lines broken by the control where they pass the mode's edge column (at least 10
 // characters, measured as zeros of the default style).
-void SplitSelectedLines(Frame* frame, EditorView& view, int) {
+void SplitSelectedLines(WindowHost* frame, EditorView& view, int) {
     if (view.ReadOnly()) return;
     int64_t start = 0;
     int64_t end = 0;
     LineRange(view, start, end, false);
     view.Call(SCI_SETTARGETRANGE, U(start), end);
-    const int edge = TheSettings.Layouts[frame ? frame->mode : UiMode::Simple].EdgeColumn;
+    const int edge = TheSettings.Layouts[frame ? frame->Mode() : UiMode::Simple].EdgeColumn;
     const int columns = edge > kMinSplitColumns ? edge : kMinSplitColumns;
     const sptr_t zero = view.Call(SCI_TEXTWIDTH, STYLE_DEFAULT, reinterpret_cast<sptr_t>("0"));
     view.Call(SCI_LINESSPLIT, U(zero * columns));
 }
 
 // A new empty line above the caret's, indented as that line, with the caret at its indentation.
-void InsertAbove(Frame*, EditorView& view, int) {
+void InsertAbove(WindowHost*, EditorView& view, int) {
     const int64_t line = CaretLine(view);
     const sptr_t indentation = view.Call(SCI_GETLINEINDENTATION, U(line));
     const int64_t start = view.Call(SCI_POSITIONFROMLINE, U(line));
@@ -79,7 +79,7 @@ void InsertAbove(Frame*, EditorView& view, int) {
     view.SetSel(caret, caret);
 }
 
-void InsertBelow(Frame*, EditorView& view, int) {
+void InsertBelow(WindowHost*, EditorView& view, int) {
     const int64_t end = view.Call(SCI_GETLINEENDPOSITION, U(CaretLine(view)));
     view.SetSel(end, end);
     view.Call(SCI_NEWLINE);
@@ -87,7 +87,7 @@ void InsertBelow(Frame*, EditorView& view, int) {
 
 // ---- Selections ----
 
-void SelectOccurrences(Frame*, EditorView& view, int id) {
+void SelectOccurrences(WindowHost*, EditorView& view, int id) {
     const bool empty = view.SelectionEmpty();
     view.Call(SCI_TARGETWHOLEDOCUMENT);
     view.Call(SCI_SETSEARCHFLAGS, empty ? kWholeWordMatchCase : SCFIND_MATCHCASE);
@@ -103,7 +103,7 @@ void SelectOccurrences(Frame*, EditorView& view, int id) {
 }
 
 // A caret at the end of every selected line, the last one at the selection's end.
-void SplitIntoLines(Frame*, EditorView& view, int) {
+void SplitIntoLines(WindowHost*, EditorView& view, int) {
     const int64_t end = view.Call(SCI_GETSELECTIONEND);
     const int64_t first = view.Call(SCI_LINEFROMPOSITION, U(view.Call(SCI_GETSELECTIONSTART)));
     const int64_t last = view.Call(SCI_LINEFROMPOSITION, U(end));
@@ -116,13 +116,13 @@ void SplitIntoLines(Frame*, EditorView& view, int) {
     }
 }
 
-void SelectWord(Frame*, EditorView& view, int) {
+void SelectWord(WindowHost*, EditorView& view, int) {
     const uptr_t caret = U(view.Call(SCI_GETCURRENTPOS));
     view.SetSel(view.Call(SCI_WORDSTARTPOSITION, caret, 1), view.Call(SCI_WORDENDPOSITION, caret, 1));
 }
 
 // The caret's line with its break; the last line to the end of the document.
-void SelectLine(Frame*, EditorView& view, int) {
+void SelectLine(WindowHost*, EditorView& view, int) {
     const int64_t line = CaretLine(view);
     const int64_t end = line >= LastLine(view) ? view.Call(SCI_GETLINEENDPOSITION, U(line))
                                                : view.Call(SCI_POSITIONFROMLINE, U(line + 1));
@@ -141,7 +141,7 @@ bool BlankLine(const EditorView& view, int64_t line) {
 
 // The lines around the caret's up to the blank lines above and below. The caret's own line is not
 // tested: on a blank line it is selected with the paragraph above it.
-void SelectParagraph(Frame*, EditorView& view, int) {
+void SelectParagraph(WindowHost*, EditorView& view, int) {
     const int64_t line = CaretLine(view);
     const int64_t lastLine = LastLine(view);
     int64_t first = line;
@@ -153,7 +153,7 @@ void SelectParagraph(Frame*, EditorView& view, int) {
 
 // ---- Braces: the brace at the caret, else the one just before it ----
 
-void MatchBrace(Frame*, EditorView& view, int id) {
+void MatchBrace(WindowHost*, EditorView& view, int id) {
     int64_t pos = view.Call(SCI_GETCURRENTPOS);
     int64_t match = view.Call(SCI_BRACEMATCH, U(pos), 0);
     if (match < 0 && pos >= 1) {
@@ -170,13 +170,13 @@ void MatchBrace(Frame*, EditorView& view, int id) {
 
 // ---- Folding ----
 
-void FoldAll(Frame*, EditorView& view, int id) {
+void FoldAll(WindowHost*, EditorView& view, int id) {
     view.Call(SCI_COLOURISE, 0, -1);
     view.Call(SCI_FOLDALL, id == cmd::FoldAll ? SC_FOLDACTION_CONTRACT : SC_FOLDACTION_EXPAND);
 }
 
 // The fold that holds the caret's line: the line itself when it is a header, else its parent.
-void FoldCurrent(Frame*, EditorView& view, int id) {
+void FoldCurrent(WindowHost*, EditorView& view, int id) {
     int64_t line = CaretLine(view);
     view.Call(SCI_COLOURISE, 0, view.Call(SCI_GETLINEENDPOSITION, U(std::min(line + 1, LastLine(view)))));
     if (!(view.Call(SCI_GETFOLDLEVEL, U(line)) & kFoldHeader)) line = view.Call(SCI_GETFOLDPARENT, U(line));
@@ -185,7 +185,7 @@ void FoldCurrent(Frame*, EditorView& view, int id) {
 }
 
 // Every header of level N (1 the outermost) folded or unfolded; other headers keep their state.
-void FoldLevel(Frame*, EditorView& view, int id) {
+void FoldLevel(WindowHost*, EditorView& view, int id) {
     const bool fold = id <= cmd::FoldLevel8;
     const int level = id - (fold ? cmd::FoldLevel1 : cmd::UnfoldLevel1);
     view.Call(SCI_COLOURISE, 0, -1);
@@ -200,7 +200,7 @@ void FoldLevel(Frame*, EditorView& view, int id) {
 // ---- The table: one row per command, or per run of ids one handler serves ----
 
 template <unsigned Message>
-void Send(Frame*, EditorView& view, int) {
+void Send(WindowHost*, EditorView& view, int) {
     view.Call(Message);
 }
 
@@ -215,12 +215,12 @@ constexpr CommandRow kRows[] = {
     {cmd::LineInsertAbove, cmd::LineInsertAbove, InsertAbove},
     {cmd::LineInsertBelow, cmd::LineInsertBelow, InsertBelow},
     {cmd::LineTranspose, cmd::LineTranspose, Send<SCI_LINETRANSPOSE>},
-    {cmd::CaseUpper, cmd::CaseRandom, [](Frame*, EditorView& v, int id) { ChangeCase(v, id); }},
-    {cmd::EditToggleComment, cmd::EditToggleComment, [](Frame*, EditorView& v, int) { ToggleComment(v, false); }},
-    {cmd::EditBlockComment, cmd::EditBlockComment, [](Frame*, EditorView& v, int) { ToggleComment(v, true); }},
+    {cmd::CaseUpper, cmd::CaseRandom, [](WindowHost*, EditorView& v, int id) { ChangeCase(v, id); }},
+    {cmd::EditToggleComment, cmd::EditToggleComment, [](WindowHost*, EditorView& v, int) { ToggleComment(v, false); }},
+    {cmd::EditBlockComment, cmd::EditBlockComment, [](WindowHost*, EditorView& v, int) { ToggleComment(v, true); }},
     {cmd::EditIndent, cmd::EditIndent, Send<SCI_TAB>},
     {cmd::EditOutdent, cmd::EditOutdent, Send<SCI_BACKTAB>},
-    {cmd::BlankTrimTrailing, cmd::BlankSqueeze, [](Frame*, EditorView& v, int id) { WhitespaceOp(v, id); }},
+    {cmd::BlankTrimTrailing, cmd::BlankSqueeze, [](WindowHost*, EditorView& v, int id) { WhitespaceOp(v, id); }},
     {cmd::SelectAddNext, cmd::SelectAllOccurrences, SelectOccurrences},
     {cmd::SelectSplitIntoLines, cmd::SelectSplitIntoLines, SplitIntoLines},
     {cmd::SelectWord, cmd::SelectWord, SelectWord},
@@ -232,14 +232,14 @@ constexpr CommandRow kRows[] = {
     {cmd::FoldAll, cmd::FoldUnfoldAll, FoldAll},
     {cmd::FoldCurrent, cmd::FoldUnfoldCurrent, FoldCurrent},
     {cmd::FoldLevel1, cmd::UnfoldLevel8, FoldLevel},
-    {cmd::TextStatistics, cmd::TextStatistics, [](Frame* f, EditorView& v, int) { ted::Statistics(f, v); }},
-    {cmd::SpellAddWord, cmd::SpellAddWord, [](Frame*, EditorView& v, int) { v.ApplySpellingChoice(-1); }},
-    {cmd::SpellIgnore, cmd::SpellIgnore, [](Frame*, EditorView& v, int) { v.ApplySpellingChoice(-2); }},
+    {cmd::TextStatistics, cmd::TextStatistics, [](WindowHost* f, EditorView& v, int) { ted::Statistics(f, v); }},
+    {cmd::SpellAddWord, cmd::SpellAddWord, [](WindowHost*, EditorView& v, int) { v.ApplySpellingChoice(-1); }},
+    {cmd::SpellIgnore, cmd::SpellIgnore, [](WindowHost*, EditorView& v, int) { v.ApplySpellingChoice(-2); }},
 };
 
 }  // namespace
 
-bool Run(Frame* frame, EditorView& view, int id) {
+bool Run(WindowHost* frame, EditorView& view, int id) {
     return RunRow(kRows, frame, view, id) || ted::Run(frame, view, id);
 }
 

@@ -5,13 +5,13 @@
 #include "text/ColumnEditor.h"
 #include "text/DocumentSummary.h"
 
-class Frame;
+class WindowHost;
 class EditorView;
 
 namespace text {
 // Runs the text command of the id on the view; any other id goes to ted::Run, whose answer it
 // returns (false: neither is the id's, the window's own commands come next).
-bool Run(Frame* frame, EditorView& view, int id);
+bool Run(WindowHost* frame, EditorView& view, int id);
 // Clears the smart-highlight marks and, with on, marks the occurrences of the selected whole word.
 void HighlightWord(EditorView& view, bool on);
 void MaybeCompleteWord(EditorView& view);

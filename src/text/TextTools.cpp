@@ -14,7 +14,7 @@
 #include "document/EditorView.h"
 #include "document/Languages.h"
 #include "shell/CommandTable.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "text/Align.h"
 #include "text/Base64.h"
 #include "text/Codecs.h"
@@ -48,13 +48,13 @@ void UnquoteLine(std::string& line) {
     }
 }
 
-void QuoteLines(Frame*, EditorView& view, int) {
+void QuoteLines(WindowHost*, EditorView& view, int) {
     TransformLines(view, [](std::vector<std::string>& lines) {
         for (std::string& line : lines) QuoteLine(line);
     });
 }
 
-void UnquoteLines(Frame*, EditorView& view, int) {
+void UnquoteLines(WindowHost*, EditorView& view, int) {
     TransformLines(view, [](std::vector<std::string>& lines) {
         for (std::string& line : lines) UnquoteLine(line);
     });
@@ -62,8 +62,8 @@ void UnquoteLines(Frame*, EditorView& view, int) {
 
 // The clipboard's text, each line quoted and ended by the document's line break, in place of the
 // selection; one replacement by the control, which leaves a read-only document alone.
-void PasteQuoted(Frame* frame, EditorView& view, int) {
-    const std::string clip = ToUtf8(GetClipboardText(frame ? frame->hwnd : nullptr));
+void PasteQuoted(WindowHost* frame, EditorView& view, int) {
+    const std::string clip = ToUtf8(GetClipboardText(frame ? frame->Window() : nullptr));
     if (clip.empty()) return;
     bool endedWithBreak = false;
     std::vector<std::string> lines = text::SplitLines(clip, &endedWithBreak);
@@ -87,7 +87,7 @@ bool Rot13(std::string& text) {
 // ---- Codecs as text transforms ----
 
 template <std::string (*Codec)(std::string_view)>
-void Recode(Frame*, EditorView& view, int) {
+void Recode(WindowHost*, EditorView& view, int) {
     TransformSelections(view, [](std::string& text) {
         text = Codec(text);
         return true;
@@ -97,12 +97,12 @@ void Recode(Frame*, EditorView& view, int) {
 // A transform that changes the text in place; a decoder refuses, with its own notice, text it
 // cannot decode.
 template <bool (*Change)(std::string&)>
-void InPlace(Frame*, EditorView& view, int) {
+void InPlace(WindowHost*, EditorView& view, int) {
     TransformSelections(view, Change);
 }
 
 template <bool Json>
-void Escape(Frame*, EditorView& view, int) {
+void Escape(WindowHost*, EditorView& view, int) {
     TransformSelections(view, [](std::string& text) {
         text = EscapeString(text, Json);
         return true;
@@ -124,7 +124,7 @@ constexpr size_t kFormatHereBytes = 1u << 20;
 
 // Formats each selection (or the document); a text that is not well-formed stays, with a notice.
 // Pretty-printing a plain-text document also gives it the JSON or XML language.
-void FormatMarkup(Frame* frame, EditorView& view, int id) {
+void FormatMarkup(WindowHost* frame, EditorView& view, int id) {
     const bool json = id == cmd::FormatJsonPretty || id == cmd::FormatJsonMinify;
     const bool pretty = id == cmd::FormatJsonPretty || id == cmd::FormatXmlPretty;
     const std::string unit = IndentUnit(view);
@@ -151,7 +151,7 @@ void FormatMarkup(Frame* frame, EditorView& view, int id) {
             Document* doc = view.doc;
             const int64_t changes = doc ? doc->changeCount : 0;
             // Cancel keeps the text, even when it came too late to stop the formatter.
-            if (!dialogs::RunWithProgress(frame ? frame->hwnd : nullptr, progress,
+            if (!dialogs::RunWithProgress(frame ? frame->Window() : nullptr, progress,
                                           [&](dialogs::Progress& p) { format(&p); })) {
                 ok = false;
                 why = FormatRefusal::Stopped;
@@ -190,19 +190,19 @@ void FormatMarkup(Frame* frame, EditorView& view, int id) {
 // ---- The table: one row per command, or per run of ids one handler serves ----
 
 constexpr text::CommandRow kRows[] = {
-    {cmd::TextSort, cmd::TextSort, [](Frame* f, EditorView& v, int) { SortDialog(f, v); }},
-    {cmd::TextFilter, cmd::TextFilter, [](Frame* f, EditorView& v, int) { FilterDialog(f, v); }},
-    {cmd::TextNumberLines, cmd::TextNumberLines, [](Frame* f, EditorView& v, int) { NumberLinesDialog(f, v); }},
-    {cmd::TextPrefixSuffix, cmd::TextPrefixSuffix, [](Frame* f, EditorView& v, int) { PrefixSuffixDialog(f, v); }},
+    {cmd::TextSort, cmd::TextSort, [](WindowHost* f, EditorView& v, int) { SortDialog(f, v); }},
+    {cmd::TextFilter, cmd::TextFilter, [](WindowHost* f, EditorView& v, int) { FilterDialog(f, v); }},
+    {cmd::TextNumberLines, cmd::TextNumberLines, [](WindowHost* f, EditorView& v, int) { NumberLinesDialog(f, v); }},
+    {cmd::TextPrefixSuffix, cmd::TextPrefixSuffix, [](WindowHost* f, EditorView& v, int) { PrefixSuffixDialog(f, v); }},
     {cmd::TextQuote, cmd::TextQuote, QuoteLines},
     {cmd::TextUnquote, cmd::TextUnquote, UnquoteLines},
-    {cmd::TextWrap, cmd::TextWrap, [](Frame* f, EditorView& v, int) { WrapLinesDialog(f, v); }},
-    {cmd::TextUnwrap, cmd::TextUnwrap, [](Frame*, EditorView& v, int) { Reflow(v, 0, true); }},
-    {cmd::TextAlign, cmd::TextAlign, [](Frame* f, EditorView& v, int) { AlignDialog(f, v); }},
+    {cmd::TextWrap, cmd::TextWrap, [](WindowHost* f, EditorView& v, int) { WrapLinesDialog(f, v); }},
+    {cmd::TextUnwrap, cmd::TextUnwrap, [](WindowHost*, EditorView& v, int) { Reflow(v, 0, true); }},
+    {cmd::TextAlign, cmd::TextAlign, [](WindowHost* f, EditorView& v, int) { AlignDialog(f, v); }},
     // Text.Statistics (1215) belongs to the text commands, and 1219 is no command.
-    {cmd::TextEvaluate, cmd::TextEvaluate, [](Frame*, EditorView& v, int) { Evaluate(v); }},
+    {cmd::TextEvaluate, cmd::TextEvaluate, [](WindowHost*, EditorView& v, int) { Evaluate(v); }},
     {cmd::TextPasteQuoted, cmd::TextPasteQuoted, PasteQuoted},
-    {cmd::TextRepeat, cmd::TextRepeat, [](Frame* f, EditorView& v, int) { RepeatSelection(f, v); }},
+    {cmd::TextRepeat, cmd::TextRepeat, [](WindowHost* f, EditorView& v, int) { RepeatSelection(f, v); }},
     {cmd::CodeBase64Encode, cmd::CodeBase64Encode, Recode<Base64Encode>},
     {cmd::CodeBase64Decode, cmd::CodeBase64Decode, InPlace<Base64Decode>},
     {cmd::CodeUrlEncode, cmd::CodeUrlEncode, Recode<UrlEncode>},
@@ -221,26 +221,26 @@ constexpr text::CommandRow kRows[] = {
     {cmd::CodeQPEncode, cmd::CodeQPEncode, Recode<QpEncode>},
     {cmd::CodeQPDecode, cmd::CodeQPDecode, Recode<QpDecode>},
     {cmd::ConvertFullWidth, cmd::ConvertFullWidth,
-     [](Frame*, EditorView& v, int) { MapScript(v, LCMAP_FULLWIDTH, nullptr); }},
+     [](WindowHost*, EditorView& v, int) { MapScript(v, LCMAP_FULLWIDTH, nullptr); }},
     {cmd::ConvertHalfWidth, cmd::ConvertHalfWidth,
-     [](Frame*, EditorView& v, int) { MapScript(v, LCMAP_HALFWIDTH, nullptr); }},
+     [](WindowHost*, EditorView& v, int) { MapScript(v, LCMAP_HALFWIDTH, nullptr); }},
     {cmd::ConvertHiragana, cmd::ConvertHiragana,
-     [](Frame*, EditorView& v, int) { MapScript(v, LCMAP_HIRAGANA, L"ja-JP"); }},
+     [](WindowHost*, EditorView& v, int) { MapScript(v, LCMAP_HIRAGANA, L"ja-JP"); }},
     {cmd::ConvertKatakana, cmd::ConvertKatakana,
-     [](Frame*, EditorView& v, int) { MapScript(v, LCMAP_KATAKANA, L"ja-JP"); }},
+     [](WindowHost*, EditorView& v, int) { MapScript(v, LCMAP_KATAKANA, L"ja-JP"); }},
     {cmd::ConvertSimplified, cmd::ConvertSimplified,
-     [](Frame*, EditorView& v, int) { MapScript(v, LCMAP_SIMPLIFIED_CHINESE, L"zh-CN"); }},
+     [](WindowHost*, EditorView& v, int) { MapScript(v, LCMAP_SIMPLIFIED_CHINESE, L"zh-CN"); }},
     {cmd::ConvertTraditional, cmd::ConvertTraditional,
-     [](Frame*, EditorView& v, int) { MapScript(v, LCMAP_TRADITIONAL_CHINESE, L"zh-TW"); }},
-    {cmd::ConvertNumberBase, cmd::ConvertNumberBase, [](Frame* f, EditorView& v, int) { NumberBaseConverter(f, v); }},
+     [](WindowHost*, EditorView& v, int) { MapScript(v, LCMAP_TRADITIONAL_CHINESE, L"zh-TW"); }},
+    {cmd::ConvertNumberBase, cmd::ConvertNumberBase, [](WindowHost* f, EditorView& v, int) { NumberBaseConverter(f, v); }},
     {cmd::FormatJsonPretty, cmd::FormatXmlMinify, FormatMarkup},
     {cmd::HashMD5, cmd::HashCRC32, HashDialog},
-    {cmd::HashFiles, cmd::HashFiles, [](Frame* f, EditorView&, int) { HashFiles(f); }},
+    {cmd::HashFiles, cmd::HashFiles, [](WindowHost* f, EditorView&, int) { HashFiles(f); }},
 };
 
 }  // namespace
 
-bool Run(Frame* frame, EditorView& view, int id) {
+bool Run(WindowHost* frame, EditorView& view, int id) {
     return text::RunRow(kRows, frame, view, id);
 }
 

@@ -2,10 +2,10 @@
 #pragma once
 
 class EditorView;
-class Frame;
+class WindowHost;
 
 namespace ted {
 // Runs the text tool of the id on the view (the frame owns its dialogs and notices); true when the
 // id is a text tool's, whatever the tool's outcome, false for every other id.
-bool Run(Frame* frame, EditorView& view, int id);
+bool Run(WindowHost* frame, EditorView& view, int id);
 }  // namespace ted

@@ -7,7 +7,7 @@
 #include "base/Translate.h"
 #include "document/EditorView.h"
 #include "shell/App.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "text/TextLines.h"
 
 namespace ted {
@@ -27,7 +27,7 @@ void (*g_beepForTests)(unsigned) = nullptr;
 }  // namespace
 
 void Notify(const std::wstring& text) {
-    if (Frame* frame = TheApp.LatestFrame()) frame->Notify(text, kNoticeMilliseconds);
+    if (WindowHost* frame = host::Latest()) frame->Notify(text, kNoticeMilliseconds);
     if (g_beepForTests) {
         g_beepForTests(MB_ICONWARNING);
     } else {

@@ -67,7 +67,6 @@ protected:
     }
     void TearDown() override {
         DestroyWindows();
-        AiStates().clear();
         ForgetDocuments();
         DeleteCredential(key_);
         SetAiKeyNameForTests(nullptr);

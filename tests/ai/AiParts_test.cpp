@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "ai/Ai.h"
+#include "ai/AiFeature.h"
+#include "document/Document.h"
+#include "shell/CommandTable.h"
+#include "shell/Features.h"
 #include "support/WindowTest.h"
 
 namespace {
@@ -272,7 +276,6 @@ TEST(AiParts, ParseProposal) {
 class AiHandOver : public testsupport::WindowTest {
 protected:
     void TearDown() override {
-        AiStates().clear();
         DestroyWindows();
         ForgetDocuments();
     }
@@ -346,6 +349,67 @@ TEST_F(AiHandOver, AWorkerWaitsWhileTheWindowHasNotTakenItsText) {
     job.cancel.Abort();
     for (int i = 0; i < 8; ++i) QueuePiece(job, std::string(pieceSize, 'z'), [] { return true; });
     EXPECT_EQ(job.pending.size(), 8 * pieceSize);
+}
+
+// ---- A review ended by closing one of its documents ----
+
+// Whether each document the parts after the assistant heard of was still open then.
+std::vector<bool> g_heardOpen;
+
+class ListeningPart final : public WindowPart {
+public:
+    void DocumentClosed(Document* doc, bool) override {
+        const auto& open = OpenDocuments();
+        g_heardOpen.push_back(std::any_of(open.begin(), open.end(), [doc](const auto& d) { return d.get() == doc; }));
+    }
+};
+
+class Listening final : public Feature {
+public:
+    const char* Name() const override { return "listening"; }
+    std::unique_ptr<WindowPart> Attach(WindowHost&) override { return MakePart<ListeningPart>(); }
+};
+
+// The window's features are the assistant and a listener registered after it.
+class AiReviewClosing : public testsupport::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        g_heardOpen.clear();
+        registry_.Add(MakeAiFeature());
+        registry_.Add(std::make_unique<Listening>());
+        SwapFeaturesForTests(&registry_);
+    }
+    void TearDown() override {
+        DestroyWindows();
+        SwapFeaturesForTests(nullptr);
+        ForgetDocuments();
+    }
+    FeatureRegistry registry_;
+};
+
+// Closing the proposal's tab ends the review, and the review's comparison closes that same tab on the
+// way: the parts asked after the assistant hear of the document only while it is still open.
+TEST_F(AiReviewClosing, PartsAfterTheAssistantHearOnlyOfOpenDocuments) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Document* doc = ShowMarked(frame, "text", "teh cat\n");
+    Job job;
+    job.command = cmd::AIFix;
+    job.doc = doc;
+    job.docId = doc->id;
+    job.rangeEnd = ActiveView(frame).Call(SCI_GETLENGTH);
+    ShowProposal(frame, AiStateFor(frame), job, doc, "the cat\n", L"Fixed a typo.");
+    ASSERT_TRUE(ext::AiReviewing(frame));
+    Document* proposed = ext::AiStateOf(frame)->review.proposed;
+    const int pane = frame->TabIndexOf(1, proposed) >= 0 ? 1 : 0;
+    ASSERT_GE(frame->TabIndexOf(pane, proposed), 0);
+
+    EXPECT_TRUE(frame->CloseTab(pane, frame->TabIndexOf(pane, proposed), false));
+    EXPECT_FALSE(ext::AiReviewing(frame));
+    EXPECT_FALSE(doc->locked);
+    ASSERT_FALSE(g_heardOpen.empty());
+    EXPECT_EQ(std::count(g_heardOpen.begin(), g_heardOpen.end(), false), 0);
 }
 
 }  // namespace

@@ -386,6 +386,22 @@ TEST_F(Themes, ThemeFilesJoinOrReplaceTheList) {
     EXPECT_EQ(ThemeNames().size(), 6u);
 }
 
+// The plug-ins give their theme folders when they start, which in the editor comes after the theme of the
+// settings was looked up: the list is read again then, and the plug-in theme asked for is found.
+TEST_F(Themes, PluginThemesGivenAfterTheListWasReadAreFound) {
+    ASSERT_TRUE(WriteWholeFile(JoinPath(MakePlugin(L"Alpha"), L"night.ini"),
+                               "[Theme]\r\nName=Night\r\nBase=Dark\r\n[Editor]\r\nCaret=#0A0B0C\r\n"));
+    SetPluginThemeFolders(nullptr);
+    SetThemeName(L"Night");
+    EXPECT_EQ(CurrentTheme().name, L"Light") << "no plug-in folders yet";
+    const int generation = ThemeGeneration();
+    SetPluginThemeFolders([] { return plugins::PluginFolders(L"themes"); });
+    EXPECT_EQ(CurrentTheme().name, L"Night");
+    EXPECT_EQ(CurrentTheme().Caret, Hex(0x0A0B0C));
+    EXPECT_TRUE(CurrentTheme().dark);
+    EXPECT_GT(ThemeGeneration(), generation) << "caches made from the old theme are made again";
+}
+
 TEST_F(Themes, SavedThemeReadsBackAndBecomesCurrent) {
     Theme t = MakeBuiltInTheme(BuiltInTheme::Monokai);
     t.Caret = Hex(0xABCDEF);

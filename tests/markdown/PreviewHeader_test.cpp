@@ -141,7 +141,6 @@ protected:
         preview::SetMenuPickerForTests(nullptr);
         preview::SetTextMeasureForTests(nullptr);
         dialogs::SetHooksForTests(nullptr);
-        AiStates().clear();
         SetKeyboardState(std::vector<BYTE>(256).data());
     }
 

@@ -572,6 +572,38 @@ TEST_F(PreviewPane, PageAndEditorScrollInStepWithoutBouncing) {
     EXPECT_FALSE(engine->content.follow);
 }
 
+TEST_F(PreviewPane, ThePageZoomsWithTheEditorAndHearsTheWindowMove) {
+    Markdown();
+    preview::Fake* engine = ShownAndReady();
+    ASSERT_NE(engine, nullptr);
+    auto told = [&](const std::string& prefix) {
+        std::vector<std::string> found;
+        for (const std::string& call : engine->calls)
+            if (call.rfind(prefix, 0) == 0) found.push_back(call);
+        engine->calls.clear();
+        return Joined(found);
+    };
+    engine->calls.clear();
+
+    // Zooming the editor zooms the page once; layouts that follow leave the page's zoom alone.
+    frame_->panes[0].view.Call(SCI_SETZOOM, 2);
+    testsupport::Pump();
+    EXPECT_EQ(told("SetZoom"), "SetZoom " + std::to_string(preview::PageZoom(TheSettings.FontSize, 2)));
+    frame_->Layout();
+    frame_->Layout();
+    EXPECT_EQ(told("SetZoom"), "");
+    frame_->panes[0].view.Call(SCI_SETZOOM, 0);
+    testsupport::Pump();
+    EXPECT_EQ(told("SetZoom"), "SetZoom 100");
+
+    // The window moved: the engine places its own windows again.
+    RECT r{};
+    GetWindowRect(frame_->hwnd, &r);
+    SetWindowPos(frame_->hwnd, nullptr, r.left + 20, r.top + 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    testsupport::Pump();
+    EXPECT_EQ(told("ParentMoved"), "ParentMoved");
+}
+
 TEST_F(PreviewPane, AModernEngineTakesOverOnlyOnceItHasDrawnTheNewestContent) {
     Markdown("# Diagram\n\n```mermaid\ngraph TD; A-->B\n```\n");
     preview::Fake* ie = ShownAndReady();

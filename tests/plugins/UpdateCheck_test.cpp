@@ -16,6 +16,7 @@
 #include "plugins/UpdateServerSupport.h"
 #include "plugins/Workers.h"
 #include "shell/CommandTable.h"
+#include "shell/Features.h"
 #include "shell/Startup.h"
 #include "support/WindowTest.h"
 
@@ -253,6 +254,22 @@ TEST_F(UpdateCheck, PluginUpdatesGiveOneNoticeInAnExpertWindow) {
     plugins::StartupCheck();
     ASSERT_TRUE(PumpUntil([] { return update::ReadLastCheck(L"Plugins") != 0; }));
     EXPECT_EQ(expert->noticeText, L"");
+}
+
+// The worker belongs to the editor's run: a program that only makes windows (a test, a helper) gets none,
+// whose first message would report an installation and whose timer would check for updates at a moment of
+// its own. The editor's message loop makes it, and shutting down stops it.
+TEST_F(UpdateCheck, TheWorkerComesWithTheEditorsLoopAndGoesAtShutdown) {
+    Feature* updates = Features().Find("updates");
+    ASSERT_NE(updates, nullptr);
+    ASSERT_NE(NewFrameWithUntitled(UiMode::Advanced), nullptr);
+    EXPECT_EQ(UpdateWorkerWindow, nullptr);
+    updates->LoopStarting();
+    HWND worker = UpdateWorkerWindow;
+    ASSERT_NE(worker, nullptr);
+    updates->Shutdown();
+    EXPECT_EQ(UpdateWorkerWindow, nullptr);
+    EXPECT_FALSE(IsWindow(worker));
 }
 
 TEST_F(UpdateCheck, ClosingForTheSetupAndLeavingDuringASlowCheck) {

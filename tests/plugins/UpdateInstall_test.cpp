@@ -10,11 +10,15 @@
 #include "base/Json.h"
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "dialogs/DialogTestSupport.h"
 #include "dialogs/Dialogs.h"
+#include "document/Document.h"
 #include "plugins/LinkSupport.h"
 #include "plugins/PluginPackage.h"
 #include "plugins/UpdateInstall.h"
 #include "plugins/Workers.h"
+#include "remote/RemoteDocs.h"
+#include "remote/RemoteFile.h"
 #include "shell/SaveDialogs.h"
 #include "plugins/UpdateServerSupport.h"
 #include "support/WindowTest.h"
@@ -360,4 +364,38 @@ TEST_F(UpdateServer, InstallStopsAndKeepsTheWindows) {
         DestroyWindows();
         ForgetDocuments();
     }
+}
+
+// A save to a server still running in a window is waited for before any window is asked to close: giving
+// the wait up stops the installation, with every window kept and nothing asked.
+TEST_F(UpdateServer, InstallWaitsForSavesToServersFirst) {
+    Frame* first = NewFrameWithUntitled(UiMode::Advanced);
+    Frame* second = NewFrameWithUntitled(UiMode::Advanced);
+    Document* saving = second->ActiveDoc();
+    ASSERT_NE(saving, nullptr);
+    saving->remote = std::make_shared<RemoteFile>();
+    saving->remote->path = "/docs/saving.txt";
+    saving->remote->savingCount = 1;
+    int asked = 0;
+    savedlg::CurrentHooks().askSave = [&](Frame*, Document*) {
+        ++asked;
+        return IDCANCEL;
+    };
+    update::SetProgressPlayerForTests([](HWND, update::UpdateProgress& progress) { WaitFinished(progress); });
+    ULONGLONG now = 1000;
+    remote::SetWaitClockForTests([&now] { return now += 100; });
+    const update::Manifest manifest = ManifestFor("9.0.1");
+    const bool waited = dialogtest::RunActed([&] { update::Install(first, manifest); },
+                                             [](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); });
+    remote::SetWaitClockForTests(nullptr);
+    saving->remote.reset();
+
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(WorkerTold());
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(TheApp.HasFrame(first) && TheApp.HasFrame(second));
+    EXPECT_FALSE(TheApp.closingAll);
+    EXPECT_FALSE(first->closeApproved || second->closeApproved);
+    EXPECT_FALSE(FileExists(Folder() + L"\\Orvane-9.0.1-setup.exe"));
+    EXPECT_FALSE(update::UpdateBusy);
 }

@@ -302,6 +302,29 @@ TEST_F(UpdateBars, AWindowClosedWhileItsBarShowsLeavesNoneBehind) {
     EXPECT_EQ(ext::UpdateBarOf(frame), nullptr);
 }
 
+// On the bar's buttons, before the accelerators: Tab goes to the other button, Esc back to the editor, and
+// Enter presses the button (here Not Now, which hides every bar).
+TEST_F(UpdateBars, KeysOnTheButtons) {
+    update::PendingUpdate = ManifestOf(L"1.5");
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_TRUE(Shown(frame));
+    HWND bar = ext::UpdateBarOf(frame);
+    HWND action = GetDlgItem(bar, 101), notNow = GetDlgItem(bar, 102);
+    auto press = [](HWND to, WPARAM key) {
+        MSG msg{to, WM_KEYDOWN, key, 0};
+        return PreTranslateMessage(TheApp, msg);
+    };
+    SetFocus(action);
+    EXPECT_TRUE(press(action, VK_TAB));
+    EXPECT_EQ(GetFocus(), notNow);
+    EXPECT_TRUE(press(notNow, VK_ESCAPE));
+    EXPECT_EQ(GetFocus(), frame->panes[frame->activePane].view.hwnd);
+    EXPECT_FALSE(update::UpdateBarDismissed);
+    EXPECT_TRUE(press(notNow, VK_RETURN));
+    EXPECT_TRUE(update::UpdateBarDismissed);
+    EXPECT_FALSE(Shown(frame));
+}
+
 namespace {
 std::vector<std::wstring> g_started;
 bool g_shellAgrees = true;

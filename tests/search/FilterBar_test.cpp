@@ -613,17 +613,23 @@ int64_t SlowClock() {
     return slowNow += 100'000;  // a tenth of a second passes at every reading
 }
 
+// A document long enough for the pool's workers, and the pool held so that its chunks stay queued.
+std::string PoolSizedText() {
+    std::string text;
+    while (text.size() < 3'000'000) text += "a line to scan keep\nanother one\n";
+    return text;
+}
+struct PoolHeld {
+    PoolHeld() { Pool::Get().HoldForTests(true); }
+    ~PoolHeld() { Pool::Get().HoldForTests(false); }
+};
+
 // Closing a window while its pass scans: queued chunks are dropped, and a chunk still in a worker's
 // hands is waited for at most 500 ms before the window goes anyway.
 TEST_F(FilterBarTest, ClosingWhileThePoolScans) {
-    std::string text;
-    while (text.size() < 3'000'000) text += "a line to scan keep\nanother one\n";
-    Open(text);
+    Open(PoolSizedText());
     FilterBar* bar = FilterBy(L"");
-    struct Held {
-        Held() { Pool::Get().HoldForTests(true); }
-        ~Held() { Pool::Get().HoldForTests(false); }
-    } held;
+    const PoolHeld held;
     SetWindowTextW(bar->edit, L"keep");
     SendMessageW(bar->hwnd, WM_TIMER, kTimerDebounce, 0);
     ASSERT_TRUE(bar->job);
@@ -647,9 +653,7 @@ TEST_F(FilterBarTest, ClosingWhileThePoolScans) {
 // A window's bars are its own: destroying the window stops its pass and frees its bars, while another
 // window's bar on the same document stays and keeps filtering.
 TEST_F(FilterBarTest, AWindowsBarsGoWithTheWindow) {
-    std::string text;
-    while (text.size() < 3'000'000) text += "a line to scan keep\nanother one\n";
-    Document* doc = Open(text);
+    Document* doc = Open(PoolSizedText());
     FilterBar* bar = FilterBy(L"");
     Frame* other = NewFrameWithUntitled(UiMode::Expert, 1000, 700);
     ASSERT_NE(other, nullptr);
@@ -659,10 +663,7 @@ TEST_F(FilterBarTest, AWindowsBarsGoWithTheWindow) {
     ASSERT_TRUE(kept && kept->hwnd) << "the other window shows the document's filter too";
     ASSERT_NE(kept, bar);
 
-    struct Held {
-        Held() { Pool::Get().HoldForTests(true); }
-        ~Held() { Pool::Get().HoldForTests(false); }
-    } held;
+    const PoolHeld held;
     SetWindowTextW(bar->edit, L"keep");
     SendMessageW(bar->hwnd, WM_TIMER, kTimerDebounce, 0);
     ASSERT_TRUE(bar->job && bar->job->usePool);

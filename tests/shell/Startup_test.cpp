@@ -101,13 +101,6 @@ TEST(Startup, SwitchScan) {
     }
 }
 
-TEST(Startup, UpdateDelayLimits) {
-    EXPECT_EQ(UpdateDelaySeconds(0), 1);
-    EXPECT_EQ(UpdateDelaySeconds(-5), 1);
-    EXPECT_EQ(UpdateDelaySeconds(60), 60);
-    EXPECT_EQ(UpdateDelaySeconds(5000), 3600);
-}
-
 // The IPC window's procedure under a class of its own, so that no Orvane.exe started by another test
 // hands over to this process.
 class IpcTest : public testsupport::WindowTest {

@@ -314,6 +314,35 @@ TEST_F(TerminalInputTest, PastesAskForSeveralLinesAndAreRefusedOverTheBacklog) {
     EXPECT_EQ(frame->noticeText, L"The shell isn't reading what it was sent, so nothing was pasted.");
 }
 
+// Closing the window and merging it into another both ask first while programs run in its terminal; a
+// refusal keeps the window, an agreement lets the merge take it.
+TEST_F(TerminalInputTest, ClosingOrMergingTheWindowAsksTheTerminal) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    TerminalPanel* panel = Running(frame);
+    ASSERT_NE(panel, nullptr);
+    Frame* other = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(other, nullptr);
+    Log().children = {L"node.exe"};
+    const std::wstring question =
+        L"node.exe is still running in the terminal. | Closing the window ends it, unless it has a window of its own. "
+        L"| &Close Anyway";
+
+    g_answer = -1;
+    SendMessageW(frame->hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(g_asked, std::vector<std::wstring>{question});
+    EXPECT_TRUE(TheApp.HasFrame(frame));
+    g_asked.clear();
+    other->RunCommand(cmd::WindowMergeAll);
+    EXPECT_EQ(g_asked, std::vector<std::wstring>{question});
+    EXPECT_TRUE(TheApp.HasFrame(frame));
+
+    g_asked.clear();
+    g_answer = 0;
+    other->RunCommand(cmd::WindowMergeAll);
+    EXPECT_EQ(g_asked, std::vector<std::wstring>{question});
+    EXPECT_FALSE(TheApp.HasFrame(frame));
+}
+
 TEST_F(TerminalInputTest, ProgramsStillRunningAreNamedInEachQuestion) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
     TerminalPanel* panel = Running(frame);

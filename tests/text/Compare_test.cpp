@@ -416,6 +416,28 @@ TEST_F(CompareTest, ScrollingOnePaneScrollsTheOtherButNotItsEcho) {
     EXPECT_EQ(right.Call(SCI_GETFIRSTVISIBLELINE), 0);
 }
 
+// The window reports its active pane's scrolling to the comparison; the other pane's goes unheard.
+TEST_F(CompareTest, TheWindowMirrorsItsActivePanesScrolling) {
+    Document *a = nullptr, *b = nullptr;
+    Frame* frame = SplitWindow(NumberedLines("l", 0, 300), NumberedLines("r", 0, 300), &a, &b);
+    frame->RunCommand(cmd::CompareWithOpenFile);
+    const int active = frame->activePane;
+    EditorView& mine = frame->panes[active].view;
+    EditorView& other = frame->panes[1 - active].view;
+    SCNotification n{};
+    n.nmhdr.code = SCN_UPDATEUI;
+    n.updated = SC_UPDATE_V_SCROLL;
+
+    mine.Call(SCI_SETFIRSTVISIBLELINE, 40);
+    frame->OnEditorNotify(active, &n);
+    EXPECT_EQ(other.Call(SCI_GETFIRSTVISIBLELINE), 40);
+
+    g_now += 1000;
+    other.Call(SCI_SETFIRSTVISIBLELINE, 90);
+    frame->OnEditorNotify(1 - active, &n);
+    EXPECT_EQ(mine.Call(SCI_GETFIRSTVISIBLELINE), 40);
+}
+
 TEST_F(CompareTest, ClosingOneSideDropsTheComparisonAndClearsTheOther) {
     TheSettings.LspEnabled = true;
     Document *a = nullptr, *b = nullptr;

@@ -173,4 +173,54 @@ TEST_F(MarksTest, HighlightCoversOnlyTheLinesOnScreenAbove2MiB) {
     EXPECT_EQ(Marked(view, kIndicatorSmartHighlight), Ranges{needleAt(100000)});
 }
 
+// The window marks the selected word when its active view comes to rest (the highlight timer), as the
+// mode's switch says; Simple mode marks nothing. Turning the switch marks or clears at once.
+class WindowHighlightTest : public texttest::TextWindowTest {
+protected:
+    void SetUp() override {
+        TextWindowTest::SetUp();
+        layouts_ = TheSettings.Layouts;
+    }
+    void TearDown() override {
+        TextWindowTest::TearDown();
+        TheSettings.Layouts = layouts_;
+    }
+    Ranges Settled(const std::string& text) {
+        SetText(View(), text);
+        View().SetSel(0, 5);
+        SendMessageW(frame->hwnd, WM_TIMER, kTimerHighlight, 0);
+        return Marked(View(), kIndicatorSmartHighlight);
+    }
+
+private:
+    decltype(TheSettings.Layouts) layouts_;
+};
+
+TEST_F(WindowHighlightTest, TheSelectedWordIsMarkedWhenTheViewSettlesAndWhenTheSwitchTurns) {
+    const std::string text = "alpha beta alpha\n";
+    const struct Case {
+        const char* name;
+        UiMode mode;
+        bool on;
+        Ranges painted;
+    } cases[] = {
+        {"switched on", UiMode::Expert, true, {{11, 16}}},
+        {"switched off", UiMode::Expert, false, {}},
+        {"Simple mode", UiMode::Simple, true, {}},
+    };
+    for (const Case& c : cases) {
+        frame->SetMode(c.mode);
+        TheSettings.Layouts[static_cast<int>(c.mode)].SmartHighlight = c.on;
+        EXPECT_EQ(Settled(text), c.painted) << c.name;
+    }
+
+    frame->SetMode(UiMode::Expert);
+    TheSettings.Layouts[static_cast<int>(UiMode::Expert)].SmartHighlight = false;
+    ASSERT_TRUE(Settled(text).empty());
+    frame->RunCommand(cmd::ViewSmartHighlight);
+    EXPECT_EQ(Marked(View(), kIndicatorSmartHighlight), (Ranges{{11, 16}}));
+    frame->RunCommand(cmd::ViewSmartHighlight);
+    EXPECT_TRUE(Marked(View(), kIndicatorSmartHighlight).empty());
+}
+
 }  // namespace
