@@ -18,6 +18,7 @@
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "document/Languages.h"
+#include "panels/ProjectPanel.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
 #include "shell/Session.h"

@@ -143,7 +143,7 @@ void Frame::OnClose() {
         return;
     }
     closing = true;
-                        AskParts([](WindowPart& part) { return part.MayClose(false); }) &&
+    const bool agreed = AskParts([](WindowPart& part) { return part.MayClose(false); }) &&
                         QueryClose(TheApp.closingAll);
     if (agreed) {
         DestroyWindow(hwnd);
