@@ -14,7 +14,7 @@ Frame* AsFrame(WindowHost* window) { return static_cast<Frame*>(window); }
 
 }  // namespace
 
-HWND HexWindow(WindowHost* window, int pane) { return window ? neighbours::HexWindow(AsFrame(window), pane) : nullptr; }
+HWND HexWindow(WindowHost* window, int pane) { return window ? HexView::WindowOf(window, pane) : nullptr; }
 
 bool Comparing(WindowHost* window) { return window && ComparedDocs(AsFrame(window)) != nullptr; }
 
