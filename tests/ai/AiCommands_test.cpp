@@ -163,7 +163,12 @@ TEST(AiCommandRules, BlankTextsAndTheSizeQuestion) {
 
 class AiRequest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Languages::Load(); }
+    // The documents are made through the editing control's hidden view, which is made once for the
+    // program: the control is registered first, as at start-up, or every later test gets a view without it.
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(testsupport::RegisterEditingControl());
+        Languages::Load();
+    }
     void SetUp() override {
         ResetSettings();
         LoadTranslations(L"en");
