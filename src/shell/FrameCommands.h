@@ -37,8 +37,8 @@ struct CommandModule {
     const char* name;
     bool (*run)(Frame* frame, int id);
 };
-// The modules in the order they are asked (terminal, remote, hex view, preview, large file, line
-// filter, log dialogs, CSV, Markdown, AI, Git, language servers). Tests may replace the list.
+// Commands offered after the features above the macro-step boundary (src/app/Features.cpp) and before
+// the macro step; the editor adds none, tests may put their own here.
 std::vector<CommandModule>& CommandModules();
 std::vector<CommandModule> DefaultCommandModules();
 

@@ -318,7 +318,6 @@ bool PreTranslateMessage(App& app, MSG& msg) {
     for (Feature* feature : Features().In(Hook::kKeys))
         if (feature->PreTranslate(msg)) return true;
 
-
     if (!IsKeyboardMessage(msg.message)) return false;
 
     const int dialog = ModelessDialogs(app, msg);
