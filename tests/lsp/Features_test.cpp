@@ -12,6 +12,7 @@
 #include "panels/FindResults.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
+#include "shell/Commands.h"
 #include "shell/Features.h"
 #include "shell/Frame.h"
 
@@ -228,6 +229,7 @@ TEST_F(LspFeatures, GoToDefinitionKeyIsTakenOnlyInTheActiveEditor) {
     View(frame).Call(SCI_GOTOPOS, 7);
     Feature* client = Features().Find("lsp");
     ASSERT_TRUE(client);
+    LoadShortcuts();  // the key is found among the shortcuts, as after start-up
     // Left to the accelerators: the key outside the editor, other keys, the key going up.
     const MSG left[] = {
         {frame->hwnd, WM_KEYDOWN, VK_F12, 0},
