@@ -1,4 +1,5 @@
-// The list of windows as features see it, and the features' parts of a window.
+// The list of windows as features see it, and the window's side of WindowHost (Frame implements it here,
+// apart from Host.h, so the contract itself includes nothing of the shell).
 #include "shell/Host.h"
 
 #include "base/Settings.h"
