@@ -66,12 +66,6 @@ void ApplyChanges();
 std::wstring PluginsFolder();
 void SetPluginsFolder(std::wstring folder);
 
-// Runs the plug-in command of Tools > Plugins at the index, in the window (PluginsPeers.cpp).
-void RunListedCommand(WindowHost* window, int index);
-// Waits for the window's saves to servers still running; false when the wait was given up
-// (PluginsPeers.cpp).
-bool RemoteSavesEnded(WindowHost* window);
-
 }  // namespace plugins
 
 namespace ext {

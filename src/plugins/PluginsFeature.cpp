@@ -17,7 +17,7 @@ constexpr int kPluginCommandFirst = 6500, kPluginCommandLast = 6599;
 
 std::vector<std::wstring> PluginThemeFolders() { return plugins::PluginFolders(L"themes"); }
 
-void RunCommandAt(WindowHost& window, int index) { plugins::RunListedCommand(&window, index); }
+void RunCommandAt(WindowHost& window, int index) { RunPluginCommand(&window, index); }
 
 void FillCommands(WindowHost& window, HMENU menu) {
     AppendMenuList(menu, RegisteredScriptCommands(), kPluginCommandFirst, kPluginCommandLast, true,
