@@ -17,6 +17,8 @@ namespace plugins {
 // Set at start-up when an argument is "-noplugins" or "/noplugins"; no plug-in contributes anything then.
 // The stored state is left as it is.
 extern bool PluginsDisabled;
+// Whether the program's arguments turn every plug-in off: one is "-noplugins" or "/noplugins" (any case).
+bool NoPluginsSwitch(const std::vector<std::wstring>& args);
 
 // One plug-in whose Lua code runs.
 struct LuaPlugin {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/Process.h"
 #include "base/Theme.h"
 #include "plugins/Plugins.h"
 #include "plugins/UpdateBar.h"
@@ -58,8 +59,12 @@ public:
             {kPluginCommandFirst, kPluginCommandLast, UiMode::Expert, RunCommandAt, FillCommands});
     }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<PluginsPart>(window); }
-    // The themes of the plug-ins join the theme list (after "-noplugins" was read: none then).
-    void Start() override { SetPluginThemeFolders(PluginThemeFolders); }
+    // The program's "-noplugins" is read first; then the themes of the plug-ins join the theme list (none
+    // with it).
+    void Start() override {
+        if (plugins::NoPluginsSwitch(proc::ProgramArguments())) plugins::PluginsDisabled = true;
+        SetPluginThemeFolders(PluginThemeFolders);
+    }
     void Shutdown() override { ext::StopPluginsWorker(); }
 };
 
