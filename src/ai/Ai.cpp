@@ -10,11 +10,11 @@
 #include <cwctype>
 #include <utility>
 
-#include "ai/AiPeers.h"
 #include "base/Credentials.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
+#include "markdown/Preview.h"
 #include "shell/Host.h"
 
 namespace {
@@ -188,7 +188,7 @@ void ShowProgress(WindowHost* window, AiState& state) {
         window->Notify(
             Format(L"{0} characters received. Esc stops", FormatNumber(static_cast<int64_t>(job->receivedChars))),
             600000);
-    if (state.answer.present) peers::AnswerStreamed(window);
+    if (state.answer.present) preview::AnswerStreamed(window);
 }
 
 // ---- Text routines ----

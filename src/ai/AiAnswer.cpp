@@ -3,11 +3,11 @@
 #include <scintilla/Scintilla.h>
 
 #include "ai/Ai.h"
-#include "ai/AiPeers.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
+#include "markdown/Preview.h"
 #include "shell/Host.h"
 
 bool AnswerFits(WindowHost* window, const AiAnswer& answer) {
@@ -24,7 +24,7 @@ void AiUseAnswer(WindowHost* window, AiState* state) {
     const AiAnswer& answer = state->answer;
     if (!AnswerFits(window, answer)) {
         window->Notify(Tr(L"The answer can't replace the text now."), 5000);
-        peers::AnswerChanged(window);
+        preview::AnswerChanged(window);
         return;
     }
     Document* doc = answer.doc;
@@ -42,7 +42,7 @@ void AiUseAnswer(WindowHost* window, AiState* state) {
     view.Call(SCI_SETSEL, static_cast<uptr_t>(start), start + static_cast<intptr_t>(replacement.size()));
     view.Call(SCI_SCROLLCARET);
     SetFocus(view.hwnd);
-    peers::AnswerChanged(window);
+    preview::AnswerChanged(window);
 }
 
 AiAnswerState AiAnswerInfo(WindowHost* window) {
@@ -59,7 +59,7 @@ void AiAnswerAction(WindowHost* window, int action) {
     AiState* state = AiStateOf(window);
     if (!state) {
         // The pane's own Close always closes the answer it shows.
-        if (action == 4) peers::CloseAnswer(window);
+        if (action == 4) preview::CloseAnswer(window);
         return;
     }
     switch (action) {
@@ -78,7 +78,7 @@ void AiAnswerAction(WindowHost* window, int action) {
         case 4:
             StopJob(window, *state);
             state->answer.Clear();
-            peers::CloseAnswer(window);
+            preview::CloseAnswer(window);
             break;
         case 5: AiReport(window); break;
         default: break;

@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "ai/Ai.h"
-#include "ai/AiPeers.h"
 #include "base/Credentials.h"
 #include "base/IniFile.h"
 #include "base/Settings.h"
@@ -19,6 +18,7 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/Languages.h"
+#include "large/HexView.h"
 #include "markdown/Preview.h"
 #include "shell/CommandTable.h"
 #include "shell/Host.h"
@@ -72,7 +72,7 @@ AiFacts FactsOf(WindowHost* window, const AiState* state) {
         facts.viewReadOnly = view.ReadOnly();
         facts.selections = static_cast<int>(view.Call(SCI_GETSELECTIONS));
     }
-    facts.hexShown = peers::HexShown(window);
+    facts.hexShown = HexView::Shown(window);
     return facts;
 }
 
@@ -306,7 +306,7 @@ void StartAiCommand(WindowHost* window, int id) {
         record.hadSelection = hadSelection;
         record.endedWithBreak = !text.empty() && (text.back() == '\r' || text.back() == '\n');
     } else {
-        peers::CloseAnswer(window);
+        preview::CloseAnswer(window);
     }
     window->Notify(Tr(L"Asking Claude... Esc stops"), 600000);
     if (!StartJob(window, *kept, std::move(job), std::move(request))) {
@@ -315,7 +315,7 @@ void StartAiCommand(WindowHost* window, int id) {
         return;
     }
     if (answer)
-        if (Preview* pane = peers::PreviewOf(window, true))
+        if (Preview* pane = preview::For(window, true))
             pane->ShowAnswer(Tr(id == cmd::AITranslate ? L"Translation" : L"Explanation"));
 }
 

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "ai/Ai.h"
-#include "ai/AiPeers.h"
 #include "base/DarkMode.h"
 #include "base/Settings.h"
 #include "base/Theme.h"
@@ -12,6 +11,7 @@
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Features.h"
+#include "text/Compare.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ public:
         if (job && (job->command == cmd::AIRewrite || job->command == cmd::AIFix) && job->doc == doc)
             job->cancel.Abort();
         const ReviewBar& review = state->review;
-        if (review.pending && (review.target == doc || review.proposed == doc)) peers::CloseComparison(&window_, 0);
+        if (review.pending && (review.target == doc || review.proposed == doc)) CloseComparison(&window_, 0);
     }
 
     bool KeepsSplit() override { return state && state->review.pending; }

@@ -3,21 +3,30 @@
 #include <scintilla/Scintilla.h>
 
 #include "ai/Ai.h"
-#include "ai/AiPeers.h"
 #include "base/Json.h"
 #include "base/Product.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "document/Document.h"
+#include "markdown/Preview.h"
 #include "shell/App.h"
 #include "shell/Host.h"
+#include "text/Compare.h"
 
 namespace {
 
 bool IsOpen(const Document* doc, int id) { return doc && doc->StillOpen(id); }
 
 bool IsProposalCommand(int command) { return command == 1326 || command == 1327; }
+
+// Compares the target with the proposed document beside it, keeping what the window showed before so
+// that the end of the review brings it back.
+void CompareForReview(WindowHost* window, Document* target, Document* proposed, bool takeFocus) {
+    std::shared_ptr<Before> before = CaptureBefore(window, target);
+    CompareProposal(window, target, proposed, proposed, proposed, takeFocus);
+    if (auto found = Comparisons().find(window); found != Comparisons().end()) found->second.before = std::move(before);
+}
 
 }  // namespace
 
@@ -144,12 +153,12 @@ void ShowProposal(WindowHost* window, AiState& state, const Job& job, Document* 
     HWND active = GetActiveWindow();
     const bool focus = !active || active == window->Window();
 
-    peers::CloseComparison(window, 0);
-    peers::CompareProposal(window, target, doc, focus);
+    CloseComparison(window, 0);
+    CompareForReview(window, target, doc, focus);
     // Both sides of the review show what would otherwise hide, until the review ends (EndAiReview).
     for (int pane = 0; pane < 2; ++pane) ShowHiddenCharacters(window->View(pane).hwnd, true);
 
-    peers::RefreshPreview(window);
+    preview::Refresh(window);
     window->Layout();
     review.remembered = review.nextButton;
     if (focus && review.nextButton) SetFocus(review.nextButton);
@@ -167,12 +176,12 @@ void FinishJob(WindowHost* window, AiState& state) {
     if (!IsProposalCommand(job->command)) {
         if (state.answer.present) {
             state.answer.complete = done;
-            peers::AnswerStreamed(window);
+            preview::AnswerStreamed(window);
             if (outcome.state == claude::State::Declined || (state.answer.text.empty() && !done)) {
                 state.answer.Clear();
-                peers::CloseAnswer(window);
+                preview::CloseAnswer(window);
             } else {
-                peers::AnswerChanged(window);
+                preview::AnswerChanged(window);
             }
         }
         if (done)

@@ -8,7 +8,6 @@
 #include <map>
 
 #include "ai/Ai.h"
-#include "ai/AiPeers.h"
 #include "base/DarkMode.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -17,6 +16,7 @@
 #include "markdown/Preview.h"
 #include "shell/App.h"
 #include "shell/Host.h"
+#include "text/Compare.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ LRESULT CALLBACK ReviewBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPa
                 switch (LOWORD(wParam)) {
                     case kAcceptId: AcceptProposal(window); break;
                     case kRejectId: RejectProposal(window); break;
-                    case kNextId: peers::GoToDifference(window, false); break;
+                    case kNextId: GoToDifference(window, false); break;
                 }
             }
             return 0;
@@ -266,7 +266,7 @@ void AcceptProposal(WindowHost* window) {
     if (proposedOpen) proposed = review.proposed->Utf8Text();
     // A review always ends here, also one whose comparison went some other way.
     auto endReview = [&] {
-        peers::CloseComparison(window, 0);
+        CloseComparison(window, 0);
         if (AiState* still = ext::AiStateOf(window); still && still->review.pending) EndAiReview(window);
     };
     if (!proposedOpen || !IsOpen(target, targetId)) {
@@ -308,7 +308,7 @@ void AcceptProposal(WindowHost* window) {
 void RejectProposal(WindowHost* window) {
     AiState* state = ext::AiStateOf(window);
     if (!state || !state->review.pending) return;
-    peers::CloseComparison(window, 0);
+    CloseComparison(window, 0);
     if (state->review.pending) EndAiReview(window);
     window->Notify(Tr(L"The changes were rejected."), 5000);
 }
@@ -333,7 +333,7 @@ bool AiPreTranslate(const MSG& msg) {
             StopJob(window, *state);
             return true;
         }
-        if (Preview* preview = peers::PreviewOf(window, false); preview && Inside(preview->paneWindow, msg.hwnd)) {
+        if (Preview* preview = preview::For(window, false); preview && Inside(preview->paneWindow, msg.hwnd)) {
             StopJob(window, *state);
             return true;
         }
@@ -352,7 +352,7 @@ bool AiPreTranslate(const MSG& msg) {
         return true;
     }
     if (key == VK_F7 && window->Mode() == UiMode::Simple) {
-        peers::CompareCommand(window, shift ? 1285 : 1284);
+        CompareCommand(window, shift ? 1285 : 1284);
         return true;
     }
     HWND buttons[3] = {review.acceptButton, review.rejectButton, review.nextButton};

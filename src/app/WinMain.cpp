@@ -13,31 +13,21 @@
 #include <vector>
 
 #include "base/DarkMode.h"
+#include "base/Process.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Languages.h"
-#include "plugins/Plugins.h"
 #include "scripting/LuaEvaluate.h"
 #include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/Commands.h"
 #include "shell/Features.h"
-#include "shell/Frame.h"
+#include "shell/Host.h"
 #include "shell/Startup.h"
 
 namespace {
-
-std::vector<std::wstring> Arguments() {
-    std::vector<std::wstring> args;
-    int count = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!argv) return args;
-    for (int i = 1; i < count; ++i) args.emplace_back(argv[i]);
-    LocalFree(argv);
-    return args;
-}
 
 void SetPerMonitorDpiAwareness() {
     // Looked up at run time: not every system the program meets has it.
@@ -51,14 +41,13 @@ void SetPerMonitorDpiAwareness() {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     SetConsoleCtrlHandler(nullptr, FALSE);
-    std::vector<std::wstring> args = Arguments();
+    std::vector<std::wstring> args = proc::ProgramArguments();
     // Started by Evaluate Expression as its evaluator: nothing of the editor starts.
     if (args.size() == 1 && args[0] == kEvaluateSwitch) return EvaluateChildMain();
 
     SettingsFile.Load(JoinPath(DataFolder(), L"Orvane.ini"));
     LoadSettings();
     const StartSwitches switches = ScanSwitches(args);
-    if (switches.noPlugins) plugins::PluginsDisabled = true;
 
     // One instance: a second start hands its folder and arguments to the running one and ends.
     HANDLE mutex = nullptr;
@@ -97,10 +86,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     int exitCode = 0;
     bool run = true;
     if (TheApp.frames.empty()) {
-        Frame* frame = Frame::Create(UiMode::Simple);
-        if (frame) {
-            TheApp.frames.push_back(frame);
-            frame->ShowDoc(TheApp.NewUntitled(), true, -1, true);
+        if (WindowHost* window = host::NewWindow(UiMode::Simple)) {
+            window->ShowDoc(TheApp.NewUntitled(), true, -1, true);
         } else {
             exitCode = 1;
             run = false;

@@ -1,5 +1,7 @@
 #include "base/Process.h"
 
+#include <shellapi.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -640,6 +642,16 @@ std::wstring FirstWord(std::wstring_view commandLine) {
     size_t end = i;
     while (end < commandLine.size() && !IsSpaceOrTab(commandLine[end])) ++end;
     return std::wstring(commandLine.substr(i, end - i));
+}
+
+std::vector<std::wstring> ProgramArguments() {
+    std::vector<std::wstring> args;
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv) return args;
+    for (int i = 1; i < count; ++i) args.emplace_back(argv[i]);
+    LocalFree(argv);
+    return args;
 }
 
 namespace {

@@ -110,6 +110,9 @@ std::wstring MergeEnvironment(const std::vector<std::pair<std::wstring, std::wst
 // The program that a command line starts: its first word, as CreateProcessW splits it.
 std::wstring FirstWord(std::wstring_view commandLine);
 
+// This program's own arguments, as CommandLineToArgvW splits its command line, without its name.
+std::vector<std::wstring> ProgramArguments();
+
 // CreateProcessW, asked again (at most three times in all) while it reports ERROR_INTERNAL_ERROR:
 // the new process ended before its start was done, so none of the program ran. Wine does so now and
 // then when a new process cannot set up its memory; a second start then goes through. Any other

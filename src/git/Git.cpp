@@ -9,9 +9,10 @@
 #include "document/EditorView.h"
 #include "document/Marks.h"
 #include "git/GitWorker.h"
-#include "lsp/Neighbours.h"
+#include "large/HexView.h"
 #include "shell/App.h"
 #include "shell/Host.h"
+#include "text/Compare.h"
 
 namespace git {
 namespace {
@@ -22,7 +23,7 @@ bool GitOn() { return TheSettings.Marks || TheSettings.Blame; }
 
 // Whether Git shows anything in the window at all.
 bool Allowed(WindowHost* frame) {
-    return frame->Mode() != UiMode::Simple && !frame->DistractionFree() && !neighbours::Comparing(frame);
+    return frame->Mode() != UiMode::Simple && !frame->DistractionFree() && !ComparedDocs(frame);
 }
 
 // Another window outside Simple mode that has a tab for the document.
@@ -114,7 +115,7 @@ bool Usable(WindowHost* frame, int pane) {
     if (!doc || doc->path.empty() || doc->isVirtual || doc->largeFile || doc->binary || doc->readOnlyOnDisk)
         return false;
     if (static_cast<uint64_t>(view.Call(SCI_GETLENGTH)) > kBlobCap) return false;
-    return neighbours::HexWindow(frame, pane) == nullptr;
+    return HexView::WindowOf(frame, pane) == nullptr;
 }
 
 void UpdatePaneView(WindowHost* frame, int pane) {
@@ -157,12 +158,12 @@ void Refresh() {
                 if (doc->git && !KeptElsewhere(frame, doc)) Forget(doc);
                 continue;
             }
-            if (neighbours::Comparing(frame)) break;  // a comparison changes nothing
+            if (ComparedDocs(frame)) break;  // a comparison changes nothing
             if (Usable(frame, pane)) {
                 RequestDiff(doc, false);
                 RequestMarks(doc);
             } else if (doc->git) {
-                HWND hex = neighbours::HexWindow(frame, pane);
+                HWND hex = HexView::WindowOf(frame, pane);
                 if (!(hex && IsWindowVisible(hex))) Forget(doc);
             }
         }

@@ -13,9 +13,10 @@
 #include "document/Styling.h"
 #include "git/Git.h"
 #include "git/GitWorker.h"
+#include "large/HexView.h"
 #include "lsp/Lsp.h"
-#include "lsp/Neighbours.h"
 #include "shell/Host.h"
+#include "text/Compare.h"
 
 namespace git {
 namespace {
@@ -143,7 +144,7 @@ void ShowLastChange(WindowHost* frame) {
 
     std::string text;
     if (doc && doc->git && caret >= 0 && TheSettings.Blame && frame->Mode() != UiMode::Simple && !frame->DistractionFree() &&
-        !neighbours::Comparing(frame) && !neighbours::HexWindow(frame, frame->ActivePane()) && !LspOwnsLine(frame, doc, caret)) {
+        !ComparedDocs(frame) && !HexView::WindowOf(frame, frame->ActivePane()) && !LspOwnsLine(frame, doc, caret)) {
         Commit commit;
         switch (BlameLine(doc, caret, &commit)) {
             case kBlameAsked:
@@ -178,7 +179,7 @@ std::wstring HoverText(const marks::Hover& hover) {
     const bool overMargin = hover.margin == EditorView::kMarginGit;
     if (!overMargin && !hover.onNote) return {};
     if (!hover.frame || !hover.doc || !hover.doc->git || hover.line < 0) return {};
-    if (!overMargin && LspOwnsLine(neighbours::WindowOf(hover), hover.doc, hover.line)) return {};
+    if (!overMargin && LspOwnsLine(hover.frame, hover.doc, hover.line)) return {};
     Commit commit;
     switch (BlameLine(hover.doc, hover.line, &commit)) {
         case kBlameNotCommitted:

@@ -9,10 +9,11 @@
 #include "document/Marks.h"
 #include "git/Git.h"
 #include "git/GitWorker.h"
-#include "lsp/Neighbours.h"
+#include "large/HexView.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Host.h"
+#include "text/Compare.h"
 
 namespace git {
 namespace {
@@ -28,7 +29,7 @@ bool IsDataCommand(int id) { return id >= cmd::GitDiffAgainstGit && id <= cmd::G
 bool CommandEnabled(WindowHost* frame) {
     const Document* doc = frame->ActiveDoc();
     return doc && !doc->path.empty() && !doc->largeFile && !doc->binary &&
-           neighbours::HexWindow(frame, frame->ActivePane()) == nullptr;
+           HexView::WindowOf(frame, frame->ActivePane()) == nullptr;
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ void RunPending(Document* doc) {
         case cmd::GitDiffAgainstGit: {
             state.pending = false;
             std::shared_ptr<const std::string> head = state.headText;
-            neighbours::CompareWithHead(frame, doc, *head);
+            CompareWithHead(frame, doc, *head);
             break;
         }
         case cmd::GitNextChange:
@@ -160,7 +161,7 @@ void GitUpdate(WindowHost* frame) {
     slot.seenDocId = doc ? doc->id : 0;
     slot.seenLine = doc ? active.SingleCaretLine() : -1;
     if (slot.docId != 0 && (!doc || slot.docId != doc->id || frame->Mode() == UiMode::Simple || frame->DistractionFree() ||
-                            neighbours::Comparing(frame)))
+                            ComparedDocs(frame)))
         git::ClearNote(slot);
     if (git::WorkerWindow()) {
         git::ArmTimer(slot.timer, 150);
@@ -190,7 +191,7 @@ namespace git {
 
 void WindowClosing(WindowHost* frame) {
     if (!frame) return;
-    neighbours::ForgetDwell(frame);
+    marks::ForgetFrame(frame);
     for (int pane = 0; pane < 2; ++pane) ForgetCallTipView(&frame->View(pane));
     DropNote(frame);
     if (!WorkerWindow()) return;

@@ -11,7 +11,6 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "large/LargeFile.h"
-#include "search/WindowArg.h"
 #include "shell/App.h"
 #include "shell/Host.h"
 
@@ -102,7 +101,7 @@ void GoToTimeLarge(WindowHost* window, Document* doc) {
         if (places.empty()) return;
         view = places.back().view;
     }
-    const bool found = doc->largeFile->GoToStamp(WindowArg(window), *view, *target);
+    const bool found = doc->largeFile->GoToStamp(window, *view, *target);
     SetFocus(view->hwnd);
     if (!found) window->Notify(Format(L"No line is at or after {0}.", FormatStamp(*target)), kNoticeMs);
 }

@@ -11,10 +11,10 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/Languages.h"
+#include "large/HexView.h"
 #include "lsp/Commands.h"
 #include "lsp/Lsp.h"
 #include "lsp/Messages.h"
-#include "lsp/Neighbours.h"
 #include "lsp/Server.h"
 #include "lsp/Uri.h"
 #include "lsp/Worker.h"
@@ -93,7 +93,7 @@ void Pause(unsigned ms) {
 
 void SetPauseForTests(PauseFn pause) { g_pause = pause; }
 
-bool HexShown(WindowHost* frame, int pane) { return neighbours::HexWindow(frame, pane) != nullptr; }
+bool HexShown(WindowHost* frame, int pane) { return HexView::WindowOf(frame, pane) != nullptr; }
 
 bool Eligible(const EditorView& view) {
     const Document* doc = view.doc;

@@ -10,8 +10,8 @@
 #include "document/EditorView.h"
 #include "document/Styling.h"
 #include "git/Git.h"
+#include "large/HexView.h"
 #include "lsp/Lsp.h"
-#include "lsp/Neighbours.h"
 #include "lsp/Requests.h"
 #include "lsp/Server.h"
 #include "lsp/Uri.h"
@@ -203,7 +203,7 @@ void UpdateCaretNote(WindowHost* frame) {
     const int64_t line = view.SingleCaretLine();
     std::wstring notice;
     std::string note;
-    if (doc && doc->lsp && line >= 0 && ext::LspActive(frame) && !neighbours::HexWindow(frame, pane)) {
+    if (doc && doc->lsp && line >= 0 && ext::LspActive(frame) && !HexView::WindowOf(frame, pane)) {
         if (const DocDiagnostic* d = doc->lsp->DiagnosticAt(line)) {
             notice = FirstLine(d->message);
             note = view.FitAfterLine(line, ToUtf8(notice));

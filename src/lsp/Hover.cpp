@@ -15,7 +15,6 @@
 #include "lsp/Completion.h"
 #include "lsp/Lsp.h"
 #include "lsp/Messages.h"
-#include "lsp/Neighbours.h"
 #include "lsp/Requests.h"
 #include "lsp/Results.h"
 #include "lsp/Server.h"
@@ -73,7 +72,7 @@ std::wstring HoverFor(const marks::Hover& hover) {
     if (!doc || !doc->lsp || hover.line < 0 || !hover.frame) return {};
     if (hover.margin == kMarginLsp || hover.onNote) return doc->lsp->MessagesAt(hover.line);
     if (hover.margin != -1 || hover.position < 0) return {};
-    EditorView& view = neighbours::WindowOf(hover)->View(hover.pane);
+    EditorView& view = hover.frame->View(hover.pane);
     if (view.doc != doc) return {};
     for (int indicator = kFirstProblemIndicator; indicator <= kLastProblemIndicator; ++indicator)
         if (view.Call(SCI_INDICATORVALUEAT, static_cast<uptr_t>(indicator), hover.position))

@@ -2,8 +2,8 @@
 
 #include "base/Settings.h"
 #include "lsp/Attach.h"
-#include "lsp/Neighbours.h"
 #include "shell/Host.h"
+#include "text/Compare.h"
 
 namespace lsp {
 bool ClientStarted = false;
@@ -28,7 +28,7 @@ bool LspSettingsDiffer(bool enabled, const std::wstring& clangd) {
     return enabled != a.enabled || clangd != a.clangd;
 }
 bool LspActive(WindowHost* frame) {
-    return frame->Mode() != UiMode::Simple && TheSettings.LspEnabled && !frame->DistractionFree() && !neighbours::Comparing(frame);
+    return frame->Mode() != UiMode::Simple && TheSettings.LspEnabled && !frame->DistractionFree() && !ComparedDocs(frame);
 }
 }  // namespace ext
 

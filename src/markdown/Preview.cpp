@@ -23,13 +23,11 @@
 #include "markdown/PreviewPaths.h"
 #include "markdown/PreviewRender.h"
 #include "dialogs/Dialogs.h"
-#include "shell/App.h"
 #include "shell/BarDrawing.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
 #include "shell/Features.h"
 #include "shell/Host.h"
-#include "markdown/PreviewWindowArg.h"
 #include "text/Compare.h"
 
 namespace preview {
@@ -437,7 +435,7 @@ int Preview::WantedMode() {
     if (stored == 0) return 0;
     Document* active = window->ActiveDoc();
     if (!active || !active->language || active->language->id != "markdown" || active->largeFile) return 0;
-    if (ComparedDocs(preview::WindowArg(window))) return 0;
+    if (ComparedDocs(window)) return 0;
     return stored;
 }
 
@@ -612,15 +610,7 @@ void Preview::FollowLink(const std::wstring& url) {
         window->Notify(Format(Tr(L"File not found: {0}"), path), 5000);
         return;
     }
-    // In this window: the window's own mode keeps App::Open from picking another window by the
-    // document's preferred mode.
-    LaunchArgs args;
-    OpenRequest request;
-    request.path = path;
-    args.requests.push_back(request);
-    args.mode = static_cast<int>(window->Mode());
-    args.modeGiven = true;
-    TheApp.Open(args, preview::WindowArg(window));
+    host::OpenInWindow(window, path);
 }
 
 // ---- Rendering and scrolling in step ----

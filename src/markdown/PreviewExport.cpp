@@ -16,7 +16,6 @@
 #include "markdown/Preview.h"
 #include "markdown/PreviewPaths.h"
 #include "markdown/PreviewRender.h"
-#include "markdown/PreviewWindowArg.h"
 #include "shell/Host.h"
 
 namespace {
@@ -122,7 +121,7 @@ void Preview::CloseAnswer() {
 }
 
 std::string_view Preview::AnswerMarkdown() const {
-    return answerStreamed ? ext::AiAnswerMarkdown(preview::WindowArg(window)) : std::string_view(answerText);
+    return answerStreamed ? ext::AiAnswerMarkdown(window) : std::string_view(answerText);
 }
 
 void Preview::RenderAnswer(preview::Browser* engine, bool force) {

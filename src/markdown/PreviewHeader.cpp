@@ -15,7 +15,6 @@
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
 #include "shell/Host.h"
-#include "markdown/PreviewWindowArg.h"
 
 namespace preview {
 extern TextMeasure g_measure;
@@ -111,7 +110,7 @@ void Preview::UpdateHeader() {
     int x = client.right - gap;
     using namespace preview::ButtonKind;
     if (answerShown) {
-        const ext::AiAnswerState info = ext::AiAnswerInfo(preview::WindowArg(window));
+        const ext::AiAnswerState info = ext::AiAnswerInfo(window);
         HDC dc = GetDC(paneWindow);
         HGDIOBJ old = SelectObject(dc, textFont);
         const std::wstring report = Tr(L"Report"), copy = Tr(L"Copy"), stop = Tr(L"Stop");
@@ -220,15 +219,15 @@ void Preview::HeaderAction(int kind) {
         case SideBySide: SetMode(1); break;
         case ClosePreview: SetMode(0); break;
         case Edit: SetMode(previousMode == 1 ? 1 : 0); break;
-        case Stop: ext::AiAnswerAction(preview::WindowArg(window), 1); break;
-        case Copy: ext::AiAnswerAction(preview::WindowArg(window), 2); break;
+        case Stop: ext::AiAnswerAction(window, 1); break;
+        case Copy: ext::AiAnswerAction(window, 2); break;
         case Replace:
-            if (AiState* state = ext::AiStateOf(preview::WindowArg(window)))
-                ext::AiUseAnswer(preview::WindowArg(window), state);
+            if (AiState* state = ext::AiStateOf(window))
+                ext::AiUseAnswer(window, state);
             break;
-        case preview::ButtonKind::CloseAnswer: ext::AiAnswerAction(preview::WindowArg(window), 4); break;
+        case preview::ButtonKind::CloseAnswer: ext::AiAnswerAction(window, 4); break;
         case Report:
-            if (ext::AiStateOf(preview::WindowArg(window))) ext::AiReport(preview::WindowArg(window));
+            if (ext::AiStateOf(window)) ext::AiReport(window);
             break;
         default: break;
     }
@@ -291,7 +290,7 @@ void Preview::MenuAction(int id) {
             break;
         case 8: SetMode(0); break;
         case 9: window->RunCommand(cmd::ViewMarkdownOpenWithPreview); break;
-        case 10: ext::AiAnswerAction(preview::WindowArg(window), 4); break;
+        case 10: ext::AiAnswerAction(window, 4); break;
         default: break;
     }
 }
@@ -351,7 +350,7 @@ int Preview::PreTranslate(const MSG& msg) {
     const unsigned key = static_cast<unsigned>(msg.wParam);
     const bool ctrl = CtrlDown();
     if (msg.message == WM_KEYDOWN && key == VK_ESCAPE && !ctrl && placedMode == 2 &&
-        !ext::AiBusy(preview::WindowArg(window))) {
+        !ext::AiBusy(window)) {
         SetMode(previousMode == 1 ? 1 : 0);
         return 1;
     }
@@ -373,8 +372,8 @@ bool Preview::BrowserKey(unsigned vk, int64_t lParam, bool systemKey) {
     if (!systemKey) {
         const bool ctrl = CtrlDown();
         if (vk == VK_ESCAPE && !ctrl) {
-            if (ext::AiBusy(preview::WindowArg(window))) {
-                Post([this] { ext::AiAnswerAction(preview::WindowArg(window), 1); });
+            if (ext::AiBusy(window)) {
+                Post([this] { ext::AiAnswerAction(window, 1); });
                 return true;
             }
             if (placedMode == 2) {

@@ -19,6 +19,12 @@ namespace plugins {
 
 bool PluginsDisabled = false;
 
+bool NoPluginsSwitch(const std::vector<std::wstring>& args) {
+    return std::any_of(args.begin(), args.end(), [](const std::wstring& arg) {
+        return EqualsNoCase(arg, L"-noplugins") || EqualsNoCase(arg, L"/noplugins");
+    });
+}
+
 namespace {
 
 constexpr wchar_t kSection[] = L"Plugins";

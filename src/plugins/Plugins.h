@@ -17,6 +17,8 @@ namespace plugins {
 // Set at start-up when an argument is "-noplugins" or "/noplugins"; no plug-in contributes anything then.
 // The stored state is left as it is.
 extern bool PluginsDisabled;
+// Whether the program's arguments turn every plug-in off: one is "-noplugins" or "/noplugins" (any case).
+bool NoPluginsSwitch(const std::vector<std::wstring>& args);
 
 // One plug-in whose Lua code runs.
 struct LuaPlugin {
@@ -65,12 +67,6 @@ void ApplyChanges();
 // The "plugins" folder; tests may point it elsewhere (empty: back to the data folder's).
 std::wstring PluginsFolder();
 void SetPluginsFolder(std::wstring folder);
-
-// Runs the plug-in command of Tools > Plugins at the index, in the window (PluginsPeers.cpp).
-void RunListedCommand(WindowHost* window, int index);
-// Waits for the window's saves to servers still running; false when the wait was given up
-// (PluginsPeers.cpp).
-bool RemoteSavesEnded(WindowHost* window);
 
 }  // namespace plugins
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/Process.h"
 #include "base/Theme.h"
 #include "plugins/Plugins.h"
 #include "plugins/UpdateBar.h"
@@ -17,7 +18,7 @@ constexpr int kPluginCommandFirst = 6500, kPluginCommandLast = 6599;
 
 std::vector<std::wstring> PluginThemeFolders() { return plugins::PluginFolders(L"themes"); }
 
-void RunCommandAt(WindowHost& window, int index) { plugins::RunListedCommand(&window, index); }
+void RunCommandAt(WindowHost& window, int index) { RunPluginCommand(&window, index); }
 
 void FillCommands(WindowHost& window, HMENU menu) {
     AppendMenuList(menu, RegisteredScriptCommands(), kPluginCommandFirst, kPluginCommandLast, true,
@@ -58,8 +59,12 @@ public:
             {kPluginCommandFirst, kPluginCommandLast, UiMode::Expert, RunCommandAt, FillCommands});
     }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<PluginsPart>(window); }
-    // The themes of the plug-ins join the theme list (after "-noplugins" was read: none then).
-    void Start() override { SetPluginThemeFolders(PluginThemeFolders); }
+    // The program's "-noplugins" is read first; then the themes of the plug-ins join the theme list (none
+    // with it).
+    void Start() override {
+        if (plugins::NoPluginsSwitch(proc::ProgramArguments())) plugins::PluginsDisabled = true;
+        SetPluginThemeFolders(PluginThemeFolders);
+    }
     void Shutdown() override { ext::StopPluginsWorker(); }
 };
 

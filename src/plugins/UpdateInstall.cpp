@@ -17,6 +17,7 @@
 #include "plugins/PluginPackage.h"
 #include "plugins/Plugins.h"
 #include "plugins/Workers.h"
+#include "remote/Remote.h"
 #include "shell/App.h"
 #include "shell/Host.h"
 
@@ -554,7 +555,7 @@ void Install(WindowHost* window, const Manifest& manifest) {
 
     // Saves to servers still running end first: a window closed under one would lose what it sends.
     for (WindowHost* each : host::Windows())
-        if (host::Alive(each) && !plugins::RemoteSavesEnded(each)) {
+        if (host::Alive(each) && !ext::RemoteMayClose(each, nullptr)) {
             dropSetup();
             return;
         }

@@ -13,7 +13,6 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "search/Filter.h"
-#include "search/WindowArg.h"
 #include "shell/CommandTable.h"
 #include "shell/Features.h"
 
@@ -171,14 +170,14 @@ WindowBars* BarsOf(WindowHost* window) {
 
 bool Command(WindowHost* window, int id) {
     if (id != cmd::ViewFilterLines) return false;
-    if (ext::AiReviewing(WindowArg(window))) window->Notify(Tr(L"Filter Lines isn't available during a review."), 5000);
+    if (ext::AiReviewing(window)) window->Notify(Tr(L"Filter Lines isn't available during a review."), 5000);
     else Show(window);
     return true;
 }
 
 std::optional<bool> CommandEnabled(WindowHost* window, int id) {
     if (id != cmd::ViewFilterLines) return std::nullopt;
-    return window->ActiveDoc() != nullptr && !ext::AiReviewing(WindowArg(window));
+    return window->ActiveDoc() != nullptr && !ext::AiReviewing(window);
 }
 
 std::optional<bool> CommandChecked(WindowHost* window, int id) {

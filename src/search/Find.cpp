@@ -16,7 +16,6 @@
 #include "large/LargeFile.h"
 #include "search/FindDialog.h"
 #include "search/Search.h"
-#include "search/WindowArg.h"
 #include "shell/Host.h"
 
 namespace {
@@ -73,7 +72,7 @@ bool FindAgain(WindowHost* window, bool backward) {
         ShowFindDialog(window, 0);
         return false;
     }
-    if (LargeFile::Find(WindowArg(window), TheSearchOptions, backward, false)) return true;
+    if (LargeFile::Find(window, TheSearchOptions, backward, false)) return true;
     EditorView* view = ActiveView(window);
     if (!view) return false;
     std::wstring message;
@@ -101,7 +100,7 @@ bool FindSelection(WindowHost* window, bool backward) {
     }
     SearchOptions wrapping = TheSearchOptions;
     wrapping.wrap = true;
-    if (LargeFile::Find(WindowArg(window), wrapping, backward, false)) return true;
+    if (LargeFile::Find(window, wrapping, backward, false)) return true;
     return FindNextInView(*view, TheSearchOptions, backward, true, false, nullptr);
 }
 
@@ -109,7 +108,7 @@ void GoToLineOrOffset(WindowHost* window, bool offset) {
     EditorView* view = ActiveView(window);
     if (!view) return;
     if (view->doc->largeFile) {
-        LargeFile::GoTo(WindowArg(window), *view, *view->doc->largeFile, offset);
+        LargeFile::GoTo(window, *view, *view->doc->largeFile, offset);
         return;
     }
     if (offset) {

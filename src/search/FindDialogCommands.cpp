@@ -18,7 +18,6 @@
 #include "search/Find.h"
 #include "search/FindDialog.h"
 #include "search/Search.h"
-#include "search/WindowArg.h"
 #include "shell/Host.h"
 
 namespace {
@@ -105,7 +104,7 @@ void RunFindCommand(unsigned id) {
             case kFindPrevious:
             case kFindCount:
                 SetFindStatus(Tr(L"Searching..."));
-                LargeFile::Find(WindowArg(window), options, id == kFindPrevious, id == kFindCount);
+                LargeFile::Find(window, options, id == kFindPrevious, id == kFindCount);
                 return;
             case kFindAllOpen:
             case kFindReplaceAllOpen:

@@ -52,6 +52,16 @@ bool AgreeToCloseAll() {
     return true;
 }
 
+void OpenInWindow(WindowHost* window, const std::wstring& path) {
+    LaunchArgs args;
+    OpenRequest request;
+    request.path = path;
+    args.requests.push_back(request);
+    args.mode = static_cast<int>(window->Mode());
+    args.modeGiven = true;
+    TheApp.Open(args, FrameOf(window));
+}
+
 }  // namespace host
 
 // ---- A window's side ----

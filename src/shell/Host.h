@@ -148,4 +148,6 @@ template <class P>
 P* PartOf(WindowHost* window, FeatureId feature) {
     return window ? static_cast<P*>(window->Part(feature)) : nullptr;
 }
+// Opens a file as a start of the program naming it would, preferring the window and its mode.
+void OpenInWindow(WindowHost* window, const std::wstring& path);
 }  // namespace host

@@ -40,7 +40,6 @@ StartSwitches ScanSwitches(const std::vector<std::wstring>& args) {
     for (const std::wstring& arg : args) {
         if (EqualsNoCase(arg, L"-multi") || EqualsNoCase(arg, L"/multi") || EqualsNoCase(arg, L"-multiInst"))
             s.multiInstance = true;
-        if (EqualsNoCase(arg, L"-noplugins") || EqualsNoCase(arg, L"/noplugins")) s.noPlugins = true;
     }
     return s;
 }

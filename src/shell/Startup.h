@@ -30,7 +30,6 @@ std::wstring InstanceMutexName();
 // The switches acted on before the command line is parsed.
 struct StartSwitches {
     bool multiInstance = false;  // "-multi", "/multi", "-multiInst"
-    bool noPlugins = false;      // "-noplugins", "/noplugins"
 };
 StartSwitches ScanSwitches(const std::vector<std::wstring>& args);
 

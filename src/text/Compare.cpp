@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "ai/Ai.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -15,7 +16,6 @@
 #include "document/Styling.h"
 #include "shell/App.h"
 #include "shell/Host.h"
-#include "text/Neighbours.h"
 
 namespace {
 
@@ -317,7 +317,7 @@ void CompareProposal(WindowHost* frame, Document* left, Document* right, Documen
     const sptr_t first = frame->View(focusPane).Call(SCI_GETFIRSTVISIBLELINE);
     frame->View(1 - focusPane).Call(SCI_SETFIRSTVISIBLELINE, static_cast<uptr_t>(first));
     frame->Notify(summary, 10000);
-    neighbours::RefreshContext(frame);
+    frame->NoteContextChanged();
 }
 
 std::shared_ptr<Before> CaptureBefore(WindowHost* frame, Document* left) {
@@ -374,7 +374,7 @@ void CloseComparison(WindowHost* frame, int how) {
 
     if (comparison.before) {
         RestoreBefore(frame, comparison);
-        neighbours::EndReview(frame);
+        EndAiReview(frame);
     }
     for (int pane = 0; pane < 2; ++pane) frame->View(pane).ApplyMarginSettings(TheSettings.Layouts[frame->Mode()]);
     if (comparison.before) {
@@ -385,6 +385,6 @@ void CloseComparison(WindowHost* frame, int how) {
         }
         if (HWND target = frame->FocusTarget()) SetFocus(target);
     }
-    neighbours::RefreshContext(frame);
+    frame->NoteContextChanged();
     if (how) frame->Notify(Tr(L"Comparison closed."), 5000);
 }

@@ -7,11 +7,11 @@
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "document/Document.h"
+#include "markdown/Preview.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Host.h"
 #include "text/Compare.h"
-#include "text/Neighbours.h"
 
 namespace {
 
@@ -156,5 +156,5 @@ void CompareWithHead(WindowHost* frame, Document* doc, std::string_view committe
     before->closeRightTab = frame->TabIndexOf(1, doc) < 0;
     CompareProposal(frame, head, doc, head, doc, true);
     if (auto found = Comparisons().find(frame); found != Comparisons().end()) found->second.before = std::move(before);
-    neighbours::UpdatePreview(frame);
+    if (Preview* preview = preview::For(frame, false)) preview->Update();
 }

@@ -387,11 +387,21 @@ TEST_F(GitDocState, AComparisonHidesTheMarginAndKeepsTheState) {
     Document* doc = Show(frame, L"a.txt", "one\nTWO\nthree\n");
     Update(frame);
     ASSERT_TRUE(Until([&] { return MarksCurrent(doc); }));
+    ASSERT_TRUE(ActiveView(frame).gitMarks);
     CompareWithHead(frame, doc, *doc->git->headText);
     ASSERT_NE(ComparedDocs(frame), nullptr);
+    // The comparison tells the window's features as it opens, after its panes were shown: the margin
+    // goes at once.
+    for (int pane = 0; pane < 2; ++pane) EXPECT_FALSE(frame->panes[pane].view.gitMarks) << pane;
     Update(frame);
     EXPECT_NE(doc->git, nullptr);
     for (int pane = 0; pane < 2; ++pane) EXPECT_FALSE(frame->panes[pane].view.gitMarks) << pane;
+
+    // Closed, it is back.
+    CloseComparison(frame, 0);
+    ASSERT_EQ(ComparedDocs(frame), nullptr);
+    EXPECT_EQ(ActiveView(frame).doc, doc);
+    EXPECT_TRUE(ActiveView(frame).gitMarks);
 }
 
 TEST_F(GitDocState, GoToChange) {

@@ -170,6 +170,23 @@ TEST(PluginState, LuaPluginsAndFoldersOfUsableTurnedOnPlugins) {
     EXPECT_EQ(SettingsFile.GetString(L"Plugins", L"Off", L"(none)"), L"(none)");
 }
 
+TEST(PluginState, NoPluginsSwitchIsReadFromTheArguments) {
+    struct Case {
+        std::vector<std::wstring> args;
+        bool off;
+    } cases[] = {
+        {{}, false},
+        {{L"a.txt"}, false},
+        {{L"a.txt", L"-NoPlugins"}, true},
+        {{L"/noplugins", L"-multi"}, true},
+        {{L"--noplugins"}, false},
+        {{L"-noplugins2"}, false},
+        {{L"C:\\-noplugins"}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plugins::NoPluginsSwitch(c.args), c.off) << (c.args.empty() ? "" : ToUtf8(c.args.back()));
+}
+
 TEST(PluginState, NamesAndContentsDescribed) {
     plugins::Manifest manifest;
     manifest.name = L"Word Count";

@@ -80,24 +80,21 @@ TEST(Startup, NamesWithThePackageSuffix) {
 TEST(Startup, SwitchScan) {
     struct Case {
         Items args;
-        bool multi, noPlugins;
+        bool multi;
     };
     const Case cases[] = {
-        {{}, false, false},
-        {{L"a.txt"}, false, false},
-        {{L"-multi"}, true, false},
-        {{L"/MULTI"}, true, false},
-        {{L"-MultiInst"}, true, false},
-        {{L"/multiInst"}, false, false},  // no slash form
-        {{L"-multi2"}, false, false},
-        {{L"a.txt", L"-NoPlugins"}, false, true},
-        {{L"/noplugins", L"-multi"}, true, true},
-        {{L"--noplugins"}, false, false},
+        {{}, false},
+        {{L"a.txt"}, false},
+        {{L"-multi"}, true},
+        {{L"/MULTI"}, true},
+        {{L"-MultiInst"}, true},
+        {{L"/multiInst"}, false},  // no slash form
+        {{L"-multi2"}, false},
+        {{L"/noplugins", L"-multi"}, true},
     };
     for (const Case& c : cases) {
         StartSwitches s = ScanSwitches(c.args);
         EXPECT_EQ(s.multiInstance, c.multi) << (c.args.empty() ? "" : std::string(ToUtf8(c.args[0])));
-        EXPECT_EQ(s.noPlugins, c.noPlugins) << (c.args.empty() ? "" : std::string(ToUtf8(c.args[0])));
     }
 }
 
