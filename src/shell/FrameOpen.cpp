@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "base/DroppedFiles.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -19,7 +20,6 @@
 #include "panels/Project.h"
 #include "panels/ProjectPanel.h"
 #include "shell/App.h"
-#include "shell/DropTarget.h"
 #include "shell/Frame.h"
 
 namespace {
