@@ -140,6 +140,13 @@ public:
         contributions.openers.push_back(
             {[](const std::wstring& path) { return IsProjectFileName(path); }, UiMode::Simple, UiMode::Expert,
              [](WindowHost& window, const std::wstring& path) { OpenProject(&window, path); }});
+        // The window's open project; a project file that is gone is named in the window's notice.
+        contributions.sessionFields.push_back({L"Project", [](WindowHost& window) { return ProjectPath(&window); },
+                                               [](WindowHost& window, const std::wstring& path) {
+                                                   if (!FileExists(path)) return false;
+                                                   OpenProject(&window, path);
+                                                   return true;
+                                               }});
     }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<ProjectsPart>(window); }
 };

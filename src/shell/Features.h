@@ -203,6 +203,14 @@ struct PathOpenerRow {
     void (*open)(WindowHost& window, const std::wstring& path) = nullptr;  // may ask
 };
 
+// A key of each window's section in the session file that a feature writes and reads back.
+struct SessionFieldRow {
+    const wchar_t* key = L"";
+    std::wstring (*save)(WindowHost& window) = nullptr;  // the value; empty: the key is not written
+    // Brings the value back, after the window's tabs; false when the file it names is gone. May ask.
+    bool (*restore)(WindowHost& window, const std::wstring& value) = nullptr;
+};
+
 // What a feature adds to the program's tables once, at registration.
 struct Contributions {
     std::vector<IdRange> ranges;
@@ -210,6 +218,8 @@ struct Contributions {
     std::vector<StatusPartRow> statusParts;
     // Asked in registration order before a path is opened as a document.
     std::vector<PathOpenerRow> openers;
+    // Per-window session keys, written and restored in registration order.
+    std::vector<SessionFieldRow> sessionFields;
 };
 
 class Feature {
