@@ -17,6 +17,7 @@
 #include "dialogs/Form.h"
 #include "document/Document.h"
 #include "panels/Access.h"
+#include "panels/PanelHost.h"
 #include "panels/ShellIcons.h"
 #include "panels/TreePanel.h"
 #include "search/Find.h"
@@ -95,6 +96,16 @@ bool WorkspaceFolderSend::Expected(LPARAM lParam) {
 }
 
 std::vector<std::wstring> StoredWorkspaceRoots() { return SettingsFile.GetList(kWorkspaceSection, kRootPrefix); }
+
+void OpenWorkspaceFolder(WindowHost& window, const std::wstring& folder) {
+    window.ShowPanel(kPanelFileBrowser, true);
+    PanelHost* panels = window.Panels();
+    Panel* workspace = panels ? panels->Get(kPanelFileBrowser, false) : nullptr;
+    if (!workspace || !workspace->hwnd) return;
+    // The panel takes the message only while this send is marked as ours.
+    const WorkspaceFolderSend sending(folder.c_str());
+    SendMessageW(workspace->hwnd, kMsgAddWorkspaceFolder, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+}
 
 FileBrowserPanel::~FileBrowserPanel() {
     // The items free their nodes as they go.

@@ -36,6 +36,10 @@ private:
 // The workspace roots kept in the settings file ("Workspace", "Root0", "Root1", ...).
 std::vector<std::wstring> StoredWorkspaceRoots();
 
+// Shows the window's Folder Workspace and adds the folder to it as a root (or selects the root that
+// names it already): what a folder dropped on a window or named on the command line does.
+void OpenWorkspaceFolder(WindowHost& window, const std::wstring& folder);
+
 // Whether a typed name may become an item beside the others in its folder, for New File, New Folder
 // and Rename alike: not empty, not "." or "..", and without "\", "/" or ":" (a separator would put
 // the item in another folder, a colon would name a stream of another file).

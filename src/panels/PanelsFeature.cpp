@@ -10,6 +10,7 @@
 #include "document/EditorView.h"
 #include "panels/ClipboardHistory.h"
 #include "panels/Clips.h"
+#include "panels/FileBrowser.h"
 #include "panels/ProjectPanel.h"
 #include "shell/CommandTable.h"
 #include "shell/Features.h"
@@ -132,6 +133,20 @@ public:
              [](WindowHost&, HMENU menu) {
                  AppendMenuList(menu, TheSettings.RecentProjects, kProjectFirst, kProjectLast, true, L"(empty)");
              }});
+        // A folder goes to the Folder Workspace (never in Simple mode); a project file (a folder of that
+        // name is a folder) to the project panel, which raises its window to Expert mode.
+        contributions.openers.push_back({[](const std::wstring& path) { return FolderExists(path); }, UiMode::Advanced,
+                                         UiMode::Advanced, OpenWorkspaceFolder});
+        contributions.openers.push_back(
+            {[](const std::wstring& path) { return IsProjectFileName(path); }, UiMode::Simple, UiMode::Expert,
+             [](WindowHost& window, const std::wstring& path) { OpenProject(&window, path); }});
+        // The window's open project; a project file that is gone is named in the window's notice.
+        contributions.sessionFields.push_back({L"Project", [](WindowHost& window) { return ProjectPath(&window); },
+                                               [](WindowHost& window, const std::wstring& path) {
+                                                   if (!FileExists(path)) return false;
+                                                   OpenProject(&window, path);
+                                                   return true;
+                                               }});
     }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<ProjectsPart>(window); }
 };

@@ -8,5 +8,5 @@ class Feature;
 std::unique_ptr<Feature> MakeClipsFeature();
 // The clipboard history.
 std::unique_ptr<Feature> MakeClipboardHistoryFeature();
-// Projects and the project panel.
+// Projects and the project panel, the folders opened into the Folder Workspace, and the session's project.
 std::unique_ptr<Feature> MakeProjectsFeature();

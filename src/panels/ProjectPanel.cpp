@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "base/DarkMode.h"
+#include "base/DroppedFiles.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -20,7 +21,6 @@
 #include "panels/PanelHost.h"
 #include "panels/ShellIcons.h"
 #include "panels/TreePanel.h"
-#include "shell/DropTarget.h"
 #include "shell/Host.h"
 
 namespace {

@@ -18,7 +18,6 @@
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "document/Languages.h"
-#include "panels/ProjectPanel.h"
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
 #include "shell/Session.h"
@@ -199,21 +198,16 @@ void App::Open(const LaunchArgs& args, Frame* preferred) {
         std::erase_if(toActivate, [&](const auto& entry) { return entry.first == window; });
     };
     for (const OpenRequest& request : args.requests) {
-        if (FolderExists(request.path)) {
-            const UiMode mode = args.modeGiven && args.mode == UiMode::Expert ? UiMode::Expert : UiMode::Advanced;
+        // A folder or a project file goes to its feature, in a window of at least the mode it wants (or
+        // the mode the command line asks for, when higher).
+        if (const PathOpenerRow* opener = PathOpenerFor(request.path)) {
+            const UiMode mode = std::max(opener->window, args.modeGiven ? ClampMode(args.mode) : UiMode::Simple);
             Frame* window = WindowFor(mode, preferred);
             if (!window) continue;
-            window->OpenPaths({request.path}, true);
-            // A window never shows an editor without a document: one made for the folder alone gets its
+            if (window->mode >= opener->lowest) opener->open(*window, request.path);
+            if (!HasFrame(window)) continue;
+            // A window never shows an editor without a document: one made for the path alone gets its
             // untitled document, so what is typed there is saved or asked about like anything else.
-            if (window->TabCount() == 0) window->ShowDoc(NewUntitled(), true, -1, true);
-            last = window;
-            continue;
-        }
-        if (EqualsNoCase(FileExtension(request.path), L"ovproj")) {
-            Frame* window = WindowFor(UiMode::Expert, preferred);
-            if (!window) continue;
-            OpenProject(window, request.path);
             if (window->TabCount() == 0) window->ShowDoc(NewUntitled(), true, -1, true);
             last = window;
             continue;

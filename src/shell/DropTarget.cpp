@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/DroppedFiles.h"
 #include "shell/Frame.h"
 
 namespace {
@@ -12,19 +13,6 @@ namespace {
 FORMATETC FileListFormat() { return FORMATETC{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
 
 }  // namespace
-
-std::vector<std::wstring> DroppedPaths(HDROP drop) {
-    std::vector<std::wstring> paths;
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring path(length + 1, L'\0');
-        const UINT read = DragQueryFileW(drop, i, path.data(), length + 1);
-        path.resize(read < length ? read : length);
-        paths.push_back(std::move(path));
-    }
-    return paths;
-}
 
 EditorDropTarget::EditorDropTarget(IDropTarget* controlTarget, Frame* owner)
     : controlTarget_(controlTarget), owner_(owner) {}

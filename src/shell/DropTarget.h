@@ -10,9 +10,6 @@
 
 class Frame;
 
-// The paths of a shell file list, in order.
-std::vector<std::wstring> DroppedPaths(HDROP drop);
-
 class EditorDropTarget final : public IDropTarget {
 public:
     EditorDropTarget(IDropTarget* controlTarget, Frame* owner);

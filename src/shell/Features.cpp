@@ -77,6 +77,12 @@ void ShutDownFeatures() {
     for (Feature* feature : Features().In(Hook::kShutdown)) feature->Shutdown();
 }
 
+const PathOpenerRow* PathOpenerFor(const std::wstring& path) {
+    for (const PathOpenerRow& opener : Features().Contributed().openers)
+        if (opener.takes(path)) return &opener;
+    return nullptr;
+}
+
 FeatureRegistry& Features() {
     static FeatureRegistry program;
     return g_swapped ? *g_swapped : program;

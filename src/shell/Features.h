@@ -195,11 +195,31 @@ struct StatusPartRow {
     const wchar_t* tooltip = nullptr;
 };
 
+// A kind of path that a feature opens itself instead of as a document (a folder, a project file).
+struct PathOpenerRow {
+    bool (*takes)(const std::wstring& path) = nullptr;
+    UiMode lowest = UiMode::Simple;  // a window below this mode leaves such a path alone
+    UiMode window = UiMode::Simple;  // the lowest mode of the window that a start's command line opens it in
+    void (*open)(WindowHost& window, const std::wstring& path) = nullptr;  // may ask
+};
+
+// A key of each window's section in the session file that a feature writes and reads back.
+struct SessionFieldRow {
+    const wchar_t* key = L"";
+    std::wstring (*save)(WindowHost& window) = nullptr;  // the value; empty: the key is not written
+    // Brings the value back, after the window's tabs; false when the file it names is gone. May ask.
+    bool (*restore)(WindowHost& window, const std::wstring& value) = nullptr;
+};
+
 // What a feature adds to the program's tables once, at registration.
 struct Contributions {
     std::vector<IdRange> ranges;
     std::vector<MenuPlace> menus;
     std::vector<StatusPartRow> statusParts;
+    // Asked in registration order before a path is opened as a document.
+    std::vector<PathOpenerRow> openers;
+    // Per-window session keys, written and restored in registration order.
+    std::vector<SessionFieldRow> sessionFields;
 };
 
 class Feature {
@@ -291,6 +311,8 @@ void StartFeatures();
 void ShutDownFeatures();
 // Every feature's LoopStarting, in registration order, once: the editor's entry, before its message loop.
 void BeforeMessageLoop();
+// The first contributed opener that takes the path, in registration order; null: it is a document's.
+const PathOpenerRow* PathOpenerFor(const std::wstring& path);
 
 // The part of the named feature in a window that is still listed, as its own type; null when the window
 // went (or is not listed yet), the feature is not in the registry (a test's own), or its part is not a P.

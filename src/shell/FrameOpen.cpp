@@ -8,18 +8,15 @@
 
 #include <algorithm>
 
+#include "base/DroppedFiles.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "document/Document.h"
 #include "document/Languages.h"
-#include "panels/FileBrowser.h"
 #include "panels/PanelHost.h"
-#include "panels/Project.h"
-#include "panels/ProjectPanel.h"
 #include "shell/App.h"
-#include "shell/DropTarget.h"
 #include "shell/Frame.h"
 
 namespace {
@@ -71,19 +68,11 @@ void Frame::OpenDialog() {
 void Frame::OpenPaths(const std::vector<std::wstring>& paths, bool activate, std::vector<OpenFailure>* failures) {
     Frame* foreground = this;
     for (const std::wstring& path : paths) {
-        if (FolderExists(path)) {
-            if (mode == UiMode::Simple) continue;
-            ShowPanel(kPanelFileBrowser, true);
-            if (panelHost)
-                if (Panel* workspace = panelHost->Get(kPanelFileBrowser, false); workspace && workspace->hwnd) {
-                    // The panel takes the message only while this send is marked as ours.
-                    const WorkspaceFolderSend sending(path.c_str());
-                    SendMessageW(workspace->hwnd, kMsgAddWorkspaceFolder, 0, reinterpret_cast<LPARAM>(path.c_str()));
-                }
-            continue;
-        }
-        if (IsProjectFileName(path)) {
-            OpenProject(this, path);
+        // Folders and project files go to the features that open them.
+        if (const PathOpenerRow* opener = PathOpenerFor(path)) {
+            if (mode < opener->lowest) continue;
+            opener->open(*this, path);
+            if (!TheApp.HasFrame(this)) return;
             continue;
         }
         if (Document* open = TheApp.FindDoc(FullPath(path))) {

@@ -1,4 +1,3 @@
-#include "panels/ProjectPanel.h"
 #include "shell/Session.h"
 
 #include <windows.h>
@@ -197,9 +196,10 @@ bool IsTabKey(std::wstring_view key) {
                        [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
-// A key that makes a section worth keeping for a later start: a project or a tab.
-bool IsTabOrProjectKey(std::wstring_view key) {
-    if (key == L"Project") return true;
+// A key that makes a section worth keeping for a later start: a tab or a feature's key (a project).
+bool IsTabOrFeatureKey(std::wstring_view key) {
+    for (const SessionFieldRow& field : Features().Contributed().sessionFields)
+        if (key == field.key) return true;
     return key.size() >= 4 && EqualsNoCase(key.substr(0, 4), L"Pane") && key.find(L".Tab") != std::wstring_view::npos;
 }
 
@@ -224,7 +224,7 @@ bool HoldsWaitingTabs(const IniFile& ini) {
             if (!SectionKept(ini, section, waiting) || !waiting) continue;
         }
         for (const auto& [key, value] : ini.Entries(section))
-            if (IsTabOrProjectKey(key)) return true;
+            if (IsTabOrFeatureKey(key)) return true;
     }
     return false;
 }
@@ -249,8 +249,8 @@ int WriteWindows(IniFile& ini, std::set<std::wstring>& names, const std::wstring
         ini.SetInt(section, L"SplitHorizontal", frame->splitHorizontal ? 1 : 0);
         ini.SetInt(section, L"SplitRatio", frame->splitRatio);
         ini.SetInt(section, L"ActivePane", frame->activePane);
-        const std::wstring project = ProjectPath(frame);
-        if (!project.empty()) ini.SetString(section, L"Project", project);
+        for (const SessionFieldRow& field : Features().Contributed().sessionFields)
+            if (const std::wstring value = field.save(*frame); !value.empty()) ini.SetString(section, field.key, value);
 
         for (int p = 0; p < 2; ++p) {
             Frame::Pane& pane = frame->panes[p];
@@ -585,8 +585,12 @@ bool LoadSession(App& app) {
                 entries.push_back({p, *record, keys.Get(key + L".Disk"), keys.Get(key + L".Invalid")});
             }
         }
-        const std::wstring project = ini.GetString(section, L"Project", L"");
-        if (entries.empty() && project.empty()) {
+        // The features' keys of the window (its project), brought back after its tabs.
+        std::vector<std::pair<const SessionFieldRow*, std::wstring>> featureKeys;
+        for (const SessionFieldRow& field : Features().Contributed().sessionFields)
+            if (std::wstring value = ini.GetString(section, field.key, L""); !value.empty())
+                featureKeys.emplace_back(&field, std::move(value));
+        if (entries.empty() && featureKeys.empty()) {
             Adopted().insert(Lower(owner));
             continue;
         }
@@ -700,8 +704,12 @@ bool LoadSession(App& app) {
             frame->ActivateTab(1, frame->panes[1].activeTab, true);
         else if (frame->panes[0].activeTab >= 0)
             frame->ActivateTab(0, frame->panes[0].activeTab, true);
-        if (!project.empty() && FileExists(project)) OpenProject(frame, project);
-        else if (!project.empty()) notRestored.push_back(FileName(project));
+        // A restore may ask, and the window may close meanwhile.
+        for (const auto& [field, value] : featureKeys) {
+            if (!field->restore(*frame, value)) notRestored.push_back(FileName(value));
+            if (!app.HasFrame(frame)) break;
+        }
+        if (!app.HasFrame(frame)) continue;
         frame->Layout();
         if (!notRestored.empty()) frame->Notify(NotRestoredText(notRestored), kNotRestoredMs);
         restored = true;

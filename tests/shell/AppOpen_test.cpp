@@ -19,6 +19,9 @@
 #include "dialogs/Dialogs.h"
 #include "document/Document.h"
 #include "document/Languages.h"
+#include "panels/FileBrowser.h"
+#include "panels/PanelHost.h"
+#include "panels/ProjectPanel.h"
 #include "shell/CommandLine.h"
 #include "shell/Frame.h"
 #include "shell/SaveDialogs.h"
@@ -293,6 +296,66 @@ TEST_F(AppOpenTest, FoldersOpenInAWindowAboveSimple) {
     EXPECT_EQ(TheApp.frames[0]->mode, UiMode::Expert);
     EXPECT_EQ(TheApp.frames[0]->TabCount(), 1);
     EXPECT_TRUE(reports.empty());
+}
+
+// A folder goes to the Folder Workspace of a window above Simple mode (Expert when the start asks for
+// it), a project file (its extension in any case) to the project panel of an Expert window, and a
+// folder named like a project file is a folder. A window made for them alone gets its untitled
+// document; an open one takes them as it is, raised to the mode they need. Neither is a recent file.
+TEST_F(AppOpenTest, FoldersAndProjectFilesGoToTheirPanels) {
+    TheSettings.RestoreSession = false;
+    EnsureFolder(temp_ / L"work");
+    EnsureFolder(temp_ / L"odd.ovproj");
+    ASSERT_TRUE(WriteWholeFile(temp_ / L"Work.OVPROJ", "[Items]\r\nItem0=file|a.txt\r\n"));
+    const std::wstring work = FullPath(temp_ / L"work"), odd = FullPath(temp_ / L"odd.ovproj"),
+                       project = FullPath(temp_ / L"Work.OVPROJ");
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> before;  // opened by an earlier start
+        std::vector<std::wstring> args;
+        std::vector<std::vector<std::wstring>> windows;  // the tabs of each window, in order
+        std::vector<UiMode> modes;
+        std::wstring root, project;  // the last window's workspace folder and project
+    };
+    const Case cases[] = {
+        {"a folder", {}, {L"work"}, {{L"Untitled 1"}}, {UiMode::Advanced}, work, L""},
+        {"a folder, Simple mode asked for", {}, {L"-m", L"simple", L"work"}, {{L"Untitled 1"}}, {UiMode::Advanced},
+         work, L""},
+        {"a folder, Expert mode asked for", {}, {L"-m", L"expert", L"work"}, {{L"Untitled 1"}}, {UiMode::Expert}, work,
+         L""},
+        {"a folder named like a project file", {}, {L"odd.ovproj"}, {{L"Untitled 1"}}, {UiMode::Advanced}, odd, L""},
+        {"a folder beside a Simple window", {L"a.txt"}, {L"work"}, {{L"a.txt"}, {L"Untitled 1"}},
+         {UiMode::Simple, UiMode::Advanced}, work, L""},
+        {"a folder into an Advanced window", {L"c.cpp"}, {L"work"}, {{L"c.cpp"}}, {UiMode::Advanced}, work, L""},
+        {"a project file", {}, {L"Work.OVPROJ"}, {{L"Untitled 1"}}, {UiMode::Expert}, L"", project},
+        {"a project file into an Advanced window", {L"c.cpp"}, {L"Work.OVPROJ"}, {{L"c.cpp"}}, {UiMode::Expert}, L"",
+         project},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFile.SetList(L"Workspace", L"Root", {});
+        TheSettings.RecentFiles.clear();
+        TheSettings.RecentProjects.clear();
+        if (!c.before.empty()) Open(c.before);
+        const std::vector<std::wstring> recent = TheSettings.RecentFiles;
+        Open(c.args);
+        std::vector<std::vector<std::wstring>> windows;
+        for (Frame* frame : TheApp.frames) windows.push_back(Names(frame));
+        EXPECT_EQ(windows, c.windows);
+        EXPECT_EQ(Modes(), c.modes);
+        ASSERT_FALSE(TheApp.frames.empty());
+        Frame* last = TheApp.frames.back();
+        auto* workspace = static_cast<FileBrowserPanel*>(last->panelHost->Get(kPanelFileBrowser, false));
+        EXPECT_EQ(workspace ? workspace->Roots() : std::vector<std::wstring>{},
+                  c.root.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.root});
+        EXPECT_EQ(ProjectPath(last), c.project);
+        EXPECT_EQ(TheSettings.RecentProjects,
+                  c.project.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.project});
+        EXPECT_EQ(TheSettings.RecentFiles, recent);
+        EXPECT_TRUE(reports.empty());
+        DestroyWindows();
+        ForgetDocuments();
+    }
 }
 
 TEST_F(AppOpenTest, RecentFiles) {

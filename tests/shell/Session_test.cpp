@@ -399,6 +399,44 @@ TEST_F(SessionTest, WhatASessionCannotRestoreIsNamedInANotice) {
     }
 }
 
+// A window section with a project and no tab is a window to bring back, with its project and an
+// untitled document; one with neither is nothing to restore.
+TEST_F(SessionTest, AWindowWithAProjectAndNoTabsComesBack) {
+    const std::wstring project = files_ / L"work.ovproj";
+    ASSERT_TRUE(WriteWholeFile(project, "[Items]\r\nItem0=file|a.txt\r\n"));
+    struct Case {
+        const char* name;
+        std::string window;
+        bool waits;  // a start would restore it
+        std::wstring project, notice;
+    } cases[] = {
+        {"a project", "Project=" + ToUtf8(project) + "\r\n", true, project, L""},
+        {"a project that is gone", "Project=C:\\gone\\p.ovproj\r\n", true, L"",
+         L"The session could not restore p.ovproj: it no longer exists."},
+        {"neither project nor tab", "Split=1\r\n", false, L"", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A new start: nothing of the file taken over yet.
+        SetSessionFolderForTests(data_.Path());
+        ASSERT_TRUE(
+            WriteWholeFile(SessionFile(), "[Window0]\r\nMode=Expert\r\n" + c.window + "[Session]\r\nWindows=1\r\n"));
+        EXPECT_EQ(TheApp.SessionHasTabs(), c.waits);
+        EXPECT_EQ(TheApp.LoadSession(), c.waits);
+        if (c.waits) {
+            ASSERT_EQ(TheApp.frames.size(), 1u);
+            Frame* frame = TheApp.frames[0];
+            EXPECT_EQ(frame->mode, UiMode::Expert);
+            EXPECT_EQ(TabNames(frame, 0), (Names{L"Untitled 1"}));
+            EXPECT_EQ(ProjectPath(frame), c.project);
+            EXPECT_EQ(frame->noticeText, c.notice);
+        } else {
+            EXPECT_TRUE(TheApp.frames.empty());
+        }
+        CloseEverything();
+    }
+}
+
 TEST_F(SessionTest, TheTimerBacksUpChangedDocumentsOnly) {
     Frame* frame = TheApp.NewFrame(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
