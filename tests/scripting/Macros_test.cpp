@@ -367,6 +367,65 @@ TEST_F(MacrosTest, RecordingCoversBothPanes) {
     EXPECT_EQ(RecordedMacro.size(), 2u);
 }
 
+// While a macro records, a command of a recorded row is one step of its own, whatever the control does
+// to carry it out, and the control records again once it has run; any other command leaves what the
+// control records of it.
+TEST_F(MacrosTest, ARecordedCommandIsOneStep) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Expert);
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        int id;
+        std::vector<std::wstring> steps;  // then the "x" typed after it
+    } cases[] = {
+        {cmd::LineDuplicate, {L"C|Line.Duplicate"}},
+        {cmd::CaseUpper, {L"C|Case.Upper"}},
+        {cmd::SelectLine, {L"C|Select.Line"}},
+        {cmd::EditSelectAll, {L"S|2013|0|0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ShowMarked(frame, "text", "ab|c\nd\n");
+        frame->RunCommand(cmd::MacroRecord);
+        frame->RunCommand(c.id);
+        Type(ActiveView(frame).hwnd, "x");
+        frame->RunCommand(cmd::MacroRecord);
+        std::vector<std::wstring> steps = c.steps;
+        steps.push_back(L"S|2170|0|sx");
+        EXPECT_EQ(Texts(RecordedMacro), steps);
+    }
+}
+
+// A recording shows in the title of the window and in its tool bar, and Play waits for a macro.
+TEST_F(MacrosTest, TheWindowShowsARecording) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    const auto button = [&](int id) {
+        for (const ToolBar::Button& b : frame->toolBar.buttons)
+            if (b.id == id) return b;
+        ADD_FAILURE() << "no button " << id;
+        return ToolBar::Button();
+    };
+    const auto title = [&] {
+        wchar_t text[256] = {};
+        GetWindowTextW(frame->hwnd, text, 256);
+        return std::wstring(text);
+    };
+    frame->UpdateToolBar();
+    EXPECT_EQ(title(), L"Untitled 1 - Orvane");
+    EXPECT_FALSE(button(cmd::MacroRecord).checked);
+    EXPECT_FALSE(button(cmd::MacroPlay).enabled);
+
+    frame->RunCommand(cmd::MacroRecord);
+    EXPECT_EQ(title(), L"Untitled 1 [Recording] - Orvane");
+    EXPECT_TRUE(button(cmd::MacroRecord).checked);
+    EXPECT_FALSE(button(cmd::MacroPlay).enabled);
+    Type(ActiveView(frame).hwnd, "a");
+    frame->RunCommand(cmd::MacroRecord);
+    EXPECT_EQ(title(), L"*Untitled 1 - Orvane");
+    EXPECT_FALSE(button(cmd::MacroRecord).checked);
+    EXPECT_TRUE(button(cmd::MacroPlay).enabled);
+}
+
 // Playing a number of times, until the end of the file, and the choices of the Run Multiple dialog.
 TEST_F(MacrosTest, PlayTimesAndUntilTheEnd) {
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
