@@ -277,7 +277,7 @@ TEST_F(MacrosTest, RecordSaveReloadAndPlay) {
     EXPECT_EQ(Texts(SavedMacros[0].steps), recorded);
     // The Saved Macros menu shows the name as written.
     HMENU menu = CreatePopupMenu();
-    FillDynamicMenu(frame, menu, DynamicMenu::SavedMacros);
+    FillDynamicMenu(frame, menu, idrange::kMacroFirst);
     wchar_t label[64] = {};
     GetMenuStringW(menu, 5850, label, 64, MF_BYCOMMAND);
     EXPECT_STREQ(label, L"Tidy && go");

@@ -110,7 +110,7 @@ protected:
         return frame;
     }
 
-    std::unordered_map<HMENU, DynamicMenu> kinds_;
+    std::unordered_map<HMENU, int> kinds_;
     std::vector<HMENU> built_;
     testsupport::TempDir temp_;
 };
@@ -208,8 +208,8 @@ TEST_F(FrameMenuTest, DynamicMenusFillWhenTheyOpen) {
     Frame* frame = NewFrame(UiMode::Expert);
     HMENU recent = nullptr, windows = nullptr;
     for (auto& [menu, kind] : frame->menuKinds) {
-        if (kind == DynamicMenu::RecentFiles) recent = menu;
-        if (kind == DynamicMenu::Windows) windows = menu;
+        if (kind == static_cast<int>(DynamicMenu::RecentFiles)) recent = menu;
+        if (kind == static_cast<int>(DynamicMenu::Windows)) windows = menu;
     }
     ASSERT_NE(recent, nullptr);
     ASSERT_NE(windows, nullptr);
@@ -258,8 +258,8 @@ TEST_F(FrameMenuTest, DynamicMenusFillWhenTheyOpen) {
     // show "&" as it is.
     HMENU templates = nullptr, plugins = nullptr;
     for (auto& [menu, kind] : frame->menuKinds) {
-        if (kind == DynamicMenu::Templates) templates = menu;
-        if (kind == DynamicMenu::PluginCommands) plugins = menu;
+        if (kind == idrange::kTemplateFirst) templates = menu;
+        if (kind == idrange::kPluginFirst) plugins = menu;
     }
     ASSERT_NE(templates, nullptr);
     ASSERT_NE(plugins, nullptr);
