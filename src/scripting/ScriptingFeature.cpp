@@ -104,6 +104,9 @@ public:
     }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<ScriptingPart>(window); }
 
+    // The saved macros are read on a worker thread from start-up on, before the first window.
+    void Start() override { StartLoadingMacros(); }
+
     // The first Expert window starts scripting: the scripts folder, the plug-ins and "startup.lua".
     void ExpertStarted() override {
         if (ScriptsStarted) return;

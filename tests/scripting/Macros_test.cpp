@@ -17,6 +17,7 @@
 #include "scripting/QueueWatch.h"
 #include "search/Search.h"
 #include "shell/CommandTable.h"
+#include "shell/Features.h"
 #include "shell/FrameCommands.h"
 #include "shell/FrameMenu.h"
 #include "shell/FrameTyping.h"
@@ -146,9 +147,10 @@ protected:
     static void Reset() {
         MacroRecording = false;
         RecordedMacro.clear();
-        SavedMacros.clear();
         RunMultipleRemembered = RunMultipleChoices();
         DeleteFileW(MacrosPath().c_str());
+        // No saved macros, and the start-up reading settled: it must not replace the macros a case sets.
+        LoadMacros();
         TheSearchOptions = SearchOptions();
     }
     static MacroStep Step(const wchar_t* text) {
@@ -705,6 +707,15 @@ TEST_F(MacrosTest, AMacroTooLongIsLeftInTheFileAndARecordingStopsAtTheBound) {
     frame->RunCommand(5850);
     EXPECT_EQ(frame->noticeText, notice);
     EXPECT_EQ(MarkedText(frame), "a|");
+}
+
+// The scripting feature starts the reading at start-up: the saved macros are there when first asked for.
+TEST_F(MacrosTest, StartUpReadsTheSavedMacros) {
+    WriteWholeFile(MacrosPath(), "[Macro.Early]\r\nStep0=S|2300|0|0\r\n");
+    Feature* scripting = Features().Find("scripting");
+    ASSERT_NE(scripting, nullptr);
+    scripting->Start();
+    EXPECT_EQ(MacroNames(), (std::vector<std::wstring>{L"Early"}));
 }
 
 }  // namespace
