@@ -75,7 +75,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ApplyAppDarkMode(IsDarkTheme());
     Languages::Load();
     LoadShortcuts();
-    StartLoadingMacros();
 
     LaunchArgs launch = ParseCommandLine(args, CurrentFolder());
 

@@ -423,10 +423,10 @@ std::wstring MacrosPath() { return DataPath(L"macros.ini"); }
 namespace {
 
 // Reads the file; touches nothing but the file, so that it can run on a worker thread.
-ReadMacros ReadMacrosFile() {
+ReadMacros ReadMacrosFile(const std::wstring& path) {
     ReadMacros read;
     IniFile ini;
-    if (!ini.Load(MacrosPath())) return read;
+    if (!ini.Load(path)) return read;
     for (const std::wstring& section : ini.SectionNames()) {
         if (!IsMacroSection(section)) continue;
         SavedMacro macro;
@@ -460,7 +460,7 @@ void FinishReading() {
 void LoadMacros() {
     // A reading left to the worker is superseded.
     if (g_reading.valid()) g_reading.get();
-    ReadMacros read = ReadMacrosFile();
+    ReadMacros read = ReadMacrosFile(MacrosPath());
     SavedMacros = std::move(read.macros);
     g_leftOut = std::move(read.leftOut);
 }
@@ -469,7 +469,8 @@ void StartLoadingMacros() {
     if (g_reading.valid()) g_reading.get();
     SavedMacros.clear();
     g_leftOut.clear();
-    g_reading = std::async(std::launch::async, ReadMacrosFile);
+    // The path is taken here: the worker reads nothing that the window's thread may change meanwhile.
+    g_reading = std::async(std::launch::async, ReadMacrosFile, MacrosPath());
 }
 
 std::wstring MacroLoadNotice() {

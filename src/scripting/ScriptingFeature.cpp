@@ -3,8 +3,10 @@
 
 #include <scintilla/Scintilla.h>
 
+#include "base/Translate.h"
 #include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
+#include "shell/Commands.h"
 #include "shell/Features.h"
 
 namespace {
@@ -104,6 +106,9 @@ public:
     }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<ScriptingPart>(window); }
 
+    // The saved macros are read on a worker thread from start-up on, before the first window.
+    void Start() override { StartLoadingMacros(); }
+
     // The first Expert window starts scripting: the scripts folder, the plug-ins and "startup.lua".
     void ExpertStarted() override {
         if (ScriptsStarted) return;
@@ -113,6 +118,41 @@ public:
     }
     // A tool still running when the program ends goes with it.
     void Shutdown() override { EndToolRun(); }
+
+    // While a macro records, a command of a recorded row is one step: the control's own recording of what
+    // the command does pauses until it has run.
+    bool CommandStep(WindowHost& window, int id, EditorView& view) override {
+        if (!MacroRecording) return false;
+        const Command* row = FindCommand(id);
+        if (!row || !(row->flags & kCommandRecorded)) return false;
+        view.Call(SCI_STOPRECORD);
+        paused_.push_back({&window, &view});
+        RecordMacroCommand(id);
+        return true;
+    }
+    void CommandStepEnded() override {
+        if (paused_.empty()) return;
+        const PausedView paused = paused_.back();
+        paused_.pop_back();
+        // The command may have closed the window.
+        if (host::Alive(paused.window) && paused.view->hwnd) paused.view->Call(SCI_STARTRECORD);
+    }
+    std::wstring TitleSuffix() override { return MacroRecording ? Tr(L" [Recording]") : L""; }
+    // What the editing help adds to a typed character is no step: the character played sets it off again.
+    void TypingHelp(bool starts) override {
+        if (starts)
+            typing_.push_back(std::make_unique<MacroRecordingPause>());
+        else if (!typing_.empty())
+            typing_.pop_back();
+    }
+
+private:
+    struct PausedView {
+        WindowHost* window;
+        EditorView* view;
+    };
+    std::vector<PausedView> paused_;
+    std::vector<std::unique_ptr<MacroRecordingPause>> typing_;
 };
 
 }  // namespace

@@ -251,6 +251,14 @@ public:
     virtual void ClipboardCopied(const std::wstring& text) {}
     // A message of the message loop before the accelerators (Hook::kKeys order); true: used up.
     virtual bool PreTranslate(MSG& message) { return false; }
+    // A command at the macro-step boundary, on the window's active view; true: CommandStepEnded follows.
+    virtual bool CommandStep(WindowHost& window, int id, EditorView& view) { return false; }
+    // The command of the latest CommandStep that answered true has run (its window may be gone).
+    virtual void CommandStepEnded() {}
+    // Text after the document's name in every window's title (the macro recorder's " [Recording]").
+    virtual std::wstring TitleSuffix() { return {}; }
+    // Around the window's own help for a typed character (starts: true, then false): no typing of the user's.
+    virtual void TypingHelp(bool starts) {}
 
     // Its place in the registry, set by FeatureRegistry::Add.
     FeatureId id = -1;

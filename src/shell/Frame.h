@@ -28,17 +28,12 @@ struct Language;
 enum PanelKind : int;
 struct SCNotification;
 
-// The kind of a dynamic submenu (filled each time it opens).
+// The window's own dynamic submenus (filled each time they open); the features' are known by the first
+// id of the range that fills them.
 enum class DynamicMenu : int {
     RecentFiles = 1,
     Themes = 2,
     Windows = 3,
-    ExternalTools = 4,
-    SavedMacros = 5,
-    Scripts = 6,
-    Templates = 7,
-    RecentProjects = 8,
-    PluginCommands = 9,
 };
 
 // The parts of a window's status bar, by the kind number reported to Frame::OnStatusClick.
@@ -111,7 +106,7 @@ public:
     ToolBar toolBar;
     StatusBar statusBar;
     HMENU menu = nullptr;
-    std::unordered_map<HMENU, DynamicMenu> menuKinds;
+    std::unordered_map<HMENU, int> menuKinds;  // a DynamicMenu, or the first id of a feature's range
     std::wstring noticeText;
     ULONGLONG noticeExpiry = 0;
     int dragKind = 0;  // SplitterKind of the splitter being dragged

@@ -23,7 +23,6 @@
 #include "document/Styling.h"
 #include "panels/PanelHost.h"
 #include "shell/ShortcutsDialog.h"
-#include "scripting/Scripting.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
@@ -38,22 +37,22 @@ namespace {
 
 bool InRange(int id, int first, int last) { return id >= first && id <= last; }
 
-// Pauses the editing control's macro recording for the length of one recorded command.
-class RecordingPause {
+// The features that took a command's macro step, told when the command has run, however it ends.
+class CommandSteps {
 public:
-    RecordingPause() = default;
-    RecordingPause(const RecordingPause&) = delete;
-    RecordingPause& operator=(const RecordingPause&) = delete;
-    void Arm(EditorView& view) {
-        view_ = &view;
-        view.Call(SCI_STOPRECORD);
+    CommandSteps() = default;
+    CommandSteps(const CommandSteps&) = delete;
+    CommandSteps& operator=(const CommandSteps&) = delete;
+    void Take(WindowHost& window, int id, EditorView& view) {
+        for (Feature* feature : Features().All())
+            if (feature->CommandStep(window, id, view)) taken_.push_back(feature);
     }
-    ~RecordingPause() {
-        if (view_ && view_->hwnd) view_->Call(SCI_STARTRECORD);
+    ~CommandSteps() {
+        for (auto it = taken_.rbegin(); it != taken_.rend(); ++it) (*it)->CommandStepEnded();
     }
 
 private:
-    EditorView* view_ = nullptr;
+    std::vector<Feature*> taken_;
 };
 
 // Opens one path in the window and activates it; an error box when it cannot be opened.
@@ -297,14 +296,8 @@ void Frame::RunCommand(int id) {
     EditorView& v = pane.view;
     Document* d = ActiveDoc();
 
-    RecordingPause pause;
-    if (MacroRecording) {
-        const Command* row = FindCommand(id);
-        if (row && (row->flags & kCommandRecorded)) {
-            pause.Arm(v);
-            RecordMacroCommand(id);
-        }
-    }
+    CommandSteps steps;
+    steps.Take(*this, id, v);
 
     for (Feature* feature : registry.All()) {
         if (!registry.BelowBoundary(feature->id)) continue;

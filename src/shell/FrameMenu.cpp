@@ -13,7 +13,6 @@
 #include "base/Settings.h"
 #include "base/Theme.h"
 #include "document/Document.h"
-#include "scripting/Scripting.h"
 #include "shell/Frame.h"
 #include "shell/FrameCommands.h"
 
@@ -45,7 +44,7 @@ void AppendRadio(HMENU menu, UINT id, const std::wstring& text) {
 
 // ---- MenuBuilder ----
 
-MenuBuilder::MenuBuilder(UiMode mode, std::unordered_map<HMENU, DynamicMenu>& kinds) : mode_(mode), kinds_(kinds) {
+MenuBuilder::MenuBuilder(UiMode mode, std::unordered_map<HMENU, int>& kinds) : mode_(mode), kinds_(kinds) {
     stack_.push_back(Open{CreateMenu(), {}, false});
 }
 
@@ -91,9 +90,11 @@ void MenuBuilder::Separator() {
     if (GetMenuItemCount(top.menu) > 0) top.pendingSeparator = true;
 }
 
-void MenuBuilder::AddDynamic(const std::wstring& title, DynamicMenu kind) {
+void MenuBuilder::AddDynamic(const std::wstring& title, DynamicMenu kind) { AddDynamic(title, static_cast<int>(kind)); }
+
+void MenuBuilder::AddDynamic(const std::wstring& title, int rangeFirst) {
     HMENU popup = AddSubmenu(title);
-    kinds_[popup] = kind;
+    kinds_[popup] = rangeFirst;
 }
 
 HMENU MenuBuilder::AddSubmenu(const std::wstring& title) {
@@ -212,7 +213,7 @@ std::wstring Numbered(size_t number, const std::wstring& text) {
 
 }  // namespace
 
-HMENU BuildMenuBar(UiMode mode, std::unordered_map<HMENU, DynamicMenu>& kinds) {
+HMENU BuildMenuBar(UiMode mode, std::unordered_map<HMENU, int>& kinds) {
     using namespace cmd;
     const bool simple = mode == UiMode::Simple;
     const bool advancedUp = !simple;
@@ -222,7 +223,7 @@ HMENU BuildMenuBar(UiMode mode, std::unordered_map<HMENU, DynamicMenu>& kinds) {
     // File
     b.Push(Tr(L"&File"));
     AddAll(b, {FileNew, FileNewWindow});
-    if (expert) b.AddDynamic(Tr(L"New from &Template"), DynamicMenu::Templates);
+    if (expert) b.AddDynamic(Tr(L"New from &Template"), idrange::kTemplateFirst);
     b.Separator();
     AddAll(b, {FileOpen, FileOpenFolder});
     if (advancedUp && TheSettings.RemoteEnabled) b.Add(RemoteOpenFromServer);
@@ -421,7 +422,7 @@ HMENU BuildMenuBar(UiMode mode, std::unordered_map<HMENU, DynamicMenu>& kinds) {
 
         b.Push(Tr(L"&Project"));
         AddAll(b, {ProjectNew, ProjectOpen});
-        b.AddDynamic(Tr(L"&Recent Projects"), DynamicMenu::RecentProjects);
+        b.AddDynamic(Tr(L"&Recent Projects"), idrange::kProjectFirst);
         AddAll(b, {ProjectSave, ProjectClose, 0, ProjectAddCurrent, ProjectAddFiles, ProjectAddFolder,
                    ProjectAddMagicFolder, 0, ProjectFindInFiles, ProjectOpenAll});
         b.Pop();
@@ -432,18 +433,18 @@ HMENU BuildMenuBar(UiMode mode, std::unordered_map<HMENU, DynamicMenu>& kinds) {
         b.Push(Tr(L"T&ools"));
         b.Add(ToolsRun);
         if (expert) {
-            b.AddDynamic(Tr(L"External &Tools"), DynamicMenu::ExternalTools);
+            b.AddDynamic(Tr(L"External &Tools"), idrange::kToolFirst);
         } else {
             b.Add(ToolsStop);
         }
         b.Separator();
         b.Push(Tr(L"&Macro"));
         AddAll(b, {MacroRecord, MacroPlay, MacroSave, MacroRunMultiple, MacroManage, 0});
-        b.AddDynamic(Tr(L"Saved &Macros"), DynamicMenu::SavedMacros);
+        b.AddDynamic(Tr(L"Saved &Macros"), idrange::kMacroFirst);
         b.Pop();
         if (expert) {
-            b.AddDynamic(Tr(L"&Scripts (Lua)"), DynamicMenu::Scripts);
-            b.AddDynamic(Tr(L"Pl&ugins"), DynamicMenu::PluginCommands);
+            b.AddDynamic(Tr(L"&Scripts (Lua)"), idrange::kScriptFirst);
+            b.AddDynamic(Tr(L"Pl&ugins"), idrange::kPluginFirst);
         }
         b.Push(Tr(L"&Hash"));
         AddAll(b, {HashMD5, HashSHA1, HashSHA256, HashSHA512, HashCRC32, HashFiles});
@@ -502,29 +503,19 @@ void AppendMenuList(HMENU menu, const std::vector<std::wstring>& items, int firs
     if (items.empty()) AppendGreyed(menu, none);
 }
 
-void FillDynamicMenu(Frame* frame, HMENU menu, DynamicMenu kind) {
+void FillDynamicMenu(Frame* frame, HMENU menu, int kind) {
     while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
     const UiMode mode = frame->mode;
     // The lists of generated ids that the features fill.
-    int rangeFirst = 0;
-    switch (kind) {
-        case DynamicMenu::ExternalTools: rangeFirst = idrange::kToolFirst; break;
-        case DynamicMenu::SavedMacros: rangeFirst = idrange::kMacroFirst; break;
-        case DynamicMenu::Scripts: rangeFirst = idrange::kScriptFirst; break;
-        case DynamicMenu::Templates: rangeFirst = idrange::kTemplateFirst; break;
-        case DynamicMenu::RecentProjects: rangeFirst = idrange::kProjectFirst; break;
-        case DynamicMenu::PluginCommands: rangeFirst = idrange::kPluginFirst; break;
-        default: break;
-    }
     for (const IdRange& range : Features().Contributed().ranges)
-        if (rangeFirst != 0 && range.first == rangeFirst && range.fill) {
+        if (range.first == kind && range.fill) {
             range.fill(*frame, menu);
             return;
         }
     auto list = [&](const std::vector<std::wstring>& items, int first, int last, bool escape, const wchar_t* none) {
         AppendMenuList(menu, items, first, last, escape, none);
     };
-    switch (kind) {
+    switch (static_cast<DynamicMenu>(kind)) {
         case DynamicMenu::RecentFiles: {
             const auto& recent = TheSettings.RecentFiles;
             for (size_t i = 0; i < recent.size() && i < 30; ++i)

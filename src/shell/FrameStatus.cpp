@@ -12,7 +12,6 @@
 #include "document/Encoding.h"
 #include "document/Languages.h"
 #include "panels/PanelHost.h"
-#include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
 #include "shell/Frame.h"
@@ -21,12 +20,12 @@
 
 // ---- Texts ----
 
-std::wstring FrameTitle(bool modified, std::wstring_view name, bool readOnly, bool recording) {
+std::wstring FrameTitle(bool modified, std::wstring_view name, bool readOnly, std::wstring_view suffix) {
     std::wstring title;
     if (modified) title += L"*";
     title += name;
     if (readOnly) title += Tr(L" [Read-Only]");
-    if (recording) title += Tr(L" [Recording]");
+    title += suffix;
     title += L" - Orvane";
     return title;
 }
@@ -125,7 +124,9 @@ void Frame::UpdateTitle() {
         } else {
             name = d->DisplayName();
         }
-        title = FrameTitle(d->modified, name, d->readOnly, MacroRecording);
+        std::wstring suffix;
+        for (Feature* feature : Features().All()) suffix += feature->TitleSuffix();
+        title = FrameTitle(d->modified, name, d->readOnly, suffix);
     }
     wchar_t current[1024] = {};
     GetWindowTextW(hwnd, current, 1024);
@@ -210,8 +211,12 @@ void Frame::UpdateToolBar() {
                                                 {cmd::PanelFunctionList, kPanelFunctionList},
                                                 {cmd::PanelDocumentMap, kPanelDocumentMap}};
     for (const auto& [id, kind] : panels) toolBar.SetState(id, true, panelHost && panelHost->IsShown(kind));
-    toolBar.SetState(cmd::MacroRecord, true, MacroRecording);
-    toolBar.SetEnabled(cmd::MacroPlay, !RecordedMacro.empty() && !MacroRecording);
+    toolBar.SetState(cmd::MacroRecord, true, IsChecked(cmd::MacroRecord));
+    // Play shows whether there is a macro to play; large-file mode refuses it only when it is clicked.
+    std::optional<bool> play;
+    for (auto& part : parts_)
+        if (part && !play) play = part->Enabled(cmd::MacroPlay);
+    toolBar.SetEnabled(cmd::MacroPlay, play.value_or(false));
     toolBar.SetState(cmd::ViewHex, true, IsChecked(cmd::ViewHex));
     toolBar.SetState(cmd::ViewMarkdownPreview, IsEnabled(cmd::ViewMarkdownPreview),
                      IsChecked(cmd::ViewMarkdownPreview));

@@ -9,8 +9,8 @@
 #include "base/Settings.h"
 #include "shell/StatusBar.h"
 
-// "*" when modified, the name, " [Read-Only]", " [Recording]", then " - Orvane".
-std::wstring FrameTitle(bool modified, std::wstring_view name, bool readOnly, bool recording);
+// "*" when modified, the name, " [Read-Only]", the features' suffix (" [Recording]"), then " - Orvane".
+std::wstring FrameTitle(bool modified, std::wstring_view name, bool readOnly, std::wstring_view suffix);
 // The status bar's parts of a window of the mode, left to right, with empty texts.
 std::vector<StatusBar::Part> StatusPartsFor(UiMode mode);
 // "Ln %lld, Col %lld" for a 0-based line and column.

@@ -11,8 +11,8 @@
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "panels/PanelHost.h"
-#include "scripting/Macros.h"
 #include "shell/App.h"
+#include "shell/Features.h"
 #include "shell/Frame.h"
 
 namespace {
@@ -83,7 +83,15 @@ int64_t& LastAutoClosePosition() {
 }
 
 void Frame::OnCharAdded(int pane, int ch, bool replayed) {
-    const MacroRecordingPause pause;
+    // The features hear that the edits below are the window's help, not the user's typing.
+    struct TypingHelp {
+        TypingHelp() {
+            for (Feature* feature : Features().All()) feature->TypingHelp(true);
+        }
+        ~TypingHelp() {
+            for (Feature* feature : Features().All()) feature->TypingHelp(false);
+        }
+    } const help;
     EditorView& view = panes[pane].view;
     Document* doc = view.doc;
     if (!doc || !view.hwnd || view.Call(SCI_GETSELECTIONS) > 1) return;

@@ -17,6 +17,7 @@
 #include "scripting/QueueWatch.h"
 #include "search/Search.h"
 #include "shell/CommandTable.h"
+#include "shell/Features.h"
 #include "shell/FrameCommands.h"
 #include "shell/FrameMenu.h"
 #include "shell/FrameTyping.h"
@@ -146,9 +147,10 @@ protected:
     static void Reset() {
         MacroRecording = false;
         RecordedMacro.clear();
-        SavedMacros.clear();
         RunMultipleRemembered = RunMultipleChoices();
         DeleteFileW(MacrosPath().c_str());
+        // No saved macros, and the start-up reading settled: it must not replace the macros a case sets.
+        LoadMacros();
         TheSearchOptions = SearchOptions();
     }
     static MacroStep Step(const wchar_t* text) {
@@ -277,7 +279,7 @@ TEST_F(MacrosTest, RecordSaveReloadAndPlay) {
     EXPECT_EQ(Texts(SavedMacros[0].steps), recorded);
     // The Saved Macros menu shows the name as written.
     HMENU menu = CreatePopupMenu();
-    FillDynamicMenu(frame, menu, DynamicMenu::SavedMacros);
+    FillDynamicMenu(frame, menu, idrange::kMacroFirst);
     wchar_t label[64] = {};
     GetMenuStringW(menu, 5850, label, 64, MF_BYCOMMAND);
     EXPECT_STREQ(label, L"Tidy && go");
@@ -365,6 +367,65 @@ TEST_F(MacrosTest, RecordingCoversBothPanes) {
     EXPECT_EQ(Texts(RecordedMacro), (std::vector<std::wstring>{L"S|2170|0|sL", L"S|2170|0|sR"}));
     Type(frame->panes[1].view.hwnd, "x");
     EXPECT_EQ(RecordedMacro.size(), 2u);
+}
+
+// While a macro records, a command of a recorded row is one step of its own, whatever the control does
+// to carry it out, and the control records again once it has run; any other command leaves what the
+// control records of it.
+TEST_F(MacrosTest, ARecordedCommandIsOneStep) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Expert);
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        int id;
+        std::vector<std::wstring> steps;  // then the "x" typed after it
+    } cases[] = {
+        {cmd::LineDuplicate, {L"C|Line.Duplicate"}},
+        {cmd::CaseUpper, {L"C|Case.Upper"}},
+        {cmd::SelectLine, {L"C|Select.Line"}},
+        {cmd::EditSelectAll, {L"S|2013|0|0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ShowMarked(frame, "text", "ab|c\nd\n");
+        frame->RunCommand(cmd::MacroRecord);
+        frame->RunCommand(c.id);
+        Type(ActiveView(frame).hwnd, "x");
+        frame->RunCommand(cmd::MacroRecord);
+        std::vector<std::wstring> steps = c.steps;
+        steps.push_back(L"S|2170|0|sx");
+        EXPECT_EQ(Texts(RecordedMacro), steps);
+    }
+}
+
+// A recording shows in the title of the window and in its tool bar, and Play waits for a macro.
+TEST_F(MacrosTest, TheWindowShowsARecording) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    const auto button = [&](int id) {
+        for (const ToolBar::Button& b : frame->toolBar.buttons)
+            if (b.id == id) return b;
+        ADD_FAILURE() << "no button " << id;
+        return ToolBar::Button();
+    };
+    const auto title = [&] {
+        wchar_t text[256] = {};
+        GetWindowTextW(frame->hwnd, text, 256);
+        return std::wstring(text);
+    };
+    frame->UpdateToolBar();
+    EXPECT_EQ(title(), L"Untitled 1 - Orvane");
+    EXPECT_FALSE(button(cmd::MacroRecord).checked);
+    EXPECT_FALSE(button(cmd::MacroPlay).enabled);
+
+    frame->RunCommand(cmd::MacroRecord);
+    EXPECT_EQ(title(), L"Untitled 1 [Recording] - Orvane");
+    EXPECT_TRUE(button(cmd::MacroRecord).checked);
+    EXPECT_FALSE(button(cmd::MacroPlay).enabled);
+    Type(ActiveView(frame).hwnd, "a");
+    frame->RunCommand(cmd::MacroRecord);
+    EXPECT_EQ(title(), L"*Untitled 1 - Orvane");
+    EXPECT_FALSE(button(cmd::MacroRecord).checked);
+    EXPECT_TRUE(button(cmd::MacroPlay).enabled);
 }
 
 // Playing a number of times, until the end of the file, and the choices of the Run Multiple dialog.
@@ -646,6 +707,15 @@ TEST_F(MacrosTest, AMacroTooLongIsLeftInTheFileAndARecordingStopsAtTheBound) {
     frame->RunCommand(5850);
     EXPECT_EQ(frame->noticeText, notice);
     EXPECT_EQ(MarkedText(frame), "a|");
+}
+
+// The scripting feature starts the reading at start-up: the saved macros are there when first asked for.
+TEST_F(MacrosTest, StartUpReadsTheSavedMacros) {
+    WriteWholeFile(MacrosPath(), "[Macro.Early]\r\nStep0=S|2300|0|0\r\n");
+    Feature* scripting = Features().Find("scripting");
+    ASSERT_NE(scripting, nullptr);
+    scripting->Start();
+    EXPECT_EQ(MacroNames(), (std::vector<std::wstring>{L"Early"}));
 }
 
 }  // namespace

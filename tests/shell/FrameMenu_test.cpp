@@ -25,6 +25,7 @@
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
 #include "shell/Frame.h"
+#include "shell/FrameCommands.h"
 #include "shell/FrameMenu.h"
 #include "shell/SaveDialogs.h"
 #include "shell/MenuTestSupport.h"
@@ -109,7 +110,7 @@ protected:
         return frame;
     }
 
-    std::unordered_map<HMENU, DynamicMenu> kinds_;
+    std::unordered_map<HMENU, int> kinds_;
     std::vector<HMENU> built_;
     testsupport::TempDir temp_;
 };
@@ -207,8 +208,8 @@ TEST_F(FrameMenuTest, DynamicMenusFillWhenTheyOpen) {
     Frame* frame = NewFrame(UiMode::Expert);
     HMENU recent = nullptr, windows = nullptr;
     for (auto& [menu, kind] : frame->menuKinds) {
-        if (kind == DynamicMenu::RecentFiles) recent = menu;
-        if (kind == DynamicMenu::Windows) windows = menu;
+        if (kind == static_cast<int>(DynamicMenu::RecentFiles)) recent = menu;
+        if (kind == static_cast<int>(DynamicMenu::Windows)) windows = menu;
     }
     ASSERT_NE(recent, nullptr);
     ASSERT_NE(windows, nullptr);
@@ -257,8 +258,8 @@ TEST_F(FrameMenuTest, DynamicMenusFillWhenTheyOpen) {
     // show "&" as it is.
     HMENU templates = nullptr, plugins = nullptr;
     for (auto& [menu, kind] : frame->menuKinds) {
-        if (kind == DynamicMenu::Templates) templates = menu;
-        if (kind == DynamicMenu::PluginCommands) plugins = menu;
+        if (kind == idrange::kTemplateFirst) templates = menu;
+        if (kind == idrange::kPluginFirst) plugins = menu;
     }
     ASSERT_NE(templates, nullptr);
     ASSERT_NE(plugins, nullptr);
@@ -305,6 +306,43 @@ TEST_F(FrameMenuTest, DynamicMenusFillWhenTheyOpen) {
     EXPECT_EQ(items[0].text, L"Q&&A: Ask");
     EXPECT_EQ(items[0].id, 6500);
     EXPECT_EQ(items[2].id, cmd::PluginsManage);
+}
+
+// Each dynamic submenu of the bar is empty until it opens, and then its own list fills it: the
+// window's (recent files, themes, windows) and those of the features' id ranges.
+TEST_F(FrameMenuTest, EachDynamicSubmenuFillsWithItsOwnList) {
+    Frame* frame = NewFrame(UiMode::Expert);
+    TheSettings.RecentFiles = {L"C:\\f.txt"};
+    TheSettings.RecentProjects = {L"C:\\p\\a&b.ovproj"};
+    struct Case {
+        std::vector<std::wstring> path;
+        const wchar_t* first;  // the first item's text, null: not looked at
+        int id;                // an item the list always has
+    } cases[] = {
+        {{L"&File", L"New from &Template"}, nullptr, idrange::kTemplatesFolder},
+        {{L"&File", L"Recent &Files"}, L"&1  C:\\f.txt", cmd::FileClearRecent},
+        {{L"&View", L"T&heme"}, nullptr, cmd::ToolsStyles},
+        {{L"&Project", L"&Recent Projects"}, L"C:\\p\\a&&b.ovproj", idrange::kProjectFirst},
+        {{L"T&ools", L"External &Tools"}, nullptr, cmd::ToolsConfigure},
+        {{L"T&ools", L"&Macro", L"Saved &Macros"}, L"(no saved macros)", 0},
+        {{L"T&ools", L"&Scripts (Lua)"}, nullptr, cmd::ScriptReload},
+        {{L"T&ools", L"Pl&ugins"}, L"(no plugin commands)", cmd::PluginsManage},
+        {{L"&Window"}, nullptr, cmd::WindowList},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.path.back()));
+        HMENU menu = frame->menu;
+        for (const std::wstring& title : c.path) menu = menu ? Submenu(menu, title) : nullptr;
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(Items(menu).empty());
+        frame->OnInitMenuPopup(menu);
+        const std::vector<Item> items = Items(menu);
+        ASSERT_FALSE(items.empty());
+        if (c.first) EXPECT_EQ(items[0].text, c.first);
+        if (c.id) EXPECT_TRUE(Contains(menu, c.id));
+    }
+    TheSettings.RecentFiles.clear();
+    TheSettings.RecentProjects.clear();
 }
 
 TEST_F(FrameMenuTest, EncodingPopupMarksOnlyTheCurrentEncoding) {

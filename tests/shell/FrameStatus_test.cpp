@@ -19,17 +19,18 @@ TEST(FrameStatus, Title) {
     struct Case {
         bool modified;
         const wchar_t* name;
-        bool readOnly, recording;
+        bool readOnly;
+        const wchar_t* suffix;
         const wchar_t* title;
     };
     const Case cases[] = {
-        {false, L"a.txt", false, false, L"a.txt - Orvane"},
-        {true, L"Untitled 1", false, false, L"*Untitled 1 - Orvane"},
-        {true, L"C:\\w\\a.txt", true, false, L"*C:\\w\\a.txt [Read-Only] - Orvane"},
-        {false, L"a.txt", false, true, L"a.txt [Recording] - Orvane"},
-        {false, L"a.txt", true, true, L"a.txt [Read-Only] [Recording] - Orvane"},
+        {false, L"a.txt", false, L"", L"a.txt - Orvane"},
+        {true, L"Untitled 1", false, L"", L"*Untitled 1 - Orvane"},
+        {true, L"C:\\w\\a.txt", true, L"", L"*C:\\w\\a.txt [Read-Only] - Orvane"},
+        {false, L"a.txt", false, L" [Recording]", L"a.txt [Recording] - Orvane"},
+        {false, L"a.txt", true, L" [Recording]", L"a.txt [Read-Only] [Recording] - Orvane"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FrameTitle(c.modified, c.name, c.readOnly, c.recording), c.title);
+    for (const Case& c : cases) EXPECT_EQ(FrameTitle(c.modified, c.name, c.readOnly, c.suffix), c.title);
 }
 
 TEST(FrameStatus, PartsOfEachMode) {

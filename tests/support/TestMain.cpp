@@ -117,7 +117,6 @@ int main(int argc, char** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     testing::InitGoogleTest(&argc, argv);
     RegisterFeatures(Features());
-    StartFeatures();
     const std::string cases = TakeFlag(argc, argv, "orvane_cases");
     const std::string verdicts = TakeFlag(argc, argv, "orvane_verdicts");
     for (int i = 1; i < argc; ++i) {
@@ -164,6 +163,8 @@ int main(int argc, char** argv) {
         // scripts or translations must not change under another's feet.
         testsupport::TempDir data;
         SetDataFolderForTests(data.Path());
+        // The features start once the program's folders are its own.
+        StartFeatures();
         result = RUN_ALL_TESTS();
     }
     // The verdict is in: the program ends here, without waiting on the exit steps of the libraries it
