@@ -99,6 +99,8 @@ public:
     virtual bool EditorNotified(int pane, const SCNotification& notification) { return false; }
     // A followed document's file grew; true: the part appended the new text, no reload.
     virtual bool FollowedFileGrew(Document* doc) { return false; }
+    // The views took the mode's editor and margin settings again (a mode, a view switch, preferences).
+    virtual void ViewSettingsApplied() {}
 
     // ---- Commands ----
     virtual bool Run(int id) { return false; }

@@ -70,6 +70,8 @@ public:
     void ThemeChanged() override {
         if (ComparedDocs(&window_)) PrepareCompareViews(&window_);
     }
+    // So did the mode's settings: wrapping, folds and margins go back to what comparing needs.
+    void ViewSettingsApplied() override { ThemeChanged(); }
 
     // The two sides of a comparison scroll together.
     void ActiveViewUpdated(int updated) override {
