@@ -72,6 +72,8 @@ public:
     }
     // So did the mode's settings: wrapping, folds and margins go back to what comparing needs.
     void ViewSettingsApplied() override { ThemeChanged(); }
+    // The preferences styled the views anew, filler lines included.
+    void SettingsChanged() override { ThemeChanged(); }
 
     // The two sides of a comparison scroll together.
     void ActiveViewUpdated(int updated) override {

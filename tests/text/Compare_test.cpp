@@ -243,8 +243,8 @@ TEST_F(CompareTest, ViewsAreSetUpForComparingAndGiveTheirSettingsBackOnClosing) 
     EXPECT_TRUE(Decorations(b).empty());
 }
 
-// Whatever gives the views the mode's settings again (another mode, a view switch) leaves a
-// comparison's views set up for comparing.
+// Whatever gives the views the mode's settings again (another mode, a view switch, the preferences)
+// leaves a comparison's views set up for comparing.
 TEST_F(CompareTest, ViewsStaySetUpForComparingWhenTheModesSettingsComeBack) {
     for (UiMode mode : {UiMode::Advanced, UiMode::Expert}) TheSettings.Layouts[mode].WordWrap = true;
     struct Case {
@@ -253,6 +253,7 @@ TEST_F(CompareTest, ViewsStaySetUpForComparingWhenTheModesSettingsComeBack) {
     } cases[] = {
         {"another mode", [](Frame* frame) { frame->SetMode(UiMode::Advanced); }},
         {"a view switch", [](Frame* frame) { frame->RunCommand(cmd::ViewLineNumbers); }},
+        {"the preferences", [](Frame*) { TheApp.ApplySettings(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
