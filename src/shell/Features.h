@@ -47,7 +47,8 @@ enum class Band {
 
 // Something that happened to a document of the window: it arrived in the window, was saved, was read
 // again, got another language, or its name, path or modified or read-only state changed.
-enum class DocEvent { kOpened, kSaved, kReloaded, kLanguageSet, kRefreshed };
+// kSaving: a view of the window shows it and it is about to be written to its file (not a copy).
+enum class DocEvent { kOpened, kSaved, kReloaded, kLanguageSet, kRefreshed, kSaving };
 
 // The hooks called on every editor event; a window loops only over the parts that take them.
 enum class HotHook : int { kViewUpdated, kActiveViewUpdated, kDocumentModified, kEditorNotified, kMessage, kCount };
