@@ -32,6 +32,10 @@ public:
     virtual void Separator() = 0;
     // A submenu filled each time it opens, by the id range whose first id this is (Contributions::ranges).
     virtual void AddDynamic(const std::wstring& title, int rangeFirst) = 0;
+    // An item with a text of its own, not a command row's label; id 0 is a greyed line that runs nothing.
+    virtual void AddText(int id, const std::wstring& text) = 0;
+    // The items that follow go on top of the menu, above the window's own, with a separator under them.
+    virtual void Top() = 0;
 
 protected:
     ~MenuSink() = default;
