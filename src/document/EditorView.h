@@ -102,12 +102,9 @@ public:
     // whole line when the selection is empty.
     void CutAllowLine() const;
 
-    // Spelling (src/languages/Spelling.cpp): the context menu's entries for the marked word at the
-    // caret (suggestions from id 6400, then Add 1301 and Ignore All 1302; the number of entries added,
-    // separator not counted), acting on a chosen one (a suggestion's id - 6400, or -1 to add the word
-    // to the dictionary and -2 to ignore it), and marking the misspellings of the visible lines
-    // (false clears the marks).
-    int AddSpellingMenu(HMENU menu);
+    // Spelling (src/languages/Spelling.cpp): acting on an entry chosen in the context menu's spelling
+    // entries (a suggestion's id - 6400, or -1 to add the word to the dictionary and -2 to ignore it),
+    // and marking the misspellings of the visible lines (false clears the marks).
     void ApplySpellingChoice(int choice);
     void CheckSpelling(bool on);
 

@@ -13,6 +13,7 @@
 #include "languages/LogLexer.h"
 #include "languages/LogRules.h"
 #include "languages/Logs.h"
+#include "languages/Spelling.h"
 #include "shell/CommandTable.h"
 #include "shell/Features.h"
 
@@ -76,8 +77,8 @@ public:
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<CsvPart>(window); }
 };
 
-// Spell checking in one window: the switch of its mode, and the marks of the visible lines once the
-// view rests.
+// Spell checking in one window: the switch of its mode, the marks of the visible lines once the
+// view rests, and the suggestions on top of the editor's menu.
 class SpellingPart final : public WindowPart {
 public:
     explicit SpellingPart(WindowHost& window) : window_(window) {}
@@ -99,13 +100,40 @@ public:
             view.CheckSpelling(true);
     }
 
+    void EditorMenu(EditorView& view, MenuSink& menu) override {
+        menuView_ = &view;
+        const std::vector<spelling::MenuEntry> entries = spelling::MenuEntries(view);
+        if (entries.empty()) return;
+        menu.Top();
+        for (const spelling::MenuEntry& entry : entries) {
+            if (entry.separator) menu.Separator();
+            else menu.AddText(entry.id, entry.text);
+        }
+    }
+
+    // A suggestion chosen in the editor's menu goes to the view the menu was opened on, which need not
+    // be the active one.
+    void ApplyChoice(int index) {
+        EditorView& view = menuView_ ? *menuView_ : window_.ActiveView();
+        view.ApplySpellingChoice(index);
+    }
+
 private:
     WindowHost& window_;
+    EditorView* menuView_ = nullptr;
 };
 
 class SpellingFeature final : public Feature {
 public:
     const char* Name() const override { return "spelling"; }
+    void Contribute(Contributions& contributions) override {
+        contributions.ranges.push_back(IdRange{spelling::kFirstMenuId, spelling::kLastMenuId, UiMode::Simple,
+                                               [](WindowHost& window, int index) {
+                                                   if (auto* part = PartNamed<SpellingPart>(&window, "spelling"))
+                                                       part->ApplyChoice(index);
+                                               },
+                                               nullptr});
+    }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<SpellingPart>(window); }
 };
 

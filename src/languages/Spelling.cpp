@@ -296,43 +296,45 @@ void EditorView::CheckSpelling(bool on) {
     }
 }
 
-int EditorView::AddSpellingMenu(HMENU menu) {
-    using namespace spelling;
+namespace spelling {
+
+std::vector<MenuEntry> MenuEntries(EditorView& view) {
     MenuWord& remembered = SpellMenuWord();
     remembered = MenuWord();
-    if (!hwnd || !menu) return 0;
-    const int64_t p = Call(SCI_GETCURRENTPOS);
-    auto marked = [this](int64_t at) {
-        return Call(SCI_INDICATORVALUEAT, kIndicatorSpelling, at) != 0;
+    if (!view.hwnd) return {};
+    const int64_t p = view.Call(SCI_GETCURRENTPOS);
+    auto marked = [&view](int64_t at) {
+        return view.Call(SCI_INDICATORVALUEAT, kIndicatorSpelling, at) != 0;
     };
     int64_t at = -1;
-    if (p < Call(SCI_GETLENGTH) && marked(p)) at = p;
+    if (p < view.Call(SCI_GETLENGTH) && marked(p)) at = p;
     else if (p > 0 && marked(p - 1)) at = p - 1;
-    if (at < 0) return 0;
-    const int64_t start = Call(SCI_INDICATORSTART, kIndicatorSpelling, at);
-    const int64_t end = Call(SCI_INDICATOREND, kIndicatorSpelling, at);
-    const std::wstring word = ToWide(TextRange(start, end));
+    if (at < 0) return {};
+    const int64_t start = view.Call(SCI_INDICATORSTART, kIndicatorSpelling, at);
+    const int64_t end = view.Call(SCI_INDICATOREND, kIndicatorSpelling, at);
+    const std::wstring word = ToWide(view.TextRange(start, end));
     Checker* checker = SpellChecker();
-    if (!checker || word.empty()) return 0;
+    if (!checker || word.empty()) return {};
     remembered.word = word;
     remembered.start = start;
     remembered.end = end;
-    remembered.owner = doc;
+    remembered.owner = view.doc;
     remembered.suggestions = checker->Suggest(word);
     if (remembered.suggestions.size() > static_cast<size_t>(kMaxSuggestions))
         remembered.suggestions.resize(kMaxSuggestions);
+    std::vector<MenuEntry> entries;
     for (size_t i = 0; i < remembered.suggestions.size(); ++i) {
         // A suggestion is shown as it is: an ampersand is no access key.
-        const std::wstring label = ReplaceAll(remembered.suggestions[i], L"&", L"&&");
-        AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(kFirstMenuId + static_cast<int>(i)), label.c_str());
+        entries.push_back({kFirstMenuId + static_cast<int>(i), ReplaceAll(remembered.suggestions[i], L"&", L"&&")});
     }
-    if (remembered.suggestions.empty()) AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, Tr(L"(no suggestions)"));
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    const std::wstring add = Substitute(Tr(L"&Add \"{0}\" to Dictionary"), {ReplaceAll(word, L"&", L"&&")});
-    AppendMenuW(menu, MF_STRING, kAddWordCommand, add.c_str());
-    AppendMenuW(menu, MF_STRING, kIgnoreCommand, Tr(L"&Ignore All"));
-    return static_cast<int>(std::max<size_t>(remembered.suggestions.size(), 1)) + 2;
+    if (remembered.suggestions.empty()) entries.push_back({0, Tr(L"(no suggestions)")});
+    entries.push_back({0, L"", true});
+    entries.push_back({kAddWordCommand, Substitute(Tr(L"&Add \"{0}\" to Dictionary"), {ReplaceAll(word, L"&", L"&&")})});
+    entries.push_back({kIgnoreCommand, Tr(L"&Ignore All")});
+    return entries;
 }
+
+}  // namespace spelling
 
 void EditorView::ApplySpellingChoice(int choice) {
     using namespace spelling;

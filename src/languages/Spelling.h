@@ -9,6 +9,7 @@
 
 #include "languages/Dictionary.h"
 
+class EditorView;
 struct Language;
 
 namespace spelling {
@@ -67,5 +68,16 @@ struct MenuWord {
     const void* owner = nullptr;  // the Document shown when the menu was built
 };
 MenuWord& SpellMenuWord();
+
+// An entry of the spelling menu: a command id with its text (id 0: a greyed line), or a separator.
+struct MenuEntry {
+    int id = 0;
+    std::wstring text;
+    bool separator = false;
+};
+// The entries for the marked word at the view's caret: its suggestions from kFirstMenuId (or a greyed
+// "(no suggestions)"), a separator, Add and Ignore All; the word is remembered for the answer. None when
+// the caret is at no marked word or there is no checker.
+std::vector<MenuEntry> MenuEntries(EditorView& view);
 
 }  // namespace spelling

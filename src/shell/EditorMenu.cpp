@@ -7,7 +7,6 @@
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
-#include "languages/Spelling.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
 #include "shell/Frame.h"
@@ -38,8 +37,20 @@ HMENU AppendSubmenu(HMENU menu, const wchar_t* title) {
 
 void Separator(HMENU menu) { AppendMenuW(menu, MF_SEPARATOR, 0, nullptr); }
 
+// The item of a command row as the window shows it: label and shortcut, greyed and checked as the
+// window says; false when the window's mode does not offer it.
+bool ContextItem(Frame* frame, int id, UINT& flags, std::wstring& label) {
+    if (!frame || !CommandAllowed(id, frame->mode) || !FindCommand(id)) return false;
+    flags = MF_STRING;
+    if (!frame->IsEnabled(id)) flags |= MF_GRAYED;
+    if (frame->IsChecked(id)) flags |= MF_CHECKED;
+    label = MenuItemLabel(id);
+    return true;
+}
+
 // The context menu as the features add to it: their submenus are kept even when empty, as the shell's
-// are, and a separator goes before each feature's first item.
+// are, and a separator goes before each feature's first item; items a feature puts on top go above the
+// shell's, with one separator under all of them.
 class ContextMenuSink final : public MenuSink {
 public:
     ContextMenuSink(Frame* frame, HMENU menu) : frame_(frame) { stack_.push_back(menu); }
@@ -47,7 +58,7 @@ public:
     void Push(const std::wstring& title) override {
         Begin();
         HMENU popup = CreatePopupMenu();
-        AppendMenuW(stack_.back(), MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), title.c_str());
+        Put(MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), title.c_str());
         stack_.push_back(popup);
     }
     void Pop() override {
@@ -55,22 +66,44 @@ public:
     }
     void Add(int id) override {
         Begin();
-        AppendContextItem(frame_, stack_.back(), id);
+        UINT flags = 0;
+        std::wstring label;
+        if (ContextItem(frame_, id, flags, label)) Put(flags, static_cast<UINT_PTR>(id), label.c_str());
     }
-    void Separator() override { AppendMenuW(stack_.back(), MF_SEPARATOR, 0, nullptr); }
+    void Separator() override { Put(MF_SEPARATOR, 0, nullptr); }
     void AddDynamic(const std::wstring& title, int) override { Push(title); Pop(); }
-    // The next feature's items start with a separator.
-    void NextFeature() { started_ = false; }
+    void AddText(int id, const std::wstring& text) override {
+        Begin();
+        Put(id ? MF_STRING : MF_STRING | MF_GRAYED, static_cast<UINT_PTR>(id), text.c_str());
+    }
+    void Top() override { top_ = true; }
+    // The next feature's items start with a separator, at the bottom.
+    void NextFeature() {
+        started_ = false;
+        top_ = false;
+    }
+    // The separator under the items on top.
+    void Finish() {
+        if (onTop_ > 0) InsertMenuW(stack_.front(), onTop_, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    }
 
 private:
     void Begin() {
-        if (started_ || stack_.size() > 1) return;
+        if (top_ || started_ || stack_.size() > 1) return;
         started_ = true;
         AppendMenuW(stack_.front(), MF_SEPARATOR, 0, nullptr);
+    }
+    void Put(UINT flags, UINT_PTR id, const wchar_t* text) {
+        if (top_ && stack_.size() == 1)
+            InsertMenuW(stack_.front(), onTop_++, MF_BYPOSITION | flags, id, text);
+        else
+            AppendMenuW(stack_.back(), flags, id, text);
     }
     Frame* frame_;
     std::vector<HMENU> stack_;
     bool started_ = false;
+    bool top_ = false;
+    UINT onTop_ = 0;  // items put on top so far
 };
 
 }  // namespace
@@ -78,19 +111,15 @@ private:
 void SetEditorMenuTrackerForTests(EditorMenuTracker tracker) { Tracker() = std::move(tracker); }
 
 void AppendContextItem(Frame* frame, HMENU menu, int id) {
-    if (!frame || !menu || !CommandAllowed(id, frame->mode) || !FindCommand(id)) return;
-    UINT flags = MF_STRING;
-    if (!frame->IsEnabled(id)) flags |= MF_GRAYED;
-    if (frame->IsChecked(id)) flags |= MF_CHECKED;
-    AppendMenuW(menu, flags, static_cast<UINT_PTR>(id), MenuItemLabel(id).c_str());
+    UINT flags = 0;
+    std::wstring label;
+    if (menu && ContextItem(frame, id, flags, label)) AppendMenuW(menu, flags, static_cast<UINT_PTR>(id), label.c_str());
 }
 
 HMENU BuildEditorMenu(Frame* frame, EditorView& view) {
     using namespace cmd;
     HMENU menu = CreatePopupMenu();
     if (!menu) return nullptr;
-    if (view.AddSpellingMenu(menu)) Separator(menu);
-
     AppendAll(frame, menu, {EditUndo, EditRedo, 0, EditCut, EditCopy, EditPaste, EditDelete, 0, EditSelectAll});
 
     if (frame->mode != UiMode::Simple) {
@@ -114,6 +143,7 @@ HMENU BuildEditorMenu(Frame* frame, EditorView& view) {
         sink.NextFeature();
         part->EditorMenu(view, sink);
     }
+    sink.Finish();
     return menu;
 }
 
@@ -134,13 +164,6 @@ POINT EditorMenuPoint(EditorView& view, POINT screen) {
     return screen;
 }
 
-void RunEditorMenuChoice(Frame* frame, EditorView& view, int chosen) {
-    if (chosen >= spelling::kFirstMenuId && chosen <= spelling::kLastMenuId)
-        view.ApplySpellingChoice(chosen - spelling::kFirstMenuId);
-    else if (chosen != 0)
-        frame->RunCommand(chosen);
-}
-
 void Frame::ShowEditorMenu(HWND window, POINT screen) {
     const int pane = PaneOfView(window);
     if (pane < 0) return;
@@ -157,5 +180,5 @@ void Frame::ShowEditorMenu(HWND window, POINT screen) {
     DestroyMenu(menu);
     // The window may have closed while the menu was open.
     if (!IsWindow(owner)) return;
-    RunEditorMenuChoice(this, view, chosen);
+    RunCommand(chosen);
 }

@@ -1,5 +1,5 @@
 // The editor's context menu: editing commands for the window's mode and the active document, with
-// spelling suggestions for the word under the caret at its top.
+// the features' items on top (spelling suggestions) and below. A chosen entry runs as a command.
 #pragma once
 #include <windows.h>
 
@@ -18,9 +18,6 @@ HMENU BuildEditorMenu(Frame* frame, EditorView& view);
 // Where the menu opens for a WM_CONTEXTMENU point (x and y -1: the keyboard asked, the caret's place).
 // A mouse click without a selection first moves the caret to the clicked character.
 POINT EditorMenuPoint(EditorView& view, POINT screen);
-
-// Runs a chosen entry: spelling entries go to the view, other ids to the command runner, 0 nothing.
-void RunEditorMenuChoice(Frame* frame, EditorView& view, int chosen);
 
 // A test seam for the popup: when set it is called with the built menu, the point and the owner in
 // place of TrackPopupMenu and returns the chosen id (0: dismissed).

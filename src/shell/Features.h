@@ -32,6 +32,10 @@ public:
     virtual void Separator() = 0;
     // A submenu filled each time it opens, by the id range whose first id this is (Contributions::ranges).
     virtual void AddDynamic(const std::wstring& title, int rangeFirst) = 0;
+    // An item with a text of its own, not a command row's label; id 0 is a greyed line that runs nothing.
+    virtual void AddText(int id, const std::wstring& text) = 0;
+    // The items that follow go on top of the menu, above the window's own, with a separator under them.
+    virtual void Top() = 0;
 
 protected:
     ~MenuSink() = default;
@@ -47,7 +51,8 @@ enum class Band {
 
 // Something that happened to a document of the window: it arrived in the window, was saved, was read
 // again, got another language, or its name, path or modified or read-only state changed.
-enum class DocEvent { kOpened, kSaved, kReloaded, kLanguageSet, kRefreshed };
+// kSaving: a view of the window shows it and it is about to be written to its file (not a copy).
+enum class DocEvent { kOpened, kSaved, kReloaded, kLanguageSet, kRefreshed, kSaving };
 
 // The hooks called on every editor event; a window loops only over the parts that take them.
 enum class HotHook : int { kViewUpdated, kActiveViewUpdated, kDocumentModified, kEditorNotified, kMessage, kCount };
@@ -99,6 +104,8 @@ public:
     virtual bool EditorNotified(int pane, const SCNotification& notification) { return false; }
     // A followed document's file grew; true: the part appended the new text, no reload.
     virtual bool FollowedFileGrew(Document* doc) { return false; }
+    // The views took the mode's editor and margin settings again (a mode, a view switch, preferences).
+    virtual void ViewSettingsApplied() {}
 
     // ---- Commands ----
     virtual bool Run(int id) { return false; }

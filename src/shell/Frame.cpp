@@ -18,7 +18,6 @@
 #include "shell/DropTarget.h"
 #include "shell/CommandTable.h"
 #include "shell/FrameLayout.h"
-#include "text/Compare.h"
 
 namespace {
 
@@ -241,7 +240,7 @@ void Frame::ApplyModeLayout() {
         pane.view.ApplyEditorSettings();
         pane.view.ApplyMarginSettings(layout);
     }
-    if (ComparedDocs(this)) PrepareCompareViews(this);
+    EachPart([](WindowPart& part) { part.ViewSettingsApplied(); });
     const bool toolBarShown = layout.Toolbar && !fullScreen && !distractionFree;
     if (toolBar.hwnd) ShowWindow(toolBar.hwnd, toolBarShown ? SW_SHOW : SW_HIDE);
     const bool statusShown = layout.StatusBar && !distractionFree;

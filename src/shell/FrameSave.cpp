@@ -15,7 +15,6 @@
 #include "shell/CommandTable.h"
 #include "shell/Frame.h"
 #include "shell/SaveDialogs.h"
-#include "text/TextCommands.h"
 
 namespace {
 
@@ -150,7 +149,8 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     for (Pane& pane : panes)
         if (pane.view.doc == doc && pane.view.hwnd) view = &pane.view;
     if (view && !copy) {
-        if (TheSettings.TrimOnSave) text::TrimTrailing(*view, true);
+        EachPart([doc](WindowPart& part) { part.DocumentEvent(DocEvent::kSaving, doc); });
+        if (!host::Alive(this) || !(doc = kept.Get())) return false;
         if (TheSettings.FinalNewline) {
             const int64_t length = view->Call(SCI_GETLENGTH);
             if (length > 0) {

@@ -8,11 +8,9 @@
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "panels/PanelHost.h"
-#include "remote/RemoteFile.h"
 #include "shell/App.h"
 #include "shell/Commands.h"
 #include "shell/Frame.h"
-#include "text/Compare.h"
 
 TabBar::Item Frame::MakeTabItem(Document* doc) {
     TabBar::Item item;

@@ -61,6 +61,17 @@ public:
         }
     }
 
+    // Trailing blanks go before the document is written, when the setting asks for it.
+    void DocumentEvent(DocEvent event, Document* doc) override {
+        if (event != DocEvent::kSaving || !TheSettings.TrimOnSave) return;
+        for (int pane : {1, 0}) {
+            if (EditorView& view = window_.View(pane); view.hwnd && view.doc == doc) {
+                text::TrimTrailing(view, true);
+                return;
+            }
+        }
+    }
+
     void DocumentClosed(Document* doc, bool lastTabHere) override {
         // Its last view anywhere: the document closes with the tab, and the comparison with it.
         if (lastTabHere && doc->viewCount == 1) ComparedDocumentClosing(&window_, doc);
@@ -70,6 +81,10 @@ public:
     void ThemeChanged() override {
         if (ComparedDocs(&window_)) PrepareCompareViews(&window_);
     }
+    // So did the mode's settings: wrapping, folds and margins go back to what comparing needs.
+    void ViewSettingsApplied() override { ThemeChanged(); }
+    // The preferences styled the views anew, filler lines included.
+    void SettingsChanged() override { ThemeChanged(); }
 
     // The two sides of a comparison scroll together.
     void ActiveViewUpdated(int updated) override {

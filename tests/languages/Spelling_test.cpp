@@ -74,16 +74,14 @@ protected:
         return runs;
     }
 
-    // The spelling entries of the menu at the caret; their number.
+    // The spelling entries of the menu at the caret (a separator's label empty); their number, the
+    // separator not counted.
     int Menu(std::vector<std::wstring>* labels = nullptr) {
-        HMENU menu = CreatePopupMenu();
-        const int n = View().AddSpellingMenu(menu);
-        for (int i = 0; labels && i < GetMenuItemCount(menu); ++i) {
-            wchar_t text[128] = {};
-            GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
-            labels->push_back(text);
+        int n = 0;
+        for (const spelling::MenuEntry& entry : spelling::MenuEntries(View())) {
+            if (!entry.separator) ++n;
+            if (labels) labels->push_back(entry.text);
         }
-        DestroyMenu(menu);
         return n;
     }
 

@@ -251,10 +251,43 @@ TEST_F(EditorMenuTest, SpellingEntriesForAMarkedWordAtTheCaret) {
     // Choosing a suggestion replaces the word as one undo step.
     view.SetSel(1, 1);
     Build(frame);
-    RunEditorMenuChoice(frame, view, 6401);
+    frame->RunCommand(6401);
     EXPECT_EQ(view.Text(), "tea cat");
     view.Call(SCI_UNDO);
     EXPECT_EQ(view.Text(), "teh cat") << "the replacement is one undo step";
+}
+
+// The menu of the other pane's editor (not the active one) offers that pane's word, and the chosen
+// suggestion replaces it there.
+TEST_F(EditorMenuTest, ASuggestionGoesToThePaneTheMenuWasOpenedOn) {
+    MisspeltTeh({L"the"});
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    TheSettings.AiEnabled = false;
+    frame->SetSplit(true);
+    frame->ShowDoc(TheApp.NewUntitled(), true, 1, false);
+    Pump();
+    EditorView& left = frame->panes[0].view;
+    EditorView& right = frame->panes[1].view;
+    left.ReplaceSel("teh cat");
+    right.ReplaceSel("dog teh");
+    for (EditorView* view : {&left, &right}) view->CheckSpelling(true);
+    left.SetSel(1, 1);
+    right.SetSel(5, 5);
+    frame->FocusPane(0);
+    ASSERT_EQ(frame->activePane, 0);
+
+    std::vector<Item> shown;
+    SetEditorMenuTrackerForTests([&](HMENU menu, POINT, HWND) {
+        shown = Items(menu);
+        return 6400;
+    });
+    frame->ShowEditorMenu(right.hwnd, POINT{-1, -1});
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_EQ(shown[0].text, L"the");
+    EXPECT_EQ(shown[2].text, L"&Add \"teh\" to Dictionary");
+    EXPECT_EQ(right.Text(), "dog the");
+    EXPECT_EQ(left.Text(), "teh cat");
 }
 
 TEST_F(EditorMenuTest, AddAndIgnoreAllStopTheWordBeingMarked) {
@@ -277,7 +310,7 @@ TEST_F(EditorMenuTest, AddAndIgnoreAllStopTheWordBeingMarked) {
         EXPECT_TRUE(items[0].state & MFS_GRAYED);
         EXPECT_EQ(items[0].text, L"(no suggestions)");
 
-        RunEditorMenuChoice(frame, view, c.command);
+        frame->RunCommand(c.command);
         EXPECT_EQ(view.Text(), "teh teh");
         EXPECT_EQ(record_->added, c.added ? std::vector<std::wstring>{L"teh"} : std::vector<std::wstring>{});
         EXPECT_EQ(record_->ignored, c.added ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"teh"});
@@ -300,7 +333,7 @@ TEST_F(EditorMenuTest, WithoutACheckerNothingIsMarkedOrOffered) {
     EXPECT_EQ(view.Call(SCI_INDICATORVALUEAT, kIndicatorSpelling, 2), 0) << "old marks are cleared";
     view.SetSel(2, 2);
     EXPECT_EQ(Items(Build(frame))[0].id, EditUndo);
-    RunEditorMenuChoice(frame, view, 6400);
+    frame->RunCommand(6400);
     EXPECT_EQ(view.Text(), "qwxzt");
 }
 

@@ -307,6 +307,50 @@ TEST_F(FrameSaveTest, TrimOnSaveTrimsEveryLineUnlessTheDocumentIsReadOnly) {
     EXPECT_EQ(Read(doc->path), "a  \r\n\t\r\nb \t\r\nc  ");
 }
 
+// Trimming goes first, then the final line end, so a last line of blanks leaves no empty line; a copy
+// is written as the document stands, and the document stays as it was.
+TEST_F(FrameSaveTest, TrimmingAndTheFinalLineEndOnSaveButNotOnACopy) {
+    const std::string text = "a \r\n \t";
+    struct Case {
+        bool trim, finalNewline, copy;
+        std::string written, kept;
+    } cases[] = {
+        {false, false, false, text, text},
+        {false, true, false, text + "\r\n", text + "\r\n"},
+        {true, false, false, "a\r\n", "a\r\n"},
+        {true, true, false, "a\r\n", "a\r\n"},
+        {false, false, true, text, text},
+        {false, true, true, text, text},
+        {true, false, true, text, text},
+        {true, true, true, text, text},
+    };
+    Frame* frame = NewFrame();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "trim " << c.trim << ", final line end " << c.finalNewline << ", copy "
+                                        << c.copy);
+        TheSettings.TrimOnSave = c.trim;
+        TheSettings.FinalNewline = c.finalNewline;
+        Document* doc = OpenFile(frame, L"save" + std::to_wstring(++n) + L".txt", "old\r\n");
+        EditorView& view = frame->panes[frame->activePane].view;
+        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
+        q_.saveAsPath = temp_ / (L"copy" + std::to_wstring(n) + L".txt");
+        EXPECT_TRUE(frame->SaveDoc(doc, false, c.copy, false));
+        EXPECT_EQ(Read(c.copy ? q_.saveAsPath : doc->path), c.written);
+        EXPECT_EQ(view.Text(), c.kept);
+        if (c.copy) EXPECT_EQ(Read(doc->path), "old\r\n");
+    }
+
+    // A window that does not show the document trims nothing.
+    TheSettings.TrimOnSave = true;
+    TheSettings.FinalNewline = false;
+    Frame* other = NewFrame();
+    Document* shown = OpenFile(other, L"elsewhere.txt", "old");
+    other->panes[0].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
+    EXPECT_TRUE(frame->SaveDoc(shown));
+    EXPECT_EQ(Read(shown->path), text);
+}
+
 TEST_F(FrameSaveTest, SaveAsOntoAnotherOpenDocumentIsRefused) {
     Frame* frame = NewFrame();
     Document* first = OpenFile(frame, L"one.txt", "one");

@@ -243,6 +243,38 @@ TEST_F(CompareTest, ViewsAreSetUpForComparingAndGiveTheirSettingsBackOnClosing) 
     EXPECT_TRUE(Decorations(b).empty());
 }
 
+// Whatever gives the views the mode's settings again (another mode, a view switch, the preferences)
+// leaves a comparison's views set up for comparing.
+TEST_F(CompareTest, ViewsStaySetUpForComparingWhenTheModesSettingsComeBack) {
+    for (UiMode mode : {UiMode::Advanced, UiMode::Expert}) TheSettings.Layouts[mode].WordWrap = true;
+    struct Case {
+        const char* name;
+        void (*apply)(Frame* frame);
+    } cases[] = {
+        {"another mode", [](Frame* frame) { frame->SetMode(UiMode::Advanced); }},
+        {"a view switch", [](Frame* frame) { frame->RunCommand(cmd::ViewLineNumbers); }},
+        {"the preferences", [](Frame*) { TheApp.ApplySettings(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document *a = nullptr, *b = nullptr;
+        Frame* frame = SplitWindow("one\nsame\n", "two\n", &a, &b);
+        frame->RunCommand(cmd::CompareWithOpenFile);
+        ASSERT_NE(ComparedDocs(frame), nullptr);
+        c.apply(frame);
+        ASSERT_NE(ComparedDocs(frame), nullptr);
+        for (Frame::Pane& pane : frame->panes) {
+            EXPECT_EQ(pane.view.Call(SCI_GETWRAPMODE), SC_WRAP_NONE);
+            EXPECT_EQ(pane.view.Call(SCI_ANNOTATIONGETVISIBLE), ANNOTATION_STANDARD);
+            EXPECT_EQ(pane.view.Call(SCI_GETMARGINWIDTHN, 1), MulDiv(16, pane.view.dpi, 96));
+            EXPECT_NE(pane.view.Call(SCI_STYLEGETBACK, 254), pane.view.Call(SCI_STYLEGETBACK, STYLE_DEFAULT));
+        }
+        CloseComparison(frame, 0);
+        DestroyWindow(frame->hwnd);
+        Pump();
+    }
+}
+
 TEST_F(CompareTest, PartnerMenuListsTheOtherDocumentsAndBrowse) {
     Frame* frame = NewFrameWithUntitled(UiMode::Expert);
     CreateDirectoryW((dir / L"f&g").c_str(), nullptr);

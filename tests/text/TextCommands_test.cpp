@@ -236,9 +236,8 @@ TEST_F(TextCommandsTest, SpellingCommandsActOnTheMenusWordOnce) {
     auto record = testsupport::UseFakeSpellChecker({L"teh", L"wrod"});
     SetText(View(), "teh wrod");
     View().CheckSpelling(true);
-    HMENU menu = CreatePopupMenu();
     View().SetSel(1, 1);
-    EXPECT_EQ(View().AddSpellingMenu(menu), 3);
+    EXPECT_EQ(spelling::MenuEntries(View()).size(), 4u);
     EXPECT_TRUE(Run(cmd::SpellAddWord));
     EXPECT_TRUE(Run(cmd::SpellAddWord));  // nothing remembered any more
     EXPECT_TRUE(Run(cmd::SpellIgnore));
@@ -247,11 +246,10 @@ TEST_F(TextCommandsTest, SpellingCommandsActOnTheMenusWordOnce) {
 
     // The text changed under the remembered range: nothing is added.
     View().SetSel(6, 6);
-    EXPECT_EQ(View().AddSpellingMenu(menu), 3);
+    EXPECT_EQ(spelling::MenuEntries(View()).size(), 4u);
     View().ReplaceRange(4, 5, "W");
     EXPECT_TRUE(Run(cmd::SpellIgnore));
     EXPECT_TRUE(record->ignored.empty());
-    DestroyMenu(menu);
 }
 
 TEST_F(TextCommandsTest, OtherIdsGoOnToTheTextTools) {
