@@ -1,5 +1,6 @@
 // Services that the program's hand-built dialogs share: the empty in-memory dialog template they start
-// from, and the font, size and placement work of their DPI handling. Every length of a dialog's layout
+// from, their controls and their placement over the owner, and the font, size and placement work of
+// their DPI handling. Every length of a dialog's layout
 // is given at 96 DPI and scaled as MulDiv(length, dpi, 96).
 //
 // A dialog that handles WM_DPICHANGED calls RefreshFont with HIWORD(wParam), lays itself out again for
@@ -48,3 +49,12 @@ BOOL ApplyDpiRect(HWND window, const RECT& suggested, SIZE client);
 bool SetDialogDpiChangeBehaviorIfPresent(HWND dialog, int mask, int values);
 
 }  // namespace dialogs
+
+// Creates a child control (visible) at 0,0 with size 0 and gives it the font.
+HWND CreateControl(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, int id, HFONT font,
+                   DWORD exStyle = 0);
+
+// Sizes the dialog for the client size at the DPI, centres it across the owner and puts it a third of
+// the free height down (at the owner's top when the dialog is taller), and gives it and its controls
+// the theme's dark or light look.
+void PlaceDialog(HWND dialog, HWND owner, int clientWidth, int clientHeight, UINT dpi);

@@ -17,7 +17,6 @@
 #include "panels/Access.h"
 #include "shell/App.h"
 #include "shell/Host.h"
-#include "shell/ShortcutsDialog.h"
 
 namespace styles {
 

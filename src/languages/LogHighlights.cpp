@@ -12,7 +12,6 @@
 #include "document/EditorView.h"
 #include "panels/Access.h"
 #include "shell/Host.h"
-#include "shell/ShortcutsDialog.h"
 
 namespace logs {
 

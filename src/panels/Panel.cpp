@@ -3,18 +3,6 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
-#include "languages/FunctionList.h"
-#include "panels/CharMap.h"
-#include "panels/ClipboardHistory.h"
-#include "panels/Clips.h"
-#include "panels/DocMap.h"
-#include "panels/FileBrowser.h"
-#include "panels/FindResults.h"
-#include "panels/Output.h"
-#include "panels/ProjectPanel.h"
-#include "remote/RemotePanel.h"
-#include "scripting/LuaConsole.h"
-#include "terminal/Terminal.h"
 
 namespace {
 
@@ -85,26 +73,17 @@ const wchar_t* PanelTitle(int kind) { return ValidKind(kind) ? Tr(kKinds[kind].t
 
 namespace {
 PanelFactory g_factory = nullptr;
+PanelMaker g_makers[kPanelKindCount] = {};
 }  // namespace
+
+void SetPanelMaker(int kind, PanelMaker maker) {
+    if (ValidKind(kind)) g_makers[kind] = maker;
+}
 
 std::unique_ptr<Panel> CreatePanel(int kind) {
     if (!ValidKind(kind)) return nullptr;
     if (g_factory) return g_factory(kind);
-    switch (kind) {
-        case kPanelFileBrowser: return std::make_unique<FileBrowserPanel>();
-        case kPanelFunctionList: return std::make_unique<FunctionListPanel>();
-        case kPanelClips: return std::make_unique<ClipsPanel>();
-        case kPanelDocumentMap: return std::make_unique<DocMapPanel>();
-        case kPanelProject: return std::make_unique<ProjectPanel>();
-        case kPanelClipboard: return std::make_unique<ClipboardPanel>();
-        case kPanelCharMap: return std::make_unique<CharMapPanel>();
-        case kPanelFindResults: return std::make_unique<FindResultsPanel>();
-        case kPanelOutput: return std::make_unique<OutputPanel>();
-        case kPanelLuaConsole: return std::make_unique<LuaConsolePanel>();
-        case kPanelTerminal: return std::make_unique<TerminalPanel>();
-        case kPanelServerFiles: return std::make_unique<RemotePanel>();
-        default: return nullptr;  // the other kinds are not part of this build yet
-    }
+    return g_makers[kind] ? g_makers[kind]() : nullptr;
 }
 
 void SetPanelFactoryForTests(PanelFactory factory) { g_factory = factory; }

@@ -1,6 +1,6 @@
 // The base of every docked panel of a window: one "OrvanePanel" child window of the window with the
 // panel's own controls inside it, the operations through which the PanelHost hands the window's
-// events to it, and the factory that makes a panel of a kind.
+// events to it, and the makers that the features owning each kind of panel give.
 #pragma once
 #include <windows.h>
 
@@ -86,8 +86,17 @@ public:
     void Relayout();
 };
 
-// A new panel of the kind, constructed only (no window, no frame); null for the kinds this build
-// does not have and for numbers outside 0-11.
+// What makes a new panel of one kind, constructed only (no window, no frame).
+using PanelMaker = std::unique_ptr<Panel> (*)();
+template <class P>
+std::unique_ptr<Panel> NewPanel() {
+    return std::make_unique<P>();
+}
+// The feature that owns a kind of panel gives its maker once, at start-up (Feature::Start); null takes
+// it back. Numbers outside 0-11 are ignored.
+void SetPanelMaker(int kind, PanelMaker maker);
+// A new panel of the kind by its maker, constructed only (no window, no frame); null for a kind
+// without a maker and for numbers outside 0-11.
 std::unique_ptr<Panel> CreatePanel(int kind);
 // Tests put their own panels in: while a factory is set, CreatePanel asks it instead (numbers outside
 // 0-11 still give null). Null restores the program's own.

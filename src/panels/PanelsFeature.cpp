@@ -47,6 +47,7 @@ void FillTemplates(WindowHost&, HMENU menu) {
 class ClipsFeature final : public Feature {
 public:
     const char* Name() const override { return "clips"; }
+    void Start() override { SetPanelMaker(kPanelClips, &NewPanel<ClipsPanel>); }
 
     void Contribute(Contributions& contributions) override {
         contributions.ranges.push_back({kTemplateFirst, kTemplateLast, UiMode::Expert,
@@ -94,6 +95,7 @@ private:
 class ClipboardHistoryFeature final : public Feature {
 public:
     const char* Name() const override { return "clipboard"; }
+    void Start() override { SetPanelMaker(kPanelClipboard, &NewPanel<ClipboardPanel>); }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<ClipboardHistoryPart>(window); }
     void ClipboardCopied(const std::wstring& text) override { ext::AddToClipboardHistory(text); }
 };
@@ -125,6 +127,11 @@ private:
 class ProjectsFeature final : public Feature {
 public:
     const char* Name() const override { return "projects"; }
+    // The project panel, and the folder workspace beside it.
+    void Start() override {
+        SetPanelMaker(kPanelFileBrowser, &NewPanel<FileBrowserPanel>);
+        SetPanelMaker(kPanelProject, &NewPanel<ProjectPanel>);
+    }
 
     void Contribute(Contributions& contributions) override {
         contributions.ranges.push_back(

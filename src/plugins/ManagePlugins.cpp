@@ -16,7 +16,6 @@
 #include "plugins/Plugins.h"
 #include "plugins/Signed.h"
 #include "shell/Host.h"
-#include "shell/ShortcutsDialog.h"
 
 namespace plugins {
 

@@ -4,6 +4,7 @@
 
 #include "document/DocumentSource.h"
 #include "remote/Remote.h"
+#include "remote/RemotePanel.h"
 #include "shell/Features.h"
 
 namespace {
@@ -53,7 +54,10 @@ public:
         if (remote::StopConnections()) Sleep(200);
     }
     // A restored tab of a server file binds to it again.
-    void Start() override { docsource::SetSessionRestorer(&ext::RemoteSessionRestore); }
+    void Start() override {
+        docsource::SetSessionRestorer(&ext::RemoteSessionRestore);
+        SetPanelMaker(kPanelServerFiles, &NewPanel<RemotePanel>);
+    }
 };
 
 }  // namespace

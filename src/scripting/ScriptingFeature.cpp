@@ -4,6 +4,8 @@
 #include <scintilla/Scintilla.h>
 
 #include "base/Translate.h"
+#include "panels/Output.h"
+#include "scripting/LuaConsole.h"
 #include "scripting/Scripting.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
@@ -92,6 +94,11 @@ void FillScripts(WindowHost& window, HMENU menu) {
 class ScriptingFeature final : public Feature {
 public:
     const char* Name() const override { return "scripting"; }
+    // The Lua console, and the output panel that tools and scripts write to.
+    void Start() override {
+        SetPanelMaker(kPanelOutput, &NewPanel<OutputPanel>);
+        SetPanelMaker(kPanelLuaConsole, &NewPanel<LuaConsolePanel>);
+    }
 
     void Contribute(Contributions& contributions) override {
         contributions.ranges.push_back({kToolFirst, kToolLast, UiMode::Expert,

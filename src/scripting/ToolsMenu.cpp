@@ -17,7 +17,6 @@
 #include "scripting/ToolRun.h"
 #include "shell/App.h"
 #include "shell/Host.h"
-#include "shell/ShortcutsDialog.h"
 
 std::vector<int> ToolMenuMap;
 

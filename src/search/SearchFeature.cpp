@@ -1,5 +1,6 @@
 #include "search/SearchFeature.h"
 
+#include "panels/FindResults.h"
 #include "search/Filter.h"
 #include "search/Find.h"
 #include "search/FindInFiles.h"
@@ -66,6 +67,7 @@ private:
 class FindFeature final : public Feature {
 public:
     const char* Name() const override { return "find"; }
+    void Start() override { SetPanelMaker(kPanelFindResults, &NewPanel<FindResultsPanel>); }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<FindPart>(window); }
 };
 

@@ -7,7 +7,6 @@
 #include "base/DarkMode.h"
 #include "base/Settings.h"
 #include "base/Text.h"
-#include "base/Theme.h"
 #include "base/Translate.h"
 #include "dialogs/DialogTemplate.h"
 #include "dialogs/Dialogs.h"
@@ -82,37 +81,6 @@ std::wstring ShortcutsTextOf(int32_t id) {
         text += ShortcutText(s, true);
     }
     return text;
-}
-
-HWND CreateControl(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, int id, HFONT font,
-                   DWORD exStyle) {
-    HWND control = CreateWindowExW(exStyle, className, text, style | WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                   nullptr);
-    if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    return control;
-}
-
-void PlaceDialog(HWND dialog, HWND owner, int clientWidth, int clientHeight, UINT dpi) {
-    RECT frame{0, 0, clientWidth, clientHeight};
-    DWORD style = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE));
-    DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE));
-    AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, dpi ? dpi : 96);
-    int ww = frame.right - frame.left;
-    int wh = frame.bottom - frame.top;
-
-    RECT o{};
-    if (!owner || !GetWindowRect(owner, &o)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &o, 0);
-    int ow = o.right - o.left;
-    int oh = o.bottom - o.top;
-    int x = o.left + (ow - ww) / 2;
-    int d = (oh - wh) / 3;
-    int y = d > 0 ? o.top + d : o.top;
-    SetWindowPos(dialog, nullptr, x, y, ww, wh, SWP_NOZORDER | SWP_NOACTIVATE);
-
-    bool dark = CurrentTheme().dark;  // resolves the theme when none is yet
-    SetDarkTitleBar(dialog, dark);
-    EnumChildWindows(dialog, ThemeChildProc, dark ? 1 : 0);
 }
 
 void ShortcutsDialog::Create(HWND window) {

@@ -66,12 +66,3 @@ INT_PTR CALLBACK ShortcutsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 // Every current shortcut of the command, translated, joined by "  /  ".
 std::wstring ShortcutsTextOf(int32_t id);
-
-// Creates a child control (visible) at 0,0 with size 0 and gives it the font.
-HWND CreateControl(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, int id, HFONT font,
-                   DWORD exStyle = 0);
-
-// Sizes the dialog for the client size at the DPI, centres it across the owner and puts it a third of
-// the free height down (at the owner's top when the dialog is taller), and gives it and its controls
-// the theme's dark or light look.
-void PlaceDialog(HWND dialog, HWND owner, int clientWidth, int clientHeight, UINT dpi);

@@ -74,6 +74,7 @@ private:
 class TerminalFeature final : public Feature {
 public:
     const char* Name() const override { return "terminal"; }
+    void Start() override { SetPanelMaker(kPanelTerminal, &NewPanel<TerminalPanel>); }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<TerminalPart>(window); }
     bool PreTranslate(MSG& message) override { return TerminalKeys(message); }
 };

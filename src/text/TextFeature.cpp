@@ -5,6 +5,9 @@
 #include "base/Settings.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
+#include "languages/FunctionList.h"
+#include "panels/CharMap.h"
+#include "panels/DocMap.h"
 #include "shell/CommandTable.h"
 #include "shell/Features.h"
 #include "text/Compare.h"
@@ -112,6 +115,12 @@ private:
 class TextFeature final : public Feature {
 public:
     const char* Name() const override { return "text"; }
+    // The panels that show the text another way: its functions, its characters, its whole length.
+    void Start() override {
+        SetPanelMaker(kPanelFunctionList, &NewPanel<FunctionListPanel>);
+        SetPanelMaker(kPanelCharMap, &NewPanel<CharMapPanel>);
+        SetPanelMaker(kPanelDocumentMap, &NewPanel<DocMapPanel>);
+    }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<TextPart>(window); }
 };
 

@@ -230,3 +230,48 @@ TEST(DialogTemplate, DialogDpiBehaviourIsLookedUpAtRunTime) {
     }
     DestroyWindow(window);
 }
+
+// A control is made visible, with its id and the font, and with the extended style asked for.
+TEST(DialogTemplate, CreateControlGivesTheIdTheFontAndTheStyles) {
+    HWND parent = CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HFONT font = CreateUiFont(96, 0, false);
+    HWND edit = CreateControl(parent, L"Edit", L"text", WS_TABSTOP | ES_AUTOHSCROLL, 4102, font, WS_EX_CLIENTEDGE);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(GetParent(edit), parent);
+    EXPECT_EQ(GetDlgCtrlID(edit), 4102);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)), font);
+    const LONG_PTR style = GetWindowLongPtrW(edit, GWL_STYLE);
+    EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE | WS_TABSTOP), WS_CHILD | WS_VISIBLE | WS_TABSTOP);
+    EXPECT_TRUE(GetWindowLongPtrW(edit, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    wchar_t text[16] = {};
+    GetWindowTextW(edit, text, 16);
+    EXPECT_STREQ(text, L"text");
+    // A class that does not exist makes nothing.
+    EXPECT_EQ(CreateControl(parent, L"NoSuchClassHere", L"", 0, 1, font), nullptr);
+    DestroyWindow(parent);
+    DeleteObject(font);
+}
+
+TEST(DialogTemplate, PlaceDialogOverASmallOwner) {
+    HWND owner = CreateWindowExW(0, L"Static", L"", WS_POPUP, 300, 200, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND dialog = CreateWindowExW(WS_EX_DLGMODALFRAME, L"Static", L"", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 10,
+                                  10, nullptr, nullptr, nullptr, nullptr);
+    PlaceDialog(dialog, owner, 600, 400, 96);
+    RECT w, c;
+    GetWindowRect(dialog, &w);
+    GetClientRect(dialog, &c);
+    EXPECT_EQ(c.right, 600);
+    EXPECT_EQ(c.bottom, 400);
+    EXPECT_EQ(w.top, 200);  // taller than the owner: its top
+    EXPECT_EQ(w.left, 300 + (200 - (w.right - w.left)) / 2);
+    EXPECT_LT(w.left, 300);
+    // A little shorter than the owner: still a third of a positive gap (which truncates).
+    SetWindowPos(owner, nullptr, 300, 200, 800, (w.bottom - w.top) + 5, SWP_NOZORDER);
+    PlaceDialog(dialog, owner, 600, 400, 96);
+    RECT w2;
+    GetWindowRect(dialog, &w2);
+    EXPECT_EQ(w2.top, 201);
+    EXPECT_EQ(w2.left, 300 + (800 - (w2.right - w2.left)) / 2);
+    DestroyWindow(dialog);
+    DestroyWindow(owner);
+}

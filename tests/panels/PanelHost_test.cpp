@@ -79,27 +79,49 @@ TEST(PanelTabList, ModesAndHideAll) {
     EXPECT_EQ(panels::MaskAfterHideAll(mask, {}), mask);
 }
 
-TEST(PanelKinds, RegionsLabelsAndTheFactory) {
-    const int regions[kPanelKindCount] = {0, 0, 0, 0, 0, 0, 1, 2, 2, 2, 2, 0};
-    const wchar_t* labels[kPanelKindCount] = {L"Folder", L"Project", L"Functions", L"Clips", L"Clipboard",
-                                              L"Characters", L"Map", L"Find Results", L"Output", L"Lua Console",
-                                              L"Terminal", L"Servers"};
-    for (int kind = 0; kind < kPanelKindCount; ++kind) {
-        EXPECT_EQ(PanelRegionOf(kind), regions[kind]) << kind;
-        EXPECT_STREQ(PanelTabLabel(kind), labels[kind]) << kind;
+// Every kind by table: the region, lowest mode, tab label and title of the shell's table, and a panel
+// made for it, constructed only, of that kind and with that title.
+TEST(PanelKinds, EveryKindIsMadeWithItsRegionModeLabelAndTitle) {
+    struct Case {
+        int kind;
+        int region;
+        UiMode lowest;
+        const wchar_t* label;
+        const wchar_t* title;
+    } cases[] = {
+        {kPanelFileBrowser, 0, UiMode::Advanced, L"Folder", L"Folder Workspace"},
+        {kPanelProject, 0, UiMode::Expert, L"Project", L"Project"},
+        {kPanelFunctionList, 0, UiMode::Advanced, L"Functions", L"Function List"},
+        {kPanelClips, 0, UiMode::Expert, L"Clips", L"Text Clips"},
+        {kPanelClipboard, 0, UiMode::Expert, L"Clipboard", L"Clipboard History"},
+        {kPanelCharMap, 0, UiMode::Expert, L"Characters", L"Character Map"},
+        {kPanelDocumentMap, 1, UiMode::Advanced, L"Map", L"Document Map"},
+        {kPanelFindResults, 2, UiMode::Advanced, L"Find Results", L"Find Results"},
+        {kPanelOutput, 2, UiMode::Advanced, L"Output", L"Output"},
+        {kPanelLuaConsole, 2, UiMode::Expert, L"Lua Console", L"Lua Console"},
+        {kPanelTerminal, 2, UiMode::Advanced, L"Terminal", L"Terminal"},
+        {kPanelServerFiles, 0, UiMode::Advanced, L"Servers", L"Server Files"},
+    };
+    for (int i = 0; i < kPanelKindCount; ++i) {
+        const Case& c = cases[i];
+        ASSERT_EQ(c.kind, i);  // the table is in kind order and leaves none out
+        EXPECT_EQ(PanelRegionOf(c.kind), c.region) << c.kind;
+        EXPECT_EQ(PanelLowestMode(c.kind), c.lowest) << c.kind;
+        EXPECT_STREQ(PanelTabLabel(c.kind), c.label) << c.kind;
+        EXPECT_STREQ(PanelTitle(c.kind), c.title) << c.kind;
+        std::unique_ptr<Panel> panel = CreatePanel(c.kind);
+        ASSERT_NE(panel, nullptr) << c.kind;
+        EXPECT_EQ(panel->Kind(), c.kind);
+        EXPECT_STREQ(panel->Title(), c.title) << c.kind;
+        EXPECT_EQ(panel->hwnd, nullptr) << c.kind;  // constructed only
+        EXPECT_EQ(panel->frame, nullptr) << c.kind;
     }
     EXPECT_STREQ(PanelTabLabel(12), L"");
-    EXPECT_STREQ(PanelTitle(3), L"Text Clips");
+    EXPECT_STREQ(PanelTitle(-1), L"");
     EXPECT_EQ(CreatePanel(12), nullptr);
     EXPECT_EQ(CreatePanel(-1), nullptr);
-    std::unique_ptr<Panel> servers = CreatePanel(kPanelServerFiles);
-    ASSERT_NE(servers, nullptr);
-    EXPECT_EQ(servers->Kind(), kPanelServerFiles);
     std::unique_ptr<Panel> results = CreatePanel(kPanelFindResults);
     ASSERT_NE(results, nullptr);
-    EXPECT_EQ(results->Kind(), kPanelFindResults);
-    EXPECT_EQ(results->hwnd, nullptr);  // constructed only
-    EXPECT_EQ(results->frame, nullptr);
     EXPECT_EQ(results->Dpi(), static_cast<int>(GetDpiForSystem() ? GetDpiForSystem() : 96));
 }
 

@@ -376,30 +376,6 @@ TEST_F(ShortcutsDialogTest, ControlsColumnsAndLayoutAt96Dpi) {
     d.Run();
 }
 
-TEST_F(ShortcutsDialogTest, PlaceDialogOverASmallOwner) {
-    HWND owner = CreateWindowExW(0, L"Static", L"", WS_POPUP, 300, 200, 200, 100, nullptr, nullptr, nullptr, nullptr);
-    HWND dialog = CreateWindowExW(WS_EX_DLGMODALFRAME, L"Static", L"", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 10,
-                                  10, nullptr, nullptr, nullptr, nullptr);
-    PlaceDialog(dialog, owner, 600, 400, 96);
-    RECT w, c;
-    GetWindowRect(dialog, &w);
-    GetClientRect(dialog, &c);
-    EXPECT_EQ(c.right, 600);
-    EXPECT_EQ(c.bottom, 400);
-    EXPECT_EQ(w.top, 200);  // taller than the owner: its top
-    EXPECT_EQ(w.left, 300 + (200 - (w.right - w.left)) / 2);
-    EXPECT_LT(w.left, 300);
-    // A little shorter than the owner: still a third of a positive gap (which truncates).
-    SetWindowPos(owner, nullptr, 300, 200, 800, (w.bottom - w.top) + 5, SWP_NOZORDER);
-    PlaceDialog(dialog, owner, 600, 400, 96);
-    RECT w2;
-    GetWindowRect(dialog, &w2);
-    EXPECT_EQ(w2.top, 201);
-    EXPECT_EQ(w2.left, 300 + (800 - (w2.right - w2.left)) / 2);
-    DestroyWindow(dialog);
-    DestroyWindow(owner);
-}
-
 TEST_F(ShortcutsDialogTest, FilterByLabelShortcutOrName) {
     Driver d;
     d.Then([&] {
