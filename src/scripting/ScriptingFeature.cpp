@@ -98,6 +98,7 @@ public:
     void Start() override {
         SetPanelMaker(kPanelOutput, &NewPanel<OutputPanel>);
         SetPanelMaker(kPanelLuaConsole, &NewPanel<LuaConsolePanel>);
+        StartLoadingMacros();
     }
 
     void Contribute(Contributions& contributions) override {
@@ -114,8 +115,6 @@ public:
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<ScriptingPart>(window); }
 
     // The saved macros are read on a worker thread from start-up on, before the first window.
-    void Start() override { StartLoadingMacros(); }
-
     // The first Expert window starts scripting: the scripts folder, the plug-ins and "startup.lua".
     void ExpertStarted() override {
         if (ScriptsStarted) return;
