@@ -18,9 +18,10 @@ cp "$built/bin/Orvane.exe" "$work/build/bin/"
 cp -a "$template" "$work/prefix"
 for tool in wine winepath; do
   real=$(command -v "$tool") || { echo "no $tool: skipped"; exit 77; }
+  # A display that is slow to answer on a loaded machine is still a display: the check waits for it.
   cat > "$work/shims/$tool" <<SHIM
 #!/usr/bin/env bash
-if [ -n "\${DISPLAY:-}" ] && timeout 5 xdpyinfo -display "\$DISPLAY" >/dev/null 2>&1; then
+if [ -n "\${DISPLAY:-}" ] && timeout 60 xdpyinfo -display "\$DISPLAY" >/dev/null 2>&1; then
   echo "$tool with a display" >> "$work/calls"
 else
   echo "$tool without a display" >> "$work/calls"
