@@ -17,7 +17,6 @@
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
 #include "shell/Host.h"
-#include "shell/FrameCommands.h"
 
 namespace {
 

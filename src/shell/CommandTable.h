@@ -407,3 +407,20 @@ enum : int32_t {
     PluginsManage = 1364,
 };
 }  // namespace cmd
+
+// Generated menu ids without a row of the command table (inclusive ranges).
+namespace idrange {
+constexpr int kRecentFirst = 5000, kRecentLast = 5039;
+constexpr int kLanguageFirst = 5100, kLanguageLast = 5499;
+constexpr int kConvertFirst = 5500, kConvertLast = 5599;
+constexpr int kReopenFirst = 5600, kReopenLast = 5699;
+constexpr int kThemeFirst = 5700, kThemeLast = 5749;
+constexpr int kToolFirst = 5750, kToolLast = 5849;
+constexpr int kMacroFirst = 5850, kMacroLast = 5949;
+constexpr int kScriptFirst = 5950, kScriptLast = 6049;
+constexpr int kTemplateFirst = 6050, kTemplateLast = 6148;
+constexpr int kTemplatesFolder = 6149;
+constexpr int kTabFirst = 6150, kTabLast = 6349;
+constexpr int kProjectFirst = 6350, kProjectLast = 6369;
+constexpr int kPluginFirst = 6500, kPluginLast = 6599;
+}  // namespace idrange
