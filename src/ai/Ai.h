@@ -174,6 +174,8 @@ void AcceptProposal(WindowHost* window);
 void RejectProposal(WindowHost* window);
 // The window's review ends with its comparison: the target unlocked, the bar hidden.
 void EndAiReview(WindowHost* window);
+// The review's target, while it is still open, editable again and its tabs refreshed.
+void UnlockReviewTarget(const ReviewBar& review);
 
 // ---- Text routines ----
 bool EndsWithBreak(std::string_view text);

@@ -8,7 +8,6 @@
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Document.h"
-#include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "shell/Features.h"
 #include "text/Compare.h"
@@ -16,8 +15,6 @@
 namespace {
 
 constexpr char kName[] = "ai";
-
-bool IsOpen(const Document* doc, int id) { return doc && doc->StillOpen(id); }
 
 // The assistant in one window: its state, made when first asked for, and the review bar over the panes.
 class AiPart final : public WindowPart {
@@ -96,12 +93,7 @@ private:
         ReviewBar& review = ending->review;
         if (review.pending) {
             review.pending = false;
-            if (IsOpen(review.target, review.targetId)) {
-                review.target->locked = false;
-                review.target->readOnly = false;
-                review.target->SetSciReadOnly(false);
-                TheApp.RefreshDoc(review.target);
-            }
+            UnlockReviewTarget(review);
         }
         if (review.bar) {
             SetWindowLongPtrW(review.bar, GWLP_USERDATA, 0);

@@ -237,6 +237,14 @@ Replacement ChangedMiddle(std::string_view before, std::string_view after) {
     return Replacement{j, n - k - j, std::string(after.substr(j, p - k - j))};
 }
 
+void UnlockReviewTarget(const ReviewBar& review) {
+    if (!IsOpen(review.target, review.targetId)) return;
+    review.target->locked = false;
+    review.target->readOnly = false;
+    review.target->SetSciReadOnly(false);
+    TheApp.RefreshDoc(review.target);
+}
+
 void EndAiReview(WindowHost* window) {
     AiState* state = ext::AiStateOf(window);
     if (!state || !state->review.pending) return;
@@ -244,12 +252,7 @@ void EndAiReview(WindowHost* window) {
     review.pending = false;
     review.remembered = nullptr;
     for (int pane = 0; pane < 2; ++pane) ShowHiddenCharacters(window->View(pane).hwnd, false);
-    if (IsOpen(review.target, review.targetId)) {
-        review.target->locked = false;
-        review.target->readOnly = false;
-        review.target->SetSciReadOnly(false);
-        TheApp.RefreshDoc(review.target);
-    }
+    UnlockReviewTarget(review);
     if (review.bar) ShowWindow(review.bar, SW_HIDE);
     window->Layout();
     window->UpdateToolBar();

@@ -534,8 +534,7 @@ void ToggleMacroRecording(WindowHost* frame) {
     frame->UpdateToolBar();
 }
 
-MacroRecordingPause::MacroRecordingPause() { ++g_recordingPaused; }
-MacroRecordingPause::~MacroRecordingPause() { --g_recordingPaused; }
+void PauseMacroRecording(bool pause) { g_recordingPaused += pause ? 1 : -1; }
 
 void RecordMacroMessage(unsigned message, WPARAM wParam, LPARAM lParam) {
     if (!MacroRecording || g_recordingPaused > 0) return;

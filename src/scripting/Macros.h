@@ -90,14 +90,10 @@ void PlaySavedMacro(WindowHost* frame, size_t index);
 void ToggleMacroRecording(WindowHost* frame);
 // SCN_MACRORECORD of an editing view.
 void RecordMacroMessage(unsigned message, WPARAM wParam, LPARAM lParam);
-// While one lives, the editing control's messages are not recorded: the editing help that a typed
-// character sets off is not a step of its own, as the character played back sets it off again.
-struct MacroRecordingPause {
-    MacroRecordingPause();
-    ~MacroRecordingPause();
-    MacroRecordingPause(const MacroRecordingPause&) = delete;
-    MacroRecordingPause& operator=(const MacroRecordingPause&) = delete;
-};
+// Between a pause (true) and its end (false) the editing control's messages are not recorded: the
+// editing help that a typed character sets off is not a step of its own, as the character played back
+// sets it off again. Pauses nest.
+void PauseMacroRecording(bool pause);
 // A recordable command about to run; Find Next and Find Previous keep the find options.
 void RecordMacroCommand(int id);
 // Plays the steps on the window's active view, each run one undo step: times runs, or until the end of

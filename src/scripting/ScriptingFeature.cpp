@@ -94,7 +94,8 @@ void FillScripts(WindowHost& window, HMENU menu) {
 class ScriptingFeature final : public Feature {
 public:
     const char* Name() const override { return "scripting"; }
-    // The Lua console, and the output panel that tools and scripts write to.
+    // The Lua console, and the output panel that tools and scripts write to; the saved macros are read
+    // on a worker thread from start-up on, before the first window.
     void Start() override {
         SetPanelMaker(kPanelOutput, &NewPanel<OutputPanel>);
         SetPanelMaker(kPanelLuaConsole, &NewPanel<LuaConsolePanel>);
@@ -114,7 +115,6 @@ public:
     }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<ScriptingPart>(window); }
 
-    // The saved macros are read on a worker thread from start-up on, before the first window.
     // The first Expert window starts scripting: the scripts folder, the plug-ins and "startup.lua".
     void ExpertStarted() override {
         if (ScriptsStarted) return;
@@ -145,12 +145,7 @@ public:
     }
     std::wstring TitleSuffix() override { return MacroRecording ? Tr(L" [Recording]") : L""; }
     // What the editing help adds to a typed character is no step: the character played sets it off again.
-    void TypingHelp(bool starts) override {
-        if (starts)
-            typing_.push_back(std::make_unique<MacroRecordingPause>());
-        else if (!typing_.empty())
-            typing_.pop_back();
-    }
+    void TypingHelp(bool starts) override { PauseMacroRecording(starts); }
 
 private:
     struct PausedView {
@@ -158,7 +153,6 @@ private:
         EditorView* view;
     };
     std::vector<PausedView> paused_;
-    std::vector<std::unique_ptr<MacroRecordingPause>> typing_;
 };
 
 }  // namespace
