@@ -359,3 +359,8 @@ bool TextLosesCharacters(std::string_view utf8, Encoding encoding, size_t piece 
 // A test seam for the save question of closing: when set, it answers in place of the message box.
 using SaveQuestion = int (*)(Frame* frame, Document* doc);
 void SetSaveQuestionForTests(SaveQuestion question);
+
+// A test seam for the window a tab is dropped on: when set, it answers in place of WindowFromPoint,
+// so a test does not race other programs' windows on a shared display. Null restores the system's.
+using WindowUnderPoint = HWND (*)(POINT screen);
+void SetWindowUnderPointForTests(WindowUnderPoint under);

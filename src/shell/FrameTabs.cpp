@@ -396,6 +396,12 @@ void Frame::OnNewTab(TabBar* bar) {
     RunCommand(cmd::FileNew);
 }
 
+namespace {
+WindowUnderPoint windowUnderPoint = nullptr;
+}  // namespace
+
+void SetWindowUnderPointForTests(WindowUnderPoint under) { windowUnderPoint = under; }
+
 void Frame::OnTabDraggedOut(TabBar* bar, int index, POINT screen) {
     const int p = bar->paneIndex;
     if (index < 0 || index >= static_cast<int>(panes[p].tabs.size())) return;
@@ -411,7 +417,7 @@ void Frame::OnTabDraggedOut(TabBar* bar, int index, POINT screen) {
             return;
         }
     }
-    HWND under = WindowFromPoint(screen);
+    HWND under = windowUnderPoint ? windowUnderPoint(screen) : WindowFromPoint(screen);
     HWND root = under ? GetAncestor(under, GA_ROOT) : nullptr;
     Frame* target = nullptr;
     for (Frame* frame : TheApp.frames)

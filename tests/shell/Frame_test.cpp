@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -443,24 +444,43 @@ TEST_F(FrameTest, DraggedTabsFollowTheirRecords) {
     ExpectConsistent(frame);
 }
 
+// What the drop seam answers: the window under each point the test drops on (none elsewhere).
+struct DropTarget {
+    POINT point;
+    HWND window;
+};
+std::vector<DropTarget> dropTargets;
+
+HWND WindowUnderDrop(POINT screen) {
+    for (const DropTarget& target : dropTargets)
+        if (target.point.x == screen.x && target.point.y == screen.y) return target.window;
+    return nullptr;
+}
+
 TEST_F(FrameTest, DraggingATabOutOfTheWindow) {
+    // Other test programs put windows of their own on the same display at any moment, so the window
+    // under a drop point comes from the seam; it answers with the pane's editor, a child window.
+    SetWindowUnderPointForTests(WindowUnderDrop);
+    struct Restore {
+        ~Restore() {
+            SetWindowUnderPointForTests(nullptr);
+            dropTargets.clear();
+        }
+    } restore;
     Frame* first = NewFrame(UiMode::Advanced);
     SetWindowPos(first->hwnd, nullptr, 0, 0, 600, 500, SWP_NOZORDER);
     Frame* second = NewFrame(UiMode::Advanced);
-    SetWindowPos(second->hwnd, HWND_TOPMOST, 760, 400, 500, 450, 0);
+    SetWindowPos(second->hwnd, nullptr, 760, 400, 500, 450, SWP_NOZORDER);
     Pump();
     Document* a = OpenFile(L"a.txt");
     Document* b = OpenFile(L"b.txt");
     first->ShowDoc(a, true, -1, true);
     first->ShowDoc(b, true, -1, true);
+    const POINT drop{810, 450};
+    const POINT inside{20, 40};
+    dropTargets = {{drop, second->panes[0].view.hwnd}, {inside, first->panes[0].view.hwnd}};
 
     // Dropped on another window: the document moves there (into its untouched untitled tab).
-    RECT target{};
-    GetWindowRect(second->panes[0].view.hwnd, &target);
-    const POINT drop{target.left + 50, target.top + 50};
-    // Test programs running beside this one put windows of their own on the same display.
-    if (GetAncestor(WindowFromPoint(drop), GA_ROOT) != second->hwnd)
-        GTEST_SKIP() << "another program's window covers the drop point";
     first->OnTabDraggedOut(&first->panes[0].tabBar, 1, drop);
     EXPECT_EQ(DocNames(first, 0), (std::vector<std::wstring>{L"a.txt"}));
     EXPECT_EQ(DocNames(second, 0), (std::vector<std::wstring>{L"b.txt"}));
@@ -480,15 +500,11 @@ TEST_F(FrameTest, DraggingATabOutOfTheWindow) {
     EXPECT_EQ(placed.top, desktop.y - 20);
     // The first window is never left without a tab.
     EXPECT_EQ(TabTexts(first, 0), (std::vector<std::wstring>{L"Untitled 1"}));
+
     // Dropped on its own window outside the other pane: nothing happens.
-    RECT own{};
-    GetWindowRect(first->panes[0].view.hwnd, &own);
-    const POINT inside{own.left + 20, own.top + 20};
-    if (GetAncestor(WindowFromPoint(inside), GA_ROOT) == first->hwnd) {
-        first->OnTabDraggedOut(&first->panes[0].tabBar, 0, inside);
-        EXPECT_EQ(TheApp.frames.size(), 3u);
-        EXPECT_EQ(first->TabCount(), 1);
-    }
+    first->OnTabDraggedOut(&first->panes[0].tabBar, 0, inside);
+    EXPECT_EQ(TheApp.frames.size(), 3u);
+    EXPECT_EQ(first->TabCount(), 1);
     for (Frame* f : TheApp.frames) ExpectConsistent(f);
 }
 
