@@ -18,8 +18,8 @@
 namespace {
 
 // The generated ids of File > New from Template and Project > Recent Projects.
-constexpr int kTemplateFirst = 6050, kTemplateLast = 6148, kTemplatesFolder = 6149;
-constexpr int kProjectFirst = 6350, kProjectLast = 6369;
+using idrange::kProjectFirst, idrange::kProjectLast, idrange::kTemplateFirst, idrange::kTemplateLast,
+    idrange::kTemplatesFolder;
 
 class ClipsPart final : public WindowPart {
 public:

@@ -14,14 +14,14 @@
 namespace {
 
 // The ids of the plug-ins' own commands, as Tools > Plugins lists them.
-constexpr int kPluginCommandFirst = 6500, kPluginCommandLast = 6599;
+using idrange::kPluginFirst, idrange::kPluginLast;
 
 std::vector<std::wstring> PluginThemeFolders() { return plugins::PluginFolders(L"themes"); }
 
 void RunCommandAt(WindowHost& window, int index) { RunPluginCommand(&window, index); }
 
 void FillCommands(WindowHost& window, HMENU menu) {
-    AppendMenuList(menu, RegisteredScriptCommands(), kPluginCommandFirst, kPluginCommandLast, true,
+    AppendMenuList(menu, RegisteredScriptCommands(), kPluginFirst, kPluginLast, true,
                    plugins::PluginsDisabled ? L"(plugins are off: Orvane was started with -noplugins)"
                                             : L"(no plugin commands)");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -56,7 +56,7 @@ public:
     const char* Name() const override { return "plugins"; }
     void Contribute(Contributions& contributions) override {
         contributions.ranges.push_back(
-            {kPluginCommandFirst, kPluginCommandLast, UiMode::Expert, RunCommandAt, FillCommands});
+            {kPluginFirst, kPluginLast, UiMode::Expert, RunCommandAt, FillCommands});
     }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<PluginsPart>(window); }
     // The program's "-noplugins" is read first; then the themes of the plug-ins join the theme list (none

@@ -14,9 +14,8 @@
 namespace {
 
 // The generated ids of the Tools > External Tools, Macro > Saved Macros and Tools > Scripts lists.
-constexpr int kToolFirst = 5750, kToolLast = 5849;
-constexpr int kMacroFirst = 5850, kMacroLast = 5949;
-constexpr int kScriptFirst = 5950, kScriptLast = 6049;
+using idrange::kMacroFirst, idrange::kMacroLast, idrange::kScriptFirst, idrange::kScriptLast, idrange::kToolFirst,
+    idrange::kToolLast;
 
 class ScriptingPart final : public WindowPart {
 public:

@@ -331,6 +331,9 @@ private:
     std::vector<std::unique_ptr<WindowPart>> parts_;  // by FeatureId
     std::vector<WindowPart*> takers_[static_cast<int>(HotHook::kCount)];
 
+    // The first part's answer to whether the command is enabled; none when no part knows it.
+    std::optional<bool> PartsEnabled(int id);
+
     void SetActivePaneFlags();
     void TurnSplitOn();
     void OnDestroy();

@@ -930,14 +930,19 @@ bool Frame::IsChecked(int id) {
     return false;
 }
 
+std::optional<bool> Frame::PartsEnabled(int id) {
+    for (auto& part : parts_)
+        if (part)
+            if (auto r = part->Enabled(id)) return r;
+    return std::nullopt;
+}
+
 bool Frame::IsEnabled(int id) {
     Document* d = ActiveDoc();
     EditorView& v = panes[activePane].view;
     for (auto& part : parts_)
         if (part && part->Blocks(id)) return false;
-    for (auto& part : parts_)
-        if (part)
-            if (auto r = part->Enabled(id)) return *r;
+    if (auto r = PartsEnabled(id)) return *r;
     const bool hasPath = d && !d->path.empty();
     switch (id) {
         case cmd::FileReopenClosed: return !TheApp.ClosedFiles.empty();

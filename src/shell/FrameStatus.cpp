@@ -213,10 +213,7 @@ void Frame::UpdateToolBar() {
     for (const auto& [id, kind] : panels) toolBar.SetState(id, true, panelHost && panelHost->IsShown(kind));
     toolBar.SetState(cmd::MacroRecord, true, IsChecked(cmd::MacroRecord));
     // Play shows whether there is a macro to play; large-file mode refuses it only when it is clicked.
-    std::optional<bool> play;
-    for (auto& part : parts_)
-        if (part && !play) play = part->Enabled(cmd::MacroPlay);
-    toolBar.SetEnabled(cmd::MacroPlay, play.value_or(false));
+    toolBar.SetEnabled(cmd::MacroPlay, PartsEnabled(cmd::MacroPlay).value_or(false));
     toolBar.SetState(cmd::ViewHex, true, IsChecked(cmd::ViewHex));
     toolBar.SetState(cmd::ViewMarkdownPreview, IsEnabled(cmd::ViewMarkdownPreview),
                      IsChecked(cmd::ViewMarkdownPreview));
