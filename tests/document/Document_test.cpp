@@ -470,10 +470,11 @@ TEST_F(DocumentTest, SafeSaveWritesInPlaceWhenAnotherProgramHoldsTheFile) {
         CloseHandle(held);
         EXPECT_NE(error.find(FileName(path) + L".orvane-tmp"), std::wstring::npos) << ToUtf8(error);
         EXPECT_EQ(ReadBytes(path + L".orvane-tmp"), "third version\n");
-        // After a successful save in place nothing is left beside the file.
+        // After a successful save in place nothing is left beside the file, of ours or of the system's.
         ASSERT_TRUE(doc->Save(path, error)) << ToUtf8(error);
         EXPECT_EQ(ReadBytes(path), "third version\n");
-        EXPECT_FALSE(FileExists(path + L".orvane-tmp"));
+        for (const std::wstring& name : testsupport::FolderNames(dir.Path()))
+            EXPECT_TRUE(name.ends_with(L".log")) << ToUtf8(name);
     }
 }
 
