@@ -47,12 +47,6 @@ void CutToHalf(HANDLE file) {
     if (SetFilePointerEx(file, half, nullptr, FILE_BEGIN)) SetEndOfFile(file);
 }
 
-// Errors of renaming over a file that another program holds open, or of a folder that lets the file
-// be written but not replaced: the file itself can still be written.
-bool IsHeldError(DWORD code) {
-    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
-}
-
 // The attributes a replacing file takes over from the file it replaces. Read-only is not among them:
 // a read-only target is refused before anything is written.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -170,6 +164,10 @@ void WriteInPlace(const std::wstring& target, const std::function<bool(HANDLE, D
 
 }  // namespace
 
+bool IsHeldFileError(DWORD code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
+
 DiskStamp StampOf(const std::wstring& path) {
     DiskStamp stamp;
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -279,7 +277,7 @@ SafeWriteResult ReplaceThroughTemporary(const std::wstring& given,
     }
     result.error = GetLastError();
     result.outcome = SafeWriteResult::ReplaceFailed;
-    if (options.inPlaceWhenHeld && look.present && IsHeldError(result.error)) WriteInPlace(target, write, note, result);
+    if (options.inPlaceWhenHeld && look.present && IsHeldFileError(result.error)) WriteInPlace(target, write, note, result);
     return result;
 }
 

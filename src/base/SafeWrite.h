@@ -43,6 +43,10 @@ struct SafeWriteResult {
     bool inPlace = false;   // Replaced by writing the target itself (it has other names, or is held open)
 };
 
+// Whether a failure to replace or write a file is one of a file another program holds open, or of a
+// folder that lets the file be written but not replaced.
+bool IsHeldFileError(DWORD code);
+
 struct SafeWriteOptions {
     // The stamp the target had when the caller read it: a target that has another one now (or that
     // has gone, or appeared) was changed by another program and is left alone (Changed). Null: no check.

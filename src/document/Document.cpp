@@ -106,13 +106,6 @@ bool NoEditingControl(std::wstring& error) {
     return true;
 }
 
-// Errors of replacing a file that another program holds open, or that may be written but not
-// replaced: the file itself can still be written directly.
-bool IsSharingOrAccessError(DWORD code) {
-    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED ||
-           code == ERROR_UNABLE_TO_REMOVE_REPLACED;
-}
-
 }  // namespace
 
 std::vector<std::unique_ptr<Document>>& OpenDocuments() {
@@ -555,7 +548,7 @@ bool Document::Save(const std::wstring& target, std::wstring& error, bool overwr
             case SafeWriteResult::ReplaceFailed:
                 // Another program holds the file so that it can be neither replaced nor written: the text
                 // waits in the temporary file, named. Any other reason leaves the file whole, as said.
-                if (targetIsFile && !temp.empty() && IsSharingOrAccessError(result.error))
+                if (targetIsFile && !temp.empty() && IsHeldFileError(result.error))
                     return leftIn(ErrorText(result.error));
                 if (!temp.empty()) DeleteFileW(temp.c_str());
                 error = ErrorText(result.error);

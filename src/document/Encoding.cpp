@@ -20,6 +20,37 @@ inline unsigned char Byte(std::string_view s, size_t i) { return static_cast<uns
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 inline bool IsHighSurrogate(wchar_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 inline bool IsLowSurrogate(wchar_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+inline bool EightAscii(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return (v & 0x8080808080808080ull) == 0;
+}
+
+// What begins at `i`, a byte beyond ASCII: the length of a whole UTF-8 sequence; 0 for a sequence cut
+// off by the end of the input whose bytes could continue it; -1 for one that is not UTF-8.
+inline int Utf8SequenceAt(std::string_view s, size_t i) {
+    const unsigned char lead = Byte(s, i);
+    const size_t need = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
+                        : lead >= 0xF0 && lead <= 0xF4                                 ? 3
+                                                                                       : 0;
+    if (need == 0) return -1;
+    const size_t n = s.size();
+    if (n - i - 1 < need) {
+        for (size_t k = i + 1; k < n; ++k)
+            if (!IsContinuation(Byte(s, k))) return -1;
+        return 0;
+    }
+    uint32_t value = lead & (need == 1 ? 0x1F : need == 2 ? 0x0F : 0x07);
+    for (size_t k = 1; k <= need; ++k) {
+        const unsigned char c = Byte(s, i + k);
+        if (!IsContinuation(c)) return -1;
+        value = (value << 6) | (c & 0x3F);
+    }
+    if ((need == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+        (need == 3 && (value < 0x10000 || value > 0x10FFFF)))
+        return -1;
+    return static_cast<int>(need + 1);
+}
 
 const KnownCodePage kKnownCodePages[] = {
     {1256, L"Windows-1256", L"Arabic"},
@@ -442,52 +473,22 @@ size_t ValidUtf8Prefix(std::string_view s, bool last, bool& bad) {
     const size_t n = s.size();
     size_t i = 0;
     while (i < n) {
-        if (n - i >= 8) {
-            uint64_t block;
-            std::memcpy(&block, s.data() + i, 8);
-            if ((block & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
+        if (n - i >= 8 && EightAscii(s.data() + i)) {
+            i += 8;
+            continue;
         }
-        unsigned char lead = Byte(s, i);
-        if (lead < 0x80) {
+        if (Byte(s, i) < 0x80) {
             ++i;
             continue;
         }
-        size_t need;
-        if (lead >= 0xC2 && lead <= 0xDF) need = 1;
-        else if (lead >= 0xE0 && lead <= 0xEF) need = 2;
-        else if (lead >= 0xF0 && lead <= 0xF4) need = 3;
-        else {
+        const int length = Utf8SequenceAt(s, i);
+        if (length < 0) {
             bad = true;
             return i;
         }
-        if (n - i - 1 < need) {
-            // A sequence cut off by the end of the input: valid when what is there could continue it.
-            for (size_t k = i + 1; k < n; ++k) {
-                if (!IsContinuation(Byte(s, k))) {
-                    bad = true;
-                    return i;
-                }
-            }
-            return last ? n : i;
-        }
-        uint32_t value = lead & (need == 1 ? 0x1F : need == 2 ? 0x0F : 0x07);
-        for (size_t k = 1; k <= need; ++k) {
-            unsigned char c = Byte(s, i + k);
-            if (!IsContinuation(c)) {
-                bad = true;
-                return i;
-            }
-            value = (value << 6) | (c & 0x3F);
-        }
-        if ((need == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
-            (need == 3 && (value < 0x10000 || value > 0x10FFFF))) {
-            bad = true;
-            return i;
-        }
-        i += need + 1;
+        // A sequence cut off by the end of the input: valid when what is there could continue it.
+        if (length == 0) return last ? n : i;
+        i += static_cast<size_t>(length);
     }
     return n;
 }
@@ -502,45 +503,25 @@ size_t Utf8Tally::Add(std::string_view s, bool last) {
     const size_t n = s.size();
     size_t i = 0;
     while (i < n && !RuledOut()) {
-        if (n - i >= 8) {
-            uint64_t block;
-            std::memcpy(&block, s.data() + i, 8);
-            if ((block & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
+        if (n - i >= 8 && EightAscii(s.data() + i)) {
+            i += 8;
+            continue;
         }
-        const unsigned char lead = Byte(s, i);
-        if (lead < 0x80) {
+        if (Byte(s, i) < 0x80) {
             ++i;
             continue;
         }
-        const size_t need = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
-                            : lead >= 0xF0 && lead <= 0xF4                                 ? 3
-                                                                                           : 0;
-        if (need > 0 && n - i - 1 < need) {
-            // Cut off by the end of the piece: the next piece finishes it. At the very end it counts as
-            // UTF-8 when what is there could continue it, as IsValidUtf8 has it.
-            bool continues = true;
-            for (size_t k = i + 1; k < n && continues; ++k) continues = IsContinuation(Byte(s, k));
-            if (continues) {
-                if (last) i = n;
-                break;
-            }
-        } else if (need > 0) {
-            uint32_t value = lead & (need == 1 ? 0x1F : need == 2 ? 0x0F : 0x07);
-            bool whole = true;
-            for (size_t k = 1; k <= need && whole; ++k) {
-                const unsigned char c = Byte(s, i + k);
-                whole = IsContinuation(c);
-                value = (value << 6) | (c & 0x3F);
-            }
-            if (whole && !(need == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) &&
-                !(need == 3 && (value < 0x10000 || value > 0x10FFFF))) {
-                ++multibyte_;
-                i += need + 1;
-                continue;
-            }
+        const int length = Utf8SequenceAt(s, i);
+        if (length > 0) {
+            ++multibyte_;
+            i += static_cast<size_t>(length);
+            continue;
+        }
+        // Cut off by the end of the piece: the next piece finishes it. At the very end it counts as
+        // UTF-8, as IsValidUtf8 has it.
+        if (length == 0) {
+            if (last) i = n;
+            break;
         }
         // Not UTF-8: counted once and passed over as NextUtf8 passes over it.
         if (firstInvalid_ < 0) firstInvalid_ = static_cast<int64_t>(seen_ + i);
@@ -658,12 +639,6 @@ struct SingleByteTable {
 };
 
 namespace {
-
-inline bool EightAscii(const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return (v & 0x8080808080808080ull) == 0;
-}
 
 // One code point's UTF-8 at `d`; returns the end.
 inline char* PutUtf8(char* d, uint32_t cp) {
