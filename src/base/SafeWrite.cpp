@@ -62,8 +62,9 @@ struct TargetLook {
 
 TargetLook LookAt(const std::wstring& path) {
     TargetLook look;
-    HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return look;
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(handle, &info)) {
@@ -95,8 +96,8 @@ public:
         if (folder.empty() || !EnsureFolder(folder)) return;
         for (int attempt = 0; attempt < 16 && file_ == INVALID_HANDLE_VALUE; ++attempt) {
             path_ = JoinPath(folder, Sprintf(L"%08x-%08x.txt", GetCurrentProcessId(), NextTemporaryNumber()));
-            file_ = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+            file_ = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
         }
         if (file_ == INVALID_HANDLE_VALUE) return;
         Line(kTargetKey + ToUtf8(target));
@@ -277,7 +278,8 @@ SafeWriteResult ReplaceThroughTemporary(const std::wstring& given,
     }
     result.error = GetLastError();
     result.outcome = SafeWriteResult::ReplaceFailed;
-    if (options.inPlaceWhenHeld && look.present && IsHeldFileError(result.error)) WriteInPlace(target, write, note, result);
+    if (options.inPlaceWhenHeld && look.present && IsHeldFileError(result.error))
+        WriteInPlace(target, write, note, result);
     return result;
 }
 

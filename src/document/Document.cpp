@@ -355,8 +355,9 @@ bool Document::Reload(std::optional<Encoding> forced, std::wstring& error) {
     // page has no sign of it, and detecting it anew would read it in another. Reopen with Encoding is
     // the way to change it. A byte-order mark found now is such a sign, and a binary file is looked at
     // anew.
+    const bool marked = DetectEncodingStart(std::string_view(bytes).substr(0, 4)).detected.encoding.bom;
     if (binary && (!forced || *forced == encoding)) forced.reset();
-    else if (!forced && !DetectEncodingStart(std::string_view(bytes).substr(0, 4)).detected.encoding.bom) forced = encoding;
+    else if (!forced && !marked) forced = encoding;
     DecodedFile decoded;
     if (!DecodeFile(std::move(bytes), forced, DefaultEncoding(), decoded, error)) return false;
     ApplyDecoded(decoded);

@@ -108,7 +108,8 @@ bool ConfirmInvalidBytes(HWND owner, Document* doc) {
     if (label.empty()) label = CodePageName(doc->invalidEncoding->codePage);
     std::wstring content =
         keptAsTheyAre
-            ? Tr(L"Orvane shows them as their byte values and keeps them as they are: saving writes them back unchanged.")
+            ? Tr(L"Orvane shows them as their byte values and keeps them as they are: saving writes them back "
+                 L"unchanged.")
         : marked ? Tr(L"Orvane shows them as \uFFFD, and saving writes that in their place, so the file changes there.")
                  : Tr(L"Orvane can't show them as they are, and saving writes what it shows in their place, so the file "
                       L"changes there.");
