@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "base/FileIdentity.h"
 #include "base/Text.h"
 
 namespace {
+
+std::mutex g_journalLock;
+std::wstring g_journalFolder;
+std::atomic<SaveStopper> g_stopper{nullptr};
 
 // A number for the next temporary name: different across processes and calls.
 unsigned NextTemporaryNumber() {
@@ -28,7 +33,158 @@ HANDLE CreateTemporary(const std::wstring& target, std::wstring& name, DWORD& er
     return INVALID_HANDLE_VALUE;
 }
 
+bool StopsAt(SaveStep step, const std::wstring& target) {
+    const SaveStopper stopper = g_stopper.load();
+    return stopper && stopper(step, target);
+}
+
+// Cuts an open file to half of what was written to it, as a write ended part-way leaves it.
+void CutToHalf(HANDLE file) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) return;
+    LARGE_INTEGER half{};
+    half.QuadPart = size.QuadPart / 2;
+    if (SetFilePointerEx(file, half, nullptr, FILE_BEGIN)) SetEndOfFile(file);
+}
+
+// The attributes a replacing file takes over from the file it replaces. Read-only is not among them:
+// a read-only target is refused before anything is written.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// What the write needs to know of the file it replaces.
+struct TargetLook {
+    bool present = false;
+    DWORD attributes = 0;
+    DWORD links = 1;
+    FILETIME created{};
+};
+
+TargetLook LookAt(const std::wstring& path) {
+    TargetLook look;
+    HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return look;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(handle, &info)) {
+        look.present = true;
+        look.attributes = info.dwFileAttributes;
+        look.links = std::max<DWORD>(info.nNumberOfLinks, 1);
+        look.created = info.ftCreationTime;
+    }
+    CloseHandle(handle);
+    return look;
+}
+
+std::wstring JournalFolder() {
+    std::lock_guard<std::mutex> lock(g_journalLock);
+    return g_journalFolder;
+}
+
+constexpr char kTargetKey[] = "target=";
+constexpr char kTemporaryKey[] = "temporary=";
+constexpr char kCompleteLine[] = "complete";
+constexpr char kInPlaceLine[] = "in place";
+
+// One running write's note in the journal: made when the write starts, held open (so that a scan knows
+// the write still runs) and removed when it ends; an ended process leaves it for the next start.
+class JournalNote {
+public:
+    explicit JournalNote(const std::wstring& target) {
+        const std::wstring folder = JournalFolder();
+        if (folder.empty() || !EnsureFolder(folder)) return;
+        for (int attempt = 0; attempt < 16 && file_ == INVALID_HANDLE_VALUE; ++attempt) {
+            path_ = JoinPath(folder, Sprintf(L"%08x-%08x.txt", GetCurrentProcessId(), NextTemporaryNumber()));
+            file_ = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+        }
+        if (file_ == INVALID_HANDLE_VALUE) return;
+        Line(kTargetKey + ToUtf8(target));
+    }
+    ~JournalNote() {
+        if (file_ == INVALID_HANDLE_VALUE) return;
+        CloseHandle(file_);
+        if (!left_) DeleteFileW(path_.c_str());
+    }
+    JournalNote(const JournalNote&) = delete;
+    JournalNote& operator=(const JournalNote&) = delete;
+
+    void Line(const std::string& line) {
+        if (file_ == INVALID_HANDLE_VALUE) return;
+        const std::string text = line + "\n";
+        DWORD wrote = 0;
+        // Not flushed: what an ended process wrote stays for the next start; a note lost with the
+        // system only leaves a temporary file unoffered.
+        WriteFile(file_, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr);
+    }
+    // The write stops here as an ended process stops: the note stays for the next start.
+    void Leave() { left_ = true; }
+
+private:
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    std::wstring path_;
+    bool left_ = false;
+};
+
+// Writes the target itself through `write`, from its start, and cuts what is left of the old text.
+// The complete temporary file stays until this worked.
+void WriteInPlace(const std::wstring& target, const std::function<bool(HANDLE, DWORD&)>& write, JournalNote& note,
+                  SafeWriteResult& result) {
+    HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        // Nothing of the target was touched.
+        result.error = GetLastError();
+        result.outcome = SafeWriteResult::ReplaceFailed;
+        return;
+    }
+    note.Line(kInPlaceLine);
+    DWORD error = 0;
+    bool ok = write(file, error);
+    if (ok && StopsAt(SaveStep::kInPlacePartWritten, target)) {
+        CutToHalf(file);
+        CloseHandle(file);
+        note.Leave();
+        result.outcome = SafeWriteResult::Stopped;
+        return;
+    }
+    if (ok && !SetEndOfFile(file)) ok = false, error = GetLastError();
+    if (ok && !FlushFileBuffers(file)) ok = false, error = GetLastError();
+    if (!CloseHandle(file) && ok) ok = false, error = GetLastError();
+    if (!ok) {
+        result.error = error ? error : ERROR_WRITE_FAULT;
+        result.outcome = SafeWriteResult::TemporaryLeft;
+        return;
+    }
+    DeleteFileW(result.temporary.c_str());
+    result.error = 0;
+    result.inPlace = true;
+    result.outcome = SafeWriteResult::Replaced;
+}
+
 }  // namespace
+
+bool IsHeldFileError(DWORD code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
+
+DiskStamp StampOf(const std::wstring& path) {
+    DiskStamp stamp;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return stamp;
+    stamp.present = true;
+    stamp.time = data.ftLastWriteTime;
+    stamp.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return stamp;
+}
+
+bool SameStamp(const DiskStamp& a, const DiskStamp& b) {
+    if (a.present != b.present) return false;
+    return !a.present || (CompareFileTime(&a.time, &b.time) == 0 && a.size == b.size);
+}
 
 bool ResolveWriteTarget(const std::wstring& target, std::wstring& resolved, DWORD& error) {
     error = 0;
@@ -43,20 +199,52 @@ bool ResolveWriteTarget(const std::wstring& target, std::wstring& resolved, DWOR
 }
 
 SafeWriteResult ReplaceThroughTemporary(const std::wstring& given,
-                                        const std::function<bool(HANDLE file, DWORD& error)>& write) {
+                                        const std::function<bool(HANDLE file, DWORD& error)>& write,
+                                        const SafeWriteOptions& options) {
     SafeWriteResult result;
-    if (!ResolveWriteTarget(given, result.written, result.error)) {
+    if (options.replaceName) {
+        result.written = given;
+    } else if (!ResolveWriteTarget(given, result.written, result.error)) {
         result.outcome = SafeWriteResult::Unresolved;
         return result;
     }
     const std::wstring& target = result.written;
+    const TargetLook look = options.replaceName ? TargetLook{} : LookAt(target);
+    const auto changed = [&] { return options.expected && !SameStamp(StampOf(target), *options.expected); };
+    if (changed()) {
+        result.outcome = SafeWriteResult::Changed;
+        return result;
+    }
+    // A read-only file is not replaced, as Windows refuses to (a rename over it would not refuse everywhere).
+    if (look.present && (look.attributes & FILE_ATTRIBUTE_READONLY)) {
+        result.error = ERROR_ACCESS_DENIED;
+        result.outcome = SafeWriteResult::ReplaceFailed;
+        return result;
+    }
+
+    JournalNote note(target);
     HANDLE file = CreateTemporary(target, result.temporary, result.error);
     if (file == INVALID_HANDLE_VALUE) {
         result.outcome = SafeWriteResult::NoTemporary;
         return result;
     }
+    note.Line(kTemporaryKey + ToUtf8(result.temporary));
+    const auto stop = [&](SaveStep step, HANDLE open) {
+        if (!StopsAt(step, target)) return false;
+        if (step == SaveStep::kTemporaryPartWritten) CutToHalf(open);
+        if (open != INVALID_HANDLE_VALUE) CloseHandle(open);
+        note.Leave();
+        result.outcome = SafeWriteResult::Stopped;
+        return true;
+    };
+    if (stop(SaveStep::kTemporaryMade, file)) return result;
+
     DWORD writeError = 0;
-    const bool written = write(file, writeError);
+    bool written = write(file, writeError);
+    if (written && stop(SaveStep::kTemporaryPartWritten, file)) return result;
+    // The new text reaches the disk before the name does: a crash after the rename finds it whole.
+    if (written && !FlushFileBuffers(file)) written = false, writeError = GetLastError();
+    if (written && look.present) SetFileTime(file, &look.created, nullptr, nullptr);
     if (!CloseHandle(file) && written) writeError = GetLastError();
     if (!written || writeError) {
         DeleteFileW(result.temporary.c_str());
@@ -64,24 +252,63 @@ SafeWriteResult ReplaceThroughTemporary(const std::wstring& given,
         result.error = writeError ? writeError : ERROR_WRITE_FAULT;
         return result;
     }
-    if (ReplaceFileW(target.c_str(), result.temporary.c_str(), nullptr,
-                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
+    if (look.present && (look.attributes & kKeptAttributes))
+        SetFileAttributesW(result.temporary.c_str(), look.attributes & kKeptAttributes);
+    note.Line(kCompleteLine);
+    if (stop(SaveStep::kTemporaryWritten, INVALID_HANDLE_VALUE)) return result;
+
+    // The last look before the target goes: another program may have written it while this one wrote.
+    if (changed()) {
+        DeleteFileW(result.temporary.c_str());
+        result.outcome = SafeWriteResult::Changed;
+        return result;
+    }
+    // A rename would give only this name the new text; the file's other names would keep the old one.
+    if (look.present && look.links > 1) {
+        WriteInPlace(target, write, note, result);
+        return result;
+    }
+    // A new file is never put over one that appeared meanwhile.
+    const DWORD flags = (look.present || options.replaceName ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH;
+    if (MoveFileExW(result.temporary.c_str(), target.c_str(), flags)) {
+        if (stop(SaveStep::kReplaced, INVALID_HANDLE_VALUE)) return result;
         result.outcome = SafeWriteResult::Replaced;
         result.error = 0;
         return result;
     }
     result.error = GetLastError();
-    if (result.error != ERROR_UNABLE_TO_MOVE_REPLACEMENT && result.error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-        result.outcome = SafeWriteResult::ReplaceFailed;
+    result.outcome = SafeWriteResult::ReplaceFailed;
+    if (options.inPlaceWhenHeld && look.present && IsHeldFileError(result.error))
+        WriteInPlace(target, write, note, result);
+    return result;
+}
+
+SafeWriteResult WriteBackupCopy(const std::wstring& from, const std::wstring& backup) {
+    SafeWriteResult result;
+    HANDLE source = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (source == INVALID_HANDLE_VALUE) {
+        result.error = GetLastError();
+        result.outcome = SafeWriteResult::NoTemporary;
         return result;
     }
-    if (MoveFileExW(result.temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        result.outcome = SafeWriteResult::Replaced;
-        result.error = 0;
-        return result;
-    }
-    result.error = GetLastError();
-    result.outcome = SafeWriteResult::TemporaryLeft;
+    std::string buffer(size_t{1} << 20, '\0');
+    result = ReplaceThroughTemporary(
+        backup,
+        [&](HANDLE file, DWORD& error) {
+            for (;;) {
+                DWORD got = 0;
+                if (!ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+                    error = GetLastError();
+                    return false;
+                }
+                if (got == 0) return true;
+                if (!WriteAllBytes(file, std::string_view(buffer.data(), got), error)) return false;
+            }
+        },
+        {.replaceName = true});
+    CloseHandle(source);
+    if (result.outcome == SafeWriteResult::ReplaceFailed) DeleteFileW(result.temporary.c_str());
     return result;
 }
 
@@ -119,19 +346,72 @@ bool WriteAllBytes(HANDLE file, std::string_view bytes, DWORD& error) {
 bool WriteWholeFileSafely(const std::wstring& target, std::string_view bytes, DWORD* error) {
     const SafeWriteResult result =
         ReplaceThroughTemporary(target, [&](HANDLE file, DWORD& code) { return WriteAllBytes(file, bytes, code); });
-    bool written = result.outcome == SafeWriteResult::Replaced;
+    const bool written = result.outcome == SafeWriteResult::Replaced;
     DWORD code = result.error;
-    const bool temporaryMade =
-        result.outcome == SafeWriteResult::ReplaceFailed || result.outcome == SafeWriteResult::TemporaryLeft;
-    const std::wstring& replaced = result.written;
-    if (result.outcome == SafeWriteResult::ReplaceFailed && GetFileAttributesW(replaced.c_str()) == INVALID_FILE_ATTRIBUTES &&
-        GetLastError() == ERROR_FILE_NOT_FOUND) {
-        written = MoveFileExW(result.temporary.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
-        if (!written) code = GetLastError();
-    }
-    if (!written && temporaryMade) DeleteFileW(result.temporary.c_str());
+    // The target is untouched: the temporary file has nothing the target lacks.
+    if (result.outcome == SafeWriteResult::ReplaceFailed) DeleteFileW(result.temporary.c_str());
     if (!written && !code) code = ERROR_WRITE_FAULT;
     if (error) *error = written ? 0 : code;
     SetLastError(written ? 0 : code);
     return written;
+}
+
+// ---- Writes that never finished ----
+
+void SetSaveJournalFolder(const std::wstring& folder) {
+    std::lock_guard<std::mutex> lock(g_journalLock);
+    g_journalFolder = folder;
+}
+
+void SetSaveStopperForTests(SaveStopper stopper) { g_stopper.store(stopper); }
+
+std::vector<LeftSave> FindLeftSaves() {
+    std::vector<LeftSave> found;
+    const std::wstring folder = JournalFolder();
+    if (folder.empty()) return found;
+    std::vector<std::wstring> notes;
+    WIN32_FIND_DATAW entry{};
+    HANDLE search = FindFirstFileW(JoinPath(folder, L"*.txt").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) notes.push_back(JoinPath(folder, entry.cFileName));
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    std::sort(notes.begin(), notes.end());
+
+    for (const std::wstring& path : notes) {
+        // A write that still runs holds its note open: it cannot be opened alone.
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) continue;
+        constexpr DWORD kNoteLimit = 65536;  // a note holds two paths and a word
+        std::string text(kNoteLimit, '\0');
+        DWORD got = 0;
+        const bool read = ReadFile(file, text.data(), kNoteLimit, &got, nullptr) != FALSE;
+        CloseHandle(file);
+        if (!read) continue;
+        text.resize(got);
+        LeftSave left;
+        left.note = path;
+        for (const std::string& line : Split(text, '\n')) {
+            if (line.starts_with(kTargetKey)) left.target = ToWide(line.substr(sizeof(kTargetKey) - 1));
+            else if (line.starts_with(kTemporaryKey)) left.temporary = ToWide(line.substr(sizeof(kTemporaryKey) - 1));
+            else if (line == kCompleteLine) left.state = LeftSave::Complete;
+            else if (line == kInPlaceLine) left.state = LeftSave::InPlace;
+        }
+        const DiskStamp temporary = StampOf(left.temporary);
+        if (left.target.empty() || !temporary.present) {
+            DeleteFileW(path.c_str());
+            continue;
+        }
+        const DiskStamp target = StampOf(left.target);
+        left.targetState = !target.present                                     ? LeftSave::TargetMissing
+                           : CompareFileTime(&target.time, &temporary.time) <= 0 ? LeftSave::TargetOlder
+                                                                                 : LeftSave::TargetNewer;
+        found.push_back(std::move(left));
+    }
+    return found;
+}
+
+void ForgetLeftSave(const LeftSave& left) {
+    if (!left.note.empty()) DeleteFileW(left.note.c_str());
 }

@@ -1,27 +1,63 @@
 // Replacing a file whole through a temporary file beside it, so that the target is either the old
-// file or the new one, never half of each: document saving and Replace in Files write this way. A
-// target that is a link (or lies in a linked folder) is followed: the file it leads to is replaced and
-// the link stays a link.
+// file or the new one at every moment, never half of each: document saving, their backup copies and
+// Replace in Files write this way. A target that is a link (or lies in a linked folder) is followed:
+// the file it leads to is replaced and the link stays a link. A file with more than one name (hard
+// links) is written in place, so that every name sees the new text. Each write is noted in a journal
+// while it runs, so that the next start can offer the temporary file of a write that never finished.
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// The last-write time and size of a file as read or written, by which a writer tells whether another
+// program changed it since.
+struct DiskStamp {
+    bool present = false;  // a file was there
+    FILETIME time{};
+    uint64_t size = 0;
+};
+// The stamp of what is at the path now (links followed); not present when nothing, or a folder, is.
+DiskStamp StampOf(const std::wstring& path);
+bool SameStamp(const DiskStamp& a, const DiskStamp& b);
 
 struct SafeWriteResult {
     enum Outcome {
         Replaced,       // the target now holds what was written
         NoTemporary,    // no temporary file could be made beside the target; nothing was written
         WriteFailed,    // writing the temporary file failed; it was deleted and the target is untouched
-        ReplaceFailed,  // the target could not be replaced; the complete temporary file is still there
-        TemporaryLeft,  // the target could be neither replaced nor moved over; the temporary file stays
+        ReplaceFailed,  // the target could not be replaced and is untouched; the complete temporary file is
+                        // there (none for a read-only target, refused before one was made)
+        TemporaryLeft,  // writing the target in place failed part-way; the complete temporary file stays
         Unresolved,     // the target is a link that leads nowhere; nothing was written
+        Changed,        // the target is not the file the caller expected (another program wrote it); untouched
+        Stopped,        // a test stopped the write at a step, as an ended process would leave it
     };
     Outcome outcome = NoTemporary;
     DWORD error = 0;        // the system's error code of the step that failed
     std::wstring temporary; // the temporary file's path (made or last tried)
     std::wstring written;   // the file that was (or was to be) replaced: the target, links followed
+    bool inPlace = false;   // Replaced by writing the target itself (it has other names, or is held open)
+};
+
+// Whether a failure to replace or write a file is one of a file another program holds open, or of a
+// folder that lets the file be written but not replaced.
+bool IsHeldFileError(DWORD code);
+
+struct SafeWriteOptions {
+    // The stamp the target had when the caller read it: a target that has another one now (or that
+    // has gone, or appeared) was changed by another program and is left alone (Changed). Null: no check.
+    const DiskStamp* expected = nullptr;
+    // A target that another program holds open cannot be renamed over: it is then written in place,
+    // the complete temporary file kept until that worked.
+    bool inPlaceWhenHeld = false;
+    // The name itself is replaced: a link there is replaced by the new file rather than followed, and a
+    // file there with other names is not written through them (backup copies, whose names anyone who
+    // can write in the folder may have planted).
+    bool replaceName = false;
 };
 
 // The file that writing `target` replaces: the final path of what is there, so that a link or a
@@ -30,15 +66,24 @@ struct SafeWriteResult {
 // followed (a link whose target is gone): replacing it would put a plain file in the link's place.
 bool ResolveWriteTarget(const std::wstring& target, std::wstring& resolved, DWORD& error);
 
-// Writes through `write` (given the open temporary file; false with `error` set when it failed) into
-// a new temporary file beside the file `target` leads to (ResolveWriteTarget), then puts it in the target's place with ReplaceFileW, which
-// keeps the target's attributes, creation time and security, or, where that cannot move the
-// replacement, with a move over the target. The temporary file is made with CREATE_NEW, so it never
-// truncates or follows an entry that is already there: it is named by the target followed by
-// ".orvane-tmp", or, when that name is taken, by the target, a number and ".orvane-tmp".
-// With ReplaceFailed the caller decides what becomes of the temporary file (DeleteFileW when done).
+// Writes through `write` (given the open file; false with `error` set when it failed) into a new
+// temporary file beside the file `target` leads to, flushes it, gives it the target's attributes and
+// creation time, and puts it in the target's place with one rename, which is atomic: the target's name
+// holds the old file or the new one at every moment. A target that does not exist yet is made by the
+// rename too (never over a file that appeared meanwhile). A target with more than one name, or one held
+// open with `inPlaceWhenHeld`, is instead written in place through `write` again, and the temporary file
+// goes once that worked. The temporary file is made with CREATE_NEW, so it never truncates or follows
+// an entry that is already there: it is named by the target followed by ".orvane-tmp", or, when that
+// name is taken, by the target, a number and ".orvane-tmp". With ReplaceFailed the caller decides what
+// becomes of the temporary file (DeleteFileW when done).
 SafeWriteResult ReplaceThroughTemporary(const std::wstring& target,
-                                        const std::function<bool(HANDLE file, DWORD& error)>& write);
+                                        const std::function<bool(HANDLE file, DWORD& error)>& write,
+                                        const SafeWriteOptions& options = {});
+
+// Copies the file `from` as it is to `backup` the way a save writes: a new temporary file beside the
+// backup's name, then one rename over that name, which replaces a link there instead of following it.
+// Replaced when the copy is in place; nothing of it is left beside the name otherwise.
+SafeWriteResult WriteBackupCopy(const std::wstring& from, const std::wstring& backup);
 
 // Writes the bytes into a new temporary file beside `target`, made and named as ReplaceThroughTemporary
 // makes its own, and gives its path; the caller moves it where it belongs. False with `error` set (never
@@ -50,8 +95,49 @@ bool WriteTemporaryBeside(const std::wstring& target, std::string_view bytes, st
 bool WriteAllBytes(HANDLE file, std::string_view bytes, DWORD& error);
 
 // The bytes as the whole new content of `target`, through ReplaceThroughTemporary: the target is the
-// old file or the new one, never a mix. A target that does not exist yet is made by moving the
-// complete temporary file to its name (never over a file that appeared meanwhile). False when the
-// target was not written, with the system's error code in `error` and as the last error; no
-// temporary file stays behind.
+// old file or the new one, never a mix. False when the target was not written, with the system's error
+// code in `error` and as the last error; no temporary file stays behind, unless a target with other
+// names was written in place part-way, where the temporary file holds the only whole copy.
 bool WriteWholeFileSafely(const std::wstring& target, std::string_view bytes, DWORD* error = nullptr);
+
+// ---- Writes that never finished ----
+
+// The folder in which each running write notes its target and temporary file (one small file per
+// write, held open while it runs and removed when it ends); empty (the default) keeps no notes.
+void SetSaveJournalFolder(const std::wstring& folder);
+
+// A write that an ended process left: its temporary file is still there.
+struct LeftSave {
+    enum State {
+        Incomplete,  // the temporary file may hold only part of the new text
+        Complete,    // the temporary file holds the whole new text; the target was not replaced
+        InPlace,     // the whole new text is in the temporary file; the target was being written in place
+    };
+    enum TargetState { TargetMissing, TargetOlder, TargetNewer };
+    std::wstring note;       // the journal's note of the write
+    std::wstring target;
+    std::wstring temporary;
+    State state = Incomplete;
+    TargetState targetState = TargetMissing;
+};
+
+// The writes of ended processes whose temporary files are still there, in the journal's order. Notes of
+// writes that are still running (in this process or another) are passed over; notes whose temporary
+// file is gone are removed. No temporary file is touched.
+std::vector<LeftSave> FindLeftSaves();
+// Removes the journal's note of a left write (its temporary file stays as it is).
+void ForgetLeftSave(const LeftSave& left);
+
+// The steps of a write at which a test may stop it.
+enum class SaveStep {
+    kTemporaryMade,         // the temporary file exists, empty
+    kTemporaryPartWritten,  // half of the new text is in the temporary file
+    kTemporaryWritten,      // the whole new text is in the temporary file, flushed
+    kReplaced,              // the temporary file was renamed over the target
+    kInPlacePartWritten,    // a target written in place holds half of the new text
+};
+// Test seam: asked at each step with the name being written (the target, or a backup's name); true
+// stops the write there as an ended process would stop it: what it made stays, its journal note stays,
+// and it reports Stopped. Null (the default) stops nothing.
+using SaveStopper = bool (*)(SaveStep step, const std::wstring& target);
+void SetSaveStopperForTests(SaveStopper stopper);

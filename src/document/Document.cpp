@@ -106,13 +106,6 @@ bool NoEditingControl(std::wstring& error) {
     return true;
 }
 
-// Errors of replacing a file that another program holds open, or that may be written but not
-// replaced: the file itself can still be written directly.
-bool IsSharingOrAccessError(DWORD code) {
-    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED ||
-           code == ERROR_UNABLE_TO_REMOVE_REPLACED;
-}
-
 }  // namespace
 
 std::vector<std::unique_ptr<Document>>& OpenDocuments() {
@@ -358,11 +351,15 @@ bool Document::Reload(std::optional<Encoding> forced, std::wstring& error) {
         error = ErrorText(code);
         return false;
     }
-    unsigned cp = encoding.codePage;
-    bool unicode = cp == 65001 || cp == 1200 || cp == 1201 || cp == 12000 || cp == 12001;
-    Encoding fallback = unicode ? encoding : DefaultEncoding();
+    // Read again, the file keeps the encoding the document has, chosen or detected: text in a code
+    // page has no sign of it, and detecting it anew would read it in another. Reopen with Encoding is
+    // the way to change it. A byte-order mark found now is such a sign, and a binary file is looked at
+    // anew.
+    const bool marked = DetectEncodingStart(std::string_view(bytes).substr(0, 4)).detected.encoding.bom;
+    if (binary && (!forced || *forced == encoding)) forced.reset();
+    else if (!forced && !marked) forced = encoding;
     DecodedFile decoded;
-    if (!DecodeFile(std::move(bytes), forced, fallback, decoded, error)) return false;
+    if (!DecodeFile(std::move(bytes), forced, DefaultEncoding(), decoded, error)) return false;
     ApplyDecoded(decoded);
     RefreshDiskStamp();
     return true;
@@ -423,6 +420,11 @@ bool Document::LosesCharacters() const {
     return ::LosesCharacters(LeasedText(lease), encoding);
 }
 
+bool Document::HasNonAsciiInEncoding() const {
+    HostLease lease(*this);
+    return ::HasNonAsciiInEncoding(LeasedText(lease), encoding);
+}
+
 bool Document::WriteCopy(const std::wstring& target, std::wstring& error) const {
     if (NoEditingControl(error)) return false;
     HostLease lease(*this);
@@ -431,7 +433,8 @@ bool Document::WriteCopy(const std::wstring& target, std::wstring& error) const 
     return WriteInPlace(target, text, encoding, error);
 }
 
-bool Document::Save(const std::wstring& target, std::wstring& error) {
+bool Document::Save(const std::wstring& target, std::wstring& error, bool overwriteChanged, bool* changedOnDisk) {
+    if (changedOnDisk) *changedOnDisk = false;
     if (largeFile) {
         error = Tr(L"Files in large-file mode are read-only.");
         return false;
@@ -443,7 +446,6 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
     const std::string_view text = LeasedText(lease);
     if (!CanEncode(text, encoding, error)) return false;
 
-    bool saved = false;
     // A link (or a path through a linked folder) is saved into the file it leads to: that file is
     // replaced, with its backup copy and temporary file beside it, and the link stays a link.
     std::wstring destination;
@@ -460,23 +462,79 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
         error = ErrorText(ERROR_ACCESS_DENIED);
         return false;
     }
-    if (targetIsFile && TheSettings.BackupOnSave) CopyFileW(destination.c_str(), (destination + L".bak").c_str(), FALSE);
-    if (!targetIsFile || !TheSettings.SafeSave) {
-        saved = WriteInPlace(destination, text, encoding, error);
+
+    // The document's own file is overwritten only while it is what the document last read or wrote:
+    // another program's newer text is not replaced unasked. A file that went meanwhile is put back.
+    DiskStamp known;
+    const DiskStamp* expected = nullptr;
+    const bool ownFile = !path.empty() && SameFile(path, target);
+    if (ownFile && !overwriteChanged) {
+        known = KnownStamp();
+        const DiskStamp now = StampOf(destination);
+        if (now.present || !known.present) {
+            expected = &known;
+            if (!SameStamp(now, known)) return RefuseChanged(target, error, changedOnDisk);
+        }
+    }
+
+    const auto stopped = [&error] {
+        error = ErrorText(ERROR_OPERATION_ABORTED);
+        return false;
+    };
+    if (targetIsFile && TheSettings.BackupOnSave) {
+        // The copy is made like a save, never through a link planted in the copy's name, and the file is
+        // replaced only once its copy is there.
+        const std::wstring backup = destination + L".bak";
+        const SafeWriteResult copied = WriteBackupCopy(destination, backup);
+        if (copied.outcome == SafeWriteResult::Stopped) return stopped();
+        if (copied.outcome != SafeWriteResult::Replaced) {
+            error = Format(L"The backup copy {0} couldn't be written, so {1} was left as it is.", FileName(backup),
+                           FileName(target)) +
+                    L"\n\n" + ErrorText(copied.error ? copied.error : ERROR_WRITE_FAULT);
+            return false;
+        }
+    }
+
+    bool saved = false;
+    // A write of the file itself that failed part-way changed it: that is this save's doing, not another
+    // program's, and the next save does not ask about it.
+    const auto wroteOwnFilePartly = [&] {
+        if (ownFile) RefreshDiskStamp();
+    };
+    const auto writeDirectly = [&] {
+        const bool written = WriteInPlace(destination, text, encoding, error);
+        if (!written) wroteOwnFilePartly();
+        return written;
+    };
+    if (!TheSettings.SafeSave) {
+        saved = writeDirectly();
     } else {
         std::wstring writeError;
-        const SafeWriteResult result = ReplaceThroughTemporary(destination, [&](HANDLE file, DWORD& code) {
-            if (WriteText(file, text, encoding, writeError)) return true;
-            code = ERROR_WRITE_FAULT;
-            return false;
-        });
+        const SafeWriteResult result = ReplaceThroughTemporary(
+            destination,
+            [&](HANDLE file, DWORD& code) {
+                if (WriteText(file, text, encoding, writeError)) return true;
+                code = ERROR_WRITE_FAULT;
+                return false;
+            },
+            {.expected = expected, .inPlaceWhenHeld = true});
         const std::wstring& temp = result.temporary;
+        const auto leftIn = [&](const std::wstring& reason) {
+            // What this save wrote of the file is its own doing, not another program's.
+            if (result.outcome == SafeWriteResult::TemporaryLeft) wroteOwnFilePartly();
+            leftTemporary = temp;
+            error = Format(L"The file couldn't be replaced, so the text was saved as {0}.", FileName(temp)) +
+                    L"\n\n" + reason;
+            return false;
+        };
         switch (result.outcome) {
             case SafeWriteResult::Replaced: saved = true; break;
+            case SafeWriteResult::Stopped: return stopped();
+            case SafeWriteResult::Changed: return RefuseChanged(target, error, changedOnDisk);
             case SafeWriteResult::NoTemporary:
                 // No temporary file can be made here (a folder where only the target may be written):
                 // nothing has been written yet, so writing the target itself is the only way to save.
-                saved = WriteInPlace(destination, text, encoding, error);
+                saved = writeDirectly();
                 break;
             case SafeWriteResult::WriteFailed:
                 // A failed write (a full disk, say) leaves the target as it was.
@@ -486,32 +544,16 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
                 error = ErrorText(result.error);
                 return false;
             case SafeWriteResult::TemporaryLeft:
-                leftTemporary = temp;
-                error = Format(L"The file couldn't be replaced, so the text was saved as {0}.", FileName(temp)) +
-                        L"\n\n" + ErrorText(result.error);
-                return false;
+                // Written in place part-way: the temporary file holds the only whole copy.
+                return leftIn(writeError.empty() ? ErrorText(result.error) : writeError);
             case SafeWriteResult::ReplaceFailed:
-                if (IsSharingOrAccessError(result.error)) {
-                    // Another program holds the target open without letting it be replaced, or the
-                    // folder lets it be written but not replaced: write it in place. The complete
-                    // temporary file stays until that has worked, so a write that fails half-way
-                    // loses nothing.
-                    if (!WriteInPlace(destination, text, encoding, error)) {
-                        leftTemporary = temp;
-                        error = Format(L"The file couldn't be replaced, so the text was saved as {0}.", FileName(temp)) +
-                                L"\n\n" + error;
-                        return false;
-                    }
-                    DeleteFileW(temp.c_str());
-                    saved = true;
-                } else {
-                    // The target could not be replaced for another reason: it is still whole, so
-                    // report that rather than overwriting it in place.
-                    DeleteFileW(temp.c_str());
-                    error = ErrorText(result.error);
-                    return false;
-                }
-                break;
+                // Another program holds the file so that it can be neither replaced nor written: the text
+                // waits in the temporary file, named. Any other reason leaves the file whole, as said.
+                if (targetIsFile && !temp.empty() && IsHeldFileError(result.error))
+                    return leftIn(ErrorText(result.error));
+                if (!temp.empty()) DeleteFileW(temp.c_str());
+                error = ErrorText(result.error);
+                return false;
         }
     }
     if (!saved) return false;
@@ -528,6 +570,21 @@ bool Document::Save(const std::wstring& target, std::wstring& error) {
     invalidPos = -1;
     RefreshDiskStamp();
     return true;
+}
+
+DiskStamp Document::KnownStamp() const {
+    DiskStamp stamp;
+    if (diskTime.dwLowDateTime == 0 && diskTime.dwHighDateTime == 0 && diskSize == 0) return stamp;  // never on disk
+    stamp.present = true;
+    stamp.time = diskTime;
+    stamp.size = diskSize;
+    return stamp;
+}
+
+bool Document::RefuseChanged(const std::wstring& target, std::wstring& error, bool* changedOnDisk) {
+    if (changedOnDisk) *changedOnDisk = true;
+    error = Format(L"{0} was changed by another program since it was opened.", FileName(target));
+    return false;
 }
 
 const FileKey& Document::Key() const {

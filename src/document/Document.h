@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/FileIdentity.h"
+#include "base/SafeWrite.h"
 #include "document/DocumentSource.h"
 #include "document/Encoding.h"
 
@@ -98,10 +99,18 @@ public:
     bool EncodedText(std::string& bytes) const;
     // Whether saving in the document's encoding would replace a character.
     bool LosesCharacters() const;
+    // Whether the text holds a character beyond ASCII that its encoding holds (HasNonAsciiInEncoding).
+    bool HasNonAsciiInEncoding() const;
     // Writes the text in the document's encoding straight to a file (Save a Copy As): no temporary
     // file, no backup, and the document keeps its path and state.
     bool WriteCopy(const std::wstring& target, std::wstring& error) const;
-    bool Save(const std::wstring& target, std::wstring& error);
+    // Writes the text to `target` (Save, Save As). The document's own file is overwritten only while it
+    // is the file the document last read or wrote: one another program wrote since is left as it is,
+    // false with `changedOnDisk` set, unless `overwriteChanged` says the user chose to overwrite it.
+    bool Save(const std::wstring& target, std::wstring& error, bool overwriteChanged = false,
+              bool* changedOnDisk = nullptr);
+    // The file's stamp as the document last read or wrote it; not present when it never was on disk.
+    DiskStamp KnownStamp() const;
     void RefreshDiskStamp();
     bool ChangedOnDisk();
     // What `path` names (base/FileIdentity.h), by which an open document is found however a path to
@@ -125,6 +134,9 @@ public:
     // Whether a document pointer kept across a wait may still be used: it is among the open documents
     // and still has the id taken before the wait. Only the pointer itself is compared until it is found.
     bool StillOpen(int expectedId) const;
+
+private:
+    static bool RefuseChanged(const std::wstring& target, std::wstring& error, bool* changedOnDisk);
 };
 
 // The process-wide list that owns every document.

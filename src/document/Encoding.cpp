@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwctype>
 #include <memory>
+#include <unordered_set>
 
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -19,6 +20,37 @@ inline unsigned char Byte(std::string_view s, size_t i) { return static_cast<uns
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 inline bool IsHighSurrogate(wchar_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 inline bool IsLowSurrogate(wchar_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+inline bool EightAscii(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return (v & 0x8080808080808080ull) == 0;
+}
+
+// What begins at `i`, a byte beyond ASCII: the length of a whole UTF-8 sequence; 0 for a sequence cut
+// off by the end of the input whose bytes could continue it; -1 for one that is not UTF-8.
+inline int Utf8SequenceAt(std::string_view s, size_t i) {
+    const unsigned char lead = Byte(s, i);
+    const size_t need = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
+                        : lead >= 0xF0 && lead <= 0xF4                                 ? 3
+                                                                                       : 0;
+    if (need == 0) return -1;
+    const size_t n = s.size();
+    if (n - i - 1 < need) {
+        for (size_t k = i + 1; k < n; ++k)
+            if (!IsContinuation(Byte(s, k))) return -1;
+        return 0;
+    }
+    uint32_t value = lead & (need == 1 ? 0x1F : need == 2 ? 0x0F : 0x07);
+    for (size_t k = 1; k <= need; ++k) {
+        const unsigned char c = Byte(s, i + k);
+        if (!IsContinuation(c)) return -1;
+        value = (value << 6) | (c & 0x3F);
+    }
+    if ((need == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+        (need == 3 && (value < 0x10000 || value > 0x10FFFF)))
+        return -1;
+    return static_cast<int>(need + 1);
+}
 
 const KnownCodePage kKnownCodePages[] = {
     {1256, L"Windows-1256", L"Arabic"},
@@ -441,52 +473,22 @@ size_t ValidUtf8Prefix(std::string_view s, bool last, bool& bad) {
     const size_t n = s.size();
     size_t i = 0;
     while (i < n) {
-        if (n - i >= 8) {
-            uint64_t block;
-            std::memcpy(&block, s.data() + i, 8);
-            if ((block & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
+        if (n - i >= 8 && EightAscii(s.data() + i)) {
+            i += 8;
+            continue;
         }
-        unsigned char lead = Byte(s, i);
-        if (lead < 0x80) {
+        if (Byte(s, i) < 0x80) {
             ++i;
             continue;
         }
-        size_t need;
-        if (lead >= 0xC2 && lead <= 0xDF) need = 1;
-        else if (lead >= 0xE0 && lead <= 0xEF) need = 2;
-        else if (lead >= 0xF0 && lead <= 0xF4) need = 3;
-        else {
+        const int length = Utf8SequenceAt(s, i);
+        if (length < 0) {
             bad = true;
             return i;
         }
-        if (n - i - 1 < need) {
-            // A sequence cut off by the end of the input: valid when what is there could continue it.
-            for (size_t k = i + 1; k < n; ++k) {
-                if (!IsContinuation(Byte(s, k))) {
-                    bad = true;
-                    return i;
-                }
-            }
-            return last ? n : i;
-        }
-        uint32_t value = lead & (need == 1 ? 0x1F : need == 2 ? 0x0F : 0x07);
-        for (size_t k = 1; k <= need; ++k) {
-            unsigned char c = Byte(s, i + k);
-            if (!IsContinuation(c)) {
-                bad = true;
-                return i;
-            }
-            value = (value << 6) | (c & 0x3F);
-        }
-        if ((need == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
-            (need == 3 && (value < 0x10000 || value > 0x10FFFF))) {
-            bad = true;
-            return i;
-        }
-        i += need + 1;
+        // A sequence cut off by the end of the input: valid when what is there could continue it.
+        if (length == 0) return last ? n : i;
+        i += static_cast<size_t>(length);
     }
     return n;
 }
@@ -495,6 +497,43 @@ bool IsValidUtf8(std::string_view s) {
     bool bad = false;
     ValidUtf8Prefix(s, true, bad);
     return !bad;
+}
+
+size_t Utf8Tally::Add(std::string_view s, bool last) {
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n && !RuledOut()) {
+        if (n - i >= 8 && EightAscii(s.data() + i)) {
+            i += 8;
+            continue;
+        }
+        if (Byte(s, i) < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = Utf8SequenceAt(s, i);
+        if (length > 0) {
+            ++multibyte_;
+            i += static_cast<size_t>(length);
+            continue;
+        }
+        // Cut off by the end of the piece: the next piece finishes it. At the very end it counts as
+        // UTF-8, as IsValidUtf8 has it.
+        if (length == 0) {
+            if (last) i = n;
+            break;
+        }
+        // Not UTF-8: counted once and passed over as NextUtf8 passes over it.
+        if (firstInvalid_ < 0) firstInvalid_ = static_cast<int64_t>(seen_ + i);
+        ++invalid_;
+        NextUtf8(s, i);
+    }
+    seen_ += i;
+    return i;
+}
+
+bool Utf8Tally::Utf8() const {
+    return invalid_ == 0 || (invalid_ <= kFewInvalid && multibyte_ >= kValidPerInvalid * invalid_);
 }
 
 Encoding NotUtf8Encoding() {
@@ -538,8 +577,13 @@ EncodingStart DetectEncodingStart(std::string_view s) {
 DetectedEncoding DetectEncoding(std::string_view s, Encoding fallback) {
     (void)fallback;  // text without any sign of its encoding is read as UTF-8 whatever is proposed
     EncodingStart start = DetectEncodingStart(s);
-    if (start.utf8Check && !IsValidUtf8(s)) return {NotUtf8Encoding(), false};
-    return start.detected;
+    if (!start.utf8Check) return start.detected;
+    Utf8Tally tally;
+    tally.Add(s, true);
+    if (!tally.Utf8()) return {NotUtf8Encoding(), false};
+    DetectedEncoding detected = start.detected;
+    detected.utf8Invalid = tally.FirstInvalid();
+    return detected;
 }
 
 void LineEndingCounter::Add(std::string_view s) {
@@ -595,12 +639,6 @@ struct SingleByteTable {
 };
 
 namespace {
-
-inline bool EightAscii(const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return (v & 0x8080808080808080ull) == 0;
-}
 
 // One code point's UTF-8 at `d`; returns the end.
 inline char* PutUtf8(char* d, uint32_t cp) {
@@ -935,55 +973,19 @@ size_t PieceDecoder::DecodeTo(std::string_view in, bool last, char* dst, size_t&
 }
 
 size_t PieceDecoder::DecodeUtf8(std::string_view in, bool last, char* dst, size_t& written) {
-    // Valid sequences are copied as they are; the rest is read as NextUtf8 reads it, each bad sequence
-    // becoming U+FFFD. A sequence cut off by the end of the text stays as it is when nothing else was
-    // bad, as the whole text is then valid.
-    const size_t n = in.size();
-    char* d = dst;
-    size_t i = 0;
-    while (i < n) {
-        if (n - i >= 8 && EightAscii(in.data() + i)) {
-            std::memcpy(d, in.data() + i, 8);
-            d += 8;
-            i += 8;
-            continue;
-        }
-        const unsigned char lead = Byte(in, i);
-        if (lead < 0x80) {
-            *d++ = static_cast<char>(lead);
-            ++i;
-            continue;
-        }
+    // The bytes are the text, UTF-8 or not: a sequence that is not stays as it is (shown as its bytes,
+    // and written back unchanged), and the first such marks the invalid position. Until it is found, a
+    // sequence cut off by the end of a piece waits for the next, which tells whether it is whole.
+    size_t end = in.size();
+    if (firstInvalid_ < 0) {
         bool bad = false;
-        const size_t valid = ValidUtf8Prefix(in.substr(i, std::min<size_t>(4, n - i)), false, bad);
-        if (valid > 0) {
-            // One whole valid sequence (the prefix of at most four bytes holds at most one that is not ASCII).
-            size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-            std::memcpy(d, in.data() + i, length);
-            d += length;
-            i += length;
-            continue;
-        }
-        // An incomplete sequence at the end of the input: wait for more, or at the very end keep it
-        // when nothing else was bad.
-        const size_t need = lead >= 0xC0 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF7 ? 3 : 0;
-        bool cutOff = need > 0 && n - i - 1 < need;
-        for (size_t k = i + 1; cutOff && k < n; ++k) cutOff = IsContinuation(Byte(in, k));
-        if (cutOff && !last) break;
-        if (cutOff && !bad && !sawInvalid_) {
-            std::memcpy(d, in.data() + i, n - i);
-            d += n - i;
-            i = n;
-            break;
-        }
-        sawInvalid_ = true;
-        const size_t before = i;
-        const uint32_t cp = NextUtf8(in, i);
-        if (cp == kReplacement && in.substr(before, i - before) != "\xEF\xBF\xBD") MarkInvalid(d - dst);
-        d = PutUtf8(d, cp);
+        const size_t valid = ValidUtf8Prefix(in, last, bad);
+        if (bad) MarkInvalid(static_cast<int64_t>(valid));
+        else end = valid;
     }
-    written = static_cast<size_t>(d - dst);
-    return i;
+    std::memcpy(dst, in.data(), end);
+    written = end;
+    return end;
 }
 
 size_t PieceDecoder::DecodeSystem(std::string_view in, bool last, char* dst, size_t& written) {
@@ -1059,22 +1061,32 @@ void DecodeUtf16(std::string_view src, std::string* owner, Encoding encoding, st
     if (firstInvalid) *firstInvalid = decoder.FirstInvalid();
 }
 
+// `checkedInvalid`, when given, is what a check of every byte already found: the first offset that is
+// not UTF-8 (-1 none).
 bool Decode(std::string_view src, std::string* owner, Encoding encoding, std::string& out, int64_t* firstInvalid,
-            bool validUtf8 = false) {
+            std::optional<int64_t> checkedInvalid = std::nullopt) {
     out.clear();
     if (firstInvalid) *firstInvalid = -1;
     if (encoding.codePage == kCpUtf8) {
+        // The bytes are the text, UTF-8 or not: bytes that are not stay as they are, so that saving
+        // writes them back unchanged. The mark is removed in place.
         const size_t start = MarkLength(src, kCpUtf8);
-        if (validUtf8 || IsValidUtf8(src.substr(start))) {
-            // Valid text is taken over as it is, the mark removed in place.
-            if (owner) {
-                if (start) owner->erase(0, start);
-                out = std::move(*owner);
+        if (firstInvalid) {
+            if (checkedInvalid) {
+                *firstInvalid = *checkedInvalid;
             } else {
-                out.assign(src.substr(start));
+                bool bad = false;
+                const size_t valid = ValidUtf8Prefix(src.substr(start), true, bad);
+                if (bad) *firstInvalid = static_cast<int64_t>(valid);
             }
-            return true;
         }
+        if (owner) {
+            if (start) owner->erase(0, start);
+            out = std::move(*owner);
+        } else {
+            out.assign(src.substr(start));
+        }
+        return true;
     }
     if (encoding.codePage == kCpUtf16Le || encoding.codePage == kCpUtf16Be) {
         DecodeUtf16(src, owner, encoding, out, firstInvalid);
@@ -1212,6 +1224,46 @@ bool LosesCharacters(std::string_view utf8, Encoding encoding, size_t pieceBytes
     return lossy;
 }
 
+bool HasNonAsciiInEncoding(std::string_view utf8, Encoding encoding) {
+    const uint32_t codePage = encoding.codePage;
+    if (IsUnicodeCodePage(codePage)) return false;
+    std::unordered_set<uint32_t> lost;  // characters the code page was found not to hold
+    for (size_t i = 0; i < utf8.size();) {
+        if (utf8.size() - i >= 8 && EightAscii(utf8.data() + i)) {
+            i += 8;
+            continue;
+        }
+        if (Byte(utf8, i) < 0x80) {
+            ++i;
+            continue;
+        }
+        const uint32_t c = NextUtf8(utf8, i);
+        if (codePage == kCpLatin1) {
+            if (c < 0x100) return true;
+            continue;
+        }
+        // Conversions without flags cannot tell what they lose: such a character may be held.
+        if (IsNoFlagsCodePage(codePage)) return true;
+        if (lost.count(c)) continue;
+        wchar_t units[2];
+        int n = 1;
+        if (c >= 0x10000) {
+            units[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            units[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+            n = 2;
+        } else {
+            units[0] = static_cast<wchar_t>(c);
+        }
+        char bytes[16];
+        BOOL usedDefault = FALSE;
+        const int m = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, units, n, bytes, sizeof bytes, nullptr,
+                                          &usedDefault);
+        if (m > 0 && !usedDefault) return true;
+        lost.insert(c);
+    }
+    return false;
+}
+
 bool DecodeFile(std::string&& bytes, std::optional<Encoding> forced, Encoding fallback, DecodedFile& out,
                 std::wstring& error) {
     std::string src = std::move(bytes);
@@ -1221,9 +1273,10 @@ bool DecodeFile(std::string&& bytes, std::optional<Encoding> forced, Encoding fa
     else detected = DetectEncoding(src, fallback);
 
     // Detection that chose UTF-8 without a mark has checked every byte already.
-    const bool validUtf8 = !forced && detected.encoding == Encoding{kCpUtf8, false};
+    std::optional<int64_t> checked;
+    if (!forced && detected.encoding == Encoding{kCpUtf8, false}) checked = detected.utf8Invalid;
     DecodedFile result;
-    bool ok = Decode(src, &src, detected.encoding, result.text, &result.invalidPos, validUtf8);
+    bool ok = Decode(src, &src, detected.encoding, result.text, &result.invalidPos, checked);
     std::string().swap(src);
     if (!ok) {
         error = Format(L"The file could not be decoded as {0}.", EncodingName(detected.encoding));

@@ -35,6 +35,8 @@ struct KnownCodePage {
 struct DetectedEncoding {
     Encoding encoding;
     bool binary = false;  // taken for a binary file and read as Latin-1
+    // UTF-8 without a mark taken although a few sequences are not UTF-8: the offset of the first; -1 none.
+    int64_t utf8Invalid = -1;
 };
 
 // The result of decoding one file.
@@ -89,9 +91,37 @@ int DetectLineEnding(std::string_view utf8, bool* mixed = nullptr);
 bool DecodeFile(std::string&& bytes, std::optional<Encoding> forced, Encoding fallback, DecodedFile& out,
                 std::wstring& error);
 
+// Counts, over bytes given in pieces, the sequences beyond ASCII that are UTF-8 and those that are not,
+// by which a UTF-8 text with a few stray bytes is told from text in another encoding (whose bytes
+// beyond ASCII hardly ever form UTF-8 sequences). Bytes that count as UTF-8 are read as it, the stray
+// ones kept as they are.
+class Utf8Tally {
+public:
+    // Takes the whole sequences at the front of `bytes` and returns how many bytes it took: a sequence
+    // cut off by the end is left to the next call, which is given it again (unless `last`, where it
+    // counts as UTF-8 when its bytes could continue it, as IsValidUtf8 has it). Stops once RuledOut.
+    size_t Add(std::string_view bytes, bool last);
+    // Whether the bytes so far count as UTF-8: every sequence is, or at most kFewInvalid are not, among
+    // at least kValidPerInvalid times as many sequences beyond ASCII that are.
+    bool Utf8() const;
+    // Whether too many sequences are not UTF-8 for the bytes to count as it, whatever follows.
+    bool RuledOut() const { return invalid_ > kFewInvalid; }
+    // The offset of the first sequence that is not UTF-8; -1 none.
+    int64_t FirstInvalid() const { return firstInvalid_; }
+
+    static constexpr uint64_t kFewInvalid = 16;
+    static constexpr uint64_t kValidPerInvalid = 8;
+
+private:
+    uint64_t seen_ = 0;
+    uint64_t multibyte_ = 0;
+    uint64_t invalid_ = 0;
+    int64_t firstInvalid_ = -1;
+};
+
 // What the first bytes of an input (at least its first 64 KiB, or all of it when shorter) tell of
-// its encoding. With `utf8Check` the answer holds only when the whole input is valid UTF-8; otherwise
-// the input is read in `NotUtf8Encoding()`.
+// its encoding. With `utf8Check` the answer holds only when the whole input counts as UTF-8 (Utf8Tally);
+// otherwise the input is read in `NotUtf8Encoding()`.
 struct EncodingStart {
     DetectedEncoding detected;
     bool utf8Check = false;
@@ -155,7 +185,6 @@ private:
     Kind kind_ = Kind::System;
     const SingleByteTable* table_ = nullptr;
     bool started_ = false;     // a byte-order mark has been looked for
-    bool sawInvalid_ = false;  // UTF-8: an invalid sequence was met
     bool ok_ = true;
     int64_t firstInvalid_ = -1;
     uint64_t produced_ = 0;
@@ -178,6 +207,10 @@ bool EncodeInPieces(std::string_view utf8, Encoding encoding, const std::functio
 // Whether saving the text in the encoding would replace a character (or cannot be done at all);
 // never for the Unicode encodings. Stops at the first piece that loses one.
 bool LosesCharacters(std::string_view utf8, Encoding encoding, size_t pieceBytes = kEncodeTextPiece);
+
+// Whether the text holds a character beyond ASCII that the encoding (not a Unicode one) can hold: one
+// whose bytes saving in UTF-8 instead would change.
+bool HasNonAsciiInEncoding(std::string_view utf8, Encoding encoding);
 
 // ---- Code points and conversions ----
 uint32_t NextUtf8(std::string_view bytes, size_t& pos);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -91,8 +92,11 @@ public:
     FileTextReader(PieceReader& reader, uint64_t size, TextSink& sink, std::wstring& error)
         : reader_(reader), size_(size), sink_(sink), error_(error) {}
 
-    // Valid UTF-8 is its own text: it goes to the sink as it is read, a mark at the start left out.
-    Outcome FeedUtf8(TextWatch& watch) {
+    // UTF-8 is its own text: it goes to the sink as it is read, a mark at the start left out, and so do
+    // the few bytes that are not UTF-8 in it (they are kept as they are). With `mayBeOther` (nothing
+    // named the encoding) bytes that do not count as UTF-8 (Utf8Tally) give NotUtf8, the sink restarted
+    // when it had begun.
+    Outcome FeedUtf8(TextWatch& watch, bool mayBeOther, int64_t& invalidPos) {
         DWORD code = 0;
         std::string_view view;
         bool last = false;
@@ -102,28 +106,64 @@ public:
         }
         size_t skip = view.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
         bool begun = false;
+        Utf8Tally tally;
+        const auto notUtf8 = [&] {
+            if (begun) sink_.Restart();
+            return Outcome::NotUtf8;
+        };
         for (;;) {
-            bool bad = false;
             const std::string_view rest = view.substr(skip);
-            const size_t used = ValidUtf8Prefix(rest, last, bad);
-            if (bad) {
-                if (begun) sink_.Restart();
-                return Outcome::NotUtf8;
+            size_t used = tally.RuledOut() ? rest.size() : tally.Add(rest, last);
+            if (tally.RuledOut()) {
+                if (mayBeOther) return notUtf8();
+                used = rest.size();  // UTF-8 asked for or marked: the rest goes as it is
             }
-            // The sink makes room for the text once the first piece has shown it to be UTF-8: most
-            // files that are not show it there, and cost no room made in vain.
+            if (mayBeOther && !tally.Utf8()) {
+                // Bytes that are not UTF-8 among too few that are, so far. The sink makes room for the
+                // text only once it is known to be UTF-8: the rest of the file decides first (most files
+                // that are not UTF-8 show it in their first piece, and cost no room made in vain).
+                if (last) return notUtf8();
+                if (!begun) {
+                    std::optional<bool> utf8 = CountsAsUtf8(tally, rest.substr(used));
+                    if (!utf8) return Outcome::Failed;
+                    if (!*utf8) return Outcome::NotUtf8;
+                    return FeedUtf8(watch, false, invalidPos);
+                }
+            }
             if (!begun && !sink_.Begin(size_ - skip)) return Outcome::Failed;
             begun = true;
             if (used > 0) {
                 if (!sink_.Append(rest.substr(0, used))) return Outcome::Failed;
                 watch.See(rest.substr(0, used));
             }
-            if (last) return Outcome::Done;
+            if (last) break;
             if (!reader_.Next(rest.size() - used, view, last, code)) {
                 Fail(code);
                 return Outcome::Failed;
             }
             skip = 0;
+        }
+        invalidPos = tally.FirstInvalid();
+        return Outcome::Done;
+    }
+
+    // Whether the whole file counts as UTF-8, the tally having taken what comes before `left` (the rest
+    // of the reader's view); none when it cannot be read.
+    std::optional<bool> CountsAsUtf8(Utf8Tally tally, std::string_view left) {
+        DWORD code = 0;
+        std::string_view view;
+        bool last = false;
+        if (!reader_.Next(left.size(), view, last, code)) {
+            Fail(code);
+            return std::nullopt;
+        }
+        for (;;) {
+            const size_t used = tally.Add(view, last);
+            if (tally.RuledOut() || last) return tally.Utf8();
+            if (!reader_.Next(view.size() - used, view, last, code)) {
+                Fail(code);
+                return std::nullopt;
+            }
         }
     }
 
@@ -209,14 +249,14 @@ bool ReadFileText(const std::wstring& path, std::optional<Encoding> forced, Text
     int64_t invalidPos = -1;
     bool done = false;
     if (encoding.codePage == kCpUtf8) {
-        const Outcome outcome = text.FeedUtf8(watch);
+        const Outcome outcome = text.FeedUtf8(watch, start.utf8Check, invalidPos);
         if (outcome == Outcome::Failed) return false;
         done = outcome == Outcome::Done;
         if (!done) {
             watch = TextWatch{};
             // Bytes that are not UTF-8, and showed no other sign, are read in the code page the
-            // detection gives them; UTF-8 asked for or marked is read with its bad bytes replaced.
-            if (start.utf8Check) encoding = NotUtf8Encoding();
+            // detection gives them.
+            encoding = NotUtf8Encoding();
         }
     }
     if (!done) {

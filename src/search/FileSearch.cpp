@@ -260,8 +260,15 @@ bool DecodeToWide(std::string_view bytes, Encoding& encoding, int64_t& firstInva
     if (encoding.codePage == kCpUtf8) {
         std::string_view body = bytes;
         if (encoding.bom && body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
-        // Without a mark the detection took the bytes for UTF-8 only when they all are.
-        if (!encoding.bom || IsValidUtf8(body)) return Utf8IntoWide(body, wide);
+        // Without a mark the detection has checked every byte: a few that are not UTF-8 may be among them.
+        if (!encoding.bom) {
+            firstInvalid = detected.utf8Invalid;
+        } else {
+            bool bad = false;
+            const size_t valid = ValidUtf8Prefix(body, true, bad);
+            if (bad) firstInvalid = static_cast<int64_t>(valid);
+        }
+        return Utf8IntoWide(body, wide);
     }
     thread_local std::string utf8;
     if (!encoding_detail::DecodeView(bytes, encoding, utf8, &firstInvalid)) return false;
@@ -273,7 +280,10 @@ void NoteFirst(std::wstring& first, const std::wstring& path) {
 }
 
 // Writes the replaced text back in the file's encoding; counts what became of it.
-void WriteReplaced(FileSearchRun& run, const std::wstring& path, std::wstring_view replaced, Encoding encoding) {
+// `read` is the file's stamp from before it was read: a file that has another one now was written by
+// another program meanwhile, and its text is not replaced by what was made of the older one.
+void WriteReplaced(FileSearchRun& run, const std::wstring& path, std::wstring_view replaced, Encoding encoding,
+                   const DiskStamp& read) {
     FindBatch& totals = run.totals;
     std::string utf8;
     std::string bytes;
@@ -289,8 +299,8 @@ void WriteReplaced(FileSearchRun& run, const std::wstring& path, std::wstring_vi
         NoteFirst(totals.firstLossy, path);
         return;
     }
-    const SafeWriteResult result =
-        ReplaceThroughTemporary(path, [&](HANDLE file, DWORD& error) { return WriteAllBytes(file, bytes, error); });
+    const SafeWriteResult result = ReplaceThroughTemporary(
+        path, [&](HANDLE file, DWORD& error) { return WriteAllBytes(file, bytes, error); }, {.expected = &read});
     switch (result.outcome) {
         case SafeWriteResult::Replaced:
             ++totals.filesChanged;
@@ -303,10 +313,15 @@ void WriteReplaced(FileSearchRun& run, const std::wstring& path, std::wstring_vi
                 totals.temporaryLeft = result.temporary;
             }
             return;
+        case SafeWriteResult::Changed:
+            ++totals.changedCount;
+            NoteFirst(totals.firstChanged, path);
+            return;
         case SafeWriteResult::ReplaceFailed: DeleteFileW(result.temporary.c_str()); break;
         case SafeWriteResult::NoTemporary:
         case SafeWriteResult::WriteFailed:
-        case SafeWriteResult::Unresolved: break;
+        case SafeWriteResult::Unresolved:
+        case SafeWriteResult::Stopped: break;
     }
     ++totals.unwritableCount;
     NoteFirst(totals.firstUnwritable, path);
@@ -379,6 +394,8 @@ void SearchOneFile(FileSearchRun& run, const std::wstring& path, uint64_t size) 
     thread_local std::string bytes;
     thread_local std::wstring text;
     thread_local std::wstring replaced;
+    // What replacing compares the file with before it is written: the stamp from before it was read.
+    const DiskStamp read = run.job->replace ? StampOf(path) : DiskStamp{};
     if (!ReadWholeFile(path, bytes)) return;
     ++totals.filesRead;
     Encoding encoding;
@@ -402,7 +419,7 @@ void SearchOneFile(FileSearchRun& run, const std::wstring& path, uint64_t size) 
             ++totals.leftCount;
             NoteFirst(totals.firstLeft, path);
         } else {
-            WriteReplaced(run, path, replaced, encoding);
+            WriteReplaced(run, path, replaced, encoding, read);
         }
     }
     auto* batch = new FindBatch;

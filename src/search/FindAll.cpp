@@ -65,6 +65,9 @@ std::vector<std::wstring> DoneSentences(const FindBatch& b) {
          L"Left {0} as it was: its encoding can't hold the replacement, and writing it would lose characters.",
          L"Left {0} files as they were, first {1}: their encodings can't hold the replacement, and writing them "
          L"would lose characters."},
+        {b.changedCount, b.firstChanged,
+         L"Left {0} as it was: another program changed it while it was searched.",
+         L"Left {0} files as they were, first {1}: another program changed them while they were searched."},
         {b.unwritableCount, b.firstUnwritable, L"Couldn't write {0}: it is as it was.",
          L"Couldn't write {0} files, first {1}: they are as they were."},
         {b.tooLargeCount, b.firstTooLarge, L"Skipped {0}: it is larger than 256 MiB.",

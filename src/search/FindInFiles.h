@@ -42,10 +42,12 @@ struct FindBatch {
     int64_t lossyCount = 0;      // kDone: files left unwritten because their encoding cannot hold a replacement
     int64_t unwritableCount = 0; // kDone: files that could not be written (the target is as it was)
     int64_t temporaryLeftCount = 0;  // kDone: files whose new text stays in a temporary file beside them
+    int64_t changedCount = 0;    // kDone: files left unwritten because another program changed them meanwhile
     int64_t tooLargeCount = 0;   // kDone: files above kMaxSearchedFile, not searched
     std::wstring error;          // kDone: the error that ended the run before any file
     std::wstring title;          // kDone: the run's title (empty in an error batch)
-    std::wstring firstTooComplex, firstLeft, firstLossy, firstUnwritable, firstTemporaryLeft, firstTooLarge;
+    std::wstring firstTooComplex, firstLeft, firstLossy, firstUnwritable, firstTemporaryLeft, firstTooLarge,
+        firstChanged;
     std::wstring temporaryLeft;  // the temporary file of firstTemporaryLeft
     std::vector<std::wstring> changedPaths;  // kDone: the replaced files, in the order of writing
     bool cancelled = false;      // kDone: the run was stopped by a later one

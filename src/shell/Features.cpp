@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/LeftSaves.h"
+
 namespace {
 
 FeatureRegistry* g_swapped = nullptr;
@@ -68,6 +70,9 @@ void BeforeMessageLoop() {
     if (started) return;
     started = true;
     for (Feature* feature : Features().All()) feature->LoopStarting();
+    // Saves are noted from now on; those an ended run left are offered back in the first window.
+    StartSaveJournal();
+    if (WindowHost* window = host::Latest()) OfferLeftSaves(*window);
 }
 
 void ShutDownFeatures() {

@@ -46,6 +46,9 @@ bool NeverOnDisk(const Document& doc) {
 
 bool Frame::ReloadDoc(Document* doc, std::optional<Encoding> forced, bool ask) {
     if (!doc || (doc->path.empty() && !doc->Source())) return false;
+    // Read again, a document keeps its encoding, chosen or detected (a local file's own reading keeps it
+    // too, Document::Reload); Reopen with Encoding is the way to change it.
+    if (!forced && !doc->binary && doc->Source()) forced = doc->encoding;
     // A paged document reads again at once (nothing of it is edited); a server file after the question.
     if (DocumentSource* source = doc->Source(); source && source->Paged())
         if (const std::optional<bool> reloaded = source->Reload(*this, doc, forced)) return *reloaded;

@@ -71,6 +71,8 @@ bool ConfirmInvalidBytes(HWND owner, Document* doc) {
     if (!doc || !doc->invalidEncoding) return true;
     int64_t line = -1;
     bool marked = false;
+    // UTF-8 keeps the bytes that are not UTF-8 as they are: saving writes them back unchanged.
+    const bool keptAsTheyAre = doc->invalidEncoding->codePage == kCpUtf8;
     {
         HostLease lease(*doc);
         EditorView& view = lease.View();
@@ -79,7 +81,12 @@ bool ConfirmInvalidBytes(HWND owner, Document* doc) {
         const uint32_t met = doc->invalidEncoding->codePage;
         if (!doc->modified && doc->invalidPos >= 0 && doc->invalidPos < length) {
             line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(doc->invalidPos));
-            marked = bytes && length - doc->invalidPos >= 3 && std::memcmp(bytes + doc->invalidPos, "\xEF\xBF\xBD", 3) == 0;
+            marked = !keptAsTheyAre && bytes && length - doc->invalidPos >= 3 &&
+                     std::memcmp(bytes + doc->invalidPos, "\xEF\xBF\xBD", 3) == 0;
+        } else if (keptAsTheyAre && bytes) {
+            bool bad = false;
+            const size_t at = ValidUtf8Prefix(std::string_view(bytes, static_cast<size_t>(length)), true, bad);
+            if (bad) line = view.Call(SCI_LINEFROMPOSITION, at);
         } else if (IsUtfCodePage(met) && length >= 3 && bytes) {
             const std::string_view text(bytes, static_cast<size_t>(length));
             const size_t at = text.find("\xEF\xBF\xBD");
@@ -100,9 +107,12 @@ bool ConfirmInvalidBytes(HWND owner, Document* doc) {
     }
     if (label.empty()) label = CodePageName(doc->invalidEncoding->codePage);
     std::wstring content =
-        marked ? Tr(L"Orvane shows them as \uFFFD, and saving writes that in their place, so the file changes there.")
-               : Tr(L"Orvane can't show them as they are, and saving writes what it shows in their place, so the file "
-                    L"changes there.");
+        keptAsTheyAre
+            ? Tr(L"Orvane shows them as their byte values and keeps them as they are: saving writes them back "
+                 L"unchanged.")
+        : marked ? Tr(L"Orvane shows them as \uFFFD, and saving writes that in their place, so the file changes there.")
+                 : Tr(L"Orvane can't show them as they are, and saving writes what it shows in their place, so the file "
+                      L"changes there.");
     if (line >= 0) content += L" " + Format(L"The first is on line {0}.", FormatNumber(line + 1));
     const std::wstring instruction =
         Format(L"{0} has bytes that aren't valid {1}.", savedlg::QuestionName(doc), label);
@@ -119,6 +129,9 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
         }
     }
     std::wstring target = doc->path;
+    // What the file was read in: a reload chosen below reads it so again.
+    const Encoding fileEncoding = doc->encoding;
+    const bool fileBinary = doc->binary;
     // The dialog and the questions below run message loops in which the document may be closed: it is
     // found again after each of them.
     const KeptDoc kept(doc);
@@ -163,10 +176,21 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     if (!IsUtfCodePage(doc->encoding.codePage) && !doc->binary) {
         // Every text is checked, in pieces that stop at the first lost character.
         if (doc->LosesCharacters()) {
-            const int answer =
-                savedlg::Ask(hwnd, Format(L"Some characters cannot be saved in {0}.", EncodingName(doc->encoding)),
-                             Tr(L"They would be replaced with '?'. Save the file as UTF-8 instead?"),
-                             {Tr(L"Save as &UTF-8"), Tr(L"Save &anyway")}, 0);
+            // UTF-8 writes every other character beyond ASCII differently too: right when the file really
+            // is in this encoding, ruinous when that was a wrong guess. Then it is said, and UTF-8 is not
+            // what Enter chooses.
+            const bool othersChange = doc->HasNonAsciiInEncoding();
+            const std::wstring name = EncodingName(doc->encoding);
+            const std::wstring content =
+                othersChange ? std::wstring(Tr(L"They would be replaced with '?'.")) + L" " +
+                                   Format(L"Saving as UTF-8 instead changes the bytes of every non-ASCII character in "
+                                          L"the file: right if it really is {0}, wrong if it is not (File > Reopen "
+                                          L"with Encoding reads it in another).",
+                                          name)
+                             : Tr(L"They would be replaced with '?'. Save the file as UTF-8 instead?");
+            const int answer = savedlg::Ask(hwnd, Format(L"Some characters cannot be saved in {0}.", name), content,
+                                            {Tr(L"Save as &UTF-8"), Tr(L"Save &anyway")},
+                                            othersChange ? savedlg::kCancelDefault : 0);
             if (answer < 0 || !(doc = kept.Get())) return false;
             if (answer == 0) {
                 doc->encoding = Encoding{kCpUtf8, false};
@@ -194,7 +218,26 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
 
     const std::wstring oldPath = doc->path;
     std::wstring error;
-    if (!doc->Save(target, error)) {
+    bool changedOnDisk = false;
+    bool saved = doc->Save(target, error, false, &changedOnDisk);
+    if (!saved && changedOnDisk) {
+        // Another program wrote the file since the document read it: its text is not lost unasked.
+        const int answer = savedlg::Ask(
+            hwnd, Format(L"{0} was changed by another program since it was opened.", savedlg::QuestionName(doc)),
+            Tr(L"Overwrite it with your version, or reload it and lose your unsaved changes?"),
+            {Tr(L"&Overwrite"), Tr(L"&Reload")}, savedlg::kCancelDefault);
+        if (!host::Alive(this) || !(doc = kept.Get())) return false;
+        if (answer == 1) {
+            doc->encoding = fileEncoding;
+            doc->binary = fileBinary;
+            ReloadDoc(doc, fileBinary ? std::nullopt : std::optional<Encoding>(fileEncoding), false);
+            return false;
+        }
+        if (answer != 0) return false;
+        error.clear();
+        saved = doc->Save(target, error, true);
+    }
+    if (!saved) {
         savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)),
                            error + Tr(L"\n\nTry File > Save As to save it somewhere else."));
         return false;

@@ -65,15 +65,8 @@ int Ask(HWND owner, const std::wstring& instruction, const std::wstring& content
         const std::vector<std::wstring>& buttons, int defaultButton) {
     const Open open;
     if (g_hooks.ask) return g_hooks.ask(owner, instruction, content, buttons, defaultButton);
-    if (defaultButton <= 0 || defaultButton >= static_cast<int>(buttons.size()))
-        return dialogs::Ask(owner, instruction, content, buttons);
-    // The shared question makes its first button the default: put the default first and map back.
-    std::vector<std::wstring> ordered{buttons[static_cast<size_t>(defaultButton)]};
-    for (size_t i = 0; i < buttons.size(); ++i)
-        if (static_cast<int>(i) != defaultButton) ordered.push_back(buttons[i]);
-    const int chosen = dialogs::Ask(owner, instruction, content, ordered);
-    if (chosen <= 0) return chosen < 0 ? -1 : defaultButton;
-    return chosen <= defaultButton ? chosen - 1 : chosen;
+    return dialogs::Ask(owner, instruction, content, buttons,
+                        defaultButton == kCancelDefault ? dialogs::kAskCancelDefault : defaultButton);
 }
 
 std::wstring SaveDocumentAs(HWND owner, Document* doc, const std::wstring& title) {

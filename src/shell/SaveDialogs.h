@@ -46,6 +46,10 @@ void ResetHooks();
 
 // The save question's task dialog: "Do you want to save changes to {0}?" with Save, Don't Save, Cancel.
 int AskSave(Frame* frame, Document* doc);
+// The default of Ask that makes Cancel the button Enter presses.
+constexpr int kCancelDefault = -1;
+// A question with one button per caption and Cancel; the default is the caption at `defaultButton`, or
+// Cancel for kCancelDefault. The index of the chosen caption, -1 for Cancel or closing.
 int Ask(HWND owner, const std::wstring& instruction, const std::wstring& content,
         const std::vector<std::wstring>& buttons, int defaultButton = 0);
 std::wstring SaveDocumentAs(HWND owner, Document* doc, const std::wstring& title);
@@ -58,10 +62,6 @@ void ShowText(HWND owner, const std::wstring& title, const std::wstring& text);
 // A one-line question: the typed answer, or nothing when cancelled.
 std::optional<std::wstring> Prompt(HWND owner, const std::wstring& title, const std::wstring& text,
                                    const std::wstring& initial);
-
-// Whether one of the questions or dialogs above is open: its message loop runs, and what the window
-// does from there must not close documents that the code around the question still holds.
-bool QuestionOpen();
 
 // Whether one of the questions or dialogs above is open: its message loop runs, and what the window
 // does from there must not close documents that the code around the question still holds.

@@ -1,12 +1,17 @@
 // Temporary files written beside a target: made new (never over an entry that is already there), and
 // nothing left when one cannot be made. A target that is a link is written through: the file it leads
-// to gets the bytes and the link stays a link; a link that leads nowhere is left alone.
+// to gets the bytes and the link stays a link; a link that leads nowhere is left alone. A file with two
+// names keeps both, a file another program changed since it was read is left alone, and the journal of
+// running writes finds what an ended one left.
 #include "base/SafeWrite.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "base/FileIdentity.h"
 #include "base/IniFile.h"
@@ -110,3 +115,184 @@ TEST(SafeWrite, ALinkThatLeadsNowhereIsLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The writers of whole files that are ours (the first two of kWriters).
+const std::span<const Writer> kSafeWriters(kWriters, 2);
+
+// Points the journal of running writes at a folder for the length of a test.
+class JournalIn {
+public:
+    explicit JournalIn(const std::wstring& folder) { SetSaveJournalFolder(folder); }
+    ~JournalIn() {
+        SetSaveJournalFolder(L"");
+        SetSaveStopperForTests(nullptr);
+    }
+    JournalIn(const JournalIn&) = delete;
+    JournalIn& operator=(const JournalIn&) = delete;
+};
+
+}  // namespace
+
+// A file with two names is one file: a write through either name must reach both.
+TEST(SafeWrite, AFileWithTwoNamesIsWrittenInPlace) {
+    testsupport::TempDir folder;
+    const std::wstring one = folder / L"h1.txt";
+    const std::wstring two = folder / L"h2.txt";
+    for (const Writer& w : kSafeWriters) {
+        SCOPED_TRACE(w.name);
+        DeleteFileW(two.c_str());
+        ASSERT_TRUE(WriteWholeFile(one, "old text\n"));
+        ASSERT_TRUE(CreateHardLinkW(two.c_str(), one.c_str(), nullptr));
+        ASSERT_TRUE(w.write(one, "new text, longer than the old\n"));
+        EXPECT_EQ(Bytes(one), "new text, longer than the old\n");
+        EXPECT_EQ(Bytes(two), "new text, longer than the old\n") << "the other name sees the new text too";
+        EXPECT_EQ(testsupport::FolderNames(folder.Path()), (std::vector<std::wstring>{L"h1.txt", L"h2.txt"}));
+    }
+}
+
+// A replace is one rename of a flushed temporary file: the file keeps its attributes, and nothing of ours
+// or of the system's is left beside it, also when another program holds the file open (it is then
+// written in place where the caller allows, or left as it was).
+TEST(SafeWrite, AReplaceKeepsAttributesAndLeavesNothingBeside) {
+    testsupport::TempDir folder;
+    const std::wstring target = folder / L"notes.txt";
+    for (const Writer& w : kSafeWriters) {
+        SCOPED_TRACE(w.name);
+        ASSERT_TRUE(WriteWholeFile(target, "old"));
+        ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+        ASSERT_TRUE(w.write(target, "new"));
+        EXPECT_EQ(Bytes(target), "new");
+        EXPECT_TRUE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+        EXPECT_EQ(testsupport::FolderNames(folder.Path()), std::vector<std::wstring>{L"notes.txt"});
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const auto writeHeld = [&](const std::string& bytes, bool inPlace) {
+        return ReplaceThroughTemporary(
+            target, [&](HANDLE file, DWORD& error) { return WriteAllBytes(file, bytes, error); },
+            {.inPlaceWhenHeld = inPlace});
+    };
+    SafeWriteResult result = writeHeld("written in place", true);
+    EXPECT_EQ(result.outcome, SafeWriteResult::Replaced);
+    EXPECT_TRUE(result.inPlace);
+    EXPECT_EQ(Bytes(target), "written in place");
+    EXPECT_EQ(testsupport::FolderNames(folder.Path()), std::vector<std::wstring>{L"notes.txt"});
+    EXPECT_FALSE(WriteWholeFileSafely(target, "not written"));
+    EXPECT_EQ(Bytes(target), "written in place");
+    EXPECT_EQ(testsupport::FolderNames(folder.Path()), std::vector<std::wstring>{L"notes.txt"});
+    CloseHandle(held);
+}
+
+namespace {
+
+std::wstring g_otherTarget;  // the file "another program" writes while a write runs
+bool AnotherProgramWrites(SaveStep step, const std::wstring&) {
+    if (step == SaveStep::kTemporaryWritten) WriteWholeFile(g_otherTarget, "another program's text\n");
+    return false;
+}
+
+}  // namespace
+
+// A writer that read the file gives its stamp: a file another program wrote since (or deleted, or made
+// where none was) is left as that program left it, and no temporary file stays.
+TEST(SafeWrite, AFileChangedSinceItWasReadIsLeftAsItIs) {
+    testsupport::TempDir folder;
+    const std::wstring target = folder / L"rep.txt";
+    const std::string theirs = "another program's text\n";
+    struct Case {
+        const char* name;
+        bool readThere;                  // a file was there when it was read
+        std::function<void()> meanwhile; // what another program does before the write
+        bool duringWrite;                // another program writes while the temporary file is written
+        SafeWriteResult::Outcome outcome;
+        std::optional<std::string> after;  // the file afterwards; none: no file
+    };
+    const Case cases[] = {
+        {"unchanged", true, [] {}, false, SafeWriteResult::Replaced, "replaced\n"},
+        {"written before the write", true, [&] { WriteWholeFile(target, theirs); }, false, SafeWriteResult::Changed, theirs},
+        {"written while the temporary file was", true, [] {}, true, SafeWriteResult::Changed, theirs},
+        {"deleted", true, [&] { DeleteFileW(target.c_str()); }, false, SafeWriteResult::Changed, std::nullopt},
+        {"made where none was", false, [&] { WriteWholeFile(target, theirs); }, false, SafeWriteResult::Changed, theirs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(target.c_str());
+        if (c.readThere) ASSERT_TRUE(WriteWholeFile(target, "read text\n"));
+        const DiskStamp read = StampOf(target);
+        EXPECT_EQ(read.present, c.readThere);
+        c.meanwhile();
+        g_otherTarget = target;
+        if (c.duringWrite) SetSaveStopperForTests(AnotherProgramWrites);
+        const SafeWriteResult result = ReplaceThroughTemporary(
+            target, [](HANDLE file, DWORD& error) { return WriteAllBytes(file, "replaced\n", error); },
+            {.expected = &read});
+        SetSaveStopperForTests(nullptr);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(FileExists(target), c.after.has_value());
+        if (c.after) EXPECT_EQ(Bytes(target), *c.after);
+        EXPECT_EQ(testsupport::FolderNames(folder.Path()).size(), c.after ? 1u : 0u) << "nothing left beside";
+    }
+}
+
+namespace {
+
+std::vector<LeftSave> g_seenWhileRunning;
+bool LookWhileRunning(SaveStep step, const std::wstring&) {
+    if (step == SaveStep::kTemporaryWritten) g_seenWhileRunning = FindLeftSaves();
+    return false;
+}
+bool StopWhenWritten(SaveStep step, const std::wstring&) { return step == SaveStep::kTemporaryWritten; }
+
+}  // namespace
+
+// The journal: a running write's note is passed over (another instance starting meanwhile must not offer
+// its temporary file), a write stopped as an ended process stops is found with its temporary file, and
+// a note whose temporary file went is dropped without a word.
+TEST(SafeWrite, TheJournalFindsOnlyWritesThatNeverFinished) {
+    testsupport::TempDir folder;
+    const std::wstring journal = folder / L"saving";
+    const JournalIn in(journal);
+    const std::wstring target = folder / L"notes.txt";
+    ASSERT_TRUE(WriteWholeFile(target, "old"));
+
+    g_seenWhileRunning = {LeftSave{}};
+    SetSaveStopperForTests(LookWhileRunning);
+    ASSERT_TRUE(WriteWholeFileSafely(target, "new"));
+    EXPECT_TRUE(g_seenWhileRunning.empty()) << "the running write was passed over";
+    EXPECT_TRUE(testsupport::FolderNames(journal).empty()) << "a finished write leaves no note";
+
+    SetSaveStopperForTests(StopWhenWritten);
+    EXPECT_FALSE(WriteWholeFileSafely(target, "newer"));
+    SetSaveStopperForTests(nullptr);
+    EXPECT_EQ(Bytes(target), "new");
+    std::vector<LeftSave> left = FindLeftSaves();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(EqualsNoCase(left[0].target, target));
+    EXPECT_EQ(left[0].state, LeftSave::Complete);
+    EXPECT_EQ(left[0].targetState, LeftSave::TargetOlder);
+    EXPECT_EQ(Bytes(left[0].temporary), "newer");
+    EXPECT_EQ(FindLeftSaves().size(), 1u) << "found again until the user answers";
+
+    ASSERT_TRUE(DeleteFileW(left[0].temporary.c_str()));
+    EXPECT_TRUE(FindLeftSaves().empty());
+    EXPECT_TRUE(testsupport::FolderNames(journal).empty()) << "the note of a temporary file that went is dropped";
+}
+
+// A backup copy is written like a save: a link planted in the copy's name is replaced by the copy, never
+// followed to the file it leads to.
+TEST(SafeWrite, ABackupCopyReplacesALinkInItsName) {
+    const std::wstring root = testsupport::LinkFolder(L"SafeWritePlantedBackup");
+    const std::wstring file = root + L"\\planted\\notes.txt";
+    const std::wstring backup = file + L".bak";
+    const SafeWriteResult result = WriteBackupCopy(file, backup);
+    EXPECT_EQ(result.outcome, SafeWriteResult::Replaced);
+    EXPECT_EQ(Bytes(root + L"\\elsewhere\\victim.txt"), "victim\n");
+    EXPECT_EQ(Bytes(backup), "old notes\n");
+    EXPECT_TRUE(EqualsNoCase(FinalPath(backup), backup)) << "the copy's name is a file of its own now";
+    EXPECT_EQ(testsupport::FolderNames(root + L"\\planted"),
+              (std::vector<std::wstring>{L"notes.txt", L"notes.txt.bak"}));
+}

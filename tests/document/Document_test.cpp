@@ -4,7 +4,11 @@
 
 #include <Scintilla.h>
 
+#include <string>
+#include <vector>
+
 #include "base/FileIdentity.h"
+#include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -466,10 +470,11 @@ TEST_F(DocumentTest, SafeSaveWritesInPlaceWhenAnotherProgramHoldsTheFile) {
         CloseHandle(held);
         EXPECT_NE(error.find(FileName(path) + L".orvane-tmp"), std::wstring::npos) << ToUtf8(error);
         EXPECT_EQ(ReadBytes(path + L".orvane-tmp"), "third version\n");
-        // After a successful save in place nothing is left beside the file.
+        // After a successful save in place nothing is left beside the file, of ours or of the system's.
         ASSERT_TRUE(doc->Save(path, error)) << ToUtf8(error);
         EXPECT_EQ(ReadBytes(path), "third version\n");
-        EXPECT_FALSE(FileExists(path + L".orvane-tmp"));
+        for (const std::wstring& name : testsupport::FolderNames(dir.Path()))
+            EXPECT_TRUE(name.ends_with(L".log")) << ToUtf8(name);
     }
 }
 
@@ -624,4 +629,264 @@ TEST_F(DocumentTest, ALinkThatLeadsNowhereIsRefused) {
         EXPECT_FALSE(FileExists(root + L"\\nothing-here.txt"));
         EXPECT_TRUE(doc->path.empty());
     }
+}
+
+namespace {
+
+// Points the journal of running saves at a folder, and stops saves at a step, for the length of a test.
+class SaveJournal {
+public:
+    explicit SaveJournal(const std::wstring& folder) : folder_(folder) { SetSaveJournalFolder(folder); }
+    ~SaveJournal() {
+        SetSaveJournalFolder(L"");
+        SetSaveStopperForTests(nullptr);
+    }
+    SaveJournal(const SaveJournal&) = delete;
+    SaveJournal& operator=(const SaveJournal&) = delete;
+    const std::wstring& Folder() const { return folder_; }
+
+private:
+    std::wstring folder_;
+};
+
+SaveStep g_stopStep = SaveStep::kTemporaryMade;
+std::wstring g_stopName;  // the end of the name whose write stops
+bool StopAtStep(SaveStep step, const std::wstring& target) {
+    return step == g_stopStep && target.size() >= g_stopName.size() &&
+           EqualsNoCase(std::wstring_view(target).substr(target.size() - g_stopName.size()), g_stopName);
+}
+
+}  // namespace
+
+// A save cut at any of its steps, as the end of the process cuts it, leaves the old text or the new one
+// under the file's name, never a mix and never no file; the next start finds the temporary file the cut
+// left, with what it holds. A file with two names is written in place: there the temporary file holds
+// the whole new text until the file does.
+TEST_F(DocumentTest, ASaveCutAtAnyStepLeavesTheOldOrTheNewFile) {
+    const SaveJournal journal(dir / L"saving");
+    TheSettings.SafeSave = true;
+    TheSettings.BackupOnSave = true;
+    const std::string oldText = "the old text\n";
+    const std::string newText = "the new text, which is longer than the old one\n";
+    const std::wstring path = dir / L"notes.txt";
+    const std::wstring backup = path + L".bak";
+    struct Case {
+        const char* name;
+        SaveStep step;
+        const wchar_t* at;  // the end of the name being written
+        bool twoNames;
+        std::string file;  // the file afterwards
+        bool offered;
+        std::string left;  // what the offered temporary file holds
+        LeftSave::State state;
+        LeftSave::TargetState targetState;
+    };
+    const std::string half = newText.substr(0, newText.size() / 2);
+    const Case cases[] = {
+        {"backup copy begun", SaveStep::kTemporaryMade, L".bak", false, oldText, true, "", LeftSave::Incomplete,
+         LeftSave::TargetMissing},
+        {"backup copy half written", SaveStep::kTemporaryPartWritten, L".bak", false, oldText, true,
+         oldText.substr(0, oldText.size() / 2), LeftSave::Incomplete, LeftSave::TargetMissing},
+        {"backup copy written", SaveStep::kTemporaryWritten, L".bak", false, oldText, true, oldText,
+         LeftSave::Complete, LeftSave::TargetMissing},
+        {"backup copy in place", SaveStep::kReplaced, L".bak", false, oldText, false, "", {}, {}},
+        {"temporary file made", SaveStep::kTemporaryMade, L"notes.txt", false, oldText, true, "",
+         LeftSave::Incomplete, LeftSave::TargetOlder},
+        {"temporary file half written", SaveStep::kTemporaryPartWritten, L"notes.txt", false, oldText, true, half,
+         LeftSave::Incomplete, LeftSave::TargetOlder},
+        {"temporary file written", SaveStep::kTemporaryWritten, L"notes.txt", false, oldText, true, newText,
+         LeftSave::Complete, LeftSave::TargetOlder},
+        {"renamed over the file", SaveStep::kReplaced, L"notes.txt", false, newText, false, "", {}, {}},
+        {"two names, written in place half-way", SaveStep::kInPlacePartWritten, L"notes.txt", true, half, true,
+         newText, LeftSave::InPlace, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::wstring& name : testsupport::FolderNames(dir.Path()))
+            if (name != L"saving") DeleteFileW((dir / name).c_str());
+        ASSERT_TRUE(WriteWholeFile(path, oldText));
+        if (c.twoNames) ASSERT_TRUE(CreateHardLinkW((dir / L"other-name.txt").c_str(), path.c_str(), nullptr));
+        auto doc = OpenFile(path);
+        ASSERT_TRUE(doc);
+        Edit(*doc, newText);
+        g_stopStep = c.step;
+        g_stopName = c.at;
+        SetSaveStopperForTests(StopAtStep);
+        std::wstring error;
+        EXPECT_FALSE(doc->Save(path, error));
+        SetSaveStopperForTests(nullptr);
+        EXPECT_EQ(ReadBytes(path), c.file);
+
+        // The next start.
+        const std::vector<LeftSave> left = FindLeftSaves();
+        ASSERT_EQ(left.size(), c.offered ? 1u : 0u);
+        if (c.offered) {
+            EXPECT_TRUE(EqualsNoCase(left[0].target, std::wstring(c.at) == L".bak" ? backup : path));
+            EXPECT_EQ(ReadBytes(left[0].temporary), c.left);
+            EXPECT_EQ(left[0].state, c.state);
+            if (c.state != LeftSave::InPlace) EXPECT_EQ(left[0].targetState, c.targetState);
+            ForgetLeftSave(left[0]);
+        }
+        EXPECT_TRUE(testsupport::FolderNames(journal.Folder()).empty());
+    }
+}
+
+// Save compares the file with what the document last read or wrote: a file another program changed
+// meanwhile is not overwritten unasked, in either way of saving; told to, the save overwrites it. A file
+// deleted meanwhile is simply written again.
+TEST_F(DocumentTest, ASaveLeavesAFileAnotherProgramChanged) {
+    const std::wstring path = dir / L"rep.txt";
+    const std::string theirs = "version TWO written by another program\n";
+    for (const bool safe : {true, false}) {
+        SCOPED_TRACE(safe ? "safe save" : "written in place");
+        TheSettings.SafeSave = safe;
+        ASSERT_TRUE(WriteWholeFile(path, "version one\n"));
+        auto doc = OpenFile(path);
+        ASSERT_TRUE(doc);
+        Edit(*doc, "version one, typed into\n");
+        ASSERT_TRUE(WriteWholeFile(path, theirs));
+        std::wstring error;
+        bool changed = false;
+        EXPECT_FALSE(doc->Save(path, error, false, &changed));
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(error, L"rep.txt was changed by another program since it was opened.");
+        EXPECT_EQ(ReadBytes(path), theirs);
+        EXPECT_EQ(testsupport::FolderNames(dir.Path()), std::vector<std::wstring>{L"rep.txt"});
+        // Told to, it overwrites; after that the file is the document's own again.
+        ASSERT_TRUE(doc->Save(path, error, true)) << ToUtf8(error);
+        EXPECT_EQ(ReadBytes(path), "version one, typed into\n");
+        Edit(*doc, "and again\n");
+        ASSERT_TRUE(doc->Save(path, error)) << ToUtf8(error);
+        // Deleted meanwhile: written again without a question.
+        ASSERT_TRUE(DeleteFileW(path.c_str()));
+        Edit(*doc, "back again\n");
+        changed = false;
+        ASSERT_TRUE(doc->Save(path, error, false, &changed)) << ToUtf8(error);
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(ReadBytes(path), "back again\n");
+    }
+}
+
+// Reload from Disk reads the file in the encoding the document has, also one chosen when it was opened:
+// text in a code page carries no sign of it, and detecting it anew read it as the ANSI code page (or
+// UTF-16 without a mark as binary). A byte-order mark put in meanwhile is such a sign.
+TEST_F(DocumentTest, ReloadKeepsTheDocumentsEncoding) {
+    const std::string text = "\xE4\xB8\xAD\xE6\x96\x87 text, \xE4\xB8\xAD\xE6\x96\x87\n";   // CJK and ASCII
+    const std::string korean = "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 text\n";
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E text\n";
+    const std::string russian = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 text\n";
+    struct Case {
+        const char* name;
+        Encoding encoding;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Big5", {950, false}, text},           {"EUC-KR", {949, false}, korean},
+        {"EUC-JP", {20932, false}, japanese},   {"GBK", {936, false}, text},
+        {"Johab", {1361, false}, korean},       {"Shift-JIS", {932, false}, japanese},
+        {"KOI8-R", {20866, false}, russian},    {"UTF-16 LE without a mark", {1200, false}, text},
+    };
+    const std::wstring path = dir / L"chosen.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        ASSERT_TRUE(EncodeText(c.text, c.encoding, bytes));
+        ASSERT_TRUE(WriteWholeFile(path, bytes));
+        OpenOptions options;
+        options.encoding = c.encoding;
+        auto doc = OpenFile(path, options);
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->Utf8Text(), c.text);
+        std::wstring error;
+        ASSERT_TRUE(doc->Reload(std::nullopt, error)) << ToUtf8(error);
+        EXPECT_EQ(doc->encoding, c.encoding);
+        EXPECT_FALSE(doc->binary);
+        EXPECT_EQ(doc->Utf8Text(), c.text);
+        // Another program puts a mark in: that is read.
+        ASSERT_TRUE(EncodeText(c.text, Encoding{1200, true}, bytes));
+        ASSERT_TRUE(WriteWholeFile(path, bytes));
+        ASSERT_TRUE(doc->Reload(std::nullopt, error)) << ToUtf8(error);
+        EXPECT_EQ(doc->encoding, (Encoding{1200, true}));
+        EXPECT_EQ(doc->Utf8Text(), c.text);
+    }
+}
+
+// UTF-8 with a stray byte opens as UTF-8, the byte kept as it is: a character typed in and saved changes
+// that character and nothing else.
+TEST_F(DocumentTest, AMostlyUtf8FileTypedIntoKeepsEveryOtherByte) {
+    std::string bytes;
+    for (int i = 0; i < 7000; ++i) bytes += "ok \xC3\xBCn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9 line\n";
+    const size_t stray = bytes.size();
+    bytes += "\xFF";
+    const std::wstring path = dir / L"mostly.txt";
+    ASSERT_TRUE(WriteWholeFile(path, bytes));
+    auto doc = OpenFile(path);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->encoding, (Encoding{65001, false}));
+    ASSERT_TRUE(doc->invalidEncoding.has_value());
+    EXPECT_EQ(doc->invalidPos, static_cast<int64_t>(stray));
+    EXPECT_TRUE(doc->Utf8Text() == bytes);
+    {
+        HostLease lease(*doc);
+        lease.View().Call(SCI_INSERTTEXT, 0, reinterpret_cast<sptr_t>("\xE2\x86\x92"));
+    }
+    std::wstring error;
+    ASSERT_TRUE(doc->Save(path, error)) << ToUtf8(error);
+    EXPECT_TRUE(ReadBytes(path) == "\xE2\x86\x92" + bytes);
+    // Read again, it is the same document.
+    ASSERT_TRUE(doc->Reload(std::nullopt, error));
+    EXPECT_EQ(doc->encoding, (Encoding{65001, false}));
+    EXPECT_TRUE(doc->Utf8Text() == "\xE2\x86\x92" + bytes);
+}
+
+// Two names of one file: a save through one gives both the new text.
+TEST_F(DocumentTest, SavingAFileWithTwoNamesKeepsThemOneFile) {
+    const std::wstring one = dir / L"h1.txt";
+    const std::wstring two = dir / L"h2.txt";
+    ASSERT_TRUE(WriteWholeFile(one, "old text\n"));
+    ASSERT_TRUE(CreateHardLinkW(two.c_str(), one.c_str(), nullptr));
+    TheSettings.SafeSave = true;
+    auto doc = OpenFile(one);
+    ASSERT_TRUE(doc);
+    Edit(*doc, "new\n");
+    std::wstring error;
+    ASSERT_TRUE(doc->Save(one, error)) << ToUtf8(error);
+    EXPECT_EQ(ReadBytes(one), "new\n");
+    EXPECT_EQ(ReadBytes(two), "new\n");
+    EXPECT_EQ(testsupport::FolderNames(dir.Path()), (std::vector<std::wstring>{L"h1.txt", L"h2.txt"}));
+    EXPECT_FALSE(doc->ChangedOnDisk());
+}
+
+// The backup copy is written like the save: a link planted in its name (by anyone who can write in the
+// folder) is replaced, never followed to overwrite a file elsewhere; a copy that cannot be written stops
+// the save before the file is replaced.
+TEST_F(DocumentTest, TheBackupCopyFollowsNoLinkAndAFailedOneStopsTheSave) {
+    TheSettings.SafeSave = true;
+    TheSettings.BackupOnSave = true;
+    const std::wstring root = testsupport::LinkFolder(L"DocumentPlantedBackup");
+    const std::wstring path = root + L"\\planted\\notes.txt";
+    auto doc = OpenFile(path);
+    ASSERT_TRUE(doc);
+    Edit(*doc, "new notes\n");
+    std::wstring error;
+    ASSERT_TRUE(doc->Save(path, error)) << ToUtf8(error);
+    EXPECT_EQ(ReadBytes(root + L"\\elsewhere\\victim.txt"), "victim\n");
+    EXPECT_EQ(ReadBytes(path + L".bak"), "old notes\n");
+    EXPECT_TRUE(EqualsNoCase(FinalPath(path + L".bak"), path + L".bak")) << "no link any more";
+    EXPECT_EQ(ReadBytes(path), "new notes\n");
+    EXPECT_EQ(testsupport::FolderNames(root + L"\\planted"),
+              (std::vector<std::wstring>{L"notes.txt", L"notes.txt.bak"}));
+
+    // A folder where the copy belongs: the copy fails, and the file is left as it is.
+    const std::wstring blocked = dir / L"blocked.txt";
+    ASSERT_TRUE(WriteWholeFile(blocked, "blocked old\n"));
+    ASSERT_TRUE(CreateDirectoryW((blocked + L".bak").c_str(), nullptr));
+    auto other = OpenFile(blocked);
+    ASSERT_TRUE(other);
+    Edit(*other, "blocked new\n");
+    EXPECT_FALSE(other->Save(blocked, error));
+    EXPECT_EQ(error.substr(0, error.find(L'\n')),
+              L"The backup copy blocked.txt.bak couldn't be written, so blocked.txt was left as it is.");
+    EXPECT_EQ(ReadBytes(blocked), "blocked old\n");
+    EXPECT_EQ(testsupport::FolderNames(dir.Path()), (std::vector<std::wstring>{L"blocked.txt", L"blocked.txt.bak"}));
 }

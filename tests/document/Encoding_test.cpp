@@ -288,6 +288,16 @@ TEST(EncodingDetect, MarksNulCensusUtf8AndAnsi) {
         {"utf-8", "gr\xC3\xBC\xC3\x9F", {65001, false}, false},
         {"cut utf-8", "price \xE2\x82", {65001, false}, false},
         {"latin bytes", "gr\xFC\xDF", {GetACP() == 65001 ? 1252u : GetACP(), false}, false},
+        // A few bytes that are not UTF-8 among many sequences that are: UTF-8 with stray bytes.
+        {"utf-8 and a stray byte", Repeat("gr\xC3\xBC\xC3\x9F ", 4) + "\xFF", {65001, false}, false},
+        {"utf-8 and as many stray bytes as it takes", Repeat("\xC3\xBC", 8 * 16) + Repeat("\xFF", 16), {65001, false},
+         false},
+        {"one stray byte too many", Repeat("\xC3\xBC", 8 * 17) + Repeat("\xFF", 17), {GetACP() == 65001 ? 1252u : GetACP(), false},
+         false},
+        {"too few sequences beside the stray bytes", "gr\xC3\xBC \xFF \xFE", {GetACP() == 65001 ? 1252u : GetACP(), false},
+         false},
+        {"a code page's bytes that form a UTF-8 sequence by chance", "\xC8\xAB\xC4\xE3\xBA\xC3\xCA\xC0\xBD\xE7",
+         {GetACP() == 65001 ? 1252u : GetACP(), false}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -478,9 +488,10 @@ TEST(EncodingDecode, Cases) {
         {"utf-8 mark also without the flag", "\xEF\xBB\xBFhi", utf8, "hi", -1},
         {"utf-8 mark alone", "\xEF\xBB\xBF", {65001, true}, "", -1},
         {"utf-8 cut off", "x \xE2\x82", utf8, "x \xE2\x82", -1},
-        {"utf-8 stored replacement then FF", "a\xEF\xBF\xBD" "b\xFF" "c", utf8, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c", 5},
-        {"utf-8 overlong", "ab\xC0\x80", utf8, "ab\xEF\xBF\xBD", 2},
-        {"utf-8 broken then cut", "\xE2(\xE2\x82", utf8, "\xEF\xBF\xBD(\xEF\xBF\xBD", 0},
+        // Bytes that are not UTF-8 stay as they are, so that saving writes them back unchanged.
+        {"utf-8 stored replacement then FF", "a\xEF\xBF\xBD" "b\xFF" "c", utf8, "a\xEF\xBF\xBD" "b\xFF" "c", 5},
+        {"utf-8 overlong", "ab\xC0\x80", utf8, "ab\xC0\x80", 2},
+        {"utf-8 broken then cut", "\xE2(\xE2\x82", utf8, "\xE2(\xE2\x82", 0},
         {"utf-16 le", Bytes({'h', 0, 'i', 0, 0xAC, 0x20}), le, "hi\xE2\x82\xAC", -1},
         {"utf-16 be", Bytes({0, 'h', 0, 'i', 0x20, 0xAC}), be, "hi\xE2\x82\xAC", -1},
         {"utf-16 le mark", Bytes({0xFF, 0xFE, 'h', 0}), le, "h", -1},
@@ -688,7 +699,9 @@ TEST(EncodingFile, DecodeFile) {
          false, -1},
         {"forced", "a\r\xE9", Encoding{1252, false}, {1252, false}, false, "a\r\xC3\xA9", 1, false, -1},
         {"forced utf-8 with a bad byte", "a\n\xE9\r\n", Encoding{65001, false}, {65001, false}, false,
-         "a\n\xEF\xBF\xBD\r\n", 0, true, 2},
+         "a\n\xE9\r\n", 0, true, 2},
+        {"mostly utf-8", Repeat("\xC3\xBC", 8) + "\n\xFF", std::nullopt, {65001, false}, false,
+         Repeat("\xC3\xBC", 8) + "\n\xFF", 2, false, 17},
         {"detected ansi", "caf\xE9\n", std::nullopt, {1252, false}, false, "caf\xC3\xA9\n", 2, false, -1},
     };
     for (const Case& c : cases) {

@@ -59,7 +59,8 @@ TEST_F(FileTextTest, PiecesGiveWhatTheWholeFileGives) {
     ASSERT_TRUE(EncodeText(utf8Lines, {1201, false}, utf16be));
     std::string utf32;
     ASSERT_TRUE(EncodeText(utf8Lines, {12000, true}, utf32));
-    const std::string validThenBad = Repeat("\xC3\xA9t\xC3\xA9\n", 20000) + "caf\xE9\n";  // 1252 far in
+    const std::string validThenBad = Repeat("\xC3\xA9t\xC3\xA9\n", 20000) + Repeat("caf\xE9\n", 17);  // 1252 far in
+    const std::string validThenStray = Repeat("\xC3\xA9t\xC3\xA9\n", 20000) + "caf\xE9\n";  // one stray byte
     struct Case {
         const char* name;
         std::string bytes;
@@ -72,7 +73,9 @@ TEST_F(FileTextTest, PiecesGiveWhatTheWholeFileGives) {
         {"utf-8 cut off at the end", "euro \xE2\x82", std::nullopt, 0},
         {"1252 at once", "caf\xE9 cr\xE8me\r\n", std::nullopt, 0},
         {"1252 far into the file", validThenBad, std::nullopt, 1},
-        {"utf-8 asked for, bad bytes", "ok \xC3\xA9 then \xFF bad\n\xE2\x82", Encoding{65001, false}, 1},
+        {"utf-8 with a stray byte far into the file", validThenStray, std::nullopt, 0},
+        {"1252 among a few sequences, found at its end", "\xC3\xA9 caf\xE9 cr\xE8me\r\n", std::nullopt, 1},
+        {"utf-8 asked for, bad bytes", "ok \xC3\xA9 then \xFF bad\n\xE2\x82", Encoding{65001, false}, 0},
         {"utf-16 le mark, odd length", utf16 + "x", std::nullopt, 0},
         {"utf-16 be without mark", utf16be, std::nullopt, 0},
         {"utf-32 le mark", utf32, std::nullopt, 0},

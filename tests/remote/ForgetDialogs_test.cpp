@@ -77,25 +77,6 @@ std::string ReadFile(const std::wstring& path) {
     return bytes;
 }
 
-// The names in the folder, to see that no temporary file of ours stayed behind. Wine's ReplaceFileW
-// leaves a scratch file of its own ("rf", one to four hex digits, ".tmp") when the target is held open;
-// Windows' does not, and the program never names a file that way.
-std::vector<std::wstring> FolderNames(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring name = fd.cFileName;
-        const bool wineScratch = name.size() >= 7 && name.size() <= 10 && name.rfind(L"rf", 0) == 0 &&
-                                 name.substr(name.size() - 4) == L".tmp" &&
-                                 name.find_first_not_of(L"0123456789abcdefABCDEF", 2) == name.size() - 4;
-        if (name != L"." && name != L".." && !wineScratch) names.push_back(name);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-    return names;
-}
-
 // Another program holding a file open with no sharing (tests/helpers/filelock.cpp).
 class HeldFile {
 public:
@@ -211,7 +192,7 @@ TEST(KnownHostsDialog, ListsAndForgetsOneEntry) {
             EXPECT_FALSE(FileExists(file)) << c.name;
         }
         EXPECT_TRUE(hooks.formUser.errors.empty()) << c.name;
-        EXPECT_EQ(FolderNames(dir.Path()).size(), c.before ? 1u : 0u) << c.name;
+        EXPECT_EQ(testsupport::FolderNames(dir.Path()).size(), c.before ? 1u : 0u) << c.name;
     }
 }
 
@@ -252,7 +233,7 @@ TEST(KnownHostsDialog, AFailedReadOrRewriteLeavesTheFileAndSaysSo) {
         EXPECT_GT(hooks.formUser.errors[0].size(), expected.size()) << c.name << ": the system's reason follows";
         held->Release();
         EXPECT_EQ(ReadFile(file), before) << c.name;
-        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::wstring>{L"known_hosts"}) << c.name;
+        EXPECT_EQ(testsupport::FolderNames(dir.Path()), std::vector<std::wstring>{L"known_hosts"}) << c.name;
     }
 }
 

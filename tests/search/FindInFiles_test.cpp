@@ -425,12 +425,15 @@ TEST_F(FindInFilesWindow, DoneBatchSentencesNameTheFirstFiles) {
     done->temporaryLeft = L"C:\\d\\t.txt.orvane-tmp";
     done->tooLargeCount = 1;
     done->firstTooLarge = L"C:\\d\\big.log";
+    done->changedCount = 1;
+    done->firstChanged = L"C:\\d\\rep.txt";
     ApplyFindBatch(frame_, reinterpret_cast<LPARAM>(done));
     const std::string header = Line(0);
     EXPECT_EQ(header.rfind("T  (1 hit in 1 of 3000000000 files)  - 2 files changed  Left cp.txt as it was", 0), 0u)
         << header;
     for (const char* part : {"Couldn't write 2 files, first ro", "Couldn't replace t.txt: its new text is in t.txt.orvane-tmp.",
-                             "Skipped big.log: it is larger than 256 MiB."})
+                             "Skipped big.log: it is larger than 256 MiB.",
+                             "Left rep.txt as it was: another program changed it while it was searched."})
         EXPECT_NE(header.find(part), std::string::npos) << part << " in " << header;
     EXPECT_EQ(header.find("\xe2\x80\xae"), std::string::npos) << "a bidirectional control passed";
     EXPECT_EQ(frame_->noticeText.rfind(L"1 hit in 1 file. Left cp.txt", 0), 0u) << ToUtf8(frame_->noticeText);

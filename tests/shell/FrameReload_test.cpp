@@ -590,6 +590,30 @@ TEST_F(FrameReloadTest, ReopeningWithAnEncodingReadsTheFileAgainInIt) {
     EXPECT_FALSE(doc->modified);
 }
 
+// Reload from Disk keeps an encoding the user chose for the file: a Big5 file stays Big5, so that a Big5
+// character typed afterwards is saved in Big5 without a question (read again as the ANSI code page, the
+// question's default wrote every Big5 character double-encoded).
+TEST_F(FrameReloadTest, ReloadFromDiskKeepsTheEncodingTheUserChose) {
+    const std::string text = "\xE4\xB8\xAD\xE6\x96\x87 text\n";  // two Chinese characters
+    std::string big5;
+    ASSERT_TRUE(EncodeText(text, Encoding{950, false}, big5));
+    Frame* frame = NewFrame();
+    Document* doc = OpenFile(frame, L"big5.txt", big5);
+    frame->ReopenWithEncoding(doc, Encoding{950, false}, true);
+    ASSERT_EQ(doc->encoding, (Encoding{950, false}));
+    EXPECT_TRUE(frame->ReloadDoc(doc, std::nullopt, true));
+    EXPECT_EQ(doc->encoding, (Encoding{950, false}));
+    EXPECT_EQ(Text(doc), text);
+    frame->panes[0].view.Call(SCI_INSERTTEXT, 0, reinterpret_cast<sptr_t>("\xE4\xB8\xAD"));
+    EXPECT_TRUE(frame->SaveDoc(doc));
+    EXPECT_TRUE(q_.asked.empty());
+    std::string want;
+    ASSERT_TRUE(EncodeText("\xE4\xB8\xAD" + text, Encoding{950, false}, want));
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(doc->path, bytes));
+    EXPECT_EQ(bytes, want);
+}
+
 TEST_F(FrameReloadTest, AFailedReloadSaysWhyAndKeepsEverythingUntilItWorks) {
     TheSettings.AutoReload = true;
     Frame* frame = NewFrame();

@@ -33,6 +33,8 @@ struct Questions {
     std::wstring saveAsPath;                  // the dialog's answer; empty cancels
     std::optional<Encoding> saveAsEncoding;   // chosen in the dialog's encoding box
     std::vector<std::wstring> asked;          // instruction + "|" + content
+    std::vector<std::vector<std::wstring>> buttons;  // the buttons of each question asked
+    std::vector<int> defaults;                // the default button of each question asked
     std::vector<int> askAnswers;              // answered in order; -1 when they run out
     std::vector<std::wstring> errors;
     std::vector<std::wstring> saveQuestions;  // names of documents asked about
@@ -57,8 +59,10 @@ protected:
             return g_q->saveAsPath;
         };
         hooks.ask = [](HWND, const std::wstring& instruction, const std::wstring& content,
-                       const std::vector<std::wstring>&, int) {
+                       const std::vector<std::wstring>& buttons, int defaultButton) {
             g_q->asked.push_back(instruction + L"|" + content);
+            g_q->buttons.push_back(buttons);
+            g_q->defaults.push_back(defaultButton);
             if (g_q->askAnswers.empty()) return -1;
             const int answer = g_q->askAnswers.front();
             g_q->askAnswers.erase(g_q->askAnswers.begin());
@@ -199,6 +203,7 @@ TEST_F(FrameSaveTest, UndecodableBytesAskBeforeTheyAreWrittenBack) {
     ASSERT_EQ(q_.asked.size(), 1u);
     EXPECT_NE(q_.asked[0].find(L"bad.txt has bytes that aren't valid "), std::wstring::npos) << ToUtf8(q_.asked[0]);
     EXPECT_NE(q_.asked[0].find(L"The first is on line 2."), std::wstring::npos) << ToUtf8(q_.asked[0]);
+    EXPECT_NE(q_.asked[0].find(L"saving writes them back unchanged"), std::wstring::npos) << ToUtf8(q_.asked[0]);
     EXPECT_EQ(Read(doc->path), "line one\nbad \xFF here\n");
 
     // A copy never asks; Save As to another path does not ask either.
@@ -208,13 +213,15 @@ TEST_F(FrameSaveTest, UndecodableBytesAskBeforeTheyAreWrittenBack) {
     EXPECT_TRUE(frame->SaveDoc(doc, true, false, false));
     EXPECT_EQ(q_.asked.size(), 1u);
 
-    // "Save anyway" writes the shown character in place of the bad byte.
+    // "Save anyway" writes the bytes back as they were, and what was typed beside them.
     Document* again = OpenFile(frame, L"bad2.txt", "x\n\xFF\n", true);
     ASSERT_TRUE(again->invalidEncoding.has_value());
+    frame->panes[0].view.Call(SCI_INSERTTEXT, 0, reinterpret_cast<sptr_t>("typed "));
     q_.askAnswers = {0};
     EXPECT_TRUE(frame->SaveDoc(again)) << ToUtf8(q_.errors.empty() ? L"" : q_.errors[0]);
     EXPECT_EQ(q_.asked.size(), 2u);
-    EXPECT_EQ(Read(again->path), "x\n\xEF\xBF\xBD\n");
+    EXPECT_NE(q_.asked[1].find(L"The first is on line 2."), std::wstring::npos) << ToUtf8(q_.asked[1]);
+    EXPECT_EQ(Read(again->path), "typed x\n\xFF\n");
 }
 
 TEST_F(FrameSaveTest, CharactersTheEncodingCannotHoldAsk) {
@@ -248,6 +255,80 @@ TEST_F(FrameSaveTest, CharactersTheEncodingCannotHoldAsk) {
     frame->panes[0].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("b\xC4\x81"));
     EXPECT_TRUE(frame->SaveDoc(doc));
     EXPECT_EQ(q_.asked.size(), 3u);
+}
+
+// Whether UTF-8 is what Enter chooses depends on what else it would change: a text with other characters
+// beyond ASCII (all of which a guessed code page may have read wrongly) gets Cancel as the default and
+// is told that every one of them changes.
+TEST_F(FrameSaveTest, SavingAsUtf8IsTheDefaultOnlyWhereNothingElseChanges) {
+    struct Case {
+        const char* name;
+        const char* text;  // UTF-8; U+2192 cannot be held in Windows-1252
+        int defaultButton;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"ASCII besides", "a \xE2\x86\x92 z", 0, false},
+        {"other characters beyond ASCII", "caf\xC3\xA9 \xE2\x86\x92", savedlg::kCancelDefault, true},
+    };
+    Frame* frame = NewFrame();
+    Document* doc = OpenFile(frame, L"w.txt", "plain");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q_ = Questions{};
+        doc->encoding = Encoding{1252, false};
+        frame->panes[0].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(c.text));
+        EXPECT_FALSE(frame->SaveDoc(doc));
+        ASSERT_EQ(q_.asked.size(), 1u);
+        EXPECT_EQ(q_.defaults[0], c.defaultButton);
+        EXPECT_EQ(q_.buttons[0], (std::vector<std::wstring>{L"Save as &UTF-8", L"Save &anyway"}));
+        EXPECT_EQ(q_.asked[0].find(L"changes the bytes of every non-ASCII character") != std::wstring::npos, c.warns)
+            << ToUtf8(q_.asked[0]);
+        EXPECT_EQ(Read(doc->path), "plain");
+    }
+}
+
+// Save compares the file with what the document last read or wrote and asks before it overwrites a
+// file another program changed meanwhile, as Save All does: Cancel leaves both as they are, Reload
+// takes the other program's text, Overwrite writes the document's.
+TEST_F(FrameSaveTest, AFileAnotherProgramChangedIsNotOverwrittenUnasked) {
+    const std::string theirs = "version TWO written by another program\n";
+    struct Case {
+        const char* name;
+        bool saveAll;
+        int answer;
+        bool saved;
+        std::string file;  // afterwards
+        std::string text;  // the document's afterwards
+    };
+    const Case cases[] = {
+        {"cancelled", false, -1, false, theirs, "mine\n"},
+        {"reloaded", false, 1, false, theirs, theirs},
+        {"overwritten", false, 0, true, "mine\n", "mine\n"},
+        {"Save All, cancelled", true, -1, false, theirs, "mine\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        q_ = Questions{};
+        Frame* frame = NewFrame();
+        Document* doc = OpenFile(frame, L"rep.txt", "version one\n");
+        frame->panes[0].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("mine\n"));
+        Pump();
+        ASSERT_TRUE(WriteWholeFile(doc->path, theirs));
+        q_.askAnswers = {c.answer};
+        EXPECT_EQ(c.saveAll ? frame->SaveAll() : frame->SaveDoc(doc), c.saved);
+        ASSERT_EQ(q_.asked.size(), 1u);
+        EXPECT_EQ(q_.asked[0], L"rep.txt was changed by another program since it was opened.|Overwrite it with your "
+                               L"version, or reload it and lose your unsaved changes?");
+        EXPECT_EQ(q_.buttons[0], (std::vector<std::wstring>{L"&Overwrite", L"&Reload"}));
+        EXPECT_EQ(q_.defaults[0], savedlg::kCancelDefault);
+        EXPECT_EQ(Read(doc->path), c.file);
+        EXPECT_EQ(doc->Utf8Text(), c.text);
+        EXPECT_EQ(doc->modified, !c.saved && c.text != theirs);
+        EXPECT_TRUE(q_.errors.empty());
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST(TextLosesCharacters, EveryTextIsCheckedWhateverItsLength) {

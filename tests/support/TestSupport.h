@@ -5,9 +5,11 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/Process.h"
 #include "base/Text.h"
@@ -86,6 +88,21 @@ public:
 private:
     std::wstring path_;
 };
+
+// The names in a folder, sorted, without "." and "..": what a write left beside its file.
+inline std::vector<std::wstring> FolderNames(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = fd.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // The folder of the running test program (helper programs are built beside it).
 inline std::wstring TestBinFolder() {

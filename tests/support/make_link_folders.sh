@@ -8,7 +8,9 @@
 #   NAME/proj/out -> ../elsewhere                    a folder link that leads out of proj
 #   NAME/proj/alias -> sub                           a folder link that stays inside proj
 #   NAME/proj/gone.txt -> ../nothing-here.txt        a link whose target is gone
-#   NAME/proj/sub/inner.txt, NAME/proj/longfoldername/module.py, NAME/elsewhere/victim.txt
+#   NAME/planted/notes.txt.bak -> ../elsewhere/victim.txt   a backup copy's name planted as a link
+#   NAME/proj/sub/inner.txt, NAME/proj/longfoldername/module.py, NAME/elsewhere/victim.txt,
+#   NAME/planted/notes.txt
 #   make_link_folders.sh OUTDIR TESTS_SOURCE_DIR
 set -euo pipefail
 out=$1
@@ -19,13 +21,15 @@ names=$(grep -rhoE 'LinkFolder\(L"[A-Za-z0-9_]+"\)' "$src" --include='*.cpp' --i
           sed -E 's/.*L"([A-Za-z0-9_]+)".*/\1/' | sort -u)
 for name in $names; do
   d="$out/$name"
-  mkdir -p "$d/proj/sub" "$d/proj/longfoldername" "$d/outside" "$d/elsewhere"
+  mkdir -p "$d/proj/sub" "$d/proj/longfoldername" "$d/outside" "$d/elsewhere" "$d/planted"
   printf 'old text\n' >"$d/outside/flink.txt"
   printf 'inner\n' >"$d/proj/sub/inner.txt"
   printf 'x = 1\n' >"$d/proj/longfoldername/module.py"
   printf 'victim\n' >"$d/elsewhere/victim.txt"
+  printf 'old notes\n' >"$d/planted/notes.txt"
   ln -s ../outside/flink.txt "$d/proj/flink.txt"
   ln -s ../elsewhere "$d/proj/out"
   ln -s sub "$d/proj/alias"
   ln -s ../nothing-here.txt "$d/proj/gone.txt"
+  ln -s ../elsewhere/victim.txt "$d/planted/notes.txt.bak"
 done
