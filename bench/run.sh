@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Runs the benchmarks, each beside the outside tools that do the same job on the same machine in the same
+# run, and ends with one table of where the program stands.
+#   bench/run.sh [NAME...]   every benchmark (bench/*_bench.sh), or the named ones ("hash" or
+#                            "hash_bench"); a benchmark's own settings (SIZE_MB, RUNS, REPEAT, ...) pass
+#                            through. One benchmark alone: bash bench/NAME_bench.sh.
+# Each benchmark runs to its end whatever the others did: its output is shown as it comes, then its exit
+# status and minutes. At the end: the summary table of every benchmark's rows, and the benchmarks that
+# failed; the exit status is 1 when any failed (a program that did not run, a result that differs from
+# the reference's, or a target missed), else 0. ORVANE_BENCH_SMOKE=1 runs each in its short form (tiny
+# inputs, one run, no target judged), as CI does with the tests.
+#
+# The summary rows. Besides its own table, every benchmark prints one line for each row it measures:
+#
+#   SUMMARY|ROW|FIGURE|REFERENCE|RATIO|TARGET|VERDICT
+#
+#   ROW        what was measured, with its size: "open and save utf-8, 200 MiB"
+#   FIGURE     Orvane's figure with its unit: "3.21 s", "412 MB/s", "1.35" (in the ROW's unit)
+#   REFERENCE  the outside tool and its figure: "vim 2.80 s"; "-" when there is none
+#   RATIO      the ratio that the target bounds, as the benchmark states it (most are Orvane's time over
+#              the reference's; MB/s rows are Orvane's speed over the reference's); "-" when none
+#   TARGET     "<=1.20" or ">=1.00" (the ratio's bound, or the FIGURE's where RATIO is "-"); "-": none
+#   VERDICT    optional: what the benchmark judged ("ok", "MISSED", or why a result is wrong); when it
+#              is empty or left out, the RATIO is held against the TARGET here
+#
+# The fields hold no "|". In a benchmark script, after `source "$(dirname "$0")/lib.sh"`:
+#   summary "open and save utf-8, 200 MiB" "3.21 s" "vim 2.80 s" 1.15 "<=1.00"
+# prints such a line. The lines are taken out of the output shown here and gathered into the table.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+# The folder of the benchmarks (its test gives one of stand-ins).
+dir=${ORVANE_BENCH_DIR:-$ROOT/bench}
+names=()
+for arg in "$@"; do
+  script=$dir/${arg%_bench}_bench.sh
+  [ -f "$script" ] || { echo "no benchmark $arg (bench/${arg%_bench}_bench.sh)" >&2; exit 2; }
+  names+=("$script")
+done
+[ ${#names[@]} -gt 0 ] || names=("$dir"/*_bench.sh)
+
+# Every program is built once, here; the benchmarks take them as they are.
+if [ "${ORVANE_PREBUILT:-}" != 1 ]; then
+  bash "$ROOT/scripts/setup.sh"
+  configure_and_build ON --target bench_programs
+  export ORVANE_PREBUILT=1
+fi
+
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+start=$SECONDS
+for script in "${names[@]}"; do
+  name=$(basename "$script" .sh)
+  name=${name%_bench}
+  echo
+  echo "=== $name ($(date +%H:%M:%S))"
+  began=$SECONDS
+  # The summary lines go to the table, everything else to the screen; nothing is read from the terminal.
+  set +e
+  bash "$script" </dev/null 2>&1 | while IFS= read -r line; do
+    line=${line%$'\r'}
+    case $line in
+      SUMMARY\|*) printf '%s|%s\n' "$name" "${line#SUMMARY|}" >>"$results/rows" ;;
+      *) printf '%s\n' "$line" ;;
+    esac
+  done
+  status=${PIPESTATUS[0]}
+  set -e
+  minutes=$(awk -v s=$((SECONDS - began)) 'BEGIN { printf "%.1f", s / 60 }')
+  echo "=== $name: exit status $status after $minutes min"
+  printf '%s %s %s\n' "$name" "$status" "$minutes" >>"$results/status"
+done
+
+echo
+echo "Summary ($(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $(awk -v s=$((SECONDS - start)) 'BEGIN { printf "%.1f", s / 60 }') min in all)"
+touch "$results/rows"
+awk -F'|' '
+  function number(text) { sub(/^[<>~]+/, "", text); return text + 0 }
+  # The verdict of a row that gave none: its ratio (or, without one, its figure) against the target.
+  function judge(figure, ratio, target,   value, bound) {
+    if (target == "-" || target == "") return "-"
+    value = ratio != "-" && ratio != "" ? ratio : figure
+    if (value !~ /^[<>~]?[0-9.]+/) return "?"
+    bound = substr(target, 3) + 0
+    if (substr(target, 1, 2) == "<=") return number(value) <= bound ? "ok" : "MISSED"
+    if (substr(target, 1, 2) == ">=") return number(value) >= bound ? "ok" : "MISSED"
+    return "?"
+  }
+  BEGIN { printf "%-16s %-44s %-16s %-22s %7s %8s  %s\n", "benchmark", "row", "Orvane", "reference", "ratio", "target", "result" }
+  {
+    verdict = $7 != "" ? $7 : judge($3, $5, $6)
+    printf "%-16s %-44s %-16s %-22s %7s %8s  %s\n", $1, $2, $3, $4, $5, $6, verdict
+  }' "$results/rows"
+
+failed=0
+while read -r name status minutes; do
+  rows=$(awk -F'|' -v n="$name" '$1 == n' "$results/rows" | wc -l)
+  if [ "$status" != 0 ]; then
+    failed=1
+    printf '%-16s FAILED: exit status %s after %s min%s\n' "$name" "$status" "$minutes" \
+      "$([ "$rows" = 0 ] && echo ", no rows" || echo "")"
+  elif [ "$rows" = 0 ]; then
+    printf '%-16s printed no summary rows\n' "$name"
+  fi
+done <"$results/status"
+[ "$failed" = 0 ] && echo "Every benchmark ran to its end and kept its targets." \
+  || echo "(A benchmark fails when its program did not run, a result differs from the reference's, or a target was missed: see its output above.)"
+exit "$failed"
