@@ -6,9 +6,10 @@
 #                            through. One benchmark alone: bash bench/NAME_bench.sh.
 # Each benchmark runs to its end whatever the others did: its output is shown as it comes, then its exit
 # status and minutes. At the end: the summary table of every benchmark's rows, and the benchmarks that
-# failed; the exit status is 1 when any failed (a program that did not run, a result that differs from
-# the reference's, or a target missed), else 0. ORVANE_BENCH_SMOKE=1 runs each in its short form (tiny
-# inputs, one run, no target judged), as CI does with the tests.
+# failed; the exit status is 1 when any failed (ended with another status than 0: its program did not
+# run, a result differs from the reference's, or, for some, a target was missed), else 0.
+# ORVANE_BENCH_SMOKE=1 runs each in its short form (tiny inputs, one run, no target judged), as CI does
+# with the tests.
 #
 # The summary rows. Besides its own table, every benchmark prints one line for each row it measures:
 #
@@ -103,6 +104,10 @@ while read -r name status minutes; do
     printf '%-16s printed no summary rows\n' "$name"
   fi
 done <"$results/status"
-[ "$failed" = 0 ] && echo "Every benchmark ran to its end and kept its targets." \
-  || echo "(A benchmark fails when its program did not run, a result differs from the reference's, or a target was missed: see its output above.)"
+if [ "$failed" = 0 ]; then
+  echo "Every benchmark ran to its end with exit status 0 (a row marked MISSED above missed its target)."
+else
+  echo "(A benchmark fails when its program did not run, a result differs from the reference's, or, for some,"
+  echo " a target was missed: see its output above.)"
+fi
 exit "$failed"
