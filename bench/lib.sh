@@ -65,8 +65,10 @@ bench_stop() {
 # missed: a time or speed target was missed, which fails a full run (failed=1) but not the short form.
 missed() { [ "$SMOKE" = 1 ] || failed=1; }
 
-# summary ROW FIGURE REFERENCE RATIO TARGET [VERDICT]: one row of the summary table (bench/run.sh).
+# summary ROW FIGURE REFERENCE RATIO TARGET [VERDICT]: one row of the summary table (bench/run.sh). A "|"
+# inside a field becomes "/", as it would split the field.
 summary() {
+  local fields=("${@//\|/\/}")
   local IFS='|'
-  echo "SUMMARY|$*"
+  echo "SUMMARY|${fields[*]}"
 }

@@ -87,10 +87,22 @@ awk -F'|' '
     if (substr(target, 1, 2) == ">=") return number(value) >= bound ? "ok" : "MISSED"
     return "?"
   }
-  BEGIN { printf "%-16s %-44s %-16s %-22s %7s %8s  %s\n", "benchmark", "row", "Orvane", "reference", "ratio", "target", "result" }
+  # The columns are as wide as their widest entry; ratio and target are aligned on the right.
+  BEGIN { split("benchmark|row|Orvane|reference|ratio|target|result", head, "|"); n = 0
+          for (c = 1; c <= 7; c++) width[c] = length(head[c]) }
   {
-    verdict = $7 != "" ? $7 : judge($3, $5, $6)
-    printf "%-16s %-44s %-16s %-22s %7s %8s  %s\n", $1, $2, $3, $4, $5, $6, verdict
+    ++n
+    for (c = 1; c <= 6; c++) cell[n, c] = $c
+    cell[n, 7] = $7 != "" ? $7 : judge($3, $5, $6)
+    for (c = 1; c <= 7; c++) if (length(cell[n, c]) > width[c]) width[c] = length(cell[n, c])
+  }
+  function line(a1, a2, a3, a4, a5, a6, a7) {
+    printf "%-*s  %-*s  %-*s  %-*s  %*s  %*s  %s\n", width[1], a1, width[2], a2, width[3], a3, width[4], a4,
+           width[5], a5, width[6], a6, a7
+  }
+  END {
+    line(head[1], head[2], head[3], head[4], head[5], head[6], head[7])
+    for (r = 1; r <= n; r++) line(cell[r, 1], cell[r, 2], cell[r, 3], cell[r, 4], cell[r, 5], cell[r, 6], cell[r, 7])
   }' "$results/rows"
 
 failed=0

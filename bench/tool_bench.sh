@@ -33,7 +33,7 @@ row() {
   [ "$verdict" = "ok, peak ok" ] || missed
   lost=
   [ "$(get bytes "$2")" -ge "$bytes" ] || { lost="TEXT LOST ($(get bytes "$2") bytes)"; verdict+=", $lost"; failed=1; }
-  summary "tool output $1, $MIB MiB" "$(printf '%.3f s' "$s")" "$(printf 'cat | cat %.3f s' "$native_s")" \
+  summary "tool output $1, $MIB MiB" "$(printf '%.3f s' "$s")" "$(printf 'cat piped to cat %.3f s' "$native_s")" \
     "$(printf '%.2f' "$ratio")" "<=3" "$lost"
   summary "tool output $1, peak (x output)" "$(printf '%.2f' "$times")" - - "<=1.5"
   printf '%-34s: %.3f s  (%.1f x cat; at most 3)  peak %.1f MiB (%.2f x the output; at most 1.5): %s\n' "$1" "$s" \

@@ -31,6 +31,7 @@ summary "no ratio, the figure bounded" "5.2 ms" - - "<=8"
 summary "no target" "4.00 s" "tool 1.00 s" 4.00 -
 summary "a verdict of its own" "1.00 s" "tool 2.00 s" 0.50 "<=1.00" "RESULT DIFFERS"
 summary "a carriage return after the line" "1.00 s" "tool 1.00 s" 1.00 "<=1.00" \$'ok\r'
+summary "a bar in a field" "1.00 s" "cat | cat 2.00 s" 0.50 "<=1.00"
 exit 1
 EOF
 cat > "$work/bench/c_bench.sh" <<EOF
@@ -62,6 +63,7 @@ ok|no ratio, the figure bounded
 -|no target
 RESULT DIFFERS|a verdict of its own
 ok|a carriage return after the line
+ok|a bar in a field
 EOF
 check "a row of a benchmark that passed is in the table" grep -qE "^c +c's row .* ok$" "$work/out"
 
