@@ -10,6 +10,7 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "document/Document.h"
+#include "shell/Features.h"
 
 extern "C" int Scintilla_RegisterClasses(void* hInstance);
 
@@ -20,6 +21,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
     ResetSettings();
+    // As the editor: what opening a document finds through the features is there.
+    RegisterFeatures(Features());
+    StartFeatures();
     WorkerHost();
     using Clock = std::chrono::steady_clock;
     auto t0 = Clock::now();

@@ -47,6 +47,7 @@
 #include "large/LargeSearch.h"
 #include "search/Filter.h"
 #include "search/FindInFiles.h"
+#include "shell/Features.h"
 
 extern "C" int Scintilla_RegisterClasses(void* hInstance);
 
@@ -704,6 +705,9 @@ int Make(const std::wstring& path, uint64_t mib, const std::wstring& crlfPath) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // As the editor: large-file mode's opener, among others, comes with its feature.
+    RegisterFeatures(Features());
+    StartFeatures();
     if (argc >= 4 && std::wstring(argv[1]) == L"make") return Make(argv[2], _wcstoui64(argv[3], nullptr, 10), argc > 4 ? argv[4] : L"");
     if (argc >= 3) {
         Args args;

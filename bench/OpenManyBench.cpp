@@ -6,7 +6,8 @@
 // and a session of N tabs whose files no longer exist (restored as one untitled tab and a notice).
 //   OpenManyBench FOLDER args|session|project|missing N
 //                                           makes 1,000 small files in FOLDER when they are missing and
-//                                           prints "<kind> <N> <seconds>"
+//                                           prints "<kind> <N> <seconds>"; ends with 1 when the window
+//                                           did not come out as it should
 #include <windows.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "base/Theme.h"
 #include "document/Document.h"
 #include "document/Languages.h"
+#include "panels/ProjectPanel.h"
 #include "shell/Features.h"
 #include "shell/App.h"
 #include "shell/CommandLine.h"
@@ -32,6 +34,14 @@ extern "C" int Scintilla_RegisterClasses(void* hInstance);
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Whether an opening did not come out as it should: the times would measure something else.
+bool g_wrong = false;
+void Wrong(const char* what, int n) {
+    fprintf(stderr, what, n);
+    fputc('\n', stderr);
+    g_wrong = true;
+}
 
 void Pump() {
     MSG msg;
@@ -69,8 +79,7 @@ Clock::duration OpenArguments(const std::wstring& folder, int n) {
     TheApp.Open(args, nullptr);
     Pump();
     const auto elapsed = Clock::now() - start;
-    if (TheApp.frames.size() != 1 || TheApp.frames[0]->TabCount() != n)
-        fprintf(stderr, "expected one window with %d tabs\n", n);
+    if (TheApp.frames.size() != 1 || TheApp.frames[0]->TabCount() != n) Wrong("expected one window with %d tabs", n);
     CloseEverything();
     TheApp.noSession = false;
     return elapsed;
@@ -92,7 +101,7 @@ Clock::duration RestoreSession(const std::wstring& folder, int n) {
     Pump();
     const auto elapsed = Clock::now() - start;
     if (TheApp.frames.size() != 1 || TheApp.frames[0]->TabCount() != n)
-        fprintf(stderr, "expected one restored window with %d tabs\n", n);
+        Wrong("expected one restored window with %d tabs", n);
     CloseEverything();
     return elapsed;
 }
@@ -105,14 +114,17 @@ Clock::duration OpenProjectOf(const std::wstring& folder, int n) {
     const std::wstring path = JoinPath(folder, L"bench.ovproj");
     WriteWholeFile(path, "[Project]\r\nName=Bench\r\n\r\n[Items]\r\n" + items);
     Frame* frame = TheApp.NewFrame(UiMode::Expert);
-    if (!frame) return {};
+    if (!frame) {
+        Wrong("no window for the project of %d items", n);
+        return {};
+    }
     frame->ShowDoc(TheApp.NewUntitled(), true, -1, true);
     Pump();
     const auto start = Clock::now();
-    const bool opened = frame->OpenProject(path);
+    const bool opened = OpenProject(frame, path);
     Pump();
     const auto elapsed = Clock::now() - start;
-    if (!opened) fprintf(stderr, "the project did not open\n");
+    if (!opened) Wrong("the project of %d items did not open", n);
     CloseEverything();
     return elapsed;
 }
@@ -131,7 +143,7 @@ Clock::duration RestoreMissing(const std::wstring& folder, int n) {
     Pump();
     const auto elapsed = Clock::now() - start;
     if (TheApp.frames.size() != 1 || TheApp.frames[0]->TabCount() != 1)
-        fprintf(stderr, "expected one restored window with one untitled tab\n");
+        Wrong("expected one restored window with one untitled tab for %d gone files", n);
     CloseEverything();
     return elapsed;
 }
@@ -180,5 +192,5 @@ int wmain(int argc, wchar_t** argv) {
         Report("args", n, OpenArguments(folder, n));
     }
     SetSessionFolderForTests(L"");
-    return 0;
+    return g_wrong ? 1 : 0;
 }

@@ -45,6 +45,8 @@ void operator delete(void* p) noexcept {
     std::free(block);
 }
 
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) {
         fwprintf(stderr, L"usage: diff_bench OLD NEW\n");

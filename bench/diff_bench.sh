@@ -5,16 +5,16 @@
 # inserted line counts must be equal: a shortest edit script has one size.
 #   bench/diff_bench.sh
 set -euo pipefail
-source "$(dirname "$0")/../scripts/env.sh"
-bash "$ROOT/scripts/setup.sh"
-configure_and_build ON --target diff_bench
-start_display_and_wine
+source "$(dirname "$0")/lib.sh"
+bench_build diff_bench
+bench_start
 DATA=$(mktemp -d "$BUILD/bench-diff.XXXXXX")
-trap 'rm -rf "$DATA"; stop_display_and_wine' EXIT
+trap 'rm -rf "$DATA"; bench_stop' EXIT
 
-python3 - "$DATA" <<'PY'
+# The short form has files a hundredth of the size, with as many edits.
+python3 - "$DATA" "$(smoke_or 1 100)" <<'PY'
 import random, sys
-out = sys.argv[1]
+out, shrink = sys.argv[1], int(sys.argv[2])
 rng = random.Random(101)
 common = ["", "}", "    return result;", "{", "    }", "#endif"]
 serial = iter(range(10**7, 10**8))
@@ -38,22 +38,23 @@ def edited(lines, edits, lo=0, hi=None):
 def write(name, lines):
     with open(f"{out}/{name}", "w", encoding="utf-8", newline="\n") as f:
         f.write("".join(l + "\n" for l in lines))
-base = [line() for _ in range(200000)]
+base = [line() for _ in range(200000 // shrink)]
 write("scattered.old", base); write("scattered.new", edited(base, 500))
-big = [line() for _ in range(1000000)]
+big = [line() for _ in range(1000000 // shrink)]
 write("big.old", big)
-middle = rng.randint(100000, 900000)
-write("local.new", edited(big, 10, middle, middle + 2000))
+middle = rng.randint(len(big) // 10, len(big) * 9 // 10)
+write("local.new", edited(big, 10, middle, middle + 2000 // shrink))
 write("sparse.new", edited(big, 10))
 write("cliff.old", ["old line %d" % i for i in range(2000)])
 write("cliff.new", ["new line %d" % i for i in range(2000)])
 PY
 
 win() { winepath -w "$1"; }
-# Best of three runs of diff --minimal, in seconds; and its removed plus inserted lines.
+# Best of three runs of diff --minimal (one in the short form), in seconds; and its removed plus inserted
+# lines.
 diff_seconds() {
   local best=999 t0 t1 s
-  for _ in 1 2 3; do
+  for _ in $(seq "$(smoke_or 3 1)"); do
     t0=$(date +%s%N); diff --minimal "$1" "$2" >/dev/null || true; t1=$(date +%s%N)
     s=$(awk -v n=$((t1 - t0)) 'BEGIN { printf "%.4f", n / 1e9 }')
     best=$(awk -v a="$best" -v b="$s" 'BEGIN { print (b < a) ? b : a }')
@@ -67,9 +68,10 @@ field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) 
 failed=0
 printf '%-38s %9s %9s %7s %7s %5s %9s %9s %9s %6s %s\n' case old new ours diff equal "ours s" "diff s" ours/diff target \
   result
-for spec in "scattered.old scattered.new 200,000 lines, 500 scattered edits" \
-            "big.old local.new 1,000,000 lines, 10 edits close together" \
-            "big.old sparse.new 1,000,000 lines, 10 scattered edits"; do
+lines() { smoke_or "$1" "$2"; }
+for spec in "scattered.old scattered.new $(lines 200,000 2,000) lines, 500 scattered edits" \
+            "big.old local.new $(lines 1,000,000 10,000) lines, 10 edits close together" \
+            "big.old sparse.new $(lines 1,000,000 10,000) lines, 10 scattered edits"; do
   set -- $spec
   old=$DATA/$1 new=$DATA/$2; shift 2; name="$*"
   out=$(wine "$BUILD/bench/diff_bench.exe" "$(win "$old")" "$(win "$new")" | tr -d '\r')
@@ -80,6 +82,8 @@ for spec in "scattered.old scattered.new 200,000 lines, 500 scattered edits" \
   [ "$ours" = "$theirs" ] && same=yes || { same=NO; failed=1; }
   ratio=$(awk -v a="$secs" -v b="$dsecs" 'BEGIN { printf "%.2f", a / b }')
   verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.00 ? "ok" : "SLOWER") }')
+  summary "line diff, $name" "$(printf '%.4f s' "$secs")" "diff --minimal $dsecs s" "$ratio" "<=1.00" \
+    "$([ "$same" = yes ] || echo "EDITS DIFFER: $ours, diff $theirs")"
   printf '%-38s %9s %9s %7s %7s %5s %9.4f %9.4f %9s %6s %s\n' "$name" "$(field old_lines "$out")" \
     "$(field new_lines "$out")" "$ours" "$theirs" "$same" "$secs" "$dsecs" "$ratio" "<=1.00" "$verdict"
   printf '%-38s history %.1f KiB, peak memory of the diff above the texts %.1f MiB\n' "" \

@@ -3,10 +3,9 @@
 # sha256sum on the same file natively, with the program's peak memory.
 #   bench/hash_bench.sh [MiB]      (default 1024)
 set -euo pipefail
-source "$(dirname "$0")/../scripts/env.sh"
-MIB=${1:-1024}
-bash "$ROOT/scripts/setup.sh"
-configure_and_build ON --target hash_bench
+source "$(dirname "$0")/lib.sh"
+MIB=${1:-$(smoke_or 1024 1)}
+bench_build hash_bench
 mkdir -p "$BUILD"
 need_kib=$(( (MIB + 256) * 1024 ))
 free_kib=$(df -Pk "$BUILD" | awk 'NR == 2 { print $4 }')
@@ -14,9 +13,9 @@ if [ "$free_kib" -lt "$need_kib" ]; then
   echo "hash bench: $(( free_kib / 1024 )) MiB free beside the build, $(( need_kib / 1024 )) MiB needed: skipped" >&2
   exit 1
 fi
-start_display_and_wine
+bench_start
 DATA=$(mktemp -d "$BUILD/hash-bench.XXXXXX")
-trap 'rm -rf "$DATA"; stop_display_and_wine' EXIT
+trap 'rm -rf "$DATA"; bench_stop' EXIT
 file="$DATA/big.bin"
 head -c $(( MIB * 1048576 )) /dev/urandom > "$file"
 bytes=$(stat -c %s "$file")
@@ -37,3 +36,7 @@ printf 'Hash Files (CRC-32, MD5, SHA-1, SHA-256): %.3f s  (%.2f x sha256sum)\n' 
   "$(echo "$ours_s / $native_s" | bc -l)"
 printf 'peak memory                           : %.1f MiB (%.1f MiB before the command; %.3f x the file size)\n' \
   "$(echo "$peak / 1048576" | bc -l)" "$(echo "$base / 1048576" | bc -l)" "$(echo "$peak / $bytes" | bc -l)"
+summary "Hash Files (4 digests), $MIB MiB" "$(printf '%.3f s' "$ours_s")" "$(printf 'sha256sum %.3f s' "$native_s")" \
+  "$(printf '%.2f' "$(echo "$ours_s / $native_s" | bc -l)")" - "$([ "$same" = yes ] || echo "SHA-256 DIFFERS")"
+# A digest that differs from sha256sum's is a wrong result.
+[ "$same" = yes ]

@@ -12,14 +12,20 @@
 # row_NAME below that
 #   - times the reference tool on the same file with `timed TOOL ARGS...` (the time lands in $seconds),
 #   - runs the engine with `bench_row NAME FILE [--option value]...` (`value KEY` reads its results),
-#   - checks that both results agree (on a difference it prints why and sets failed=1),
-#   - prints its table line with `print_row` and, when it has more to say, adds lines to `notes`;
+#   - checks that both results agree (on a difference it prints why, with "DIFFER" in the row's note, and
+#     sets failed=1),
+#   - prints its table line with `print_row` (which prints its line of bench/run.sh's summary too) and,
+#     when it has more to say, adds lines to `notes`;
 # then append NAME to ROWS. The files are $LOG (LF endings) and $CRLF (the same lines with CR LF endings,
-# empty when the disk had no room for it).
+# empty when the disk had no room for it). In the short form (ORVANE_BENCH_SMOKE=1, bench/lib.sh) the log
+# is 4 MiB and each operation runs once: a row must work on that too.
 set -euo pipefail
-source "$(dirname "$0")/../scripts/env.sh"
-MIB=${1:-1024}
-REPEAT=${REPEAT:-3}
+source "$(dirname "$0")/lib.sh"
+# The short form: a log of 4 MiB (large-file mode is set to start at 1 MiB), one run, a small tree.
+MIB=${1:-$(smoke_or 1024 4)}
+REPEAT=${REPEAT:-$(smoke_or 3 1)}
+FILES=${FILES:-$(smoke_or 30000 200)}
+FILTER_SLICE_MB=${FILTER_SLICE_MB:-$(smoke_or 300 2)}
 ROWS=(count page level filter files search largefilter)
 [ $# -le 1 ] || ROWS=("${@:2}")
 
@@ -39,12 +45,11 @@ fi
 with_crlf=yes
 [ "$free" -ge $(( need + need_crlf )) ] || with_crlf=no
 
-bash "$ROOT/scripts/setup.sh"
-configure_and_build ON --target LargeBench
+bench_build LargeBench
 EXE="$BUILD/bench/LargeBench.exe"
-start_display_and_wine
+bench_start
 DATA=$(mktemp -d "$BUILD/large-bench.XXXXXX")
-trap 'rm -rf "$DATA"; stop_display_and_wine' EXIT
+trap 'rm -rf "$DATA"; bench_stop' EXIT
 
 LOG="$DATA/log.txt"
 CRLF=""
@@ -72,7 +77,8 @@ bench_row() {
   out=$(wine "$EXE" "$name" "$(winepath -w "$file")" --repeat "$REPEAT" "$@" | tr -d '\r')
 }
 value() { awk -v k="$1" '$1 == k { print $2 }' <<<"$out"; }
-# print_row ROW OPERATION FILE ORVANE_SECONDS TOOL TOOL_SECONDS TARGET_RATIO NOTE (TARGET_RATIO "-": none set)
+# print_row ROW OPERATION FILE ORVANE_SECONDS TOOL TOOL_SECONDS TARGET_RATIO NOTE (TARGET_RATIO "-": none set);
+# the row's summary line too (a note that says the results differ is its verdict).
 print_row() {
   local ratio verdict target
   ratio=$(awk -v a="$4" -v b="$6" 'BEGIN { printf "%.2f", a / b }')
@@ -83,6 +89,8 @@ print_row() {
   fi
   printf '%-3s %-24s %-6s %9.3f  %-10s %9.3f  %6s  %6s  %-6s %s\n' "$1" "$2" "$3" "$4" "$5" "$6" "$ratio" "$target" \
     "$verdict" "$8"
+  summary "$2, $3, $MIB MiB" "$(printf '%.3f s' "$4")" "$(printf '%s %.3f s' "$5" "$6")" "$ratio" "$target" \
+    "$(case $8 in *DIFFER*) echo "RESULT DIFFERS" ;; esac)"
 }
 
 # Row 1: the background line count against wc -l. The count includes the empty line after the final LF.
@@ -177,7 +185,7 @@ row_level() {
 # the target is 1.5 x grep's time. Then the longest apply slice while a hidden editing control filters
 # a document of the log's first 300 MB (FILTER_SLICE_MB), beside the 12 ms a slice may take.
 row_filter() {
-  local needle=${FILTER_NEEDLE:-timeout} grep_count grep_s rg_s note slice_mb=${FILTER_SLICE_MB:-300}
+  local needle=${FILTER_NEEDLE:-timeout} grep_count grep_s rg_s note slice_mb=$FILTER_SLICE_MB
   cat "$LOG" >/dev/null  # warm
   grep_count=$(grep -c -F -e "$needle" "$LOG")
   timed grep -c -F -e "$needle" "$LOG"
@@ -206,7 +214,7 @@ row_filter() {
 # the lists of files with hits must be equal. FILES (default 30000) sets the number of files, of about
 # 10 KiB each; a file in 20 holds the needle, some only at their end.
 row_files() {
-  local tree="$DATA/tree" count=${FILES:-30000} rg_s note ours theirs
+  local tree="$DATA/tree" count=$FILES rg_s note ours theirs
   python3 - "$tree" "$count" <<'PY'
 import os, random, sys
 root, count = sys.argv[1], int(sys.argv[2])

@@ -5,62 +5,55 @@
 # taken off) and the ratio of that time at 1,000 files to that at 100: about 1 when opening is linear.
 # Then the same for entries rather than files, at 10,000 and 100,000 (best of two): a project file of
 # that many file items opened in the project panel, and a session of that many tabs whose files no
-# longer exist (one untitled tab and a notice come back).
+# longer exist (one untitled tab and a notice come back). A program whose window did not come out as it
+# should ends the benchmark with its error.
 #   bench/open_many_bench.sh
 set -euo pipefail
-source "$(dirname "$0")/../scripts/env.sh"
-bash "$ROOT/scripts/setup.sh"
-configure_and_build ON --target OpenManyBench
-start_display_and_wine
+source "$(dirname "$0")/lib.sh"
+bench_build OpenManyBench
+bench_start
 DATA=$(mktemp -d "$BUILD/bench-open.XXXXXX")
-trap 'rm -rf "$DATA"; stop_display_and_wine' EXIT
+trap 'rm -rf "$DATA"; bench_stop' EXIT
+# The sizes compared (the short form: 10 and 100 files, 100 and 1,000 entries, one run each).
+files_small=$(smoke_or 100 10) files_large=$(smoke_or 1000 100)
+entries_small=$(smoke_or 10000 100) entries_large=$(smoke_or 100000 1000)
 out=
-for what in args session; do
-  for n in 1 100 1000; do
-    for _ in 1 2 3; do
-      out+=$(wine "$BUILD/bench/OpenManyBench.exe" "$(winepath -w "$DATA")" $what $n 2>/dev/null </dev/null | tr -d '\r')
-      out+=$'\n'
-    done
+# run KIND N RUNS: the program's lines for RUNS runs; a run that fails ends the benchmark.
+run() {
+  local _
+  for _ in $(seq "$3"); do
+    out+=$(wine "$BUILD/bench/OpenManyBench.exe" "$(winepath -w "$DATA")" "$1" "$2" </dev/null | tr -d '\r')
+    out+=$'\n'
   done
-done
-
-for what in project missing; do
-  for n in 1 10000 100000; do
-    for _ in 1 2; do
-      out+=$(wine "$BUILD/bench/OpenManyBench.exe" "$(winepath -w "$DATA")" $what $n 2>/dev/null </dev/null | tr -d '\r')
-      out+=$'\n'
-    done
-  done
-done
-
-printf '%-22s %6s %9s %13s\n' "opening many files" files seconds "ms per file"
+}
 for what in args session; do
-  label=$([ $what = args ] && echo "on the command line" || echo "tabs of a session")
-  echo "$out" | awk -v w=$what -v l="$label" '
-    $1 == w && (!($2 in t) || $3 < t[$2]) { t[$2] = $3 }
-    END {
-      printf "%-22s %6d %9.2f\n", l, 1, t[1]
-      for (n = 100; n <= 1000; n *= 10) {
-        per[n] = (t[n] - t[1]) * 1000 / (n - 1)
-        printf "%-22s %6d %9.2f %13.2f\n", l, n, t[n], per[n]
-      }
-      if (per[100] > 0)
-        printf "%-22s %6s %9s %13.2f  (1,000 against 100; linear is about 1)\n", "  ratio", "", "", per[1000] / per[100]
-    }'
+  for n in 1 "$files_small" "$files_large"; do run $what "$n" "$(smoke_or 3 1)"; done
+done
+for what in project missing; do
+  for n in 1 "$entries_small" "$entries_large"; do run $what "$n" "$(smoke_or 2 1)"; done
 done
 
-printf '\n%-22s %7s %9s %13s\n' "many entries" entries seconds "ms per entry"
-for what in project missing; do
-  label=$([ $what = project ] && echo "a project's items" || echo "gone tabs of a session")
-  echo "$out" | awk -v w=$what -v l="$label" '
+# table KIND LABEL SMALL LARGE UNIT: the best time of each size, the time per unit beyond the first, and
+# their ratio (about 1 when the work is linear), with the row's summary line.
+table() {
+  echo "$out" | awk -v w="$1" -v l="$2" -v small="$3" -v large="$4" -v unit="$5" '
     $1 == w && (!($2 in t) || $3 < t[$2]) { t[$2] = $3 }
     END {
       printf "%-22s %7d %9.2f\n", l, 1, t[1]
-      for (n = 10000; n <= 100000; n *= 10) {
+      for (i = 0; i < 2; i++) {
+        n = i ? large : small
         per[n] = (t[n] - t[1]) * 1000 / (n - 1)
         printf "%-22s %7d %9.2f %13.3f\n", l, n, t[n], per[n]
       }
-      if (per[10000] > 0)
-        printf "%-22s %7s %9s %13.2f  (100,000 against 10,000; linear is about 1)\n", "  ratio", "", "", per[100000] / per[10000]
+      if (per[small] > 0) {
+        printf "%-22s %7s %9s %13.2f  (%d against %d; linear is about 1)\n", "  ratio", "", "", per[large] / per[small], large, small
+        printf "SUMMARY|%s, %d against %d (ms per %s)|%.3f|%.3f at %d|%.2f|-\n", l, large, small, unit, per[large], per[small], small, per[large] / per[small]
+      }
     }'
-done
+}
+printf '%-22s %7s %9s %13s\n' "opening many files" files seconds "ms per file"
+table args "on the command line" "$files_small" "$files_large" file
+table session "tabs of a session" "$files_small" "$files_large" file
+printf '\n%-22s %7s %9s %13s\n' "many entries" entries seconds "ms per entry"
+table project "a project's items" "$entries_small" "$entries_large" entry
+table missing "gone tabs of a session" "$entries_small" "$entries_large" entry

@@ -12,23 +12,24 @@
 # printed.
 #   bench/sftp_bench.sh        SIZE_MB (default 64) sets the size of the file.
 set -euo pipefail
-source "$(dirname "$0")/../scripts/env.sh"
-bash "$ROOT/scripts/setup.sh"
-configure_and_build ON --target sftp_bench >/dev/null
-start_display_and_wine
+source "$(dirname "$0")/lib.sh"
+bench_build sftp_bench
+bench_start
 DATA=$(mktemp -d "$BUILD/bench-sftp.XXXXXX")
-SERVER=$BUILD/bench-ssh   # one folder, so one test user, for every run
+# One folder, so one test user, for every run; the short form has its own, as it runs beside the tests
+# and may run beside a full run.
+SERVER=$BUILD/bench-ssh$(smoke_or "" -smoke)
 home=
 finish() {
   bash "$ROOT/tests/remote/ssh_fixture.sh" stop "$SERVER"
   [ -z "$home" ] || rm -f "$home/bench.bin" "$home/bench-copy.bin" "$home/bench-put.bin"
   rm -rf "$DATA"
-  stop_display_and_wine
+  bench_stop
 }
 trap finish EXIT
 bash "$ROOT/tests/remote/ssh_fixture.sh" start "$SERVER" >/dev/null
 
-size_mb=${SIZE_MB:-64}
+size_mb=${SIZE_MB:-$(smoke_or 64 1)}
 user=$(cat "$SERVER/user")
 port=$(awk '$1 == "sshd" { print $2 }' "$SERVER/ports")
 home=$(getent passwd "$user" | cut -d: -f6)
@@ -59,7 +60,7 @@ field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) 
 cp "$home/bench.bin" "$home/bench-copy.bin"
 chown "$user:" "$home/bench-copy.bin"
 signins=() gets=() puts=() reads=() saves=() flushes=() peaks=() grown=() sets=()
-for round in 1 2 3; do
+for round in $(seq "$(smoke_or 3 1)"); do
   signins+=("$(seconds sftp_run "$DATA/none.batch")")
   gets+=("$(seconds sftp_run "$DATA/get.batch")")
   out=$(wine "$BUILD/bench/sftp_bench.exe" "$port" "$user" "$(cat "$SERVER/password")" \
@@ -92,7 +93,8 @@ for step in read save; do
   ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
   strict=$(awk -v a="$ours" -v b="$transfer" 'BEGIN { r = 0; if (b > 0) r = a / b; printf "%.2f", r }')
   verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.20 ? "target met" : "target NOT met") }')
-  [ "$verdict" = "target met" ] || failed=1
+  [ "$verdict" = "target met" ] || missed
+  summary "SFTP $step, $size_mb MiB" "$ours s" "sftp $([ "$step" = read ] && echo get || echo put) $theirs s" "$ratio" "<=1.20"
   printf '%-5s %8.4f %8.4f %9.4f %10s %10s %9s %13s %7s %s\n' "$step" "$ours" "$theirs" "$transfer" "$(mbs "$ours")" \
     "$(mbs "$theirs")" "$ratio" "$strict" "<=1.20" "$verdict"
 done
@@ -102,7 +104,7 @@ echo "save's peak memory: the working set grew by $(mib "$(maximum "${grown[@]}"
   "MiB (libssh2's requests included); own allocations above the bytes saved $(mib "$(maximum "${peaks[@]}")") MiB (the" \
   "bytes are one copy, shared by the job); the process's peak working set $(mib "$(maximum "${sets[@]}")") MiB"
 echo "(ours: sftp::Connection's read and save jobs under Wine, the session already open; sftp: OpenSSH's client"
-echo " natively, each run signing in first; both the median of three rounds run side by side; transfer: that less"
+echo " natively, each run signing in first; both the median of $(smoke_or three one) rounds run side by side; transfer: that less"
 echo " the median run that moves nothing (${signin_s} s); the same $size_mb MiB file and server. Load when run:"
 echo " $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores.)"
 exit "$failed"

@@ -6,35 +6,40 @@
 # 1.00), and memory at most a few times the text beside the output.
 #   bench/structured_bench.sh
 set -euo pipefail
-source "$(dirname "$0")/../scripts/env.sh"
-bash "$ROOT/scripts/setup.sh"
-command -v xmllint >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libxml2-utils >/dev/null
-[ -x /usr/bin/time ] || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends time >/dev/null
-configure_and_build ON --target structured_bench
-start_display_and_wine
+source "$(dirname "$0")/lib.sh"
+bench_build structured_bench
+with_time=yes
+bench_tool xmllint libxml2-utils
+bench_tool /usr/bin/time time || with_time=no
+bench_start
 DATA=$(mktemp -d "$BUILD/bench-structured.XXXXXX")
-trap 'rm -rf "$DATA"; stop_display_and_wine' EXIT
+trap 'rm -rf "$DATA"; bench_stop' EXIT
 
-python3 - "$DATA" <<'PY'
+# The short form: texts a thousandth of the size.
+python3 - "$DATA" "$(smoke_or 1 1000)" <<'PY'
 import json, sys
-out = sys.argv[1]
+out, shrink = sys.argv[1], int(sys.argv[2])
 def write(name, text):
     with open(f"{out}/{name}", "w", encoding="utf-8", newline="") as f:
         f.write(text)
-write("digits.json", "[" + ",".join(str(i % 10) for i in range(4_000_000)) + "]")
-write("small.json", "[" + ",".join(["1", "\"ab\"", "true", "null", "{}", "[]", "-2.5"][i % 7] for i in range(2_000_000)) + "]")
-write("records.json", json.dumps([{"id": i, "name": f"item {i}", "tags": ["a", "b"], "on": i % 2 == 0} for i in range(700_000)], separators=(",", ":")))
-write("flat.xml", "<r>" + "".join(f"<item id='{i}'><name>n{i}</name><flag/></item>" for i in range(1_200_000)) + "</r>")
-write("nested.xml", "<a>" * 1_000_000 + "</a>" * 1_000_000)
+write("digits.json", "[" + ",".join(str(i % 10) for i in range(4_000_000 // shrink)) + "]")
+write("small.json", "[" + ",".join(["1", "\"ab\"", "true", "null", "{}", "[]", "-2.5"][i % 7] for i in range(2_000_000 // shrink)) + "]")
+write("records.json", json.dumps([{"id": i, "name": f"item {i}", "tags": ["a", "b"], "on": i % 2 == 0} for i in range(700_000 // shrink)], separators=(",", ":")))
+write("flat.xml", "<r>" + "".join(f"<item id='{i}'><name>n{i}</name><flag/></item>" for i in range(1_200_000 // shrink)) + "</r>")
+write("nested.xml", "<a>" * (1_000_000 // shrink) + "</a>" * (1_000_000 // shrink))
 PY
 
 win() { winepath -w "$1"; }
 field() { awk -v k="$1" '$1 == k { print $2 }' <<< "$2"; }
-# Best of three wall times of a native command, in seconds, and its peak resident memory in bytes.
+# Best of three wall times of a native command (one in the short form), in seconds, and its peak resident
+# memory in bytes (0 without GNU time).
 native() {
   local best=999 t0 t1 s kb=0
-  for _ in 1 2 3; do
-    t0=$(date +%s%N); /usr/bin/time -f %M -o "$DATA/rss" "$@" >/dev/null; t1=$(date +%s%N)
+  for _ in $(seq "$(smoke_or 3 1)"); do
+    echo 0 >"$DATA/rss"
+    t0=$(date +%s%N)
+    if [ "$with_time" = yes ]; then /usr/bin/time -f %M -o "$DATA/rss" "$@" >/dev/null; else "$@" >/dev/null; fi
+    t1=$(date +%s%N)
     s=$(awk -v n=$((t1 - t0)) 'BEGIN { printf "%.4f", n / 1e9 }')
     best=$(awk -v a="$best" -v b="$s" 'BEGIN { print (b < a) ? b : a }')
     kb=$(cat "$DATA/rss")
@@ -53,7 +58,8 @@ row() {   # row NAME OP FILE REFERENCE...
   ref=$(native "$@"); rsecs=${ref% *}; rpeak=${ref#* }
   ratio=$(awk -v a="$secs" -v b="$rsecs" 'BEGIN { printf "%.2f", a / b }')
   verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.00 ? "ok" : "SLOWER") }')
-  [ "$verdict" = ok ] || failed=1
+  [ "$verdict" = ok ] || missed
+  summary "$name" "$secs s" "$(basename "$1") $rsecs s" "$ratio" "<=1.00"
   printf '%-34s %9.1f %9.4f %9.4f %8s %7s %8.1fx %8.1fx\n' "$name" "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')" \
     "$secs" "$rsecs" "$ratio" "$verdict" "$(awk -v p="$peak" -v b="$bytes" 'BEGIN { print p / b }')" \
     "$(awk -v p="$rpeak" -v b="$bytes" 'BEGIN { print p / b }')"
@@ -61,14 +67,15 @@ row() {   # row NAME OP FILE REFERENCE...
 py_load='import json,sys; json.load(open(sys.argv[1]))'
 py_pretty='import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1])), indent=2))'
 py_minify='import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1])), separators=(",", ":")))'
-row "read: 4M digits"                parse       "$DATA/digits.json"  python3 -c "$py_load" "$DATA/digits.json"
-row "read: 2M small values"          parse       "$DATA/small.json"   python3 -c "$py_load" "$DATA/small.json"
-row "read: 700k records"             parse       "$DATA/records.json" python3 -c "$py_load" "$DATA/records.json"
-row "Format JSON: records"           json-pretty "$DATA/records.json" python3 -c "$py_pretty" "$DATA/records.json"
-row "Minify JSON: records"           json-minify "$DATA/records.json" python3 -c "$py_minify" "$DATA/records.json"
-row "Format XML: 1.2M items"         xml-pretty  "$DATA/flat.xml"     xmllint --format "$DATA/flat.xml"
-row "Minify XML: 1.2M items"         xml-minify  "$DATA/flat.xml"     xmllint --noblanks "$DATA/flat.xml"
-row "Minify XML: 1M nested elements" xml-minify  "$DATA/nested.xml"   xmllint --huge --noblanks "$DATA/nested.xml"
+n() { smoke_or "$1" "$2"; }   # a count as the row's name gives it
+row "read: $(n 4M 4k) digits"                parse       "$DATA/digits.json"  python3 -c "$py_load" "$DATA/digits.json"
+row "read: $(n 2M 2k) small values"          parse       "$DATA/small.json"   python3 -c "$py_load" "$DATA/small.json"
+row "read: $(n 700k 700) records"            parse       "$DATA/records.json" python3 -c "$py_load" "$DATA/records.json"
+row "Format JSON: records"                   json-pretty "$DATA/records.json" python3 -c "$py_pretty" "$DATA/records.json"
+row "Minify JSON: records"                   json-minify "$DATA/records.json" python3 -c "$py_minify" "$DATA/records.json"
+row "Format XML: $(n 1.2M 1.2k) items"       xml-pretty  "$DATA/flat.xml"     xmllint --format "$DATA/flat.xml"
+row "Minify XML: $(n 1.2M 1.2k) items"       xml-minify  "$DATA/flat.xml"     xmllint --noblanks "$DATA/flat.xml"
+row "Minify XML: $(n 1M 1k) nested elements" xml-minify  "$DATA/nested.xml"   xmllint --huge --noblanks "$DATA/nested.xml"
 echo "(ours: under Wine, in memory, best of three, memory = peak working set above the text read, as a"
 echo " multiple of the text; reference: Python's json module and xmllint run natively on the file, best of"
 echo " three, memory = peak resident set of the whole process as a multiple of the text)"

@@ -8,23 +8,21 @@
 # the same screen (rows with trailing blanks trimmed, and the cursor).
 #   bench/terminal_bench.sh   SIZE_MB (default 300) sets the size of the stream.
 set -euo pipefail
-source "$(dirname "$0")/../scripts/env.sh"
-bash "$ROOT/scripts/setup.sh"
+source "$(dirname "$0")/lib.sh"
+bench_build terminal_bench
 
 # What this benchmark alone needs: the terminal it is measured against.
-if ! command -v tmux >/dev/null; then
-  echo "[bench] installing tmux" >&2
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends tmux >/dev/null
-fi
+with_tmux=yes
+bench_tool tmux || with_tmux=no
 
-configure_and_build ON --target terminal_bench >/dev/null
-start_display_and_wine
+bench_start
 DATA=$(mktemp -d "$BUILD/bench-terminal.XXXXXX")
 SOCK=orvane-bench-$$
-trap 'for r in 1 2 3; do tmux -L "$SOCK-$r" kill-server 2>/dev/null || true; done; rm -rf "$DATA"; stop_display_and_wine' EXIT
+trap '[ "$with_tmux" = no ] || for r in 1 2 3; do tmux -L "$SOCK-$r" kill-server 2>/dev/null || true; done
+      rm -rf "$DATA"; bench_stop' EXIT
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
-size_mb=${SIZE_MB:-300}
+size_mb=${SIZE_MB:-$(smoke_or 300 1)}
 python3 - "$DATA/stream.bin" "$size_mb" <<'PY'
 import random, sys
 out, mb = sys.argv[1], int(sys.argv[2])
@@ -58,7 +56,7 @@ def progress():
 def rewrite():
     return [f"pending {rng.choice(words)}", f"\x1b[A\x1b[2K\r\x1b[1mdone\x1b[22m {rng.choice(words)}"]
 block = []
-while sum(len(l) for l in block) < 4 * 1024 * 1024:
+while sum(len(l) for l in block) < min(4, mb) * 1024 * 1024:
     block += rng.choice([listing, log, log, log, progress, rewrite])()
 data = ("\r\n".join(block) + "\r\n").encode("utf-8")
 size = mb * 1024 * 1024
@@ -74,6 +72,14 @@ bytes=$(stat -c %s "$DATA/stream.bin")
 # Ours: the feeding alone by the program's own clock, best of three.
 wine "$BUILD/bench/terminal_bench.exe" "$(winepath -w "$DATA/stream.bin")" | tr -d '\r' >"$DATA/ours.txt"
 ours_s=$(awk '$1 == "bytes" { print $4 }' "$DATA/ours.txt")
+mb=$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')
+ours_rate=$(awk -v m="$mb" -v s="$ours_s" 'BEGIN { printf "%.1f", m / s }')
+if [ "$with_tmux" = no ]; then
+  printf 'shell output, 200 x 50, history 10k: %.1f MB in %.3f s, %s MB/s (tmux is not installed: no reference)\n' \
+    "$mb" "$ours_s" "$ours_rate"
+  summary "terminal parsing, $size_mb MiB" "$ours_rate MB/s" - - ">=1.00"
+  exit 0
+fi
 
 # tmux: a fresh server each run, from the pane's start until `cat` has written the last byte; best of
 # three. Its screen is taken after the last run.
@@ -83,7 +89,8 @@ set -g history-limit 10000
 set -g default-terminal xterm-256color
 EOF
 tmux_s=
-for run in 1 2 3; do
+runs=$(smoke_or 3 1)
+for run in $(seq "$runs"); do
   sock=$SOCK-$run   # a server of its own each run: a server still ending would take the next session down
   t0=$(date +%s%N)
   tmux -L "$sock" -u -f "$DATA/tmux.conf" new-session -d -s bench -x 200 -y 50 \
@@ -92,7 +99,7 @@ for run in 1 2 3; do
   t1=$(date +%s%N)
   s=$(awk -v n=$((t1 - t0)) 'BEGIN { printf "%.4f", n / 1e9 }')
   tmux_s=$(awk -v a="${tmux_s:-999999}" -v b="$s" 'BEGIN { print (b < a) ? b : a }')
-  if [ "$run" = 3 ]; then
+  if [ "$run" = "$runs" ]; then
     {
       tmux -L "$sock" display -p -t bench 'cursor #{cursor_x} #{cursor_y}'
       tmux -L "$sock" capture-pane -p -t bench -S 0 -E 49 | sed 's/^/row /'
@@ -105,11 +112,11 @@ grep -v '^bytes ' "$DATA/ours.txt" | sed 's/ *$//' >"$DATA/ours.screen"
 sed 's/ *$//' "$DATA/tmux.txt" >"$DATA/tmux.screen"
 if cmp -s "$DATA/ours.screen" "$DATA/tmux.screen"; then same=yes; else same=NO; fi
 
-mb=$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')
-ours_rate=$(awk -v m="$mb" -v s="$ours_s" 'BEGIN { printf "%.1f", m / s }')
 tmux_rate=$(awk -v m="$mb" -v s="$tmux_s" 'BEGIN { printf "%.1f", m / s }')
 ratio=$(awk -v a="$ours_rate" -v b="$tmux_rate" 'BEGIN { printf "%.2f", a / b }')
 verdict=$(awk -v r="$ratio" 'BEGIN { print (r >= 1.00 ? "ok" : "SLOWER") }')
+summary "terminal parsing, $size_mb MiB" "$ours_rate MB/s" "tmux $tmux_rate MB/s" "$ratio" ">=1.00" \
+  "$([ "$same" = yes ] || echo "SCREENS DIFFER")"
 printf '%-34s %8s %9s %9s %9s %9s %7s %6s %5s %s\n' case MB "ours s" "tmux s" "ours MB/s" "tmux MB/s" ratio target same result
 printf '%-34s %8.1f %9.3f %9.3f %9s %9s %7s %6s %5s %s\n' "shell output, 200 x 50, history 10k" "$mb" "$ours_s" \
   "$tmux_s" "$ours_rate" "$tmux_rate" "$ratio" ">=1.00" "$same" "$verdict"

@@ -21,6 +21,7 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "document/Languages.h"
+#include "shell/Features.h"
 #include "terminal/Terminal.h"
 
 namespace {
@@ -73,8 +74,12 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
-    Languages::Load();
     ResetSettings();
+    // As the editor: the features start before the languages are loaded (the log and CSV lexers join
+    // them then).
+    RegisterFeatures(Features());
+    StartFeatures();
+    Languages::Load();
     TheSettings.Shell = L"cmd";
     term::SetShellProcessFactoryForTests([]() -> std::unique_ptr<term::ShellProcess> { return std::make_unique<Replay>(); });
 

@@ -9,22 +9,19 @@
 # machine stretches them.
 #   bench/terminal_mirror_bench.sh   SIZE_MB (default 100) sets the size of the stream.
 set -euo pipefail
-source "$(dirname "$0")/../scripts/env.sh"
-bash "$ROOT/scripts/setup.sh"
+source "$(dirname "$0")/lib.sh"
+bench_build terminal_mirror_bench
 
 # What this benchmark alone needs: the terminal it is measured against.
-if ! command -v xterm >/dev/null; then
-  echo "[bench] installing xterm" >&2
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xterm >/dev/null
-fi
+with_xterm=yes
+bench_tool xterm || with_xterm=no
 
-configure_and_build ON --target terminal_mirror_bench >/dev/null
-start_display_and_wine
+bench_start
 DATA=$(mktemp -d "$BUILD/bench-terminal-mirror.XXXXXX")
-trap 'rm -rf "$DATA"; stop_display_and_wine' EXIT
+trap 'rm -rf "$DATA"; bench_stop' EXIT
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
-size_mb=${SIZE_MB:-100}
+size_mb=${SIZE_MB:-$(smoke_or 100 1)}
 python3 - "$DATA/stream.bin" "$size_mb" <<'PY'
 import random, sys
 out, mb = sys.argv[1], int(sys.argv[2])
@@ -58,15 +55,17 @@ wine "$BUILD/bench/terminal_mirror_bench.exe" "$(winepath -w "$DATA/stream.bin")
 read -r _ _ _ ours_s _ refreshes _ longest _ p99 _ lines <"$DATA/ours.txt"
 
 # xterm, on the same display and of about the same size, until cat has written the last byte.
-t0=$(date +%s%N)
-xterm -geometry 120x36 -e sh -c "cat '$DATA/stream.bin'"
-t1=$(date +%s%N)
-xterm_s=$(awk -v n=$((t1 - t0)) 'BEGIN { printf "%.4f", n / 1e9 }')
-
+xterm_rate=- ratio=-
 mb=$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')
 ours_rate=$(awk -v m="$mb" -v s="$ours_s" 'BEGIN { printf "%.1f", m / s }')
-xterm_rate=$(awk -v m="$mb" -v s="$xterm_s" 'BEGIN { printf "%.1f", m / s }')
-ratio=$(awk -v a="$ours_rate" -v b="$xterm_rate" 'BEGIN { printf "%.2f", a / b }')
+if [ "$with_xterm" = yes ]; then
+  t0=$(date +%s%N)
+  xterm -geometry 120x36 -e sh -c "cat '$DATA/stream.bin'"
+  t1=$(date +%s%N)
+  xterm_s=$(awk -v n=$((t1 - t0)) 'BEGIN { printf "%.4f", n / 1e9 }')
+  xterm_rate=$(awk -v m="$mb" -v s="$xterm_s" 'BEGIN { printf "%.1f", m / s }')
+  ratio=$(awk -v a="$ours_rate" -v b="$xterm_rate" 'BEGIN { printf "%.2f", a / b }')
+fi
 lines_s=$(awk -v l="$lines" -v s="$ours_s" 'BEGIN { printf "%.0f", l / s }')
 printf '%-30s %7s %9s %9s %9s %6s %10s %7s %11s\n' case MB "ours MB/s" "xterm MB/s" ratio slices "longest ms" "p99 ms" "lines/s"
 printf '%-30s %7.1f %9s %9s %9s %6s %10s %7s %11s\n' "shell output, visible panel" "$mb" "$ours_rate" "$xterm_rate" \
@@ -77,4 +76,8 @@ echo " the panel's drawing calls; longest and p99: their times.)"
 met() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "met" : "NOT met" }'; }
 echo "target: 99th-percentile slice at most 8 ms: $p99 ms, $(met "$p99" 8)"
 echo "target: no slice over 33 ms: longest $longest ms, $(met "$longest" 33)"
+summary "terminal panel drawing, $size_mb MB" "$ours_rate MB/s" "$([ "$with_xterm" = yes ] && echo "xterm $xterm_rate MB/s" || echo -)" \
+  "$ratio" -
+summary "terminal panel, 99th-percentile slice" "$p99 ms" - - "<=8"
+summary "terminal panel, longest slice" "$longest ms" - - "<=33"
 echo "load average during the run: $load_before (before), $(cut -d' ' -f1-3 /proc/loadavg) (after)"

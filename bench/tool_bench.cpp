@@ -169,7 +169,7 @@ int wmain(int argc, wchar_t** argv) {
     const size_t peak = PeakWorkingSet();
     size_t bytes = 0;
     if (panel) {
-        OutputPanel* output = frame->GetOutputPanel(false);
+        OutputPanel* output = OutputPanelOf(frame, false);
         bytes = output ? static_cast<size_t>(output->view.Call(SCI_GETLENGTH)) : 0;
     } else if (Document* made = frame->ActiveDoc()) {
         HostLease lease(*made);

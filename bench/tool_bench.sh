@@ -6,13 +6,12 @@
 # to write fresh memory of the output's size once (what keeping the output costs in page faults).
 #   bench/tool_bench.sh [MiB]      (default 256)
 set -euo pipefail
-source "$(dirname "$0")/../scripts/env.sh"
-MIB=${1:-256}
-bash "$ROOT/scripts/setup.sh"
-configure_and_build ON --target tool_bench
-start_display_and_wine
+source "$(dirname "$0")/lib.sh"
+MIB=${1:-$(smoke_or 256 1)}
+bench_build tool_bench
+bench_start
 DATA=$(mktemp -d "$BUILD/tool-bench.XXXXXX")
-trap 'rm -rf "$DATA"; stop_display_and_wine' EXIT
+trap 'rm -rf "$DATA"; bench_stop' EXIT
 file="$DATA/out.txt"
 # The tool copies the file to its standard output in writes of 128 KiB, as cat does.
 # Lines of text with a few accented letters, as a build log or a listing would be.
@@ -31,8 +30,12 @@ row() {
   s=$(get seconds "$2") peak=$(get peak_bytes "$2")
   ratio=$(echo "$s / $native_s" | bc -l) times=$(echo "$peak / $bytes" | bc -l)
   verdict=$(awk -v r="$ratio" -v m="$times" 'BEGIN { print (r <= 3 ? "ok" : "SLOWER") ", peak " (m <= 1.5 ? "ok" : "ABOVE") }')
-  [ "$verdict" = "ok, peak ok" ] || failed=1
-  [ "$(get bytes "$2")" -ge "$bytes" ] || { verdict+=", TEXT LOST ($(get bytes "$2") bytes)"; failed=1; }
+  [ "$verdict" = "ok, peak ok" ] || missed
+  lost=
+  [ "$(get bytes "$2")" -ge "$bytes" ] || { lost="TEXT LOST ($(get bytes "$2") bytes)"; verdict+=", $lost"; failed=1; }
+  summary "tool output $1, $MIB MiB" "$(printf '%.3f s' "$s")" "$(printf 'cat piped to cat %.3f s' "$native_s")" \
+    "$(printf '%.2f' "$ratio")" "<=3" "$lost"
+  summary "tool output $1, peak (x output)" "$(printf '%.2f' "$times")" - - "<=1.5"
   printf '%-34s: %.3f s  (%.1f x cat; at most 3)  peak %.1f MiB (%.2f x the output; at most 1.5): %s\n' "$1" "$s" \
     "$ratio" "$(echo "$peak / 1048576" | bc -l)" "$times" "$verdict"
   printf '%-34s  %.3f s above the pipe and memory floors below (%.1f x cat)\n' '' "$(echo "$s - $least" | bc -l)" \

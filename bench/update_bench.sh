@@ -4,33 +4,26 @@
 # file natively, in one run, with the program's peak memory. Beside them the floor of the system's HTTP
 # stack under Wine, measured in the same run: a minimal Windows program (bench/winhttp_floor.c) that only
 # receives the same body through WinHTTP into one buffer, and the same through a plain socket. Each is run
-# RUNS times (default 3) in turns, and the fastest of each counts. Runs outside CI.
+# RUNS times (default 3) in turns, and the fastest of each counts.
 #   bench/update_bench.sh [MiB]      (default 1024)
 set -euo pipefail
-source "$(dirname "$0")/../scripts/env.sh"
-MIB=${1:-1024}
-RUNS=${RUNS:-3}
-bash "$ROOT/scripts/setup.sh"
-bench_needs=()
-command -v curl >/dev/null || bench_needs+=(curl)
-command -v bc >/dev/null || bench_needs+=(bc)
-if [ ${#bench_needs[@]} -gt 0 ]; then
-  echo "[bench] installing ${bench_needs[*]}" >&2
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${bench_needs[@]}" >/dev/null
-fi
-configure_and_build ON --target update_bench >/dev/null
-x86_64-w64-mingw32-gcc-posix -O2 -municode -static -o "$BUILD/bench/winhttp_floor.exe" "$ROOT/bench/winhttp_floor.c" \
-  -lwinhttp -lws2_32
+source "$(dirname "$0")/lib.sh"
+MIB=${1:-$(smoke_or 1024 1)}
+RUNS=${RUNS:-$(smoke_or 3 1)}
+bench_build update_bench winhttp_floor
+with_curl=yes
+bench_tool curl || with_curl=no
+bench_tool bc
 need_kib=$(( (3 * MIB + 256) * 1024 ))
 free_kib=$(df -Pk "$BUILD" | awk 'NR == 2 { print $4 }')
 if [ "$free_kib" -lt "$need_kib" ]; then
   echo "update bench: $(( free_kib / 1024 )) MiB free beside the build, $(( need_kib / 1024 )) MiB needed: skipped" >&2
   exit 1
 fi
-start_display_and_wine
+bench_start
 DATA=$(mktemp -d "$BUILD/update-bench.XXXXXX")
 SERVER=
-trap '[ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null; rm -rf "$DATA"; stop_display_and_wine' EXIT
+trap '[ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null; rm -rf "$DATA"; bench_stop' EXIT
 mkdir -p "$DATA/served"
 head -c $(( MIB * 1048576 )) /dev/urandom > "$DATA/served/setup.exe"
 bytes=$(stat -c %s "$DATA/served/setup.exe")
@@ -38,7 +31,12 @@ sha=$(sha256sum "$DATA/served/setup.exe" | cut -d' ' -f1)
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 python3 -m http.server --bind 127.0.0.1 --directory "$DATA/served" "$port" >/dev/null 2>&1 &
 SERVER=$!
-for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
+# The server answers once its port takes connections.
+for _ in $(seq 100); do
+  python3 -c 'import socket, sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1).close()' "$port" \
+    2>/dev/null && break
+  sleep 0.1
+done
 url="http://127.0.0.1:$port/setup.exe"
 
 secs() { local s e; s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
@@ -53,12 +51,14 @@ floor_run() {   # floor_run read|socket -> seconds, after checking that the whol
 
 native_s= curl_s= sum_s= ours_s= received_s= floor_s= socket_s= loads=
 for run in $(seq "$RUNS"); do
-  c=$(secs curl -s -o "$DATA/native.exe" "$url")
-  s=$(secs sha256sum "$DATA/native.exe")
-  [ "$(sha256sum "$DATA/native.exe" | cut -d' ' -f1)" = "$sha" ] || { echo "curl's download differs" >&2; exit 1; }
-  rm -f "$DATA/native.exe"
-  if [ -z "$native_s" ] || [ "$(echo "$c + $s < $native_s" | bc -l)" = 1 ]; then
-    native_s=$(echo "$c + $s" | bc -l) curl_s=$c sum_s=$s
+  if [ "$with_curl" = yes ]; then
+    c=$(secs curl -s -o "$DATA/native.exe" "$url")
+    s=$(secs sha256sum "$DATA/native.exe")
+    [ "$(sha256sum "$DATA/native.exe" | cut -d' ' -f1)" = "$sha" ] || { echo "curl's download differs" >&2; exit 1; }
+    rm -f "$DATA/native.exe"
+    if [ -z "$native_s" ] || [ "$(echo "$c + $s < $native_s" | bc -l)" = 1 ]; then
+      native_s=$(echo "$c + $s" | bc -l) curl_s=$c sum_s=$s
+    fi
   fi
   floor_s=$(min "$floor_s" "$(floor_run read)")
   socket_s=$(min "$socket_s" "$(floor_run socket)")
@@ -73,6 +73,13 @@ for run in $(seq "$RUNS"); do
   loads="$loads $(cut -d' ' -f1 /proc/loadavg)"
 done
 
+if [ "$with_curl" = no ]; then
+  printf 'update::Download (hash, re-read, hash): %6.3f s of %d MiB, verified; WinHTTP alone %.3f s, sockets alone %.3f s\n' \
+    "$ours_s" "$MIB" "$floor_s" "$socket_s"
+  printf '(curl is not installed: no reference)\n'
+  summary "update download, $MIB MiB" "$(printf '%.3f s' "$ours_s")" - - "<=2"
+  exit 0
+fi
 ratio=$(echo "$ours_s / $native_s" | bc -l)
 floor_ratio=$(echo "$floor_s / $native_s" | bc -l)
 verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 2 ? "ok" : "SLOWER") }')
@@ -100,4 +107,10 @@ printf 'each step alone (last run): receive %.3f s (%d pieces from the HTTP clie
 printf '  flush %.3f s, SHA-256 %.3f s, read back %.3f s (1 MiB reads); the download receives while it writes,\n' \
   "$(get flush_seconds "$out")" "$(get hash_seconds "$out")" "$(get read_seconds "$out")"
 printf '  hashes and flushes, then reads back and hashes again\n'
-[ "$verdict" = ok ]
+summary "update download, $MIB MiB" "$(printf '%.3f s' "$ours_s")" "$(printf 'curl + sha256sum %.3f s' "$native_s")" \
+  "$(printf '%.2f' "$ratio")" "<=2" "$([ "$verdict" != "SLOWER, as the floor alone" ] || echo "MISSED, as the floor alone")"
+summary "update download: WinHTTP floor alone" "$(printf '%.3f s' "$floor_s")" \
+  "$(printf 'curl + sha256sum %.3f s' "$native_s")" "$(printf '%.2f' "$floor_ratio")" -
+failed=0
+[ "$verdict" = ok ] || missed
+exit "$failed"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds Orvane with its tests and runs every test under Wine.
+# Sets the machine up, builds Orvane with its tests and benchmark programs and runs every test under Wine,
+# each benchmark's short form among them (the tests "bench.<name>", label "bench": CMakeLists.txt).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ROOT/scripts/setup.sh"
