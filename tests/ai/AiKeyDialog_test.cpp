@@ -61,6 +61,18 @@ void Message(dialogs::MessageKind kind, HWND, const std::wstring& instruction, c
     if (kind == dialogs::MessageKind::Error) g_user->errors.push_back(instruction + L" | " + content);
 }
 
+// Runs the dialog with the user typing, pressing and ticking; what it looked like.
+User Play(const std::wstring& typed, Press press, bool tick = false) {
+    User user;
+    user.typed = typed;
+    user.press = press;
+    user.tick = tick;
+    g_user = &user;
+    ext::AiKeyDialog(nullptr);
+    g_user = nullptr;
+    return user;
+}
+
 }  // namespace
 
 // The dialog through the form hook: what it shows with and without a stored key, and what each way of
@@ -98,12 +110,7 @@ TEST(AiKeyDialog, SavesReplacesAndRemovesTheKey) {
         if (c.stored) {
             ASSERT_TRUE(SaveCredential(kKey, *c.stored));
         }
-        User user;
-        user.typed = c.typed;
-        user.press = c.press;
-        g_user = &user;
-        ext::AiKeyDialog(nullptr);
-        g_user = nullptr;
+        const User user = Play(c.typed, c.press);
 
         EXPECT_EQ(user.title, L"Claude API Key");
         EXPECT_EQ(user.okCaption, L"Save");
@@ -165,12 +172,7 @@ TEST(AiKeyDialog, BindsTheKeyToWhereTheRequestsGo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TheSettings.BaseUrl = c.baseUrl;
-        User user;
-        user.typed = c.typed;
-        user.tick = c.tick;
-        g_user = &user;
-        ext::AiKeyDialog(nullptr);
-        g_user = nullptr;
+        const User user = Play(c.typed, Press::Ok, c.tick);
         EXPECT_EQ(user.texts, c.texts);
         EXPECT_EQ(user.checks, c.checks);
         EXPECT_TRUE(user.errors.empty());

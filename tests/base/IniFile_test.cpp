@@ -9,7 +9,9 @@
 #include "base/Text.h"
 #include "support/TestSupport.h"
 
+using testsupport::AnsiText;
 using testsupport::TempDir;
+using testsupport::Utf16File;
 
 namespace {
 
@@ -23,25 +25,6 @@ std::string FileBytes(const std::wstring& path) {
     std::string bytes;
     EXPECT_TRUE(ReadWholeFile(path, bytes));
     return bytes;
-}
-
-// The text as the ANSI code page reads it.
-std::wstring Ansi(std::string_view bytes) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-    return out;
-}
-
-// UTF-8 text as UTF-16 bytes of one byte order, with the byte-order mark.
-std::string Utf16(std::string_view utf8, bool bigEndian) {
-    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (wchar_t c : ToWide(utf8)) {
-        const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
-        out += bigEndian ? high : low;
-        out += bigEndian ? low : high;
-    }
-    return out;
 }
 
 }  // namespace
@@ -371,7 +354,7 @@ TEST(IniFile, BadInputLoadsWithoutHarm) {
         EXPECT_EQ(Parsed(once).Text(), once) << "round " << round;
     }
     // A line that is not UTF-8 reads in the ANSI code page, never as replacement characters.
-    EXPECT_EQ(Parsed("[S]\nk=a\xFF" "b\xC3\n").GetString(L"S", L"k", L""), Ansi("a\xFF" "b\xC3"));
+    EXPECT_EQ(Parsed("[S]\nk=a\xFF" "b\xC3\n").GetString(L"S", L"k", L""), AnsiText("a\xFF" "b\xC3"));
 }
 
 TEST(IniFile, HugeFilesReadInReasonableTime) {
@@ -450,8 +433,8 @@ TEST(IniFile, WritesBackInTheEncodingItCameIn) {
         {"UTF-8", [](std::string_view t) { return std::string(t); }, IniFile::Encoding::Utf8},
         {"UTF-8 with its mark", [](std::string_view t) { return "\xEF\xBB\xBF" + std::string(t); },
          IniFile::Encoding::Utf8Bom},
-        {"UTF-16 LE", [](std::string_view t) { return Utf16(t, false); }, IniFile::Encoding::Utf16Le},
-        {"UTF-16 BE", [](std::string_view t) { return Utf16(t, true); }, IniFile::Encoding::Utf16Be},
+        {"UTF-16 LE", [](std::string_view t) { return Utf16File(t, false); }, IniFile::Encoding::Utf16Le},
+        {"UTF-16 BE", [](std::string_view t) { return Utf16File(t, true); }, IniFile::Encoding::Utf16Be},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -476,7 +459,7 @@ TEST(IniFile, BytesThatAreNotUtf8StayAsTheyWere) {
     const std::string text = "[General]\r\nNote=keep \xE9\xFF me\r\nFontFace=Caf\xC3\xA9\r\nOther=\xE9t\xE9\r\n";
     IniFile ini;
     ASSERT_TRUE(ini.Parse(text));
-    EXPECT_EQ(ini.GetString(L"General", L"Note", L""), Ansi("keep \xE9\xFF me"));
+    EXPECT_EQ(ini.GetString(L"General", L"Note", L""), AnsiText("keep \xE9\xFF me"));
     EXPECT_EQ(ini.GetString(L"General", L"FontFace", L""), L"Caf\x00E9");  // a UTF-8 line beside them
     EXPECT_EQ(ini.Bytes(), text);
     ini.SetString(L"General", L"Other", L"changed");
@@ -597,8 +580,8 @@ TEST(IniFile, ReadingLinesOfUtf16SeesWhatUtf8Sees) {
     for (int i = 0; text.size() < (1536u << 10); ++i) text += "[S" + std::to_string(i % 5) + "]\nkey" + std::to_string(i) + "=\xC3\xA9" + std::to_string(i) + "\n";
     text += "[B]\nlast=no break";
     TempDir dir;
-    ASSERT_TRUE(WriteWholeFile(dir / L"le.ini", Utf16(text, false)));
-    ASSERT_TRUE(WriteWholeFile(dir / L"be.ini", Utf16(text, true)));
+    ASSERT_TRUE(WriteWholeFile(dir / L"le.ini", Utf16File(text, false)));
+    ASSERT_TRUE(WriteWholeFile(dir / L"be.ini", Utf16File(text, true)));
     auto recorder = [](std::wstring& out) {
         return [&out](const IniFile::Line& line) {
             out += line.header ? L"[" + std::wstring(line.section) + L"]\n"

@@ -755,31 +755,14 @@ TEST_F(SessionTest, SectionsOfARunningProcessAreLeftToIt) {
 using testsupport::Child;
 using testsupport::WindowText;
 
-struct TopWindows {
-    DWORD process;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectTop(HWND window, LPARAM param) {
-    auto* top = reinterpret_cast<TopWindows*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t cls[64] = {};
-    GetClassNameW(window, cls, 64);
-    if (owner == top->process && std::wstring(cls) == L"OrvaneFrame" && IsWindowVisible(window))
-        top->found.push_back(window);
-    return TRUE;
-}
-
 // The visible main windows of a process, waiting up to 20 s for at least the given number.
 std::vector<HWND> MainWindows(const Child& child, size_t atLeast) {
-    TopWindows top{child.pi.dwProcessId, {}};
+    std::vector<HWND> found;
     for (ULONGLONG end = GetTickCount64() + 20000; GetTickCount64() < end; Sleep(50)) {
-        top.found.clear();
-        EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&top));
-        if (top.found.size() >= atLeast) break;
+        found = testsupport::MainWindowsOf(child.pi.dwProcessId);
+        if (found.size() >= atLeast) break;
     }
-    return top.found;
+    return found;
 }
 
 BOOL CALLBACK FindEditor(HWND window, LPARAM param) {

@@ -16,6 +16,7 @@
 
 namespace {
 
+using testsupport::AnsiText;
 using testsupport::TempDir;
 
 std::string SettingsBytes(const std::wstring& path) {
@@ -24,26 +25,11 @@ std::string SettingsBytes(const std::wstring& path) {
     return bytes;
 }
 
-std::wstring AnsiText(std::string_view bytes) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-    return out;
-}
-
 enum class Form { Utf8, Utf16Le, Utf16Be };
 
 // The fixture's text as the file's bytes.
 std::string Encoded(std::string_view text, Form form) {
-    if (form == Form::Utf8) return std::string(text);
-    const bool big = form == Form::Utf16Be;
-    std::string out = big ? "\xFE\xFF" : "\xFF\xFE";
-    for (wchar_t c : ToWide(text)) {
-        const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
-        out += big ? high : low;
-        out += big ? low : high;
-    }
-    return out;
+    return form == Form::Utf8 ? std::string(text) : testsupport::Utf16File(text, form == Form::Utf16Be);
 }
 
 // What a user's file holds: their theme, font size, tab width, find history, a recent file, a changed
@@ -249,26 +235,6 @@ TEST_F(SettingsFileRuns, SavingAfterAStartThatCouldNotReadTheFileSaysWhy) {
 
 // ---- A real start of Orvane.exe ----
 
-namespace {
-
-struct ProcessWindow {
-    DWORD process;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK FindProcessWindow(HWND window, LPARAM param) {
-    auto* p = reinterpret_cast<ProcessWindow*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t cls[32] = {};
-    GetClassNameW(window, cls, 32);
-    if (owner != p->process || std::wstring(cls) != L"OrvaneFrame" || !IsWindowVisible(window)) return TRUE;
-    p->found = window;
-    return FALSE;
-}
-
-}  // namespace
-
 // Started while a backup program holds "Orvane.ini", the program runs with its defaults and, closed
 // normally, leaves the file as it was.
 TEST(SettingsFileStart, AProgramThatCouldNotReadTheFileLeavesItAlone) {
@@ -284,15 +250,15 @@ TEST(SettingsFileStart, AProgramThatCouldNotReadTheFileLeavesItAlone) {
 
     testsupport::Child program;
     ASSERT_TRUE(program.Start(exe, L"-multiInst", temp.Path()));
-    ProcessWindow window{program.pi.dwProcessId};
-    for (ULONGLONG end = GetTickCount64() + 60000; !window.found && GetTickCount64() < end; Sleep(50)) {
-        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&window));
+    std::vector<HWND> windows;
+    for (ULONGLONG end = GetTickCount64() + 60000; windows.empty() && GetTickCount64() < end; Sleep(50)) {
+        windows = testsupport::MainWindowsOf(program.pi.dwProcessId);
         if (WaitForSingleObject(program.pi.hProcess, 0) == WAIT_OBJECT_0) break;
     }
     CloseHandle(holder);
-    ASSERT_NE(window.found, nullptr) << "the program opened its window";
+    ASSERT_FALSE(windows.empty()) << "the program opened its window";
 
-    PostMessageW(window.found, WM_CLOSE, 0, 0);
+    PostMessageW(windows.front(), WM_CLOSE, 0, 0);
     ASSERT_EQ(WaitForSingleObject(program.pi.hProcess, 60000), WAIT_OBJECT_0);
     DWORD code = 12345;
     GetExitCodeProcess(program.pi.hProcess, &code);
