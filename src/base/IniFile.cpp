@@ -798,12 +798,16 @@ void IniFile::SetValues(std::wstring_view section, std::wstring_view key, const 
     }
     Section& s = FindOrAddSection(section);
     size_t next = 0;
-    std::erase_if(s.entries, [&](Entry& e) {
-        if (!NamesEqual(e.first, key)) return false;
-        if (next == values.size()) return true;
-        e.second = values[next++];
-        return false;
-    });
+    std::vector<Entry> kept;
+    kept.reserve(s.entries.size());
+    for (Entry& e : s.entries) {
+        if (NamesEqual(e.first, key)) {
+            if (next == values.size()) continue;
+            e.second = values[next++];
+        }
+        kept.push_back(std::move(e));
+    }
+    s.entries = std::move(kept);
     for (; next < values.size(); ++next) s.entries.emplace_back(std::wstring(key), values[next]);
 }
 

@@ -353,7 +353,7 @@ std::wstring g_settingsPathForTests;
 void (*g_sleep)(DWORD) = nullptr;
 
 // What this run knows of "Orvane.ini".
-IniFile g_base;              // the file as it was read, or last written
+IniFile g_base;              // SettingsFile as the file was read, or as its changes were last written
 Settings g_baseSettings;     // TheSettings as loaded, or last stored into SettingsFile
 bool g_writable = true;      // false: the file could not be read at start, and is never written
 bool g_existed = false;      // the file was there when it was read
@@ -547,8 +547,6 @@ bool SaveSettings() {
         return false;
     } else if (changes.empty()) {
         // Another window wrote the file this run found missing; it already holds what it should.
-        SettingsFile = written;
-        g_base = std::move(written);
         g_existed = true;
         return true;
     } else {
@@ -561,8 +559,9 @@ bool SaveSettings() {
         SetLastError(error);
         return false;
     }
-    SettingsFile = written;
-    g_base = std::move(written);
+    // What the file holds beyond this run's view (edits made meanwhile) stays the file's: the next save
+    // again writes only what changes from here on.
+    g_base = SettingsFile;
     g_existed = true;
     return true;
 }

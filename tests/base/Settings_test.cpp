@@ -155,6 +155,26 @@ TEST_F(SettingsTest, UnusedValuesStayInTheFileThroughASave) {
               "[AI]\r\nEffort=7\r\n\r\n[Update]\r\nAutomatic=-1\r\n\r\n[Editing]\r\nTabWidth=99\r\nUseTabs=0\r\n\r\n");
 }
 
+// Each save writes what changed since the last one: an edit made on disk in between (Edit Settings,
+// another window) keeps the keys it changed, even one this run had changed and saved before.
+TEST_F(SettingsTest, EachSaveWritesWhatChangedSinceTheLast) {
+    const std::wstring path = dir_ / L"Orvane.ini";
+    ASSERT_TRUE(WriteWholeFile(path, "[General]\r\nTheme=System\r\n\r\n[Editing]\r\nTabWidth=3\r\n\r\n"));
+    StartSettings();
+    TheSettings.TabWidth = 7;
+    ASSERT_TRUE(SaveSettings());
+    EXPECT_EQ(FileBytes(path), "[General]\r\nTheme=System\r\n\r\n[Editing]\r\nTabWidth=7\r\n\r\n");
+    ASSERT_TRUE(WriteWholeFile(path, "[General]\r\nTheme=Dark\r\n\r\n[Editing]\r\nTabWidth=2\r\n\r\n[MyOwn]\r\nx=1\r\n"));
+    TheSettings.UseTabs = false;
+    ASSERT_TRUE(SaveSettings());
+    EXPECT_EQ(FileBytes(path),
+              "[General]\r\nTheme=Dark\r\n\r\n[Editing]\r\nTabWidth=2\r\nUseTabs=0\r\n\r\n[MyOwn]\r\nx=1\r\n");
+    // Nothing changed since: nothing is written, whatever the file holds now.
+    ASSERT_TRUE(WriteWholeFile(path, "edited again"));
+    ASSERT_TRUE(SaveSettings());
+    EXPECT_EQ(FileBytes(path), "edited again");
+}
+
 TEST_F(SettingsTest, TextsKeepEmptyValuesAndDefaultsForMissingKeys) {
     LoadText("[General]\nTheme=\n");
     EXPECT_EQ(TheSettings.Theme, L"");
