@@ -43,13 +43,14 @@
 # dialog), the text viewer, a paged form with a field of every kind, the Windows dialog over a window of
 # five documents or the Print Options form instead, from a small test program, and saves a picture of
 # that dialog alone; "preferences" and "preferences-editing" show Preferences on its General or its
-# Editing page, "styles" the Style Configurator, "aikey" the Claude API key dialog with a key saved,
+# Editing page, "styles" the Style Configurator, "aikey" the Claude API key dialog with a key saved
+# ("aikeyelsewhere": saved for another address than the requests go to now),
 # "airewrite" and "aitranslate" the questions of Rewrite and Translate, "aireport" the report's question, "hostkey" the trust question of a new server key, "password" the password question after a failed
 # one, "connect" the Connect to a Server dialog, "saving" the progress dialog of a remote save that takes
 # long, "savetoserver" the path form of Save to Server, "knownhosts" and "savedpasswords" the Known Hosts and
 # Saved Passwords dialogs of Preferences:
 #   bash scripts/screenshot.sh [light|dark] [question|text|form|windows|print] [file.png]
-#   bash scripts/screenshot.sh [light|dark] [preferences|preferences-editing|styles|aikey] [file.png]
+#   bash scripts/screenshot.sh [light|dark] [preferences|preferences-editing|styles|aikey|aikeyelsewhere] [file.png]
 #   bash scripts/screenshot.sh [light|dark] [airewrite|aitranslate|aireport] [file.png]
 #   bash scripts/screenshot.sh [light|dark] [hostkey|password|connect|saving|savetoserver|knownhosts|savedpasswords] [file.png]
 #   bash scripts/screenshot.sh [light|dark] hash|hash512|hashfiles|hashprogress [file.png]
@@ -243,11 +244,11 @@ OPEN=()
 case "${MODE,,}" in
   ""|large|log) MODE_NUMBER= ;;
   hex) MODE_NUMBER=2 ;;
-  question|text|form|windows|print|preferences|preferences-editing|styles|aikey|airewrite|aitranslate|aireport|hostkey|password|connect|saving|savetoserver|knownhosts|savedpasswords) DIALOG=${MODE,,} ;;
+  question|text|form|windows|print|preferences|preferences-editing|styles|aikey|aikeyelsewhere|airewrite|aitranslate|aireport|hostkey|password|connect|saving|savetoserver|knownhosts|savedpasswords) DIALOG=${MODE,,} ;;
   simple) MODE_NUMBER=0 ;;
   advanced) MODE_NUMBER=1 ;;
   expert) MODE_NUMBER=2 ;;
-  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, aikey, airewrite, aitranslate, aireport, hostkey, password, connect, saving, savetoserver, knownhosts, savedpasswords, serverfiles, hash, hash512, hashfiles, hashprogress, updatedownload, updatestart, updatebar, updatedialog, notice, toolbar, chevron, loghighlights, servers, tools, plugins, macrorun, macrodelete, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
+  *) echo "unknown mode: $MODE (simple, advanced, expert, compare, panels, results, palette, clips, symbols, clipboard, charmap, spelling, question, text, form, windows, print, preferences, preferences-editing, styles, aikey, aikeyelsewhere, airewrite, aitranslate, aireport, hostkey, password, connect, saving, savetoserver, knownhosts, savedpasswords, serverfiles, hash, hash512, hashfiles, hashprogress, updatedownload, updatestart, updatebar, updatedialog, notice, toolbar, chevron, loghighlights, servers, tools, plugins, macrorun, macrodelete, large, log, hex, find, replace, files or mark)" >&2; exit 2 ;;
 esac
 
 set_up

@@ -52,6 +52,59 @@ LRESULT CALLBACK AiWorkerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 void SetAiKeyNameForTests(const wchar_t* name) { g_keyName = name ? name : L"claude-api-key"; }
 const wchar_t* AiKeyName() { return g_keyName; }
 
+namespace {
+
+// The credential beside the key that names where the key may go; in the store, not in the settings
+// file, so that a settings file from someone else cannot send the key elsewhere.
+std::wstring KeyOriginName() { return std::wstring(g_keyName) + L".origin"; }
+
+std::wstring OriginOfBase(const std::string& baseUrl) {
+    claude::Request request;
+    request.baseUrl = baseUrl;
+    return http::Origin(claude::RequestUrl(request));
+}
+
+}  // namespace
+
+std::wstring AiRequestOrigin() { return OriginOfBase(ToUtf8(TheSettings.BaseUrl)); }
+
+std::wstring AiBuiltInOrigin() { return OriginOfBase({}); }
+
+std::wstring AiKeyOrigin() {
+    std::optional<std::string> origin = LoadCredential(KeyOriginName());
+    if (!origin || origin->empty()) return AiBuiltInOrigin();
+    return ToWide(*origin);
+}
+
+bool BindAiKey(const std::wstring& origin) { return SaveCredential(KeyOriginName(), ToUtf8(origin)); }
+
+bool DeleteAiKey() {
+    const bool deleted = DeleteCredential(g_keyName);
+    const DWORD error = GetLastError();
+    DeleteCredential(KeyOriginName());
+    SetLastError(error);
+    return deleted;
+}
+
+bool AiKeyFitsRequests() {
+    if (!HasCredential(g_keyName)) return false;
+    // An address the client refuses fails without the key, and says so.
+    const std::wstring origin = AiRequestOrigin();
+    return origin.empty() || origin == AiKeyOrigin();
+}
+
+std::wstring OriginForDisplay(const std::wstring& origin) {
+    for (const wchar_t* scheme : {L"https://", L"http://"}) {
+        const std::wstring prefix = scheme;
+        if (!origin.starts_with(prefix)) continue;
+        std::wstring rest = origin.substr(prefix.size());
+        const std::wstring ownPort = prefix == L"https://" ? L":443" : L":80";
+        if (rest.ends_with(ownPort)) rest.resize(rest.size() - ownPort.size());
+        return prefix == L"https://" ? rest : prefix + rest;
+    }
+    return origin;
+}
+
 uint64_t NextJobId() { return g_nextJob.fetch_add(1); }
 
 HWND AiWorkerWindow() {
@@ -107,13 +160,17 @@ size_t CountUtf8Chars(std::string_view text) {
 }
 
 void Work(Job* job, HWND worker, claude::Request request) {
+    // The key goes only to the origin it was entered for. An address the client refuses gets no key
+    // and fails there, saying why.
+    const std::wstring origin = OriginOfBase(request.baseUrl);
+    const bool keyMayGo = origin.empty() || origin == AiKeyOrigin();
     if (std::optional<std::string> key = LoadCredential(g_keyName)) {
-        request.apiKey = *key;
+        if (keyMayGo) request.apiKey = *key;
         WipeSecret(*key);
     }
     claude::Outcome outcome;
     std::string answer;  // a proposal's answer, kept here until it is read
-    if (!request.apiKey.empty()) {
+    if (!request.apiKey.empty() || (origin.empty() && HasCredential(g_keyName))) {
         const WPARAM id = static_cast<WPARAM>(job->id);
         const auto post = [worker, id] { return PostMessageW(worker, kTextWaiting, id, 0) != 0; };
         outcome = claude::Send(request, job->cancel, [&](std::string_view piece) {

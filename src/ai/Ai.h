@@ -243,6 +243,23 @@ using FenceRandom = uint32_t (*)();
 void SetFenceRandomForTests(FenceRandom random);
 // The credential that holds the key (the one SetAiKeyNameForTests gives in tests).
 const wchar_t* AiKeyName();
+// The origin (scheme, host and port, as http::Origin writes it) the AI requests go to now: that of
+// the setting BaseUrl, or of the built-in address. Empty when BaseUrl is no address the client takes.
+std::wstring AiRequestOrigin();
+// The origin of the built-in address.
+std::wstring AiBuiltInOrigin();
+// The origin the stored key was entered for (or the user agreed to send it to); it is sent nowhere
+// else. A key stored without one was entered for the built-in address.
+std::wstring AiKeyOrigin();
+// Binds the stored key to an origin; false when the store refused.
+bool BindAiKey(const std::wstring& origin);
+// Deletes the key and its origin; a key that is not there counts as deleted.
+bool DeleteAiKey();
+// Whether a key is stored for the origin the requests go to now.
+bool AiKeyFitsRequests();
+// An origin as the user reads it: the host, with the port when it is not the scheme's own, and
+// "http://" in front of a plain HTTP address.
+std::wstring OriginForDisplay(const std::wstring& origin);
 
 // ---- The answer and its report ----
 // Whether the answer may still replace the text it was made from.

@@ -265,9 +265,11 @@ void StartAiCommand(WindowHost* window, int id) {
             {Tr(L"&Send")});
         if (choice != 0) return;
     }
-    if (!HasCredential(AiKeyName())) {
+    // No key, or one entered for another origin than the requests go to now: the key dialog asks for
+    // a key, or for leave to send the saved one there.
+    if (!AiKeyFitsRequests()) {
         ext::AiKeyDialog(window->Window());
-        if (!HasCredential(AiKeyName())) return;
+        if (!AiKeyFitsRequests()) return;
     }
     std::wstring extra;
     if (id == cmd::AIRewrite && !AskRewrite(window, extra)) return;

@@ -29,6 +29,9 @@
 
 namespace {
 
+// Long enough to be read at start, among everything else a first window shows.
+constexpr int kSettingsNoticeMs = 30000;
+
 void SetPerMonitorDpiAwareness() {
     // Looked up at run time: not every system the program meets has it.
     using SetContext = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
@@ -45,8 +48,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Started by Evaluate Expression as its evaluator: nothing of the editor starts.
     if (args.size() == 1 && args[0] == kEvaluateSwitch) return EvaluateChildMain();
 
-    SettingsFile.Load(JoinPath(DataFolder(), L"Orvane.ini"));
-    LoadSettings();
+    StartSettings();
     const StartSwitches switches = ScanSwitches(args);
 
     // One instance: a second start hands its folder and arguments to the running one and ends.
@@ -62,6 +64,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     LoadTranslations(TheSettings.Language);
     TranslateCommands();
+    // The encoding list names its entries in the language just loaded.
+    BoundEncodingSetting();
     SetPerMonitorDpiAwareness();
     OleInitialize(nullptr);
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_USEREX_CLASSES | ICC_STANDARD_CLASSES};
@@ -94,6 +98,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
 
     if (run) {
+        // Said once, in the window the user sees first.
+        if (const std::wstring notice = SettingsStartNotice(); !notice.empty())
+            if (WindowHost* window = host::Latest()) window->Notify(notice, kSettingsNoticeMs);
         BeforeMessageLoop();
         MSG msg{};
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -108,8 +115,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Shutdown, in order: the features (the background checks, a running tool, the server connections), the
     // settings, the editing control, OLE and the instance mutex.
     ShutDownFeatures();
-    SaveShortcuts();
-    SaveSettings();
+    SaveSettingsAtExit();
     Scintilla_ReleaseResources();
     OleUninitialize();
     if (mutex) CloseHandle(mutex);

@@ -375,7 +375,64 @@ int64_t HeaderNumber(void* request, DWORD infoLevel) {
 
 namespace {
 Sender g_testSender;
+
+// Where a request goes, as Send connects to it.
+struct Address {
+    std::wstring host;
+    INTERNET_PORT port = 0;
+    bool secure = false;
+    bool loopback = false;
+    std::wstring path;
+};
+
+// The address: HTTPS, or plain HTTP to this computer only. A fragment never leaves the program. False,
+// with the reason in `error`, for an address Send refuses.
+bool CrackAddress(const WinHttpApi& api, std::wstring_view given, Address& out, std::wstring& error) {
+    std::wstring url(given.substr(0, given.find(L'#')));
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwSchemeLength = static_cast<DWORD>(-1);
+    parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUrlPathLength = static_cast<DWORD>(-1);
+    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    if (url.empty() || !api.CrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts) ||
+        (parts.nScheme != INTERNET_SCHEME_HTTPS && parts.nScheme != INTERNET_SCHEME_HTTP) || !parts.lpszHostName ||
+        parts.dwHostNameLength == 0) {
+        error = Tr(L"The web address is not valid.");
+        return false;
+    }
+    out.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+    out.port = parts.nPort;
+    if (!BracketedHost(url, parts.nScheme, out.host, out.port)) {
+        error = Tr(L"The web address is not valid.");
+        return false;
+    }
+    out.loopback = IsLoopbackHost(out.host);
+    out.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    if (!out.secure && !out.loopback) {
+        error = Tr(L"Only https addresses can be used, except on this computer.");
+        return false;
+    }
+    out.path.clear();
+    if (parts.lpszUrlPath) out.path.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+    if (parts.lpszExtraInfo) out.path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    out.path = out.path.substr(0, out.path.find(L'#'));
+    if (out.path.empty()) out.path = L"/";
+    return true;
+}
+
 }  // namespace
+
+std::wstring Origin(std::wstring_view url) {
+    const WinHttpApi& api = Api();
+    Address address;
+    std::wstring error;
+    if (!api.module || !CrackAddress(api, url, address, error)) return {};
+    std::wstring host = address.host;
+    for (wchar_t& c : host)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    return (address.secure ? L"https://" : L"http://") + host + L":" + std::to_wstring(address.port);
+}
 
 void SetSenderForTests(Sender sender) { g_testSender = std::move(sender); }
 
@@ -395,37 +452,13 @@ Response Send(const Request& request, const Cancel* cancel, const Sink& sink) {
         return response;
     }
 
-    // The address: HTTPS, or plain HTTP to this computer only. A fragment never leaves the program.
-    std::wstring url = request.url.substr(0, request.url.find(L'#'));
-    URL_COMPONENTS parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.dwSchemeLength = static_cast<DWORD>(-1);
-    parts.dwHostNameLength = static_cast<DWORD>(-1);
-    parts.dwUrlPathLength = static_cast<DWORD>(-1);
-    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-    if (url.empty() || !api.CrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts) ||
-        (parts.nScheme != INTERNET_SCHEME_HTTPS && parts.nScheme != INTERNET_SCHEME_HTTP) || !parts.lpszHostName ||
-        parts.dwHostNameLength == 0) {
-        response.error = Tr(L"The web address is not valid.");
-        return response;
-    }
-    std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    INTERNET_PORT port = parts.nPort;
-    if (!BracketedHost(url, parts.nScheme, host, port)) {
-        response.error = Tr(L"The web address is not valid.");
-        return response;
-    }
-    const bool loopback = IsLoopbackHost(host);
-    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
-    if (!secure && !loopback) {
-        response.error = Tr(L"Only https addresses can be used, except on this computer.");
-        return response;
-    }
-    std::wstring path;
-    if (parts.lpszUrlPath) path.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
-    if (parts.lpszExtraInfo) path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    path = path.substr(0, path.find(L'#'));
-    if (path.empty()) path = L"/";
+    Address address;
+    if (!CrackAddress(api, request.url, address, response.error)) return response;
+    const std::wstring& host = address.host;
+    const INTERNET_PORT port = address.port;
+    const bool secure = address.secure;
+    const bool loopback = address.loopback;
+    const std::wstring& path = address.path;
 
     if (request.body.size() > 0xFFFFFFFFull) {
         response.error = Tr(L"The request is too large to send.");

@@ -86,6 +86,10 @@ Response Send(const Request& request, const Cancel* cancel = nullptr, const Sink
 using Sender = std::function<Response(const Request& request, const Cancel* cancel, const Sink& sink)>;
 void SetSenderForTests(Sender sender);
 
+// The origin of an address as Send connects to it: "https://" or "http://", the host in lower case,
+// ":" and the port (always written). Empty for an address Send refuses.
+std::wstring Origin(std::wstring_view url);
+
 // The system's text of a Windows or WinHTTP error code.
 std::wstring ErrorText(DWORD code);
 // "127.0.0.1", "::1", "[::1]" or "localhost" in any case.

@@ -12,6 +12,26 @@
 #include "base/SafeWrite.h"
 #include "base/Text.h"
 
+// The file a document was read from: its bytes, and what each of its lines said when it was read.
+struct IniFile::Original {
+    enum class Kind : uint8_t { Other, Header, Entry };
+    struct Line {
+        size_t begin = 0;
+        size_t length = 0;
+        Kind kind = Kind::Other;
+        uint32_t section = 0;     // a header's or an entry's section, an index into `sections`
+        uint32_t occurrence = 0;  // an entry's place among the entries of its key in its section
+        std::wstring key;
+        uint64_t valueHash = 0;
+    };
+    std::string bytes;
+    Encoding encoding = Encoding::Utf8;
+    size_t mark = 0;             // the byte-order mark's length
+    std::wstring eol = L"\r\n";  // the line end of the first line that has one
+    std::vector<std::wstring> sections;
+    std::vector<Line> lines;
+};
+
 namespace {
 
 constexpr wchar_t kEscapeMark = 0xFFFF;
@@ -21,9 +41,12 @@ constexpr DWORD kReadChunk = 1u << 20;
 constexpr int kReplaceAttempts = 25;
 constexpr DWORD kReplaceWaitMs = 20;
 
-bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using Encoding = IniFile::Encoding;
+using LineKind = IniFile::Original::Kind;
 
-std::string_view TrimBytes(std::string_view s) {
+bool IsTrimmed(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+std::wstring_view TrimLine(std::wstring_view s) {
     size_t b = 0, e = s.size();
     while (b < e && IsTrimmed(s[b])) ++b;
     while (e > b && IsTrimmed(s[e - 1])) --e;
@@ -37,89 +60,272 @@ bool NeedsEscape(std::wstring_view text) {
     return text.find_first_of(L"\r\n") != std::wstring_view::npos;
 }
 
-// Turns INI text, given in pieces, into lines for a sink: a line cut by the end of a piece waits for
-// the next one.
-class LineReader {
-public:
-    explicit LineReader(const IniFile::LineSink& sink) : sink_(sink) {}
+bool IsWide(Encoding encoding) { return encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be; }
 
-    // False once the sink has asked to stop.
+// The byte-order mark the bytes begin with, and its length; UTF-32's marks are known so that they are
+// refused rather than read as UTF-16.
+struct Mark {
+    Encoding encoding = Encoding::Utf8;
+    size_t length = 0;
+    bool utf32 = false;
+};
+Mark MarkOf(std::string_view bytes) {
+    if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4)) || bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+        return {Encoding::Utf8, 4, true};
+    if (bytes.starts_with("\xEF\xBB\xBF")) return {Encoding::Utf8Bom, 3};
+    if (bytes.starts_with("\xFF\xFE")) return {Encoding::Utf16Le, 2};
+    if (bytes.starts_with("\xFE\xFF")) return {Encoding::Utf16Be, 2};
+    return {};
+}
+
+// The text of one line of a file that is not UTF-16: UTF-8 when its bytes are valid UTF-8, else the
+// ANSI code page's, as the editor that wrote it meant it.
+std::wstring DecodeNarrowLine(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::wstring(bytes.begin(), bytes.end());
+    if (bytes.size() > static_cast<size_t>(INT_MAX)) return {};
+    const int length = static_cast<int>(bytes.size());
+    UINT page = CP_UTF8;
+    DWORD flags = MB_ERR_INVALID_CHARS;
+    int n = MultiByteToWideChar(page, flags, bytes.data(), length, nullptr, 0);
+    if (n <= 0) {
+        page = CP_ACP;
+        flags = 0;
+        n = MultiByteToWideChar(page, flags, bytes.data(), length, nullptr, 0);
+        if (n <= 0) return {};
+    }
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(page, flags, bytes.data(), length, out.data(), n);
+    return out;
+}
+
+std::string EncodeText(std::wstring_view text, Encoding encoding) {
+    if (!IsWide(encoding)) return ToUtf8(text);
+    std::string out;
+    out.reserve(text.size() * 2);
+    const bool little = encoding == Encoding::Utf16Le;
+    for (wchar_t c : text) {
+        const char low = static_cast<char>(c & 0xFF), high = static_cast<char>((c >> 8) & 0xFF);
+        out += little ? low : high;
+        out += little ? high : low;
+    }
+    return out;
+}
+
+bool EndsWithLineEnd(std::string_view bytes, Encoding encoding) {
+    if (!IsWide(encoding)) return !bytes.empty() && bytes.back() == '\n';
+    if (bytes.size() < 2) return false;
+    const std::string_view unit = bytes.substr(bytes.size() - 2);
+    return unit == (encoding == Encoding::Utf16Le ? std::string_view("\n\0", 2) : std::string_view("\0\n", 2));
+}
+
+uint64_t ValueHash(std::wstring_view value) {
+    uint64_t h = 1469598103934665603ull;
+    for (wchar_t c : value) h = (h ^ static_cast<uint64_t>(c)) * 1099511628211ull;
+    return h;
+}
+
+// Cuts the bytes of a file, given in pieces, into lines: each line's bytes as in the file (its LF
+// included) and its text (without the LF). The first bytes decide the encoding.
+class LineCutter {
+public:
+    using Sink = std::function<bool(std::string_view raw, std::wstring_view text, bool ended)>;
+    explicit LineCutter(Sink sink) : sink_(std::move(sink)) {}
+
+    // False once the sink asked to stop, or when the encoding is not one read here.
     bool Feed(std::string_view piece) {
-        if (!atStart_) return Lines(piece, false);
-        // A byte-order mark, which the end of a piece may cut.
-        constexpr std::string_view kMark = "\xEF\xBB\xBF";
-        if (carry_.size() + piece.size() < kMark.size() && kMark.starts_with(carry_ + std::string(piece))) {
-            carry_.append(piece);
-            return true;
-        }
-        atStart_ = false;
-        if (carry_.empty()) {
-            if (piece.starts_with(kMark)) piece.remove_prefix(kMark.size());
-            return Lines(piece, false);
-        }
-        std::string first = std::move(carry_) + std::string(piece);
-        carry_ = std::string();
-        if (first.starts_with(kMark)) first.erase(0, kMark.size());
-        return Lines(first, false);
+        if (started_) return Cut(piece, false);
+        if (carry_.empty() && piece.size() >= 4) return Start(piece, false);
+        carry_.append(piece);
+        if (carry_.size() < 4) return true;
+        std::string first;
+        first.swap(carry_);
+        return Start(first, false);
     }
-    // The end of the text: its last line need not end in a line break.
-    void Finish() {
-        const std::string rest = std::move(carry_);
-        carry_ = std::string();
-        Lines(rest, true);
+    // The end of the bytes: the last line need not end in a line break.
+    bool Finish() {
+        if (started_) return Cut({}, true);
+        std::string first;
+        first.swap(carry_);
+        return Start(first, true);
     }
+    bool Unknown() const { return unknown_; }
 
 private:
-    bool Lines(std::string_view piece, bool last) {
-        for (size_t pos = 0; pos < piece.size();) {
-            size_t end = piece.find('\n', pos);
-            if (end == std::string_view::npos) {
-                if (!last) {
-                    carry_.append(piece.substr(pos));
-                    return true;
-                }
-                end = piece.size();
-            }
-            bool goOn;
-            if (carry_.empty()) {
-                goOn = Line(piece.substr(pos, end - pos));
-            } else {
-                carry_.append(piece.substr(pos, end - pos));
-                const std::string line = std::move(carry_);
-                carry_ = std::string();
-                goOn = Line(line);
-            }
-            if (!goOn) return false;
-            pos = end + 1;
+    bool Start(std::string_view first, bool last) {
+        started_ = true;
+        const Mark mark = MarkOf(first);
+        if (mark.utf32) {
+            unknown_ = true;
+            return false;
         }
-        return true;
+        encoding_ = mark.encoding;
+        return Cut(first.substr(mark.length), last);
     }
 
-    bool Line(std::string_view raw) {
-        const std::string_view line = TrimBytes(raw);
-        if (line.empty() || line.front() == ';' || line.front() == '#') return true;
-        IniFile::Line out;
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            section_ = IniFile::UnescapeValue(ToWide(line.substr(1, line.size() - 2)));
-            out.section = section_;
-            out.header = true;
-            return sink_(out);
+    bool Cut(std::string_view piece, bool last) { return IsWide(encoding_) ? Wide(piece, last) : Narrow(piece, last); }
+
+    bool Narrow(std::string_view piece, bool last) {
+        size_t pos = 0;
+        for (size_t end; (end = piece.find('\n', pos)) != std::string_view::npos; pos = end + 1) {
+            const std::string_view line = piece.substr(pos, end + 1 - pos);
+            if (carry_.empty()) {
+                if (!EmitNarrow(line)) return false;
+            } else {
+                carry_.append(line);
+                std::string whole;
+                whole.swap(carry_);
+                if (!EmitNarrow(whole)) return false;
+            }
         }
-        const size_t eq = line.find('=');
-        if (eq == std::string_view::npos) return true;
-        const std::wstring key = IniFile::UnescapeValue(ToWide(TrimBytes(line.substr(0, eq))));
-        const std::wstring value = IniFile::UnescapeValue(ToWide(TrimBytes(line.substr(eq + 1))));
+        carry_.append(piece.substr(pos));
+        if (!last || carry_.empty()) return true;
+        std::string whole;
+        whole.swap(carry_);
+        return EmitNarrow(whole);
+    }
+
+    bool EmitNarrow(std::string_view raw) {
+        const bool ended = !raw.empty() && raw.back() == '\n';
+        return sink_(raw, DecodeNarrowLine(ended ? raw.substr(0, raw.size() - 1) : raw), ended);
+    }
+
+    bool Wide(std::string_view piece, bool last) {
+        const bool little = encoding_ == Encoding::Utf16Le;
+        for (char b : piece) {
+            carry_ += b;
+            if (carry_.size() % 2) continue;
+            const auto first = static_cast<unsigned char>(carry_[carry_.size() - 2]);
+            const auto second = static_cast<unsigned char>(carry_.back());
+            const wchar_t unit = static_cast<wchar_t>(little ? first | (second << 8) : (first << 8) | second);
+            if (unit != L'\n') {
+                text_ += unit;
+                continue;
+            }
+            const bool goOn = sink_(carry_, text_, true);
+            carry_.clear();
+            text_.clear();
+            if (!goOn) return false;
+        }
+        if (!last || carry_.empty()) return true;
+        return sink_(carry_, text_, false);
+    }
+
+    Sink sink_;
+    bool started_ = false;
+    bool unknown_ = false;
+    Encoding encoding_ = Encoding::Utf8;
+    std::string carry_;  // the bytes of a line not ended yet (before the start: the first bytes)
+    std::wstring text_;  // the text of that line, in UTF-16
+};
+
+// What one line of text says: a header (its section's name), an entry (its key and value), or
+// nothing (blank, a comment, no "=").
+LineKind ReadLineText(std::wstring_view text, std::wstring& section, std::wstring& key, std::wstring& value) {
+    const std::wstring_view line = TrimLine(text);
+    if (line.empty() || line.front() == L';' || line.front() == L'#') return LineKind::Other;
+    if (line.size() >= 2 && line.front() == L'[' && line.back() == L']') {
+        section = IniFile::UnescapeValue(line.substr(1, line.size() - 2));
+        return LineKind::Header;
+    }
+    const size_t eq = line.find(L'=');
+    if (eq == std::wstring_view::npos) return LineKind::Other;
+    key = IniFile::UnescapeValue(TrimLine(line.substr(0, eq)));
+    value = IniFile::UnescapeValue(TrimLine(line.substr(eq + 1)));
+    return LineKind::Entry;
+}
+
+// Turns the bytes of a file, given in pieces, into lines for a sink.
+class LineReader {
+public:
+    explicit LineReader(const IniFile::LineSink& sink)
+        : sink_(sink), cutter_([this](std::string_view, std::wstring_view text, bool) { return Line(text); }) {}
+    bool Feed(std::string_view piece) { return cutter_.Feed(piece); }
+    void Finish() { cutter_.Finish(); }
+    bool Unknown() const { return cutter_.Unknown(); }
+
+private:
+    bool Line(std::wstring_view text) {
+        IniFile::Line out;
+        switch (ReadLineText(text, section_, key_, value_)) {
+            case LineKind::Other: return true;
+            case LineKind::Header: out.header = true; break;
+            case LineKind::Entry:
+                out.key = key_;
+                out.value = value_;
+                break;
+        }
         out.section = section_;
-        out.key = key;
-        out.value = value;
         return sink_(out);
     }
 
     const IniFile::LineSink& sink_;
-    std::string carry_;
+    LineCutter cutter_;
     std::wstring section_ = L"General";
-    bool atStart_ = true;
+    std::wstring key_, value_;
 };
+
+// The entries of one section grouped by key, keys compared as NamesEqual, groups in the order of
+// their first entry.
+class KeyIndex {
+public:
+    struct Group {
+        std::wstring_view key;
+        std::vector<size_t> entries;  // indexes into the section's entries, in order
+    };
+    explicit KeyIndex(const std::vector<IniFile::Entry>& entries) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const std::wstring& key = entries[i].first;
+            Group* group = Get(key);
+            if (!group) {
+                index_.emplace(IniFile::NameHash(key), groups_.size());
+                groups_.push_back(Group{key, {}});
+                group = &groups_.back();
+            }
+            group->entries.push_back(i);
+        }
+    }
+    const std::vector<Group>& Groups() const { return groups_; }
+    const Group* Get(std::wstring_view key) const { return const_cast<KeyIndex*>(this)->Get(key); }
+    Group* Get(std::wstring_view key) {
+        auto range = index_.equal_range(IniFile::NameHash(key));
+        for (auto it = range.first; it != range.second; ++it)
+            if (IniFile::NamesEqual(groups_[it->second].key, key)) return &groups_[it->second];
+        return nullptr;
+    }
+
+private:
+    std::vector<Group> groups_;
+    std::unordered_multimap<size_t, size_t> index_;
+};
+
+// The sections of a document by name, names compared as NamesEqual.
+class SectionIndex {
+public:
+    explicit SectionIndex(const std::vector<IniFile::Section>& sections) : sections_(sections) {
+        for (size_t i = 0; i < sections.size(); ++i) index_.emplace(IniFile::NameHash(sections[i].name), i);
+    }
+    // The first section of the name, or SIZE_MAX.
+    size_t Find(std::wstring_view name) const {
+        size_t found = SIZE_MAX;
+        auto range = index_.equal_range(IniFile::NameHash(name));
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second < found && IniFile::NamesEqual(sections_[it->second].name, name)) found = it->second;
+        return found;
+    }
+
+private:
+    const std::vector<IniFile::Section>& sections_;
+    std::unordered_multimap<size_t, size_t> index_;
+};
+
+std::vector<std::wstring> ValuesOf(const std::vector<IniFile::Entry>& entries, const KeyIndex::Group* group) {
+    std::vector<std::wstring> values;
+    if (group)
+        for (size_t i : group->entries) values.push_back(entries[i].second);
+    return values;
+}
 
 }  // namespace
 
@@ -211,6 +417,8 @@ bool IniFile::ReadLines(std::wstring_view path, const LineSink& sink) {
             }
             if (!reader.Feed(std::string_view(piece.data(), got))) break;
         }
+        // Bytes in an encoding that is not read are no file of this kind.
+        if (reader.Unknown()) ok = false;
     } catch (const std::bad_alloc&) {
         // A file too large for memory is treated as unreadable.
         ok = false;
@@ -219,9 +427,9 @@ bool IniFile::ReadLines(std::wstring_view path, const LineSink& sink) {
     return ok;
 }
 
-void IniFile::ReadLines(std::string_view utf8, const LineSink& sink) {
+void IniFile::ReadLines(std::string_view bytes, const LineSink& sink) {
     LineReader reader(sink);
-    if (reader.Feed(utf8)) reader.Finish();
+    if (reader.Feed(bytes)) reader.Finish();
 }
 
 bool IniFile::ListNumber(std::wstring_view key, std::wstring_view prefix, size_t& number) {
@@ -237,40 +445,133 @@ bool IniFile::ListNumber(std::wstring_view key, std::wstring_view prefix, size_t
     return true;
 }
 
-bool IniFile::Load(std::wstring_view path) {
+IniFile::ReadResult IniFile::Read(std::wstring_view path, uint64_t limit) {
+    ReadResult result;
+    HANDLE file = CreateFileW(std::wstring(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        result.error = GetLastError();
+        result.status = result.error == ERROR_FILE_NOT_FOUND || result.error == ERROR_PATH_NOT_FOUND
+                            ? ReadResult::Missing
+                            : ReadResult::Unreadable;
+        return result;
+    }
+    std::string bytes;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) {
+        result.status = ReadResult::Unreadable;
+        result.error = GetLastError();
+    } else if ((result.size = static_cast<uint64_t>(size.QuadPart)) > limit) {
+        result.status = ReadResult::TooLarge;
+    } else {
+        try {
+            bytes.resize(static_cast<size_t>(result.size));
+            size_t done = 0;
+            while (done < bytes.size()) {
+                const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, kReadChunk));
+                DWORD got = 0;
+                if (!ReadFile(file, bytes.data() + done, want, &got, nullptr)) {
+                    result.status = ReadResult::Unreadable;
+                    result.error = GetLastError();
+                    break;
+                }
+                if (got == 0) break;
+                done += got;
+            }
+            bytes.resize(done);
+        } catch (const std::bad_alloc&) {
+            result.status = ReadResult::Unreadable;
+            result.error = ERROR_NOT_ENOUGH_MEMORY;
+        } catch (const std::length_error&) {
+            result.status = ReadResult::Unreadable;
+            result.error = ERROR_NOT_ENOUGH_MEMORY;
+        }
+    }
+    CloseHandle(file);
+    if (result.status != ReadResult::Read) return result;
     try {
-        std::string bytes;
-        if (!ReadWholeFile(path, bytes, nullptr, kNoSizeLimit)) return false;
         IniFile parsed;
-        parsed.Parse(bytes);
-        sections_.swap(parsed.sections_);
-        return true;
+        if (!parsed.Parse(bytes)) {
+            result.status = ReadResult::UnknownEncoding;
+            return result;
+        }
+        *this = std::move(parsed);
     } catch (const std::bad_alloc&) {
         // A file too large for memory is treated as unreadable.
-        return false;
+        result.status = ReadResult::Unreadable;
+        result.error = ERROR_NOT_ENOUGH_MEMORY;
     }
+    return result;
 }
 
-void IniFile::Parse(std::string_view utf8) {
+bool IniFile::Load(std::wstring_view path) { return Read(path).status == ReadResult::Read; }
+
+bool IniFile::Parse(std::string_view bytes) {
     sections_.clear();
+    original_.reset();
+    const Mark mark = MarkOf(bytes);
+    const bool wide = IsWide(mark.encoding);
+    // UTF-32, UTF-16 cut in half, or UTF-16 (or any other bytes with NULs) without a mark: read as
+    // UTF-8 it would give keys that hold NULs and values that mean nothing.
+    if (mark.utf32 || (wide && bytes.size() % 2) || (!wide && bytes.find('\0') != std::string_view::npos))
+        return false;
+
+    auto original = std::make_shared<Original>();
+    original->bytes.assign(bytes);
+    original->encoding = mark.encoding;
+    original->mark = mark.length;
+    bool eolKnown = false;
+
     // Index of the sections by name while reading, so that a file of many sections reads in
-    // linear time.
+    // linear time; and of the keys each section has had, to count their entries.
     std::unordered_multimap<size_t, size_t> index;
+    std::unordered_multimap<size_t, std::pair<std::wstring, uint32_t>> seenKeys;  // hash of section and key
     auto sectionFor = [&](std::wstring_view name) -> size_t {
         size_t h = NameHash(name);
         auto range = index.equal_range(h);
         for (auto it = range.first; it != range.second; ++it)
             if (NamesEqual(sections_[it->second].name, name)) return it->second;
         sections_.push_back(Section{std::wstring(name), {}});
+        original->sections.emplace_back(name);
         index.emplace(h, sections_.size() - 1);
         return sections_.size() - 1;
     };
     size_t current = SIZE_MAX;
-    ReadLines(utf8, [&](const Line& line) {
-        if (line.header || current == SIZE_MAX) current = sectionFor(line.section);
-        if (!line.header) sections_[current].entries.emplace_back(std::wstring(line.key), std::wstring(line.value));
+    size_t offset = mark.length;
+    std::wstring sectionName = L"General", key, value;
+    LineCutter cutter([&](std::string_view raw, std::wstring_view text, bool ended) {
+        Original::Line line;
+        line.begin = offset;
+        line.length = raw.size();
+        offset += raw.size();
+        if (ended && !eolKnown) {
+            eolKnown = true;
+            original->eol = !text.empty() && text.back() == L'\r' ? L"\r\n" : L"\n";
+        }
+        line.kind = ReadLineText(text, sectionName, key, value);
+        if (line.kind != LineKind::Other && (line.kind == LineKind::Header || current == SIZE_MAX))
+            current = sectionFor(sectionName);
+        if (line.kind == LineKind::Entry) {
+            line.valueHash = ValueHash(value);
+            const size_t h = NameHash(key) * 31 + current;
+            uint32_t* count = nullptr;
+            auto range = seenKeys.equal_range(h);
+            for (auto it = range.first; it != range.second && !count; ++it)
+                if (NamesEqual(it->second.first, key)) count = &it->second.second;
+            if (!count) count = &seenKeys.emplace(h, std::make_pair(key, 0u))->second.second;
+            line.occurrence = (*count)++;
+            line.key = key;
+            sections_[current].entries.emplace_back(std::move(key), std::move(value));
+            key.clear();
+            value.clear();
+        }
+        if (line.kind != LineKind::Other) line.section = static_cast<uint32_t>(current);
+        original->lines.push_back(std::move(line));
         return true;
     });
+    if (cutter.Feed(original->bytes)) cutter.Finish();
+    original_ = std::move(original);
+    return true;
 }
 
 std::string IniFile::Text() const {
@@ -291,8 +592,89 @@ std::string IniFile::Text() const {
     return out;
 }
 
+std::string IniFile::Bytes() const {
+    if (!original_) return Text();
+    const Original& o = *original_;
+    const Encoding encoding = o.encoding;
+    const std::string eol = EncodeText(o.eol, encoding);
+    auto entryLine = [&](const Entry& e) {
+        return EncodeText(EscapeValue(e.first) + L'=' + EscapeValue(e.second), encoding) + eol;
+    };
+
+    // The section each section of the file is now, with its keys, and which of its entries have a
+    // line of the file.
+    struct Now {
+        const Section* section = nullptr;
+        std::unique_ptr<KeyIndex> keys;
+        std::vector<bool> placed;
+    };
+    const SectionIndex current(sections_);
+    std::vector<Now> now(o.sections.size());
+    std::vector<bool> inFile(sections_.size(), false);
+    for (size_t i = 0; i < o.sections.size(); ++i) {
+        const size_t c = current.Find(o.sections[i]);
+        if (c == SIZE_MAX) continue;
+        now[i].section = &sections_[c];
+        now[i].keys = std::make_unique<KeyIndex>(sections_[c].entries);
+        now[i].placed.assign(sections_[c].entries.size(), false);
+        inFile[c] = true;
+    }
+    // Keys a section gained go after its last header or entry line.
+    std::vector<size_t> last(o.sections.size(), SIZE_MAX);
+    for (size_t i = 0; i < o.lines.size(); ++i)
+        if (o.lines[i].kind != LineKind::Other) last[o.lines[i].section] = i;
+
+    std::string out(o.bytes, 0, o.mark);
+    auto endLine = [&] {
+        if (out.size() > o.mark && !EndsWithLineEnd(out, encoding)) out += eol;
+    };
+    for (size_t i = 0; i < o.lines.size(); ++i) {
+        const Original::Line& line = o.lines[i];
+        const std::string_view raw(o.bytes.data() + line.begin, line.length);
+        if (line.kind == LineKind::Other) {
+            out += raw;
+            continue;
+        }
+        Now& n = now[line.section];
+        if (!n.section) continue;
+        if (line.kind == LineKind::Header) {
+            if (!n.section->entries.empty()) out += raw;
+        } else if (const KeyIndex::Group* group = n.keys->Get(line.key);
+                   group && line.occurrence < group->entries.size()) {
+            const size_t index = group->entries[line.occurrence];
+            n.placed[index] = true;
+            const Entry& entry = n.section->entries[index];
+            if (ValueHash(entry.second) == line.valueHash) {
+                out += raw;
+            } else {
+                std::string changed = entryLine(entry);
+                if (!EndsWithLineEnd(raw, encoding)) changed.resize(changed.size() - eol.size());
+                out += changed;
+            }
+        }
+        if (last[line.section] != i) continue;
+        for (size_t k = 0; k < n.section->entries.size(); ++k) {
+            if (n.placed[k]) continue;
+            endLine();
+            out += entryLine(n.section->entries[k]);
+        }
+    }
+    // Sections the file did not have follow at its end, written as Text() writes them.
+    for (size_t c = 0; c < sections_.size(); ++c) {
+        const Section& s = sections_[c];
+        if (inFile[c] || s.entries.empty()) continue;
+        endLine();
+        out += EncodeText(L"[" + EscapeValue(s.name) + L"]", encoding) + eol;
+        for (const Entry& e : s.entries) out += entryLine(e);
+        out += eol;
+    }
+    return out;
+}
+
+IniFile::Encoding IniFile::FileEncoding() const { return original_ ? original_->encoding : Encoding::Utf8; }
+
 bool IniFile::Save(std::wstring_view path) const {
-    std::string text = Text();
+    std::string text = Bytes();
     // A settings file kept as a link stays one: the file it leads to is replaced.
     std::wstring target;
     DWORD unresolved = 0;
@@ -407,6 +789,56 @@ void IniFile::RemoveKey(std::wstring_view section, std::wstring_view key) {
 
 size_t IniFile::RemoveSection(std::wstring_view name) {
     return std::erase_if(sections_, [&](const Section& s) { return NamesEqual(s.name, name); });
+}
+
+void IniFile::SetValues(std::wstring_view section, std::wstring_view key, const std::vector<std::wstring>& values) {
+    if (values.empty()) {
+        RemoveKey(section, key);
+        return;
+    }
+    Section& s = FindOrAddSection(section);
+    size_t next = 0;
+    std::vector<Entry> kept;
+    kept.reserve(s.entries.size());
+    for (Entry& e : s.entries) {
+        if (NamesEqual(e.first, key)) {
+            if (next == values.size()) continue;
+            e.second = values[next++];
+        }
+        kept.push_back(std::move(e));
+    }
+    s.entries = std::move(kept);
+    for (; next < values.size(); ++next) s.entries.emplace_back(std::wstring(key), values[next]);
+}
+
+std::vector<IniFile::Change> IniFile::Changes(const IniFile& before, const IniFile& after) {
+    static const std::vector<Entry> kNone;
+    std::vector<Change> changes;
+    const SectionIndex earlier(before.sections_);
+    std::vector<bool> matched(before.sections_.size(), false);
+    auto removed = [&](const std::wstring& section, const KeyIndex& keys, const KeyIndex* kept) {
+        for (const KeyIndex::Group& group : keys.Groups())
+            if (!kept || !kept->Get(group.key)) changes.push_back(Change{section, std::wstring(group.key), {}});
+    };
+    for (const Section& s : after.sections_) {
+        const size_t b = earlier.Find(s.name);
+        const std::vector<Entry>& old = b == SIZE_MAX ? kNone : before.sections_[b].entries;
+        if (b != SIZE_MAX) matched[b] = true;
+        const KeyIndex oldKeys(old), newKeys(s.entries);
+        for (const KeyIndex::Group& group : newKeys.Groups()) {
+            std::vector<std::wstring> values = ValuesOf(s.entries, &group);
+            if (values != ValuesOf(old, oldKeys.Get(group.key)))
+                changes.push_back(Change{s.name, std::wstring(group.key), std::move(values)});
+        }
+        removed(s.name, oldKeys, &newKeys);
+    }
+    for (size_t b = 0; b < before.sections_.size(); ++b)
+        if (!matched[b]) removed(before.sections_[b].name, KeyIndex(before.sections_[b].entries), nullptr);
+    return changes;
+}
+
+void IniFile::Apply(const std::vector<Change>& changes) {
+    for (const Change& c : changes) SetValues(c.section, c.key, c.values);
 }
 
 std::vector<std::wstring> IniFile::SectionNames() const {

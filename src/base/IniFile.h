@@ -1,14 +1,21 @@
 // The reader and writer of every INI-style file of the program.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 // A whole INI file in memory: an ordered list of sections, each an ordered list of key and value
-// pairs. Section names and keys are compared without regard to case (ordinal). Files are UTF-8.
+// pairs. Section names and keys are compared without regard to case (ordinal).
+//
+// Files are read in UTF-8 (with or without its byte-order mark) or in UTF-16 of either byte order
+// with its mark; a line that is not valid UTF-8 is read in the ANSI code page. A document read from a
+// file remembers that file's bytes, and Bytes() and Save write it back as it was, changed only where
+// the document changed: every other line, comment, blank line, line end, byte and the encoding stay.
 //
 // The text format has no quoting, so a value (or key, or section name) that holds a line break is
 // written in an escaped form that reads back exactly: a leading U+FFFF (a Unicode noncharacter,
@@ -20,6 +27,23 @@ public:
     struct Section {
         std::wstring name;            // spelled as first seen
         std::vector<Entry> entries;   // in order; keys may repeat
+    };
+
+    // The encodings a file is read in, and written back in.
+    enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
+
+    // How reading a file went.
+    struct ReadResult {
+        enum Status {
+            Read,             // the document holds the file now
+            Missing,          // there is no such file
+            Unreadable,       // it could not be opened or read; `error` says why
+            TooLarge,         // it is larger than the reader takes; `size` is its size
+            UnknownEncoding,  // its bytes are in an encoding not read here (UTF-32, UTF-16 without a mark)
+        };
+        Status status = Read;
+        uint32_t error = 0;  // the system's error code of an unreadable file
+        uint64_t size = 0;   // the file's size in bytes
     };
 
     // One line of an INI text that says something: a section's header (header set, key and value
@@ -35,20 +59,31 @@ public:
     // Hands the lines of the file to the sink in file order, reading a piece at a time, so that a
     // reader that has seen enough stops reading; false when the file cannot be read.
     static bool ReadLines(std::wstring_view path, const LineSink& sink);
-    // The same over UTF-8 text in memory.
-    static void ReadLines(std::string_view utf8, const LineSink& sink);
+    // The same over a file's bytes in memory.
+    static void ReadLines(std::string_view bytes, const LineSink& sink);
     // The number of a numbered key of GetList: prefix + a plain decimal number of at most nine
     // digits; false for any other key.
     static bool ListNumber(std::wstring_view key, std::wstring_view prefix, size_t& number);
 
-    // Reads the file; false (and the document left as it was) when it cannot be read.
+    // Reads the file when it holds at most `limit` bytes; with any status but Read the document is
+    // left as it was.
+    ReadResult Read(std::wstring_view path, uint64_t limit = UINT64_MAX);
+    // Read without a limit; false (and the document left as it was) when the file cannot be read.
     bool Load(std::wstring_view path);
-    // Empties the document, then reads UTF-8 text.
-    void Parse(std::string_view utf8);
-    // The document as UTF-8 text with CR LF line ends.
+    // Empties the document, then reads the bytes of a file. False, with the document empty, when
+    // they are in an encoding not read here.
+    bool Parse(std::string_view bytes);
+    // The document alone, as UTF-8 text with CR LF line ends, each section's header followed by its
+    // entries and an empty line.
     std::string Text() const;
-    // Writes the file through "<path>.tmp" moved over it (over the file it leads to, when the path is a
-    // link); false when that failed (the old file is then intact).
+    // The document as the bytes of its file: the bytes it was read from with this document's changes
+    // made in place (a changed value on its own line, a new key after the last line of its section, a
+    // new section at the end), in the file's encoding; Text() for a document not read from a file.
+    std::string Bytes() const;
+    // The encoding the document was read in (UTF-8 for one not read from a file).
+    Encoding FileEncoding() const;
+    // Writes Bytes() through "<path>.tmp" moved over the file (over the file it leads to, when the path is
+    // a link); false when that failed (the old file is then intact).
     bool Save(std::wstring_view path) const;
 
     Section& FindOrAddSection(std::wstring_view name);
@@ -61,6 +96,22 @@ public:
     void SetInt(std::wstring_view section, std::wstring_view key, int value);
     void RemoveKey(std::wstring_view section, std::wstring_view key);
     size_t RemoveSection(std::wstring_view name);
+    // Gives the key of the section exactly these values, in order: the entries it has keep their places
+    // and take the values one by one, those beyond the values go, and further values are added at the
+    // end of the section. No values removes the key.
+    void SetValues(std::wstring_view section, std::wstring_view key, const std::vector<std::wstring>& values);
+
+    // What one key came to hold between two documents: its values in order, none when it went.
+    struct Change {
+        std::wstring section;
+        std::wstring key;
+        std::vector<std::wstring> values;
+    };
+    // The keys whose values differ between the two documents, in the order of `after` and then of
+    // the keys only `before` had.
+    static std::vector<Change> Changes(const IniFile& before, const IniFile& after);
+    // Makes the changes here, each with SetValues.
+    void Apply(const std::vector<Change>& changes);
 
     std::vector<std::wstring> SectionNames() const;
     std::vector<Entry> Entries(std::wstring_view section) const;
@@ -81,10 +132,15 @@ public:
     static std::wstring EscapeValue(std::wstring_view value);
     static std::wstring UnescapeValue(std::wstring_view stored);
 
+    // The file a document was read from: its bytes and where its lines lie in them (IniFile.cpp).
+    struct Original;
+
 private:
     const Section* Find(std::wstring_view name) const;
     Section* Find(std::wstring_view name);
     const std::wstring* FindValue(std::wstring_view section, std::wstring_view key) const;
 
     std::vector<Section> sections_;
+    // Shared by copies: it never changes once read.
+    std::shared_ptr<const Original> original_;
 };

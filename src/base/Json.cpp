@@ -57,8 +57,9 @@ int HexDigit(char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Keeps one member per name, at its first position, with the value of its last occurrence.
-void MergeDuplicateMembers(Members& members) {
+// Keeps one member per name, at its first position, with the value of its last occurrence. A name that
+// was there more than once goes into `repeated` when that is still empty.
+void MergeDuplicateMembers(Members& members, std::optional<std::string>& repeated) {
     if (members.size() < 2) return;
     std::vector<uint32_t> order(members.size());
     std::iota(order.begin(), order.end(), uint32_t{0});
@@ -70,6 +71,7 @@ void MergeDuplicateMembers(Members& members) {
         size_t j = i + 1;
         while (j < order.size() && members[order[j]].name == members[order[i]].name) ++j;
         if (j - i > 1) {
+            if (!repeated) repeated = std::string(members[order[i]].name.View());
             members[order[i]].value = std::move(members[order[j - 1]].value);
             for (size_t k = i + 1; k < j; ++k) drop[order[k]] = true;
             any = true;
@@ -416,6 +418,7 @@ void CountContainers(const char* text, size_t length, std::vector<std::pair<size
 std::optional<Value> Parser::Parse(ParseError* error) {
     pos_ = 0;
     error_ = "";
+    repeated_.reset();
     Value value;
     bool ok = false;
     try {
@@ -562,7 +565,7 @@ bool Parser::ParseObject(Value& out, int depth) {
         for (size_t i = first; i < pendingMembers_.size(); ++i) out.members.emplace_back(std::move(pendingMembers_[i]));
         pendingMembers_.resize(first);
     }
-    MergeDuplicateMembers(out.members);
+    MergeDuplicateMembers(out.members, repeated_);
     return true;
 }
 

@@ -386,6 +386,9 @@ public:
 
     size_t Position() const { return pos_; }
     const char* ErrorMessage() const { return error_; }
+    // The first name that an object of the last parse had more than once (it keeps the last value); none
+    // when every name was there once.
+    const std::optional<std::string>& RepeatedName() const { return repeated_; }
 
 private:
     bool Fail(const char* message);
@@ -409,6 +412,7 @@ private:
     std::vector<Member> pendingMembers_;           // the members of the small objects being read
     std::vector<std::pair<size_t, size_t>> counts_;  // (opening position, count) of the large containers
     size_t nextCount_ = 0;
+    std::optional<std::string> repeated_;
 };
 
 // Convenience: parses a whole text.

@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cwchar>
 #include <optional>
 
+#include "base/SafeWrite.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 
@@ -123,17 +125,60 @@ ModeLayout DefaultLayout(UiMode mode) {
 
 // ---- Reading and writing the keys ----
 
-SettingsIo SettingsIo::Reader(const IniFile& file) { return SettingsIo(&file, nullptr); }
-SettingsIo SettingsIo::Writer(IniFile& file) { return SettingsIo(nullptr, &file); }
+namespace {
 
-void SettingsIo::Int(std::wstring_view section, std::wstring_view key, int& field) {
-    if (reader_) field = reader_->GetInt(section, key, field);
-    else writer_->SetInt(section, key, field);
+// A whole number as a setting holds it: decimal, "0x" hexadecimal or a leading "0" octal, with a
+// sign, nothing after it, within 32 bits.
+bool ParseWholeInt(const std::wstring& text, int& out) {
+    if (text.empty()) return false;
+    const wchar_t* start = text.c_str();
+    wchar_t* end = nullptr;
+    errno = 0;
+    const long long n = std::wcstoll(start, &end, 0);
+    if (end == start || *end != L'\0' || errno == ERANGE || n < INT_MIN || n > INT_MAX) return false;
+    out = static_cast<int>(n);
+    return true;
+}
+
+}  // namespace
+
+SettingsIo SettingsIo::Reader(const IniFile& file, std::vector<SettingKey>* unusable) {
+    return SettingsIo(&file, nullptr, unusable);
+}
+SettingsIo SettingsIo::Writer(IniFile& file) { return SettingsIo(nullptr, &file, nullptr); }
+
+void SettingsIo::Unusable(std::wstring_view section, std::wstring_view key) {
+    if (!unusable_) return;
+    SettingKey noted{std::wstring(section), std::wstring(key)};
+    if (std::find(unusable_->begin(), unusable_->end(), noted) == unusable_->end()) unusable_->push_back(std::move(noted));
+}
+
+void SettingsIo::Int(std::wstring_view section, std::wstring_view key, int& field, int low, int high) {
+    if (!reader_) {
+        writer_->SetInt(section, key, field);
+        return;
+    }
+    // An empty value is no value: the default, without a word.
+    const std::wstring value = reader_->GetString(section, key, L"");
+    if (value.empty()) return;
+    int n = 0;
+    if (ParseWholeInt(value, n) && n >= low && n <= high) field = n;
+    else Unusable(section, key);
 }
 
 void SettingsIo::Bool(std::wstring_view section, std::wstring_view key, bool& field) {
-    if (reader_) field = reader_->GetBool(section, key, field);
-    else writer_->SetInt(section, key, field ? 1 : 0);
+    if (!reader_) {
+        writer_->SetInt(section, key, field ? 1 : 0);
+        return;
+    }
+    const std::wstring value = reader_->GetString(section, key, L"");
+    if (value.empty()) return;
+    auto any = [&](std::initializer_list<const wchar_t*> words) {
+        return std::any_of(words.begin(), words.end(), [&](const wchar_t* word) { return IniFile::NamesEqual(value, word); });
+    };
+    if (any({L"1", L"true", L"yes", L"on"})) field = true;
+    else if (any({L"0", L"false", L"no", L"off"})) field = false;
+    else Unusable(section, key);
 }
 
 void SettingsIo::String(std::wstring_view section, std::wstring_view key, std::wstring& field) {
@@ -178,11 +223,11 @@ void SettingsIo::All(Settings& s) {
     String(g, L"Theme", s.Theme);
     String(g, L"Language", s.Language);
     String(g, L"FontFace", s.FontFace);
-    Int(g, L"FontSize", s.FontSize);
-    Int(g, L"Render", s.Render);
+    Int(g, L"FontSize", s.FontSize, kFontSizeMin, kFontSizeMax);
+    Int(g, L"Render", s.Render, 0, 1);
 
     const wchar_t* e = L"Editing";
-    Int(e, L"TabWidth", s.TabWidth);
+    Int(e, L"TabWidth", s.TabWidth, 1, 16);
     Bool(e, L"UseTabs", s.UseTabs);
     Bool(e, L"AutoIndent", s.AutoIndent);
     Int(e, L"CaretWidth", s.CaretWidth);
@@ -195,7 +240,7 @@ void SettingsIo::All(Settings& s) {
 
     const wchar_t* f = L"Files";
     Int(f, L"NewEncoding", s.NewEncoding);
-    Int(f, L"NewEol", s.NewEol);
+    Int(f, L"NewEol", s.NewEol, 0, 2);
     Bool(f, L"SafeSave", s.SafeSave);
     Bool(f, L"BackupOnSave", s.BackupOnSave);
     Bool(f, L"DetectChanges", s.DetectChanges);
@@ -210,11 +255,11 @@ void SettingsIo::All(Settings& s) {
     Bool(w, L"SimpleOwnWindow", s.SimpleOwnWindow);
     Bool(w, L"RestoreSession", s.RestoreSession);
     Bool(w, L"RememberUnsaved", s.RememberUnsaved);
-    Int(w, L"BackupInterval", s.BackupInterval);
-    Int(w, L"StartupMode", s.StartupMode);
-    Int(w, L"LastMode", s.LastMode);
+    Int(w, L"BackupInterval", s.BackupInterval, 2, 3600);
+    Int(w, L"StartupMode", s.StartupMode, -1, 2);
+    Int(w, L"LastMode", s.LastMode, 0, 2);
     Bool(w, L"AlwaysOnTop", s.AlwaysOnTop);
-    Int(w, L"Opacity", s.Opacity);
+    Int(w, L"Opacity", s.Opacity, 20, 100);
     Bool(w, L"FullPathInTitle", s.FullPathInTitle);
 
     const wchar_t* m = L"Modes";
@@ -228,7 +273,7 @@ void SettingsIo::All(Settings& s) {
     Bool(fd, L"Wrap", s.Wrap);
     Bool(fd, L"Recursive", s.Recursive);
     Bool(fd, L"Hidden", s.Hidden);
-    Int(fd, L"Mode", s.Mode);
+    Int(fd, L"Mode", s.Mode, 0, 2);
 
     const wchar_t* p = L"Print";
     Bool(p, L"Header", s.Header);
@@ -246,7 +291,7 @@ void SettingsIo::All(Settings& s) {
 
     const wchar_t* md = L"Markdown";
     Bool(md, L"SyncScroll", s.SyncScroll);
-    Int(md, L"Engine", s.Engine);
+    Int(md, L"Engine", s.Engine, 0, 2);
     Bool(md, L"Math", s.Math);
     Bool(md, L"EditHelp", s.EditHelp);
     String(md, L"ImageFolder", s.ImageFolder);
@@ -272,7 +317,7 @@ void SettingsIo::All(Settings& s) {
     String(L"Lsp", L"Clangd", s.Clangd);
     String(L"Terminal", L"Shell", s.Shell);
     Int(L"Terminal", L"History", s.History);
-    Int(L"Recent", L"Max", s.RecentMax);
+    Int(L"Recent", L"Max", s.RecentMax, 0, 30);
 
     Layout(L"View.Simple", s.Layouts[UiMode::Simple]);
     Layout(L"View.Advanced", s.Layouts[UiMode::Advanced]);
@@ -296,65 +341,254 @@ constexpr ListKey kLists[] = {
 
 constexpr wchar_t kPlacement[] = L"Placement";
 constexpr wchar_t kPlacementFormat[] = L"%d,%d,%d,%d,%d";
+// The coordinates a window can have on any arrangement of screens.
+constexpr int kCoordinateLimit = 32767;
 
-}  // namespace
+// Reading "Orvane.ini" while another program holds it (a backup or a virus scanner): a few more
+// attempts, this far apart.
+constexpr int kReadAttempts = 20;
+constexpr DWORD kReadWaitMs = 100;
 
-void ResetSettings() { TheSettings = Settings{}; }
+std::wstring g_settingsPathForTests;
+void (*g_sleep)(DWORD) = nullptr;
 
-void LoadSettings() {
-    ResetSettings();
-    Settings& s = TheSettings;
-    SettingsIo::Reader(SettingsFile).All(s);
-    for (const ListKey& list : kLists) s.*list.field = SettingsFile.GetList(list.section, list.prefix);
+// What this run knows of "Orvane.ini".
+IniFile g_base;              // SettingsFile as the file was read, or as its changes were last written
+Settings g_baseSettings;     // TheSettings as loaded, or last stored into SettingsFile
+bool g_writable = true;      // false: the file could not be read at start, and is never written
+bool g_existed = false;      // the file was there when it was read
+IniFile::ReadResult g_readProblem{IniFile::ReadResult::Missing};  // why it could not be read at start
+std::vector<SettingKey> g_unusable;
 
-    for (int mode = 0; mode < kModeCount; ++mode) {
-        ModePlacement& p = s.Placements[mode];
-        p = ModePlacement{};
-        const wchar_t* key = ModeKey(static_cast<UiMode>(mode));
-        if (!SettingsFile.Has(kPlacement, key)) continue;
-        std::wstring value = SettingsFile.GetString(kPlacement, key, L"");
-        int l = 0, t = 0, r = 0, b = 0, max = 0;
-        if (swscanf(value.c_str(), kPlacementFormat, &l, &t, &r, &b, &max) == 5) {
-            p.Rect = RECT{l, t, r, b};
-            p.Maximized = max != 0;
-        }
-    }
+// Why the last SaveSettings did not save.
+enum class SaveProblem { None, NotReadAtStart, ReadFailed, WriteFailed };
+SaveProblem g_saveProblem = SaveProblem::None;
+IniFile::ReadResult g_saveRead;
+DWORD g_saveError = 0;
 
-    // Values that would break the program are brought into range; the rest is taken as read.
-    s.TabWidth = std::clamp(s.TabWidth, 1, 16);
-    s.FontSize = std::clamp(s.FontSize, kFontSizeMin, kFontSizeMax);
-    s.Opacity = std::clamp(s.Opacity, 20, 100);
-    s.BackupInterval = std::clamp(s.BackupInterval, 2, 3600);
-    s.RecentMax = std::clamp(s.RecentMax, 0, 30);
-    if (s.LastMode < 0 || s.LastMode > 2) s.LastMode = 0;
+std::wstring SettingsPath() {
+    return g_settingsPathForTests.empty() ? DataPath(L"Orvane.ini") : g_settingsPathForTests;
 }
 
-void StoreSettings() {
-    Settings& s = TheSettings;
-    SettingsIo::Writer(SettingsFile).All(s);
-    for (const ListKey& list : kLists) SettingsFile.SetList(list.section, list.prefix, s.*list.field);
+bool HeldByAnother(const IniFile::ReadResult& read) {
+    return read.status == IniFile::ReadResult::Unreadable &&
+           (read.error == ERROR_SHARING_VIOLATION || read.error == ERROR_LOCK_VIOLATION ||
+            read.error == ERROR_ACCESS_DENIED);
+}
+
+IniFile::ReadResult ReadSettingsFile(IniFile& file, const std::wstring& path) {
+    for (int attempt = 1;; ++attempt) {
+        const IniFile::ReadResult read = file.Read(path, kSettingsFileLimit);
+        if (!HeldByAnother(read) || attempt == kReadAttempts) return read;
+        if (g_sleep) g_sleep(kReadWaitMs);
+        else Sleep(kReadWaitMs);
+    }
+}
+
+// Why a file could not be read, to follow "Orvane.ini could not be read: ".
+std::wstring ReadProblemText(const IniFile::ReadResult& read) {
+    switch (read.status) {
+        case IniFile::ReadResult::TooLarge:
+            return Format(L"it is {0}, and a settings file is at most {1}.", FormatSize(read.size),
+                          FormatSize(kSettingsFileLimit));
+        case IniFile::ReadResult::UnknownEncoding:
+            return Tr(L"its encoding is not one Orvane reads (UTF-8, or UTF-16 with a byte-order mark).");
+        default: return ErrorText(read.error);
+    }
+}
+
+bool SamePlacement(const ModePlacement& a, const ModePlacement& b) {
+    return EqualRect(&a.Rect, &b.Rect) && a.Maximized == b.Maximized;
+}
+
+std::wstring PlacementText(const ModePlacement& p) {
+    return Sprintf(kPlacementFormat, static_cast<int>(p.Rect.left), static_cast<int>(p.Rect.top),
+                   static_cast<int>(p.Rect.right), static_cast<int>(p.Rect.bottom), p.Maximized ? 1 : 0);
+}
+
+// Every field of the record into the file.
+void StoreSettingsInto(IniFile& file, Settings& s) {
+    SettingsIo::Writer(file).All(s);
+    for (const ListKey& list : kLists) file.SetList(list.section, list.prefix, s.*list.field);
     for (int mode = 0; mode < kModeCount; ++mode) {
         const ModePlacement& p = s.Placements[mode];
         if (IsRectEmpty(&p.Rect)) continue;
-        SettingsFile.SetString(kPlacement, ModeKey(static_cast<UiMode>(mode)),
-                               Sprintf(kPlacementFormat, static_cast<int>(p.Rect.left), static_cast<int>(p.Rect.top),
-                                       static_cast<int>(p.Rect.right), static_cast<int>(p.Rect.bottom),
-                                       p.Maximized ? 1 : 0));
+        file.SetString(kPlacement, ModeKey(static_cast<UiMode>(mode)), PlacementText(p));
     }
 }
 
-namespace {
-std::wstring g_settingsPathForTests;
+// The fields of TheSettings changed since they were loaded (or last stored) into SettingsFile; a field
+// that is as it was leaves the file's value alone, even one that was not used.
+void StoreChangedSettings() {
+    Settings& s = TheSettings;
+    IniFile then, now;
+    SettingsIo::Writer(then).All(g_baseSettings);
+    SettingsIo::Writer(now).All(s);
+    SettingsFile.Apply(IniFile::Changes(then, now));
+    for (const ListKey& list : kLists)
+        if (s.*list.field != g_baseSettings.*list.field) SettingsFile.SetList(list.section, list.prefix, s.*list.field);
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        const ModePlacement& p = s.Placements[mode];
+        if (!IsRectEmpty(&p.Rect) && !SamePlacement(p, g_baseSettings.Placements[mode]))
+            SettingsFile.SetString(kPlacement, ModeKey(static_cast<UiMode>(mode)), PlacementText(p));
+    }
+    g_baseSettings = s;
+}
+
 }  // namespace
 
+bool ParsePlacement(std::wstring_view text, ModePlacement& placement) {
+    const std::vector<std::wstring> parts = Split(text, L',');
+    if (parts.size() != 5) return false;
+    int n[5] = {};
+    for (size_t i = 0; i < 5; ++i) {
+        if (!ParseWholeInt(std::wstring(Trim(parts[i])), n[i])) return false;
+        if (i < 4 && (n[i] < -kCoordinateLimit - 1 || n[i] > kCoordinateLimit)) return false;
+    }
+    const RECT rect{n[0], n[1], n[2], n[3]};
+    if (IsRectEmpty(&rect)) return false;
+    placement.Rect = rect;
+    placement.Maximized = n[4] != 0;
+    return true;
+}
+
+void ResetSettings() { TheSettings = Settings{}; }
+
+void StartSettings() {
+    IniFile file;
+    const IniFile::ReadResult read = ReadSettingsFile(file, SettingsPath());
+    const bool missing = read.status == IniFile::ReadResult::Missing;
+    g_writable = missing || read.status == IniFile::ReadResult::Read;
+    g_existed = !missing;
+    g_readProblem = g_writable ? IniFile::ReadResult{IniFile::ReadResult::Missing} : read;
+    SettingsFile = read.status == IniFile::ReadResult::Read ? std::move(file) : IniFile{};
+    LoadSettings();
+}
+
+void LoadSettings() {
+    ResetSettings();
+    g_unusable.clear();
+    Settings& s = TheSettings;
+    SettingsIo::Reader(SettingsFile, &g_unusable).All(s);
+    for (const ListKey& list : kLists) s.*list.field = SettingsFile.GetList(list.section, list.prefix);
+
+    for (int mode = 0; mode < kModeCount; ++mode) {
+        const wchar_t* key = ModeKey(static_cast<UiMode>(mode));
+        if (!SettingsFile.Has(kPlacement, key)) continue;
+        if (!ParsePlacement(SettingsFile.GetString(kPlacement, key, L""), s.Placements[mode])) {
+            s.Placements[mode] = ModePlacement{};
+            NoteUnusableSetting(kPlacement, key);
+        }
+    }
+    g_base = SettingsFile;
+    g_baseSettings = s;
+}
+
+void BoundLoadedSetting(std::wstring_view section, std::wstring_view key, int Settings::*field, int low, int high) {
+    int& value = TheSettings.*field;
+    if (value >= low && value <= high) return;
+    value = Settings{}.*field;
+    g_baseSettings.*field = value;
+    NoteUnusableSetting(section, key);
+}
+
+void NoteUnusableSetting(std::wstring_view section, std::wstring_view key) {
+    SettingKey noted{std::wstring(section), std::wstring(key)};
+    if (std::find(g_unusable.begin(), g_unusable.end(), noted) == g_unusable.end()) g_unusable.push_back(std::move(noted));
+}
+
+void ForgetUnusableSettings(std::wstring_view section) {
+    std::erase_if(g_unusable, [&](const SettingKey& k) { return IniFile::NamesEqual(k.section, section); });
+}
+
+std::wstring SettingsStartNotice() {
+    if (!g_writable)
+        return Format(L"Orvane.ini could not be read: {0} Your settings are left as they are; changes made now are "
+                      L"not saved.",
+                      ReadProblemText(g_readProblem));
+    if (g_unusable.empty()) return {};
+    // A status line's worth of names.
+    constexpr size_t kNamed = 5;
+    std::vector<std::wstring> names;
+    for (size_t i = 0; i < g_unusable.size() && i < kNamed; ++i)
+        names.push_back(L"[" + g_unusable[i].section + L"] " + g_unusable[i].key);
+    std::wstring list = Join(names, L", ");
+    if (g_unusable.size() > kNamed) list = Format(L"{0} and {1} more", list, g_unusable.size() - kNamed);
+    return Format(L"Orvane.ini has values that can't be used, so their defaults apply (the file keeps them): {0}.",
+                  list);
+}
+
+void StoreSettings() { StoreSettingsInto(SettingsFile, TheSettings); }
+
 bool SaveSettings() {
-    StoreSettings();
-    return SettingsFile.Save(g_settingsPathForTests.empty() ? DataPath(L"Orvane.ini") : g_settingsPathForTests);
+    g_saveProblem = SaveProblem::None;
+    if (!g_writable) {
+        g_saveProblem = SaveProblem::NotReadAtStart;
+        SetLastError(ERROR_FILE_INVALID);
+        return false;
+    }
+    StoreChangedSettings();
+    const std::vector<IniFile::Change> changes = IniFile::Changes(g_base, SettingsFile);
+    if (changes.empty() && g_existed) return true;
+
+    // Onto the file as it is now: an edit made meanwhile (by hand, another program, another window)
+    // stays, and this run's changes win only for the keys it changed.
+    const std::wstring path = SettingsPath();
+    IniFile written;
+    const IniFile::ReadResult read = ReadSettingsFile(written, path);
+    if (read.status == IniFile::ReadResult::Missing) {
+        // A new file shows every setting there is.
+        written = SettingsFile;
+        StoreSettingsInto(written, TheSettings);
+    } else if (read.status != IniFile::ReadResult::Read) {
+        g_saveProblem = SaveProblem::ReadFailed;
+        g_saveRead = read;
+        SetLastError(read.error ? read.error : ERROR_FILE_INVALID);
+        return false;
+    } else if (changes.empty()) {
+        // Another window wrote the file this run found missing; it already holds what it should.
+        g_existed = true;
+        return true;
+    } else {
+        written.Apply(changes);
+    }
+    DWORD error = 0;
+    if (!WriteWholeFileSafely(path, written.Bytes(), &error)) {
+        g_saveProblem = SaveProblem::WriteFailed;
+        g_saveError = error;
+        SetLastError(error);
+        return false;
+    }
+    // What the file holds beyond this run's view (edits made meanwhile) stays the file's: the next save
+    // again writes only what changes from here on.
+    g_base = SettingsFile;
+    g_existed = true;
+    return true;
 }
 
 std::wstring SaveSettingsProblem() {
     if (SaveSettings()) return {};
-    return Format(L"Could not save the settings: {0}", ErrorText(GetLastError()));
+    std::wstring reason;
+    switch (g_saveProblem) {
+        case SaveProblem::NotReadAtStart:
+            reason = Tr(L"Orvane.ini could not be read when Orvane started, so it is left as it is.");
+            break;
+        case SaveProblem::ReadFailed:
+            reason = Format(L"Orvane.ini could not be read again: {0}", ReadProblemText(g_saveRead));
+            break;
+        default: reason = ErrorText(g_saveError); break;
+    }
+    return Format(L"Could not save the settings: {0}", reason);
 }
 
-void SetSettingsPathForTests(std::wstring path) { g_settingsPathForTests = std::move(path); }
+void SetSettingsPathForTests(std::wstring path) {
+    g_settingsPathForTests = std::move(path);
+    g_base = IniFile{};
+    g_baseSettings = Settings{};
+    g_writable = true;
+    g_existed = false;
+    g_readProblem = IniFile::ReadResult{IniFile::ReadResult::Missing};
+    g_unusable.clear();
+}
+
+void SetSettingsSleepForTests(void (*sleep)(DWORD)) { g_sleep = sleep; }

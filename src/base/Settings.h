@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -213,18 +215,28 @@ struct Settings {
 
 // The one settings record of the process.
 extern Settings TheSettings;
-// The contents of "Orvane.ini": loaded once at start, written by SaveSettings. Other features keep
+// The contents of "Orvane.ini": read once at start, written by SaveSettings. Other features keep
 // keys and sections of their own in it; they survive every load and save of the settings.
 extern IniFile SettingsFile;
 
+// A key of "Orvane.ini", named in messages as "[section] key".
+struct SettingKey {
+    std::wstring section;
+    std::wstring key;
+    bool operator==(const SettingKey&) const = default;
+};
+
 // One pass over the settings keys, either reading them from a file or writing them into one.
+// Reading takes a value only when it parses whole (a number, or one of 1/true/yes/on and
+// 0/false/no/off) and lies within its bounds; any other value leaves the field at its default and
+// its key is noted in `unusable`, when given.
 class SettingsIo {
 public:
-    static SettingsIo Reader(const IniFile& file);
+    static SettingsIo Reader(const IniFile& file, std::vector<SettingKey>* unusable = nullptr);
     static SettingsIo Writer(IniFile& file);
 
     bool Reading() const { return reader_ != nullptr; }
-    void Int(std::wstring_view section, std::wstring_view key, int& field);
+    void Int(std::wstring_view section, std::wstring_view key, int& field, int low = INT_MIN, int high = INT_MAX);
     void Bool(std::wstring_view section, std::wstring_view key, bool& field);
     void String(std::wstring_view section, std::wstring_view key, std::wstring& field);
     // The keys of one ModeLayout.
@@ -233,22 +245,55 @@ public:
     void All(Settings& settings);
 
 private:
-    SettingsIo(const IniFile* reader, IniFile* writer) : reader_(reader), writer_(writer) {}
+    SettingsIo(const IniFile* reader, IniFile* writer, std::vector<SettingKey>* unusable)
+        : reader_(reader), writer_(writer), unusable_(unusable) {}
+    void Unusable(std::wstring_view section, std::wstring_view key);
     const IniFile* reader_;
     IniFile* writer_;
+    std::vector<SettingKey>* unusable_;
 };
+
+// Reads a window placement "left,top,right,bottom,maximized": five whole numbers, a rectangle that is
+// not empty and lies within the coordinates a screen can have. False for anything else.
+bool ParsePlacement(std::wstring_view text, ModePlacement& placement);
+
+// The largest "Orvane.ini" that is read: a larger one is left alone like one that cannot be read.
+constexpr uint64_t kSettingsFileLimit = 4u << 20;
 
 // Defaults for every field, empty lists, no placements.
 void ResetSettings();
-// ResetSettings, then every key, list and placement from SettingsFile, with the load-time bounds.
+// Start-up's reading of "Orvane.ini" into SettingsFile (waiting a moment while another program holds
+// it), then LoadSettings. A file that is there but cannot be read (held past the wait, too large, in an
+// encoding that is not read) leaves every setting at its default, and this run never writes it.
+void StartSettings();
+// ResetSettings, then every key, list and placement from SettingsFile. A value that does not parse or
+// lies outside its bounds is left at its default (the file keeps it) and noted for the start-up notice.
 void LoadSettings();
+// A bound that only a layer above the settings knows (the length of the encoding list), applied to a
+// loaded value as LoadSettings applies its own: out of range, the field takes its default, the file
+// keeps the value and the start-up notice names the key.
+void BoundLoadedSetting(std::wstring_view section, std::wstring_view key, int Settings::*field, int low, int high);
+// Notes a key of "Orvane.ini" whose value could not be used; ForgetUnusableSettings forgets the
+// notes of one section (a reader that reads it again).
+void NoteUnusableSetting(std::wstring_view section, std::wstring_view key);
+void ForgetUnusableSettings(std::wstring_view section);
+// The notice start-up shows once, translated: why "Orvane.ini" could not be read, or which of its
+// values are not used. Empty when there is nothing to tell.
+std::wstring SettingsStartNotice();
 // Every field of TheSettings into SettingsFile.
 void StoreSettings();
-// StoreSettings, then SettingsFile saved as "Orvane.ini" in the data folder. Returns whether the
-// save worked (nothing is shown to the user here).
+// Saves what this run changed: the fields of TheSettings changed since they were loaded go into
+// SettingsFile, then "Orvane.ini" is read again as it is on disk now and only the keys whose values
+// this run changed in SettingsFile are changed in it; every other line, key, section, comment, byte
+// and the encoding stay as the file has them. A file that is not there is written whole. Nothing is
+// written when nothing changed, or when the file could not be read at start or now. Returns whether
+// the file holds this run's settings (nothing is shown to the user here).
 bool SaveSettings();
 // SaveSettings for a command the user gave: empty when the file was saved, else what to tell them,
 // "Could not save the settings: {reason}".
 std::wstring SaveSettingsProblem();
-// Tests save the settings to a file of their own (empty: back to "Orvane.ini" in the data folder).
+// Tests save the settings to a file of their own (empty: back to "Orvane.ini" in the data folder);
+// the record of what was read and changed starts afresh.
 void SetSettingsPathForTests(std::wstring path);
+// The pauses between attempts to read "Orvane.ini" while another program holds it; null restores Sleep.
+void SetSettingsSleepForTests(void (*sleep)(DWORD milliseconds));

@@ -62,6 +62,15 @@ std::wstring FillMessage(std::wstring_view message, std::wstring_view first, std
     return out;
 }
 
+std::wstring ShownName(std::string_view utf8) {
+    std::wstring out;
+    for (wchar_t c : Utf8ToWide(utf8)) {
+        if (c < 0x20 || c == 0x7F) out += Sprintf(L"\\x%02X", static_cast<unsigned>(c));
+        else out += c;
+    }
+    return out;
+}
+
 bool IsUtf8Text(std::string_view bytes) {
     // Strict: no stray or cut sequences, no overlong forms, no encoded surrogates, nothing above U+10FFFF.
     for (size_t i = 0; i < bytes.size();) {
@@ -176,9 +185,16 @@ bool ReadManifest(const json::Value& value, Manifest& out, std::wstring& error) 
 }
 
 bool ReadManifestText(std::string_view text, Manifest& out, std::wstring& error) {
-    const std::optional<json::Value> value = json::Parse(WithoutBom(text));
+    json::Parser parser(WithoutBom(text));
+    const std::optional<json::Value> value = parser.Parse();
     if (!value) {
         error = Tr(L"plugin.json can't be read.");
+        return false;
+    }
+    // A key given twice would be read one way here and perhaps another way elsewhere: the question
+    // before installing could name another plug-in than the one that is installed.
+    if (const std::optional<std::string>& repeated = parser.RepeatedName()) {
+        error = FillMessage(Tr(L"plugin.json has the key \"{0}\" more than once."), ShownName(*repeated));
         return false;
     }
     return ReadManifest(*value, out, error);

@@ -64,6 +64,10 @@ std::string WideToUtf8(std::wstring_view wide);
 // holding "{1}" (a path may) stays as it is. Later placeholders stay.
 std::wstring FillMessage(std::wstring_view message, std::wstring_view first, std::wstring_view second = {});
 
+// A name from a package for a message: its UTF-8 as text, with every control character (a NUL among
+// them) written as a \xNN escape, so that the message shows the whole name and nothing it could hide.
+std::wstring ShownName(std::string_view utf8);
+
 // Well-formed UTF-8 without NUL bytes (empty counts).
 bool IsUtf8Text(std::string_view bytes);
 
@@ -72,7 +76,7 @@ bool IsPluginId(std::string_view id);
 
 // Reads a plugin.json object into `out` (only on success); else `error` names the first key that fails.
 bool ReadManifest(const json::Value& value, Manifest& out, std::wstring& error);
-// The same from the file's text; a leading byte-order mark is dropped.
+// The same from the file's text; a leading byte-order mark is dropped, and a key given twice is refused.
 bool ReadManifestText(std::string_view text, Manifest& out, std::wstring& error);
 
 // "1.4.2", "2".

@@ -54,6 +54,8 @@ InstallQuestion MakeInstallQuestion(const Package& package, bool fromCatalogue, 
                         DisplayName(same->manifest));
         else
             c += Format(L"It replaces {0}.", DisplayName(same->manifest));
+        if (update::CompareVersions(m.version, same->manifest.version) < 0)
+            c += std::wstring(L" ") + Tr(L"This is an older version than the one it replaces.");
     }
     for (const auto& [path, text] : package.files) {
         if (!q.footer.empty()) q.footer += L"\n";

@@ -63,12 +63,7 @@ std::string Extension(std::string_view lowerName) {
 std::wstring KindNoneMessage(std::string_view path) {
     return FillMessage(Tr(L"A plugin can't have {0}. It may have plugin.json, Lua files, themes\\*.ini, "
                           L"clips\\*.clips, templates\\*, and README or licence text."),
-                       Utf8ToWide(path));
-}
-
-std::string_view WithoutBom(std::string_view text) {
-    if (text.size() > 2 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    return text;
+                       ShownName(path));
 }
 
 struct FolderReader {
@@ -201,7 +196,7 @@ bool CheckFile(std::string_view path, std::string_view text, std::wstring& error
         return false;
     }
     if (!IsUtf8Text(text)) {
-        error = FillMessage(Tr(L"{0} isn't text in UTF-8, and a plugin has only text."), Utf8ToWide(path));
+        error = FillMessage(Tr(L"{0} isn't text in UTF-8, and a plugin has only text."), ShownName(path));
         return false;
     }
     return true;
@@ -253,7 +248,7 @@ bool CheckPackage(Package& package, std::wstring& error) {
     int64_t total = 0;
     for (const auto& [path, text] : package.files) {
         if (!seen.insert(FileSystemKey(path)).second) {
-            error = FillMessage(Tr(L"{0} is in the plugin twice."), Utf8ToWide(path));
+            error = FillMessage(Tr(L"{0} is in the plugin twice."), ShownName(path));
             return false;
         }
         if (AsciiLower(path) == "plugin.json") description = &text;
@@ -274,13 +269,8 @@ bool CheckPackage(Package& package, std::wstring& error) {
                             std::to_wstring(kMaxManifestBytes));
         return false;
     }
-    const std::optional<json::Value> value = json::Parse(WithoutBom(*description));
-    if (!value) {
-        error = Tr(L"plugin.json can't be read.");
-        return false;
-    }
     Manifest manifest;
-    if (!ReadManifest(*value, manifest, error)) return false;
+    if (!ReadManifestText(*description, manifest, error)) return false;
     package.manifest = std::move(manifest);
     std::sort(package.files.begin(), package.files.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -253,30 +253,77 @@ std::wstring CommandShortcutText(int32_t id) {
     return list.empty() ? std::wstring() : ShortcutText(list.front(), true);
 }
 
+namespace {
+
+constexpr wchar_t kShortcutsSection[] = L"Shortcuts";
+
+// Each command's shortcuts as the settings file gave them (or as last stored into it): only a
+// command whose list differs from these is written, so a line the file has for any other command,
+// one that did not parse among them, stays as it is.
+std::unordered_map<int32_t, ShortcutList>& StoredShortcuts() {
+    static std::unordered_map<int32_t, ShortcutList> stored;
+    return stored;
+}
+
+// Every "|"-separated piece of the text is a shortcut (empty and blank pieces are no pieces).
+bool AllPiecesParse(const std::wstring& text) {
+    for (const std::wstring& piece : Split(text, L'|', true))
+        if (!Trim(piece).empty() && !ParseShortcut(piece)) return false;
+    return true;
+}
+
+std::wstring StoredText(const ShortcutList& list) {
+    std::wstring value;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i) value += L'|';
+        value += ShortcutText(list[i], false);
+    }
+    return value;
+}
+
+}  // namespace
+
 void LoadShortcuts() {
     auto& map = ShortcutMap();
     map.clear();
     for (const Command& c : CommandTable) map[c.id] = ParseShortcuts(c.keys);
-    for (const auto& [key, value] : SettingsFile.Entries(L"Shortcuts")) {
+    ForgetUnusableSettings(kShortcutsSection);
+    for (const auto& [key, value] : SettingsFile.Entries(kShortcutsSection)) {
+        // A command this version does not know (a newer version's, a plug-in's) keeps its line.
         const Command* c = FindCommandByName(ToUtf8(key));
         if (!c) continue;
+        // A mistyped shortcut leaves the command its default keys, not none.
+        if (!AllPiecesParse(value)) {
+            NoteUnusableSetting(kShortcutsSection, key);
+            map[c->id] = ParseShortcuts(c->keys);
+            continue;
+        }
         map[c->id] = ParseShortcuts(value.c_str());
     }
+    StoredShortcuts() = map;
     DestroyAccelerators();
 }
 
 void SaveShortcuts() {
-    SettingsFile.FindOrAddSection(L"Shortcuts").entries.clear();
+    auto& stored = StoredShortcuts();
     for (const Command& c : CommandTable) {
         const ShortcutList& current = ShortcutsOf(c.id);
-        if (current == DefaultShortcuts(c.id)) continue;
-        std::wstring value;
-        for (size_t i = 0; i < current.size(); ++i) {
-            if (i) value += L'|';
-            value += ShortcutText(current[i], false);
-        }
-        SettingsFile.SetString(L"Shortcuts", ToWide(c.name), value);
+        auto it = stored.find(c.id);
+        if (it != stored.end() && it->second == current) continue;
+        const std::wstring name = ToWide(c.name);
+        if (current == DefaultShortcuts(c.id)) SettingsFile.RemoveKey(kShortcutsSection, name);
+        else SettingsFile.SetValues(kShortcutsSection, name, {StoredText(current)});
+        stored[c.id] = current;
     }
+}
+
+void ResetAllShortcuts() {
+    for (const Command& c : CommandTable) SetShortcuts(c.id, DefaultShortcuts(c.id));
+    // Lines for commands this version does not know are not its to reset.
+    std::erase_if(SettingsFile.FindOrAddSection(kShortcutsSection).entries,
+                  [](const IniFile::Entry& e) { return FindCommandByName(ToUtf8(e.first)) != nullptr; });
+    ForgetUnusableSettings(kShortcutsSection);
+    StoredShortcuts() = ShortcutMap();
 }
 
 HACCEL GetAccelerators() {

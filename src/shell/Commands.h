@@ -51,11 +51,16 @@ std::wstring CommandShortcutText(int32_t id);
 
 // ---- The user's shortcuts in the settings section "Shortcuts" of SettingsFile ----
 // Every command gets its defaults; each entry of the section (dotted name = shortcuts) replaces
-// them. Unknown names and invalid shortcut texts are skipped.
+// them. An entry for a command this version does not know is left alone; one with a shortcut that
+// does not parse leaves the command its defaults and is noted for the start-up notice.
 void LoadShortcuts();
-// Rewrites the section with one entry per command whose shortcuts differ from its defaults, in
-// table order. The file itself is written when the settings are saved.
+// Writes into the section the commands whose shortcuts changed since they were loaded (or last
+// saved): their list, or no entry when it is their defaults again. Every other entry stays as it is.
+// The file itself is written when the settings are saved.
 void SaveShortcuts();
+// Gives every command its default shortcuts and removes the section's entries for the commands this
+// version knows.
+void ResetAllShortcuts();
 
 // ---- Accelerators and translation ----
 // Built on demand from the current shortcuts; null when there is none.

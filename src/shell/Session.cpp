@@ -595,13 +595,9 @@ bool LoadSession(App& app) {
             continue;
         }
 
-        int left = 0, top = 0, right = 0, bottom = 0, maximized = 0;
-        if (swscanf(ini.GetString(section, L"Placement", L"").c_str(), L"%d,%d,%d,%d,%d", &left, &top, &right, &bottom,
-                    &maximized) == 5) {
-            ModePlacement& saved = TheSettings.Placements[mode];
-            saved.Rect = {left, top, right, bottom};
-            saved.Maximized = maximized != 0;
-        }
+        // A rectangle no screen can hold (or none at all) leaves the mode's placement as it was.
+        if (ModePlacement placement; ParsePlacement(ini.GetString(section, L"Placement", L""), placement))
+            TheSettings.Placements[mode] = placement;
 
         Frame* frame = app.NewFrame(mode);
         if (!frame) continue;

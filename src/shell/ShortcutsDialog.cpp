@@ -321,8 +321,7 @@ void ShortcutsDialog::ResetAll() {
     int answer = dialogs::Ask(dialog, Tr(L"Reset every keyboard shortcut to Orvane's defaults?"), L"",
                               {Tr(L"Reset All"), Tr(L"Cancel")});
     if (answer != 0) return;
-    SettingsFile.FindOrAddSection(L"Shortcuts").entries.clear();
-    LoadShortcuts();
+    ResetAllShortcuts();
     ApplyChanges(selected ? selected->id : 0);
 }
 

@@ -7,6 +7,7 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "document/Document.h"
+#include "document/Encoding.h"
 #include "document/Languages.h"
 #include "shell/App.h"
 #include "shell/CommandLine.h"
@@ -261,6 +262,15 @@ HWND CreateIpcWindow(App& app, HINSTANCE instance) {
     app.ipcWindow = window;
     if (window) SetTimer(window, kTimerBackup, static_cast<UINT>(TheSettings.BackupInterval) * 1000u, nullptr);
     return window;
+}
+
+void BoundEncodingSetting() {
+    BoundLoadedSetting(L"Files", L"NewEncoding", &Settings::NewEncoding, 0, static_cast<int>(EncodingList().size()) - 1);
+}
+
+bool SaveSettingsAtExit() {
+    SaveShortcuts();
+    return SaveSettings();
 }
 
 // ---- Pre-translation ----

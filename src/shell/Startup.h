@@ -55,5 +55,11 @@ LRESULT CALLBACK IpcWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // carried out, once the messages before them are handled.
 void HandOversMayRun();
 
+// The bound of the setting NewEncoding, which needs the encoding list (named in the loaded language).
+void BoundEncodingSetting();
+// The settings' part of the shutdown: the shortcuts into the settings, then "Orvane.ini" saved with
+// what this run changed; false when the file did not take them (SaveSettings).
+bool SaveSettingsAtExit();
+
 // The application's handling of a message before it is translated; true when it was used.
 bool PreTranslateMessage(App& app, MSG& msg);

@@ -64,12 +64,24 @@ struct Seen {
     std::vector<std::wstring> started;    // files given to the shell
     std::wstring formValue;               // typed into the first combo
     bool formOk = true;
+    std::vector<std::wstring> keyTexts;   // the texts and check boxes of the key dialog
+    bool letKeyGo = false;                // ticks the key dialog's check box and presses Save
     int askAnswer = 0;
     bool shellTakes = false;
 } g_seen;
 
 bool FormHook(HWND, dialogs::Form& form) {
     g_seen.forms.push_back(form.title);
+    if (form.title == L"Claude API Key") {
+        bool ticked = false;
+        for (dialogs::Form::Field& field : form.fields) {
+            if (field.kind == dialogs::Form::Kind::Text || field.kind == dialogs::Form::Kind::Check)
+                g_seen.keyTexts.push_back(field.label);
+            if (field.kind == dialogs::Form::Kind::Check && field.flag && g_seen.letKeyGo) *field.flag = ticked = true;
+        }
+        // Save with an empty field only lets the saved key go; it never stores one.
+        return ticked;
+    }
     for (dialogs::Form::Field& field : form.fields) {
         if (field.kind != dialogs::Form::Kind::Combo || !field.text) continue;
         g_seen.formStart.push_back(*field.text);
@@ -116,6 +128,8 @@ protected:
                ToWide(::testing::UnitTest::GetInstance()->current_test_info()->name());
         SetAiKeyNameForTests(key_.c_str());
         ASSERT_TRUE(SaveCredential(key_, "sk-ant-test-0123456789"));
+        // Entered for the stand-in's address, where every request of these tests goes.
+        ASSERT_TRUE(BindAiKey(http::Origin(claudeserver::Origin())));
         dialogs::SetHooksForTests(&kHooks);
         SetShellStarterForTests(ShellHook);
         SetFenceRandomForTests(FixedFence);
@@ -126,7 +140,7 @@ protected:
     void TearDown() override {
         DestroyWindows();
         ForgetDocuments();
-        DeleteCredential(key_);
+        DeleteAiKey();
         SetAiKeyNameForTests(nullptr);
         dialogs::SetHooksForTests(nullptr);
         SetShellStarterForTests(nullptr);
@@ -466,4 +480,33 @@ TEST_F(AiCommandWindow, ARejectedKeyOffersTheKeyDialog) {
     ASSERT_EQ(g_seen.asks.size(), 1u);
     EXPECT_EQ(g_seen.asks[0], L"Claude did not accept the API key.|&Enter a Key...");
     EXPECT_EQ(g_seen.forms, (std::vector<std::wstring>{L"Claude API Key"}));
+}
+
+// A key entered for another address than the requests go to now (a settings file from someone else
+// names another BaseUrl): nothing is sent until the key dialog, naming the host, has the user's leave.
+TEST_F(AiCommandWindow, AKeyForAnotherOriginIsSentOnlyWithLeave) {
+    ASSERT_TRUE(BindAiKey(AiBuiltInOrigin()));
+    ShowMarked(frame_, "text", "Explain me");
+    UseSession({"say:It is text."});
+    Menu(cmd::AIExplain);
+    EXPECT_EQ(g_seen.forms, (std::vector<std::wstring>{L"Claude API Key"}));
+    const std::wstring host = L"http://127.0.0.1:" + std::to_wstring(ServerPort());
+    EXPECT_EQ(g_seen.keyTexts,
+              (std::vector<std::wstring>{L"The saved key was entered for api.anthropic.com, but the requests now go to " +
+                                             host + L" ([AI] BaseUrl in Orvane.ini).",
+                                         L"Send the saved key to " + host, L"Or enter another key for it."}));
+    EXPECT_FALSE(Running());
+    EXPECT_TRUE(SentBodies(base_).empty());
+
+    g_seen = Seen{};
+    g_seen.letKeyGo = true;
+    Menu(cmd::AIExplain);
+    WaitForEnd();
+    EXPECT_EQ(SentBodies(base_).size(), 1u);
+    // Asked once: the key may go there from now on.
+    g_seen = Seen{};
+    Menu(cmd::AIExplain);
+    WaitForEnd();
+    EXPECT_TRUE(g_seen.forms.empty());
+    EXPECT_EQ(SentBodies(base_).size(), 2u);
 }

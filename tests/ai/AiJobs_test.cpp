@@ -10,6 +10,7 @@
 #include "ai/Ai.h"
 #include "base/Credentials.h"
 #include "base/Json.h"
+#include "dialogs/Dialogs.h"
 #include "markdown/Preview.h"
 #include "support/WindowTest.h"
 #include "text/Compare.h"
@@ -50,6 +51,20 @@ std::string ProposalReply(const std::string& text, const std::string& summary) {
     return "say:" + json::ToText(reply);
 }
 
+// The x-api-key headers of the requests the stand-in got in a session, in order.
+std::vector<std::string> SentKeys(const std::string& base) {
+    http::Request request;
+    request.url = ToWide(base) + L"/log";
+    request.method = L"GET";
+    std::vector<std::string> keys;
+    std::optional<json::Value> log = json::Parse(http::Send(request).body);
+    if (!log) return keys;
+    for (const json::Value& entry : log->items)
+        for (const json::Value& header : entry.Get("headers").items)
+            if (EqualsNoCase(ToWide(header.At(0).text), L"x-api-key")) keys.push_back(header.At(1).text);
+    return keys;
+}
+
 bool IsOpenDoc(const Document* doc) {
     for (const auto& open : OpenDocuments())
         if (open.get() == doc) return true;
@@ -64,11 +79,13 @@ protected:
         key_ = CaseKey();
         SetAiKeyNameForTests(key_.c_str());
         ASSERT_TRUE(SaveCredential(key_, "sk-ant-test-0123456789"));
+        // Entered for the stand-in's address, where every request of these tests goes.
+        ASSERT_TRUE(BindAiKey(http::Origin(claudeserver::Origin())));
     }
     void TearDown() override {
         DestroyWindows();
         ForgetDocuments();
-        DeleteCredential(key_);
+        DeleteAiKey();
         SetAiKeyNameForTests(nullptr);
     }
 
@@ -566,3 +583,35 @@ TEST_F(AiJobs, AcceptWithTheTargetElsewhereKeepsTheText) {
 }
 
 }  // namespace
+
+// A key entered for Anthropic's own address does not go where a settings file from someone else points
+// the requests: the request ends as a rejected key, and the server there never sees it. Once the user
+// lets the key go there, it does.
+TEST_F(AiJobs, TheKeyGoesOnlyToTheOriginItWasEnteredFor) {
+    // The outcome offers the key dialog: declined.
+    dialogs::Hooks hooks;
+    int offered = 0;
+    static int* seen = nullptr;
+    seen = &offered;
+    hooks.ask = [](HWND, const std::wstring&, const std::wstring&, const std::vector<std::wstring>&) {
+        ++*seen;
+        return -1;
+    };
+    dialogs::SetHooksForTests(&hooks);
+    ASSERT_TRUE(BindAiKey(AiBuiltInOrigin()));
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    ShowMarked(frame, "text", "What is this?");
+    const std::string base = NewSession({"say:Hello"});
+    Start(frame, 1325, base);
+    WaitForEnd(frame);
+    EXPECT_TRUE(SentKeys(base).empty());
+    EXPECT_EQ(ext::AiStateOf(frame)->answer.present, false);
+    EXPECT_EQ(offered, 1);
+
+    ASSERT_TRUE(BindAiKey(http::Origin(ToWide(base))));
+    Start(frame, 1325, base);
+    WaitForEnd(frame);
+    EXPECT_EQ(SentKeys(base), (std::vector<std::string>{"sk-ant-test-0123456789"}));
+    dialogs::SetHooksForTests(nullptr);
+}

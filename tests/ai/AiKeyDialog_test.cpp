@@ -24,7 +24,8 @@ struct User {
     Press press = Press::Ok;
     std::wstring title, okCaption;
     int width = 0;
-    std::vector<std::wstring> texts, notes, buttons;
+    std::vector<std::wstring> texts, notes, buttons, checks;
+    bool tick = false;  // ticks every check box
     bool passwordField = false;
     std::vector<std::wstring> errors;
 };
@@ -39,6 +40,10 @@ bool PlayForm(HWND, dialogs::Form& form) {
         if (f.kind == dialogs::Form::Kind::Text) u.texts.push_back(f.label);
         if (f.kind == dialogs::Form::Kind::Note) u.notes.push_back(f.label);
         if (f.kind == dialogs::Form::Kind::Button) u.buttons.push_back(f.label);
+        if (f.kind == dialogs::Form::Kind::Check) {
+            u.checks.push_back(f.label);
+            if (f.flag) *f.flag = u.tick;
+        }
         if (f.kind == dialogs::Form::Kind::Edit) {
             u.passwordField = f.password;
             if (f.text) *f.text = u.typed;
@@ -54,6 +59,18 @@ bool PlayForm(HWND, dialogs::Form& form) {
 
 void Message(dialogs::MessageKind kind, HWND, const std::wstring& instruction, const std::wstring& content) {
     if (kind == dialogs::MessageKind::Error) g_user->errors.push_back(instruction + L" | " + content);
+}
+
+// Runs the dialog with the user typing, pressing and ticking; what it looked like.
+User Play(const std::wstring& typed, Press press, bool tick = false) {
+    User user;
+    user.typed = typed;
+    user.press = press;
+    user.tick = tick;
+    g_user = &user;
+    ext::AiKeyDialog(nullptr);
+    g_user = nullptr;
+    return user;
 }
 
 }  // namespace
@@ -89,16 +106,11 @@ TEST(AiKeyDialog, SavesReplacesAndRemovesTheKey) {
     dialogs::SetHooksForTests(&hooks);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(DeleteCredential(kKey));
+        ASSERT_TRUE(DeleteAiKey());
         if (c.stored) {
             ASSERT_TRUE(SaveCredential(kKey, *c.stored));
         }
-        User user;
-        user.typed = c.typed;
-        user.press = c.press;
-        g_user = &user;
-        ext::AiKeyDialog(nullptr);
-        g_user = nullptr;
+        const User user = Play(c.typed, c.press);
 
         EXPECT_EQ(user.title, L"Claude API Key");
         EXPECT_EQ(user.okCaption, L"Save");
@@ -118,7 +130,58 @@ TEST(AiKeyDialog, SavesReplacesAndRemovesTheKey) {
         if (now) WipeSecret(*now);
     }
     dialogs::SetHooksForTests(nullptr);
-    DeleteCredential(kKey);
+    DeleteAiKey();
+}
+
+// A key is entered for the origin the requests go to, which the dialog names when it is not Anthropic's;
+// sending the saved key to another origin takes the dialog's check box.
+TEST(AiKeyDialog, BindsTheKeyToWhereTheRequestsGo) {
+    dialogs::Hooks hooks;
+    hooks.form = PlayForm;
+    hooks.message = Message;
+    dialogs::SetHooksForTests(&hooks);
+    ASSERT_TRUE(DeleteAiKey());
+    const std::wstring another = L"https://another.host:443";
+    struct Case {
+        const char* name;
+        const wchar_t* baseUrl;
+        std::wstring typed;
+        bool tick;
+        std::vector<std::wstring> texts, checks;
+        std::wstring boundAfter;
+        bool fits;
+    } cases[] = {
+        {"a key entered while the requests go elsewhere", L"https://Another.Host/", L"sk-one", false,
+         {L"The key is sent to another.host, where the requests go ([AI] BaseUrl in Orvane.ini)."}, {}, another, true},
+        {"back to Anthropic's address: Save without the tick", L"", L"", false,
+         {L"The saved key was entered for another.host, but the requests now go to api.anthropic.com ([AI] BaseUrl "
+          L"in Orvane.ini).",
+          L"Or enter another key for it."},
+         {L"Send the saved key to api.anthropic.com"}, another, false},
+        {"and with it", L"", L"", true,
+         {L"The saved key was entered for another.host, but the requests now go to api.anthropic.com ([AI] BaseUrl "
+          L"in Orvane.ini).",
+          L"Or enter another key for it."},
+         {L"Send the saved key to api.anthropic.com"}, AiBuiltInOrigin(), true},
+        {"a key entered for a plain address on this computer", L"http://127.0.0.1:8080/v", L"sk-two", false,
+         {L"The saved key was entered for api.anthropic.com, but the requests now go to http://127.0.0.1:8080 "
+          L"([AI] BaseUrl in Orvane.ini).",
+          L"Or enter another key for it."},
+         {L"Send the saved key to http://127.0.0.1:8080"}, L"http://127.0.0.1:8080", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TheSettings.BaseUrl = c.baseUrl;
+        const User user = Play(c.typed, Press::Ok, c.tick);
+        EXPECT_EQ(user.texts, c.texts);
+        EXPECT_EQ(user.checks, c.checks);
+        EXPECT_TRUE(user.errors.empty());
+        EXPECT_EQ(AiKeyOrigin(), c.boundAfter);
+        EXPECT_EQ(AiKeyFitsRequests(), c.fits);
+    }
+    TheSettings.BaseUrl.clear();
+    dialogs::SetHooksForTests(nullptr);
+    DeleteAiKey();
 }
 
 // The "Claude API key..." button of the AI page of Preferences opens this dialog over Preferences.

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <thread>
 
 #include "base/Text.h"
 #include "support/TestSupport.h"
 
+using testsupport::AnsiText;
 using testsupport::TempDir;
+using testsupport::Utf16File;
 
 namespace {
 
@@ -300,7 +303,7 @@ TEST(IniFile, FailedSaveLeavesTheOldFileWhole) {
     // A stale temporary file from an earlier failure is simply overwritten.
     ASSERT_TRUE(WriteWholeFile(path + L".tmp", "stale stale stale stale"));
     EXPECT_TRUE(ini.Save(path));
-    EXPECT_EQ(FileBytes(path), ini.Text());
+    EXPECT_EQ(FileBytes(path), ini.Bytes());
     EXPECT_FALSE(FileExists(path + L".tmp"));
 }
 
@@ -324,7 +327,7 @@ TEST(IniFile, SaveWaitsForAReaderThatHoldsTheFileForAMoment) {
     });
     EXPECT_TRUE(ini.Save(path));
     closer.join();
-    EXPECT_EQ(FileBytes(path), ini.Text());
+    EXPECT_EQ(FileBytes(path), ini.Bytes());
 
     // A reader that never lets go: the save fails after a while and the file stays as it was.
     ASSERT_TRUE(WriteWholeFile(path, old));
@@ -350,8 +353,8 @@ TEST(IniFile, BadInputLoadsWithoutHarm) {
         std::string once = ini.Text();
         EXPECT_EQ(Parsed(once).Text(), once) << "round " << round;
     }
-    // Invalid UTF-8 reads as replacement characters.
-    EXPECT_EQ(Parsed("[S]\nk=a\xFF" "b\xC3\n").GetString(L"S", L"k", L""), L"a\xFFFD" L"b\xFFFD");
+    // A line that is not UTF-8 reads in the ANSI code page, never as replacement characters.
+    EXPECT_EQ(Parsed("[S]\nk=a\xFF" "b\xC3\n").GetString(L"S", L"k", L""), AnsiText("a\xFF" "b\xC3"));
 }
 
 TEST(IniFile, HugeFilesReadInReasonableTime) {
@@ -416,4 +419,181 @@ TEST(IniFile, ReadingLinesInPiecesSeesWhatReadingWholeSees) {
     ASSERT_TRUE(IniFile::ReadLines(path, [&](const IniFile::Line&) { return ++seen < 2; }));
     EXPECT_EQ(seen, 2u);
     EXPECT_FALSE(IniFile::ReadLines(dir / L"missing.ini", [](const IniFile::Line&) { return true; }));
+}
+
+// A file is written back as it was read, in its encoding, changed only where the document changed: a
+// changed value on its own line, a new key after its section's last line, a new section at the end.
+TEST(IniFile, WritesBackInTheEncodingItCameIn) {
+    const std::string text = "; mine\r\n[General]\r\nTheme=Dark\r\n\r\n[Editing]\r\nTabWidth=3\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string_view)> encode;
+        IniFile::Encoding encoding;
+    } cases[] = {
+        {"UTF-8", [](std::string_view t) { return std::string(t); }, IniFile::Encoding::Utf8},
+        {"UTF-8 with its mark", [](std::string_view t) { return "\xEF\xBB\xBF" + std::string(t); },
+         IniFile::Encoding::Utf8Bom},
+        {"UTF-16 LE", [](std::string_view t) { return Utf16File(t, false); }, IniFile::Encoding::Utf16Le},
+        {"UTF-16 BE", [](std::string_view t) { return Utf16File(t, true); }, IniFile::Encoding::Utf16Be},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniFile ini;
+        ASSERT_TRUE(ini.Parse(c.encode(text)));
+        EXPECT_EQ(ini.FileEncoding(), c.encoding);
+        EXPECT_EQ(ini.GetString(L"General", L"Theme", L""), L"Dark");
+        EXPECT_EQ(ini.GetInt(L"Editing", L"TabWidth", 0), 3);
+        EXPECT_EQ(ini.Bytes(), c.encode(text));
+        ini.SetInt(L"Editing", L"TabWidth", 7);
+        ini.SetString(L"General", L"Language", L"de");
+        ini.SetString(L"Mine", L"k", L"\x00E9");
+        EXPECT_EQ(ini.Bytes(), c.encode("; mine\r\n[General]\r\nTheme=Dark\r\nLanguage=de\r\n\r\n[Editing]\r\nTabWidth=7\r\n"
+                                        "\r\n[Mine]\r\nk=\xC3\xA9\r\n\r\n"));
+        // Text() is the document alone, in UTF-8.
+        EXPECT_EQ(ini.Text(), "[General]\r\nTheme=Dark\r\nLanguage=de\r\n\r\n[Editing]\r\nTabWidth=7\r\n\r\n[Mine]\r\nk=\xC3\xA9\r\n\r\n");
+    }
+}
+
+// Bytes that are not UTF-8 (written by an ANSI editor) read in the ANSI code page and stay as they were.
+TEST(IniFile, BytesThatAreNotUtf8StayAsTheyWere) {
+    const std::string text = "[General]\r\nNote=keep \xE9\xFF me\r\nFontFace=Caf\xC3\xA9\r\nOther=\xE9t\xE9\r\n";
+    IniFile ini;
+    ASSERT_TRUE(ini.Parse(text));
+    EXPECT_EQ(ini.GetString(L"General", L"Note", L""), AnsiText("keep \xE9\xFF me"));
+    EXPECT_EQ(ini.GetString(L"General", L"FontFace", L""), L"Caf\x00E9");  // a UTF-8 line beside them
+    EXPECT_EQ(ini.Bytes(), text);
+    ini.SetString(L"General", L"Other", L"changed");
+    EXPECT_EQ(ini.Bytes(), "[General]\r\nNote=keep \xE9\xFF me\r\nFontFace=Caf\xC3\xA9\r\nOther=changed\r\n");
+}
+
+// What stays and what goes when a document read from a file is written back.
+TEST(IniFile, KeepsEveryLineItDidNotChange) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(IniFile&)> change;
+        const char* written;
+    } cases[] = {
+        {"comments, blanks and LF line ends stay", "; a\n[S]\n# b\nk = v\n\n[T]\nx=1\n",
+         [](IniFile& i) { i.SetString(L"T", L"x", L"2"); }, "; a\n[S]\n# b\nk = v\n\n[T]\nx=2\n"},
+        {"a key added after the section's last key", "[S]\nk=v\n; end of S\n[T]\nx=1\n",
+         [](IniFile& i) { i.SetString(L"s", L"new", L"n"); }, "[S]\nk=v\nnew=n\n; end of S\n[T]\nx=1\n"},
+        {"a last line without a break", "[S]\nk=v", [](IniFile& i) { i.SetString(L"S", L"j", L"w"); },
+         "[S]\nk=v\nj=w\n"},
+        {"a removed key's line goes", "[S]\nk=v\nj=w\n", [](IniFile& i) { i.RemoveKey(L"S", L"k"); }, "[S]\nj=w\n"},
+        {"an emptied section loses its header, not its comments", "[S]\n; about S\nk=v\n[T]\nx=1\n",
+         [](IniFile& i) { i.RemoveKey(L"S", L"k"); }, "; about S\n[T]\nx=1\n"},
+        {"a value that reads the same keeps its spelling", "[S]\n  K =  v  \n",
+         [](IniFile& i) { i.SetString(L"S", L"k", L"v"); }, "[S]\n  K =  v  \n"},
+        {"repeated headers and keys keep their places", "[S]\nx=1\n[T]\ny=2\n[s]\nx=3\n",
+         [](IniFile& i) { i.SetValues(L"S", L"x", {L"1", L"4"}); }, "[S]\nx=1\n[T]\ny=2\n[s]\nx=4\n"},
+        {"keys before any header are General's", "top=1\n[S]\nk=v\n",
+         [](IniFile& i) { i.SetString(L"General", L"more", L"2"); }, "top=1\nmore=2\n[S]\nk=v\n"},
+        {"a list that shrinks rewrites its keys in place", "[R]\nFile0=a\nFile1=b\nFile2=c\nMax=3\n",
+         [](IniFile& i) { i.SetList(L"R", L"File", {L"z", L"a"}); }, "[R]\nFile0=z\nFile1=a\nMax=3\n"},
+        {"a value with a line break is escaped", "[S]\nk=v\n", [](IniFile& i) { i.SetString(L"S", L"k", L"a\nb"); },
+         "[S]\nk=\xEF\xBF\xBF" "a\\nb\n"},
+    };
+    for (const Case& c : cases) {
+        IniFile ini = Parsed(c.file);
+        EXPECT_EQ(ini.Bytes(), c.file) << c.name;
+        c.change(ini);
+        EXPECT_EQ(ini.Bytes(), c.written) << c.name;
+        // What is written reads back as the document (its keys perhaps in another order).
+        EXPECT_TRUE(IniFile::Changes(Parsed(ini.Bytes()), ini).empty()) << c.name;
+    }
+}
+
+TEST(IniFile, EncodingsThatAreNotReadAreRefused) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool utf32;
+    } cases[] = {
+        {"UTF-32 LE", std::string("\xFF\xFE\0\0[\0\0\0", 8), true},
+        {"UTF-32 BE", std::string("\0\0\xFE\xFF\0\0\0[", 8), true},
+        {"UTF-16 without its mark", std::string("[\0S\0]\0\n\0k\0=\0v\0", 14), false},
+        {"UTF-16 cut in half", std::string("\xFF\xFE[\0S\0]", 7), false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        IniFile ini;
+        EXPECT_FALSE(ini.Parse(c.bytes)) << c.name;
+        EXPECT_TRUE(ini.SectionNames().empty()) << c.name;
+        ASSERT_TRUE(WriteWholeFile(dir / L"f.ini", c.bytes));
+        IniFile kept = Parsed("[A]\nk=v\n");
+        EXPECT_EQ(kept.Read(dir / L"f.ini").status, IniFile::ReadResult::UnknownEncoding) << c.name;
+        EXPECT_EQ(kept.GetString(L"A", L"k", L""), L"v") << c.name;
+        if (c.utf32) {
+            EXPECT_FALSE(IniFile::ReadLines(dir / L"f.ini", [](const IniFile::Line&) { return true; })) << c.name;
+        }
+    }
+}
+
+TEST(IniFile, ReadSaysWhyAFileWasNotRead) {
+    TempDir dir;
+    const std::wstring path = dir / L"Orvane.ini";
+    IniFile ini = Parsed("[A]\nk=v\n");
+    EXPECT_EQ(ini.Read(path).status, IniFile::ReadResult::Missing);
+    EXPECT_EQ(ini.Read(dir / L"no\\such.ini").status, IniFile::ReadResult::Missing);
+
+    ASSERT_TRUE(WriteWholeFile(path, "[B]\nk=w\n"));
+    IniFile::ReadResult read = ini.Read(path, 7);
+    EXPECT_EQ(read.status, IniFile::ReadResult::TooLarge);
+    EXPECT_EQ(read.size, 8u);
+    // Held by another program that shares it with nobody.
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    read = ini.Read(path);
+    CloseHandle(held);
+    EXPECT_EQ(read.status, IniFile::ReadResult::Unreadable);
+    EXPECT_EQ(read.error, static_cast<uint32_t>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(ini.GetString(L"A", L"k", L""), L"v");  // every failure leaves the document
+
+    read = ini.Read(path, 8);
+    EXPECT_EQ(read.status, IniFile::ReadResult::Read);
+    EXPECT_EQ(ini.SectionNames(), (std::vector<std::wstring>{L"B"}));
+}
+
+// The keys whose values differ between two documents, made in a third: the merge of a save onto the
+// file as it is on disk then.
+TEST(IniFile, ChangesBetweenDocumentsApplyToAnother) {
+    const IniFile before = Parsed("[S]\nkeep=1\nchange=1\ngone=1\nmany=a\nmany=b\n[Old]\nx=1\n");
+    const IniFile after = Parsed("[S]\nkeep=1\nchange=2\nmany=a\nmany=c\nmany=d\nnew=n\n[Fresh]\ny=1\n");
+    const std::vector<IniFile::Change> changes = IniFile::Changes(before, after);
+    std::vector<std::wstring> named;
+    for (const IniFile::Change& c : changes) named.push_back(c.section + L"/" + c.key + L"=" + Join(c.values, L","));
+    EXPECT_EQ(named, (std::vector<std::wstring>{L"S/change=2", L"S/many=a,c,d", L"S/new=n", L"S/gone=", L"Fresh/y=1",
+                                                L"Old/x="}));
+    EXPECT_TRUE(IniFile::Changes(after, after).empty());
+
+    // The disk's own edits stay: its keys, its values of keys not changed, its comments.
+    IniFile disk = Parsed("; edited\n[S]\nkeep=edited\nchange=edited\ngone=1\nmany=a\nmany=b\nmine=m\n[Old]\nx=1\n");
+    disk.Apply(changes);
+    EXPECT_EQ(disk.Bytes(),
+              "; edited\n[S]\nkeep=edited\nchange=2\nmany=a\nmany=c\nmine=m\nmany=d\nnew=n\n[Fresh]\ny=1\n\n");
+}
+
+// The lines of a UTF-16 file, read a piece at a time, are those of the same text in UTF-8.
+TEST(IniFile, ReadingLinesOfUtf16SeesWhatUtf8Sees) {
+    std::string text = "top=1\n[A]\r\nk = v \r\n; note\n";
+    for (int i = 0; text.size() < (1536u << 10); ++i) text += "[S" + std::to_string(i % 5) + "]\nkey" + std::to_string(i) + "=\xC3\xA9" + std::to_string(i) + "\n";
+    text += "[B]\nlast=no break";
+    TempDir dir;
+    ASSERT_TRUE(WriteWholeFile(dir / L"le.ini", Utf16File(text, false)));
+    ASSERT_TRUE(WriteWholeFile(dir / L"be.ini", Utf16File(text, true)));
+    auto recorder = [](std::wstring& out) {
+        return [&out](const IniFile::Line& line) {
+            out += line.header ? L"[" + std::wstring(line.section) + L"]\n"
+                               : std::wstring(line.section) + L"|" + std::wstring(line.key) + L"=" + std::wstring(line.value) + L"\n";
+            return true;
+        };
+    };
+    std::wstring utf8, le, be;
+    IniFile::ReadLines(std::string_view(text), recorder(utf8));
+    ASSERT_TRUE(IniFile::ReadLines(dir / L"le.ini", recorder(le)));
+    ASSERT_TRUE(IniFile::ReadLines(dir / L"be.ini", recorder(be)));
+    EXPECT_TRUE(le == utf8);
+    EXPECT_TRUE(be == utf8);
+    EXPECT_TRUE(utf8.ends_with(L"[B]\nB|last=no break\n"));
 }

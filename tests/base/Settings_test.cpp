@@ -11,21 +11,24 @@ using testsupport::TestBinFolder;
 
 namespace {
 
-// Every test starts from an empty settings file and default settings.
+// Every test starts from an empty settings file and default settings, saved to a file of its own.
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SetSettingsPathForTests(dir_ / L"Orvane.ini");
         SettingsFile = IniFile{};
         ResetSettings();
     }
     void TearDown() override {
         SettingsFile = IniFile{};
         ResetSettings();
+        SetSettingsPathForTests(L"");
     }
     static void LoadText(std::string_view text) {
         SettingsFile.Parse(text);
         LoadSettings();
     }
+    TempDir dir_;
 };
 
 std::string WithCrLf(const std::string& text) {
@@ -80,51 +83,96 @@ TEST_F(SettingsTest, DefaultLayoutsFollowTheCommonRecord) {
     EXPECT_EQ(TheSettings.Layouts[UiMode::Expert], expert);
 }
 
-TEST_F(SettingsTest, LoadBoundsTheValuesThatWouldBreakTheProgram) {
+// A value that does not parse whole, or lies outside its bounds, is not used: the setting keeps its
+// default and the notice at start names the key.
+TEST_F(SettingsTest, UnusableValuesKeepTheirDefaultsAndAreNamed) {
     struct Case {
         const char* text;
         int Settings::*field;
         int expected;
+        const wchar_t* named;  // the key the notice names; null: none
     };
     const Case cases[] = {
-        {"[Editing]\nTabWidth=0\n", &Settings::TabWidth, 1},
-        {"[Editing]\nTabWidth=17\n", &Settings::TabWidth, 16},
-        {"[Editing]\nTabWidth=8\n", &Settings::TabWidth, 8},
-        {"[General]\nFontSize=2000\n", &Settings::FontSize, 720},
-        {"[General]\nFontSize=10\n", &Settings::FontSize, 50},
-        {"[General]\nFontSize=-2147483648\n", &Settings::FontSize, 50},
-        {"[Windows]\nOpacity=5\n", &Settings::Opacity, 20},
-        {"[Windows]\nOpacity=101\n", &Settings::Opacity, 100},
-        {"[Windows]\nBackupInterval=1\n", &Settings::BackupInterval, 2},
-        {"[Windows]\nBackupInterval=99999\n", &Settings::BackupInterval, 3600},
-        {"[Recent]\nMax=99\n", &Settings::RecentMax, 30},
-        {"[Recent]\nMax=-1\n", &Settings::RecentMax, 0},
-        {"[Windows]\nLastMode=7\n", &Settings::LastMode, 0},
-        {"[Windows]\nLastMode=-1\n", &Settings::LastMode, 0},
-        {"[Windows]\nLastMode=2\n", &Settings::LastMode, 2},
-        // Other values are taken as read.
-        {"[AI]\nEffort=7\n", &Settings::Effort, 7},
-        {"[Update]\nAutomatic=-1\n", &Settings::Automatic, -1},
-        {"[Update]\nDelay=0\n", &Settings::Delay, 0},
-        {"[Clipboard]\nMax=5000\n", &Settings::ClipboardMax, 5000},
-        {"[Windows]\nStartupMode=9\n", &Settings::StartupMode, 9},
-        // Numbers that cannot be read keep the default.
-        {"[Editing]\nTabWidth=wide\n", &Settings::TabWidth, 4},
-        {"[Editing]\nTabWidth=\n", &Settings::TabWidth, 4},
-        {"[Editing]\nTabWidth=0x8\n", &Settings::TabWidth, 8},
+        {"[Editing]\nTabWidth=0\n", &Settings::TabWidth, 4, L"[Editing] TabWidth"},
+        {"[Editing]\nTabWidth=17\n", &Settings::TabWidth, 4, L"[Editing] TabWidth"},
+        {"[Editing]\nTabWidth=16\n", &Settings::TabWidth, 16, nullptr},
+        {"[General]\nFontSize=2000\n", &Settings::FontSize, 105, L"[General] FontSize"},
+        {"[General]\nFontSize=-2147483648\n", &Settings::FontSize, 105, L"[General] FontSize"},
+        {"[General]\nFontSize=50\n", &Settings::FontSize, 50, nullptr},
+        {"[Windows]\nOpacity=1e9\n", &Settings::Opacity, 100, L"[Windows] Opacity"},
+        {"[Windows]\nOpacity=5\n", &Settings::Opacity, 100, L"[Windows] Opacity"},
+        {"[Windows]\nOpacity=20\n", &Settings::Opacity, 20, nullptr},
+        {"[Windows]\nBackupInterval=99999\n", &Settings::BackupInterval, 7, L"[Windows] BackupInterval"},
+        {"[Recent]\nMax=99\n", &Settings::RecentMax, 16, L"[Recent] Max"},
+        {"[Windows]\nLastMode=7\n", &Settings::LastMode, 0, L"[Windows] LastMode"},
+        {"[Windows]\nLastMode=2\n", &Settings::LastMode, 2, nullptr},
+        {"[Windows]\nStartupMode=9\n", &Settings::StartupMode, -1, L"[Windows] StartupMode"},
+        {"[Files]\nNewEol=3\n", &Settings::NewEol, 0, L"[Files] NewEol"},
+        {"[Editing]\nTabWidth=99999999999\n", &Settings::TabWidth, 4, L"[Editing] TabWidth"},
+        // Numbers that do not parse whole; an empty value is no value.
+        {"[Editing]\nTabWidth=wide\n", &Settings::TabWidth, 4, L"[Editing] TabWidth"},
+        {"[Editing]\nTabWidth=8 columns\n", &Settings::TabWidth, 4, L"[Editing] TabWidth"},
+        {"[View.Expert]\nEdgeColumn=eighty\n", nullptr, 0, L"[View.Expert] EdgeColumn"},
+        {"[Editing]\nTabWidth=\n", &Settings::TabWidth, 4, nullptr},
+        {"[Editing]\nTabWidth=0x8\n", &Settings::TabWidth, 8, nullptr},
+        // Values other parts bound where they use them are taken as read.
+        {"[AI]\nEffort=7\n", &Settings::Effort, 7, nullptr},
+        {"[Update]\nAutomatic=-1\n", &Settings::Automatic, -1, nullptr},
+        {"[Update]\nDelay=0\n", &Settings::Delay, 0, nullptr},
+        {"[Clipboard]\nMax=5000\n", &Settings::ClipboardMax, 5000, nullptr},
     };
     for (const Case& c : cases) {
         LoadText(c.text);
-        EXPECT_EQ(TheSettings.*c.field, c.expected) << c.text;
+        if (c.field) {
+            EXPECT_EQ(TheSettings.*c.field, c.expected) << c.text;
+        }
+        const std::wstring notice = SettingsStartNotice();
+        if (c.named) {
+            EXPECT_NE(notice.find(c.named), std::wstring::npos) << c.text << ToUtf8(notice);
+        } else {
+            EXPECT_EQ(notice, L"") << c.text;
+        }
     }
+    // The encoding list's bound comes from above the settings, and works the same way.
+    LoadText("[Files]\nNewEncoding=999999\n");
+    BoundLoadedSetting(L"Files", L"NewEncoding", &Settings::NewEncoding, 0, 40);
+    EXPECT_EQ(TheSettings.NewEncoding, 0);
+    EXPECT_EQ(SettingsStartNotice(),
+              L"Orvane.ini has values that can't be used, so their defaults apply (the file keeps them): "
+              L"[Files] NewEncoding.");
 }
 
-TEST_F(SettingsTest, ValuesOutsideTheBoundsOfOtherPartsSurviveASave) {
-    LoadText("[AI]\nEffort=7\n[Update]\nAutomatic=-1\n[Editing]\nTabWidth=99\n");
-    StoreSettings();
-    EXPECT_EQ(SettingsFile.GetString(L"AI", L"Effort", L""), L"7");
-    EXPECT_EQ(SettingsFile.GetString(L"Update", L"Automatic", L""), L"-1");
-    EXPECT_EQ(SettingsFile.GetString(L"Editing", L"TabWidth", L""), L"16");
+// What was not used stays in the file as written; a save writes only what the run changed.
+TEST_F(SettingsTest, UnusedValuesStayInTheFileThroughASave) {
+    const std::string file = "[AI]\r\nEffort=7\r\n\r\n[Update]\r\nAutomatic=-1\r\n\r\n[Editing]\r\nTabWidth=99\r\n\r\n";
+    ASSERT_TRUE(WriteWholeFile(dir_ / L"Orvane.ini", file));
+    StartSettings();
+    EXPECT_EQ(TheSettings.Effort, 7);
+    EXPECT_EQ(TheSettings.TabWidth, 4);
+    TheSettings.UseTabs = false;
+    ASSERT_TRUE(SaveSettings());
+    EXPECT_EQ(FileBytes(dir_ / L"Orvane.ini"),
+              "[AI]\r\nEffort=7\r\n\r\n[Update]\r\nAutomatic=-1\r\n\r\n[Editing]\r\nTabWidth=99\r\nUseTabs=0\r\n\r\n");
+}
+
+// Each save writes what changed since the last one: an edit made on disk in between (Edit Settings,
+// another window) keeps the keys it changed, even one this run had changed and saved before.
+TEST_F(SettingsTest, EachSaveWritesWhatChangedSinceTheLast) {
+    const std::wstring path = dir_ / L"Orvane.ini";
+    ASSERT_TRUE(WriteWholeFile(path, "[General]\r\nTheme=System\r\n\r\n[Editing]\r\nTabWidth=3\r\n\r\n"));
+    StartSettings();
+    TheSettings.TabWidth = 7;
+    ASSERT_TRUE(SaveSettings());
+    EXPECT_EQ(FileBytes(path), "[General]\r\nTheme=System\r\n\r\n[Editing]\r\nTabWidth=7\r\n\r\n");
+    ASSERT_TRUE(WriteWholeFile(path, "[General]\r\nTheme=Dark\r\n\r\n[Editing]\r\nTabWidth=2\r\n\r\n[MyOwn]\r\nx=1\r\n"));
+    TheSettings.UseTabs = false;
+    ASSERT_TRUE(SaveSettings());
+    EXPECT_EQ(FileBytes(path),
+              "[General]\r\nTheme=Dark\r\n\r\n[Editing]\r\nTabWidth=2\r\nUseTabs=0\r\n\r\n[MyOwn]\r\nx=1\r\n");
+    // Nothing changed since: nothing is written, whatever the file holds now.
+    ASSERT_TRUE(WriteWholeFile(path, "edited again"));
+    ASSERT_TRUE(SaveSettings());
+    EXPECT_EQ(FileBytes(path), "edited again");
 }
 
 TEST_F(SettingsTest, TextsKeepEmptyValuesAndDefaultsForMissingKeys) {
@@ -154,15 +202,19 @@ TEST_F(SettingsTest, KeysOfTheSameNameInOtherSectionsAreSeparateFields) {
     EXPECT_TRUE(TheSettings.Layouts[UiMode::Expert].LineNumbers);
 }
 
-TEST_F(SettingsTest, BoolsReadTheTrueWordsAndNothingElse) {
-    LoadText("[Editing]\nUseTabs=maybe\nVirtualSpace=YES\nCaretBlink=\n");
-    EXPECT_FALSE(TheSettings.UseTabs);
+TEST_F(SettingsTest, BoolsReadTheirWordsAndNothingElse) {
+    LoadText("[Editing]\nUseTabs=maybe\nVirtualSpace=YES\nCaretBlink=\nAutoIndent=off\n");
+    EXPECT_TRUE(TheSettings.UseTabs);  // not a word of either: the default
     EXPECT_TRUE(TheSettings.VirtualSpace);
     EXPECT_TRUE(TheSettings.CaretBlink);  // empty: the default
+    EXPECT_FALSE(TheSettings.AutoIndent);
+    EXPECT_NE(SettingsStartNotice().find(L"[Editing] UseTabs"), std::wstring::npos);
 }
 
-TEST_F(SettingsTest, PlacementsNeedAllFiveNumbers) {
-    LoadText("[Placement]\nSimple=10,20,800,600\nAdvanced=1,2,300,400,1\nExpert=a,b,c,d,e\n");
+TEST_F(SettingsTest, PlacementsNeedFiveNumbersOfARectangleAScreenCanHold) {
+    LoadText(
+        "[Placement]\nSimple=10,20,800,600\nAdvanced=1,2,300,400,1\n"
+        "Expert=-2147483648,-2147483648,2147483647,2147483647,0\n");
     const ModePlacement& s = TheSettings.Placements[UiMode::Simple];
     const ModePlacement& a = TheSettings.Placements[UiMode::Advanced];
     EXPECT_TRUE(IsRectEmpty(&s.Rect));
@@ -173,6 +225,20 @@ TEST_F(SettingsTest, PlacementsNeedAllFiveNumbers) {
     EXPECT_EQ(a.Rect.bottom, 400);
     EXPECT_TRUE(a.Maximized);
     EXPECT_TRUE(IsRectEmpty(&TheSettings.Placements[UiMode::Expert].Rect));
+    EXPECT_NE(SettingsStartNotice().find(L"[Placement] Simple, [Placement] Expert"), std::wstring::npos);
+
+    struct Case {
+        const wchar_t* text;
+        bool read;
+    } cases[] = {
+        {L"-8,-8,1928,1048,1", true},       {L"-32768,0,32767,100,0", true}, {L"0,0,0,0,0", false},
+        {L"10,10,5,5,0", false},            {L"0,0,32768,100,0", false},     {L"1,2,3,4", false},
+        {L"1,2,3,4,5,6", false},            {L"1,2,3x,4,0", false},          {L"", false},
+    };
+    for (const Case& c : cases) {
+        ModePlacement p;
+        EXPECT_EQ(ParsePlacement(c.text, p), c.read) << ToUtf8(c.text);
+    }
 }
 
 TEST_F(SettingsTest, OnlyModesWithAPlacementWriteOne) {
@@ -403,13 +469,14 @@ TEST(DataFolder, ProcessWideFolderIsStableAndDataPathJoinsIt) {
 
 namespace {
 
-// Copies the settings helper into a folder of its own and runs it there; returns its exit code.
-DWORD RunSettingsStart(const std::wstring& folder) {
+// Copies the settings helper into a folder of its own and runs it there, with its argument; returns its
+// exit code.
+DWORD RunSettingsStart(const std::wstring& folder, const std::wstring& argument = L"") {
     std::wstring exe = JoinPath(folder, L"settings_start.exe");
     if (!CopyFileW(JoinPath(TestBinFolder(), L"settings_start.exe").c_str(), exe.c_str(), FALSE)) return 1000;
     STARTUPINFOW si{sizeof(si)};
     PROCESS_INFORMATION pi{};
-    std::wstring cmd = L"\"" + exe + L"\"";
+    std::wstring cmd = L"\"" + exe + L"\" " + argument;
     if (!proc::CreateChildProcess(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si,
                                   &pi))
         return 1001;
@@ -430,48 +497,35 @@ TEST(SettingsStart, EmptyDataFolderGetsEveryDefault) {
     EXPECT_FALSE(FileExists(dir / L"Orvane.ini.tmp"));
 }
 
-TEST(SettingsStart, OutOfBoundValuesAreClampedAndUnknownSectionsSurvive) {
-    TempDir dir;
+// A start and exit that change nothing leave the file byte for byte, whatever it holds; one that
+// changes a setting changes that line only.
+TEST(SettingsStart, AFileIsChangedOnlyWhereTheRunChangedIt) {
     const std::string file =
-        "[Editing]\r\nTabWidth=0\r\nMystery=42\r\n\r\n"
-        "[Shortcuts]\r\nEdit.Copy=Ctrl+Shift+C\r\n\r\n"
+        "; by hand\r\n[Editing]\r\nTabWidth=0\r\nMystery=42\r\n\r\n"
+        "[Shortcuts]\r\nEdit.Copy=Ctrl+Shift+C\r\nNo.Such.Command=Ctrl+J\r\n\r\n"
         "[General]\r\nFontSize=2000\r\n\r\n"
         "[Windows]\r\nLastMode=7\r\nOpacity=1\r\nBackupInterval=0\r\n\r\n"
         "[Recent]\r\nMax=99\r\nFile0=C:\\one.txt\r\n\r\n"
         "[AI]\r\nEffort=7\r\n\r\n"
         "[Placement]\r\nSimple=10,20,800,600\r\nExpert=1,2,3,4,0\r\n\r\n"
-        "[Made Up]\r\nanything=at all\r\n\r\n";
+        "[Made Up]\r\nanything=at all\r\n";
+    TempDir dir;
     ASSERT_TRUE(WriteWholeFile(dir / L"Orvane.ini", file));
     ASSERT_EQ(RunSettingsStart(dir.Path()), 0u);  // "Orvane.ini" beside the program: portable
-
-    IniFile saved;
-    ASSERT_TRUE(saved.Load(dir / L"Orvane.ini"));
-    EXPECT_EQ(saved.GetString(L"Editing", L"TabWidth", L""), L"1");
-    EXPECT_EQ(saved.GetString(L"Editing", L"Mystery", L""), L"42");
-    EXPECT_EQ(saved.GetString(L"General", L"FontSize", L""), L"720");
-    EXPECT_EQ(saved.GetString(L"Windows", L"LastMode", L""), L"0");
-    EXPECT_EQ(saved.GetString(L"Windows", L"Opacity", L""), L"20");
-    EXPECT_EQ(saved.GetString(L"Windows", L"BackupInterval", L""), L"2");
-    EXPECT_EQ(saved.GetString(L"Recent", L"Max", L""), L"30");
-    EXPECT_EQ(saved.GetList(L"Recent", L"File"), (std::vector<std::wstring>{L"C:\\one.txt"}));
-    EXPECT_EQ(saved.GetString(L"AI", L"Effort", L""), L"7");
-    EXPECT_EQ(saved.GetString(L"Placement", L"Simple", L""), L"10,20,800,600");
-    EXPECT_EQ(saved.GetString(L"Placement", L"Expert", L""), L"1,2,3,4,0");
-    EXPECT_EQ(saved.Entries(L"Shortcuts"), (std::vector<IniFile::Entry>{{L"Edit.Copy", L"Ctrl+Shift+C"}}));
-    EXPECT_EQ(saved.Entries(L"Made Up"), (std::vector<IniFile::Entry>{{L"anything", L"at all"}}));
-    // Every section of the settings is there.
-    for (const wchar_t* section : {L"General", L"Editing", L"Files", L"Windows", L"Modes", L"Find", L"Print",
-                                   L"Spelling", L"Clipboard", L"Markdown", L"AI", L"Remote", L"Update", L"Git",
-                                   L"Lsp", L"Terminal", L"Recent", L"View.Simple", L"View.Advanced", L"View.Expert"})
-        EXPECT_FALSE(saved.Entries(section).empty()) << ToUtf8(section);
+    EXPECT_EQ(FileBytes(dir / L"Orvane.ini"), file);
+    ASSERT_EQ(RunSettingsStart(dir.Path(), L"change"), 0u);
+    EXPECT_EQ(FileBytes(dir / L"Orvane.ini"), ReplaceAll(file, "TabWidth=0", "TabWidth=7"));
 }
 
 TEST(SettingsStart, FailedSaveIsReportedAndKeepsTheOldFile) {
     TempDir dir;
     const std::string file = "[General]\r\nTheme=Dark\r\n\r\n";
     ASSERT_TRUE(WriteWholeFile(dir / L"Orvane.ini", file));
-    // The temporary file's name is taken by a folder, so the save cannot happen.
-    ASSERT_TRUE(CreateDirectoryW((dir / L"Orvane.ini.tmp").c_str(), nullptr));
-    EXPECT_EQ(RunSettingsStart(dir.Path()), 2u);
+    // Another program reads the file and lets nobody replace it meanwhile.
+    HANDLE reader = CreateFileW((dir / L"Orvane.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(RunSettingsStart(dir.Path(), L"change"), 2u);
+    CloseHandle(reader);
     EXPECT_EQ(FileBytes(dir / L"Orvane.ini"), file);
 }

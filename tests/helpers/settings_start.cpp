@@ -1,14 +1,20 @@
-// Does what the program does with its settings at start and exit: finds the data folder, loads
-// "Orvane.ini", applies it, and saves it again.
+// Does what the program does with its settings at start and exit: finds the data folder, reads
+// "Orvane.ini" and the shortcuts in it, and at exit saves what the run changed. With the argument
+// "change" the run changes one setting, the tab width, to 7.
 // Exit code: 0 saved in a portable data folder, 1 saved elsewhere, 2 the save failed.
 #include <windows.h>
 
-#include "base/Settings.h"
+#include <cwchar>
 
-int wmain(int, wchar_t**) {
+#include "base/Settings.h"
+#include "shell/Commands.h"
+#include "shell/Startup.h"
+
+int wmain(int argc, wchar_t** argv) {
     DataFolder();
-    SettingsFile.Load(DataPath(L"Orvane.ini"));
-    LoadSettings();
-    if (!SaveSettings()) return 2;
+    StartSettings();
+    LoadShortcuts();
+    if (argc > 1 && std::wcscmp(argv[1], L"change") == 0) TheSettings.TabWidth = 7;
+    if (!SaveSettingsAtExit()) return 2;
     return IsPortable() ? 0 : 1;
 }

@@ -1,9 +1,10 @@
 // Shows a question, the text viewer, a paged form, the Windows dialog over a window of five documents,
 // the Print Options form, Preferences (its General or its Editing page), the Style Configurator or the
-// Claude API key dialog with a key saved, the trust question of a server's key, the password question
+// Claude API key dialog with a key saved (or with a key saved for another address than the requests go
+// to now, "aikeyelsewhere"), the trust question of a server's key, the password question
 // or the Connect to a Server dialog, for a look at them (scripts/screenshot.sh).
 // Arguments: "question", "text", "form", "windows", "print", "preferences", "preferences-editing",
-// "styles", "aikey", "airewrite", "aitranslate", "aireport", "hostkey", "password", "connect", "saving",
+// "styles", "aikey", "aikeyelsewhere", "airewrite", "aitranslate", "aireport", "hostkey", "password", "connect", "saving",
 // "savetoserver", "knownhosts" or "savedpasswords", a file to write the dialog's screen rectangle to once it is shown,
 // a file whose appearance closes the dialog, and optionally "dark" for the dark theme.
 #include <windows.h>
@@ -235,6 +236,12 @@ int wmain(int argc, wchar_t** argv) {
         SaveCredential(L"claude-api-key", "sk-ant-showcase");
         ext::AiKeyDialog(nullptr);
         DeleteCredential(L"claude-api-key");
+    } else if (kind == L"aikeyelsewhere") {
+        SaveCredential(AiKeyName(), "sk-ant-showcase");
+        BindAiKey(AiBuiltInOrigin());
+        TheSettings.BaseUrl = L"https://another.host";
+        ext::AiKeyDialog(nullptr);
+        DeleteAiKey();
     } else if (kind == L"airewrite") {
         const wchar_t* history[] = {L"Make it shorter", L"More formal, please", L"Use British spelling"};
         for (int n = 3; n >= 1; --n) RememberRewrite(SettingsFile, history[n - 1]);

@@ -205,11 +205,13 @@ TEST_F(ManagePluginsDecisions, NothingSelected) {
 }
 
 plugins::Package PackageOf(const std::string& author, const std::string& description,
-                           std::vector<std::pair<std::string, std::string>> files) {
+                           std::vector<std::pair<std::string, std::string>> files,
+                           plugins::VersionNumbers version = {2, 0}) {
     plugins::Package package;
     package.manifest.id = "word";
     package.manifest.name = L"Word";
-    package.manifest.versionText = L"2.0";
+    package.manifest.version = version;
+    package.manifest.versionText = plugins::VersionText(version);
     package.manifest.author = ToWide(author);
     package.manifest.description = ToWide(description);
     package.files = std::move(files);
@@ -260,12 +262,21 @@ TEST_F(ManagePluginsDecisions, TheInstallQuestion) {
          themes + reviewed + L"\n\nIt replaces Word 1.0."},
         {"a broken install is not named", PackageOf("", "", themeOnly), false, bad, "", false, false,
          themes + unchecked},
+        {"an older version from a folder", PackageOf("", "", themeOnly, {0, 5}), false, word, "", false, false,
+         themes + unchecked + L"\n\nIt replaces Word 1.0. This is an older version than the one it replaces."},
+        {"an older version over a catalogue install", PackageOf("", "", themeOnly, {0, 5}), false, word, "word", false,
+         false,
+         themes + unchecked +
+             L"\n\nIt replaces Word 1.0, from Orvane's catalogue, which then no longer updates from the catalogue. "
+             L"This is an older version than the one it replaces."},
+        {"the same version again", PackageOf("", "", themeOnly, {1, 0}), false, word, "", false, false,
+         themes + unchecked + L"\n\nIt replaces Word 1.0."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SettingsFile.SetString(L"Plugins", L"Catalogue", ToWide(c.catalogueList));
         const plugins::InstallQuestion q = plugins::MakeInstallQuestion(c.package, c.fromCatalogue, c.same);
-        EXPECT_EQ(q.instruction, L"Install Word 2.0?");
+        EXPECT_EQ(q.instruction, L"Install Word " + plugins::VersionText(c.package.manifest.version) + L"?");
         EXPECT_EQ(q.warning, c.warning);
         EXPECT_EQ(q.cancelIsDefault, c.cancelIsDefault);
         EXPECT_EQ(q.content, c.content);

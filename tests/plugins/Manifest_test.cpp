@@ -126,6 +126,23 @@ TEST(PluginManifests, KeysAreReadInOrder) {
         EXPECT_EQ(m.newest, n.numbers) << n.raw;
     }
 
+    // A key given twice is refused, whichever value would be read: the question before installing would
+    // name one plug-in and the folder another.
+    struct Twice {
+        std::string text;
+        std::wstring key;
+    } twice[] = {
+        {R"({"id":"good","id":"other","name":"Good","version":"1.0","orvane":"1.0"})", L"id"},
+        {R"({"id":"good","name":"Good","version":"1.0","orvane":"1.0","name":"Good"})", L"name"},
+        {"{\"id\":\"good\",\"name\":\"Good\",\"version\":\"1.0\",\"orvane\":\"1.0\",\"a\\u0000b\":1,\"a\\u0000b\":2}",
+         L"a\\x00b"},
+    };
+    for (const Twice& t : twice) {
+        error.clear();
+        EXPECT_FALSE(plugins::ReadManifestText(t.text, m, error)) << t.text;
+        EXPECT_EQ(error, L"plugin.json has the key \"" + t.key + L"\" more than once.") << t.text;
+    }
+
     for (const char* text : {"not json", "[1]", "\"text\"", ""}) {
         error.clear();
         EXPECT_FALSE(plugins::ReadManifestText(text, m, error)) << text;

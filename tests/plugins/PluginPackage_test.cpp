@@ -118,6 +118,9 @@ TEST(PluginPackages, PackageTextsAndTheirLimits) {
          ReplaceAll(kNoneMessage, L"{0}", L"main.js")},
         {"a text not UTF-8", PackageText({{"plugin.json", description}, {"main.lua", std::string("\0", 1)}}),
          L"main.lua isn't text in UTF-8, and a plugin has only text."},
+        // A NUL in a name is shown, not where the message ends.
+        {"a NUL in a name", PackageText({{"plugin.json", description}, {std::string("ma\0in.lua", 9), "x"}}),
+         ReplaceAll(kNoneMessage, L"{0}", L"ma\\x00in.lua")},
         {"200 files", PackageText(many(200)), L""},
         {"201 files", PackageText(many(201)), L"A plugin has at most 200 files."},
         {"exactly 1 MiB of text", PackageText(sized(1024 * 1024)), L""},

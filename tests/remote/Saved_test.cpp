@@ -228,7 +228,8 @@ TEST(SavedConnections, RemoteIniByItsEdgeCases) {
         ASSERT_TRUE(StoreSaved({Conn("u0", "h0", 22), Conn("u1", "h1", 22), Conn("u2", "h2", 2)}));
         IniFile ini;
         ASSERT_TRUE(ini.Load(f.path));
-        const std::vector<std::wstring> want = {L"Other", L"Connection2", L"Connection0", L"Connection1"};
+        // The file's own section keeps its place and spelling; the new one follows the last.
+        const std::vector<std::wstring> want = {L"Other", L"connection0", L"Connection2", L"Connection1"};
         EXPECT_EQ(ini.SectionNames(), want);
         EXPECT_EQ(ini.GetString(L"Connection2", L"Host", L""), L"h2");
         EXPECT_EQ(ini.GetString(L"Connection2", L"Port", L""), L"2");

@@ -271,13 +271,13 @@ TEST(Commands, SetShortcutsRebuildsTheAccelerators) {
 }
 
 TEST(Commands, OverridesFromTheSettings) {
-    LoadFromSettings(
+    const char* const file =
         "[General]\n"
         "Theme=Dark\n"
         "[shortcuts]\n"
         "file.new=Ctrl+M\n"                                   // any case of the name
         "File.Close=\n"                                        // no shortcut at all
-        "Line.Duplicate=nonsense\n"                            // nothing valid: no shortcut either
+        "Line.Duplicate=nonsense\n"                            // mistyped: the defaults stay
         "File.Open=Ctrl+O\n"                                   // same as the defaults
         "No.Such=Ctrl+K\n"                                     // unknown command
         "=Ctrl+J\n"                                            // no name
@@ -285,50 +285,69 @@ TEST(Commands, OverridesFromTheSettings) {
         "FILE.SAVE = ctrl+shift+s | F9 | | Ctrl+Shift+S \n"
         "Edit.Undo=Ctrl+Z|Alt+Backspace\n"                     // a flag-1 row
         "Search.Find=Ctrl+F|Ctrl+F\n"                          // repeated
-        "Mode.Expert=Ctrl+Shift+3|F0|Ctrl+\n"                  // invalid pieces dropped, valid one kept
+        "Mode.Expert=Ctrl+Shift+3|F0|Ctrl+\n"                  // one piece mistyped: the defaults stay
         "[Editing]\n"
-        "TabWidth=4\n");
+        "TabWidth=4\n";
+    SettingsFile.Parse(file);
+    LoadSettings();
+    LoadShortcuts();
     EXPECT_EQ(ShortcutsOf(cmd::FileNew), (ShortcutList{{'M', C}}));
     EXPECT_TRUE(ShortcutsOf(cmd::FileClose).empty());
-    EXPECT_TRUE(ShortcutsOf(cmd::LineDuplicate).empty());
+    EXPECT_EQ(ShortcutsOf(cmd::LineDuplicate), DefaultShortcuts(cmd::LineDuplicate));
     EXPECT_EQ(ShortcutsOf(cmd::FileOpen), (ShortcutList{{'O', C}}));
     EXPECT_EQ(ShortcutsOf(cmd::FileSave), (ShortcutList{{'S', C | S}, {VK_F9, 0}, {'S', C | S}}));
     EXPECT_EQ(ShortcutsOf(cmd::SearchFind), (ShortcutList{{'F', C}, {'F', C}}));
     EXPECT_EQ(ShortcutsOf(cmd::ModeExpert), DefaultShortcuts(cmd::ModeExpert));
     EXPECT_EQ(ShortcutsOf(cmd::FileSaveAs), DefaultShortcuts(cmd::FileSaveAs));
+    // The notice at start names the mistyped ones.
+    EXPECT_NE(SettingsStartNotice().find(L"[Shortcuts] Line.Duplicate, [Shortcuts] Mode.Expert"), std::wstring::npos)
+        << ToUtf8(SettingsStartNotice());
 
     EXPECT_EQ(AcceleratorCommand({'W', C}), 0);
     EXPECT_EQ(AcceleratorCommand({VK_F4, C}), 0);
-    EXPECT_EQ(AcceleratorCommand({'D', C}), 0);
     EXPECT_EQ(AcceleratorCommand({'S', C | S}), cmd::FileSave);  // before File.SaveAs in the table
     EXPECT_EQ(AcceleratorCommand({VK_BACK, A}), 0);                // Edit.Undo stays with the control
 
-    // Written back in table order, with the names as the table spells them and the text canonical;
-    // entries equal to the defaults and unknown names are gone, the other sections untouched.
-    const Entries expected = {
-        {L"File.New", L"Ctrl+M"},
-        {L"File.Save", L"Ctrl+Shift+S|F9|Ctrl+Shift+S"},
-        {L"File.Close", L""},
-        {L"Edit.Undo", L"Ctrl+Z|Alt+Backspace"},
-        {L"Line.Duplicate", L""},
-        {L"Search.Find", L"Ctrl+F|Ctrl+F"},
-    };
-    EXPECT_EQ(SavedSection().entries, expected);
-    EXPECT_EQ(SettingsFile.Text(),
-              "[General]\r\nTheme=Dark\r\n\r\n"
-              "[shortcuts]\r\nFile.New=Ctrl+M\r\nFile.Save=Ctrl+Shift+S|F9|Ctrl+Shift+S\r\nFile.Close=\r\n"
-              "Edit.Undo=Ctrl+Z|Alt+Backspace\r\nLine.Duplicate=\r\nSearch.Find=Ctrl+F|Ctrl+F\r\n\r\n"
-              "[Editing]\r\nTabWidth=4\r\n\r\n");
+    // Nothing changed: every line stays as written, those of unknown and mistyped commands too.
+    const Entries asRead = SettingsFile.Entries(L"Shortcuts");
+    ASSERT_EQ(asRead.size(), 11u);
+    EXPECT_EQ(SavedSection().entries, asRead);
+    EXPECT_EQ(SettingsFile.Bytes(), file);
+
+    // A changed command's lines, and only those: its first line takes the list in the table's spelling
+    // and text, a later one goes; back at the defaults it has none; a new one is added at the end.
+    SetShortcuts(cmd::FileSave, {{VK_F12, 0}});
+    SetShortcuts(cmd::FileNew, DefaultShortcuts(cmd::FileNew));
+    SetShortcuts(cmd::LineDuplicate, {});
+    SetShortcuts(cmd::EditCopy, {{'C', C}, {VK_INSERT, C}});
+    EXPECT_EQ(SavedSection().entries, (Entries{
+                                          {L"File.Close", L""},
+                                          {L"Line.Duplicate", L""},
+                                          {L"File.Open", L"Ctrl+O"},
+                                          {L"No.Such", L"Ctrl+K"},
+                                          {L"", L"Ctrl+J"},
+                                          {L"File.Save", L"F12"},
+                                          {L"Edit.Undo", L"Ctrl+Z|Alt+Backspace"},
+                                          {L"Search.Find", L"Ctrl+F|Ctrl+F"},
+                                          {L"Mode.Expert", L"Ctrl+Shift+3|F0|Ctrl+"},
+                                          {L"Edit.Copy", L"Ctrl+C|Ctrl+Ins"},
+                                      }));
+    EXPECT_EQ(SettingsFile.Bytes(),
+              "[General]\nTheme=Dark\n[shortcuts]\nFile.Close=\nLine.Duplicate=\nFile.Open=Ctrl+O\nNo.Such=Ctrl+K\n"
+              "=Ctrl+J\nFile.Save=F12\nEdit.Undo=Ctrl+Z|Alt+Backspace\nSearch.Find=Ctrl+F|Ctrl+F\n"
+              "Mode.Expert=Ctrl+Shift+3|F0|Ctrl+\nEdit.Copy=Ctrl+C|Ctrl+Ins\n[Editing]\nTabWidth=4\n");
 
     // What was written loads to the same shortcuts.
-    LoadFromSettings(SettingsFile.Text().c_str());
-    EXPECT_EQ(ShortcutsOf(cmd::FileSave), (ShortcutList{{'S', C | S}, {VK_F9, 0}, {'S', C | S}}));
-    EXPECT_EQ(SavedSection().entries, expected);
+    LoadFromSettings(SettingsFile.Bytes().c_str());
+    EXPECT_EQ(ShortcutsOf(cmd::FileSave), (ShortcutList{{VK_F12, 0}}));
+    EXPECT_TRUE(ShortcutsOf(cmd::LineDuplicate).empty());
+    EXPECT_EQ(ShortcutsOf(cmd::EditCopy), (ShortcutList{{'C', C}, {VK_INSERT, C}}));
 
-    // Back to the defaults: the section empties and is no longer written.
-    LoadFromSettings("[Shortcuts]\nFile.New=Ctrl+N\n");
-    EXPECT_TRUE(SavedSection().entries.empty());
-    EXPECT_EQ(SettingsFile.Text(), "");
+    // Reset All gives every command its defaults and keeps the lines of commands this version lacks.
+    ResetAllShortcuts();
+    EXPECT_EQ(ShortcutsOf(cmd::FileSave), DefaultShortcuts(cmd::FileSave));
+    EXPECT_EQ(SavedSection().entries, (Entries{{L"No.Such", L"Ctrl+K"}, {L"", L"Ctrl+J"}}));
+    LoadFromSettings("");
 }
 
 TEST(Commands, ShortcutsSurviveTheSettingsFile) {

@@ -340,10 +340,15 @@ TEST_F(SessionTest, DamagedSessionFilesRestoreWhatTheyCan) {
         {"ratio above the range", "[Window0]\r\nSplitRatio=1000\r\nPane0.Tab0=" + aPath +
                                       "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=1\r\n",
          true, {L"a.txt"}, 900},
+        {"a placement no screen can hold",
+         "[Window0]\r\nPlacement=-2147483648,-2147483648,2147483647,2147483647,0\r\nPane0.Tab0=" + aPath +
+             "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=1\r\n",
+         true, {L"a.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteWholeFile(SessionFile(), c.text));
+        TheSettings.Placements[UiMode::Advanced] = ModePlacement{};  // a closed window stored its own
         EXPECT_EQ(TheApp.LoadSession(), c.restored);
         EXPECT_TRUE(TheApp.sessionLoaded);
         if (c.restored) {
@@ -354,6 +359,12 @@ TEST_F(SessionTest, DamagedSessionFilesRestoreWhatTheyCan) {
             EXPECT_EQ(frame->splitRatio, c.ratio);
             for (const auto& doc : OpenDocuments()) EXPECT_NE(doc->Utf8Text(), "not for the editor");
             EXPECT_GE(frame->panes[0].activeTab, 0);
+            // No placement was usable: the window has its default size, not the least Windows allows.
+            EXPECT_TRUE(IsRectEmpty(&TheSettings.Placements[UiMode::Advanced].Rect));
+            RECT r{};
+            GetWindowRect(frame->hwnd, &r);
+            EXPECT_GE(r.right - r.left, 300);
+            EXPECT_GE(r.bottom - r.top, 200);
         } else {
             EXPECT_TRUE(TheApp.frames.empty());
         }
@@ -744,31 +755,14 @@ TEST_F(SessionTest, SectionsOfARunningProcessAreLeftToIt) {
 using testsupport::Child;
 using testsupport::WindowText;
 
-struct TopWindows {
-    DWORD process;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectTop(HWND window, LPARAM param) {
-    auto* top = reinterpret_cast<TopWindows*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t cls[64] = {};
-    GetClassNameW(window, cls, 64);
-    if (owner == top->process && std::wstring(cls) == L"OrvaneFrame" && IsWindowVisible(window))
-        top->found.push_back(window);
-    return TRUE;
-}
-
 // The visible main windows of a process, waiting up to 20 s for at least the given number.
 std::vector<HWND> MainWindows(const Child& child, size_t atLeast) {
-    TopWindows top{child.pi.dwProcessId, {}};
+    std::vector<HWND> found;
     for (ULONGLONG end = GetTickCount64() + 20000; GetTickCount64() < end; Sleep(50)) {
-        top.found.clear();
-        EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&top));
-        if (top.found.size() >= atLeast) break;
+        found = testsupport::MainWindowsOf(child.pi.dwProcessId);
+        if (found.size() >= atLeast) break;
     }
-    return top.found;
+    return found;
 }
 
 BOOL CALLBACK FindEditor(HWND window, LPARAM param) {

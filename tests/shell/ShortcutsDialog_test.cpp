@@ -601,7 +601,8 @@ TEST_F(ShortcutsDialogTest, ResetAllAsksFirst) {
 
         g_question.answer = 0;
         d.Click(kResetAll);
-        EXPECT_TRUE(Section().empty());
+        // A line for a command this version does not know is not its to reset.
+        EXPECT_EQ(Section(), (std::vector<IniFile::Entry>{{L"No.Such.Command", L"Ctrl+Q"}}));
         EXPECT_EQ(ShortcutsOf(cmd::FileNew), List({{'N', C}}));
         EXPECT_EQ(ShortcutsOf(cmd::LineDuplicate), DefaultShortcuts(cmd::LineDuplicate));
         EXPECT_EQ(d.SelectedId(), cmd::FileOpen);
@@ -614,7 +615,7 @@ TEST_F(ShortcutsDialogTest, ResetAllAsksFirst) {
     });
     d.Run();
     dialogs::SetHooksForTests(nullptr);
-    EXPECT_EQ(SettingsFile.Text().find("[Shortcuts]"), std::string::npos);
+    EXPECT_EQ(SettingsFile.Text(), "[Shortcuts]\r\nNo.Such.Command=Ctrl+Q\r\n\r\n");
 }
 
 TEST_F(ShortcutsDialogTest, DoubleClickMovesToTheKeyBox) {

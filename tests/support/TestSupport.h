@@ -9,6 +9,7 @@
 #include <atomic>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Process.h"
@@ -176,6 +177,46 @@ inline std::wstring WindowText(HWND window) {
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
+}
+
+// The visible main windows of a process (a started Orvane.exe), as they are now.
+inline std::vector<HWND> MainWindowsOf(DWORD process) {
+    struct Seen {
+        DWORD process;
+        std::vector<HWND> found;
+    } seen{process, {}};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Seen*>(param);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t cls[64] = {};
+            GetClassNameW(window, cls, 64);
+            if (owner == s->process && std::wstring(cls) == L"OrvaneFrame" && IsWindowVisible(window))
+                s->found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen));
+    return seen.found;
+}
+
+// UTF-8 text as the bytes of a UTF-16 file of one byte order, with its byte-order mark.
+inline std::string Utf16File(std::string_view utf8, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (wchar_t c : ToWide(utf8)) {
+        const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+// Bytes as the ANSI code page reads them.
+inline std::wstring AnsiText(std::string_view bytes) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
+    return out;
 }
 
 // A translation file loaded for the scope; English again when the scope ends, whatever happened.
