@@ -35,7 +35,6 @@ struct IniFile::Original {
 namespace {
 
 constexpr wchar_t kEscapeMark = 0xFFFF;
-constexpr DWORD kWriteChunk = 64u * 1024 * 1024;
 constexpr DWORD kReadChunk = 1u << 20;
 // Replacing the file while another program reads it: up to half a second of further attempts.
 constexpr int kReplaceAttempts = 25;
@@ -674,44 +673,27 @@ std::string IniFile::Bytes() const {
 IniFile::Encoding IniFile::FileEncoding() const { return original_ ? original_->encoding : Encoding::Utf8; }
 
 bool IniFile::Save(std::wstring_view path) const {
-    std::string text = Bytes();
-    // A settings file kept as a link stays one: the file it leads to is replaced.
-    std::wstring target;
-    DWORD unresolved = 0;
-    if (!ResolveWriteTarget(std::wstring(path), target, unresolved)) {
-        SetLastError(unresolved);
-        return false;
+    const std::string text = Bytes();
+    // Written as documents are saved: a temporary file beside the file, flushed, then one rename, so
+    // the file is the old one or the new one at every moment; a link is followed, a file with several
+    // names is written in place.
+    for (int attempt = 0;; ++attempt) {
+        const SafeWriteResult result = ReplaceThroughTemporary(
+            std::wstring(path), [&](HANDLE file, DWORD& code) { return WriteAllBytes(file, text, code); });
+        if (result.outcome == SafeWriteResult::Replaced) return true;
+        // The file is untouched: the temporary file holds nothing that is not here.
+        if (result.outcome == SafeWriteResult::ReplaceFailed && !result.temporary.empty())
+            DeleteFileW(result.temporary.c_str());
+        const DWORD error = result.error ? result.error : ERROR_WRITE_FAULT;
+        // A file that another program has open, even for reading only, cannot be replaced: readers hold
+        // it for moments, so try again for a little while.
+        if (result.outcome != SafeWriteResult::ReplaceFailed || !IsHeldFileError(error) ||
+            attempt >= kReplaceAttempts) {
+            SetLastError(error);
+            return false;
+        }
+        Sleep(kReplaceWaitMs);
     }
-    std::wstring temp = target + L".tmp";
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        DWORD part = static_cast<DWORD>(std::min<size_t>(text.size() - done, kWriteChunk));
-        DWORD written = 0;
-        ok = WriteFile(file, text.data() + done, part, &written, nullptr) && written == part;
-        done += written;
-    }
-    // The new contents reach the disk before the name does, so that a crash cannot leave an
-    // empty file in place of the old one.
-    if (ok) ok = FlushFileBuffers(file) != FALSE;
-    CloseHandle(file);
-    // A file that another program has open, even for reading only, cannot be replaced: readers hold
-    // it for moments, so try again for a little while.
-    for (int attempt = 0; ok; ++attempt) {
-        if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
-        const DWORD error = GetLastError();
-        ok = attempt < kReplaceAttempts && (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION);
-        if (ok) Sleep(kReplaceWaitMs);
-    }
-    if (!ok) {
-        DWORD error = GetLastError();
-        DeleteFileW(temp.c_str());
-        SetLastError(error);
-    }
-    return ok;
 }
 
 const IniFile::Section* IniFile::Find(std::wstring_view name) const {

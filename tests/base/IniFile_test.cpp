@@ -253,7 +253,7 @@ TEST(IniFile, SaveAndLoadRoundTrip) {
     ini.SetString(L"A", L"multi", L"one\ntwo");
     ini.SetString(L"\x65E5\x672C", L"\x8A9E", L"\x00E9t\x00E9");
     ASSERT_TRUE(ini.Save(path));
-    EXPECT_FALSE(FileExists(path + L".tmp"));
+    EXPECT_EQ(testsupport::FolderNames(dir.Path()), std::vector<std::wstring>{L"Orvane.ini"});
     EXPECT_EQ(FileBytes(path), ini.Text());
 
     IniFile back;
@@ -284,12 +284,6 @@ TEST(IniFile, FailedSaveLeavesTheOldFileWhole) {
     ASSERT_TRUE(WriteWholeFile(path, old));
     IniFile ini = Parsed("[New]\nk=w\n");
 
-    // The temporary file cannot be created.
-    ASSERT_TRUE(CreateDirectoryW((path + L".tmp").c_str(), nullptr));
-    EXPECT_FALSE(ini.Save(path));
-    EXPECT_EQ(FileBytes(path), old);
-    RemoveDirectoryW((path + L".tmp").c_str());
-
     // The target cannot be replaced: it is a folder.
     std::wstring folderTarget = dir / L"folder.ini";
     ASSERT_TRUE(CreateDirectoryW(folderTarget.c_str(), nullptr));
@@ -300,11 +294,25 @@ TEST(IniFile, FailedSaveLeavesTheOldFileWhole) {
     // The folder is missing.
     EXPECT_FALSE(ini.Save(dir / L"no\\such\\folder\\Orvane.ini"));
 
-    // A stale temporary file from an earlier failure is simply overwritten.
-    ASSERT_TRUE(WriteWholeFile(path + L".tmp", "stale stale stale stale"));
+    // A temporary file that an earlier run left is neither overwritten nor followed: it may be the
+    // only copy of what that run wrote, or a link to a file elsewhere.
+    ASSERT_TRUE(WriteWholeFile(path + L".orvane-tmp", "left by an earlier run"));
     EXPECT_TRUE(ini.Save(path));
     EXPECT_EQ(FileBytes(path), ini.Bytes());
-    EXPECT_FALSE(FileExists(path + L".tmp"));
+    EXPECT_EQ(FileBytes(path + L".orvane-tmp"), "left by an earlier run");
+}
+
+// A settings file with two names (a hard link kept elsewhere) stays one file: both names see the save.
+TEST(IniFile, SaveWritesAFileWithTwoNamesInPlace) {
+    TempDir dir;
+    const std::wstring path = dir / L"Orvane.ini", other = dir / L"kept-elsewhere.ini";
+    ASSERT_TRUE(WriteWholeFile(path, "[Old]\r\nk=v\r\n\r\n"));
+    ASSERT_TRUE(CreateHardLinkW(other.c_str(), path.c_str(), nullptr));
+    const IniFile ini = Parsed("[New]\nk=w\n");
+    ASSERT_TRUE(ini.Save(path));
+    EXPECT_EQ(FileBytes(path), ini.Bytes());
+    EXPECT_EQ(FileBytes(other), ini.Bytes());
+    EXPECT_EQ(testsupport::FolderNames(dir.Path()), (std::vector<std::wstring>{L"Orvane.ini", L"kept-elsewhere.ini"}));
 }
 
 // Another program reading the file keeps it from being replaced while it has it open.
@@ -336,7 +344,7 @@ TEST(IniFile, SaveWaitsForAReaderThatHoldsTheFileForAMoment) {
     EXPECT_FALSE(ini.Save(path));
     CloseHandle(reader);
     EXPECT_EQ(FileBytes(path), old);
-    EXPECT_FALSE(FileExists(path + L".tmp"));
+    EXPECT_EQ(testsupport::FolderNames(dir.Path()), std::vector<std::wstring>{L"session.ini"});
 }
 
 TEST(IniFile, BadInputLoadsWithoutHarm) {
