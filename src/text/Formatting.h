@@ -1,6 +1,7 @@
 // JSON and XML formatting: pretty-printing and minifying, as text transforms of the text tools.
 // Neither formatter parses its language fully: both walk a flat stream of tokens, keep every string,
-// comment and piece of markup byte for byte, and only move white space and line breaks.
+// comment and piece of markup byte for byte, and only move white space and line breaks; minified JSON
+// alone drops its comments.
 #pragma once
 #include <string>
 #include <string_view>
