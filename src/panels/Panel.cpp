@@ -51,6 +51,13 @@ LRESULT ControlColours(WPARAM dcParam, COLORREF text, COLORREF back) {
 
 }  // namespace
 
+Panel::~Panel() {
+    if (hwnd && IsWindow(hwnd)) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        DestroyWindow(hwnd);
+    }
+}
+
 int PanelRegionOf(int kind) {
     if (kind == kPanelDocumentMap) return 1;
     if (kind >= kPanelFindResults && kind <= kPanelTerminal) return 2;

@@ -44,7 +44,9 @@ public:
     HWND hwnd = nullptr;     // the "OrvanePanel" window, null until made and again once destroyed
     WindowHost* frame = nullptr;  // set by PanelHost::Get before Create
 
-    virtual ~Panel() = default;
+    // A panel that goes while its window still stands takes the window along, so that no message
+    // reaches the object once it is gone.
+    virtual ~Panel();
     virtual int Kind() const = 0;
     // The translated title; also the text of the panel window.
     virtual const wchar_t* Title() const = 0;

@@ -268,6 +268,20 @@ protected:
     }
 };
 
+// A panel let go of before its window (as a caller holding one of its own may) takes the window along:
+// a message sent there later (a shell's wake-up, a resize of the parent) cannot reach the freed object.
+TEST_F(PanelHostTest, APanelDeletedBeforeItsWindowTakesTheWindowAlong) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    auto panel = std::make_unique<TestPanel>(kPanelFindResults);
+    ASSERT_TRUE(panel->Create(frame->hwnd));
+    const HWND window = panel->hwnd;
+    panel.reset();
+    EXPECT_FALSE(IsWindow(window));
+    g_calls.messages.clear();
+    SendMessageW(window, WM_USER, 0, 0);
+    EXPECT_TRUE(g_calls.messages.empty());
+}
+
 TEST_F(PanelHostTest, FindResultsCommandShowsAndHidesTheBottomRegion) {
     Frame* simple = NewFrame(UiMode::Simple);
     ASSERT_NE(FindResultsPanelOf(simple, true), nullptr);
