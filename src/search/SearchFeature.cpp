@@ -74,6 +74,8 @@ public:
     const char* Name() const override { return "find"; }
     void Start() override { SetPanelMaker(kPanelFindResults, &NewPanel<FindResultsPanel>); }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<FindPart>(window); }
+    // Esc while Find in Files runs stops it.
+    bool PreTranslate(MSG& message) override { return CancelFindInFilesOnEsc(message); }
 };
 
 }  // namespace

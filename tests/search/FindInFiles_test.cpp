@@ -17,10 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "base/Regex.h"
 #include "base/Text.h"
 #include "panels/FindResults.h"
 #include "search/Find.h"
+#include "search/FindDialog.h"
 #include "search/Search.h"
+#include "shell/App.h"
+#include "shell/Startup.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -465,6 +469,101 @@ TEST_F(FindInFilesWindow, ReplacedFilesReloadUnlessEdited) {
     EXPECT_EQ(cleanDoc->Utf8Text(), "old pin\n");
     EXPECT_EQ(editedDoc->Utf8Text(), "needle\n!");
     EXPECT_EQ(frame_->noticeText, L"edited.txt changed on disk but has unsaved edits in Orvane.");
+}
+
+// A gate in the worker's way: the first search of a line that holds "gate" waits there until the test
+// opens it, so that the test stops the run while the worker is in the middle of a file.
+struct WorkerGate {
+    static inline HANDLE reached = nullptr, open = nullptr;
+    WorkerGate() {
+        reached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        open = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        regex::SetGiveUpHookForTests([](std::string_view, std::wstring_view line) {
+            if (line.find(L"gate") != std::wstring_view::npos) {
+                SetEvent(reached);
+                WaitForSingleObject(open, 30000);
+            }
+            return false;
+        });
+    }
+    ~WorkerGate() {
+        SetEvent(open);
+        regex::SetGiveUpHookForTests(nullptr);
+        CloseHandle(reached);
+        CloseHandle(open);
+    }
+};
+
+// Esc in the window, the Stop link of the panel and the Stop button of the Find dialog each stop a run
+// in the middle of its second file: the file it was in and the files after it stay as they were and
+// unlisted, Replace in Files keeps what it wrote before and says so, and nothing is left to stop.
+TEST_F(FindInFilesWindow, EscAndTheStopsEndARunBetweenFiles) {
+    const std::wstring a = temp_ / L"a.txt", b = temp_ / L"b.txt", c = temp_ / L"c.txt";
+    struct Case {
+        const char* name;
+        bool replace;
+        int stop;  // 0 Esc in the editor, 1 the panel's Stop link, 2 the dialog's Stop button
+        const char* says;
+    } cases[] = {
+        {"Esc in the editor, Replace in Files", true, 0, "Stopped before the end: only a.txt was changed."},
+        {"the panel's Stop link, Find in Files", false, 1, "Stopped before the end."},
+        {"the dialog's Stop button, Replace in Files", true, 2, "Stopped before the end: only a.txt was changed."},
+    };
+    for (const Case& c0 : cases) {
+        SCOPED_TRACE(c0.name);
+        ASSERT_TRUE(WriteWholeFile(a, "needle one\n"));
+        ASSERT_TRUE(WriteWholeFile(b, "needle gate\nneedle two\n"));
+        ASSERT_TRUE(WriteWholeFile(c, "needle three\n"));
+        if (c0.stop == 2) ShowFindDialog(frame_, kFindTabFiles);
+        SearchOptions options = Options("needle", "pin");
+        options.mode = SearchMode::RegularExpression;
+        {
+            WorkerGate gate;
+            StartFindInFiles(frame_, {}, L"", options, false, false, c0.replace, {a, b, c});
+            ASSERT_EQ(WaitForSingleObject(WorkerGate::reached, 30000), WAIT_OBJECT_0);
+            ASSERT_TRUE(FindInFilesRunning());
+            switch (c0.stop) {
+                case 0: {
+                    MSG esc{frame_->panes[frame_->activePane].view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0};
+                    EXPECT_TRUE(PreTranslateMessage(TheApp, esc));
+                    break;
+                }
+                case 1: {
+                    ASSERT_NE(Line(0).find("(searching...)  Stop"), std::string::npos) << Line(0);
+                    SCNotification click{};
+                    click.nmhdr = {Panel()->view.hwnd, 1, SCN_HOTSPOTRELEASECLICK};
+                    SendMessageW(Panel()->hwnd, WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&click));
+                    break;
+                }
+                default: {
+                    HWND button = GetDlgItem(FindDialogWindow(), kFindStopInFiles);
+                    ASSERT_TRUE(IsWindowEnabled(button));
+                    SendMessageW(button, BM_CLICK, 0, 0);
+                    break;
+                }
+            }
+            EXPECT_FALSE(FindInFilesRunning());
+        }
+        WaitForTheRun();
+        EXPECT_NE(Line(0).find(c0.says), std::string::npos) << Line(0);
+        std::vector<std::wstring> listed;  // in this run's block, the first of the panel
+        for (int64_t line = 0; line < Panel()->blockLines; ++line) {
+            const FindResultsPanel::Entry& entry = Panel()->entries[static_cast<size_t>(line)];
+            if (entry.kind == FindResultsPanel::kFileHeader) listed.push_back(FileName(entry.path));
+        }
+        EXPECT_EQ(listed, std::vector<std::wstring>{L"a.txt"});
+        std::string text;
+        ReadWholeFile(a, text);
+        EXPECT_EQ(text, c0.replace ? "pin one\n" : "needle one\n");
+        ReadWholeFile(b, text);
+        EXPECT_EQ(text, "needle gate\nneedle two\n");
+        ReadWholeFile(c, text);
+        EXPECT_EQ(text, "needle three\n");
+        if (FindDialogWindow()) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(FindDialogWindow(), kFindStopInFiles)));
+        // Esc with nothing running is left to the window.
+        MSG esc{frame_->panes[frame_->activePane].view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0};
+        EXPECT_FALSE(CancelFindInFilesOnEsc(esc));
+    }
 }
 
 // ---- Find All and the stepping ----
