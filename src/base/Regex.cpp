@@ -326,7 +326,10 @@ private:
     size_t Repeat(size_t i, bool single, bool group = false) {
         const size_t end = RepeatEnd(i);
         if (end == i) return i;
-        if (!emit_) NotePlainRepeat(i, end, single && !group);
+        if (!emit_) {
+            if (group) plain_ = false;  // a repeated group, even an optional one: its inside may hold repeats
+            else NotePlainRepeat(i, end, single);
+        }
         Copy(i, end);
         if (metered_) Emit("(?C)", end - 1);
         return end;

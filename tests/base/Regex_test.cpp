@@ -401,6 +401,7 @@ TEST(Regex, TheMeterCountsWhereTheWorkCanRunAway) {
         {"a lookahead", "(?=a*b)", true, "xaab", 1, 1, &as},
         {"a back-reference", "(\\w+)\\s+\\1", true, "it is the the end", 6, 13, &word},
         {"a repeated group", "(a+)+b", true, "xaab", 1, 4, &asThenB},
+        {"an optional group", "(?:ab)?c+x", true, "abccx", 0, 5, nullptr},
         {"extended syntax", "(?x) \\d +", true, "x 42", 2, 4, nullptr},
     };
     const regex::Limits limits;
