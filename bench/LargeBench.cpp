@@ -47,6 +47,7 @@
 #include "large/LargeSearch.h"
 #include "search/Filter.h"
 #include "search/FindInFiles.h"
+#include "shell/Features.h"
 
 extern "C" int Scintilla_RegisterClasses(void* hInstance);
 
@@ -492,10 +493,12 @@ double ReadOnlySeconds(const Args& args, uint64_t size, uint64_t piece) {
 // Count of the large-file search over the whole file as its thread runs it (Searcher), on this thread:
 // --needle TEXT, --regex 1 (a regular expression), --case 0 (ignore case), --word 1 (whole word).
 // --read 1 also times reading the file alone (ReadOnlySeconds): as the search reads it, in whole blocks
-// of 8 MiB, and through mapped views.
+// of 8 MiB, and through mapped views. --full-meter 1 meters a plain pattern too, for the note that
+// compares.
 int SearchRow(const Args& args) {
     std::unique_ptr<LargeFile> lf = Model(args);
     if (!lf) return 1;
+    regex::SetMeterEverywhereForTests(args.Number(L"--full-meter", 0) != 0);
     SearchRun run;
     run.path = args.file;
     run.format = lf->format;
@@ -704,6 +707,8 @@ int Make(const std::wstring& path, uint64_t mib, const std::wstring& crlfPath) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    RegisterFeatures(Features());
+    StartFeatures();
     if (argc >= 4 && std::wstring(argv[1]) == L"make") return Make(argv[2], _wcstoui64(argv[3], nullptr, 10), argc > 4 ? argv[4] : L"");
     if (argc >= 3) {
         Args args;
