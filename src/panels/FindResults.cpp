@@ -150,8 +150,10 @@ void FindResultsPanel::DocumentClosed(Document* doc) {
 LRESULT FindResultsPanel::OnNotify(NMHDR* header) {
     if (!header || header->hwndFrom != view.hwnd) return 0;
     if (header->code == SCN_HOTSPOTRELEASECLICK) {
-        // The only hotspot is the Stop link of the running search.
-        if (stop_) stop_();
+        // The Stop link of the running search, whose header is the first line; one left in the header
+        // of a search that a later one replaced stops nothing.
+        const auto* click = reinterpret_cast<SCNotification*>(header);
+        if (stop_ && view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(click->position)) == 0) stop_();
         return 0;
     }
     if (header->code != SCN_DOUBLECLICK) return 0;

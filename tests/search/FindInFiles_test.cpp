@@ -532,6 +532,7 @@ TEST_F(FindInFilesWindow, EscAndTheStopsEndARunBetweenFiles) {
                     ASSERT_NE(Line(0).find("(searching...)  Stop"), std::string::npos) << Line(0);
                     SCNotification click{};
                     click.nmhdr = {Panel()->view.hwnd, 1, SCN_HOTSPOTRELEASECLICK};
+                    click.position = static_cast<Sci_Position>(Line(0).rfind("Stop"));
                     SendMessageW(Panel()->hwnd, WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&click));
                     break;
                 }
