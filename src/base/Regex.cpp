@@ -667,41 +667,53 @@ void SetGiveUpHookForTests(GiveUpHook hook) { giveUpHook = hook; }
 
 // ---- Pattern ----
 
-// A plain pattern leaves out the meter only as compiled code: one that the JIT does not take is made
-// again with the meter's callouts.
-std::shared_ptr<const Pattern> Pattern::Compile(std::string_view pattern, const Options& options, CompileError* error) {
+namespace {
+
+// Compiles the pattern, and make(code, translated text, extra flags, metered) makes the Pattern of it. A
+// plain pattern leaves out the meter only as compiled code: when make answers null (the JIT did not take
+// it), it is made again with the meter's callouts.
+template <typename W, typename Make>
+std::shared_ptr<const Pattern> CompileWithMeter(std::basic_string_view<typename W::Char> pattern,
+                                                const Options& options, CompileError* error, Make&& make) {
     for (const bool plainAllowed : {PlainAllowed(), false}) {
-        std::string translated;
+        std::basic_string<typename W::Char> translated;
         uint32_t extraFlags = 0;
         bool metered = true;
-        void* code = CompileEcma<Lib8>(pattern, options, error, plainAllowed, translated, extraFlags, metered);
+        void* code = CompileEcma<W>(pattern, options, error, plainAllowed, translated, extraFlags, metered);
         if (!code) return nullptr;
-        std::shared_ptr<Pattern> made(new Pattern(options, false, code));
-        if (!metered && !made->jitted_) continue;
-        made->source8_ = std::move(translated);
-        made->extraFlags_ = extraFlags;
-        made->metered_ = metered;
-        return made;
+        if (std::shared_ptr<const Pattern> made = make(code, std::move(translated), extraFlags, metered)) return made;
     }
     return nullptr;
 }
 
+}  // namespace
+
+std::shared_ptr<const Pattern> Pattern::Compile(std::string_view pattern, const Options& options, CompileError* error) {
+    return CompileWithMeter<Lib8>(pattern, options, error,
+                                  [&](void* code, std::string&& text, uint32_t extraFlags, bool metered) {
+                                      std::shared_ptr<Pattern> made(new Pattern(options, false, code));
+                                      if (!metered && !made->jitted_) made.reset();
+                                      else made->Keep(std::move(text), std::wstring(), extraFlags, metered);
+                                      return made;
+                                  });
+}
+
 std::shared_ptr<const Pattern> Pattern::Compile(std::wstring_view pattern, const Options& options,
                                                 CompileError* error) {
-    for (const bool plainAllowed : {PlainAllowed(), false}) {
-        std::wstring translated;
-        uint32_t extraFlags = 0;
-        bool metered = true;
-        void* code = CompileEcma<Lib16>(pattern, options, error, plainAllowed, translated, extraFlags, metered);
-        if (!code) return nullptr;
-        std::shared_ptr<Pattern> made(new Pattern(options, true, code));
-        if (!metered && !made->jitted_) continue;
-        made->source16_ = std::move(translated);
-        made->extraFlags_ = extraFlags;
-        made->metered_ = metered;
-        return made;
-    }
-    return nullptr;
+    return CompileWithMeter<Lib16>(pattern, options, error,
+                                   [&](void* code, std::wstring&& text, uint32_t extraFlags, bool metered) {
+                                       std::shared_ptr<Pattern> made(new Pattern(options, true, code));
+                                       if (!metered && !made->jitted_) made.reset();
+                                       else made->Keep(std::string(), std::move(text), extraFlags, metered);
+                                       return made;
+                                   });
+}
+
+void Pattern::Keep(std::string&& source8, std::wstring&& source16, uint32_t extraFlags, bool metered) {
+    source8_ = std::move(source8);
+    source16_ = std::move(source16);
+    extraFlags_ = extraFlags;
+    metered_ = metered;
 }
 
 Pattern::Pattern(const Options& options, bool wide, void* code) : options_(options), wide_(wide), code_(code) {

@@ -120,6 +120,8 @@ private:
     // The code for a window that ends before the subject, made on first need; null when the text
     // cannot carry the window's check (the subject is then cut at the window's end).
     void* WindowCode() const;
+    // Keeps the translated text (of the pattern's width) and how it was compiled, for the window's code.
+    void Keep(std::string&& source8, std::wstring&& source16, uint32_t extraFlags, bool metered);
     friend class Matcher;
 
     Options options_;

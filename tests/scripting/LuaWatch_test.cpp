@@ -61,24 +61,18 @@ void ReadLikeAScreenReader(HWND window, ScreenRead& read) {
     read.object =
         AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&object));
     if (SUCCEEDED(read.object) && object) {
-        auto child = [](long id) {
-            VARIANT v;
-            VariantInit(&v);
-            v.vt = VT_I4;
-            v.lVal = id;
-            return v;
-        };
+        using testsupport::ChildId;
         BSTR text = nullptr;
-        object->get_accName(child(CHILDID_SELF), &text);
+        object->get_accName(ChildId(CHILDID_SELF), &text);
         SysFreeString(text);
         object->get_accChildCount(&read.children);
         for (long id = 1; id <= read.children; ++id) {
             text = nullptr;
-            object->get_accName(child(id), &text);
+            object->get_accName(ChildId(id), &text);
             read.names.push_back(text ? std::wstring(text, SysStringLen(text)) : std::wstring());
             SysFreeString(text);
             text = nullptr;
-            object->get_accValue(child(id), &text);
+            object->get_accValue(ChildId(id), &text);
             SysFreeString(text);
         }
         object->Release();

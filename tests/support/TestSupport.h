@@ -175,6 +175,15 @@ private:
 };
 
 // Handles every message waiting in this thread's queue.
+// An MSAA child id as the IAccessible calls take it (CHILDID_SELF for the object itself).
+inline VARIANT ChildId(LONG id) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = id;
+    return v;
+}
+
 inline void Pump() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
