@@ -27,17 +27,18 @@ HWND ComWindow() {
     return nullptr;
 }
 
-// One pass over what waits; true when something was answered.
-bool AnswerWaiting() {
+// One pass over what waits; true when something was answered. sent: the messages sent to the thread's
+// windows too, not only COM's calls.
+bool AnswerWaiting(bool sent) {
     bool answered = false;
     MSG msg;
-    if (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) {
+    if (sent && (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
         PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         answered = true;
     }
     // Looked up after the sent messages: answering WM_GETOBJECT may have made the window.
     if (HWND com = ComWindow()) {
-        while (PeekMessageW(&msg, com, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE)) {
+        while (PeekMessageW(&msg, com, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | (sent ? PM_QS_SENDMESSAGE : 0))) {
             DispatchMessageW(&msg);
             answered = true;
         }
@@ -45,24 +46,31 @@ bool AnswerWaiting() {
     return answered;
 }
 
-}  // namespace
-
-void AnswerOutside() {
+// Answers what waits (see AnswerOutside), following a read up as long as its calls keep coming.
+void Answer(bool sent) {
     if (t_answering) return;
     t_answering = true;
-    if (AnswerWaiting()) {
+    if (AnswerWaiting(sent)) {
         const uint64_t start = GetTickCount64();
         uint64_t last = start;
         for (;;) {
             const uint64_t now = GetTickCount64();
             if (now - last >= kFollowUpMs || now - start >= kMostMs) break;
             const uint64_t wait = std::min(kFollowUpMs - (now - last), kMostMs - (now - start));
-            // Any new message wakes the wait, the program's own posted ones too: they stay where they are.
-            MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(wait), QS_SENDMESSAGE | QS_POSTMESSAGE, 0);
-            if (AnswerWaiting()) last = GetTickCount64();
+            // Any new message of the kinds answered wakes the wait, the program's own posted ones too: they
+            // stay where they are.
+            const DWORD kinds = sent ? QS_SENDMESSAGE | QS_POSTMESSAGE : QS_POSTMESSAGE;
+            MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(wait), kinds, 0);
+            if (AnswerWaiting(sent)) last = GetTickCount64();
         }
     }
     t_answering = false;
 }
+
+}  // namespace
+
+void AnswerOutside() { Answer(true); }
+
+void AnswerComCalls() { Answer(false); }
 
 bool AnsweringOutside() { return t_answering; }

@@ -12,7 +12,14 @@
 // at once when nothing waits. Safe to call from the message handlers it runs (it does nothing there).
 void AnswerOutside();
 
-// True while AnswerOutside runs a handler: the long work is under way on this thread, so a window asked
+// Answers only the calls COM brings, in the same way: for a handler of the window's own posted messages,
+// which are queued behind what the program itself posts (a flood of them holds the calls back) while
+// the messages sent to the window reach it from its message loop before anything posted. Those sent
+// ones are left there: a close or the session's end carried out inside the handler would take its
+// window away under it.
+void AnswerComCalls();
+
+// True while AnswerOutside or AnswerComCalls runs a handler: the long work is under way on this thread, so a window asked
 // to close or the session to end puts that off until the work ends (a close request posted again is what
 // the work's watch looks for).
 bool AnsweringOutside();

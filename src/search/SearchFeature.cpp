@@ -46,19 +46,16 @@ public:
 
     bool Message(UINT message, WPARAM, LPARAM lParam, LRESULT& result) override {
         if (message == kMsgFindBatch) {
-            // A long run posts batches faster than they are shown: what others ask (a screen reader's
-            // calls, posted behind the batches) is answered before each. No long work holds the thread
-            // meanwhile, so a close or the session's end is not put off.
-            answeringBeforeBatch = true;
-            AnswerOutside();
-            answeringBeforeBatch = false;
+            // A long run posts batches faster than they are shown: a screen reader's calls, which COM
+            // posts behind them, are answered before each.
+            AnswerComCalls();
             ApplyFindBatch(&window_, lParam);
             result = 0;
             return true;
         }
         if (message != WM_CLOSE && message != WM_QUERYENDSESSION) return false;
         SearchWatch* search = SearchWatch::Current();
-        if (!search && (!AnsweringOutside() || answeringBeforeBatch)) return false;
+        if (!search && !AnsweringOutside()) return false;
         // Sent while a search or other long work of this thread goes on: a search stops, and the window
         // closes after the work (the close posted again is what the work's watch looks for); asked to end
         // the session, the answer is not now (the question may open dialogs of its own).
@@ -70,7 +67,6 @@ public:
 
 private:
     WindowHost& window_;
-    static inline thread_local bool answeringBeforeBatch = false;
 };
 
 class FindFeature final : public Feature {

@@ -1,10 +1,8 @@
 // Lua code that never ends or fills the memory, run in every way the program runs it: each run stops by
 // its limit on the test's clock, or at once on Esc or a window asked to close, and the state goes on.
 #include <gtest/gtest.h>
-#include <oleacc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -15,6 +13,7 @@
 #include "scripting/LuaWatch.h"
 #include "scripting/QueueWatch.h"
 #include "scripting/Scripting.h"
+#include "support/ScreenReader.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -43,42 +42,6 @@ uint64_t ReaderClock() {
     if (GetTickCount64() - g_readerStart > kReaderPatienceMs || LOWORD(GetQueueStatus(QS_SENDMESSAGE | QS_POSTMESSAGE)))
         g_now += kReaderStep;
     return g_now;
-}
-
-// What a screen reader read of a window, as one in another program reads it: from a thread of COM's
-// multi-threaded apartment, the window's object, its name and children, and each child's name and value.
-// Every call after the first message reaches the window's thread through COM.
-struct ScreenRead {
-    HRESULT object = E_FAIL;
-    long children = -1;
-    std::vector<std::wstring> names;
-    std::atomic<bool> done{false};
-};
-
-void ReadLikeAScreenReader(HWND window, ScreenRead& read) {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    IAccessible* object = nullptr;
-    read.object =
-        AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&object));
-    if (SUCCEEDED(read.object) && object) {
-        using testsupport::ChildId;
-        BSTR text = nullptr;
-        object->get_accName(ChildId(CHILDID_SELF), &text);
-        SysFreeString(text);
-        object->get_accChildCount(&read.children);
-        for (long id = 1; id <= read.children; ++id) {
-            text = nullptr;
-            object->get_accName(ChildId(id), &text);
-            read.names.push_back(text ? std::wstring(text, SysStringLen(text)) : std::wstring());
-            SysFreeString(text);
-            text = nullptr;
-            object->get_accValue(ChildId(id), &text);
-            SysFreeString(text);
-        }
-        object->Release();
-    }
-    CoUninitialize();
-    read.done = true;
 }
 
 class LuaWatchTest : public ScriptTest {
@@ -461,11 +424,11 @@ TEST_F(LuaWatchTest, AScreenReaderReadsTheStatusBarWhileAScriptRuns) {
     HWND bar = frame->statusBar.hwnd;
     HWND editor = frame->panes[0].view.hwnd;
     ASSERT_NE(bar, nullptr);
-    ScreenRead read;
+    testsupport::ScreenRead read;
     g_readerStart = GetTickCount64();
     SetWorkClockForTests(ReaderClock);
     std::thread reader([&] {
-        ReadLikeAScreenReader(bar, read);
+        testsupport::ReadLikeAScreenReader(bar, read);
         PostMessageW(editor, WM_KEYDOWN, VK_ESCAPE, 0);
     });
     const std::string added = Line(frame, kLoop);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "search/Search.h"
 #include "shell/App.h"
 #include "shell/Startup.h"
+#include "support/ScreenReader.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -565,6 +567,54 @@ TEST_F(FindInFilesWindow, EscAndTheStopsEndARunBetweenFiles) {
         MSG esc{frame_->panes[frame_->activePane].view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0};
         EXPECT_FALSE(CancelFindInFilesOnEsc(esc));
     }
+}
+
+// A screen reader's whole read of the status bar completes while a run's batches flood the window's
+// queue, and reads the progress they show: COM posts the reader's calls behind the batches, and they are
+// answered before each batch rather than after the last. The window is handed one message at a time, and
+// before each the reader's next call (or its end) is awaited, so the read could go on at every batch.
+TEST_F(FindInFilesWindow, AScreenReaderReadsTheProgressWhileBatchesFlood) {
+    OleInitialize(nullptr);
+    HWND bar = frame_->statusBar.hwnd;
+    ASSERT_NE(bar, nullptr);
+    Pump();
+    constexpr int kBatches = 500;
+    for (int i = 1; i <= kBatches; ++i) {
+        auto* batch = new FindBatch;
+        batch->kind = FindBatch::kProgress;
+        batch->generation = FindGeneration();
+        batch->filesRead = i;
+        ASSERT_TRUE(PostMessageW(frame_->hwnd, kMsgFindBatch, 0, reinterpret_cast<LPARAM>(batch)));
+    }
+    constexpr UINT kAfterTheBatches = WM_APP + 0x3F0;  // to the thread, behind the last batch
+    PostThreadMessageW(GetCurrentThreadId(), kAfterTheBatches, 0, 0);
+    testsupport::ScreenRead read;
+    std::thread reader([&] { testsupport::ReadLikeAScreenReader(bar, read); });
+    // Past this much real time the reader is not awaited any more, and the test fails instead of hanging.
+    constexpr uint64_t kPatienceMs = 30000;
+    const uint64_t start = GetTickCount64();
+    bool readBeforeTheEnd = false;
+    for (MSG msg; GetMessageW(&msg, nullptr, 0, 0) > 0;) {
+        if (!msg.hwnd && msg.message == kAfterTheBatches) {
+            readBeforeTheEnd = read.done;
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        while (!read.done && !testsupport::ReaderCallWaits() && GetTickCount64() - start < kPatienceMs) Sleep(1);
+    }
+    while (!read.done && GetTickCount64() - start < 2 * kPatienceMs) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    reader.join();
+    Pump();
+    EXPECT_TRUE(readBeforeTheEnd);
+    EXPECT_EQ(read.object, S_OK);
+    EXPECT_GT(read.children, 0);
+    std::wstring names;
+    for (const std::wstring& name : read.names) names += name + L" | ";
+    EXPECT_NE(names.find(L"Searching... "), std::wstring::npos) << ToUtf8(names);
 }
 
 // ---- Find All and the stepping ----

@@ -174,7 +174,6 @@ private:
     bool loaded_;
 };
 
-// Handles every message waiting in this thread's queue.
 // An MSAA child id as the IAccessible calls take it (CHILDID_SELF for the object itself).
 inline VARIANT ChildId(LONG id) {
     VARIANT v;
@@ -184,6 +183,7 @@ inline VARIANT ChildId(LONG id) {
     return v;
 }
 
+// Handles every message waiting in this thread's queue.
 inline void Pump() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
