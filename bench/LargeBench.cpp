@@ -493,10 +493,12 @@ double ReadOnlySeconds(const Args& args, uint64_t size, uint64_t piece) {
 // Count of the large-file search over the whole file as its thread runs it (Searcher), on this thread:
 // --needle TEXT, --regex 1 (a regular expression), --case 0 (ignore case), --word 1 (whole word).
 // --read 1 also times reading the file alone (ReadOnlySeconds): as the search reads it, in whole blocks
-// of 8 MiB, and through mapped views.
+// of 8 MiB, and through mapped views. --full-meter 1 meters a plain pattern too, for the note that
+// compares.
 int SearchRow(const Args& args) {
     std::unique_ptr<LargeFile> lf = Model(args);
     if (!lf) return 1;
+    regex::SetMeterEverywhereForTests(args.Number(L"--full-meter", 0) != 0);
     SearchRun run;
     run.path = args.file;
     run.format = lf->format;

@@ -254,10 +254,11 @@ PY
 
 # Row 6: Count of large-file search over the whole log (the search thread's Searcher, on one thread)
 # against rg and grep. Each needle occurs at most once a line, so the line counts of rg -c and grep -c
-# equal the match counts; the literal count is also checked against rg --count-matches. The literal and
-# whole-word counts' target is 1.5 x rg's time (rg -w for whole word); ignore case is compared with rg -i
-# and has none; the regular expression, which large-file search matches line by line in UTF-16 (only the
-# lines that hold its required text are decoded), has 3 x rg's time.
+# equal the match counts; the literal count is also checked against rg --count-matches. The literal
+# count's target is 1.2 x rg's time, the whole-word count's 1.5 x (rg -w); ignore case is compared with
+# rg -i and has none; the regular expression, which large-file search matches line by line in UTF-16 (only
+# the lines that hold its required text are decoded, only those that end with it for "\d{3,} ms$"), has
+# 1.5 x rg's time.
 # Peak memory: each run's, and the literal count over the log's first quarter beside the whole. Where the
 # time goes: reading the log alone, as the search reads it, beside each row's time.
 # Row 7: Filter Lines over the whole log in large-file mode (the filter's workers on 16 MiB segments,
@@ -315,7 +316,7 @@ row_search() {
     beyond+="$label $(awk -v a="$(value seconds)" -v r="$read_s" 'BEGIN { printf "%.3f", a - r }') s; "
   }
   read_s=0
-  one_search "literal" 1.50 -F -e "$needle" -- --needle "$needle" --read 1
+  one_search "literal" 1.20 -F -e "$needle" -- --needle "$needle" --read 1
   read_s=$(value read_seconds)
   beyond="literal $(awk -v a="$(value seconds)" -v r="$read_s" 'BEGIN { printf "%.3f", a - r }') s; "
   reading="row 6: reading the log alone, nothing searched: $read_s s as the search reads it (ReadFile a megabyte at a time), $(value read_blocks_seconds) s in whole 8 MiB reads, $(value read_mapped_seconds) s through 8 MiB views of the file mapped and unmapped in turn"
@@ -333,7 +334,10 @@ row_search() {
   print_row 6 "search count, literal" LF "$(value seconds)" "grep -c -F" "$grep_s" - "$note"
   one_search "ignore case" 1.50 -i -F -e "${needle^^}" -- --needle "${needle^^}" --case 0
   one_search "whole word" 1.50 -w -F -e "${needle%]}" -- --needle "${needle%]}" --word 1
-  one_search "regex" 3.00 -e "$regex" -- --needle "$regex" --regex 1
+  one_search "regex" 1.50 -e "$regex" -- --needle "$regex" --regex 1
+  # The plain pattern metered as every other shape is, beside.
+  bench_row search "$LOG" --needle "$regex" --regex 1 --full-meter 1
+  notes+=("row 6: the regex metered at every repeat, as a pattern that may run away is: $(awk -v a="$(value seconds)" -v b="$rg_s" 'BEGIN { printf "%.3f s, %.2f x rg -c", a, a / b }')")
   notes+=("$reading")
   notes+=("row 6: searching beyond that reading: $beyond")
   bench_row search "$LOG" --needle "$needle" --limit $(( $(stat -c %s "$LOG") / 4 )) --repeat 1

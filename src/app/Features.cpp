@@ -36,7 +36,7 @@ void RegisterFeatures(FeatureRegistry& r) {
     r.MacroStepBoundary();
     const FeatureId scripting = r.Add(MakeScriptingFeature());
     r.Add(MakeTextFeature());
-    r.Add(MakeFindFeature());
+    const FeatureId find = r.Add(MakeFindFeature());
     const FeatureId clips = r.Add(MakeClipsFeature());
     r.Add(MakeClipboardHistoryFeature());
     r.Add(MakeProjectsFeature());
@@ -46,8 +46,8 @@ void RegisterFeatures(FeatureRegistry& r) {
     const FeatureId spelling = r.Add(MakeSpellingFeature());
 
     // Keys before the accelerators: a focused terminal takes them all, the preview's and the bars' keys
-    // come next, and Markdown's Tab before the clips'.
-    r.Order(Hook::kKeys, {terminal, preview, filter, large, ai, updates, markdown, lsp, clips});
+    // come next, and Markdown's Tab before the clips'; an Esc left over stops a running Find in Files.
+    r.Order(Hook::kKeys, {terminal, preview, filter, large, ai, updates, markdown, lsp, clips, find});
     // Who gets the focus when the window is given it, before the editor.
     r.Order(Hook::kFocus, {terminal, filter, ai, hex, preview});
     // Above the panes: the review bar, then the preview beside them.

@@ -65,6 +65,7 @@ constexpr uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID
 constexpr int64_t kPulseUnits = int64_t{1} << 18;
 
 std::atomic<Engine> engineChoice{Engine::Automatic};
+std::atomic<bool> meterEverywhere{false};
 std::atomic<GiveUpHook> giveUpHook{nullptr};
 
 template <typename W>
@@ -119,7 +120,7 @@ typename W::Code* CompileText(std::basic_string_view<typename W::Char> text, con
 //   class takes no \1 to \9;
 // - and for the work meter (see Callout), a callout follows every repeat and every back-reference;
 //   where white space may stand before a repeat ((?x)), the pattern has a callout before every item
-//   instead.
+//   instead. A plain pattern has none when it runs as compiled code (see kPlainOptionals).
 template <typename Char>
 struct Translation {
     std::basic_string<Char> text;
@@ -128,17 +129,33 @@ struct Translation {
     size_t refusedAt = 0;
     bool octal = false;  // refused as an octal escape rather than a missing group
     bool everyItem = false;  // white space may stand before a repeat ((?x)): a callout before every item
+    bool metered = true;     // the callouts of the work meter are in the text
 };
+
+// A plain pattern: its work at one starting place grows with the text only through one greedy repeat of
+// one item with no upper bound ("\d{3,} ms$", "error.*timeout"), beside at most kPlainOptionals repeats
+// of at most one ("colou?r"), and it has no lookaround, back-reference, repeated group, recursion,
+// condition or extended syntax. Such a repeat reads at most the rest of the line from one place, and the
+// compiled code (PCRE2's JIT) does not read a run again from the places inside it where the repeat
+// already failed, so a search of a line stays linear in it under the engine's own limits: the pattern is
+// compiled without the meter's callouts, which would cost it that skipping and a call at every place.
+// Any other shape can make every place of a line cost the rest of it (two repeats that trade characters,
+// a lazy or bounded repeat, a lookahead through the line), and so can every pattern in the interpreter:
+// those keep the meter.
+constexpr int kPlainOptionals = 3;
 
 template <typename Char>
 class EcmaReader {
 public:
-    explicit EcmaReader(std::basic_string_view<Char> pattern) : p_(pattern) {}
+    // plainAllowed: the pattern will run as compiled code, so a plain one needs no callouts.
+    EcmaReader(std::basic_string_view<Char> pattern, bool plainAllowed) : p_(pattern), plainAllowed_(plainAllowed) {}
 
     Translation<Char> Run() {
-        Walk(false);  // counts the groups and learns their names
+        Walk(false);  // counts the groups, learns their names and tells a plain pattern from the others
         out_ = {};
+        metered_ = !plainAllowed_ || !plain_ || meterEverywhere.load();
         Walk(true);
+        out_.metered = metered_;
         return std::move(out_);
     }
 
@@ -149,6 +166,7 @@ private:
     };
 
     static bool IsDigit(Char c) { return c >= Char('0') && c <= Char('9'); }
+    static bool IsLower(Char c) { return c >= Char('a') && c <= Char('z'); }
     Char At(size_t i) const { return i < p_.size() ? p_[i] : Char(0); }
     bool StartsWith(size_t i, const char* ascii) const {
         for (; *ascii; ++ascii, ++i)
@@ -196,10 +214,13 @@ private:
         while (i < p_.size()) {
             const Char c = p_[i];
             if (c == Char('\\')) {
-                i = Repeat(Escape(i));
+                bool single = false;
+                const size_t end = Escape(i, single);
+                i = Repeat(end, single);
             } else if (c == Char('[')) {
-                i = Repeat(Class(i));
+                i = Repeat(Class(i), true);
             } else if (c == Char('(')) {
+                if (RunsAway(i)) plain_ = false;
                 Group g;
                 size_t after = i + 1;
                 if (StartsWith(i, "(?#")) {  // a comment runs to the next parenthesis
@@ -228,20 +249,53 @@ private:
                     g.name.assign(p_.substr(nameAt, end - nameAt));
                     after = end;
                 }
-                if (ExtendedOption(i)) out_.everyItem = true;
+                if (ExtendedOption(i)) {
+                    out_.everyItem = true;
+                    plain_ = false;
+                }
                 open_.push_back(std::move(g));
                 Copy(i, after);
                 i = after;
             } else if (c == Char(')')) {
                 if (!open_.empty()) open_.pop_back();
                 Put(c, i++);
-                i = Repeat(i);
+                i = Repeat(i, false, true);
             } else {
-                Put(c, i++);
-                i = Repeat(i);
+                // One character, of as many units as it takes: an item of one character, unless it is no
+                // item at all (a repeat after it is refused as it is).
+                const size_t end = CharacterEnd(i);
+                const bool single = c != Char('|') && c != Char('^') && c != Char('$') && c != Char('*') &&
+                                    c != Char('+') && c != Char('?');
+                Copy(i, end);
+                i = Repeat(end, single);
             }
         }
         if (!emit_) groups_ = groups;
+    }
+
+    // Where the character that starts at i ends: after its UTF-8 continuation bytes, or after the low half
+    // of a surrogate pair.
+    size_t CharacterEnd(size_t i) const {
+        const auto unit = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(p_[i]));
+        size_t end = i + 1;
+        if constexpr (sizeof(Char) == 1) {
+            if (unit >= 0xC0)
+                while (end < p_.size() && end < i + 4 && (static_cast<unsigned char>(p_[end]) & 0xC0) == 0x80) ++end;
+        } else {
+            if (unit >= 0xD800 && unit <= 0xDBFF && end < p_.size() && p_[end] >= 0xDC00 && p_[end] <= 0xDFFF) ++end;
+        }
+        return end;
+    }
+
+    // Whether the parenthesis at i opens what lets the work at one place run away: a lookaround (also
+    // as PCRE2's named assertions), a condition, a recursion or a call of a group, a reference by name.
+    bool RunsAway(size_t i) const {
+        if (StartsWith(i, "(?=") || StartsWith(i, "(?!") || StartsWith(i, "(?<=") || StartsWith(i, "(?<!") ||
+            StartsWith(i, "(?(") || StartsWith(i, "(?R") || StartsWith(i, "(?&") || StartsWith(i, "(?P>") ||
+            StartsWith(i, "(?P=") || StartsWith(i, "(?+") || (StartsWith(i, "(?") && IsDigit(At(i + 2))) ||
+            (StartsWith(i, "(?-") && IsDigit(At(i + 3))))
+            return true;
+        return StartsWith(i, "(*") && IsLower(At(i + 2));
     }
 
     // Where the repeat at i (with its lazy or possessive sign) ends; i when there is none there.
@@ -266,14 +320,38 @@ private:
         return j;
     }
 
-    // After an item: a repeat of it is copied with a callout after it, where the work meter counts
-    // what the repeat read, each time the pattern goes on from it (backtracking included).
-    size_t Repeat(size_t i) {
+    // After an item: a repeat of it is copied, in a metered pattern with a callout after it, where the
+    // work meter counts what the repeat read, each time the pattern goes on from it (backtracking
+    // included). single: the item is one character or one class of them; group: a group.
+    size_t Repeat(size_t i, bool single, bool group = false) {
         const size_t end = RepeatEnd(i);
         if (end == i) return i;
+        if (!emit_) {
+            if (group) plain_ = false;  // a repeated group, even an optional one: its inside may hold repeats
+            else NotePlainRepeat(i, end, single);
+        }
         Copy(i, end);
-        Emit("(?C)", end - 1);
+        if (metered_) Emit("(?C)", end - 1);
         return end;
+    }
+
+    // Whether the repeat [i, end) keeps the pattern plain: the one greedy or possessive repeat of one item
+    // without an upper bound, or one of the few that take at most one.
+    void NotePlainRepeat(size_t i, size_t end, bool single) {
+        const Char c = p_[i];
+        size_t counted = i + 1;  // past the count, before a lazy or possessive sign
+        if (c == Char('{'))
+            while (counted < end && p_[counted - 1] != Char('}')) ++counted;
+        const bool lazy = counted < end && p_[counted] == Char('?');
+        const bool atMostOne = c == Char('?') || StartsWith(i, "{0,1}") || StartsWith(i, "{1}") ||
+                               StartsWith(i, "{0}") || StartsWith(i, "{1,1}");
+        const bool open = c == Char('*') || c == Char('+') || (c == Char('{') && p_[counted - 2] == Char(','));
+        if (atMostOne && ++optionals_ <= kPlainOptionals) return;
+        if (open && single && !lazy && !openRepeat_) {
+            openRepeat_ = true;
+            return;
+        }
+        plain_ = false;
     }
 
     // An option setting at i, "(?flags)" or "(?flags:", that turns on extended syntax.
@@ -291,9 +369,12 @@ private:
         return false;
     }
 
-    // An escape outside a class; returns where the text goes on.
-    size_t Escape(size_t i) {
+    // An escape outside a class; returns where the text goes on. single: it stands for one character or
+    // one class of them (\d, \w, \s, \. ...), so that the meter may take a repeat of it apart.
+    size_t Escape(size_t i, bool& single) {
+        single = false;
         const Char n = At(i + 1);
+        if (n == Char('k') || n == Char('g') || (IsDigit(n) && n != Char('0'))) plain_ = false;  // references
         if (n == Char('Q')) {  // quoted up to \E or the end
             size_t end = i + 2;
             while (end < p_.size() && !(p_[end] == Char('\\') && At(end + 1) == Char('E'))) ++end;
@@ -336,6 +417,7 @@ private:
             }
             return end + 1;
         }
+        single = true;
         if (n == Char('s') || n == Char('S')) {
             Emit(n == Char('s') ? "[" : "[^", i);
             Emit(kSpace, i);
@@ -346,9 +428,36 @@ private:
             Emit("\\u000b", i);
             return i + 2;
         }
-        const size_t end = n == Char('c') ? i + 3 : i + 2;  // \cX takes one more
+        // The escapes that take more than the letter after the backslash (\x41, \u{1F600}, \p{L}, \cM)
+        // are copied whole, so that what follows the letter is not read as an item of its own. An escape
+        // of one character or one class of them is an item of one character; an assertion, a sequence
+        // (\R, \X), a quoted run or an unknown letter is not.
+        size_t end = i + 2;
+        single = n != Char(0) && static_cast<uint32_t>(n) < 0x80 && !IsLetterOrDigit(n);
+        for (const char* k = "dDwWhHNtnrfeacxuopP"; *k; ++k)
+            if (n == Char(*k)) single = true;
+        if (n == Char('c')) {
+            end = i + 3;
+        } else if ((n == Char('x') || n == Char('u') || n == Char('o') || n == Char('p') || n == Char('P') ||
+                    n == Char('N')) &&
+                   At(i + 2) == Char('{')) {
+            while (end < p_.size() && p_[end] != Char('}')) ++end;
+            end = std::min(end + 1, p_.size());
+        } else if (n == Char('x') || n == Char('u')) {
+            const size_t most = n == Char('x') ? 2 : 4;
+            while (end < i + 2 + most && IsHexDigit(At(end))) ++end;
+        } else if (n == Char('p') || n == Char('P')) {
+            end = std::min(i + 3, p_.size());
+        }
         Copy(i, end);
         return end;
+    }
+
+    static bool IsLetterOrDigit(Char c) {
+        return IsDigit(c) || IsLower(c) || (c >= Char('A') && c <= Char('Z'));
+    }
+    static bool IsHexDigit(Char c) {
+        return IsDigit(c) || (c >= Char('a') && c <= Char('f')) || (c >= Char('A') && c <= Char('F'));
     }
 
     // A class from its "[" to its "]"; returns where the text goes on.
@@ -440,6 +549,11 @@ private:
     bool emit_ = false;
     int groups_ = 0;
     std::vector<Group> open_;
+    bool plainAllowed_ = false;
+    bool plain_ = true;        // so far no shape that keeps the meter (see kPlainOptionals)
+    bool openRepeat_ = false;  // the one repeat without an upper bound was seen
+    int optionals_ = 0;        // repeats of at most one seen
+    bool metered_ = true;
 };
 
 // The user's text inside a non-capturing group (with \E, so that a \Q the user left open ends there),
@@ -474,9 +588,10 @@ typename W::Code* CompileWhole(std::basic_string_view<typename W::Char> pattern,
 // to `translated`. Errors name places of the text as given.
 template <typename W>
 typename W::Code* CompileEcma(std::basic_string_view<typename W::Char> pattern, const Options& options,
-                              CompileError* error, std::basic_string<typename W::Char>& translated,
-                              uint32_t& extraFlags) {
-    Translation<typename W::Char> t = EcmaReader<typename W::Char>(pattern).Run();
+                              CompileError* error, bool plainAllowed, std::basic_string<typename W::Char>& translated,
+                              uint32_t& extraFlags, bool& metered) {
+    Translation<typename W::Char> t = EcmaReader<typename W::Char>(pattern, plainAllowed).Run();
+    metered = t.metered;
     if (t.refused) {
         if (error)
             *error = {t.octal ? L"octal escapes are not supported" : ErrorText<W>(PCRE2_ERROR_BAD_SUBPATTERN_REFERENCE),
@@ -489,6 +604,9 @@ typename W::Code* CompileEcma(std::basic_string_view<typename W::Char> pattern, 
     translated = std::move(t.text);
     return code;
 }
+
+// Whether patterns compiled now run as compiled code, so that a plain one may leave out the meter.
+bool PlainAllowed() { return engineChoice.load() == Engine::Automatic && JitAvailable(); }
 
 template <typename W>
 typename W::Code* CompileWindowed(std::basic_string_view<typename W::Char> pattern, const Options& options,
@@ -544,31 +662,58 @@ bool JitAvailable() {
 }
 
 void SetEngineForTests(Engine engine) { engineChoice = engine; }
+void SetMeterEverywhereForTests(bool everywhere) { meterEverywhere = everywhere; }
 void SetGiveUpHookForTests(GiveUpHook hook) { giveUpHook = hook; }
 
 // ---- Pattern ----
 
+namespace {
+
+// Compiles the pattern, and make(code, translated text, extra flags, metered) makes the Pattern of it. A
+// plain pattern leaves out the meter only as compiled code: when make answers null (the JIT did not take
+// it), it is made again with the meter's callouts.
+template <typename W, typename Make>
+std::shared_ptr<const Pattern> CompileWithMeter(std::basic_string_view<typename W::Char> pattern,
+                                                const Options& options, CompileError* error, Make&& make) {
+    for (const bool plainAllowed : {PlainAllowed(), false}) {
+        std::basic_string<typename W::Char> translated;
+        uint32_t extraFlags = 0;
+        bool metered = true;
+        void* code = CompileEcma<W>(pattern, options, error, plainAllowed, translated, extraFlags, metered);
+        if (!code) return nullptr;
+        if (std::shared_ptr<const Pattern> made = make(code, std::move(translated), extraFlags, metered)) return made;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::shared_ptr<const Pattern> Pattern::Compile(std::string_view pattern, const Options& options, CompileError* error) {
-    std::string translated;
-    uint32_t extraFlags = 0;
-    void* code = CompileEcma<Lib8>(pattern, options, error, translated, extraFlags);
-    if (!code) return nullptr;
-    std::shared_ptr<Pattern> made(new Pattern(options, false, code));
-    made->source8_ = std::move(translated);
-    made->extraFlags_ = extraFlags;
-    return made;
+    return CompileWithMeter<Lib8>(pattern, options, error,
+                                  [&](void* code, std::string&& text, uint32_t extraFlags, bool metered) {
+                                      std::shared_ptr<Pattern> made(new Pattern(options, false, code));
+                                      if (!metered && !made->jitted_) made.reset();
+                                      else made->Keep(std::move(text), std::wstring(), extraFlags, metered);
+                                      return made;
+                                  });
 }
 
 std::shared_ptr<const Pattern> Pattern::Compile(std::wstring_view pattern, const Options& options,
                                                 CompileError* error) {
-    std::wstring translated;
-    uint32_t extraFlags = 0;
-    void* code = CompileEcma<Lib16>(pattern, options, error, translated, extraFlags);
-    if (!code) return nullptr;
-    std::shared_ptr<Pattern> made(new Pattern(options, true, code));
-    made->source16_ = std::move(translated);
-    made->extraFlags_ = extraFlags;
-    return made;
+    return CompileWithMeter<Lib16>(pattern, options, error,
+                                   [&](void* code, std::wstring&& text, uint32_t extraFlags, bool metered) {
+                                       std::shared_ptr<Pattern> made(new Pattern(options, true, code));
+                                       if (!metered && !made->jitted_) made.reset();
+                                       else made->Keep(std::string(), std::move(text), extraFlags, metered);
+                                       return made;
+                                   });
+}
+
+void Pattern::Keep(std::string&& source8, std::wstring&& source16, uint32_t extraFlags, bool metered) {
+    source8_ = std::move(source8);
+    source16_ = std::move(source16);
+    extraFlags_ = extraFlags;
+    metered_ = metered;
 }
 
 Pattern::Pattern(const Options& options, bool wide, void* code) : options_(options), wide_(wide), code_(code) {

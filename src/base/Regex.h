@@ -56,9 +56,10 @@ struct Options {
 };
 
 // The work a search may do before it gives up. Work is counted in units over the whole search, every
-// place it starts from included: one each time the engine goes on after a repeat or a back-reference
-// (backtracking into them included), and one for each code unit read or gone back over since the last
-// such time or since the place it started from, so a lookahead that runs to the end of the line at
+// place it starts from included, for a pattern that the meter counts (Pattern::Metered; the others are
+// held by the engine's own limits at each place): one each time the engine goes on after a repeat or a
+// back-reference (backtracking into them included), and one for each code unit read or gone back over
+// since the last such time or since the place it started from, so a lookahead that runs to the end of the line at
 // every place, or a back-reference tried again and again, counts what it reads. A search may do `steps`
 // units plus `unitsPerCodeUnit` for each code unit of its window; the searches that go on in the same
 // subject after it (the next match of a loop over every match) share that allowance, each adding only
@@ -72,6 +73,7 @@ struct Limits {
 };
 
 enum class Result { Match, NoMatch, GaveUp };
+
 
 struct CompileError {
     std::wstring message;  // the engine's English description
@@ -104,6 +106,13 @@ public:
     int GroupCount() const { return groups_; }
     // Compiled to machine code (JIT) rather than run by the interpreter.
     bool Jitted() const { return jitted_; }
+    // Whether the work meter counts this pattern's work (see Limits). A plain pattern run as compiled code
+    // is not counted: its work at one place grows only through one greedy repeat of one item, which the
+    // compiled code does not read again from the places of a run it already failed on, so the engine's
+    // own limits keep it linear in the line ("\d{3,} ms$", "colou?r", "error.*timeout"). A lookaround, a
+    // back-reference, a repeated group, a second repeat, a lazy or bounded repeat, extended syntax or the
+    // interpreter keep the meter.
+    bool Metered() const { return metered_; }
     const Options& Flags() const { return options_; }
 
 private:
@@ -111,6 +120,8 @@ private:
     // The code for a window that ends before the subject, made on first need; null when the text
     // cannot carry the window's check (the subject is then cut at the window's end).
     void* WindowCode() const;
+    // Keeps the translated text (of the pattern's width) and how it was compiled, for the window's code.
+    void Keep(std::string&& source8, std::wstring&& source16, uint32_t extraFlags, bool metered);
     friend class Matcher;
 
     Options options_;
@@ -121,6 +132,7 @@ private:
     std::string source8_;   // the text, for the window's code
     std::wstring source16_;
     uint32_t extraFlags_ = 0;  // the engine's compile options beyond the usual ones, for the window's code too
+    bool metered_ = true;
     mutable std::once_flag windowOnce_;
     mutable void* windowCode_ = nullptr;
 };
@@ -239,7 +251,7 @@ bool IsWordCharacter(char32_t c);
 
 // A search on the window's thread may run for a while: a thread that must answer meanwhile sets a
 // pulse, which every search on that thread calls about every quarter of a million units of work (a few
-// milliseconds). When it answers true the search stops at once and answers GaveUp; the caller knows
+// milliseconds; a search with a pattern the meter does not count is not long, and calls nothing). When it answers true the search stops at once and answers GaveUp; the caller knows
 // from its own pulse that it was stopped rather than too complex. Null removes the thread's pulse.
 using Pulse = bool (*)(void* context);
 void SetPulse(Pulse pulse, void* context);
@@ -254,6 +266,10 @@ bool JitAvailable();
 // the interpreter alone.
 enum class Engine { Automatic, Interpreter };
 void SetEngineForTests(Engine engine);
+
+// When set, every pattern compiled from now on is metered, a plain one too: the benchmark shows beside a
+// plain pattern's time what metering it would cost.
+void SetMeterEverywhereForTests(bool everywhere);
 
 // When set, every Find whose subject the hook picks gives up at once without searching. One of the
 // two views is the subject (UTF-8 or UTF-16), the other is empty. Null removes the hook.

@@ -43,6 +43,21 @@ bool LineDecides(std::wstring_view p) {
     return true;
 }
 
+// Whether every match of the pattern ends with its required text at a line's end: the pattern, with no
+// alternative anywhere, ends with the text's characters written plainly and then a "$" of its own. Then a
+// line holds no match unless the text stands at its end.
+bool RequiredEndsTheLine(std::wstring_view p, std::string_view required) {
+    const size_t n = required.size();
+    if (n == 0 || p.size() < n + 1 || p.back() != L'$' || p.find(L'|') != std::wstring_view::npos) return false;
+    size_t slashes = 0;  // before the "$": an odd number makes it the character
+    for (size_t k = p.size() - 1; k > 0 && p[k - 1] == L'\\'; --k) ++slashes;
+    const size_t at = p.size() - 1 - n;
+    if (slashes % 2 || (at > 0 && p[at - 1] == L'\\')) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (p[at + i] != static_cast<unsigned char>(required[i])) return false;
+    return true;
+}
+
 // A regular expression that gave up on a line ends the search.
 struct GaveUp : std::runtime_error {
     GaveUp() : std::runtime_error("regular expression gave up") {}
@@ -187,6 +202,8 @@ bool Searcher::Prepare() {
         const std::string literal8 = logs::RequiredLiteral(wide);
         requiredReady = !run->matcher && !literal8.empty() && LineDecides(wide) &&
                         LiteralPlan::Build(required, literal8, run->format, o.matchCase) == LiteralPlan::kReady;
+        // Line breaks are single bytes in the encodings of one-byte units.
+        requiredEndsLine = requiredReady && run->format.unit == 1 && RequiredEndsTheLine(wide, literal8);
         return true;
     }
     switch (LiteralPlan::Build(plan, pattern8, run->format, o.matchCase)) {
@@ -553,6 +570,10 @@ void Searcher::RequiredLines(const char* bytes, uint64_t l, uint64_t tb, uint64_
         const char* hit = required.Find(bytes + q, bytes + l, bytes + l);
         if (!hit) return;
         const uint64_t h = static_cast<uint64_t>(hit - bytes);
+        if (requiredEndsLine && h + n < l && bytes[h + n] != '\n' && bytes[h + n] != '\r') {
+            q = h + 1;  // not at its line's end: a later one in the line may be
+            continue;
+        }
         uint64_t lsb = h;
         while (lsb > 0 && bytes[lsb - 1] != '\r' && bytes[lsb - 1] != '\n') --lsb;
         const uint64_t leb = static_cast<uint64_t>(bytesearch::FindLineEnd(bytes + h + n, bytes + l) - bytes);

@@ -97,6 +97,7 @@ public:
     // Which way Prepare chose, for tests.
     bool UsesLiteral() const { return literal; }
     bool UsesRequiredText() const { return requiredReady; }
+    bool UsesRequiredTextAtLineEnd() const { return requiredEndsLine; }
     bool UsesPretest() const { return pretestReady; }
 
 private:
@@ -147,6 +148,7 @@ private:
     // for it, so that only the lines that hold it are decoded and matched.
     LiteralPlan required;
     bool requiredReady = false;
+    bool requiredEndsLine = false;  // and every match ends with it at a line's end ("\d{3,} ms$")
     std::unique_ptr<regex::Matcher> quoted;  // the needle's own pattern, when folding case or whole words
     // The decoded literal without a filter: the needle's longest run of ASCII that every match holds as
     // the same bytes (folded when ignoring case, so neither "s" nor "k", which characters beyond ASCII

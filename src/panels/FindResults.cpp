@@ -117,6 +117,9 @@ void FindResultsPanel::ApplyStyles() {
     view.Call(SCI_STYLESETFORE, kStyleFile, keyword != kNoColor ? keyword : theme.EditorFore);
     view.Call(SCI_STYLESETBOLD, kStyleFile, 1);
     view.Call(SCI_STYLESETFORE, kStyleLineNumber, theme.LineNumberFore);
+    view.Call(SCI_STYLESETFORE, kStyleStop, theme.Accent);
+    view.Call(SCI_STYLESETUNDERLINE, kStyleStop, 1);
+    view.Call(SCI_STYLESETHOTSPOT, kStyleStop, 1);
     view.Call(SCI_SETMARGINWIDTHN, EditorView::kMarginFold, FoldMarginWidth(view));
 }
 
@@ -145,7 +148,15 @@ void FindResultsPanel::DocumentClosed(Document* doc) {
 }
 
 LRESULT FindResultsPanel::OnNotify(NMHDR* header) {
-    if (!header || header->hwndFrom != view.hwnd || header->code != SCN_DOUBLECLICK) return 0;
+    if (!header || header->hwndFrom != view.hwnd) return 0;
+    if (header->code == SCN_HOTSPOTRELEASECLICK) {
+        // The Stop link of the running search, whose header is the first line; one left in the header
+        // of a search that a later one replaced stops nothing.
+        const auto* click = reinterpret_cast<SCNotification*>(header);
+        if (stop_ && view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(click->position)) == 0) stop_();
+        return 0;
+    }
+    if (header->code != SCN_DOUBLECLICK) return 0;
     const auto* notification = reinterpret_cast<SCNotification*>(header);
     const int64_t line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(notification->position));
     const bool searchHeader =
@@ -190,7 +201,8 @@ void FindResultsPanel::AppendLine(std::string_view text, int style, const Entry&
     view.Call(SCI_SETREADONLY, 1);
 }
 
-void FindResultsPanel::BeginSearch(const std::wstring& title) {
+void FindResultsPanel::BeginSearch(const std::wstring& title, void (*stop)()) {
+    stop_ = nullptr;
     if (!view.hwnd) return;
     for (size_t line = 0; line < entries.size(); ++line)
         if (entries[line].kind == kSearchHeader &&
@@ -205,7 +217,15 @@ void FindResultsPanel::BeginSearch(const std::wstring& title) {
     blockLines = 0;
     Entry header;
     header.kind = kSearchHeader;
-    AppendLine(ToUtf8(title), kStyleSearch, header, kFoldSearch, -1, 0);
+    std::string text = ToUtf8(title);
+    const std::string link = stop ? ToUtf8(Tr(L"Stop")) : std::string();
+    if (stop) text += "  " + link;
+    AppendLine(text, kStyleSearch, header, kFoldSearch, -1, 0);
+    if (stop) {
+        view.Call(SCI_STARTSTYLING, text.size() - link.size());
+        view.Call(SCI_SETSTYLING, link.size(), kStyleStop);
+        stop_ = stop;
+    }
     view.Call(SCI_GOTOPOS, 0);
 }
 
@@ -262,6 +282,7 @@ FindResultsPanel::Batch::~Batch() {
 }
 
 void FindResultsPanel::EndSearch(const std::wstring& summary) {
+    stop_ = nullptr;
     if (!view.hwnd || entries.empty()) return;  // no block to name
     const std::string text = ToUtf8(summary);
     view.Call(SCI_SETREADONLY, 0);

@@ -43,6 +43,7 @@ LineWindow WindowAroundHit(std::string_view line, int64_t start);
 constexpr int kStyleSearch = 1;
 constexpr int kStyleFile = 2;
 constexpr int kStyleLineNumber = 3;
+constexpr int kStyleStop = 4;  // the Stop link of a search header while the search runs
 // The fold levels of search headers, file headers and hit lines.
 constexpr int kFoldSearch = 0x2400;
 constexpr int kFoldFile = 0x2401;
@@ -80,8 +81,9 @@ public:
     LRESULT OnNotify(NMHDR* header) override;
 
     // Starts a block on top of the older ones, which are folded; clears everything first when more
-    // than 4000 lines are held.
-    void BeginSearch(const std::wstring& title);
+    // than 4000 lines are held. A search that can be stopped gives what stops it: its header ends in a
+    // Stop link until EndSearch names the outcome.
+    void BeginSearch(const std::wstring& title, void (*stop)() = nullptr);
     // A file header: the path and "(%d hit)" or "(%d hits)".
     void AddFile(const std::wstring& path, int docId, unsigned hits);
     // A hit line; start and end are byte offsets of the hit in lineText.
@@ -112,8 +114,11 @@ public:
     // Opens what the line stands for: a search header folds or unfolds, a file header shows the
     // document, a hit line shows it and selects the hit.
     void OpenLine(int64_t line);
-    // The colours and fonts of the three line styles.
+    // The colours and fonts of the line styles.
     void ApplyStyles();
+
+private:
+    void (*stop_)() = nullptr;  // stops the search of the current block while it runs
 };
 
 // The window's Find Results panel; with show it is shown first (a Simple window becomes Advanced),

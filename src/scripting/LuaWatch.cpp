@@ -64,6 +64,11 @@ void Check() {
     }
     if (now - g_watch.lastPeek < kPeekEveryMs) return;
     g_watch.lastPeek = now;
+    // Shown before the look, which answers screen readers: what they read is the hint.
+    if (!g_watch.hinted && now - g_watch.started >= kHintAfterMs) {
+        g_watch.hinted = true;
+        ShowWorkNotice(host::Latest(), HintText());
+    }
     switch (LookAtQueue()) {
         case QueueStop::Esc: g_watch.stop = LuaStop::Esc; break;
         case QueueStop::Closing: g_watch.stop = LuaStop::Closing; break;
@@ -71,10 +76,6 @@ void Check() {
             // An Esc that other work started by the script took (a macro it played) stops the script too.
             if (EscTaken() != g_watch.escAtStart) g_watch.stop = LuaStop::Esc;
             break;
-    }
-    if (g_watch.stop == LuaStop::None && !g_watch.hinted && now - g_watch.started >= kHintAfterMs) {
-        g_watch.hinted = true;
-        ShowWorkNotice(host::Latest(), HintText());
     }
 }
 

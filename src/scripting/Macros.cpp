@@ -244,10 +244,7 @@ public:
         const uint64_t now = WorkClock();
         if (now - lastLook_ < kPlayLookEveryMs) return true;
         lastLook_ = now;
-        stop_ = LookAtQueue();
-        // An Esc taken by a script that a step ran stops the play too.
-        if (stop_ == QueueStop::None && EscTaken() != escAtStart_) stop_ = QueueStop::Esc;
-        if (stop_ != QueueStop::None) return false;
+        // Shown before the look, which answers screen readers: what they read is the progress.
         if (now - started_ >= kPlayProgressAfterMs && now - lastProgress_ >= kPlayProgressEveryMs) {
             lastProgress_ = now;
             const std::wstring steps = std::to_wstring(steps_);
@@ -257,7 +254,10 @@ public:
                                            std::to_wstring(run), std::to_wstring(times_), std::to_wstring(step), steps);
             ShowWorkNotice(frame_, progress_);
         }
-        return true;
+        stop_ = LookAtQueue();
+        // An Esc taken by a script that a step ran stops the play too.
+        if (stop_ == QueueStop::None && EscTaken() != escAtStart_) stop_ = QueueStop::Esc;
+        return stop_ == QueueStop::None;
     }
     QueueStop Stop() const { return stop_; }
     void ClearProgress() { ClearWorkNotice(frame_, progress_); }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/AnswerOutside.h"
 #include "shell/App.h"
 #include "shell/Host.h"
 
@@ -11,8 +12,8 @@ namespace {
 
 // Keys typed while work goes on, posted again afterwards; past this many they are dropped.
 constexpr size_t kHeldKeysMax = 256;
-// The queue is looked at for input and posted messages only: messages sent from other threads wait for
-// the work to end where the system allows it, rather than reaching the windows in the middle of it.
+// Keys and close requests are looked for among input and posted messages only; what other threads and
+// programs ask is answered apart (AnswerOutside).
 constexpr UINT kQueued = PM_QS_INPUT | PM_QS_POSTMESSAGE;
 
 uint64_t (*g_workClock)() = nullptr;
@@ -60,7 +61,11 @@ uint64_t WorkClock() { return g_workClock ? g_workClock() : GetTickCount64(); }
 
 void SetWorkClockForTests(uint64_t (*clock)()) { g_workClock = clock; }
 
-QueueStop LookAtQueue() { return CloseWaiting() ? QueueStop::Closing : TakeKeys(); }
+QueueStop LookAtQueue() {
+    // First: a close sent meanwhile is posted again there, for the look below to find.
+    AnswerOutside();
+    return CloseWaiting() ? QueueStop::Closing : TakeKeys();
+}
 
 uint64_t EscTaken() { return g_escTaken; }
 

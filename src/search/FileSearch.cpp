@@ -13,7 +13,6 @@
 namespace {
 
 constexpr size_t kNone = std::wstring_view::npos;
-constexpr int64_t kCancelLines = 4096;
 
 // ---- Vectorised scans over UTF-16 units ----
 
@@ -200,7 +199,8 @@ int64_t SearchRegex(const FindJob& job, std::wstring_view text, std::vector<Find
     size_t copied = 0;
     std::wstring newLine;
     for (size_t lineStart = 0, lineNo = 0;; ++lineNo) {
-        if (lineNo % kCancelLines == 0 && job.Cancelled()) break;
+        // Every line: a stopped run leaves a file of long lines at once.
+        if (job.Cancelled()) break;
         const size_t lf = FindUnit(text, lineStart, L'\n');
         const size_t contentEnd = lf > lineStart && text[lf - 1] == L'\r' ? lf - 1 : lf;
         const std::wstring_view line = text.substr(lineStart, contentEnd - lineStart);
@@ -394,18 +394,20 @@ void SearchOneFile(FileSearchRun& run, const std::wstring& path, uint64_t size) 
     thread_local std::string bytes;
     thread_local std::wstring text;
     thread_local std::wstring replaced;
+    const FindJob& job = *run.job;
     // What replacing compares the file with before it is written: the stamp from before it was read.
-    const DiskStamp read = run.job->replace ? StampOf(path) : DiskStamp{};
-    if (!ReadWholeFile(path, bytes)) return;
+    const DiskStamp read = job.replace ? StampOf(path) : DiskStamp{};
+    if (!ReadWholeFile(path, bytes) || job.Cancelled()) return;
     ++totals.filesRead;
     Encoding encoding;
     int64_t firstInvalid = -1;
     if (!DecodeToWide(bytes, encoding, firstInvalid, text)) return;
 
-    const FindJob& job = *run.job;
     std::vector<FindHit> hits;
     const int64_t n = SearchFileText(job, text, hits, job.replace ? &replaced : nullptr, run.matcher, run.needle,
                                      run.replacement);
+    // A file whose search the stop cut short is left out: neither written nor listed with part of its hits.
+    if (job.Cancelled()) return;
     if (n < 0) {
         ++totals.tooComplexCount;
         NoteFirst(totals.firstTooComplex, path);
@@ -414,7 +416,7 @@ void SearchOneFile(FileSearchRun& run, const std::wstring& path, uint64_t size) 
     if (n == 0) return;
     ++totals.filesWithHits;
     totals.hitCount += n;
-    if (job.replace && replaced != text && !job.Cancelled()) {
+    if (job.replace && replaced != text) {
         if (firstInvalid >= 0) {
             ++totals.leftCount;
             NoteFirst(totals.firstLeft, path);

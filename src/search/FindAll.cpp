@@ -46,6 +46,21 @@ const wchar_t* Form(bool firstOne, bool secondOne, const wchar_t* oneOne, const 
     return firstOne ? (secondOne ? oneOne : oneMany) : (secondOne ? manyOne : manyMany);
 }
 
+// What a stopped run says: Replace in Files names the files it changed before it stopped, and that no
+// other file was written.
+std::wstring StoppedSentence(const FindBatch& b) {
+    if (!b.replace) return Tr(L"Stopped before the end.");
+    constexpr size_t kNamed = 5;
+    const size_t changed = b.changedPaths.size();
+    if (changed == 0) return Tr(L"Stopped before the end: no file was changed.");
+    if (changed == 1) return Format(L"Stopped before the end: only {0} was changed.", ShownName(b.changedPaths[0]));
+    std::vector<std::wstring> names;
+    for (size_t i = 0; i < changed && i < kNamed; ++i) names.push_back(ShownName(b.changedPaths[i]));
+    std::wstring list = Join(names, L", ");
+    if (changed > kNamed) list += L" " + Format(L"and {0} more", changed - kNamed);
+    return Format(L"Stopped before the end: only these {0} files were changed: {1}.", changed, list);
+}
+
 // The sentences a done batch adds to its header and notice, in order.
 std::vector<std::wstring> DoneSentences(const FindBatch& b) {
     struct Row {
@@ -79,6 +94,7 @@ std::vector<std::wstring> DoneSentences(const FindBatch& b) {
         sentences.push_back(row.count == 1 ? Format(row.one, ShownName(row.first))
                                            : Format(row.many, row.count, ShownName(row.first)));
     }
+    if (b.cancelled) sentences.push_back(StoppedSentence(b));
     if (b.temporaryLeftCount > 0) {
         const std::wstring temporary = ShownName(b.temporaryLeft);
         sentences.push_back(
@@ -95,6 +111,7 @@ void ApplyDone(WindowHost* window, FindResultsPanel* panel, const FindBatch& b) 
         window->Notify(b.error, kNoticeMs);
         if (panel) panel->EndSearch(b.error);
         SetFindStatus(b.error);
+        ForgetFindThread();
         return;
     }
     const bool oneHit = b.hitCount == 1;

@@ -18,6 +18,7 @@
 #include "document/EditorView.h"
 #include "panels/Access.h"
 #include "search/Find.h"
+#include "search/FindInFiles.h"
 #include "search/Search.h"
 #include "shell/App.h"
 #include "shell/BarDrawing.h"
@@ -87,6 +88,7 @@ const ControlSpec kControls[] = {
     {kFindReplaceAllOpen, L"Button", L"Replace All in All Op&en Documents", WS_TABSTOP},
     {kFindInFilesAll, L"Button", L"Find &All", WS_TABSTOP},
     {kFindReplaceInFiles, L"Button", L"Replace in &Files", WS_TABSTOP},
+    {kFindStopInFiles, L"Button", L"&Stop", WS_TABSTOP | WS_DISABLED},
     {kFindMarkAll, L"Button", L"&Mark All", WS_TABSTOP},
     {kFindClearAll, L"Button", L"C&lear All Marks", WS_TABSTOP},
     {kFindClose, L"Button", L"Close", WS_VISIBLE | WS_TABSTOP},
@@ -99,8 +101,8 @@ constexpr int kCheckOrder[] = {kFindMatchCase, kFindWholeWord, kFindWrap,     kF
                                kFindSubfolders, kFindHidden,   kFindBookmark, kFindClearMarks};
 constexpr int kButtonOrder[] = {kFindNext,      kFindPrevious,       kFindReplace,    kFindReplaceAll,
                                 kFindReplaceAllOpen, kFindCount,     kFindAllCurrent, kFindAllOpen,
-                                kFindInFilesAll, kFindReplaceInFiles, kFindMarkAll,   kFindClearAll,
-                                kFindClose};
+                                kFindInFilesAll, kFindReplaceInFiles, kFindStopInFiles, kFindMarkAll,
+                                kFindClearAll,  kFindClose};
 constexpr const wchar_t* kTitles[] = {L"Find", L"Replace", L"Find in Files", L"Mark"};
 constexpr int kDefaultButtons[] = {kFindNext, kFindNext, kFindInFilesAll, kFindMarkAll};
 
@@ -127,7 +129,8 @@ bool ShownOn(int id, int tab, bool simple) {
         case kFindSubfolders:
         case kFindHidden:
         case kFindInFilesAll:
-        case kFindReplaceInFiles: return tab == kFindTabFiles;
+        case kFindReplaceInFiles:
+        case kFindStopInFiles: return tab == kFindTabFiles;
         case kFindWrap:
         case kFindNext: return OnTabs(tab, {kFindTabFind, kFindTabReplace});
         case kFindInSelection: return OnTabs(tab, {kFindTabFind, kFindTabReplace, kFindTabMark});
@@ -317,6 +320,7 @@ INT_PTR CALLBACK FindDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             // The layout below is the only DPI handling.
             dialogs::SetDialogDpiChangeBehaviorIfPresent(dialog, DDC_DISABLE_ALL, DDC_DISABLE_ALL);
             CreateFindControls(dialog);
+            UpdateFindStopButton();
             return FALSE;  // ShowFindDialog sets the focus
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
@@ -339,6 +343,10 @@ INT_PTR CALLBACK FindDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             if (id == kFindBrowse) {
                 const std::wstring folder = dialogs::PickFolder(dialog, ControlText(dialog, kFindFolder), Tr(L"Find in Folder"));
                 if (!folder.empty()) SetDlgItemTextW(dialog, kFindFolder, folder.c_str());
+                return TRUE;
+            }
+            if (id == kFindStopInFiles && HIWORD(wParam) == BN_CLICKED) {
+                CancelFindInFiles();
                 return TRUE;
             }
             if (id >= kFindNext && id <= kFindClearAll && HIWORD(wParam) == BN_CLICKED) {
@@ -387,6 +395,10 @@ WindowHost* FindDialogOwner() {
 
 void SetFindStatus(const std::wstring& text) {
     if (g.dialog) SetDlgItemTextW(g.dialog, kFindStatus, text.c_str());
+}
+
+void UpdateFindStopButton() {
+    if (g.dialog) EnableWindow(GetDlgItem(g.dialog, kFindStopInFiles), FindInFilesRunning());
 }
 
 FindPrefill PrefillFromView(EditorView& view) {
@@ -443,8 +455,8 @@ SIZE LayoutFindDialog(HWND dialog) {
     const int MX = m + K + S(22);
     const int C = std::max({S(352), 4 * W + 3 * S(2) - L, std::max(ML, R + S(8)) + MX - L - m});
     const int B = widest({kFindNext, kFindPrevious, kFindCount, kFindAllCurrent, kFindAllOpen, kFindReplace,
-                          kFindReplaceAll, kFindReplaceAllOpen, kFindInFilesAll, kFindReplaceInFiles, kFindMarkAll,
-                          kFindClearAll, kFindClose},
+                          kFindReplaceAll, kFindReplaceAllOpen, kFindInFilesAll, kFindReplaceInFiles, kFindStopInFiles,
+                          kFindMarkAll, kFindClearAll, kFindClose},
                          S(196), S(12));
     const int BX = m + L + C + S(14);
 

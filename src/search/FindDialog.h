@@ -53,6 +53,7 @@ enum FindControl : int {
     kFindMarkAll = 2070,
     kFindClearAll = 2071,
     kFindClose = 2072,
+    kFindStopInFiles = 2073,  // stops a running Find in Files or Replace in Files
     kFindStatus = 2090,
 };
 
@@ -65,6 +66,8 @@ int FindDialogTab();
 WindowHost* FindDialogOwner();
 // Puts the text in the status line when the dialog exists.
 void SetFindStatus(const std::wstring& text);
+// Enables the Stop button of the Find in Files tab while a search runs that can be stopped.
+void UpdateFindStopButton();
 
 // Carries out one of the buttons 2060-2071 on the active view of FindDialogOwner, after reading the
 // dialog, and writes the outcome into the status line.

@@ -19,8 +19,12 @@ constexpr SIZE_T kWorkerStack = SIZE_T{16} << 20;
 // Touched only on the user-interface thread.
 HANDLE g_thread = nullptr;
 std::shared_ptr<std::atomic<bool>> g_cancel;
+HWND g_window = nullptr;  // the window of the running search
 uint64_t g_generation = 0;
 FindThreadStarter g_starter = nullptr;
+
+// The worker's regular-expression searches stop inside a long line once the run is cancelled.
+bool RunCancelled(void* job) { return static_cast<const FindJob*>(job)->Cancelled(); }
 
 bool MatchesAny(const std::vector<std::wstring>& patterns, std::wstring_view name) {
     return std::any_of(patterns.begin(), patterns.end(),
@@ -147,12 +151,15 @@ void RunFindJob(const FindJob& job) {
         matcher = std::make_unique<regex::Matcher>(pattern);
         run.matcher = matcher.get();
     }
+    regex::SetPulse(RunCancelled, const_cast<FindJob*>(&job));
     if (job.files.empty()) WalkFolders(run);
     else SearchListedFiles(run);
+    regex::SetPulse(nullptr, nullptr);
     auto* done = new FindBatch(std::move(run.totals));
     done->kind = FindBatch::kDone;
     done->title = job.title;
     done->cancelled = job.Cancelled();
+    done->replace = job.replace;
     PostFindBatch(job, done);
 }
 
@@ -161,6 +168,7 @@ uint64_t FindGeneration() { return g_generation; }
 void ForgetFindThread() {
     if (g_thread) CloseHandle(g_thread);
     g_thread = nullptr;
+    UpdateFindStopButton();
 }
 
 void StopFindInFiles() {
@@ -168,6 +176,23 @@ void StopFindInFiles() {
     if (g_thread) WaitForSingleObject(g_thread, kStopWaitMs);
     ForgetFindThread();
     g_cancel.reset();
+}
+
+bool FindInFilesRunning() { return g_thread && g_cancel && !g_cancel->load(); }
+
+void CancelFindInFiles() {
+    if (!FindInFilesRunning()) return;
+    g_cancel->exchange(true);
+    SetFindStatus(Tr(L"Stopping the search..."));
+    UpdateFindStopButton();
+}
+
+bool CancelFindInFilesOnEsc(const MSG& message) {
+    if (message.message != WM_KEYDOWN || message.wParam != VK_ESCAPE || !FindInFilesRunning()) return false;
+    // The window itself, a pane or panel in it, or a dialog it owns (the Find dialog).
+    if (!message.hwnd || GetAncestor(message.hwnd, GA_ROOTOWNER) != g_window) return false;
+    CancelFindInFiles();
+    return true;
 }
 
 void SetFindThreadStarterForTests(FindThreadStarter starter) { g_starter = starter; }
@@ -193,7 +218,7 @@ void StartFindInFiles(WindowHost* window, const std::vector<std::wstring>& folde
                          place.c_str()) +
                  OptionsSuffix(options);
     FindResultsPanel* panel = FindResultsPanelOf(window, true);
-    if (panel) panel->BeginSearch(job->title + L"  " + Tr(L"(searching...)"));
+    if (panel) panel->BeginSearch(job->title + L"  " + Tr(L"(searching...)"), CancelFindInFiles);
     job->generation = ++g_generation;
     g_cancel = job->cancel;
     const std::wstring title = job->title;
@@ -213,4 +238,6 @@ void StartFindInFiles(WindowHost* window, const std::vector<std::wstring>& folde
         return;
     }
     g_thread = thread;
+    g_window = window->Window();
+    UpdateFindStopButton();
 }

@@ -2,7 +2,8 @@
 // list of files), hands each file to the file search (search/FileSearch.h) and posts the results to
 // the asking window as FindBatch records in message 0x8002, which ApplyFindBatch (search/Find.h)
 // turns into lines of the Find Results panel. A new run stops the one before it; batches carry the
-// run's generation so the window drops those of an older run.
+// run's generation so the window drops those of an older run. The user stops a run with Esc or a Stop
+// (CancelFindInFiles): it ends before its next file and its done batch says so.
 #pragma once
 #include <windows.h>
 
@@ -50,7 +51,8 @@ struct FindBatch {
         firstChanged;
     std::wstring temporaryLeft;  // the temporary file of firstTemporaryLeft
     std::vector<std::wstring> changedPaths;  // kDone: the replaced files, in the order of writing
-    bool cancelled = false;      // kDone: the run was stopped by a later one
+    bool cancelled = false;      // kDone: the run was stopped (by the user, or by a later run)
+    bool replace = false;        // kDone: the run was a Replace in Files
 };
 
 // Everything one run needs, copied on the user-interface thread before the worker starts.
@@ -97,6 +99,16 @@ uint64_t FindGeneration();
 void ForgetFindThread();
 // Stops the running search, if any, waiting for it up to kStopWaitMs.
 void StopFindInFiles();
+// Whether a search started by StartFindInFiles is going on and was not asked to stop.
+bool FindInFilesRunning();
+// Asks the running search to stop, without waiting: it stops before the next file (within a line of
+// the file it is searching, which it then leaves out, unwritten). Its done batch, which the window
+// shows, says that it was stopped and which files it changed. Esc in the run's window or its Find
+// dialog, the Stop link of the Find Results panel and the Stop button of the Find dialog come here.
+void CancelFindInFiles();
+// Esc pressed in the running search's window, its panels or its Find dialog: the search stops, and the
+// key is taken (true). Any other message, or no search running: false.
+bool CancelFindInFilesOnEsc(const MSG& message);
 
 // Test seam: replaces CreateThread for the worker (null restores it).
 using FindThreadStarter = HANDLE (*)(LPTHREAD_START_ROUTINE routine, void* argument);

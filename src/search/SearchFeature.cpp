@@ -1,5 +1,6 @@
 #include "search/SearchFeature.h"
 
+#include "base/AnswerOutside.h"
 #include "panels/FindResults.h"
 #include "search/Filter.h"
 #include "search/Find.h"
@@ -45,16 +46,20 @@ public:
 
     bool Message(UINT message, WPARAM, LPARAM lParam, LRESULT& result) override {
         if (message == kMsgFindBatch) {
+            // A long run posts batches faster than they are shown: a screen reader's calls, which COM
+            // posts behind them, are answered before each.
+            AnswerComCalls();
             ApplyFindBatch(&window_, lParam);
             result = 0;
             return true;
         }
         if (message != WM_CLOSE && message != WM_QUERYENDSESSION) return false;
         SearchWatch* search = SearchWatch::Current();
-        if (!search) return false;
-        // Sent while a search of this thread goes on: it stops, and the window closes after it; asked
-        // to end the session, the answer is not now (the question may open dialogs of its own).
-        search->Stop();
+        if (!search && !AnsweringOutside()) return false;
+        // Sent while a search or other long work of this thread goes on: a search stops, and the window
+        // closes after the work (the close posted again is what the work's watch looks for); asked to end
+        // the session, the answer is not now (the question may open dialogs of its own).
+        if (search) search->Stop();
         if (message == WM_CLOSE) PostMessageW(window_.Window(), WM_CLOSE, 0, 0);
         result = 0;
         return true;
@@ -69,6 +74,8 @@ public:
     const char* Name() const override { return "find"; }
     void Start() override { SetPanelMaker(kPanelFindResults, &NewPanel<FindResultsPanel>); }
     std::unique_ptr<WindowPart> Attach(WindowHost& window) override { return MakePart<FindPart>(window); }
+    // Esc while Find in Files runs stops it.
+    bool PreTranslate(MSG& message) override { return CancelFindInFilesOnEsc(message); }
 };
 
 }  // namespace

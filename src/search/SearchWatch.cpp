@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/AnswerOutside.h"
 #include "base/Regex.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -82,9 +83,10 @@ void SearchWatch::Look(bool between) {
         }
     }
     MSG msg;
-    // Messages sent from other threads and programs (a window asked whether it answers, the system's
-    // own) are handled here; posted messages and input wait for the search to end, Esc excepted.
-    if (between) PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    // What other threads and programs ask (a window asked whether it answers, a screen reader reading
+    // the progress above) is answered between searches, where the editing control is not in the middle
+    // of one; posted messages and input wait for the search to end, Esc excepted.
+    if (between) AnswerOutside();
     while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | PM_QS_INPUT | PM_QS_POSTMESSAGE)) {
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
             stopped_ = true;

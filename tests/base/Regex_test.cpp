@@ -365,6 +365,78 @@ TEST(Regex, WorkOverEveryStartingPlaceIsBounded) {
     });
 }
 
+// Which patterns the work meter counts, and what that does. A plain pattern run as compiled code is not
+// counted: on ordinary text it costs nothing beyond the engine's own search, and on a line made to run its
+// one repeat from place after place the compiled code finds no match without reading the run again. Every
+// other shape is counted at every repeat and gives up on a line made to run it away, within the
+// allowance; so does a plain pattern in the interpreter, which reads the run again from each place.
+TEST(Regex, TheMeterCountsWhereTheWorkCanRunAway) {
+    // Each line holds what its pattern requires, so that the engine has to try it at every place.
+    const std::string digits = std::string(200'000, '7') + "x. ms";
+    const std::string as = std::string(100'000, 'a');
+    const std::string asThenX = as + "x";
+    const std::string asThenB = as + "!b";
+    std::string abs;
+    for (int i = 0; i < 20'000; ++i) abs += "ab";
+    abs += "c";
+    std::string word;  // one long word, as in a minified or encoded line
+    for (size_t i = 0; word.size() < 100'000; ++i) word.push_back("qwertyuiopasdfghjklzxcvbnm"[i * 7 % 26]);
+    const std::string wordThenX = word + "x";
+    const struct Case {
+        const char* name;
+        const char* pattern;
+        bool metered;          // as compiled code
+        const char* ordinary;  // a line with a match
+        int start, end;        // the first match in it
+        const std::string* runaway;  // a line that runs the pattern away, or none
+    } cases[] = {
+        {"a log line's duration", "\\d{3,} ms$", false, "12:34:56.789 INFO took 123 ms", 23, 29, &digits},
+        {"a greedy repeat between texts", "a.*x\\d", false, "a-b-x7", 0, 6, &asThenX},
+        {"optional letters", "colou?rs?", false, "the colours", 4, 11, nullptr},
+        {"a literal", "took", false, "INFO took 123 ms", 5, 9, nullptr},
+        {"two repeats that trade characters", "a.*b.*c\\d", true, "xa-b-c7", 1, 7, &abs},
+        {"a lazy repeat", "[a-z]{2,}?x\\d", true, "ab x7 abx7", 6, 10, &wordThenX},
+        {"a bounded repeat", "a.{0,60000}x\\d", true, "a-x7", 0, 4, &asThenX},
+        {"more optional letters", "a?a?a?a?aaaab", true, "aaaab", 0, 5, nullptr},
+        {"a lookahead", "(?=a*b)", true, "xaab", 1, 1, &as},
+        {"a back-reference", "(\\w+)\\s+\\1", true, "it is the the end", 6, 13, &word},
+        {"a repeated group", "(a+)+b", true, "xaab", 1, 4, &asThenB},
+        {"an optional group", "(?:ab)?c+x", true, "abccx", 0, 5, nullptr},
+        {"extended syntax", "(?x) \\d +", true, "x 42", 2, 4, nullptr},
+    };
+    const regex::Limits limits;
+    OnBothEngines([&](Engine) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            auto narrow = Pattern::Compile(std::string_view(c.pattern), {});
+            auto wide = Pattern::Compile(ToWide(c.pattern), {});
+            ASSERT_TRUE(narrow && wide);
+            const bool metered = c.metered || !narrow->Jitted();
+            EXPECT_EQ(narrow->Metered(), metered);
+            EXPECT_EQ(wide->Metered(), metered);
+            Matcher m8(narrow), m16(wide);
+            ASSERT_EQ(m8.Find(std::string_view(c.ordinary)), Result::Match);
+            ASSERT_EQ(m16.Find(ToWide(c.ordinary)), Result::Match);
+            EXPECT_EQ(m8.Group(0).start, c.start);
+            EXPECT_EQ(m8.Group(0).end, c.end);
+            EXPECT_EQ(m16.Group(0).start, c.start);
+            EXPECT_EQ(m16.Group(0).end, c.end);
+            if (!metered) {
+                EXPECT_EQ(m8.Work(), 0u);
+                EXPECT_EQ(m16.Work(), 0u);
+            }
+            if (!c.runaway) continue;
+            const std::string& line = *c.runaway;
+            const uint64_t bound = limits.steps + uint64_t{limits.unitsPerCodeUnit} * line.size() + line.size() + 1;
+            const Result expected = metered ? Result::GaveUp : Result::NoMatch;
+            EXPECT_EQ(m8.Find(line), expected);
+            EXPECT_LE(m8.Work(), bound);
+            EXPECT_EQ(m16.Find(ToWide(line)), expected);
+            EXPECT_LE(m16.Work(), bound);
+        }
+    });
+}
+
 // A loop over every match of one line shares one allowance, so that a pattern whose every match reads
 // the rest of the line gives up instead of costing the square of the line; a loop of ordinary matches
 // finishes, and a search begun again from the start has its allowance afresh.

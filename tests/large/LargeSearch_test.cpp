@@ -233,9 +233,10 @@ TEST_F(LargeSearchTest, CountsNonOverlappingMatchesAndIgnoresEmptyOnes) {
 }
 
 // A regular expression with a run of text that all its matches hold looks for that text in the raw bytes
-// and decodes and matches only the lines that hold it. The same pattern in a group has no such run and
-// takes every line: both must answer alike, at window edges too, and patterns whose lines are not
-// decided by their own text ((?i) inside, \A) must not skip lines.
+// and decodes and matches only the lines that hold it (only those where it ends the line, when every
+// match ends so). The same pattern in a group has no such run and takes every line: both must answer
+// alike, at window edges too, and patterns whose lines are not decided by their own text ((?i) inside,
+// \A) must not skip lines.
 TEST_F(LargeSearchTest, LinesWithoutTheRequiredTextAreSkippedWithTheSameAnswers) {
     std::string text;
     for (int i = 0; i < 40; ++i) {
@@ -248,11 +249,14 @@ TEST_F(LargeSearchTest, LinesWithoutTheRequiredTextAreSkippedWithTheSameAnswers)
     const struct {
         const char* pattern;
         bool matchCase;
-        bool skips;  // the required text is used
+        bool skips;      // the required text is used
+        bool atLineEnd;  // only where it ends the line
     } cases[] = {
-        {"\\d{3,} ms$", true, true},  {"^took", true, true},         {"\\bms\\b", true, true},
-        {"foo \\d+", false, true},    {"\xC3\xA9t\xC3\xA9 \\d+ ms", true, true}, {"(?i)foo", true, false},
-        {"\\Afoo", true, false},      {"x ms|y", true, false},
+        {"\\d{3,} ms$", true, true, true},  {"^took", true, true, false},  {"\\bms\\b", true, true, false},
+        {"foo \\d+", false, true, false},   {"\xC3\xA9t\xC3\xA9 \\d+ ms", true, true, false},
+        {"(?i)foo", true, false, false},    {"\\Afoo", true, false, false}, {"x ms|y", true, false, false},
+        {"\\w FOO$", false, true, true},    {"\\d ms\\$", true, true, false}, {"y+ \\d+ ms$", true, true, true},
+        {"ms$", true, true, true},
     };
     for (uint64_t block : {16ull, 23ull, 64ull, 8ull << 20}) {
         large::searchBlockBytes = block;
@@ -270,6 +274,7 @@ TEST_F(LargeSearchTest, LinesWithoutTheRequiredTextAreSkippedWithTheSameAnswers)
                 Searcher searcher(run);
                 ASSERT_TRUE(searcher.Prepare()) << what;
                 EXPECT_EQ(searcher.UsesRequiredText(), c.skips) << what;
+                EXPECT_EQ(searcher.UsesRequiredTextAtLineEnd(), c.atLineEnd) << what;
             }
             EXPECT_EQ(Count(file, direct), Count(file, grouped)) << what;
             for (uint64_t start : {uint64_t{0}, uint64_t{7}, file.size / 3, file.size / 2 + 5}) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScriptTest.h"
@@ -12,6 +13,7 @@
 #include "scripting/LuaWatch.h"
 #include "scripting/QueueWatch.h"
 #include "scripting/Scripting.h"
+#include "support/ScreenReader.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -28,6 +30,19 @@ uint64_t g_now = 0;
 uint64_t StepClock() { return g_now += g_step; }
 
 constexpr char kLoop[] = "while true do end";
+
+// The clock of a run beside a screen reader: it moves on by a second, a look's worth and more, only when
+// something new waits in the window's queue (the reader's next call, or its Esc at the end), so the run
+// reaches no limit while the reader works on its own thread, however slow the machine. Past a generous
+// bound of real time it runs out, and the test fails instead of hanging.
+constexpr uint64_t kReaderStep = 1000;
+constexpr uint64_t kReaderPatienceMs = 30000;
+uint64_t g_readerStart = 0;
+uint64_t ReaderClock() {
+    if (GetTickCount64() - g_readerStart > kReaderPatienceMs || LOWORD(GetQueueStatus(QS_SENDMESSAGE | QS_POSTMESSAGE)))
+        g_now += kReaderStep;
+    return g_now;
+}
 
 class LuaWatchTest : public ScriptTest {
 protected:
@@ -395,6 +410,42 @@ TEST_F(LuaWatchTest, EscAndClosingAWindowStopARun) {
         EXPECT_EQ(Eval("n"), "100000");
         DestroyWindows();
     }
+}
+
+// A screen reader's whole read of the status bar, from another thread as from another program, completes
+// while a script loops on the window's thread, and it reads the hint the run shows: the read's first
+// message is sent to the window, its calls after that come through COM's own window. The reader presses
+// Esc when it has read, so the run ends by the reader's Esc only if the read ended first.
+TEST_F(LuaWatchTest, AScreenReaderReadsTheStatusBarWhileAScriptRuns) {
+    OleInitialize(nullptr);
+    Frame* frame = ExpertWindow();
+    ASSERT_NE(frame, nullptr);
+    testsupport::Pump();
+    HWND bar = frame->statusBar.hwnd;
+    HWND editor = frame->panes[0].view.hwnd;
+    ASSERT_NE(bar, nullptr);
+    testsupport::ScreenRead read;
+    g_readerStart = GetTickCount64();
+    SetWorkClockForTests(ReaderClock);
+    std::thread reader([&] {
+        testsupport::ReadLikeAScreenReader(bar, read);
+        PostMessageW(editor, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    const std::string added = Line(frame, kLoop);
+    const LuaStop stop = LuaLastStop();
+    // A reader still waiting when the run ran out gets its answers here.
+    while (!read.done && GetTickCount64() - g_readerStart < 2 * kReaderPatienceMs) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        testsupport::Pump();
+    }
+    reader.join();
+    testsupport::Pump();
+    EXPECT_EQ(stop, LuaStop::Esc) << added;
+    EXPECT_TRUE(Has(added, "the script was stopped with Esc")) << added;
+    EXPECT_EQ(read.object, S_OK);
+    EXPECT_GT(read.children, 0);
+    EXPECT_NE(std::find(read.names.begin(), read.names.end(), L"A script is running. Esc stops it."), read.names.end());
+    EXPECT_EQ(static_cast<size_t>(std::max(read.children, 0L)), read.names.size());
 }
 
 // Scripts that fill the memory get a Lua error naming the budget; the state frees what they left and

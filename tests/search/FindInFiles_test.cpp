@@ -14,13 +14,19 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "base/Regex.h"
 #include "base/Text.h"
 #include "panels/FindResults.h"
 #include "search/Find.h"
+#include "search/FindDialog.h"
 #include "search/Search.h"
+#include "shell/App.h"
+#include "shell/Startup.h"
+#include "support/ScreenReader.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -468,6 +474,150 @@ TEST_F(FindInFilesWindow, ReplacedFilesReloadUnlessEdited) {
     EXPECT_EQ(cleanDoc->Utf8Text(), "old pin\n");
     EXPECT_EQ(editedDoc->Utf8Text(), "needle\n!");
     EXPECT_EQ(frame_->noticeText, L"edited.txt changed on disk but has unsaved edits in Orvane.");
+}
+
+// A gate in the worker's way: the first search of a line that holds "gate" waits there until the test
+// opens it, so that the test stops the run while the worker is in the middle of a file.
+struct WorkerGate {
+    static inline HANDLE reached = nullptr, open = nullptr;
+    WorkerGate() {
+        reached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        open = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        regex::SetGiveUpHookForTests([](std::string_view, std::wstring_view line) {
+            if (line.find(L"gate") != std::wstring_view::npos) {
+                SetEvent(reached);
+                WaitForSingleObject(open, 30000);
+            }
+            return false;
+        });
+    }
+    ~WorkerGate() {
+        SetEvent(open);
+        regex::SetGiveUpHookForTests(nullptr);
+        CloseHandle(reached);
+        CloseHandle(open);
+    }
+};
+
+// Esc in the window, the Stop link of the panel and the Stop button of the Find dialog each stop a run
+// in the middle of its second file: the file it was in and the files after it stay as they were and
+// unlisted, Replace in Files keeps what it wrote before and says so, and nothing is left to stop.
+TEST_F(FindInFilesWindow, EscAndTheStopsEndARunBetweenFiles) {
+    const std::wstring a = temp_ / L"a.txt", b = temp_ / L"b.txt", c = temp_ / L"c.txt";
+    struct Case {
+        const char* name;
+        bool replace;
+        int stop;  // 0 Esc in the editor, 1 the panel's Stop link, 2 the dialog's Stop button
+        const char* says;
+    } cases[] = {
+        {"Esc in the editor, Replace in Files", true, 0, "Stopped before the end: only a.txt was changed."},
+        {"the panel's Stop link, Find in Files", false, 1, "Stopped before the end."},
+        {"the dialog's Stop button, Replace in Files", true, 2, "Stopped before the end: only a.txt was changed."},
+    };
+    for (const Case& c0 : cases) {
+        SCOPED_TRACE(c0.name);
+        ASSERT_TRUE(WriteWholeFile(a, "needle one\n"));
+        ASSERT_TRUE(WriteWholeFile(b, "needle gate\nneedle two\n"));
+        ASSERT_TRUE(WriteWholeFile(c, "needle three\n"));
+        if (c0.stop == 2) ShowFindDialog(frame_, kFindTabFiles);
+        SearchOptions options = Options("needle", "pin");
+        options.mode = SearchMode::RegularExpression;
+        {
+            WorkerGate gate;
+            StartFindInFiles(frame_, {}, L"", options, false, false, c0.replace, {a, b, c});
+            ASSERT_EQ(WaitForSingleObject(WorkerGate::reached, 30000), WAIT_OBJECT_0);
+            ASSERT_TRUE(FindInFilesRunning());
+            switch (c0.stop) {
+                case 0: {
+                    MSG esc{frame_->panes[frame_->activePane].view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0};
+                    EXPECT_TRUE(PreTranslateMessage(TheApp, esc));
+                    break;
+                }
+                case 1: {
+                    ASSERT_NE(Line(0).find("(searching...)  Stop"), std::string::npos) << Line(0);
+                    SCNotification click{};
+                    click.nmhdr = {Panel()->view.hwnd, 1, SCN_HOTSPOTRELEASECLICK};
+                    click.position = static_cast<Sci_Position>(Line(0).rfind("Stop"));
+                    SendMessageW(Panel()->hwnd, WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&click));
+                    break;
+                }
+                default: {
+                    HWND button = GetDlgItem(FindDialogWindow(), kFindStopInFiles);
+                    ASSERT_TRUE(IsWindowEnabled(button));
+                    SendMessageW(button, BM_CLICK, 0, 0);
+                    break;
+                }
+            }
+            EXPECT_FALSE(FindInFilesRunning());
+        }
+        WaitForTheRun();
+        EXPECT_NE(Line(0).find(c0.says), std::string::npos) << Line(0);
+        std::vector<std::wstring> listed;  // in this run's block, the first of the panel
+        for (int64_t line = 0; line < Panel()->blockLines; ++line) {
+            const FindResultsPanel::Entry& entry = Panel()->entries[static_cast<size_t>(line)];
+            if (entry.kind == FindResultsPanel::kFileHeader) listed.push_back(FileName(entry.path));
+        }
+        EXPECT_EQ(listed, std::vector<std::wstring>{L"a.txt"});
+        std::string text;
+        ReadWholeFile(a, text);
+        EXPECT_EQ(text, c0.replace ? "pin one\n" : "needle one\n");
+        ReadWholeFile(b, text);
+        EXPECT_EQ(text, "needle gate\nneedle two\n");
+        ReadWholeFile(c, text);
+        EXPECT_EQ(text, "needle three\n");
+        if (FindDialogWindow()) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(FindDialogWindow(), kFindStopInFiles)));
+        // Esc with nothing running is left to the window.
+        MSG esc{frame_->panes[frame_->activePane].view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0};
+        EXPECT_FALSE(CancelFindInFilesOnEsc(esc));
+    }
+}
+
+// A screen reader's whole read of the status bar completes while a run's batches flood the window's
+// queue, and reads the progress they show: COM posts the reader's calls behind the batches, and they are
+// answered before each batch rather than after the last. The window is handed one message at a time, and
+// before each the reader's next call (or its end) is awaited, so the read could go on at every batch.
+TEST_F(FindInFilesWindow, AScreenReaderReadsTheProgressWhileBatchesFlood) {
+    OleInitialize(nullptr);
+    HWND bar = frame_->statusBar.hwnd;
+    ASSERT_NE(bar, nullptr);
+    Pump();
+    constexpr int kBatches = 500;
+    for (int i = 1; i <= kBatches; ++i) {
+        auto* batch = new FindBatch;
+        batch->kind = FindBatch::kProgress;
+        batch->generation = FindGeneration();
+        batch->filesRead = i;
+        ASSERT_TRUE(PostMessageW(frame_->hwnd, kMsgFindBatch, 0, reinterpret_cast<LPARAM>(batch)));
+    }
+    constexpr UINT kAfterTheBatches = WM_APP + 0x3F0;  // to the thread, behind the last batch
+    PostThreadMessageW(GetCurrentThreadId(), kAfterTheBatches, 0, 0);
+    testsupport::ScreenRead read;
+    std::thread reader([&] { testsupport::ReadLikeAScreenReader(bar, read); });
+    // Past this much real time the reader is not awaited any more, and the test fails instead of hanging.
+    constexpr uint64_t kPatienceMs = 30000;
+    const uint64_t start = GetTickCount64();
+    bool readBeforeTheEnd = false;
+    for (MSG msg; GetMessageW(&msg, nullptr, 0, 0) > 0;) {
+        if (!msg.hwnd && msg.message == kAfterTheBatches) {
+            readBeforeTheEnd = read.done;
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        while (!read.done && !testsupport::ReaderCallWaits() && GetTickCount64() - start < kPatienceMs) Sleep(1);
+    }
+    while (!read.done && GetTickCount64() - start < 2 * kPatienceMs) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    reader.join();
+    Pump();
+    EXPECT_TRUE(readBeforeTheEnd);
+    EXPECT_EQ(read.object, S_OK);
+    EXPECT_GT(read.children, 0);
+    std::wstring names;
+    for (const std::wstring& name : read.names) names += name + L" | ";
+    EXPECT_NE(names.find(L"Searching... "), std::wstring::npos) << ToUtf8(names);
 }
 
 // ---- Find All and the stepping ----

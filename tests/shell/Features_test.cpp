@@ -34,7 +34,9 @@ TEST(FeatureOrder, EveryOrderedHookRunsInItsWrittenOrder) {
         std::vector<std::string> order;
     };
     const Case cases[] = {
-        {"keys", Hook::kKeys, {"terminal", "preview", "filter", "large", "ai", "updates", "markdown", "lsp", "clips"}},
+        {"keys",
+         Hook::kKeys,
+         {"terminal", "preview", "filter", "large", "ai", "updates", "markdown", "lsp", "clips", "find"}},
         {"focus", Hook::kFocus, {"terminal", "filter", "ai", "hex", "preview"}},
         {"above the panes", Hook::kAbovePanes, {"ai", "preview"}},
         {"editor menu", Hook::kEditorMenu, {"spelling", "lsp", "ai"}},

@@ -461,16 +461,9 @@ TEST_F(TabBarTest, TheSystemsAccessibilityClientSeesTheTabs) {
                                          reinterpret_cast<void**>(&object)),
               S_OK);
     ASSERT_NE(object, nullptr);
-    auto child = [](LONG id) {
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_I4;
-        v.lVal = id;
-        return v;
-    };
     auto name = [&](LONG id) {
         BSTR text = nullptr;
-        object->get_accName(child(id), &text);
+        object->get_accName(testsupport::ChildId(id), &text);
         std::wstring result = text ? text : L"";
         SysFreeString(text);
         return result;
@@ -483,8 +476,8 @@ TEST_F(TabBarTest, TheSystemsAccessibilityClientSeesTheTabs) {
     for (LONG id = 1; id <= 3; ++id) {
         EXPECT_EQ(name(id), names[id - 1]);
         VARIANT role, state;
-        object->get_accRole(child(id), &role);
-        object->get_accState(child(id), &state);
+        object->get_accRole(testsupport::ChildId(id), &role);
+        object->get_accState(testsupport::ChildId(id), &state);
         EXPECT_EQ(role.lVal, ROLE_SYSTEM_PAGETAB);
         EXPECT_EQ(state.lVal, STATE_SYSTEM_SELECTABLE | (id == 2 ? STATE_SYSTEM_SELECTED : 0)) << id;
     }
@@ -493,7 +486,7 @@ TEST_F(TabBarTest, TheSystemsAccessibilityClientSeesTheTabs) {
     EXPECT_EQ(selection.lVal, 2);
     // Choosing a tab through the client switches to it.
     recorder.calls.clear();
-    EXPECT_EQ(object->accSelect(SELFLAG_TAKESELECTION, child(3)), S_OK);
+    EXPECT_EQ(object->accSelect(SELFLAG_TAKESELECTION, testsupport::ChildId(3)), S_OK);
     Pump();
     EXPECT_EQ(recorder.calls, std::vector<std::wstring>{L"Selected 2"});
     object->Release();

@@ -232,6 +232,15 @@ private:
     bool loaded_;
 };
 
+// An MSAA child id as the IAccessible calls take it (CHILDID_SELF for the object itself).
+inline VARIANT ChildId(LONG id) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = id;
+    return v;
+}
+
 // Handles every message waiting in this thread's queue.
 inline void Pump() {
     MSG msg;

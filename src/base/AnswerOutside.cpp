@@ -1,0 +1,76 @@
+#include "base/AnswerOutside.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// The next call of a read comes this soon after the answer to the one before; a call answers for at most
+// kMostMs, so that a reader that never stops asking cannot hold the work up for good.
+constexpr uint64_t kFollowUpMs = 30;
+constexpr uint64_t kMostMs = 200;
+
+thread_local bool t_answering = false;
+thread_local HWND t_comWindow = nullptr;
+
+// COM's hidden window of this thread's apartment, made on the apartment's first marshalled object (the
+// first WM_GETOBJECT answered); null before that or outside a single-threaded apartment.
+HWND ComWindow() {
+    const DWORD thread = GetCurrentThreadId();
+    if (t_comWindow && IsWindow(t_comWindow) && GetWindowThreadProcessId(t_comWindow, nullptr) == thread)
+        return t_comWindow;
+    t_comWindow = nullptr;
+    for (HWND window = nullptr; (window = FindWindowExW(HWND_MESSAGE, window, L"OleMainThreadWndClass", nullptr));)
+        if (GetWindowThreadProcessId(window, nullptr) == thread) return t_comWindow = window;
+    return nullptr;
+}
+
+// One pass over what waits; true when something was answered. sent: the messages sent to the thread's
+// windows too, not only COM's calls.
+bool AnswerWaiting(bool sent) {
+    bool answered = false;
+    MSG msg;
+    if (sent && (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        answered = true;
+    }
+    // Looked up after the sent messages: answering WM_GETOBJECT may have made the window.
+    if (HWND com = ComWindow()) {
+        while (PeekMessageW(&msg, com, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | (sent ? PM_QS_SENDMESSAGE : 0))) {
+            DispatchMessageW(&msg);
+            answered = true;
+        }
+    }
+    return answered;
+}
+
+// Answers what waits (see AnswerOutside), following a read up as long as its calls keep coming.
+void Answer(bool sent) {
+    if (t_answering) return;
+    t_answering = true;
+    if (AnswerWaiting(sent)) {
+        const uint64_t start = GetTickCount64();
+        uint64_t last = start;
+        for (;;) {
+            const uint64_t now = GetTickCount64();
+            if (now - last >= kFollowUpMs || now - start >= kMostMs) break;
+            const uint64_t wait = std::min(kFollowUpMs - (now - last), kMostMs - (now - start));
+            // Any new message of the kinds answered wakes the wait, the program's own posted ones too: they
+            // stay where they are.
+            const DWORD kinds = sent ? QS_SENDMESSAGE | QS_POSTMESSAGE : QS_POSTMESSAGE;
+            MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(wait), kinds, 0);
+            if (AnswerWaiting(sent)) last = GetTickCount64();
+        }
+    }
+    t_answering = false;
+}
+
+}  // namespace
+
+void AnswerOutside() { Answer(true); }
+
+void AnswerComCalls() { Answer(false); }
+
+bool AnsweringOutside() { return t_answering; }

@@ -1,0 +1,25 @@
+// What a window's thread does for other threads and programs while long work holds it away from its
+// message loop (a script, a macro, a search, a command waiting for its worker): it answers them, and
+// nothing else. Those are the messages sent to the thread's windows (a window asked whether it answers,
+// a screen reader's WM_GETOBJECT) and the calls that COM brings into the thread's apartment, which arrive
+// as messages posted to COM's own hidden window (every IAccessible call a screen reader makes after
+// WM_GETOBJECT). Input, painting and the program's own posted messages stay in the queue, in their order.
+#pragma once
+
+// Answers what waits. A screen reader's one read is a row of calls, each made once the one before was
+// answered: after answering something this goes on answering while more comes within a few tens of
+// milliseconds, for a fifth of a second at most, so that a whole read completes within one call. Returns
+// at once when nothing waits. Safe to call from the message handlers it runs (it does nothing there).
+void AnswerOutside();
+
+// Answers only the calls COM brings, in the same way: for a handler of the window's own posted messages,
+// which are queued behind what the program itself posts (a flood of them holds the calls back) while
+// the messages sent to the window reach it from its message loop before anything posted. Those sent
+// ones are left there: a close or the session's end carried out inside the handler would take its
+// window away under it.
+void AnswerComCalls();
+
+// True while AnswerOutside or AnswerComCalls runs a handler: the long work is under way on this thread, so a window asked
+// to close or the session to end puts that off until the work ends (a close request posted again is what
+// the work's watch looks for).
+bool AnsweringOutside();
