@@ -494,7 +494,7 @@ TEST(SettingsStart, EmptyDataFolderGetsEveryDefault) {
     ASSERT_TRUE(WriteWholeFile(dir / L"portable", ""));
     ASSERT_EQ(RunSettingsStart(dir.Path()), 0u);
     EXPECT_EQ(FileBytes(dir / L"Orvane.ini"), ExpectedDefaults());
-    EXPECT_FALSE(FileExists(dir / L"Orvane.ini.tmp"));
+    EXPECT_FALSE(FileExists(dir / L"Orvane.ini.orvane-tmp"));
 }
 
 // A start and exit that change nothing leave the file byte for byte, whatever it holds; one that

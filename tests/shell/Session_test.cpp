@@ -156,6 +156,14 @@ protected:
     }
 
     std::wstring SessionFile() const { return data_ / L"session.ini"; }
+    // The session file held open by another program (one that does not let it be replaced), so that
+    // writing it fails until the handle is closed.
+    HANDLE HoldSessionFile() const {
+        HANDLE held = CreateFileW(SessionFile().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(held, INVALID_HANDLE_VALUE);
+        return held;
+    }
     std::wstring Backup(const std::wstring& name) const { return JoinPath(BackupFolder(), name); }
 
     testsupport::TempDir data_;
@@ -483,11 +491,11 @@ TEST_F(SessionTest, TheTimerBacksUpChangedDocumentsOnly) {
     EXPECT_EQ(Read(Backup(doc->snapshotFile)), "first second!!");
 
     // A session file that could not be written is written again at the next tick, with nothing changed.
-    ASSERT_TRUE(CreateDirectoryW((SessionFile() + L".tmp").c_str(), nullptr));
+    HANDLE held = HoldSessionFile();
     Type(frame, 0, "?");
     TheApp.BackupTick();
     EXPECT_FALSE(TheApp.sessionSaved);
-    RemoveDirectoryW((SessionFile() + L".tmp").c_str());
+    CloseHandle(held);
     ASSERT_TRUE(DeleteFileW(SessionFile().c_str()));
     TheApp.BackupTick();
     EXPECT_TRUE(TheApp.sessionSaved);
@@ -541,11 +549,11 @@ TEST_F(SessionTest, ASaveDeletesOnlyBackupsNobodyNeeds) {
 
     // A failed write of the session file deletes nothing.
     ASSERT_TRUE(WriteWholeFile(Backup(L"stray-00000003.txt"), "stray"));
-    ASSERT_TRUE(CreateDirectoryW((SessionFile() + L".tmp").c_str(), nullptr));
+    HANDLE heldSession = HoldSessionFile();
     TheApp.SaveSession();
     EXPECT_FALSE(TheApp.sessionSaved);
     EXPECT_TRUE(FileExists(Backup(L"stray-00000003.txt")));
-    RemoveDirectoryW((SessionFile() + L".tmp").c_str());
+    CloseHandle(heldSession);
 
     // Closing a document that is no longer changed deletes its backup at once.
     const std::wstring name = doc->snapshotFile;
