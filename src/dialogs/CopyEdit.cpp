@@ -27,7 +27,7 @@ constexpr int64_t kCopyBytes = int64_t{8} << 20;
 // kPieceAim: under Wine the editing control takes in some tens of MiB a second, slower on a busy machine.
 constexpr int64_t kPieceFirst = int64_t{1} << 20;
 constexpr int64_t kPieceLeast = int64_t{128} << 10;
-constexpr int64_t kPieceMost = int64_t{16} << 20;
+constexpr int64_t kPieceMost = int64_t{4} << 20;
 constexpr double kPieceAimMs = 60;
 
 void (*g_beepForTests)(unsigned) = nullptr;
@@ -189,16 +189,20 @@ void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
     size_t t = 0;                // the new text put in so far
     int64_t piece = kPieceFirst;
     while (left > 0 || t < text.size()) {
-        int64_t e = at + left;
-        if (left > piece) {
-            const int64_t want = at + piece;
-            const int64_t line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(want));
-            const int64_t lineStart = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
-            e = lineStart > at && want - lineStart <= piece / 4 ? lineStart
-                                                                : view.Call(SCI_POSITIONBEFORE, static_cast<uptr_t>(want + 1));
-            if (e <= at) e = at + left;
-        }
         const size_t u = PieceEnd(text, t, t + static_cast<size_t>(piece));
+        // The old piece is at least as long as the new one, until the old span runs out: the text never
+        // outgrows the room the control has for it before the end, where a longer text must, as growing
+        // makes the control copy all it holds at once.
+        int64_t e = at + left;
+        const int64_t want = at + std::max(piece, static_cast<int64_t>(u - t));
+        if (want < e) {
+            // At the next line start when one is near, else at the first character boundary from want.
+            const int64_t line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(want));
+            const int64_t next = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line + 1));
+            int64_t cut = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
+            if (cut < want) cut = next > want && next - want <= piece / 4 ? next : view.Call(SCI_POSITIONAFTER, static_cast<uptr_t>(want - 1));
+            e = std::clamp(cut, want, e);
+        }
         const auto began = std::chrono::steady_clock::now();
         view.ReplaceRange(at, e, text.substr(t, u - t));
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
