@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <clocale>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <string_view>
@@ -263,40 +264,30 @@ void RemoveEmptyOf(std::vector<Line>& lines, int id) {
     std::erase_if(lines, [&](const Line& line) { return line.empty() || (blank && BlankLine(line)); });
 }
 
+// A list operation that always goes through.
+ted::LineSpanTransform Always(std::function<void(std::vector<std::string_view>&)> op) {
+    return [op = std::move(op)](std::vector<std::string_view>& lines) {
+        op(lines);
+        return true;
+    };
+}
+
 ted::LineSpanTransform LineListTransform(int id) {
     using Spans = std::vector<std::string_view>;
     switch (id) {
     case cmd::LineReverse:
-        return [](Spans& lines) {
-            ReverseLines(lines);
-            return true;
-        };
+        return Always([](Spans& lines) { ReverseLines(lines); });
     case cmd::LineShuffle:
-        return [](Spans& lines) {
-            ShuffleLines(lines);
-            return true;
-        };
+        return Always([](Spans& lines) { ShuffleLines(lines); });
     case cmd::LineRemoveDuplicates:
-        return [](Spans& lines) {
-            RemoveDuplicateLines(lines);
-            return true;
-        };
+        return Always([](Spans& lines) { RemoveDuplicateLines(lines); });
     case cmd::LineRemoveConsecutiveDuplicates:
-        return [](Spans& lines) {
-            RemoveConsecutiveDuplicateLines(lines);
-            return true;
-        };
+        return Always([](Spans& lines) { RemoveConsecutiveDuplicateLines(lines); });
     case cmd::LineRemoveEmpty:
     case cmd::LineRemoveBlank:
-        return [id](Spans& lines) {
-            RemoveEmptyLines(lines, id);
-            return true;
-        };
+        return Always([id](Spans& lines) { RemoveEmptyLines(lines, id); });
     default:
-        return [id](Spans& lines) {
-            SortLines(lines, id);
-            return true;
-        };
+        return Always([id](Spans& lines) { SortLines(lines, id); });
     }
 }
 
