@@ -1,10 +1,12 @@
 // The commands that change a whole document, each run as the user runs it in a real window on a
-// document read from a file: how long the command took, the longest time the window left a message sent
+// document opened from a file as the user opens it: how long the command took, the longest time the window left a message sent
 // to it unanswered meanwhile (a probe thread sends WM_NULL every 20 ms), and the memory the process held.
-//   text_commands_bench COMMAND FILE [OUT]   prints "seconds <s>", "unanswered_ms <ms>", "doc_bytes <n>",
+//   text_commands_bench COMMAND FILE [OUT]   prints "seconds <s>", "unanswered_ms <ms>", "unanswered_at <s>"
+//                                            (when the longest wait began, from the command's start),
+//                                            "doc_bytes <n>",
 //                                            "rest_bytes <n>" (the working set before the command),
 //                                            "peak_bytes <n>" (the most working set while it ran, sampled
-//                                            every 5 ms), "result_bytes <n>"; and for replace, also
+//                                            every 5 ms), "result_bytes <n>"; and for the replace rows, also
 //                                            "undo_seconds <s>" and "undo_unanswered_ms <ms>" of one
 //                                            Edit > Undo. With OUT the document's text afterwards is
 //                                            written there, to be compared with the outside tool's.
@@ -83,6 +85,10 @@ public:
         CloseHandle(sampler_);
     }
     double LongestMs() const { return longestMs_; }
+    // When the longest wait began, in seconds from the given time.
+    double LongestAt(Clock::time_point since) const {
+        return longestAt_ - std::chrono::duration<double>(since - began_).count();
+    }
     size_t Peak() const { return peak_; }
 
 private:
@@ -93,7 +99,10 @@ private:
             DWORD_PTR result = 0;
             SendMessageTimeoutW(self->window_, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &result);
             const double waited = Seconds(sent) * 1000;
-            if (waited > self->longestMs_) self->longestMs_ = waited;
+            if (waited > self->longestMs_) {
+                self->longestMs_ = waited;
+                self->longestAt_ = std::chrono::duration<double>(sent - self->began_).count();
+            }
             Sleep(20);
         }
         return 0;
@@ -109,7 +118,9 @@ private:
 
     HWND window_;
     std::atomic<bool> stop_{false};
+    const Clock::time_point began_ = Clock::now();
     std::atomic<double> longestMs_{0};
+    std::atomic<double> longestAt_{0};
     std::atomic<size_t> peak_{0};
     HANDLE sender_ = nullptr;
     HANDLE sampler_ = nullptr;
@@ -192,7 +203,16 @@ const BenchCommand kCommands[] = {
          f->RunCommand(cmd::EditColumnEditor);
      }},
     {"csvalign", [](Frame* f, EditorView& v) { csv::AlignColumns(v, f->ActiveDoc(), true); }},
+    // Replace All on the document, and on one six times its size.
     {"replace",
+     [](Frame*, EditorView& v) {
+         TheSearchOptions.what = "beta";
+         TheSearchOptions.with = "BETA!";
+         TheSearchOptions.matchCase = true;
+         int64_t stop = -1;
+         ReplaceAllInView(v, false, stop);
+     }},
+    {"replacebig",
      [](Frame*, EditorView& v) {
          TheSearchOptions.what = "beta";
          TheSearchOptions.with = "BETA!";
@@ -215,23 +235,6 @@ const BenchCommand kCommands[] = {
          v.Call(SCI_ENDUNDOACTION);
      }},
 };
-
-bool ReadFile(const std::wstring& path, std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size{};
-    GetFileSizeEx(file, &size);
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    size_t got = 0;
-    while (got < bytes.size()) {
-        DWORD n = 0;
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - got, 1u << 30));
-        if (!::ReadFile(file, bytes.data() + got, want, &n, nullptr) || n == 0) break;
-        got += n;
-    }
-    CloseHandle(file);
-    return got == bytes.size();
-}
 
 bool WriteFile(const std::wstring& path, const char* bytes, size_t size) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -282,15 +285,19 @@ int wmain(int argc, wchar_t** argv) {
     dialogs::SetHooksForTests(&Hooks());
     Frame* frame = TheApp.NewFrame(UiMode::Advanced);
     if (!frame) return 1;
-    frame->ShowDoc(TheApp.NewUntitled(), true, -1, false);
-    EditorView& view = frame->panes[frame->activePane].view;
-    size_t docBytes = 0;
-    {
-        std::string bytes;
-        if (!ReadFile(FullPath(argv[2]), bytes)) return 1;
-        docBytes = bytes.size();
-        view.Call(SCI_ADDTEXT, bytes.size(), reinterpret_cast<sptr_t>(bytes.data()));
+    // The file opened as the user opens it: read in pieces into the editing control, which leaves the
+    // room for growth it leaves after any text that came in pieces.
+    std::wstring error;
+    OpenOptions options;
+    options.noLargeFile = true;
+    std::unique_ptr<Document> opened = Document::Open(FullPath(argv[2]), options, error);
+    if (!opened) {
+        fwprintf(stderr, L"open failed: %ls\n", error.c_str());
+        return 1;
     }
+    frame->ShowDoc(TheApp.AddDoc(std::move(opened)), true, -1, false);
+    EditorView& view = frame->panes[frame->activePane].view;
+    const size_t docBytes = static_cast<size_t>(view.Call(SCI_GETLENGTH));
     view.Call(SCI_EMPTYUNDOBUFFER);
     view.Call(SCI_SETEOLMODE, SC_EOL_LF);
     view.SetSel(0, 0);
@@ -305,13 +312,13 @@ int wmain(int argc, wchar_t** argv) {
     AnswerFor(60);
     probe.Stop();
     const size_t resultBytes = static_cast<size_t>(view.Call(SCI_GETLENGTH));
-    printf("seconds %.3f\nunanswered_ms %.0f\ndoc_bytes %zu\nrest_bytes %zu\npeak_bytes %zu\nresult_bytes %zu\n", seconds,
-           probe.LongestMs(), docBytes, rest, probe.Peak(), resultBytes);
+    printf("seconds %.3f\nunanswered_ms %.0f\nunanswered_at %.3f\ndoc_bytes %zu\nrest_bytes %zu\npeak_bytes %zu\nresult_bytes %zu\n", seconds,
+           probe.LongestMs(), probe.LongestAt(start), docBytes, rest, probe.Peak(), resultBytes);
     if (argc > 3) {
         const char* text = reinterpret_cast<const char*>(view.Call(SCI_GETCHARACTERPOINTER));
         WriteFile(FullPath(argv[3]), text, resultBytes);
     }
-    if (name == "replace") {
+    if (name.starts_with("replace")) {
         Pump();
         Probe undoProbe(frame->hwnd);
         AnswerFor(60);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The commands that change a whole document, on a generated document of 1,000,001 lines (about 25 MB),
 # each beside the outside tool that does the same job on the same file in the same run; and Replace All
-# on a document six times that size beside sed, with its undo.
+# on it and on a document six times that size beside sed, with its undo.
 #   bench/text_commands_bench.sh [ROW...]      (default every row)
 # ORVANE_BENCH_SMOKE=1 runs the short form: 20,000 lines, one run of each, no target judged.
 #
@@ -40,7 +40,7 @@ else
 fi
 
 ROWS=(floor sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
-      filter filterregex number column csvalign replace)
+      filter filterregex number column csvalign replace replacebig)
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
 RUNS=$(smoke_or 3 1)
@@ -101,14 +101,15 @@ run() {  # run COMMAND FILE: Orvane's row, its text in $DATA/orvane.out
 
 floor_s=
 failed=0
-printf '%-12s %8s %8s %7s %8s %8s %9s %8s %5s %s\n' row orvane tool ratio 'floor x' answer 'mem+/doc' 'mem/doc' same verdict
+printf '%-12s %8s %8s %7s %8s %8s %6s %9s %8s %5s %s\n' row orvane tool ratio 'floor x' answer at 'mem+/doc' 'mem/doc' \
+  same verdict
 row() {  # row NAME FILE COMPARE TOOL...
   local name=$1 file=$2 compare=$3; shift 3
-  local tool_s out s ms rest peak doc ratio extra total same verdict vsfloor label bound
+  local tool_s out s ms at rest peak doc ratio extra total same verdict vsfloor label bound
   tool_s=$(secs "$file" "$@")
   ! is "$tool_s < 0.001" || tool_s=0.001  # a tiny file in the short form
   out=$(run "$name" "$file")
-  s=$(get seconds "$out"); ms=$(get unanswered_ms "$out")
+  s=$(get seconds "$out"); ms=$(get unanswered_ms "$out"); at=$(get unanswered_at "$out")
   rest=$(get rest_bytes "$out"); peak=$(get peak_bytes "$out"); doc=$(get doc_bytes "$out")
   label="$name, $(( $(wc -l < "$file") )) lines ($(size_mb "$file"))"
   if [ -z "$s" ]; then
@@ -137,24 +138,28 @@ row() {  # row NAME FILE COMPARE TOOL...
       missed
     fi
   fi
+  [ "$SMOKE" != 1 ] || verdict="-"
   [ "$name" = floor ] && verdict="-" && bound="-"
   [ "$same" != NO ] || verdict="DIFFERS"
-  printf '%-12s %8.3f %8.3f %7.2f %8s %6.0fms %9.2f %8.2f %5s %s\n' "$name" "$s" "$tool_s" "$ratio" "$vsfloor" "$ms" \
-    "$extra" "$total" "$same" "${verdict:-ok}"
+  printf '%-12s %8.3f %8.3f %7.2f %8s %6.0fms %6.2f %9.2f %8.2f %5s %s\n' "$name" "$s" "$tool_s" "$ratio" "$vsfloor" \
+    "$ms" "$at" "$extra" "$total" "$same" "${verdict:-ok}"
   summary "$label" "$(printf '%.3f s' "$s")" "$1 $(printf '%.3f s' "$tool_s")" "$(printf '%.2f' "$ratio")" "$bound" \
     "$verdict"
+  # The short form's tiny text judges no target: what the process holds anyway outweighs it.
   local held=ok mem=ok
   if is "$ms > 250"; then held=MISSED; missed; fi
   if is "$extra > 4"; then mem=MISSED; missed; fi
+  if [ "$SMOKE" = 1 ]; then held=-; mem=-; fi
   summary "$name: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$held"
   summary "$name: memory added / document" "$(printf '%.2f' "$extra")" - - "<=4.00" "$mem"
-  if [ "$name" = replace ]; then
+  if [ "${name#replace}" != "$name" ]; then
     local undo_s undo_ms undo=ok
     undo_s=$(get undo_seconds "$out"); undo_ms=$(get undo_unanswered_ms "$out")
     printf '%-12s %8.3f %8s %7s %8s %6.0fms   (Edit > Undo of it; target under 1 s)\n' "  its undo" "$undo_s" - - - \
       "$undo_ms"
     if is "$undo_s >= 1"; then undo=MISSED; missed; fi
-    summary "replace: its undo, $(size_mb "$file")" "$(printf '%.3f s' "$undo_s")" - - "<=1.00" "$undo"
+    [ "$SMOKE" != 1 ] || undo=-
+    summary "$name: its undo, $(size_mb "$file")" "$(printf '%.3f s' "$undo_s")" - - "<=1.00" "$undo"
   fi
 }
 
@@ -180,7 +185,8 @@ for r in "${ROWS[@]}"; do
     number) row number "$DOC" yes nl -ba -w1 -s "$(printf '\t')" ;;
     column) row column "$DOC" yes awk '{ print NR $0 }' ;;
     csvalign) row csvalign "$DOC" no column -s, -t -o, ;;
-    replace) row replace "$BIG" yes sed 's/beta/BETA!/g' ;;
+    replace) row replace "$DOC" yes sed 's/beta/BETA!/g' ;;
+    replacebig) row replacebig "$BIG" yes sed 's/beta/BETA!/g' ;;
     *) echo "no row $r"; failed=1 ;;
   esac
 done
@@ -189,7 +195,8 @@ cat <<EOF
  tool: the best of $RUNS native run(s) of the outside tool on the same file; ratio: orvane / tool (at
  most 3); floor x: orvane / the floor row, Wine's own floor: the whole text copied out of the editing
  control and a changed copy put back in pieces while the window answers. answer: the longest a message
- sent to the window waited meanwhile (at most 250 ms). mem+/doc: what the process held at most while the
+ sent to the window waited meanwhile (at most 250 ms), at: when that wait began, in seconds from the
+ command's start. mem+/doc: what the process held at most while the
  command ran beyond what it held before, as a multiple of the document (at most 4); mem/doc: all it held
  then, the document itself, its styles and Wine's own share included. same: the two texts agree byte for
  byte (- where the tool's text means something else). "ok (within 3 x floor)": above 3 times the tool,
