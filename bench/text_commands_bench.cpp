@@ -155,6 +155,20 @@ struct BenchCommand {
     std::function<void(Frame*, EditorView&)> run;
 };
 
+// What the control itself needs to give the whole text out and take a new one in while the window
+// answers, as every command that changes the whole text must: one copy out, and the changed copy put
+// back in the pieces the commands use.
+void Floor(Frame*, EditorView& v) {
+    const int64_t length = v.Call(SCI_GETLENGTH);
+    std::string text = v.TextRange(0, length);
+    auto flip = [](char& c) { c = c == 'x' ? 'y' : 'x'; };
+    if (!text.empty()) flip(text.front());
+    if (text.size() > 2) flip(text[text.size() - 2]);
+    v.Call(SCI_BEGINUNDOACTION);
+    dialogs::ReplaceInPieces(v, 0, length, text);
+    v.Call(SCI_ENDUNDOACTION);
+}
+
 const BenchCommand kCommands[] = {
     {"sort", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineSortAsc); }},
     {"sortdesc", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineSortDesc); }},
@@ -220,20 +234,8 @@ const BenchCommand kCommands[] = {
          int64_t stop = -1;
          ReplaceAllInView(v, false, stop);
      }},
-    {"floor",
-     [](Frame*, EditorView& v) {
-         // What the control itself needs to give the whole text out and take a new one in while the
-         // window answers, as every command that changes the whole text must: one copy out, and the
-         // changed copy put back in the pieces the commands use.
-         const int64_t length = v.Call(SCI_GETLENGTH);
-         std::string text = v.TextRange(0, length);
-         auto flip = [](char& c) { c = c == 'x' ? 'y' : 'x'; };
-         if (!text.empty()) flip(text.front());
-         if (text.size() > 2) flip(text[text.size() - 2]);
-         v.Call(SCI_BEGINUNDOACTION);
-         dialogs::ReplaceInPieces(v, 0, length, text);
-         v.Call(SCI_ENDUNDOACTION);
-     }},
+    {"floor", Floor},
+    {"floorbig", Floor},
 };
 
 bool WriteFile(const std::wstring& path, const char* bytes, size_t size) {

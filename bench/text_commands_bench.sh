@@ -10,10 +10,11 @@
 # probe thread sends the window WM_NULL every 20 ms and keeps the longest wait for an answer, and the
 # working set is sampled. The tools run natively and are timed as whole commands (the best of three).
 # Targets: the window answers within 250 ms; the command takes at most 3 times its tool, or where the
-# tool runs below Wine's floor, at most 3 times the floor (the "floor" row: the whole text copied out of
-# the editing control and a changed copy put back in the pieces that keep the window answering, what the
-# control alone needs for any command that changes the whole text); the memory the command adds to the
-# process at most 4 times the document; Replace All at most 3 times sed and its undo under a second.
+# tool runs below Wine's floor, at most 3 times the floor (the "floor" rows, of each document: the whole
+# text copied out of the editing control and a changed copy put back in the pieces that keep the window
+# answering, what the control alone needs for any command that changes the whole text); the memory the
+# command adds to the process at most 4 times the larger text (the document before or after); Replace All
+# at most 3 times sed and its undo under a second.
 # Where the tool's output means the same, the two texts are compared byte for byte.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -39,7 +40,7 @@ else
   }
 fi
 
-ROWS=(floor sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
+ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
       filter filterregex number column csvalign replace replacebig)
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
@@ -99,9 +100,9 @@ run() {  # run COMMAND FILE: Orvane's row, its text in $DATA/orvane.out
     2>/dev/null | tr -d '\r'
 }
 
-floor_s=
+declare -A floor_s=()  # the floor row's seconds, by file
 failed=0
-printf '%-12s %8s %8s %7s %8s %8s %6s %9s %8s %5s %s\n' row orvane tool ratio 'floor x' answer at 'mem+/doc' 'mem/doc' \
+printf '%-12s %8s %8s %7s %8s %8s %6s %9s %8s %5s %s\n' row orvane tool ratio 'floor x' answer at 'mem+/text' 'mem/text' \
   same verdict
 row() {  # row NAME FILE COMPARE TOOL...
   local name=$1 file=$2 compare=$3; shift 3
@@ -111,6 +112,10 @@ row() {  # row NAME FILE COMPARE TOOL...
   out=$(run "$name" "$file")
   s=$(get seconds "$out"); ms=$(get unanswered_ms "$out"); at=$(get unanswered_at "$out")
   rest=$(get rest_bytes "$out"); peak=$(get peak_bytes "$out"); doc=$(get doc_bytes "$out")
+  # The memory is set against the larger text, before or after: the control holds the result whole.
+  local result
+  result=$(get result_bytes "$out")
+  ! is "${result:-0} > $doc" || doc=$result
   label="$name, $(( $(wc -l < "$file") )) lines ($(size_mb "$file"))"
   if [ -z "$s" ]; then
     echo "$name: the program gave no result"
@@ -118,10 +123,11 @@ row() {  # row NAME FILE COMPARE TOOL...
     failed=1
     return
   fi
-  [ "$name" = floor ] && floor_s=$s
+  [ "${name#floor}" = "$name" ] || floor_s[$file]=$s
   ratio=$(calc "$s / $tool_s")
   vsfloor=-
-  [ -z "$floor_s" ] || vsfloor=$(printf '%.2f' "$(calc "$s / $floor_s")")
+  local floor=${floor_s[$file]:-}
+  [ -z "$floor" ] || vsfloor=$(printf '%.2f' "$(calc "$s / $floor")")
   extra=$(calc "($peak - $rest) / $doc"); total=$(calc "$peak / $doc")
   same=-
   if [ "$compare" = yes ]; then
@@ -131,7 +137,7 @@ row() {  # row NAME FILE COMPARE TOOL...
   verdict=
   bound="<=3.00"
   if is "$ratio > 3"; then
-    if [ -n "$floor_s" ] && is "$s <= 3 * $floor_s"; then
+    if [ -n "$floor" ] && is "$s <= 3 * $floor"; then
       verdict="ok (within 3 x floor)"
     else
       verdict=MISSED
@@ -139,7 +145,7 @@ row() {  # row NAME FILE COMPARE TOOL...
     fi
   fi
   [ "$SMOKE" != 1 ] || verdict="-"
-  [ "$name" = floor ] && verdict="-" && bound="-"
+  [ "${name#floor}" = "$name" ] || { verdict="-"; bound="-"; }
   [ "$same" != NO ] || verdict="DIFFERS"
   printf '%-12s %8.3f %8.3f %7.2f %8s %6.0fms %6.2f %9.2f %8.2f %5s %s\n' "$name" "$s" "$tool_s" "$ratio" "$vsfloor" \
     "$ms" "$at" "$extra" "$total" "$same" "${verdict:-ok}"
@@ -149,9 +155,10 @@ row() {  # row NAME FILE COMPARE TOOL...
   local held=ok mem=ok
   if is "$ms > 250"; then held=MISSED; missed; fi
   if is "$extra > 4"; then mem=MISSED; missed; fi
-  if [ "$SMOKE" = 1 ]; then held=-; mem=-; fi
+  # The floor rows copy the text out in one go, as no command does: their waits are no command's.
+  if [ "$SMOKE" = 1 ] || [ "${name#floor}" != "$name" ]; then held=-; mem=-; fi
   summary "$name: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$held"
-  summary "$name: memory added / document" "$(printf '%.2f' "$extra")" - - "<=4.00" "$mem"
+  summary "$name: memory added / larger text" "$(printf '%.2f' "$extra")" - - "<=4.00" "$mem"
   if [ "${name#replace}" != "$name" ]; then
     local undo_s undo_ms undo=ok
     undo_s=$(get undo_seconds "$out"); undo_ms=$(get undo_unanswered_ms "$out")
@@ -166,6 +173,7 @@ row() {  # row NAME FILE COMPARE TOOL...
 for r in "${ROWS[@]}"; do
   case $r in
     floor) row floor "$DOC" no cat ;;
+    floorbig) row floorbig "$BIG" no cat ;;
     sort) LC_ALL=C row sort "$DOC" yes sort -s ;;
     sortdesc) LC_ALL=C row sortdesc "$DOC" yes sort -s -r ;;
     sortci) LC_ALL=C row sortci "$DOC" yes sort -s -f ;;
@@ -196,9 +204,9 @@ cat <<EOF
  most 3); floor x: orvane / the floor row, Wine's own floor: the whole text copied out of the editing
  control and a changed copy put back in pieces while the window answers. answer: the longest a message
  sent to the window waited meanwhile (at most 250 ms), at: when that wait began, in seconds from the
- command's start. mem+/doc: what the process held at most while the
- command ran beyond what it held before, as a multiple of the document (at most 4); mem/doc: all it held
- then, the document itself, its styles and Wine's own share included. same: the two texts agree byte for
+ command's start. mem+/text: what the process held at most while the
+ command ran beyond what it held before, as a multiple of the larger text, the document before or after
+ (at most 4); mem/text: all it held then, the document itself, its styles and Wine's own share included. same: the two texts agree byte for
  byte (- where the tool's text means something else). "ok (within 3 x floor)": above 3 times the tool,
  which runs below a third of what the editing control alone needs under Wine.)
 EOF
