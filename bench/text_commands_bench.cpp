@@ -169,6 +169,14 @@ void Floor(Frame*, EditorView& v) {
     v.Call(SCI_ENDUNDOACTION);
 }
 
+void ReplaceAll(Frame*, EditorView& v) {
+    TheSearchOptions.what = "beta";
+    TheSearchOptions.with = "BETA!";
+    TheSearchOptions.matchCase = true;
+    int64_t stop = -1;
+    ReplaceAllInView(v, false, stop);
+}
+
 const BenchCommand kCommands[] = {
     {"sort", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineSortAsc); }},
     {"sortdesc", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineSortDesc); }},
@@ -218,22 +226,10 @@ const BenchCommand kCommands[] = {
      }},
     {"csvalign", [](Frame* f, EditorView& v) { csv::AlignColumns(v, f->ActiveDoc(), true); }},
     // Replace All on the document, and on one six times its size.
-    {"replace",
-     [](Frame*, EditorView& v) {
-         TheSearchOptions.what = "beta";
-         TheSearchOptions.with = "BETA!";
-         TheSearchOptions.matchCase = true;
-         int64_t stop = -1;
-         ReplaceAllInView(v, false, stop);
-     }},
-    {"replacebig",
-     [](Frame*, EditorView& v) {
-         TheSearchOptions.what = "beta";
-         TheSearchOptions.with = "BETA!";
-         TheSearchOptions.matchCase = true;
-         int64_t stop = -1;
-         ReplaceAllInView(v, false, stop);
-     }},
+    {"replace", ReplaceAll},
+    {"replacebig", ReplaceAll},
+    // Format JSON of a document of one long line.
+    {"formatjson", [](Frame* f, EditorView& v) { Id(f, v, cmd::FormatJsonPretty); }},
     {"floor", Floor},
     {"floorbig", Floor},
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The commands that change a whole document, on a generated document of 1,000,001 lines (about 25 MB),
-# each beside the outside tool that does the same job on the same file in the same run; and Replace All
-# on it and on a document six times that size beside sed, with its undo.
+# each beside the outside tool that does the same job on the same file in the same run; Format JSON on
+# one line of about 20 MB beside python's json.tool; and Replace All on the document and on one six times
+# its size beside sed, with its undo.
 #   bench/text_commands_bench.sh [ROW...]      (default every row)
 # ORVANE_BENCH_SMOKE=1 runs the short form: 20,000 lines, one run of each, no target judged.
 #
@@ -41,7 +42,7 @@ else
 fi
 
 ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
-      filter filterregex number column csvalign replace replacebig)
+      filter filterregex number column csvalign formatjson replace replacebig)
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
 RUNS=$(smoke_or 3 1)
@@ -72,9 +73,14 @@ for i in range(count + 1):
 data = ("\n".join(lines) + "\n").encode()
 open(folder + "/doc.txt", "wb").write(data)
 open(folder + "/big.txt", "wb").write(data * 6)
+# One line of JSON about as long as the document: an array of small records.
+records = ['{"id":%d,"name":"%s","tags":["%s","%s"],"value":%d.5}' % (i, random.choice(words), random.choice(words),
+           random.choice(words), random.randrange(1000)) for i in range(count // 4 + 1)]
+open(folder + "/line.json", "wb").write(("[" + ",".join(records) + "]").encode())
 PY
 DOC=$DATA/doc.txt
 BIG=$DATA/big.txt
+JSON=$DATA/line.json
 size_mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.0f MB", b / 1e6 }'; }
 
 # calc EXPRESSION: its value by awk's arithmetic; is CONDITION: whether it holds.
@@ -193,6 +199,7 @@ for r in "${ROWS[@]}"; do
     number) row number "$DOC" yes nl -ba -w1 -s "$(printf '\t')" ;;
     column) row column "$DOC" yes awk '{ print NR $0 }' ;;
     csvalign) row csvalign "$DOC" no column -s, -t -o, ;;
+    formatjson) row formatjson "$JSON" no python3 -m json.tool ;;
     replace) row replace "$DOC" yes sed 's/beta/BETA!/g' ;;
     replacebig) row replacebig "$BIG" yes sed 's/beta/BETA!/g' ;;
     *) echo "no row $r"; failed=1 ;;
