@@ -1,5 +1,7 @@
-// Long work on a thread of its own while a task dialog shows how far it got, with a Cancel button: the
-// window that asked for it keeps painting, and the user can stop it. Hash Files uses it.
+// Long work on a thread of its own while the window that asked for it keeps answering and, once the work
+// has taken a moment, a task dialog shows how far it got, with a Cancel button. Hash Files, the JSON and
+// XML formatters and every command that changes a document on a copy of its text (dialogs/CopyEdit.h)
+// use it.
 #pragma once
 #include <windows.h>
 
@@ -21,14 +23,41 @@ struct Progress {
 };
 
 // Work that ends within this long shows no dialog at all.
-constexpr DWORD kProgressQuietMs = 300;
+constexpr uint64_t kProgressQuietMs = 800;
+// How often the window's thread looks at its queue until the dialog shows.
+constexpr DWORD kProgressLookMs = 50;
 
-// Runs work on a thread of its own. Unless it ends within kProgressQuietMs, a modal task dialog owned
-// by owner shows the instruction, a bar of done against total and "{0} of {1}" in bytes, and a Cancel
-// button (also Esc and the close box), which sets cancelled and then waits, greyed, for the work to
-// return; the dialog looks at the record on the task dialog's timer (about five times a second).
-// Returns once the work has returned: true when it was neither cancelled nor ended by an exception.
-// Without a thread the work runs here; without task dialogs the thread is waited for.
+// Runs work on a thread of its own. Until it ends, or for kProgressQuietMs, the window's thread waits
+// answering: messages sent to its windows (a screen reader's questions among them) are answered at
+// once, posted messages and painting go on every kProgressLookMs, Esc sets cancelled, a window asked to
+// close or the program asked to quit sets cancelled too (the request waits for the end), every other
+// key is held and posted again in its order once the work has returned, and mouse input to the windows
+// is dropped; posted commands wait for the end as well, so nothing changes what the work reads. After
+// kProgressQuietMs a modal task dialog owned by owner shows the instruction, a bar of done against
+// total and "{0} of {1}" in bytes, and a Cancel button (also Esc and the close box), which sets
+// cancelled and then waits, greyed, for the work to return; the dialog looks at the record on the task
+// dialog's timer (about five times a second). Returns once the work has returned: true when it was
+// neither cancelled nor ended by an exception. Without a thread the work runs here; without task
+// dialogs the thread is waited for.
 bool RunWithProgress(HWND owner, Progress& progress, const std::function<void(Progress&)>& work);
+
+// On the thread of RunWithProgress's work: its record; null on every other thread.
+Progress* WorkerProgress();
+// Whether the work on this thread was asked to stop (false outside RunWithProgress's work). Cheap: a
+// loop may ask once per line.
+bool StopAsked();
+// Thrown by StopPoint: work deep in a library call (a sort's comparison) ends with it, and
+// RunWithProgress takes it as a stop.
+struct WorkStopped {};
+// Throws WorkStopped when the work was asked to stop; looks only every so many calls, so a comparison
+// may call it each time.
+void StopPoint();
+
+// Tests: the millisecond clock of the wait before the dialog (null: GetTickCount64), and a hook called
+// on the window's thread just before each look at the queue with the number of the look (from 1), so
+// what it posts is seen at that look; while it answers true the work counts as still running, so a
+// test can look at the window meanwhile.
+void SetProgressClockForTests(uint64_t (*clock)());
+void SetProgressLookHookForTests(bool (*hook)(int look));
 
 }  // namespace dialogs

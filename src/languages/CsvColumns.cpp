@@ -13,6 +13,7 @@
 
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/CopyEdit.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Form.h"
 #include "document/Document.h"
@@ -58,7 +59,6 @@ struct RecordWalker {
     }
 };
 
-bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 // The end of a field's content: its end less trailing blanks, unless it is a quoted field left open.
 size_t ContentEnd(std::string_view record, const FieldSpan& f, char d) {
@@ -142,8 +142,6 @@ bool OpensUnclosedQuote(std::string_view text, const RecordSpan& record, char d)
     return last.quoted && !last.closed;
 }
 
-// The document's text [start, end).
-std::string RangeText(EditorView& view, const Range& range) { return view.TextRange(range.start, range.end); }
 
 }  // namespace
 
@@ -184,26 +182,12 @@ Range RecordRange(EditorView& view, char delimiter) {
 }
 
 void ReplaceChangedLines(EditorView& view, int64_t start, std::string_view oldText, std::string_view newText) {
-    if (oldText == newText) return;
-    const size_t shorter = std::min(oldText.size(), newText.size());
-    size_t i = 0;
-    while (i < shorter && oldText[i] == newText[i]) ++i;
-    while (i > 0 && !IsLineBreak(oldText[i - 1])) --i;
-    size_t j = 0;
-    while (j < shorter - i && oldText[oldText.size() - 1 - j] == newText[newText.size() - 1 - j]) ++j;
-    // The kept tail begins at a line start: the start of the old text, after an LF, or after a CR that
-    // is no CR LF's first half.
-    auto atLineStart = [&](size_t tail) {
-        if (tail == oldText.size()) return true;
-        const size_t k = oldText.size() - tail - 1;
-        return oldText[k] == '\n' || (oldText[k] == '\r' && (tail == 0 || oldText[k + 1] != '\n'));
-    };
-    while (j > 0 && !atLineStart(j)) --j;
-    const std::string_view replacement = newText.substr(i, newText.size() - j - i);
+    size_t head = 0, tail = 0;
+    dialogs::CommonEnds(oldText, newText, true, head, tail);
+    if (head == oldText.size() && head == newText.size()) return;
     view.Call(SCI_BEGINUNDOACTION);
-    view.Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(start + static_cast<int64_t>(i)),
-              start + static_cast<int64_t>(oldText.size() - j));
-    view.Call(SCI_REPLACETARGET, replacement.size(), reinterpret_cast<sptr_t>(replacement.data()));
+    dialogs::ReplaceInPieces(view, start + static_cast<int64_t>(head), start + static_cast<int64_t>(oldText.size() - tail),
+                             newText.substr(head, newText.size() - tail - head));
     view.Call(SCI_ENDUNDOACTION);
 }
 
@@ -298,11 +282,18 @@ void AlignColumns(EditorView& view, Document* doc, bool align) {
     const char d = FormatFor(doc, &view).delimiter;
     const Range range = RecordRange(view, d);
     const CaretField cf = SaveCaretField(view, d);
-    const std::string oldText = RangeText(view, range);
-    const std::string newText = AlignText(oldText, d, align);
-    ReplaceChangedLines(view, range.start, oldText, newText);
+    dialogs::CopyEdit edit;
+    edit.instruction = Tr(align ? L"Aligning columns..." : L"Unaligning columns...");
+    edit.spans = {{range.start, range.end}};
+    edit.wholeLines = true;
+    edit.work = [&](const std::vector<std::string>& in, std::vector<std::string>& out, dialogs::Progress&) {
+        out[0] = AlignText(in[0], d, align);
+        return true;
+    };
+    const dialogs::EditResult result = dialogs::RunCopyEdit(view, edit);
+    if (result.end != dialogs::EditEnd::Changed && result.end != dialogs::EditEnd::Unchanged) return;
     if (range.wholeDocument) RestoreCaretField(view, cf, d);
-    else view.SetSel(range.start, range.start + static_cast<int64_t>(newText.size()));
+    else view.SetSel(range.start, range.start + result.lengths[0]);
 }
 
 // ---- Sorting ----
@@ -412,17 +403,24 @@ std::string SortText(std::string_view text, char d, size_t column, bool descendi
 size_t SortByColumn(EditorView& view, Document* doc, size_t column, bool descending, int compareAs, bool header) {
     const char d = FormatFor(doc, &view).delimiter;
     const Range range = RecordRange(view, d);
-    const std::string oldText = RangeText(view, range);
     const size_t headerRows = header && range.start == 0 ? 1 : 0;
+    const std::string eol = view.EolText();
     size_t rows = 0;
-    const std::string newText = SortText(oldText, d, column, descending, compareAs, headerRows, view.EolText(), rows);
-    if (rows == 0) return 0;
+    dialogs::CopyEdit edit;
+    edit.instruction = Tr(L"Sorting rows...");
+    edit.spans = {{range.start, range.end}};
+    edit.wholeLines = true;
+    edit.work = [&](const std::vector<std::string>& in, std::vector<std::string>& out, dialogs::Progress&) {
+        out[0] = SortText(in[0], d, column, descending, compareAs, headerRows, eol, rows);
+        return rows > 0;
+    };
 
     const int64_t caret = view.Call(SCI_GETCURRENTPOS);
     const int64_t line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(caret));
     const int64_t caretColumn = view.Call(SCI_GETCOLUMN, static_cast<uptr_t>(caret));
     const int64_t firstVisible = view.Call(SCI_GETFIRSTVISIBLELINE);
-    ReplaceChangedLines(view, range.start, oldText, newText);
+    const dialogs::EditResult result = dialogs::RunCopyEdit(view, edit);
+    if (result.end != dialogs::EditEnd::Changed && result.end != dialogs::EditEnd::Unchanged) return 0;
     if (range.wholeDocument) {
         const int64_t target = std::min(line, LineCount(view) - 1);
         const int64_t pos = view.Call(SCI_FINDCOLUMN, static_cast<uptr_t>(target), caretColumn);
@@ -430,7 +428,7 @@ size_t SortByColumn(EditorView& view, Document* doc, size_t column, bool descend
         view.Call(SCI_SETFIRSTVISIBLELINE, static_cast<uptr_t>(firstVisible));
         view.ScrollCaret();
     } else {
-        view.SetSel(range.start, range.start + static_cast<int64_t>(newText.size()));
+        view.SetSel(range.start, range.start + result.lengths[0]);
     }
     return rows;
 }

@@ -8,8 +8,10 @@
 
 #include <scintilla/Scintilla.h>
 
+#include "base/Regex.h"
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/CopyEdit.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/FindFlags.h"
@@ -71,6 +73,7 @@ public:
         if (!watch_) watch_ = &own_.emplace(window, activity, total);
     }
     SearchWatch* operator->() const { return watch_; }
+    SearchWatch& operator*() const { return *watch_; }
 
 private:
     std::optional<SearchWatch> own_;
@@ -114,6 +117,78 @@ int64_t WalkMatches(EditorView& view, const std::string& pattern, bool inSelecti
         if (stopLine != -1) break;
     }
     return count;
+}
+
+// Appends the document's text [from, to) to out.
+void AppendDocumentText(EditorView& view, int64_t from, int64_t to, std::string& out) {
+    if (to <= from) return;
+    const char* bytes = reinterpret_cast<const char*>(view.Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(from), to - from));
+    if (bytes) out.append(bytes, static_cast<size_t>(to - from));
+}
+
+// Appends the replacement of the regular expression's match [start, end) as the control would write
+// it (SCI_REPLACETARGETRE): the references to the groups filled in from the search's tags.
+void AppendExpandedReplacement(EditorView& view, std::string_view replacement, int64_t start, int64_t end,
+                               std::string& out) {
+    if (replacement.find('\\') == std::string_view::npos) {
+        out += replacement;
+        return;
+    }
+    out += regex::ExpandReplacement<char>(replacement, [&](std::string& text, int group) {
+        if (group == 0) {
+            AppendDocumentText(view, start, end, text);
+            return;
+        }
+        const sptr_t length = view.Call(SCI_GETTAG, static_cast<uptr_t>(group), 0);
+        if (length <= 0) return;
+        std::string tag(static_cast<size_t>(length) + 1, '\0');
+        view.Call(SCI_GETTAG, static_cast<uptr_t>(group), reinterpret_cast<sptr_t>(tag.data()));
+        tag.resize(static_cast<size_t>(length));
+        text += tag;
+    });
+}
+
+// A range's new text from its first match to the end of its last.
+struct Built {
+    int64_t start = -1;
+    int64_t end = -1;
+    std::string text;
+};
+
+// Every place in [from, end) where the needle stands byte for byte replaced into b, counted up to the cap;
+// read a piece at a time, the watch told how far it got (from `from`, where its offset stands) between the
+// pieces. False when the watch was stopped.
+bool ReplaceBytes(EditorView& view, std::string_view needle, std::string_view replacement, int64_t from,
+                  int64_t end, SearchWatch& watch, Built& b, int64_t& count) {
+    const int64_t n = static_cast<int64_t>(needle.size());
+    for (int64_t f = from; f + n <= end && count < kReplaceCap;) {
+        const int64_t pieceEnd = std::min(end, f + kPieceBytes + n - 1);
+        const char* text = reinterpret_cast<const char*>(view.Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(f), pieceEnd - f));
+        if (!text) break;
+        const std::string_view piece(text, static_cast<size_t>(pieceEnd - f));
+        for (size_t at = 0; count < kReplaceCap;) {
+            const size_t k = piece.find(needle, at);
+            if (k == std::string_view::npos) break;
+            const int64_t s = f + static_cast<int64_t>(k);
+            if (b.start < 0) {
+                b.start = s;
+                b.text.reserve(static_cast<size_t>(end - s) + static_cast<size_t>(end - s) / 8);
+            } else if (b.end >= f) {
+                b.text.append(piece.substr(static_cast<size_t>(b.end - f), static_cast<size_t>(s - b.end)));
+            } else {
+                AppendDocumentText(view, b.end, s, b.text);
+            }
+            b.text += replacement;
+            b.end = s + n;
+            ++count;
+            at = k + static_cast<size_t>(n);
+            if (!watch.Between(b.end - from)) return false;
+        }
+        if (pieceEnd >= end) break;
+        f = std::max(pieceEnd - n + 1, b.end);
+        if (!watch.Between(f - from)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -368,25 +443,35 @@ int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) 
     if (TheSearchOptions.Pattern().empty() || view.ReadOnly()) return 0;
     const std::string replacement = TheSearchOptions.ReplacementText();
     const std::string pattern = Prepare(view, TheSearchOptions);
-    const unsigned replaceMessage =
-        TheSearchOptions.mode == SearchMode::RegularExpression ? SCI_REPLACETARGETRE : SCI_REPLACETARGET;
+    const bool expression = TheSearchOptions.mode == SearchMode::RegularExpression;
+    // A text matched case for case is the control's byte for byte search (a needle that does not begin
+    // inside a character): done here over the text itself, without a call to the control per match.
+    const bool bytes = TheSearchOptions.ControlFlags() == SCFIND_MATCHCASE &&
+                       (static_cast<unsigned char>(pattern[0]) & 0xC0) != 0x80;
     const bool selectionUsed = inSelection && !view.SelectionEmpty();
     SearchRangeList ranges = SearchRanges(view, inSelection);
     int64_t total = 0;
     for (const auto& [start, end] : ranges) total += end - start;
     Watched watch(WindowOfView(view.hwnd), SearchWatch::Activity::Replacing, total);
 
+    // The new text of each range is built in one pass over the matches, from its first match to the end
+    // of its last, and goes in as one replacement: the run and its undo cost about a copy of the text.
+    std::vector<Built> built;
     int64_t count = 0;
-    int64_t doneBefore = 0;  // bytes of the ranges already done, as they were
-    view.Call(SCI_BEGINUNDOACTION);
-    // From the last range to the first, so that a replacement never moves a range still to do.
+    int64_t doneBefore = 0;  // bytes of the ranges already done
+    // From the last range to the first, as the replacements of a range never move one still to do.
     for (auto range = ranges.rbegin(); range != ranges.rend() && count >= 0 && count < kReplaceCap; ++range) {
+        const int64_t end = range->second;
+        const int64_t length = end - range->first;
         int64_t from = range->first;
-        int64_t& end = range->second;
-        const int64_t length = end - from;
         bool afterEmpty = false;
+        Built b;
+        if (bytes) {
+            watch->Offset(doneBefore);
+            if (!ReplaceBytes(view, pattern, replacement, from, end, *watch, b, count)) stopLine = kStoppedWithEsc;
+            from = end + 1;  // the range is done
+        }
         while (from <= end) {
-            // The bytes behind, of the range as it was: what is left of it is left of it then too.
             const int64_t left = end - from;
             watch->Offset(doneBefore + length - left);
             const int64_t r = SearchInPieces(view, pattern, from, end, stopLine, afterEmpty);
@@ -397,10 +482,19 @@ int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) 
             if (r < 0) break;
             const int64_t s = TargetStart(view);
             const int64_t e = TargetEnd(view);
-            const int64_t n =
-                view.Call(replaceMessage, replacement.size(), reinterpret_cast<sptr_t>(replacement.data()));
-            end += n - (e - s);
-            from = s + n;
+            if (b.start < 0) {
+                b.start = s;
+                // Room for the rest of the range and some growth: no copies of a text of many MiB.
+                b.text.reserve(static_cast<size_t>(end - s) + static_cast<size_t>(end - s) / 8);
+            } else {
+                AppendDocumentText(view, b.end, s, b.text);
+            }
+            if (expression)
+                AppendExpandedReplacement(view, replacement, s, e, b.text);
+            else
+                b.text += replacement;
+            b.end = e;
+            from = e;
             if (++count >= kReplaceCap) break;
             afterEmpty = e == s;
             if (!watch->Between(left - (end - from))) {
@@ -408,10 +502,24 @@ int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) 
                 break;
             }
         }
+        if (count < 0) break;
+        if (b.start >= 0) {
+            // The range's end moves by what its replacements changed.
+            range->second += static_cast<int64_t>(b.text.size()) - (b.end - b.start);
+            built.push_back(std::move(b));
+        }
         doneBefore += length;
         if (stopLine != -1) break;
     }
-    view.Call(SCI_ENDUNDOACTION);
+    if (count < 0) return -1;
+    if (!built.empty()) {
+        view.Call(SCI_BEGINUNDOACTION);
+        for (Built& b : built) {
+            dialogs::ReplaceInPieces(view, b.start, b.end, b.text);
+            std::string().swap(b.text);
+        }
+        view.Call(SCI_ENDUNDOACTION);
+    }
     if (selectionUsed && count > 0 && ranges.size() == 1) view.SetSel(ranges[0].first, ranges[0].second);
     return count;
 }

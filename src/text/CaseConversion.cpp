@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "base/Translate.h"
+#include "dialogs/CopyEdit.h"
+#include "dialogs/Progress.h"
 #include "document/EditorView.h"
 #include "document/Encoding.h"
 #include "shell/CommandTable.h"
@@ -18,6 +21,8 @@ namespace text {
 namespace {
 
 constexpr uint32_t kReplacementCharacter = 0xFFFD;
+// A large text changes case this much at a time.
+constexpr size_t kCasePieceBytes = size_t{1} << 20;
 // Bytes that are not UTF-8 travel through the conversion as the lone low surrogates U+DC80 to
 // U+DCFF, which no UTF-8 text decodes to and no case mapping changes, and come back as themselves.
 constexpr wchar_t kEscapedByte = 0xDC00;
@@ -176,6 +181,59 @@ std::wstring ConvertCase(std::wstring text, int id) {
     }
 }
 
+namespace {
+
+// Whether upper and lower case of ASCII letters are the letters' own in the user's locale: everywhere
+// but where the dotted and dotless i are letters of their own (Turkish, Azerbaijani).
+bool AsciiCasesPlain() {
+    static const bool plain = [] {
+        wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+        if (!GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH)) return false;
+        const std::wstring_view language(name);
+        return !(language.starts_with(L"tr") || language.starts_with(L"az"));
+    }();
+    return plain;
+}
+
+bool IsAsciiText(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string ConvertCaseUtf8(std::string_view text, int id) {
+    // ASCII text in upper or lower case, as the system would map it, without the trip through UTF-16.
+    const bool ascii = (id == cmd::CaseUpper || id == cmd::CaseLower) && g_mapper == MapString && AsciiCasesPlain();
+    std::string out;
+    out.reserve(text.size());
+    // A piece at a time, cut after a line break (where every rule starts afresh) near the piece's size,
+    // so the UTF-16 forms stay small beside a large text.
+    for (size_t from = 0; from < text.size();) {
+        size_t to = std::min(text.size(), from + kCasePieceBytes);
+        if (to < text.size()) {
+            const size_t cut = text.find_first_of("\r\n", to);
+            to = cut == std::string_view::npos ? text.size() : cut + 1;
+            if (to < text.size() && text[to - 1] == '\r' && text[to] == '\n') ++to;
+        }
+        const std::string_view piece = text.substr(from, to - from);
+        if (ascii && IsAsciiText(piece)) {
+            const bool upper = id == cmd::CaseUpper;
+            for (const char c : piece) {
+                if (upper && c >= 'a' && c <= 'z') out += static_cast<char>(c - 'a' + 'A');
+                else if (!upper && c >= 'A' && c <= 'Z') out += static_cast<char>(c - 'A' + 'a');
+                else out += c;
+            }
+        } else {
+            out += EncodeKeepingBytes(ConvertCase(DecodeKeepingBytes(piece), id));
+        }
+        from = to;
+        dialogs::StopPoint();
+    }
+    return out;
+}
+
 void ChangeCase(EditorView& view, int id) {
     if (view.ReadOnly()) return;
     if (view.SelectionEmpty() && view.Call(SCI_GETSELECTIONS) == 1) {
@@ -198,18 +256,16 @@ void ChangeCase(EditorView& view, int id) {
     if (pieces.empty()) return;
     std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.start < b.start; });
 
-    // From the last piece to the first, so that the positions of the pieces still to come hold.
-    bool grouped = false;
-    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
-        const std::string before = view.TextRange(piece->start, piece->end);
-        const std::string after = EncodeKeepingBytes(ConvertCase(DecodeKeepingBytes(before), id));
-        piece->newLength = static_cast<int64_t>(after.size());
-        if (after == before) continue;
-        if (!grouped) view.Call(SCI_BEGINUNDOACTION);
-        grouped = true;
-        view.ReplaceRange(piece->start, piece->end, after);
-    }
-    if (grouped) view.Call(SCI_ENDUNDOACTION);
+    dialogs::CopyEdit edit;
+    edit.instruction = Tr(L"Changing the case...");
+    for (const Piece& piece : pieces) edit.spans.emplace_back(piece.start, piece.end);
+    edit.work = [id](const std::vector<std::string>& in, std::vector<std::string>& out, dialogs::Progress&) {
+        for (size_t i = 0; i < in.size(); ++i) out[i] = ConvertCaseUtf8(in[i], id);
+        return true;
+    };
+    const dialogs::EditResult result = dialogs::RunCopyEdit(view, edit);
+    if (result.end != dialogs::EditEnd::Changed && result.end != dialogs::EditEnd::Unchanged) return;
+    for (size_t i = 0; i < pieces.size(); ++i) pieces[i].newLength = result.lengths[i];
 
     // Each piece moves by the length changes of the pieces before it.
     int64_t shift = 0;

@@ -1,6 +1,7 @@
 // Case conversion of the selections: upper, lower, title, sentence, inverted and random case.
 #pragma once
 #include <string>
+#include <string_view>
 
 class EditorView;
 
@@ -13,6 +14,8 @@ void ChangeCase(EditorView& view, int id);
 // the user's locale (linguistic casing); title, sentence, invert and random case go one UTF-16 unit
 // at a time.
 std::wstring ConvertCase(std::wstring text, int id);
+// The same on UTF-8 text, a piece at a time; bytes that are not UTF-8 come back as they were.
+std::string ConvertCaseUtf8(std::string_view text, int id);
 
 // The text mapped by LCMapStringEx in the user's default locale with the flags; a mapping the system
 // refuses gives the text back unchanged.

@@ -7,6 +7,8 @@
 
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/CopyEdit.h"
+#include "dialogs/Progress.h"
 #include "dialogs/Form.h"
 #include "document/EditorView.h"
 #include "shell/Host.h"
@@ -40,28 +42,102 @@ std::string FormatInBase(int64_t value, int base) {
     return digits;
 }
 
+std::string ColumnValue(const ColumnFill& fill, size_t index) {
+    if (!fill.numbers) return fill.text;
+    const int64_t repeat = std::max<int64_t>(fill.repeat, 1);
+    // Wraps rather than overflows where a huge document meets extreme numbers.
+    const uint64_t step = static_cast<uint64_t>(static_cast<int64_t>(index) / repeat) * static_cast<uint64_t>(fill.increase);
+    return FormatInBase(static_cast<int64_t>(step + static_cast<uint64_t>(fill.initial)), fill.base);
+}
+
+size_t PadWidth(const ColumnFill& fill, size_t count) {
+    if (!fill.numbers || !fill.zeros) return 0;
+    size_t longest = 0;
+    for (size_t i = 0; i < count; ++i) longest = std::max(longest, ColumnValue(fill, i).size());
+    return longest;
+}
+
+void AppendPadded(std::string& out, std::string value, size_t width) {
+    if (value.size() < width) {
+        const size_t sign = !value.empty() && value[0] == '-' ? 1 : 0;
+        value.insert(sign, width - value.size(), '0');
+    }
+    out += value;
+}
+
 std::vector<std::string> ColumnValues(const ColumnFill& fill, size_t count) {
     std::vector<std::string> values;
     values.reserve(count);
-    const int64_t repeat = std::max<int64_t>(fill.repeat, 1);
-    size_t longest = 0;
+    const size_t width = PadWidth(fill, count);
     for (size_t i = 0; i < count; ++i) {
-        if (!fill.numbers) {
-            values.push_back(fill.text);
-            continue;
-        }
-        // Wraps rather than overflows where a huge document meets extreme numbers.
-        const uint64_t step = static_cast<uint64_t>(static_cast<int64_t>(i) / repeat) * static_cast<uint64_t>(fill.increase);
-        values.push_back(FormatInBase(static_cast<int64_t>(step + static_cast<uint64_t>(fill.initial)), fill.base));
-        longest = std::max(longest, values.back().size());
-    }
-    if (fill.numbers && fill.zeros) {
-        for (std::string& value : values) {
-            const size_t sign = !value.empty() && value[0] == '-' ? 1 : 0;
-            value.insert(sign, longest - value.size(), '0');
-        }
+        std::string value;
+        AppendPadded(value, ColumnValue(fill, i), width);
+        values.push_back(std::move(value));
     }
     return values;
+}
+
+namespace {
+
+// The bytes of the UTF-8 character at i as the editing control steps over it: a well-formed sequence
+// whole, any other byte alone.
+size_t CharacterLength(std::string_view line, size_t i) {
+    const unsigned char lead = static_cast<unsigned char>(line[i]);
+    const size_t length = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+    if (i + length > line.size()) return 1;
+    for (size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) return 1;
+    return length;
+}
+
+}  // namespace
+
+ColumnPlace FindColumnIn(std::string_view line, int64_t column, int tabWidth) {
+    const int64_t tab = std::max(tabWidth, 1);
+    ColumnPlace place;
+    while (place.column < column && place.offset < line.size()) {
+        if (line[place.offset] == '\t') {
+            const int64_t next = (place.column / tab + 1) * tab;
+            if (next > column) break;
+            place.column = next;
+            ++place.offset;
+        } else {
+            ++place.column;
+            place.offset += CharacterLength(line, place.offset);
+        }
+    }
+    return place;
+}
+
+std::string InsertColumnValues(std::string_view text, int64_t firstLine, const std::vector<ColumnTarget>& targets,
+                               const ColumnFill& fill, int tabWidth) {
+    const size_t width = PadWidth(fill, targets.size());
+    std::string out;
+    out.reserve(text.size() + targets.size() * (fill.numbers ? 8 : fill.text.size() + 1));
+    size_t next = 0;  // the first target not yet placed
+    int64_t line = firstLine;
+    const size_t n = text.size();
+    for (size_t lineStart = 0; lineStart <= n;) {
+        size_t lineEnd = lineStart;
+        while (lineEnd < n && text[lineEnd] != '\r' && text[lineEnd] != '\n') ++lineEnd;
+        const std::string_view content = text.substr(lineStart, lineEnd - lineStart);
+        size_t written = 0;  // bytes of the line already copied
+        for (; next < targets.size() && targets[next].line == line; ++next) {
+            const ColumnPlace place = FindColumnIn(content, targets[next].column, tabWidth);
+            out += content.substr(written, place.offset - written);
+            written = place.offset;
+            if (place.column < targets[next].column) out.append(static_cast<size_t>(targets[next].column - place.column), ' ');
+            AppendPadded(out, ColumnValue(fill, next), width);
+        }
+        out += content.substr(written);
+        if (lineEnd == n) break;
+        const size_t breakEnd = text[lineEnd] == '\r' && lineEnd + 1 < n && text[lineEnd + 1] == '\n' ? lineEnd + 2 : lineEnd + 1;
+        out += text.substr(lineEnd, breakEnd - lineEnd);
+        lineStart = breakEnd;
+        ++line;
+        dialogs::StopPoint();
+    }
+    return out;
 }
 
 std::vector<ColumnTarget> ColumnTargets(const EditorView& view) {
@@ -70,9 +146,11 @@ std::vector<ColumnTarget> ColumnTargets(const EditorView& view) {
     if (count <= 1 && !view.Call(SCI_SELECTIONISRECTANGLE)) {
         const sptr_t caret = view.Call(SCI_GETCURRENTPOS);
         const int64_t column = view.Call(SCI_GETCOLUMN, static_cast<uptr_t>(caret));
-        const int64_t last = view.Call(SCI_GETLINECOUNT) - 1;
-        for (int64_t line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(caret)); line <= last; ++line)
-            targets.push_back({line, column});
+        const int64_t first = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(caret));
+        int64_t last = view.Call(SCI_GETLINECOUNT) - 1;
+        // The empty place after a final line break is no line of text: it gets nothing.
+        if (last > first && view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(last)) == view.Call(SCI_GETLENGTH)) --last;
+        for (int64_t line = first; line <= last; ++line) targets.push_back({line, column});
     } else {
         for (sptr_t i = 0; i < count; ++i) {
             const sptr_t start = view.Call(SCI_GETSELECTIONNSTART, static_cast<uptr_t>(i));
@@ -87,21 +165,20 @@ std::vector<ColumnTarget> ColumnTargets(const EditorView& view) {
     return targets;
 }
 
-void InsertAtColumns(const EditorView& view, const std::vector<ColumnTarget>& targets,
-                     const std::vector<std::string>& values) {
-    const size_t count = std::min(targets.size(), values.size());
-    view.Call(SCI_BEGINUNDOACTION);
-    // From the last target back, so the positions of the ones still to come stay where they were.
-    for (size_t i = count; i-- > 0;) {
-        const ColumnTarget& target = targets[i];
-        const sptr_t position = view.Call(SCI_FINDCOLUMN, static_cast<uptr_t>(target.line), target.column);
-        const int64_t reached = view.Call(SCI_GETCOLUMN, static_cast<uptr_t>(position));
-        std::string insertion;
-        if (reached < target.column) insertion.assign(static_cast<size_t>(target.column - reached), ' ');
-        insertion += values[i];
-        if (!insertion.empty()) view.InsertText(position, insertion);
-    }
-    view.Call(SCI_ENDUNDOACTION);
+void InsertAtColumns(EditorView& view, const std::vector<ColumnTarget>& targets, const ColumnFill& fill) {
+    if (targets.empty()) return;
+    const int64_t firstLine = targets.front().line;
+    const int64_t lastLine = targets.back().line;
+    const int tabWidth = static_cast<int>(view.Call(SCI_GETTABWIDTH));
+    dialogs::CopyEdit edit;
+    edit.instruction = Tr(L"Inserting at the column...");
+    edit.spans = {{view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(firstLine)),
+                   view.Call(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(lastLine))}};
+    edit.work = [&](const std::vector<std::string>& in, std::vector<std::string>& out, dialogs::Progress&) {
+        out[0] = InsertColumnValues(in[0], firstLine, targets, fill, tabWidth);
+        return true;
+    };
+    dialogs::RunCopyEdit(view, edit);
 }
 
 void ColumnEditor(WindowHost* frame, EditorView& view) {
@@ -129,8 +206,7 @@ void ColumnEditor(WindowHost* frame, EditorView& view) {
     fill.repeat = std::clamp(c.repeat, 1, kRepeatMax);
     fill.zeros = c.zeros;
     fill.base = kBases[std::clamp(c.base, 0, 3)];
-    const std::vector<ColumnTarget> targets = ColumnTargets(view);
-    InsertAtColumns(view, targets, ColumnValues(fill, targets.size()));
+    InsertAtColumns(view, ColumnTargets(view), fill);
 }
 
 }  // namespace text

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class EditorView;
@@ -29,6 +30,8 @@ struct ColumnFill {
 };
 // The values of the first `count` targets, in order.
 std::vector<std::string> ColumnValues(const ColumnFill& fill, size_t count);
+// The value of the target at the index, before any padding with zeros.
+std::string ColumnValue(const ColumnFill& fill, size_t index);
 
 // A place to insert at: a line and a column as the editing control counts columns.
 struct ColumnTarget {
@@ -37,11 +40,22 @@ struct ColumnTarget {
 };
 // The targets of the view's selection, sorted by line, then column: each selection's start (its
 // virtual space counted) when there are several or a column selection; else the caret's column on
-// every line from the caret's to the last.
+// every line of text from the caret's to the last (the empty place after a final line break is none).
 std::vector<ColumnTarget> ColumnTargets(const EditorView& view);
-// Inserts each value at its target in one undo group, a short line first padded with spaces up to
-// the column.
-void InsertAtColumns(const EditorView& view, const std::vector<ColumnTarget>& targets,
-                     const std::vector<std::string>& values);
+// Inserts each target's value at it as one undo step, a short line first padded with spaces up to the
+// column; the lines are rewritten on a copy, off the window's thread (dialogs::RunCopyEdit).
+void InsertAtColumns(EditorView& view, const std::vector<ColumnTarget>& targets, const ColumnFill& fill);
+
+// Where a column falls in a line, as the editing control finds it: the offset of the first byte at or
+// past the column (not past a tab that would pass it, nor past the line's end), and the column there.
+struct ColumnPlace {
+    size_t offset = 0;
+    int64_t column = 0;
+};
+ColumnPlace FindColumnIn(std::string_view line, int64_t column, int tabWidth);
+// The lines of text (the first being line firstLine, breaks kept) with each target's value inserted,
+// its line padded with spaces up to the column first.
+std::string InsertColumnValues(std::string_view text, int64_t firstLine, const std::vector<ColumnTarget>& targets,
+                               const ColumnFill& fill, int tabWidth);
 
 }  // namespace text

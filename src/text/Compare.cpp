@@ -12,6 +12,7 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
+#include "dialogs/Progress.h"
 #include "document/Document.h"
 #include "document/Styling.h"
 #include "shell/App.h"
@@ -152,13 +153,30 @@ void ClearCompareMarks(Document* doc) {
 std::wstring RunComparison(Comparison& comparison) {
     const std::string leftText = comparison.left->Utf8Text();
     const std::string rightText = comparison.right->Utf8Text();
-    const std::vector<std::string_view> leftLines = SplitLineViews(leftText);
-    const std::vector<std::string_view> rightLines = SplitLineViews(rightText);
-    comparison.hunks = DiffLines(leftLines, rightLines);
-    comparison.leftStamp = comparison.left->changeCount;
-    comparison.rightStamp = comparison.right->changeCount;
+    Document* const leftDoc = comparison.left;
+    Document* const rightDoc = comparison.right;
+    const int64_t leftStamp = leftDoc->changeCount;
+    const int64_t rightStamp = rightDoc->changeCount;
+    // The lines are compared on a thread of their own while the window answers; Esc stops it.
+    std::vector<DiffHunk> hunks;
     CompareMarks left, right;
-    const CompareCounts counts = ComputeCompareMarks(leftLines, rightLines, comparison.hunks, left, right);
+    CompareCounts counts;
+    dialogs::Progress progress;
+    progress.instruction = Tr(L"Comparing...");
+    WindowHost* window = host::Latest();
+    const bool done = dialogs::RunWithProgress(window ? window->Window() : nullptr, progress, [&](dialogs::Progress&) {
+        const std::vector<std::string_view> leftLines = SplitLineViews(leftText);
+        const std::vector<std::string_view> rightLines = SplitLineViews(rightText);
+        hunks = DiffLines(leftLines, rightLines);
+        counts = ComputeCompareMarks(leftLines, rightLines, hunks, left, right);
+    });
+    // The comparison may have been closed, or a document changed, while it was worked out.
+    if (!done || comparison.left != leftDoc || comparison.right != rightDoc || leftDoc->changeCount != leftStamp ||
+        rightDoc->changeCount != rightStamp)
+        return Tr(L"The comparison was stopped before its end.");
+    comparison.hunks = std::move(hunks);
+    comparison.leftStamp = leftStamp;
+    comparison.rightStamp = rightStamp;
     ClearCompareMarks(comparison.left);
     ClearCompareMarks(comparison.right);
     ApplyCompareMarks(comparison.left, left);

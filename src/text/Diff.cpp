@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/ByteSearch.h"
+#include "dialogs/Progress.h"
 
 namespace {
 
@@ -162,6 +163,8 @@ bool DiffIds(const int32_t* a, int32_t n, const int32_t* b, int32_t m, int32_t o
     History history;
     int32_t editCount = -1;
     for (int32_t d = 0; d <= dmax && editCount < 0; ++d) {
+        // A comparison run off the window's thread stops here when asked to (a no-op elsewhere).
+        if (dialogs::StopAsked()) throw dialogs::WorkStopped{};
         for (int32_t k = -d; k <= d; k += 2) {
             int32_t x = (k == -d || (k != d && v[k - 1] < v[k + 1])) ? v[k + 1] : v[k - 1] + 1;
             int32_t y = x - k;

@@ -7,6 +7,7 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/Progress.h"
 #include "dialogs/Form.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
@@ -38,41 +39,101 @@ bool MakeLineTest(const std::wstring& typed, bool isRegex, bool matchCase, LineT
     test = LineTest{};
     test.matchCase = matchCase;
     if (isRegex) {
-        test.pattern = regex::Pattern::Compile(std::wstring_view(typed), regex::Options{.ignoreCase = !matchCase});
-        return test.pattern != nullptr;
+        const regex::Options options{.ignoreCase = !matchCase};
+        test.pattern = regex::Pattern::Compile(std::wstring_view(typed), options);
+        if (test.pattern) test.pattern8 = regex::Pattern::Compile(std::string_view(ToUtf8(typed)), options);
+        return test.pattern != nullptr && test.pattern8 != nullptr;
     }
     test.needle = typed;
     if (!matchCase) test.needle = Lower(std::move(test.needle));
+    test.needle8 = ToUtf8(test.needle);
     return true;
 }
 
-FilterCount FilterLineList(std::vector<std::string>& lines, const LineTest& test, bool keepMatching) {
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the ASCII line holds the needle (lower-cased) ignoring the case of its letters.
+bool FindAsciiIgnoringCase(std::string_view line, std::string_view needle) {
+    if (needle.size() > line.size()) return false;
+    const char first = needle[0];
+    for (size_t i = 0; i + needle.size() <= line.size(); ++i) {
+        if (AsciiLower(line[i]) != first) continue;
+        size_t k = 1;
+        while (k < needle.size() && AsciiLower(line[i + k]) == needle[k]) ++k;
+        if (k == needle.size()) return true;
+    }
+    return false;
+}
+
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// One run's matching of lines: on the UTF-8 bytes where they say the same as their UTF-16 form
+// (well-formed text; ignoring case, ASCII), else on that form.
+class LineMatching {
+public:
+    explicit LineMatching(const LineTest& test) : test_(test) {
+        if (test.pattern) matcher_ = std::make_unique<regex::Matcher>(test.pattern);
+        if (test.pattern8) matcher8_ = std::make_unique<regex::Matcher>(test.pattern8);
+    }
+    regex::Result Match(std::string_view line) {
+        if (matcher_) {
+            if (matcher8_ && text::WellFormedUtf8(line)) return matcher8_->Find(line);
+            wide_ = ToWide(line);
+            return matcher_->Find(std::wstring_view(wide_));
+        }
+        if (test_.matchCase && !test_.needle8.empty() && text::WellFormedUtf8(line))
+            return Verdict(line.find(test_.needle8) != std::string_view::npos);
+        if (!test_.matchCase && !test_.needle8.empty() && IsAscii(line))
+            return Verdict(IsAscii(test_.needle8) && FindAsciiIgnoringCase(line, test_.needle8));
+        wide_ = ToWide(line);
+        if (!test_.matchCase) wide_ = Lower(std::move(wide_));
+        return Verdict(wide_.find(test_.needle) != std::wstring::npos);
+    }
+
+private:
+    static regex::Result Verdict(bool found) { return found ? regex::Result::Match : regex::Result::NoMatch; }
+
+    const LineTest& test_;
+    std::unique_ptr<regex::Matcher> matcher_;
+    std::unique_ptr<regex::Matcher> matcher8_;
+    std::wstring wide_;
+};
+
+template <typename Line>
+FilterCount FilterLines(std::vector<Line>& lines, const LineTest& test, bool keepMatching) {
     FilterCount count;
     count.lines = lines.size();
-    std::unique_ptr<regex::Matcher> matcher;
-    if (test.pattern) matcher = std::make_unique<regex::Matcher>(test.pattern);
+    LineMatching matching(test);
     std::vector<bool> keep(lines.size());
-    std::wstring wide;
     for (size_t i = 0; i < lines.size(); ++i) {
-        wide = ToWide(lines[i]);
-        bool matches = false;
-        if (matcher) {
-            const regex::Result result = matcher->Find(std::wstring_view(wide));
-            if (result == regex::Result::GaveUp) {
-                count.gaveUp = static_cast<ptrdiff_t>(i);
-                count.kept = 0;
-                return count;
-            }
-            matches = result == regex::Result::Match;
-        } else {
-            if (!test.matchCase) wide = Lower(std::move(wide));
-            matches = wide.find(test.needle) != std::wstring::npos;
+        const regex::Result result = matching.Match(lines[i]);
+        if (result == regex::Result::GaveUp) {
+            count.gaveUp = static_cast<ptrdiff_t>(i);
+            count.kept = 0;
+            return count;
         }
-        keep[i] = matches == keepMatching;
+        keep[i] = (result == regex::Result::Match) == keepMatching;
         if (keep[i]) ++count.kept;
+        dialogs::StopPoint();
     }
     text::KeepMarkedLines(lines, keep);
     return count;
+}
+
+}  // namespace
+
+FilterCount FilterLineList(std::vector<std::string>& lines, const LineTest& test, bool keepMatching) {
+    return FilterLines(lines, test, keepMatching);
+}
+
+FilterCount FilterLineList(std::vector<std::string_view>& lines, const LineTest& test, bool keepMatching) {
+    return FilterLines(lines, test, keepMatching);
 }
 
 void FilterDialog(WindowHost* frame, EditorView& view) {
@@ -104,20 +165,31 @@ void FilterDialog(WindowHost* frame, EditorView& view) {
     FilterCount count;
     if (!c.newDocument) {
         if (view.ReadOnly()) return;
-        TransformLinesIf(view, [&](std::vector<std::string>& lines) {
+        const bool written = TransformLineSpans(view, [&](std::vector<std::string_view>& lines) {
             count = FilterLineList(lines, test, keepMatching);
             return count.gaveUp < 0;
         });
+        // Stopped, or the document changed meanwhile: nothing was kept or removed.
+        if (!written && count.gaveUp < 0) return;
     } else {
-        std::vector<std::string> lines = text::SplitLines(view.TextRange(start, end));
-        count = FilterLineList(lines, test, keepMatching);
+        // Filtered on a thread of its own, the window answering, as the commands that change the text.
+        const std::string text = view.TextRange(start, end);
+        const std::string eol = view.EolText();
+        std::string joined;
+        dialogs::Progress progress;
+        progress.instruction = Tr(L"Filtering lines...");
+        if (!dialogs::RunWithProgress(frame ? frame->Window() : nullptr, progress, [&](dialogs::Progress&) {
+                std::vector<std::string_view> lines = text::SplitLineSpans(text);
+                count = FilterLineList(lines, test, keepMatching);
+                if (count.gaveUp < 0) joined = text::JoinSpans(lines, eol, true);
+            }))
+            return;
         if (count.gaveUp < 0) {
             std::unique_ptr<Document> made = Document::NewUntitled(TheApp.NextUntitledNumber());
-            const std::string joined = text::JoinLines(lines, view.EolText(), true);
             made->SetTextNoUndo(joined);
             Document* doc = TheApp.AddDoc(std::move(made));
             if (!joined.empty()) TheApp.NoteEdit(doc);
-            if (frame) frame->ShowDoc(doc, true, frame->ActivePane(), true);
+            if (frame && host::Alive(frame)) frame->ShowDoc(doc, true, frame->ActivePane(), true);
         }
     }
     if (count.gaveUp >= 0) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Regex.h"
@@ -19,7 +20,9 @@ void FilterDialog(WindowHost* frame, EditorView& view);
 // (already lower-cased unless matching case).
 struct LineTest {
     std::shared_ptr<const regex::Pattern> pattern;
+    std::shared_ptr<const regex::Pattern> pattern8;  // the same for UTF-8 lines
     std::wstring needle;
+    std::string needle8;  // the needle in UTF-8
     bool matchCase = false;
 };
 // The test for the typed text; null pattern and an error when the expression does not compile.
@@ -34,4 +37,5 @@ struct FilterCount {
 // Keeps the matching lines (keepMatching) or the others, in order. When the expression gives up on
 // a line, the list stays as it was and gaveUp says where.
 FilterCount FilterLineList(std::vector<std::string>& lines, const LineTest& test, bool keepMatching);
+FilterCount FilterLineList(std::vector<std::string_view>& lines, const LineTest& test, bool keepMatching);
 }  // namespace ted

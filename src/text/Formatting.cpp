@@ -380,14 +380,20 @@ bool NextXmlToken(std::string_view input, size_t& pos, XmlToken& token, bool& fa
                Span(input, i, "<?", "?>", next)) {
         token.kind = XmlToken::Other;
     } else {
-        // The first ">" outside quotes and outside the brackets of a declaration's internal subset.
+        // The first ">" outside quotes and outside the brackets of a declaration's internal subset. In
+        // the subset, comments and processing instructions are passed over whole: a quote, a bracket or
+        // a "]>" in them is text.
         char quote = 0;
         int brackets = 0;
         size_t j = i + 1;
         for (; j < n; ++j) {
             const char c = input[j];
+            size_t skipped = 0;
             if (quote) {
                 if (c == quote) quote = 0;
+            } else if (brackets > 0 && c == '<' &&
+                       (Span(input, j, "<!--", "-->", skipped) || Span(input, j, "<?", "?>", skipped))) {
+                j = skipped - 1;
             } else if (c == '"' || c == '\'') {
                 quote = c;
             } else if (c == '[') {

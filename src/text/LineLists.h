@@ -18,8 +18,10 @@ void LineListCommand(WindowHost* frame, EditorView& view, int id);
 
 // A stable sort by the order of the id (Line.SortAsc ... Line.SortLength): ordinal or
 // case-ignoring UTF-16 order, ascending or descending; numbers first by value, the other lines after
-// them in their old order; or length in UTF-16 units.
+// them in their old order; or length in UTF-16 units. The lines may be views into one text (the
+// commands sort those); each list operation below takes either kind.
 void SortLines(std::vector<std::string>& lines, int id);
+void SortLines(std::vector<std::string_view>& lines, int id);
 
 // The value of a line for the numeric sorts: the longest number that C's strtod reads after the
 // leading spaces and tabs, with "." as the decimal point. False when nothing is read or the value is
@@ -33,28 +35,41 @@ bool NumberLess(bool aIsNumber, double a, bool bIsNumber, double b, bool ascendi
 
 // Sorts a permutation of the lines with the comparison of line indexes, then moves the lines once
 // into their new order.
-template <typename Less>
-void SortByPermutation(std::vector<std::string>& lines, Less less) {
+template <typename Line, typename Less>
+void SortByPermutation(std::vector<Line>& lines, Less less) {
     std::vector<uint64_t> order(lines.size());
     std::iota(order.begin(), order.end(), uint64_t{0});
     std::stable_sort(order.begin(), order.end(), less);
-    std::vector<std::string> sorted;
+    std::vector<Line> sorted;
     sorted.reserve(lines.size());
     for (const uint64_t i : order) sorted.push_back(std::move(lines[i]));
     lines = std::move(sorted);
 }
 
 void ReverseLines(std::vector<std::string>& lines);
+void ReverseLines(std::vector<std::string_view>& lines);
 // A fresh order, every permutation equally likely, from a generator seeded by the system's random
 // source on every call.
 void ShuffleLines(std::vector<std::string>& lines);
+void ShuffleLines(std::vector<std::string_view>& lines);
 // Keeps the first of each set of byte-for-byte equal lines, where it stood.
 void RemoveDuplicateLines(std::vector<std::string>& lines);
+void RemoveDuplicateLines(std::vector<std::string_view>& lines);
 // Keeps the lines whose mark is set (a line past the marks is dropped), in their order.
 void KeepMarkedLines(std::vector<std::string>& lines, const std::vector<bool>& keep);
+void KeepMarkedLines(std::vector<std::string_view>& lines, const std::vector<bool>& keep);
 // Keeps the first of each run of equal neighbouring lines.
 void RemoveConsecutiveDuplicateLines(std::vector<std::string>& lines);
+void RemoveConsecutiveDuplicateLines(std::vector<std::string_view>& lines);
 // Line.RemoveEmpty drops the lines of no bytes; Line.RemoveBlank also those of only spaces, tabs, CR
 // and LF.
 void RemoveEmptyLines(std::vector<std::string>& lines, int id);
+void RemoveEmptyLines(std::vector<std::string_view>& lines, int id);
+
+// Whether the bytes are well-formed UTF-8 (no overlong form, surrogate or value past U+10FFFF).
+bool WellFormedUtf8(std::string_view text);
+// The order of two well-formed UTF-8 texts as their UTF-16 forms compare unit by unit (code point
+// order but for the characters from U+E000 up, which UTF-16 puts after the supplementary ones): below,
+// at or above 0.
+int CompareAsUtf16(std::string_view a, std::string_view b);
 }  // namespace text

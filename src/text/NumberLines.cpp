@@ -36,12 +36,37 @@ std::string NumberText(int64_t number, int width, bool zeros) {
 }
 
 void NumberLines(std::vector<std::string>& lines, const Numbering& numbering) {
-    int64_t counter = numbering.start;
+    LineNumberer numberer(numbering);
     for (std::string& line : lines) {
-        if (numbering.skipBlank && IsBlankLine(line)) continue;
-        line.insert(0, ReplaceAll(numbering.format, "{n}", NumberText(counter, numbering.width, numbering.zeros)));
-        counter += numbering.step;
+        std::string numbered;
+        numberer.Write(line, numbered);
+        line = std::move(numbered);
     }
+}
+
+LineNumberer::LineNumberer(const Numbering& numbering) : numbering_(numbering), counter_(numbering.start) {
+    // The format cut at its "{n}"s once, so each line costs only its number.
+    const std::string_view format = numbering.format;
+    for (size_t from = 0;;) {
+        const size_t at = format.find("{n}", from);
+        pieces_.emplace_back(format.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) break;
+        from = at + 3;
+    }
+}
+
+void LineNumberer::Write(std::string_view line, std::string& out) {
+    if (numbering_.skipBlank && IsBlankLine(line)) {
+        out += line;
+        return;
+    }
+    const std::string number = NumberText(counter_, numbering_.width, numbering_.zeros);
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        if (i) out += number;
+        out += pieces_[i];
+    }
+    out += line;
+    counter_ += numbering_.step;
 }
 
 void AddPrefixSuffix(std::vector<std::string>& lines, std::string_view prefix, std::string_view suffix,
@@ -70,7 +95,8 @@ void NumberLinesDialog(WindowHost* frame, EditorView& view) {
     numbering.zeros = g_zeros;
     numbering.format = TypedText(g_format);
     numbering.skipBlank = g_skipBlankNumbering;
-    TransformLines(view, [&](std::vector<std::string>& lines) { NumberLines(lines, numbering); });
+    LineNumberer numberer(numbering);
+    RewriteLines(view, [&](std::string_view line, size_t, std::string& out) { numberer.Write(line, out); });
 }
 
 void PrefixSuffixDialog(WindowHost* frame, EditorView& view) {
@@ -83,7 +109,12 @@ void PrefixSuffixDialog(WindowHost* frame, EditorView& view) {
     const std::string prefix = TypedText(g_prefix);
     const std::string suffix = TypedText(g_suffix);
     const bool skipEmpty = g_skipEmptyPrefix;
-    TransformLines(view, [&](std::vector<std::string>& lines) { AddPrefixSuffix(lines, prefix, suffix, skipEmpty); });
+    RewriteLines(view, [&](std::string_view line, size_t, std::string& out) {
+        if (skipEmpty && line.empty()) return;
+        out += prefix;
+        out += line;
+        out += suffix;
+    });
 }
 
 }  // namespace ted

@@ -1,9 +1,11 @@
 #include "text/Reflow.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "base/Settings.h"
 #include "base/Translate.h"
+#include "dialogs/Progress.h"
 #include "dialogs/Form.h"
 #include "shell/Host.h"
 #include "text/TextLines.h"
@@ -62,33 +64,102 @@ std::vector<std::string> WrapWords(std::string_view text, size_t width, std::str
     return result;
 }
 
+namespace {
+
+// Where the reflowed lines go: a list of lines, or a text with a break between two lines.
+struct LineList {
+    std::vector<std::string>& lines;
+    void NewLine() { lines.emplace_back(); }
+    void Append(std::string_view piece) { lines.back().append(piece); }
+};
+struct LineText {
+    std::string& out;
+    std::string_view eol;
+    bool first = true;
+    void NewLine() {
+        if (!first) out += eol;
+        first = false;
+    }
+    void Append(std::string_view piece) { out += piece; }
+};
+
+// The paragraphs of the lines (each(line) is called with every line in order) reflowed into the sink.
+// A joined paragraph is written as it comes, so a text of one long paragraph is never held twice.
+template <typename ForEach, typename Sink>
+void ReflowInto(ForEach&& forEach, int column, bool join, Sink& sink) {
+    const size_t width = static_cast<size_t>(std::max(column, kNarrowestColumn));
+    bool inParagraph = false;
+    std::string indentation;
+    std::string joined;  // wrapping: the paragraph's words so far
+    auto endParagraph = [&] {
+        if (!inParagraph) return;
+        inParagraph = false;
+        if (join) return;
+        for (const std::string& line : WrapWords(joined, width, indentation)) {
+            sink.NewLine();
+            sink.Append(line);
+        }
+        joined.clear();
+    };
+    forEach([&](std::string_view line) {
+        if (IsBlankLine(line)) {
+            endParagraph();
+            sink.NewLine();
+            sink.Append(line);
+            return;
+        }
+        const std::string_view words = TrimBlanks(line);
+        if (!inParagraph) {
+            inParagraph = true;
+            indentation.assign(line.substr(0, line.find_first_not_of(" \t")));
+            if (join) {
+                sink.NewLine();
+                sink.Append(indentation);
+                sink.Append(words);
+            } else {
+                joined.assign(words);
+            }
+            return;
+        }
+        if (join) {
+            sink.Append(" ");
+            sink.Append(words);
+        } else {
+            joined += ' ';
+            joined.append(words);
+        }
+    });
+    endParagraph();
+}
+
+}  // namespace
+
 std::vector<std::string> ReflowLines(const std::vector<std::string>& lines, int column, bool join) {
     std::vector<std::string> out;
     out.reserve(lines.size());
-    for (size_t i = 0; i < lines.size();) {
-        if (IsBlankLine(lines[i])) {
-            out.push_back(lines[i++]);
-            continue;
-        }
-        const std::string& first = lines[i];
-        const std::string indentation = first.substr(0, first.find_first_not_of(" \t"));
-        std::string joined;
-        for (; i < lines.size() && !IsBlankLine(lines[i]); ++i) {
-            if (!joined.empty()) joined += ' ';
-            joined.append(TrimBlanks(lines[i]));
-        }
-        if (join) {
-            out.push_back(indentation + joined);
-        } else {
-            for (std::string& line : WrapWords(joined, static_cast<size_t>(std::max(column, kNarrowestColumn)), indentation))
-                out.push_back(std::move(line));
-        }
-    }
+    LineList sink{out};
+    ReflowInto([&](auto&& line) { for (const std::string& l : lines) line(l); }, column, join, sink);
     return out;
 }
 
 void Reflow(EditorView& view, int column, bool join) {
-    TransformLines(view, [&](std::vector<std::string>& lines) { lines = ReflowLines(lines, column, join); });
+    const std::string eol = view.EolText();
+    RecodeLines(view, [&](std::string_view text, std::string& out) {
+        out.reserve(text.size());
+        LineText sink{out, eol};
+        bool endedWithBreak = false;
+        ReflowInto(
+            [&](auto&& line) {
+                endedWithBreak = text::ForEachLine(text, [&](std::string_view l, size_t) {
+                    line(l);
+                    dialogs::StopPoint();
+                });
+            },
+            column, join, sink);
+        // The whole document keeps its final break; lines under a selection never end with one.
+        if (endedWithBreak) out += eol;
+        return true;
+    });
 }
 
 void WrapLinesDialog(WindowHost* frame, EditorView& view) {

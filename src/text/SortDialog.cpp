@@ -11,6 +11,7 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "dialogs/Form.h"
+#include "dialogs/Progress.h"
 #include "document/EditorView.h"
 #include "shell/Host.h"
 #include "text/LineLists.h"
@@ -109,7 +110,10 @@ std::string SortKeyOf(std::string_view line, const SortSpec& spec) {
     }
 }
 
-void SortLinesBy(std::vector<std::string>& lines, const SortSpec& spec) {
+namespace {
+
+template <typename Line>
+void SortBy(std::vector<Line>& lines, const SortSpec& spec) {
     const size_t count = lines.size();
     std::vector<std::wstring> keys(count);
     std::vector<double> values(count);
@@ -121,6 +125,7 @@ void SortLinesBy(std::vector<std::string>& lines, const SortSpec& spec) {
         numbers[i] = text::LineNumber(TrimKey(used), values[i]);
     }
     auto less = [&](uint64_t a, uint64_t b) {
+        dialogs::StopPoint();
         const std::wstring& ka = keys[a];
         const std::wstring& kb = keys[b];
         switch (spec.compare) {
@@ -145,6 +150,11 @@ void SortLinesBy(std::vector<std::string>& lines, const SortSpec& spec) {
     }
     if (spec.removeDuplicates) text::RemoveDuplicateLines(lines);
 }
+
+}  // namespace
+
+void SortLinesBy(std::vector<std::string>& lines, const SortSpec& spec) { SortBy(lines, spec); }
+void SortLinesBy(std::vector<std::string_view>& lines, const SortSpec& spec) { SortBy(lines, spec); }
 
 void SortDialog(WindowHost* frame, EditorView& view) {
     // The form works on a copy, so a cancelled dialog leaves the kept values alone.
@@ -194,7 +204,10 @@ void SortDialog(WindowHost* frame, EditorView& view) {
         view.SetSel(view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(firstLine)),
                     view.Call(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(lastLine)));
     }
-    TransformLines(view, [&](std::vector<std::string>& lines) { SortLinesBy(lines, spec); });
+    TransformLineSpans(view, [&](std::vector<std::string_view>& lines) {
+        SortLinesBy(lines, spec);
+        return true;
+    });
 }
 
 }  // namespace ted

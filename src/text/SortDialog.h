@@ -36,6 +36,7 @@ struct SortSpec {
 std::string SortKeyOf(std::string_view line, const SortSpec& spec);
 // Sorts the lines stably by their keys as asked; descending swaps the whole comparison.
 void SortLinesBy(std::vector<std::string>& lines, const SortSpec& spec);
+void SortLinesBy(std::vector<std::string_view>& lines, const SortSpec& spec);
 
 // The locale's dictionary order with digits as numbers: negative, zero or positive. Tests replace it
 // (null restores the system's).

@@ -5,6 +5,7 @@
 
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/Progress.h"
 #include "dialogs/TextDialogs.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
@@ -37,10 +38,11 @@ TextStatistics CountStatistics(std::string_view utf8) {
     TextStatistics stats;
     stats.bytes = utf8.size();
 
-    const std::vector<std::string> lines = text::SplitLines(utf8);
-    stats.lines = lines.size();
+    // Lines as the editor counts them (and Document Summary): the place after a final line break is
+    // a line too, an empty one.
     bool previousBlank = true;
-    for (const std::string& line : lines) {
+    const bool endedWithBreak = text::ForEachLine(utf8, [&](std::string_view line, size_t) {
+        ++stats.lines;
         const bool blank = IsBlankLine(line);
         if (blank) {
             ++stats.emptyLines;
@@ -49,11 +51,16 @@ TextStatistics CountStatistics(std::string_view utf8) {
         }
         previousBlank = blank;
         stats.longestLine = std::max<uint64_t>(stats.longestLine, text::CharacterCount(line));
+    });
+    if (endedWithBreak) {
+        ++stats.lines;
+        ++stats.emptyLines;
     }
 
     std::unordered_map<std::string, uint32_t> table;
     std::string word;
     size_t wordLength = 0;  // in characters
+    bool inWord = false;
     auto endWord = [&] {
         if (wordLength >= kTableMinimum) {
             for (char& c : word)
@@ -64,12 +71,17 @@ TextStatistics CountStatistics(std::string_view utf8) {
         wordLength = 0;
     };
     for (size_t i = 0; i < utf8.size(); ++i) {
+        if ((i & 0xFFFF) == 0 && dialogs::StopAsked()) throw dialogs::WorkStopped{};
         const unsigned char byte = static_cast<unsigned char>(utf8[i]);
         const bool lead = IsLead(byte);
         if (lead && byte != '\r' && byte != '\n') ++stats.charactersNoBreaks;
         if (lead && !IsWhite(byte)) ++stats.charactersNoSpaces;
+        // Words as Document Summary (and wc) count them: runs of anything but spaces, tabs and line
+        // breaks. The table below lists the runs of letters, digits, apostrophes and underscores.
+        const bool blank = byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
+        if (!blank && !inWord) ++stats.words;
+        inWord = !blank;
         if (IsWordByte(byte)) {
-            if (word.empty()) ++stats.words;
             word.push_back(static_cast<char>(byte));
             if (lead) {
                 ++wordLength;
@@ -132,7 +144,15 @@ std::wstring StatisticsReport(const TextStatistics& stats, bool selection,
 
 void Statistics(WindowHost* frame, EditorView& view) {
     const bool selection = !view.SelectionEmpty();
-    const TextStatistics stats = CountStatistics(selection ? view.SelText() : view.Text());
+    // Counted on a thread of its own, the window answering meanwhile; Esc stops it without a report.
+    const std::string text = selection ? view.SelText() : view.Text();
+    TextStatistics stats;
+    dialogs::Progress progress;
+    progress.instruction = Tr(L"Counting...");
+    if (!dialogs::RunWithProgress(frame ? frame->Window() : nullptr, progress,
+                                  [&](dialogs::Progress&) { stats = CountStatistics(text); }))
+        return;
+    if (frame && !host::Alive(frame)) return;
     std::optional<std::pair<std::wstring, uint64_t>> savedAs;
     if (!selection && view.doc) {
         std::string bytes;

@@ -26,6 +26,15 @@ std::vector<std::string> SplitLines(std::string_view text, bool* endsWithLineEnd
     return lines;
 }
 
+std::vector<std::string_view> SplitLineSpans(std::string_view text, bool* endsWithLineEnd) {
+    std::vector<std::string_view> lines;
+    // One line in 32 bytes or so, the vector's doublings spared for the usual texts.
+    lines.reserve(text.size() / 32 + 1);
+    const bool ended = ForEachLine(text, [&](std::string_view line, size_t) { lines.push_back(line); });
+    if (endsWithLineEnd) *endsWithLineEnd = ended;
+    return lines;
+}
+
 size_t CharacterCount(std::string_view text) {
     size_t count = 0;
     for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -44,6 +53,20 @@ std::string JoinLines(const std::vector<std::string>& lines, const char* eol, bo
         joined += lines[i];
     }
     if (finalEol) joined.append(eol, eolLength);
+    return joined;
+}
+
+std::string JoinSpans(const std::vector<std::string_view>& lines, std::string_view eol, bool finalEol) {
+    std::string joined;
+    if (lines.empty()) return joined;
+    size_t size = finalEol ? eol.size() : 0;
+    for (const std::string_view line : lines) size += line.size() + eol.size();
+    joined.reserve(size - eol.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) joined += eol;
+        joined += lines[i];
+    }
+    if (finalEol) joined += eol;
     return joined;
 }
 

@@ -15,6 +15,27 @@ namespace text {
 // endsWithLineEnd, when given, tells whether the text is not empty and ends with a break.
 std::vector<std::string> SplitLines(std::string_view text, bool* endsWithLineEnd = nullptr);
 
+// The same lines as views into the text, which must outlive them: no line is copied.
+std::vector<std::string_view> SplitLineSpans(std::string_view text, bool* endsWithLineEnd = nullptr);
+// Calls line(view of the line, index from 0) for each line of the text as SplitLines cuts it; the
+// result tells whether the text ended with a break.
+template <typename Line>
+bool ForEachLine(std::string_view text, Line&& line) {
+    size_t start = 0, index = 0;
+    bool lastWasBreak = false;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        line(text.substr(start, i - start), index++);
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+        start = i + 1;
+        lastWasBreak = i + 1 == n;
+    }
+    if (start < n || index == 0) line(text.substr(start), index);
+    return lastWasBreak;
+}
+
 // The length of UTF-8 text in characters, as the text tools measure it for the user: one per code
 // point (every byte but a continuation byte), a tab counting once.
 size_t CharacterCount(std::string_view text);
@@ -22,6 +43,7 @@ size_t CharacterCount(std::string_view text);
 // The lines with eol between each two, and once more at the end with finalEol (an empty list
 // gives an empty text).
 std::string JoinLines(const std::vector<std::string>& lines, const char* eol, bool finalEol);
+std::string JoinSpans(const std::vector<std::string_view>& lines, std::string_view eol, bool finalEol);
 
 // The whole lines under the selection, from the first line's start to the last line's end without
 // its break; a selection ending at the start of a later line leaves that line out. With

@@ -9,6 +9,7 @@
 
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/CopyEdit.h"
 #include "dialogs/Progress.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
@@ -39,24 +40,21 @@ namespace {
 // An empty line or one already quoted gets the bare marker, so quoted quotes read ">>".
 void QuoteLine(std::string& line) { line.insert(0, line.empty() || line[0] == '>' ? ">" : "> "); }
 
-// One level of quoting off: "> " when the line starts with it, else a lone ">".
-void UnquoteLine(std::string& line) {
-    if (line.size() >= 2 && line[0] == '>' && line[1] == ' ') {
-        line.erase(0, 2);
-    } else if (!line.empty() && line[0] == '>') {
-        line.erase(0, 1);
-    }
-}
-
 void QuoteLines(WindowHost*, EditorView& view, int) {
-    TransformLines(view, [](std::vector<std::string>& lines) {
-        for (std::string& line : lines) QuoteLine(line);
+    RewriteLines(view, [](std::string_view line, size_t, std::string& out) {
+        out += line.empty() || line[0] == '>' ? ">" : "> ";
+        out += line;
     });
 }
 
 void UnquoteLines(WindowHost*, EditorView& view, int) {
-    TransformLines(view, [](std::vector<std::string>& lines) {
-        for (std::string& line : lines) UnquoteLine(line);
+    RewriteLines(view, [](std::string_view line, size_t, std::string& out) {
+        if (line.size() >= 2 && line[0] == '>' && line[1] == ' ') {
+            line.remove_prefix(2);
+        } else if (!line.empty() && line[0] == '>') {
+            line.remove_prefix(1);
+        }
+        out += line;
     });
 }
 
@@ -88,8 +86,8 @@ bool Rot13(std::string& text) {
 
 template <std::string (*Codec)(std::string_view)>
 void Recode(WindowHost*, EditorView& view, int) {
-    TransformSelections(view, [](std::string& text) {
-        text = Codec(text);
+    RecodeSelections(view, [](std::string_view text, std::string& out) {
+        out = Codec(text);
         return true;
     });
 }
@@ -103,24 +101,20 @@ void InPlace(WindowHost*, EditorView& view, int) {
 
 template <bool Json>
 void Escape(WindowHost*, EditorView& view, int) {
-    TransformSelections(view, [](std::string& text) {
-        text = EscapeString(text, Json);
+    RecodeSelections(view, [](std::string_view text, std::string& out) {
+        out = EscapeString(text, Json);
         return true;
     });
 }
 
 void MapScript(EditorView& view, unsigned flags, const wchar_t* locale) {
-    TransformSelections(view, [&](std::string& text) {
-        text = MapString(text, flags, locale);
+    RecodeSelections(view, [&](std::string_view text, std::string& out) {
+        out = MapString(text, flags, locale);
         return true;
     });
 }
 
 // ---- JSON and XML ----
-
-// Texts up to this size are formatted at once; larger ones on a thread of their own, while a
-// progress dialog (after a moment) keeps the window answering and offers Cancel (and Esc).
-constexpr size_t kFormatHereBytes = 1u << 20;
 
 // Formats each selection (or the document); a text that is not well-formed stays, with a notice.
 // Pretty-printing a plain-text document also gives it the JSON or XML language.
@@ -129,59 +123,36 @@ void FormatMarkup(WindowHost* frame, EditorView& view, int id) {
     const bool pretty = id == cmd::FormatJsonPretty || id == cmd::FormatXmlPretty;
     const std::string unit = IndentUnit(view);
     const std::string eol = view.EolText();
-    bool stopped = false;
-    TransformSelections(view, [&](std::string& text) {
-        std::string formatted;
-        FormatRefusal why = FormatRefusal::None;
-        bool ok = false;
-        auto format = [&](dialogs::Progress* progress) {
+    const dialogs::EditEnd end = RecodeSelections(
+        view,
+        [&](std::string_view text, std::string& formatted) {
+            FormatRefusal why = FormatRefusal::None;
+            bool ok = false;
             try {
+                dialogs::Progress* progress = dialogs::WorkerProgress();
                 ok = json ? FormatJson(text, formatted, pretty, unit, eol, &why, progress)
                           : FormatXml(text, formatted, pretty, unit, eol, &why, progress);
             } catch (const std::bad_alloc&) {
                 formatted = std::string();
                 why = FormatRefusal::TooLarge;
             }
-        };
-        if (text.size() <= kFormatHereBytes) {
-            format(nullptr);
-        } else {
-            dialogs::Progress progress;
-            progress.instruction = Tr(json ? L"Formatting JSON..." : L"Formatting XML...");
-            Document* doc = view.doc;
-            const int64_t changes = doc ? doc->changeCount : 0;
-            // Cancel keeps the text, even when it came too late to stop the formatter.
-            if (!dialogs::RunWithProgress(frame ? frame->Window() : nullptr, progress,
-                                          [&](dialogs::Progress& p) { format(&p); })) {
-                ok = false;
-                why = FormatRefusal::Stopped;
-            } else if (ok && (view.doc != doc || (doc && doc->changeCount != changes))) {
-                // Something else (a reload from disk, say) changed the text meanwhile: the layout is
-                // of a text that is no longer there.
-                Notify(Tr(L"The document changed while it was being formatted; it was left as it is."));
-                return false;
+            if (ok) return true;
+            if (why == FormatRefusal::Stopped) {
+                // Cancelled by the user: the text stays, without a word.
+            } else if (why == FormatRefusal::TooDeep || why == FormatRefusal::TooLarge) {
+                Notify(Format(json ? L"The JSON text is nested too deeply to format: more than {0} levels, or too "
+                                     L"large once indented."
+                                   : L"The XML text is nested too deeply to format: more than {0} levels, or too "
+                                     L"large once indented.",
+                              kFormatMaxDepth));
+            } else {
+                Notify(Tr(json ? L"The text is not well-formed JSON (unbalanced brackets or an unterminated string)."
+                               : L"The text is not well-formed XML."));
             }
-        }
-        if (ok) {
-            text = std::move(formatted);
-            return true;
-        }
-        if (why == FormatRefusal::Stopped) {
-            // Cancelled by the user: the text stays, without a word.
-            stopped = true;
-        } else if (why == FormatRefusal::TooDeep || why == FormatRefusal::TooLarge) {
-            Notify(Format(json ? L"The JSON text is nested too deeply to format: more than {0} levels, or too large "
-                                 L"once indented."
-                               : L"The XML text is nested too deeply to format: more than {0} levels, or too large "
-                                 L"once indented.",
-                          kFormatMaxDepth));
-        } else {
-            Notify(Tr(json ? L"The text is not well-formed JSON (unbalanced brackets or an unterminated string)."
-                           : L"The text is not well-formed XML."));
-        }
-        return false;
-    });
-    if (!pretty || !frame || stopped) return;
+            return false;
+        },
+        Tr(json ? L"Formatting JSON..." : L"Formatting XML..."));
+    if (!pretty || !frame || end == dialogs::EditEnd::Stopped) return;
     Document* doc = view.doc;
     if (!doc || (doc->language && !doc->language->lexer.empty())) return;
     if (const Language* language = Languages::Find(json ? "json" : "xml")) frame->SetLanguage(doc, language);

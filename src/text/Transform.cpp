@@ -5,37 +5,114 @@
 
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/CopyEdit.h"
+#include "dialogs/Progress.h"
 #include "document/EditorView.h"
-#include "shell/App.h"
-#include "shell/Host.h"
 #include "text/TextLines.h"
 
 namespace ted {
 namespace {
 
-constexpr int kNoticeMilliseconds = 5000;
+using Spans = std::vector<std::pair<int64_t, int64_t>>;
+using Texts = std::vector<std::string>;
 
-// One selection's new text, waiting until every selection has been transformed.
-struct PendingReplacement {
-    std::string text;
-    int64_t end = 0;
+const wchar_t* Instruction() { return L"Changing the text..."; }
+
+// After an edit of one span: the new text selected, or the caret at the span's start, as
+// text::ReplaceRange leaves them. True when the work went through (changed or not).
+bool Settle(EditorView& view, const dialogs::EditResult& result, int64_t start, bool select) {
+    if (result.end == dialogs::EditEnd::Changed) {
+        const int64_t caret = select ? start + result.lengths[0] : start;
+        // Not SCI_SETSEL: scrolling the caret into view lays out its whole line, which for a text of one
+        // line of many MiB (an encoded document) takes seconds. The caret's line comes into view alone.
+        view.Call(SCI_SETSELECTION, static_cast<uptr_t>(caret), start);
+        const int64_t line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(caret));
+        const int64_t first = view.Call(SCI_GETFIRSTVISIBLELINE);
+        const int64_t shown = view.Call(SCI_VISIBLEFROMDOCLINE, static_cast<uptr_t>(line));
+        if (shown < first || shown >= first + view.Call(SCI_LINESONSCREEN)) view.Call(SCI_SETFIRSTVISIBLELINE, static_cast<uptr_t>(shown));
+        return true;
+    }
+    return result.end == dialogs::EditEnd::Unchanged;
+}
+
+// The selections with text in them, in document order; with at most one selection, that one or (none
+// selected) the whole document, and whether it was selected.
+Spans SelectionSpans(const EditorView& view, bool& selected) {
+    Spans spans;
+    const sptr_t count = view.Call(SCI_GETSELECTIONS);
+    if (count <= 1) {
+        int64_t start = view.Call(SCI_GETSELECTIONSTART);
+        int64_t end = view.Call(SCI_GETSELECTIONEND);
+        selected = start != end;
+        if (!selected) {
+            start = 0;
+            end = view.Call(SCI_GETLENGTH);
+        }
+        spans.emplace_back(start, end);
+        return spans;
+    }
+    selected = true;
+    for (sptr_t i = 0; i < count; ++i) {
+        const int64_t start = view.Call(SCI_GETSELECTIONNSTART, static_cast<uptr_t>(i));
+        const int64_t end = view.Call(SCI_GETSELECTIONNEND, static_cast<uptr_t>(i));
+        if (end > start) spans.emplace_back(start, end);
+    }
+    std::sort(spans.begin(), spans.end());
+    return spans;
+}
+
+// Runs the recode over every selection: one refusal changes none of them.
+dialogs::EditEnd EditSelections(EditorView& view, const TextRecode& recode, const std::wstring& instruction) {
+    if (view.ReadOnly()) return dialogs::EditEnd::ReadOnly;
+    bool selected = false;
+    const Spans spans = SelectionSpans(view, selected);
+    if (spans.empty()) return dialogs::EditEnd::Unchanged;
+    dialogs::CopyEdit edit;
+    edit.instruction = instruction.empty() ? Tr(Instruction()) : instruction;
+    edit.spans = spans;
+    edit.work = [&](const Texts& in, Texts& out, dialogs::Progress&) {
+        for (size_t i = 0; i < in.size(); ++i)
+            if (!recode(in[i], out[i])) return false;
+        return true;
+    };
+    const dialogs::EditResult result = dialogs::RunCopyEdit(view, edit);
+    if (spans.size() == 1 && view.Call(SCI_GETSELECTIONS) <= 1) Settle(view, result, spans[0].first, selected);
+    return result.end;
+}
+
+// The whole lines under the selection (or the document) and how they come back.
+struct Lines {
+    bool whole = false;
     int64_t start = 0;
+    int64_t end = 0;
+    std::string eol;
+
+    explicit Lines(const EditorView& view) : whole(view.SelectionEmpty()), eol(view.EolText()) {
+        text::LineRange(view, start, end, whole);
+    }
 };
 
-void (*g_beepForTests)(unsigned) = nullptr;
+// Runs make(old text, whether a final break is kept when the old text had one, new text) over the
+// lines; true when the lines were written back.
+template <typename Make>
+bool EditLines(EditorView& view, Make&& make) {
+    if (view.ReadOnly()) return false;
+    const Lines lines(view);
+    dialogs::CopyEdit edit;
+    edit.instruction = Tr(Instruction());
+    edit.spans = {{lines.start, lines.end}};
+    edit.work = [&](const Texts& in, Texts& out, dialogs::Progress&) { return make(in[0], lines, out[0]); };
+    return Settle(view, dialogs::RunCopyEdit(view, edit), lines.start, !lines.whole);
+}
 
 }  // namespace
 
 void Notify(const std::wstring& text) {
-    if (WindowHost* frame = host::Latest()) frame->Notify(text, kNoticeMilliseconds);
-    if (g_beepForTests) {
-        g_beepForTests(MB_ICONWARNING);
-    } else {
-        MessageBeep(MB_ICONWARNING);
-    }
+    if (dialogs::TellAfterWork(text)) return;
+    dialogs::Warn(text);
 }
 
-void SetNotifyBeepForTests(void (*beep)(unsigned type)) { g_beepForTests = beep; }
+void SetNotifyBeepForTests(void (*beep)(unsigned type)) { dialogs::SetWarnBeepForTests(beep); }
 
 std::string TypedText(const std::wstring& typed, const char* lineBreak) {
     std::wstring text = typed;
@@ -44,37 +121,17 @@ std::string TypedText(const std::wstring& typed, const char* lineBreak) {
 }
 
 void TransformSelections(EditorView& view, const TextTransform& transform) {
-    if (view.ReadOnly()) return;
-    const sptr_t count = view.Call(SCI_GETSELECTIONS);
-    if (count <= 1) {
-        int64_t start = view.Call(SCI_GETSELECTIONSTART);
-        int64_t end = view.Call(SCI_GETSELECTIONEND);
-        const bool selected = start != end;
-        if (!selected) {
-            start = 0;
-            end = view.Call(SCI_GETLENGTH);
-        }
-        std::string text = view.TextRange(start, end);
-        if (transform(text)) text::ReplaceRange(view, start, end, text, selected);
-        return;
-    }
+    EditSelections(
+        view,
+        [&](std::string_view text, std::string& out) {
+            out.assign(text);
+            return transform(out);
+        },
+        {});
+}
 
-    std::vector<PendingReplacement> pending;
-    for (sptr_t i = 0; i < count; ++i) {
-        PendingReplacement r;
-        r.start = view.Call(SCI_GETSELECTIONNSTART, static_cast<uptr_t>(i));
-        r.end = view.Call(SCI_GETSELECTIONNEND, static_cast<uptr_t>(i));
-        if (r.end <= r.start) continue;
-        r.text = view.TextRange(r.start, r.end);
-        if (!transform(r.text)) return;  // one refusal keeps every selection as it was
-        pending.push_back(std::move(r));
-    }
-    std::sort(pending.begin(), pending.end(),
-              [](const PendingReplacement& a, const PendingReplacement& b) { return a.start < b.start; });
-    // From the end backwards, so the positions of the replacements still to come stay valid.
-    view.Call(SCI_BEGINUNDOACTION);
-    for (auto r = pending.rbegin(); r != pending.rend(); ++r) view.ReplaceRange(r->start, r->end, r->text);
-    view.Call(SCI_ENDUNDOACTION);
+dialogs::EditEnd RecodeSelections(EditorView& view, const TextRecode& recode, const std::wstring& instruction) {
+    return EditSelections(view, recode, instruction);
 }
 
 void TransformLines(EditorView& view, const LineTransform& transform) {
@@ -85,17 +142,40 @@ void TransformLines(EditorView& view, const LineTransform& transform) {
 }
 
 bool TransformLinesIf(EditorView& view, const CheckedLineTransform& transform) {
-    if (view.ReadOnly()) return false;
-    const bool whole = view.SelectionEmpty();
-    int64_t start = 0;
-    int64_t end = 0;
-    text::LineRange(view, start, end, whole);
-    bool endedWithBreak = false;
-    std::vector<std::string> lines = text::SplitLines(view.TextRange(start, end), &endedWithBreak);
-    if (!transform(lines)) return false;
-    const std::string joined = text::JoinLines(lines, view.EolText(), whole && endedWithBreak);
-    text::ReplaceRange(view, start, end, joined, !whole);
-    return true;
+    return EditLines(view, [&](std::string_view text, const Lines& range, std::string& out) {
+        bool endedWithBreak = false;
+        std::vector<std::string> lines = text::SplitLines(text, &endedWithBreak);
+        if (!transform(lines)) return false;
+        out = text::JoinLines(lines, range.eol.c_str(), range.whole && endedWithBreak);
+        return true;
+    });
+}
+
+bool RecodeLines(EditorView& view, const TextRecode& recode) {
+    return EditLines(view, [&](std::string_view text, const Lines&, std::string& out) { return recode(text, out); });
+}
+
+bool TransformLineSpans(EditorView& view, const LineSpanTransform& transform) {
+    return EditLines(view, [&](std::string_view text, const Lines& range, std::string& out) {
+        bool endedWithBreak = false;
+        std::vector<std::string_view> lines = text::SplitLineSpans(text, &endedWithBreak);
+        if (!transform(lines)) return false;
+        out = text::JoinSpans(lines, range.eol, range.whole && endedWithBreak);
+        return true;
+    });
+}
+
+void RewriteLines(EditorView& view, const LineWriter& writer) {
+    EditLines(view, [&](std::string_view text, const Lines& range, std::string& out) {
+        out.reserve(text.size() + text.size() / 8);
+        const bool endedWithBreak = text::ForEachLine(text, [&](std::string_view line, size_t index) {
+            if (index) out += range.eol;
+            writer(line, index, out);
+            dialogs::StopPoint();
+        });
+        if (range.whole && endedWithBreak) out += range.eol;
+        return true;
+    });
 }
 
 }  // namespace ted

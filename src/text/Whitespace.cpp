@@ -1,9 +1,13 @@
 #include "text/Whitespace.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "base/Text.h"
+#include "base/Translate.h"
+#include "dialogs/CopyEdit.h"
+#include "dialogs/Progress.h"
 #include "document/EditorView.h"
 #include "shell/CommandTable.h"
 #include "text/TextCommands.h"
@@ -27,41 +31,52 @@ size_t IndentEnd(std::string_view line) {
 
 // The leading spaces and tabs stay; after them every run of spaces and tabs becomes one space.
 // A line of nothing else stays as it is.
-void Squeeze(std::string& line) {
+void Squeeze(std::string_view line, std::string& out) {
     const size_t indent = IndentEnd(line);
-    if (indent == line.size()) return;
-    std::string squeezed(line, 0, indent);
+    if (indent == line.size()) {
+        out += line;
+        return;
+    }
+    out += line.substr(0, indent);
     for (size_t i = indent; i < line.size(); ++i) {
         if (!Blank(line[i])) {
-            squeezed += line[i];
+            out += line[i];
         } else if (!Blank(line[i - 1])) {
-            squeezed += ' ';
+            out += ' ';
         }
     }
-    line = std::move(squeezed);
 }
 
-void ApplyLineRule(std::string& line, int id, int w) {
+// What Trim Leading and Trailing takes from both ends of a line.
+bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The line by the rule of the id, appended to out.
+void WriteLine(std::string_view line, int id, int w, std::string& out) {
     switch (id) {
     case cmd::BlankTrimLeading:
-        line.erase(0, IndentEnd(line));
+        out += line.substr(IndentEnd(line));
         break;
-    case cmd::BlankTrimBoth:
-        line = Trim(line);
+    case cmd::BlankTrimBoth: {
+        size_t b = 0, e = line.size();
+        while (b < e && IsTrimmed(line[b])) ++b;
+        while (e > b && IsTrimmed(line[e - 1])) --e;
+        out += line.substr(b, e - b);
         break;
+    }
     case cmd::BlankTabToSpace:
-        line = TabsToSpaces(line, w);
+        out += TabsToSpaces(line, w);
         break;
     case cmd::BlankSpaceToTabLeading:
-        line = LeadingSpacesToTabs(line, w);
+        out += LeadingSpacesToTabs(line, w);
         break;
     case cmd::BlankSpaceToTabAll:
-        line = SpacesToTabs(line, w);
+        out += SpacesToTabs(line, w);
         break;
     case cmd::BlankSqueeze:
-        Squeeze(line);
+        Squeeze(line, out);
         break;
     default:
+        out += line;
         break;
     }
 }
@@ -69,19 +84,45 @@ void ApplyLineRule(std::string& line, int id, int w) {
 // The selected lines (or the document) joined into one, each further line without its indentation
 // and after one space.
 void LineBreaksToSpaces(EditorView& view) {
-    if (view.ReadOnly()) return;
-    const bool selected = !view.SelectionEmpty();
-    int64_t start = 0;
-    int64_t end = 0;
-    LineRange(view, start, end, true);
-    const std::vector<std::string> lines = SplitLines(view.TextRange(start, end));
-    std::string joined = lines.front();
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string_view line = std::string_view(lines[i]).substr(IndentEnd(lines[i]));
-        if (!joined.empty() && joined.back() != ' ') joined += ' ';
-        joined += line;
+    ted::RecodeLines(view, [](std::string_view text, std::string& joined) {
+        joined.reserve(text.size());
+        ForEachLine(text, [&](std::string_view line, size_t index) {
+            if (index > 0) {
+                line.remove_prefix(IndentEnd(line));
+                if (!joined.empty() && joined.back() != ' ') joined += ' ';
+            }
+            joined += line;
+            dialogs::StopPoint();
+        });
+        return true;
+    });
+}
+
+// The text without the spaces and tabs that end its lines, its line breaks as they were; each place
+// (an offset into the text) moves back by what went before it.
+std::string TrimmedLines(std::string_view text, std::vector<int64_t>& places) {
+    std::string out;
+    out.reserve(text.size());
+    std::vector<int64_t> removed(places.size(), 0);
+    size_t lineStart = 0;
+    const size_t n = text.size();
+    for (size_t i = 0; i <= n; ++i) {
+        if (i < n && text[i] != '\r' && text[i] != '\n') continue;
+        size_t keep = i;
+        while (keep > lineStart && Blank(text[keep - 1])) --keep;
+        out.append(text.substr(lineStart, keep - lineStart));
+        for (size_t k = 0; k < places.size(); ++k)
+            removed[k] += std::clamp<int64_t>(places[k], static_cast<int64_t>(keep), static_cast<int64_t>(i)) -
+                          static_cast<int64_t>(keep);
+        if (i == n) break;
+        const size_t next = text[i] == '\r' && i + 1 < n && text[i + 1] == '\n' ? i + 2 : i + 1;
+        out.append(text.substr(i, next - i));
+        lineStart = next;
+        i = next - 1;
+        dialogs::StopPoint();
     }
-    ReplaceRange(view, start, end, joined, selected);
+    for (size_t k = 0; k < places.size(); ++k) places[k] -= removed[k];
+    return out;
 }
 
 }  // namespace
@@ -147,20 +188,29 @@ void TrimTrailing(EditorView& view, bool wholeDocument) {
         first = view.Call(SCI_LINEFROMPOSITION, U(view.Call(SCI_GETSELECTIONSTART)));
         last = view.Call(SCI_LINEFROMPOSITION, U(view.Call(SCI_GETSELECTIONEND)));
     }
-    // From the last line up, so that the lines still to come keep their positions; the group opens
-    // with the first deletion, so that clean lines leave no undo step.
-    bool grouped = false;
-    for (int64_t line = last; line >= first; --line) {
-        const int64_t start = view.Call(SCI_POSITIONFROMLINE, U(line));
-        const int64_t end = view.Call(SCI_GETLINEENDPOSITION, U(line));
-        int64_t from = end;
-        while (from > start && Blank(static_cast<char>(view.Call(SCI_GETCHARAT, U(from - 1))))) --from;
-        if (from == end) continue;
-        if (!grouped) view.Call(SCI_BEGINUNDOACTION);
-        grouped = true;
-        view.Call(SCI_DELETERANGE, U(from), end - from);
-    }
-    if (grouped) view.Call(SCI_ENDUNDOACTION);
+    const int64_t start = view.Call(SCI_POSITIONFROMLINE, U(first));
+    const int64_t end = view.Call(SCI_GETLINEENDPOSITION, U(last));
+    // One replacement of the lines that changed; the selection then moves as the deletions would have
+    // moved it, back by the blanks before its ends.
+    const bool single = view.Call(SCI_GETSELECTIONS) == 1 && !view.Call(SCI_SELECTIONISRECTANGLE);
+    const int64_t anchor = view.Call(SCI_GETANCHOR);
+    const int64_t caret = view.Call(SCI_GETCURRENTPOS);
+    std::vector<int64_t> places = {std::clamp(anchor, start, end) - start, std::clamp(caret, start, end) - start};
+    dialogs::CopyEdit edit;
+    edit.instruction = Tr(L"Trimming trailing spaces...");
+    edit.spans = {{start, end}};
+    edit.work = [&](const std::vector<std::string>& in, std::vector<std::string>& out, dialogs::Progress&) {
+        out[0] = TrimmedLines(in[0], places);
+        return true;
+    };
+    const dialogs::EditResult result = dialogs::RunCopyEdit(view, edit);
+    if (result.end != dialogs::EditEnd::Changed || !single) return;
+    const int64_t shift = result.lengths[0] - (end - start);
+    auto moved = [&](int64_t position, int64_t place) {
+        if (position < start) return position;
+        return position > end ? position + shift : start + place;
+    };
+    view.SetSel(moved(anchor, places[0]), moved(caret, places[1]));
 }
 
 void WhitespaceOp(EditorView& view, int id) {
@@ -174,9 +224,7 @@ void WhitespaceOp(EditorView& view, int id) {
         LineBreaksToSpaces(view);
         break;
     default:
-        ted::TransformLines(view, [id, w](std::vector<std::string>& lines) {
-            for (std::string& line : lines) ApplyLineRule(line, id, w);
-        });
+        ted::RewriteLines(view, [id, w](std::string_view line, size_t, std::string& out) { WriteLine(line, id, w, out); });
         break;
     }
 }

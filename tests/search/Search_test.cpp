@@ -397,6 +397,42 @@ TEST_F(ViewSearchTest, ReplaceAll) {
     }
 }
 
+// Replace All of many matches is one undo action: one undo gives the text back in a change or two,
+// however many matches there were, and one redo puts the replacements back alike.
+TEST_F(ViewSearchTest, ReplaceAllOfManyMatchesIsOneUndoAction) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "an ab line " + std::to_string(i) + "\n";
+    struct Case {
+        const char* name;
+        SearchMode mode;
+        bool matchCase;
+        const char* what;
+        const char* with;
+    } cases[] = {
+        {"text, case for case", SearchMode::Normal, true, "ab", "xyz"},
+        {"text, any case", SearchMode::Normal, false, "ab", "xyz"},
+        {"expression with a group", kRegex, false, "a(b)", "<\\1>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(text);
+        Options(c.what, c.mode, c.with);
+        TheSearchOptions.matchCase = c.matchCase;
+        int64_t stop = -1;
+        ASSERT_EQ(ReplaceAllInView(*view, false, stop), 20000);
+        const std::string replaced = view->Text();
+        testsupport::TextChangeCount steps(view->hwnd);
+        view->Call(SCI_UNDO);
+        EXPECT_TRUE(view->Text() == text);
+        EXPECT_FALSE(view->Call(SCI_CANUNDO));
+        EXPECT_LE(steps.changes, 2);
+        steps.changes = 0;
+        view->Call(SCI_REDO);
+        EXPECT_TRUE(view->Text() == replaced);
+        EXPECT_LE(steps.changes, 2);
+    }
+}
+
 TEST_F(ViewSearchTest, ReplaceAllInSelections) {
     SetText("a a a a a");
     Options("a", SearchMode::Normal, "bb");

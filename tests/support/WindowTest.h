@@ -60,6 +60,34 @@ private:
     HHOOK hook_;
 };
 
+// Counts the changes of text an editing control reports to its parent (its SCN_MODIFIED notices of an
+// insertion or a deletion) while it lives: how many replacements a command, an undo or a redo made.
+class TextChangeCount {
+public:
+    explicit TextChangeCount(HWND view) : view_(view), parent_(GetParent(view)) {
+        SetWindowSubclass(parent_, Proc, kSubclass, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~TextChangeCount() { RemoveWindowSubclass(parent_, Proc, kSubclass); }
+    TextChangeCount(const TextChangeCount&) = delete;
+    TextChangeCount& operator=(const TextChangeCount&) = delete;
+    int changes = 0;
+
+private:
+    static constexpr UINT_PTR kSubclass = 0x5443;
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+        if (message == WM_NOTIFY) {
+            const auto* n = reinterpret_cast<const SCNotification*>(lParam);
+            auto* self = reinterpret_cast<TextChangeCount*>(data);
+            if (n->nmhdr.hwndFrom == self->view_ && n->nmhdr.code == SCN_MODIFIED &&
+                (n->modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+                ++self->changes;
+        }
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    HWND view_;
+    HWND parent_;
+};
+
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

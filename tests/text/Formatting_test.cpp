@@ -92,6 +92,16 @@ TEST(FormatXml, PrettyAndMinified) {
         {"a mixed element never closed is refused", "<r><p>text <b/>", true, false, ""},
         {"more end tags than start tags", "</a></b>", true, false, ""},
         {"a comment never closed runs to the end", "<a/><!-- <b>", true, true, "<a/>\n<!-- <b>"},
+        // Comments and processing instructions of an internal subset are passed over whole: a quote, a
+        // bracket or a "]>" in them is their text (the shape of libxml2's intsubset.xml).
+        {"a quote in a subset comment", "<!DOCTYPE r [\n<!-- it's -->\n<!ELEMENT r ANY>\n]><r><a/></r>", true, true,
+         "<!DOCTYPE r [\n<!-- it's -->\n<!ELEMENT r ANY>\n]>\n<r>\n  <a/>\n</r>"},
+        {"a bracket in a subset comment", "<!DOCTYPE r [<!-- [ -->]><r/>", true, true, "<!DOCTYPE r [<!-- [ -->]>\n<r/>"},
+        {"]> in a subset comment", "<!DOCTYPE r [<!-- a ]> b -->]><r/>", true, true,
+         "<!DOCTYPE r [<!-- a ]> b -->]>\n<r/>"},
+        {"a quote and ]> in a subset instruction", "<!DOCTYPE r [<?pi \"x ]> ' ?>]><r>t</r>", false, true,
+         "<!DOCTYPE r [<?pi \"x ]> ' ?>]><r>t</r>"},
+        {"a subset comment never closed", "<!DOCTYPE r [<!-- ]><r/>", true, false, ""},
         {"a tag without >", "<a><b</a", true, false, ""},
         {"minify refuses it too", "x < y", false, false, ""},
     };

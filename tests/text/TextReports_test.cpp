@@ -158,14 +158,14 @@ TEST(Statistics, CountsOfTheEdgeCases) {
     } cases[] = {
         {"empty", "", 0, 0, 0, 1, 1, 0, {}},
         {"two sentences, the last at the end", "One two. three.", 3, 2, 1, 1, 0, 11, {{"one", 1}, {"three", 1}, {"two", 1}}},
-        {"apostrophe and underscore inside, a number", "don't snake_case 3.14", 4, 0, 1, 1, 0, 18,
+        {"apostrophe and underscore inside, a number", "don't snake_case 3.14", 3, 0, 1, 1, 0, 18,
          {{"don't", 1}, {"snake_case", 1}}},
         {"one word in three cases", "the The THE", 3, 0, 1, 1, 0, 9, {{"the", 3}}},
         {"Greek letters count as characters", "\xCE\xB1\xCE\xB2 \xCE\xB3\xCE\xB4\xCE\xB5", 2, 0, 1, 1, 0, 5,
          {{"\xCE\xB3\xCE\xB4\xCE\xB5", 1}}},
         {"equal counts in byte order", "bbb aaa ccc aaa ccc", 5, 0, 1, 1, 0, 15, {{"aaa", 2}, {"ccc", 2}, {"bbb", 1}}},
-        {"paragraphs between blank lines", "a b\nc\n  \nd\n\t\ne!\n", 5, 1, 3, 6, 2, 5, {}},
-        {"a mark not followed by white space", "a.b?c!\nd", 4, 1, 1, 2, 0, 4, {}},
+        {"paragraphs between blank lines", "a b\nc\n  \nd\n\t\ne!\n", 5, 1, 3, 7, 3, 5, {}},
+        {"a mark not followed by white space", "a.b?c!\nd", 2, 1, 1, 2, 0, 4, {}},
     };
     for (const Case& c : cases) {
         const ted::TextStatistics stats = ted::CountStatistics(c.text);
@@ -177,6 +177,21 @@ TEST(Statistics, CountsOfTheEdgeCases) {
         EXPECT_EQ(stats.wordCharacters, c.wordCharacters) << c.name;
         EXPECT_EQ(stats.frequent, c.frequent) << c.name;
         EXPECT_EQ(stats.bytes, c.text.size()) << c.name;
+    }
+}
+
+// Words and lines as Document Summary (and wc) count them: runs of anything but blanks and line
+// breaks, and the lines the editing control has, the empty place after a final break among them.
+TEST_F(ReportsTest, StatisticsCountsWordsAndLinesAsDocumentSummaryDoes) {
+    const char* texts[] = {
+        "one two\nthree\n",       "3.14 and e.g. x-ray\n", "a\r\nb\r\n\r\n", "no break at the end",
+        "", "\n", "tab\tseparated, words!\n  \n", "\xC3\xA9t\xC3\xA9 caf\xC3\xA9\rmixed\n",
+    };
+    for (const char* t : texts) {
+        SetText(View(), t);
+        const ted::TextStatistics stats = ted::CountStatistics(t);
+        EXPECT_EQ(stats.words, text::CountSummary(t).words) << t;
+        EXPECT_EQ(stats.lines, static_cast<uint64_t>(View().Call(SCI_GETLINECOUNT))) << t;
     }
 }
 

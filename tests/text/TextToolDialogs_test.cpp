@@ -359,6 +359,33 @@ TEST_F(ToolDialogsTest, ColumnEditorPadsShortLinesOfAColumnSelection) {
     }
 }
 
+// From a single caret the numbers go on every line of text down to the end, not on the empty place
+// after a final line break; a caret standing in that place still gets its number.
+TEST_F(ToolDialogsTest, ColumnEditorNumbersOnlyLinesOfText) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int64_t caret;
+        const char* result;
+    } cases[] = {
+        {"after a final break", "a\nb\n", 0, "1a\n2b\n"},
+        {"without one", "a\nb", 0, "1a\n2b"},
+        {"an empty line inside", "a\n\nb\n", 0, "1a\n2\n3b\n"},
+        {"CR LF breaks", "a\r\nb\r\n", 0, "1a\r\n2b\r\n"},
+        {"the caret in the place after the break", "a\n", 2, "a\n1"},
+    };
+    user.answer = [](dialogs::Form& form) {
+        ColumnAnswer(form, 1, L"", 1);
+        return true;
+    };
+    for (const Case& c : cases) {
+        SetText(View(), c.text);
+        View().SetSel(c.caret, c.caret);
+        ColumnEditor();
+        EXPECT_EQ(TextOf(View()), c.result) << c.name;
+    }
+}
+
 TEST_F(ToolDialogsTest, ColumnEditorKeepsItsValuesAndCancelOrReadOnlyChangeNothing) {
     SetText(View(), "a\nb\n");
     user.answer = [](dialogs::Form& form) {
@@ -366,7 +393,7 @@ TEST_F(ToolDialogsTest, ColumnEditorKeepsItsValuesAndCancelOrReadOnlyChangeNothi
         return true;
     };
     ColumnEditor();
-    EXPECT_EQ(TextOf(View()), "0Fa\n10b\n11");
+    EXPECT_EQ(TextOf(View()), "0Fa\n10b\n");
 
     // Cancel after changing the fields: nothing inserted, the values of the last OK still proposed.
     SetText(View(), "x");
@@ -557,7 +584,9 @@ TEST_F(ToolDialogsTest, FilterDialogRefusesABadExpressionAndStopsWhereTheEngineG
     EXPECT_FALSE(CanUndo());
 
     // The engine gives up on "three" (line 3 of the document, the second of the selected lines).
-    regex::SetGiveUpHookForTests([](std::string_view, std::wstring_view wide) { return wide == L"three"; });
+    // (The lines are searched as UTF-8 where they are well-formed, as UTF-16 where not.)
+    regex::SetGiveUpHookForTests(
+        [](std::string_view narrow, std::wstring_view wide) { return narrow == "three" || wide == L"three"; });
     for (bool newDocument : {false, true}) {
         const int tabs = frame->TabCount();
         user.answer = [newDocument](dialogs::Form& form) {

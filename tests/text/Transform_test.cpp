@@ -76,11 +76,11 @@ TEST_F(TransformTest, SeveralSelectionsAreOneUndoStepWrittenBackToFront) {
     view.Call(SCI_UNDO);
     EXPECT_EQ(TextOf(view), "alpha beta gamma");
 
-    // Unchanged texts of several selections are still written.
+    // Only what changed is written: unchanged texts of several selections leave no undo step.
     SelectThreeWords();
     ted::TransformSelections(view, [](std::string&) { return true; });
-    EXPECT_TRUE(view.Call(SCI_GETMODIFY));
-    EXPECT_TRUE(view.Call(SCI_CANUNDO));
+    EXPECT_FALSE(view.Call(SCI_GETMODIFY));
+    EXPECT_FALSE(view.Call(SCI_CANUNDO));
 }
 
 TEST_F(TransformTest, ARefusalInTheSecondSelectionChangesNone) {

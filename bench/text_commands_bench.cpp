@@ -1,0 +1,335 @@
+// The commands that change a whole document, each run as the user runs it in a real window on a
+// document opened from a file as the user opens it: how long the command took, the longest time the window left a message sent
+// to it unanswered meanwhile (a probe thread sends WM_NULL every 20 ms), and the memory the process held.
+//   text_commands_bench COMMAND FILE [OUT]   prints "seconds <s>", "unanswered_ms <ms>", "unanswered_at <s>"
+//                                            (when the longest wait began, from the command's start),
+//                                            "doc_bytes <n>",
+//                                            "rest_bytes <n>" (the working set before the command),
+//                                            "peak_bytes <n>" (the most working set while it ran, sampled
+//                                            every 5 ms), "result_bytes <n>"; and for the replace rows, also
+//                                            "undo_seconds <s>" and "undo_unanswered_ms <ms>" of one
+//                                            Edit > Undo. With OUT the document's text afterwards is
+//                                            written there, to be compared with the outside tool's.
+// COMMAND is one of the names of kCommands below; "floor" copies the whole text out and puts it back with
+// a letter changed near each end, in the pieces that keep the window answering: what the editing control
+// itself needs, under Wine, for any command that changes the whole text.
+#include <windows.h>
+#include <psapi.h>
+
+#include <scintilla/Scintilla.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "base/Settings.h"
+#include "base/Text.h"
+#include "base/Theme.h"
+#include "dialogs/CopyEdit.h"
+#include "dialogs/Dialogs.h"
+#include "dialogs/Form.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
+#include "document/Languages.h"
+#include "languages/CsvColumns.h"
+#include "search/Search.h"
+#include "shell/App.h"
+#include "shell/CommandTable.h"
+#include "shell/Features.h"
+#include "shell/Frame.h"
+#include "text/TextCommands.h"
+#include "text/Transform.h"
+
+extern "C" int Scintilla_RegisterClasses(void* hInstance);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+size_t WorkingSet() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.WorkingSetSize;
+}
+
+// Answers what is sent to this thread's windows for that long, as an idle window would.
+void AnswerFor(DWORD milliseconds) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_SENDMESSAGE);
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+// While it lives: a thread that sends the window WM_NULL every 20 ms and keeps the longest wait for an
+// answer, and one that samples the working set every 5 ms.
+class Probe {
+public:
+    explicit Probe(HWND window) : window_(window) {
+        sender_ = CreateThread(nullptr, 0, Send, this, 0, nullptr);
+        sampler_ = CreateThread(nullptr, 0, Sample, this, 0, nullptr);
+    }
+    ~Probe() { Stop(); }
+    // Waits for the threads to end, answering the sender meanwhile.
+    void Stop() {
+        if (stop_.exchange(true)) return;
+        HANDLE threads[] = {sender_, sampler_};
+        while (WaitForMultipleObjects(2, threads, TRUE, 0) == WAIT_TIMEOUT) AnswerFor(10);
+        CloseHandle(sender_);
+        CloseHandle(sampler_);
+    }
+    double LongestMs() const { return longestMs_; }
+    // When the longest wait began, in seconds from the given time.
+    double LongestAt(Clock::time_point since) const {
+        return longestAt_ - std::chrono::duration<double>(since - began_).count();
+    }
+    size_t Peak() const { return peak_; }
+
+private:
+    static DWORD WINAPI Send(void* context) {
+        auto* self = static_cast<Probe*>(context);
+        while (!self->stop_) {
+            const auto sent = Clock::now();
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(self->window_, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &result);
+            const double waited = Seconds(sent) * 1000;
+            if (waited > self->longestMs_) {
+                self->longestMs_ = waited;
+                self->longestAt_ = std::chrono::duration<double>(sent - self->began_).count();
+            }
+            Sleep(20);
+        }
+        return 0;
+    }
+    static DWORD WINAPI Sample(void* context) {
+        auto* self = static_cast<Probe*>(context);
+        while (!self->stop_) {
+            self->peak_ = std::max<size_t>(self->peak_, WorkingSet());
+            Sleep(5);
+        }
+        return 0;
+    }
+
+    HWND window_;
+    std::atomic<bool> stop_{false};
+    const Clock::time_point began_ = Clock::now();
+    std::atomic<double> longestMs_{0};
+    std::atomic<double> longestAt_{0};
+    std::atomic<size_t> peak_{0};
+    HANDLE sender_ = nullptr;
+    HANDLE sampler_ = nullptr;
+};
+
+// The dialogs' answers: the form of the command filled in as a user would, OK pressed.
+std::function<void(dialogs::Form&)> g_answer;
+
+dialogs::Form::Field* FieldOf(dialogs::Form& form, const wchar_t* label) {
+    for (dialogs::Form::Field& field : form.fields)
+        if (field.label == label) return &field;
+    fwprintf(stderr, L"no field %ls\n", label);
+    ExitProcess(3);
+}
+
+const dialogs::Hooks& Hooks() {
+    static const dialogs::Hooks hooks = [] {
+        dialogs::Hooks h;
+        h.form = [](HWND, dialogs::Form& form) {
+            if (g_answer) g_answer(form);
+            return true;
+        };
+        return h;
+    }();
+    return hooks;
+}
+
+void Id(Frame* frame, EditorView& view, int id) { text::Run(frame, view, id); }
+
+struct BenchCommand {
+    const char* name;
+    std::function<void(Frame*, EditorView&)> run;
+};
+
+// What the control itself needs to give the whole text out and take a new one in while the window
+// answers, as every command that changes the whole text must: one copy out, and the changed copy put
+// back in the pieces the commands use.
+void Floor(Frame*, EditorView& v) {
+    const int64_t length = v.Call(SCI_GETLENGTH);
+    std::string text = v.TextRange(0, length);
+    auto flip = [](char& c) { c = c == 'x' ? 'y' : 'x'; };
+    if (!text.empty()) flip(text.front());
+    if (text.size() > 2) flip(text[text.size() - 2]);
+    v.Call(SCI_BEGINUNDOACTION);
+    dialogs::ReplaceInPieces(v, 0, length, text);
+    v.Call(SCI_ENDUNDOACTION);
+}
+
+void ReplaceAll(Frame*, EditorView& v) {
+    TheSearchOptions.what = "beta";
+    TheSearchOptions.with = "BETA!";
+    TheSearchOptions.matchCase = true;
+    int64_t stop = -1;
+    ReplaceAllInView(v, false, stop);
+}
+
+const BenchCommand kCommands[] = {
+    {"sort", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineSortAsc); }},
+    {"sortdesc", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineSortDesc); }},
+    {"sortci", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineSortAscCI); }},
+    {"sortlength", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineSortLength); }},
+    {"sortnum", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineSortNumAsc); }},
+    {"reverse", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineReverse); }},
+    {"shuffle", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineShuffle); }},
+    {"dedupe", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineRemoveDuplicates); }},
+    {"uniq", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineRemoveConsecutiveDuplicates); }},
+    {"trim", [](Frame* f, EditorView& v) { Id(f, v, cmd::BlankTrimTrailing); }},
+    {"eolspace", [](Frame* f, EditorView& v) { Id(f, v, cmd::BlankEolToSpace); }},
+    {"upper",
+     [](Frame* f, EditorView& v) {
+         v.Call(SCI_SELECTALL);
+         Id(f, v, cmd::CaseUpper);
+     }},
+    {"base64", [](Frame* f, EditorView& v) { Id(f, v, cmd::CodeBase64Encode); }},
+    {"hex", [](Frame* f, EditorView& v) { Id(f, v, cmd::CodeHexEncode); }},
+    {"unwrap", [](Frame* f, EditorView& v) { Id(f, v, cmd::TextUnwrap); }},
+    {"filter",
+     [](Frame* f, EditorView& v) {
+         g_answer = [](dialogs::Form& form) {
+             *FieldOf(form, L"Lines containing")->text = L"beta";
+             *FieldOf(form, L"Match case")->flag = true;
+         };
+         Id(f, v, cmd::TextFilter);
+     }},
+    {"filterregex",
+     [](Frame* f, EditorView& v) {
+         g_answer = [](dialogs::Form& form) {
+             *FieldOf(form, L"Lines containing")->text = L"[0-9]{5} b";
+             *FieldOf(form, L"Regular expression")->flag = true;
+             *FieldOf(form, L"Match case")->flag = true;
+         };
+         Id(f, v, cmd::TextFilter);
+     }},
+    {"number",
+     [](Frame* f, EditorView& v) {
+         g_answer = [](dialogs::Form& form) { *FieldOf(form, L"Prefix format")->text = L"{n}\\t"; };
+         Id(f, v, cmd::TextNumberLines);
+     }},
+    {"column",
+     [](Frame* f, EditorView&) {
+         g_answer = [](dialogs::Form& form) { *FieldOf(form, L"Insert")->number = 1; };
+         f->RunCommand(cmd::EditColumnEditor);
+     }},
+    {"csvalign", [](Frame* f, EditorView& v) { csv::AlignColumns(v, f->ActiveDoc(), true); }},
+    // Replace All on the document, and on one six times its size.
+    {"replace", ReplaceAll},
+    {"replacebig", ReplaceAll},
+    // Format JSON of a document of one long line.
+    {"formatjson", [](Frame* f, EditorView& v) { Id(f, v, cmd::FormatJsonPretty); }},
+    {"floor", Floor},
+    {"floorbig", Floor},
+};
+
+bool WriteFile(const std::wstring& path, const char* bytes, size_t size) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    size_t put = 0;
+    while (put < size) {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(size - put, 1u << 30));
+        if (!::WriteFile(file, bytes + put, want, &n, nullptr) || n == 0) break;
+        put += n;
+    }
+    CloseHandle(file);
+    return put == size;
+}
+
+// Hands what waits in the queue to the windows until it is empty.
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) {
+        fwprintf(stderr, L"usage: text_commands_bench COMMAND FILE [OUT]\n");
+        return 2;
+    }
+    const std::string name = ToUtf8(argv[1]);
+    const BenchCommand* command = nullptr;
+    for (const BenchCommand& c : kCommands)
+        if (name == c.name) command = &c;
+    if (!command) {
+        fwprintf(stderr, L"no command %ls\n", argv[1]);
+        return 2;
+    }
+    Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
+    ResetSettings();
+    SetThemeName(L"Light");
+    TheSettings.DetectChanges = false;
+    TheSettings.LspEnabled = false;
+    RegisterFeatures(Features());
+    StartFeatures();
+    Languages::Load();
+    dialogs::SetHooksForTests(&Hooks());
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    if (!frame) return 1;
+    // The file opened as the user opens it: read in pieces into the editing control, which leaves the
+    // room for growth it leaves after any text that came in pieces.
+    std::wstring error;
+    OpenOptions options;
+    options.noLargeFile = true;
+    std::unique_ptr<Document> opened = Document::Open(FullPath(argv[2]), options, error);
+    if (!opened) {
+        fwprintf(stderr, L"open failed: %ls\n", error.c_str());
+        return 1;
+    }
+    frame->ShowDoc(TheApp.AddDoc(std::move(opened)), true, -1, false);
+    EditorView& view = frame->panes[frame->activePane].view;
+    const size_t docBytes = static_cast<size_t>(view.Call(SCI_GETLENGTH));
+    view.Call(SCI_EMPTYUNDOBUFFER);
+    view.Call(SCI_SETEOLMODE, SC_EOL_LF);
+    view.SetSel(0, 0);
+    Pump();
+
+    const size_t rest = WorkingSet();
+    Probe probe(frame->hwnd);
+    AnswerFor(60);  // the probe's first answers
+    const auto start = Clock::now();
+    command->run(frame, view);
+    const double seconds = Seconds(start);
+    AnswerFor(60);
+    probe.Stop();
+    const size_t resultBytes = static_cast<size_t>(view.Call(SCI_GETLENGTH));
+    printf("seconds %.3f\nunanswered_ms %.0f\nunanswered_at %.3f\ndoc_bytes %zu\nrest_bytes %zu\npeak_bytes %zu\nresult_bytes %zu\n", seconds,
+           probe.LongestMs(), probe.LongestAt(start), docBytes, rest, probe.Peak(), resultBytes);
+    if (argc > 3) {
+        const char* text = reinterpret_cast<const char*>(view.Call(SCI_GETCHARACTERPOINTER));
+        WriteFile(FullPath(argv[3]), text, resultBytes);
+    }
+    if (name.starts_with("replace")) {
+        Pump();
+        Probe undoProbe(frame->hwnd);
+        AnswerFor(60);
+        const auto undoStart = Clock::now();
+        view.Call(SCI_UNDO);
+        const double undoSeconds = Seconds(undoStart);
+        AnswerFor(60);
+        undoProbe.Stop();
+        printf("undo_seconds %.3f\nundo_unanswered_ms %.0f\nundone_bytes %lld\n", undoSeconds, undoProbe.LongestMs(),
+               static_cast<long long>(view.Call(SCI_GETLENGTH)));
+    }
+    fflush(stdout);
+    dialogs::SetHooksForTests(nullptr);
+    // The process ends here: tearing down a window of hundreds of MiB takes seconds and measures nothing.
+    ExitProcess(0);
+}

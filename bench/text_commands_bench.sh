@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# The commands that change a whole document, on a generated document of 1,000,001 lines (about 25 MB),
+# each beside the outside tool that does the same job on the same file in the same run; Format JSON on
+# one line of about 20 MB beside python's json.tool; and Replace All on the document and on one six times
+# its size beside sed, with its undo.
+#   bench/text_commands_bench.sh [ROW...]      (default every row)
+# ORVANE_BENCH_SMOKE=1 runs the short form: 20,000 lines, one run of each, no target judged.
+#
+# Orvane's side runs bench/text_commands_bench.exe under Wine, one process per row: the command as the
+# user runs it in a real window, timed from its start to its text standing in the document, while a
+# probe thread sends the window WM_NULL every 20 ms and keeps the longest wait for an answer, and the
+# working set is sampled. The tools run natively and are timed as whole commands (the best of three).
+# Targets: the window answers within 250 ms; the command takes at most 3 times its tool, or where the
+# tool runs below Wine's floor, at most 3 times the floor (the "floor" rows, of each document: the whole
+# text copied out of the editing control and a changed copy put back in the pieces that keep the window
+# answering, what the control alone needs for any command that changes the whole text); the memory the
+# command adds to the process at most 4 times the larger text (the document before or after); Replace All
+# at most 3 times sed and its undo under a second.
+# Where the tool's output means the same, the two texts are compared byte for byte.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -f "$here/lib.sh" ]; then
+  source "$here/lib.sh"
+else
+  # The conventions of the shared benchmark library, for a tree that does not have it yet.
+  source "$here/../scripts/env.sh"
+  SMOKE=${ORVANE_BENCH_SMOKE:-0}
+  smoke_or() { if [ "$SMOKE" = 1 ]; then echo "$2"; else echo "$1"; fi; }
+  bench_build() {
+    [ "${ORVANE_PREBUILT:-}" = 1 ] || [ "$SMOKE" = 1 ] && return 0
+    bash "$ROOT/scripts/setup.sh"
+    configure_and_build ON --target "$@" >/dev/null
+  }
+  bench_start() { start_display_and_wine; }
+  bench_stop() { stop_display_and_wine; }
+  missed() { [ "$SMOKE" = 1 ] || failed=1; }
+  summary() {
+    local fields=("${@//\|/\/}")
+    local IFS='|'
+    echo "SUMMARY|${fields[*]}"
+  }
+fi
+
+ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
+      filter filterregex number column csvalign formatjson replace replacebig)
+[ $# -eq 0 ] || ROWS=("$@")
+LINES_N=$(smoke_or 1000000 20000)
+RUNS=$(smoke_or 3 1)
+
+bench_build text_commands_bench
+bench_start
+DATA=$(mktemp -d "$BUILD/text-commands-bench.XXXXXX")
+trap 'rm -rf "$DATA"; bench_stop' EXIT
+
+# Lines of a few words, numbers and fields, a third with blanks at the end, every seventh a copy of the
+# one before: each command has work on every line.
+python3 - "$DATA" "$LINES_N" <<'PY'
+import random, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+random.seed(7)
+words = ["alpha", "beta", "gamma", "delta", "Epsilon", "zeta", "Eta", "theta", "iota", "Kappa", "lambda", "mu"]
+lines, prev = [], None
+for i in range(count + 1):
+    if prev is not None and i % 7 == 0:
+        line = prev
+    else:
+        line = "%s,%05d %s,%d" % (random.choice(words), random.randrange(100000), random.choice(words),
+                                  random.randrange(1000))
+        if i % 3 == 0:
+            line += "   "
+    lines.append(line)
+    prev = line
+data = ("\n".join(lines) + "\n").encode()
+open(folder + "/doc.txt", "wb").write(data)
+open(folder + "/big.txt", "wb").write(data * 6)
+# One line of JSON about as long as the document: an array of small records.
+records = ['{"id":%d,"name":"%s","tags":["%s","%s"],"value":%d.5}' % (i, random.choice(words), random.choice(words),
+           random.choice(words), random.randrange(1000)) for i in range(count // 4 + 1)]
+open(folder + "/line.json", "wb").write(("[" + ",".join(records) + "]").encode())
+PY
+DOC=$DATA/doc.txt
+BIG=$DATA/big.txt
+JSON=$DATA/line.json
+size_mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.0f MB", b / 1e6 }'; }
+
+# calc EXPRESSION: its value by awk's arithmetic; is CONDITION: whether it holds.
+calc() { awk "BEGIN { printf \"%.6f\n\", ($1) }"; }
+is() { awk "BEGIN { exit !($1) }"; }
+now() { date +%s.%N; }
+
+# secs FILE CMD...: the best wall time of RUNS runs of a native command reading the file, its output in
+# $DATA/tool.out.
+secs() {
+  local file=$1 best= s e t
+  shift
+  for ((i = 0; i < RUNS; i++)); do
+    s=$(now); "$@" < "$file" > "$DATA/tool.out"; e=$(now)
+    t=$(calc "$e - $s")
+    if [ -z "$best" ] || is "$t < $best"; then best=$t; fi
+  done
+  echo "$best"
+}
+get() { echo "$2" | awk -v k="$1" '$1 == k { print $2 }'; }
+run() {  # run COMMAND FILE: Orvane's row, its text in $DATA/orvane.out
+  wine "$BUILD/bench/text_commands_bench.exe" "$1" "$(winepath -w "$2")" "$(winepath -w "$DATA/orvane.out")" \
+    2>/dev/null | tr -d '\r'
+}
+
+declare -A floor_s=()  # the floor row's seconds, by file
+failed=0
+printf '%-12s %8s %8s %7s %8s %8s %6s %9s %8s %5s %s\n' row orvane tool ratio 'floor x' answer at 'mem+/text' 'mem/text' \
+  same verdict
+row() {  # row NAME FILE COMPARE TOOL...
+  local name=$1 file=$2 compare=$3; shift 3
+  local tool_s out s ms at rest peak doc ratio extra total same verdict vsfloor label bound
+  tool_s=$(secs "$file" "$@")
+  ! is "$tool_s < 0.001" || tool_s=0.001  # a tiny file in the short form
+  out=$(run "$name" "$file")
+  s=$(get seconds "$out"); ms=$(get unanswered_ms "$out"); at=$(get unanswered_at "$out")
+  rest=$(get rest_bytes "$out"); peak=$(get peak_bytes "$out"); doc=$(get doc_bytes "$out")
+  # The memory is set against the larger text, before or after: the control holds the result whole.
+  local result
+  result=$(get result_bytes "$out")
+  ! is "${result:-0} > $doc" || doc=$result
+  label="$name, $(( $(wc -l < "$file") )) lines ($(size_mb "$file"))"
+  if [ -z "$s" ]; then
+    echo "$name: the program gave no result"
+    summary "$label" "-" "$1" - - "NO RESULT"
+    failed=1
+    return
+  fi
+  [ "${name#floor}" = "$name" ] || floor_s[$file]=$s
+  ratio=$(calc "$s / $tool_s")
+  vsfloor=-
+  local floor=${floor_s[$file]:-}
+  [ -z "$floor" ] || vsfloor=$(printf '%.2f' "$(calc "$s / $floor")")
+  extra=$(calc "($peak - $rest) / $doc"); total=$(calc "$peak / $doc")
+  same=-
+  if [ "$compare" = yes ]; then
+    if cmp -s "$DATA/tool.out" "$DATA/orvane.out"; then same=yes; else same=NO; failed=1; fi
+  fi
+  # The bound of the time: 3 times the tool, or 3 times Wine's floor where the tool runs below it.
+  verdict=
+  bound="<=3.00"
+  if is "$ratio > 3"; then
+    if [ -n "$floor" ] && is "$s <= 3 * $floor"; then
+      verdict="ok (within 3 x floor)"
+    else
+      verdict=MISSED
+      missed
+    fi
+  fi
+  [ "$SMOKE" != 1 ] || verdict="-"
+  [ "${name#floor}" = "$name" ] || { verdict="-"; bound="-"; }
+  [ "$same" != NO ] || verdict="DIFFERS"
+  printf '%-12s %8.3f %8.3f %7.2f %8s %6.0fms %6.2f %9.2f %8.2f %5s %s\n' "$name" "$s" "$tool_s" "$ratio" "$vsfloor" \
+    "$ms" "$at" "$extra" "$total" "$same" "${verdict:-ok}"
+  summary "$label" "$(printf '%.3f s' "$s")" "$1 $(printf '%.3f s' "$tool_s")" "$(printf '%.2f' "$ratio")" "$bound" \
+    "$verdict"
+  # The short form's tiny text judges no target: what the process holds anyway outweighs it.
+  local held=ok mem=ok
+  if is "$ms > 250"; then held=MISSED; missed; fi
+  if is "$extra > 4"; then mem=MISSED; missed; fi
+  # The floor rows copy the text out in one go, as no command does: their waits are no command's.
+  if [ "$SMOKE" = 1 ] || [ "${name#floor}" != "$name" ]; then held=-; mem=-; fi
+  summary "$name: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$held"
+  summary "$name: memory added / larger text" "$(printf '%.2f' "$extra")" - - "<=4.00" "$mem"
+  if [ "${name#replace}" != "$name" ]; then
+    local undo_s undo_ms undo=ok
+    undo_s=$(get undo_seconds "$out"); undo_ms=$(get undo_unanswered_ms "$out")
+    printf '%-12s %8.3f %8s %7s %8s %6.0fms   (Edit > Undo of it; target under 1 s)\n' "  its undo" "$undo_s" - - - \
+      "$undo_ms"
+    if is "$undo_s >= 1"; then undo=MISSED; missed; fi
+    [ "$SMOKE" != 1 ] || undo=-
+    summary "$name: its undo, $(size_mb "$file")" "$(printf '%.3f s' "$undo_s")" - - "<=1.00" "$undo"
+  fi
+}
+
+for r in "${ROWS[@]}"; do
+  case $r in
+    floor) row floor "$DOC" no cat ;;
+    floorbig) row floorbig "$BIG" no cat ;;
+    sort) LC_ALL=C row sort "$DOC" yes sort -s ;;
+    sortdesc) LC_ALL=C row sortdesc "$DOC" yes sort -s -r ;;
+    sortci) LC_ALL=C row sortci "$DOC" yes sort -s -f ;;
+    sortlength) row sortlength "$DOC" yes bash -c "awk '{ print length(\$0) \"\\t\" \$0 }' | LC_ALL=C sort -s -n -k1,1 | cut -f2-" ;;
+    reverse) row reverse "$DOC" yes tac ;;
+    shuffle) row shuffle "$DOC" no shuf ;;
+    dedupe) row dedupe "$DOC" yes awk '!seen[$0]++' ;;
+    uniq) row uniq "$DOC" yes uniq ;;
+    trim) row trim "$DOC" yes sed 's/[ \t]*$//' ;;
+    eolspace) row eolspace "$DOC" no tr '\n' ' ' ;;
+    upper) row upper "$DOC" yes tr a-z A-Z ;;
+    base64) row base64 "$DOC" yes base64 -w0 ;;
+    hex) row hex "$DOC" no od -An -v -tx1 ;;
+    unwrap) row unwrap "$DOC" no tr '\n' ' ' ;;
+    filter) row filter "$DOC" yes grep -F beta ;;
+    filterregex) row filterregex "$DOC" yes grep -E '[0-9]{5} b' ;;
+    number) row number "$DOC" yes nl -ba -w1 -s "$(printf '\t')" ;;
+    column) row column "$DOC" yes awk '{ print NR $0 }' ;;
+    csvalign) row csvalign "$DOC" no column -s, -t -o, ;;
+    formatjson) row formatjson "$JSON" no python3 -m json.tool ;;
+    replace) row replace "$DOC" yes sed 's/beta/BETA!/g' ;;
+    replacebig) row replacebig "$BIG" yes sed 's/beta/BETA!/g' ;;
+    *) echo "no row $r"; failed=1 ;;
+  esac
+done
+cat <<EOF
+(Seconds. orvane: the command in a real window under Wine, from its start to its text in the document;
+ tool: the best of $RUNS native run(s) of the outside tool on the same file; ratio: orvane / tool (at
+ most 3); floor x: orvane / the floor row, Wine's own floor: the whole text copied out of the editing
+ control and a changed copy put back in pieces while the window answers. answer: the longest a message
+ sent to the window waited meanwhile (at most 250 ms), at: when that wait began, in seconds from the
+ command's start. mem+/text: what the process held at most while the
+ command ran beyond what it held before, as a multiple of the larger text, the document before or after
+ (at most 4); mem/text: all it held then, the document itself, its styles and Wine's own share included. same: the two texts agree byte for
+ byte (- where the tool's text means something else). "ok (within 3 x floor)": above 3 times the tool,
+ which runs below a third of what the editing control alone needs under Wine.)
+EOF
+exit "$failed"

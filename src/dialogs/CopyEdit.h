@@ -1,0 +1,73 @@
+// The one way in which a command changes spans of a document by work that may take long: the text
+// tools, the text commands that change lines or letters, the Column Editor and the CSV column commands.
+// The spans are copied out, the work runs on a thread of its own over the copies while the window
+// answers (RunWithProgress: sent messages at once, painting and posted messages, keys held, Esc and,
+// after a moment, the progress dialog's Cancel stop it and leave the text as it was), and the result
+// lands as one undo step that replaces only the bytes that changed, the common beginning and end of each
+// span left alone. A document that changed meanwhile (another program's reload, a log that grew, a
+// script) is left alone and the user is told. Replace All lands its text through ReplaceInPieces.
+// User-interface thread only, but for TellAfterWork.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class EditorView;
+
+namespace dialogs {
+
+struct Progress;
+
+// One command's work: the spans of the document it changes and what it makes of their texts.
+struct CopyEdit {
+    std::wstring instruction;                        // the progress dialog's main instruction
+    std::vector<std::pair<int64_t, int64_t>> spans;  // [start, end), in document order, not overlapping
+    bool wholeLines = false;                         // only whole lines are replaced (bookmarks stay)
+    // On the worker: fills out (one text per span, out arriving as empty strings) from in; false leaves
+    // the document alone, after saying why with TellAfterWork (or without a word). It may look at the
+    // progress record (StopAsked, StopPoint) and tell it how far it got.
+    std::function<bool(const std::vector<std::string>& in, std::vector<std::string>& out, Progress& progress)> work;
+};
+
+enum class EditEnd {
+    Changed,           // the new texts stand in the document, as one undo step
+    Unchanged,         // the work gave back the texts as they were: nothing was recorded
+    Refused,           // the work refused (its notice, when it gave one, was shown)
+    Stopped,           // Esc, Cancel, a window asked to close, or the view went away
+    ChangedMeanwhile,  // the document changed while the work ran: left alone, the user told
+    ReadOnly,          // nothing was done
+    Busy,              // another such command was still at work: nothing was done, the user told
+};
+
+struct EditResult {
+    EditEnd end = EditEnd::ReadOnly;
+    std::vector<int64_t> lengths;  // Changed and Unchanged: the length of each span's new text
+};
+
+// Runs the command's work as above. The selection is left as the replacements move it.
+EditResult RunCopyEdit(EditorView& view, const CopyEdit& edit);
+
+// Called on a worker of RunCopyEdit: the notice to show (with the warning beep) once the work has
+// returned, whether it refused or not; false, and nothing kept, on any other thread.
+bool TellAfterWork(const std::wstring& text);
+
+// A notice of 5000 ms in the window activated last, then the warning beep (the beep alone when every
+// window is closing): why a command did nothing.
+void Warn(const std::wstring& text);
+// Test seam: replaces MessageBeep for the warning's beep; null restores it.
+void SetWarnBeepForTests(void (*beep)(unsigned type));
+
+// The bytes at the beginning (head) and end (tail) that the two texts share, the tail never reaching
+// into the head. With wholeLines both stop at line starts of the old text, so that only whole lines
+// are replaced.
+void CommonEnds(std::string_view oldText, std::string_view newText, bool wholeLines, size_t& head, size_t& tail);
+
+// Writes text over [start, end) of the view: the old bytes deleted and the new inserted a few MiB at a
+// time, cut at line breaks where there are any, with the messages sent to the window answered between
+// pieces, so a text of any size goes in without holding the window. The caller opens the undo group.
+void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_view text);
+
+}  // namespace dialogs

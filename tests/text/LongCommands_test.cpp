@@ -1,0 +1,239 @@
+// The commands that change a whole document, on a document of a million lines, through the one
+// mechanism that runs them on a copy (dialogs/CopyEdit.h): the window answers what is sent to it while
+// they run, Esc stops them and leaves the text as it was, keys typed meanwhile wait for the end, a
+// document changed meanwhile is left alone, and a change lands as one replacement of only what changed.
+// The clock of the progress dialog stands still, so no dialog shows; a hook of the wait looks at the
+// window between the looks at its queue.
+// GoogleTest includes io.h, whose POSIX name `access` clashes with the accessibility namespace.
+#define access orvane_io_access
+#include <gtest/gtest.h>
+#include <io.h>
+#undef access
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "dialogs/CopyEdit.h"
+#include "dialogs/Progress.h"
+#include "languages/CsvColumns.h"
+#include "shell/CommandTable.h"
+#include "text/TextCommands.h"
+#include "text/TextTestSupport.h"
+
+namespace {
+
+using namespace texttest;
+
+uint64_t StillClock() { return 0; }
+
+// Looks waited through for the sent message to arrive before the test gives up on it.
+constexpr int kMostLooks = 1000;
+
+// What the hook does at each look, and what it saw.
+struct Watcher {
+    std::function<bool(int look)> look;
+    int looks = 0;
+};
+Watcher* g_watcher = nullptr;
+
+bool Look(int look) {
+    g_watcher->looks = look;
+    return g_watcher->look ? g_watcher->look(look) : false;
+}
+
+// A million lines of a word, a number and a field, with two blanks at the end: every family below has
+// something to change in each line.
+const std::string& MillionLines() {
+    static const std::string text = [] {
+        std::string t;
+        t.reserve(16u << 20);
+        for (uint64_t i = 0; i < 1'000'000; ++i) {
+            t += "w";
+            t += std::to_string(i * 7919 % 1'000'003);
+            t += ",b  \n";
+        }
+        return t;
+    }();
+    return text;
+}
+
+// One line of JSON, an array of a million numbers: Format and Minify work on one long line.
+const std::string& OneLineOfJson() {
+    static const std::string text = [] {
+        std::string t = "[";
+        t.reserve(8u << 20);
+        for (uint64_t i = 0; i < 1'000'000; ++i) {
+            if (i) t += ',';
+            t += std::to_string(i * 7919 % 1'000'003);
+        }
+        return t + "]";
+    }();
+    return text;
+}
+
+class LongCommandsTest : public StandInTest {
+protected:
+    void SetUp() override {
+        StandInTest::SetUp();
+        dialogs::SetProgressClockForTests(StillClock);
+        dialogs::SetProgressLookHookForTests(Look);
+        g_watcher = &watcher;
+    }
+    void TearDown() override {
+        dialogs::SetProgressLookHookForTests(nullptr);
+        dialogs::SetProgressClockForTests(nullptr);
+        g_watcher = nullptr;
+        StandInTest::TearDown();
+    }
+    // Hands what waits in the queue to the windows, as the program's loop would.
+    void Pump() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+
+    Watcher watcher;
+};
+
+// One command of each family, as the user starts it.
+struct Family {
+    const char* name;
+    std::function<void(Frame*, EditorView&, StandIn&)> run;
+    const std::string& (*text)() = MillionLines;
+};
+
+const Family kFamilies[] = {
+    {"sort", [](Frame* f, EditorView& v, StandIn&) { text::Run(f, v, cmd::LineSortAsc); }},
+    {"whitespace", [](Frame* f, EditorView& v, StandIn&) { text::Run(f, v, cmd::BlankTrimTrailing); }},
+    {"case",
+     [](Frame* f, EditorView& v, StandIn&) {
+         v.Call(SCI_SELECTALL);
+         text::Run(f, v, cmd::CaseUpper);
+     }},
+    {"codec", [](Frame* f, EditorView& v, StandIn&) { text::Run(f, v, cmd::CodeBase64Encode); }},
+    {"filter",
+     [](Frame* f, EditorView& v, StandIn& user) {
+         user.answer = [](dialogs::Form& form) {
+             *FieldOf(form, L"Lines containing").text = L"w1";
+             return true;
+         };
+         text::Run(f, v, cmd::TextFilter);
+     }},
+    {"column editor",
+     [](Frame* f, EditorView&, StandIn& user) {
+         user.answer = [](dialogs::Form& form) {
+             *FieldOf(form, L"Insert").number = 1;
+             return true;
+         };
+         f->RunCommand(cmd::EditColumnEditor);
+     }},
+    {"CSV align", [](Frame* f, EditorView& v, StandIn&) { csv::AlignColumns(v, f->ActiveDoc(), true); }},
+    {"format JSON", [](Frame* f, EditorView& v, StandIn&) { text::Run(f, v, cmd::FormatJsonPretty); }, OneLineOfJson},
+};
+
+// While each command runs, a message another thread sends to the view is answered; Esc typed after
+// that leaves the text as it was, with no undo step.
+TEST_F(LongCommandsTest, EachFamilyAnswersWhileItRunsAndStopsOnEsc) {
+    for (const Family& family : kFamilies) {
+        const std::string& original = family.text();
+        SetText(View(), original);
+        const HWND target = View().hwnd;
+        std::atomic<bool> answered{false};
+        std::thread sender;
+        bool escTyped = false;
+        watcher.looks = 0;
+        frame->noticeText.clear();
+        watcher.look = [&](int look) {
+            if (look == 1) {
+                sender = std::thread([&] {
+                    DWORD_PTR length = 0;
+                    if (SendMessageTimeoutW(target, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 60000, &length))
+                        answered = true;
+                });
+            }
+            if (!answered && look < kMostLooks) {
+                // Until the sent message is answered (at this look or a later one) the work goes on.
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
+                return true;
+            }
+            if (!escTyped) PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 0);
+            escTyped = true;
+            return false;
+        };
+        family.run(frame, View(), user);
+        if (sender.joinable()) sender.join();
+        EXPECT_GE(watcher.looks, 1) << family.name << ": the command did not wait answering";
+        EXPECT_TRUE(answered) << family.name;
+        EXPECT_TRUE(escTyped) << family.name;
+        EXPECT_TRUE(TextOf(View()) == original) << family.name;
+        EXPECT_FALSE(View().Call(SCI_CANUNDO)) << family.name;
+        EXPECT_EQ(frame->noticeText, L"") << family.name;
+        user.answer = nullptr;
+    }
+}
+
+// A key typed while the command runs does not reach the document until the command has landed.
+TEST_F(LongCommandsTest, KeysTypedMeanwhileWaitForTheEnd) {
+    SetText(View(), "b\na\n");
+    View().SetSel(4, 4);
+    watcher.look = [&](int look) {
+        if (look == 1) PostMessageW(View().hwnd, WM_CHAR, 'x', 0);
+        // The key is in the queue before the work may end.
+        return look < 2;
+    };
+    text::Run(frame, View(), cmd::LineSortAsc);
+    EXPECT_EQ(TextOf(View()), "a\nb\n");
+    Pump();
+    EXPECT_EQ(TextOf(View()), "xa\nb\n");  // typed at the caret, which the sort put at the start
+}
+
+// A document that changed while the work ran is left as it is then, and the user is told.
+TEST_F(LongCommandsTest, ADocumentChangedMeanwhileIsLeftAlone) {
+    SetText(View(), "b\na\n");
+    watcher.look = [&](int look) {
+        if (look == 1) View().InsertText(0, "c\n");  // a script, a reload or a log that grew
+        return false;
+    };
+    text::Run(frame, View(), cmd::LineSortAsc);
+    EXPECT_EQ(TextOf(View()), "c\nb\na\n");
+    EXPECT_EQ(frame->noticeText, L"The document changed while the command worked on it; it was left as it is.");
+    EXPECT_EQ(user.beeps, 1);
+}
+
+// Only the lines that changed are replaced, in one replacement: bookmarks on the lines around them stay
+// (a replacement of the whole text gathers them on its first line), and one undo step gives the text
+// back. Trimming used to delete the blanks of each line apart.
+TEST_F(LongCommandsTest, OnlyTheChangedSpanIsReplacedInOneStep) {
+    struct Case {
+        const char* name;
+        int id;
+        const char* text;
+        const char* result;
+    } cases[] = {
+        {"tabs to spaces", cmd::BlankTabToSpace, "keep\n\tmid\nkeep\n", "keep\n    mid\nkeep\n"},
+        {"trim trailing", cmd::BlankTrimTrailing, "keep\na \nb\t\nc  \nkeep\n", "keep\na\nb\nc\nkeep\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(View(), c.text);
+        View().Call(SCI_SETTABWIDTH, 4);
+        const int64_t last = View().Call(SCI_GETLINECOUNT) - 2;
+        View().Call(SCI_MARKERADD, 0, 20);
+        View().Call(SCI_MARKERADD, static_cast<uptr_t>(last), 20);
+        testsupport::TextChangeCount count(View().hwnd);
+        text::Run(frame, View(), c.id);
+        EXPECT_EQ(TextOf(View()), c.result);
+        EXPECT_LE(count.changes, 2);  // one deletion and one insertion
+        EXPECT_EQ(View().Call(SCI_MARKERNEXT, 0, 1 << 20), 0);
+        EXPECT_EQ(View().Call(SCI_MARKERNEXT, 1, 1 << 20), last);
+        View().Call(SCI_UNDO);
+        EXPECT_EQ(TextOf(View()), c.text);
+        EXPECT_FALSE(View().Call(SCI_CANUNDO));
+    }
+}
+
+}  // namespace
