@@ -18,28 +18,7 @@
 # at most 3 times sed and its undo under a second.
 # Where the tool's output means the same, the two texts are compared byte for byte.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-if [ -f "$here/lib.sh" ]; then
-  source "$here/lib.sh"
-else
-  # The conventions of the shared benchmark library, for a tree that does not have it yet.
-  source "$here/../scripts/env.sh"
-  SMOKE=${ORVANE_BENCH_SMOKE:-0}
-  smoke_or() { if [ "$SMOKE" = 1 ]; then echo "$2"; else echo "$1"; fi; }
-  bench_build() {
-    [ "${ORVANE_PREBUILT:-}" = 1 ] || [ "$SMOKE" = 1 ] && return 0
-    bash "$ROOT/scripts/setup.sh"
-    configure_and_build ON --target "$@" >/dev/null
-  }
-  bench_start() { start_display_and_wine; }
-  bench_stop() { stop_display_and_wine; }
-  missed() { [ "$SMOKE" = 1 ] || failed=1; }
-  summary() {
-    local fields=("${@//\|/\/}")
-    local IFS='|'
-    echo "SUMMARY|${fields[*]}"
-  }
-fi
+source "$(dirname "$0")/lib.sh"
 
 ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
       filter filterregex number column csvalign formatjson replace replacebig)

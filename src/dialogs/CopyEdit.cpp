@@ -10,6 +10,7 @@
 
 #include <scintilla/Scintilla.h>
 
+#include "base/AnswerOutside.h"
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Progress.h"
@@ -33,13 +34,6 @@ constexpr double kPieceAimMs = 60;
 void (*g_beepForTests)(unsigned) = nullptr;
 bool g_running = false;
 thread_local std::wstring* t_notice = nullptr;
-
-// Messages sent to the window's thread from other threads and programs are answered now; nothing else
-// is touched.
-void AnswerSent() {
-    MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-}
 
 bool Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -86,7 +80,7 @@ std::string CopyOut(const EditorView& view, int64_t start, int64_t end) {
         if (!bytes) break;
         text.append(bytes, static_cast<size_t>(n));
         at += n;
-        if (at < end) AnswerSent();
+        if (at < end) AnswerOutside();
     }
     return text;
 }
@@ -211,7 +205,7 @@ void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
         left -= e - at;
         at += static_cast<int64_t>(u - t);
         t = u;
-        if (left > 0 || t < text.size()) AnswerSent();
+        if (left > 0 || t < text.size()) AnswerOutside();
     }
     if (shown) {
         SendMessageW(view.hwnd, WM_SETREDRAW, TRUE, 0);
