@@ -177,6 +177,17 @@ void ReplaceAll(Frame*, EditorView& v) {
     ReplaceAllInView(v, false, stop);
 }
 
+// Every five-digit number (one a line) replaced through a regular expression.
+void ReplaceAllRegex(Frame*, EditorView& v) {
+    TheSearchOptions.what = "[0-9]{5}";
+    TheSearchOptions.with = "N";
+    TheSearchOptions.matchCase = true;
+    TheSearchOptions.mode = SearchMode::RegularExpression;
+    int64_t stop = -1;
+    ReplaceAllInView(v, false, stop);
+    TheSearchOptions.mode = SearchMode::Normal;
+}
+
 const BenchCommand kCommands[] = {
     {"sort", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineSortAsc); }},
     {"sortdesc", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineSortDesc); }},
@@ -228,6 +239,7 @@ const BenchCommand kCommands[] = {
     // Replace All on the document, and on one six times its size.
     {"replace", ReplaceAll},
     {"replacebig", ReplaceAll},
+    {"replaceregex", ReplaceAllRegex},
     // Format JSON of a document of one long line.
     {"formatjson", [](Frame* f, EditorView& v) { Id(f, v, cmd::FormatJsonPretty); }},
     {"floor", Floor},

@@ -2,7 +2,8 @@
 # The commands that change a whole document, on a generated document of 1,000,001 lines (about 25 MB),
 # each beside the outside tool that does the same job on the same file in the same run; Format JSON on
 # one line of about 20 MB beside python's json.tool; and Replace All on the document and on one six times
-# its size beside sed, with its undo.
+# its size beside sed, and of a regular expression (every line's five-digit number) beside sed -E, each
+# with its undo.
 #   bench/text_commands_bench.sh [ROW...]      (default every row)
 # ORVANE_BENCH_SMOKE=1 runs the short form: 20,000 lines, one run of each, no target judged.
 #
@@ -21,7 +22,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
-      filter filterregex number column csvalign formatjson replace replacebig)
+      filter filterregex number column csvalign formatjson replace replacebig replaceregex)
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
 RUNS=$(smoke_or 3 1)
@@ -181,6 +182,7 @@ for r in "${ROWS[@]}"; do
     formatjson) row formatjson "$JSON" no python3 -m json.tool ;;
     replace) row replace "$DOC" yes sed 's/beta/BETA!/g' ;;
     replacebig) row replacebig "$BIG" yes sed 's/beta/BETA!/g' ;;
+    replaceregex) row replaceregex "$DOC" yes sed -E 's/[0-9]{5}/N/g' ;;
     *) echo "no row $r"; failed=1 ;;
   esac
 done

@@ -63,6 +63,10 @@ protected:
         ASSERT_TRUE(parent_);
         ASSERT_TRUE(view.Create(parent_, 1, false));
         doc_ = Document::FromBytes("", nullptr);
+        // Numbered as the program numbers the documents it opens: a test's document is often made where
+        // the one before was, and what is kept per document (the word list) tells them apart by number.
+        static int number = 1 << 20;
+        doc_->id = ++number;
         view.Attach(doc_.get());
     }
     void TearDown() override {
