@@ -191,6 +191,90 @@ bool ReplaceBytes(EditorView& view, std::string_view needle, std::string_view re
     return true;
 }
 
+// Every match in [from, end) replaced into b, found as the control's own expression searches find them
+// (the program's hook behind SCI_SEARCHINTARGET): line by line, a match never spanning a line break,
+// each line the subject and the part of it inside the range the window, the search after an empty match
+// refusing another empty one at that place. The lines are read straight from the control's buffer a
+// piece at a time, with no call to the control per match; the watch is told how far it got. False when
+// the run ended early: stopLine then names the line the engine gave up on, or kStoppedWithEsc.
+bool ReplaceMatches(EditorView& view, regex::Matcher& matcher, std::string_view replacement, bool expand, int64_t from,
+                    int64_t end, SearchWatch& watch, Built& b, int64_t& count, int64_t& stopLine) {
+    const int64_t lines = view.Call(SCI_GETLINECOUNT);
+    const int64_t length = view.Call(SCI_GETLENGTH);
+    const int64_t lastLine = LineOf(view, end);
+    int64_t line = LineOf(view, from);
+    while (line <= lastLine && count < kReplaceCap) {
+        // A piece of whole lines with their line breaks, about kPieceBytes long (or one longer line).
+        const int64_t pieceStart = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
+        const int64_t pieceLast = std::clamp(LineOf(view, std::min(length, pieceStart + kPieceBytes)), line, lastLine);
+        const int64_t pieceEnd =
+            pieceLast + 1 < lines ? view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(pieceLast + 1)) : length;
+        auto read = [&] {
+            const char* p = reinterpret_cast<const char*>(
+                view.Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(pieceStart), pieceEnd - pieceStart));
+            return std::string_view(p ? p : "", p ? static_cast<size_t>(pieceEnd - pieceStart) : 0);
+        };
+        std::string_view piece = read();
+        size_t ls = 0;  // where the line starts in the piece
+        for (; line <= pieceLast; ++line) {
+            size_t le = ls;  // where its line break starts
+            while (le < piece.size() && piece[le] != '\r' && piece[le] != '\n') ++le;
+            const int64_t lineStart = pieceStart + static_cast<int64_t>(ls);
+            const int64_t low = std::max(from, lineStart);
+            const int64_t high = std::min(end, lineStart + static_cast<int64_t>(le - ls));
+            size_t at = static_cast<size_t>(low - lineStart);
+            const size_t to = static_cast<size_t>(high - lineStart);
+            bool notEmpty = false;  // the match before was empty, where this search starts
+            while (low <= high) {
+                const std::string_view subject = piece.substr(ls, le - ls);
+                const regex::Result r = notEmpty ? matcher.FindNotEmptyAt(subject, at, to) : matcher.Find(subject, at, to);
+                if (r == regex::Result::GaveUp) {
+                    // An empty range left at the end only asks whether there is a match: none, then.
+                    if (lineStart + static_cast<int64_t>(at) == end) break;
+                    stopLine = watch.Stopped() ? kStoppedWithEsc : line;
+                    return false;
+                }
+                if (r != regex::Result::Match) break;
+                const regex::Span span = matcher.Group(0);
+                const int64_t s = lineStart + span.start;
+                if (b.start < 0) {
+                    b.start = s;
+                    // Room for the rest of the range and some growth: no copies of a text of many MiB.
+                    b.text.reserve(static_cast<size_t>(end - s) + static_cast<size_t>(end - s) / 8);
+                } else if (b.end >= pieceStart) {
+                    b.text.append(piece.substr(static_cast<size_t>(b.end - pieceStart), static_cast<size_t>(s - b.end)));
+                } else {
+                    AppendDocumentText(view, b.end, s, b.text);
+                }
+                if (expand) {
+                    b.text += regex::ExpandReplacement<char>(replacement, [&](std::string& text, int group) {
+                        const regex::Span g = group <= 9 ? matcher.Group(group) : regex::Span{};
+                        if (g.Matched()) text.append(subject.substr(static_cast<size_t>(g.start), static_cast<size_t>(g.end - g.start)));
+                    });
+                } else {
+                    b.text += replacement;
+                }
+                b.end = lineStart + span.end;
+                if (++count >= kReplaceCap) return true;
+                notEmpty = span.end == span.start;
+                at = static_cast<size_t>(span.end);
+                if (!watch.Between(b.end - from)) {
+                    stopLine = kStoppedWithEsc;
+                    return false;
+                }
+                piece = read();  // the watch may have let something read the text, which can move it
+            }
+            ls = le;
+            if (ls < piece.size()) ls += piece[ls] == '\r' && ls + 1 < piece.size() && piece[ls + 1] == '\n' ? 2 : 1;
+        }
+        if (!watch.Between(pieceEnd - from)) {
+            stopLine = kStoppedWithEsc;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- Search options ----
@@ -448,6 +532,20 @@ int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) 
     // inside a character): done here over the text itself, without a call to the control per match.
     const bool bytes = TheSearchOptions.ControlFlags() == SCFIND_MATCHCASE &&
                        (static_cast<unsigned char>(pattern[0]) & 0xC0) != 0x80;
+    // Any other search the control would make through the program's expression hook is made here the
+    // same way over the text itself, unless the text's lines may end in other ways than CR and LF or a
+    // literal text holds a line break (both searched otherwise by the hook).
+    std::optional<regex::Matcher> matcher;
+    const int flags = TheSearchOptions.ControlFlags();
+    if (!bytes && (flags & SCFIND_REGEXP) && view.Call(SCI_GETLINEENDTYPESACTIVE) == SC_LINE_END_TYPE_DEFAULT &&
+        (expression || pattern.find_first_of("\r\n") == std::string::npos)) {
+        regex::Options options;
+        options.ignoreCase = !(flags & SCFIND_MATCHCASE);
+        options.wholeWord = (flags & SCFIND_WHOLEWORD) != 0;
+        auto compiled = regex::Pattern::Compile(expression ? pattern : regex::Quote(pattern), options);
+        if (!compiled) return -1;
+        matcher.emplace(std::move(compiled));
+    }
     const bool selectionUsed = inSelection && !view.SelectionEmpty();
     SearchRangeList ranges = SearchRanges(view, inSelection);
     int64_t total = 0;
@@ -470,6 +568,10 @@ int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) 
             watch->Offset(doneBefore);
             if (!ReplaceBytes(view, pattern, replacement, from, end, *watch, b, count)) stopLine = kStoppedWithEsc;
             from = end + 1;  // the range is done
+        } else if (matcher) {
+            watch->Offset(doneBefore);
+            ReplaceMatches(view, *matcher, replacement, expression, from, end, *watch, b, count, stopLine);
+            from = end + 1;
         }
         while (from <= end) {
             const int64_t left = end - from;

@@ -371,8 +371,16 @@ TEST_F(ViewSearchTest, ReplaceAll) {
         SearchMode mode;
         int64_t count;
         const char* want;
+        int flags = 0;  // 1 match case, 2 whole word
     } cases[] = {
         {"prefix at each line start", "a\nb\nc", "^", "> ", kRegex, 3, "> a\n> b\n> c"},
+        {"line starts after CR LF, a lone CR and the final line break", "a\r\nb\rc\n", "^", "> ", kRegex, 4,
+         "> a\r\n> b\r> c\n> "},
+        {"line ends before CR LF", "a\r\nb\n", "$", ";", kRegex, 3, "a;\r\nb;\n;"},
+        {"no match across a line break", "a\nb", "a\\s*b|\\n", "x", kRegex, 0, "a\nb"},
+        {"text in any case", "Été été ÉTÉ", "été", "e", SearchMode::Normal, 3, "e e e"},
+        {"whole words in any case", "Cat concat cat.", "cat", "dog", SearchMode::Normal, 2, "dog concat dog.", 2},
+        {"whole words of an expression", "ab abc ab", "ab", "x", kRegex, 2, "x abc x", 3},
         {"longer replacement", "aXa", "a", "bbb", SearchMode::Normal, 2, "bbbXbbb"},
         {"groups", "k=v, x=y", "(\\w)=(\\w)", "\\2=\\1", kRegex, 2, "v=k, y=x"},
         {"Extended line break", "a,b", ",", "\\r\\n", SearchMode::Extended, 1, "a\r\nb"},
@@ -386,6 +394,8 @@ TEST_F(ViewSearchTest, ReplaceAll) {
         SCOPED_TRACE(c.name);
         SetText(c.text);
         Options(c.what, c.mode, c.with);
+        TheSearchOptions.matchCase = (c.flags & 1) != 0;
+        TheSearchOptions.wholeWord = (c.flags & 2) != 0;
         int64_t stop = -1;
         EXPECT_EQ(ReplaceAllInView(*view, false, stop), c.count);
         EXPECT_EQ(view->Text(), c.want);
@@ -448,6 +458,12 @@ TEST_F(ViewSearchTest, ReplaceAllInSelections) {
     EXPECT_EQ(ReplaceAllInView(*view, true, stop), 3);
     EXPECT_EQ(view->Text(), "a bb bb bb a");
     EXPECT_EQ(Selection(), std::make_pair(int64_t{2}, int64_t{10}));
+    // The rest of the line around the selection is context: the first a selected is no word's start.
+    SetText("xab ab");
+    view->SetSel(1, 6);
+    Options("\\ba", kRegex, "X");
+    EXPECT_EQ(ReplaceAllInView(*view, true, stop), 1);
+    EXPECT_EQ(view->Text(), "xab Xb");
 }
 
 TEST_F(ViewSearchTest, ReplaceAllLeavesReadOnlyAlone) {
