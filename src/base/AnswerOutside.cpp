@@ -71,6 +71,14 @@ void Answer(bool sent) {
 
 void AnswerOutside() { Answer(true); }
 
+void AnswerOutsideUntil(void* handle) {
+    for (;;) {
+        const DWORD woke = MsgWaitForMultipleObjectsEx(1, &handle, INFINITE, QS_SENDMESSAGE | QS_POSTMESSAGE, 0);
+        if (woke != WAIT_OBJECT_0 + 1) return;  // signalled, or the wait itself failed
+        AnswerOutside();
+    }
+}
+
 void AnswerComCalls() { Answer(false); }
 
 bool AnsweringOutside() { return t_answering; }

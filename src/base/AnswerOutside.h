@@ -12,6 +12,10 @@
 // at once when nothing waits. Safe to call from the message handlers it runs (it does nothing there).
 void AnswerOutside();
 
+// Waits for the handle (a thread, an event) to be signalled, answering meanwhile what AnswerOutside
+// answers. For a short piece of work the window's thread hands to a worker and must wait for.
+void AnswerOutsideUntil(void* handle);
+
 // Answers only the calls COM brings, in the same way: for a handler of the window's own posted messages,
 // which are queued behind what the program itself posts (a flood of them holds the calls back) while
 // the messages sent to the window reach it from its message loop before anything posted. Those sent

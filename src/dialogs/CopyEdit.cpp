@@ -11,6 +11,7 @@
 #include <scintilla/Scintilla.h>
 
 #include "base/AnswerOutside.h"
+#include "base/WarmMemory.h"
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Progress.h"
@@ -161,6 +162,38 @@ void CommonEnds(std::string_view oldText, std::string_view newText, bool wholeLi
     while (tail > 0 && !atLineStart(tail)) --tail;
 }
 
+namespace {
+
+// Grows the control's buffers (its text and, unless it has none, its styles) to hold size bytes. Their
+// memory is made ready on a worker first, while the window answers: its first touch, in the control's one
+// step, would hold the window for as long again.
+void GrowBuffers(EditorView& view, size_t size) {
+    bool warmed = false;
+    if (size >= warm::kWarmFrom && warm::AllocatorTakesWarmBlocks()) {
+        const int buffers = (view.Call(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_STYLES_NONE) ? 1 : 2;
+        struct Job {
+            size_t size;
+            int buffers;
+            bool warmed;
+        } job{size, buffers, false};
+        auto run = [](void* p) -> DWORD {
+            auto* j = static_cast<Job*>(p);
+            j->warmed = warm::WarmBlocks(j->size, j->buffers);
+            return 0;
+        };
+        if (HANDLE worker = CreateThread(nullptr, 0, run, &job, 0, nullptr)) {
+            AnswerOutsideUntil(worker);
+            WaitForSingleObject(worker, INFINITE);
+            CloseHandle(worker);
+            warmed = job.warmed;
+        }
+    }
+    view.Call(SCI_ALLOCATE, size);
+    if (warmed) warm::DropWarmBlocks();
+}
+
+}  // namespace
+
 void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_view text) {
     if (end - start <= kPieceFirst && static_cast<int64_t>(text.size()) <= kPieceFirst) {
         view.ReplaceRange(start, end, text);
@@ -173,7 +206,7 @@ void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
     // A longer text needs the control's buffers (its text and its styles) grown: once, now, rather than
     // a few times over while the pieces come, each time copying all it holds.
     const int64_t growth = static_cast<int64_t>(text.size()) - (end - start);
-    if (growth > 0) view.Call(SCI_ALLOCATE, static_cast<uptr_t>(view.Call(SCI_GETLENGTH) + growth));
+    if (growth > 0) GrowBuffers(view, static_cast<size_t>(view.Call(SCI_GETLENGTH) + growth));
     // From the start on, the first piece of what is left of the old span gives way to the first piece of
     // what is left of the new text: the control's buffer never empties (which would let it go, to be
     // made again), its gap and its line index move forwards only, and each step deletes and inserts a

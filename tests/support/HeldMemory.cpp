@@ -8,6 +8,8 @@
 #include <malloc.h>
 #include <new>
 
+#include "base/WarmMemory.h"
+
 namespace {
 
 std::atomic<size_t> g_held{0};
@@ -19,8 +21,15 @@ int64_t g_threadHeld = 0;
 int64_t g_threadPeak = 0;
 int64_t HeapCost(size_t size) { return static_cast<int64_t>((size + 15) / 16 * 16 + 16); }
 
+// As the program's own operator new (src/app/WarmNew.cpp), a block of many MiB made ready for it is taken
+// first.
+[[maybe_unused]] const bool g_takesWarm = (warm::SetAllocatorTakesWarmBlocks(true), true);
+int g_threadWarm = 0;  // made-ready blocks the watched thread took
+
 void* Take(size_t size) {
-    void* block = std::malloc(size ? size : 1);
+    void* block = size >= warm::kWarmFrom ? warm::TakeWarmBlock(size) : nullptr;
+    if (block && g_watched.load(std::memory_order_relaxed) == GetCurrentThreadId()) ++g_threadWarm;
+    if (!block) block = std::malloc(size ? size : 1);
     if (!block) return nullptr;
     size = _msize(block);
     if (g_watched.load(std::memory_order_relaxed) == GetCurrentThreadId()) {
@@ -75,6 +84,14 @@ size_t HeldPeak::Peak() const {
 size_t HeldPeak::Now() const {
     const size_t held = HeldBytes();
     return held > start_ ? held - start_ : 0;
+}
+
+int WarmBlocksTakenDuring(const std::function<void()>& run) {
+    g_threadWarm = 0;
+    g_watched = GetCurrentThreadId();
+    run();
+    g_watched = 0;
+    return g_threadWarm;
 }
 
 size_t ThreadPeakDuring(const std::function<void()>& run) {

@@ -29,4 +29,7 @@ private:
 // blocks this thread takes and gives back, whatever the program's other threads do meanwhile.
 size_t ThreadPeakDuring(const std::function<void()>& run);
 
+// How many blocks made ready off the thread (base/WarmMemory.h) the calling thread took while run ran.
+int WarmBlocksTakenDuring(const std::function<void()>& run);
+
 }  // namespace testsupport

@@ -17,6 +17,7 @@
 
 #include "dialogs/CopyEdit.h"
 #include "dialogs/Progress.h"
+#include "support/HeldMemory.h"
 #include "languages/CsvColumns.h"
 #include "shell/CommandTable.h"
 #include "text/TextCommands.h"
@@ -234,6 +235,16 @@ TEST_F(LongCommandsTest, OnlyTheChangedSpanIsReplacedInOneStep) {
         EXPECT_EQ(TextOf(View()), c.text);
         EXPECT_FALSE(View().Call(SCI_CANUNDO));
     }
+}
+
+// A text that grows past what the control holds takes buffers whose memory a worker made ready: the first
+// touch of that much fresh memory on the window's thread, inside the control's one step that grows them,
+// left the window unanswered for half a second (Hex Encode of 25 MB).
+TEST_F(LongCommandsTest, AGrowingTextTakesBuffersMadeReadyOffTheWindowsThread) {
+    SetText(View(), MillionLines());
+    const int taken = testsupport::WarmBlocksTakenDuring([&] { text::Run(frame, View(), cmd::CodeBase64Encode); });
+    EXPECT_GT(TextOf(View()).size(), MillionLines().size());
+    EXPECT_EQ(taken, 2);  // the text's buffer and its styles'
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+#include "base/WarmMemory.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace warm {
+
+namespace {
+
+constexpr size_t kPage = 4096;
+constexpr size_t kMostBlocks = 4;
+
+std::mutex g_lock;
+std::vector<std::pair<void*, size_t>> g_ready;  // under g_lock
+std::atomic<size_t> g_readyCount{0};              // g_ready.size(), read without the lock
+std::atomic<bool> g_allocatorTakes{false};
+
+}  // namespace
+
+bool WarmBlocks(size_t bytes, int count) {
+    std::vector<std::pair<void*, size_t>> made;
+    for (int i = 0; i < count; ++i) {
+        void* block = std::malloc(bytes);
+        if (!block) {
+            for (auto& [p, n] : made) std::free(p);
+            return false;
+        }
+        // One write a page is what makes the system give the page; the rest of it comes with it.
+        auto* bytesOf = static_cast<volatile char*>(block);
+        for (size_t at = 0; at < bytes; at += kPage) bytesOf[at] = 0;
+        made.emplace_back(block, bytes);
+    }
+    std::lock_guard<std::mutex> lock(g_lock);
+    for (auto& block : made) {
+        if (g_ready.size() >= kMostBlocks) {
+            std::free(block.first);
+            continue;
+        }
+        g_ready.push_back(block);
+    }
+    g_readyCount.store(g_ready.size(), std::memory_order_release);
+    return true;
+}
+
+void* TakeWarmBlock(size_t bytes) noexcept {
+    if (g_readyCount.load(std::memory_order_acquire) == 0) return nullptr;
+    std::lock_guard<std::mutex> lock(g_lock);
+    for (size_t i = 0; i < g_ready.size(); ++i) {
+        if (g_ready[i].second != bytes) continue;
+        void* block = g_ready[i].first;
+        g_ready.erase(g_ready.begin() + static_cast<std::ptrdiff_t>(i));
+        g_readyCount.store(g_ready.size(), std::memory_order_release);
+        return block;
+    }
+    return nullptr;
+}
+
+void DropWarmBlocks() noexcept {
+    std::vector<std::pair<void*, size_t>> ready;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        ready.swap(g_ready);
+        g_readyCount.store(0, std::memory_order_release);
+    }
+    for (auto& [block, n] : ready) std::free(block);
+}
+
+bool AllocatorTakesWarmBlocks() noexcept { return g_allocatorTakes.load(std::memory_order_relaxed); }
+
+void SetAllocatorTakesWarmBlocks(bool takes) noexcept { g_allocatorTakes.store(takes, std::memory_order_relaxed); }
+
+}  // namespace warm

@@ -1,0 +1,32 @@
+// Blocks of many MiB made ready off the window's thread for an allocation that thread is about to make.
+// The first touch of fresh memory costs the thread that makes it (the system finds and clears a page at
+// each first touch; on some machines about 4 ms a MiB): an editing control that grows its buffers to
+// hold a text of 60 MiB would hold the window for half a second. WarmBlocks takes the blocks from the
+// heap and touches every page on the calling worker; the program's operator new (src/app/WarmNew.cpp)
+// hands a made-ready block out for an allocation of its size, which then costs the taking thread only the
+// copy. The blocks are ordinary heap blocks, freed by the ordinary operator delete.
+#pragma once
+
+#include <cstddef>
+
+namespace warm {
+
+// Allocations from this size on ask for a made-ready block first.
+constexpr size_t kWarmFrom = size_t{8} << 20;
+
+// Takes count blocks of bytes each from the heap and touches every page of them (on a worker: it takes
+// as long as the first touch of that much memory). False, with none kept, when the memory is not there.
+bool WarmBlocks(size_t bytes, int count);
+
+// A made-ready block of exactly bytes, taken off the list; null when none is there.
+void* TakeWarmBlock(size_t bytes) noexcept;
+
+// Frees the made-ready blocks nobody took.
+void DropWarmBlocks() noexcept;
+
+// Whether the program's operator new takes made-ready blocks (set by src/app/WarmNew.cpp; a program
+// without it, such as a test program, gains nothing from making blocks ready).
+bool AllocatorTakesWarmBlocks() noexcept;
+void SetAllocatorTakesWarmBlocks(bool takes) noexcept;
+
+}  // namespace warm
