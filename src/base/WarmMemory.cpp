@@ -1,6 +1,9 @@
 #include "base/WarmMemory.h"
 
+#include <windows.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -67,6 +70,16 @@ void DropWarmBlocks() noexcept {
         g_readyCount.store(0, std::memory_order_release);
     }
     for (auto& [block, n] : ready) std::free(block);
+}
+
+void LetGoOfPages(const char* begin, size_t length) noexcept {
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + kPage - 1) & ~uintptr_t{kPage - 1};
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + length) & ~uintptr_t{kPage - 1};
+    if (to <= from) return;
+    void* pages = reinterpret_cast<void*>(from);
+    // Reset: the system may drop the pages without writing them anywhere; unlocking pages that were never
+    // locked takes them out of the working set now.
+    if (VirtualAlloc(pages, to - from, MEM_RESET, PAGE_READWRITE)) VirtualUnlock(pages, to - from);
 }
 
 bool AllocatorTakesWarmBlocks() noexcept { return g_allocatorTakes.load(std::memory_order_relaxed); }

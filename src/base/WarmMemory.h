@@ -24,6 +24,11 @@ void* TakeWarmBlock(size_t bytes) noexcept;
 // Frees the made-ready blocks nobody took.
 void DropWarmBlocks() noexcept;
 
+// Gives the whole pages inside [begin, begin + length) back to the system, their content no longer needed:
+// they leave the process's memory and read as anything (under Wine as zeros) until written again. For a
+// large block still owned but no longer read, ahead of its end.
+void LetGoOfPages(const char* begin, size_t length) noexcept;
+
 // Whether the program's operator new takes made-ready blocks (set by src/app/WarmNew.cpp; a program
 // without it, such as a test program, gains nothing from making blocks ready).
 bool AllocatorTakesWarmBlocks() noexcept;

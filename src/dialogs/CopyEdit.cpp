@@ -194,7 +194,7 @@ void GrowBuffers(EditorView& view, size_t size) {
 
 }  // namespace
 
-void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_view text) {
+void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_view text, bool spent) {
     if (end - start <= kPieceFirst && static_cast<int64_t>(text.size()) <= kPieceFirst) {
         view.ReplaceRange(start, end, text);
         return;
@@ -207,6 +207,12 @@ void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
     // a few times over while the pieces come, each time copying all it holds.
     const int64_t growth = static_cast<int64_t>(text.size()) - (end - start);
     if (growth > 0) GrowBuffers(view, static_cast<size_t>(view.Call(SCI_GETLENGTH) + growth));
+    // So does its index of line starts for text of more lines: grown as the lines come in, it is copied
+    // each time, old beside new.
+    const int64_t oldLines = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(end)) -
+                             view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(start));
+    const int64_t newLines = std::count(text.begin(), text.end(), '\n');
+    if (newLines > oldLines) view.Call(SCI_ALLOCATELINES, static_cast<uptr_t>(view.Call(SCI_GETLINECOUNT) + newLines - oldLines));
     // From the start on, the first piece of what is left of the old span gives way to the first piece of
     // what is left of the new text: the control's buffer never empties (which would let it go, to be
     // made again), its gap and its line index move forwards only, and each step deletes and inserts a
@@ -238,6 +244,7 @@ void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
         left -= e - at;
         at += static_cast<int64_t>(u - t);
         t = u;
+        if (spent) warm::LetGoOfPages(text.data(), t);
         if (left > 0 || t < text.size()) AnswerOutside();
     }
     if (shown) {
@@ -317,7 +324,7 @@ EditResult RunCopyEdit(EditorView& view, const CopyEdit& edit) {
         const auto [start, end] = edit.spans[i];
         if (Unchanged(edit.spans[i], out[i], heads[i])) continue;
         const std::string_view text = std::string_view(out[i]).substr(heads[i], out[i].size() - heads[i] - tails[i]);
-        ReplaceInPieces(view, start + static_cast<int64_t>(heads[i]), end - static_cast<int64_t>(tails[i]), text);
+        ReplaceInPieces(view, start + static_cast<int64_t>(heads[i]), end - static_cast<int64_t>(tails[i]), text, true);
         std::string().swap(out[i]);
     }
     view.Call(SCI_ENDUNDOACTION);

@@ -68,6 +68,8 @@ void CommonEnds(std::string_view oldText, std::string_view newText, bool wholeLi
 // Writes text over [start, end) of the view: the old bytes deleted and the new inserted a few MiB at a
 // time, cut at line breaks where there are any, with the messages sent to the window answered between
 // pieces, so a text of any size goes in without holding the window. The caller opens the undo group.
-void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_view text);
+// With spent, the text is read no more once it went in (its owner lets it go next): the memory of what
+// went in is given back piece by piece, so the text and the control do not both hold it whole.
+void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_view text, bool spent = false);
 
 }  // namespace dialogs

@@ -617,7 +617,7 @@ int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) 
     if (!built.empty()) {
         view.Call(SCI_BEGINUNDOACTION);
         for (Built& b : built) {
-            dialogs::ReplaceInPieces(view, b.start, b.end, b.text);
+            dialogs::ReplaceInPieces(view, b.start, b.end, b.text, true);
             std::string().swap(b.text);
         }
         view.Call(SCI_ENDUNDOACTION);
