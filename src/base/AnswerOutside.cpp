@@ -14,6 +14,16 @@ constexpr uint64_t kMostMs = 200;
 
 thread_local bool t_answering = false;
 thread_local HWND t_comWindow = nullptr;
+// Set while the sent messages are answered when one of them was more than a ping.
+thread_local bool t_asked = false;
+
+// Sees each message sent to the thread's windows as it is answered. WM_NULL is a ping (a program, or the
+// system, asking whether the window answers): nothing follows it, so it is no reason to wait for more;
+// anything else may be a step of a screen reader's read.
+LRESULT CALLBACK SeeSent(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(lParam)->message != WM_NULL) t_asked = true;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
 
 // COM's hidden window of this thread's apartment, made on the apartment's first marshalled object (the
 // first WM_GETOBJECT answered); null before that or outside a single-threaded apartment.
@@ -27,14 +37,17 @@ HWND ComWindow() {
     return nullptr;
 }
 
-// One pass over what waits; true when something was answered. sent: the messages sent to the thread's
-// windows too, not only COM's calls.
+// One pass over what waits; true when something was answered that more may follow (anything but pings).
+// sent: the messages sent to the thread's windows too, not only COM's calls.
 bool AnswerWaiting(bool sent) {
     bool answered = false;
     MSG msg;
     if (sent && (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
+        t_asked = false;
+        HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, SeeSent, nullptr, GetCurrentThreadId());
         PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        answered = true;
+        if (hook) UnhookWindowsHookEx(hook);
+        answered = t_asked || !hook;  // without the hook, any message may be a read's
     }
     // Looked up after the sent messages: answering WM_GETOBJECT may have made the window.
     if (HWND com = ComWindow()) {

@@ -9,7 +9,8 @@
 // Answers what waits. A screen reader's one read is a row of calls, each made once the one before was
 // answered: after answering something this goes on answering while more comes within a few tens of
 // milliseconds, for a fifth of a second at most, so that a whole read completes within one call. Returns
-// at once when nothing waits. Safe to call from the message handlers it runs (it does nothing there).
+// at once when nothing waits, and when all it answered were pings (WM_NULL: a program asking whether the
+// window answers), which nothing follows. Safe to call from the message handlers it runs (it does nothing there).
 void AnswerOutside();
 
 // Waits for the handle (a thread, an event) to be signalled, answering meanwhile what AnswerOutside
