@@ -86,8 +86,10 @@ void AnswerOutside() { Answer(true); }
 
 void AnswerOutsideUntil(void* handle) {
     for (;;) {
-        const DWORD woke = MsgWaitForMultipleObjectsEx(1, &handle, INFINITE, QS_SENDMESSAGE | QS_POSTMESSAGE, 0);
-        if (woke != WAIT_OBJECT_0 + 1) return;  // signalled, or the wait itself failed
+        // A message sent wakes the wait; COM's calls, posted among the program's own messages (which
+        // would wake it again and again), are looked for every few milliseconds.
+        const DWORD woke = MsgWaitForMultipleObjectsEx(1, &handle, kFollowUpMs / 2, QS_SENDMESSAGE, 0);
+        if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) return;
         AnswerOutside();
     }
 }
