@@ -176,7 +176,7 @@ if [ -f "$log" ]; then
     /^\[ +(OK|FAILED|SKIPPED) +\] .* \([0-9]+ ms\)$/ {
       ms = $0; sub(/.*\(/, "", ms); sub(/ ms\)$/, "", ms); if (ms / 1000 > best) best = ms / 1000; next }
     /^Test time = / { t = $4; if (t > best) best = t; if (name !~ /\.run_cases_/) printf "%8.2f  %s\n", best, name }
-  ' "$log" | sort -rn | head -n 15
+  ' "$log" | sort -rn | awk 'NR <= 15'  # reads all: head would leave sort a broken pipe
 fi
 [ -z "$keep" ] || echo "kept: $work (each log has every line with its time and the CPU microseconds until then)"
 exit "$status"
