@@ -72,14 +72,15 @@ void DropWarmBlocks() noexcept {
     for (auto& [block, n] : ready) std::free(block);
 }
 
-void LetGoOfPages(const char* begin, size_t length) noexcept {
+const char* LetGoOfPages(const char* begin, size_t length) noexcept {
     const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + kPage - 1) & ~uintptr_t{kPage - 1};
     const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + length) & ~uintptr_t{kPage - 1};
-    if (to <= from) return;
+    if (to <= from) return begin;
     void* pages = reinterpret_cast<void*>(from);
     // Reset: the system may drop the pages without writing them anywhere; unlocking pages that were never
     // locked takes them out of the working set now.
     if (VirtualAlloc(pages, to - from, MEM_RESET, PAGE_READWRITE)) VirtualUnlock(pages, to - from);
+    return reinterpret_cast<const char*>(to);
 }
 
 bool AllocatorTakesWarmBlocks() noexcept { return g_allocatorTakes.load(std::memory_order_relaxed); }

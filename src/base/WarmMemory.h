@@ -26,8 +26,9 @@ void DropWarmBlocks() noexcept;
 
 // Gives the whole pages inside [begin, begin + length) back to the system, their content no longer needed:
 // they leave the process's memory and read as anything (under Wine as zeros) until written again. For a
-// large block still owned but no longer read, ahead of its end.
-void LetGoOfPages(const char* begin, size_t length) noexcept;
+// large block still owned but no longer read, ahead of its end. Returns where what it let go ends (a
+// page's start, or begin when there was no whole page): where the next call for the rest can begin.
+const char* LetGoOfPages(const char* begin, size_t length) noexcept;
 
 // Whether the program's operator new takes made-ready blocks (set by src/app/WarmNew.cpp; a program
 // without it, such as a test program, gains nothing from making blocks ready).

@@ -220,6 +220,7 @@ void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
     int64_t at = start;          // where the rest of the old span begins
     int64_t left = end - start;  // its length
     size_t t = 0;                // the new text put in so far
+    const char* kept = text.data();  // with spent, where the memory not yet given back begins
     int64_t piece = kPieceFirst;
     while (left > 0 || t < text.size()) {
         const size_t u = PieceEnd(text, t, t + static_cast<size_t>(piece));
@@ -244,7 +245,7 @@ void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
         left -= e - at;
         at += static_cast<int64_t>(u - t);
         t = u;
-        if (spent) warm::LetGoOfPages(text.data(), t);
+        if (spent) kept = warm::LetGoOfPages(kept, static_cast<size_t>(text.data() + t - kept));
         if (left > 0 || t < text.size()) AnswerOutside();
     }
     if (shown) {

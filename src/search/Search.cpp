@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 
 #include <scintilla/Scintilla.h>
@@ -153,6 +154,22 @@ struct Built {
     int64_t start = -1;
     int64_t end = -1;
     std::string text;
+
+    // Takes in the document's text from the end of the match before to s, where the next match starts:
+    // from the piece of the document read at pieceStart when it holds that text. At the first match it
+    // makes room for the rest of the range, up to rangeEnd, and some growth: no copies of a text of many
+    // MiB.
+    void UpTo(EditorView& view, int64_t s, int64_t rangeEnd, std::string_view piece = {},
+              int64_t pieceStart = INT64_MAX) {
+        if (start < 0) {
+            start = s;
+            text.reserve(static_cast<size_t>(rangeEnd - s) + static_cast<size_t>(rangeEnd - s) / 8);
+        } else if (end >= pieceStart) {
+            text.append(piece.substr(static_cast<size_t>(end - pieceStart), static_cast<size_t>(s - end)));
+        } else {
+            AppendDocumentText(view, end, s, text);
+        }
+    }
 };
 
 // Every place in [from, end) where the needle stands byte for byte replaced into b, counted up to the cap;
@@ -170,14 +187,7 @@ bool ReplaceBytes(EditorView& view, std::string_view needle, std::string_view re
             const size_t k = piece.find(needle, at);
             if (k == std::string_view::npos) break;
             const int64_t s = f + static_cast<int64_t>(k);
-            if (b.start < 0) {
-                b.start = s;
-                b.text.reserve(static_cast<size_t>(end - s) + static_cast<size_t>(end - s) / 8);
-            } else if (b.end >= f) {
-                b.text.append(piece.substr(static_cast<size_t>(b.end - f), static_cast<size_t>(s - b.end)));
-            } else {
-                AppendDocumentText(view, b.end, s, b.text);
-            }
+            b.UpTo(view, s, end, piece, f);
             b.text += replacement;
             b.end = s + n;
             ++count;
@@ -236,16 +246,7 @@ bool ReplaceMatches(EditorView& view, regex::Matcher& matcher, std::string_view 
                 }
                 if (r != regex::Result::Match) break;
                 const regex::Span span = matcher.Group(0);
-                const int64_t s = lineStart + span.start;
-                if (b.start < 0) {
-                    b.start = s;
-                    // Room for the rest of the range and some growth: no copies of a text of many MiB.
-                    b.text.reserve(static_cast<size_t>(end - s) + static_cast<size_t>(end - s) / 8);
-                } else if (b.end >= pieceStart) {
-                    b.text.append(piece.substr(static_cast<size_t>(b.end - pieceStart), static_cast<size_t>(s - b.end)));
-                } else {
-                    AppendDocumentText(view, b.end, s, b.text);
-                }
+                b.UpTo(view, lineStart + span.start, end, piece, pieceStart);
                 if (expand) {
                     b.text += regex::ExpandReplacement<char>(replacement, [&](std::string& text, int group) {
                         const regex::Span g = group <= 9 ? matcher.Group(group) : regex::Span{};
@@ -584,13 +585,7 @@ int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) 
             if (r < 0) break;
             const int64_t s = TargetStart(view);
             const int64_t e = TargetEnd(view);
-            if (b.start < 0) {
-                b.start = s;
-                // Room for the rest of the range and some growth: no copies of a text of many MiB.
-                b.text.reserve(static_cast<size_t>(end - s) + static_cast<size_t>(end - s) / 8);
-            } else {
-                AppendDocumentText(view, b.end, s, b.text);
-            }
+            b.UpTo(view, s, end);
             if (expression)
                 AppendExpandedReplacement(view, replacement, s, e, b.text);
             else
