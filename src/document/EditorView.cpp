@@ -477,6 +477,18 @@ std::string EditorView::SelText() const {
     return text;
 }
 
+std::vector<std::pair<int64_t, int64_t>> EditorView::SelectedSpans() const {
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    const sptr_t count = Call(SCI_GETSELECTIONS);
+    for (sptr_t i = 0; i < count; ++i) {
+        const int64_t start = Call(SCI_GETSELECTIONNSTART, static_cast<uptr_t>(i));
+        const int64_t end = Call(SCI_GETSELECTIONNEND, static_cast<uptr_t>(i));
+        if (end > start) spans.emplace_back(start, end);
+    }
+    std::sort(spans.begin(), spans.end());
+    return spans;
+}
+
 std::string EditorView::TextRange(int64_t start, int64_t end) const {
     if (start >= end) return {};
     std::string text(static_cast<size_t>(end - start) + 1, '\0');

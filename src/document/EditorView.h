@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <scintilla/Scintilla.h>
@@ -88,6 +89,8 @@ public:
     bool ReadOnly() const { return Call(SCI_GETREADONLY) != 0; }
     std::string Text() const;
     std::string SelText() const;
+    // The selections with text in them, in document order (a rectangle's rows, each a selection).
+    std::vector<std::pair<int64_t, int64_t>> SelectedSpans() const;
     std::string TextRange(int64_t start, int64_t end) const;
     std::string LineText(int64_t line) const;
     std::string SelectionOrWord() const;

@@ -432,20 +432,7 @@ int64_t SearchInPieces(EditorView& view, std::string_view pattern, int64_t a, in
 }
 
 SearchRangeList SearchRanges(EditorView& view, bool inSelection) {
-    if (inSelection && !view.SelectionEmpty()) {
-        const int count = static_cast<int>(view.Call(SCI_GETSELECTIONS));
-        if (count > 1) {
-            SearchRangeList ranges;
-            for (int i = 0; i < count; ++i) {
-                const int64_t start = view.Call(SCI_GETSELECTIONNSTART, static_cast<uptr_t>(i));
-                const int64_t end = view.Call(SCI_GETSELECTIONNEND, static_cast<uptr_t>(i));
-                if (start < end) ranges.emplace_back(start, end);
-            }
-            std::sort(ranges.begin(), ranges.end());
-            return ranges;
-        }
-        return {{view.Call(SCI_GETSELECTIONSTART), view.Call(SCI_GETSELECTIONEND)}};
-    }
+    if (inSelection && !view.SelectionEmpty()) return view.SelectedSpans();
     return {{0, view.Call(SCI_GETLENGTH)}};
 }
 

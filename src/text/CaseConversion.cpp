@@ -244,21 +244,14 @@ void ChangeCase(EditorView& view, int id) {
         view.SetSel(start, end);
     }
 
-    const sptr_t count = view.Call(SCI_GETSELECTIONS);
     const sptr_t mainIndex = view.Call(SCI_GETMAINSELECTION);
-    std::vector<Piece> pieces;
-    for (sptr_t i = 0; i < count; ++i) {
-        Piece piece;
-        piece.start = view.Call(SCI_GETSELECTIONNSTART, static_cast<uptr_t>(i));
-        piece.end = view.Call(SCI_GETSELECTIONNEND, static_cast<uptr_t>(i));
-        if (piece.end > piece.start) pieces.push_back(piece);
-    }
-    if (pieces.empty()) return;
-    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.start < b.start; });
-
     dialogs::CopyEdit edit;
+    edit.spans = view.SelectedSpans();
+    if (edit.spans.empty()) return;
+    std::vector<Piece> pieces;
+    for (const auto& [start, end] : edit.spans) pieces.push_back({start, end, 0});
+
     edit.instruction = Tr(L"Changing the case...");
-    for (const Piece& piece : pieces) edit.spans.emplace_back(piece.start, piece.end);
     edit.work = [id](const std::vector<std::string>& in, std::vector<std::string>& out, dialogs::Progress&) {
         for (size_t i = 0; i < in.size(); ++i) out[i] = ConvertCaseUtf8(in[i], id);
         return true;

@@ -52,13 +52,7 @@ Spans SelectionSpans(const EditorView& view, bool& selected) {
         return spans;
     }
     selected = true;
-    for (sptr_t i = 0; i < count; ++i) {
-        const int64_t start = view.Call(SCI_GETSELECTIONNSTART, static_cast<uptr_t>(i));
-        const int64_t end = view.Call(SCI_GETSELECTIONNEND, static_cast<uptr_t>(i));
-        if (end > start) spans.emplace_back(start, end);
-    }
-    std::sort(spans.begin(), spans.end());
-    return spans;
+    return view.SelectedSpans();
 }
 
 // Runs the recode over every selection: one refusal changes none of them.
