@@ -9,6 +9,7 @@
 
 #include <scintilla/Scintilla.h>
 
+#include "base/ByteSearch.h"
 #include "base/Regex.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -227,8 +228,8 @@ bool ReplaceMatches(EditorView& view, regex::Matcher& matcher, std::string_view 
         std::string_view piece = read();
         size_t ls = 0;  // where the line starts in the piece
         for (; line <= pieceLast; ++line) {
-            size_t le = ls;  // where its line break starts
-            while (le < piece.size() && piece[le] != '\r' && piece[le] != '\n') ++le;
+            // Where its line break starts.
+            const size_t le = static_cast<size_t>(bytesearch::FindLineEnd(piece.data() + ls, piece.data() + piece.size()) - piece.data());
             const int64_t lineStart = pieceStart + static_cast<int64_t>(ls);
             const int64_t low = std::max(from, lineStart);
             const int64_t high = std::min(end, lineStart + static_cast<int64_t>(le - ls));

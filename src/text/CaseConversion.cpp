@@ -16,6 +16,7 @@
 #include "document/EditorView.h"
 #include "document/Encoding.h"
 #include "shell/CommandTable.h"
+#include "text/LineLists.h"
 
 namespace text {
 namespace {
@@ -195,12 +196,6 @@ bool AsciiCasesPlain() {
     return plain;
 }
 
-bool IsAsciiText(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 }  // namespace
 
 std::string ConvertCaseUtf8(std::string_view text, int id) {
@@ -218,7 +213,7 @@ std::string ConvertCaseUtf8(std::string_view text, int id) {
             if (to < text.size() && text[to - 1] == '\r' && text[to] == '\n') ++to;
         }
         const std::string_view piece = text.substr(from, to - from);
-        if (ascii && IsAsciiText(piece)) {
+        if (ascii && IsAscii(piece)) {
             const bool upper = id == cmd::CaseUpper;
             for (const char c : piece) {
                 if (upper && c >= 'a' && c <= 'z') out += static_cast<char>(c - 'a' + 'A');

@@ -11,6 +11,7 @@
 #include "dialogs/Form.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
+#include "search/LineMatcher.h"
 #include "search/Search.h"
 #include "shell/App.h"
 #include "shell/Host.h"
@@ -52,32 +53,12 @@ bool MakeLineTest(const std::wstring& typed, bool isRegex, bool matchCase, LineT
 
 namespace {
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whether the ASCII line holds the needle (lower-cased) ignoring the case of its letters.
-bool FindAsciiIgnoringCase(std::string_view line, std::string_view needle) {
-    if (needle.size() > line.size()) return false;
-    const char first = needle[0];
-    for (size_t i = 0; i + needle.size() <= line.size(); ++i) {
-        if (AsciiLower(line[i]) != first) continue;
-        size_t k = 1;
-        while (k < needle.size() && AsciiLower(line[i + k]) == needle[k]) ++k;
-        if (k == needle.size()) return true;
-    }
-    return false;
-}
-
-bool IsAscii(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 // One run's matching of lines: on the UTF-8 bytes where they say the same as their UTF-16 form
 // (well-formed text; ignoring case, ASCII), else on that form.
 class LineMatching {
 public:
-    explicit LineMatching(const LineTest& test) : test_(test) {
+    explicit LineMatching(const LineTest& test)
+        : test_(test), literal8_(test.needle8, !test.matchCase), asciiNeedle_(text::IsAscii(test.needle8)) {
         if (test.pattern) matcher_ = std::make_unique<regex::Matcher>(test.pattern);
         if (test.pattern8) matcher8_ = std::make_unique<regex::Matcher>(test.pattern8);
     }
@@ -87,10 +68,8 @@ public:
             wide_ = ToWide(line);
             return matcher_->Find(std::wstring_view(wide_));
         }
-        if (test_.matchCase && !test_.needle8.empty() && text::WellFormedUtf8(line))
-            return Verdict(line.find(test_.needle8) != std::string_view::npos);
-        if (!test_.matchCase && !test_.needle8.empty() && IsAscii(line))
-            return Verdict(IsAscii(test_.needle8) && FindAsciiIgnoringCase(line, test_.needle8));
+        if (!test_.needle8.empty() && (test_.matchCase ? text::WellFormedUtf8(line) : text::IsAscii(line)))
+            return Verdict((test_.matchCase || asciiNeedle_) && literal8_.Find(line.data(), line.data() + line.size()));
         wide_ = ToWide(line);
         if (!test_.matchCase) wide_ = Lower(std::move(wide_));
         return Verdict(wide_.find(test_.needle) != std::wstring::npos);
@@ -100,6 +79,8 @@ private:
     static regex::Result Verdict(bool found) { return found ? regex::Result::Match : regex::Result::NoMatch; }
 
     const LineTest& test_;
+    const filter::Literal literal8_;  // the needle's bytes, ASCII letters folded when case does not matter
+    const bool asciiNeedle_;
     std::unique_ptr<regex::Matcher> matcher_;
     std::unique_ptr<regex::Matcher> matcher8_;
     std::wstring wide_;

@@ -87,12 +87,6 @@ int CompareAsciiIgnoringCase(std::string_view a, std::string_view b) {
     return CompareSizes(a.size(), b.size());
 }
 
-bool IsAscii(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 // The UTF-16 length of a well-formed UTF-8 line: one unit per character, two for the supplementary.
 uint64_t Utf16Units(std::string_view line) {
     uint64_t units = 0;
@@ -292,6 +286,12 @@ ted::LineSpanTransform LineListTransform(int id) {
 }
 
 }  // namespace
+
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 
 bool WellFormedUtf8(std::string_view text) {
     const size_t n = text.size();

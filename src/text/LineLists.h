@@ -66,6 +66,8 @@ void RemoveConsecutiveDuplicateLines(std::vector<std::string_view>& lines);
 void RemoveEmptyLines(std::vector<std::string>& lines, int id);
 void RemoveEmptyLines(std::vector<std::string_view>& lines, int id);
 
+// Whether every byte is ASCII.
+bool IsAscii(std::string_view text);
 // Whether the bytes are well-formed UTF-8 (no overlong form, surrogate or value past U+10FFFF).
 bool WellFormedUtf8(std::string_view text);
 // The order of two well-formed UTF-8 texts as their UTF-16 forms compare unit by unit (code point
