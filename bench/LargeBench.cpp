@@ -379,10 +379,10 @@ int FilterRow(const Args& args) {
 // ---- Row 5: Find in Files ----
 
 // Find in Files over a folder tree (FILE is the folder): the whole run on this thread, walk, read,
-// decode and search, into a message-only window. --needle TEXT (literal, case-sensitive); --list PATH
-// writes the files with hits there, one a line, relative to the folder, for the script to compare.
+// decode and search, its batches handed over as they come. --needle TEXT (literal, case-sensitive);
+// --list PATH writes the files with hits there, one a line, relative to the folder, for the script to
+// compare.
 int FilesRow(const Args& args) {
-    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     FindJob job;
     job.folders = {args.file};
     ParseFindFilter(L"", job);
@@ -391,21 +391,13 @@ int FilesRow(const Args& args) {
     job.options.matchCase = true;
     job.includeSubfolders = true;
     job.includeHidden = true;
-    job.frameWindow = window;
     std::vector<std::wstring> files;
     FindBatch done;
-    // Each run's batches are taken off the queue before the next, untimed.
-    auto collect = [&] {
-        files.clear();
-        MSG msg;
-        while (PeekMessageW(&msg, window, WM_APP + 2, WM_APP + 2, PM_REMOVE)) {
-            std::unique_ptr<FindBatch> batch(reinterpret_cast<FindBatch*>(msg.lParam));
-            if (batch->kind == FindBatch::kHits) files.push_back(batch->path.substr(args.file.size() + 1));
-            if (batch->kind == FindBatch::kDone) done = *batch;
-        }
+    job.take = [&](std::unique_ptr<FindBatch> batch) {
+        if (batch->kind == FindBatch::kHits) files.push_back(batch->path.substr(args.file.size() + 1));
+        if (batch->kind == FindBatch::kDone) done = *batch;
     };
-    const double seconds = Best(args.Number(L"--repeat", 3), collect, [&] { RunFindJob(job); });
-    collect();
+    const double seconds = Best(args.Number(L"--repeat", 3), [&] { files.clear(); }, [&] { RunFindJob(job); });
     // What the platform alone costs: the same listing and whole-file reads, nothing decoded or searched.
     std::string bytes;
     const double floor = Best(args.Number(L"--repeat", 3), [] {}, [&] {
@@ -440,7 +432,6 @@ int FilesRow(const Args& args) {
     Print("files_read", static_cast<uint64_t>(done.filesRead));
     Print("files_with_hits", static_cast<uint64_t>(done.filesWithHits));
     Print("hits", static_cast<uint64_t>(done.hitCount));
-    DestroyWindow(window);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 // a letter changed near each end, in the pieces that keep the window answering: what the editing control
 // itself needs, under Wine, for any command that changes the whole text.
 #include <windows.h>
+#include <oleacc.h>
 #include <psapi.h>
 
 #include <scintilla/Scintilla.h>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/Settings.h"
@@ -124,6 +126,75 @@ private:
     std::atomic<size_t> peak_{0};
     HANDLE sender_ = nullptr;
     HANDLE sampler_ = nullptr;
+};
+
+// While it lives: a thread that reads the window as screen readers and other accessibility tools do:
+// WM_NULL to the window every 50 ms, the editor's length and modified flag every 25 ms, and every 200 ms
+// the status bar through MSAA (its object, then each part's name and value, each a call of its own).
+class Reader {
+public:
+    Reader(HWND window, HWND editor, HWND bar) : window_(window), editor_(editor), bar_(bar) {
+        thread_ = CreateThread(nullptr, 0, Read, this, 0, nullptr);
+    }
+    ~Reader() { Stop(); }
+    // Waits for the reader to end, answering its calls meanwhile (COM brings them as posted messages).
+    void Stop() {
+        if (stop_.exchange(true) || !thread_) return;
+        while (MsgWaitForMultipleObjects(1, &thread_, FALSE, 10, QS_ALLINPUT) != WAIT_OBJECT_0) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        }
+        CloseHandle(thread_);
+    }
+    int Reads() const { return reads_; }
+    double LongestReadMs() const { return longestReadMs_; }
+
+private:
+    static DWORD WINAPI Read(void* context) {
+        auto* self = static_cast<Reader*>(context);
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        DWORD_PTR result = 0;
+        for (int tick = 0; !self->stop_; ++tick) {
+            SendMessageTimeoutW(self->editor_, SCI_GETLENGTH, 0, 0, SMTO_NORMAL, 120000, &result);
+            SendMessageTimeoutW(self->editor_, SCI_GETMODIFY, 0, 0, SMTO_NORMAL, 120000, &result);
+            if (tick % 2 == 0) SendMessageTimeoutW(self->window_, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &result);
+            if (tick % 8 == 0) self->ReadBar();
+            Sleep(25);
+        }
+        CoUninitialize();
+        return 0;
+    }
+    void ReadBar() {
+        const auto began = Clock::now();
+        IAccessible* object = nullptr;
+        if (FAILED(AccessibleObjectFromWindow(bar_, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                              reinterpret_cast<void**>(&object))) ||
+            !object)
+            return;
+        long children = 0;
+        object->get_accChildCount(&children);
+        for (long id = 1; id <= children; ++id) {
+            VARIANT child;
+            VariantInit(&child);
+            child.vt = VT_I4;
+            child.lVal = id;
+            BSTR text = nullptr;
+            object->get_accName(child, &text);
+            SysFreeString(text);
+            text = nullptr;
+            object->get_accValue(child, &text);
+            SysFreeString(text);
+        }
+        object->Release();
+        ++reads_;
+        longestReadMs_ = std::max<double>(longestReadMs_, Seconds(began) * 1000);
+    }
+
+    HWND window_, editor_, bar_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> reads_{0};
+    std::atomic<double> longestReadMs_{0};
+    HANDLE thread_ = nullptr;
 };
 
 // The dialogs' answers: the form of the command filled in as a user would, OK pressed.
@@ -273,9 +344,10 @@ void Pump() {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        fwprintf(stderr, L"usage: text_commands_bench COMMAND FILE [OUT]\n");
+        fwprintf(stderr, L"usage: text_commands_bench COMMAND FILE [OUT [reader]]\n");
         return 2;
     }
+    const bool withReader = argc > 4 && std::wstring(argv[4]) == L"reader";
     const std::string name = ToUtf8(argv[1]);
     const BenchCommand* command = nullptr;
     for (const BenchCommand& c : kCommands)
@@ -284,6 +356,7 @@ int wmain(int argc, wchar_t** argv) {
         fwprintf(stderr, L"no command %ls\n", argv[1]);
         return 2;
     }
+    OleInitialize(nullptr);
     Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
     ResetSettings();
     SetThemeName(L"Light");
@@ -315,15 +388,20 @@ int wmain(int argc, wchar_t** argv) {
 
     const size_t rest = WorkingSet();
     Probe probe(frame->hwnd);
+    std::unique_ptr<Reader> reader;
+    if (withReader) reader = std::make_unique<Reader>(frame->hwnd, view.hwnd, frame->statusBar.hwnd);
     AnswerFor(60);  // the probe's first answers
     const auto start = Clock::now();
     command->run(frame, view);
     const double seconds = Seconds(start);
+    const int reads = reader ? reader->Reads() : 0;
     AnswerFor(60);
     probe.Stop();
+    if (reader) reader->Stop();
     const size_t resultBytes = static_cast<size_t>(view.Call(SCI_GETLENGTH));
     printf("seconds %.3f\nunanswered_ms %.0f\nunanswered_at %.3f\ndoc_bytes %zu\nrest_bytes %zu\npeak_bytes %zu\nresult_bytes %zu\n", seconds,
            probe.LongestMs(), probe.LongestAt(start), docBytes, rest, probe.Peak(), resultBytes);
+    if (reader) printf("reads %d\nlongest_read_ms %.0f\n", reads, reader->LongestReadMs());
     if (argc > 3) {
         const char* text = reinterpret_cast<const char*>(view.Call(SCI_GETCHARACTERPOINTER));
         WriteFile(FullPath(argv[3]), text, resultBytes);

@@ -11,6 +11,8 @@
 # user runs it in a real window, timed from its start to its text standing in the document, while a
 # probe thread sends the window WM_NULL every 20 ms and keeps the longest wait for an answer, and the
 # working set is sampled. The tools run natively and are timed as whole commands (the best of three).
+# The "+reader" rows run a command again while a reader of the window (as screen readers read it) asks
+# meanwhile, against the same command alone: at most 1.3 times as long.
 # Targets: the window answers within 250 ms; the command takes at most 3 times its tool, or where the
 # tool runs below Wine's floor, at most 3 times the floor (the "floor" rows, of each document: the whole
 # text copied out of the editing control and a changed copy put back in the pieces that keep the window
@@ -22,7 +24,8 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
-      filter filterregex number column csvalign formatjson replace replacebig replaceregex)
+      filter filterregex number column csvalign formatjson replace replacebig replaceregex
+      sort+reader trim+reader replacebig+reader)
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
 RUNS=$(smoke_or 3 1)
@@ -81,10 +84,11 @@ secs() {
   echo "$best"
 }
 get() { echo "$2" | awk -v k="$1" '$1 == k { print $2 }'; }
-run() {  # run COMMAND FILE: Orvane's row, its text in $DATA/orvane.out
-  wine "$BUILD/bench/text_commands_bench.exe" "$1" "$(winepath -w "$2")" "$(winepath -w "$DATA/orvane.out")" \
+run() {  # run COMMAND FILE [reader]: Orvane's row, its text in $DATA/orvane.out
+  wine "$BUILD/bench/text_commands_bench.exe" "$1" "$(winepath -w "$2")" "$(winepath -w "$DATA/orvane.out")" ${3:-} \
     2>/dev/null | tr -d '\r'
 }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 declare -A floor_s=()  # the floor row's seconds, by file
 failed=0
@@ -156,8 +160,38 @@ row() {  # row NAME FILE COMPARE TOOL...
   fi
 }
 
+# reader_row NAME FILE: the command with a reader of the window beside it (text_commands_bench's Reader:
+# pings every 50 ms, the editor's length and modified flag every 25 ms, the status bar through MSAA every
+# 200 ms) against the same command with nobody reading, in alternate runs, the medians of RUNS each.
+# Target: at most 1.3 times as long, and the reader's reads complete meanwhile.
+reader_row() {
+  local name=$1 file=$2 alone=() read=() out reads=0 longest=0 s a r ratio verdict=ok
+  for ((i = 0; i < RUNS; i++)); do
+    out=$(run "$name" "$file"); s=$(get seconds "$out"); [ -z "$s" ] || alone+=("$s")
+    out=$(run "$name" "$file" reader); s=$(get seconds "$out"); [ -z "$s" ] || read+=("$s")
+    reads=$(get reads "$out"); longest=$(get longest_read_ms "$out")
+  done
+  if [ ${#alone[@]} -eq 0 ] || [ ${#read[@]} -eq 0 ]; then
+    echo "$name+reader: the program gave no result"
+    summary "$name with a reader" "-" - - - "NO RESULT"
+    failed=1
+    return
+  fi
+  a=$(median "${alone[@]}"); r=$(median "${read[@]}")
+  ratio=$(calc "$r / $a")
+  if is "$ratio > 1.3" || [ "${reads:-0}" -lt 1 ]; then verdict=MISSED; missed; fi
+  [ "$SMOKE" != 1 ] || verdict="-"
+  printf '%-12s %8.3f %8.3f %7.2f   (with a reader / alone; %s reads of the status bar, the longest %s ms)\n' \
+    "$name+reader" "$r" "$a" "$ratio" "${reads:-0}" "${longest:-0}"
+  summary "$name with a reader, $(size_mb "$file")" "$(printf '%.3f s' "$r")" "alone $(printf '%.3f s' "$a")" \
+    "$(printf '%.2f' "$ratio")" "<=1.30" "$verdict"
+}
+
 for r in "${ROWS[@]}"; do
   case $r in
+    sort+reader) LC_ALL=C reader_row sort "$DOC" ;;
+    trim+reader) reader_row trim "$DOC" ;;
+    replacebig+reader) reader_row replacebig "$BIG" ;;
     floor) row floor "$DOC" no cat ;;
     floorbig) row floorbig "$BIG" no cat ;;
     sort) LC_ALL=C row sort "$DOC" yes sort -s ;;
@@ -196,6 +230,8 @@ cat <<EOF
  command ran beyond what it held before, as a multiple of the larger text, the document before or after
  (at most 4); mem/text: all it held then, the document itself, its styles and Wine's own share included. same: the two texts agree byte for
  byte (- where the tool's text means something else). "ok (within 3 x floor)": above 3 times the tool,
- which runs below a third of what the editing control alone needs under Wine.)
+ which runs below a third of what the editing control alone needs under Wine. The "+reader" rows: the
+ command while another thread reads the window as screen readers do, against the command alone, medians
+ of $RUNS alternate runs each (at most 1.3 times).)
 EOF
 exit "$failed"

@@ -103,11 +103,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
             if (WindowHost* window = host::Latest()) window->Notify(notice, kSettingsNoticeMs);
         BeforeMessageLoop();
         MSG msg{};
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            if (!PreTranslateMessage(TheApp, msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
+        for (;;) {
+            CarryOutHeldInput();
+            if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+            HandleMessage(msg);
         }
         exitCode = static_cast<int>(static_cast<uint32_t>(msg.wParam));
     }

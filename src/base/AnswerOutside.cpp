@@ -5,17 +5,27 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/HeldInput.h"
+
 namespace {
 
 // The next call of a read comes this soon after the answer to the one before; a call answers for at most
 // kMostMs, so that a reader that never stops asking cannot hold the work up for good.
 constexpr uint64_t kFollowUpMs = 30;
 constexpr uint64_t kMostMs = 200;
+// Waiting for a read's next call costs the work its time: the waits of a thread add up to at most this
+// share of the time it worked between them (with kMostMs in hand to begin with), so a reader that asks
+// again and again, as screen readers do, slows the work by a tenth at most, and a read that comes
+// now and then is still followed up whole.
+constexpr double kFollowUpShare = 0.1;
 
 thread_local bool t_answering = false;
 thread_local HWND t_comWindow = nullptr;
 // Set while the sent messages are answered when one of them was more than a ping.
 thread_local bool t_asked = false;
+// Milliseconds the thread may still spend waiting for a read's next call, and when it last stopped.
+thread_local double t_budgetMs = static_cast<double>(kMostMs);
+thread_local uint64_t t_lastEnd = 0;
 
 // Sees each message sent to the thread's windows as it is answered. WM_NULL is a ping (a program, or the
 // system, asking whether the window answers): nothing follows it, so it is no reason to wait for more;
@@ -59,17 +69,23 @@ bool AnswerWaiting(bool sent) {
     return answered;
 }
 
-// Answers what waits (see AnswerOutside), following a read up as long as its calls keep coming.
+// Answers what waits (see AnswerOutside), following a read up as long as its calls keep coming and the
+// thread's share of waiting allows.
 void Answer(bool sent) {
     if (t_answering) return;
     t_answering = true;
+    held::Answering answering;
+    const uint64_t start = GetTickCount64();
+    if (t_lastEnd != 0)
+        t_budgetMs = std::min(static_cast<double>(kMostMs),
+                              t_budgetMs + static_cast<double>(start - std::min(start, t_lastEnd)) * kFollowUpShare);
     if (AnswerWaiting(sent)) {
-        const uint64_t start = GetTickCount64();
-        uint64_t last = start;
+        const uint64_t most = std::min(kMostMs, static_cast<uint64_t>(t_budgetMs));
+        uint64_t last = GetTickCount64();
         for (;;) {
             const uint64_t now = GetTickCount64();
-            if (now - last >= kFollowUpMs || now - start >= kMostMs) break;
-            const uint64_t wait = std::min(kFollowUpMs - (now - last), kMostMs - (now - start));
+            if (now - last >= kFollowUpMs || now - start >= most) break;
+            const uint64_t wait = std::min(kFollowUpMs - (now - last), most - (now - start));
             // Any new message of the kinds answered wakes the wait, the program's own posted ones too: they
             // stay where they are.
             const DWORD kinds = sent ? QS_SENDMESSAGE | QS_POSTMESSAGE : QS_POSTMESSAGE;
@@ -77,6 +93,8 @@ void Answer(bool sent) {
             if (AnswerWaiting(sent)) last = GetTickCount64();
         }
     }
+    t_lastEnd = GetTickCount64();
+    t_budgetMs = std::max(0.0, t_budgetMs - static_cast<double>(t_lastEnd - start));
     t_answering = false;
 }
 
@@ -87,13 +105,18 @@ void AnswerOutside() { Answer(true); }
 void AnswerOutsideUntil(void* handle) {
     for (;;) {
         // A message sent wakes the wait; COM's calls, posted among the program's own messages (which
-        // would wake it again and again), are looked for every few milliseconds.
+        // would wake it again and again), are looked for every few milliseconds. The waiting itself
+        // follows a read up: what waits is answered and the wait goes on.
         const DWORD woke = MsgWaitForMultipleObjectsEx(1, &handle, kFollowUpMs / 2, QS_SENDMESSAGE, 0);
         if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) return;
-        AnswerOutside();
+        if (t_answering) continue;
+        t_answering = true;
+        {
+            held::Answering answering;
+            AnswerWaiting(true);
+        }
+        t_answering = false;
     }
 }
 
 void AnswerComCalls() { Answer(false); }
-
-bool AnsweringOutside() { return t_answering; }

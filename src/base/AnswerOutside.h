@@ -8,13 +8,16 @@
 
 // Answers what waits. A screen reader's one read is a row of calls, each made once the one before was
 // answered: after answering something this goes on answering while more comes within a few tens of
-// milliseconds, for a fifth of a second at most, so that a whole read completes within one call. Returns
-// at once when nothing waits, and when all it answered were pings (WM_NULL: a program asking whether the
-// window answers), which nothing follows. Safe to call from the message handlers it runs (it does nothing there).
+// milliseconds, for a fifth of a second at most, so that a whole read completes within one call; the
+// waits for more add up to a tenth of the time the thread worked between them at most, so a reader that
+// asks again and again costs the work little. Returns at once when nothing waits, and when all it
+// answered were pings (WM_NULL: a program asking whether the window answers), which nothing follows.
+// What it handles comes from outside the work (held::FromOutside). Safe to call from the message
+// handlers it runs (it does nothing there).
 void AnswerOutside();
 
 // Waits for the handle (a thread, an event) to be signalled, answering meanwhile what AnswerOutside
-// answers. For a short piece of work the window's thread hands to a worker and must wait for.
+// answers as it comes. For a short piece of work the window's thread hands to a worker and must wait for.
 void AnswerOutsideUntil(void* handle);
 
 // Answers only the calls COM brings, in the same way: for a handler of the window's own posted messages,
@@ -23,8 +26,3 @@ void AnswerOutsideUntil(void* handle);
 // ones are left there: a close or the session's end carried out inside the handler would take its
 // window away under it.
 void AnswerComCalls();
-
-// True while AnswerOutside or AnswerComCalls runs a handler: the long work is under way on this thread, so a window asked
-// to close or the session to end puts that off until the work ends (a close request posted again is what
-// the work's watch looks for).
-bool AnsweringOutside();

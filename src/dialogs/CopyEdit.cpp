@@ -11,12 +11,14 @@
 #include <scintilla/Scintilla.h>
 
 #include "base/AnswerOutside.h"
+#include "base/HeldInput.h"
 #include "base/WarmMemory.h"
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Progress.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
+#include "document/TentativeEdit.h"
 #include "shell/Host.h"
 
 namespace dialogs {
@@ -194,10 +196,11 @@ void GrowBuffers(EditorView& view, size_t size) {
 
 }  // namespace
 
-void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_view text, bool spent) {
+bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_view text, bool spent,
+                     const std::function<bool()>& between) {
     if (end - start <= kPieceFirst && static_cast<int64_t>(text.size()) <= kPieceFirst) {
         view.ReplaceRange(start, end, text);
-        return;
+        return true;
     }
     // No drawing while the pieces go in: a shown control otherwise brings its scroll bars up to date
     // after each one, which under Wine costs as much as the piece. It does so once at the end.
@@ -222,6 +225,7 @@ void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
     size_t t = 0;                // the new text put in so far
     const char* kept = text.data();  // with spent, where the memory not yet given back begins
     int64_t piece = kPieceFirst;
+    bool stopped = false;
     while (left > 0 || t < text.size()) {
         const size_t u = PieceEnd(text, t, t + static_cast<size_t>(piece));
         // The old piece is at least as long as the new one, until the old span runs out: the text never
@@ -246,12 +250,45 @@ void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
         at += static_cast<int64_t>(u - t);
         t = u;
         if (spent) kept = warm::LetGoOfPages(kept, static_cast<size_t>(text.data() + t - kept));
-        if (left > 0 || t < text.size()) AnswerOutside();
+        if (left > 0 || t < text.size()) {
+            if (!between) {
+                AnswerOutside();
+            } else if (!between()) {
+                stopped = true;
+                break;
+            }
+        }
     }
     if (shown) {
         SendMessageW(view.hwnd, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(view.hwnd, nullptr, FALSE);
     }
+    return !stopped;
+}
+
+Landing::Landing(EditorView& view) : view_(view) {
+    view_.Call(SCI_BEGINUNDOACTION);
+    tentative_ = tentative::Begin(view_);
+}
+
+Landing::~Landing() {
+    if (tentative_ && !stopped_) tentative::Keep(view_);
+    view_.Call(SCI_ENDUNDOACTION);
+}
+
+bool Landing::Put(int64_t start, int64_t end, std::string_view text, bool spent) {
+    if (stopped_) return false;
+    // Between the pieces the window answers, and the keys typed meanwhile are kept but for Esc, which
+    // (as a close does) stops the landing where it can be taken back whole.
+    const bool landed = ReplaceInPieces(view_, start, end, text, spent, [this] {
+        AnswerOutside();
+        held::TakeKeys();
+        return !(tentative_ && work_.StopAsked());
+    });
+    if (landed) return true;
+    stopped_ = true;
+    tentative::TakeBack(view_);
+    return false;
 }
 
 EditResult RunCopyEdit(EditorView& view, const CopyEdit& edit) {
@@ -319,16 +356,19 @@ EditResult RunCopyEdit(EditorView& view, const CopyEdit& edit) {
     }
     result.end = changed ? EditEnd::Changed : EditEnd::Unchanged;
     if (!changed) return result;
-    view.Call(SCI_BEGINUNDOACTION);
+    Landing landing(view);
     // From the last span back, so the positions of the ones still to come hold.
     for (size_t i = out.size(); i-- > 0;) {
         const auto [start, end] = edit.spans[i];
         if (Unchanged(edit.spans[i], out[i], heads[i])) continue;
         const std::string_view text = std::string_view(out[i]).substr(heads[i], out[i].size() - heads[i] - tails[i]);
-        ReplaceInPieces(view, start + static_cast<int64_t>(heads[i]), end - static_cast<int64_t>(tails[i]), text, true);
+        if (!landing.Put(start + static_cast<int64_t>(heads[i]), end - static_cast<int64_t>(tails[i]), text, true)) {
+            result.end = EditEnd::Stopped;
+            result.lengths.clear();
+            break;
+        }
         std::string().swap(out[i]);
     }
-    view.Call(SCI_ENDUNDOACTION);
     return result;
 }
 

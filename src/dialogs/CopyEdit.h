@@ -1,11 +1,12 @@
 // The one way in which a command changes spans of a document by work that may take long: the text
 // tools, the text commands that change lines or letters, the Column Editor and the CSV column commands.
 // The spans are copied out, the work runs on a thread of its own over the copies while the window
-// answers (RunWithProgress: sent messages at once, painting and posted messages, keys held, Esc and,
-// after a moment, the progress dialog's Cancel stop it and leave the text as it was), and the result
-// lands as one undo step that replaces only the bytes that changed, the common beginning and end of each
-// span left alone. A document that changed meanwhile (another program's reload, a log that grew, a
-// script) is left alone and the user is told. Replace All lands its text through ReplaceInPieces.
+// answers (RunWithProgress: sent messages at once, painting and posted messages, what the user gives
+// kept for after the work; Esc, a close and, after a moment, the progress dialog's Cancel stop it and
+// leave the text as it was), and the result lands as one undo step (Landing, which Esc stops too) that
+// replaces only the bytes that changed, the common beginning and end of each span left alone. A document
+// that changed meanwhile (another program's reload, a log that grew, a script) is left alone and the
+// user is told. Replace All lands its text through a Landing as well.
 // User-interface thread only, but for TellAfterWork.
 #pragma once
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/HeldInput.h"
 
 class EditorView;
 
@@ -66,10 +69,33 @@ void SetWarnBeepForTests(void (*beep)(unsigned type));
 void CommonEnds(std::string_view oldText, std::string_view newText, bool wholeLines, size_t& head, size_t& tail);
 
 // Writes text over [start, end) of the view: the old bytes deleted and the new inserted a few MiB at a
-// time, cut at line breaks where there are any, with the messages sent to the window answered between
-// pieces, so a text of any size goes in without holding the window. The caller opens the undo group.
-// With spent, the text is read no more once it went in (its owner lets it go next): the memory of what
-// went in is given back piece by piece, so the text and the control do not both hold it whole.
-void ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_view text, bool spent = false);
+// time, cut at line breaks where there are any, with between called after each piece (without one, the
+// messages sent to the window are answered there), so a text of any size goes in without holding the
+// window. The caller opens the undo group. With spent, the text is read no more once it went in (its
+// owner lets it go next): the memory of what went in is given back piece by piece, so the text and the
+// control do not both hold it whole. False when between answered false: the pieces stopped there.
+bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_view text, bool spent = false,
+                     const std::function<bool()>& between = nullptr);
+
+// One undo step of replacements put into a view in pieces (ReplaceInPieces) while the window answers,
+// which Esc or a close stops: stopped, what went in since the step began is taken back, and the view is
+// as it was before it, with nothing to redo. Keys typed meanwhile wait for the end. The step ends when
+// the object goes.
+class Landing {
+public:
+    explicit Landing(EditorView& view);
+    ~Landing();
+    Landing(const Landing&) = delete;
+    Landing& operator=(const Landing&) = delete;
+    // Writes text over [start, end); false once the landing was stopped (and taken back).
+    bool Put(int64_t start, int64_t end, std::string_view text, bool spent = false);
+    bool Stopped() const { return stopped_; }
+
+private:
+    EditorView& view_;
+    held::Work work_;
+    bool tentative_ = false;
+    bool stopped_ = false;
+};
 
 }  // namespace dialogs

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/HeldInput.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr int kBarSteps = 1000;
 constexpr uint64_t kMiB = 1ull << 20;
-// Keys typed while the work goes on, posted again afterwards; past this many they are dropped.
-constexpr size_t kHeldMax = 256;
 // StopPoint looks at the record once in this many calls.
 constexpr unsigned kStopPointEvery = 4096;
 
@@ -29,79 +28,48 @@ bool (*g_lookHookForTests)(int) = nullptr;
 
 uint64_t Now() { return g_clockForTests ? g_clockForTests() : GetTickCount64(); }
 
-bool IsMouse(UINT message) {
-    return (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
-           (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK) || message == WM_NCMOUSEHOVER ||
-           message == WM_NCMOUSELEAVE || message == WM_MOUSEHOVER || message == WM_MOUSELEAVE;
-}
-
-// What the window's thread holds back while it waits for the work: keys to type and requests to act on
-// once the work has returned, in their order.
-struct Held {
-    std::vector<MSG> messages;
-    bool quit = false;
-    WPARAM quitCode = 0;
-
-    void Keep(const MSG& msg) {
-        if (messages.size() < kHeldMax) messages.push_back(msg);
-    }
-    void PostAgain() {
-        for (const MSG& msg : messages) {
-            if (msg.hwnd)
-                PostMessageW(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-            else
-                PostThreadMessageW(GetCurrentThreadId(), msg.message, msg.wParam, msg.lParam);
-        }
-        messages.clear();
-        if (quit) PostQuitMessage(static_cast<int>(quitCode));
-    }
+// The run under way on the window's thread: what the dialog's message hook sorts for.
+struct Waiting {
+    Progress* progress = nullptr;
+    const held::Work* work = nullptr;
+    HWND focusBefore = nullptr;  // keys typed while the dialog has the focus are meant for it
+    HWND dialog = nullptr;
+    int looks = 0;  // the looks at the queue so far (the test hook's count)
 };
+thread_local Waiting* t_waiting = nullptr;
 
-// Requests that would change what the work reads or end the window under it: they wait for the end.
-bool WaitsForTheEnd(const MSG& msg) {
-    switch (msg.message) {
-        case WM_COMMAND:
-        case WM_SYSCOMMAND:
-        case WM_CLOSE:
-        case WM_DROPFILES:
-        case WM_COPYDATA: return true;
-        default: return false;
-    }
+// Esc or a close since the run began stops its work.
+void SeeStop(Waiting& waiting) {
+    if (waiting.work->StopAsked()) waiting.progress->cancelled = true;
 }
 
-bool AsksToClose(const MSG& msg) {
-    return msg.message == WM_CLOSE || (msg.message == WM_SYSCOMMAND && (msg.wParam & 0xFFF0) == SC_CLOSE) ||
-           (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4);
-}
-
-// One look at the queue while the work goes on: sent messages are answered by the looking itself.
-void LookAtQueue(Progress& progress, Held& held) {
+// One look at the queue while the work goes on: sent messages are answered by the looking itself; what
+// the user gives meanwhile is kept for after the work (held::Take) and the rest handled.
+void LookAtQueue(Waiting& waiting) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            held.quit = true;
-            held.quitCode = msg.wParam;
-            progress.cancelled = true;
-            break;  // nothing after the request to quit is for this loop
-        }
-        if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
-            if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-                progress.cancelled = true;
-                continue;
-            }
-            if (msg.message == WM_KEYUP && msg.wParam == VK_ESCAPE) continue;
-            if (AsksToClose(msg)) progress.cancelled = true;
-            held.Keep(msg);
-            continue;
-        }
-        if (IsMouse(msg.message)) continue;
-        if (WaitsForTheEnd(msg)) {
-            if (AsksToClose(msg)) progress.cancelled = true;
-            held.Keep(msg);
-            continue;
-        }
-        DispatchMessageW(&msg);
+        if (held::Take(msg, nullptr, waiting.focusBefore) == held::Taken::Pass) DispatchMessageW(&msg);
+        if (msg.message == WM_QUIT) break;  // nothing after the request to quit is for this loop
     }
+    SeeStop(waiting);
+}
+
+// While the dialog shows, its own loop takes the messages: each is sorted as it is taken, so the dialog
+// gets only its clicks (and Esc stops the work), and the user's keys, clicks and commands for the
+// windows wait for the end of the work as before it showed.
+LRESULT CALLBACK SortForDialog(int code, WPARAM removed, LPARAM lParam) {
+    Waiting* waiting = t_waiting;
+    if (code == HC_ACTION && removed == PM_REMOVE && waiting) {
+        MSG& msg = *reinterpret_cast<MSG*>(lParam);
+        if (held::Take(msg, waiting->dialog, waiting->focusBefore) != held::Taken::Pass) {
+            msg.hwnd = nullptr;
+            msg.message = WM_NULL;
+            msg.wParam = 0;
+            msg.lParam = 0;
+            SeeStop(*waiting);
+        }
+    }
+    return CallNextHookEx(nullptr, code, removed, lParam);
 }
 
 // The dialog's side: the shared record and what it last showed.
@@ -120,6 +88,7 @@ HRESULT CALLBACK ProgressCallback(HWND dialog, UINT note, WPARAM wParam, LPARAM,
     Progress& progress = *shown.progress;
     switch (note) {
         case TDN_CREATED:
+            if (t_waiting) t_waiting->dialog = dialog;
             if (progress.total.load() == 0) SendMessageW(dialog, TDM_SET_PROGRESS_BAR_MARQUEE, TRUE, 0);
             else SendMessageW(dialog, TDM_SET_PROGRESS_BAR_RANGE, 0, MAKELPARAM(0, kBarSteps));
             return S_OK;
@@ -131,10 +100,16 @@ HRESULT CALLBACK ProgressCallback(HWND dialog, UINT note, WPARAM wParam, LPARAM,
             SendMessageW(dialog, TDM_ENABLE_BUTTON, IDCANCEL, FALSE);
             return S_FALSE;
         case TDN_TIMER: {
+            // The dialog's loop looks at the queue: a test's hook may hold the dialog a while.
+            if (g_lookHookForTests && t_waiting && g_lookHookForTests(++t_waiting->looks)) return S_OK;
+            // A close sent to a window meanwhile asked the work to stop.
+            if (t_waiting) SeeStop(*t_waiting);
             if (progress.finished.load()) {
                 SendMessageW(dialog, TDM_CLICK_BUTTON, IDCANCEL, 0);
                 return S_OK;
             }
+            // Stopped by Esc or a close: the button waits greyed, as after a click on it.
+            if (progress.cancelled.load()) SendMessageW(dialog, TDM_ENABLE_BUTTON, IDCANCEL, FALSE);
             const uint64_t total = progress.total.load(), done = std::min(progress.done.load(), total);
             if (total == 0) return S_OK;
             SendMessageW(dialog, TDM_SET_PROGRESS_BAR_POS, static_cast<WPARAM>(done * kBarSteps / total), 0);
@@ -150,7 +125,7 @@ HRESULT CALLBACK ProgressCallback(HWND dialog, UINT note, WPARAM wParam, LPARAM,
 }
 
 // False when there are no task dialogs.
-bool ShowDialog(HWND owner, Progress& progress) {
+bool ShowDialog(HWND owner, Progress& progress, Waiting& waiting) {
     Shown shown;
     shown.progress = &progress;
     shown.content = CountText(progress);
@@ -166,19 +141,24 @@ bool ShowDialog(HWND owner, Progress& progress) {
     config.pszContent = shown.content.c_str();
     config.pfCallback = ProgressCallback;
     config.lpCallbackData = reinterpret_cast<LONG_PTR>(&shown);
-    return SUCCEEDED(ShowTaskDialog(config));
+    const HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, SortForDialog, nullptr, GetCurrentThreadId());
+    const bool shownOk = SUCCEEDED(ShowTaskDialog(config));
+    if (hook) UnhookWindowsHookEx(hook);
+    waiting.dialog = nullptr;
+    return shownOk;
 }
 
 // Waits for the work while the window answers (see RunWithProgress); true when the dialog is still to
 // show, the work going on past the quiet time.
-bool WaitAnswering(Progress& progress, HANDLE ended, uint64_t quietMs, Held& held) {
+bool WaitAnswering(Waiting& waiting, HANDLE ended, uint64_t quietMs) {
+    Progress& progress = *waiting.progress;
     const uint64_t start = Now();
     bool dialogDue = false;
-    for (int look = 1;; ++look) {
+    for (;;) {
         MsgWaitForMultipleObjectsEx(1, &ended, kProgressLookMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         // The hook first: what it puts in the queue is seen at this look.
-        const bool hold = g_lookHookForTests && g_lookHookForTests(look);
-        LookAtQueue(progress, held);
+        const bool hold = g_lookHookForTests && g_lookHookForTests(++waiting.looks);
+        LookAtQueue(waiting);
         if (hold) continue;
         if (WaitForSingleObject(ended, 0) == WAIT_OBJECT_0) break;
         if (!progress.cancelled.load() && Now() - start >= quietMs) {
@@ -202,13 +182,14 @@ void StopPoint() {
 void SetProgressClockForTests(uint64_t (*clock)()) { g_clockForTests = clock; }
 void SetProgressLookHookForTests(bool (*hook)(int look)) { g_lookHookForTests = hook; }
 
-bool RunWithProgress(HWND owner, Progress& progress, const std::function<void(Progress&)>& work) {
+bool RunWithProgress(HWND owner, Progress& progress, const std::function<void(Progress&)>& body) {
+    held::Work work;
     progress.finished = false;
     HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    auto body = [&] {
+    auto run = [&] {
         Progress* const outer = std::exchange(t_worker, &progress);
         try {
-            work(progress);
+            body(progress);
         } catch (...) {
             // Work that could not complete (out of memory, say) or was stopped deep inside reports like
             // cancelled work: not at all.
@@ -220,22 +201,28 @@ bool RunWithProgress(HWND owner, Progress& progress, const std::function<void(Pr
     };
     std::thread worker;
     try {
-        if (ended) worker = std::thread(body);
+        if (ended) worker = std::thread(run);
     } catch (const std::system_error&) {
     }
-    if (!worker.joinable()) body();
+    if (!worker.joinable()) run();
     if (worker.joinable()) {
-        // Posted again only once the dialog too is gone: the dialog's own loop would hand them on.
-        Held held;
+        // The window only answers until the work has returned: what comes meanwhile comes from outside
+        // it, and what the user gives is kept for after it.
+        held::Answering answering;
+        Waiting waiting;
+        waiting.progress = &progress;
+        waiting.work = &work;
+        waiting.focusBefore = GetFocus();
+        Waiting* const outer = std::exchange(t_waiting, &waiting);
         if (const Hooks* hooks = CurrentHooks(); hooks && hooks->progress) {
             hooks->progress(owner, progress);
-        } else if (WaitAnswering(progress, ended, kProgressQuietMs, held) &&
-                   WaitForSingleObject(ended, 0) == WAIT_TIMEOUT && !ShowDialog(owner, progress)) {
+        } else if (WaitAnswering(waiting, ended, kProgressQuietMs) && WaitForSingleObject(ended, 0) == WAIT_TIMEOUT &&
+                   !ShowDialog(owner, progress, waiting)) {
             // Without task dialogs the window goes on answering until the end.
-            WaitAnswering(progress, ended, UINT64_MAX, held);
+            WaitAnswering(waiting, ended, UINT64_MAX);
         }
+        t_waiting = outer;
         worker.join();
-        held.PostAgain();
     }
     if (ended) CloseHandle(ended);
     return !progress.cancelled.load();

@@ -29,16 +29,18 @@ constexpr DWORD kProgressLookMs = 50;
 
 // Runs work on a thread of its own. Until it ends, or for kProgressQuietMs, the window's thread waits
 // answering: messages sent to its windows (a screen reader's questions among them) are answered at
-// once, posted messages and painting go on every kProgressLookMs, Esc sets cancelled, a window asked to
-// close or the program asked to quit sets cancelled too (the request waits for the end), every other
-// key is held and posted again in its order once the work has returned, and mouse input to the windows
-// is dropped; posted commands wait for the end as well, so nothing changes what the work reads. After
+// once, posted messages and painting go on every kProgressLookMs, and what the user gives meanwhile is
+// kept for after the work (base/HeldInput.h: keys with the state of Ctrl, Shift and Alt, clicks,
+// commands posted or sent to the windows, closes), to be carried out by the program's loop as given;
+// Esc sets cancelled, and so does a window asked to close, the program asked to quit or the session
+// to end (the close is carried out after the work), so nothing changes what the work reads. After
 // kProgressQuietMs a modal task dialog owned by owner shows the instruction, a bar of done against
 // total and "{0} of {1}" in bytes, and a Cancel button (also Esc and the close box), which sets
 // cancelled and then waits, greyed, for the work to return; the dialog looks at the record on the task
-// dialog's timer (about five times a second). Returns once the work has returned: true when it was
-// neither cancelled nor ended by an exception. Without a thread the work runs here; without task
-// dialogs the thread is waited for.
+// dialog's timer (about five times a second). While it shows, it takes only its own clicks and Esc:
+// keys typed meanwhile are kept for the window that had the focus, and the rest is kept as before.
+// Returns once the work has returned: true when it was neither cancelled nor ended by an exception.
+// Without a thread the work runs here; without task dialogs the thread is waited for.
 bool RunWithProgress(HWND owner, Progress& progress, const std::function<void(Progress&)>& work);
 
 // On the thread of RunWithProgress's work: its record; null on every other thread.
@@ -55,8 +57,8 @@ void StopPoint();
 
 // Tests: the millisecond clock of the wait before the dialog (null: GetTickCount64), and a hook called
 // on the window's thread just before each look at the queue with the number of the look (from 1), so
-// what it posts is seen at that look; while it answers true the work counts as still running, so a
-// test can look at the window meanwhile.
+// what it posts is seen at that look, and at each tick of the dialog's timer while it shows; while it
+// answers true the work counts as still running, so a test can look at the window meanwhile.
 void SetProgressClockForTests(uint64_t (*clock)());
 void SetProgressLookHookForTests(bool (*hook)(int look));
 

@@ -35,7 +35,7 @@ struct Watch {
     LuaStop stop = LuaStop::None;
     LuaStop lastStop = LuaStop::None;
     bool hinted = false;
-    uint64_t escAtStart = 0;          // EscTaken when the outermost run began
+    const held::Work* work = nullptr;  // the outermost run's: a stop since it began stops the script
     lua_State* mainThread = nullptr;  // of the scripts' state
 };
 
@@ -73,8 +73,10 @@ void Check() {
         case QueueStop::Esc: g_watch.stop = LuaStop::Esc; break;
         case QueueStop::Closing: g_watch.stop = LuaStop::Closing; break;
         case QueueStop::None:
-            // An Esc that other work started by the script took (a macro it played) stops the script too.
-            if (EscTaken() != g_watch.escAtStart) g_watch.stop = LuaStop::Esc;
+            // An Esc or a close that other work started by the script took (a macro it played) stops the
+            // script too.
+            if (g_watch.work && g_watch.work->StopAsked())
+                g_watch.stop = g_watch.work->CloseAsked() ? LuaStop::Closing : LuaStop::Esc;
             break;
     }
 }
@@ -282,7 +284,7 @@ LuaWatchedRun::LuaWatchedRun(LuaLimit limit) {
         g_watch.started = g_watch.lastPeek = now;
         g_watch.stop = LuaStop::None;
         g_watch.hinted = false;
-        g_watch.escAtStart = EscTaken();
+        g_watch.work = &work_;
         g_watch.deadline = now + limitMs;
         g_watch.limitMs = limitMs;
     } else if (now + limitMs < g_watch.deadline) {
@@ -304,7 +306,7 @@ LuaWatchedRun::~LuaWatchedRun() {
     }
     g_memory.enforced = false;
     g_watch.stop = LuaStop::None;
-    PostHeldKeys();
+    g_watch.work = nullptr;
     if (g_watch.hinted) ClearWorkNotice(host::Latest(), HintText());
 }
 

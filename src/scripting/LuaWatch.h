@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/HeldInput.h"
+
 struct LuaBudget;
 struct lua_State;
 
@@ -43,7 +45,8 @@ LuaBudget& LuaMemory();
 
 // Around one protected call of Lua code. A nested run keeps the earlier deadline when that comes first; a
 // nested run stopped for its own time lets the outer run go on, Esc or a closing window stop them all.
-// Keys the watch took from the queue while it looked for Esc are posted again when the outermost run ends.
+// Keys the watch took from the queue while it looked for Esc are kept and carried out after the run
+// (base/HeldInput.h).
 class LuaWatchedRun {
 public:
     explicit LuaWatchedRun(LuaLimit limit);
@@ -52,6 +55,7 @@ public:
     LuaWatchedRun& operator=(const LuaWatchedRun&) = delete;
 
 private:
+    held::Work work_;  // the window's thread is busy with the script
     uint64_t outerDeadline_ = 0;
     uint64_t outerLimit_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "base/HeldInput.h"
 #include "base/IniFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -229,11 +230,10 @@ void AddRecordedStep(MacroStep&& step) {
 class PlayWatch {
 public:
     PlayWatch(WindowHost* frame, size_t steps, int times, bool untilEnd)
-        : frame_(frame), steps_(steps), times_(times), untilEnd_(untilEnd), escAtStart_(EscTaken()) {
+        : frame_(frame), steps_(steps), times_(times), untilEnd_(untilEnd) {
         started_ = lastLook_ = WorkClock();
     }
     ~PlayWatch() {
-        PostHeldKeys();
         ClearWorkNotice(frame_, progress_);
     }
     PlayWatch(const PlayWatch&) = delete;
@@ -255,8 +255,9 @@ public:
             ShowWorkNotice(frame_, progress_);
         }
         stop_ = LookAtQueue();
-        // An Esc taken by a script that a step ran stops the play too.
-        if (stop_ == QueueStop::None && EscTaken() != escAtStart_) stop_ = QueueStop::Esc;
+        // An Esc or a close taken by a script that a step ran stops the play too.
+        if (stop_ == QueueStop::None && work_.StopAsked())
+            stop_ = work_.CloseAsked() ? QueueStop::Closing : QueueStop::Esc;
         return stop_ == QueueStop::None;
     }
     QueueStop Stop() const { return stop_; }
@@ -267,7 +268,7 @@ private:
     size_t steps_;
     int times_;
     bool untilEnd_;
-    uint64_t escAtStart_;
+    held::Work work_;  // the window's thread is busy with the play
     uint64_t started_ = 0;
     uint64_t lastLook_ = 0;
     uint64_t lastProgress_ = 0;

@@ -2,9 +2,9 @@
 // stoppable without handing the window back: it looks at the message queue now and then, answering what
 // other threads and programs ask (AnswerOutside: screen readers among them) and dispatching nothing else.
 // Esc stops the work; a window asked to close (its close message, its close command or button,
-// Alt+F4) or the program asked to quit stops it too, and the request stays in the queue to do its work
-// once the work has ended; every other key typed meanwhile is held and posted again, in its order, when
-// the work ends. The clock of every limit and look of such work is a seam for tests.
+// Alt+F4) or the program asked to quit stops it too, and the request does its work once the work has
+// ended; every other key typed meanwhile is kept and carried out, in its order, after the work
+// (base/HeldInput.h). The work holds a held::Work while it runs. The clock of every limit and look of such work is a seam for tests.
 // User-interface thread only.
 #pragma once
 #include <cstdint>
@@ -19,14 +19,9 @@ uint64_t WorkClock();
 // Tests: the clock of long work (null: GetTickCount64).
 void SetWorkClockForTests(uint64_t (*clock)());
 
-// Looks at the queue once: what other threads and programs ask is answered, keys are taken (Esc answered,
-// the rest held), close requests left in place.
+// Looks at the queue once: what other threads and programs ask is answered, keys are taken (Esc
+// answered, the rest kept: held::TakeKeys), close requests left in place.
 QueueStop LookAtQueue();
-// How many times an Esc was taken from the queue, by any work: outer work sees an Esc that nested work
-// took.
-uint64_t EscTaken();
-// Posts the keys held so far again, in their order.
-void PostHeldKeys();
 
 // A notice about the work in the window's status bar, painted at once: the window paints nothing else
 // while the work goes on.

@@ -19,6 +19,10 @@ struct SearchOptions;
 // the totals, says them in a notice and the Find dialog's status line, and reloads the replaced files
 // that are open without unsaved edits.
 void ApplyFindBatch(WindowHost* window, LPARAM batch);
+// The window's message 0x8002: the batch it carries, if any, then the batches waiting in the window's
+// mailbox, for kBatchTurnMs at most a turn (FindBatchesTaken asks for the next turn).
+void FindBatchesArrived(WindowHost* window, LPARAM batch);
+constexpr uint64_t kBatchTurnMs = 30;
 // Find Next (F3) and Find Previous (Shift+F3): the last search again in the active view, with the wrap
 // notices; a failure says why in the status bar. With no find text the Find dialog opens instead.
 bool FindAgain(WindowHost* window, bool backward);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,24 @@ void ApplyDone(WindowHost* window, FindResultsPanel* panel, const FindBatch& b) 
 }
 
 }  // namespace
+
+void FindBatchesArrived(WindowHost* window, LPARAM lParam) {
+    if (lParam) ApplyFindBatch(window, lParam);
+    if (!window) return;
+    const HWND hwnd = window->Window();
+    // What waits is shown for a few tens of milliseconds a turn: a run that finds faster than the
+    // panel shows leaves the rest for the next turn, and the window goes on answering in between.
+    const uint64_t start = GetTickCount64();
+    {
+        // The panel is drawn once for the whole turn.
+        FindResultsPanel::Batch lines(FindResultsPanelOf(window, false));
+        while (std::unique_ptr<FindBatch> batch = TakeFindBatch(hwnd)) {
+            ApplyFindBatch(window, reinterpret_cast<LPARAM>(batch.release()));
+            if (!host::Alive(window) || GetTickCount64() - start >= kBatchTurnMs) break;
+        }
+    }
+    if (host::Alive(window)) FindBatchesTaken(hwnd);
+}
 
 void ApplyFindBatch(WindowHost* window, LPARAM lParam) {
     std::unique_ptr<FindBatch> batch(reinterpret_cast<FindBatch*>(lParam));

@@ -3,6 +3,12 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -22,6 +28,36 @@ std::shared_ptr<std::atomic<bool>> g_cancel;
 HWND g_window = nullptr;  // the window of the running search
 uint64_t g_generation = 0;
 FindThreadStarter g_starter = nullptr;
+
+// The batches on their way to each window, and whether the window's message about them is on its way
+// (it is posted only when none is, and the window takes all that came).
+struct Mailbox {
+    std::deque<std::unique_ptr<FindBatch>> batches;
+    bool rung = false;
+};
+// Batches a run may have waiting for its window before it waits for the window to take them.
+constexpr size_t kMostWaitingBatches = 256;
+
+std::mutex g_mailLock;
+std::condition_variable g_mailRoom;
+std::map<HWND, Mailbox> g_mail;
+std::map<UINT_PTR, HWND> g_ringTimers;  // the user-interface thread's timers that post a window's message
+
+// A window that no longer takes messages: its batches go with it.
+void ForgetMail(HWND window) {
+    std::lock_guard<std::mutex> lock(g_mailLock);
+    g_mail.erase(window);
+    g_mailRoom.notify_all();
+}
+
+void CALLBACK RingAfterInput(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    const auto ring = g_ringTimers.find(timer);
+    if (ring == g_ringTimers.end()) return;
+    const HWND window = ring->second;
+    g_ringTimers.erase(ring);
+    if (!PostMessageW(window, kMsgFindBatch, 0, 0)) ForgetMail(window);
+}
 
 // The worker's regular-expression searches stop inside a long line once the run is cancelled.
 bool RunCancelled(void* job) { return static_cast<const FindJob*>(job)->Cancelled(); }
@@ -130,9 +166,60 @@ std::wstring OptionsSuffix(const SearchOptions& options) {
     return L"  [" + Join(names, L", ") + L"]";
 }
 
-void PostFindBatch(const FindJob& job, FindBatch* batch) {
+void PostFindBatch(const FindJob& job, FindBatch* raw) {
+    std::unique_ptr<FindBatch> batch(raw);
     batch->generation = job.generation;
-    if (!PostMessageW(job.frameWindow, kMsgFindBatch, 0, reinterpret_cast<LPARAM>(batch))) delete batch;
+    if (job.take) {
+        job.take(std::move(batch));
+        return;
+    }
+    const HWND window = job.frameWindow;
+    bool ring = false;
+    {
+        std::unique_lock<std::mutex> lock(g_mailLock);
+        // A window that takes the batches slower than they come holds the run back: what waits for it
+        // stays bounded, and a stop leaves little behind it to show.
+        while (batch->kind != FindBatch::kDone && !job.Cancelled() && g_mail[window].batches.size() >= kMostWaitingBatches)
+            g_mailRoom.wait_for(lock, std::chrono::milliseconds(50));
+        Mailbox& box = g_mail[window];
+        box.batches.push_back(std::move(batch));
+        ring = !std::exchange(box.rung, true);
+    }
+    if (ring && !PostMessageW(window, kMsgFindBatch, 0, 0)) ForgetMail(window);
+}
+
+std::unique_ptr<FindBatch> TakeFindBatch(HWND window) {
+    std::lock_guard<std::mutex> lock(g_mailLock);
+    const auto box = g_mail.find(window);
+    if (box == g_mail.end() || box->second.batches.empty()) return nullptr;
+    std::unique_ptr<FindBatch> batch = std::move(box->second.batches.front());
+    box->second.batches.pop_front();
+    g_mailRoom.notify_all();
+    return batch;
+}
+
+void FindBatchesTaken(HWND window) {
+    bool more = false;
+    {
+        std::lock_guard<std::mutex> lock(g_mailLock);
+        const auto box = g_mail.find(window);
+        if (box == g_mail.end()) return;
+        more = !box->second.batches.empty();
+        // Posted messages are taken before keys and clicks: while input waits, the next message comes
+        // from a timer, which is taken after the input, so a run that finds without pause never keeps
+        // the user's keys (Esc among them) waiting. An empty mailbox goes: the next batch rings again.
+        if (!more && !HIWORD(GetQueueStatus(QS_INPUT))) {
+            g_mail.erase(box);
+            return;
+        }
+    }
+    if (HIWORD(GetQueueStatus(QS_INPUT))) {
+        if (const UINT_PTR timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, RingAfterInput)) {
+            g_ringTimers[timer] = window;
+            return;
+        }
+    }
+    if (!PostMessageW(window, kMsgFindBatch, 0, 0)) ForgetMail(window);
 }
 
 void RunFindJob(const FindJob& job) {
@@ -221,6 +308,9 @@ void StartFindInFiles(WindowHost* window, const std::vector<std::wstring>& folde
     if (panel) panel->BeginSearch(job->title + L"  " + Tr(L"(searching...)"), CancelFindInFiles);
     job->generation = ++g_generation;
     g_cancel = job->cancel;
+    // What an earlier run left for the window is of no use now (and its message may be lost with a
+    // window that had the same handle).
+    ForgetMail(job->frameWindow);
     const std::wstring title = job->title;
     FindJob* raw = job.release();
     HANDLE thread = g_starter ? g_starter(FindInFilesThread, raw)

@@ -1,7 +1,8 @@
 // Find in Files and Replace in Files: one worker thread per process walks a folder tree (or takes a
-// list of files), hands each file to the file search (search/FileSearch.h) and posts the results to
-// the asking window as FindBatch records in message 0x8002, which ApplyFindBatch (search/Find.h)
-// turns into lines of the Find Results panel. A new run stops the one before it; batches carry the
+// list of files), hands each file to the file search (search/FileSearch.h) and sends the results to
+// the asking window as FindBatch records, which wait in the window's mailbox: message 0x8002 tells the
+// window they are there, and ApplyFindBatch (search/Find.h) turns each into lines of the Find Results
+// panel. A new run stops the one before it; batches carry the
 // run's generation so the window drops those of an older run. The user stops a run with Esc or a Stop
 // (CancelFindInFiles): it ends before its next file and its done batch says so.
 #pragma once
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,10 +26,11 @@ struct FindHit {
     int64_t end = 0;
 };
 
-// The window's message that carries a FindBatch (lParam); the window's part of Find applies it.
+// The window's message that says batches wait for it (or carries one in lParam); the window's part of
+// Find applies them.
 constexpr UINT kMsgFindBatch = WM_APP + 2;
 
-// A message from the worker to the window; the receiver owns it once posted.
+// A message from the worker to the window; the receiver owns it once taken.
 struct FindBatch {
     enum Kind : int32_t { kHits = 0, kProgress = 1, kDone = 2 };
     int32_t kind = kHits;
@@ -70,6 +73,8 @@ struct FindJob {
     std::wstring title;
     uint64_t generation = 0;
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+    // When set, the batches are handed to it on the worker, in order, instead of to the window.
+    std::function<void(std::unique_ptr<FindBatch>)> take;
 
     bool Cancelled() const { return cancel->load(std::memory_order_relaxed); }
 };
@@ -87,9 +92,17 @@ constexpr DWORD kStopWaitMs = 3000;
 void ParseFindFilter(const std::wstring& filter, FindJob& job);
 // "  [Match case, Whole word, Extended]" or "  [Regex]" for the options that are on; empty for none.
 std::wstring OptionsSuffix(const SearchOptions& options);
-// Stamps the job's generation into the batch and posts it to the job's window; a batch that cannot
-// be posted is destroyed.
+// Stamps the job's generation into the batch (taking it over) and hands it to the job's take, or puts
+// it in the mailbox of the job's window, posting message 0x8002 there unless one is on its way; when the window cannot be posted to,
+// its batches are destroyed. While many batches wait for the window, the worker waits for room (or
+// the run's stop) first.
 void PostFindBatch(const FindJob& job, FindBatch* batch);
+// The window's side: the next batch waiting for it, in the order they came (null: none).
+std::unique_ptr<FindBatch> TakeFindBatch(HWND window);
+// The window's side, after taking batches at message 0x8002: the next message is posted when more
+// waits, from a timer when input waits (so that the user's keys are taken first), else when the worker
+// has more.
+void FindBatchesTaken(HWND window);
 // The whole run on the calling thread: prepares the search, walks the folders or takes the files,
 // and posts the hits, progress and done batches. The worker thread's body; tests call it directly.
 void RunFindJob(const FindJob& job);

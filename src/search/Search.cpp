@@ -598,12 +598,16 @@ int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) 
     }
     if (count < 0) return -1;
     if (!built.empty()) {
-        view.Call(SCI_BEGINUNDOACTION);
+        // Esc or a close while the text goes in takes all of it back: nothing is replaced.
+        dialogs::Landing landing(view);
         for (Built& b : built) {
-            dialogs::ReplaceInPieces(view, b.start, b.end, b.text, true);
+            if (!landing.Put(b.start, b.end, b.text, true)) {
+                count = 0;
+                stopLine = kStoppedWithEsc;
+                break;
+            }
             std::string().swap(b.text);
         }
-        view.Call(SCI_ENDUNDOACTION);
     }
     if (selectionUsed && count > 0 && ranges.size() == 1) view.SetSel(ranges[0].first, ranges[0].second);
     return count;

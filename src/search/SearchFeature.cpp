@@ -5,7 +5,6 @@
 #include "search/Filter.h"
 #include "search/Find.h"
 #include "search/FindInFiles.h"
-#include "search/SearchWatch.h"
 #include "shell/CommandTable.h"
 #include "shell/Features.h"
 
@@ -19,8 +18,8 @@ public:
     bool PreTranslate(MSG& message) override { return filter::PreTranslate(message); }
 };
 
-// Find, replace, go to and the find results in one window: the Search menu's commands, the Find in
-// Files batches the window is sent, and a search of the window's thread that a close must stop first.
+// Find, replace, go to and the find results in one window: the Search menu's commands and the Find in
+// Files batches the window is sent.
 class FindPart final : public WindowPart {
 public:
     explicit FindPart(WindowHost& window) : window_(window) {}
@@ -46,23 +45,14 @@ public:
 
     bool Message(UINT message, WPARAM, LPARAM lParam, LRESULT& result) override {
         if (message == kMsgFindBatch) {
-            // A long run posts batches faster than they are shown: a screen reader's calls, which COM
-            // posts behind them, are answered before each.
+            // A screen reader's calls, which COM posts among the program's own messages, are answered
+            // before the batches are shown.
             AnswerComCalls();
-            ApplyFindBatch(&window_, lParam);
+            FindBatchesArrived(&window_, lParam);
             result = 0;
             return true;
         }
-        if (message != WM_CLOSE && message != WM_QUERYENDSESSION) return false;
-        SearchWatch* search = SearchWatch::Current();
-        if (!search && !AnsweringOutside()) return false;
-        // Sent while a search or other long work of this thread goes on: a search stops, and the window
-        // closes after the work (the close posted again is what the work's watch looks for); asked to end
-        // the session, the answer is not now (the question may open dialogs of its own).
-        if (search) search->Stop();
-        if (message == WM_CLOSE) PostMessageW(window_.Window(), WM_CLOSE, 0, 0);
-        result = 0;
-        return true;
+        return false;
     }
 
 private:

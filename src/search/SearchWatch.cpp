@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/AnswerOutside.h"
+#include "base/HeldInput.h"
 #include "base/Regex.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr uint64_t kLookEveryMs = 50;
 constexpr uint64_t kShowAfterMs = 1000;
 constexpr int kProgressNoticeMs = 600000;  // taken away when the watch ends
-// Keys typed while a search goes on, posted again afterwards; past this many they are dropped.
-constexpr size_t kHeldKeysMax = 256;
 
 SearchWatch* current = nullptr;  // user-interface thread only
 uint64_t (*clockForTests)() = nullptr;
@@ -48,11 +47,9 @@ SearchWatch::~SearchWatch() {
     regex::SetPulse(outer_ ? &SearchWatch::Pulse : nullptr, outer_);
     if (outer_) {
         outer_->stopped_ = outer_->stopped_ || stopped_;
-        outer_->heldKeys_.insert(outer_->heldKeys_.end(), heldKeys_.begin(), heldKeys_.end());
         return;
     }
     if (shown_ && host::Alive(window_) && window_->NoticeText() == shownText_) window_->Notify(std::wstring(), 0);
-    for (const MSG& msg : heldKeys_) PostMessageW(msg.hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
 SearchWatch* SearchWatch::Current() { return current; }
@@ -82,18 +79,13 @@ void SearchWatch::Look(bool between) {
             window_->PaintStatusNow();
         }
     }
-    MSG msg;
     // What other threads and programs ask (a window asked whether it answers, a screen reader reading
     // the progress above) is answered between searches, where the editing control is not in the middle
-    // of one; posted messages and input wait for the search to end, Esc excepted.
+    // of one; keys are kept for after the search (Esc stops it, as a close does), and posted messages
+    // and clicks wait in the queue.
     if (between) AnswerOutside();
-    while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE | PM_QS_INPUT | PM_QS_POSTMESSAGE)) {
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-            stopped_ = true;
-            continue;
-        }
-        if (heldKeys_.size() < kHeldKeysMax) heldKeys_.push_back(msg);
-    }
+    held::TakeKeys();
+    if (work_.StopAsked()) stopped_ = true;
 }
 
 WindowHost* WindowOfView(HWND view) {

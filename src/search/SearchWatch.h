@@ -1,16 +1,18 @@
 // What keeps a search in a view from holding the window: Find Next and Previous, Count, Replace All and
 // Mark All run on the window's thread, and a long one is watched. Between its searches, and inside a
 // long one through the regular-expression engine's pulse, the watch looks at the window's message
-// queue every 50 ms: Esc stops the search, other keys wait and are posted again when it ends, what other
-// threads and programs ask is answered (AnswerOutside; between searches only, where the editing control
-// is not in the middle of one), and after a second the status bar says how far it got and that Esc
-// stops it. User-interface thread only.
+// queue every 50 ms: Esc (or a window asked to close) stops the search, other keys wait for its end
+// (held::TakeKeys), what other threads and programs ask is answered (AnswerOutside; between searches
+// only, where the editing control is not in the middle of one), and after a second the status bar says
+// how far it got and that Esc stops it. User-interface thread only.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <windows.h>
+
+#include "base/HeldInput.h"
 
 class WindowHost;
 
@@ -32,7 +34,7 @@ public:
     // Between two searches, with done bytes of the total behind (counted from the offset). False once
     // the search was stopped.
     bool Between(int64_t done);
-    bool Stopped() const { return stopped_; }
+    bool Stopped() const { return stopped_ || work_.StopAsked(); }
     // Stops the searches, as Esc does (a window asked to close in the middle of them).
     void Stop() { stopped_ = true; }
     // Where the bytes of the searches from now on start within the total.
@@ -55,7 +57,7 @@ private:
     bool shown_ = false;
     int shownPercent_ = -1;
     std::wstring shownText_;
-    std::vector<MSG> heldKeys_;
+    held::Work work_;
 };
 
 // The window that shows the view's window, else the latest one.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "base/HeldInput.h"
 #include "base/IniFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -278,6 +279,12 @@ bool TabOrderLess(const Document* a, const Document* b, bool byPath) {
 
 void Frame::RunCommand(int id) {
     if (id == 0) return;
+    // Given while long work of this thread only answers (a command sent by another program, a screen
+    // reader's): it waits for the end of the work, as the keys typed meanwhile do.
+    if (held::FromOutside()) {
+        held::KeepCommand(hwnd, id);
+        return;
+    }
     if (!CommandAllowed(id, mode)) {
         const std::wstring notice = CommandRefusedNotice(id);
         if (!notice.empty()) Notify(notice, 5000);

@@ -6,17 +6,29 @@
 #include <algorithm>
 
 #include "base/DarkMode.h"
+#include "base/HeldInput.h"
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "document/Document.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
+#include "shell/CommandTable.h"
 #include "shell/Frame.h"
 #include "shell/FrameLayout.h"
 #include "shell/SaveDialogs.h"
 #include "shell/Startup.h"
 
 LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Asked to close while long work of this thread runs (a text command, a script, a search, a result
+    // going in): the work stops, leaving the text as it was, and the close comes after it, with its
+    // questions. Asked to end the session, the answer is not now; after the work the program closes its
+    // windows as Exit does, asking about unsaved changes.
+    if (held::Busy() && (message == WM_CLOSE || message == WM_QUERYENDSESSION)) {
+        held::AskStop(true);
+        if (message == WM_CLOSE) held::Keep(MSG{hwnd, WM_CLOSE, 0, 0, 0, {}});
+        else held::KeepCommand(hwnd, cmd::FileExit);
+        return 0;
+    }
     LRESULT darkResult = 0;
     if (DarkMenuBarMessage(hwnd, message, wParam, lParam, &darkResult)) return darkResult;
     LRESULT partResult = 0;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 
+#include "base/HeldInput.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "document/Document.h"
@@ -339,3 +340,11 @@ bool PreTranslateMessage(App& app, MSG& msg) {
     HACCEL table = GetAccelerators();
     return table && TranslateAcceleratorW(frame->hwnd, table, &msg) != 0;
 }
+
+void HandleMessage(MSG& msg) {
+    if (PreTranslateMessage(TheApp, msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+void CarryOutHeldInput() { held::CarryOut(HandleMessage); }

@@ -63,3 +63,9 @@ bool SaveSettingsAtExit();
 
 // The application's handling of a message before it is translated; true when it was used.
 bool PreTranslateMessage(App& app, MSG& msg);
+// The main loop's handling of one message of the queue: the pre-translation, then translation and
+// dispatch.
+void HandleMessage(MSG& msg);
+// What the main loop does before it waits for the next message: carries out, in order and as given,
+// what the user gave while long work held the window (held::CarryOut).
+void CarryOutHeldInput();

@@ -9,37 +9,79 @@
 
 namespace {
 
+// Another thread that sends a window of this thread a message every few milliseconds, each once the one
+// before was answered, counting the answers, until it is stopped.
+class Asker {
+public:
+    explicit Asker(UINT message)
+        : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr)),
+          thread_([this, message] {
+              while (!stop_) {
+                  DWORD_PTR result = 0;
+                  if (SendMessageTimeoutW(window_, message, 0, 0, SMTO_NORMAL, 5000, &result)) ++answered_;
+                  Sleep(2);
+              }
+              done_ = true;
+          }) {
+        // The first message waits to be answered.
+        while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) Sleep(1);
+    }
+    ~Asker() { Stop(); }
+    int Answered() const { return answered_; }
+    // Answers what comes until the thread sees the stop, and ends it.
+    void Stop() {
+        stop_ = true;
+        while (!done_) {
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            Sleep(1);
+        }
+        if (thread_.joinable()) thread_.join();
+        DestroyWindow(window_);
+    }
+
+private:
+    HWND window_;
+    std::atomic<bool> stop_{false}, done_{false};
+    std::atomic<int> answered_{0};
+    std::thread thread_;
+};
+
 // Another thread pings the window (WM_NULL, as a program asking whether it answers) every few
 // milliseconds while the window's thread works and answers between its steps: each step answers the
 // ping that waits and goes back to work, rather than staying to answer the pings that keep coming, as it
 // stays for the calls of a screen reader's read. It used to stay a fifth of a second at every step.
 TEST(AnswerOutside, PingsAreAnsweredWithoutWaitingForMore) {
-    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    std::atomic<bool> stop{false}, done{false};
-    std::atomic<int> answered{0};
-    std::thread pinger([&] {
-        while (!stop) {
-            DWORD_PTR result = 0;
-            if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) ++answered;
-            Sleep(2);
-        }
-        done = true;
-    });
-    // The first ping waits to be answered.
-    while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) Sleep(1);
-    const int before = answered;
+    Asker pinger(WM_NULL);
+    const int before = pinger.Answered();
     AnswerOutside();
-    const int during = answered - before;
-    stop = true;
-    while (!done) {  // what comes until the pinger sees the stop
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        Sleep(1);
-    }
-    pinger.join();
-    DestroyWindow(window);
+    const int during = pinger.Answered() - before;
+    pinger.Stop();
     EXPECT_LE(during, 2);  // the one waiting, and one more at most that came as it returned
+}
+
+// A reader that asks again and again (a screen reader reading the window every few milliseconds, a
+// message that is more than a ping each time) while the window's thread works in short steps and
+// answers between them: the steps answer what waits, and the waits for a read's next call add up to a
+// small share of the work. Each step used to wait a fifth of a second for the next call, and the
+// work took five times its time.
+TEST(AnswerOutside, AReaderThatNeverStopsCostsTheWorkLittle) {
+    Asker reader(WM_GETTEXTLENGTH);
+    // Steps of work of about 20 ms each, answering between them, as long work does.
+    constexpr int kSteps = 25;
+    const int before = reader.Answered();
+    for (int step = 0; step < kSteps; ++step) {
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 20) {
+        }
+        AnswerOutside();
+    }
+    const int during = reader.Answered() - before;
+    reader.Stop();
+    // Each step answers the call that waits and, over all the steps, follows reads up for a fifth of a
+    // second and a tenth of the work's time at the most: some 60 calls of a reader that asks every 2 ms
+    // or more, where waiting a fifth of a second at each step answered some 2,500.
+    EXPECT_LE(during, 3 * kSteps + 150);
 }
 
 }  // namespace

@@ -364,8 +364,8 @@ TEST_F(LuaWatchTest, RepeatsPastTheBudgetAreRefusedBeforeTheyAllocate) {
 }
 
 // Esc, a window's close message, its close command and Alt+F4 stop a run at the next look at the queue; a
-// close stays in the queue and closes the window once the run has ended, and the other keys typed
-// meanwhile are posted again in their order.
+// close closes the window once the run has ended, and the other keys typed meanwhile are carried out
+// after it in their order.
 TEST_F(LuaWatchTest, EscAndClosingAWindowStopARun) {
     struct Case {
         const char* name;
@@ -397,13 +397,8 @@ TEST_F(LuaWatchTest, EscAndClosingAWindowStopARun) {
                                                       : "the script was stopped because a window is closing"))
             << added;
         EXPECT_LT(took, 1000u);
-        MSG msg{};
-        for (const WPARAM typed : {'A', 'B'}) {
-            ASSERT_TRUE(PeekMessageW(&msg, editor, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
-            EXPECT_EQ(msg.wParam, typed);
-        }
-        EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) << "Esc was taken";
-        testsupport::Pump();
+        EXPECT_EQ(testsupport::KeysKeptForAfter(), (std::vector<WPARAM>{'A', 'B'})) << "Esc was taken";
+        testsupport::RunLikeTheMainLoop();
         EXPECT_EQ(TheApp.HasFrame(frame), !c.closes);
         // The next run is not stopped by what stopped this one.
         ASSERT_TRUE(RunLua("n = 0 for i = 1, 100000 do n = n + 1 end"));

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <memory>
 #include <set>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "support/ScreenReader.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
+#include "search/FindInFilesWindow.h"
 
 namespace {
 
@@ -36,7 +36,6 @@ using testsupport::Pump;
 using testsupport::TempDir;
 using Batches = std::vector<std::unique_ptr<FindBatch>>;
 
-constexpr UINT kMsgBatch = WM_APP + 2;
 
 TEST(FindFilter, Tokens) {
     using List = std::vector<std::wstring>;
@@ -84,15 +83,9 @@ TEST(FindFilter, OptionsSuffix) {
     }
 }
 
-// A run on this thread into a message-only window, and the batches it posted, in order.
+// A run on this thread, and the batches it handed over, in order.
 class FindRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        ASSERT_NE(window_, nullptr);
-    }
-    void TearDown() override { DestroyWindow(window_); }
-
     FindJob Job(const std::vector<std::wstring>& folders, const char* what, const wchar_t* filter = L"") {
         FindJob job;
         job.folders = folders;
@@ -100,18 +93,15 @@ protected:
         job.options.what = what;
         job.options.matchCase = true;
         job.includeSubfolders = true;
-        job.frameWindow = window_;
         job.generation = 7;
         job.title = L"title";
         return job;
     }
 
-    Batches Run(const FindJob& job) {
-        RunFindJob(job);
+    Batches Run(FindJob job) {
         Batches batches;
-        MSG msg;
-        while (PeekMessageW(&msg, window_, kMsgBatch, kMsgBatch, PM_REMOVE))
-            batches.emplace_back(reinterpret_cast<FindBatch*>(msg.lParam));
+        job.take = [&](std::unique_ptr<FindBatch> batch) { batches.push_back(std::move(batch)); };
+        RunFindJob(job);
         return batches;
     }
 
@@ -139,7 +129,6 @@ protected:
         return bytes;
     }
 
-    HWND window_ = nullptr;
     TempDir temp_;
 };
 
@@ -332,49 +321,6 @@ TEST_F(FindRun, TemporaryNameThatIsTakenIsNeitherTruncatedNorFollowed) {
 }
 
 // ---- In a window ----
-
-class FindInFilesWindow : public testsupport::WindowTest {
-protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        saved_ = TheSearchOptions;
-        frame_ = NewFrameWithUntitled(UiMode::Advanced, 1000, 700);
-    }
-    void TearDown() override {
-        StopFindInFiles();
-        Pump();
-        SetFindThreadStarterForTests(nullptr);
-        TheSearchOptions = saved_;
-        DestroyWindows();
-        ForgetDocuments();
-    }
-    FindResultsPanel* Panel() { return FindResultsPanelOf(frame_, false); }
-    std::string Line(int64_t line) {
-        std::string text = Panel()->view.LineText(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        return text;
-    }
-    // Runs the window's messages until the panel's search block has its final header.
-    void WaitForTheRun() {
-        for (int i = 0; i < 1000; ++i) {
-            Pump();
-            if (Panel() && Line(0).find("(searching...)") == std::string::npos) return;
-            Sleep(10);
-        }
-        ADD_FAILURE() << "the run did not end";
-    }
-    static SearchOptions Options(const char* what, const char* with = "") {
-        SearchOptions options;
-        options.what = what;
-        options.with = with;
-        options.matchCase = true;
-        return options;
-    }
-
-    SearchOptions saved_;
-    Frame* frame_ = nullptr;
-    TempDir temp_;
-};
 
 TEST_F(FindInFilesWindow, ARunFillsThePanelAndOlderBatchesAreDropped) {
     ASSERT_TRUE(WriteWholeFile(temp_ / L"one.txt", "x needle\nneedle needle\n"));

@@ -727,9 +727,8 @@ TEST_F(ViewSearchTest, LongCommandsAnswerAndStopOnEsc) {
         EXPECT_TRUE(frame->noticeText.empty());  // the progress went with the command
         EXPECT_TRUE(g_beeps.empty());
         // The other key is typed afterwards; Esc was the command's.
-        std::vector<WPARAM> keys;
-        while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) keys.push_back(msg.wParam);
-        EXPECT_EQ(keys, std::vector<WPARAM>{'A'});
+        EXPECT_EQ(testsupport::KeysKeptForAfter(), std::vector<WPARAM>{'A'});
+        EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE));
     }
     SetSearchWatchClockForTests(nullptr);
     g_frame = nullptr;
@@ -738,25 +737,26 @@ TEST_F(ViewSearchTest, LongCommandsAnswerAndStopOnEsc) {
 }
 
 // A window asked to close in the middle of a search of its thread stops the search and closes after it;
-// asked whether the session may end, it answers not now and stops the search.
+// asked whether the session may end, it answers not now, stops the search and, after it, closes its
+// windows as Exit does.
 TEST_F(ViewSearchTest, ACloseWaitsForTheSearchItStops) {
-    TheApp.closingAll = false;
-    {
-        SearchWatch watch(frame, SearchWatch::Activity::Searching, 100);
-        EXPECT_EQ(SendMessageW(frame->hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 0);
-        EXPECT_TRUE(watch.Stopped());
-        EXPECT_FALSE(TheApp.closingAll);
+    for (const UINT message : {UINT{WM_CLOSE}, UINT{WM_QUERYENDSESSION}}) {
+        SCOPED_TRACE(message == WM_CLOSE ? "close" : "end of the session");
+        if (!frame) frame = NewFrameWithUntitled(UiMode::Expert);
+        TheApp.closingAll = false;
+        const HWND window = frame->hwnd;
+        {
+            SearchWatch watch(frame, SearchWatch::Activity::Replacing, 100);
+            EXPECT_EQ(SendMessageW(window, message, 0, message == WM_CLOSE ? 0 : ENDSESSION_LOGOFF), 0);
+            EXPECT_TRUE(watch.Stopped());
+            EXPECT_FALSE(TheApp.closingAll);
+            testsupport::RunLikeTheMainLoop();
+            EXPECT_TRUE(IsWindow(window)) << "not closed while the search runs";
+        }
+        testsupport::RunLikeTheMainLoop();
+        EXPECT_FALSE(IsWindow(window)) << "closed after it";
+        frame = nullptr;
     }
-    const HWND window = frame->hwnd;
-    {
-        SearchWatch watch(frame, SearchWatch::Activity::Replacing, 100);
-        SendMessageW(window, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(watch.Stopped());
-        EXPECT_TRUE(IsWindow(window)) << "not closed while the search runs";
-    }
-    testsupport::Pump();
-    EXPECT_FALSE(IsWindow(window)) << "closed after it";
-    frame = nullptr;
 }
 
 // ---- Against outside references ----

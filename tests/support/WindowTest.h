@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/HeldInput.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -19,6 +20,7 @@
 #include "shell/App.h"
 #include "shell/CommandLine.h"
 #include "shell/Frame.h"
+#include "shell/Startup.h"
 #include "support/TestSupport.h"
 
 namespace testsupport {
@@ -87,6 +89,33 @@ private:
     HWND view_;
     HWND parent_;
 };
+
+// Runs what the program's main loop runs, until nothing waits: what the user gave while long work held
+// the window (kept, and carried out as given), then each message in the queue through the program's own
+// handling (its pre-translation, the shortcuts among it, then translation and dispatch).
+inline void RunLikeTheMainLoop() {
+    for (;;) {
+        CarryOutHeldInput();
+        MSG msg;
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+        if (msg.message == WM_QUIT) break;
+        HandleMessage(msg);
+    }
+}
+
+// The keys kept while long work held the window, in their order (their key-down messages, taken
+// rather than carried out); everything else kept is carried out as the program would.
+inline std::vector<WPARAM> KeysKeptForAfter() {
+    static std::vector<WPARAM>* keys = nullptr;
+    std::vector<WPARAM> kept;
+    keys = &kept;
+    held::CarryOut([](MSG& msg) {
+        if (msg.message == WM_KEYDOWN) keys->push_back(msg.wParam);
+        else HandleMessage(msg);
+    });
+    keys = nullptr;
+    return kept;
+}
 
 class WindowTest : public ::testing::Test {
 protected:

@@ -88,15 +88,6 @@ protected:
         g_watcher = nullptr;
         StandInTest::TearDown();
     }
-    // Hands what waits in the queue to the windows, as the program's loop would.
-    void Pump() {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
-
     Watcher watcher;
 };
 
@@ -188,7 +179,7 @@ TEST_F(LongCommandsTest, KeysTypedMeanwhileWaitForTheEnd) {
     };
     text::Run(frame, View(), cmd::LineSortAsc);
     EXPECT_EQ(TextOf(View()), "a\nb\n");
-    Pump();
+    testsupport::RunLikeTheMainLoop();
     EXPECT_EQ(TextOf(View()), "xa\nb\n");  // typed at the caret, which the sort put at the start
 }
 

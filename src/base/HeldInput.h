@@ -1,0 +1,94 @@
+// What the user gives the window's thread while long work holds it (a text command waiting for its
+// worker, a script, a macro, a search, a result going into the editor): keys, clicks and commands are
+// kept in their order, each with the state of the keyboard it came with, and carried out once the work
+// has ended, as given: Ctrl+Z still undoes, letters land at the caret, a click lands where it was made.
+// Esc asks the work to stop; a window, the program or the session asked to close asks it to stop too,
+// and the close is carried out after it, with its questions. Every kind of long work on the window's
+// thread shares this, and the program's message loop carries out what was kept before it waits again.
+// User-interface thread only.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+namespace held {
+
+// One piece of long work on this thread, while the object lives. Pieces nest (a macro plays a command
+// that lands a result): a stop asked while an inner one runs is seen by the outer ones too.
+class Work {
+public:
+    Work();
+    ~Work();
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
+    // Whether Esc or a close asked the work to stop since this piece began.
+    bool StopAsked() const;
+    // Whether a close asked it (Esc did not, or not only).
+    bool CloseAsked() const;
+
+private:
+    uint64_t stopsAtStart_;
+    uint64_t closesAtStart_;
+};
+
+// Whether long work runs on this thread: a Work lives.
+bool Busy();
+
+// Whether the message being handled came from outside the work: it was dispatched while the work
+// answered other threads and programs, or while the window's thread only waits for a worker. A command
+// given that way waits for the end of the work rather than run inside it.
+bool FromOutside();
+// Marks the thread as only answering, for a scope: messages handled meanwhile come from outside.
+class Answering {
+public:
+    Answering();
+    ~Answering();
+    Answering(const Answering&) = delete;
+    Answering& operator=(const Answering&) = delete;
+};
+
+// Asks the work under way to stop; closing: a close asked for it (the close itself is kept apart).
+void AskStop(bool closing);
+// How many times Esc or a close asked work to stop, and how many of those were closes, ever: work that
+// began at one count sees any stop after it.
+uint64_t Stops();
+uint64_t Closes();
+
+// What Take did with a message.
+enum class Taken {
+    Pass,  // not input, or input meant for the window given as own: to be handled now
+    Kept,  // kept, to be carried out after the work
+    Gone,  // Esc (the work asked to stop), or input that is not carried out (mouse moves, the wheel)
+};
+
+// Sorts one message removed from the queue while long work runs. Keys, mouse clicks, commands posted to
+// the program's windows and close requests are kept (a close or Alt+F4 asks the work to stop, as Esc
+// does); input meant for own (the progress dialog) passes, but for its keys: they are kept for the
+// window that had the focus before (focusBefore), Esc excepted. Everything else passes.
+Taken Take(const MSG& msg, HWND own = nullptr, HWND focusBefore = nullptr);
+
+// Takes the keys waiting in the queue, for work that handles nothing else meanwhile (a script, a
+// search): Esc asks the work to stop, Alt+F4 too, every other key is kept. Clicks, posted messages and
+// close requests are left in the queue, to be handled after the work in their order.
+void TakeKeys();
+
+// Keeps a message to be carried out after the work, with the keyboard's state of now. A quit request
+// (WM_QUIT, no window) is carried out as PostQuitMessage.
+void Keep(const MSG& msg);
+// Keeps a command for the window, as if posted to it.
+void KeepCommand(HWND window, int id);
+
+// Whether anything is kept.
+bool Any();
+
+// Carries out what was kept, in order, each message through run (the program's handling of a message
+// from its queue) under the keyboard's state it came with; the characters a key became are handled
+// before the next message. What cannot be carried out (its window is gone) is dropped with the
+// warning beep. Work that a kept message starts keeps what comes meanwhile behind what is still kept.
+// Nothing while long work runs.
+void CarryOut(void (*run)(MSG& msg));
+
+// Tests: replaces MessageBeep for the beep of a dropped message; null restores it.
+void SetBeepForTests(void (*beep)(unsigned type));
+
+}  // namespace held

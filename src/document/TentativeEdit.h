@@ -1,0 +1,19 @@
+// Changes to a view's document that can still be taken back whole: the changes made after Begin are
+// either kept (Keep) or undone at once (TakeBack), leaving the document, its undo history and its saved
+// state as they were, with nothing to redo. For a result put into the editor in pieces that the user
+// may stop halfway. User-interface thread only.
+#pragma once
+
+class EditorView;
+
+namespace tentative {
+
+// Starts; false when the document is already in such a state (the input method's composition uses it),
+// and then the changes cannot be taken back this way.
+bool Begin(const EditorView& view);
+// Keeps what changed since Begin.
+void Keep(const EditorView& view);
+// Undoes what changed since Begin.
+void TakeBack(const EditorView& view);
+
+}  // namespace tentative

@@ -1,0 +1,104 @@
+// A result put into the editor in pieces (dialogs::Landing): Esc, or a window asked to close, while it
+// goes in takes back what went in, so the text is as it was or the whole result, never a half, and the
+// undo history is as before: nothing to redo, the earlier steps and the saved state kept.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <scintilla/Scintilla.h>
+
+#include <string>
+
+#include "base/HeldInput.h"
+#include "dialogs/CopyEdit.h"
+#include "shell/SaveDialogs.h"
+#include "text/TextTestSupport.h"
+
+namespace {
+
+// Lines enough for several pieces of a few MiB each.
+std::string ManyLines(char letter) {
+    std::string text;
+    for (int i = 0; text.size() < (6u << 20); ++i) text += letter + std::to_string(i) + "\n";
+    return text;
+}
+
+class LandingTest : public texttest::TextWindowTest {
+protected:
+    void SetUp() override {
+        TextWindowTest::SetUp();
+        TheSettings.RestoreSession = false;
+        savedlg::CurrentHooks().askSave = [](Frame*, Document*) { return IDNO; };
+    }
+    void TearDown() override {
+        savedlg::ResetHooks();
+        TextWindowTest::TearDown();
+    }
+};
+
+TEST_F(LandingTest, EscOrACloseTakesBackWhatWentIn) {
+    const std::string before = ManyLines('a');
+    const std::string after = ManyLines('B');
+    struct Case {
+        const char* name;
+        UINT message;  // posted to the editor before the landing, or sent to the window as it goes in
+        WPARAM key;
+        bool lands;
+    } cases[] = {
+        {"nothing given", 0, 0, true},
+        {"Esc", WM_KEYDOWN, VK_ESCAPE, false},
+        {"a key that is no stop", WM_KEYDOWN, 'X', true},
+        {"a close", WM_CLOSE, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorView& view = View();
+        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(""));
+        view.Call(SCI_EMPTYUNDOBUFFER);
+        // An earlier step, saved: the landing leaves it to undo, and the saved state where it was.
+        view.Call(SCI_APPENDTEXT, before.size(), reinterpret_cast<sptr_t>(before.data()));
+        view.Call(SCI_SETSAVEPOINT);
+        const HWND window = frame->hwnd;
+        if (c.message == WM_KEYDOWN) PostMessageW(view.hwnd, WM_KEYDOWN, c.key, 0);
+        bool put = false;
+        {
+            dialogs::Landing landing(view);
+            // Two spans, the later first, as the commands put theirs; a close comes as the first goes in.
+            const size_t half = before.size() / 2;
+            if (c.message == WM_CLOSE) {
+                // Sent from outside while the pieces go in: answered between two of them.
+                HANDLE sender = CreateThread(
+                    nullptr, 0,
+                    [](void* w) -> DWORD {
+                        SendMessageW(static_cast<HWND>(w), WM_CLOSE, 0, 0);
+                        return 0;
+                    },
+                    window, 0, nullptr);
+                while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) Sleep(1);
+                put = landing.Put(static_cast<int64_t>(half), static_cast<int64_t>(before.size()), after.substr(half));
+                WaitForSingleObject(sender, INFINITE);
+                CloseHandle(sender);
+            } else {
+                put = landing.Put(static_cast<int64_t>(half), static_cast<int64_t>(before.size()), after.substr(half));
+            }
+            put = landing.Put(0, static_cast<int64_t>(half), after.substr(0, half)) && put;
+            EXPECT_EQ(landing.Stopped(), !c.lands);
+        }
+        EXPECT_EQ(put, c.lands);
+        const std::string text = view.Text();
+        EXPECT_TRUE(text == (c.lands ? after : before)) << "a half: " << text.size() << " bytes";
+        EXPECT_FALSE(view.Call(SCI_CANREDO));
+        EXPECT_EQ(view.Call(SCI_GETMODIFY) != 0, c.lands);
+        view.Call(SCI_UNDO);
+        EXPECT_TRUE(view.Text() == (c.lands ? before : std::string())) << "one step, the earlier one kept";
+        // What the user gave meanwhile: a key is carried out after it, a close closes the window then.
+        EXPECT_EQ(held::Any(), c.key == 'X' || c.message == WM_CLOSE);
+        testsupport::RunLikeTheMainLoop();
+        if (c.message == WM_CLOSE) {
+            EXPECT_FALSE(IsWindow(window));
+            frame = NewFrameWithUntitled(UiMode::Expert);
+        }
+    }
+}
+
+}  // namespace
