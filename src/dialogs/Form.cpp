@@ -73,7 +73,9 @@ private:
 struct Saved {
     std::wstring text;
     int number = 0;
+    int64_t number64 = 0;
     bool flag = false;
+    bool clamped = false;
 };
 
 }  // namespace
@@ -106,6 +108,14 @@ void Form::AddNumber(std::wstring label, int* value, int min, int max) {
     field.number = value;
     field.min = min;
     field.max = max;
+}
+
+void Form::AddNumber(std::wstring label, int64_t* value, int64_t min, int64_t max, bool* clamped) {
+    Field& field = Add(Kind::Number, std::move(label));
+    field.number64 = value;
+    field.min = min;
+    field.max = max;
+    field.clamped = clamped;
 }
 
 void Form::AddCheck(std::wstring caption, bool* value) { Add(Kind::Check, std::move(caption)).flag = value; }
@@ -196,7 +206,9 @@ void Form::CreateControls(HWND dialog) {
                 WS_TABSTOP | ES_AUTOHSCROLL | (field.password ? ES_PASSWORD : 0));
             break;
         case Kind::Number:
-            add(WS_EX_CLIENTEDGE, L"Edit", std::to_wstring(field.number ? *field.number : 0), WS_TABSTOP | ES_AUTOHSCROLL);
+            add(WS_EX_CLIENTEDGE, L"Edit",
+                std::to_wstring(field.number64 ? *field.number64 : field.number ? *field.number : 0),
+                WS_TABSTOP | ES_AUTOHSCROLL);
             break;
         case Kind::Check: {
             HWND box = add(0, L"Button", field.label, WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE);
@@ -382,9 +394,14 @@ void Form::ReadBack() {
         case Kind::Combo:
             if (field.text) *field.text = WindowTextOf(input);
             break;
-        case Kind::Number:
-            if (field.number) *field.number = ParseNumber(WindowTextOf(input), field.min, field.max);
+        case Kind::Number: {
+            bool clamped = false;
+            const int64_t value = ParseNumber64(WindowTextOf(input), field.min, field.max, &clamped);
+            if (field.number) *field.number = static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+            if (field.number64) *field.number64 = value;
+            if (field.clamped) *field.clamped = clamped;
             break;
+        }
         case Kind::Check:
             if (field.flag) *field.flag = SendMessageW(input, BM_GETCHECK, 0, 0) == BST_CHECKED;
             break;
@@ -420,6 +437,8 @@ void Form::Accept(HWND dialog) {
     for (size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].text) saved[i].text = *fields[i].text;
         if (fields[i].number) saved[i].number = *fields[i].number;
+        if (fields[i].number64) saved[i].number64 = *fields[i].number64;
+        if (fields[i].clamped) saved[i].clamped = *fields[i].clamped;
         if (fields[i].flag) saved[i].flag = *fields[i].flag;
     }
     ReadBack();
@@ -432,6 +451,8 @@ void Form::Accept(HWND dialog) {
     for (size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].text) *fields[i].text = std::move(saved[i].text);
         if (fields[i].number) *fields[i].number = saved[i].number;
+        if (fields[i].number64) *fields[i].number64 = saved[i].number64;
+        if (fields[i].clamped) *fields[i].clamped = saved[i].clamped;
         if (fields[i].flag) *fields[i].flag = saved[i].flag;
     }
 }
@@ -484,21 +505,41 @@ INT_PTR CALLBACK Form::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     }
 }
 
-int ParseNumber(std::wstring_view text, int min, int max) {
+int64_t ParseNumber64(std::wstring_view text, int64_t min, int64_t max, bool* clamped) {
     text = text.substr(0, 63);
     size_t i = 0;
     while (i < text.size() && std::iswspace(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
-        value = std::min(value * 10 + (text[i] - L'0'), 1LL << 32);  // far enough past either end to saturate
-    if (negative) value = -value;
-    value = std::clamp<long long>(value, INT_MIN, INT_MAX);
-    if (value < min) value = min;
-    if (value > max) value = max;
-    return static_cast<int>(value);
+    // The magnitude, saturating one past the lowest value's, which is far enough to tell either end.
+    constexpr uint64_t kPast = static_cast<uint64_t>(INT64_MAX) + 2;
+    uint64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        const auto digit = static_cast<uint64_t>(text[i] - L'0');
+        magnitude = magnitude > (kPast - digit) / 10 ? kPast : magnitude * 10 + digit;
+    }
+    int64_t value = 0;
+    bool outside = false;
+    if (negative) {
+        outside = magnitude > static_cast<uint64_t>(INT64_MAX) + 1;
+        value = outside ? INT64_MIN : static_cast<int64_t>(0 - magnitude);
+    } else {
+        outside = magnitude > static_cast<uint64_t>(INT64_MAX);
+        value = outside ? INT64_MAX : static_cast<int64_t>(magnitude);
+    }
+    if (value < min) {
+        value = min;
+        outside = true;
+    }
+    if (value > max) {
+        value = max;
+        outside = true;
+    }
+    if (clamped) *clamped = outside;
+    return value;
 }
+
+int ParseNumber(std::wstring_view text, int min, int max) { return static_cast<int>(ParseNumber64(text, min, max)); }
 
 bool Prompt(HWND owner, const wchar_t* title, const wchar_t* text, std::wstring* value) {
     if (const Hooks* hooks = CurrentHooks(); hooks && hooks->prompt) {

@@ -14,11 +14,13 @@
 //   field's action is about to run (ReadBack); Cancel, Esc and the close box change nothing. A null
 //   pointer shows a default (empty, unticked, first item, 0) and is never written.
 // - Field kinds: Text and Note (a wrapped static text), Edit (one line, optionally a password), Number
-//   (decimal, clamped to its bounds, never rejected: text without digits is 0 and then the nearest
-//   bound), Check, Radio (one button per option; the int is the chosen index), Choice (drop-down list;
-//   the int is the selected index, -1 when the list is empty; a value outside the list shows nothing
-//   chosen and stays as it was unless the user chooses an item), Combo (editable drop-down bound to a
-//   string), Button (runs its action with the dialog window, after the values were read back).
+//   (decimal, bound to an int or an int64_t, clamped to its bounds, never rejected: text without
+//   digits is 0 and then the nearest bound; a caller that must not take a clamped value for the one
+//   typed asks to be told through `clamped`), Check, Radio (one button per option; the int is the
+//   chosen index), Choice (drop-down list; the int is the selected index, -1 when the list is empty;
+//   a value outside the list shows nothing chosen and stays as it was unless the user chooses an
+//   item), Combo (editable drop-down bound to a string), Button (runs its action with the dialog
+//   window, after the values were read back).
 //   Edit, Number, Choice and Combo fields with a label get it in a left column ("{0}:"); the column
 //   grows with the widest label.
 // - Pages: AddPage starts a page; a list at the left (control id 900) switches between them. Fields
@@ -36,6 +38,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -54,9 +57,11 @@ public:
         std::wstring label;
         std::wstring* text = nullptr;  // Edit, Combo
         int* number = nullptr;         // Number; the selected index of Radio and Choice
+        int64_t* number64 = nullptr;   // Number bound to a 64-bit variable (then `number` is null)
+        bool* clamped = nullptr;       // Number: set at read-back to whether the typed value lay past a bound
         bool* flag = nullptr;          // Check
         std::vector<std::wstring> options;  // Radio, Choice, Combo, in display order
-        int min = INT_MIN, max = INT_MAX;   // Number
+        int64_t min = INT_MIN, max = INT_MAX;  // Number
         bool password = false;              // Edit
         int page = 0;                       // index into `pages`
         std::function<void(HWND dialog)> action;  // Button
@@ -80,6 +85,9 @@ public:
     void AddNote(std::wstring text);
     void AddEdit(std::wstring label, std::wstring* value, bool password = false);
     void AddNumber(std::wstring label, int* value, int min, int max);
+    // A number of the whole 64-bit range or any part of it; *clamped, when given, tells on OK whether
+    // the typed value lay past a bound (beyond 64 bits, say) and was clamped.
+    void AddNumber(std::wstring label, int64_t* value, int64_t min, int64_t max, bool* clamped = nullptr);
     void AddCheck(std::wstring caption, bool* value);
     void AddRadio(std::wstring label, std::vector<std::wstring> options, int* selected);
     void AddChoice(std::wstring label, std::vector<std::wstring> options, int* selected);
@@ -125,7 +133,10 @@ private:
 
 // The value of a Number field's text: the first 63 characters read as a decimal integer as the C
 // library does (leading white space, an optional sign, digits up to the first other character, 0
-// without digits, saturating beyond 32 bits), then clamped to min..max.
+// without digits, saturating beyond 64 bits), then clamped to min..max. *clamped, when given, tells
+// whether the value read lay outside min..max (or beyond 64 bits).
+int64_t ParseNumber64(std::wstring_view text, int64_t min, int64_t max, bool* clamped = nullptr);
+// The same for a field bound to an int.
 int ParseNumber(std::wstring_view text, int min, int max);
 // The id of the next field's first window, given the id after the last window of a field.
 constexpr int NextFieldId(int idAfterLast) { return (idAfterLast / 100 + 1) * 100; }

@@ -13,6 +13,7 @@
 #include "document/EditorView.h"
 #include "shell/Host.h"
 #include "text/NumberBase.h"
+#include "text/Transform.h"
 
 namespace text {
 namespace {
@@ -24,8 +25,8 @@ constexpr int kRepeatMax = 100000;
 struct ColumnChoices {
     int kind = 0;  // 0 text, 1 numbers
     std::wstring text;
-    int initial = 1;
-    int increase = 1;
+    int64_t initial = 1;
+    int64_t increase = 1;
     int repeat = 1;
     bool zeros = false;
     int base = 0;  // index into kBases
@@ -42,10 +43,20 @@ std::string FormatInBase(int64_t value, int base) {
     return digits;
 }
 
+bool ColumnNumbersFit(const ColumnFill& fill, size_t count) {
+    if (!fill.numbers || count == 0) return true;
+    // The numbers run straight from the first to the last, so they all fit when the last one does.
+    const auto repeat = static_cast<size_t>(std::max<int64_t>(fill.repeat, 1));
+    const auto steps = static_cast<__int128>((count - 1) / repeat);
+    const __int128 last = static_cast<__int128>(fill.initial) + steps * fill.increase;
+    return last >= INT64_MIN && last <= INT64_MAX;
+}
+
 std::string ColumnValue(const ColumnFill& fill, size_t index) {
     if (!fill.numbers) return fill.text;
     const int64_t repeat = std::max<int64_t>(fill.repeat, 1);
-    // Wraps rather than overflows where a huge document meets extreme numbers.
+    // Counted modulo 2^64, which gives the true value whenever ColumnNumbersFit: the sum may pass
+    // the edge of 64 bits on the way and come back.
     const uint64_t step = static_cast<uint64_t>(static_cast<int64_t>(index) / repeat) * static_cast<uint64_t>(fill.increase);
     return FormatInBase(static_cast<int64_t>(step + static_cast<uint64_t>(fill.initial)), fill.base);
 }
@@ -167,6 +178,11 @@ std::vector<ColumnTarget> ColumnTargets(const EditorView& view) {
 
 void InsertAtColumns(EditorView& view, const std::vector<ColumnTarget>& targets, const ColumnFill& fill) {
     if (targets.empty()) return;
+    if (!ColumnNumbersFit(fill, targets.size())) {
+        ted::Notify(Format(L"The last of the {0} numbers would be beyond 64 bits ({1} to {2}): nothing was inserted.",
+                           targets.size(), INT64_MIN, INT64_MAX));
+        return;
+    }
     const int64_t firstLine = targets.front().line;
     const int64_t lastLine = targets.back().line;
     const int tabWidth = static_cast<int>(view.Call(SCI_GETTABWIDTH));
@@ -187,8 +203,10 @@ void ColumnEditor(WindowHost* frame, EditorView& view) {
     dialogs::Form form(Tr(L"Column Editor"), 420);
     form.AddRadio(Tr(L"Insert"), {Tr(L"Text"), Tr(L"Numbers")}, &c.kind);
     form.AddEdit(Tr(L"Text"), &c.text);
-    form.AddNumber(Tr(L"Initial number"), &c.initial, INT_MIN, INT_MAX);
-    form.AddNumber(Tr(L"Increase by"), &c.increase, INT_MIN, INT_MAX);
+    // Typed numbers beyond 64 bits are refused, not taken for the nearest that fits.
+    bool initialBeyond = false, increaseBeyond = false;
+    form.AddNumber(Tr(L"Initial number"), &c.initial, INT64_MIN, INT64_MAX, &initialBeyond);
+    form.AddNumber(Tr(L"Increase by"), &c.increase, INT64_MIN, INT64_MAX, &increaseBeyond);
     form.AddNumber(Tr(L"Repeat each"), &c.repeat, 1, kRepeatMax);
     form.AddCheck(Tr(L"Leading zeros"), &c.zeros);
     form.AddRadio(Tr(L"Format"), {Tr(L"Decimal"), Tr(L"Hexadecimal"), Tr(L"Octal"), Tr(L"Binary")}, &c.base);
@@ -197,6 +215,12 @@ void ColumnEditor(WindowHost* frame, EditorView& view) {
     if (!form.Run(frame ? frame->Window() : nullptr)) return;
     g_last = c;
     if (view.ReadOnly()) return;
+    if (c.kind == 1 && (initialBeyond || increaseBeyond)) {
+        ted::Notify(Format(initialBeyond ? L"The initial number is beyond 64 bits ({0} to {1}): nothing was inserted."
+                                         : L"The increase is beyond 64 bits ({0} to {1}): nothing was inserted.",
+                           INT64_MIN, INT64_MAX));
+        return;
+    }
 
     ColumnFill fill;
     fill.numbers = c.kind == 1;

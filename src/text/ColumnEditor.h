@@ -28,7 +28,9 @@ struct ColumnFill {
     bool zeros = false;  // numbers padded with zeros (after a minus sign) to the longest one's length
     int base = 10;
 };
-// The values of the first `count` targets, in order.
+// Whether every number of the first `count` targets lies within signed 64 bits (always, for text).
+bool ColumnNumbersFit(const ColumnFill& fill, size_t count);
+// The values of the first `count` targets, in order; numbers that do not fit come out wrapped.
 std::vector<std::string> ColumnValues(const ColumnFill& fill, size_t count);
 // The value of the target at the index, before any padding with zeros.
 std::string ColumnValue(const ColumnFill& fill, size_t index);
@@ -43,7 +45,8 @@ struct ColumnTarget {
 // every line of text from the caret's to the last (the empty place after a final line break is none).
 std::vector<ColumnTarget> ColumnTargets(const EditorView& view);
 // Inserts each target's value at it as one undo step, a short line first padded with spaces up to the
-// column; the lines are rewritten on a copy, off the window's thread (dialogs::RunCopyEdit).
+// column; the lines are rewritten on a copy, off the window's thread (dialogs::RunCopyEdit). Numbers
+// that would not fit in 64 bits are refused with a notice and nothing inserted.
 void InsertAtColumns(EditorView& view, const std::vector<ColumnTarget>& targets, const ColumnFill& fill);
 
 // Where a column falls in a line, as the editing control finds it: the offset of the first byte at or

@@ -38,10 +38,10 @@ TextStatistics CountStatistics(std::string_view utf8) {
     TextStatistics stats;
     stats.bytes = utf8.size();
 
-    // Lines as the editor counts them (and Document Summary): the place after a final line break is
-    // a line too, an empty one.
+    // The lines as the text commands cut them: a final line break ends the last line and starts no
+    // other; an empty text is one empty line.
     bool previousBlank = true;
-    const bool endedWithBreak = text::ForEachLine(utf8, [&](std::string_view line, size_t) {
+    text::ForEachLine(utf8, [&](std::string_view line, size_t) {
         ++stats.lines;
         const bool blank = IsBlankLine(line);
         if (blank) {
@@ -52,15 +52,10 @@ TextStatistics CountStatistics(std::string_view utf8) {
         previousBlank = blank;
         stats.longestLine = std::max<uint64_t>(stats.longestLine, text::CharacterCount(line));
     });
-    if (endedWithBreak) {
-        ++stats.lines;
-        ++stats.emptyLines;
-    }
 
     std::unordered_map<std::string, uint32_t> table;
     std::string word;
     size_t wordLength = 0;  // in characters
-    bool inWord = false;
     auto endWord = [&] {
         if (wordLength >= kTableMinimum) {
             for (char& c : word)
@@ -76,12 +71,9 @@ TextStatistics CountStatistics(std::string_view utf8) {
         const bool lead = IsLead(byte);
         if (lead && byte != '\r' && byte != '\n') ++stats.charactersNoBreaks;
         if (lead && !IsWhite(byte)) ++stats.charactersNoSpaces;
-        // Words as Document Summary (and wc) count them: runs of anything but spaces, tabs and line
-        // breaks. The table below lists the runs of letters, digits, apostrophes and underscores.
-        const bool blank = byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
-        if (!blank && !inWord) ++stats.words;
-        inWord = !blank;
+        // A word is a run of word bytes: punctuation ends one, so "3.14" is two words.
         if (IsWordByte(byte)) {
+            if (word.empty()) ++stats.words;
             word.push_back(static_cast<char>(byte));
             if (lead) {
                 ++wordLength;

@@ -17,7 +17,8 @@ void Statistics(WindowHost* frame, EditorView& view);
 
 // What the report counts in a UTF-8 text. A character is a code point (a byte that is not a
 // continuation byte); a word is a longest run of word bytes (ASCII letters and digits, "'", "_", and
-// every byte of a non-ASCII character).
+// every byte of a non-ASCII character), so "3.14" is two; the lines are those text::SplitLines cuts (a
+// final line break starts no line).
 struct TextStatistics {
     uint64_t charactersNoBreaks = 0;
     uint64_t charactersNoSpaces = 0;

@@ -55,6 +55,32 @@ TEST(FormNumber, ParsesLikeTheCLibraryAndClampsToTheBounds) {
     for (const Case& c : cases) EXPECT_EQ(dialogs::ParseNumber(c.text, c.min, c.max), c.expected) << ToUtf8(c.text);
 }
 
+TEST(FormNumber, A64BitNumberSaturatesBeyond64BitsAndTellsWhatWasClamped) {
+    struct Case {
+        std::wstring text;
+        int64_t min, max;
+        int64_t expected;
+        bool clamped;
+    } cases[] = {
+        {L"3000000000", INT64_MIN, INT64_MAX, 3000000000, false},
+        {L"-3000000000", INT64_MIN, INT64_MAX, -3000000000, false},
+        {L"9223372036854775807", INT64_MIN, INT64_MAX, INT64_MAX, false},
+        {L"9223372036854775808", INT64_MIN, INT64_MAX, INT64_MAX, true},
+        {L"-9223372036854775808", INT64_MIN, INT64_MAX, INT64_MIN, false},
+        {L"-9223372036854775809", INT64_MIN, INT64_MAX, INT64_MIN, true},
+        {L"18446744073709551617", INT64_MIN, INT64_MAX, INT64_MAX, true},  // 2^64 + 1 does not wrap to 1
+        {L"-99999999999999999999999", INT64_MIN, INT64_MAX, INT64_MIN, true},
+        {L"abc", 1, 100, 1, true},  // no digits: 0, then the nearest bound
+        {L" 42x", 1, 100, 42, false},
+        {L"250", 1, 100, 100, true},
+    };
+    for (const Case& c : cases) {
+        bool clamped = !c.clamped;
+        EXPECT_EQ(dialogs::ParseNumber64(c.text, c.min, c.max, &clamped), c.expected) << ToUtf8(c.text);
+        EXPECT_EQ(clamped, c.clamped) << ToUtf8(c.text);
+    }
+}
+
 TEST(FormIds, EachFieldStartsAtTheNextHundred) {
     struct Case {
         int idAfterLast, next;
@@ -178,6 +204,34 @@ TEST(FormRun, ShowsTheVariablesAndWritesThemBackOnlyOnOk) {
         EXPECT_EQ(v.encoding, expected.encoding) << c.name;
         EXPECT_EQ(v.separator, expected.separator) << c.name;
         EXPECT_EQ(v.empty, expected.empty) << c.name;
+    }
+}
+
+// A field bound to a 64-bit variable shows it whole and takes back what is typed; a value beyond 64
+// bits comes back as the nearest end, and the caller is told.
+TEST(FormRun, A64BitNumberFieldShowsAndTakesBackTheWholeValue) {
+    struct Case {
+        const wchar_t* typed;
+        int64_t expected;
+        bool clamped;
+    } cases[] = {{nullptr, 3000000000, false},
+                 {L"-5000000000", -5000000000, false},
+                 {L"99999999999999999999", INT64_MAX, true}};
+    for (const Case& c : cases) {
+        int64_t value = 3000000000;
+        bool clamped = !c.clamped;
+        Form form(L"Wide", 400);
+        form.AddNumber(L"Start", &value, INT64_MIN, INT64_MAX, &clamped);
+        std::wstring shown;
+        ASSERT_TRUE(RunActed([&] { EXPECT_TRUE(form.Run(nullptr)); },
+                             [&](HWND dialog) {
+                                 shown = WindowText(Input(form, 0));
+                                 if (c.typed) SetWindowTextW(Input(form, 0), c.typed);
+                                 PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                             }));
+        EXPECT_EQ(shown, L"3000000000");
+        EXPECT_EQ(value, c.expected);
+        EXPECT_EQ(clamped, c.clamped);
     }
 }
 

@@ -158,14 +158,14 @@ TEST(Statistics, CountsOfTheEdgeCases) {
     } cases[] = {
         {"empty", "", 0, 0, 0, 1, 1, 0, {}},
         {"two sentences, the last at the end", "One two. three.", 3, 2, 1, 1, 0, 11, {{"one", 1}, {"three", 1}, {"two", 1}}},
-        {"apostrophe and underscore inside, a number", "don't snake_case 3.14", 3, 0, 1, 1, 0, 18,
+        {"apostrophe and underscore inside, a number", "don't snake_case 3.14", 4, 0, 1, 1, 0, 18,
          {{"don't", 1}, {"snake_case", 1}}},
         {"one word in three cases", "the The THE", 3, 0, 1, 1, 0, 9, {{"the", 3}}},
         {"Greek letters count as characters", "\xCE\xB1\xCE\xB2 \xCE\xB3\xCE\xB4\xCE\xB5", 2, 0, 1, 1, 0, 5,
          {{"\xCE\xB3\xCE\xB4\xCE\xB5", 1}}},
         {"equal counts in byte order", "bbb aaa ccc aaa ccc", 5, 0, 1, 1, 0, 15, {{"aaa", 2}, {"ccc", 2}, {"bbb", 1}}},
-        {"paragraphs between blank lines", "a b\nc\n  \nd\n\t\ne!\n", 5, 1, 3, 7, 3, 5, {}},
-        {"a mark not followed by white space", "a.b?c!\nd", 2, 1, 1, 2, 0, 4, {}},
+        {"paragraphs between blank lines", "a b\nc\n  \nd\n\t\ne!\n", 5, 1, 3, 6, 2, 5, {}},
+        {"a mark not followed by white space", "a.b?c!\nd", 4, 1, 1, 2, 0, 4, {}},
     };
     for (const Case& c : cases) {
         const ted::TextStatistics stats = ted::CountStatistics(c.text);
@@ -180,18 +180,49 @@ TEST(Statistics, CountsOfTheEdgeCases) {
     }
 }
 
-// Words and lines as Document Summary (and wc) count them: runs of anything but blanks and line
-// breaks, and the lines the editing control has, the empty place after a final break among them.
-TEST_F(ReportsTest, StatisticsCountsWordsAndLinesAsDocumentSummaryDoes) {
-    const char* texts[] = {
-        "one two\nthree\n",       "3.14 and e.g. x-ray\n", "a\r\nb\r\n\r\n", "no break at the end",
-        "", "\n", "tab\tseparated, words!\n  \n", "\xC3\xA9t\xC3\xA9 caf\xC3\xA9\rmixed\n",
+// Statistics and Document Summary count the same text by their own rules, each from its command on
+// the window: Statistics takes a word for a run of letters, digits, apostrophes, underscores and
+// non-ASCII characters, and lines as the text commands cut them (a final break starts no line);
+// Document Summary counts wc's words (runs of anything but blanks) and the editing control's lines.
+TEST_F(ReportsTest, StatisticsAndDocumentSummaryCountWordsAndLinesEachByItsOwnRules) {
+    struct Case {
+        const char* name;
+        const char* text;
+        uint64_t words, lines, emptyLines, paragraphs;  // Statistics
+        uint64_t summaryWords, summaryLines;            // Document Summary
+    } cases[] = {
+        {"a number with a decimal point", "3.14", 2, 1, 0, 1, 1, 1},
+        {"abbreviations and hyphens", "e.g. x-ray", 4, 1, 0, 1, 2, 1},
+        {"apostrophes inside words", "don't rock'n'roll 'quoted'", 3, 1, 0, 1, 3, 1},
+        {"underscores join, other marks part", "snake_case_name a_b-c", 3, 1, 0, 1, 2, 1},
+        {"punctuation and a control byte", "a.b,c\x01" "d", 4, 1, 0, 1, 1, 1},
+        {"non-ASCII letters", "\xC3\xA9lan,\xC3\xBC" "ber \xCE\xB1\xCE\xB2", 3, 1, 0, 1, 2, 1},
+        {"a non-ASCII dash is a word character", "caf\xC3\xA9\xE2\x80\x94na\xC3\xAFve", 1, 1, 0, 1, 1, 1},
+        {"a final line break", "one two\nthree\n", 3, 2, 0, 1, 3, 3},
+        {"CR LF and a blank line at the end", "a\r\nb\r\n\r\n", 2, 3, 1, 1, 2, 4},
+        {"only a line break", "\n", 0, 1, 1, 0, 0, 2},
+        {"empty", "", 0, 1, 1, 0, 0, 1},
+        {"tabs, a comma and a line of spaces", "tab\tseparated, words!\n  \n", 3, 2, 1, 1, 3, 3},
     };
-    for (const char* t : texts) {
-        SetText(View(), t);
-        const ted::TextStatistics stats = ted::CountStatistics(t);
-        EXPECT_EQ(stats.words, text::CountSummary(t).words) << t;
-        EXPECT_EQ(stats.lines, static_cast<uint64_t>(View().Call(SCI_GETLINECOUNT))) << t;
+    auto row = [](const wchar_t* label, uint64_t value) {
+        return Sprintf(L"%-32s %s\r\n", label, FormatNumber(static_cast<int64_t>(value)).c_str());
+    };
+    for (const Case& c : cases) {
+        SetText(View(), c.text);
+        ASSERT_TRUE(text::Run(frame, View(), cmd::TextStatistics)) << c.name;
+        const std::wstring statistics = user.text;
+        EXPECT_NE(statistics.find(row(L"Words", c.words)), std::wstring::npos) << c.name << "\n" << ToUtf8(statistics);
+        EXPECT_NE(statistics.find(row(L"Paragraphs", c.paragraphs) + row(L"Lines", c.lines) +
+                                  row(L"Empty lines", c.emptyLines)),
+                  std::wstring::npos)
+            << c.name << "\n" << ToUtf8(statistics);
+
+        frame->RunCommand(cmd::ViewSummary);
+        const std::wstring summary = user.text;
+        EXPECT_NE(summary.find(L"\r\nWords:          " + std::to_wstring(c.summaryWords) + L"\r\nLines:          " +
+                               std::to_wstring(c.summaryLines) + L"\r\n"),
+                  std::wstring::npos)
+            << c.name << "\n" << ToUtf8(summary);
     }
 }
 

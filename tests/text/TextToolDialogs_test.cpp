@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <shlwapi.h>
@@ -16,6 +17,7 @@
 #include "base/Regex.h"
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "dialogs/DialogTestSupport.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
 #include "support/TestSupport.h"
@@ -78,6 +80,42 @@ TEST(ColumnEditor, ValuesRepeatPadAndCount) {
         {"no targets", numbers(1, 1, 1, true, 10), 0, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(text::ColumnValues(c.fill, c.count), c.values) << c.name;
+}
+
+// The numbers run straight from the first to the last, so the last decides whether they fit; it may be
+// reached by a step that passes an edge of 64 bits on the way, as the highest value plus the lowest.
+TEST(ColumnEditor, NumbersFitIn64BitsWhenTheLastOneDoes) {
+    struct Case {
+        const char* name;
+        int64_t initial, increase, repeat;
+        size_t count;
+        bool fits;
+    } cases[] = {
+        {"the highest value alone", INT64_MAX, 1, 1, 1, true},
+        {"one past the highest value", INT64_MAX, 1, 1, 2, false},
+        {"the highest value repeated", INT64_MAX, 1, 2, 2, true},
+        {"one below the lowest value", INT64_MIN, -1, 1, 2, false},
+        {"the highest value, then minus one", INT64_MAX, INT64_MIN, 1, 2, true},
+        {"a third number below the lowest", INT64_MAX, INT64_MIN, 1, 3, false},
+        {"twice the highest increase", 0, INT64_MAX, 1, 3, false},
+        {"a billion lines of a billion each", 0, 1000000000, 1, 1000000001, true},
+        {"no targets", INT64_MAX, INT64_MAX, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        text::ColumnFill fill;
+        fill.numbers = true;
+        fill.initial = c.initial;
+        fill.increase = c.increase;
+        fill.repeat = c.repeat;
+        EXPECT_EQ(text::ColumnNumbersFit(fill, c.count), c.fits) << c.name;
+        fill.numbers = false;
+        EXPECT_TRUE(text::ColumnNumbersFit(fill, c.count)) << c.name << ", as text";
+    }
+    text::ColumnFill through;
+    through.numbers = true;
+    through.initial = INT64_MAX;
+    through.increase = INT64_MIN;
+    EXPECT_EQ(text::ColumnValues(through, 2), (Lines{"9223372036854775807", "-1"}));
 }
 
 TEST(ColumnEditor, SequencesMatchPrintfAndBc) {
@@ -271,12 +309,12 @@ TEST(FilterLines, AnExpressionThatGivesUpStopsWithTheListUntouched) {
 // ---- The dialogs from their commands ----
 
 // The answers to the three forms, every field set, so no test depends on what an earlier one left.
-void ColumnAnswer(dialogs::Form& form, int kind, const wchar_t* text, int initial, int increase = 1, int repeat = 1,
+void ColumnAnswer(dialogs::Form& form, int kind, const wchar_t* text, int64_t initial, int64_t increase = 1, int repeat = 1,
                   bool zeros = false, int base = 0) {
     *FieldOf(form, L"Insert").number = kind;
     *FieldOf(form, L"Text").text = text;
-    *FieldOf(form, L"Initial number").number = initial;
-    *FieldOf(form, L"Increase by").number = increase;
+    *FieldOf(form, L"Initial number").number64 = initial;
+    *FieldOf(form, L"Increase by").number64 = increase;
     *FieldOf(form, L"Repeat each").number = repeat;
     *FieldOf(form, L"Leading zeros").flag = zeros;
     *FieldOf(form, L"Format").number = base;
@@ -398,14 +436,14 @@ TEST_F(ToolDialogsTest, ColumnEditorKeepsItsValuesAndCancelOrReadOnlyChangeNothi
     // Cancel after changing the fields: nothing inserted, the values of the last OK still proposed.
     SetText(View(), "x");
     user.answer = [](dialogs::Form& form) {
-        *FieldOf(form, L"Initial number").number = 500;
+        *FieldOf(form, L"Initial number").number64 = 500;
         return false;
     };
     ColumnEditor();
     EXPECT_EQ(TextOf(View()), "x");
     EXPECT_FALSE(CanUndo());
     user.answer = [](dialogs::Form& form) {
-        EXPECT_EQ(*FieldOf(form, L"Initial number").number, 15);
+        EXPECT_EQ(*FieldOf(form, L"Initial number").number64, 15);
         EXPECT_EQ(*FieldOf(form, L"Format").number, 1);
         EXPECT_TRUE(*FieldOf(form, L"Leading zeros").flag);
         ColumnAnswer(form, 0, L"!", 1);
@@ -416,6 +454,76 @@ TEST_F(ToolDialogsTest, ColumnEditorKeepsItsValuesAndCancelOrReadOnlyChangeNothi
     View().Call(SCI_SETREADONLY, 0);
     EXPECT_EQ(TextOf(View()), "x");
     EXPECT_EQ(user.formTitles.size(), 3u);
+}
+
+// Runs the form itself, the stand-in's hooks set aside, while a watcher types each text into the box of
+// the field with that label (selecting what it held first, as a user replacing it does) and presses OK.
+bool TypeIntoForm(dialogs::Form& form, const std::vector<std::pair<std::wstring, std::wstring>>& typed) {
+    std::vector<std::pair<const dialogs::Form::Field*, std::wstring>> boxes;
+    for (const auto& [label, text] : typed) boxes.emplace_back(&FieldOf(form, label), text);
+    dialogs::SetHooksForTests(nullptr);
+    bool ok = false;
+    const bool shown = dialogtest::RunActed([&] { ok = form.Run(nullptr); },
+                                            [&](HWND dialog) {
+                                                for (const auto& [field, text] : boxes) {
+                                                    HWND box = field->controls.back();
+                                                    PostMessageW(box, EM_SETSEL, 0, -1);
+                                                    for (wchar_t ch : text) PostMessageW(box, WM_CHAR, ch, 1);
+                                                }
+                                                PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                                            });
+    dialogs::SetHooksForTests(&StandInHooks());
+    EXPECT_TRUE(shown);
+    return ok;
+}
+
+// The initial number and the increase as the user types them: the numbers run in 64 bits, and one that
+// 64 bits cannot hold, typed or reached on the way, is refused with a notice, the text left as it was
+// and no undo step made, never clamped or wrapped.
+TEST_F(ToolDialogsTest, ColumnEditorCountsIn64BitsAndRefusesWhatItCannotHold) {
+    const std::string before = "a\nb\nc";
+    const std::wstring range = L" (-9223372036854775808 to 9223372036854775807): nothing was inserted.";
+    const std::wstring passed = L"The last of the 3 numbers would be beyond 64 bits" + range;
+    struct Case {
+        const char* name;
+        int kind;
+        const wchar_t* initial;
+        const wchar_t* increase;
+        const char* result;  // null: refused
+        std::wstring notice;
+    } cases[] = {
+        {"past 32 bits", 1, L"3000000000", L"1", "3000000000a\n3000000001b\n3000000002c", L""},
+        {"a large increase", 1, L"0", L"5000000000", "0a\n5000000000b\n10000000000c", L""},
+        {"negative numbers", 1, L"-3000000000", L"-3000000000", "-3000000000a\n-6000000000b\n-9000000000c", L""},
+        {"up from the lowest value", 1, L"-9223372036854775808", L"1",
+         "-9223372036854775808a\n-9223372036854775807b\n-9223372036854775806c", L""},
+        {"up to the highest value", 1, L"9223372036854775805", L"1",
+         "9223372036854775805a\n9223372036854775806b\n9223372036854775807c", L""},
+        {"a sequence past the highest value", 1, L"9223372036854775806", L"1", nullptr, passed},
+        {"a sequence past the lowest value", 1, L"-9223372036854775807", L"-1", nullptr, passed},
+        {"an initial number beyond 64 bits", 1, L"9223372036854775808", L"1", nullptr,
+         L"The initial number is beyond 64 bits" + range},
+        {"an increase beyond 64 bits", 1, L"1", L"-99999999999999999999", nullptr, L"The increase is beyond 64 bits" + range},
+        {"text, whatever the numbers", 0, L"99999999999999999999", L"1", "[]a\n[]b\n[]c", L""},
+    };
+    for (const Case& c : cases) {
+        SetText(View(), before);
+        frame->noticeText.clear();
+        const int beeps = user.beeps;
+        user.answer = [&](dialogs::Form& form) {
+            *FieldOf(form, L"Insert").number = c.kind;
+            *FieldOf(form, L"Text").text = L"[]";
+            *FieldOf(form, L"Repeat each").number = 1;
+            *FieldOf(form, L"Leading zeros").flag = false;
+            *FieldOf(form, L"Format").number = 0;
+            return TypeIntoForm(form, {{L"Initial number", c.initial}, {L"Increase by", c.increase}});
+        };
+        ColumnEditor();
+        EXPECT_EQ(TextOf(View()), c.result ? c.result : before) << c.name;
+        EXPECT_EQ(frame->noticeText, c.notice) << c.name;
+        EXPECT_EQ(user.beeps, beeps + (c.result ? 0 : 1)) << c.name;
+        if (!c.result) EXPECT_FALSE(CanUndo()) << c.name;
+    }
 }
 
 TEST_F(ToolDialogsTest, SortDialogByColumnsNeedsAColumnSelection) {
