@@ -12,6 +12,7 @@ namespace {
 std::mutex g_journalLock;
 std::wstring g_journalFolder;
 std::atomic<SaveStopper> g_stopper{nullptr};
+std::atomic<SaveWriteLimiter> g_limiter{nullptr};
 
 // A number for the next temporary name: different across processes and calls.
 unsigned NextTemporaryNumber() {
@@ -330,12 +331,25 @@ bool WriteTemporaryBeside(const std::wstring& target, std::string_view bytes, st
 
 bool WriteAllBytes(HANDLE file, std::string_view bytes, DWORD& error) {
     constexpr size_t kPiece = size_t{64} << 20;
+    const SaveWriteLimiter limiter = g_limiter.load();
     for (size_t done = 0; done < bytes.size();) {
-        const DWORD want = static_cast<DWORD>(std::min(bytes.size() - done, kPiece));
+        const size_t piece = std::min(bytes.size() - done, kPiece);
+        size_t want = piece;
+        if (limiter) {
+            LARGE_INTEGER at{};
+            SetFilePointerEx(file, LARGE_INTEGER{}, &at, FILE_CURRENT);
+            want = std::min(piece, limiter(static_cast<uint64_t>(at.QuadPart), piece));
+        }
         DWORD wrote = 0;
-        if (!WriteFile(file, bytes.data() + done, want, &wrote, nullptr) || wrote != want) {
+        if (want > 0 && !WriteFile(file, bytes.data() + done, static_cast<DWORD>(want), &wrote, nullptr)) {
             error = GetLastError();
             if (!error) error = ERROR_DISK_FULL;
+            return false;
+        }
+        // A write that succeeds with fewer bytes than it was given leaves the last error as an earlier
+        // call set it (opening an existing file leaves "File already exists"): the disk is full.
+        if (wrote != piece) {
+            error = ERROR_DISK_FULL;
             return false;
         }
         done += wrote;
@@ -364,6 +378,8 @@ void SetSaveJournalFolder(const std::wstring& folder) {
 }
 
 void SetSaveStopperForTests(SaveStopper stopper) { g_stopper.store(stopper); }
+
+void SetSaveWriteLimiterForTests(SaveWriteLimiter limiter) { g_limiter.store(limiter); }
 
 std::vector<LeftSave> FindLeftSaves() {
     std::vector<LeftSave> found;

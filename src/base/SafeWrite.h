@@ -91,8 +91,15 @@ SafeWriteResult WriteBackupCopy(const std::wstring& from, const std::wstring& ba
 bool WriteTemporaryBeside(const std::wstring& target, std::string_view bytes, std::wstring& temporary, DWORD& error);
 
 // Writes all the bytes to the open file, in pieces of at most 64 MiB; false with `error` set (never 0)
-// when a write failed or fell short.
+// when a write failed or fell short. A write that took fewer bytes than it was given is a full disk
+// (ERROR_DISK_FULL), whatever an earlier call left as the last error.
 bool WriteAllBytes(HANDLE file, std::string_view bytes, DWORD& error);
+
+// Test seam: lets tests make every write of a file through WriteAllBytes fail part-way, as a full disk
+// does. Given the bytes already in the file and the size of the next piece, returns how many bytes of
+// that piece to write; null (the default) writes all.
+using SaveWriteLimiter = size_t (*)(uint64_t written, size_t piece);
+void SetSaveWriteLimiterForTests(SaveWriteLimiter limiter);
 
 // The bytes as the whole new content of `target`, through ReplaceThroughTemporary: the target is the
 // old file or the new one, never a mix. False when the target was not written, with the system's error

@@ -15,37 +15,16 @@
 namespace {
 
 constexpr size_t kPiece = 64u * 1024 * 1024;
-SaveWriteLimiter g_writeLimiter = nullptr;
 
 // The first language of the registry.
 const Language* NormalText() { return Languages::all.empty() ? nullptr : Languages::all.front().get(); }
 
-// Writes bytes to an open file in pieces; false (with the error code) on a failed or short write.
-// `written` counts the bytes of the file so far.
-bool WriteAll(HANDLE file, std::string_view bytes, uint64_t& written, DWORD& error) {
-    for (size_t done = 0; done < bytes.size();) {
-        size_t piece = std::min(kPiece, bytes.size() - done);
-        size_t want = g_writeLimiter ? std::min(piece, g_writeLimiter(written, piece)) : piece;
-        DWORD wrote = 0;
-        if (want == 0 || !WriteFile(file, bytes.data() + done, static_cast<DWORD>(want), &wrote, nullptr) ||
-            wrote != want || want != piece) {
-            error = GetLastError();
-            if (error == ERROR_SUCCESS) error = ERROR_DISK_FULL;
-            return false;
-        }
-        done += wrote;
-        written += wrote;
-    }
-    return true;
-}
-
 // Writes a text in an encoding to an open file, piece by piece; false with the error text set.
 bool WriteText(HANDLE file, std::string_view text, Encoding encoding, std::wstring& error) {
-    uint64_t written = 0;
     DWORD code = 0;
     bool wrote = true;
     const bool converted = EncodeInPieces(text, encoding, [&](std::string_view bytes) {
-        wrote = WriteAll(file, bytes, written, code);
+        wrote = WriteAllBytes(file, bytes, code);
         return wrote;
     });
     if (!wrote) error = ErrorText(code);
@@ -106,6 +85,96 @@ bool NoEditingControl(std::wstring& error) {
     return true;
 }
 
+// The file that writing `target` replaces (links followed) and whether a file is there; false with the
+// error text when nothing may be written: a link that leads nowhere, a read-only file.
+bool WritableTarget(const std::wstring& target, std::wstring& destination, bool& isFile, std::wstring& error) {
+    // A link (or a path through a linked folder) is written into the file it leads to: that file is
+    // replaced, with its backup copy and temporary file beside it, and the link stays a link.
+    if (DWORD code = 0; !ResolveWriteTarget(target, destination, code)) {
+        error = Format(L"{0} is a link to a file that can't be found, so it was left as it is.", FileName(target)) +
+                L"\n\n" + ErrorText(code);
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(destination.c_str());
+    isFile = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (isFile && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        // Windows refuses to write or replace a read-only file; say so before any file is made
+        // (a file system mapped from elsewhere may not enforce the attribute).
+        error = ErrorText(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
+// How writing a text over its file ended.
+struct TextWrite {
+    enum End { Written, Failed, Changed };
+    End end = Failed;
+    bool touched = false;  // the file itself was written, perhaps part-way: what it holds is this write's
+    std::wstring left;     // a temporary file that holds the whole text, named in the error
+};
+
+// Writes the text over `destination` (links followed; `isFile` when a file is there) as every save and
+// copy of a document does. With SafeSave the text goes into a temporary file beside it that takes its
+// place with one rename; the file itself is written in place where it has other names, where another
+// program holds it open, or where no temporary file can be made beside it. Without SafeSave it is
+// written in place. A file that no longer has the `expected` stamp (another program wrote it) is left
+// alone. The error text says why when the text was not written.
+TextWrite WriteTextOver(const std::wstring& destination, bool isFile, std::string_view text, Encoding encoding,
+                        const DiskStamp* expected, std::wstring& error) {
+    TextWrite outcome;
+    const auto writeDirectly = [&] {
+        if (WriteInPlace(destination, text, encoding, error)) outcome.end = TextWrite::Written;
+        else outcome.touched = true;
+        return outcome;
+    };
+    if (!TheSettings.SafeSave) return writeDirectly();
+    std::wstring writeError;
+    const SafeWriteResult result = ReplaceThroughTemporary(
+        destination,
+        [&](HANDLE file, DWORD& code) {
+            if (WriteText(file, text, encoding, writeError)) return true;
+            code = ERROR_WRITE_FAULT;
+            return false;
+        },
+        {.expected = expected, .inPlaceWhenHeld = true});
+    const std::wstring& temp = result.temporary;
+    const auto leftIn = [&](const std::wstring& reason) {
+        outcome.left = temp;
+        error = Format(L"The file couldn't be replaced, so the text was saved as {0}.", FileName(temp)) + L"\n\n" +
+                reason;
+        return outcome;
+    };
+    switch (result.outcome) {
+        case SafeWriteResult::Replaced: outcome.end = TextWrite::Written; break;
+        case SafeWriteResult::Stopped: error = ErrorText(ERROR_OPERATION_ABORTED); break;
+        case SafeWriteResult::Changed: outcome.end = TextWrite::Changed; break;
+        case SafeWriteResult::NoTemporary:
+            // No temporary file can be made here (a folder where only the target may be written):
+            // nothing has been written yet, so writing the target itself is the only way to save.
+            return writeDirectly();
+        case SafeWriteResult::WriteFailed:
+            // A failed write (a full disk, say) leaves the target as it was.
+            error = writeError.empty() ? ErrorText(result.error) : writeError;
+            break;
+        case SafeWriteResult::Unresolved:  // resolved before; a link changed meanwhile is left alone
+            error = ErrorText(result.error);
+            break;
+        case SafeWriteResult::TemporaryLeft:
+            // Written in place part-way: the temporary file holds the only whole copy.
+            outcome.touched = true;
+            return leftIn(writeError.empty() ? ErrorText(result.error) : writeError);
+        case SafeWriteResult::ReplaceFailed:
+            // Another program holds the file so that it can be neither replaced nor written: the text
+            // waits in the temporary file, named. Any other reason leaves the file whole, as said.
+            if (isFile && !temp.empty() && IsHeldFileError(result.error)) return leftIn(ErrorText(result.error));
+            if (!temp.empty()) DeleteFileW(temp.c_str());
+            error = ErrorText(result.error);
+            break;
+    }
+    return outcome;
+}
+
 }  // namespace
 
 std::vector<std::unique_ptr<Document>>& OpenDocuments() {
@@ -118,8 +187,6 @@ bool Document::StillOpen(int expectedId) const {
         if (open.get() == this) return open->id == expectedId;
     return false;
 }
-
-void SetSaveWriteLimiterForTests(SaveWriteLimiter limiter) { g_writeLimiter = limiter; }
 
 // ---- Worker host ----
 
@@ -425,12 +492,22 @@ bool Document::HasNonAsciiInEncoding() const {
     return ::HasNonAsciiInEncoding(LeasedText(lease), encoding);
 }
 
-bool Document::WriteCopy(const std::wstring& target, std::wstring& error) const {
+bool Document::WriteCopy(const std::wstring& target, std::wstring& error) {
     if (NoEditingControl(error)) return false;
     HostLease lease(*this);
     const std::string_view text = LeasedText(lease);
     if (!CanEncode(text, encoding, error)) return false;
-    return WriteInPlace(target, text, encoding, error);
+    std::wstring destination;
+    bool targetIsFile = false;
+    if (!WritableTarget(target, destination, targetIsFile, error)) return false;
+    // Asked before the write: the file that a rename puts in its place is another file by identity.
+    const bool ownFile = !path.empty() && SameFile(path, target);
+    // No backup copy, and the user who chose to replace the file decided about another program's text.
+    const TextWrite written = WriteTextOver(destination, targetIsFile, text, encoding, nullptr, error);
+    // What the copy wrote over the document's own file is not another program's change: the next save
+    // does not ask about it.
+    if (ownFile && (written.end == TextWrite::Written || written.touched)) RefreshDiskStamp();
+    return written.end == TextWrite::Written;
 }
 
 bool Document::Save(const std::wstring& target, std::wstring& error, bool overwriteChanged, bool* changedOnDisk) {
@@ -445,23 +522,9 @@ bool Document::Save(const std::wstring& target, std::wstring& error, bool overwr
     HostLease lease(*this);
     const std::string_view text = LeasedText(lease);
     if (!CanEncode(text, encoding, error)) return false;
-
-    // A link (or a path through a linked folder) is saved into the file it leads to: that file is
-    // replaced, with its backup copy and temporary file beside it, and the link stays a link.
     std::wstring destination;
-    if (DWORD code = 0; !ResolveWriteTarget(target, destination, code)) {
-        error = Format(L"{0} is a link to a file that can't be found, so it was left as it is.", FileName(target)) +
-                L"\n\n" + ErrorText(code);
-        return false;
-    }
-    DWORD attributes = GetFileAttributesW(destination.c_str());
-    bool targetIsFile = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    if (targetIsFile && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        // Windows refuses to write or replace a read-only file; say so before any file is made
-        // (a file system mapped from elsewhere may not enforce the attribute).
-        error = ErrorText(ERROR_ACCESS_DENIED);
-        return false;
-    }
+    bool targetIsFile = false;
+    if (!WritableTarget(target, destination, targetIsFile, error)) return false;
 
     // The document's own file is overwritten only while it is what the document last read or wrote:
     // another program's newer text is not replaced unasked. A file that went meanwhile is put back.
@@ -477,16 +540,15 @@ bool Document::Save(const std::wstring& target, std::wstring& error, bool overwr
         }
     }
 
-    const auto stopped = [&error] {
-        error = ErrorText(ERROR_OPERATION_ABORTED);
-        return false;
-    };
     if (targetIsFile && TheSettings.BackupOnSave) {
         // The copy is made like a save, never through a link planted in the copy's name, and the file is
         // replaced only once its copy is there.
         const std::wstring backup = destination + L".bak";
         const SafeWriteResult copied = WriteBackupCopy(destination, backup);
-        if (copied.outcome == SafeWriteResult::Stopped) return stopped();
+        if (copied.outcome == SafeWriteResult::Stopped) {
+            error = ErrorText(ERROR_OPERATION_ABORTED);
+            return false;
+        }
         if (copied.outcome != SafeWriteResult::Replaced) {
             error = Format(L"The backup copy {0} couldn't be written, so {1} was left as it is.", FileName(backup),
                            FileName(target)) +
@@ -495,68 +557,13 @@ bool Document::Save(const std::wstring& target, std::wstring& error, bool overwr
         }
     }
 
-    bool saved = false;
+    const TextWrite written = WriteTextOver(destination, targetIsFile, text, encoding, expected, error);
     // A write of the file itself that failed part-way changed it: that is this save's doing, not another
     // program's, and the next save does not ask about it.
-    const auto wroteOwnFilePartly = [&] {
-        if (ownFile) RefreshDiskStamp();
-    };
-    const auto writeDirectly = [&] {
-        const bool written = WriteInPlace(destination, text, encoding, error);
-        if (!written) wroteOwnFilePartly();
-        return written;
-    };
-    if (!TheSettings.SafeSave) {
-        saved = writeDirectly();
-    } else {
-        std::wstring writeError;
-        const SafeWriteResult result = ReplaceThroughTemporary(
-            destination,
-            [&](HANDLE file, DWORD& code) {
-                if (WriteText(file, text, encoding, writeError)) return true;
-                code = ERROR_WRITE_FAULT;
-                return false;
-            },
-            {.expected = expected, .inPlaceWhenHeld = true});
-        const std::wstring& temp = result.temporary;
-        const auto leftIn = [&](const std::wstring& reason) {
-            // What this save wrote of the file is its own doing, not another program's.
-            if (result.outcome == SafeWriteResult::TemporaryLeft) wroteOwnFilePartly();
-            leftTemporary = temp;
-            error = Format(L"The file couldn't be replaced, so the text was saved as {0}.", FileName(temp)) +
-                    L"\n\n" + reason;
-            return false;
-        };
-        switch (result.outcome) {
-            case SafeWriteResult::Replaced: saved = true; break;
-            case SafeWriteResult::Stopped: return stopped();
-            case SafeWriteResult::Changed: return RefuseChanged(target, error, changedOnDisk);
-            case SafeWriteResult::NoTemporary:
-                // No temporary file can be made here (a folder where only the target may be written):
-                // nothing has been written yet, so writing the target itself is the only way to save.
-                saved = writeDirectly();
-                break;
-            case SafeWriteResult::WriteFailed:
-                // A failed write (a full disk, say) leaves the target as it was.
-                error = writeError.empty() ? ErrorText(result.error) : writeError;
-                return false;
-            case SafeWriteResult::Unresolved:  // resolved above; a link changed meanwhile is left alone
-                error = ErrorText(result.error);
-                return false;
-            case SafeWriteResult::TemporaryLeft:
-                // Written in place part-way: the temporary file holds the only whole copy.
-                return leftIn(writeError.empty() ? ErrorText(result.error) : writeError);
-            case SafeWriteResult::ReplaceFailed:
-                // Another program holds the file so that it can be neither replaced nor written: the text
-                // waits in the temporary file, named. Any other reason leaves the file whole, as said.
-                if (targetIsFile && !temp.empty() && IsHeldFileError(result.error))
-                    return leftIn(ErrorText(result.error));
-                if (!temp.empty()) DeleteFileW(temp.c_str());
-                error = ErrorText(result.error);
-                return false;
-        }
-    }
-    if (!saved) return false;
+    if (written.touched && ownFile) RefreshDiskStamp();
+    if (!written.left.empty()) leftTemporary = written.left;
+    if (written.end == TextWrite::Changed) return RefuseChanged(target, error, changedOnDisk);
+    if (written.end != TextWrite::Written) return false;
     if (!leftTemporary.empty()) {
         DeleteFileW(leftTemporary.c_str());
         leftTemporary.clear();

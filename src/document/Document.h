@@ -101,9 +101,11 @@ public:
     bool LosesCharacters() const;
     // Whether the text holds a character beyond ASCII that its encoding holds (HasNonAsciiInEncoding).
     bool HasNonAsciiInEncoding() const;
-    // Writes the text in the document's encoding straight to a file (Save a Copy As): no temporary
-    // file, no backup, and the document keeps its path and state.
-    bool WriteCopy(const std::wstring& target, std::wstring& error) const;
+    // Writes the text in the document's encoding to a file (Save a Copy As) as Save writes it (through a
+    // temporary file beside it and one rename, in place where Save writes in place), but with no backup
+    // copy; the document keeps its path, modified state and encoding. A copy onto the document's own
+    // file (however its path is spelled) leaves the document knowing that file as it is now.
+    bool WriteCopy(const std::wstring& target, std::wstring& error);
     // Writes the text to `target` (Save, Save As). The document's own file is overwritten only while it
     // is the file the document last read or wrote: one another program wrote since is left as it is,
     // false with `changedOnDisk` set, unless `overwriteChanged` says the user chose to overwrite it.
@@ -160,8 +162,3 @@ public:
 private:
     EditorView& view_;
 };
-
-// Test seam: lets tests make a write fail part-way. Given the bytes already written and the size of
-// the next piece, returns how many bytes of that piece to write; null (the default) writes all.
-using SaveWriteLimiter = size_t (*)(uint64_t written, size_t piece);
-void SetSaveWriteLimiterForTests(SaveWriteLimiter limiter);

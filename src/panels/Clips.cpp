@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -216,26 +217,11 @@ constexpr std::string_view kBatchTemplate =
     "\r\n"
     "endlocal\r\n";
 
-// Writes the bytes with share mode read in writes of at most 64 MiB, stopping at the first failed or
-// short write.
-void WriteDefaultFile(const std::wstring& path, std::string_view bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    constexpr size_t kChunk = 64u << 20;
-    for (size_t done = 0; done < bytes.size();) {
-        const DWORD want = static_cast<DWORD>(std::min(kChunk, bytes.size() - done));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + done, want, &written, nullptr) || written != want) break;
-        done += written;
-    }
-    CloseHandle(file);
-}
-
 void EnsureFolderWithDefaults(const std::wstring& folder, const std::vector<DefaultFile>& files) {
     if (FolderExists(folder)) return;
     if (!EnsureFolder(folder)) return;
-    for (const DefaultFile& file : files) WriteDefaultFile(JoinPath(folder, file.name), file.bytes);
+    // Each file whole or not at all: a full disk leaves no cut default.
+    for (const DefaultFile& file : files) WriteWholeFileSafely(JoinPath(folder, file.name), file.bytes);
 }
 
 // The entries of the folder that match the pattern, in the order the file system gives them.

@@ -12,6 +12,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -84,8 +85,8 @@ std::string_view NewScriptText() { return {kNewScriptTemplate, sizeof kNewScript
 void MakeScriptsFolder(const std::wstring& folder) {
     if (FolderExists(folder)) return;
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    WriteWholeFile(JoinPath(folder, L"Bold selection (HTML).lua"), BoldSampleText());
-    WriteWholeFile(JoinPath(folder, L"startup.lua"), StartupSampleText());
+    WriteWholeFileSafely(JoinPath(folder, L"Bold selection (HTML).lua"), BoldSampleText());
+    WriteWholeFileSafely(JoinPath(folder, L"startup.lua"), StartupSampleText());
 }
 
 std::wstring ScriptsFolder() {

@@ -13,6 +13,7 @@
 
 #include "base/HeldInput.h"
 #include "base/IniFile.h"
+#include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -267,6 +268,19 @@ std::vector<std::wstring> SessionTabPaths(const std::wstring& sessionFile) {
         }
     }
     return paths;
+}
+
+std::wstring UserLanguagesReadme() {
+    const std::wstring folder = DataPath(L"languages");
+    EnsureFolder(folder);
+    const std::wstring readme = JoinPath(folder, L"_README.txt");
+    if (!FileExists(readme) || FolderExists(readme))
+        WriteWholeFileSafely(readme,
+                             "User language overrides live in Orvane.ini, one section per language id:\r\n\r\n"
+                             "[Language.python]\r\nExtensions=py;pyw;pyi;sconstruct\r\nAddKeywords1=match case\r\n\r\n"
+                             "Keys: Extensions, FileNames, Keywords1..9 (replace), AddKeywords1..9 (append),\r\n"
+                             "LineComment, BlockStart, BlockEnd. Restart Orvane after editing.\r\n");
+    return readme;
 }
 
 bool TabOrderLess(const Document* a, const Document* b, bool byPath) {
@@ -680,15 +694,8 @@ void Frame::RunOwnCommand(int id) {
 
         case cmd::LanguageDefine:
         case cmd::LanguageUserFolder: {
+            const std::wstring readme = UserLanguagesReadme();
             const std::wstring folder = DataPath(L"languages");
-            EnsureFolder(folder);
-            const std::wstring readme = JoinPath(folder, L"_README.txt");
-            if (!FileExists(readme) || FolderExists(readme))
-                WriteWholeFile(readme,
-                               "User language overrides live in Orvane.ini, one section per language id:\r\n\r\n"
-                               "[Language.python]\r\nExtensions=py;pyw;pyi;sconstruct\r\nAddKeywords1=match case\r\n\r\n"
-                               "Keys: Extensions, FileNames, Keywords1..9 (replace), AddKeywords1..9 (append),\r\n"
-                               "LineComment, BlockStart, BlockEnd. Restart Orvane after editing.\r\n");
             if (id == cmd::LanguageDefine) {
                 OpenOne(this, readme);
             } else {

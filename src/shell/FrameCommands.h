@@ -47,5 +47,8 @@ std::wstring ModesHelpText();
 // The files of a session file's tabs that still exist, in file order: the first "|" field of every
 // key named "Pane...Tab..." (any section).
 std::vector<std::wstring> SessionTabPaths(const std::wstring& sessionFile);
+// The read-me of the user's languages ("languages\_README.txt" of the data folder), written when it is
+// missing; its path.
+std::wstring UserLanguagesReadme();
 // The sort order of Window > Sort Tabs: by name, or by full path.
 bool TabOrderLess(const Document* a, const Document* b, bool byPath);

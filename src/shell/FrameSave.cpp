@@ -206,7 +206,8 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
     }
 
     if (copy) {
-        // A copy goes straight to its file: no temporary file, no backup.
+        // A copy replaces its file as a save does, but with no backup copy, and leaves the document's
+        // path, modified state and recent files alone.
         std::wstring error;
         if (!doc->WriteCopy(target, error)) {
             savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)), error);

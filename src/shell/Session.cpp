@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/IniFile.h"
+#include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr wchar_t kSession[] = L"Session";
 constexpr wchar_t kOwner[] = L"Owner";
-constexpr size_t kBackupPiece = 0x4000000;  // 64 MiB per WriteFile
 
 std::wstring& FolderOverride() {
     static std::wstring folder;
@@ -127,31 +127,13 @@ bool PlainFileName(std::wstring_view name) {
     return name.find_first_of(L"\\/:") == std::wstring_view::npos;
 }
 
-// Writes the document's text to its backup through a temporary file; true when it was written.
+// Writes the document's text to its backup as the program's files are written (a temporary file beside
+// it, then one rename); true when it was written.
 bool WriteBackup(Document& doc, const std::wstring& path) {
     const std::string text = doc.Utf8Text();
-    const std::wstring temp = path + L".tmp";
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const DWORD piece = static_cast<DWORD>(std::min(kBackupPiece, text.size() - done));
-        DWORD written = 0;
-        if (!WriteFile(file, text.data() + done, piece, &written, nullptr) || written != piece) {
-            ok = false;
-            break;
-        }
-        done += piece;
-    }
-    CloseHandle(file);
-    if (ok) {
-        // Our own hold would keep the old file from being replaced.
-        Release(doc.snapshotFile);
-        ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-    }
-    if (!ok) DeleteFileW(temp.c_str());
+    // Our own hold would keep the old file from being replaced; it is taken again on the new one.
+    Release(doc.snapshotFile);
+    const bool ok = WriteWholeFileSafely(path, text);
     Hold(doc.snapshotFile);
     return ok;
 }

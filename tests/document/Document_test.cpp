@@ -857,6 +857,81 @@ TEST_F(DocumentTest, SavingAFileWithTwoNamesKeepsThemOneFile) {
     EXPECT_FALSE(doc->ChangedOnDisk());
 }
 
+// Save a Copy As over a file that is there replaces it as a save does: a write that cannot be finished
+// (the disk fills part-way) leaves the old file whole and names its cause; a file another program holds
+// open, or one with two names, is written in place; a link is written into the file it leads to and
+// stays a link, and a link that leads nowhere is refused. Nothing of the write is left beside the file,
+// and the document keeps its own file and path.
+TEST_F(DocumentTest, ACopyReplacesAFileAsASaveDoes) {
+    TheSettings.SafeSave = true;
+    const std::wstring root = testsupport::LinkFolder(L"DocumentCopyOver");
+    const std::string old = "old text\n", mine = "the document's much longer text\n";
+    enum class Over { kFullDisk, kHeld, kTwoNames, kLink, kNowhere };
+    struct Case {
+        const char* name;
+        Over over;
+        bool written;
+        std::wstring error;  // its first line
+    };
+    const Case cases[] = {
+        {"the disk fills part-way", Over::kFullDisk, false, ErrorText(ERROR_DISK_FULL)},
+        {"held open by another program", Over::kHeld, true, L""},
+        {"a file with two names", Over::kTwoNames, true, L""},
+        {"a link to a file", Over::kLink, true, L""},
+        {"a link that leads nowhere", Over::kNowhere, false,
+         L"gone.txt is a link to a file that can't be found, so it was left as it is."},
+    };
+    const std::wstring source = dir / L"source.txt";
+    ASSERT_TRUE(WriteWholeFile(source, "source\n"));
+    auto doc = OpenFile(source);
+    ASSERT_TRUE(doc);
+    Edit(*doc, mine);
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring folder = dir / ToWide("case" + std::to_string(++number));
+        ASSERT_TRUE(EnsureFolder(folder));
+        std::wstring target = folder + L"\\existing.txt", file = target, otherName;
+        if (c.over == Over::kLink) {
+            target = root + L"\\proj\\flink.txt";
+            file = root + L"\\outside\\flink.txt";
+        } else if (c.over == Over::kNowhere) {
+            target = root + L"\\proj\\gone.txt";
+            file.clear();
+        }
+        if (!file.empty()) ASSERT_TRUE(WriteWholeFile(file, old));
+        if (c.over == Over::kTwoNames) {
+            otherName = folder + L"\\other-name.txt";
+            ASSERT_TRUE(CreateHardLinkW(otherName.c_str(), file.c_str(), nullptr));
+        }
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.over == Over::kHeld) {
+            held = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        if (c.over == Over::kFullDisk) SetSaveWriteLimiterForTests(FailAfterFour);
+        std::wstring error;
+        EXPECT_EQ(doc->WriteCopy(target, error), c.written) << ToUtf8(error);
+        SetSaveWriteLimiterForTests(nullptr);
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+
+        EXPECT_EQ(error.substr(0, error.find(L'\n')), c.error);
+        if (!file.empty()) EXPECT_EQ(ReadBytes(file), c.written ? mine : old);
+        if (!otherName.empty()) EXPECT_EQ(ReadBytes(otherName), mine);
+        if (c.over == Over::kLink) EXPECT_TRUE(EqualsNoCase(FinalPath(target), file)) << "the link is still a link";
+        if (c.over == Over::kNowhere) {
+            EXPECT_TRUE(UnresolvableEntry(target)) << "the link is as it was";
+            EXPECT_FALSE(FileExists(root + L"\\nothing-here.txt"));
+        }
+        for (const std::wstring& beside : {folder, root + L"\\proj", root + L"\\outside"})
+            for (const std::wstring& name : testsupport::FolderNames(beside))
+                EXPECT_FALSE(name.ends_with(L".orvane-tmp")) << ToUtf8(name);
+    }
+    EXPECT_EQ(doc->path, FullPath(source));
+    EXPECT_EQ(ReadBytes(source), "source\n");
+}
+
 // The backup copy is written like the save: a link planted in its name (by anyone who can write in the
 // folder) is replaced, never followed to overwrite a file elsewhere; a copy that cannot be written stops
 // the save before the file is replaced.

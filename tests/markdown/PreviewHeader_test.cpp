@@ -698,28 +698,44 @@ TEST_F(PreviewHeader, ExportWritesTheRenderedPageWithTheThemeSheet) {
     EXPECT_TRUE(g_saveSuggested.empty());
 }
 
+// An export that cannot be written (a read-only file, a disk that fills part-way) leaves the old page
+// whole, says why, and leaves nothing beside it.
 TEST_F(PreviewHeader, AFailedExportKeepsTheOldFileWhole) {
     Markdown("# New\n");
     g_savePath = dir_ / L"old.html";
-    ASSERT_TRUE(WriteWholeFile(g_savePath, "old page"));
-    ASSERT_TRUE(SetFileAttributesW(g_savePath.c_str(), FILE_ATTRIBUTE_READONLY));
-    Pane()->ExportHtml();
-    SetFileAttributesW(g_savePath.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(ReadBytes(g_savePath), "old page");
-    ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_EQ(g_messages[0].rfind(L"Could not save old.html | ", 0), 0u) << ToUtf8(g_messages[0]);
-    EXPECT_GT(g_messages[0].size(), std::wstring(L"Could not save old.html | ").size());
-    // No temporary file stays behind.
-    WIN32_FIND_DATAW found;
-    int entries = 0;
-    HANDLE find = FindFirstFileW((dir_ / L"*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if (found.cFileName[0] != L'.') ++entries;
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
+    struct Case {
+        const char* name;
+        bool readOnly;
+        std::wstring why;  // empty: any reason
+    };
+    const Case cases[] = {{"read-only", true, L""}, {"the disk fills", false, ErrorText(ERROR_DISK_FULL)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_messages.clear();
+        ASSERT_TRUE(WriteWholeFile(g_savePath, "old page"));
+        if (c.readOnly) ASSERT_TRUE(SetFileAttributesW(g_savePath.c_str(), FILE_ATTRIBUTE_READONLY));
+        else SetSaveWriteLimiterForTests([](uint64_t at, size_t piece) -> size_t { return at ? 0 : piece / 2; });
+        Pane()->ExportHtml();
+        SetSaveWriteLimiterForTests(nullptr);
+        SetFileAttributesW(g_savePath.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(ReadBytes(g_savePath), "old page");
+        ASSERT_EQ(g_messages.size(), 1u);
+        const std::wstring start = L"Could not save old.html | ";
+        EXPECT_EQ(g_messages[0].rfind(start, 0), 0u) << ToUtf8(g_messages[0]);
+        if (c.why.empty()) EXPECT_GT(g_messages[0].size(), start.size());
+        else EXPECT_EQ(g_messages[0], start + c.why);
+        // No temporary file stays behind.
+        WIN32_FIND_DATAW found;
+        int entries = 0;
+        HANDLE find = FindFirstFileW((dir_ / L"*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if (found.cFileName[0] != L'.') ++entries;
+            } while (FindNextFileW(find, &found));
+            FindClose(find);
+        }
+        EXPECT_EQ(entries, 2);  // the document and the old page
     }
-    EXPECT_EQ(entries, 2);  // the document and the old page
 }
 
 TEST_F(PreviewHeader, ExportOfADrawnPageWaitsForThePage) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -190,6 +191,55 @@ TEST_F(FrameSaveTest, SaveACopyWritesTheChosenEncodingAndLeavesTheDocumentAlone)
     ASSERT_EQ(q_.errors.size(), 1u);
     EXPECT_EQ(q_.errors[0].substr(0, 22), L"Could not save copy.tx");
     EXPECT_EQ(doc->encoding, (Encoding{65001, false}));
+}
+
+// A copy over a file that is there, whose write cannot be finished (the disk fills part-way), leaves the
+// file as it was and names the cause, as Save does.
+TEST_F(FrameSaveTest, ACopyThatCannotBeFinishedLeavesTheFileWholeAndSaysWhy) {
+    Frame* frame = NewFrame();
+    std::string text;
+    while (text.size() < 100000) text += "a line of the document's text\r\n";
+    Document* doc = OpenFile(frame, L"doc.txt", text);
+    const std::wstring existing = temp_ / L"existing.txt";
+    const std::string old = "the old text of existing.txt\r\n";
+    ASSERT_TRUE(WriteWholeFile(existing, old));
+    q_.saveAsPath = existing;
+    SetSaveWriteLimiterForTests([](uint64_t written, size_t piece) -> size_t { return written ? 0 : piece / 2; });
+    EXPECT_FALSE(frame->SaveDoc(doc, false, true, false));
+    SetSaveWriteLimiterForTests(nullptr);
+    EXPECT_EQ(q_.errors, std::vector<std::wstring>{L"Could not save existing.txt|" + ErrorText(ERROR_DISK_FULL)});
+    EXPECT_EQ(Read(existing), old);
+    EXPECT_EQ(testsupport::FolderNames(temp_.Path()), (std::vector<std::wstring>{L"doc.txt", L"existing.txt"}));
+}
+
+// Save a Copy As onto the document's own file, however its path is spelled, is this program's write, not
+// another program's: an edit and Save afterwards ask nothing.
+TEST_F(FrameSaveTest, ACopyOntoTheDocumentsOwnFileIsNotAnotherProgramsChange) {
+    for (const bool shortName : {false, true}) {
+        SCOPED_TRACE(shortName ? "by its short name" : "by its path");
+        q_ = Questions{};
+        Frame* frame = NewFrame();
+        Document* doc = OpenFile(frame, L"a-long-file-name.txt", "first\n");
+        EditorView& view = frame->panes[0].view;
+        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("the second, longer version\n"));
+        Pump();
+        q_.saveAsPath = shortName ? testsupport::ShortPath(doc->path) : doc->path;
+        ASSERT_FALSE(q_.saveAsPath.empty());
+        if (shortName) ASSERT_FALSE(EqualsNoCase(q_.saveAsPath, doc->path));
+        EXPECT_TRUE(frame->SaveDoc(doc, false, true, false));
+        EXPECT_EQ(Read(doc->path), "the second, longer version\n");
+        EXPECT_TRUE(doc->modified) << "a copy leaves the document as it was";
+        EXPECT_FALSE(doc->ChangedOnDisk());
+
+        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("the third\n"));
+        Pump();
+        EXPECT_TRUE(frame->SaveDoc(doc));
+        EXPECT_TRUE(q_.asked.empty()) << ToUtf8(q_.asked.empty() ? L"" : q_.asked[0]);
+        EXPECT_TRUE(q_.errors.empty());
+        EXPECT_EQ(Read(doc->path), "the third\n");
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(FrameSaveTest, UndecodableBytesAskBeforeTheyAreWrittenBack) {
