@@ -5,7 +5,6 @@
 // or removed.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,20 +33,6 @@ bool StopWhenWritten(SaveStep step, const std::wstring&) { return step == SaveSt
 // A journal note as a save of an ended process leaves it.
 std::string Note(const std::wstring& target, const std::wstring& temporary) {
     return "target=" + ToUtf8(target) + "\ntemporary=" + ToUtf8(temporary) + "\ncomplete\n";
-}
-
-// The names of the files in a folder, sorted.
-std::vector<std::wstring> FilesIn(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW entry{};
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Gives the file a last-write time that many hours from now.
@@ -232,7 +217,7 @@ TEST_F(LeftSavesTest, AJournalFolderThatIsALinkIsNotFollowed) {
     ASSERT_TRUE(WriteWholeFile(doc, "old text\n"));
     ASSERT_TRUE(WriteWholeFile(own, "new text\n"));
     ASSERT_TRUE(WriteWholeFile(elsewhere + L"\\0000abcd-00000001.txt", Note(doc, own)));
-    const std::vector<std::wstring> before = FilesIn(elsewhere);
+    const std::vector<std::wstring> before = testsupport::FileNames(elsewhere);
     ASSERT_EQ(before.size(), 2u);  // victim.txt and the note
 
     SetSaveJournalFolder(linked);
@@ -240,7 +225,7 @@ TEST_F(LeftSavesTest, AJournalFolderThatIsALinkIsNotFollowed) {
     g_answer = 2;
     EXPECT_EQ(Offer(frame), 0u);
     EXPECT_TRUE(FindLeftSaves().empty());
-    EXPECT_EQ(FilesIn(elsewhere), before);
+    EXPECT_EQ(testsupport::FileNames(elsewhere), before);
     EXPECT_TRUE(FileExists(own));
 
     const std::wstring cut = temp_ / L"cut.txt";
@@ -248,7 +233,7 @@ TEST_F(LeftSavesTest, AJournalFolderThatIsALinkIsNotFollowed) {
     SetSaveStopperForTests(StopWhenWritten);
     EXPECT_FALSE(WriteWholeFileSafely(cut, "new text\n"));
     SetSaveStopperForTests(nullptr);
-    EXPECT_EQ(FilesIn(elsewhere), before);
+    EXPECT_EQ(testsupport::FileNames(elsewhere), before);
 }
 
 // Saves of one file that ended one after another leave a note each: the file is asked about once,
@@ -280,7 +265,7 @@ TEST_F(LeftSavesTest, ManyNotesOfOneFileAskOnceForTheNewestTemporaryFile) {
     EXPECT_EQ(g_asked[0].content, L"The text being saved is in " + newest +
                                       L". The file itself still holds the text from before that save.");
     EXPECT_EQ(g_asked[1].instruction, L"Saving other.txt did not finish.");
-    EXPECT_TRUE(FilesIn(saving_).empty());
+    EXPECT_TRUE(testsupport::FileNames(saving_).empty());
     for (const std::wstring& file : {doc, older, newest, other, otherTemporary}) EXPECT_TRUE(FileExists(file));
 }
 
@@ -301,11 +286,11 @@ TEST_F(LeftSavesTest, AQuestionClosedWithoutAnAnswerEndsTheAskingUntilTheNextSta
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start);
         EXPECT_EQ(Offer(frame), 1u);
-        EXPECT_EQ(FilesIn(saving_).size(), 41u);
+        EXPECT_EQ(testsupport::FileNames(saving_).size(), 41u);
     }
     g_answer = 1;
     EXPECT_EQ(Offer(frame), 2u);
-    EXPECT_TRUE(FilesIn(saving_).empty());
+    EXPECT_TRUE(testsupport::FileNames(saving_).empty());
     EXPECT_TRUE(FileExists(doc + L".orvane-tmp"));
     EXPECT_TRUE(FileExists(other + L".orvane-tmp"));
 }
