@@ -409,8 +409,11 @@ bool CrackAddress(const WinHttpApi& api, std::wstring_view given, Address& out, 
     }
     out.loopback = IsLoopbackHost(out.host);
     out.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+    // Plain http goes only to this computer spelled as below; another spelling of it (a trailing dot,
+    // 127.0.0.2) is refused like any other host, and the refusal names the spellings taken.
     if (!out.secure && !out.loopback) {
-        error = Tr(L"Only https addresses can be used, except on this computer.");
+        error = Tr(L"Only https addresses can be used, or http to this computer written as localhost, 127.0.0.1 or "
+                   L"[::1].");
         return false;
     }
     out.path.clear();

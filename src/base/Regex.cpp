@@ -661,6 +661,14 @@ bool JitAvailable() {
     return available;
 }
 
+std::wstring EngineVersion() {
+    char version[64] = {};  // "10.42 2022-12-11": the library needs 24 code units at most
+    if (pcre2_config_8(PCRE2_CONFIG_VERSION, version) <= 0) return {};
+    const std::string_view text(version);
+    const std::string_view number = text.substr(0, text.find(' '));
+    return std::wstring(number.begin(), number.end());  // digits and dots only
+}
+
 void SetEngineForTests(Engine engine) { engineChoice = engine; }
 void SetMeterEverywhereForTests(bool everywhere) { meterEverywhere = everywhere; }
 void SetGiveUpHookForTests(GiveUpHook hook) { giveUpHook = hook; }

@@ -260,6 +260,9 @@ void SetPulse(Pulse pulse, void* context);
 // and running a probe pattern; patterns are interpreted when it does not.
 bool JitAvailable();
 
+// The version of the PCRE2 library linked in, as it gives it without its date ("10.42").
+std::wstring EngineVersion();
+
 // ---- Test seams ----
 
 // Which engine the patterns compiled from now on use: the automatic choice (JIT when available), or

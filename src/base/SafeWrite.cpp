@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 #include "base/FileIdentity.h"
 #include "base/Text.h"
@@ -88,13 +89,52 @@ constexpr char kTemporaryKey[] = "temporary=";
 constexpr char kCompleteLine[] = "complete";
 constexpr char kInPlaceLine[] = "in place";
 
+// Whether the journal's folder is a folder of its own: one that is a link or a junction leads to
+// another folder, whose files are not the journal's notes.
+bool PlainFolder(const std::wstring& folder) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool IsLowerHex(std::wstring_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'); });
+}
+
+// Whether the name is one JournalNote gives its notes: eight hex digits, "-", eight more and ".txt".
+bool IsNoteName(std::wstring_view name) {
+    return name.size() == 21 && IsLowerHex(name.substr(0, 8)) && name[8] == L'-' && IsLowerHex(name.substr(9, 8)) &&
+           name.substr(17) == L".txt";
+}
+
+// Whether `temporary` is a name CreateTemporary gives a write of `target`: the target's full path
+// followed by ".orvane-tmp", or by a dot, eight hex digits and ".orvane-tmp". The target must be a full
+// path whose last name is a file's (not empty, "." or "..", no stream after a ":", no NUL that would
+// cut the path short), so that the temporary file lies beside it in its folder.
+bool IsOwnTemporary(std::wstring_view target, std::wstring_view temporary) {
+    constexpr std::wstring_view kSuffix = L".orvane-tmp";
+    if (!temporary.starts_with(target)) return false;
+    std::wstring_view number = temporary.substr(target.size());
+    if (!number.ends_with(kSuffix)) return false;
+    number.remove_suffix(kSuffix.size());
+    if (!number.empty() && (number.size() != 9 || number[0] != L'.' || !IsLowerHex(number.substr(1)))) return false;
+    const bool drive = target.size() > 3 && target[1] == L':' && (target[2] == L'\\' || target[2] == L'/') &&
+                       ((target[0] >= L'A' && target[0] <= L'Z') || (target[0] >= L'a' && target[0] <= L'z'));
+    const bool unc = target.starts_with(L"\\\\");
+    const std::optional<size_t> separator = LastSeparator(target);
+    if ((!drive && !unc) || !separator || target.find(L'\0') != std::wstring_view::npos) return false;
+    const std::wstring_view name = target.substr(*separator + 1);
+    return !name.empty() && name != L"." && name != L".." && name.find(L':') == std::wstring_view::npos;
+}
+
 // One running write's note in the journal: made when the write starts, held open (so that a scan knows
 // the write still runs) and removed when it ends; an ended process leaves it for the next start.
 class JournalNote {
 public:
     explicit JournalNote(const std::wstring& target) {
         const std::wstring folder = JournalFolder();
-        if (folder.empty() || !EnsureFolder(folder)) return;
+        if (folder.empty() || !EnsureFolder(folder) || !PlainFolder(folder)) return;
         for (int attempt = 0; attempt < 16 && file_ == INVALID_HANDLE_VALUE; ++attempt) {
             path_ = JoinPath(folder, Sprintf(L"%08x-%08x.txt", GetCurrentProcessId(), NextTemporaryNumber()));
             file_ = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -384,42 +424,45 @@ void SetSaveWriteLimiterForTests(SaveWriteLimiter limiter) { g_limiter.store(lim
 std::vector<LeftSave> FindLeftSaves() {
     std::vector<LeftSave> found;
     const std::wstring folder = JournalFolder();
-    if (folder.empty()) return found;
+    if (folder.empty() || !PlainFolder(folder)) return found;
     std::vector<std::wstring> notes;
     WIN32_FIND_DATAW entry{};
-    HANDLE search = FindFirstFileW(JoinPath(folder, L"*.txt").c_str(), &entry);
+    HANDLE search = FindFirstFileExW(JoinPath(folder, L"*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) return found;
     do {
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) notes.push_back(JoinPath(folder, entry.cFileName));
+        if (!(entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+            IsNoteName(entry.cFileName))
+            notes.push_back(JoinPath(folder, entry.cFileName));
     } while (FindNextFileW(search, &entry));
     FindClose(search);
     std::sort(notes.begin(), notes.end());
 
+    constexpr DWORD kNoteLimit = 65536;  // a note holds two paths and a word
+    std::string text(kNoteLimit, '\0');
     for (const std::wstring& path : notes) {
         // A write that still runs holds its note open: it cannot be opened alone.
         HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) continue;
-        constexpr DWORD kNoteLimit = 65536;  // a note holds two paths and a word
-        std::string text(kNoteLimit, '\0');
         DWORD got = 0;
         const bool read = ReadFile(file, text.data(), kNoteLimit, &got, nullptr) != FALSE;
         CloseHandle(file);
         if (!read) continue;
-        text.resize(got);
         LeftSave left;
         left.note = path;
-        for (const std::string& line : Split(text, '\n')) {
+        for (const std::string& line : Split(std::string_view(text.data(), got), '\n')) {
             if (line.starts_with(kTargetKey)) left.target = ToWide(line.substr(sizeof(kTargetKey) - 1));
             else if (line.starts_with(kTemporaryKey)) left.temporary = ToWide(line.substr(sizeof(kTemporaryKey) - 1));
             else if (line == kCompleteLine) left.state = LeftSave::Complete;
             else if (line == kInPlaceLine) left.state = LeftSave::InPlace;
         }
-        const DiskStamp temporary = StampOf(left.temporary);
-        if (left.target.empty() || !temporary.present) {
+        const DiskStamp temporary = IsOwnTemporary(left.target, left.temporary) ? StampOf(left.temporary) : DiskStamp{};
+        if (!temporary.present) {
             DeleteFileW(path.c_str());
             continue;
         }
         const DiskStamp target = StampOf(left.target);
+        left.written = temporary.time;
         left.targetState = !target.present                                     ? LeftSave::TargetMissing
                            : CompareFileTime(&target.time, &temporary.time) <= 0 ? LeftSave::TargetOlder
                                                                                  : LeftSave::TargetNewer;

@@ -110,7 +110,9 @@ bool WriteWholeFileSafely(const std::wstring& target, std::string_view bytes, DW
 // ---- Writes that never finished ----
 
 // The folder in which each running write notes its target and temporary file (one small file per
-// write, held open while it runs and removed when it ends); empty (the default) keeps no notes.
+// write, named by the process and a number, held open while it runs and removed when it ends); empty
+// (the default) keeps no notes. A folder that is a link or a junction is not followed: no note is
+// written there, and nothing in it is read or removed.
 void SetSaveJournalFolder(const std::wstring& folder);
 
 // A write that an ended process left: its temporary file is still there.
@@ -124,13 +126,18 @@ struct LeftSave {
     std::wstring note;       // the journal's note of the write
     std::wstring target;
     std::wstring temporary;
+    FILETIME written{};      // when the temporary file was last written
     State state = Incomplete;
     TargetState targetState = TargetMissing;
 };
 
-// The writes of ended processes whose temporary files are still there, in the journal's order. Notes of
-// writes that are still running (in this process or another) are passed over; notes whose temporary
-// file is gone are removed. No temporary file is touched.
+// The writes of ended processes whose temporary files are still there, in the journal's order. Only
+// files of the journal's own note names are read; anything else in the folder is left alone. Notes of
+// writes that are still running (in this process or another) are passed over. A note whose temporary
+// file is gone, or is not one the write made (the target's name followed by ".orvane-tmp", or by a dot,
+// eight hex digits and ".orvane-tmp", in the target's folder), is removed: a note is a file anyone who
+// can write in the folder may have put there, and names nothing that is acted on. No temporary file
+// is touched. Runs for long with many notes: call it off the window's thread.
 std::vector<LeftSave> FindLeftSaves();
 // Removes the journal's note of a left write (its temporary file stays as it is).
 void ForgetLeftSave(const LeftSave& left);

@@ -5,6 +5,7 @@
 
 #include "Versions.h"
 #include "base/Product.h"
+#include "base/Regex.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -41,8 +42,8 @@ std::wstring AboutContent(const AboutFacts& facts) {
         Tr(L"A text and source-code editor with three modes: Simple for notes, Advanced for code, Expert for "
            L"everything else."),
         Substitute(Tr(L"Built with Scintilla {0} and Lexilla {1} (both under the Historical Permission Notice and "
-                      L"Disclaimer licence) and Lua {2} (under the MIT licence)."),
-                   {ORVANE_SCINTILLA_VERSION, ORVANE_LEXILLA_VERSION, LuaVersion()}),
+                      L"Disclaimer licence), Lua {2} (under the MIT licence) and PCRE2 {3} (under the BSD licence)."),
+                   {ORVANE_SCINTILLA_VERSION, ORVANE_LEXILLA_VERSION, LuaVersion(), regex::EngineVersion()}),
         Substitute(Tr(L"Remote files use {0}."), {facts.sftpLibrary}),
         Substitute(Tr(L"Settings folder: {0}"), {facts.dataFolder}) + suffix,
     };

@@ -7,7 +7,14 @@ class WindowHost;
 // The folder of the journal of running saves, in the data folder.
 void StartSaveJournal();
 
-// Asks, for each temporary file that a save of an ended process left, whether to open it, keep it or
-// remove it; nothing is removed unasked, and a question closed without an answer comes again at the
-// next start.
+// Reads the journal off the window's thread and then asks, one file at a time, whether to open the
+// temporary file that a save of an ended process left, keep it or remove it: for a file that several
+// saves left, the newest temporary file is offered once, and the notes of them all go with the answer.
+// Nothing is removed unasked; a question closed without an answer ends the asking, and that file and
+// the rest come again at the next start. The questions come through the message loop, over this window
+// while it lives (else the latest one); a call while an offer is under way does nothing.
 void OfferLeftSaves(WindowHost& window);
+
+// Whether an offer is still under way: the journal being read, its questions asked, or the notes of
+// answered questions being removed (which runs off the window's thread as well).
+bool OfferingLeftSaves();

@@ -73,7 +73,9 @@ TEST(HttpBasics, ErrorTexts) {
 // Addresses refused before any connection is made.
 TEST_F(HttpTest, RefusesAddressesBeforeConnecting) {
     const std::wstring port = std::to_wstring(ServerPort());
-    const std::wstring https = Sentence(L"Only https addresses can be used, except on this computer.");
+    // The refusal names what is taken, so that it stays true for this computer under another spelling.
+    const std::wstring https = Sentence(
+        L"Only https addresses can be used, or http to this computer written as localhost, 127.0.0.1 or [::1].");
     const std::wstring invalid = Sentence(L"The web address is not valid.");
     struct Case {
         std::wstring url;
@@ -83,6 +85,8 @@ TEST_F(HttpTest, RefusesAddressesBeforeConnecting) {
         {L"http://127.0.0.2:" + port + L"/refused-a", https},
         {L"http://127.1:" + port + L"/refused-b", https},
         {L"http://localhost.example.com:" + port + L"/refused-c", https},
+        {L"http://127.0.0.1.:" + port + L"/refused-trailing-dot", https},
+        {L"http://localhost.:" + port + L"/refused-trailing-dot", https},
         {L"ftp://127.0.0.1:" + port + L"/refused-d", invalid},
         {L"", invalid},
         {L"not an address", invalid},
@@ -120,7 +124,7 @@ TEST(HttpBasics, LoopbackNamesAreAccepted) {
         r.method = L"GET";
         r.timeout = 2000;
         http::Response resp = http::Send(r);
-        EXPECT_NE(resp.error, Sentence(L"Only https addresses can be used, except on this computer.")) << url;
+        EXPECT_EQ(resp.error.find(L"Only https addresses"), std::wstring::npos) << url;
         EXPECT_NE(resp.error, Sentence(L"The web address is not valid.")) << url;
     }
 }

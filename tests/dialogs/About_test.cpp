@@ -42,6 +42,7 @@ TEST(About, ContentHasFiveParagraphsWithTheLinkedVersions) {
     // The versions of what is linked, not fixed texts.
     EXPECT_EQ(p[2].rfind(L"Built with Scintilla 5.3.3 and Lexilla 5.2.2", 0), 0u) << p[2];
     EXPECT_NE(p[2].find(L"Lua 5.4.4"), std::wstring::npos) << p[2];
+    EXPECT_NE(p[2].find(L"PCRE2 10.42 (under the BSD licence)"), std::wstring::npos) << p[2];
     EXPECT_EQ(p[3], L"Remote files use libssh2 1.10.0, OpenSSL 3.0.20.");
     EXPECT_EQ(p[4], L"Settings folder: C:\\Tools\\Orvane");
 }
@@ -83,7 +84,7 @@ TEST(About, ParagraphsAndFooterAreTranslated) {
     EXPECT_EQ(p[0], L"Version " + dialogs::VersionText() + L" (64 Bit)");
     EXPECT_EQ(p[1].rfind(L"Ein Editor", 0), 0u);
     // The translation puts the placeholders in its own order.
-    EXPECT_EQ(p[2], L"Lua 5.4.4, Scintilla 5.3.3 und Lexilla 5.2.2 stecken darin.");
+    EXPECT_EQ(p[2], L"Lua 5.4.4, PCRE2 10.42, Scintilla 5.3.3 und Lexilla 5.2.2 stecken darin.");
     EXPECT_EQ(p[3], L"Entfernte Dateien nutzen libssh2 1.10.0, OpenSSL 3.0.20.");
     EXPECT_EQ(p[4], L"Einstellungsordner: C:\\Tools\\Orvane (portabel)");
     EXPECT_NE(footer.find(L"Unterstützen Sie es auf <a href="), std::wstring::npos) << footer;

@@ -41,19 +41,6 @@ std::string Read(const std::wstring& path) {
     return bytes;
 }
 
-std::vector<std::wstring> Files(const std::wstring& folder) {
-    std::vector<std::wstring> out;
-    WIN32_FIND_DATAW found{};
-    HANDLE find = FindFirstFileW(JoinPath(folder, L"*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return out;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(found.cFileName);
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 std::wstring TabRecord(const IniFile& ini, int window, const wchar_t* key) {
     return ini.GetString(L"Window" + std::to_wstring(window), key, L"<none>");
 }
@@ -542,10 +529,10 @@ TEST_F(SessionTest, ASaveDeletesOnlyBackupsNobodyNeeds) {
     TheApp.sessionLoaded = true;
     TheApp.SaveSession();
     ASSERT_TRUE(TheApp.sessionSaved);
-    EXPECT_EQ(Files(BackupFolder()), (Names{L"notes.dat", L"other-00000002.txt", doc->snapshotFile}));
+    EXPECT_EQ(testsupport::FileNames(BackupFolder()), (Names{L"notes.dat", L"other-00000002.txt", doc->snapshotFile}));
     CloseHandle(held);
     TheApp.SaveSession();
-    EXPECT_EQ(Files(BackupFolder()), (Names{L"notes.dat", doc->snapshotFile}));
+    EXPECT_EQ(testsupport::FileNames(BackupFolder()), (Names{L"notes.dat", doc->snapshotFile}));
 
     // A failed write of the session file deletes nothing.
     ASSERT_TRUE(WriteWholeFile(Backup(L"stray-00000003.txt"), "stray"));
@@ -911,7 +898,7 @@ TEST_F(KilledRunTest, TwoProcessesOnOneDataFolderKeepEachOthersWork) {
     TypeInto(MainWindows(first, 1).at(0), L" again");
     const std::vector<std::string> bothAgain{"from the first again", "from the second"};
     EXPECT_EQ(WaitForBackups(folder_.Path(), bothAgain), bothAgain);
-    EXPECT_EQ(Files(JoinPath(folder_.Path(), L"backup")).size(), 2u);
+    EXPECT_EQ(testsupport::FileNames(JoinPath(folder_.Path(), L"backup")).size(), 2u);
     first.Kill();
     second.Kill();
 

@@ -47,6 +47,20 @@ inline std::wstring FixturePath(const std::wstring& name = L"") {
     return w;
 }
 
+// The names of the files in a folder (not of the folders in it), sorted.
+inline std::vector<std::wstring> FileNames(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(JoinPath(folder, L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A fresh folder under the temporary folder, removed with everything in it at the end of the scope.
 class TempDir {
 public:
