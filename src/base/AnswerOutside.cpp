@@ -9,15 +9,14 @@
 
 namespace {
 
-// The next call of a read comes this soon after the answer to the one before; a call answers for at most
-// kMostMs, so that a reader that never stops asking cannot hold the work up for good.
+// The next call of a read comes this soon after the answer to the one before.
 constexpr uint64_t kFollowUpMs = 30;
-constexpr uint64_t kMostMs = 200;
 // Waiting for a read's next call costs the work its time: the waits of a thread add up to at most this
-// share of the time it worked between them (with kMostMs in hand to begin with), so a reader that asks
-// again and again, as screen readers do, slows the work by a tenth at most, and a read that comes
-// now and then is still followed up whole.
+// share of the time it worked between them, with kMostMs in hand at the most (and to begin with), so a
+// reader that asks again and again, as screen readers do, slows the work by a tenth or so, and a read
+// that comes now and then (a few calls of a few milliseconds each) is still followed up whole.
 constexpr double kFollowUpShare = 0.1;
+constexpr uint64_t kMostMs = 50;
 
 thread_local bool t_answering = false;
 thread_local HWND t_comWindow = nullptr;

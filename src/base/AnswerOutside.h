@@ -8,9 +8,9 @@
 
 // Answers what waits. A screen reader's one read is a row of calls, each made once the one before was
 // answered: after answering something this goes on answering while more comes within a few tens of
-// milliseconds, for a fifth of a second at most, so that a whole read completes within one call; the
-// waits for more add up to a tenth of the time the thread worked between them at most, so a reader that
-// asks again and again costs the work little. Returns at once when nothing waits, and when all it
+// milliseconds, so that a whole read completes within a call or a few; the waits for more add up to a
+// tenth of the time the thread worked between them (and 50 ms) at most, so a reader that asks again and
+// again costs the work little. Returns at once when nothing waits, and when all it
 // answered were pings (WM_NULL: a program asking whether the window answers), which nothing follows.
 // What it handles comes from outside the work (held::FromOutside). Safe to call from the message
 // handlers it runs (it does nothing there).

@@ -78,10 +78,10 @@ TEST(AnswerOutside, AReaderThatNeverStopsCostsTheWorkLittle) {
     }
     const int during = reader.Answered() - before;
     reader.Stop();
-    // Each step answers the call that waits and, over all the steps, follows reads up for a fifth of a
-    // second and a tenth of the work's time at the most: some 60 calls of a reader that asks every 2 ms
-    // or more, where waiting a fifth of a second at each step answered some 2,500.
-    EXPECT_LE(during, 3 * kSteps + 150);
+    // Each step answers the call that waits and, over all the steps, follows reads up for 50 ms and a
+    // tenth of the work's time at the most: some 80 calls of a reader that asks every 2 ms or more,
+    // where waiting a fifth of a second at each step answered some 2,000.
+    EXPECT_LE(during, 3 * kSteps + 100);
 }
 
 }  // namespace
