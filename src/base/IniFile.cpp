@@ -444,6 +444,39 @@ bool IniFile::ListNumber(std::wstring_view key, std::wstring_view prefix, size_t
     return true;
 }
 
+size_t IniFile::ReadNumber(std::wstring_view text, long long& value) {
+    // The digit's value in the base, or -1.
+    auto digit = [](wchar_t c, unsigned base) -> int {
+        const int d = c >= L'0' && c <= L'9'   ? c - L'0'
+                      : c >= L'a' && c <= L'f' ? c - L'a' + 10
+                      : c >= L'A' && c <= L'F' ? c - L'A' + 10
+                                               : -1;
+        return d < static_cast<int>(base) ? d : -1;
+    };
+    size_t i = 0;
+    while (i < text.size() && (text[i] == L' ' || text[i] == L'\t')) ++i;
+    const bool negative = i < text.size() && text[i] == L'-';
+    if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) ++i;
+    unsigned base = 10;
+    if (i + 2 < text.size() && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X') &&
+        digit(text[i + 2], 16) >= 0) {
+        base = 16;
+        i += 2;
+    }
+    // The magnitude, held at the largest that either sign takes.
+    constexpr unsigned long long kLimit = static_cast<unsigned long long>(LLONG_MAX) + 1;
+    unsigned long long magnitude = 0;
+    const size_t first = i;
+    for (int d; i < text.size() && (d = digit(text[i], base)) >= 0; ++i) {
+        const auto d64 = static_cast<unsigned long long>(d);
+        magnitude = magnitude > (kLimit - d64) / base ? kLimit : magnitude * base + d64;
+    }
+    if (i == first) return 0;
+    if (negative) value = magnitude == kLimit ? LLONG_MIN : -static_cast<long long>(magnitude);
+    else value = magnitude == kLimit ? LLONG_MAX : static_cast<long long>(magnitude);
+    return i;
+}
+
 IniFile::ReadResult IniFile::Read(std::wstring_view path, uint64_t limit) {
     ReadResult result;
     HANDLE file = CreateFileW(std::wstring(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -729,14 +762,9 @@ bool IniFile::Has(std::wstring_view section, std::wstring_view key) const { retu
 
 int IniFile::GetInt(std::wstring_view section, std::wstring_view key, int def) const {
     const std::wstring* v = FindValue(section, key);
-    if (!v || v->empty()) return def;
-    const wchar_t* start = v->c_str();
-    wchar_t* end = nullptr;
-    long long n = std::wcstoll(start, &end, 0);
-    if (end == start) return def;
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
+    long long n = 0;
+    if (!v || !ReadNumber(*v, n)) return def;
+    return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
 }
 
 bool IniFile::GetBool(std::wstring_view section, std::wstring_view key, bool def) const {

@@ -64,6 +64,11 @@ public:
     // The number of a numbered key of GetList: prefix + a plain decimal number of at most nine
     // digits; false for any other key.
     static bool ListNumber(std::wstring_view key, std::wstring_view prefix, size_t& number);
+    // Reads a number as every INI file of the program holds one: leading spaces and tabs, an optional
+    // sign, then decimal digits (leading zeros change nothing: "010" is ten) or "0x" and hexadecimal
+    // digits. The value is held at the limits of 64 bits. Returns how many characters were read, 0
+    // when no digit was; the caller decides what may follow.
+    static size_t ReadNumber(std::wstring_view text, long long& value);
 
     // Reads the file when it holds at most `limit` bytes; with any status but Read the document is
     // left as it was.
@@ -90,6 +95,8 @@ public:
 
     std::wstring GetString(std::wstring_view section, std::wstring_view key, std::wstring_view def) const;
     bool Has(std::wstring_view section, std::wstring_view key) const;
+    // The value read by ReadNumber, held within 32 bits; text after the number is ignored. The default
+    // when the key is missing or its value has no number.
     int GetInt(std::wstring_view section, std::wstring_view key, int def) const;
     bool GetBool(std::wstring_view section, std::wstring_view key, bool def) const;
     void SetString(std::wstring_view section, std::wstring_view key, std::wstring_view value);

@@ -4,8 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cwchar>
+#include <functional>
 #include <optional>
 
 #include "base/SafeWrite.h"
@@ -127,15 +126,12 @@ ModeLayout DefaultLayout(UiMode mode) {
 
 namespace {
 
-// A whole number as a setting holds it: decimal, "0x" hexadecimal or a leading "0" octal, with a
-// sign, nothing after it, within 32 bits.
-bool ParseWholeInt(const std::wstring& text, int& out) {
-    if (text.empty()) return false;
-    const wchar_t* start = text.c_str();
-    wchar_t* end = nullptr;
-    errno = 0;
-    const long long n = std::wcstoll(start, &end, 0);
-    if (end == start || *end != L'\0' || errno == ERANGE || n < INT_MIN || n > INT_MAX) return false;
+// A whole number as a setting holds it: decimal whatever its leading zeros, or "0x" hexadecimal, with
+// a sign, nothing after it, within 32 bits.
+bool ParseWholeInt(std::wstring_view text, int& out) {
+    long long n = 0;
+    const size_t read = IniFile::ReadNumber(text, n);
+    if (read == 0 || read != text.size() || n < INT_MIN || n > INT_MAX) return false;
     out = static_cast<int>(n);
     return true;
 }
@@ -442,7 +438,7 @@ bool ParsePlacement(std::wstring_view text, ModePlacement& placement) {
     if (parts.size() != 5) return false;
     int n[5] = {};
     for (size_t i = 0; i < 5; ++i) {
-        if (!ParseWholeInt(std::wstring(Trim(parts[i])), n[i])) return false;
+        if (!ParseWholeInt(Trim(parts[i]), n[i])) return false;
         if (i < 4 && (n[i] < -kCoordinateLimit - 1 || n[i] > kCoordinateLimit)) return false;
     }
     const RECT rect{n[0], n[1], n[2], n[3]};

@@ -124,17 +124,21 @@ TEST(IniFile, GetStringGivesDefaultsOnlyForMissingKeys) {
     EXPECT_TRUE(ini.Has(L"S", L"empty"));
 }
 
-TEST(IniFile, GetIntReadsLikeWcstol) {
+// Numbers are decimal whatever their leading zeros ("010" is ten, not octal eight); "0x" marks a
+// hexadecimal one. Text after the number is ignored and values beyond 32 bits are clamped.
+TEST(IniFile, GetIntReadsDecimalWhateverItsLeadingZeros) {
     struct Case {
         const char* value;  // nullptr: key missing
         int expected;
     };
     const Case cases[] = {
         {"42", 42},           {"  42abc", 42},        {"-17", -17},         {"+5", 5},
-        {"0x10", 16},         {"0X1f", 31},           {"010", 8},           {"0", 0},
+        {"0x10", 16},         {"0X1f", 31},           {"010", 10},          {"0", 0},
         {"abc", -1},          {"", -1},               {nullptr, -1},        {"- 3", -1},
         {"2147483647", INT_MAX}, {"2147483648", INT_MAX}, {"99999999999999999999999", INT_MAX},
-        {"-2147483648", INT_MIN}, {"-99999999999", INT_MIN}, {"08", 0},
+        {"-2147483648", INT_MIN}, {"-99999999999", INT_MIN}, {"08", 8},
+        {"0140", 140},        {"-007", -7},           {"0009x", 9},         {"0x", 0},
+        {"00x10", 0},         {"0000000000000000000000012", 12},
     };
     for (const Case& c : cases) {
         IniFile ini;
