@@ -362,10 +362,6 @@ SaveProblem g_saveProblem = SaveProblem::None;
 IniFile::ReadResult g_saveRead;
 DWORD g_saveError = 0;
 
-std::wstring SettingsPath() {
-    return g_settingsPathForTests.empty() ? DataPath(L"Orvane.ini") : g_settingsPathForTests;
-}
-
 bool HeldByAnother(const IniFile::ReadResult& read) {
     return read.status == IniFile::ReadResult::Unreadable &&
            (read.error == ERROR_SHARING_VIOLATION || read.error == ERROR_LOCK_VIOLATION ||
@@ -446,6 +442,10 @@ bool ParsePlacement(std::wstring_view text, ModePlacement& placement) {
     placement.Rect = rect;
     placement.Maximized = n[4] != 0;
     return true;
+}
+
+std::wstring SettingsPath() {
+    return g_settingsPathForTests.empty() ? DataPath(L"Orvane.ini") : g_settingsPathForTests;
 }
 
 void ResetSettings() { TheSettings = Settings{}; }
@@ -562,19 +562,26 @@ bool SaveSettings() {
     return true;
 }
 
-std::wstring SaveSettingsProblem() {
-    if (SaveSettings()) return {};
-    std::wstring reason;
+std::optional<SettingsSaveFailure> TrySaveSettings() {
+    if (SaveSettings()) return std::nullopt;
+    SettingsSaveFailure failure;
+    failure.path = SettingsPath();
     switch (g_saveProblem) {
         case SaveProblem::NotReadAtStart:
-            reason = Tr(L"Orvane.ini could not be read when Orvane started, so it is left as it is.");
+            failure.reason = Tr(L"Orvane.ini could not be read when Orvane started, so it is left as it is.");
+            failure.toldAtStart = true;
             break;
         case SaveProblem::ReadFailed:
-            reason = Format(L"Orvane.ini could not be read again: {0}", ReadProblemText(g_saveRead));
+            failure.reason = Format(L"Orvane.ini could not be read again: {0}", ReadProblemText(g_saveRead));
             break;
-        default: reason = ErrorText(g_saveError); break;
+        default: failure.reason = ErrorText(g_saveError); break;
     }
-    return Format(L"Could not save the settings: {0}", reason);
+    return failure;
+}
+
+std::wstring SaveSettingsProblem() {
+    const std::optional<SettingsSaveFailure> failure = TrySaveSettings();
+    return failure ? Format(L"Could not save the settings: {0}", failure->reason) : std::wstring();
 }
 
 void SetSettingsPathForTests(std::wstring path) {

@@ -289,9 +289,19 @@ void StoreSettings();
 // written when nothing changed, or when the file could not be read at start or now. Returns whether
 // the file holds this run's settings (nothing is shown to the user here).
 bool SaveSettings();
+// Why SaveSettings did not save, for the user.
+struct SettingsSaveFailure {
+    std::wstring path;         // the file, "Orvane.ini"
+    std::wstring reason;       // translated: why it does not hold this run's settings
+    bool toldAtStart = false;  // the file could not be read at start, and the start-up notice said so
+};
+// SaveSettings, telling why it did not save; no value when the file holds this run's settings.
+std::optional<SettingsSaveFailure> TrySaveSettings();
 // SaveSettings for a command the user gave: empty when the file was saved, else what to tell them,
 // "Could not save the settings: {reason}".
 std::wstring SaveSettingsProblem();
+// The path of "Orvane.ini" (a test's own file while one is set).
+std::wstring SettingsPath();
 // Tests save the settings to a file of their own (empty: back to "Orvane.ini" in the data folder);
 // the record of what was read and changed starts afresh.
 void SetSettingsPathForTests(std::wstring path);

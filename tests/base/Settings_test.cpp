@@ -542,4 +542,19 @@ TEST(SettingsStart, FailedSaveIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(RunSettingsStart(dir.Path(), L"change"), 2u);
     CloseHandle(reader);
     EXPECT_EQ(FileBytes(dir / L"Orvane.ini"), file);
+    // The user is told, though no window is left: the file by its path, and why.
+    ASSERT_TRUE(FileExists(dir / L"told.txt")) << "an error box at exit";
+    const std::vector<std::string> told = Split(std::string_view(FileBytes(dir / L"told.txt")), '\n');
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told[0].starts_with("Could not save ") && told[0].ends_with("\\Orvane.ini")) << told[0];
+    EXPECT_TRUE(told[1].ends_with(" The settings changed in this run are not saved.")) << told[1];
+    EXPECT_GT(told[1].size(), std::string_view(" The settings changed in this run are not saved.").size());
+    // A run that changed nothing has nothing to tell.
+    DeleteFileW((dir / L"told.txt").c_str());
+    reader = CreateFileW((dir / L"Orvane.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(RunSettingsStart(dir.Path()), 0u);
+    CloseHandle(reader);
+    EXPECT_FALSE(FileExists(dir / L"told.txt"));
 }
