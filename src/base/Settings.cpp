@@ -355,6 +355,7 @@ bool g_writable = true;      // false: the file could not be read at start, and 
 bool g_existed = false;      // the file was there when it was read
 IniFile::ReadResult g_readProblem{IniFile::ReadResult::Missing};  // why it could not be read at start
 std::vector<SettingKey> g_unusable;
+std::vector<IniFile::UnreadLine> g_unread;  // its lines that could not be read at start
 
 // Why the last SaveSettings did not save.
 enum class SaveProblem { None, NotReadAtStart, ReadFailed, WriteFailed };
@@ -478,6 +479,7 @@ void LoadSettings() {
     }
     g_base = SettingsFile;
     g_baseSettings = s;
+    g_unread = SettingsFile.UnreadLines();
 }
 
 void BoundLoadedSetting(std::wstring_view section, std::wstring_view key, int Settings::*field, int low, int high) {
@@ -502,16 +504,30 @@ std::wstring SettingsStartNotice() {
         return Format(L"Orvane.ini could not be read: {0} Your settings are left as they are; changes made now are "
                       L"not saved.",
                       ReadProblemText(g_readProblem));
-    if (g_unusable.empty()) return {};
     // A status line's worth of names.
     constexpr size_t kNamed = 5;
-    std::vector<std::wstring> names;
-    for (size_t i = 0; i < g_unusable.size() && i < kNamed; ++i)
-        names.push_back(L"[" + g_unusable[i].section + L"] " + g_unusable[i].key);
-    std::wstring list = Join(names, L", ");
-    if (g_unusable.size() > kNamed) list = Format(L"{0} and {1} more", list, g_unusable.size() - kNamed);
-    return Format(L"Orvane.ini has values that can't be used, so their defaults apply (the file keeps them): {0}.",
-                  list);
+    auto named = [](size_t count, const std::function<std::wstring(size_t)>& name) {
+        std::vector<std::wstring> names;
+        for (size_t i = 0; i < count && i < kNamed; ++i) names.push_back(name(i));
+        std::wstring list = Join(names, L", ");
+        return count > kNamed ? Format(L"{0} and {1} more", list, count - kNamed) : list;
+    };
+    std::vector<std::wstring> notices;
+    if (!g_unread.empty())
+        notices.push_back(Format(
+            L"Orvane.ini has lines that can't be read, so they are skipped (the file keeps them): {0}.",
+            named(g_unread.size(), [](size_t i) {
+                const IniFile::UnreadLine& line = g_unread[i];
+                return line.why == IniFile::UnreadLine::Nul
+                           ? Format(L"line {0} (a NUL byte)", line.number)
+                           : Format(L"line {0} (bytes that are text in no encoding)", line.number);
+            })));
+    if (!g_unusable.empty())
+        notices.push_back(Format(
+            L"Orvane.ini has values that can't be used, so their defaults apply (the file keeps them): {0}.",
+            named(g_unusable.size(),
+                  [](size_t i) { return L"[" + g_unusable[i].section + L"] " + g_unusable[i].key; })));
+    return Join(notices, L" ");
 }
 
 void StoreSettings() { StoreSettingsInto(SettingsFile, TheSettings); }
@@ -592,6 +608,7 @@ void SetSettingsPathForTests(std::wstring path) {
     g_existed = false;
     g_readProblem = IniFile::ReadResult{IniFile::ReadResult::Missing};
     g_unusable.clear();
+    g_unread.clear();
 }
 
 void SetSettingsSleepForTests(void (*sleep)(DWORD)) { g_sleep = sleep; }

@@ -278,7 +278,8 @@ void BoundLoadedSetting(std::wstring_view section, std::wstring_view key, int Se
 void NoteUnusableSetting(std::wstring_view section, std::wstring_view key);
 void ForgetUnusableSettings(std::wstring_view section);
 // The notice start-up shows once, translated: why "Orvane.ini" could not be read, or which of its
-// values are not used. Empty when there is nothing to tell.
+// lines could not be read (and why) and which of its values are not used. Empty when there is nothing
+// to tell.
 std::wstring SettingsStartNotice();
 // Every field of TheSettings into SettingsFile.
 void StoreSettings();

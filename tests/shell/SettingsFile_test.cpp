@@ -1,7 +1,8 @@
 // "Orvane.ini" through whole runs of the program's settings as its entry and exit do them: a file held
-// by another program, in UTF-16, with bytes that are not UTF-8, edited while the program runs, with
-// mistyped shortcuts, unknown commands and values out of range, or too large; each run once changing
-// nothing and once changing one setting, the file's bytes checked after each. And a real Orvane.exe
+// by another program or read-only, in UTF-16, with bytes that are not UTF-8, edited while the program
+// runs, with mistyped shortcuts, unknown commands and values out of range, empty and comment-only
+// sections, a line a crash left NULs in, or too large; each run once changing nothing and once changing
+// one setting, the file's bytes and what the user is told checked after each. And a real Orvane.exe
 // started while another program holds the file.
 #include <gtest/gtest.h>
 
@@ -140,6 +141,8 @@ TEST_F(SettingsFileRuns, TheFileChangesOnlyWhereTheRunChangedIt) {
     const std::wstring toldHeld = L"Could not save {path}\nOrvane.ini could not be read again: " +
                                   ErrorText(ERROR_SHARING_VIOLATION) + lost;
     const std::wstring toldReadOnly = L"Could not save {path}\n" + ErrorText(ERROR_ACCESS_DENIED) + lost;
+    // A NUL byte that a crash left in a comment line.
+    const std::string withNul = ReplaceAll(kUsers, "[Find]", std::string("; saved") + '\0' + "at\r\n[Find]");
     const std::string notUtf8 =
         "[General]\r\nFontFace=Caf\xE9 Mono\r\nNote=keep \xE9\xFF me\r\n\r\n[Editing]\r\nTabWidth=3\r\n\r\n"
         "[Recent]\r\nFile0=C:\\caf\xE9.txt\r\n\r\n";
@@ -200,6 +203,18 @@ TEST_F(SettingsFileRuns, TheFileChangesOnlyWhereTheRunChangedIt) {
          }},
         {"larger than a settings file can be", oversized, Form::Utf8, During::Nothing, false,
          L"Orvane.ini could not be read: it is " + FormatSize(oversized.size()), nullptr},
+        {"empty and comment-only sections",
+         "[General]\r\nTheme=Dark\r\n\r\n[EmptyMiddle]\r\n\r\n[OnlyComment]\r\n; key=value\r\n\r\n"
+         "[Editing]\r\nTabWidth=3\r\n\r\n[EmptyEnd]\r\n",
+         Form::Utf8, During::Nothing, true, L"", [] { EXPECT_EQ(TheSettings.Theme, L"Dark"); }},
+        {"a NUL byte a crash left in a comment line", withNul,
+         Form::Utf8, During::Nothing, true,
+         L"Orvane.ini has lines that can't be read, so they are skipped (the file keeps them): line 8 (a NUL byte).",
+         ExpectUsersSettings},
+        {"a NUL byte in a UTF-16 file", withNul,
+         Form::Utf16Le, During::Nothing, true,
+         L"Orvane.ini has lines that can't be read, so they are skipped (the file keeps them): line 8 (a NUL byte).",
+         ExpectUsersSettings},
     };
     TempDir dir;
     const std::wstring path = dir / L"Orvane.ini";
