@@ -30,6 +30,7 @@ struct IniFile::Original {
     std::wstring eol = L"\r\n";  // the line end of the first line that has one
     std::vector<std::wstring> sections;
     std::vector<Line> lines;
+    std::vector<UnreadLine> unread;
 };
 
 namespace {
@@ -42,6 +43,9 @@ constexpr DWORD kReplaceWaitMs = 20;
 
 using Encoding = IniFile::Encoding;
 using LineKind = IniFile::Original::Kind;
+
+// Why a line cannot be read, if it cannot.
+enum class LineProblem : uint8_t { None, Nul, NoEncoding };
 
 bool IsTrimmed(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
@@ -78,25 +82,59 @@ Mark MarkOf(std::string_view bytes) {
 }
 
 // The text of one line of a file that is not UTF-16: UTF-8 when its bytes are valid UTF-8, else the
-// ANSI code page's, as the editor that wrote it meant it.
-std::wstring DecodeNarrowLine(std::string_view bytes) {
+// ANSI code page's, as the editor that wrote it meant it. A line with a NUL byte, or with bytes that
+// are text in neither, cannot be read: `problem` says so, and the text (the ANSI code page's, with
+// what it cannot convert replaced) serves only to see whether the line is a section's header.
+std::wstring DecodeNarrowLine(std::string_view bytes, LineProblem& problem) {
+    problem = bytes.find('\0') == std::string_view::npos ? LineProblem::None : LineProblem::Nul;
     if (bytes.empty()) return {};
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return std::wstring(bytes.begin(), bytes.end());
-    if (bytes.size() > static_cast<size_t>(INT_MAX)) return {};
-    const int length = static_cast<int>(bytes.size());
-    UINT page = CP_UTF8;
-    DWORD flags = MB_ERR_INVALID_CHARS;
-    int n = MultiByteToWideChar(page, flags, bytes.data(), length, nullptr, 0);
-    if (n <= 0) {
-        page = CP_ACP;
-        flags = 0;
-        n = MultiByteToWideChar(page, flags, bytes.data(), length, nullptr, 0);
-        if (n <= 0) return {};
+    if (bytes.size() > static_cast<size_t>(INT_MAX)) {
+        if (problem == LineProblem::None) problem = LineProblem::NoEncoding;
+        return {};
     }
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(page, flags, bytes.data(), length, out.data(), n);
-    return out;
+    const int length = static_cast<int>(bytes.size());
+    // UTF-8, the ANSI code page, and last the ANSI code page with what it cannot convert replaced.
+    static constexpr struct {
+        UINT page;
+        DWORD flags;
+    } kTries[] = {{CP_UTF8, MB_ERR_INVALID_CHARS}, {CP_ACP, MB_ERR_INVALID_CHARS}, {CP_ACP, 0}};
+    for (const auto& [page, flags] : kTries) {
+        const int n = MultiByteToWideChar(page, flags, bytes.data(), length, nullptr, 0);
+        if (n <= 0) continue;
+        if (flags == 0 && problem == LineProblem::None) problem = LineProblem::NoEncoding;
+        std::wstring out(static_cast<size_t>(n), L'\0');
+        MultiByteToWideChar(page, flags, bytes.data(), length, out.data(), n);
+        return out;
+    }
+    if (problem == LineProblem::None) problem = LineProblem::NoEncoding;
+    return {};
+}
+
+// Why a line of a UTF-16 file cannot be read: a NUL unit, or half of a surrogate pair alone.
+LineProblem WideLineProblem(std::wstring_view text) {
+    LineProblem problem = LineProblem::None;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\0') return LineProblem::Nul;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            problem = LineProblem::NoEncoding;
+        }
+    }
+    return problem;
+}
+
+// UTF-16 without a byte-order mark: the NUL bytes of its ASCII characters, at least a quarter of the
+// bytes, all stand at even or all at odd offsets. (The NULs a crash leaves in a file come in runs that
+// stand at both; a stray NUL is one of few.)
+bool LooksLikeUtf16WithoutMark(std::string_view bytes) {
+    size_t nuls[2] = {0, 0};
+    for (size_t at = bytes.find('\0'); at != std::string_view::npos; at = bytes.find('\0', at + 1)) ++nuls[at % 2];
+    const size_t more = std::max(nuls[0], nuls[1]), fewer = std::min(nuls[0], nuls[1]);
+    return more > 0 && more * 4 >= bytes.size() && fewer * 8 <= more;
 }
 
 std::string EncodeText(std::wstring_view text, Encoding encoding) {
@@ -129,7 +167,7 @@ uint64_t ValueHash(std::wstring_view value) {
 // included) and its text (without the LF). The first bytes decide the encoding.
 class LineCutter {
 public:
-    using Sink = std::function<bool(std::string_view raw, std::wstring_view text, bool ended)>;
+    using Sink = std::function<bool(std::string_view raw, std::wstring_view text, bool ended, LineProblem problem)>;
     explicit LineCutter(Sink sink) : sink_(std::move(sink)) {}
 
     // False once the sink asked to stop, or when the encoding is not one read here.
@@ -187,7 +225,9 @@ private:
 
     bool EmitNarrow(std::string_view raw) {
         const bool ended = !raw.empty() && raw.back() == '\n';
-        return sink_(raw, DecodeNarrowLine(ended ? raw.substr(0, raw.size() - 1) : raw), ended);
+        LineProblem problem = LineProblem::None;
+        const std::wstring text = DecodeNarrowLine(ended ? raw.substr(0, raw.size() - 1) : raw, problem);
+        return sink_(raw, text, ended, problem);
     }
 
     bool Wide(std::string_view piece, bool last) {
@@ -202,13 +242,13 @@ private:
                 text_ += unit;
                 continue;
             }
-            const bool goOn = sink_(carry_, text_, true);
+            const bool goOn = sink_(carry_, text_, true, WideLineProblem(text_));
             carry_.clear();
             text_.clear();
             if (!goOn) return false;
         }
         if (!last || carry_.empty()) return true;
-        return sink_(carry_, text_, false);
+        return sink_(carry_, text_, false, WideLineProblem(text_));
     }
 
     Sink sink_;
@@ -235,34 +275,59 @@ LineKind ReadLineText(std::wstring_view text, std::wstring& section, std::wstrin
     return LineKind::Entry;
 }
 
+// What the lines of a file say, one after another: a header makes its section current ("General"
+// before any), and an entry belongs to the current section. A line that cannot be read says nothing;
+// when it stands where a header would, the lines after it belong to no section that is known and say
+// nothing either, until the next header that can be read.
+class LineReading {
+public:
+    LineKind Next(std::wstring_view text, LineProblem problem) {
+        if (problem != LineProblem::None) {
+            const std::wstring_view line = TrimLine(text);
+            if (line.size() >= 2 && line.front() == L'[' && line.back() == L']') lost_ = true;
+            return LineKind::Other;
+        }
+        const LineKind kind = ReadLineText(text, section, key, value);
+        if (kind == LineKind::Header) lost_ = false;
+        return kind == LineKind::Entry && lost_ ? LineKind::Other : kind;
+    }
+
+    std::wstring section = L"General";
+    std::wstring key, value;  // of the last entry
+
+private:
+    bool lost_ = false;
+};
+
 // Turns the bytes of a file, given in pieces, into lines for a sink.
 class LineReader {
 public:
     explicit LineReader(const IniFile::LineSink& sink)
-        : sink_(sink), cutter_([this](std::string_view, std::wstring_view text, bool) { return Line(text); }) {}
+        : sink_(sink), cutter_([this](std::string_view, std::wstring_view text, bool, LineProblem problem) {
+              return Line(text, problem);
+          }) {}
     bool Feed(std::string_view piece) { return cutter_.Feed(piece); }
     void Finish() { cutter_.Finish(); }
     bool Unknown() const { return cutter_.Unknown(); }
 
 private:
-    bool Line(std::wstring_view text) {
+    bool Line(std::wstring_view text, LineProblem problem) {
         IniFile::Line out;
-        switch (ReadLineText(text, section_, key_, value_)) {
+        switch (reading_.Next(text, problem)) {
             case LineKind::Other: return true;
             case LineKind::Header: out.header = true; break;
             case LineKind::Entry:
-                out.key = key_;
-                out.value = value_;
+                out.key = reading_.key;
+                out.value = reading_.value;
                 break;
         }
-        out.section = section_;
+        out.section = reading_.section;
         return sink_(out);
     }
 
     const IniFile::LineSink& sink_;
     LineCutter cutter_;
-    std::wstring section_ = L"General";
-    std::wstring key_, value_;
+    LineReading reading_;
 };
 
 // The entries of one section grouped by key, keys compared as NamesEqual, groups in the order of
@@ -444,6 +509,39 @@ bool IniFile::ListNumber(std::wstring_view key, std::wstring_view prefix, size_t
     return true;
 }
 
+size_t IniFile::ReadNumber(std::wstring_view text, long long& value) {
+    // The digit's value in the base, or -1.
+    auto digit = [](wchar_t c, unsigned base) -> int {
+        const int d = c >= L'0' && c <= L'9'   ? c - L'0'
+                      : c >= L'a' && c <= L'f' ? c - L'a' + 10
+                      : c >= L'A' && c <= L'F' ? c - L'A' + 10
+                                               : -1;
+        return d < static_cast<int>(base) ? d : -1;
+    };
+    size_t i = 0;
+    while (i < text.size() && (text[i] == L' ' || text[i] == L'\t')) ++i;
+    const bool negative = i < text.size() && text[i] == L'-';
+    if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) ++i;
+    unsigned base = 10;
+    if (i + 2 < text.size() && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X') &&
+        digit(text[i + 2], 16) >= 0) {
+        base = 16;
+        i += 2;
+    }
+    // The magnitude, held at the largest that either sign takes.
+    constexpr unsigned long long kLimit = static_cast<unsigned long long>(LLONG_MAX) + 1;
+    unsigned long long magnitude = 0;
+    const size_t first = i;
+    for (int d; i < text.size() && (d = digit(text[i], base)) >= 0; ++i) {
+        const auto d64 = static_cast<unsigned long long>(d);
+        magnitude = magnitude > (kLimit - d64) / base ? kLimit : magnitude * base + d64;
+    }
+    if (i == first) return 0;
+    if (negative) value = magnitude == kLimit ? LLONG_MIN : -static_cast<long long>(magnitude);
+    else value = magnitude == kLimit ? LLONG_MAX : static_cast<long long>(magnitude);
+    return i;
+}
+
 IniFile::ReadResult IniFile::Read(std::wstring_view path, uint64_t limit) {
     ReadResult result;
     HANDLE file = CreateFileW(std::wstring(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -510,10 +608,9 @@ bool IniFile::Parse(std::string_view bytes) {
     original_.reset();
     const Mark mark = MarkOf(bytes);
     const bool wide = IsWide(mark.encoding);
-    // UTF-32, UTF-16 cut in half, or UTF-16 (or any other bytes with NULs) without a mark: read as
-    // UTF-8 it would give keys that hold NULs and values that mean nothing.
-    if (mark.utf32 || (wide && bytes.size() % 2) || (!wide && bytes.find('\0') != std::string_view::npos))
-        return false;
+    // UTF-32, UTF-16 cut in half, or UTF-16 without a mark: read as UTF-8 it would give keys that hold
+    // NULs and values that mean nothing. (A NUL here and there is a line that cannot be read.)
+    if (mark.utf32 || (wide && bytes.size() % 2) || (!wide && LooksLikeUtf16WithoutMark(bytes))) return false;
 
     auto original = std::make_shared<Original>();
     original->bytes.assign(bytes);
@@ -537,8 +634,10 @@ bool IniFile::Parse(std::string_view bytes) {
     };
     size_t current = SIZE_MAX;
     size_t offset = mark.length;
-    std::wstring sectionName = L"General", key, value;
-    LineCutter cutter([&](std::string_view raw, std::wstring_view text, bool ended) {
+    LineReading reading;
+    std::wstring& key = reading.key;
+    std::wstring& value = reading.value;
+    LineCutter cutter([&](std::string_view raw, std::wstring_view text, bool ended, LineProblem problem) {
         Original::Line line;
         line.begin = offset;
         line.length = raw.size();
@@ -547,9 +646,13 @@ bool IniFile::Parse(std::string_view bytes) {
             eolKnown = true;
             original->eol = !text.empty() && text.back() == L'\r' ? L"\r\n" : L"\n";
         }
-        line.kind = ReadLineText(text, sectionName, key, value);
+        line.kind = reading.Next(text, problem);
+        if (problem != LineProblem::None)
+            original->unread.push_back(UnreadLine{original->lines.size() + 1, problem == LineProblem::Nul
+                                                                                   ? UnreadLine::Nul
+                                                                                   : UnreadLine::NoEncoding});
         if (line.kind != LineKind::Other && (line.kind == LineKind::Header || current == SIZE_MAX))
-            current = sectionFor(sectionName);
+            current = sectionFor(reading.section);
         if (line.kind == LineKind::Entry) {
             line.valueHash = ValueHash(value);
             const size_t h = NameHash(key) * 31 + current;
@@ -637,7 +740,8 @@ std::string IniFile::Bytes() const {
         Now& n = now[line.section];
         if (!n.section) continue;
         if (line.kind == LineKind::Header) {
-            if (!n.section->entries.empty()) out += raw;
+            // A section without entries keeps its header: the comments under it stay in it.
+            out += raw;
         } else if (const KeyIndex::Group* group = n.keys->Get(line.key);
                    group && line.occurrence < group->entries.size()) {
             const size_t index = group->entries[line.occurrence];
@@ -668,6 +772,11 @@ std::string IniFile::Bytes() const {
         out += eol;
     }
     return out;
+}
+
+const std::vector<IniFile::UnreadLine>& IniFile::UnreadLines() const {
+    static const std::vector<UnreadLine> kNone;
+    return original_ ? original_->unread : kNone;
 }
 
 IniFile::Encoding IniFile::FileEncoding() const { return original_ ? original_->encoding : Encoding::Utf8; }
@@ -729,14 +838,9 @@ bool IniFile::Has(std::wstring_view section, std::wstring_view key) const { retu
 
 int IniFile::GetInt(std::wstring_view section, std::wstring_view key, int def) const {
     const std::wstring* v = FindValue(section, key);
-    if (!v || v->empty()) return def;
-    const wchar_t* start = v->c_str();
-    wchar_t* end = nullptr;
-    long long n = std::wcstoll(start, &end, 0);
-    if (end == start) return def;
-    if (n > INT_MAX) return INT_MAX;
-    if (n < INT_MIN) return INT_MIN;
-    return static_cast<int>(n);
+    long long n = 0;
+    if (!v || !ReadNumber(*v, n)) return def;
+    return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
 }
 
 bool IniFile::GetBool(std::wstring_view section, std::wstring_view key, bool def) const {

@@ -13,9 +13,12 @@
 // pairs. Section names and keys are compared without regard to case (ordinal).
 //
 // Files are read in UTF-8 (with or without its byte-order mark) or in UTF-16 of either byte order
-// with its mark; a line that is not valid UTF-8 is read in the ANSI code page. A document read from a
-// file remembers that file's bytes, and Bytes() and Save write it back as it was, changed only where
-// the document changed: every other line, comment, blank line, line end, byte and the encoding stay.
+// with its mark; a line that is not valid UTF-8 is read in the ANSI code page. A line that cannot be
+// read (it holds a NUL, or bytes that are text in no encoding read here) is skipped and noted, and the
+// rest of the file is read; under a header that cannot be read, the lines belong to no section that is
+// known and are skipped too. A document read from a file remembers that file's bytes, and Bytes() and
+// Save write it back as it was, changed only where the document changed: every other line, section
+// header (of an empty section too), comment, blank line, line end, byte and the encoding stay.
 //
 // The text format has no quoting, so a value (or key, or section name) that holds a line break is
 // written in an escaped form that reads back exactly: a leading U+FFFF (a Unicode noncharacter,
@@ -64,6 +67,11 @@ public:
     // The number of a numbered key of GetList: prefix + a plain decimal number of at most nine
     // digits; false for any other key.
     static bool ListNumber(std::wstring_view key, std::wstring_view prefix, size_t& number);
+    // Reads a number as every INI file of the program holds one: leading spaces and tabs, an optional
+    // sign, then decimal digits (leading zeros change nothing: "010" is ten) or "0x" and hexadecimal
+    // digits. The value is held at the limits of 64 bits. Returns how many characters were read, 0
+    // when no digit was; the caller decides what may follow.
+    static size_t ReadNumber(std::wstring_view text, long long& value);
 
     // Reads the file when it holds at most `limit` bytes; with any status but Read the document is
     // left as it was.
@@ -71,7 +79,7 @@ public:
     // Read without a limit; false (and the document left as it was) when the file cannot be read.
     bool Load(std::wstring_view path);
     // Empties the document, then reads the bytes of a file. False, with the document empty, when
-    // they are in an encoding not read here.
+    // they are in an encoding not read here (UTF-32, UTF-16 without its mark or cut in half).
     bool Parse(std::string_view bytes);
     // The document alone, as UTF-8 text with CR LF line ends, each section's header followed by its
     // entries and an empty line.
@@ -82,6 +90,18 @@ public:
     std::string Bytes() const;
     // The encoding the document was read in (UTF-8 for one not read from a file).
     Encoding FileEncoding() const;
+    // A line of the file that could not be read, and why. It is kept as it was when the file is
+    // written back.
+    struct UnreadLine {
+        enum Why {
+            Nul,         // it holds a NUL byte (a NUL unit, in UTF-16)
+            NoEncoding,  // its bytes are text in no encoding read here
+        };
+        size_t number = 0;  // 1 for the first line of the file
+        Why why = Nul;
+    };
+    // The lines of the file the document was read from that could not be read, in file order.
+    const std::vector<UnreadLine>& UnreadLines() const;
     // Writes Bytes() through "<path>.tmp" moved over the file (over the file it leads to, when the path is
     // a link); false when that failed (the old file is then intact).
     bool Save(std::wstring_view path) const;
@@ -90,6 +110,8 @@ public:
 
     std::wstring GetString(std::wstring_view section, std::wstring_view key, std::wstring_view def) const;
     bool Has(std::wstring_view section, std::wstring_view key) const;
+    // The value read by ReadNumber, held within 32 bits; text after the number is ignored. The default
+    // when the key is missing or its value has no number.
     int GetInt(std::wstring_view section, std::wstring_view key, int def) const;
     bool GetBool(std::wstring_view section, std::wstring_view key, bool def) const;
     void SetString(std::wstring_view section, std::wstring_view key, std::wstring_view value);

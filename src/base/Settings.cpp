@@ -4,8 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cwchar>
+#include <functional>
 #include <optional>
 
 #include "base/SafeWrite.h"
@@ -127,15 +126,12 @@ ModeLayout DefaultLayout(UiMode mode) {
 
 namespace {
 
-// A whole number as a setting holds it: decimal, "0x" hexadecimal or a leading "0" octal, with a
-// sign, nothing after it, within 32 bits.
-bool ParseWholeInt(const std::wstring& text, int& out) {
-    if (text.empty()) return false;
-    const wchar_t* start = text.c_str();
-    wchar_t* end = nullptr;
-    errno = 0;
-    const long long n = std::wcstoll(start, &end, 0);
-    if (end == start || *end != L'\0' || errno == ERANGE || n < INT_MIN || n > INT_MAX) return false;
+// A whole number as a setting holds it: decimal whatever its leading zeros, or "0x" hexadecimal, with
+// a sign, nothing after it, within 32 bits.
+bool ParseWholeInt(std::wstring_view text, int& out) {
+    long long n = 0;
+    const size_t read = IniFile::ReadNumber(text, n);
+    if (read == 0 || read != text.size() || n < INT_MIN || n > INT_MAX) return false;
     out = static_cast<int>(n);
     return true;
 }
@@ -359,16 +355,13 @@ bool g_writable = true;      // false: the file could not be read at start, and 
 bool g_existed = false;      // the file was there when it was read
 IniFile::ReadResult g_readProblem{IniFile::ReadResult::Missing};  // why it could not be read at start
 std::vector<SettingKey> g_unusable;
+std::vector<IniFile::UnreadLine> g_unread;  // its lines that could not be read at start
 
 // Why the last SaveSettings did not save.
 enum class SaveProblem { None, NotReadAtStart, ReadFailed, WriteFailed };
 SaveProblem g_saveProblem = SaveProblem::None;
 IniFile::ReadResult g_saveRead;
 DWORD g_saveError = 0;
-
-std::wstring SettingsPath() {
-    return g_settingsPathForTests.empty() ? DataPath(L"Orvane.ini") : g_settingsPathForTests;
-}
 
 bool HeldByAnother(const IniFile::ReadResult& read) {
     return read.status == IniFile::ReadResult::Unreadable &&
@@ -442,7 +435,7 @@ bool ParsePlacement(std::wstring_view text, ModePlacement& placement) {
     if (parts.size() != 5) return false;
     int n[5] = {};
     for (size_t i = 0; i < 5; ++i) {
-        if (!ParseWholeInt(std::wstring(Trim(parts[i])), n[i])) return false;
+        if (!ParseWholeInt(Trim(parts[i]), n[i])) return false;
         if (i < 4 && (n[i] < -kCoordinateLimit - 1 || n[i] > kCoordinateLimit)) return false;
     }
     const RECT rect{n[0], n[1], n[2], n[3]};
@@ -450,6 +443,10 @@ bool ParsePlacement(std::wstring_view text, ModePlacement& placement) {
     placement.Rect = rect;
     placement.Maximized = n[4] != 0;
     return true;
+}
+
+std::wstring SettingsPath() {
+    return g_settingsPathForTests.empty() ? DataPath(L"Orvane.ini") : g_settingsPathForTests;
 }
 
 void ResetSettings() { TheSettings = Settings{}; }
@@ -482,6 +479,7 @@ void LoadSettings() {
     }
     g_base = SettingsFile;
     g_baseSettings = s;
+    g_unread = SettingsFile.UnreadLines();
 }
 
 void BoundLoadedSetting(std::wstring_view section, std::wstring_view key, int Settings::*field, int low, int high) {
@@ -506,16 +504,30 @@ std::wstring SettingsStartNotice() {
         return Format(L"Orvane.ini could not be read: {0} Your settings are left as they are; changes made now are "
                       L"not saved.",
                       ReadProblemText(g_readProblem));
-    if (g_unusable.empty()) return {};
     // A status line's worth of names.
     constexpr size_t kNamed = 5;
-    std::vector<std::wstring> names;
-    for (size_t i = 0; i < g_unusable.size() && i < kNamed; ++i)
-        names.push_back(L"[" + g_unusable[i].section + L"] " + g_unusable[i].key);
-    std::wstring list = Join(names, L", ");
-    if (g_unusable.size() > kNamed) list = Format(L"{0} and {1} more", list, g_unusable.size() - kNamed);
-    return Format(L"Orvane.ini has values that can't be used, so their defaults apply (the file keeps them): {0}.",
-                  list);
+    auto named = [](size_t count, const std::function<std::wstring(size_t)>& name) {
+        std::vector<std::wstring> names;
+        for (size_t i = 0; i < count && i < kNamed; ++i) names.push_back(name(i));
+        std::wstring list = Join(names, L", ");
+        return count > kNamed ? Format(L"{0} and {1} more", list, count - kNamed) : list;
+    };
+    std::vector<std::wstring> notices;
+    if (!g_unread.empty())
+        notices.push_back(Format(
+            L"Orvane.ini has lines that can't be read, so they are skipped (the file keeps them): {0}.",
+            named(g_unread.size(), [](size_t i) {
+                const IniFile::UnreadLine& line = g_unread[i];
+                return line.why == IniFile::UnreadLine::Nul
+                           ? Format(L"line {0} (a NUL byte)", line.number)
+                           : Format(L"line {0} (bytes that are text in no encoding)", line.number);
+            })));
+    if (!g_unusable.empty())
+        notices.push_back(Format(
+            L"Orvane.ini has values that can't be used, so their defaults apply (the file keeps them): {0}.",
+            named(g_unusable.size(),
+                  [](size_t i) { return L"[" + g_unusable[i].section + L"] " + g_unusable[i].key; })));
+    return Join(notices, L" ");
 }
 
 void StoreSettings() { StoreSettingsInto(SettingsFile, TheSettings); }
@@ -566,19 +578,26 @@ bool SaveSettings() {
     return true;
 }
 
-std::wstring SaveSettingsProblem() {
-    if (SaveSettings()) return {};
-    std::wstring reason;
+std::optional<SettingsSaveFailure> TrySaveSettings() {
+    if (SaveSettings()) return std::nullopt;
+    SettingsSaveFailure failure;
+    failure.path = SettingsPath();
     switch (g_saveProblem) {
         case SaveProblem::NotReadAtStart:
-            reason = Tr(L"Orvane.ini could not be read when Orvane started, so it is left as it is.");
+            failure.reason = Tr(L"Orvane.ini could not be read when Orvane started, so it is left as it is.");
+            failure.toldAtStart = true;
             break;
         case SaveProblem::ReadFailed:
-            reason = Format(L"Orvane.ini could not be read again: {0}", ReadProblemText(g_saveRead));
+            failure.reason = Format(L"Orvane.ini could not be read again: {0}", ReadProblemText(g_saveRead));
             break;
-        default: reason = ErrorText(g_saveError); break;
+        default: failure.reason = ErrorText(g_saveError); break;
     }
-    return Format(L"Could not save the settings: {0}", reason);
+    return failure;
+}
+
+std::wstring SaveSettingsProblem() {
+    const std::optional<SettingsSaveFailure> failure = TrySaveSettings();
+    return failure ? Format(L"Could not save the settings: {0}", failure->reason) : std::wstring();
 }
 
 void SetSettingsPathForTests(std::wstring path) {
@@ -589,6 +608,7 @@ void SetSettingsPathForTests(std::wstring path) {
     g_existed = false;
     g_readProblem = IniFile::ReadResult{IniFile::ReadResult::Missing};
     g_unusable.clear();
+    g_unread.clear();
 }
 
 void SetSettingsSleepForTests(void (*sleep)(DWORD)) { g_sleep = sleep; }

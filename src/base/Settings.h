@@ -278,7 +278,8 @@ void BoundLoadedSetting(std::wstring_view section, std::wstring_view key, int Se
 void NoteUnusableSetting(std::wstring_view section, std::wstring_view key);
 void ForgetUnusableSettings(std::wstring_view section);
 // The notice start-up shows once, translated: why "Orvane.ini" could not be read, or which of its
-// values are not used. Empty when there is nothing to tell.
+// lines could not be read (and why) and which of its values are not used. Empty when there is nothing
+// to tell.
 std::wstring SettingsStartNotice();
 // Every field of TheSettings into SettingsFile.
 void StoreSettings();
@@ -289,9 +290,19 @@ void StoreSettings();
 // written when nothing changed, or when the file could not be read at start or now. Returns whether
 // the file holds this run's settings (nothing is shown to the user here).
 bool SaveSettings();
+// Why SaveSettings did not save, for the user.
+struct SettingsSaveFailure {
+    std::wstring path;         // the file, "Orvane.ini"
+    std::wstring reason;       // translated: why it does not hold this run's settings
+    bool toldAtStart = false;  // the file could not be read at start, and the start-up notice said so
+};
+// SaveSettings, telling why it did not save; no value when the file holds this run's settings.
+std::optional<SettingsSaveFailure> TrySaveSettings();
 // SaveSettings for a command the user gave: empty when the file was saved, else what to tell them,
 // "Could not save the settings: {reason}".
 std::wstring SaveSettingsProblem();
+// The path of "Orvane.ini" (a test's own file while one is set).
+std::wstring SettingsPath();
 // Tests save the settings to a file of their own (empty: back to "Orvane.ini" in the data folder);
 // the record of what was read and changed starts afresh.
 void SetSettingsPathForTests(std::wstring path);

@@ -94,13 +94,10 @@ int64_t NowSeconds() {
 void SetClockForTests(Clock clock) { g_clock = clock; }
 
 int64_t ReadLastCheck(const wchar_t* section) {
+    // Read as every number of the settings file is; anything but a number alone counts as never.
     const std::wstring text = Trim(SettingsFile.GetString(section, L"LastCheck", L""));
-    if (text.empty()) return 0;
-    size_t at = text[0] == L'-' || text[0] == L'+' ? 1 : 0;
-    if (at == text.size() || text.size() > 20) return 0;
-    for (size_t i = at; i < text.size(); ++i)
-        if (text[i] < L'0' || text[i] > L'9') return 0;
-    return _wtoi64(text.c_str());
+    long long seconds = 0;
+    return IniFile::ReadNumber(text, seconds) == text.size() ? seconds : 0;
 }
 
 bool CheckDue(int64_t lastCheck, int64_t now) { return now - lastCheck >= kDay || lastCheck > now + kDay; }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "base/HeldInput.h"
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "base/Translate.h"
 #include "document/Document.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
@@ -16,6 +18,7 @@
 #include "shell/Commands.h"
 #include "shell/Frame.h"
 #include "shell/FrameTyping.h"
+#include "shell/SaveDialogs.h"
 
 // ---- Names ----
 
@@ -271,7 +274,14 @@ void BoundEncodingSetting() {
 
 bool SaveSettingsAtExit() {
     SaveShortcuts();
-    return SaveSettings();
+    const std::optional<SettingsSaveFailure> failure = TrySaveSettings();
+    if (!failure) return true;
+    // A change that is lost is told. By now no window may be left: the box has no owner. A file that
+    // could not be read at start was named then, with the word that changes are not saved.
+    if (!failure->toldAtStart)
+        savedlg::ShowError(nullptr, Format(L"Could not save {0}", failure->path),
+                           Format(L"{0} The settings changed in this run are not saved.", failure->reason));
+    return false;
 }
 
 // ---- Pre-translation ----

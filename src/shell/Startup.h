@@ -58,7 +58,9 @@ void HandOversMayRun();
 // The bound of the setting NewEncoding, which needs the encoding list (named in the loaded language).
 void BoundEncodingSetting();
 // The settings' part of the shutdown: the shortcuts into the settings, then "Orvane.ini" saved with
-// what this run changed; false when the file did not take them (SaveSettings).
+// what this run changed; false when the file did not take them (SaveSettings). A change it could not
+// write is told in an error box (savedlg::ShowError, owned by no window) naming the file and why,
+// unless start-up already said the file could not be read.
 bool SaveSettingsAtExit();
 
 // The application's handling of a message before it is translated; true when it was used.

@@ -27,6 +27,12 @@ std::string FileBytes(const std::wstring& path) {
     return bytes;
 }
 
+// The bytes of a literal, NULs in it included.
+template <size_t N>
+std::string BytesOf(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
 }  // namespace
 
 // How lines are read, shown by the document written back.
@@ -124,17 +130,21 @@ TEST(IniFile, GetStringGivesDefaultsOnlyForMissingKeys) {
     EXPECT_TRUE(ini.Has(L"S", L"empty"));
 }
 
-TEST(IniFile, GetIntReadsLikeWcstol) {
+// Numbers are decimal whatever their leading zeros ("010" is ten, not octal eight); "0x" marks a
+// hexadecimal one. Text after the number is ignored and values beyond 32 bits are clamped.
+TEST(IniFile, GetIntReadsDecimalWhateverItsLeadingZeros) {
     struct Case {
         const char* value;  // nullptr: key missing
         int expected;
     };
     const Case cases[] = {
         {"42", 42},           {"  42abc", 42},        {"-17", -17},         {"+5", 5},
-        {"0x10", 16},         {"0X1f", 31},           {"010", 8},           {"0", 0},
+        {"0x10", 16},         {"0X1f", 31},           {"010", 10},          {"0", 0},
         {"abc", -1},          {"", -1},               {nullptr, -1},        {"- 3", -1},
         {"2147483647", INT_MAX}, {"2147483648", INT_MAX}, {"99999999999999999999999", INT_MAX},
-        {"-2147483648", INT_MIN}, {"-99999999999", INT_MIN}, {"08", 0},
+        {"-2147483648", INT_MIN}, {"-99999999999", INT_MIN}, {"08", 8},
+        {"0140", 140},        {"-007", -7},           {"0009x", 9},         {"0x", 0},
+        {"00x10", 0},         {"0000000000000000000000012", 12},
     };
     for (const Case& c : cases) {
         IniFile ini;
@@ -489,8 +499,16 @@ TEST(IniFile, KeepsEveryLineItDidNotChange) {
         {"a last line without a break", "[S]\nk=v", [](IniFile& i) { i.SetString(L"S", L"j", L"w"); },
          "[S]\nk=v\nj=w\n"},
         {"a removed key's line goes", "[S]\nk=v\nj=w\n", [](IniFile& i) { i.RemoveKey(L"S", L"k"); }, "[S]\nj=w\n"},
-        {"an emptied section loses its header, not its comments", "[S]\n; about S\nk=v\n[T]\nx=1\n",
-         [](IniFile& i) { i.RemoveKey(L"S", L"k"); }, "; about S\n[T]\nx=1\n"},
+        {"an emptied section keeps its header and its comments", "[S]\n; about S\nk=v\n[T]\nx=1\n",
+         [](IniFile& i) { i.RemoveKey(L"S", L"k"); }, "[S]\n; about S\n[T]\nx=1\n"},
+        {"empty and comment-only sections keep their headers where they stood",
+         "[A]\nk=1\n[EmptyMiddle]\n\n[OnlyComment]\n; key=value\n[B]\nj=2\n[EmptyEnd]\n",
+         [](IniFile& i) { i.SetString(L"A", L"k", L"2"); },
+         "[A]\nk=2\n[EmptyMiddle]\n\n[OnlyComment]\n; key=value\n[B]\nj=2\n[EmptyEnd]\n"},
+        {"a key given to a comment-only section goes under its header",
+         "[A]\nk=1\n[OnlyComment]\n; key=value\n[EmptyEnd]\n",
+         [](IniFile& i) { i.SetString(L"OnlyComment", L"new", L"n"); },
+         "[A]\nk=1\n[OnlyComment]\nnew=n\n; key=value\n[EmptyEnd]\n"},
         {"a value that reads the same keeps its spelling", "[S]\n  K =  v  \n",
          [](IniFile& i) { i.SetString(L"S", L"k", L"v"); }, "[S]\n  K =  v  \n"},
         {"repeated headers and keys keep their places", "[S]\nx=1\n[T]\ny=2\n[s]\nx=3\n",
@@ -509,6 +527,74 @@ TEST(IniFile, KeepsEveryLineItDidNotChange) {
         EXPECT_EQ(ini.Bytes(), c.written) << c.name;
         // What is written reads back as the document (its keys perhaps in another order).
         EXPECT_TRUE(IniFile::Changes(Parsed(ini.Bytes()), ini).empty()) << c.name;
+    }
+    // A key uncommented by hand after a write is read in the section it stands under.
+    IniFile ini = Parsed("[A]\nk=1\n[OnlyComment]\n; key=value\n");
+    ini.SetString(L"A", L"k", L"2");
+    const IniFile edited = Parsed(ReplaceAll(ini.Bytes(), "; key=value", "key=value"));
+    EXPECT_EQ(edited.GetString(L"OnlyComment", L"key", L""), L"value");
+    EXPECT_FALSE(edited.Has(L"A", L"key"));
+}
+
+// A line that cannot be read (a NUL byte, such as a crash leaves) is skipped and named, the rest of the
+// file is read, and the line is written back byte for byte. Lines under a header that cannot be read
+// belong to no section that is known.
+TEST(IniFile, LinesThatCannotBeReadAreNamedSkippedAndKept) {
+    using Unread = IniFile::UnreadLine;
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<IniFile::Entry> general, editing;  // what the sections hold
+        std::vector<size_t> unread;                    // the lines named, all for their NUL bytes
+    } cases[] = {
+        {"a NUL in a comment line", BytesOf("[General]\r\nTheme=Dark\r\n; note\0here\r\n[Editing]\r\nTabWidth=3\r\n"),
+         {{L"Theme", L"Dark"}}, {{L"TabWidth", L"3"}}, {3}},
+        {"a NUL in a value", BytesOf("[General]\nTheme=Da\0rk\nFont=x\n[Editing]\nTabWidth=3\n"),
+         {{L"Font", L"x"}}, {{L"TabWidth", L"3"}}, {2}},
+        {"the zeros a crash left at the end",
+         "[General]\nTheme=Dark\n[Editing]\nTabWidth=3\n" + std::string(4096, '\0'),
+         {{L"Theme", L"Dark"}}, {{L"TabWidth", L"3"}}, {5}},
+        {"a NUL in a header", BytesOf("[General]\nTheme=Dark\n[Pri\0nt]\nHeader=0\n[Editing]\nTabWidth=3\n"),
+         {{L"Theme", L"Dark"}}, {{L"TabWidth", L"3"}}, {3}},
+        {"UTF-16 with a NUL in a comment",
+         Utf16File(BytesOf("[General]\nTheme=Dark\n;a\0b\n[Editing]\nTabWidth=3\n"), false),
+         {{L"Theme", L"Dark"}}, {{L"TabWidth", L"3"}}, {3}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteWholeFile(dir / L"f.ini", c.file));
+        IniFile ini;
+        ASSERT_EQ(ini.Read(dir / L"f.ini").status, IniFile::ReadResult::Read);
+        EXPECT_EQ(ini.Entries(L"General"), c.general);
+        EXPECT_EQ(ini.Entries(L"Editing"), c.editing);
+        std::vector<size_t> named;
+        for (const Unread& line : ini.UnreadLines()) {
+            named.push_back(line.number);
+            EXPECT_EQ(line.why, Unread::Nul);
+        }
+        EXPECT_EQ(named, c.unread);
+        EXPECT_TRUE(ini.Bytes() == c.file);
+        // A change is made where it belongs; the line that was not read stays as it was.
+        ini.SetInt(L"Editing", L"TabWidth", 7);
+        ASSERT_TRUE(ini.Save(dir / L"f.ini"));
+        const std::string utf8 = ReplaceAll(c.file, "TabWidth=3", "TabWidth=7");
+        const std::string expected =
+            c.file.starts_with("\xFF\xFE") ? ReplaceAll(c.file, BytesOf("3\0"), BytesOf("7\0")) : utf8;
+        EXPECT_TRUE(FileBytes(dir / L"f.ini") == expected);
+        // Read a line at a time, the same lines are read.
+        auto entryText = [](std::wstring_view section, std::wstring_view key, std::wstring_view value) {
+            return std::wstring(section) + L"|" + std::wstring(key) + L"=" + std::wstring(value) + L"\n";
+        };
+        std::wstring lines, entries;
+        IniFile::ReadLines(std::string_view(c.file), [&](const IniFile::Line& line) {
+            if (!line.header) lines += entryText(line.section, line.key, line.value);
+            return true;
+        });
+        const IniFile whole = Parsed(c.file);
+        for (const wchar_t* section : {L"General", L"Editing"})
+            for (const IniFile::Entry& e : whole.Entries(section)) entries += entryText(section, e.first, e.second);
+        EXPECT_TRUE(lines == entries) << ToUtf8(lines);
     }
 }
 
@@ -575,11 +661,12 @@ TEST(IniFile, ChangesBetweenDocumentsApplyToAnother) {
                                                 L"Old/x="}));
     EXPECT_TRUE(IniFile::Changes(after, after).empty());
 
-    // The disk's own edits stay: its keys, its values of keys not changed, its comments.
+    // The disk's own edits stay: its keys, its values of keys not changed, its comments, and the header
+    // of a section whose keys went.
     IniFile disk = Parsed("; edited\n[S]\nkeep=edited\nchange=edited\ngone=1\nmany=a\nmany=b\nmine=m\n[Old]\nx=1\n");
     disk.Apply(changes);
     EXPECT_EQ(disk.Bytes(),
-              "; edited\n[S]\nkeep=edited\nchange=2\nmany=a\nmany=c\nmine=m\nmany=d\nnew=n\n[Fresh]\ny=1\n\n");
+              "; edited\n[S]\nkeep=edited\nchange=2\nmany=a\nmany=c\nmine=m\nmany=d\nnew=n\n[Old]\n[Fresh]\ny=1\n\n");
 }
 
 // The lines of a UTF-16 file, read a piece at a time, are those of the same text in UTF-8.

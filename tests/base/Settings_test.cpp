@@ -115,6 +115,12 @@ TEST_F(SettingsTest, UnusableValuesKeepTheirDefaultsAndAreNamed) {
         {"[View.Expert]\nEdgeColumn=eighty\n", nullptr, 0, L"[View.Expert] EdgeColumn"},
         {"[Editing]\nTabWidth=\n", &Settings::TabWidth, 4, nullptr},
         {"[Editing]\nTabWidth=0x8\n", &Settings::TabWidth, 8, nullptr},
+        // Numbers are decimal whatever their leading zeros: never octal.
+        {"[General]\nFontSize=0140\n", &Settings::FontSize, 140, nullptr},
+        {"[Editing]\nTabWidth=08\n", &Settings::TabWidth, 8, nullptr},
+        {"[Editing]\nTabWidth=010\n", &Settings::TabWidth, 10, nullptr},
+        {"[Windows]\nOpacity=0099\n", &Settings::Opacity, 99, nullptr},
+        {"[Windows]\nBackupInterval=-09\n", &Settings::BackupInterval, 7, L"[Windows] BackupInterval"},
         // Values other parts bound where they use them are taken as read.
         {"[AI]\nEffort=7\n", &Settings::Effort, 7, nullptr},
         {"[Update]\nAutomatic=-1\n", &Settings::Automatic, -1, nullptr},
@@ -239,6 +245,14 @@ TEST_F(SettingsTest, PlacementsNeedFiveNumbersOfARectangleAScreenCanHold) {
         ModePlacement p;
         EXPECT_EQ(ParsePlacement(c.text, p), c.read) << ToUtf8(c.text);
     }
+    // Decimal whatever the leading zeros.
+    ModePlacement p;
+    ASSERT_TRUE(ParsePlacement(L"010,08,0800,0600,01", p));
+    EXPECT_EQ(p.Rect.left, 10);
+    EXPECT_EQ(p.Rect.top, 8);
+    EXPECT_EQ(p.Rect.right, 800);
+    EXPECT_EQ(p.Rect.bottom, 600);
+    EXPECT_TRUE(p.Maximized);
 }
 
 TEST_F(SettingsTest, OnlyModesWithAPlacementWriteOne) {
@@ -528,4 +542,19 @@ TEST(SettingsStart, FailedSaveIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(RunSettingsStart(dir.Path(), L"change"), 2u);
     CloseHandle(reader);
     EXPECT_EQ(FileBytes(dir / L"Orvane.ini"), file);
+    // The user is told, though no window is left: the file by its path, and why.
+    ASSERT_TRUE(FileExists(dir / L"told.txt")) << "an error box at exit";
+    const std::vector<std::string> told = Split(std::string_view(FileBytes(dir / L"told.txt")), '\n');
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told[0].starts_with("Could not save ") && told[0].ends_with("\\Orvane.ini")) << told[0];
+    EXPECT_TRUE(told[1].ends_with(" The settings changed in this run are not saved.")) << told[1];
+    EXPECT_GT(told[1].size(), std::string_view(" The settings changed in this run are not saved.").size());
+    // A run that changed nothing has nothing to tell.
+    DeleteFileW((dir / L"told.txt").c_str());
+    reader = CreateFileW((dir / L"Orvane.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(RunSettingsStart(dir.Path()), 0u);
+    CloseHandle(reader);
+    EXPECT_FALSE(FileExists(dir / L"told.txt"));
 }

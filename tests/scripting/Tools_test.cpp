@@ -57,7 +57,9 @@ TEST(ToolTable, ReadsNumberedSectionsUpToTheFirstGap) {
     EXPECT_EQ(Names(untouched), "kept");
 }
 
-TEST(ToolTable, ReadsEveryFieldAndNumbersAsCDoes) {
+// Numbers read as every INI file's are: "0x2" is hexadecimal, "010" is ten (never octal), text after a
+// number is ignored and a value without one is 0.
+TEST(ToolTable, ReadsEveryFieldAndNumbersAsIniFilesHoldThem) {
     TempDir temp;
     WriteWholeFile(temp / L"tools.ini",
                    "[Tool0]\r\nName= Build \r\nCommand=make.exe\r\nArguments=  -j4  \r\nFolder=$(CURRENT_DIRECTORY)\r\n"
@@ -66,7 +68,7 @@ TEST(ToolTable, ReadsEveryFieldAndNumbersAsCDoes) {
     std::vector<Tool> tools;
     ASSERT_TRUE(ReadToolsFile(temp / L"tools.ini", tools));
     ASSERT_EQ(tools.size(), 2u);
-    EXPECT_EQ(tools[0], (Tool{L"Build", L"make.exe", L"-j4", L"$(CURRENT_DIRECTORY)", L"cpp;c", 0, 2, 8}));
+    EXPECT_EQ(tools[0], (Tool{L"Build", L"make.exe", L"-j4", L"$(CURRENT_DIRECTORY)", L"cpp;c", 0, 2, 10}));
     // Missing keys are empty and 0; numbers the dialog has no choice for are kept as they are.
     EXPECT_EQ(tools[1], (Tool{L"Bare", L"", L"", L"", L"", 0, 7, -3}));
 }

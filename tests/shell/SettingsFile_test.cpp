@@ -1,7 +1,8 @@
 // "Orvane.ini" through whole runs of the program's settings as its entry and exit do them: a file held
-// by another program, in UTF-16, with bytes that are not UTF-8, edited while the program runs, with
-// mistyped shortcuts, unknown commands and values out of range, or too large; each run once changing
-// nothing and once changing one setting, the file's bytes checked after each. And a real Orvane.exe
+// by another program or read-only, in UTF-16, with bytes that are not UTF-8, edited while the program
+// runs, with mistyped shortcuts, unknown commands and values out of range, empty and comment-only
+// sections, a line a crash left NULs in, or too large; each run once changing nothing and once changing
+// one setting, the file's bytes and what the user is told checked after each. And a real Orvane.exe
 // started while another program holds the file.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "shell/Commands.h"
+#include "shell/SaveDialogs.h"
 #include "shell/Startup.h"
 #include "support/TestSupport.h"
 
@@ -54,6 +56,7 @@ enum class During {
     HeldAtStart,     // another program holds it, sharing it with nobody, until the program has started
     HeldForAMoment,  // the same, letting go while start-up waits for it
     HeldAtExit,      // the same while the program saves at exit
+    ReadOnlyAtExit,  // the file is made read-only before the program saves at exit
     EditedOnDisk,    // Edit Settings, another program or another window writes it meanwhile
 };
 
@@ -78,10 +81,19 @@ void LetGo() {
     g_holder = INVALID_HANDLE_VALUE;
 }
 
+// What the error boxes told the user, each as its instruction and content on two lines.
+std::wstring g_told;
+
 class SettingsFileRuns : public ::testing::Test {
 protected:
-    void SetUp() override { SetSettingsSleepForTests(CountPause); }
+    void SetUp() override {
+        SetSettingsSleepForTests(CountPause);
+        savedlg::CurrentHooks().showError = [](HWND, const std::wstring& instruction, const std::wstring& content) {
+            g_told += instruction + L"\n" + content + L"\n";
+        };
+    }
     void TearDown() override {
+        savedlg::ResetHooks();
         LetGo();
         SetSettingsSleepForTests(nullptr);
         SetSettingsPathForTests(L"");
@@ -107,8 +119,11 @@ protected:
         }
         if (change) change();
         if (during == During::HeldAtExit) Hold(path);
+        if (during == During::ReadOnlyAtExit) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+        g_told.clear();
         SaveSettingsAtExit();
         LetGo();
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 };
 
@@ -121,6 +136,13 @@ TEST_F(SettingsFileRuns, TheFileChangesOnlyWhereTheRunChangedIt) {
     while (oversized.size() <= kSettingsFileLimit) oversized += "; " + std::string(1000, '-') + "\r\n";
     const std::string base = "[General]\r\nTheme=System\r\n\r\n[Editing]\r\nTabWidth=3\r\n\r\n";
     const std::string edited = "[General]\r\nTheme=Dark\r\n\r\n[Editing]\r\nTabWidth=3\r\n\r\n[MyOwn]\r\nmine=1\r\n\r\n";
+    // What the user is told at exit when the tab width changed in the run cannot be written.
+    const std::wstring lost = L" The settings changed in this run are not saved.\n";
+    const std::wstring toldHeld = L"Could not save {path}\nOrvane.ini could not be read again: " +
+                                  ErrorText(ERROR_SHARING_VIOLATION) + lost;
+    const std::wstring toldReadOnly = L"Could not save {path}\n" + ErrorText(ERROR_ACCESS_DENIED) + lost;
+    // A NUL byte that a crash left in a comment line.
+    const std::string withNul = ReplaceAll(kUsers, "[Find]", std::string("; saved") + '\0' + "at\r\n[Find]");
     const std::string notUtf8 =
         "[General]\r\nFontFace=Caf\xE9 Mono\r\nNote=keep \xE9\xFF me\r\n\r\n[Editing]\r\nTabWidth=3\r\n\r\n"
         "[Recent]\r\nFile0=C:\\caf\xE9.txt\r\n\r\n";
@@ -132,6 +154,7 @@ TEST_F(SettingsFileRuns, TheFileChangesOnlyWhereTheRunChangedIt) {
         bool read;            // false: the run could not read it, and leaves it alone
         std::wstring notice;  // what start-up tells the user (a part of it, for the oversized file)
         std::function<void()> check;
+        std::wstring told = {};  // what the exit tells the user of a change it could not write ({path}: the file)
     } fixtures[] = {
         {"the user's file", kUsers, Form::Utf8, During::Nothing, true, L"", ExpectUsersSettings},
         {"held open at start", kUsers, Form::Utf8, During::HeldAtStart, false, heldNotice,
@@ -142,7 +165,9 @@ TEST_F(SettingsFileRuns, TheFileChangesOnlyWhereTheRunChangedIt) {
          }},
         {"held for a moment at start", kUsers, Form::Utf8, During::HeldForAMoment, true, L"", ExpectUsersSettings},
         {"held while the program saves at exit", kUsers, Form::Utf8, During::HeldAtExit, false, L"",
-         ExpectUsersSettings},
+         ExpectUsersSettings, toldHeld},
+        {"read-only when the program saves at exit", kUsers, Form::Utf8, During::ReadOnlyAtExit, false, L"",
+         ExpectUsersSettings, toldReadOnly},
         {"UTF-16 LE", kUsers, Form::Utf16Le, During::Nothing, true, L"", ExpectUsersSettings},
         {"UTF-16 BE", kUsers, Form::Utf16Be, During::Nothing, true, L"", ExpectUsersSettings},
         {"bytes that are not UTF-8", notUtf8, Form::Utf8, During::Nothing, true, L"",
@@ -178,6 +203,18 @@ TEST_F(SettingsFileRuns, TheFileChangesOnlyWhereTheRunChangedIt) {
          }},
         {"larger than a settings file can be", oversized, Form::Utf8, During::Nothing, false,
          L"Orvane.ini could not be read: it is " + FormatSize(oversized.size()), nullptr},
+        {"empty and comment-only sections",
+         "[General]\r\nTheme=Dark\r\n\r\n[EmptyMiddle]\r\n\r\n[OnlyComment]\r\n; key=value\r\n\r\n"
+         "[Editing]\r\nTabWidth=3\r\n\r\n[EmptyEnd]\r\n",
+         Form::Utf8, During::Nothing, true, L"", [] { EXPECT_EQ(TheSettings.Theme, L"Dark"); }},
+        {"a NUL byte a crash left in a comment line", withNul,
+         Form::Utf8, During::Nothing, true,
+         L"Orvane.ini has lines that can't be read, so they are skipped (the file keeps them): line 8 (a NUL byte).",
+         ExpectUsersSettings},
+        {"a NUL byte in a UTF-16 file", withNul,
+         Form::Utf16Le, During::Nothing, true,
+         L"Orvane.ini has lines that can't be read, so they are skipped (the file keeps them): line 8 (a NUL byte).",
+         ExpectUsersSettings},
     };
     TempDir dir;
     const std::wstring path = dir / L"Orvane.ini";
@@ -194,6 +231,7 @@ TEST_F(SettingsFileRuns, TheFileChangesOnlyWhereTheRunChangedIt) {
                 EXPECT_EQ(notice, L"");
             }
             if (f.check && !changeOne) f.check();
+            EXPECT_EQ(g_told, changeOne ? ReplaceAll(f.told, L"{path}", path) : L"");
             const std::string before = f.during == During::EditedOnDisk ? edited : f.text;
             const std::string expected =
                 f.read && changeOne ? ReplaceAll(before, "TabWidth=3", "TabWidth=7") : before;
