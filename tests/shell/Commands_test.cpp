@@ -44,8 +44,9 @@ using Entries = std::vector<IniFile::Entry>;
 
 }  // namespace
 
-// Runs first in its process (ctest starts each test alone): nothing is loaded yet.
-TEST(Commands, BeforeLoadingEveryCommandHasNoShortcut) {
+// In a process of its own: nothing is loaded yet.
+ORVANE_OWN_PROCESS(CommandsBeforeLoading, "no test before it may have loaded the shortcuts");
+TEST(CommandsBeforeLoading, EveryCommandHasNoShortcut) {
     for (const Command& c : CommandTable) EXPECT_TRUE(ShortcutsOf(c.id).empty()) << c.name;
     EXPECT_EQ(GetAccelerators(), nullptr);
     EXPECT_EQ(CommandShortcutText(cmd::FileNew), L"");
