@@ -26,6 +26,8 @@ source "$(dirname "$0")/lib.sh"
 ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
       filter filterregex number column csvalign formatjson replace replacebig replaceregex
       sort+reader trim+reader replacebig+reader)
+# The short form runs one row with a reader: the others measure nothing more on its tiny text.
+[ "$SMOKE" != 1 ] || ROWS=("${ROWS[@]/trim+reader}") ROWS=("${ROWS[@]/replacebig+reader}")
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
 RUNS=$(smoke_or 3 1)
@@ -189,6 +191,7 @@ reader_row() {
 
 for r in "${ROWS[@]}"; do
   case $r in
+    "") ;;
     sort+reader) LC_ALL=C reader_row sort "$DOC" ;;
     trim+reader) reader_row trim "$DOC" ;;
     replacebig+reader) reader_row replacebig "$BIG" ;;
