@@ -25,7 +25,9 @@ bytes as they are.
 
 Environment: the program gets the relay's own environment less every GIT_* variable, plus the GIT_*
 variables relay.exe had (in "env" of the hello, paths on Z: turned as in the arguments), so that git
-sees exactly what the Windows program gave it. When the hello names a "record" file, one JSON line
+sees exactly what the Windows program gave it. A program of mode "lsp" also gets keep_priority.c
+(built beside PORTFILE when the relay starts, where a C compiler is found) preloaded, so that its
+threads never drop into the idle scheduling class, which a busy machine starves. When the hello names a "record" file, one JSON line
 with the program, its arguments, folder and GIT_* variables is appended to it before the start.
 
 Wire format after the hello line (one JSON object and "\\n"): frames of one type byte, a 32-bit
@@ -193,6 +195,8 @@ class Session:
             folder = hello.get("cwd") or ""
             folder = to_linux_arg(folder) if folder else None
             env = child_environment(hello.get("env"))
+            if mode == "lsp" and self.relay.preload:
+                env["LD_PRELOAD"] = " ".join(filter(None, [env.get("LD_PRELOAD"), self.relay.preload]))
             record = hello.get("record")
             if record:
                 self.relay.record(to_linux_arg(str(record)), {
@@ -274,9 +278,29 @@ class Session:
             pass
 
 
+def build_preload(port_file):
+    """keep_priority.c built as a shared object beside the port file; None where it cannot be."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "keep_priority.c")
+    target = os.path.join(os.path.dirname(os.path.abspath(port_file)), "keep_priority.so")
+    tmp = "%s.%d.tmp" % (target, os.getpid())
+    try:
+        subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", tmp, source, "-ldl"], check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=60)
+        os.replace(tmp, target)  # a relay still running keeps the copy it loaded
+        return target
+    except (OSError, subprocess.SubprocessError):
+        try:
+            os.remove(tmp)
+        except OSError:
+            pass
+        return None
+
+
 class Relay:
-    def __init__(self, allowed):
+    def __init__(self, allowed, preload=None):
         self.allowed = allowed
+        self.preload = preload
         self.token = secrets.token_hex(16)
         self.lock = threading.Lock()
         self.children = set()
@@ -380,7 +404,7 @@ def main(argv):
     mode, port_file, rest = argv[1], argv[2], argv[3:]
     allowed = [rest[i + 1] for i in range(len(rest) - 1) if rest[i] == "--allow"]
     if mode == "serve":
-        Relay(parse_allowed(allowed)).serve(port_file)
+        Relay(parse_allowed(allowed), build_preload(port_file)).serve(port_file)
         return 0
     if mode == "start":
         return start(port_file, rest)
