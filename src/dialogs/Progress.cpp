@@ -48,7 +48,7 @@ void SeeStop(Waiting& waiting) {
 void LookAtQueue(Waiting& waiting) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (held::Take(msg, nullptr, waiting.focusBefore) == held::Taken::Pass) DispatchMessageW(&msg);
+        if (held::Take(msg) == held::Taken::Pass) DispatchMessageW(&msg);
         if (msg.message == WM_QUIT) break;  // nothing after the request to quit is for this loop
     }
     SeeStop(waiting);

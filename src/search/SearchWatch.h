@@ -35,8 +35,6 @@ public:
     // the search was stopped.
     bool Between(int64_t done);
     bool Stopped() const { return stopped_ || work_.StopAsked(); }
-    // Stops the searches, as Esc does (a window asked to close in the middle of them).
-    void Stop() { stopped_ = true; }
     // Where the bytes of the searches from now on start within the total.
     void Offset(int64_t offset) { offset_ = offset; }
 
