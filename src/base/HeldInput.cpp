@@ -444,8 +444,8 @@ void SetBeepForTests(void (*beep)(unsigned type)) { g_beepForTests = beep; }
 std::vector<MSG> TakeKeptKeysForTests() {
     std::vector<MSG> keys;
     std::erase_if(g_kept, [&](const KeptMessage& kept) {
-        if (!IsKey(kept.msg.message)) return false;
-        if (kept.msg.message == WM_KEYDOWN) keys.push_back(kept.msg);
+        if (kept.msg.message != WM_KEYDOWN) return false;
+        keys.push_back(kept.msg);
         return true;
     });
     g_front = std::min(g_front, g_kept.size());
