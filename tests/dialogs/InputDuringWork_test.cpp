@@ -33,7 +33,11 @@
 
 namespace {
 
+using testsupport::Click;
 using testsupport::GiveFocus;
+using testsupport::Press;
+using testsupport::SendInputOf;
+using testsupport::Stroke;
 
 // The clock of the wait before the progress dialog: it stands still until a case lets it run ahead.
 uint64_t g_now = 0;
@@ -60,22 +64,6 @@ bool SortWhenLetGo(const std::vector<std::string>& in, std::vector<std::string>&
     return true;
 }
 
-void Press(std::vector<INPUT>& keys, WORD key, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    keys.push_back(input);
-}
-
-// A key, with Ctrl held around it when asked.
-void Stroke(std::vector<INPUT>& keys, WORD key, bool ctrl = false) {
-    if (ctrl) Press(keys, VK_CONTROL, false);
-    Press(keys, key, false);
-    Press(keys, key, true);
-    if (ctrl) Press(keys, VK_CONTROL, true);
-}
-
 std::vector<INPUT> Undo() {
     std::vector<INPUT> keys;
     Stroke(keys, 'Z', true);
@@ -91,28 +79,9 @@ std::vector<INPUT> LetterThenSave() {
     return keys;
 }
 
-bool Send(std::vector<INPUT> keys) {
-    return SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT)) == keys.size();
-}
-
 // Letters and digits typed as the keyboard gives them.
 void Type(std::vector<INPUT>& keys, const char* text) {
     for (const char* c = text; *c; ++c) Stroke(keys, static_cast<WORD>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c));
-}
-
-// A press and release of the left button at the point of the screen.
-void Click(std::vector<INPUT>& events, POINT at) {
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((static_cast<int64_t>(at.x) * 65535 + width - 2) / (width - 1));
-    input.mi.dy = static_cast<LONG>((static_cast<int64_t>(at.y) * 65535 + height - 2) / (height - 1));
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    events.push_back(input);
-    input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    events.push_back(input);
-    input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    events.push_back(input);
 }
 
 // The point of the screen a little inside the character at the position of the view.
@@ -247,10 +216,10 @@ TEST_F(InputDuringWorkTest, KeysAndCommandsAreCarriedOutAfterTheWorkAsGiven) {
         std::string text;   // the document's text afterwards
         std::string saved;  // the file's
     } cases[] = {
-        {"Ctrl+Z before the dialog", false, [](Frame*) { Send(Undo()); }, "b\na\n", "b\na\n"},
-        {"Ctrl+Z while the dialog shows", true, [](Frame*) { Send(Undo()); }, "b\na\n", "b\na\n"},
-        {"a letter and Ctrl+S before the dialog", false, [](Frame*) { Send(LetterThenSave()); }, "xa\nb\n", "xa\nb\n"},
-        {"a letter and Ctrl+S while the dialog shows", true, [](Frame*) { Send(LetterThenSave()); }, "xa\nb\n",
+        {"Ctrl+Z before the dialog", false, [](Frame*) { SendInputOf(Undo()); }, "b\na\n", "b\na\n"},
+        {"Ctrl+Z while the dialog shows", true, [](Frame*) { SendInputOf(Undo()); }, "b\na\n", "b\na\n"},
+        {"a letter and Ctrl+S before the dialog", false, [](Frame*) { SendInputOf(LetterThenSave()); }, "xa\nb\n", "xa\nb\n"},
+        {"a letter and Ctrl+S while the dialog shows", true, [](Frame*) { SendInputOf(LetterThenSave()); }, "xa\nb\n",
          "xa\nb\n"},
         {"a command posted while the dialog shows", true,
          [](Frame* f) { PostMessageW(f->hwnd, WM_COMMAND, cmd::LineReverse, 0); }, "b\na\n", "b\na\n"},
@@ -351,7 +320,7 @@ TEST_F(InputDuringWorkTest, KeptInputIsCarriedOutAsIfGivenThen) {
             View().Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("d\nc\nb\na\n"));
             View().SetSel(0, 0);
             const std::vector<INPUT> given = c.give();
-            EXPECT_EQ(RunGiving(inDialog, [&] { Send(given); }), dialogs::EditEnd::Changed);
+            EXPECT_EQ(RunGiving(inDialog, [&] { SendInputOf(given); }), dialogs::EditEnd::Changed);
             c.check();
             if (c.name[0] != 'a') EXPECT_EQ(View().Text(), "a\nb\nc\nd\n") << "nothing typed into the document";
             EXPECT_FALSE(held::Any());
@@ -389,7 +358,7 @@ TEST_F(InputDuringWorkTest, AClickAndTheKeysAfterItKeepTheirOrderDuringASearchOr
         std::vector<INPUT> given;
         Click(given, PointOf(View(), 4));
         Type(given, "zz");
-        ASSERT_TRUE(Send(given));
+        ASSERT_TRUE(SendInputOf(given));
         c.work();
         testsupport::RunLikeTheMainLoop();
         EXPECT_EQ(View().Text(), c.text);
@@ -465,7 +434,7 @@ TEST_F(InputDuringWorkTest, EscWhileTheDialogShowsStopsTheWork) {
     const dialogs::EditEnd end = RunGiving(true, [] {
         std::vector<INPUT> k;
         Stroke(k, VK_ESCAPE);
-        Send(k);
+        SendInputOf(k);
     });
     EXPECT_EQ(end, dialogs::EditEnd::Stopped);
     EXPECT_EQ(View().Text(), "b\na\n");

@@ -17,41 +17,13 @@ namespace {
 
 using scripttest::RunLua;
 using scripttest::ScriptTest;
+using testsupport::Click;
+using testsupport::SendInputOf;
+using testsupport::Stroke;
 
 // Every look at the clock moves it on: the script looks at the queue after a few of its hook's calls.
 uint64_t g_now = 0;
 uint64_t StepClock() { return g_now += 40; }
-
-void Press(std::vector<INPUT>& events, WORD key, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    events.push_back(input);
-}
-
-void Stroke(std::vector<INPUT>& events, WORD key) {
-    Press(events, key, false);
-    Press(events, key, true);
-}
-
-void Click(std::vector<INPUT>& events, POINT at) {
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((static_cast<int64_t>(at.x) * 65535 + width - 2) / (width - 1));
-    input.mi.dy = static_cast<LONG>((static_cast<int64_t>(at.y) * 65535 + height - 2) / (height - 1));
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    events.push_back(input);
-    input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    events.push_back(input);
-    input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    events.push_back(input);
-}
-
-bool Send(std::vector<INPUT> events) {
-    return SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT)) == events.size();
-}
 
 class ScriptInputTest : public ScriptTest {
 protected:
@@ -91,7 +63,7 @@ TEST_F(ScriptInputTest, AClickAndTheLettersAfterItKeepTheirOrder) {
     Click(given, at);
     Stroke(given, 'Z');
     Stroke(given, 'Z');
-    ASSERT_TRUE(Send(given));
+    ASSERT_TRUE(SendInputOf(given));
     ASSERT_TRUE(RunLua("local n = 0 for i = 1, 200000 do n = n + i end"));
     testsupport::RunLikeTheMainLoop();
     EXPECT_EQ(View().Text(), "d\nc\nzzb\na\n");
@@ -103,14 +75,14 @@ TEST_F(ScriptInputTest, TheConsoleThatShowsAStoppedScriptLeavesTheFocusWhereItWa
     Start("text\n");
     std::vector<INPUT> esc;
     Stroke(esc, VK_ESCAPE);
-    ASSERT_TRUE(Send(esc));
+    ASSERT_TRUE(SendInputOf(esc));
     EXPECT_FALSE(RunLua("while true do end"));
     testsupport::RunLikeTheMainLoop();
     EXPECT_TRUE(frame->panelHost->IsShown(kPanelLuaConsole));
     EXPECT_NE(ConsoleText(frame).find("the script was stopped with Esc"), std::string::npos) << ConsoleText(frame);
     std::vector<INPUT> letter;
     Stroke(letter, 'Q');
-    ASSERT_TRUE(Send(letter));
+    ASSERT_TRUE(SendInputOf(letter));
     testsupport::RunLikeTheMainLoop();
     EXPECT_EQ(GetFocus(), View().hwnd);
     EXPECT_EQ(View().Text(), "qtext\n");
