@@ -1,15 +1,18 @@
 // What the user gives the window's thread while long work holds it (a text command waiting for its
 // worker, a script, a macro, a search, a result going into the editor): keys, clicks and commands are
-// kept in their order, each with the state of the keyboard it came with, and carried out once the work
-// has ended, as given: Ctrl+Z still undoes, letters land at the caret, a click lands where it was made.
-// Esc asks the work to stop; a window, the program or the session asked to close asks it to stop too,
-// and the close is carried out after it, with its questions. Every kind of long work on the window's
-// thread shares this, and the program's message loop carries out what was kept before it waits again.
+// kept in their order and carried out once the work has ended, as if given then. Kept keys, clicks and
+// wheel turns go back into the system's input: each key reaches the window that has the focus when it
+// comes (a dialog, the palette or a menu that a kept shortcut opened), modal loops that a kept key
+// starts take the kept input after it, and clicks keep their place among keys. Esc asks the work to
+// stop; a window, the program or the session asked to close asks it to stop too, and the close is
+// carried out after it, with its questions. Every kind of long work on the window's thread shares
+// this, and the program's message loop carries out what was kept before it waits again.
 // User-interface thread only.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace held {
 
@@ -58,37 +61,46 @@ uint64_t Closes();
 enum class Taken {
     Pass,  // not input, or input meant for the window given as own: to be handled now
     Kept,  // kept, to be carried out after the work
-    Gone,  // Esc (the work asked to stop), or input that is not carried out (mouse moves, the wheel)
+    Gone,  // Esc (the work asked to stop), or input that is not carried out (mouse moves)
 };
 
-// Sorts one message removed from the queue while long work runs. Keys, mouse clicks, commands posted to
-// the program's windows and close requests are kept (a close or Alt+F4 asks the work to stop, as Esc
-// does); input meant for own (the progress dialog) passes, but for its keys: they are kept for the
-// window that had the focus before (focusBefore), Esc excepted. Everything else passes.
-Taken Take(const MSG& msg, HWND own = nullptr, HWND focusBefore = nullptr);
+// Sorts one message just removed from the queue while long work runs. Keys, mouse clicks (in a window
+// or on its frame) and wheel turns, commands posted to the program's windows and close requests are
+// kept (a close or Alt+F4 asks the work to stop, as Esc does); input meant for own (the progress
+// dialog) passes, but for its keys, which are kept as any other (Esc excepted). Everything else passes.
+Taken Take(const MSG& msg, HWND own = nullptr);
 
-// Takes the keys waiting in the queue, for work that handles nothing else meanwhile (a script, a
-// search): Esc asks the work to stop, Alt+F4 too, every other key is kept. Clicks, posted messages and
-// close requests are left in the queue, to be handled after the work in their order.
-void TakeKeys();
+// Takes what the user gave that waits in the queue, for work that handles nothing else meanwhile (a
+// script, a search, a result going in): input in its order (Esc asks the work to stop, the rest is
+// kept) and the commands and close requests posted to the program's windows. Other posted messages,
+// painting and timers stay in the queue.
+void TakeWaiting();
 
-// Keeps a message to be carried out after the work, with the keyboard's state of now. A quit request
-// (WM_QUIT, no window) is carried out as PostQuitMessage.
+// Keeps a message to be carried out after the work. A quit request (WM_QUIT, no window) is carried out
+// as PostQuitMessage.
 void Keep(const MSG& msg);
 // Keeps a command for the window, as if posted to it.
 void KeepCommand(HWND window, int id);
+// Keeps the command that closes the program for the end of the session that the window was told of
+// (and answered not now); DropSessionEnd forgets it again when the session does not end after all.
+void KeepSessionEnd(HWND window, int id);
+void DropSessionEnd();
 
-// Whether anything is kept.
+// Whether anything is kept, or being carried out.
 bool Any();
 
-// Carries out what was kept, in order, each message through run (the program's handling of a message
-// from its queue) under the keyboard's state it came with; the characters a key became are handled
-// before the next message. What cannot be carried out (its window is gone) is dropped with the
-// warning beep. Work that a kept message starts keeps what comes meanwhile behind what is still kept.
-// Nothing while long work runs.
+// Carries out what was kept, in order. Keys, clicks and wheel turns go back into the system's input
+// (when a window of this thread is in front: never into another program), the input still waiting
+// behind them, to be handled as typed; commands and closes, and keys a program posted rather than
+// typed, go through run (the program's handling of a message from its queue) once the input before
+// them was taken, a posted key to the window that has the focus then (if any). What cannot be carried
+// out (its window is gone, another program is in front) is dropped with the warning beep. Work that
+// kept input starts keeps what comes meanwhile in its place. Nothing while long work runs.
 void CarryOut(void (*run)(MSG& msg));
 
 // Tests: replaces MessageBeep for the beep of a dropped message; null restores it.
 void SetBeepForTests(void (*beep)(unsigned type));
+// Tests: takes the kept key-down messages out of what is kept, in their order, leaving the rest.
+std::vector<MSG> TakeKeptKeysForTests();
 
 }  // namespace held

@@ -278,11 +278,11 @@ Landing::~Landing() {
 
 bool Landing::Put(int64_t start, int64_t end, std::string_view text, bool spent) {
     if (stopped_) return false;
-    // Between the pieces the window answers, and the keys typed meanwhile are kept but for Esc, which
-    // (as a close does) stops the landing where it can be taken back whole.
+    // Between the pieces the window answers, and what the user gives meanwhile is kept but for Esc,
+    // which (as a close does) stops the landing where it can be taken back whole.
     const bool landed = ReplaceInPieces(view_, start, end, text, spent, [this] {
         AnswerOutside();
-        held::TakeKeys();
+        held::TakeWaiting();
         return !(tentative_ && work_.StopAsked());
     });
     if (landed) return true;

@@ -32,7 +32,7 @@ uint64_t Now() { return g_clockForTests ? g_clockForTests() : GetTickCount64(); 
 struct Waiting {
     Progress* progress = nullptr;
     const held::Work* work = nullptr;
-    HWND focusBefore = nullptr;  // keys typed while the dialog has the focus are meant for it
+    HWND owner = nullptr;
     HWND dialog = nullptr;
     int looks = 0;  // the looks at the queue so far (the test hook's count)
 };
@@ -56,12 +56,13 @@ void LookAtQueue(Waiting& waiting) {
 
 // While the dialog shows, its own loop takes the messages: each is sorted as it is taken, so the dialog
 // gets only its clicks (and Esc stops the work), and the user's keys, clicks and commands for the
-// windows wait for the end of the work as before it showed.
+// windows wait for the end of the work as before it showed. The owner stays enabled under the dialog,
+// so that a click in it comes to be kept rather than refused by the system unseen.
 LRESULT CALLBACK SortForDialog(int code, WPARAM removed, LPARAM lParam) {
     Waiting* waiting = t_waiting;
     if (code == HC_ACTION && removed == PM_REMOVE && waiting) {
         MSG& msg = *reinterpret_cast<MSG*>(lParam);
-        if (held::Take(msg, waiting->dialog, waiting->focusBefore) != held::Taken::Pass) {
+        if (held::Take(msg, waiting->dialog) != held::Taken::Pass) {
             msg.hwnd = nullptr;
             msg.message = WM_NULL;
             msg.wParam = 0;
@@ -88,7 +89,10 @@ HRESULT CALLBACK ProgressCallback(HWND dialog, UINT note, WPARAM wParam, LPARAM,
     Progress& progress = *shown.progress;
     switch (note) {
         case TDN_CREATED:
-            if (t_waiting) t_waiting->dialog = dialog;
+            if (t_waiting) {
+                t_waiting->dialog = dialog;
+                if (t_waiting->owner) EnableWindow(t_waiting->owner, TRUE);
+            }
             if (progress.total.load() == 0) SendMessageW(dialog, TDM_SET_PROGRESS_BAR_MARQUEE, TRUE, 0);
             else SendMessageW(dialog, TDM_SET_PROGRESS_BAR_RANGE, 0, MAKELPARAM(0, kBarSteps));
             return S_OK;
@@ -212,7 +216,7 @@ bool RunWithProgress(HWND owner, Progress& progress, const std::function<void(Pr
         Waiting waiting;
         waiting.progress = &progress;
         waiting.work = &work;
-        waiting.focusBefore = GetFocus();
+        waiting.owner = owner;
         Waiting* const outer = std::exchange(t_waiting, &waiting);
         if (const Hooks* hooks = CurrentHooks(); hooks && hooks->progress) {
             hooks->progress(owner, progress);

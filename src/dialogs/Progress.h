@@ -30,15 +30,15 @@ constexpr DWORD kProgressLookMs = 50;
 // Runs work on a thread of its own. Until it ends, or for kProgressQuietMs, the window's thread waits
 // answering: messages sent to its windows (a screen reader's questions among them) are answered at
 // once, posted messages and painting go on every kProgressLookMs, and what the user gives meanwhile is
-// kept for after the work (base/HeldInput.h: keys with the state of Ctrl, Shift and Alt, clicks,
-// commands posted or sent to the windows, closes), to be carried out by the program's loop as given;
-// Esc sets cancelled, and so does a window asked to close, the program asked to quit or the session
-// to end (the close is carried out after the work), so nothing changes what the work reads. After
-// kProgressQuietMs a modal task dialog owned by owner shows the instruction, a bar of done against
-// total and "{0} of {1}" in bytes, and a Cancel button (also Esc and the close box), which sets
-// cancelled and then waits, greyed, for the work to return; the dialog looks at the record on the task
-// dialog's timer (about five times a second). While it shows, it takes only its own clicks and Esc:
-// keys typed meanwhile are kept for the window that had the focus, and the rest is kept as before.
+// kept for after the work (base/HeldInput.h: keys, clicks, commands posted or sent to the windows,
+// closes), to be carried out by the program's loop as if given then; Esc sets cancelled, and so does a
+// window asked to close, the program asked to quit or the session to end (the close is carried out
+// after the work), so nothing changes what the work reads. After kProgressQuietMs a modal task dialog
+// owned by owner shows the instruction, a bar of done against total and "{0} of {1}" in bytes, and a
+// Cancel button (also Esc and the close box), which sets cancelled and then waits, greyed, for the work
+// to return; the dialog looks at the record on the task dialog's timer (about five times a second).
+// While it shows, it takes only its own clicks and Esc: keys typed meanwhile, and clicks in the owner
+// (which stays enabled under it), are kept as before.
 // Returns once the work has returned: true when it was neither cancelled nor ended by an exception.
 // Without a thread the work runs here; without task dialogs the thread is waited for.
 bool RunWithProgress(HWND owner, Progress& progress, const std::function<void(Progress&)>& work);

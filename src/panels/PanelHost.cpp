@@ -240,7 +240,7 @@ void PanelHost::TabsChanged(Region& region, size_t oldCount) {
         NotifyWinEvent(EVENT_OBJECT_REORDER, region.header, OBJID_CLIENT, CHILDID_SELF);
 }
 
-void PanelHost::Show(int kind, bool show) {
+void PanelHost::Show(int kind, bool show, bool focus) {
     if (kind < 0 || kind >= kPanelKindCount || !frame) return;
     int& mask = TheSettings.Layouts[frame->Mode()].Panels;
     const int bit = 1 << kind;
@@ -258,7 +258,7 @@ void PanelHost::Show(int kind, bool show) {
         Select(region.side, kind);
         panel->Shown();
         panel->ActiveDocumentChanged(frame->ActiveDoc());
-        Focus(kind, panel);
+        if (focus) Focus(kind, panel);
     } else {
         mask &= ~bit;
         const bool wasActive = region.list.active == kind;

@@ -105,9 +105,10 @@ public:
     // The kind is in its region's tabs and its panel exists.
     bool IsShown(int kind) const;
     // Shows (or hides) the kind in its region and sets (or clears) its bit in the mode's "Panels". A
-    // kind that cannot be made gets the notice "{0} is not available in this build.". The caller lays
-    // the window out afterwards.
-    void Show(int kind, bool show);
+    // kind that cannot be made gets the notice "{0} is not available in this build.". A panel shown
+    // takes the keyboard focus, unless focus is false (it is shown only to show what it was given). The
+    // caller lays the window out afterwards.
+    void Show(int kind, bool show, bool focus = true);
     // Makes the visible panel of the region the kind's.
     void Select(int region, int kind);
     // Select of the tab at the index, then the panel's Shown and Focus.

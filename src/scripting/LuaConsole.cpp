@@ -73,7 +73,8 @@ void LuaConsoleWrite(std::string_view text) {
     if (!frame || !frame->Panels()) return;
     if (!frame->Panels()->IsShown(kPanelLuaConsole)) {
         if (frame->Mode() < UiMode::Expert) frame->SetMode(UiMode::Expert);
-        frame->Panels()->Show(kPanelLuaConsole, true);
+        // Shown to show what a script wrote: the keyboard focus stays where the user has it.
+        frame->Panels()->Show(kPanelLuaConsole, true, false);
         frame->Layout();
         frame->UpdateToolBar();
     }

@@ -81,10 +81,10 @@ void SearchWatch::Look(bool between) {
     }
     // What other threads and programs ask (a window asked whether it answers, a screen reader reading
     // the progress above) is answered between searches, where the editing control is not in the middle
-    // of one; keys are kept for after the search (Esc stops it, as a close does), and posted messages
-    // and clicks wait in the queue.
+    // of one; what the user gives is kept for after the search, keys and clicks in their order (Esc
+    // stops it, as a close does), and the program's own posted messages wait in the queue.
     if (between) AnswerOutside();
-    held::TakeKeys();
+    held::TakeWaiting();
     if (work_.StopAsked()) stopped_ = true;
 }
 

@@ -1,10 +1,10 @@
 // What keeps a search in a view from holding the window: Find Next and Previous, Count, Replace All and
 // Mark All run on the window's thread, and a long one is watched. Between its searches, and inside a
 // long one through the regular-expression engine's pulse, the watch looks at the window's message
-// queue every 50 ms: Esc (or a window asked to close) stops the search, other keys wait for its end
-// (held::TakeKeys), what other threads and programs ask is answered (AnswerOutside; between searches
-// only, where the editing control is not in the middle of one), and after a second the status bar says
-// how far it got and that Esc stops it. User-interface thread only.
+// queue every 50 ms: Esc (or a window asked to close) stops the search, other keys, clicks and commands
+// wait for its end (held::TakeWaiting), what other threads and programs ask is answered (AnswerOutside;
+// between searches only, where the editing control is not in the middle of one), and after a second
+// the status bar says how far it got and that Esc stops it. User-interface thread only.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -22,11 +22,11 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // Asked to close while long work of this thread runs (a text command, a script, a search, a result
     // going in): the work stops, leaving the text as it was, and the close comes after it, with its
     // questions. Asked to end the session, the answer is not now; after the work the program closes its
-    // windows as Exit does, asking about unsaved changes.
+    // windows as Exit does, asking about unsaved changes, unless the session went on after all.
     if (held::Busy() && (message == WM_CLOSE || message == WM_QUERYENDSESSION)) {
         held::AskStop(true);
         if (message == WM_CLOSE) held::Keep(MSG{hwnd, WM_CLOSE, 0, 0, 0, {}});
-        else held::KeepCommand(hwnd, cmd::FileExit);
+        else held::KeepSessionEnd(hwnd, cmd::FileExit);
         return 0;
     }
     LRESULT darkResult = 0;
@@ -71,7 +71,9 @@ LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam) {
                 SaveSettings();
             } else {
-                // The sign-out was cancelled: the windows stay, with every unsaved change still unsaved.
+                // The sign-out was cancelled: the windows stay, with every unsaved change still unsaved,
+                // and the Exit kept for it while long work ran is not carried out.
+                held::DropSessionEnd();
                 TheApp.CancelClose();
             }
             return 0;

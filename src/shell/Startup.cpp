@@ -243,7 +243,10 @@ LRESULT CALLBACK IpcWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_COPYDATA:
             return OnCopyData(window, reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
         case kMsgRunHandOver:
-            RunPendingHandOver();
+            // Files handed over while long work holds the window open after it, as what the user gives
+            // meanwhile does.
+            if (held::Busy()) held::Keep(MSG{window, kMsgRunHandOver, 0, 0, 0, {}});
+            else RunPendingHandOver();
             return 0;
         case WM_TIMER:
             if (wParam == kTimerBackup) TheApp.BackupTick();

@@ -16,11 +16,16 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/HeldInput.h"
 #include "dialogs/CopyEdit.h"
 #include "dialogs/Progress.h"
+#include "search/Find.h"
+#include "search/FindDialog.h"
+#include "search/Search.h"
+#include "search/SearchWatch.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
 #include "shell/SaveDialogs.h"
@@ -28,7 +33,11 @@
 
 namespace {
 
+using testsupport::Click;
 using testsupport::GiveFocus;
+using testsupport::Press;
+using testsupport::SendInputOf;
+using testsupport::Stroke;
 
 // The clock of the wait before the progress dialog: it stands still until a case lets it run ahead.
 uint64_t g_now = 0;
@@ -55,22 +64,6 @@ bool SortWhenLetGo(const std::vector<std::string>& in, std::vector<std::string>&
     return true;
 }
 
-void Press(std::vector<INPUT>& keys, WORD key, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    keys.push_back(input);
-}
-
-// A key, with Ctrl held around it when asked.
-void Stroke(std::vector<INPUT>& keys, WORD key, bool ctrl = false) {
-    if (ctrl) Press(keys, VK_CONTROL, false);
-    Press(keys, key, false);
-    Press(keys, key, true);
-    if (ctrl) Press(keys, VK_CONTROL, true);
-}
-
 std::vector<INPUT> Undo() {
     std::vector<INPUT> keys;
     Stroke(keys, 'Z', true);
@@ -86,14 +79,61 @@ std::vector<INPUT> LetterThenSave() {
     return keys;
 }
 
-bool Send(std::vector<INPUT> keys) {
-    return SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT)) == keys.size();
+// Letters and digits typed as the keyboard gives them.
+void Type(std::vector<INPUT>& keys, const char* text) {
+    for (const char* c = text; *c; ++c) Stroke(keys, static_cast<WORD>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c));
+}
+
+// The point of the screen a little inside the character at the position of the view.
+POINT PointOf(EditorView& view, int64_t position) {
+    POINT at{static_cast<LONG>(view.Call(SCI_POINTXFROMPOSITION, 0, position)) + 2,
+             static_cast<LONG>(view.Call(SCI_POINTYFROMPOSITION, 0, position)) +
+                 static_cast<LONG>(view.Call(SCI_TEXTHEIGHT, 0)) / 2};
+    ClientToScreen(view.hwnd, &at);
+    return at;
+}
+
+// Cancels the dialogs of the thread that are still open after a generous time, so that keys that went
+// astray fail the case instead of leaving it waiting in a modal dialog for ever.
+class DialogWatchdog {
+public:
+    DialogWatchdog() : thread_(GetCurrentThreadId()), stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        watcher_ = std::thread([this] {
+            while (WaitForSingleObject(stop_, 20000) == WAIT_TIMEOUT)
+                EnumThreadWindows(
+                    thread_,
+                    [](HWND window, LPARAM) {
+                        wchar_t name[16] = {};
+                        if (GetClassNameW(window, name, 16) && std::wstring(name) == L"#32770")
+                            PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+                        return TRUE;
+                    },
+                    0);
+        });
+    }
+    ~DialogWatchdog() {
+        SetEvent(stop_);
+        watcher_.join();
+        CloseHandle(stop_);
+    }
+
+private:
+    DWORD thread_;
+    HANDLE stop_;
+    std::thread watcher_;
+};
+
+// The text of the window.
+std::wstring TextOf(HWND window) {
+    wchar_t text[256] = {};
+    if (window) GetWindowTextW(window, text, 256);
+    return text;
 }
 
 // What waits in the queue that the work has not taken yet: keys, or a message posted to the window.
 bool GivenStillWaiting(HWND window) {
     MSG msg;
-    return (HIWORD(GetQueueStatus(QS_KEY)) & QS_KEY) != 0 ||
+    return (HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEBUTTON)) & (QS_KEY | QS_MOUSEBUTTON)) != 0 ||
            PeekMessageW(&msg, window, WM_COMMAND, WM_COMMAND, PM_NOREMOVE | PM_NOYIELD) ||
            PeekMessageW(&msg, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE | PM_NOYIELD);
 }
@@ -139,6 +179,10 @@ protected:
                     return false;
                 }
                 given = look;
+                // The dialog out of the way of the clicks in the text.
+                if (const HWND dialog = GetForegroundWindow(); inDialog && dialog != frame->hwnd)
+                    SetWindowPos(dialog, nullptr, 0, GetSystemMetrics(SM_CYSCREEN) - 200, 0, 0,
+                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
                 give();
                 return true;
             }
@@ -172,10 +216,10 @@ TEST_F(InputDuringWorkTest, KeysAndCommandsAreCarriedOutAfterTheWorkAsGiven) {
         std::string text;   // the document's text afterwards
         std::string saved;  // the file's
     } cases[] = {
-        {"Ctrl+Z before the dialog", false, [](Frame*) { Send(Undo()); }, "b\na\n", "b\na\n"},
-        {"Ctrl+Z while the dialog shows", true, [](Frame*) { Send(Undo()); }, "b\na\n", "b\na\n"},
-        {"a letter and Ctrl+S before the dialog", false, [](Frame*) { Send(LetterThenSave()); }, "xa\nb\n", "xa\nb\n"},
-        {"a letter and Ctrl+S while the dialog shows", true, [](Frame*) { Send(LetterThenSave()); }, "xa\nb\n",
+        {"Ctrl+Z before the dialog", false, [](Frame*) { SendInputOf(Undo()); }, "b\na\n", "b\na\n"},
+        {"Ctrl+Z while the dialog shows", true, [](Frame*) { SendInputOf(Undo()); }, "b\na\n", "b\na\n"},
+        {"a letter and Ctrl+S before the dialog", false, [](Frame*) { SendInputOf(LetterThenSave()); }, "xa\nb\n", "xa\nb\n"},
+        {"a letter and Ctrl+S while the dialog shows", true, [](Frame*) { SendInputOf(LetterThenSave()); }, "xa\nb\n",
          "xa\nb\n"},
         {"a command posted while the dialog shows", true,
          [](Frame* f) { PostMessageW(f->hwnd, WM_COMMAND, cmd::LineReverse, 0); }, "b\na\n", "b\na\n"},
@@ -193,6 +237,158 @@ TEST_F(InputDuringWorkTest, KeysAndCommandsAreCarriedOutAfterTheWorkAsGiven) {
         EXPECT_EQ(saved, c.saved);
         frame->CloseDoc(doc, false);
         testsupport::RunLikeTheMainLoop();
+    }
+}
+
+// What a kept key does is done as if the key had been typed then: a shortcut that opens a window (the
+// Find dialog, the palette, Go To Line, which is modal) gets the keys typed after it, a menu chosen with
+// the keyboard runs its command, and a click keeps its place among the keys, before the dialog shows
+// and while it shows. Before, every kept key went to the window that had the focus when it was taken:
+// the text typed for the Find dialog or the palette went into the document, the menu's keys became
+// text, and a click under the dialog was lost.
+TEST_F(InputDuringWorkTest, KeptInputIsCarriedOutAsIfGivenThen) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<INPUT>()> give;
+        std::function<void()> check;
+    } cases[] = {
+        {"Ctrl+F, then the text to find",
+         [] {
+             std::vector<INPUT> k;
+             Stroke(k, 'F', true);
+             Type(k, "needle");
+             return k;
+         },
+         [&] {
+             const HWND dialog = FindDialogWindow();
+             ASSERT_TRUE(dialog && IsWindowVisible(dialog));
+             EXPECT_EQ(TextOf(GetDlgItem(dialog, kFindWhat)), L"needle");
+             ShowWindow(dialog, SW_HIDE);
+         }},
+        {"Ctrl+Shift+P, then the text for the palette",
+         [] {
+             std::vector<INPUT> k;
+             Press(k, VK_SHIFT, false);
+             Stroke(k, 'P', true);
+             Press(k, VK_SHIFT, true);
+             Type(k, "rev");
+             return k;
+         },
+         [&] {
+             const HWND focus = GetFocus();
+             EXPECT_NE(GetAncestor(focus, GA_ROOT), frame->hwnd) << "the palette has the focus";
+             EXPECT_EQ(TextOf(focus), L"rev");
+             ShowWindow(GetAncestor(focus, GA_ROOT), SW_HIDE);
+         }},
+        {"Ctrl+G, a line and Enter in the modal Go To Line",
+         [] {
+             std::vector<INPUT> k;
+             Stroke(k, 'G', true);
+             Type(k, "3");
+             Stroke(k, VK_RETURN);
+             return k;
+         },
+         [&] { EXPECT_EQ(View().Call(SCI_LINEFROMPOSITION, View().Call(SCI_GETCURRENTPOS)), 2); }},
+        {"Alt, F, Down and Enter: File > New Window",
+         [] {
+             std::vector<INPUT> k;
+             Stroke(k, VK_MENU);
+             Stroke(k, 'F');
+             Stroke(k, VK_DOWN);
+             Stroke(k, VK_RETURN);
+             return k;
+         },
+         [&] {
+             ASSERT_EQ(TheApp.frames.size(), 2u) << "a new window";
+             for (Frame* other : std::vector<Frame*>(TheApp.frames))
+                 if (other != frame) DestroyWindow(other->hwnd);
+             testsupport::Pump();
+         }},
+        {"a click in the text, then letters",
+         [&] {
+             std::vector<INPUT> k;
+             Click(k, PointOf(View(), 4));  // the start of the third line
+             Type(k, "zz");
+             return k;
+         },
+         [&] { EXPECT_EQ(View().Text(), "a\nb\nzzc\nd\n"); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool inDialog : {false, true}) {
+            DialogWatchdog watchdog;
+            SCOPED_TRACE(std::string(c.name) + (inDialog ? ", while the dialog shows" : ", before the dialog"));
+            View().Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("d\nc\nb\na\n"));
+            View().SetSel(0, 0);
+            const std::vector<INPUT> given = c.give();
+            EXPECT_EQ(RunGiving(inDialog, [&] { SendInputOf(given); }), dialogs::EditEnd::Changed);
+            c.check();
+            if (c.name[0] != 'a') EXPECT_EQ(View().Text(), "a\nb\nc\nd\n") << "nothing typed into the document";
+            EXPECT_FALSE(held::Any());
+            EXPECT_EQ(GiveFocus(frame->hwnd, View().hwnd), View().hwnd);
+        }
+    }
+}
+
+// A click and the keys after it keep their order during every kind of long work on the window's
+// thread: a search (Replace All) and a script took only keys from the queue and left the click for
+// after them, so the letters landed at the old caret and the caret moved only then.
+TEST_F(InputDuringWorkTest, AClickAndTheKeysAfterItKeepTheirOrderDuringASearchOrAScript) {
+    static uint64_t now = 0;
+    SetSearchWatchClockForTests([] { return now += 100; });
+    struct Case {
+        const char* name;
+        std::function<void()> work;
+        std::string text;
+    } cases[] = {
+        {"Replace All",
+         [&] {
+             TheSearchOptions = SearchOptions{};
+             TheSearchOptions.what = "a";
+             TheSearchOptions.with = "A";
+             int64_t stopLine = -1;
+             EXPECT_EQ(ReplaceAllInView(View(), false, stopLine), 1);
+         },
+         "d\nc\nzzb\nA\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View().Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("d\nc\nb\na\n"));
+        View().SetSel(0, 0);
+        ASSERT_EQ(GiveFocus(frame->hwnd, View().hwnd), View().hwnd);
+        std::vector<INPUT> given;
+        Click(given, PointOf(View(), 4));
+        Type(given, "zz");
+        ASSERT_TRUE(SendInputOf(given));
+        c.work();
+        testsupport::RunLikeTheMainLoop();
+        EXPECT_EQ(View().Text(), c.text);
+        EXPECT_FALSE(held::Any());
+    }
+    SetSearchWatchClockForTests(nullptr);
+    TheSearchOptions = SearchOptions{};
+}
+
+// A sign-out asked for while the work runs is answered not now and stops the work; when the session then
+// goes on after all, the Exit kept for it is not carried out: no question, the window and its text stay.
+// Before, the program ran Exit after the work and asked about the unsaved text over a sign-out that did
+// not happen.
+TEST_F(InputDuringWorkTest, ASignOutThatDoesNotHappenClosesNothing) {
+    for (const bool inDialog : {false, true}) {
+        SCOPED_TRACE(inDialog ? "while the dialog shows" : "before the dialog");
+        View().Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("b\na\n"));
+        asked = 0;
+        const HWND window = frame->hwnd;
+        LRESULT answer = -1;
+        const dialogs::EditEnd end = RunGiving(inDialog, [&] {
+            answer = SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+            SendMessageW(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+        });
+        EXPECT_EQ(end, dialogs::EditEnd::Stopped);
+        EXPECT_EQ(answer, 0) << "not now";
+        EXPECT_EQ(asked, 0) << "no question about the unsaved text";
+        EXPECT_TRUE(IsWindow(window));
+        EXPECT_EQ(View().Text(), "b\na\n");
+        EXPECT_FALSE(held::Any());
     }
 }
 
@@ -238,7 +434,7 @@ TEST_F(InputDuringWorkTest, EscWhileTheDialogShowsStopsTheWork) {
     const dialogs::EditEnd end = RunGiving(true, [] {
         std::vector<INPUT> k;
         Stroke(k, VK_ESCAPE);
-        Send(k);
+        SendInputOf(k);
     });
     EXPECT_EQ(end, dialogs::EditEnd::Stopped);
     EXPECT_EQ(View().Text(), "b\na\n");

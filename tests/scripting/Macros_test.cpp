@@ -618,7 +618,7 @@ TEST_F(MacrosTest, EscOrAClosingWindowStopsAPlayThatShowsItsProgress) {
         EXPECT_EQ(seen.calls, c.at);
         if (c.message == WM_CLOSE) {
             EXPECT_EQ(ActiveView(frame).Text(), std::string(50, 'x'));
-            testsupport::Pump();
+            testsupport::RunLikeTheMainLoop();
             EXPECT_FALSE(TheApp.HasFrame(frame));
             continue;
         }

@@ -311,4 +311,43 @@ inline std::string NumberedLines(const char* prefix, int from, int to) {
     return text;
 }
 
+// Input as the user gives it, for the system's input (SendInput): a key pressed or released, a key
+// stroke with Ctrl held around it when asked, and a click of the left button at a point of the screen.
+// A test that gives input this way names SendInputOf, so that its cases run alone
+// (tests/support/AddCases.cmake).
+inline void Press(std::vector<INPUT>& events, WORD key, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    events.push_back(input);
+}
+
+inline void Stroke(std::vector<INPUT>& events, WORD key, bool ctrl = false) {
+    if (ctrl) Press(events, VK_CONTROL, false);
+    Press(events, key, false);
+    Press(events, key, true);
+    if (ctrl) Press(events, VK_CONTROL, true);
+}
+
+inline void Click(std::vector<INPUT>& events, POINT at) {
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    // Rounded up: mapped back to pixels (rounding down) it is the point again.
+    input.mi.dx = static_cast<LONG>((static_cast<int64_t>(at.x) * 65535 + width - 2) / (width - 1));
+    input.mi.dy = static_cast<LONG>((static_cast<int64_t>(at.y) * 65535 + height - 2) / (height - 1));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    events.push_back(input);
+    input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    events.push_back(input);
+    input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    events.push_back(input);
+}
+
+// Gives the events to the system's input as one piece; false when not all of them went.
+inline bool SendInputOf(std::vector<INPUT> events) {
+    return SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT)) == events.size();
+}
+
 }  // namespace testsupport

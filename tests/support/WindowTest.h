@@ -94,10 +94,17 @@ private:
 // the window (kept, and carried out as given), then each message in the queue through the program's own
 // handling (its pre-translation, the shortcuts among it, then translation and dispatch).
 inline void RunLikeTheMainLoop() {
-    for (;;) {
+    // Kept input goes back into the system's input and reaches the queue a moment later; what was kept
+    // after it follows once it was taken.
+    for (int idle = 0; idle < 200;) {
         CarryOutHeldInput();
         MSG msg;
-        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!held::Any()) break;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            ++idle;
+            continue;
+        }
         if (msg.message == WM_QUIT) break;
         HandleMessage(msg);
     }
@@ -106,15 +113,10 @@ inline void RunLikeTheMainLoop() {
 // The keys kept while long work held the window, in their order (their key-down messages, taken
 // rather than carried out); everything else kept is carried out as the program would.
 inline std::vector<WPARAM> KeysKeptForAfter() {
-    static std::vector<WPARAM>* keys = nullptr;
-    std::vector<WPARAM> kept;
-    keys = &kept;
-    held::CarryOut([](MSG& msg) {
-        if (msg.message == WM_KEYDOWN) keys->push_back(msg.wParam);
-        else HandleMessage(msg);
-    });
-    keys = nullptr;
-    return kept;
+    std::vector<WPARAM> keys;
+    for (const MSG& msg : held::TakeKeptKeysForTests()) keys.push_back(msg.wParam);
+    held::CarryOut(HandleMessage);
+    return keys;
 }
 
 class WindowTest : public ::testing::Test {
