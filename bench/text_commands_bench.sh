@@ -35,6 +35,9 @@ ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
 RUNS=$(smoke_or 3 1)
+# The rows with a reader set two medians of a short command against each other: more runs, so that what
+# other work on the machine does to one run weighs less.
+READER_RUNS=$(smoke_or 5 1)
 
 bench_build text_commands_bench
 bench_start
@@ -167,7 +170,7 @@ row() {  # row NAME FILE COMPARE TOOL...
 }
 
 # reader_row NAME FILE [KIND]: the command with a reader of the window beside it against the same command
-# with nobody reading, in alternate runs, the medians of RUNS each. KIND "reader" (the default;
+# with nobody reading, in alternate runs, the medians of READER_RUNS each. KIND "reader" (the default;
 # text_commands_bench's Reader: pings every 50 ms, the editor's length and modified flag every 25 ms, the
 # status bar through MSAA every 200 ms) or "walker" (its Walker: the whole MSAA tree of the window, each
 # node's name, value and role, every 100 ms, and every 50 ms WM_GETTEXTLENGTH and WM_GETTEXT of that
@@ -176,7 +179,7 @@ row() {  # row NAME FILE COMPARE TOOL...
 reader_row() {
   local name=$1 file=$2 kind=${3:-reader} alone=() read=() out reads=0 longest=0 ms=0 m s a r ratio verdict=ok
   local value=- text=- calls=0 answered what
-  for ((i = 0; i < RUNS; i++)); do
+  for ((i = 0; i < READER_RUNS; i++)); do
     out=$(run "$name" "$file"); s=$(get seconds "$out"); [ -z "$s" ] || alone+=("$s")
     out=$(run "$name" "$file" "$kind"); s=$(get seconds "$out"); [ -z "$s" ] || read+=("$s")
     reads=$(get reads "$out"); longest=$(get longest_read_ms "$out")
@@ -261,7 +264,7 @@ cat <<EOF
  byte (- where the tool's text means something else). "ok (within 3 x floor)": above 3 times the tool,
  which runs below a third of what the editing control alone needs under Wine. The "+reader" rows: the
  command while another thread reads the window as screen readers do, and the "+walker" rows while one
- walks the whole window again and again, against the command alone, medians of $RUNS alternate runs each
- (at most 1.3 times), with the longest a message sent to the window waited in those runs.)
+ walks the whole window again and again, against the command alone, medians of $READER_RUNS alternate runs
+ each (at most 1.3 times), with the longest a message sent to the window waited in those runs.)
 EOF
 exit "$failed"
