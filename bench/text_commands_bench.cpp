@@ -1,7 +1,8 @@
 // The commands that change a whole document, each run as the user runs it in a real window on a
 // document opened from a file as the user opens it: how long the command took, the longest time the window left a message sent
 // to it unanswered meanwhile (a probe thread sends WM_NULL every 20 ms), and the memory the process held.
-//   text_commands_bench COMMAND FILE [OUT]   prints "seconds <s>", "unanswered_ms <ms>", "unanswered_at <s>"
+//   text_commands_bench COMMAND FILE [OUT [reader|walker]]
+//                                            prints "seconds <s>", "unanswered_ms <ms>", "unanswered_at <s>"
 //                                            (when the longest wait began, from the command's start),
 //                                            "doc_bytes <n>",
 //                                            "rest_bytes <n>" (the working set before the command),
@@ -10,6 +11,13 @@
 //                                            "undo_seconds <s>" and "undo_unanswered_ms <ms>" of one
 //                                            Edit > Undo. With OUT the document's text afterwards is
 //                                            written there, to be compared with the outside tool's.
+//                                            With "reader" a Reader reads the window meanwhile ("reads <n>"
+//                                            of the status bar done while the command ran, the
+//                                            "longest_read_ms <ms>"); with "walker" a Walker walks it
+//                                            ("reads <n>" whole walks and "calls <n>" calls answered while
+//                                            the command ran, "longest_read_ms <ms>" of a walk, "nodes <n>"
+//                                            of the tree, the "longest_value <n>" and "longest_text <n>" in
+//                                            UTF-16 code units it was given).
 // COMMAND is one of the names of kCommands below; "floor" copies the whole text out and puts it back with
 // a letter changed near each end, in the pieces that keep the window answering: what the editing control
 // itself needs, under Wine, for any command that changes the whole text.
@@ -26,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -197,6 +206,149 @@ private:
     HANDLE thread_ = nullptr;
 };
 
+// While it lives: a thread that walks the whole window as accessibility tools that explore a window
+// do: every 100 ms the MSAA tree of the window from its object down (each node's name, value and role,
+// child count and children; a child window's object, then its client), and every 50 ms WM_GETTEXTLENGTH
+// to each child window and WM_GETTEXT of as much as that length said. It keeps the longest value and
+// text it was given.
+class Walker {
+public:
+    explicit Walker(HWND window) : window_(window) { thread_ = CreateThread(nullptr, 0, Walk, this, 0, nullptr); }
+    ~Walker() { Stop(); }
+    // Waits for the walker to end, answering its calls meanwhile.
+    void Stop() {
+        if (stop_.exchange(true) || !thread_) return;
+        while (MsgWaitForMultipleObjects(1, &thread_, FALSE, 10, QS_ALLINPUT) != WAIT_OBJECT_0) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        }
+        CloseHandle(thread_);
+    }
+    int Walks() const { return walks_; }
+    // The calls and messages answered so far.
+    int Calls() const { return calls_; }
+    double LongestWalkMs() const { return longestWalkMs_; }
+    int Nodes() const { return nodes_; }
+    size_t LongestValue() const { return longestValue_; }
+    size_t LongestText() const { return longestText_; }
+
+private:
+    static constexpr int kMostNodes = 200;
+    static constexpr int kMostDepth = 6;
+
+    static DWORD WINAPI Walk(void* context) {
+        auto* self = static_cast<Walker*>(context);
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        for (int tick = 0; !self->stop_; ++tick) {
+            self->ReadTexts();
+            if (tick % 2 == 0) self->WalkTree();
+            Sleep(50);
+        }
+        CoUninitialize();
+        return 0;
+    }
+    void ReadTexts() {
+        std::vector<HWND> children;
+        EnumChildWindows(
+            window_,
+            [](HWND child, LPARAM list) {
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&children));
+        for (HWND child : children) {
+            DWORD_PTR length = 0;
+            if (!SendMessageTimeoutW(child, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 120000, &length)) continue;
+            std::wstring text(length + 1, L'\0');
+            DWORD_PTR got = 0;
+            SendMessageTimeoutW(child, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
+                                120000, &got);
+            longestText_ = std::max<size_t>(longestText_, got);
+            calls_ += 2;
+        }
+    }
+    void WalkTree() {
+        const auto began = Clock::now();
+        IAccessible* root = nullptr;
+        if (FAILED(AccessibleObjectFromWindow(window_, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                              reinterpret_cast<void**>(&root))) ||
+            !root)
+            return;
+        int nodes = 0;
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        Visit(root, self, 0, nodes);
+        root->Release();
+        nodes_ = nodes;
+        ++walks_;
+        longestWalkMs_ = std::max<double>(longestWalkMs_, Seconds(began) * 1000);
+    }
+    // The node (object, child id): its name, value and role, and for an object itself its children.
+    void Visit(IAccessible* object, VARIANT id, int depth, int& nodes) {
+        if (++nodes > kMostNodes) return;
+        BSTR text = nullptr;
+        object->get_accName(id, &text);
+        SysFreeString(text);
+        text = nullptr;
+        if (SUCCEEDED(object->get_accValue(id, &text)) && text)
+            longestValue_ = std::max<size_t>(longestValue_, SysStringLen(text));
+        SysFreeString(text);
+        VARIANT role;
+        VariantInit(&role);
+        object->get_accRole(id, &role);
+        calls_ += 3;
+        VariantClear(&role);
+        if (id.lVal != CHILDID_SELF || depth >= kMostDepth) return;
+        long count = 0;
+        if (FAILED(object->get_accChildCount(&count)) || count <= 0) return;
+        count = std::min<long>(count, kMostNodes);
+        std::vector<VARIANT> children(static_cast<size_t>(count));
+        long got = 0;
+        if (FAILED(AccessibleChildren(object, 0, count, children.data(), &got))) return;
+        for (long i = 0; i < got; ++i) {
+            VARIANT& child = children[static_cast<size_t>(i)];
+            if (child.vt == VT_DISPATCH && child.pdispVal) {
+                IAccessible* inner = nullptr;
+                if (SUCCEEDED(child.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&inner))) &&
+                    inner) {
+                    VARIANT innerSelf;
+                    VariantInit(&innerSelf);
+                    innerSelf.vt = VT_I4;
+                    innerSelf.lVal = CHILDID_SELF;
+                    Visit(inner, innerSelf, depth + 1, nodes);
+                    // A child window's object: its client, which holds what the window shows, comes next
+                    // (as the window object's own child where the system lists one).
+                    HWND childWindow = nullptr;
+                    IAccessible* client = nullptr;
+                    if (SUCCEEDED(WindowFromAccessibleObject(inner, &childWindow)) && childWindow &&
+                        SUCCEEDED(AccessibleObjectFromWindow(childWindow, static_cast<DWORD>(OBJID_CLIENT),
+                                                             IID_IAccessible, reinterpret_cast<void**>(&client))) &&
+                        client) {
+                        Visit(client, innerSelf, depth + 1, nodes);
+                        client->Release();
+                    }
+                    inner->Release();
+                }
+            } else if (child.vt == VT_I4) {
+                Visit(object, child, depth + 1, nodes);
+            }
+            VariantClear(&child);
+        }
+    }
+
+    HWND window_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> walks_{0};
+    std::atomic<int> calls_{0};
+    std::atomic<int> nodes_{0};
+    std::atomic<double> longestWalkMs_{0};
+    std::atomic<size_t> longestValue_{0};
+    std::atomic<size_t> longestText_{0};
+    HANDLE thread_ = nullptr;
+};
+
 // The dialogs' answers: the form of the command filled in as a user would, OK pressed.
 std::function<void(dialogs::Form&)> g_answer;
 
@@ -344,10 +496,11 @@ void Pump() {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        fwprintf(stderr, L"usage: text_commands_bench COMMAND FILE [OUT [reader]]\n");
+        fwprintf(stderr, L"usage: text_commands_bench COMMAND FILE [OUT [reader|walker]]\n");
         return 2;
     }
     const bool withReader = argc > 4 && std::wstring(argv[4]) == L"reader";
+    const bool withWalker = argc > 4 && std::wstring(argv[4]) == L"walker";
     const std::string name = ToUtf8(argv[1]);
     const BenchCommand* command = nullptr;
     for (const BenchCommand& c : kCommands)
@@ -390,18 +543,26 @@ int wmain(int argc, wchar_t** argv) {
     Probe probe(frame->hwnd);
     std::unique_ptr<Reader> reader;
     if (withReader) reader = std::make_unique<Reader>(frame->hwnd, view.hwnd, frame->statusBar.hwnd);
+    std::unique_ptr<Walker> walker;
+    if (withWalker) walker = std::make_unique<Walker>(frame->hwnd);
     AnswerFor(60);  // the probe's first answers
     const auto start = Clock::now();
     command->run(frame, view);
     const double seconds = Seconds(start);
     const int reads = reader ? reader->Reads() : 0;
+    const int walks = walker ? walker->Walks() : 0;
+    const int calls = walker ? walker->Calls() : 0;
     AnswerFor(60);
     probe.Stop();
     if (reader) reader->Stop();
+    if (walker) walker->Stop();
     const size_t resultBytes = static_cast<size_t>(view.Call(SCI_GETLENGTH));
     printf("seconds %.3f\nunanswered_ms %.0f\nunanswered_at %.3f\ndoc_bytes %zu\nrest_bytes %zu\npeak_bytes %zu\nresult_bytes %zu\n", seconds,
            probe.LongestMs(), probe.LongestAt(start), docBytes, rest, probe.Peak(), resultBytes);
     if (reader) printf("reads %d\nlongest_read_ms %.0f\n", reads, reader->LongestReadMs());
+    if (walker)
+        printf("reads %d\nlongest_read_ms %.0f\ncalls %d\nnodes %d\nlongest_value %zu\nlongest_text %zu\n", walks,
+               walker->LongestWalkMs(), calls, walker->Nodes(), walker->LongestValue(), walker->LongestText());
     if (argc > 3) {
         const char* text = reinterpret_cast<const char*>(view.Call(SCI_GETCHARACTERPOINTER));
         WriteFile(FullPath(argv[3]), text, resultBytes);

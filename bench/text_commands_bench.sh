@@ -12,7 +12,9 @@
 # probe thread sends the window WM_NULL every 20 ms and keeps the longest wait for an answer, and the
 # working set is sampled. The tools run natively and are timed as whole commands (the best of three).
 # The "+reader" rows run a command again while a reader of the window (as screen readers read it) asks
-# meanwhile, against the same command alone: at most 1.3 times as long.
+# meanwhile, and the "+walker" rows while a walker reads the whole window again and again (the MSAA tree
+# and the text of every child window, as tools that explore a window do), each against the same command
+# alone: at most 1.3 times as long.
 # Targets: the window answers within 250 ms; the command takes at most 3 times its tool, or where the
 # tool runs below Wine's floor, at most 3 times the floor (the "floor" rows, of each document: the whole
 # text copied out of the editing control and a changed copy put back in the pieces that keep the window
@@ -25,12 +27,17 @@ source "$(dirname "$0")/lib.sh"
 
 ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
       filter filterregex number column csvalign formatjson replace replacebig replaceregex
-      sort+reader trim+reader replacebig+reader)
-# The short form runs one row with a reader: the others measure nothing more on its tiny text.
-[ "$SMOKE" != 1 ] || ROWS=("${ROWS[@]/trim+reader}") ROWS=("${ROWS[@]/replacebig+reader}")
+      sort+reader trim+reader replacebig+reader sort+walker trim+walker replaceregex+walker)
+# The short form runs one row with a reader and one with a walker: the others measure nothing more on
+# its tiny text.
+[ "$SMOKE" != 1 ] || ROWS=("${ROWS[@]/trim+reader}") ROWS=("${ROWS[@]/replacebig+reader}") \
+  ROWS=("${ROWS[@]/trim+walker}") ROWS=("${ROWS[@]/replaceregex+walker}")
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
 RUNS=$(smoke_or 3 1)
+# The rows with a reader set two medians of a short command against each other: more runs, so that what
+# other work on the machine does to one run weighs less.
+READER_RUNS=$(smoke_or 5 1)
 
 bench_build text_commands_bench
 bench_start
@@ -162,31 +169,50 @@ row() {  # row NAME FILE COMPARE TOOL...
   fi
 }
 
-# reader_row NAME FILE: the command with a reader of the window beside it (text_commands_bench's Reader:
-# pings every 50 ms, the editor's length and modified flag every 25 ms, the status bar through MSAA every
-# 200 ms) against the same command with nobody reading, in alternate runs, the medians of RUNS each.
-# Target: at most 1.3 times as long, and the reader's reads complete meanwhile.
+# reader_row NAME FILE [KIND]: the command with a reader of the window beside it against the same command
+# with nobody reading, in alternate runs, the medians of READER_RUNS each. KIND "reader" (the default;
+# text_commands_bench's Reader: pings every 50 ms, the editor's length and modified flag every 25 ms, the
+# status bar through MSAA every 200 ms) or "walker" (its Walker: the whole MSAA tree of the window, each
+# node's name, value and role, every 100 ms, and every 50 ms WM_GETTEXTLENGTH and WM_GETTEXT of that
+# length to every child window). Target: at most 1.3 times as long, the window answering within 250 ms
+# meanwhile, and the reader's reads complete (the walker's calls answered) meanwhile.
 reader_row() {
-  local name=$1 file=$2 alone=() read=() out reads=0 longest=0 s a r ratio verdict=ok
-  for ((i = 0; i < RUNS; i++)); do
+  local name=$1 file=$2 kind=${3:-reader} alone=() read=() out reads=0 longest=0 ms=0 m s a r ratio verdict=ok
+  local value=- text=- calls=0 answered what
+  for ((i = 0; i < READER_RUNS; i++)); do
     out=$(run "$name" "$file"); s=$(get seconds "$out"); [ -z "$s" ] || alone+=("$s")
-    out=$(run "$name" "$file" reader); s=$(get seconds "$out"); [ -z "$s" ] || read+=("$s")
+    out=$(run "$name" "$file" "$kind"); s=$(get seconds "$out"); [ -z "$s" ] || read+=("$s")
     reads=$(get reads "$out"); longest=$(get longest_read_ms "$out")
+    m=$(get unanswered_ms "$out"); [ -z "$m" ] || ! is "$m > $ms" || ms=$m
+    [ "$kind" != walker ] || { value=$(get longest_value "$out"); text=$(get longest_text "$out"); calls=$(get calls "$out"); }
   done
+  # The reader's reads complete meanwhile; the walker's calls are answered meanwhile (a whole walk, some
+  # hundreds of calls, takes more than the tenth of a short command that waiting for them may take).
+  answered=$reads
+  [ "$kind" != walker ] || answered=$calls
   if [ ${#alone[@]} -eq 0 ] || [ ${#read[@]} -eq 0 ]; then
-    echo "$name+reader: the program gave no result"
-    summary "$name with a reader" "-" - - - "NO RESULT"
+    echo "$name+$kind: the program gave no result"
+    summary "$name with a $kind" "-" - - - "NO RESULT"
     failed=1
     return
   fi
   a=$(median "${alone[@]}"); r=$(median "${read[@]}")
   ratio=$(calc "$r / $a")
-  if is "$ratio > 1.3" || [ "${reads:-0}" -lt 1 ]; then verdict=MISSED; missed; fi
+  if is "$ratio > 1.3" || [ "${answered:-0}" -lt 1 ]; then verdict=MISSED; missed; fi
   [ "$SMOKE" != 1 ] || verdict="-"
-  printf '%-12s %8.3f %8.3f %7.2f   (with a reader / alone; %s reads of the status bar, the longest %s ms)\n' \
-    "$name+reader" "$r" "$a" "$ratio" "${reads:-0}" "${longest:-0}"
-  summary "$name with a reader, $(size_mb "$file")" "$(printf '%.3f s' "$r")" "alone $(printf '%.3f s' "$a")" \
+  if [ "$kind" = walker ]; then
+    what="$calls calls answered, $reads whole walks, the longest $longest ms; the longest value $value, text $text"
+  else
+    what="${reads:-0} reads of the status bar, the longest ${longest:-0} ms"
+  fi
+  printf '%-12s %8.3f %8.3f %7.2f %8s %6.0fms   (with a %s / alone; %s)\n' "$name+$kind" "$r" "$a" "$ratio" - "$ms" \
+    "$kind" "$what"
+  summary "$name with a $kind, $(size_mb "$file")" "$(printf '%.3f s' "$r")" "alone $(printf '%.3f s' "$a")" \
     "$(printf '%.2f' "$ratio")" "<=1.30" "$verdict"
+  local held=ok
+  if is "$ms > 250"; then held=MISSED; missed; fi
+  [ "$SMOKE" != 1 ] || held=-
+  summary "$name with a $kind: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$held"
 }
 
 for r in "${ROWS[@]}"; do
@@ -195,6 +221,9 @@ for r in "${ROWS[@]}"; do
     sort+reader) LC_ALL=C reader_row sort "$DOC" ;;
     trim+reader) reader_row trim "$DOC" ;;
     replacebig+reader) reader_row replacebig "$BIG" ;;
+    sort+walker) LC_ALL=C reader_row sort "$DOC" walker ;;
+    trim+walker) reader_row trim "$DOC" walker ;;
+    replaceregex+walker) reader_row replaceregex "$DOC" walker ;;
     floor) row floor "$DOC" no cat ;;
     floorbig) row floorbig "$BIG" no cat ;;
     sort) LC_ALL=C row sort "$DOC" yes sort -s ;;
@@ -234,7 +263,8 @@ cat <<EOF
  (at most 4); mem/text: all it held then, the document itself, its styles and Wine's own share included. same: the two texts agree byte for
  byte (- where the tool's text means something else). "ok (within 3 x floor)": above 3 times the tool,
  which runs below a third of what the editing control alone needs under Wine. The "+reader" rows: the
- command while another thread reads the window as screen readers do, against the command alone, medians
- of $RUNS alternate runs each (at most 1.3 times).)
+ command while another thread reads the window as screen readers do, and the "+walker" rows while one
+ walks the whole window again and again, against the command alone, medians of $READER_RUNS alternate runs
+ each (at most 1.3 times), with the longest a message sent to the window waited in those runs.)
 EOF
 exit "$failed"

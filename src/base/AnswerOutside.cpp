@@ -12,18 +12,29 @@ namespace {
 // The next call of a read comes this soon after the answer to the one before.
 constexpr uint64_t kFollowUpMs = 30;
 // Waiting for a read's next call costs the work its time: the waits of a thread add up to at most this
-// share of the time it worked between them, with kMostMs in hand at the most (and to begin with), so a
-// reader that asks again and again, as screen readers do, slows the work by a tenth or so, and a read
-// that comes now and then (a few calls of a few milliseconds each) is still followed up whole.
+// share of the time it worked between them, with kMostMs in hand at the most, so a reader that asks
+// again and again, as screen readers and tools that walk a whole window do, slows the work by a tenth
+// or so, and a read that comes now and then (a few calls of a few milliseconds each) is still followed
+// up whole once the work has gone on for a moment.
 constexpr double kFollowUpShare = 0.1;
 constexpr uint64_t kMostMs = 50;
+// A thread that answered nothing for this long was not at work meanwhile (work answers every few tens
+// of milliseconds): the work it does now has nothing in hand to begin with. What it had in hand at the
+// end of an earlier piece of work, or earned while it waited for one, would let a walker of the window
+// take a short command's time again.
+constexpr uint64_t kPauseMs = 1000;
+
+uint64_t (*g_clockForTests)() = nullptr;
+
+// The clock of the pauses and of the work between answers (not of the waits themselves).
+uint64_t Now() { return g_clockForTests ? g_clockForTests() : GetTickCount64(); }
 
 thread_local bool t_answering = false;
 thread_local HWND t_comWindow = nullptr;
 // Set while the sent messages are answered when one of them was more than a ping.
 thread_local bool t_asked = false;
 // Milliseconds the thread may still spend waiting for a read's next call, and when it last stopped.
-thread_local double t_budgetMs = static_cast<double>(kMostMs);
+thread_local double t_budgetMs = 0;
 thread_local uint64_t t_lastEnd = 0;
 
 // Sees each message sent to the thread's windows as it is answered. WM_NULL is a ping (a program, or the
@@ -74,10 +85,13 @@ void Answer(bool sent) {
     if (t_answering) return;
     t_answering = true;
     held::Answering answering;
+    const uint64_t at = Now();
+    const uint64_t since = at - std::min(at, t_lastEnd);
+    if (t_lastEnd == 0 || since > kPauseMs)
+        t_budgetMs = 0;
+    else
+        t_budgetMs = std::min(static_cast<double>(kMostMs), t_budgetMs + static_cast<double>(since) * kFollowUpShare);
     const uint64_t start = GetTickCount64();
-    if (t_lastEnd != 0)
-        t_budgetMs = std::min(static_cast<double>(kMostMs),
-                              t_budgetMs + static_cast<double>(start - std::min(start, t_lastEnd)) * kFollowUpShare);
     if (AnswerWaiting(sent)) {
         const uint64_t most = std::min(kMostMs, static_cast<uint64_t>(t_budgetMs));
         uint64_t last = GetTickCount64();
@@ -92,8 +106,8 @@ void Answer(bool sent) {
             if (AnswerWaiting(sent)) last = GetTickCount64();
         }
     }
-    t_lastEnd = GetTickCount64();
-    t_budgetMs = std::max(0.0, t_budgetMs - static_cast<double>(t_lastEnd - start));
+    t_budgetMs = std::max(0.0, t_budgetMs - static_cast<double>(GetTickCount64() - start));
+    t_lastEnd = Now();
     t_answering = false;
 }
 
@@ -119,3 +133,5 @@ void AnswerOutsideUntil(void* handle) {
 }
 
 void AnswerComCalls() { Answer(false); }
+
+void SetAnswerOutsideClockForTests(uint64_t (*clock)()) { g_clockForTests = clock; }

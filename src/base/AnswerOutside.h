@@ -5,13 +5,16 @@
 // as messages posted to COM's own hidden window (every IAccessible call a screen reader makes after
 // WM_GETOBJECT). Input, painting and the program's own posted messages stay in the queue, in their order.
 #pragma once
+#include <cstdint>
 
 // Answers what waits. A screen reader's one read is a row of calls, each made once the one before was
 // answered: after answering something this goes on answering while more comes within a few tens of
 // milliseconds, so that a whole read completes within a call or a few; the waits for more add up to a
-// tenth of the time the thread worked between them (and 50 ms) at most, so a reader that asks again and
-// again costs the work little. Returns at once when nothing waits, and when all it
-// answered were pings (WM_NULL: a program asking whether the window answers), which nothing follows.
+// tenth of the time the thread worked between them at most (50 ms in hand at the most, none at the
+// start of a piece of work, after the thread answered nothing for a second), so a reader that asks again
+// and again costs the work little, a short piece of work too. Returns at once when nothing waits, and
+// when all it answered were pings (WM_NULL: a program asking whether the window answers), which nothing
+// follows.
 // What it handles comes from outside the work (held::FromOutside). Safe to call from the message
 // handlers it runs (it does nothing there).
 void AnswerOutside();
@@ -26,3 +29,7 @@ void AnswerOutsideUntil(void* handle);
 // ones are left there: a close or the session's end carried out inside the handler would take its
 // window away under it.
 void AnswerComCalls();
+
+// Tests: the millisecond clock by which the thread's pauses and its work between answers are told
+// (null: GetTickCount64); the waits for a read's next call keep the real one.
+void SetAnswerOutsideClockForTests(uint64_t (*clock)());

@@ -84,4 +84,30 @@ TEST(AnswerOutside, AReaderThatNeverStopsCostsTheWorkLittle) {
     EXPECT_LE(during, 3 * kSteps + 100);
 }
 
+uint64_t g_now = 0;
+uint64_t TestClock() { return g_now; }
+
+// A reader that asks again and again while the window's thread does short pieces of work with pauses
+// between them: a piece that begins after a pause has nothing in hand to wait for a read's next call,
+// so it answers what waits and goes back to work; what a piece earns while it goes on is for its own
+// reads. A pause used to fill the thread's hand (50 ms), which a tool that walks the window took again
+// from every short command.
+TEST(AnswerOutside, APieceOfWorkAfterAPauseBeginsWithNothingInHand) {
+    SetAnswerOutsideClockForTests(TestClock);
+    g_now = 1'000'000;
+    Asker reader(WM_GETTEXTLENGTH);
+    AnswerOutside();
+    for (int piece = 0; piece < 3; ++piece) {
+        g_now += 60'000;  // a pause of a minute
+        // The reader's next message waits.
+        while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) Sleep(1);
+        const int before = reader.Answered();
+        AnswerOutside();
+        const int during = reader.Answered() - before;
+        EXPECT_LE(during, 2) << "piece " << piece;  // the one waiting, and one more at most that came as it returned
+    }
+    reader.Stop();
+    SetAnswerOutsideClockForTests(nullptr);
+}
+
 }  // namespace

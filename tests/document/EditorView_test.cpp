@@ -261,6 +261,51 @@ TEST_F(EditorViewTest, TextAccessAndSingleCaretLine) {
     EXPECT_EQ(view.Call(SCI_LINEFROMPOSITION, view.Call(SCI_GETCURRENTPOS)), 2);
 }
 
+// What other programs read as the control's window text: the whole of a short document; the start of a
+// long one, never past a character or a surrogate pair, whatever the buffer it is read into. The control
+// counted the whole document for the length and copied it whole for the text.
+TEST_F(EditorViewTest, TheWindowTextIsTheDocumentsStartAtMost) {
+    const std::string euros = [] {
+        std::string t;
+        for (size_t i = 0; i < kWindowTextMost + 10; ++i) t += "\xE2\x82\xAC";  // three bytes, one code unit
+        return t;
+    }();
+    const std::string faces = [] {
+        std::string t = "x";  // the bound falls inside a pair of code units
+        for (size_t i = 0; i < kWindowTextMost; ++i) t += "\xF0\x9F\x98\x80";  // four bytes, two code units
+        return t;
+    }();
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t buffer;      // WM_GETTEXT's, in code units with the terminating zero
+        size_t length;      // WM_GETTEXTLENGTH's answer
+        size_t got;         // the code units WM_GETTEXT gives
+    } cases[] = {
+        {"short", "abc\r\nd\xC3\xA9", 100, 7, 7},
+        {"short, a small buffer", "abc\r\nd\xC3\xA9", 4, 7, 3},
+        {"empty", "", 10, 0, 0},
+        {"long", Lines(20000), kWindowTextMost + 100, kWindowTextMost, kWindowTextMost},
+        {"long, a small buffer", Lines(20000), 11, kWindowTextMost, 10},
+        {"three bytes a character", euros, kWindowTextMost * 2, kWindowTextMost, kWindowTextMost},
+        {"surrogate pairs", faces, kWindowTextMost * 2, kWindowTextMost - 1, kWindowTextMost - 1},
+        {"surrogate pairs, a small buffer", faces, 3, kWindowTextMost - 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = Doc(c.text);
+        view.Attach(doc.get());
+        EXPECT_EQ(SendMessageW(view.hwnd, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(c.length));
+        std::wstring text(c.buffer, L'?');
+        const LRESULT got = SendMessageW(view.hwnd, WM_GETTEXT, c.buffer, reinterpret_cast<LPARAM>(text.data()));
+        ASSERT_EQ(got, static_cast<LRESULT>(c.got));
+        EXPECT_EQ(text[c.got], L'\0');
+        text.resize(c.got);
+        EXPECT_TRUE(text == ToWide(c.text).substr(0, c.got));
+        view.Attach(nullptr);
+    }
+}
+
 TEST_F(EditorViewTest, CutAllowsTheWholeLine) {
     auto doc = Doc("one\ntwo\nthree\n");
     view.Attach(doc.get());

@@ -15,9 +15,11 @@
 #include <string>
 #include <thread>
 
+#include "base/Text.h"
 #include "dialogs/CopyEdit.h"
 #include "dialogs/Progress.h"
 #include "support/HeldMemory.h"
+#include "support/ScreenReader.h"
 #include "languages/CsvColumns.h"
 #include "shell/CommandTable.h"
 #include "text/TextCommands.h"
@@ -166,6 +168,40 @@ TEST_F(LongCommandsTest, EachFamilyAnswersWhileItRunsAndStopsOnEsc) {
         EXPECT_EQ(frame->noticeText, L"") << family.name;
         user.answer = nullptr;
     }
+}
+
+// A tool that walks the whole window while a command runs (the MSAA tree, and the text of every child
+// window, as long as each says its text is) is answered while the work goes on, and reads of the editor
+// its start alone, not the million lines: the editing control counted the whole document for the length
+// and copied it whole for the text, holding the window a good part of a second at each read.
+TEST_F(LongCommandsTest, AWalkOfTheWholeWindowIsAnsweredAndReadsTheEditorsStart) {
+    constexpr int kMostWalkLooks = 5000;
+    SetText(View(), MillionLines());
+    testsupport::WindowWalk walk;
+    std::thread walker;
+    bool walkedMeanwhile = false;
+    watcher.look = [&](int look) {
+        if (look == 1) walker = std::thread([&] { testsupport::WalkLikeAnExplorer(frame->hwnd, walk); });
+        // Until the walk is over the work goes on.
+        if (walk.done) walkedMeanwhile = true;
+        return !walk.done && look < kMostWalkLooks;
+    };
+    text::Run(frame, View(), cmd::LineSortAsc);
+    if (walker.joinable()) walker.join();
+    EXPECT_TRUE(walkedMeanwhile);
+    EXPECT_NE(TextOf(View()), MillionLines());  // the command went on to the end
+    EXPECT_GT(walk.nodes, 1);
+    EXPECT_LE(walk.longestName, kWindowTextMost);
+    EXPECT_LE(walk.longestValue, kWindowTextMost);
+    const std::wstring start = ToWide(std::string_view(MillionLines()).substr(0, kWindowTextMost));
+    int editors = 0;
+    for (const testsupport::WindowWalk::Text& read : walk.texts) {
+        if (read.window != View().hwnd) continue;
+        ++editors;
+        EXPECT_EQ(read.length, static_cast<LRESULT>(kWindowTextMost));
+        EXPECT_TRUE(read.text == start) << read.text.size() << " code units";
+    }
+    EXPECT_EQ(editors, 1);
 }
 
 // A key typed while the command runs does not reach the document until the command has landed.
