@@ -905,7 +905,7 @@ TEST_F(RemoteDocsOpenSsh, ARepairAfterADamagedSaveIsNotOverwritten) {
 TEST_F(RemoteDocsOpenSsh, AChangeAfterACutWriteInPlaceIsAskedAbout) {
     ArmCuts();
     const std::string repair = "repaired by a colleague\n";
-    for (const bool restart : {false, true}) {
+    for (const bool restart : {true, false}) {
         SCOPED_TRACE(restart ? "after a restart" : "the same run");
         WriteWholeFile(Local("target.txt"), "before\n");
         Document* doc = Open(Remote("link.txt"));

@@ -605,8 +605,8 @@ TEST_F(SaveFailures, AfterAWriteInPlaceWasCutOff) {
 
         acted = false;
         trail = fresh;
-        std::unique_ptr<Session> session =
-            Open("sshd", link ? "in place writing" : "temp written", c.then == Act::Trail ? Act::Trail : Act::None);
+        const char* during = c.then != Act::Trail ? "" : link ? "in place writing" : "temp written";
+        std::unique_ptr<Session> session = Open("sshd", during, c.then == Act::Trail ? Act::Trail : Act::None);
         SaveRequest again{path, fresh, before, true};
         again.cutWrite = error.cutWrite;
         EXPECT_EQ(Try([&] { session->Save(again); }), c.result);
