@@ -34,15 +34,16 @@ bool WriteText(HANDLE file, std::string_view text, Encoding encoding, std::wstri
 
 // Writes a text over a file in place (made when missing), from its start, and cuts what is left of
 // the old file. It shares the file with other writers: a file that a running program keeps open
-// for writing (a log, say) can still be saved. The text is converted once before the file is opened,
-// which tells its length and finds a character the encoding cannot hold before anything is written;
-// room for it is then reserved, so that a full disk stops the write before an old byte is touched.
-// `touched` says whether the file's old bytes were written over (part-way when it failed).
+// for writing (a log, say) can still be saved. Over a file with old bytes, the text is converted once
+// before the file is opened, which tells its length and finds a character the encoding cannot hold
+// before anything is written; room for it is then reserved, so that a full disk stops the write
+// before an old byte is touched. `touched` says whether the file was written (part-way when it failed).
 bool WriteInPlace(const std::wstring& path, std::string_view text, Encoding encoding, std::wstring& error,
                   bool& touched) {
     touched = false;
     uint64_t length = 0;
-    if (!EncodeInPieces(text, encoding, [&](std::string_view bytes) {
+    const DiskStamp existing = StampOf(path);
+    if (existing.present && existing.size > 0 && !EncodeInPieces(text, encoding, [&](std::string_view bytes) {
             length += bytes.size();
             return true;
         })) {

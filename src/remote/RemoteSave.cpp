@@ -200,12 +200,12 @@ std::shared_ptr<SaveState> StartSave(Document* doc, bool overwrite,
     const bool encoded = doc->EncodedText(request.bytes);
     // A write in place of ours that was cut off, where nothing could be read back, is known by what it
     // wrote: the file may be what the program last saw or what that write left, and anything else is
-    // asked about.
+    // asked about. The server may still be writing it: also an overwrite takes that for our doing.
+    request.cutWrite = file->cutWrite;
     if (file->statKnown && !overwrite) {
         request.expected = file->attrs;
         request.alsoExpected = file->ownAttrs;
         request.goneExpected = file->ownGone;
-        request.cutWrite = file->cutWrite;
     } else if (file->cutWrite && !overwrite) {
         // Its first save made the file in place, or replaced one the user chose to replace, and was cut
         // off: no file, or what that write left, is all that may be there.
@@ -214,7 +214,6 @@ std::shared_ptr<SaveState> StartSave(Document* doc, bool overwrite,
         none.mtime = UINT64_MAX;
         request.expected = none;
         request.goneExpected = true;
-        request.cutWrite = file->cutWrite;
     } else if (file->unverified && !overwrite) {
         // Restored without attributes: no file has these, so the save stops at the conflict question
         // instead of writing over whatever the server holds.
