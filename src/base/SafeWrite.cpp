@@ -237,7 +237,11 @@ bool ReserveLength(HANDLE file, uint64_t length, DWORD& error) {
     }
     const uint64_t old = static_cast<uint64_t>(size.QuadPart);
     // An empty file has nothing to lose; one as long as the new text is only written over.
-    if (old == 0 || old >= length) return true;
+    if (old == 0 || old >= length) {
+        if (SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return true;
+        error = GetLastError();
+        return false;
+    }
     // Zeros written out take the room for good (a file merely made longer may be sparse and take none).
     static const std::string zeros(size_t{256} << 10, '\0');
     bool ok = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) != FALSE;

@@ -682,26 +682,16 @@ SaveResult Session::WriteInPlace(const SaveRequest& request, const std::optional
         throw;
     }
     if (request.cutWrite) {
-        // A write in place of ours cut off before may still be going on at the server, over this one
-        // (within the second that the attributes tell apart): the file must hold what was written.
-        CutWrite whole{request.bytes, request.bytes.size()};
-        bool holds = false;
+        // A write in place of ours cut off before may still be going on at the server, over this one,
+        // within the second that the attributes tell apart: the file must hold what was written, byte
+        // for byte. Anything else is not known for ours.
+        const CutWrite whole{request.bytes, request.bytes.size()};
         try {
-            holds = HoldsCutWrite(request.path, whole);
-            if (holds) written = Stat(request.path, false);
+            if (!HoldsCutWrite(request.path, whole)) throw Error{10, {}, false};
+            written = Stat(request.path, false);
         } catch (Error& error) {
-            error.damaged = true;
+            if (error.kind != 10) error.ownAttrs.push_back(written);
             throw;
-        }
-        if (!holds) {
-            Error error{13, {}, true};
-            error.cutWrite = std::make_shared<const CutWrite>(CutWrite{request.bytes, old ? old->size : 0});
-            CancelAside aside(owner->cancelRequested);
-            try {
-                error.ownAttrs.push_back(Stat(request.path, false));
-            } catch (const Error&) {
-            }
-            throw error;
         }
         return {written, true, {}};
     }
