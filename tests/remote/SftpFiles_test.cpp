@@ -590,7 +590,8 @@ TEST_F(SaveFailures, AfterAWriteInPlaceWasCutOff) {
         other->Save(SaveRequest{target, old, std::nullopt, true});
         const Attrs before = other->Stat(path, false);
 
-        // A server that renames nothing writes the file in place, and the connection drops meanwhile.
+        // Written in place (through the link, or by a server that renames nothing), the connection
+        // dropping meanwhile.
         std::unique_ptr<Session> cutSession = Open(link ? "sshd" : "norenames", "in place writing", Act::Cut);
         Error error;
         try {
