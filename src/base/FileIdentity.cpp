@@ -122,3 +122,48 @@ bool UnresolvableEntry(std::wstring_view path) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
+
+HANDLE OpenPlainFile(const std::wstring& path, DWORD access, DWORD share) {
+    if (path.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::wstring full = FullPath(path);
+    HANDLE handle = CreateFileW(full.c_str(), access | FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return handle;
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool plain = GetFileInformationByHandle(handle, &info) &&
+                 !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+                 info.nNumberOfLinks == 1;
+    if (plain) {
+        // The name itself, in the folder's final spelling: a link followed ends elsewhere.
+        const std::wstring folder = FinalPath(ParentFolder(full));
+        const std::wstring final = FinalPathOf(handle);
+        plain = !folder.empty() && !final.empty() && EqualsNoCase(final, JoinPath(folder, FileName(full)));
+    }
+    if (plain) return handle;
+    CloseHandle(handle);
+    SetLastError(ERROR_CANT_ACCESS_FILE);
+    return INVALID_HANDLE_VALUE;
+}
+
+bool IsPlainFileInPlace(const std::wstring& path) {
+    HANDLE handle = OpenPlainFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(handle);
+    return true;
+}
+
+bool DeleteOpenedFile(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+}
+
+bool DeletePlainFile(const std::wstring& path) {
+    HANDLE handle = OpenPlainFile(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool deleted = DeleteOpenedFile(handle);
+    CloseHandle(handle);
+    return deleted;
+}

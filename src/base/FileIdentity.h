@@ -49,3 +49,23 @@ bool SameFile(std::wstring_view a, std::wstring_view b);
 // gone. A path where nothing is gives false (found out, where nothing else tells, by making a file of
 // that name that goes again at once).
 bool UnresolvableEntry(std::wstring_view path);
+
+// Opens the file at `path` itself with `access` (its attributes can always be read) and `share`, only
+// when it is a plain file with one name in its place: not a link, a junction or a folder, and no other
+// name of a file elsewhere (a hard link). INVALID_HANDLE_VALUE otherwise, with ERROR_CANT_ACCESS_FILE
+// as the last error when something else than such a file is there. Wine shows a Unix symbolic link
+// as a plain file and follows it whatever the flags say; the handle's final path, which Wine resolves,
+// then names another file than `path`, and that tells the two apart.
+HANDLE OpenPlainFile(const std::wstring& path, DWORD access, DWORD share);
+
+// Whether `path` is a plain file with one name in its place (OpenPlainFile).
+bool IsPlainFileInPlace(const std::wstring& path);
+
+// Deletes the file an open handle (with delete access) names, as it was opened: its name goes when
+// the last handle closes.
+bool DeleteOpenedFile(HANDLE file);
+
+// Deletes the name `path` when it is a plain file with one name in its place, through the handle on
+// which that was checked, so that nothing a link leads to is ever deleted, not even one put in its
+// place meanwhile; false, with nothing deleted, otherwise.
+bool DeletePlainFile(const std::wstring& path);

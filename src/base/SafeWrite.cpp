@@ -14,6 +14,7 @@ std::mutex g_journalLock;
 std::wstring g_journalFolder;
 std::atomic<SaveStopper> g_stopper{nullptr};
 std::atomic<SaveWriteLimiter> g_limiter{nullptr};
+std::atomic<NewFileRefusal> g_refusal{nullptr};
 
 // A number for the next temporary name: different across processes and calls.
 unsigned NextTemporaryNumber() {
@@ -26,6 +27,9 @@ HANDLE CreateTemporary(const std::wstring& target, std::wstring& name, DWORD& er
     for (int attempt = 0; attempt < kTries; ++attempt) {
         name = attempt == 0 ? target + L".orvane-tmp"
                             : target + Sprintf(L".%08x", NextTemporaryNumber()) + L".orvane-tmp";
+        if (const NewFileRefusal refusal = g_refusal.load()) {
+            if ((error = refusal(name)) != 0) break;
+        }
         HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) return file;
@@ -137,7 +141,7 @@ public:
         if (folder.empty() || !EnsureFolder(folder) || !PlainFolder(folder)) return;
         for (int attempt = 0; attempt < 16 && file_ == INVALID_HANDLE_VALUE; ++attempt) {
             path_ = JoinPath(folder, Sprintf(L"%08x-%08x.txt", GetCurrentProcessId(), NextTemporaryNumber()));
-            file_ = CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+            file_ = CreateFileW(path_.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
         }
         if (file_ == INVALID_HANDLE_VALUE) return;
@@ -145,8 +149,9 @@ public:
     }
     ~JournalNote() {
         if (file_ == INVALID_HANDLE_VALUE) return;
+        // Through the handle: whatever was put under the note's name meanwhile stays.
+        if (!left_) DeleteOpenedFile(file_);
         CloseHandle(file_);
-        if (!left_) DeleteFileW(path_.c_str());
     }
     JournalNote(const JournalNote&) = delete;
     JournalNote& operator=(const JournalNote&) = delete;
@@ -169,14 +174,21 @@ private:
 };
 
 // Writes the target itself through `write`, from its start, and cuts what is left of the old text.
-// The complete temporary file stays until this worked.
-void WriteInPlace(const std::wstring& target, const std::function<bool(HANDLE, DWORD&)>& write, JournalNote& note,
-                  SafeWriteResult& result) {
-    HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+// The complete temporary file (of `length` bytes) stays until this worked; room for it is reserved
+// first, so that a full disk leaves the target as it was.
+void WriteInPlace(const std::wstring& target, uint64_t length, const std::function<bool(HANDLE, DWORD&)>& write,
+                  JournalNote& note, SafeWriteResult& result) {
+    HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         // Nothing of the target was touched.
         result.error = GetLastError();
+        result.outcome = SafeWriteResult::ReplaceFailed;
+        return;
+    }
+    if (DWORD error = 0; !ReserveLength(file, length, error)) {
+        CloseHandle(file);
+        result.error = error;
         result.outcome = SafeWriteResult::ReplaceFailed;
         return;
     }
@@ -208,6 +220,47 @@ void WriteInPlace(const std::wstring& target, const std::function<bool(HANDLE, D
 
 bool IsHeldFileError(DWORD code) {
     return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
+
+bool IsDiskFullError(DWORD code) {
+    constexpr DWORD kQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack
+    return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == kQuotaExceeded;
+}
+
+bool ReserveLength(HANDLE file, uint64_t length, DWORD& error) {
+    error = 0;
+    LARGE_INTEGER size{};
+    FILETIME written{};
+    if (!GetFileSizeEx(file, &size) || !GetFileTime(file, nullptr, nullptr, &written)) {
+        error = GetLastError();
+        return false;
+    }
+    const uint64_t old = static_cast<uint64_t>(size.QuadPart);
+    // An empty file has nothing to lose; one as long as the new text is only written over.
+    if (old == 0 || old >= length) {
+        if (SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return true;
+        error = GetLastError();
+        return false;
+    }
+    // Zeros written out take the room for good (a file merely made longer may be sparse and take none).
+    static const std::string zeros(size_t{256} << 10, '\0');
+    bool ok = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) != FALSE;
+    if (!ok) error = GetLastError();
+    for (uint64_t left = length - old; ok && left > 0;) {
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, zeros.size()));
+        ok = WriteAllBytes(file, std::string_view(zeros.data(), piece), error);
+        left -= piece;
+    }
+    if (ok) {
+        if (SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return true;
+        error = GetLastError();
+    }
+    // Back to the file as it was: its old length and last-write time.
+    SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    SetFileTime(file, nullptr, nullptr, &written);
+    if (!error) error = ERROR_DISK_FULL;
+    return false;
 }
 
 DiskStamp StampOf(const std::wstring& path) {
@@ -285,6 +338,8 @@ SafeWriteResult ReplaceThroughTemporary(const std::wstring& given,
     if (written && stop(SaveStep::kTemporaryPartWritten, file)) return result;
     // The new text reaches the disk before the name does: a crash after the rename finds it whole.
     if (written && !FlushFileBuffers(file)) written = false, writeError = GetLastError();
+    LARGE_INTEGER length{};
+    if (written && !GetFileSizeEx(file, &length)) written = false, writeError = GetLastError();
     if (written && look.present) SetFileTime(file, &look.created, nullptr, nullptr);
     if (!CloseHandle(file) && written) writeError = GetLastError();
     if (!written || writeError) {
@@ -306,7 +361,7 @@ SafeWriteResult ReplaceThroughTemporary(const std::wstring& given,
     }
     // A rename would give only this name the new text; the file's other names would keep the old one.
     if (look.present && look.links > 1) {
-        WriteInPlace(target, write, note, result);
+        WriteInPlace(target, static_cast<uint64_t>(length.QuadPart), write, note, result);
         return result;
     }
     // A new file is never put over one that appeared meanwhile.
@@ -320,7 +375,7 @@ SafeWriteResult ReplaceThroughTemporary(const std::wstring& given,
     result.error = GetLastError();
     result.outcome = SafeWriteResult::ReplaceFailed;
     if (options.inPlaceWhenHeld && look.present && IsHeldFileError(result.error))
-        WriteInPlace(target, write, note, result);
+        WriteInPlace(target, static_cast<uint64_t>(length.QuadPart), write, note, result);
     return result;
 }
 
@@ -421,6 +476,8 @@ void SetSaveStopperForTests(SaveStopper stopper) { g_stopper.store(stopper); }
 
 void SetSaveWriteLimiterForTests(SaveWriteLimiter limiter) { g_limiter.store(limiter); }
 
+void SetNewFileRefusalForTests(NewFileRefusal refusal) { g_refusal.store(refusal); }
+
 std::vector<LeftSave> FindLeftSaves() {
     std::vector<LeftSave> found;
     const std::wstring folder = JournalFolder();
@@ -441,13 +498,17 @@ std::vector<LeftSave> FindLeftSaves() {
     constexpr DWORD kNoteLimit = 65536;  // a note holds two paths and a word
     std::string text(kNoteLimit, '\0');
     for (const std::wstring& path : notes) {
-        // A write that still runs holds its note open: it cannot be opened alone.
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        // A write that still runs holds its note open: it cannot be opened alone. A note is read only
+        // where it is a plain file with one name in its place: a link, or another name of a file
+        // elsewhere, is left as it is, unread.
+        HANDLE file = OpenPlainFile(path, GENERIC_READ | DELETE, 0);
         if (file == INVALID_HANDLE_VALUE) continue;
         DWORD got = 0;
         const bool read = ReadFile(file, text.data(), kNoteLimit, &got, nullptr) != FALSE;
-        CloseHandle(file);
-        if (!read) continue;
+        if (!read) {
+            CloseHandle(file);
+            continue;
+        }
         LeftSave left;
         left.note = path;
         for (const std::string& line : Split(std::string_view(text.data(), got), '\n')) {
@@ -456,11 +517,14 @@ std::vector<LeftSave> FindLeftSaves() {
             else if (line == kCompleteLine) left.state = LeftSave::Complete;
             else if (line == kInPlaceLine) left.state = LeftSave::InPlace;
         }
-        const DiskStamp temporary = IsOwnTemporary(left.target, left.temporary) ? StampOf(left.temporary) : DiskStamp{};
-        if (!temporary.present) {
-            DeleteFileW(path.c_str());
-            continue;
-        }
+        // The write made its temporary file new, under its own name: a link there, or a file with
+        // another name elsewhere, is not that file.
+        const DiskStamp temporary = IsOwnTemporary(left.target, left.temporary) && IsPlainFileInPlace(left.temporary)
+                                        ? StampOf(left.temporary)
+                                        : DiskStamp{};
+        if (!temporary.present) DeleteOpenedFile(file);
+        CloseHandle(file);
+        if (!temporary.present) continue;
         const DiskStamp target = StampOf(left.target);
         left.written = temporary.time;
         left.targetState = !target.present                                     ? LeftSave::TargetMissing
@@ -472,5 +536,9 @@ std::vector<LeftSave> FindLeftSaves() {
 }
 
 void ForgetLeftSave(const LeftSave& left) {
-    if (!left.note.empty()) DeleteFileW(left.note.c_str());
+    if (!left.note.empty()) DeletePlainFile(left.note);
+}
+
+bool RemoveLeftTemporary(const LeftSave& left) {
+    return IsOwnTemporary(left.target, left.temporary) && DeletePlainFile(left.temporary);
 }

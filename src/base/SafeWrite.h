@@ -47,6 +47,18 @@ struct SafeWriteResult {
 // folder that lets the file be written but not replaced.
 bool IsHeldFileError(DWORD code);
 
+// Whether a failure is one of a disk with no room (no free block, or no free inode for a new file,
+// while the files already there can still be written), or of a user's quota on it.
+bool IsDiskFullError(DWORD code);
+
+// Makes room in the open file (written and read-attribute access) for `length` bytes before it is
+// written over from its start, where writing a file in place is the only road: a file shorter than
+// that, but not empty, first grows to it with zeros written out beyond its old end, so that a full
+// disk stops the write there rather than part-way through the old bytes. The file position is then
+// at its start. False, with the system's error code, when the room could not be had: the file is cut
+// back to its old length and given back its last-write time, its bytes as they were.
+bool ReserveLength(HANDLE file, uint64_t length, DWORD& error);
+
 struct SafeWriteOptions {
     // The stamp the target had when the caller read it: a target that has another one now (or that
     // has gone, or appeared) was changed by another program and is left alone (Changed). Null: no check.
@@ -72,7 +84,8 @@ bool ResolveWriteTarget(const std::wstring& target, std::wstring& resolved, DWOR
 // holds the old file or the new one at every moment. A target that does not exist yet is made by the
 // rename too (never over a file that appeared meanwhile). A target with more than one name, or one held
 // open with `inPlaceWhenHeld`, is instead written in place through `write` again, and the temporary file
-// goes once that worked. The temporary file is made with CREATE_NEW, so it never truncates or follows
+// goes once that worked (room for the new text is reserved first: a full disk then leaves the target
+// as it was, ReplaceFailed). The temporary file is made with CREATE_NEW, so it never truncates or follows
 // an entry that is already there: it is named by the target followed by ".orvane-tmp", or, when that
 // name is taken, by the target, a number and ".orvane-tmp". With ReplaceFailed the caller decides what
 // becomes of the temporary file (DeleteFileW when done).
@@ -100,6 +113,12 @@ bool WriteAllBytes(HANDLE file, std::string_view bytes, DWORD& error);
 // that piece to write; null (the default) writes all.
 using SaveWriteLimiter = size_t (*)(uint64_t written, size_t piece);
 void SetSaveWriteLimiterForTests(SaveWriteLimiter limiter);
+
+// Test seam: asked with the name of each temporary file before it is made; an error code other than 0
+// is the answer instead of the file system's, as a disk with no free inode answers ERROR_DISK_FULL to
+// a new file while its files can still be written. Null (the default) makes every file.
+using NewFileRefusal = DWORD (*)(const std::wstring& path);
+void SetNewFileRefusalForTests(NewFileRefusal refusal);
 
 // The bytes as the whole new content of `target`, through ReplaceThroughTemporary: the target is the
 // old file or the new one, never a mix. False when the target was not written, with the system's error
@@ -132,15 +151,21 @@ struct LeftSave {
 };
 
 // The writes of ended processes whose temporary files are still there, in the journal's order. Only
-// files of the journal's own note names are read; anything else in the folder is left alone. Notes of
-// writes that are still running (in this process or another) are passed over. A note whose temporary
-// file is gone, or is not one the write made (the target's name followed by ".orvane-tmp", or by a dot,
-// eight hex digits and ".orvane-tmp", in the target's folder), is removed: a note is a file anyone who
+// files of the journal's own note names are read, and only where each is a plain file with one name
+// in its place (a note that is a link, or another name of a file elsewhere, is left alone, unread);
+// anything else in the folder is left alone. Notes of writes that are still running (in this process
+// or another) are passed over. A note whose temporary file is gone, or is not one the write made (the
+// target's name followed by ".orvane-tmp", or by a dot, eight hex digits and ".orvane-tmp", in the
+// target's folder, a plain file with one name: never a link), is removed: a note is a file anyone who
 // can write in the folder may have put there, and names nothing that is acted on. No temporary file
 // is touched. Runs for long with many notes: call it off the window's thread.
 std::vector<LeftSave> FindLeftSaves();
-// Removes the journal's note of a left write (its temporary file stays as it is).
+// Removes the journal's note of a left write (its temporary file stays as it is): the note's own name,
+// and only while it is a plain file in its place.
 void ForgetLeftSave(const LeftSave& left);
+// Removes the temporary file of a left write: its own name, while it is still a plain file with one
+// name in its place (never what a link put there leads to). False, with nothing removed, otherwise.
+bool RemoveLeftTemporary(const LeftSave& left);
 
 // The steps of a write at which a test may stop it.
 enum class SaveStep {

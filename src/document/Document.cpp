@@ -34,14 +34,34 @@ bool WriteText(HANDLE file, std::string_view text, Encoding encoding, std::wstri
 
 // Writes a text over a file in place (made when missing), from its start, and cuts what is left of
 // the old file. It shares the file with other writers: a file that a running program keeps open
-// for writing (a log, say) can still be saved.
-bool WriteInPlace(const std::wstring& path, std::string_view text, Encoding encoding, std::wstring& error) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+// for writing (a log, say) can still be saved. Over a file with old bytes, the text is converted once
+// before the file is opened, which tells its length and finds a character the encoding cannot hold
+// before anything is written; room for it is then reserved, so that a full disk stops the write
+// before an old byte is touched. `touched` says whether the file was written (part-way when it failed).
+bool WriteInPlace(const std::wstring& path, std::string_view text, Encoding encoding, std::wstring& error,
+                  bool& touched) {
+    touched = false;
+    uint64_t length = 0;
+    const DiskStamp existing = StampOf(path);
+    if (existing.present && existing.size > 0 && !EncodeInPieces(text, encoding, [&](std::string_view bytes) {
+            length += bytes.size();
+            return true;
+        })) {
+        error = Format(L"The text could not be converted to {0}.", EncodingName(encoding));
+        return false;
+    }
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = ErrorText(GetLastError());
         return false;
     }
+    if (DWORD code = 0; !ReserveLength(file, length, code)) {
+        CloseHandle(file);
+        error = ErrorText(code);
+        return false;
+    }
+    touched = true;
     bool ok = WriteText(file, text, encoding, error);
     if (ok && !SetEndOfFile(file)) {
         error = ErrorText(GetLastError());
@@ -117,15 +137,22 @@ struct TextWrite {
 // Writes the text over `destination` (links followed; `isFile` when a file is there) as every save and
 // copy of a document does. With SafeSave the text goes into a temporary file beside it that takes its
 // place with one rename; the file itself is written in place where it has other names, where another
-// program holds it open, or where no temporary file can be made beside it. Without SafeSave it is
-// written in place. A file that no longer has the `expected` stamp (another program wrote it) is left
-// alone. The error text says why when the text was not written.
+// program holds it open, or where no temporary file can be made beside it for another reason than a
+// full disk. Without SafeSave it is written in place. Every write in place reserves the room for the
+// new text first, and a failure after the old bytes were touched says the file may hold part of it. A
+// file that no longer has the `expected` stamp (another program wrote it) is left alone. The error
+// text says why when the text was not written.
 TextWrite WriteTextOver(const std::wstring& destination, bool isFile, std::string_view text, Encoding encoding,
                         const DiskStamp* expected, std::wstring& error) {
     TextWrite outcome;
     const auto writeDirectly = [&] {
-        if (WriteInPlace(destination, text, encoding, error)) outcome.end = TextWrite::Written;
-        else outcome.touched = true;
+        bool touched = false;
+        if (WriteInPlace(destination, text, encoding, error, touched)) {
+            outcome.end = TextWrite::Written;
+        } else if (touched) {
+            outcome.touched = true;
+            error += L"\n\n" + Format(L"{0} may now hold only part of the new text.", FileName(destination));
+        }
         return outcome;
     };
     if (!TheSettings.SafeSave) return writeDirectly();
@@ -150,6 +177,13 @@ TextWrite WriteTextOver(const std::wstring& destination, bool isFile, std::strin
         case SafeWriteResult::Stopped: error = ErrorText(ERROR_OPERATION_ABORTED); break;
         case SafeWriteResult::Changed: outcome.end = TextWrite::Changed; break;
         case SafeWriteResult::NoTemporary:
+            // A disk with no room for a new file (no free inode, say) may still let the target be
+            // written, but a write in place would then cut it: nothing has been written, and the file
+            // stays as it was.
+            if (IsDiskFullError(result.error)) {
+                error = ErrorText(result.error);
+                break;
+            }
             // No temporary file can be made here (a folder where only the target may be written):
             // nothing has been written yet, so writing the target itself is the only way to save.
             return writeDirectly();
@@ -163,7 +197,8 @@ TextWrite WriteTextOver(const std::wstring& destination, bool isFile, std::strin
         case SafeWriteResult::TemporaryLeft:
             // Written in place part-way: the temporary file holds the only whole copy.
             outcome.touched = true;
-            return leftIn(writeError.empty() ? ErrorText(result.error) : writeError);
+            return leftIn((writeError.empty() ? ErrorText(result.error) : writeError) + L"\n\n" +
+                          Format(L"{0} may now hold only part of the new text.", FileName(destination)));
         case SafeWriteResult::ReplaceFailed:
             // Another program holds the file so that it can be neither replaced nor written: the text
             // waits in the temporary file, named. Any other reason leaves the file whole, as said.

@@ -1,6 +1,7 @@
 // A document's binding to a file on an SFTP server.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ struct RemoteFile : DocumentSource {
     std::vector<sftp::Attrs> ownAttrs;
     bool ownGone = false;
     bool ownUnknown = false;
+    // What the latest write in place of ours that was cut off wrote (not kept in the session): the file
+    // is taken for its doing only where its content is what that write may have left.
+    std::shared_ptr<const sftp::CutWrite> cutWrite;
     // The temporary files that failed saves of ours left beside the file (full paths on the server),
     // and the one of them that holds the old file moved aside. The next successful save removes them.
     std::vector<std::string> leftovers;
@@ -72,4 +76,5 @@ inline void ForgetOwnTraces(RemoteFile& file) {
     file.ownAttrs.clear();
     file.ownGone = false;
     file.ownUnknown = false;
+    file.cutWrite.reset();
 }

@@ -108,6 +108,7 @@ struct Completion {
         if (error.mayBeGone) file->ownGone = true;
         for (const std::string& path : error.leftovers) AddLeftover(*file, path);
         if (!error.oldCopy.empty()) file->keptOld = error.oldCopy;
+        if (error.cutWrite) file->cutWrite = error.cutWrite;
         if (error.damaged && error.ownAttrs.empty()) {
             file->ownUnknown = true;
             LearnOwnAttrs(file);
@@ -147,22 +148,38 @@ void LearnOwnAttrs(const std::shared_ptr<RemoteFile>& file) {
     if (!file || !file->ownUnknown) return;
     Link* link = GetLink(SavedFor(ServerKey(*file)));
     const std::weak_ptr<RemoteFile> weak = file;
+    // Learnt once, for the cut write this is about: a later one starts its own.
+    const auto settle = [weak](const std::shared_ptr<const sftp::CutWrite>& cut, const sftp::Attrs* ours) {
+        const std::shared_ptr<RemoteFile> known = weak.lock();
+        if (!known || !known->ownUnknown || known->cutWrite != cut) return;
+        if (ours) AddOwnAttrs(*known, *ours);
+        known->ownUnknown = false;
+    };
+    if (const std::shared_ptr<const sftp::CutWrite> cut = file->cutWrite) {
+        // What the cut write sent is known: the file is ours only where its content is what that write
+        // may have left. Anything else is someone else's change, which the check and the next save ask
+        // about.
+        link->connection->Read(
+            file->path, std::max<uint64_t>(cut->oldSize, cut->bytes.size()),
+            [settle, cut](std::string&& bytes, const sftp::Attrs& attrs) {
+                const bool ours = sftp::LeftByCutWrite(bytes, *cut);
+                Post([settle, cut, attrs, ours] { settle(cut, ours ? &attrs : nullptr); });
+            },
+            [settle, cut](const sftp::Error& error) {
+                // Not there, or larger than the write could leave: not ours.
+                if (error.kind != 8 && error.kind != 11) return;
+                Post([settle, cut] { settle(cut, nullptr); });
+            });
+        return;
+    }
+    // Restored from the session, where what the write sent is not kept: what is there is taken for ours.
     link->connection->Stat(
         file->path,
-        [weak](const sftp::Attrs& attrs, bool) {
-            Post([weak, attrs] {
-                const std::shared_ptr<RemoteFile> known = weak.lock();
-                if (!known || !known->ownUnknown) return;
-                AddOwnAttrs(*known, attrs);
-                known->ownUnknown = false;
-            });
-        },
-        [weak](const sftp::Error& error) {
+        [settle](const sftp::Attrs& attrs, bool) { Post([settle, attrs] { settle(nullptr, &attrs); }); },
+        [settle](const sftp::Error& error) {
             // Not there: whoever removed it, the next save asks before it makes the file again.
             if (error.kind != 8) return;
-            Post([weak] {
-                if (const std::shared_ptr<RemoteFile> known = weak.lock()) known->ownUnknown = false;
-            });
+            Post([settle] { settle(nullptr, nullptr); });
         },
         false);
 }
@@ -181,13 +198,22 @@ std::shared_ptr<SaveState> StartSave(Document* doc, bool overwrite,
     sftp::SaveRequest request;
     request.path = file->path;
     const bool encoded = doc->EncodedText(request.bytes);
-    if (file->ownUnknown && !overwrite) {
-        // A write in place of ours was cut off and nothing could be read back: whatever the server holds
-        // may be our own doing, and is written over, as Try Again means.
-    } else if (file->statKnown && !overwrite) {
+    // A write in place of ours that was cut off, where nothing could be read back, is known by what it
+    // wrote: the file may be what the program last saw or what that write left, and anything else is
+    // asked about. The server may still be writing it: also an overwrite takes that for our doing.
+    request.cutWrite = file->cutWrite;
+    if (file->statKnown && !overwrite) {
         request.expected = file->attrs;
         request.alsoExpected = file->ownAttrs;
         request.goneExpected = file->ownGone;
+    } else if (file->cutWrite && !overwrite) {
+        // Its first save made the file in place, or replaced one the user chose to replace, and was cut
+        // off: no file, or what that write left, is all that may be there.
+        sftp::Attrs none;
+        none.size = UINT64_MAX;
+        none.mtime = UINT64_MAX;
+        request.expected = none;
+        request.goneExpected = true;
     } else if (file->unverified && !overwrite) {
         // Restored without attributes: no file has these, so the save stops at the conflict question
         // instead of writing over whatever the server holds.

@@ -30,6 +30,19 @@ inline bool IsFolder(const Attrs& a) { return (a.permissions & kTypeMask) == kFo
 inline bool IsRegularFile(const Attrs& a) { return (a.permissions & kTypeMask) == kFileType; }
 inline bool IsLink(const Attrs& a) { return (a.permissions & kTypeMask) == kLinkType; }
 
+// A write in place of ours that was cut off: it wrote `bytes` from the file's start over a file of
+// `oldSize` bytes (0: none was there). What reached the server cannot be read back at once, and the
+// server may go on writing what it had been sent for a while after the connection dropped.
+struct CutWrite {
+    std::string bytes;
+    uint64_t oldSize = 0;
+};
+// Whether `now`, the whole content of the file, is what such a write may have left at some moment:
+// the start of its bytes, reaching at least to the old file's end, or all of them. A file that still
+// holds old bytes after the written start is not told from someone else's change, so it is not taken
+// for ours.
+bool LeftByCutWrite(std::string_view now, const CutWrite& cut);
+
 // The one error of the remote layer, thrown on a connection's worker.
 //  1 cancelled, 2 connection lost, 3 network, 4 host key refused, 5 sign-in refused, 6 key format,
 //  7 passphrase, 8 missing, 9 permission, 10 changed on the server, 11 too large, 12 unsupported,
@@ -47,6 +60,9 @@ struct Error {
     // Every temporary file of ours that the failed save may have left beside the file (the two copies
     // above among them).
     std::vector<std::string> leftovers;
+    // A write in place cut off (with `damaged`): what it wrote, by which the file is known as its
+    // doing later, whatever the server still wrote after the failure.
+    std::shared_ptr<const CutWrite> cutWrite;
 };
 
 struct Prompt {
@@ -179,6 +195,10 @@ struct SaveRequest {
     // of ours left beside it: a save that succeeds removes them.
     std::string keptOld;
     std::vector<std::string> leftovers;
+    // Or, beside `expected`, hold what a write in place of ours that was cut off may have left (read
+    // and compared with what it wrote), also while the server is still writing it: then too the file
+    // must hold what this save wrote once it is done.
+    std::shared_ptr<const CutWrite> cutWrite;
 };
 struct SaveResult {
     Attrs attrs;           // of the file after the save, links followed

@@ -383,6 +383,10 @@ SaveResult Session::Save(const SaveRequest& request) {
         if (old) {
             expected = SameFile(*old, *request.expected);
             for (const Attrs& also : request.alsoExpected) expected = expected || SameFile(*old, also);
+            // What a write in place of ours that was cut off left is known by its content: its attributes
+            // could not be read back, and the server may still be writing it.
+            if (!expected && request.cutWrite && IsRegularFile(*old))
+                expected = HoldsCutWrite(request.path, *request.cutWrite);
         }
         if (!expected) throw Error{10, {}, false};
     }
@@ -494,15 +498,19 @@ std::optional<SaveResult> Session::SaveThroughTemp(const SaveRequest& request, c
         return std::nullopt;
     }
     Step("temp written");
-    if (!Replace(request.path, old, temp, written)) return std::nullopt;
+    if (!Replace(request.path, old, temp, written, request.cutWrite.get())) return std::nullopt;
     return SaveResult{written, false, {}};
 }
 
-bool Session::Replace(const std::string& target, const Attrs& old, const std::string& temp, const Attrs& written) {
-    // Someone else's save since the target was looked at: nothing of ours goes over it.
+bool Session::Replace(const std::string& target, const Attrs& old, const std::string& temp, const Attrs& written,
+                      const CutWrite* cut) {
+    // Someone else's save since the target was looked at: nothing of ours goes over it. A write in
+    // place of ours cut off before may still be going on at the server: its doing is no one else's.
     try {
         const std::optional<Attrs> now = Look(target);
-        if (!now || IsLink(*now) || !SameFile(*now, old)) throw Error{10, {}, false};
+        if (!now || IsLink(*now)) throw Error{10, {}, false};
+        if (!SameFile(*now, old) && !(cut && IsRegularFile(*now) && HoldsCutWrite(target, *cut)))
+            throw Error{10, {}, false};
     } catch (Error& error) {
         DropTemporary(temp, error);
         throw;
@@ -662,6 +670,7 @@ SaveResult Session::WriteInPlace(const SaveRequest& request, const std::optional
         });
     } catch (Error& error) {
         error.damaged = true;
+        error.cutWrite = std::make_shared<const CutWrite>(CutWrite{request.bytes, old ? old->size : 0});
         // What the file holds now is our own doing: its attributes, when they can still be read.
         if (!Unusable(error)) {
             CancelAside aside(owner->cancelRequested);
@@ -672,6 +681,20 @@ SaveResult Session::WriteInPlace(const SaveRequest& request, const std::optional
         }
         throw;
     }
+    if (request.cutWrite) {
+        // A write in place of ours cut off before may still be going on at the server, over this one,
+        // within the second that the attributes tell apart: the file must hold what was written, byte
+        // for byte. Anything else is not known for ours.
+        const CutWrite whole{request.bytes, request.bytes.size()};
+        try {
+            if (!HoldsCutWrite(request.path, whole)) throw Error{10, {}, false};
+            written = Stat(request.path, false);
+        } catch (Error& error) {
+            if (error.kind != 10) error.ownAttrs.push_back(written);
+            throw;
+        }
+        return {written, true, {}};
+    }
     try {
         Verify(request.path, written);
     } catch (Error& error) {
@@ -679,6 +702,26 @@ SaveResult Session::WriteInPlace(const SaveRequest& request, const std::optional
         throw;
     }
     return {written, true, {}};
+}
+
+bool Session::HoldsCutWrite(const std::string& path, const CutWrite& cut) {
+    const uint64_t limit = std::max<uint64_t>(cut.oldSize, cut.bytes.size());
+    std::string bytes;
+    try {
+        Handle handle = OpenHandle(path, LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+        Attrs attrs;
+        UseHandle(handle, [&] { bytes = ReadAll(handle, limit, attrs); });
+    } catch (const Error& error) {
+        if (Unusable(error)) throw;
+        return false;  // gone, refused, or larger than the write could leave
+    }
+    return LeftByCutWrite(bytes, cut);
+}
+
+bool LeftByCutWrite(std::string_view now, const CutWrite& cut) {
+    const std::string_view sent = cut.bytes;
+    if (now.size() > sent.size() || now != sent.substr(0, now.size())) return false;
+    return now.size() >= cut.oldSize || now.size() == sent.size();
 }
 
 }  // namespace sftp

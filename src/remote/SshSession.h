@@ -185,7 +185,11 @@ private:
     // renamed aside, the temporary file renamed into its place and the old one removed. False when the
     // server refuses to rename the files: the temporary file is gone and the target untouched, to be
     // written in place instead.
-    bool Replace(const std::string& target, const Attrs& old, const std::string& temp, const Attrs& written);
+    bool Replace(const std::string& target, const Attrs& old, const std::string& temp, const Attrs& written,
+                 const CutWrite* cut);
+    // Whether the file at the path (links followed) is what the cut write may have left; false when it
+    // cannot be read, or is larger than anything that write could leave.
+    bool HoldsCutWrite(const std::string& path, const CutWrite& cut);
     bool ReplaceAside(const std::string& target, const std::string& temp, const Attrs& written);
     // Removes a temporary file of ours after the error; one that may still be there (the session can
     // no longer be used, or the removal failed) is named in the error's leftovers.

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/FileIdentity.h"
 #include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -93,12 +94,14 @@ void AskEach(std::vector<Offer> offers) {
                          {Tr(L"&Open it"), Tr(L"&Keep it"), Tr(L"&Remove it")}, 0);
         // Not now: this file and the rest are asked about at the next start, not one after another now.
         if (answer < 0) return;
-        if (answer == 0) {
+        // Only while the temporary file is still a plain file in its place: a link put there meanwhile is
+        // neither opened (a save would write what it leads to) nor removed, and stays as it is.
+        if (answer == 0 && IsPlainFileInPlace(left.temporary)) {
             window = AskingWindow();  // the window may have gone while the question was up
             if (!window) return;
             window->OpenPaths({left.temporary}, true);
         }
-        if (answer == 2) DeleteFileW(left.temporary.c_str());
+        if (answer == 2) RemoveLeftTemporary(left);
         ForgetLater(std::move(offer.notes));
     }
 }

@@ -39,7 +39,10 @@ protected:
         ResetSettings();
         SetSaveWriteLimiterForTests(nullptr);
     }
-    void TearDown() override { SetSaveWriteLimiterForTests(nullptr); }
+    void TearDown() override {
+        SetSaveWriteLimiterForTests(nullptr);
+        SetNewFileRefusalForTests(nullptr);
+    }
 
     std::unique_ptr<Document> OpenFile(const std::wstring& path, OpenOptions options = {}) {
         std::wstring error;
@@ -930,6 +933,103 @@ TEST_F(DocumentTest, ACopyReplacesAFileAsASaveDoes) {
     }
     EXPECT_EQ(doc->path, FullPath(source));
     EXPECT_EQ(ReadBytes(source), "source\n");
+}
+
+namespace {
+DWORD g_newFileAnswer = 0;
+DWORD AnswerNewFiles(const std::wstring&) { return g_newFileAnswer; }
+uint64_t g_room = 0;  // each file has room below this many bytes
+int g_calls = 0;
+// A disk with room for no byte of a file past g_room, as a full disk has for a file that grows.
+size_t RoomBelow(uint64_t written, size_t piece) {
+    return written >= g_room ? 0 : static_cast<size_t>(std::min<uint64_t>(piece, g_room - written));
+}
+// The first write of a save (its temporary file) finds room; every later one only below g_room.
+size_t RoomForTheFirstWrite(uint64_t written, size_t piece) { return ++g_calls == 1 ? piece : RoomBelow(written, piece); }
+}  // namespace
+
+// A full disk never turns a save or a copy into a write that cuts the file. A disk with no free inode
+// answers "disk full" to a new file while the file itself can still be written: no temporary file can
+// be made, and the file stays as it was, the error saying the disk is full. Where writing the file in
+// place is the only road (a folder that refuses new files, a file another program holds open, SafeSave
+// off), room for the new text is reserved before an old byte is touched, so that a full disk leaves
+// the file as it was, its time too; a write that fails after that says the file may hold part of it.
+TEST_F(DocumentTest, AFullDiskNeverCutsTheFile) {
+    const std::string old = "the old text of the file\n";
+    const std::string longer = "the new text of the file, longer than the old one\n";
+    const std::string shorter = "new text\n";
+    enum class Holds { kOld, kNew, kPart };
+    struct Case {
+        const char* name;
+        bool safeSave;
+        bool copy;            // Save a Copy As over the file, else Save
+        DWORD newFileAnswer;  // the disk's answer to a new file
+        SaveWriteLimiter room;
+        bool held;  // another program holds the file open, with read and write sharing
+        const std::string* text;
+        Holds holds;
+    };
+    const Case cases[] = {
+        {"save, no inode for a new file", true, false, ERROR_DISK_FULL, nullptr, false, &longer, Holds::kOld},
+        {"copy, no inode for a new file", true, true, ERROR_DISK_FULL, nullptr, false, &longer, Holds::kOld},
+        {"save, a shorter text and no inode", true, false, ERROR_DISK_FULL, nullptr, false, &shorter, Holds::kOld},
+        {"a folder that refuses new files", true, false, ERROR_ACCESS_DENIED, nullptr, false, &longer, Holds::kNew},
+        {"such a folder, no room past the old end", true, false, ERROR_ACCESS_DENIED, RoomBelow, false, &longer,
+         Holds::kOld},
+        {"a copy into such a folder, no room past the old end", true, true, ERROR_ACCESS_DENIED, RoomBelow, false,
+         &longer, Holds::kOld},
+        {"such a folder, the disk failing part-way", true, false, ERROR_ACCESS_DENIED, FailAfterFour, false, &shorter,
+         Holds::kPart},
+        {"held open, no room past the old end", true, false, 0, RoomForTheFirstWrite, true, &longer, Holds::kOld},
+        {"without SafeSave, no room past the old end", false, false, 0, RoomBelow, false, &longer, Holds::kOld},
+        {"without SafeSave, the disk failing part-way", false, false, 0, FailAfterFour, false, &shorter, Holds::kPart},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TheSettings.SafeSave = c.safeSave;
+        const std::wstring folder = dir / ToWide("full" + std::to_string(++number));
+        ASSERT_TRUE(EnsureFolder(folder));
+        const std::wstring file = folder + L"\\doc.txt";
+        ASSERT_TRUE(WriteWholeFile(file, old));
+        const std::wstring source = dir / ToWide("source" + std::to_string(number) + ".txt");
+        ASSERT_TRUE(WriteWholeFile(source, old));
+        auto doc = OpenFile(c.copy ? source : file);
+        ASSERT_TRUE(doc);
+        Edit(*doc, *c.text);
+        const DiskStamp before = StampOf(file);
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.held) {
+            held = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        g_newFileAnswer = c.newFileAnswer;
+        g_room = old.size();
+        g_calls = 0;
+        SetNewFileRefusalForTests(AnswerNewFiles);
+        SetSaveWriteLimiterForTests(c.room);
+        std::wstring error;
+        const bool written = c.copy ? doc->WriteCopy(file, error) : doc->Save(file, error);
+        SetSaveWriteLimiterForTests(nullptr);
+        SetNewFileRefusalForTests(nullptr);
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+
+        EXPECT_EQ(written, c.holds == Holds::kNew) << ToUtf8(error);
+        const std::string now = ReadBytes(file);
+        if (c.holds == Holds::kOld) {
+            EXPECT_EQ(now, old);
+            EXPECT_TRUE(SameStamp(StampOf(file), before)) << "the file's time is as it was";
+            EXPECT_EQ(error, ErrorText(ERROR_DISK_FULL));
+        } else if (c.holds == Holds::kNew) {
+            EXPECT_EQ(now, *c.text);
+            EXPECT_EQ(error, L"");
+        } else {
+            EXPECT_NE(now, old);
+            EXPECT_EQ(error, ErrorText(ERROR_DISK_FULL) + L"\n\ndoc.txt may now hold only part of the new text.");
+        }
+        EXPECT_EQ(testsupport::FolderNames(folder), std::vector<std::wstring>{L"doc.txt"});
+    }
 }
 
 // The backup copy is written like the save: a link planted in its name (by anyone who can write in the

@@ -898,6 +898,55 @@ TEST_F(RemoteDocsOpenSsh, ARepairAfterADamagedSaveIsNotOverwritten) {
     }
 }
 
+// After a write in place of ours was cut off where nothing could be read back, a change that someone
+// else makes before the server answers again is no doing of ours: the next save asks about it and
+// leaves it as it is, in the same run (where the file is known by what the cut write sent) as after a
+// restart (where the program knows only what it last saw of the file).
+TEST_F(RemoteDocsOpenSsh, AChangeAfterACutWriteInPlaceIsAskedAbout) {
+    ArmCuts();
+    const std::string repair = "repaired by a colleague\n";
+    for (const bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "after a restart" : "the same run");
+        WriteWholeFile(Local("target.txt"), "before\n");
+        Document* doc = Open(Remote("link.txt"));
+        ASSERT_NE(doc, nullptr);
+        Type(doc, "typed\n");
+        if (restart) {
+            // The session file says a write in place was cut off; the colleague came before the restart.
+            WriteWholeFile(Local("target.txt"), repair);
+            doc = Restart(doc, ext::RemoteSessionText(doc) + L":u");
+            ASSERT_NE(doc->remote, nullptr);
+            ASSERT_TRUE(doc->remote->ownUnknown);
+        } else {
+            // The failure reaches the window only after the colleague repaired the file.
+            std::vector<std::function<void()>> ends;
+            SetSaveEndForTests([&](std::function<void()> end) { ends.push_back(std::move(end)); });
+            cut_->step = "in place writing";
+            cut_->armed = true;
+            seen_.questions.clear();
+            seen_.answers = {-1};
+            SaveInBackground(frame_->hwnd, doc, false);
+            ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+            SetSaveEndForTests(nullptr);
+            EXPECT_FALSE(cut_->armed);
+            WriteWholeFile(Local("target.txt"), repair);
+            ends[0]();
+            Pump();
+            ASSERT_EQ(seen_.questions.size(), 1u);
+            EXPECT_NE(seen_.questions[0].content.find(L"may be damaged"), std::wstring::npos);
+            Settle();  // the server answered again and what it holds was looked at
+            EXPECT_FALSE(doc->remote->ownUnknown);
+        }
+        seen_.questions.clear();
+        seen_.answers = {-1};
+        SaveAndWait(doc);
+        ASSERT_EQ(seen_.questions.size(), 1u);
+        EXPECT_EQ(seen_.questions[0].instruction, L"link.txt has changed on the server.");
+        EXPECT_EQ(LocalBytes("target.txt"), repair);
+        frame_->CloseDoc(doc, false);
+    }
+}
+
 TEST_F(RemoteDocsTest, CancelledSavesWithAndWithoutDamage) {
     // Bound by hand: reading a "stall" file never ends either.
     Document* doc = TheApp.AddDoc(Document::FromBytes("text\n", nullptr));

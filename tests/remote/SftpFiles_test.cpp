@@ -361,7 +361,13 @@ TEST_F(SftpFiles, SavingKeepsModesLinksAndOwners) {
 namespace {
 
 // What the failure-point test makes happen at a save's step.
-enum class Act { None, Cut, Replace };
+enum class Act {
+    None,
+    Cut,      // the connection drops
+    Replace,  // someone else saves the file
+    Trail,    // the server writes more of `trail` at the file's end, as it goes on writing what a write
+              // in place that was cut off had sent it
+};
 
 // A save against one of OpenSSH's ports, made to fail at a named step, and what the server then holds.
 class SaveFailures : public testing::Test {
@@ -381,6 +387,14 @@ protected:
             } else if (act == Act::Replace) {
                 // Someone else saves the file meanwhile (replacing it, as our own saves do).
                 other->Save(SaveRequest{target, theirs, std::nullopt, true});
+            } else if (act == Act::Trail) {
+                const uint64_t at = other->Stat(target, false).size;
+                const std::string more = trail.substr(std::min<size_t>(at, trail.size()), 100000);
+                Session::Handle handle = other->OpenHandle(target, LIBSSH2_FXF_WRITE, 0, LIBSSH2_SFTP_OPENFILE);
+                other->UseHandle(handle, [&] {
+                    libssh2_sftp_seek64(handle, at);
+                    other->WriteAll(handle, more);
+                });
             }
         };
         connections.push_back(std::make_unique<Connection>(TheServer().user, "127.0.0.1", TheServer().ports.at(port),
@@ -416,6 +430,7 @@ protected:
     std::vector<std::unique_ptr<Connection>> connections;
     std::unique_ptr<Session> other;
     std::string target;
+    std::string trail;  // what Act::Trail writes more of
     bool acted = false;
 };
 
@@ -504,20 +519,101 @@ TEST_F(SaveFailures, TheServerKeepsAWholeCopy) {
         }
 
         // Saving again, expecting what the file had before or what our failed save may have left, is
-        // no conflict (a write in place cut off is written over without a check). A file that our save
-        // moved aside is made again with the mode it had, and what the failed save left goes.
+        // no conflict (a write in place cut off is known by what it wrote, also while the server still
+        // writes what it was sent). A file that our save moved aside is made again with the mode it
+        // had, and what the failed save left goes.
+        EXPECT_EQ(error.cutWrite != nullptr, error.damaged);
         SaveRequest again{path, fresh, before, true};
         again.alsoExpected = error.ownAttrs;
         again.goneExpected = error.mayBeGone;
         again.leftovers = error.leftovers;
         again.keptOld = error.oldCopy;
-        if (error.damaged && error.ownAttrs.empty()) again.expected.reset();
+        again.cutWrite = error.cutWrite;
         SaveResult saved;
         EXPECT_EQ(Try([&] { saved = look.Save(again); }), "ok");
         EXPECT_EQ(Held(look, path), "new");
         EXPECT_EQ(look.Stat(target, false).permissions & 07777, 0600u);
         EXPECT_TRUE(Leftovers(look).empty());
         EXPECT_TRUE(saved.leftovers.empty());
+    }
+}
+
+TEST(SftpCutWrites, WhatACutWriteInPlaceMayLeave) {
+    const CutWrite cut{"the new text, longer\n", 8};  // over an old file of 8 bytes
+    struct Case {
+        const char* name;
+        std::string now;
+        bool ours;
+    } cases[] = {
+        {"the start of the new text, past the old end", "the new te", true},
+        {"the start reaching the old end", "the new ", true},
+        {"all of the new text", "the new text, longer\n", true},
+        {"nothing of it arrived, and the old file was empty", "", false},
+        {"the start, then old bytes", "the neOLD", false},
+        {"another text", "the old text\n", false},
+        {"the new text and more", "the new text, longer\nmore", false},
+        {"shorter than the old file", "the", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LeftByCutWrite(c.now, cut), c.ours) << c.name;
+    const CutWrite shorter{"new\n", 20};  // cut to its length once written
+    EXPECT_TRUE(LeftByCutWrite("new\n", shorter));
+    EXPECT_FALSE(LeftByCutWrite("new\nold text of 20 b", shorter));
+    EXPECT_TRUE(LeftByCutWrite("", CutWrite{"made anew\n", 0}));
+    EXPECT_TRUE(LeftByCutWrite("made", CutWrite{"made anew\n", 0}));
+}
+
+// After a write in place of ours was cut off, the server may go on writing what it was sent: that is
+// still our doing, also while the next save runs, which writes over it. Anything else at the path is
+// someone else's change, which the next save leaves and reports.
+TEST_F(SaveFailures, AfterAWriteInPlaceWasCutOff) {
+    const std::string old = "the old text\n", fresh = std::string(3 << 20, 'n') + "\n", theirs = "someone else's\n";
+    texts = {{"old", old}, {"new", fresh}, {"theirs", theirs}};
+    struct Case {
+        const char* name;
+        const char* file;  // in fixture/cut; "link" writes through fixture/cut/link in place
+        Act then;          // what happens to the file while the next save runs (after its temporary file
+                           // is written, or as it starts writing in place)
+        std::string result;
+        const char* held;
+    } cases[] = {
+        {"the server goes on writing during the next save", "trails", Act::Trail, "ok", "new"},
+        {"the server goes on writing during the next write in place", "link", Act::Trail, "ok", "new"},
+        {"someone else saves it after the cut", "theirs", Act::Replace, "kind 10", "theirs"},
+    };
+    other = Open("sshd", "", Act::None);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool link = std::string(c.file) == "link";
+        target = std::string("fixture/cut/") + (link ? "target" : c.file);
+        const std::string path = std::string("fixture/cut/") + c.file;
+        acted = false;
+        other->Save(SaveRequest{target, old, std::nullopt, true});
+        const Attrs before = other->Stat(path, false);
+
+        // Written in place (through the link, or by a server that renames nothing), the connection
+        // dropping meanwhile.
+        std::unique_ptr<Session> cutSession = Open(link ? "sshd" : "norenames", "in place writing", Act::Cut);
+        Error error;
+        try {
+            cutSession->Save(SaveRequest{path, fresh, before, true});
+        } catch (const Error& e) {
+            error = e;
+        }
+        ASSERT_EQ(Describe(error), "kind 2 damaged");
+        ASSERT_NE(error.cutWrite, nullptr);
+        EXPECT_TRUE(error.ownAttrs.empty());
+        if (c.then == Act::Replace) other->Save(SaveRequest{target, theirs, std::nullopt, true});
+
+        acted = false;
+        trail = fresh;
+        const char* during = c.then != Act::Trail ? "" : link ? "in place writing" : "temp written";
+        std::unique_ptr<Session> session = Open("sshd", during, c.then == Act::Trail ? Act::Trail : Act::None);
+        SaveRequest again{path, fresh, before, true};
+        again.cutWrite = error.cutWrite;
+        EXPECT_EQ(Try([&] { session->Save(again); }), c.result);
+        EXPECT_EQ(acted, c.then == Act::Trail);
+        EXPECT_EQ(Held(*other, path), c.held);
+        EXPECT_TRUE(Leftovers(*other).empty());
     }
 }
 

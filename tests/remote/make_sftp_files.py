@@ -18,6 +18,9 @@
     target, link       a file and a symbolic link to it
     read-only          mode 0444
     foreign            owned by another user (nobody), writable by all (0666)
+  cut/                 the user's folder of the tests of saves after a cut write in place, apart
+                       from save/ so that their temporary files never meet those tests
+    target, link       a file and a symbolic link to it
   locked/              a folder of root's that the user may not write into, holding
     doc                the user's own file
   full/                the user's empty folder, where the fixture mounts a small file system
@@ -99,6 +102,12 @@ os.symlink("target", os.path.join(save, "link"))
 own(os.path.join(save, "link"))
 make_file(os.path.join(save, "read-only"), b"read-only\n", 0o444)
 make_file(os.path.join(save, "foreign"), b"foreign before\n", 0o666, other)
+
+cut = os.path.join(folder, "cut")
+make_folder(cut)
+make_file(os.path.join(cut, "target"), b"target before\n", 0o644)
+os.symlink("target", os.path.join(cut, "link"))
+own(os.path.join(cut, "link"))
 
 locked = os.path.join(folder, "locked")
 os.makedirs(locked)

@@ -80,6 +80,7 @@ protected:
     }
 
     void TearDown() override {
+        SetNewFileRefusalForTests(nullptr);
         savedlg::CurrentHooks().askSave = [](Frame*, Document*) { return IDNO; };
         DestroyWindows();
         savedlg::ResetHooks();
@@ -210,6 +211,26 @@ TEST_F(FrameSaveTest, ACopyThatCannotBeFinishedLeavesTheFileWholeAndSaysWhy) {
     EXPECT_EQ(q_.errors, std::vector<std::wstring>{L"Could not save existing.txt|" + ErrorText(ERROR_DISK_FULL)});
     EXPECT_EQ(Read(existing), old);
     EXPECT_EQ(testsupport::FolderNames(temp_.Path()), (std::vector<std::wstring>{L"doc.txt", L"existing.txt"}));
+}
+
+// File > Save on a disk with no free inode, which answers "disk full" to a new file but still lets the
+// file itself be written: the save says the disk is full and the file keeps its old text, whole.
+TEST_F(FrameSaveTest, ASaveOnADiskWithNoRoomForANewFileLeavesTheFileWhole) {
+    Frame* frame = NewFrame();
+    std::string old;
+    while (old.size() < 400000) old += "a line of the old text\r\n";
+    Document* doc = OpenFile(frame, L"doc.txt", old);
+    frame->panes[0].view.Call(SCI_DOCUMENTEND);
+    frame->panes[0].view.Call(SCI_ADDTEXT, 1, reinterpret_cast<sptr_t>("X"));
+    Pump();
+    SetNewFileRefusalForTests([](const std::wstring&) -> DWORD { return ERROR_DISK_FULL; });
+    EXPECT_FALSE(frame->SaveDoc(doc));
+    SetNewFileRefusalForTests(nullptr);
+    EXPECT_EQ(q_.errors, std::vector<std::wstring>{L"Could not save doc.txt|" + ErrorText(ERROR_DISK_FULL) +
+                                                   L"\n\nTry File > Save As to save it somewhere else."});
+    EXPECT_EQ(Read(doc->path), old);
+    EXPECT_TRUE(doc->modified);
+    EXPECT_EQ(testsupport::FolderNames(temp_.Path()), std::vector<std::wstring>{L"doc.txt"});
 }
 
 // Save a Copy As onto the document's own file, however its path is spelled, is this program's write, not

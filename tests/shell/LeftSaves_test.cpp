@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FileIdentity.h"
 #include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -29,6 +30,12 @@ std::vector<Asked> g_asked;
 int g_answer = -1;
 
 bool StopWhenWritten(SaveStep step, const std::wstring&) { return step == SaveStep::kTemporaryWritten; }
+
+std::string ReadBytes(const std::wstring& path) {
+    std::string bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
+}
 
 // A journal note as a save of an ended process leaves it.
 std::string Note(const std::wstring& target, const std::wstring& temporary) {
@@ -234,6 +241,71 @@ TEST_F(LeftSavesTest, AJournalFolderThatIsALinkIsNotFollowed) {
     EXPECT_FALSE(WriteWholeFileSafely(cut, "new text\n"));
     SetSaveStopperForTests(nullptr);
     EXPECT_EQ(testsupport::FileNames(elsewhere), before);
+}
+
+// A note, or a temporary file it names, that is a link or another name of a file elsewhere is nothing
+// the program made: nothing it leads to is read, offered or removed, whatever the answer would be, and
+// the link itself stays (under Wine a link cannot be removed without removing what it leads to). A
+// plain note that names such a file goes, as any note of a file that is not the write's own.
+TEST_F(LeftSavesTest, NothingALinkLeadsToIsReadOfferedOrRemoved) {
+    const std::wstring root = testsupport::LinkFolder(L"leftsavelinks") + L"\\journal";
+    const std::wstring saving = root + L"\\saving";
+    const std::wstring docs = root + L"\\docs";
+    const std::wstring victim = root + L"\\victim.txt";
+    const std::wstring linkedTemporary = docs + L"\\doc6.txt.orvane-tmp";  // leads to victim.txt
+    const std::wstring linkedNote = saving + L"\\0000abcd-0000000a.txt";  // leads to outside-note.txt
+    const std::wstring outsideNote = root + L"\\outside-note.txt";
+    const std::wstring secondNote = saving + L"\\0000abcd-0000000b.txt";  // another name of outside-note2.txt
+    const std::wstring outsideNote2 = root + L"\\outside-note2.txt";
+    const std::wstring twoNames = docs + L"\\doc8.txt.orvane-tmp";  // another name of other.txt
+    const std::wstring other = docs + L"\\other.txt";
+    ASSERT_EQ(ReadBytes(victim), "victim\n");
+    ASSERT_TRUE(EqualsNoCase(FinalPath(linkedTemporary), victim)) << "the fixture's link";
+
+    // Temporary files of the program's own names, each a plain file, named by the notes that are not.
+    for (const char* name : {"doc7.txt", "doc8.txt", "doc9.txt"})
+        ASSERT_TRUE(WriteWholeFile(docs + L"\\" + ToWide(name), "old text\n"));
+    for (const char* name : {"doc7.txt.orvane-tmp", "doc9.txt.orvane-tmp"})
+        ASSERT_TRUE(WriteWholeFile(docs + L"\\" + ToWide(name), "new text\n"));
+    ASSERT_TRUE(WriteWholeFile(outsideNote, Note(docs + L"\\doc7.txt", docs + L"\\doc7.txt.orvane-tmp")));
+    ASSERT_TRUE(WriteWholeFile(outsideNote2, Note(docs + L"\\doc9.txt", docs + L"\\doc9.txt.orvane-tmp")));
+    DeleteFileW(secondNote.c_str());  // plain files of an earlier run, never links
+    DeleteFileW(twoNames.c_str());
+    ASSERT_TRUE(CreateHardLinkW(secondNote.c_str(), outsideNote2.c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(other, "other text\n"));
+    ASSERT_TRUE(CreateHardLinkW(twoNames.c_str(), other.c_str(), nullptr));
+    // Plain notes that name a temporary file that is a link, and one with two names.
+    const std::wstring linkNamed = saving + L"\\0000abcd-00000001.txt";
+    const std::wstring twoNamesNamed = saving + L"\\0000abcd-00000002.txt";
+    ASSERT_TRUE(WriteWholeFile(linkNamed, Note(docs + L"\\doc6.txt", linkedTemporary)));
+    ASSERT_TRUE(WriteWholeFile(twoNamesNamed, Note(docs + L"\\doc8.txt", twoNames)));
+
+    SetSaveJournalFolder(saving);
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    g_answer = 2;  // "Remove it" to any question
+    EXPECT_EQ(Offer(frame), 0u) << ToUtf8(g_asked.empty() ? L"" : g_asked[0].content);
+    EXPECT_TRUE(FindLeftSaves().empty());
+
+    EXPECT_EQ(ReadBytes(victim), "victim\n");
+    EXPECT_TRUE(EqualsNoCase(FinalPath(linkedTemporary), victim)) << "the link stays a link";
+    EXPECT_EQ(ReadBytes(other), "other text\n");
+    EXPECT_EQ(ReadBytes(twoNames), "other text\n");
+    for (const char* name : {"doc7.txt.orvane-tmp", "doc9.txt.orvane-tmp"})
+        EXPECT_EQ(ReadBytes(docs + L"\\" + ToWide(name)), "new text\n") << name;
+    EXPECT_EQ(ReadBytes(outsideNote), Note(docs + L"\\doc7.txt", docs + L"\\doc7.txt.orvane-tmp"));
+    EXPECT_EQ(ReadBytes(outsideNote2), Note(docs + L"\\doc9.txt", docs + L"\\doc9.txt.orvane-tmp"));
+    EXPECT_TRUE(EqualsNoCase(FinalPath(linkedNote), outsideNote)) << "the note that is a link stays";
+    EXPECT_EQ(ReadBytes(secondNote), ReadBytes(outsideNote2)) << "the note with another name stays";
+    EXPECT_FALSE(FileExists(linkNamed));
+    EXPECT_FALSE(FileExists(twoNamesNamed));
+
+    // A plain temporary file of a plain note is still offered, and removed as answered.
+    ASSERT_TRUE(WriteWholeFile(saving + L"\\0000abcd-00000003.txt",
+                               Note(docs + L"\\doc9.txt", docs + L"\\doc9.txt.orvane-tmp")));
+    EXPECT_EQ(Offer(frame), 1u);
+    EXPECT_FALSE(FileExists(docs + L"\\doc9.txt.orvane-tmp"));
+    EXPECT_FALSE(FileExists(saving + L"\\0000abcd-00000003.txt"));
+    EXPECT_EQ(ReadBytes(outsideNote2), Note(docs + L"\\doc9.txt", docs + L"\\doc9.txt.orvane-tmp"));
 }
 
 // Saves of one file that ended one after another leave a note each: the file is asked about once,

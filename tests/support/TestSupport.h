@@ -144,6 +144,9 @@ inline std::string ReadBuiltFixture(const std::wstring& set, const std::wstring&
 //   proj\alias        a folder link to proj\sub (with inner.txt)
 //   proj\gone.txt     a link to a file that is not there
 //   proj\longfoldername\module.py, reached also by the folder's short 8.3 name
+//   journal\saving\0000abcd-0000000a.txt   a journal note that is a link to journal\outside-note.txt
+//   journal\docs\doc6.txt.orvane-tmp   a link to journal\victim.txt (which holds "victim\n") beside
+//                                      journal\docs\doc6.txt
 inline std::wstring LinkFolder(const wchar_t* name) {
     const std::wstring folder = TestBinFolder() + L"\\links\\" + name;
     const DWORD attributes = GetFileAttributesW((folder + L"\\proj\\out").c_str());

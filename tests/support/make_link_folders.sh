@@ -9,8 +9,11 @@
 #   NAME/proj/alias -> sub                           a folder link that stays inside proj
 #   NAME/proj/gone.txt -> ../nothing-here.txt        a link whose target is gone
 #   NAME/planted/notes.txt.bak -> ../elsewhere/victim.txt   a backup copy's name planted as a link
+#   NAME/journal/saving/0000abcd-0000000a.txt -> ../outside-note.txt   a journal note that is a link
+#   NAME/journal/docs/doc6.txt.orvane-tmp -> ../victim.txt   a left temporary file's name as a link
 #   NAME/proj/sub/inner.txt, NAME/proj/longfoldername/module.py, NAME/elsewhere/victim.txt,
-#   NAME/planted/notes.txt
+#   NAME/planted/notes.txt, NAME/journal/docs/doc6.txt, NAME/journal/victim.txt,
+#   NAME/journal/outside-note.txt (empty)
 #   make_link_folders.sh OUTDIR TESTS_SOURCE_DIR
 set -euo pipefail
 out=$1
@@ -21,7 +24,8 @@ names=$(grep -rhoE 'LinkFolder\(L"[A-Za-z0-9_]+"\)' "$src" --include='*.cpp' --i
           sed -E 's/.*L"([A-Za-z0-9_]+)".*/\1/' | sort -u)
 for name in $names; do
   d="$out/$name"
-  mkdir -p "$d/proj/sub" "$d/proj/longfoldername" "$d/outside" "$d/elsewhere" "$d/planted"
+  mkdir -p "$d/proj/sub" "$d/proj/longfoldername" "$d/outside" "$d/elsewhere" "$d/planted" "$d/journal/saving" \
+           "$d/journal/docs"
   printf 'old text\n' >"$d/outside/flink.txt"
   printf 'inner\n' >"$d/proj/sub/inner.txt"
   printf 'x = 1\n' >"$d/proj/longfoldername/module.py"
@@ -32,4 +36,9 @@ for name in $names; do
   ln -s sub "$d/proj/alias"
   ln -s ../nothing-here.txt "$d/proj/gone.txt"
   ln -s ../elsewhere/victim.txt "$d/planted/notes.txt.bak"
+  printf 'old text\n' >"$d/journal/docs/doc6.txt"
+  printf 'victim\n' >"$d/journal/victim.txt"
+  : >"$d/journal/outside-note.txt"
+  ln -s ../outside-note.txt "$d/journal/saving/0000abcd-0000000a.txt"
+  ln -s ../victim.txt "$d/journal/docs/doc6.txt.orvane-tmp"
 done
