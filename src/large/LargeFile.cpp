@@ -160,7 +160,7 @@ bool LargeFile::Reopen(std::optional<Encoding> requested, std::wstring& error) {
     for (const View& place : views)
         anchors.push_back(entries.empty() ? format.dataStart : entries[FirstVisibleEntry(*place.view)].offset);
 
-    StopSearch();
+    CancelSearch();
     const bool sameEncoding = requested && *requested == encoding;
     if (!OpenFile(requested, requested ? *requested : encoding, error)) return false;
     if (!sameEncoding) forced = requested;

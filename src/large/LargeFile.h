@@ -262,6 +262,9 @@ public:
     // Stops the running search, if any, without a report. Waits for its thread only briefly: a thread
     // still inside one match keeps its run alive by itself and its end message is ignored.
     void StopSearch();
+    // Stops the running search, if any, and says so in the Find dialog's status line and in a notice of
+    // the window that started it; false when none ran. Esc, and a file opened again under it.
+    bool CancelSearch();
     // The end message of the search with that number (the host window's kMsgSearchDone): the match is
     // shown, or the count, the failure or the miss reported. Messages of stopped searches are ignored.
     void SearchDone(uint64_t sequence);
