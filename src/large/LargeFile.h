@@ -180,7 +180,8 @@ public:
     uint64_t EntryAt(uint64_t offset) const;
     // Whether the offset lies in the window; its very end counts with endOk or at the end of the file.
     bool InWindow(uint64_t offset, bool endOk) const;
-    // The 1-based line of entry i; 0 while that part of the file is not counted.
+    // The 1-based line of entry i: in a filtered window the number the filter gave it, else from the
+    // count; 0 while that part of the file is not counted.
     uint64_t EntryLine(uint64_t i) const;
     // The offset where the line of entry i begins, as far as the window reaches back.
     uint64_t EntryLineStart(uint64_t i) const;

@@ -61,9 +61,9 @@ void LargeFile::Tick() {
     OnFilterProgress();
     const bool merged = AdvanceCounting();
     const std::vector<View> places = ViewsOf(doc);
-    if (merged && firstLine == 0 && !entries.empty()) {
+    if (merged && !filter && firstLine == 0 && !entries.empty()) {
         // The count reached the window: its line numbers, in the shared document, whether or not a view
-        // shows it now.
+        // shows it now. (A filtered window has its numbers from the filter.)
         if (const uint64_t line = LineAt(entries.front().offset)) {
             firstLine = line;
             if (!places.empty()) {

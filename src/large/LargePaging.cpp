@@ -324,6 +324,11 @@ bool LargeFile::InWindow(uint64_t offset, bool endOk) const {
 }
 
 uint64_t LargeFile::EntryLine(uint64_t i) const {
+    // The shown lines of a filtered window are not consecutive: each entry carries its own number.
+    if (filter) {
+        if (entryLines.empty() || entryLines.size() != entries.size()) return 0;
+        return entryLines[std::min<uint64_t>(i, entryLines.size() - 1)];
+    }
     if (firstLine == 0) return 0;
     const auto stop = entries.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(i, entries.size()));
     return firstLine + static_cast<uint64_t>(std::count_if(entries.begin(), stop, [](const Entry& e) { return !e.cut; }));

@@ -137,6 +137,42 @@ TEST_F(LargeFilterWindowTest, ShowsTheShownLinesAndGoesBackToTheCaretsLine) {
     EXPECT_EQ(s.lf->EntryLine(static_cast<uint64_t>(back)), 20000u);
 }
 
+// The status bar of a filtered view names the caret's own line, whether the count of the file's lines
+// was merged before the filter or arrives while the view is filtered.
+TEST_F(LargeFilterWindowTest, TheStatusBarNamesTheShownLine) {
+    for (const bool countedFirst : {true, false}) {
+        SCOPED_TRACE(countedFirst ? "counted before the filter" : "counted while filtered");
+        Shown s = WriteAndShowLarge(L"status" + std::to_wstring(countedFirst) + L".log", Numbered());
+        ASSERT_TRUE(s.lf);
+        WaitForCounters(*s.lf);
+        HostTimer(LargeFile::kTimerTick);
+        ASSERT_TRUE(s.lf->CountingComplete());
+        if (!countedFirst) {
+            // Counted again, and merged by the tick only once the view is filtered.
+            s.lf->StartCounting(0);
+            WaitForCounters(*s.lf);
+        }
+        FilterBy(s, L"hit");
+        if (!countedFirst) {
+            ASSERT_FALSE(s.lf->CountingComplete());
+            HostTimer(LargeFile::kTimerTick);
+            ASSERT_TRUE(s.lf->CountingComplete());
+        }
+        SetFocus(s.view->hwnd);
+        for (int i = 0; i < 2; ++i) PostMessageW(s.view->hwnd, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(s.view->hwnd, WM_KEYDOWN, VK_END, 0);
+        testsupport::RunLikeTheMainLoop();
+        EXPECT_EQ(LineWithEnd(*s.view, s.view->Call(SCI_LINEFROMPOSITION, s.view->Call(SCI_GETCURRENTPOS))), "line 30 hit\n");
+        const StatusBar::Part* part = nullptr;
+        for (const StatusBar::Part& p : s.frame->statusBar.parts)
+            if (p.kind == kStatusPosition) part = &p;
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->text, L"Ln 30, Col 12");
+        DestroyWindows();
+        ForgetDocuments();
+    }
+}
+
 // The numbers of the shown lines, from the merged groups.
 std::vector<uint64_t> ShownNumbers(const LargeFile& lf) {
     std::vector<uint64_t> out;
