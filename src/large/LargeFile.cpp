@@ -220,6 +220,7 @@ void LargeFile::ReadTail() {
 }
 
 void LargeFile::ReadChunk(Chunk& out, uint64_t offset, uint64_t length) {
+    ++chunkReads;
     out.format = format;
     out.fileSize = size;
     out.start = Aligned(std::min(size, offset));
