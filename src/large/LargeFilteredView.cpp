@@ -179,7 +179,8 @@ uint64_t LargeFile::CollectFiltered(uint64_t a, uint64_t before, uint64_t after,
     // the line break), is taken from it instead of being read again.
     const bool haveLoaded = !reloadFiltered && !entries.empty() && entryRanks.size() == entries.size() &&
                             entryLines.size() == entries.size();
-    const uint64_t loadedFirst = haveLoaded ? entryRanks.front() : 1, loadedEnd = haveLoaded ? entryRanks.back() : 0;
+    const uint64_t loadedFirst = haveLoaded ? entryRanks.front() : 1;
+    const uint64_t loadedEnd = haveLoaded ? entryRanks.back() : 0;  // ranks [loadedFirst, loadedEnd)
     auto loadedIndex = [&](uint64_t rank) {
         return static_cast<size_t>(std::lower_bound(entryRanks.begin(), entryRanks.end(), rank) - entryRanks.begin());
     };
@@ -216,7 +217,9 @@ uint64_t LargeFile::CollectFiltered(uint64_t a, uint64_t before, uint64_t after,
         return l.start >= size ||
                (l.end != kUnknownEnd && chunk.start <= l.start && l.end <= chunk.start + chunk.bytes.size());
     };
-    auto room = [&](const Side& side, uint64_t wanted) { return side.entries.size() < wanted && side.bytes < kCollectBytes; };
+    auto room = [&](const Side& side, uint64_t limit) {
+        return side.entries.size() < limit && side.bytes < kCollectBytes;
+    };
 
     // Forward from the rank.
     Side forward;
@@ -225,7 +228,8 @@ uint64_t LargeFile::CollectFiltered(uint64_t a, uint64_t before, uint64_t after,
     for (uint64_t gi = GroupOfRank(a); gi < groups.size() && !full && room(forward, wanted); ++gi) {
         const FilterGroup& g = groups[gi];
         if (isLoaded(g)) {
-            for (uint64_t r = std::max(a, g.rank), e = g.rank + static_cast<uint64_t>(std::popcount(g.mask)); r < e; ++r) {
+            const uint64_t end = g.rank + static_cast<uint64_t>(std::popcount(g.mask));
+            for (uint64_t r = std::max(a, g.rank); r < end; ++r) {
                 if (!room(forward, wanted)) break;
                 addLoaded(r, forward);
             }
@@ -291,10 +295,11 @@ uint64_t LargeFile::CollectFiltered(uint64_t a, uint64_t before, uint64_t after,
     c.ranks.reserve(total);
     c.loaded.reserve(total);
     auto append = [&](const Side& side, size_t from, size_t to) {
-        c.entries.insert(c.entries.end(), side.entries.begin() + static_cast<ptrdiff_t>(from), side.entries.begin() + static_cast<ptrdiff_t>(to));
-        c.lines.insert(c.lines.end(), side.lines.begin() + static_cast<ptrdiff_t>(from), side.lines.begin() + static_cast<ptrdiff_t>(to));
-        c.ranks.insert(c.ranks.end(), side.ranks.begin() + static_cast<ptrdiff_t>(from), side.ranks.begin() + static_cast<ptrdiff_t>(to));
-        c.loaded.insert(c.loaded.end(), side.loaded.begin() + static_cast<ptrdiff_t>(from), side.loaded.begin() + static_cast<ptrdiff_t>(to));
+        const auto f = static_cast<ptrdiff_t>(from), t = static_cast<ptrdiff_t>(to);
+        c.entries.insert(c.entries.end(), side.entries.begin() + f, side.entries.begin() + t);
+        c.lines.insert(c.lines.end(), side.lines.begin() + f, side.lines.begin() + t);
+        c.ranks.insert(c.ranks.end(), side.ranks.begin() + f, side.ranks.begin() + t);
+        c.loaded.insert(c.loaded.end(), side.loaded.begin() + f, side.loaded.begin() + t);
     };
     for (size_t k = back.lineStarts.size(); k-- > 0;)
         append(back, back.lineStarts[k], k + 1 < back.lineStarts.size() ? back.lineStarts[k + 1] : back.entries.size());

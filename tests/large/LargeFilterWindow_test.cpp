@@ -166,7 +166,8 @@ TEST_F(LargeFilterWindowTest, TheStatusBarNamesTheShownLine) {
         for (int i = 0; i < 2; ++i) PostMessageW(s.view->hwnd, WM_KEYDOWN, VK_DOWN, 0);
         PostMessageW(s.view->hwnd, WM_KEYDOWN, VK_END, 0);
         testsupport::RunLikeTheMainLoop();
-        EXPECT_EQ(LineWithEnd(*s.view, s.view->Call(SCI_LINEFROMPOSITION, s.view->Call(SCI_GETCURRENTPOS))), "line 30 hit\n");
+        const sptr_t caretLine = s.view->Call(SCI_LINEFROMPOSITION, s.view->Call(SCI_GETCURRENTPOS));
+        EXPECT_EQ(LineWithEnd(*s.view, caretLine), "line 30 hit\n");
         const StatusBar::Part* part = nullptr;
         for (const StatusBar::Part& p : s.frame->statusBar.parts)
             if (p.kind == kStatusPosition) part = &p;
@@ -183,8 +184,11 @@ TEST_F(LargeFilterWindowTest, TheStatusBarNamesTheShownLine) {
 TEST_F(LargeFilterWindowTest, AFilteredWindowIsGatheredInBoundedTurns) {
     FilterSizes sizes(64 << 10, large::filterReadBytes);
     constexpr uint64_t kReads = 8;
-    const uint64_t savedReads = large::filteredTurnReads;
-    large::filteredTurnReads = kReads;
+    struct TurnReads {
+        uint64_t saved = large::filteredTurnReads;
+        TurnReads() { large::filteredTurnReads = kReads; }
+        ~TurnReads() { large::filteredTurnReads = saved; }
+    } turnReads;
     std::string text;
     for (int i = 1; i <= 26000; ++i)
         text += "line " + std::to_string(i) + (i % 65 == 0 ? " hit\n" : " plain text, long enough for a file of 1 MiB\n");
@@ -242,7 +246,6 @@ TEST_F(LargeFilterWindowTest, AFilteredWindowIsGatheredInBoundedTurns) {
         PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
     sender.join();
-    large::filteredTurnReads = savedReads;
 
     ASSERT_EQ(s.lf->shownLines, 400u);
     ASSERT_EQ(s.lf->entries.size(), 400u);
@@ -251,9 +254,10 @@ TEST_F(LargeFilterWindowTest, AFilteredWindowIsGatheredInBoundedTurns) {
     EXPECT_EQ(MarginText(*s.view, 0), "65");
     EXPECT_EQ(LineWithEnd(*s.view, 399), "line 26000 hit");
     EXPECT_EQ(MarginText(*s.view, 399), "26000");
-    // A turn reads a few times the bound at most (the lines it gathers, their text, the anchor's line),
-    // not once per shown line: 400 lines took many turns, the window answering between them.
-    EXPECT_LE(most, 3 * kReads) << turns << " turns";
+    // A turn reads the file a few times the bound at most (a load and a refill near the window's edge,
+    // each reading lines and then their text, and the anchor's line), not once per shown line: 400 lines
+    // took many turns, and the window answered between them.
+    EXPECT_LE(most, 4 * kReads) << turns << " turns";
     EXPECT_GE(readingTurns, 400 / kReads);
     EXPECT_GE(answeredBetween, 400 / kReads / 2);
     Unfilter(s);

@@ -155,7 +155,8 @@ TEST_F(LargeFindTest, AFileThatChangesDuringItsSearch) {
     auto count = [&] {
         ResetEvent(gate);
         regex::SetGiveUpHookForTests(WaitAtGate);
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kFindCount, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, kFindCount)));
+        const HWND button = GetDlgItem(dialog, kFindCount);
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kFindCount, BN_CLICKED), reinterpret_cast<LPARAM>(button));
         testsupport::RunLikeTheMainLoop();
         ASSERT_TRUE(s.lf->search) << "no search parked in its first match";
     };
