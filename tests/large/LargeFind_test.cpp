@@ -147,7 +147,7 @@ TEST_F(LargeFindTest, AFileThatChangesDuringItsSearch) {
     ShowFindDialog(s.frame, 0);
     const HWND dialog = FindDialogWindow();
     ASSERT_TRUE(dialog);
-    SetWindowTextW(GetDlgItem(dialog, kFindWhat), L"l(i)ne");
+    SetWindowTextW(GetDlgItem(dialog, kFindWhat), L"need(l)e");
     CheckDlgButton(dialog, kFindNormal, BST_UNCHECKED);
     CheckDlgButton(dialog, kFindExtended, BST_UNCHECKED);
     CheckDlgButton(dialog, kFindRegex, BST_CHECKED);
@@ -173,7 +173,7 @@ TEST_F(LargeFindTest, AFileThatChangesDuringItsSearch) {
     EXPECT_EQ(s.lf->KnownLineCount(), lines);
     SetEvent(gate);
     WaitForEnd(*s.lf);
-    EXPECT_EQ(status(), L"130,000 matches.");
+    EXPECT_EQ(status(), L"1 match.");
     // After it, the next poll takes the line in.
     HostTimer(LargeFile::kTimerDisk);
     EXPECT_EQ(s.lf->size, size + 14);
