@@ -253,7 +253,7 @@ void LargeFile::AppendEntriesText(std::string& text, const std::vector<Entry>& w
             ++j;
         }
         ReadChunk(chunk, groupStart, groupEnd - groupStart);
-        if (i == from) text.reserve(text.size() + (to - from) + chunk.bytes.size());
+        if (i == 0) text.reserve(n + chunk.bytes.size());
         const uint64_t readEnd = chunk.start + chunk.bytes.size();
         for (; i < j; ++i) {
             const Entry& entry = window[i];
