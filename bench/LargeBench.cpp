@@ -12,7 +12,8 @@
 // Rows: "count" (the background line count), "level" (logs::LevelOf over every line), "filter" (the line
 // filter's matcher through its pool of threads, and the longest apply slice in a hidden editing control),
 // "files" (Find in Files over a folder tree), "search" (Count of large-file search over the whole file),
-// "largefilter" (Filter Lines over the whole file by the large-file filter's workers).
+// "largefilter" (Filter Lines over the whole file by the large-file filter's workers), "filterwindow"
+// (Filter Lines on the file shown in a window, and how the window answered meanwhile).
 //
 // Adding a row (the line filter, large-file search and filter, diff and hashes come this way):
 //  1. Here: write `int NameRow(const Args& args)` that sets the operation up with the engine, times only
@@ -26,6 +27,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -38,8 +40,10 @@
 
 #include "base/Settings.h"
 #include "base/Text.h"
+#include "base/Theme.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
+#include "document/Languages.h"
 #include "languages/LogLines.h"
 #include "large/LargeFile.h"
 #include "large/LargeFilter.h"
@@ -47,7 +51,9 @@
 #include "large/LargeSearch.h"
 #include "search/Filter.h"
 #include "search/FindInFiles.h"
+#include "shell/App.h"
 #include "shell/Features.h"
+#include "shell/Frame.h"
 
 extern "C" int Scintilla_RegisterClasses(void* hInstance);
 
@@ -560,6 +566,141 @@ int LargeFilterRow(const Args& args) {
     return 0;
 }
 
+// ---- Row 8: Filter Lines in a window ----
+
+// While it lives: a thread that sends the window WM_NULL every 50 ms, as a screen reader or another
+// program asks a window, and keeps the longest wait for an answer and the number over 250 ms.
+class AnswerProbe {
+public:
+    explicit AnswerProbe(HWND window) : window_(window), thread_(CreateThread(nullptr, 0, Send, this, 0, nullptr)) {}
+    ~AnswerProbe() { Stop(); }
+    // Waits for the thread to end, answering it meanwhile.
+    void Stop() {
+        if (stop_.exchange(true) || !thread_) return;
+        while (WaitForSingleObject(thread_, 0) == WAIT_TIMEOUT) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        CloseHandle(thread_);
+        thread_ = nullptr;
+    }
+    double LongestMs() const { return longestMs_; }
+    uint64_t Over250() const { return over250_; }
+    uint64_t Sent() const { return sent_; }
+
+private:
+    static DWORD WINAPI Send(void* context) {
+        auto* self = static_cast<AnswerProbe*>(context);
+        while (!self->stop_) {
+            const auto sent = std::chrono::steady_clock::now();
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(self->window_, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &result);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+            self->longestMs_ = std::max<double>(self->longestMs_, ms);
+            if (ms > 250) ++self->over250_;
+            ++self->sent_;
+            Sleep(50);
+        }
+        return 0;
+    }
+
+    HWND window_;
+    std::atomic<bool> stop_{false};
+    std::atomic<double> longestMs_{0};
+    std::atomic<uint64_t> over250_{0};
+    std::atomic<uint64_t> sent_{0};
+    HANDLE thread_;
+};
+
+// Filter Lines on the file opened in large-file mode and shown in a window, as the filter bar starts it,
+// with the line count running beside it as after opening. --needle TEXT (a literal, match case). Prints
+// the time until every segment is merged and until the view's window of shown lines is gathered, the
+// shown lines, the longest wait of a message sent to the window meanwhile and the waits over 250 ms,
+// the longest message the window's thread took, and the most reads of the file in one of them.
+int FilterWindowRow(const Args& args) {
+    OleInitialize(nullptr);
+    Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
+    ResetSettings();
+    SetThemeName(L"Light");
+    TheSettings.LargeModeMB = 1;  // large-file mode for any file above 1 MiB
+    TheSettings.RestoreSession = false;
+    TheSettings.DetectChanges = false;
+    TheSettings.LspEnabled = false;
+    Languages::Load();
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    if (!frame) {
+        fprintf(stderr, "no window\n");
+        return 1;
+    }
+    OpenRequest request;
+    request.path = args.file;
+    std::wstring error;
+    Document* doc = TheApp.OpenPath(request, error);
+    if (!doc || !doc->largeFile) {
+        fprintf(stderr, "cannot open %ls in large-file mode: %ls\n", args.file.c_str(), error.c_str());
+        return 1;
+    }
+    frame->ShowDoc(doc, true, -1, false);
+    LargeFile& lf = *doc->largeFile;
+    // Runs what waits in the queue, as the main loop does, for at most that long or until done() holds.
+    double longestTurnMs = 0;
+    uint64_t mostReads = 0, turns = 0;
+    auto run = [&](DWORD ms, const std::function<bool()>& done) {
+        const ULONGLONG end = GetTickCount64() + ms;
+        while (!done() && GetTickCount64() < end) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                const uint64_t reads = LargeFile::chunkReads;
+                const auto start = std::chrono::steady_clock::now();
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+                const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                longestTurnMs = std::max(longestTurnMs, took);
+                mostReads = std::max(mostReads, LargeFile::chunkReads - reads);
+                ++turns;
+            }
+        }
+    };
+    run(500, [] { return false; });  // shown, its first ticks
+    longestTurnMs = 0;
+    mostReads = turns = 0;
+
+    filter::Criteria criteria;
+    criteria.text = args.Text(L"--needle", L"timeout");
+    criteria.matchCase = true;
+    AnswerProbe probe(frame->hwnd);
+    const auto start = std::chrono::steady_clock::now();
+    doc->filter = std::make_shared<LineFilter>();
+    doc->filter->matcher = std::make_shared<const filter::Matcher>(criteria);
+    LargeFile::FilterChanged(doc);
+    run(INFINITE, [&] { return lf.FilterComplete(); });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run(INFINITE, [&] { return !lf.growFiltered; });
+    const double windowSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run(300, [] { return false; });  // the last ticks
+    probe.Stop();
+    if (!lf.FilterComplete()) {
+        fprintf(stderr, "the filter did not complete\n");
+        return 1;
+    }
+    Print("seconds", seconds);
+    Print("window_seconds", windowSeconds);
+    Print("shown", lf.shownLines);
+    Print("lines", lf.scannedBreaks + (lf.scannedEndsWithBreak ? 0 : 1));
+    Print("window_lines", static_cast<uint64_t>(lf.entries.size()));
+    Print("longest_wait_ms", probe.LongestMs());
+    Print("waits_over_250_ms", probe.Over250());
+    Print("waits", probe.Sent());
+    Print("longest_turn_ms", longestTurnMs);
+    Print("most_reads_a_turn", mostReads);
+    Print("turns", turns);
+    fflush(stdout);
+    // Tearing the window down measures nothing.
+    ExitProcess(0);
+}
+
 struct Row {
     const wchar_t* name;
     int (*run)(const Args& args);
@@ -572,6 +713,7 @@ const Row kRows[] = {
     {L"files", FilesRow},
     {L"search", SearchRow},
     {L"largefilter", LargeFilterRow},
+    {L"filterwindow", FilterWindowRow},
 };
 
 // ---- The generated log ----

@@ -26,7 +26,7 @@ MIB=${1:-$(smoke_or 1024 4)}
 REPEAT=${REPEAT:-$(smoke_or 3 1)}
 FILES=${FILES:-$(smoke_or 30000 200)}
 FILTER_SLICE_MB=${FILTER_SLICE_MB:-$(smoke_or 300 2)}
-ROWS=(count page level filter files search largefilter)
+ROWS=(count page level filter files search largefilter filterwindow)
 [ $# -le 1 ] || ROWS=("${@:2}")
 
 gib() { awk -v b="$1" 'BEGIN { printf "%.2f GiB", b / 1073741824 }'; }
@@ -283,6 +283,33 @@ row_largefilter() {
     print_row 7 "large-file filter, $mode matching" LF "$(value seconds)" "grep ${flags[*]}" "$grep_s" 1.50 "$note"
   done
   notes+=("row 7: peak working set of the filter run (Hide matching) $(mib "$(value peak_working_set)"), which holds only the groups and one 1 MiB buffer a worker")
+}
+
+# Row 8: Filter Lines on the log shown in a window, as the filter bar starts it, with the line count
+# running beside it as after opening, while another thread sends the window WM_NULL every 50 ms, until
+# every segment is merged (the time in the table) and the view's window of shown lines is gathered (in the
+# notes). The shown lines must be grep -c -F's count; the target is that no message waits more than
+# 250 ms meanwhile (the longest turn of the window's thread and its most reads of the file are in the
+# notes). The needle is rare, as one kind of entry looked for in a log is: its lines lie far apart.
+row_filterwindow() {
+  local needle=${WINDOW_NEEDLE:-"ERROR [worker-07] ok"} grep_count grep_s note verdict
+  cat "$LOG" >/dev/null  # warm
+  grep_count=$(grep -c -F -e "$needle" "$LOG" || true)
+  timed grep -c -F -e "$needle" "$LOG"
+  grep_s=$seconds
+  out=$(wine "$EXE" filterwindow "$(winepath -w "$LOG")" --needle "$needle" | tr -d '\r')
+  if [ "$(value shown)" = "${grep_count:-0}" ]; then
+    note="$(value shown) of $(value lines) lines = grep -c -F"
+  else
+    note="SHOWN LINES DIFFER: $(value shown), grep -c -F says ${grep_count:-0}"
+    failed=1
+  fi
+  verdict=$(awk -v w="$(value longest_wait_ms)" 'BEGIN { print (w <= 250 ? "ok" : "SLOWER") }')
+  [ "$SMOKE" = 1 ] && verdict=-
+  [ "$verdict" != SLOWER ] || failed=1
+  note+="; longest wait $(awk -v w="$(value longest_wait_ms)" 'BEGIN { printf "%.0f", w }') ms ($verdict, at most 250), $(value waits_over_250_ms) of $(value waits) over 250 ms"
+  print_row 8 "filter in a window" LF "$(value seconds)" "grep -c -F" "$grep_s" - "$note"
+  notes+=("row 8: the window's thread took at most $(awk -v t="$(value longest_turn_ms)" 'BEGIN { printf "%.0f", t }') ms for one message and read the file at most $(value most_reads_a_turn) times in one; the view's window of $(value window_lines) lines was gathered over its turns by $(value window_seconds) s")
 }
 
 row_search() {

@@ -160,7 +160,7 @@ bool LargeFile::Reopen(std::optional<Encoding> requested, std::wstring& error) {
     for (const View& place : views)
         anchors.push_back(entries.empty() ? format.dataStart : entries[FirstVisibleEntry(*place.view)].offset);
 
-    StopSearch();
+    CancelSearch();
     const bool sameEncoding = requested && *requested == encoding;
     if (!OpenFile(requested, requested ? *requested : encoding, error)) return false;
     if (!sameEncoding) forced = requested;
@@ -220,6 +220,7 @@ void LargeFile::ReadTail() {
 }
 
 void LargeFile::ReadChunk(Chunk& out, uint64_t offset, uint64_t length) {
+    ++chunkReads;
     out.format = format;
     out.fileSize = size;
     out.start = Aligned(std::min(size, offset));

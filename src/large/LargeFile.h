@@ -156,6 +156,9 @@ public:
     void ReadTail();
     // Reads up to length bytes from the aligned offset (never before the data start).
     void ReadChunk(Chunk& out, uint64_t offset, uint64_t length);
+    // The reads of ReadChunk so far, of every large file: the work that the window's thread does for
+    // its windows, counted for the tests and the benchmark.
+    static inline uint64_t chunkReads = 0;
     // Every pane of every window whose editor shows the document: windows in list order, pane 0 first.
     static std::vector<View> ViewsOf(const Document* doc);
     // Whether the pointer is a large file still in the list.
@@ -171,6 +174,13 @@ public:
                             bool& startsAtLine);
     // Puts the window into the editing-control document in one append, read-only lifted around it.
     void Load(EditorView& view, std::vector<Entry> window, bool startsAtLine, uint64_t lineOfFirst);
+    // Appends the loaded text of entries [from, to) of a window, read from the file (entries close
+    // together in one read): the bytes as UTF-8, a break after a piece of a cut line, none after the
+    // window's last entry.
+    void AppendEntriesText(std::string& text, const std::vector<Entry>& window, size_t from, size_t to);
+    // Load with the window's text made already.
+    void LoadText(EditorView& view, std::vector<Entry> window, const std::string& text, bool startsAtLine,
+                  uint64_t lineOfFirst);
     // The line numbers of the window in the view's margin, and the margin's width for the known count.
     void NumberLines(EditorView& view);
     // The start of the entry that would hold the offset: its line's start, or its line's last cut point
@@ -180,7 +190,8 @@ public:
     uint64_t EntryAt(uint64_t offset) const;
     // Whether the offset lies in the window; its very end counts with endOk or at the end of the file.
     bool InWindow(uint64_t offset, bool endOk) const;
-    // The 1-based line of entry i; 0 while that part of the file is not counted.
+    // The 1-based line of entry i: in a filtered window the number the filter gave it, else from the
+    // count; 0 while that part of the file is not counted.
     uint64_t EntryLine(uint64_t i) const;
     // The offset where the line of entry i begins, as far as the window reaches back.
     uint64_t EntryLineStart(uint64_t i) const;
@@ -262,6 +273,9 @@ public:
     // Stops the running search, if any, without a report. Waits for its thread only briefly: a thread
     // still inside one match keeps its run alive by itself and its end message is ignored.
     void StopSearch();
+    // Stops the running search, if any, and says so in the Find dialog's status line and in a notice of
+    // the window that started it; false when none ran. Esc, and a file opened again under it.
+    bool CancelSearch();
     // The end message of the search with that number (the host window's kMsgSearchDone): the match is
     // shown, or the count, the failure or the miss reported. Messages of stopped searches are ignored.
     void SearchDone(uint64_t sequence);
@@ -320,12 +334,23 @@ public:
     // Appends the display entries of one shown line; a line whose break lies beyond 1 MiB is cut there,
     // its last entry marked lineEnd.
     void EntriesOfLine(const Chunk& chunk, const ShownLine& line, std::vector<Entry>& out);
+    // What CollectFiltered gathers around a rank.
+    struct Collected {
+        std::vector<Entry> entries;
+        std::vector<uint64_t> lines, ranks;  // each entry's line number and rank
+        // Each entry's index in the window loaded now, whose text it takes over; -1 when read anew.
+        std::vector<int64_t> loaded;
+        bool more = false;  // stopped for want of reads in this turn: a later turn gathers the rest
+    };
     // The entries around a rank, with their lines' numbers and ranks; answers the index of the rank's
-    // first entry.
+    // first entry. The lines the loaded window holds (all but its last) are taken from it; of the others
+    // at most large::filteredTurnReads reads are made, the rank's own line whatever it costs.
+    uint64_t CollectFiltered(uint64_t rank, uint64_t before, uint64_t after, Collected& out);
     uint64_t CollectFiltered(uint64_t rank, uint64_t before, uint64_t after, std::vector<Entry>& out,
                              std::vector<uint64_t>& lines, std::vector<uint64_t>& ranks);
     // Loads the entries around a rank into the view (keepView: caret, selection and scroll carried over
-    // in file offsets, else the caret at the rank's line); answers that line's index.
+    // in file offsets, else the caret at the rank's line); answers that line's index. What one turn had
+    // no reads left for is gathered by the upkeep's next turns (growFiltered).
     uint64_t ShowFiltered(EditorView& view, uint64_t rank, bool keepView, uint64_t before, uint64_t after);
     // The caret at the start of the shown line of that rank, or at a 1-based column of it.
     void GoToRank(EditorView& view, uint64_t rank, int64_t column);
@@ -455,6 +480,7 @@ public:
     bool stickToEnd = false;
     bool reloadFiltered = false;
     bool refreshDeferred = false;
+    bool growFiltered = false;  // the window lacks lines its last load had no reads left for
     int64_t pendingMatch = -1;  // a match beyond the filter's progress
     uint64_t pendingMatchEnd = 0;
     uint64_t lastFilteredRefresh = 0;

@@ -20,6 +20,7 @@ namespace large {
 uint64_t filterSegmentBytes = LargeFile::kSegmentBytes;
 uint64_t filterReadBytes = 1ull << 20;
 SegmentHook beforeSegmentScan = nullptr;
+uint64_t filteredTurnReads = 64;
 }  // namespace large
 
 namespace {
@@ -442,7 +443,7 @@ void LargeFile::OnFilterProgress() {
         StartFilter(mergedFilterSegments);
         return;
     }
-    if (!changed && !reloadFiltered && !refreshDeferred) return;
+    if (!changed && !reloadFiltered && !refreshDeferred && !growFiltered) return;
     const std::vector<View> places = ViewsOf(doc);
     for (const View& place : places) {
         RefreshFiltered(*place.view, changed);
@@ -482,7 +483,7 @@ void LargeFile::SetFilter(std::shared_ptr<const filter::Matcher> m) {
     firstEntryRank = 0;
     pendingLine = 0;
     pendingMatch = -1;
-    reloadFiltered = refreshDeferred = false;
+    reloadFiltered = refreshDeferred = growFiltered = false;
     filter = std::move(m);
     if (filter) {
         viewMoved = false;

@@ -90,6 +90,10 @@ extern uint64_t filterReadBytes;
 // std::bad_alloc from it to stand for a worker that runs out of memory in the segment.
 using SegmentHook = void (*)(uint64_t k);
 extern SegmentHook beforeSegmentScan;
+// The reads of the file that one load of a filtered view may make for lines its window does not hold
+// yet: a window of shown lines far apart in a big file is gathered over several turns of the window's
+// thread, which answers between them. Tests lower it.
+extern uint64_t filteredTurnReads;
 constexpr uint64_t kFilterGroupLines = 64;
 constexpr uint64_t kFilterGroupBytes = 65536;
 // How long dropping a run waits for its workers before leaving them to end by themselves.

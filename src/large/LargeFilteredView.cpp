@@ -151,83 +151,169 @@ void LargeFile::EntriesOfLine(const Chunk& chunk, const ShownLine& line, std::ve
     lineChunk.SplitLines(start, true, e, UINT64_MAX, out);
 }
 
-uint64_t LargeFile::CollectFiltered(uint64_t a, uint64_t before, uint64_t after, std::vector<Entry>& out,
-                                    std::vector<uint64_t>& lines, std::vector<uint64_t>& ranks) {
-    out.clear();
-    lines.clear();
-    ranks.clear();
+namespace {
+
+// One side of a collection around a rank: the entries, each with its line's number and rank and its
+// index in the window loaded before (-1 when read), where each line's entries begin, and their bytes.
+struct Side {
+    std::vector<LargeFile::Entry> entries;
+    std::vector<uint64_t> lines, ranks;
+    std::vector<int64_t> loaded;
+    std::vector<size_t> lineStarts;
+    uint64_t bytes = 0;
+};
+
+}  // namespace
+
+uint64_t LargeFile::CollectFiltered(uint64_t a, uint64_t before, uint64_t after, Collected& c) {
+    c = Collected{};
     if (shownLines == 0 || groups.empty()) return 0;
     a = std::min(a, shownLines - 1);
+    // The reads of this turn: half of them for the lines after the rank while there are lines before it
+    // to gather too, so that both sides of the rank's screen come at once.
+    const uint64_t readsBefore = chunkReads;
+    uint64_t readLimit = before > 0 && a > 0 ? large::filteredTurnReads / 2 : large::filteredTurnReads;
+    auto outOfReads = [&] { return chunkReads - readsBefore >= readLimit; };
+
+    // The loaded window: a group all of whose shown lines it holds, the last one excepted (its text lacks
+    // the line break), is taken from it instead of being read again.
+    const bool haveLoaded = !reloadFiltered && !entries.empty() && entryRanks.size() == entries.size() &&
+                            entryLines.size() == entries.size();
+    const uint64_t loadedFirst = haveLoaded ? entryRanks.front() : 1;
+    const uint64_t loadedEnd = haveLoaded ? entryRanks.back() : 0;  // ranks [loadedFirst, loadedEnd)
+    auto loadedIndex = [&](uint64_t rank) {
+        return static_cast<size_t>(std::lower_bound(entryRanks.begin(), entryRanks.end(), rank) - entryRanks.begin());
+    };
+    auto isLoaded = [&](const FilterGroup& g) {
+        if (g.rank < loadedFirst || g.rank + static_cast<uint64_t>(std::popcount(g.mask)) > loadedEnd) return false;
+        const size_t i = loadedIndex(g.rank);
+        return entries[i].offset == g.offset && entryLines[i] == g.line;
+    };
+    auto addLoaded = [&](uint64_t rank, Side& side) {
+        side.lineStarts.push_back(side.entries.size());
+        for (size_t i = loadedIndex(rank); i < entryRanks.size() && entryRanks[i] == rank; ++i) {
+            side.entries.push_back(entries[i]);
+            side.lines.push_back(entryLines[i]);
+            side.ranks.push_back(rank);
+            side.loaded.push_back(static_cast<int64_t>(i));
+            side.bytes += entries[i].length;
+        }
+    };
     std::vector<ShownLine> shown;
     Chunk chunk;
-    auto add = [&](const ShownLine& l, std::vector<Entry>& to, std::vector<uint64_t>& toLines,
-                   std::vector<uint64_t>& toRanks) {
-        const size_t n = to.size();
-        EntriesOfLine(chunk, l, to);
-        uint64_t bytes = 0;
-        for (size_t i = n; i < to.size(); ++i) {
-            bytes += to[i].length;
-            toLines.push_back(l.line);
-            toRanks.push_back(l.rank);
+    auto addRead = [&](const ShownLine& l, Side& side) {
+        side.lineStarts.push_back(side.entries.size());
+        const size_t n = side.entries.size();
+        EntriesOfLine(chunk, l, side.entries);
+        for (size_t i = n; i < side.entries.size(); ++i) {
+            side.bytes += side.entries[i].length;
+            side.lines.push_back(l.line);
+            side.ranks.push_back(l.rank);
+            side.loaded.push_back(-1);
         }
-        return bytes;
+    };
+    // Whether the entries of a line of the group just expanded come from its chunk without a read.
+    auto inChunk = [&](const ShownLine& l) {
+        return l.start >= size ||
+               (l.end != kUnknownEnd && chunk.start <= l.start && l.end <= chunk.start + chunk.bytes.size());
+    };
+    auto room = [&](const Side& side, uint64_t limit) {
+        return side.entries.size() < limit && side.bytes < kCollectBytes;
     };
 
     // Forward from the rank.
+    Side forward;
     const uint64_t wanted = std::max<uint64_t>(after, 1);
-    uint64_t forwardBytes = 0;
     bool full = false;
-    for (uint64_t gi = GroupOfRank(a); gi < groups.size() && !full; ++gi) {
+    for (uint64_t gi = GroupOfRank(a); gi < groups.size() && !full && room(forward, wanted); ++gi) {
+        const FilterGroup& g = groups[gi];
+        if (isLoaded(g)) {
+            const uint64_t end = g.rank + static_cast<uint64_t>(std::popcount(g.mask));
+            for (uint64_t r = std::max(a, g.rank); r < end; ++r) {
+                if (!room(forward, wanted)) break;
+                addLoaded(r, forward);
+            }
+            continue;
+        }
+        if (!forward.entries.empty() && outOfReads()) {
+            c.more = true;
+            break;
+        }
         ExpandGroup(gi, shown, &chunk);
         for (const ShownLine& l : shown) {
             if (l.rank < a) continue;
-            if (out.size() >= wanted || forwardBytes >= kCollectBytes) {
+            if (!room(forward, wanted)) {
                 full = true;
                 break;
             }
-            forwardBytes += add(l, out, lines, ranks);
+            if (!forward.entries.empty() && !inChunk(l) && outOfReads()) {
+                c.more = full = true;
+                break;
+            }
+            addRead(l, forward);
         }
     }
 
-    // Backward from the line before it, each line's entries kept in file order.
-    std::vector<Entry> back;
-    std::vector<uint64_t> backLines, backRanks;
-    std::vector<size_t> lineStarts;  // where each collected line's entries begin in back
+    // Backward from the line before it.
+    Side back;
     if (before > 0 && a > 0) {
-        uint64_t backBytes = 0;
         full = false;
-        for (uint64_t gi = GroupOfRank(a - 1) + 1; gi-- > 0 && !full;) {
+        readLimit = large::filteredTurnReads;
+        for (uint64_t gi = GroupOfRank(a - 1) + 1; gi-- > 0 && !full && room(back, before);) {
+            const FilterGroup& g = groups[gi];
+            if (isLoaded(g)) {
+                for (uint64_t r = std::min(a, g.rank + static_cast<uint64_t>(std::popcount(g.mask))); r-- > g.rank;) {
+                    if (!room(back, before)) break;
+                    addLoaded(r, back);
+                }
+                continue;
+            }
+            if (outOfReads()) {
+                c.more = true;
+                break;
+            }
             ExpandGroup(gi, shown, &chunk);
             for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
                 if (it->rank >= a) continue;
-                if (back.size() >= before || backBytes >= kCollectBytes) {
+                if (!room(back, before)) {
                     full = true;
                     break;
                 }
-                lineStarts.push_back(back.size());
-                backBytes += add(*it, back, backLines, backRanks);
+                if (!inChunk(*it) && outOfReads()) {
+                    c.more = full = true;
+                    break;
+                }
+                addRead(*it, back);
             }
         }
     }
-    if (back.empty()) return 0;
-    std::vector<Entry> all;
-    std::vector<uint64_t> allLines, allRanks;
-    all.reserve(back.size() + out.size());
-    for (size_t k = lineStarts.size(); k-- > 0;) {
-        const size_t from = lineStarts[k], to = k + 1 < lineStarts.size() ? lineStarts[k + 1] : back.size();
-        all.insert(all.end(), back.begin() + static_cast<ptrdiff_t>(from), back.begin() + static_cast<ptrdiff_t>(to));
-        allLines.insert(allLines.end(), backLines.begin() + static_cast<ptrdiff_t>(from),
-                        backLines.begin() + static_cast<ptrdiff_t>(to));
-        allRanks.insert(allRanks.end(), backRanks.begin() + static_cast<ptrdiff_t>(from),
-                        backRanks.begin() + static_cast<ptrdiff_t>(to));
-    }
-    const uint64_t index = all.size();
-    all.insert(all.end(), out.begin(), out.end());
-    allLines.insert(allLines.end(), lines.begin(), lines.end());
-    allRanks.insert(allRanks.end(), ranks.begin(), ranks.end());
-    out = std::move(all);
-    lines = std::move(allLines);
-    ranks = std::move(allRanks);
+
+    // The backward lines in file order, each line's entries kept in their order, then the forward ones.
+    const size_t total = back.entries.size() + forward.entries.size();
+    c.entries.reserve(total);
+    c.lines.reserve(total);
+    c.ranks.reserve(total);
+    c.loaded.reserve(total);
+    auto append = [&](const Side& side, size_t from, size_t to) {
+        const auto f = static_cast<ptrdiff_t>(from), t = static_cast<ptrdiff_t>(to);
+        c.entries.insert(c.entries.end(), side.entries.begin() + f, side.entries.begin() + t);
+        c.lines.insert(c.lines.end(), side.lines.begin() + f, side.lines.begin() + t);
+        c.ranks.insert(c.ranks.end(), side.ranks.begin() + f, side.ranks.begin() + t);
+        c.loaded.insert(c.loaded.end(), side.loaded.begin() + f, side.loaded.begin() + t);
+    };
+    for (size_t k = back.lineStarts.size(); k-- > 0;)
+        append(back, back.lineStarts[k], k + 1 < back.lineStarts.size() ? back.lineStarts[k + 1] : back.entries.size());
+    append(forward, 0, forward.entries.size());
+    return back.entries.size();
+}
+
+uint64_t LargeFile::CollectFiltered(uint64_t a, uint64_t before, uint64_t after, std::vector<Entry>& out,
+                                    std::vector<uint64_t>& lines, std::vector<uint64_t>& ranks) {
+    Collected c;
+    const uint64_t index = CollectFiltered(a, before, after, c);
+    out = std::move(c.entries);
+    lines = std::move(c.lines);
+    ranks = std::move(c.ranks);
     return index;
 }
 
@@ -238,13 +324,36 @@ LargeFile::TickSource LargeFile::filteredTicks = GetTickCount64;
 uint64_t LargeFile::ShowFiltered(EditorView& view, uint64_t a, bool keepView, uint64_t before, uint64_t after) {
     const bool keep = keepView && !entries.empty();
     const KeptView kept = keep ? KeepView(view) : KeptView{};
-    std::vector<Entry> window;
-    std::vector<uint64_t> lines, ranks;
-    const uint64_t i = CollectFiltered(a, before, after, window, lines, ranks);
-    entryLines = std::move(lines);
-    entryRanks = std::move(ranks);
+    Collected c;
+    const uint64_t i = CollectFiltered(a, before, after, c);
+
+    // The text: the lines the window holds already are copied from it, the others read.
+    std::string text;
+    const char* loadedText = reinterpret_cast<const char*>(view.Call(SCI_GETCHARACTERPOINTER));
+    const size_t n = c.entries.size();
+    for (size_t k = 0; k < n;) {
+        if (c.loaded[k] < 0) {
+            size_t m = k + 1;
+            while (m < n && c.loaded[m] < 0) ++m;
+            AppendEntriesText(text, c.entries, k, m);
+            k = m;
+            continue;
+        }
+        const auto line = static_cast<uptr_t>(c.loaded[k]);
+        const sptr_t from = view.Call(SCI_POSITIONFROMLINE, line), to = view.Call(SCI_POSITIONFROMLINE, line + 1);
+        const size_t at = text.size();
+        text.append(loadedText + from, static_cast<size_t>(to - from));
+        if (++k == n) {
+            // The window's last line ends without its break.
+            while (text.size() > at && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        }
+    }
+    entryLines = std::move(c.lines);
+    entryRanks = std::move(c.ranks);
     firstEntryRank = entryRanks.empty() ? 0 : entryRanks.front();
-    Load(view, std::move(window), true, 0);
+    growFiltered = c.more;
+    reloadFiltered = false;  // made afresh from the index
+    LoadText(view, std::move(c.entries), text, true, 0);
     if (keep) {
         RestoreView(view, kept, EntryAt(kept.topOffset));
     } else {
@@ -301,7 +410,7 @@ void LargeFile::RefreshFiltered(EditorView& view, bool changed) {
             const uint64_t r = RankAtOffset(anchorLineStart);
             if (stickToEnd || following || r < shownLines || complete) {
                 viewMoved = true;
-                reloadFiltered = refreshDeferred = false;
+                refreshDeferred = false;
                 lastFilteredRefresh = now;
                 if (shownLines > 0) {
                     if (stickToEnd || following) {
@@ -316,7 +425,8 @@ void LargeFile::RefreshFiltered(EditorView& view, bool changed) {
                 } else if (!entries.empty()) {
                     Load(view, {}, true, 0);
                 }
-            } else if (changed && shownLines > 0 && entries.size() < kOpenLines) {
+                reloadFiltered = false;
+            } else if ((changed || growFiltered) && shownLines > 0 && entries.size() < kOpenLines) {
                 ShowFiltered(view, 0, false, 0, kOpenLines);
             } else {
                 return;
@@ -346,7 +456,7 @@ void LargeFile::RefreshFiltered(EditorView& view, bool changed) {
         }
         if (complete || format.dataStart + mergedFilterSegments * large::filterSegmentBytes > match) pendingMatch = -1;
     }
-    if (!changed && !reloadFiltered && !refreshDeferred) return;
+    if (!changed && !reloadFiltered && !refreshDeferred && !growFiltered) return;
     if (!complete && !entries.empty() && now - lastFilteredRefresh < kFilteredRefreshMs) {
         refreshDeferred = true;
         return;
@@ -363,8 +473,8 @@ void LargeFile::RefreshFiltered(EditorView& view, bool changed) {
     stickToEnd = false;
     const bool oneRankEach = entryRanks.size() == entries.size();
     const bool moreAfter = !entryRanks.empty() && entryRanks.back() + 1 < shownLines;
-    if ((shownLines > 0 && entries.empty()) || reloadFiltered || (entries.size() < kOpenLines && oneRankEach && moreAfter) ||
-        NearEdge(view)) {
+    if ((shownLines > 0 && entries.empty()) || reloadFiltered || growFiltered ||
+        (entries.size() < kOpenLines && oneRankEach && moreAfter) || NearEdge(view)) {
         if (entries.empty())
             ShowFiltered(view, 0, false, 0, kOpenLines);
         else

@@ -118,6 +118,16 @@ void LargeFile::StopSearch() {
     search.reset();
 }
 
+bool LargeFile::CancelSearch() {
+    if (!search) return false;
+    WindowHost* window = LiveFrame(searchFrame);
+    StopSearch();
+    searchFrame = nullptr;
+    SetFindStatus(Tr(L"Search stopped."));
+    if (window) window->Notify(Tr(L"Search stopped."), kStoppedMs);
+    return true;
+}
+
 void LargeFile::SearchDone(uint64_t sequence) {
     if (!search || search->sequence != sequence) return;
     const std::shared_ptr<SearchRun> run = std::move(search);
@@ -181,15 +191,8 @@ void LargeFile::SearchProgress() {
 bool LargeFile::PreTranslate(const MSG& msg) {
     if (msg.message != WM_KEYDOWN) return false;
     if (msg.wParam == VK_ESCAPE) {
-        for (LargeFile* lf : LargeFiles()) {
-            if (!lf->search) continue;
-            WindowHost* window = LiveFrame(lf->searchFrame);
-            lf->StopSearch();
-            lf->searchFrame = nullptr;
-            SetFindStatus(Tr(L"Search stopped."));
-            if (window) window->Notify(Tr(L"Search stopped."), kStoppedMs);
-            return true;
-        }
+        for (LargeFile* lf : LargeFiles())
+            if (lf->CancelSearch()) return true;
         return false;
     }
     if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return false;

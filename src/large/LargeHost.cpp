@@ -61,9 +61,9 @@ void LargeFile::Tick() {
     OnFilterProgress();
     const bool merged = AdvanceCounting();
     const std::vector<View> places = ViewsOf(doc);
-    if (merged && firstLine == 0 && !entries.empty()) {
+    if (merged && !filter && firstLine == 0 && !entries.empty()) {
         // The count reached the window: its line numbers, in the shared document, whether or not a view
-        // shows it now.
+        // shows it now. (A filtered window has its numbers from the filter.)
         if (const uint64_t line = LineAt(entries.front().offset)) {
             firstLine = line;
             if (!places.empty()) {
@@ -96,7 +96,10 @@ void LargeFile::Tick() {
 
 void LargeFile::PollDisk() {
     if (!doc || !Live(this)) return;
-    if (doc->path.size() != path.size() || _wcsicmp(doc->path.c_str(), path.c_str()) != 0) {
+    // A search reads the file up to its size when it began: what changed meanwhile is taken in after
+    // it ends. Only a rewrite is acted on at once, since the search would go on in another text.
+    const bool searching = search != nullptr;
+    if (!searching && (doc->path.size() != path.size() || _wcsicmp(doc->path.c_str(), path.c_str()) != 0)) {
         // Renamed: the counting threads open the file by its path.
         StopCounting();
         path = doc->path;
@@ -104,13 +107,13 @@ void LargeFile::PollDisk() {
     }
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-        if (!doc->goneNoticed) {
+        if (!searching && !doc->goneNoticed) {
             doc->goneNoticed = true;
             RefreshWindows(doc);
         }
         return;
     }
-    if (doc->goneNoticed) {
+    if (!searching && doc->goneNoticed) {
         doc->goneNoticed = false;
         RefreshWindows(doc);
     }
@@ -131,7 +134,11 @@ void LargeFile::PollDisk() {
     if (rewritten) {
         CloseHandle(opened);
         std::wstring error;
-        Reopen(encoding, error);
+        Reopen(encoding, error);  // stops a running search, and says so
+        return;
+    }
+    if (searching) {
+        CloseHandle(opened);
         return;
     }
 

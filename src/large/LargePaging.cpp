@@ -7,6 +7,7 @@
 
 #include "document/Document.h"
 #include "document/EditorView.h"
+#include "document/Styling.h"
 #include "large/Gb18030.h"
 #include "large/LargeFile.h"
 #include "large/LargeFilter.h"
@@ -231,17 +232,22 @@ uint64_t LargeFile::Fill(EditorView& view, uint64_t offset, bool keepView, uint6
 }
 
 void LargeFile::Load(EditorView& view, std::vector<Entry> window, bool startsAtLine, uint64_t lineOfFirst) {
-    loading = true;
     std::string text;
+    AppendEntriesText(text, window, 0, window.size());
+    LoadText(view, std::move(window), text, startsAtLine, lineOfFirst);
+}
+
+void LargeFile::AppendEntriesText(std::string& text, const std::vector<Entry>& window, size_t from, size_t to) {
     Chunk chunk;
     chunk.bytes.swap(scratch);
     const size_t n = window.size();
-    for (size_t i = 0; i < n;) {
+    to = std::min(to, n);
+    for (size_t i = from; i < to;) {
         // Entries close together are read as one chunk.
         const uint64_t groupStart = window[i].offset;
         uint64_t groupEnd = groupStart + window[i].length;
         size_t j = i + 1;
-        while (j < n && window[j].offset >= groupEnd && window[j].offset - groupEnd <= kGroupGap &&
+        while (j < to && window[j].offset >= groupEnd && window[j].offset - groupEnd <= kGroupGap &&
                window[j].offset + window[j].length - groupStart <= kGroupSpan) {
             groupEnd = window[j].offset + window[j].length;
             ++j;
@@ -266,7 +272,11 @@ void LargeFile::Load(EditorView& view, std::vector<Entry> window, bool startsAtL
         }
     }
     chunk.bytes.swap(scratch);
+}
 
+void LargeFile::LoadText(EditorView& view, std::vector<Entry> window, const std::string& text, bool startsAtLine,
+                         uint64_t lineOfFirst) {
+    loading = true;
     view.Call(SCI_SETREADONLY, 0);
     view.Call(SCI_CLEARALL);
     view.Call(SCI_APPENDTEXT, text.size(), reinterpret_cast<sptr_t>(text.data()));
@@ -283,6 +293,16 @@ void LargeFile::Load(EditorView& view, std::vector<Entry> window, bool startsAtL
 }
 
 void LargeFile::NumberLines(EditorView& view) {
+    // The editing control invalidates its margin once for every line whose margin text changes, unless
+    // a redraw of the whole margin is pending already: one is asked for first in every view of the
+    // document (whose margin texts these are), by setting a marker's symbol to what it is, so that a
+    // window of thousands of lines is numbered with one invalidation instead of thousands.
+    auto wholeMargin = [](EditorView& v) {
+        v.Call(SCI_MARKERDEFINE, kMarkerBookmark, v.Call(SCI_MARKERSYMBOLDEFINED, kMarkerBookmark));
+    };
+    wholeMargin(view);
+    for (const View& place : ViewsOf(doc))
+        if (place.view != &view) wholeMargin(*place.view);
     view.Call(SCI_MARGINTEXTCLEARALL);
     const bool filtered = filter && entryLines.size() == entries.size();
     uint64_t line = filtered ? (entries.empty() ? 0 : entryLines[0]) : firstLine;
@@ -324,6 +344,11 @@ bool LargeFile::InWindow(uint64_t offset, bool endOk) const {
 }
 
 uint64_t LargeFile::EntryLine(uint64_t i) const {
+    // The shown lines of a filtered window are not consecutive: each entry carries its own number.
+    if (filter) {
+        if (entryLines.empty() || entryLines.size() != entries.size()) return 0;
+        return entryLines[std::min<uint64_t>(i, entryLines.size() - 1)];
+    }
     if (firstLine == 0) return 0;
     const auto stop = entries.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(i, entries.size()));
     return firstLine + static_cast<uint64_t>(std::count_if(entries.begin(), stop, [](const Entry& e) { return !e.cut; }));

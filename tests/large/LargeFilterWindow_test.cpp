@@ -11,6 +11,10 @@
 #include "search/Filter.h"
 #include "shell/CommandTable.h"
 #include "search/LineMatcher.h"
+#include "shell/Startup.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace largetest;
 
@@ -135,6 +139,128 @@ TEST_F(LargeFilterWindowTest, ShowsTheShownLinesAndGoesBackToTheCaretsLine) {
     const sptr_t back = s.view->Call(SCI_LINEFROMPOSITION, s.view->Call(SCI_GETCURRENTPOS));
     EXPECT_EQ(LineWithEnd(*s.view, back), "line 20000 hit\n");
     EXPECT_EQ(s.lf->EntryLine(static_cast<uint64_t>(back)), 20000u);
+}
+
+// The status bar of a filtered view names the caret's own line, whether the count of the file's lines
+// was merged before the filter or arrives while the view is filtered.
+TEST_F(LargeFilterWindowTest, TheStatusBarNamesTheShownLine) {
+    for (const bool countedFirst : {true, false}) {
+        SCOPED_TRACE(countedFirst ? "counted before the filter" : "counted while filtered");
+        Shown s = WriteAndShowLarge(L"status" + std::to_wstring(countedFirst) + L".log", Numbered());
+        ASSERT_TRUE(s.lf);
+        WaitForCounters(*s.lf);
+        HostTimer(LargeFile::kTimerTick);
+        ASSERT_TRUE(s.lf->CountingComplete());
+        if (!countedFirst) {
+            // Counted again, and merged by the tick only once the view is filtered.
+            s.lf->StartCounting(0);
+            WaitForCounters(*s.lf);
+        }
+        FilterBy(s, L"hit");
+        if (!countedFirst) {
+            ASSERT_FALSE(s.lf->CountingComplete());
+            HostTimer(LargeFile::kTimerTick);
+            ASSERT_TRUE(s.lf->CountingComplete());
+        }
+        SetFocus(s.view->hwnd);
+        for (int i = 0; i < 2; ++i) PostMessageW(s.view->hwnd, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(s.view->hwnd, WM_KEYDOWN, VK_END, 0);
+        testsupport::RunLikeTheMainLoop();
+        const sptr_t caretLine = s.view->Call(SCI_LINEFROMPOSITION, s.view->Call(SCI_GETCURRENTPOS));
+        EXPECT_EQ(LineWithEnd(*s.view, caretLine), "line 30 hit\n");
+        const StatusBar::Part* part = nullptr;
+        for (const StatusBar::Part& p : s.frame->statusBar.parts)
+            if (p.kind == kStatusPosition) part = &p;
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->text, L"Ln 30, Col 12");
+        DestroyWindows();
+        ForgetDocuments();
+    }
+}
+
+// Filter Lines on a file whose shown lines lie far apart, each in a group of its own: the view's window
+// is gathered over turns of the window's thread, each reading the file a bounded number of times however
+// many lines the window wants, and the window answers what another thread sends it between the turns.
+TEST_F(LargeFilterWindowTest, AFilteredWindowIsGatheredInBoundedTurns) {
+    FilterSizes sizes(64 << 10, large::filterReadBytes);
+    constexpr uint64_t kReads = 8;
+    struct TurnReads {
+        uint64_t saved = large::filteredTurnReads;
+        TurnReads() { large::filteredTurnReads = kReads; }
+        ~TurnReads() { large::filteredTurnReads = saved; }
+    } turnReads;
+    std::string text;
+    for (int i = 1; i <= 26000; ++i)
+        text += "line " + std::to_string(i) + (i % 65 == 0 ? " hit\n" : " plain text, long enough for a file of 1 MiB\n");
+    Shown s = ShowCounted(L"sparse.log", text);
+    ASSERT_TRUE(s.lf);
+
+    // Another program asks the window something over and over.
+    std::atomic<bool> stop{false}, stopped{false};
+    std::atomic<uint64_t> answers{0};
+    const HWND window = s.frame->hwnd;
+    std::thread sender([&] {
+        while (!stop) {
+            DWORD_PTR result = 0;
+            if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result)) ++answers;
+        }
+        stopped = true;
+    });
+    // Answers the next message sent to the window.
+    auto answerOne = [&] {
+        const uint64_t had = answers;
+        for (int i = 0; i < 2000 && answers == had; ++i) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        return answers > had;
+    };
+
+    filter::Criteria c;
+    c.text = L"hit";
+    s.doc->filter = std::make_shared<LineFilter>();
+    s.doc->filter->matcher = std::make_shared<const filter::Matcher>(c);
+    LargeFile::FilterChanged(s.doc);
+    uint64_t turns = 0, readingTurns = 0, most = 0, answeredBetween = 0;
+    for (int i = 0; i < 20000 && (!s.lf->FilterComplete() || s.lf->growFiltered || s.lf->entries.size() < 400); ++i) {
+        now += 1000;  // every tick is past the refresh throttle
+        PostMessageW(LargeFile::HostWindow(), WM_TIMER, LargeFile::kTimerTick, 0);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            const uint64_t reads = LargeFile::chunkReads;
+            HandleMessage(msg);
+            const uint64_t made = LargeFile::chunkReads - reads;
+            ++turns;
+            most = std::max(most, made);
+            if (made == 0) continue;
+            ++readingTurns;
+            if (s.lf->growFiltered && answerOne()) ++answeredBetween;
+        }
+        if (!s.lf->FilterComplete()) Sleep(1);
+    }
+    stop = true;
+    while (!stopped) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    sender.join();
+
+    ASSERT_EQ(s.lf->shownLines, 400u);
+    ASSERT_EQ(s.lf->entries.size(), 400u);
+    EXPECT_FALSE(s.lf->growFiltered);
+    EXPECT_EQ(LineWithEnd(*s.view, 0), "line 65 hit\n");
+    EXPECT_EQ(MarginText(*s.view, 0), "65");
+    EXPECT_EQ(LineWithEnd(*s.view, 399), "line 26000 hit");
+    EXPECT_EQ(MarginText(*s.view, 399), "26000");
+    // A turn reads the file a few times the bound at most (a load and a refill near the window's edge,
+    // each reading lines and then their text, and the anchor's line), not once per shown line: 400 lines
+    // took many turns, and the window answered between them.
+    EXPECT_LE(most, 4 * kReads) << turns << " turns";
+    EXPECT_GE(readingTurns, 400 / kReads);
+    EXPECT_GE(answeredBetween, 400 / kReads / 2);
+    Unfilter(s);
 }
 
 // The numbers of the shown lines, from the merged groups.

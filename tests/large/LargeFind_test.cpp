@@ -5,6 +5,8 @@
 #include "base/Regex.h"
 #include "base/Text.h"
 #include "large/LargeSearch.h"
+#include "search/Find.h"
+#include "search/FindDialog.h"
 #include "search/Search.h"
 #include "shell/CommandTable.h"
 
@@ -131,6 +133,70 @@ TEST_F(LargeFindTest, EscStopsASearchStuckInAMatchAtOnce) {
     ASSERT_TRUE(run.expired());
     testsupport::Pump();
     EXPECT_EQ(s.frame->noticeText, L"Search stopped.");
+}
+
+// The file changes on disk while the Find dialog's Count of a regular expression runs. A line appended
+// is taken in only once the search has ended (the count is of the file as it was when it began); the
+// first byte overwritten stops the search, which says so in the dialog and the window, and the file is
+// opened again.
+TEST_F(LargeFindTest, AFileThatChangesDuringItsSearch) {
+    Shown s = OpenNumbered();
+    ASSERT_TRUE(s.lf);
+    CountAll(*s.lf);
+    const std::wstring path = dir / L"numbered.txt";
+    ShowFindDialog(s.frame, 0);
+    const HWND dialog = FindDialogWindow();
+    ASSERT_TRUE(dialog);
+    SetWindowTextW(GetDlgItem(dialog, kFindWhat), L"need(l)e");
+    CheckDlgButton(dialog, kFindNormal, BST_UNCHECKED);
+    CheckDlgButton(dialog, kFindExtended, BST_UNCHECKED);
+    CheckDlgButton(dialog, kFindRegex, BST_CHECKED);
+    auto status = [&] { return testsupport::WindowText(GetDlgItem(dialog, kFindStatus)); };
+    auto count = [&] {
+        ResetEvent(gate);
+        regex::SetGiveUpHookForTests(WaitAtGate);
+        const HWND button = GetDlgItem(dialog, kFindCount);
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kFindCount, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        testsupport::RunLikeTheMainLoop();
+        ASSERT_TRUE(s.lf->search) << "no search parked in its first match";
+    };
+
+    // One line appended: the poll leaves the file alone while the count runs.
+    ASSERT_NO_FATAL_FAILURE(count());
+    const uint64_t size = s.lf->size;
+    const int64_t lines = s.lf->KnownLineCount();
+    Append(path, "line appended\n");
+    HostTimer(LargeFile::kTimerDisk);
+    EXPECT_TRUE(s.lf->search);
+    EXPECT_EQ(s.lf->size, size);
+    EXPECT_TRUE(s.lf->CountingComplete());
+    EXPECT_EQ(s.lf->KnownLineCount(), lines);
+    SetEvent(gate);
+    WaitForEnd(*s.lf);
+    EXPECT_EQ(status(), L"1 match.");
+    // After it, the next poll takes the line in.
+    HostTimer(LargeFile::kTimerDisk);
+    EXPECT_EQ(s.lf->size, size + 14);
+    CountAll(*s.lf);
+    EXPECT_EQ(s.lf->KnownLineCount(), lines + 1);
+
+    // The first byte overwritten: the search is stopped and says so; the file is opened again.
+    ASSERT_NO_FATAL_FAILURE(count());
+    std::weak_ptr<SearchRun> run = s.lf->search;
+    s.frame->noticeText.clear();
+    Overwrite(path, 0, "L");
+    HostTimer(LargeFile::kTimerDisk);
+    EXPECT_FALSE(s.lf->search);
+    EXPECT_EQ(status(), L"Search stopped.");
+    EXPECT_EQ(s.frame->noticeText, L"Search stopped.");
+    EXPECT_EQ(s.lf->head.substr(0, 6), "Line 0");
+    EXPECT_EQ(LineWithEnd(*s.view, 0), "Line 0\n");
+    // The stopped thread's late end changes nothing.
+    SetEvent(gate);
+    for (int i = 0; i < 4000 && !run.expired(); ++i) Sleep(5);
+    ASSERT_TRUE(run.expired());
+    testsupport::RunLikeTheMainLoop();
+    EXPECT_EQ(status(), L"Search stopped.");
 }
 
 TEST_F(LargeFindTest, OnlyTheNewestSearchReports) {

@@ -94,6 +94,47 @@ protected:
     }
 };
 
+// Gives the file a time five seconds later than its own.
+inline void Later(HANDLE h) {
+    FILETIME time{};
+    GetFileTime(h, nullptr, nullptr, &time);
+    ULARGE_INTEGER t{{time.dwLowDateTime, time.dwHighDateTime}};
+    t.QuadPart += 50'000'000;
+    time = {t.LowPart, t.HighPart};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &time));
+}
+
+// Another program appends to the file while Orvane has it open.
+inline void Append(const std::wstring& path, const std::string& bytes) {
+    HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(h);
+}
+
+// Writes the bytes at the offset without changing the size, and gives the file a later time.
+inline void Overwrite(const std::wstring& path, uint64_t offset, const std::string& bytes) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at));
+    Later(h);
+    CloseHandle(h);
+}
+
+// The host window's timer of that id fires: posted as the system posts it, and run by the main loop.
+inline void HostTimer(UINT_PTR id) {
+    PostMessageW(LargeFile::HostWindow(), WM_TIMER, id, 0);
+    testsupport::RunLikeTheMainLoop();
+}
+
 // Line i of the view's text, with its line end.
 inline std::string LineWithEnd(EditorView& view, int64_t line) {
     const sptr_t start = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));

@@ -9,41 +9,14 @@
 
 namespace {
 
+using largetest::Append;
+using largetest::Later;
+using largetest::Overwrite;
 using largetest::Shown;
 using testsupport::NumberedLines;
 
 class LargeWatchTest : public largetest::LargeWindowTest {
 protected:
-    static void Append(const std::wstring& path, const std::string& bytes) {
-        HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
-        CloseHandle(h);
-    }
-    // Writes the bytes at the offset without changing the size, and gives the file a later time.
-    static void Overwrite(const std::wstring& path, uint64_t offset, const std::string& bytes) {
-        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        DWORD written = 0;
-        ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at));
-        Later(h);
-        CloseHandle(h);
-    }
-    static void Later(HANDLE h) {
-        FILETIME time{};
-        GetFileTime(h, nullptr, nullptr, &time);
-        ULARGE_INTEGER t{{time.dwLowDateTime, time.dwHighDateTime}};
-        t.QuadPart += 50'000'000;  // five seconds on
-        time = {t.LowPart, t.HighPart};
-        ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &time));
-    }
     static uint64_t WindowEnd(const LargeFile& lf) { return lf.entries.back().offset + lf.entries.back().length; }
     static uint64_t TopOffset(Shown& s) { return s.lf->entries[s.lf->FirstVisibleEntry(*s.view)].offset; }
 };
