@@ -1,5 +1,7 @@
 #include "panels/Panel.h"
 
+#include <scintilla/Scintilla.h>
+
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
@@ -168,7 +170,18 @@ LRESULT Panel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             FillRect(reinterpret_cast<HDC>(wParam), &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
             return 1;
         }
-        case WM_NOTIFY: return OnNotify(reinterpret_cast<NMHDR*>(lParam));
+        case WM_NOTIFY: {
+            auto* header = reinterpret_cast<NMHDR*>(lParam);
+            if (header->code == SCN_STYLENEEDED) {
+                // A panel styles the lines of its views as it writes them: what a view asks to have
+                // styled (lines below new ones put above them) keeps the styles it has. Left unanswered,
+                // the control would ask again in its idle time for ever.
+                SendMessageW(header->hwndFrom, SCI_STARTSTYLING,
+                             static_cast<WPARAM>(reinterpret_cast<SCNotification*>(lParam)->position), 0);
+                return 0;
+            }
+            return OnNotify(header);
+        }
         case WM_COMMAND:
             OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
             return 0;

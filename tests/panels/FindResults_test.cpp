@@ -226,6 +226,53 @@ TEST_F(FindResultsTest, MoreThan4000LinesAreClearedAtTheNextSearch) {
     }
 }
 
+// The panel styles each line as it writes it; a new search goes in above the lines of the one before, so
+// the control takes those as not yet styled. Its view asked the panel to style them and, when the text to
+// style was long, went on asking in its idle time ten times a second for ever (under load it never let a
+// loop of messages end). What the view asks for is taken as styled: it has nothing left to do.
+TEST_F(FindResultsTest, AViewWithEarlierSearchesBelowHasNoWorkLeftWhenIdle) {
+    FindResultsPanel* panel = NewPanel();
+    frame_->ShowPanel(kPanelFindResults, false);
+    panel->BeginSearch(L"first");
+    const std::string text(100, 'x');
+    for (int64_t i = 1; i < 3000; ++i) panel->AddHit(L"C:\\a.txt", 0, i, text, 0, 1);
+    ASSERT_EQ(FindResultsPanelOf(frame_, true), panel);
+    panel->BeginSearch(L"second");
+    panel->AddHit(L"C:\\b.txt", 0, 1, "two", 0, 3);
+    panel->EndSearch(L"second (1 hit)");
+    UpdateWindow(panel->view.hwnd);
+    static HWND view = nullptr;
+    static int idleTicks = 0;
+    view = panel->view.hwnd;
+    idleTicks = 0;
+    const HHOOK hook = SetWindowsHookExW(
+        WH_CALLWNDPROC,
+        [](int code, WPARAM wParam, LPARAM lParam) {
+            // Each turn of the control's idle work asks its parent to style the text.
+            const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+            if (code == HC_ACTION && sent->message == WM_NOTIFY &&
+                reinterpret_cast<const NMHDR*>(sent->lParam)->hwndFrom == view &&
+                reinterpret_cast<const NMHDR*>(sent->lParam)->code == SCN_STYLENEEDED)
+                ++idleTicks;
+            return CallNextHookEx(nullptr, code, wParam, lParam);
+        },
+        nullptr, GetCurrentThreadId());
+    // The control's idle work comes every 10 ms while it has any: some turns of the loop see it. (Each
+    // turn handles a bounded number of messages: with the work never done, the queue never empties.)
+    int lastTicks = 0;
+    for (int turn = 0; turn < 20; ++turn) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (turn == 9) lastTicks = idleTicks;
+    }
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(idleTicks - lastTicks, 0) << "the view still works in its idle time";
+}
+
 TEST_F(FindResultsTest, HitsOpenByIdThenByPathAfterTheirDocumentClosed) {
     FindResultsPanel* panel = NewPanel();
     const std::wstring path = temp_ / L"hits.txt";
