@@ -92,4 +92,15 @@ check "a second set-up keeps it" test -f "$own/drive_c/kept.txt"
 check "its Wine server is kept for the run and ended after it" \
   bash -c "grep -q '^wineserver -p' '$calls' && grep -q '^wineserver -k' '$calls'"
 
+# A build started before any set-up of this build folder gets its prefix from the template before
+# Wine (test discovery) would make one of its own there; a prefix given in WINEPREFIX stays as it is.
+( export BUILD=$work/early WINEPREFIX=$work/early/wineprefix
+  source "$ROOT/scripts/env.sh"
+  configure_and_build ON ) > "$work/build.log" 2>&1
+check "a build makes the build's own prefix from the template" test -f "$work/early/wineprefix/.ready"
+( export BUILD=$work/early WINEPREFIX=$user
+  source "$ROOT/scripts/env.sh"
+  configure_and_build ON ) > "$work/build.log" 2>&1
+check "a build leaves the user's prefix as it is" test "$(snapshot "$user")" = "$before"
+
 exit $((failures > 0))
