@@ -720,7 +720,8 @@ bool IniFile::Parse(std::string_view bytes) {
         }
         line.kind = reading.Next(text, problem);
         if (line.kind == LineKind::Entry) ++original->entries;
-        else if (problem != LineProblem::None || SaysSomething(text)) original->unreadText = true;
+        else if (line.kind == LineKind::Other && (problem != LineProblem::None || SaysSomething(text)))
+            original->unreadText = true;
         if (problem != LineProblem::None)
             original->unread.push_back(UnreadLine{original->lines.size() + 1, problem == LineProblem::Nul
                                                                                    ? UnreadLine::Nul
