@@ -313,14 +313,14 @@ TEST_F(SessionTest, DamagedSessionFilesRestoreWhatTheyCan) {
         {"count far beyond its one section",
          "[Window0]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=2147483647\r\n",
          true, {L"a.txt"}},
+        {"the first window's section missing",
+         "[Window1]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=2\r\n",
+         true, {L"a.txt"}},
         {"a gap is passed over",
          "[Window2]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Window0]\r\nPane0.Tab0=" + aPath +
              "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Window3]\r\nPane0.Tab0=" + aPath +
              "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=3\r\n",
          true, {L"a.txt"}, 500, 2},
-        {"the first window's section missing",
-         "[Window1]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=2\r\n",
-         true, {L"a.txt"}},
         {"a number written with a leading zero names no window",
          "[Window01]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=2\r\n",
          false, {}},
