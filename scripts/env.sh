@@ -3,8 +3,10 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export ORVANE_DEPS=${ORVANE_DEPS:-/var/cache/orvane-deps}
 BUILD=${BUILD:-$ROOT/build}
 # Each build folder has a Wine prefix of its own (copied from the cache's template by the set-up), so
-# that two checkouts built and tested on one machine at once never share a Wine server or registry.
+# that two checkouts built and tested on one machine at once never share a Wine server or registry. A
+# prefix given in WINEPREFIX is used instead, as it is (scripts/wineprefix.sh).
 export WINEPREFIX=${WINEPREFIX:-$BUILD/wineprefix}
+source "$ROOT/scripts/wineprefix.sh"
 export WINEDEBUG=${WINEDEBUG:--all}
 # Without winemenubuilder: it would turn every shortcut the tests leave in Recent into a desktop entry.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
@@ -27,8 +29,12 @@ fi
 configure_and_build() {   # configure_and_build TESTS(ON|OFF) [targets...]
   local tests=$1; shift
   # The emulator that CMake runs test programs with (at discovery too, even when ninja is started by
-  # hand) carries this build's Wine prefix.
+  # hand) carries this build's Wine prefix, copied from the set-up's template before Wine would make one
+  # of its own there.
   mkdir -p "$BUILD"
+  if [ ! -e "$WINEPREFIX" ] && [ ! -L "$WINEPREFIX" ] && [ -f "$ORVANE_DEPS/wineprefix-template/.ready" ]; then
+    make_wineprefix "$ORVANE_DEPS/wineprefix-template" quiet || true
+  fi
   printf '#!/usr/bin/env bash\nexport WINEPREFIX=${WINEPREFIX:-%q}\nexec bash %q "$@"\n' \
     "$WINEPREFIX" "$ROOT/scripts/wine-run.sh" > "$BUILD/wine-run.sh.new"
   chmod +x "$BUILD/wine-run.sh.new" && mv -f "$BUILD/wine-run.sh.new" "$BUILD/wine-run.sh"
@@ -79,17 +85,24 @@ start_display() {
   return 1
 }
 
-# Starts a virtual display when none answers, and keeps one Wine server alive until the script ends.
+# Starts a virtual display when none answers, and keeps one Wine server alive until the script ends. In
+# a prefix the set-up did not make (one given in WINEPREFIX) the server is left to Wine, to end by
+# itself or to go on serving the user's own programs, and no setting is changed.
+WINE_SERVER_KEPT=
 start_display_and_wine() {
   start_display
-  wineserver -p >/dev/null 2>&1 || true
+  WINE_SERVER_KEPT=
+  if wineprefix_ours; then
+    wineserver -p >/dev/null 2>&1 || true
+    WINE_SERVER_KEPT=1
+  fi
   # Start Wine's own services now, with no pipe of ours inherited: a test program that started
   # them would leave its output pipe open and its runner waiting.
   wine wineboot >/dev/null 2>&1 </dev/null || true
   # Wine hands top-level windows to the window manager and, hiding or destroying one, waits up to two
   # seconds for it to answer. Our own virtual display has no window manager: there Wine manages the
   # windows itself; on a display given to us the window manager does.
-  wine_managed_windows "$([ -n "$XVFB_PID" ] && echo no || echo yes)"
+  if wineprefix_ours; then wine_managed_windows "$([ -n "$XVFB_PID" ] && echo no || echo yes)"; fi
   trap stop_display_and_wine EXIT
 }
 wine_managed_windows() {   # wine_managed_windows yes|no
@@ -102,7 +115,8 @@ wine_managed_windows() {   # wine_managed_windows yes|no
   fi
 }
 stop_display_and_wine() {
-  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$WINE_SERVER_KEPT" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  WINE_SERVER_KEPT=
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
 }
 

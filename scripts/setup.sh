@@ -322,7 +322,8 @@ npm_refs() {
 }
 
 # A private Wine prefix for running the program and its tests: the cache keeps one freshly made
-# template, and each build folder (WINEPREFIX, set by scripts/env.sh) gets a copy of its own.
+# template, and each build folder (WINEPREFIX, set by scripts/env.sh) gets a copy of its own, made where
+# no folder stands yet (scripts/wineprefix.sh).
 TEMPLATE=$DEPS/wineprefix-template
 wine_template() {
   [ -f "$TEMPLATE/.ready" ] && return 0
@@ -421,10 +422,9 @@ fi
 # The library builds, the npm references and the Wine prefix template are made side by side.
 for pid in "${SIDE_JOBS[@]}"; do wait "$pid" || exit 1; done
 flock -u 9
+# The prefix is made only where nothing stands: one the user made (named in WINEPREFIX) is used as it is.
 WINEPREFIX=${WINEPREFIX:-$DEPS/wineprefix}
-if [ ! -f "$WINEPREFIX/.ready" ]; then
-  log "copying the Wine prefix to $WINEPREFIX"
-  rm -rf "$WINEPREFIX"; mkdir -p "$(dirname "$WINEPREFIX")"
-  cp -a "$TEMPLATE" "$WINEPREFIX.new" && mv "$WINEPREFIX.new" "$WINEPREFIX"
-fi
+source "$ROOT/scripts/wineprefix.sh"
+wineprefix_say() { log "$*"; }
+make_wineprefix "$TEMPLATE" || exit 1
 log "ready"

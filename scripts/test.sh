@@ -4,6 +4,18 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ROOT/scripts/setup.sh"
+# The tests write into the prefix they run in (files, registry keys, stored passwords): a prefix that the
+# set-up did not make, the user's own, is not theirs to write into.
+if ! wineprefix_ours; then
+  if [ "$WINEPREFIX" = "$BUILD/wineprefix" ]; then
+    how="remove it if nothing in it is yours, and the set-up makes the build's own there"
+  else
+    how="unset WINEPREFIX to use the build's own prefix ($BUILD/wineprefix), or name a folder that does not exist yet"
+  fi
+  echo "The tests write into the Wine prefix they run in, so they run only in one that Orvane's set-up" \
+       "made, and $WINEPREFIX is not one: $how." >&2
+  exit 1
+fi
 start_display_and_wine
 trap 'stop_pdf_printer; stop_display_and_wine' EXIT
 trap 'exit 130' INT TERM   # the EXIT trap still stops the printer and removes its file in /etc

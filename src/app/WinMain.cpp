@@ -25,6 +25,7 @@
 #include "shell/Commands.h"
 #include "shell/Features.h"
 #include "shell/Host.h"
+#include "shell/Session.h"
 #include "shell/Startup.h"
 
 namespace {
@@ -112,9 +113,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
 
     // Shutdown, in order: the features (the background checks, a running tool, the server connections), the
-    // settings, the editing control, OLE and the instance mutex.
+    // settings (and a session file that could not be written, told as they are), the editing control, OLE
+    // and the instance mutex.
     ShutDownFeatures();
     SaveSettingsAtExit();
+    TellSessionNotSavedAtExit();
     Scintilla_ReleaseResources();
     OleUninitialize();
     if (mutex) CloseHandle(mutex);

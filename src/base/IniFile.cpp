@@ -31,6 +31,8 @@ struct IniFile::Original {
     std::vector<std::wstring> sections;
     std::vector<Line> lines;
     std::vector<UnreadLine> unread;
+    size_t entries = 0;       // the entries read
+    bool unreadText = false;  // a line said something that was not read: no header, comment or entry
 };
 
 namespace {
@@ -54,6 +56,12 @@ std::wstring_view TrimLine(std::wstring_view s) {
     while (b < e && IsTrimmed(s[b])) ++b;
     while (e > b && IsTrimmed(s[e - 1])) --e;
     return s.substr(b, e - b);
+}
+
+// Whether a line holds more than white space or a comment.
+bool SaysSomething(std::wstring_view text) {
+    const std::wstring_view line = TrimLine(text);
+    return !line.empty() && line.front() != L';' && line.front() != L'#';
 }
 
 wchar_t AsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
@@ -150,12 +158,23 @@ std::string EncodeText(std::wstring_view text, Encoding encoding) {
     return out;
 }
 
-bool EndsWithLineEnd(std::string_view bytes, Encoding encoding) {
-    if (!IsWide(encoding)) return !bytes.empty() && bytes.back() == '\n';
-    if (bytes.size() < 2) return false;
-    const std::string_view unit = bytes.substr(bytes.size() - 2);
-    return unit == (encoding == Encoding::Utf16Le ? std::string_view("\n\0", 2) : std::string_view("\0\n", 2));
+// The line end a line's bytes end with (CR LF, LF or a lone CR, in the encoding); empty when none.
+std::string_view LineEndOf(std::string_view bytes, Encoding encoding) {
+    const size_t unit = IsWide(encoding) ? 2 : 1;
+    auto isUnit = [&](size_t at, char c) {
+        if (unit == 1) return bytes[at] == c;
+        const bool little = encoding == Encoding::Utf16Le;
+        return bytes[at] == (little ? c : '\0') && bytes[at + 1] == (little ? '\0' : c);
+    };
+    if (bytes.size() < unit) return {};
+    const size_t last = bytes.size() - unit;
+    if (isUnit(last, '\r')) return bytes.substr(last);
+    if (!isUnit(last, '\n')) return {};
+    if (bytes.size() >= 2 * unit && isUnit(last - unit, '\r')) return bytes.substr(last - unit);
+    return bytes.substr(last);
 }
+
+bool EndsWithLineEnd(std::string_view bytes, Encoding encoding) { return !LineEndOf(bytes, encoding).empty(); }
 
 uint64_t ValueHash(std::wstring_view value) {
     uint64_t h = 1469598103934665603ull;
@@ -163,11 +182,13 @@ uint64_t ValueHash(std::wstring_view value) {
     return h;
 }
 
-// Cuts the bytes of a file, given in pieces, into lines: each line's bytes as in the file (its LF
-// included) and its text (without the LF). The first bytes decide the encoding.
+// Cuts the bytes of a file, given in pieces, into lines: each line's bytes as in the file (its line end
+// included), its text (without the line end) and the line end. A line ends at CR LF, at LF or at a lone
+// CR, as editors of every kind write them. The first bytes decide the encoding.
 class LineCutter {
 public:
-    using Sink = std::function<bool(std::string_view raw, std::wstring_view text, bool ended, LineProblem problem)>;
+    using Sink =
+        std::function<bool(std::string_view raw, std::wstring_view text, std::wstring_view eol, LineProblem problem)>;
     explicit LineCutter(Sink sink) : sink_(std::move(sink)) {}
 
     // False once the sink asked to stop, or when the encoding is not one read here.
@@ -205,29 +226,52 @@ private:
 
     bool Narrow(std::string_view piece, bool last) {
         size_t pos = 0;
-        for (size_t end; (end = piece.find('\n', pos)) != std::string_view::npos; pos = end + 1) {
-            const std::string_view line = piece.substr(pos, end + 1 - pos);
+        if (crPending_) {
+            // The line before ended in a CR at the end of the last piece: an LF here is its line end's.
+            if (piece.empty() && !last) return true;
+            crPending_ = false;
+            if (!piece.empty() && piece.front() == '\n') {
+                carry_ += '\n';
+                pos = 1;
+            }
+            if (!EmitCarry()) return false;
+        }
+        for (size_t end; (end = piece.find_first_of("\r\n", pos)) != std::string_view::npos;) {
+            size_t after = end + 1;
+            if (piece[end] == '\r') {
+                if (after == piece.size() && !last) {
+                    // Whether an LF follows shows in the next piece.
+                    carry_.append(piece.substr(pos));
+                    crPending_ = true;
+                    return true;
+                }
+                if (after < piece.size() && piece[after] == '\n') ++after;
+            }
+            const std::string_view line = piece.substr(pos, after - pos);
+            pos = after;
             if (carry_.empty()) {
                 if (!EmitNarrow(line)) return false;
             } else {
                 carry_.append(line);
-                std::string whole;
-                whole.swap(carry_);
-                if (!EmitNarrow(whole)) return false;
+                if (!EmitCarry()) return false;
             }
         }
         carry_.append(piece.substr(pos));
         if (!last || carry_.empty()) return true;
+        return EmitCarry();
+    }
+
+    bool EmitCarry() {
         std::string whole;
         whole.swap(carry_);
         return EmitNarrow(whole);
     }
 
     bool EmitNarrow(std::string_view raw) {
-        const bool ended = !raw.empty() && raw.back() == '\n';
+        const std::string_view end = LineEndOf(raw, Encoding::Utf8);
         LineProblem problem = LineProblem::None;
-        const std::wstring text = DecodeNarrowLine(ended ? raw.substr(0, raw.size() - 1) : raw, problem);
-        return sink_(raw, text, ended, problem);
+        const std::wstring text = DecodeNarrowLine(raw.substr(0, raw.size() - end.size()), problem);
+        return sink_(raw, text, EolOf(end), problem);
     }
 
     bool Wide(std::string_view piece, bool last) {
@@ -238,22 +282,50 @@ private:
             const auto first = static_cast<unsigned char>(carry_[carry_.size() - 2]);
             const auto second = static_cast<unsigned char>(carry_.back());
             const wchar_t unit = static_cast<wchar_t>(little ? first | (second << 8) : (first << 8) | second);
-            if (unit != L'\n') {
-                text_ += unit;
-                continue;
+            if (crPending_) {
+                crPending_ = false;
+                if (unit == L'\n') {
+                    if (!EmitWide(L"\r\n")) return false;
+                    continue;
+                }
+                // The CR alone ended the line: this unit begins the next one.
+                const std::string next = carry_.substr(carry_.size() - 2);
+                carry_.resize(carry_.size() - 2);
+                if (!EmitWide(L"\r")) return false;
+                carry_ = next;
             }
-            const bool goOn = sink_(carry_, text_, true, WideLineProblem(text_));
-            carry_.clear();
-            text_.clear();
-            if (!goOn) return false;
+            if (unit == L'\r') {
+                crPending_ = true;
+            } else if (unit == L'\n') {
+                if (!EmitWide(L"\n")) return false;
+            } else {
+                text_ += unit;
+            }
         }
-        if (!last || carry_.empty()) return true;
-        return sink_(carry_, text_, false, WideLineProblem(text_));
+        if (!last) return true;
+        if (crPending_) {
+            crPending_ = false;
+            return EmitWide(L"\r");
+        }
+        if (carry_.empty()) return true;
+        return EmitWide(L"");
+    }
+
+    bool EmitWide(std::wstring_view eol) {
+        const bool goOn = sink_(carry_, text_, eol, WideLineProblem(text_));
+        carry_.clear();
+        text_.clear();
+        return goOn;
+    }
+
+    static std::wstring_view EolOf(std::string_view end) {
+        return end == "\r\n" ? L"\r\n" : end == "\n" ? L"\n" : end == "\r" ? L"\r" : L"";
     }
 
     Sink sink_;
     bool started_ = false;
     bool unknown_ = false;
+    bool crPending_ = false;  // the line in carry_ ends in a CR, and the next unit may be its LF
     Encoding encoding_ = Encoding::Utf8;
     std::string carry_;  // the bytes of a line not ended yet (before the start: the first bytes)
     std::wstring text_;  // the text of that line, in UTF-16
@@ -303,7 +375,7 @@ private:
 class LineReader {
 public:
     explicit LineReader(const IniFile::LineSink& sink)
-        : sink_(sink), cutter_([this](std::string_view, std::wstring_view text, bool, LineProblem problem) {
+        : sink_(sink), cutter_([this](std::string_view, std::wstring_view text, std::wstring_view, LineProblem problem) {
               return Line(text, problem);
           }) {}
     bool Feed(std::string_view piece) { return cutter_.Feed(piece); }
@@ -637,16 +709,19 @@ bool IniFile::Parse(std::string_view bytes) {
     LineReading reading;
     std::wstring& key = reading.key;
     std::wstring& value = reading.value;
-    LineCutter cutter([&](std::string_view raw, std::wstring_view text, bool ended, LineProblem problem) {
+    LineCutter cutter([&](std::string_view raw, std::wstring_view text, std::wstring_view eol, LineProblem problem) {
         Original::Line line;
         line.begin = offset;
         line.length = raw.size();
         offset += raw.size();
-        if (ended && !eolKnown) {
+        if (!eol.empty() && !eolKnown) {
             eolKnown = true;
-            original->eol = !text.empty() && text.back() == L'\r' ? L"\r\n" : L"\n";
+            original->eol = eol;
         }
         line.kind = reading.Next(text, problem);
+        if (line.kind == LineKind::Entry) ++original->entries;
+        else if (line.kind == LineKind::Other && (problem != LineProblem::None || SaysSomething(text)))
+            original->unreadText = true;
         if (problem != LineProblem::None)
             original->unread.push_back(UnreadLine{original->lines.size() + 1, problem == LineProblem::Nul
                                                                                    ? UnreadLine::Nul
@@ -750,9 +825,9 @@ std::string IniFile::Bytes() const {
             if (ValueHash(entry.second) == line.valueHash) {
                 out += raw;
             } else {
-                std::string changed = entryLine(entry);
-                if (!EndsWithLineEnd(raw, encoding)) changed.resize(changed.size() - eol.size());
-                out += changed;
+                // The changed line keeps its own line end.
+                out += EncodeText(EscapeValue(entry.first) + L'=' + EscapeValue(entry.second), encoding);
+                out += LineEndOf(raw, encoding);
             }
         }
         if (last[line.section] != i) continue;
@@ -773,6 +848,8 @@ std::string IniFile::Bytes() const {
     }
     return out;
 }
+
+bool IniFile::ReadAsEmpty() const { return original_ && original_->entries == 0 && original_->unreadText; }
 
 const std::vector<IniFile::UnreadLine>& IniFile::UnreadLines() const {
     static const std::vector<UnreadLine> kNone;

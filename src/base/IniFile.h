@@ -13,12 +13,14 @@
 // pairs. Section names and keys are compared without regard to case (ordinal).
 //
 // Files are read in UTF-8 (with or without its byte-order mark) or in UTF-16 of either byte order
-// with its mark; a line that is not valid UTF-8 is read in the ANSI code page. A line that cannot be
+// with its mark, their lines ended by CR LF, LF or a lone CR, as editors of every kind write them; a
+// line that is not valid UTF-8 is read in the ANSI code page. A line that cannot be
 // read (it holds a NUL, or bytes that are text in no encoding read here) is skipped and noted, and the
 // rest of the file is read; under a header that cannot be read, the lines belong to no section that is
 // known and are skipped too. A document read from a file remembers that file's bytes, and Bytes() and
 // Save write it back as it was, changed only where the document changed: every other line, section
-// header (of an empty section too), comment, blank line, line end, byte and the encoding stay.
+// header (of an empty section too), comment, blank line, line end, byte and the encoding stay; new
+// lines take the line end of the file's first line.
 //
 // The text format has no quoting, so a value (or key, or section name) that holds a line break is
 // written in an escaped form that reads back exactly: a leading U+FFFF (a Unicode noncharacter,
@@ -102,6 +104,10 @@ public:
     };
     // The lines of the file the document was read from that could not be read, in file order.
     const std::vector<UnreadLine>& UnreadLines() const;
+    // Whether the file the document was read from gave no entry although it is not empty: it has lines
+    // that are neither blank, nor comments, nor headers (text without "=", lines that cannot be read).
+    // Such a file is not one this reader understands, and a writer leaves it alone.
+    bool ReadAsEmpty() const;
     // Writes Bytes() through "<path>.tmp" moved over the file (over the file it leads to, when the path is
     // a link); false when that failed (the old file is then intact).
     bool Save(std::wstring_view path) const;

@@ -264,7 +264,8 @@ constexpr uint64_t kSettingsFileLimit = 4u << 20;
 void ResetSettings();
 // Start-up's reading of "Orvane.ini" into SettingsFile (waiting a moment while another program holds
 // it), then LoadSettings. A file that is there but cannot be read (held past the wait, too large, in an
-// encoding that is not read) leaves every setting at its default, and this run never writes it.
+// encoding that is not read, or read as empty when it is not: text that is no setting) leaves every
+// setting at its default, and this run never writes it.
 void StartSettings();
 // ResetSettings, then every key, list and placement from SettingsFile. A value that does not parse or
 // lies outside its bounds is left at its default (the file keeps it) and noted for the start-up notice.

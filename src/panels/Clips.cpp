@@ -361,7 +361,8 @@ namespace {
 
 struct Piece {
     std::string text;
-    bool user = false;  // selection or clipboard text: goes in as it is
+    bool user = false;      // selection or clipboard text: goes in as it is
+    bool lineEnds = false;  // user text whose line ends take the context's (the clipboard's)
 };
 
 // Line ends of the context for every LF, CRs dropped, and the indentation after every line end.
@@ -380,6 +381,22 @@ std::string ShapeBodyText(std::string_view text, const ClipContext& context) {
     return out;
 }
 
+// Every line end of the text (CR LF, LF or a lone CR) as the context's; nothing else changes.
+std::string WithContextLineEnds(std::string_view text, const ClipContext& context) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            out += c;
+            continue;
+        }
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        out += context.eol;
+    }
+    return out;
+}
+
 }  // namespace
 
 ExpandedClip ExpandClipBody(std::string_view body, const ClipContext& context, std::string_view selection) {
@@ -387,10 +404,12 @@ ExpandedClip ExpandClipBody(std::string_view body, const ClipContext& context, s
         std::string_view name;
         const std::string* value;  // null: the selection
         bool user;
+        bool lineEnds;  // the clipboard's text comes from anywhere: its line ends become the document's
     };
     const Token tokens[] = {
-        {"${SEL}", nullptr, true},          {"${CLIP}", &context.clipboard, true}, {"${DATE}", &context.date, false},
-        {"${TIME}", &context.time, false}, {"${FILE}", &context.file, false},
+        {"${SEL}", nullptr, true, false},           {"${CLIP}", &context.clipboard, true, true},
+        {"${DATE}", &context.date, false, false}, {"${TIME}", &context.time, false, false},
+        {"${FILE}", &context.file, false, false},
     };
     // The body cut into its own text (placeholders of the program filled in) and the user's texts.
     std::vector<Piece> pieces(1);
@@ -405,7 +424,7 @@ ExpandedClip ExpandClipBody(std::string_view body, const ClipContext& context, s
         }
         const std::string_view value = hit->value ? std::string_view(*hit->value) : selection;
         if (hit->user) {
-            pieces.push_back({std::string(value), true});
+            pieces.push_back({std::string(value), true, hit->lineEnds});
             pieces.push_back({});
         } else {
             pieces.back().text += value;
@@ -416,7 +435,7 @@ ExpandedClip ExpandClipBody(std::string_view body, const ClipContext& context, s
     bool caretFound = false;
     for (Piece& piece : pieces) {
         if (piece.user) {
-            result.text += piece.text;
+            result.text += piece.lineEnds ? WithContextLineEnds(piece.text, context) : piece.text;
             continue;
         }
         std::string shaped = ShapeBodyText(piece.text, context);

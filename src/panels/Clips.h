@@ -82,7 +82,8 @@ struct ExpandedClip {
 // Expands the body: "${DATE}", "${TIME}" and "${FILE}" are replaced, line ends follow the context and
 // every line after the first gets the indentation; the first "$|" left of the body is taken out and
 // marks the caret (the end without one). The selection and the clipboard text go in for "${SEL}" and
-// "${CLIP}" last and exactly as they are: nothing inside them is a placeholder or a caret mark.
+// "${CLIP}" last and as they are (the clipboard's line ends, of any kind, made the context's): nothing
+// inside them is a placeholder or a caret mark.
 ExpandedClip ExpandClipBody(std::string_view body, const ClipContext& context, std::string_view selection);
 // The context of the frame's active view and document, the clipboard and the local time.
 ClipContext ClipContextOf(WindowHost* frame);

@@ -23,6 +23,7 @@ namespace {
 struct Offer {
     LeftSave newest;
     std::vector<std::wstring> notes;
+    bool targetFolder = false;  // a folder stands where the file was: no file is missing, none is older
 };
 
 // The message-only window that hears, on the window's thread, that the journal was read.
@@ -70,11 +71,14 @@ void ForgetLater(std::vector<std::wstring> notes) {
 // The window to ask over and to open in: the one the offer started in while it lives, else the latest.
 WindowHost* AskingWindow() { return host::Alive(g_window) ? g_window : host::Latest(); }
 
-std::wstring Content(const LeftSave& left) {
+std::wstring Content(const Offer& offer) {
+    const LeftSave& left = offer.newest;
     std::wstring content = Format(L"The text being saved is in {0}.", left.temporary);
     if (left.state == LeftSave::Incomplete) content += std::wstring(L" ") + Tr(L"It may hold only part of it.");
     if (left.state == LeftSave::InPlace)
         content += std::wstring(L" ") + Tr(L"The file itself was being written and may hold only part of it.");
+    else if (offer.targetFolder)
+        content += std::wstring(L" ") + Tr(L"A folder now stands where the file was.");
     else if (left.targetState == LeftSave::TargetMissing)
         content += std::wstring(L" ") + Tr(L"The file itself is missing.");
     else if (left.targetState == LeftSave::TargetOlder)
@@ -90,7 +94,7 @@ void AskEach(std::vector<Offer> offers) {
         WindowHost* window = AskingWindow();
         if (!window) return;
         const int answer =
-            savedlg::Ask(window->Window(), Format(L"Saving {0} did not finish.", FileName(left.target)), Content(left),
+            savedlg::Ask(window->Window(), Format(L"Saving {0} did not finish.", FileName(left.target)), Content(offer),
                          {Tr(L"&Open it"), Tr(L"&Keep it"), Tr(L"&Remove it")}, 0);
         // Not now: this file and the rest are asked about at the next start, not one after another now.
         if (answer < 0) return;
@@ -145,6 +149,9 @@ void OfferLeftSaves(WindowHost& window) {
         // thread, which only asks.
         StartDetachedThread([sink] {
             std::vector<Offer> offers = ByFile(FindLeftSaves());
+            for (Offer& offer : offers)
+                offer.targetFolder = offer.newest.targetState == LeftSave::TargetMissing &&
+                                     FolderExists(offer.newest.target);
             {
                 std::lock_guard<std::mutex> lock(g_lock);
                 g_read = std::move(offers);

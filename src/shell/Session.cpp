@@ -22,6 +22,7 @@
 #include "document/Languages.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
+#include "shell/SaveDialogs.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ const OwnerId& Self() {
 // kept and restored like the session of a process that ended.
 int g_generation = 0;
 bool g_wroteTakenOver = false;
+// Why the last write of the session file failed; 0 when it was written (or never tried).
+DWORD g_sessionWriteError = 0;
 
 // Owners whose sections this process restored (lower case; "" for sections without an owner): their
 // sections are now this process's windows and are not carried on by its saves.
@@ -332,6 +335,7 @@ std::wstring SessionFilePath() { return JoinPath(SessionFolder(), L"session.ini"
 void SetSessionFolderForTests(const std::wstring& folder) {
     FolderOverride() = folder;
     Adopted().clear();
+    g_sessionWriteError = 0;
     for (auto& [name, handle] : Holds()) CloseHandle(handle);
     Holds().clear();
 }
@@ -426,8 +430,19 @@ void App::SaveSession() {
     }
     ini.SetInt(kSession, L"Windows", count);
     sessionSaved = ini.Save(path);
+    g_sessionWriteError = sessionSaved ? 0 : GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
     if (sessionLoaded) g_wroteTakenOver = true;
     if (sessionSaved) DeleteUnusedBackups(used);
+}
+
+bool TellSessionNotSavedAtExit() {
+    if (!g_sessionWriteError) return true;
+    // By now no window may be left: the box has no owner, as the settings file's at exit.
+    savedlg::ShowError(nullptr, Format(L"Could not save {0}", SessionFilePath()),
+                       Format(L"{0} The windows and tabs open at the end of this run are not brought back at the "
+                              L"next start.",
+                              ErrorText(g_sessionWriteError)));
+    return false;
 }
 
 bool App::SessionHasTabs() {
@@ -496,6 +511,25 @@ private:
     std::unordered_map<std::wstring_view, const std::wstring*, Hash, Equal> index_;
 };
 
+// The sections "Window0" to "Window" + (count - 1) that the file has, in the order of their numbers: a
+// missing one is passed over, and a count far beyond the sections costs nothing.
+std::vector<std::wstring> WindowSections(const IniFile& ini, int count) {
+    std::vector<std::pair<int, std::wstring>> numbered;
+    for (std::wstring& name : ini.SectionNames()) {
+        if (!IsWindowSection(name)) continue;
+        const std::wstring_view digits = std::wstring_view(name).substr(6);
+        if (digits.size() > 10 || (digits.size() > 1 && digits.front() == L'0')) continue;
+        long long number = 0;
+        for (wchar_t c : digits) number = number * 10 + (c - L'0');
+        if (number < count) numbered.emplace_back(static_cast<int>(number), std::move(name));
+    }
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<std::wstring> sections;
+    sections.reserve(numbered.size());
+    for (auto& [number, name] : numbered) sections.push_back(std::move(name));
+    return sections;
+}
+
 // What a window's section named and could not bring back: files and projects that no longer exist,
 // unsaved documents whose backup is gone.
 std::wstring NotRestoredText(const std::vector<std::wstring>& names) {
@@ -543,11 +577,9 @@ bool LoadSession(App& app) {
     std::unordered_map<std::wstring, Document*> byBackup;
     for (const auto& open : OpenDocuments())
         if (!open->snapshotFile.empty()) byBackup[Lower(open->snapshotFile)] = open.get();
-    for (int w = 0; w < windows; ++w) {
-        const std::wstring section = L"Window" + std::to_wstring(w);
+    for (const std::wstring& section : WindowSections(ini, windows)) {
         const SectionKeys keys(ini, section);
-        // The count is only what the file says: the first missing section ends the list, as for tabs.
-        if (keys.Empty()) break;
+        if (keys.Empty()) continue;
         const std::wstring owner = ini.GetString(section, kOwner, L"");
         if (!owner.empty() && SessionOwnerLive(owner)) continue;  // a running process shows it
 

@@ -37,6 +37,10 @@ std::wstring BackupName(const Document& doc, uint64_t tick);
 // and sets TheApp.sessionSaved to whether the file was written.
 std::set<std::wstring> WriteSession(const std::wstring& path);
 
+// At exit: when the last write of the session file failed, tells it in an error box owned by no window
+// (as the settings file's failure is told) naming the file and why; false then.
+bool TellSessionNotSavedAtExit();
+
 // Rebuilds the windows of the session file's sections that no running process owns; true when at
 // least one window was restored.
 bool LoadSession(App& app);

@@ -692,3 +692,108 @@ TEST(IniFile, ReadingLinesOfUtf16SeesWhatUtf8Sees) {
     EXPECT_TRUE(be == utf8);
     EXPECT_TRUE(utf8.ends_with(L"[B]\nB|last=no break\n"));
 }
+
+// A file's lines end in CR LF, LF or a lone CR, whichever editor wrote it last: each reads alike, in
+// UTF-8 and in UTF-16, whole or a piece at a time, and is written back in the ends it has, a changed
+// line keeping its own and a new line taking those of the file's first line.
+TEST(IniFile, EveryKindOfLineEndReadsAlikeAndIsWrittenBack) {
+    const std::string text = "; mine\n[General]\nTheme=Dark\n\n[Editing]\nTabWidth=3\n\n[Update]\nAutomatic=0\n";
+    const std::string changed =
+        "; mine\n[General]\nTheme=Dark\nLanguage=de\n\n[Editing]\nTabWidth=7\n\n[Update]\nAutomatic=0\n[Mine]\nk=v\n\n";
+    struct Case {
+        const char* name;
+        const char* eol;
+    } cases[] = {{"CR LF", "\r\n"}, {"LF", "\n"}, {"a lone CR", "\r"}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        for (bool wide : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (wide ? " in UTF-16" : " in UTF-8"));
+            auto encode = [&](const std::string& lf) {
+                const std::string ended = ReplaceAll(lf, "\n", c.eol);
+                return wide ? Utf16File(ended, false) : ended;
+            };
+            IniFile ini;
+            ASSERT_TRUE(ini.Parse(encode(text)));
+            EXPECT_EQ(ini.SectionNames(), (std::vector<std::wstring>{L"General", L"Editing", L"Update"}));
+            EXPECT_EQ(ini.Entries(L"General"), (std::vector<IniFile::Entry>{{L"Theme", L"Dark"}}));
+            EXPECT_EQ(ini.GetInt(L"Editing", L"TabWidth", 0), 3);
+            EXPECT_EQ(ini.GetString(L"Update", L"Automatic", L""), L"0");
+            EXPECT_FALSE(ini.ReadAsEmpty());
+            EXPECT_TRUE(ini.Bytes() == encode(text));
+            ini.SetInt(L"Editing", L"TabWidth", 7);
+            ini.SetString(L"General", L"Language", L"de");
+            ini.SetString(L"Mine", L"k", L"v");
+            EXPECT_TRUE(ini.Bytes() == encode(changed)) << ini.Bytes();
+
+            // Read a line at a time from the file, the same entries.
+            ASSERT_TRUE(WriteWholeFile(dir / L"f.ini", encode(text)));
+            std::wstring seen;
+            ASSERT_TRUE(IniFile::ReadLines(dir / L"f.ini", [&](const IniFile::Line& line) {
+                if (!line.header) seen += std::wstring(line.section) + L"|" + std::wstring(line.key) + L"=" +
+                                          std::wstring(line.value) + L"\n";
+                return true;
+            }));
+            EXPECT_EQ(seen, L"General|Theme=Dark\nEditing|TabWidth=3\nUpdate|Automatic=0\n");
+        }
+    }
+    // A file of mixed ends: each changed line keeps its own.
+    IniFile mixed = Parsed("[S]\r\na=1\rb=2\nc=3");
+    mixed.SetString(L"S", L"a", L"x");
+    mixed.SetString(L"S", L"b", L"y");
+    mixed.SetString(L"S", L"c", L"z");
+    EXPECT_EQ(mixed.Bytes(), "[S]\r\na=x\rb=y\nc=z");
+}
+
+// A CR LF or a lone CR that the end of a piece cuts reads as when the file is read whole.
+TEST(IniFile, LineEndsCutByTheEndOfAPieceReadAsWhole) {
+    constexpr size_t kPiece = 1u << 20;  // what ReadLines reads at a time
+    for (const char* eol : {"\r\n", "\r"}) {
+        SCOPED_TRACE(eol[1] ? "CR LF" : "a lone CR");
+        // A first line whose CR is the last byte of the first piece.
+        std::string text = "[A]" + std::string(eol) + "long=";
+        text += std::string(kPiece - 1 - text.size(), 'x');
+        text += eol;
+        for (int i = 0; i < 100; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + eol;
+        ASSERT_EQ(text[kPiece - 1], '\r');
+        TempDir dir;
+        ASSERT_TRUE(WriteWholeFile(dir / L"f.ini", text));
+        auto recorder = [](std::wstring& out) {
+            return [&out](const IniFile::Line& line) {
+                out += line.header ? L"[" + std::wstring(line.section) + L"]\n"
+                                   : std::wstring(line.key) + L"=" + std::wstring(line.value).substr(0, 8) + L"\n";
+                return true;
+            };
+        };
+        std::wstring whole, pieces;
+        IniFile::ReadLines(std::string_view(text), recorder(whole));
+        ASSERT_TRUE(IniFile::ReadLines(dir / L"f.ini", recorder(pieces)));
+        EXPECT_TRUE(pieces == whole);
+        EXPECT_TRUE(whole.starts_with(L"[A]\nlong=xxxxxxxx\nk0=0\nk1=1\n")) << ToUtf8(whole.substr(0, 40));
+        EXPECT_EQ(Parsed(text).Entries(L"A").size(), 101u);
+    }
+}
+
+// A file that says something, none of it an entry, reads as empty when it is not: a writer leaves it
+// alone. Blank lines, comments and headers alone are an empty file.
+TEST(IniFile, AFileOfTextThatIsNoEntryReadsAsEmpty) {
+    struct Case {
+        const char* name;
+        std::string file;
+        bool readAsEmpty;
+    } cases[] = {
+        {"an empty file", "", false},
+        {"comments and blanks", "; a\r\n# b\r\n\r\n   \r\n", false},
+        {"headers alone", "[General]\r\n[Editing]\r\n", false},
+        {"text without an equals sign", "TabWidth 7\r\nTheme: Dark\r\n", true},
+        {"a header and text", "[General]\r\nTheme Dark\r\n", true},
+        {"one entry among text", "notes\r\n[General]\r\nTheme=Dark\r\n", false},
+        {"only a line that cannot be read", BytesOf("[General]\r\nTheme=Da\0rk\r\n"), true},
+        {"entries under a header that cannot be read", BytesOf("[Gen\0eral]\r\nTheme=Dark\r\n"), true},
+    };
+    for (const Case& c : cases) {
+        IniFile ini;
+        ASSERT_TRUE(ini.Parse(c.file)) << c.name;
+        EXPECT_EQ(ini.ReadAsEmpty(), c.readAsEmpty) << c.name;
+    }
+    EXPECT_FALSE(IniFile{}.ReadAsEmpty()) << "a document not read from a file";
+}

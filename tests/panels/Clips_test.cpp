@@ -219,8 +219,11 @@ TEST(ClipExpansion, PlaceholdersLineEndsIndentationAndCaret) {
         {"program placeholders", "${DATE} ${TIME} ${FILE}", "\n", "", "", "", "2026-03-04 05:06 Untitled 3|"},
         {"the selection goes in as it is", "<b>${SEL}</b>$|", "\n", "  ", "${DATE}$|${FILE}\r\nz", "",
          "<b>${DATE}$|${FILE}\r\nz</b>|"},
-        {"the clipboard goes in as it is, before the caret", "[${CLIP}]$|", "\r\n", "", "", "$|a\n${SEL}",
-         "[$|a\n${SEL}]|"},
+        {"the clipboard goes in as it is, before the caret, with the document's line ends", "[${CLIP}]$|", "\r\n",
+         "", "", "$|a\n${SEL}", "[$|a\r\n${SEL}]|"},
+        {"the clipboard's CR LF, LF and lone CR in an LF document", "<${CLIP}>", "\n", "", "", "a\r\nb\nc\rd\r\n",
+         "<a\nb\nc\nd\n>|"},
+        {"the clipboard's line ends in a CR document", "${CLIP}", "\r", "", "", "a\r\nb\n", "a\rb\r|"},
         {"a caret mark only in the selection is no caret", "(${SEL})", "\n", "", "$|", "", "($|)|"},
         {"shorter than a mark", "$", "\n", "", "", "", "$|"},
     };

@@ -160,6 +160,24 @@ TEST_F(LeftSavesTest, EachLeftTemporaryFileIsOfferedAndDealtWithAsAnswered) {
     }
 }
 
+// A folder that took the file's name after the save was cut: the text being saved is still offered,
+// and the question says what stands in the file's place instead of calling the file missing.
+TEST_F(LeftSavesTest, AFolderWhereTheFileWasIsSaidToBeThere) {
+    const std::wstring doc = temp_ / L"doc.txt";
+    const std::wstring own = temp_ / L"doc.txt.orvane-tmp";
+    ASSERT_TRUE(EnsureFolder(doc));
+    ASSERT_TRUE(WriteWholeFile(own, "new text\n"));
+    PutNote(L"0000abcd-00000001.txt", Note(doc, own));
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    g_answer = 1;  // "Keep it"
+    ASSERT_EQ(Offer(frame), 1u);
+    EXPECT_EQ(g_asked[0].instruction, L"Saving doc.txt did not finish.");
+    EXPECT_EQ(g_asked[0].content, L"The text being saved is in " + own + L". A folder now stands where the file was.");
+    EXPECT_TRUE(FileExists(own));
+    EXPECT_TRUE(FolderExists(doc));
+    EXPECT_TRUE(FindLeftSaves().empty());
+}
+
 // A note names a file, but only a temporary file that the program itself names beside the note's
 // target is ever offered, and so removed when the user says so; any other note goes unasked and
 // the file it names stays. A file in the journal's folder that is not under a note's name is

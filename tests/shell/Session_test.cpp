@@ -298,6 +298,7 @@ TEST_F(SessionTest, DamagedSessionFilesRestoreWhatTheyCan) {
         bool restored;
         Names tabs;      // of the first window's first pane
         int ratio = 500;
+        size_t windows = 1;  // restored
     };
     const std::string utf8 = ToUtf8(EncodingId(Encoding{}));
     const std::string aPath = ToUtf8(a);
@@ -307,14 +308,22 @@ TEST_F(SessionTest, DamagedSessionFilesRestoreWhatTheyCan) {
         {"no windows", "[Session]\r\nWindows=0\r\n", false, {}},
         {"negative count", "[Session]\r\nWindows=-3\r\n", false, {}},
         {"count without sections", "[Session]\r\nWindows=1000\r\n", false, {}},
-        // The count is what the file claims: the sections that exist are read, a gap ends them.
+        // The count is what the file claims: the sections below it that exist are read, in the order of
+        // their numbers, and a missing one is passed over.
         {"count far beyond its one section",
          "[Window0]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=2147483647\r\n",
          true, {L"a.txt"}},
-        {"a gap ends the windows",
-         "[Window0]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Window2]\r\nPane0.Tab0=" + aPath +
-             "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=3\r\n",
+        {"the first window's section missing",
+         "[Window1]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=2\r\n",
          true, {L"a.txt"}},
+        {"a gap is passed over",
+         "[Window2]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Window0]\r\nPane0.Tab0=" + aPath +
+             "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Window3]\r\nPane0.Tab0=" + aPath +
+             "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=3\r\n",
+         true, {L"a.txt"}, 500, 2},
+        {"a number written with a leading zero names no window",
+         "[Window01]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=2\r\n",
+         false, {}},
         {"short record",
          "[Window0]\r\nPane0.Tab0=" + aPath + "|x|0\r\n[Session]\r\nWindows=1\r\n", true, {L"Untitled 1"}},
         {"gone file and gone backup",
@@ -347,7 +356,7 @@ TEST_F(SessionTest, DamagedSessionFilesRestoreWhatTheyCan) {
         EXPECT_EQ(TheApp.LoadSession(), c.restored);
         EXPECT_TRUE(TheApp.sessionLoaded);
         if (c.restored) {
-            ASSERT_EQ(TheApp.frames.size(), 1u);
+            ASSERT_EQ(TheApp.frames.size(), c.windows);
             Frame* frame = TheApp.frames[0];
             EXPECT_EQ(frame->mode, UiMode::Advanced);
             EXPECT_EQ(TabNames(frame, 0), c.tabs);
@@ -688,6 +697,36 @@ TEST_F(SessionTest, ACancelledSignOutLeavesThrownAwayChangesUnsaved) {
     };
     EXPECT_FALSE(frame->QueryClose(false));
     EXPECT_EQ(questions, 2);
+    savedlg::ResetHooks();
+}
+
+// A session file that cannot be written when the last window closes is told at exit, as the settings
+// file is: in an error box owned by no window, naming the file and why. Once a write succeeds again
+// there is nothing to tell.
+TEST_F(SessionTest, ASessionFileThatCannotBeWrittenIsToldAtExit) {
+    ASSERT_TRUE(WriteWholeFile(SessionFile(), "[Session]\r\nWindows=0\r\n"));
+    ASSERT_TRUE(SetFileAttributesW(SessionFile().c_str(), FILE_ATTRIBUTE_READONLY));
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    frame->ShowDoc(Open(L"a.txt"), true, -1, false);
+    static std::wstring told;
+    told.clear();
+    savedlg::CurrentHooks().showError = [](HWND owner, const std::wstring& instruction, const std::wstring& content) {
+        told += (owner ? L"owned: " : L"") + instruction + L"\n" + content + L"\n";
+    };
+    EXPECT_TRUE(frame->QueryClose(false));  // the last window closes, and writes the session
+    EXPECT_FALSE(TheApp.sessionSaved);
+    EXPECT_EQ(told, L"") << "told at exit, once";
+    EXPECT_FALSE(TellSessionNotSavedAtExit());
+    EXPECT_EQ(told, L"Could not save " + SessionFile() + L"\n" + ErrorText(ERROR_ACCESS_DENIED) +
+                        L" The windows and tabs open at the end of this run are not brought back at the next start.\n");
+
+    ASSERT_TRUE(SetFileAttributesW(SessionFile().c_str(), FILE_ATTRIBUTE_NORMAL));
+    told.clear();
+    TheApp.SaveSession();
+    EXPECT_TRUE(TheApp.sessionSaved);
+    EXPECT_TRUE(TellSessionNotSavedAtExit());
+    EXPECT_EQ(told, L"");
     savedlg::ResetHooks();
 }
 

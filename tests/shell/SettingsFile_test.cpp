@@ -215,6 +215,16 @@ TEST_F(SettingsFileRuns, TheFileChangesOnlyWhereTheRunChangedIt) {
          Form::Utf16Le, During::Nothing, true,
          L"Orvane.ini has lines that can't be read, so they are skipped (the file keeps them): line 8 (a NUL byte).",
          ExpectUsersSettings},
+        // Line ends that other editors write: each is read, and kept.
+        {"LF line ends", ReplaceAll(kUsers, "\r\n", "\n"), Form::Utf8, During::Nothing, true, L"", ExpectUsersSettings},
+        {"CR line ends", ReplaceAll(kUsers, "\r\n", "\r"), Form::Utf8, During::Nothing, true, L"", ExpectUsersSettings},
+        {"CR line ends in UTF-16", ReplaceAll(kUsers, "\r\n", "\r"), Form::Utf16Be, During::Nothing, true, L"",
+         ExpectUsersSettings},
+        // Text that is no setting: not a file to write into.
+        {"text that is no setting", "Theme: Dark\r\nTab width 3\r\n", Form::Utf8, During::Nothing, false,
+         L"Orvane.ini could not be read: none of its lines reads as a section or a setting, so it is not a settings "
+         L"file Orvane understands. Your settings are left as they are; changes made now are not saved.",
+         [] { EXPECT_EQ(TheSettings.Theme, L"System"); }},
     };
     TempDir dir;
     const std::wstring path = dir / L"Orvane.ini";
@@ -269,6 +279,23 @@ TEST_F(SettingsFileRuns, SavingAfterAStartThatCouldNotReadTheFileSaysWhy) {
     EXPECT_EQ(SaveSettingsProblem(),
               L"Could not save the settings: Orvane.ini could not be read when Orvane started, so it is left as it is.");
     EXPECT_EQ(SettingsBytes(path), kUsers);
+}
+
+// A file that another program turned into text that is no setting while the program ran is not
+// written into either: the save says why.
+TEST_F(SettingsFileRuns, AFileThatBecameTextThatIsNoSettingIsLeftAlone) {
+    TempDir dir;
+    const std::wstring path = dir / L"Orvane.ini";
+    ASSERT_TRUE(WriteWholeFile(path, kUsers));
+    SetSettingsPathForTests(path);
+    StartSettings();
+    const std::string notes = "Theme: Dark\r\nTab width 3\r\n";
+    ASSERT_TRUE(WriteWholeFile(path, notes));
+    TheSettings.TabWidth = 8;
+    EXPECT_EQ(SaveSettingsProblem(),
+              L"Could not save the settings: Orvane.ini could not be read again: none of its lines reads as a section "
+              L"or a setting, so it is not a settings file Orvane understands.");
+    EXPECT_EQ(SettingsBytes(path), notes);
 }
 
 // ---- A real start of Orvane.exe ----

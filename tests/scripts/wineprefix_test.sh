@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The Wine prefix of the set-up and the run scripts: a prefix the user made and names in WINEPREFIX is
+# used as it is (never removed or replaced, its settings and its Wine server left alone), and the test
+# run refuses it; a prefix the set-up made is made only where nothing stands, and is kept. The set-up
+# runs for real on a dependency cache of its own whose libraries, references and template are all in
+# place; the package tools and Wine's commands are stand-ins that note their calls.
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+failures=0
+check() {   # check DESCRIPTION COMMAND...
+  if "${@:2}"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+deps=$work/deps
+calls=$work/calls
+: > "$calls"
+
+# The cache as a finished set-up leaves it: every library built, the template made.
+mkdir -p "$deps/wineprefix-template/drive_c"
+echo template > "$deps/wineprefix-template/system.reg"
+touch "$deps/wineprefix-template/.ready"
+{
+  echo "# written by scripts/setup.sh"
+  for lib in SCITE:scite-1 SCINTILLA:scintilla-ownregex-1 LUA:lua5.4-1 OPENSSL:openssl-1 \
+             LIBSSH2:libssh2-1.11.1-1+deb13u2 PCRE2:pcre2-1; do
+    mkdir -p "$deps/${lib#*:}" && touch "$deps/${lib#*:}/.done"
+    echo "set(ORVANE_DEP_DIR_${lib%%:*} \"$deps/${lib#*:}\")"
+  done
+} > "$deps/current.cmake"
+
+# Stand-ins: every package is installed, npm installs at once, and Wine's commands, the display's and
+# the build's only note that they were called.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "install ok installed"\n' > "$work/bin/dpkg-query"
+for tool in npm apt-get wine wineboot wineserver xdpyinfo Xvfb cmake ctest; do
+  printf '#!/bin/sh\necho "%s $*" >> "%s"\nexit 0\n' "$tool" "$calls" > "$work/bin/$tool"
+done
+chmod +x "$work/bin"/*
+export PATH="$work/bin:$PATH" ORVANE_DEPS=$deps
+
+# What a folder holds: each file's path and contents.
+snapshot() { (cd "$1" && find . -print0 | sort -z | xargs -0 -I{} sh -c 'echo "{}"; [ -f "{}" ] && cat "{}"'); }
+
+# A prefix the user made with wineboot: no ".ready", their own settings and a program of theirs.
+user=$work/home/.wine
+mkdir -p "$user/drive_c/Program Files/Mine"
+echo '"Managed"="N"' > "$user/user.reg"
+echo mine > "$user/drive_c/Program Files/Mine/mine.exe"
+before=$(snapshot "$user")
+
+# The set-up with WINEPREFIX naming it.
+WINEPREFIX=$user bash "$ROOT/scripts/setup.sh" > "$work/setup.log" 2>&1
+check "the set-up succeeds with the user's prefix" test $? -eq 0
+check "the user's prefix is untouched by the set-up" test "$(snapshot "$user")" = "$before"
+check "the set-up says it uses the prefix as it is" grep -q "not made by Orvane's set-up" "$work/setup.log"
+check "no copy is left beside it" test -z "$(find "$work/home" -mindepth 1 -maxdepth 1 ! -name .wine)"
+
+# The run scripts' Wine start and stop in it: no setting changed, its server neither kept nor ended.
+: > "$calls"
+( export WINEPREFIX=$user DISPLAY=:97 BUILD=$work/build
+  source "$ROOT/scripts/env.sh"
+  start_display_and_wine
+  stop_display_and_wine
+  trap - EXIT )
+check "the user's prefix is untouched by the run" test "$(snapshot "$user")" = "$before"
+check "its settings are not changed" bash -c "! grep -q '^wine reg' '$calls'"
+check "its Wine server is neither kept nor ended" bash -c "! grep -q '^wineserver' '$calls'"
+
+# The test run refuses it, before anything runs in it.
+: > "$calls"
+WINEPREFIX=$user BUILD=$work/build bash "$ROOT/scripts/test.sh" > "$work/test.log" 2>&1
+check "the test run refuses the user's prefix" test $? -ne 0
+check "the refusal names the prefix" grep -q "$user is not one" "$work/test.log"
+check "nothing was built or run" test ! -s "$calls"
+check "the user's prefix is untouched by the test run" test "$(snapshot "$user")" = "$before"
+
+# The build's own prefix: made from the template where nothing stands, then kept as it is.
+own=$work/build/wineprefix
+WINEPREFIX=$own bash "$ROOT/scripts/setup.sh" > "$work/setup.log" 2>&1
+check "the set-up makes the build's own prefix" test -f "$own/.ready" -a -f "$own/system.reg"
+echo "a test's file" > "$own/drive_c/kept.txt"
+WINEPREFIX=$own bash "$ROOT/scripts/setup.sh" > "$work/setup.log" 2>&1
+check "a second set-up keeps it" test -f "$own/drive_c/kept.txt"
+: > "$calls"
+( export WINEPREFIX=$own DISPLAY=:97 BUILD=$work/build
+  source "$ROOT/scripts/env.sh"
+  start_display_and_wine
+  stop_display_and_wine
+  trap - EXIT )
+check "its Wine server is kept for the run and ended after it" \
+  bash -c "grep -q '^wineserver -p' '$calls' && grep -q '^wineserver -k' '$calls'"
+
+# A build started before any set-up of this build folder gets its prefix from the template before
+# Wine (test discovery) would make one of its own there; a prefix given in WINEPREFIX stays as it is.
+( export BUILD=$work/early WINEPREFIX=$work/early/wineprefix
+  source "$ROOT/scripts/env.sh"
+  configure_and_build ON ) > "$work/build.log" 2>&1
+check "a build makes the build's own prefix from the template" test -f "$work/early/wineprefix/.ready"
+( export BUILD=$work/early WINEPREFIX=$user
+  source "$ROOT/scripts/env.sh"
+  configure_and_build ON ) > "$work/build.log" 2>&1
+check "a build leaves the user's prefix as it is" test "$(snapshot "$user")" = "$before"
+
+exit $((failures > 0))
