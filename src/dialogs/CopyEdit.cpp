@@ -38,13 +38,13 @@ constexpr double kPieceAimMs = 60;
 constexpr double kTakeBackSliceMs = 60;
 
 void (*g_beepForTests)(unsigned) = nullptr;
-double (*g_landingClock)() = nullptr;
+uint64_t (*g_landingClock)() = nullptr;
 bool g_running = false;
 thread_local std::wstring* t_notice = nullptr;
 
 // Milliseconds on the landing's clock.
 double NowMs() {
-    if (g_landingClock) return g_landingClock();
+    if (g_landingClock) return static_cast<double>(g_landingClock());
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -154,7 +154,7 @@ void Warn(const std::wstring& text) {
 
 void SetWarnBeepForTests(void (*beep)(unsigned type)) { g_beepForTests = beep; }
 
-void SetLandingClockForTests(double (*nowMs)()) { g_landingClock = nowMs; }
+void SetLandingClockForTests(uint64_t (*nowMs)()) { g_landingClock = nowMs; }
 
 void CommonEnds(std::string_view oldText, std::string_view newText, bool wholeLines, size_t& head, size_t& tail) {
     head = CommonPrefix(oldText, newText);

@@ -64,7 +64,7 @@ void Warn(const std::wstring& text);
 void SetWarnBeepForTests(void (*beep)(unsigned type));
 // Test seam: the clock (in milliseconds) that a landing's take-back measures its slices by; null
 // restores the steady clock.
-void SetLandingClockForTests(double (*nowMs)());
+void SetLandingClockForTests(uint64_t (*nowMs)());
 
 // The bytes at the beginning (head) and end (tail) that the two texts share, the tail never reaching
 // into the head. With wholeLines both stop at line starts of the old text, so that only whole lines

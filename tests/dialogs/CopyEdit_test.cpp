@@ -127,8 +127,8 @@ RedoReader* g_reader = nullptr;
 // The take-back's clock: each reading a second on, so that each slice is one change; the first starts
 // the reader, and each is read once the reader's question waits, for the window to answer between the
 // slices. (Only the take-back reads it: before, nothing asks.)
-double SliceClock() {
-    static double now = 0;
+uint64_t SliceClock() {
+    static uint64_t now = 0;
     SetEvent(g_reader->began);
     for (int i = 0; i < 10000 && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE); ++i) Sleep(1);
     return now += 1000;
