@@ -23,6 +23,10 @@ void ApplyFindBatch(WindowHost* window, LPARAM batch);
 // mailbox, for kBatchTurnMs at most a turn (FindBatchesTaken asks for the next turn).
 void FindBatchesArrived(WindowHost* window, LPARAM batch);
 constexpr uint64_t kBatchTurnMs = 30;
+// Whether the window may close as far as Find in Files goes: its running search is stopped and
+// waited for, and when a Replace in Files changed files whose summary the window has not shown yet,
+// they are named in a question (Close, or Cancel to keep the window and see its results).
+bool FindMayClose(WindowHost* window);
 // Find Next (F3) and Find Previous (Shift+F3): the last search again in the active view, with the wrap
 // notices; a failure says why in the status bar. With no find text the Find dialog opens instead.
 bool FindAgain(WindowHost* window, bool backward);

@@ -12,6 +12,7 @@
 
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/Dialogs.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "panels/FindResults.h"
@@ -47,19 +48,24 @@ const wchar_t* Form(bool firstOne, bool secondOne, const wchar_t* oneOne, const 
     return firstOne ? (secondOne ? oneOne : oneMany) : (secondOne ? manyOne : manyMany);
 }
 
+// The first few of the files, by name, and how many more there are.
+std::wstring NameList(const std::vector<std::wstring>& paths) {
+    constexpr size_t kNamed = 5;
+    std::vector<std::wstring> names;
+    for (size_t i = 0; i < paths.size() && i < kNamed; ++i) names.push_back(ShownName(paths[i]));
+    std::wstring list = Join(names, L", ");
+    if (paths.size() > kNamed) list += L" " + Format(L"and {0} more", paths.size() - kNamed);
+    return list;
+}
+
 // What a stopped run says: Replace in Files names the files it changed before it stopped, and that no
 // other file was written.
 std::wstring StoppedSentence(const FindBatch& b) {
     if (!b.replace) return Tr(L"Stopped before the end.");
-    constexpr size_t kNamed = 5;
     const size_t changed = b.changedPaths.size();
     if (changed == 0) return Tr(L"Stopped before the end: no file was changed.");
     if (changed == 1) return Format(L"Stopped before the end: only {0} was changed.", ShownName(b.changedPaths[0]));
-    std::vector<std::wstring> names;
-    for (size_t i = 0; i < changed && i < kNamed; ++i) names.push_back(ShownName(b.changedPaths[i]));
-    std::wstring list = Join(names, L", ");
-    if (changed > kNamed) list += L" " + Format(L"and {0} more", changed - kNamed);
-    return Format(L"Stopped before the end: only these {0} files were changed: {1}.", changed, list);
+    return Format(L"Stopped before the end: only these {0} files were changed: {1}.", changed, NameList(b.changedPaths));
 }
 
 // The sentences a done batch adds to its header and notice, in order.
@@ -147,6 +153,27 @@ void ApplyDone(WindowHost* window, FindResultsPanel* panel, const FindBatch& b) 
 }
 
 }  // namespace
+
+bool FindMayClose(WindowHost* window) {
+    if (!window) return true;
+    const HWND hwnd = window->Window();
+    StopFindInFilesFor(hwnd);
+    // What the run's summary would have said goes with the window, unless the files it changed are
+    // named now: the user closes the window knowing them, or keeps it and its results.
+    const std::unique_ptr<FindBatch> done = WaitingFindDone(hwnd);
+    if (!done || done->generation != FindGeneration() || !done->replace || done->changedPaths.empty()) return true;
+    const size_t changed = done->changedPaths.size();
+    std::wstring content;
+    if (done->cancelled) {
+        content = StoppedSentence(*done);
+    } else {
+        content = changed == 1 ? Format(L"{0} was changed.", ShownName(done->changedPaths[0]))
+                               : Format(L"These {0} files were changed: {1}.", changed, NameList(done->changedPaths));
+    }
+    const std::wstring instruction =
+        done->cancelled ? Tr(L"Replace in Files was stopped by the close.") : Tr(L"Replace in Files is done.");
+    return dialogs::Ask(hwnd, instruction, content, {Tr(L"&Close")}) == 0;
+}
 
 void FindBatchesArrived(WindowHost* window, LPARAM lParam) {
     if (lParam) ApplyFindBatch(window, lParam);

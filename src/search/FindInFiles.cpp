@@ -10,6 +10,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/AnswerOutside.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "search/FileSearch.h"
@@ -266,6 +267,26 @@ void StopFindInFiles() {
 }
 
 bool FindInFilesRunning() { return g_thread && g_cancel && !g_cancel->load(); }
+
+void StopFindInFilesFor(HWND window) {
+    if (!g_thread || !window || g_window != window) return;
+    if (g_cancel) g_cancel->exchange(true);
+    // The worker stops before its next file, or within a line of the file it searches: not long, and
+    // the window answers meanwhile. A window asked to close blocks nothing here, so a worker held
+    // back by the window's full mailbox goes on at once, and ends.
+    AnswerOutsideUntil(g_thread);
+    ForgetFindThread();
+    g_cancel.reset();
+}
+
+std::unique_ptr<FindBatch> WaitingFindDone(HWND window) {
+    std::lock_guard<std::mutex> lock(g_mailLock);
+    const auto box = g_mail.find(window);
+    if (box == g_mail.end()) return nullptr;
+    for (const std::unique_ptr<FindBatch>& batch : box->second.batches)
+        if (batch->kind == FindBatch::kDone) return std::make_unique<FindBatch>(*batch);
+    return nullptr;
+}
 
 void CancelFindInFiles() {
     if (!FindInFilesRunning()) return;

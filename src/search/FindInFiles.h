@@ -114,6 +114,12 @@ void ForgetFindThread();
 void StopFindInFiles();
 // Whether a search started by StartFindInFiles is going on and was not asked to stop.
 bool FindInFilesRunning();
+// The window is closing: the search running for it, if any, is stopped and waited for, the window
+// answering other threads and programs meanwhile, so that no file is written after the window went.
+// Its batches stay in the window's mailbox.
+void StopFindInFilesFor(HWND window);
+// A copy of the done batch waiting in the window's mailbox (not yet shown), or null.
+std::unique_ptr<FindBatch> WaitingFindDone(HWND window);
 // Asks the running search to stop, without waiting: it stops before the next file (within a line of
 // the file it is searching, which it then leaves out, unwritten). Its done batch, which the window
 // shows, says that it was stopped and which files it changed. Esc in the run's window or its Find

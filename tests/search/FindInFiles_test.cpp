@@ -19,6 +19,7 @@
 
 #include "base/Regex.h"
 #include "base/Text.h"
+#include "dialogs/Dialogs.h"
 #include "panels/FindResults.h"
 #include "search/Find.h"
 #include "search/FindDialog.h"
@@ -564,6 +565,138 @@ TEST_F(FindInFilesWindow, AScreenReaderReadsTheProgressWhileBatchesFlood) {
     std::wstring names;
     for (const std::wstring& name : read.names) names += name + L" | ";
     EXPECT_NE(names.find(L"Searching... "), std::wstring::npos) << ToUtf8(names);
+}
+
+// ---- A close during a run ----
+
+// The question a close asked, and the answer the user gives to it (0 Close, -1 Cancel).
+struct CloseQuestion {
+    int asks = 0;
+    std::wstring instruction, content;
+    int answer = 0;
+};
+CloseQuestion g_closeQuestion;
+const dialogs::Hooks kCloseHooks = [] {
+    dialogs::Hooks hooks;
+    hooks.ask = [](HWND, const std::wstring& instruction, const std::wstring& content, const std::vector<std::wstring>&) {
+        ++g_closeQuestion.asks;
+        g_closeQuestion.instruction = instruction;
+        g_closeQuestion.content = content;
+        return g_closeQuestion.answer;
+    };
+    return hooks;
+}();
+
+// The run's worker as it was started, for the test to see whether it ended before its window went.
+HANDLE g_worker = nullptr;
+HANDLE StartWorker(LPTHREAD_START_ROUTINE routine, void* argument) {
+    HANDLE thread = CreateThread(nullptr, SIZE_T{16} << 20, routine, argument, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (thread) DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &g_worker, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    return thread;
+}
+
+// A close of the window (WM_CLOSE, posted as the system or another program posts it) while Find in
+// Files or Replace in Files runs for it: the run stops and the window waits for it (the worker has
+// ended when the window goes), and the files a Replace in Files changed are named first, in a question
+// that may keep the window and its results. Every file is whole, replaced or as it was. No result is
+// taken before the close, so the window's full mailbox holds the run back: it is always stopped before
+// its end.
+TEST_F(FindInFilesWindow, ACloseStopsTheRunWaitsForItAndNamesTheChangedFiles) {
+    constexpr int kFiles = 400;
+    std::string before, after;
+    for (int i = 0; i < 200; ++i) {
+        before += "needle " + std::to_string(i) + "\n";
+        after += "pin " + std::to_string(i) + "\n";
+    }
+    auto name = [](int i) {
+        const std::wstring n = std::to_wstring(i);
+        return L"f" + std::wstring(3 - n.size(), L'0') + n + L".txt";
+    };
+    struct Case {
+        const char* name;
+        bool replace;
+        int answer;  // to the question, when one is asked
+        bool closes;
+    } cases[] = {
+        {"Find in Files", false, 0, true},
+        {"Replace in Files, closed", true, 0, true},
+        {"Replace in Files, the window kept", true, -1, false},
+    };
+    dialogs::SetHooksForTests(&kCloseHooks);
+    SetFindThreadStarterForTests(StartWorker);
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring folder = temp_ / (L"run" + std::to_wstring(index++));
+        ASSERT_TRUE(EnsureFolder(folder));
+        for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(WriteWholeFile(folder + L"\\" + name(i), before));
+        g_closeQuestion = CloseQuestion{};
+        g_closeQuestion.answer = c.answer;
+        StartFindInFiles(frame_, {folder}, L"", Options("needle", "pin"), false, false, c.replace, {});
+        ASSERT_TRUE(g_worker);
+        if (c.replace) {
+            // The close comes once a file is changed.
+            std::string first;
+            for (int i = 0; i < 3000 && (ReadWholeFile(folder + L"\\" + name(0), first), first != after); ++i) Sleep(10);
+            ASSERT_EQ(first, after);
+        }
+        const HWND window = frame_->hwnd;
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        // The program's loop until the window went, or answered the close and stays.
+        bool workerEnded = false;
+        for (int turn = 0; turn < 100000; ++turn) {
+            CarryOutHeldInput();
+            MSG msg;
+            if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (g_closeQuestion.asks > 0 || !c.closes) break;
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+                continue;
+            }
+            const bool closing = msg.hwnd == window && msg.message == WM_CLOSE;
+            HandleMessage(msg);
+            if (!IsWindow(window) || closing) {
+                workerEnded = WaitForSingleObject(g_worker, 0) == WAIT_OBJECT_0;
+                break;
+            }
+        }
+        EXPECT_TRUE(workerEnded) << "the worker was still at work when the window had answered the close";
+        EXPECT_EQ(IsWindow(window) == FALSE, c.closes);
+        EXPECT_FALSE(FindInFilesRunning());
+
+        // What is on disk: whole files, replaced or as they were, and not all replaced.
+        std::vector<std::wstring> changed;
+        for (int i = 0; i < kFiles; ++i) {
+            std::string text;
+            ReadWholeFile(folder + L"\\" + name(i), text);
+            ASSERT_TRUE(text == before || (c.replace && text == after)) << ToUtf8(name(i));
+            if (text == after) changed.push_back(name(i));
+        }
+        EXPECT_LT(changed.size(), static_cast<size_t>(kFiles)) << "the run went on to its end";
+        if (c.replace) {
+            ASSERT_FALSE(changed.empty());
+            EXPECT_EQ(g_closeQuestion.asks, 1);
+            EXPECT_EQ(g_closeQuestion.instruction, L"Replace in Files was stopped by the close.");
+            const std::wstring named = changed.size() == 1
+                                           ? L"Stopped before the end: only " + changed[0] + L" was changed."
+                                           : L"Stopped before the end: only these " + std::to_wstring(changed.size()) +
+                                                 L" files were changed: " + changed[0] + L", ";
+            EXPECT_TRUE(g_closeQuestion.content.starts_with(named)) << ToUtf8(g_closeQuestion.content);
+        } else {
+            EXPECT_EQ(g_closeQuestion.asks, 0);
+        }
+        if (!c.closes) {
+            // Kept: the window shows the run's results and its summary.
+            WaitForTheRun();
+            EXPECT_NE(Line(0).find("Stopped before the end: only these " + std::to_string(changed.size()) + " files were changed"),
+                      std::string::npos)
+                << Line(0);
+        } else {
+            frame_ = NewFrameWithUntitled(UiMode::Advanced, 1000, 700);
+        }
+        CloseHandle(g_worker);
+        g_worker = nullptr;
+    }
+    dialogs::SetHooksForTests(nullptr);
 }
 
 // ---- Find All and the stepping ----
