@@ -36,6 +36,11 @@ struct DocHit {
     int64_t start, end;
 };
 
+uint64_t (*g_turnClock)() = nullptr;
+
+// Milliseconds on the clock of the window's turns at the batches.
+uint64_t TurnNow() { return g_turnClock ? g_turnClock() : GetTickCount64(); }
+
 unsigned PanelCount(int64_t n) { return static_cast<unsigned>(std::clamp<int64_t>(n, 0, UINT_MAX)); }
 long long Arg(int64_t n) { return static_cast<long long>(n); }
 
@@ -179,19 +184,37 @@ void FindBatchesArrived(WindowHost* window, LPARAM lParam) {
     if (lParam) ApplyFindBatch(window, lParam);
     if (!window) return;
     const HWND hwnd = window->Window();
-    // What waits is shown for a few tens of milliseconds a turn: a run that finds faster than the
-    // panel shows leaves the rest for the next turn, and the window goes on answering in between.
-    const uint64_t start = GetTickCount64();
+    // What waits is shown for a few tens of milliseconds a turn, a hit at a time: a run that finds
+    // faster than the panel shows, or a file of thousands of hits, leaves the rest for the next turn,
+    // and the window goes on answering in between, while the run goes on and after it stopped.
+    const uint64_t start = TurnNow();
+    auto turnOver = [&] { return TurnNow() - start >= kBatchTurnMs; };
     {
         // The panel is drawn once for the whole turn.
-        FindResultsPanel::Batch lines(FindResultsPanelOf(window, false));
+        FindResultsPanel* panel = FindResultsPanelOf(window, false);
+        FindResultsPanel::Batch lines(panel);
         while (std::unique_ptr<FindBatch> batch = TakeFindBatch(hwnd)) {
-            ApplyFindBatch(window, reinterpret_cast<LPARAM>(batch.release()));
-            if (!host::Alive(window) || GetTickCount64() - start >= kBatchTurnMs) break;
+            if (batch->kind == FindBatch::kHits && panel && batch->generation == FindGeneration()) {
+                if (batch->shown == 0) panel->AddFile(batch->path, 0, PanelCount(batch->hitCount));
+                while (batch->shown < batch->hits.size()) {
+                    const FindHit& hit = batch->hits[batch->shown++];
+                    panel->AddHit(batch->path, 0, hit.line, hit.text, hit.start, hit.end);
+                    if (batch->shown < batch->hits.size() && turnOver()) break;
+                }
+                if (batch->shown < batch->hits.size()) {
+                    ReturnFindBatch(hwnd, std::move(batch));
+                    break;
+                }
+            } else {
+                ApplyFindBatch(window, reinterpret_cast<LPARAM>(batch.release()));
+            }
+            if (!host::Alive(window) || turnOver()) break;
         }
     }
     if (host::Alive(window)) FindBatchesTaken(hwnd);
 }
+
+void SetFindTurnClockForTests(uint64_t (*nowMs)()) { g_turnClock = nowMs; }
 
 void ApplyFindBatch(WindowHost* window, LPARAM lParam) {
     std::unique_ptr<FindBatch> batch(reinterpret_cast<FindBatch*>(lParam));

@@ -12,7 +12,9 @@
 #include <scintilla/Scintilla.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -565,6 +567,100 @@ TEST_F(FindInFilesWindow, AScreenReaderReadsTheProgressWhileBatchesFlood) {
     std::wstring names;
     for (const std::wstring& name : read.names) names += name + L" | ";
     EXPECT_NE(names.find(L"Searching... "), std::wstring::npos) << ToUtf8(names);
+}
+
+// ---- Showing what a stopped run found ----
+
+// A reader on another thread that, once Esc is pressed, asks the Find Results panel again and again how
+// many lines it has, and keeps the answers.
+struct LineCountReader {
+    HWND panel = nullptr;
+    HANDLE began = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::vector<LRESULT> counts;
+
+    ~LineCountReader() { CloseHandle(began); }
+    static DWORD WINAPI Ask(void* self) {
+        auto* reader = static_cast<LineCountReader*>(self);
+        while (!reader->stop) {
+            if (WaitForSingleObject(reader->began, 10) != WAIT_OBJECT_0) continue;
+            DWORD_PTR count = 0;
+            if (!SendMessageTimeoutW(reader->panel, SCI_GETLINECOUNT, 0, 0, SMTO_NORMAL, 60000, &count)) continue;
+            std::lock_guard<std::mutex> hold(reader->lock);
+            reader->counts.push_back(static_cast<LRESULT>(count));
+        }
+        return 0;
+    }
+};
+
+// The clock of the window's turns at the results: a millisecond on at each reading, so that a turn
+// shows some tens of hits; once the run is stopped each reading waits for the reader's question, for
+// the window to answer it between the turns.
+uint64_t TurnClock() {
+    static uint64_t now = 0;
+    if (!FindInFilesRunning())
+        for (int i = 0; i < 10000 && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE); ++i) Sleep(1);
+    return ++now;
+}
+
+// Find in Files stopped with Esc while thousands of hits wait for the panel: they are shown in turns of a
+// few tens of milliseconds, within a file's hits too, the window answering between the turns (a file's
+// 2,000 hits in one turn, and a stop with 134,000 waiting, held it for seconds), and the panel lists
+// every hit of each file it names, under "Stopped before the end.".
+TEST_F(FindInFilesWindow, AStoppedRunShowsWhatItFoundInTurnsThatAnswer) {
+    constexpr int kFiles = 40, kLines = 2000;
+    std::string text;
+    for (int i = 0; i < kLines; ++i) text += "needle " + std::to_string(i) + "\n";
+    for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(WriteWholeFile(temp_ / (L"f" + std::to_wstring(i) + L".txt"), text));
+    // The panel is there before the run, for the reader.
+    ASSERT_TRUE(WriteWholeFile(temp_ / L"first.txt", "needle\n"));
+    StartFindInFiles(frame_, {}, L"", Options("needle"), false, false, false, {temp_ / L"first.txt"});
+    WaitForTheRun();
+
+    LineCountReader reader;
+    reader.panel = Panel()->view.hwnd;
+    HANDLE asking = CreateThread(nullptr, 0, LineCountReader::Ask, &reader, 0, nullptr);
+    ASSERT_NE(asking, nullptr);
+    SetFindTurnClockForTests(TurnClock);
+    StartFindInFiles(frame_, {temp_.Path()}, L"*.txt !first.txt", Options("needle"), false, false, false, {});
+    // The program's loop until the block has its final header; Esc once the first hits are shown.
+    bool pressed = false;
+    for (int turn = 0; turn < 1000000 && Line(0).find("(searching...)") != std::string::npos; ++turn) {
+        CarryOutHeldInput();
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) HandleMessage(msg);
+        else MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        if (!pressed && Panel()->blockLines > 10) {
+            PostMessageW(frame_->panes[frame_->activePane].view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+            SetEvent(reader.began);
+            pressed = true;
+        }
+    }
+    SetFindTurnClockForTests(nullptr);
+    reader.stop = true;
+    while (MsgWaitForMultipleObjects(1, &asking, FALSE, 10, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    CloseHandle(asking);
+
+    ASSERT_TRUE(pressed);
+    EXPECT_NE(Line(0).find("Stopped before the end."), std::string::npos) << Line(0);
+    // Every file listed has all its hits, and they are this block's lines.
+    int files = 0;
+    for (int64_t line = 1; line < Panel()->blockLines; line += 1 + kLines) {
+        ASSERT_EQ(Panel()->entries[static_cast<size_t>(line)].kind, FindResultsPanel::kFileHeader) << line;
+        ++files;
+    }
+    EXPECT_EQ(Panel()->blockLines, 1 + files * (1 + kLines));
+    EXPECT_LT(files, kFiles) << "the run was not stopped";
+    // Answered within a file's hits: the lines were neither at a file's end nor the older block's.
+    const LRESULT older = Panel()->view.Call(SCI_GETLINECOUNT) - Panel()->blockLines;
+    int within = 0;
+    for (LRESULT count : reader.counts)
+        if ((count - older - 1) % (1 + kLines) != 0) ++within;
+    EXPECT_GT(within, 0) << reader.counts.size() << " answers, all between two files";
 }
 
 // ---- A close during a run ----
