@@ -117,8 +117,11 @@ bool Begin(const EditorView& view) {
     return true;
 }
 
-void Keep(const EditorView& view) {
-    if (Scintilla::Internal::Document* doc = DocumentOf(view); doc && doc->TentativeActive()) doc->TentativeCommit();
+void Keep(const EditorView& view) { Keep(reinterpret_cast<void*>(view.Call(SCI_GETDOCPOINTER))); }
+
+void Keep(void* document) {
+    if (auto* doc = static_cast<Scintilla::Internal::Document*>(document); doc && doc->TentativeActive())
+        doc->TentativeCommit();
 }
 
 bool TakeBack(const EditorView& view, const std::function<bool()>& more) {

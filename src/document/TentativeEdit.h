@@ -14,6 +14,8 @@ namespace tentative {
 bool Begin(const EditorView& view);
 // Keeps what changed since Begin.
 void Keep(const EditorView& view);
+// The same for the editing control's document itself (a Document's sciDoc), shown in a view or not.
+void Keep(void* document);
 // Undoes what changed since Begin, a change at a time (each as long as one piece that went in) for
 // as long as more says so, one at least: true once all is undone, false while some is left for the
 // next call (the document is then half way back, with the rest to undo; the caller may answer the

@@ -312,10 +312,7 @@ std::wstring EditJob::Apply() {
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i > 0) nextSlice();
         Entry& entry = entries[i];
-        if (entry.tentative) {
-            HostLease lease(*entry.doc);
-            tentative::Keep(lease.View());
-        }
+        if (entry.tentative) tentative::Keep(entry.doc->sciDoc);
         NoteEdits(entry.doc);
     }
     applied = true;
