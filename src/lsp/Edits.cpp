@@ -403,7 +403,10 @@ void GatherStep(const std::shared_ptr<EditJob>& job) {
 
 void RunNextJob() {
     std::deque<std::shared_ptr<EditJob>>& jobs = EditJobs();
-    if (!jobs.empty()) GatherStep(jobs.front());
+    if (jobs.empty()) return;
+    // A copy: the job may finish, and leave the queue, within its first step.
+    const std::shared_ptr<EditJob> job = jobs.front();
+    GatherStep(job);
 }
 
 }  // namespace
