@@ -4,6 +4,9 @@
 //   text_commands_bench COMMAND FILE [OUT [reader|walker]]
 //                                            prints "seconds <s>", "unanswered_ms <ms>", "unanswered_at <s>"
 //                                            (when the longest wait began, from the command's start),
+//                                            "landing_at <s>" (when the result began to go into the
+//                                            editor, from the command's start: the first time the
+//                                            probe saw something to undo; -1 when it never did),
 //                                            "doc_bytes <n>",
 //                                            "rest_bytes <n>" (the working set before the command),
 //                                            "peak_bytes <n>" (the most working set while it ran, sampled
@@ -18,6 +21,12 @@
 //                                            the command ran, "longest_read_ms <ms>" of a walk, "nodes <n>"
 //                                            of the tree, the "longest_value <n>" and "longest_text <n>" in
 //                                            UTF-16 code units it was given).
+//   text_commands_bench COMMAND FILE OUT esc MS
+//                                            Esc is pressed (posted to the editor, as the keyboard puts
+//                                            it there) MS milliseconds after the result began to go in
+//                                            (the editor's first undo step appears): also prints
+//                                            "esc_at <s>" (from the command's start) and "esc_to_end_ms
+//                                            <ms>" (from the Esc to the command's return).
 // COMMAND is one of the names of kCommands below; "floor" copies the whole text out and puts it back with
 // a letter changed near each end, in the pieces that keep the window answering: what the editing control
 // itself needs, under Wine, for any command that changes the whole text.
@@ -79,10 +88,11 @@ void AnswerFor(DWORD milliseconds) {
 }
 
 // While it lives: a thread that sends the window WM_NULL every 20 ms and keeps the longest wait for an
-// answer, and one that samples the working set every 5 ms.
+// answer (and, given the editor, notes when it first has something to undo: the result began to go
+// in), and one that samples the working set every 5 ms.
 class Probe {
 public:
-    explicit Probe(HWND window) : window_(window) {
+    explicit Probe(HWND window, HWND editor = nullptr) : window_(window), editor_(editor) {
         sender_ = CreateThread(nullptr, 0, Send, this, 0, nullptr);
         sampler_ = CreateThread(nullptr, 0, Sample, this, 0, nullptr);
     }
@@ -101,6 +111,10 @@ public:
         return longestAt_ - std::chrono::duration<double>(since - began_).count();
     }
     size_t Peak() const { return peak_; }
+    // When the editor first had something to undo, in seconds from the given time; negative: never.
+    double LandingAt(Clock::time_point since) const {
+        return landingAt_ < 0 ? -1 : landingAt_ - std::chrono::duration<double>(since - began_).count();
+    }
 
 private:
     static DWORD WINAPI Send(void* context) {
@@ -113,6 +127,12 @@ private:
             if (waited > self->longestMs_) {
                 self->longestMs_ = waited;
                 self->longestAt_ = std::chrono::duration<double>(sent - self->began_).count();
+            }
+            if (self->editor_ && self->landingAt_ < 0) {
+                const auto asked = Clock::now();
+                DWORD_PTR canUndo = 0;
+                SendMessageTimeoutW(self->editor_, SCI_CANUNDO, 0, 0, SMTO_NORMAL, 120000, &canUndo);
+                if (canUndo) self->landingAt_ = std::chrono::duration<double>(asked - self->began_).count();
             }
             Sleep(20);
         }
@@ -128,8 +148,10 @@ private:
     }
 
     HWND window_;
+    HWND editor_;
     std::atomic<bool> stop_{false};
     const Clock::time_point began_ = Clock::now();
+    std::atomic<double> landingAt_{-1};
     std::atomic<double> longestMs_{0};
     std::atomic<double> longestAt_{0};
     std::atomic<size_t> peak_{0};
@@ -349,6 +371,45 @@ private:
     HANDLE thread_ = nullptr;
 };
 
+// While it lives: a thread that waits for the result to begin going into the editor (the editor has
+// something to undo: the bench empties its history first), then for the given time, and presses Esc.
+class EscWhileLanding {
+public:
+    EscWhileLanding(HWND editor, DWORD afterMs) : editor_(editor), afterMs_(afterMs) {
+        thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    }
+    ~EscWhileLanding() { Stop(); }
+    void Stop() {
+        if (stop_.exchange(true) || !thread_) return;
+        while (WaitForSingleObject(thread_, 0) == WAIT_TIMEOUT) AnswerFor(10);
+        CloseHandle(thread_);
+    }
+    bool Pressed() const { return pressed_; }
+    Clock::time_point At() const { return at_; }
+
+private:
+    static DWORD WINAPI Run(void* context) {
+        auto* self = static_cast<EscWhileLanding*>(context);
+        DWORD_PTR canUndo = 0;
+        while (!self->stop_ && !canUndo) {
+            SendMessageTimeoutW(self->editor_, SCI_CANUNDO, 0, 0, SMTO_NORMAL, 120000, &canUndo);
+            if (!canUndo) Sleep(5);
+        }
+        if (self->stop_) return 0;
+        Sleep(self->afterMs_);
+        self->at_ = Clock::now();
+        self->pressed_ = PostMessageW(self->editor_, WM_KEYDOWN, VK_ESCAPE, 1) != FALSE;
+        return 0;
+    }
+
+    HWND editor_;
+    DWORD afterMs_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> pressed_{false};
+    Clock::time_point at_{};
+    HANDLE thread_ = nullptr;
+};
+
 // The dialogs' answers: the form of the command filled in as a user would, OK pressed.
 std::function<void(dialogs::Form&)> g_answer;
 
@@ -501,6 +562,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     const bool withReader = argc > 4 && std::wstring(argv[4]) == L"reader";
     const bool withWalker = argc > 4 && std::wstring(argv[4]) == L"walker";
+    const bool withEsc = argc > 5 && std::wstring(argv[4]) == L"esc";
     const std::string name = ToUtf8(argv[1]);
     const BenchCommand* command = nullptr;
     for (const BenchCommand& c : kCommands)
@@ -540,15 +602,27 @@ int wmain(int argc, wchar_t** argv) {
     Pump();
 
     const size_t rest = WorkingSet();
-    Probe probe(frame->hwnd);
+    Probe probe(frame->hwnd, view.hwnd);
     std::unique_ptr<Reader> reader;
     if (withReader) reader = std::make_unique<Reader>(frame->hwnd, view.hwnd, frame->statusBar.hwnd);
     std::unique_ptr<Walker> walker;
     if (withWalker) walker = std::make_unique<Walker>(frame->hwnd);
+    std::unique_ptr<EscWhileLanding> esc;
+    if (withEsc) esc = std::make_unique<EscWhileLanding>(view.hwnd, static_cast<DWORD>(_wtoi(argv[5])));
     AnswerFor(60);  // the probe's first answers
     const auto start = Clock::now();
     command->run(frame, view);
     const double seconds = Seconds(start);
+    const auto end = Clock::now();
+    if (esc) {
+        esc->Stop();
+        if (!esc->Pressed()) {
+            fwprintf(stderr, L"the result went in before Esc was pressed\n");
+            return 1;
+        }
+        printf("esc_at %.3f\nesc_to_end_ms %.0f\n", std::chrono::duration<double>(esc->At() - start).count(),
+               std::chrono::duration<double, std::milli>(end - esc->At()).count());
+    }
     const int reads = reader ? reader->Reads() : 0;
     const int walks = walker ? walker->Walks() : 0;
     const int calls = walker ? walker->Calls() : 0;
@@ -557,12 +631,15 @@ int wmain(int argc, wchar_t** argv) {
     if (reader) reader->Stop();
     if (walker) walker->Stop();
     const size_t resultBytes = static_cast<size_t>(view.Call(SCI_GETLENGTH));
+    printf("landing_at %.3f\n", probe.LandingAt(start));
     printf("seconds %.3f\nunanswered_ms %.0f\nunanswered_at %.3f\ndoc_bytes %zu\nrest_bytes %zu\npeak_bytes %zu\nresult_bytes %zu\n", seconds,
            probe.LongestMs(), probe.LongestAt(start), docBytes, rest, probe.Peak(), resultBytes);
     if (reader) printf("reads %d\nlongest_read_ms %.0f\n", reads, reader->LongestReadMs());
     if (walker)
         printf("reads %d\nlongest_read_ms %.0f\ncalls %d\nnodes %d\nlongest_value %zu\nlongest_text %zu\n", walks,
                walker->LongestWalkMs(), calls, walker->Nodes(), walker->LongestValue(), walker->LongestText());
+    if (esc) printf("can_undo %d\ncan_redo %d\nmodified %d\n", static_cast<int>(view.Call(SCI_CANUNDO)),
+                    static_cast<int>(view.Call(SCI_CANREDO)), static_cast<int>(view.Call(SCI_GETMODIFY)));
     if (argc > 3) {
         const char* text = reinterpret_cast<const char*>(view.Call(SCI_GETCHARACTERPOINTER));
         WriteFile(FullPath(argv[3]), text, resultBytes);

@@ -3,7 +3,8 @@
 # each beside the outside tool that does the same job on the same file in the same run; Format JSON on
 # one line of about 20 MB beside python's json.tool; and Replace All on the document and on one six times
 # its size beside sed, and of a regular expression (every line's five-digit number) beside sed -E, each
-# with its undo.
+# with its undo. The "+esc" row: Format JSON of one line of about 52 MB, stopped with Esc while its
+# result goes into the editor.
 #   bench/text_commands_bench.sh [ROW...]      (default every row)
 # ORVANE_BENCH_SMOKE=1 runs the short form: 20,000 lines, one run of each, no target judged.
 #
@@ -14,7 +15,10 @@
 # The "+reader" rows run a command again while a reader of the window (as screen readers read it) asks
 # meanwhile, and the "+walker" rows while a walker reads the whole window again and again (the MSAA tree
 # and the text of every child window, as tools that explore a window do), each against the same command
-# alone: at most 1.3 times as long.
+# alone: at most 1.3 times as long. The "+esc" row runs the command
+# once to see how long its result takes to go in, then again with Esc pressed six tenths of the way
+# through that: the text must be back as it was, with nothing to undo or redo and unmodified, within a
+# second of the Esc, the window answering within 250 ms throughout.
 # Targets: the window answers within 250 ms; the command takes at most 3 times its tool, or where the
 # tool runs below Wine's floor, at most 3 times the floor (the "floor" rows, of each document: the whole
 # text copied out of the editing control and a changed copy put back in the pieces that keep the window
@@ -27,11 +31,11 @@ source "$(dirname "$0")/lib.sh"
 
 ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
       filter filterregex number column csvalign formatjson replace replacebig replaceregex
-      sort+reader trim+reader replacebig+reader sort+walker trim+walker replaceregex+walker)
+      sort+reader trim+reader replacebig+reader sort+walker trim+walker replaceregex+walker formatjson+esc)
 # The short form runs one row with a reader and one with a walker: the others measure nothing more on
-# its tiny text.
+# its tiny text, whose result goes in at once, before any Esc.
 [ "$SMOKE" != 1 ] || ROWS=("${ROWS[@]/trim+reader}") ROWS=("${ROWS[@]/replacebig+reader}") \
-  ROWS=("${ROWS[@]/trim+walker}") ROWS=("${ROWS[@]/replaceregex+walker}")
+  ROWS=("${ROWS[@]/trim+walker}") ROWS=("${ROWS[@]/replaceregex+walker}") ROWS=("${ROWS[@]/formatjson+esc}")
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
 RUNS=$(smoke_or 3 1)
@@ -215,9 +219,58 @@ reader_row() {
   summary "$name with a $kind: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$held"
 }
 
+# esc_row NAME FILE: the command with Esc pressed (posted to the editor, as the keyboard puts it there)
+# six tenths of the way through its result going in, as timed by a run without it.
+esc_row() {
+  local name=$1 file=$2 out s at delay end ms same=yes verdict=ok label
+  label="$name stopped while its result goes in, $(size_mb "$file")"
+  out=$(run "$name" "$file"); s=$(get seconds "$out"); at=$(get landing_at "$out")
+  if [ -z "$s" ] || [ -z "$at" ] || is "$at < 0"; then
+    echo "$name+esc: the program gave no result"
+    summary "$label" "-" - - - "NO RESULT"
+    failed=1
+    return
+  fi
+  delay=$(printf '%.0f' "$(calc "($s - $at) * 600")")
+  out=$(run "$name" "$file" "esc $delay")
+  end=$(get esc_to_end_ms "$out"); ms=$(get unanswered_ms "$out")
+  if [ -z "$end" ]; then
+    echo "$name+esc: the result went in before the Esc, or the program gave no result"
+    summary "$label" "-" - - - "NO RESULT"
+    failed=1
+    return
+  fi
+  # The text as it was, and its undo history and saved state too.
+  if ! cmp -s "$file" "$DATA/orvane.out" || [ "$(get can_undo "$out")" != 0 ] || [ "$(get can_redo "$out")" != 0 ] ||
+     [ "$(get modified "$out")" != 0 ]; then
+    same=NO; failed=1
+  fi
+  if is "$end > 1000" || is "$ms > 250"; then verdict=MISSED; missed; fi
+  [ "$same" != NO ] || verdict="DIFFERS"
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6.2f %9s %8s %5s %s   (Esc %s ms into the result going in; from Esc to the end)\n' \
+    "$name+esc" "$(calc "$end / 1000")" - - - "$ms" "$(get unanswered_at "$out")" - - "$same" "$verdict" "$delay"
+  summary "$label: Esc to the end" "$(printf '%.0f ms' "$end")" - - "<=1000" "$verdict"
+  summary "$label: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$verdict"
+}
+
 for r in "${ROWS[@]}"; do
   case $r in
     "") ;;
+    formatjson+esc)
+      # One line of JSON of about 52 MB, of records nested a little deeper: a result of many lines.
+      [ -f "$DATA/big.json" ] || python3 - "$DATA/big.json" <<'PY'
+import random, sys
+random.seed(11)
+words = ["alpha", "beta", "gamma", "delta", "Epsilon", "zeta", "Eta", "theta", "iota", "Kappa", "lambda", "mu"]
+out, size, i = [], 0, 0
+while size < 52_000_000:
+    r = '{"id":%d,"name":"%s","tags":["%s","%s"],"pos":{"x":%d,"y":%d},"value":%d.5}' % (
+        i, random.choice(words), random.choice(words), random.choice(words), random.randrange(1000),
+        random.randrange(1000), random.randrange(1000))
+    out.append(r); size += len(r) + 1; i += 1
+open(sys.argv[1], "w").write("[" + ",".join(out) + "]")
+PY
+      esc_row formatjson "$DATA/big.json" ;;
     sort+reader) LC_ALL=C reader_row sort "$DOC" ;;
     trim+reader) reader_row trim "$DOC" ;;
     replacebig+reader) reader_row replacebig "$BIG" ;;

@@ -55,7 +55,7 @@ void RegisterFeatures(FeatureRegistry& r) {
     // The editor's context menu: spelling suggestions on top, then the Code and the AI submenus.
     r.Order(Hook::kEditorMenu, {spelling, lsp, ai});
     // A window going: the palette, the bars and views over it, then the background work bound to it.
-    r.Order(Hook::kClosing, {dialogs, preview, large, filter, ai, updates, git, lsp});
+    r.Order(Hook::kClosing, {dialogs, preview, large, filter, ai, updates, git, lsp, find});
     // The program ending: the update and plug-in checks, a running tool, the server connections.
     r.Order(Hook::kShutdown, {updates, plugins, scripting, remote});
 }

@@ -34,9 +34,19 @@ constexpr int64_t kPieceLeast = int64_t{128} << 10;
 constexpr int64_t kPieceMost = int64_t{4} << 20;
 constexpr double kPieceAimMs = 60;
 
+// What went in is taken back a change at a time for about this long before the window answers again.
+constexpr double kTakeBackSliceMs = 60;
+
 void (*g_beepForTests)(unsigned) = nullptr;
+uint64_t (*g_landingClock)() = nullptr;
 bool g_running = false;
 thread_local std::wstring* t_notice = nullptr;
+
+// Milliseconds on the landing's clock.
+double NowMs() {
+    if (g_landingClock) return static_cast<double>(g_landingClock());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 bool Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -143,6 +153,8 @@ void Warn(const std::wstring& text) {
 }
 
 void SetWarnBeepForTests(void (*beep)(unsigned type)) { g_beepForTests = beep; }
+
+void SetLandingClockForTests(uint64_t (*nowMs)()) { g_landingClock = nowMs; }
 
 void CommonEnds(std::string_view oldText, std::string_view newText, bool wholeLines, size_t& head, size_t& tail) {
     head = CommonPrefix(oldText, newText);
@@ -287,8 +299,25 @@ bool Landing::Put(int64_t start, int64_t end, std::string_view text, bool spent)
     });
     if (landed) return true;
     stopped_ = true;
-    tentative::TakeBack(view_);
+    TakeBack();
     return false;
+}
+
+void Landing::TakeBack() {
+    // Taking back costs about what putting in did: a slice at a time, the window answering between
+    // the slices as it did between the pieces, and without drawing until the end.
+    const bool shown = IsWindowVisible(view_.hwnd) != FALSE;
+    if (shown) SendMessageW(view_.hwnd, WM_SETREDRAW, FALSE, 0);
+    for (;;) {
+        const double began = NowMs();
+        if (tentative::TakeBack(view_, [&] { return NowMs() - began < kTakeBackSliceMs; })) break;
+        AnswerOutside();
+        held::TakeWaiting();
+    }
+    if (shown) {
+        SendMessageW(view_.hwnd, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(view_.hwnd, nullptr, FALSE);
+    }
 }
 
 EditResult RunCopyEdit(EditorView& view, const CopyEdit& edit) {

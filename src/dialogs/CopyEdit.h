@@ -62,6 +62,9 @@ bool TellAfterWork(const std::wstring& text);
 void Warn(const std::wstring& text);
 // Test seam: replaces MessageBeep for the warning's beep; null restores it.
 void SetWarnBeepForTests(void (*beep)(unsigned type));
+// Test seam: the clock (in milliseconds) that a landing's take-back measures its slices by; null
+// restores the steady clock.
+void SetLandingClockForTests(uint64_t (*nowMs)());
 
 // The bytes at the beginning (head) and end (tail) that the two texts share, the tail never reaching
 // into the head. With wholeLines both stop at line starts of the old text, so that only whole lines
@@ -78,9 +81,9 @@ bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
                      const std::function<bool()>& between = nullptr);
 
 // One undo step of replacements put into a view in pieces (ReplaceInPieces) while the window answers,
-// which Esc or a close stops: stopped, what went in since the step began is taken back, and the view is
-// as it was before it, with nothing to redo. Keys typed meanwhile wait for the end. The step ends when
-// the object goes.
+// which Esc or a close stops: stopped, what went in since the step began is taken back (in slices,
+// the window answering between them as between the pieces), and the view is as it was before it, with
+// nothing to redo. Keys typed meanwhile wait for the end. The step ends when the object goes.
 class Landing {
 public:
     explicit Landing(EditorView& view);
@@ -92,6 +95,8 @@ public:
     bool Stopped() const { return stopped_; }
 
 private:
+    void TakeBack();
+
     EditorView& view_;
     held::Work work_;
     bool tentative_ = false;

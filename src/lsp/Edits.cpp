@@ -7,13 +7,16 @@
 
 #include <scintilla/Scintilla.h>
 
+#include "base/AnswerOutside.h"
 #include "base/FileIdentity.h"
+#include "base/HeldInput.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
+#include "document/TentativeEdit.h"
 #include "large/LargeFile.h"
 #include "lsp/Attach.h"
 #include "lsp/Lsp.h"
@@ -26,24 +29,37 @@
 
 namespace lsp {
 
+namespace {
+
+// The edits into the view, from the last to the first: earlier offsets stay valid, and insertions at one
+// offset end up in the server's order.
+void ReplaceEdits(const EditorView& view, const std::vector<ByteEdit>& edits) {
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+        view.Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(it->start), static_cast<sptr_t>(it->end));
+        view.Call(SCI_REPLACETARGET, it->newText.size(), reinterpret_cast<sptr_t>(it->newText.data()));
+    }
+}
+
+// Records the change of a document and sends its text to its server.
+void NoteEdits(Document* doc) {
+    TheApp.NoteEdit(doc);
+    if (doc->lsp && doc->lsp->server && doc->lsp->server->state == State::Running && doc->lsp->opened &&
+        doc->changeCount != doc->lsp->syncedChange)
+        doc->lsp->server->SyncDoc(doc, false);
+}
+
+}  // namespace
+
 void ApplyEdits(Document* doc, const std::vector<ByteEdit>& edits) {
     if (!doc || edits.empty() || doc->largeFile) return;
     {
         HostLease lease(*doc);
         EditorView& view = lease.View();
         view.Call(SCI_BEGINUNDOACTION);
-        // From the last to the first: earlier offsets stay valid, and insertions at one offset end up
-        // in the server's order.
-        for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
-            view.Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(it->start), static_cast<sptr_t>(it->end));
-            view.Call(SCI_REPLACETARGET, it->newText.size(), reinterpret_cast<sptr_t>(it->newText.data()));
-        }
+        ReplaceEdits(view, edits);
         view.Call(SCI_ENDUNDOACTION);
     }
-    TheApp.NoteEdit(doc);
-    if (doc->lsp && doc->lsp->server && doc->lsp->server->state == State::Running && doc->lsp->opened &&
-        doc->changeCount != doc->lsp->syncedChange)
-        doc->lsp->server->SyncDoc(doc, false);
+    NoteEdits(doc);
 }
 
 std::wstring ShortName(const Document* doc) {
@@ -59,9 +75,18 @@ std::wstring UnreadableEditText() {
 
 namespace {
 
-// A slice of opening and checking takes about this long before the window gets its turn.
-constexpr auto kEditSlice = std::chrono::milliseconds(40);
+// A slice of opening and checking, or of changing the documents, takes about this long before the
+// window gets its turn.
+constexpr double kEditSliceMs = 40;
 constexpr unsigned kProgressMs = 3000;
+uint64_t (*g_clock)() = nullptr;
+
+// Milliseconds on the edits' clock.
+double NowMs() {
+    if (g_clock) return static_cast<double>(g_clock());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // Files the question names.
 constexpr size_t kAskedNames = 8;
 // Edits waiting behind the one under way; more are refused.
@@ -70,6 +95,7 @@ constexpr size_t kMaxWaitingEdits = 16;
 // One document of a workspace edit: every spelling of its path gathered.
 struct Entry {
     std::wstring path;            // full
+    bool tentative = false;       // its changes can still be taken back whole
     Document* doc = nullptr;      // valid within a step; found again by docId in the next
     int docId = 0;
     int64_t changeCount = 0;      // of the document when it was checked
@@ -123,27 +149,31 @@ struct EditJob {
     bool ask = false;
     EditDone done;
     std::vector<Entry> entries;
+    size_t gathered = 0;      // files of the edit gathered into entries so far
+    std::unordered_map<std::wstring, size_t> byPath;  // the entries by resolved path
     size_t checked = 0;       // entries opened and checked so far
     bool stopped = false;     // Esc
     bool applied = false;     // every change is made
     size_t shown = 0;         // entries shown as tabs and attached so far, once applied
 
-    // The entries by file, or why the edit is refused before anything opens.
-    std::wstring Gather();
+    // Gathers the entries by file until all are or the time is up; why the edit is refused before
+    // anything opens, or empty.
+    std::wstring Gather(double untilMs);
     // Opens and checks entries until all are or the time is up; why the edit is refused, or empty.
-    std::wstring OpenAndCheck(std::chrono::steady_clock::time_point until);
-    // The entries' documents as checked, then every change; why the edit is refused, or empty.
+    std::wstring OpenAndCheck(double untilMs);
+    // The entries' documents as checked, then every change; why the edit is refused (or was stopped),
+    // or empty.
     std::wstring Apply();
     // Shows the files opened here as tabs and brings the documents' attachment up to date until all
     // are or the time is up; true when all are.
-    bool Show(std::chrono::steady_clock::time_point until);
+    bool Show(double untilMs);
     // Releases the documents opened here.
     void Release();
     // The question before files are opened, when one is due: true to go on.
     bool Confirmed();
 };
 
-std::wstring EditJob::Gather() {
+std::wstring EditJob::Gather(double untilMs) {
     if (edit.skipped)
         return Tr(L"The language server wanted to create, rename or delete a file, so nothing was changed.");
     if (edit.unreadable) return UnreadableEditText();
@@ -151,9 +181,11 @@ std::wstring EditJob::Gather() {
     if (fromServer && !owner) return Tr(L"The language server ended, so nothing was changed.");
     // The files by their resolved paths, before anything opens: two spellings of one file (letter case,
     // escapes, "dir/../", a short name, a link) are one document, their edits resolved together so that
-    // they are checked for overlaps with each other.
-    std::unordered_map<std::wstring, size_t> byPath;
-    for (const FileEdits& file : edit.files) {
+    // they are checked for overlaps with each other. Resolving a path asks the file system: one file at
+    // least a slice.
+    for (const size_t first = gathered; gathered < edit.files.size(); ++gathered) {
+        if (gathered > first && NowMs() >= untilMs) return {};
+        const FileEdits& file = edit.files[gathered];
         const std::wstring path = ServerFilePath(file.uri, owner ? owner->workspace.folder : std::wstring());
         if (path.empty()) return Tr(L"The language server named a file Orvane can't open, so nothing was changed.");
         if (owner && !ServersOwn(*owner, path))
@@ -195,10 +227,11 @@ bool EditJob::Confirmed() {
                         {Tr(L"&Apply")}) == 0;
 }
 
-std::wstring EditJob::OpenAndCheck(std::chrono::steady_clock::time_point until) {
+std::wstring EditJob::OpenAndCheck(double untilMs) {
     std::shared_ptr<Server> owner = server.lock();
-    while (checked < entries.size()) {
-        if (checked > 0 && std::chrono::steady_clock::now() >= until) return {};
+    // One entry at least a slice, however late the slice began.
+    for (const size_t first = checked; checked < entries.size();) {
+        if (checked > first && NowMs() >= untilMs) return {};
         Entry& entry = entries[checked];
         entry.doc = TheApp.FindDoc(entry.path);
         if (!entry.doc && FileExists(entry.path)) {
@@ -230,14 +263,65 @@ std::wstring EditJob::Apply() {
     for (const Entry& entry : entries)
         if (entry.openedHere && !haveFrame)
             return Format(L"Could not open {0}, so nothing was changed.", RefusedName(entry.path));
-    for (Entry& entry : entries) ApplyEdits(entry.doc, entry.edits);
+    // The changes go in a document at a time as one piece of long work, as a text command's result
+    // does: between slices the window answers what other threads and programs ask, and what the user
+    // gives is kept for after it. Esc or a close stops it, and the documents changed so far are taken
+    // back, each as it was with nothing to redo; that is, while every one of them can be.
+    held::Work work;
+    bool stoppable = true;
+    size_t changed = 0;
+    double sliceStart = NowMs();
+    auto nextSlice = [&] {
+        if (NowMs() - sliceStart < kEditSliceMs) return;
+        AnswerOutside();
+        held::TakeWaiting();
+        sliceStart = NowMs();
+    };
+    for (; changed < entries.size(); ++changed) {
+        if (changed > 0) nextSlice();
+        if (stoppable && work.StopAsked()) break;
+        Entry& entry = entries[changed];
+        HostLease lease(*entry.doc);
+        EditorView& view = lease.View();
+        view.Call(SCI_BEGINUNDOACTION);
+        entry.tentative = tentative::Begin(view);
+        stoppable = stoppable && entry.tentative;
+        ReplaceEdits(view, entry.edits);
+        view.Call(SCI_ENDUNDOACTION);
+    }
+    if (changed < entries.size()) {
+        // The window answers with no document lent to the worker's view: what it answers may borrow it.
+        for (size_t i = changed; i-- > 0;) {
+            for (bool back = false; !back;) {
+                {
+                    HostLease lease(*entries[i].doc);
+                    back = tentative::TakeBack(lease.View(), [&] { return NowMs() - sliceStart < kEditSliceMs; });
+                }
+                if (!back) {
+                    AnswerOutside();
+                    held::TakeWaiting();
+                    sliceStart = NowMs();
+                }
+            }
+            nextSlice();
+        }
+        stopped = true;
+        return Tr(L"Stopped, so nothing was changed.");
+    }
+    // Every change is in: kept, recorded and sent to the servers, the window still answering.
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0) nextSlice();
+        Entry& entry = entries[i];
+        if (entry.tentative) tentative::Keep(entry.doc->sciDoc);
+        NoteEdits(entry.doc);
+    }
     applied = true;
     return {};
 }
 
-bool EditJob::Show(std::chrono::steady_clock::time_point until) {
-    for (; shown < entries.size(); ++shown) {
-        if (std::chrono::steady_clock::now() >= until) return false;
+bool EditJob::Show(double untilMs) {
+    for (const size_t first = shown; shown < entries.size(); ++shown) {
+        if (shown > first && NowMs() >= untilMs) return false;
         const Entry& entry = entries[shown];
         Document* doc = FindDocument(entry.docId);
         if (!doc) continue;
@@ -276,7 +360,7 @@ void Finish(const std::shared_ptr<EditJob>& job, std::wstring why) {
 
 void Step(const std::shared_ptr<EditJob>& job) {
     if (EditJobs().empty() || EditJobs().front() != job) return;  // forgotten meanwhile
-    const auto until = std::chrono::steady_clock::now() + kEditSlice;
+    const double until = NowMs() + kEditSliceMs;
     if (!job->applied) {
         if (job->stopped) return Finish(job, Tr(L"Stopped, so nothing was changed."));
         if (std::wstring why = job->OpenAndCheck(until); !why.empty()) return Finish(job, std::move(why));
@@ -301,16 +385,28 @@ void Step(const std::shared_ptr<EditJob>& job) {
     Finish(job, {});
 }
 
-void RunNextJob() {
-    std::deque<std::shared_ptr<EditJob>>& jobs = EditJobs();
-    if (jobs.empty()) return;
-    std::shared_ptr<EditJob> job = jobs.front();
-    if (std::wstring why = job->Gather(); !why.empty()) return Finish(job, std::move(why));
+// Gathers the files a slice at a time, then asks when a question is due, and goes on with the steps.
+void GatherStep(const std::shared_ptr<EditJob>& job) {
+    if (EditJobs().empty() || EditJobs().front() != job) return;  // forgotten meanwhile
+    if (job->stopped) return Finish(job, Tr(L"Stopped, so nothing was changed."));
+    if (std::wstring why = job->Gather(NowMs() + kEditSliceMs); !why.empty()) return Finish(job, std::move(why));
+    if (job->gathered < job->edit.files.size()) {
+        Post([job] { GatherStep(job); });
+        return;
+    }
     if (!job->Confirmed()) {
         job->stopped = true;
         return Finish(job, {});
     }
-    Step(job);
+    Post([job] { Step(job); });
+}
+
+void RunNextJob() {
+    std::deque<std::shared_ptr<EditJob>>& jobs = EditJobs();
+    if (jobs.empty()) return;
+    // A copy: the job may finish, and leave the queue, within its first step.
+    const std::shared_ptr<EditJob> job = jobs.front();
+    GatherStep(job);
 }
 
 }  // namespace
@@ -340,6 +436,8 @@ bool StopEdits(WindowHost* frame) {
     jobs.front()->stopped = true;
     return true;
 }
+
+void SetEditClockForTests(uint64_t (*nowMs)()) { g_clock = nowMs; }
 
 void ForgetEdits() {
     std::deque<std::shared_ptr<EditJob>> jobs;

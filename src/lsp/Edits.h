@@ -1,6 +1,7 @@
 // Changes that language servers ask for: byte edits applied to one document as one undo step, and a
 // workspace edit applied to every document it names or to none.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,15 +33,20 @@ using EditDone = std::function<void(bool applied, const std::wstring& error)>;
 // behind the window's current one; nothing is saved. The files are found by what their paths resolve to
 // (one document however many ways the server spells it: letter case, short names, links); with a server,
 // they must lie in its folder once links are followed, or be documents it serves. The window is never held for long: the work starts on the
-// next turn; an edit that would open more than kAskAboveFiles files asks first when ask is set; the
-// documents are opened and checked a slice at a time, with the progress on the status bar, and Esc
-// stops it; the changes are then made in one step. done runs once, on the window's thread. Edits run
-// one after another in the order they came.
+// next turn and gathers the files a slice at a time; an edit that would open more than kAskAboveFiles
+// files asks first when ask is set; the documents are opened and checked a slice at a time, with the
+// progress on the status bar, and Esc stops it; the changes are then made a document at a time as one piece of long work, the window
+// answering between the slices and the user's input kept for after (Esc or a close stops that too, and
+// takes back what was changed). done runs once, on the window's thread. Edits run one after another
+// in the order they came.
 void ApplyWorkspaceEdit(WindowHost* frame, WorkspaceEdit edit, Units units, Server* server, bool ask, EditDone done);
 // Esc in the window: stops the edit under way when it is that window's; true when one was stopped.
 bool StopEdits(WindowHost* frame);
 // Drops every edit under way or waiting, unanswered (the client ends).
 void ForgetEdits();
+// Test seam: the clock (in milliseconds) that the slices of an edit are measured by; null restores the
+// steady clock.
+void SetEditClockForTests(uint64_t (*nowMs)());
 
 // The refusal of a list of edits that holds one that can't be read.
 std::wstring UnreadableEditText();

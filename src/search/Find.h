@@ -20,9 +20,16 @@ struct SearchOptions;
 // that are open without unsaved edits.
 void ApplyFindBatch(WindowHost* window, LPARAM batch);
 // The window's message 0x8002: the batch it carries, if any, then the batches waiting in the window's
-// mailbox, for kBatchTurnMs at most a turn (FindBatchesTaken asks for the next turn).
+// mailbox, for kBatchTurnMs at most a turn, a hit at a time (a batch of many hits is shown over several
+// turns; FindBatchesTaken asks for the next turn).
 void FindBatchesArrived(WindowHost* window, LPARAM batch);
 constexpr uint64_t kBatchTurnMs = 30;
+// Test seam: the clock (in milliseconds) that the turns are measured by; null restores GetTickCount64.
+void SetFindTurnClockForTests(uint64_t (*nowMs)());
+// Whether the window may close as far as Find in Files goes: its running search is stopped and
+// waited for, and when a Replace in Files changed files whose summary the window has not shown yet,
+// they are named in a question (Close, or Cancel to keep the window and see its results).
+bool FindMayClose(WindowHost* window);
 // Find Next (F3) and Find Previous (Shift+F3): the last search again in the active view, with the wrap
 // notices; a failure says why in the status bar. With no find text the Find dialog opens instead.
 bool FindAgain(WindowHost* window, bool backward);

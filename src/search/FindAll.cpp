@@ -12,6 +12,7 @@
 
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/Dialogs.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "panels/FindResults.h"
@@ -35,6 +36,11 @@ struct DocHit {
     int64_t start, end;
 };
 
+uint64_t (*g_turnClock)() = nullptr;
+
+// Milliseconds on the clock of the window's turns at the batches.
+uint64_t TurnNow() { return g_turnClock ? g_turnClock() : GetTickCount64(); }
+
 unsigned PanelCount(int64_t n) { return static_cast<unsigned>(std::clamp<int64_t>(n, 0, UINT_MAX)); }
 long long Arg(int64_t n) { return static_cast<long long>(n); }
 
@@ -47,19 +53,24 @@ const wchar_t* Form(bool firstOne, bool secondOne, const wchar_t* oneOne, const 
     return firstOne ? (secondOne ? oneOne : oneMany) : (secondOne ? manyOne : manyMany);
 }
 
+// The first few of the files, by name, and how many more there are.
+std::wstring NameList(const std::vector<std::wstring>& paths) {
+    constexpr size_t kNamed = 5;
+    std::vector<std::wstring> names;
+    for (size_t i = 0; i < paths.size() && i < kNamed; ++i) names.push_back(ShownName(paths[i]));
+    std::wstring list = Join(names, L", ");
+    if (paths.size() > kNamed) list += L" " + Format(L"and {0} more", paths.size() - kNamed);
+    return list;
+}
+
 // What a stopped run says: Replace in Files names the files it changed before it stopped, and that no
 // other file was written.
 std::wstring StoppedSentence(const FindBatch& b) {
     if (!b.replace) return Tr(L"Stopped before the end.");
-    constexpr size_t kNamed = 5;
     const size_t changed = b.changedPaths.size();
     if (changed == 0) return Tr(L"Stopped before the end: no file was changed.");
     if (changed == 1) return Format(L"Stopped before the end: only {0} was changed.", ShownName(b.changedPaths[0]));
-    std::vector<std::wstring> names;
-    for (size_t i = 0; i < changed && i < kNamed; ++i) names.push_back(ShownName(b.changedPaths[i]));
-    std::wstring list = Join(names, L", ");
-    if (changed > kNamed) list += L" " + Format(L"and {0} more", changed - kNamed);
-    return Format(L"Stopped before the end: only these {0} files were changed: {1}.", changed, list);
+    return Format(L"Stopped before the end: only these {0} files were changed: {1}.", changed, NameList(b.changedPaths));
 }
 
 // The sentences a done batch adds to its header and notice, in order.
@@ -148,23 +159,62 @@ void ApplyDone(WindowHost* window, FindResultsPanel* panel, const FindBatch& b) 
 
 }  // namespace
 
+bool FindMayClose(WindowHost* window) {
+    if (!window) return true;
+    const HWND hwnd = window->Window();
+    StopFindInFilesFor(hwnd);
+    // What the run's summary would have said goes with the window, unless the files it changed are
+    // named now: the user closes the window knowing them, or keeps it and its results.
+    const std::unique_ptr<FindBatch> done = WaitingFindDone(hwnd);
+    if (!done || done->generation != FindGeneration() || !done->replace || done->changedPaths.empty()) return true;
+    const size_t changed = done->changedPaths.size();
+    std::wstring content;
+    if (done->cancelled) {
+        content = StoppedSentence(*done);
+    } else {
+        content = changed == 1 ? Format(L"{0} was changed.", ShownName(done->changedPaths[0]))
+                               : Format(L"These {0} files were changed: {1}.", changed, NameList(done->changedPaths));
+    }
+    const std::wstring instruction =
+        done->cancelled ? Tr(L"Replace in Files was stopped by the close.") : Tr(L"Replace in Files is done.");
+    return dialogs::Ask(hwnd, instruction, content, {Tr(L"&Close")}) == 0;
+}
+
 void FindBatchesArrived(WindowHost* window, LPARAM lParam) {
     if (lParam) ApplyFindBatch(window, lParam);
     if (!window) return;
     const HWND hwnd = window->Window();
-    // What waits is shown for a few tens of milliseconds a turn: a run that finds faster than the
-    // panel shows leaves the rest for the next turn, and the window goes on answering in between.
-    const uint64_t start = GetTickCount64();
+    // What waits is shown for a few tens of milliseconds a turn, a hit at a time: a run that finds
+    // faster than the panel shows, or a file of thousands of hits, leaves the rest for the next turn,
+    // and the window goes on answering in between, while the run goes on and after it stopped.
+    const uint64_t start = TurnNow();
+    auto turnOver = [&] { return TurnNow() - start >= kBatchTurnMs; };
     {
         // The panel is drawn once for the whole turn.
-        FindResultsPanel::Batch lines(FindResultsPanelOf(window, false));
+        FindResultsPanel* panel = FindResultsPanelOf(window, false);
+        FindResultsPanel::Batch lines(panel);
         while (std::unique_ptr<FindBatch> batch = TakeFindBatch(hwnd)) {
-            ApplyFindBatch(window, reinterpret_cast<LPARAM>(batch.release()));
-            if (!host::Alive(window) || GetTickCount64() - start >= kBatchTurnMs) break;
+            if (batch->kind == FindBatch::kHits && panel && batch->generation == FindGeneration()) {
+                if (batch->shown == 0) panel->AddFile(batch->path, 0, PanelCount(batch->hitCount));
+                while (batch->shown < batch->hits.size()) {
+                    const FindHit& hit = batch->hits[batch->shown++];
+                    panel->AddHit(batch->path, 0, hit.line, hit.text, hit.start, hit.end);
+                    if (batch->shown < batch->hits.size() && turnOver()) break;
+                }
+                if (batch->shown < batch->hits.size()) {
+                    ReturnFindBatch(hwnd, std::move(batch));
+                    break;
+                }
+            } else {
+                ApplyFindBatch(window, reinterpret_cast<LPARAM>(batch.release()));
+            }
+            if (!host::Alive(window) || turnOver()) break;
         }
     }
     if (host::Alive(window)) FindBatchesTaken(hwnd);
 }
+
+void SetFindTurnClockForTests(uint64_t (*nowMs)()) { g_turnClock = nowMs; }
 
 void ApplyFindBatch(WindowHost* window, LPARAM lParam) {
     std::unique_ptr<FindBatch> batch(reinterpret_cast<FindBatch*>(lParam));

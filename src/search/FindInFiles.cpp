@@ -10,6 +10,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/AnswerOutside.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "search/FileSearch.h"
@@ -33,10 +34,15 @@ FindThreadStarter g_starter = nullptr;
 // (it is posted only when none is, and the window takes all that came).
 struct Mailbox {
     std::deque<std::unique_ptr<FindBatch>> batches;
+    size_t hits = 0;  // the hits of the batches, those already shown left out
     bool rung = false;
 };
-// Batches a run may have waiting for its window before it waits for the window to take them.
+// Batches, and hits, a run may have waiting for its window before it waits for the window to take
+// them: what a stop leaves to show is shown within a moment.
 constexpr size_t kMostWaitingBatches = 256;
+constexpr size_t kMostWaitingHits = 20000;
+
+size_t HitsLeft(const FindBatch& batch) { return batch.hits.size() - std::min(batch.shown, batch.hits.size()); }
 
 std::mutex g_mailLock;
 std::condition_variable g_mailRoom;
@@ -179,9 +185,14 @@ void PostFindBatch(const FindJob& job, FindBatch* raw) {
         std::unique_lock<std::mutex> lock(g_mailLock);
         // A window that takes the batches slower than they come holds the run back: what waits for it
         // stays bounded, and a stop leaves little behind it to show.
-        while (batch->kind != FindBatch::kDone && !job.Cancelled() && g_mail[window].batches.size() >= kMostWaitingBatches)
+        auto full = [&] {
+            const Mailbox& box = g_mail[window];
+            return box.batches.size() >= kMostWaitingBatches || box.hits >= kMostWaitingHits;
+        };
+        while (batch->kind != FindBatch::kDone && !job.Cancelled() && full())
             g_mailRoom.wait_for(lock, std::chrono::milliseconds(50));
         Mailbox& box = g_mail[window];
+        box.hits += HitsLeft(*batch);
         box.batches.push_back(std::move(batch));
         ring = !std::exchange(box.rung, true);
     }
@@ -194,8 +205,17 @@ std::unique_ptr<FindBatch> TakeFindBatch(HWND window) {
     if (box == g_mail.end() || box->second.batches.empty()) return nullptr;
     std::unique_ptr<FindBatch> batch = std::move(box->second.batches.front());
     box->second.batches.pop_front();
+    box->second.hits -= std::min(box->second.hits, HitsLeft(*batch));
     g_mailRoom.notify_all();
     return batch;
+}
+
+void ReturnFindBatch(HWND window, std::unique_ptr<FindBatch> batch) {
+    if (!batch) return;
+    std::lock_guard<std::mutex> lock(g_mailLock);
+    Mailbox& box = g_mail[window];
+    box.hits += HitsLeft(*batch);
+    box.batches.push_front(std::move(batch));
 }
 
 void FindBatchesTaken(HWND window) {
@@ -266,6 +286,26 @@ void StopFindInFiles() {
 }
 
 bool FindInFilesRunning() { return g_thread && g_cancel && !g_cancel->load(); }
+
+void StopFindInFilesFor(HWND window) {
+    if (!g_thread || !window || g_window != window) return;
+    if (g_cancel) g_cancel->exchange(true);
+    // The worker stops before its next file, or within a line of the file it searches: not long, and
+    // the window answers meanwhile. A window asked to close blocks nothing here, so a worker held
+    // back by the window's full mailbox goes on at once, and ends.
+    AnswerOutsideUntil(g_thread);
+    ForgetFindThread();
+    g_cancel.reset();
+}
+
+std::unique_ptr<FindBatch> WaitingFindDone(HWND window) {
+    std::lock_guard<std::mutex> lock(g_mailLock);
+    const auto box = g_mail.find(window);
+    if (box == g_mail.end()) return nullptr;
+    for (const std::unique_ptr<FindBatch>& batch : box->second.batches)
+        if (batch->kind == FindBatch::kDone) return std::make_unique<FindBatch>(*batch);
+    return nullptr;
+}
 
 void CancelFindInFiles() {
     if (!FindInFilesRunning()) return;

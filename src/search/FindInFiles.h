@@ -37,6 +37,7 @@ struct FindBatch {
     uint64_t generation = 0;
     std::wstring path;           // kHits: the file
     std::vector<FindHit> hits;   // kHits: the recorded hits, in text order (at most 5000)
+    size_t shown = 0;            // kHits: the hits the window showed already (it shows them over turns)
     int64_t filesRead = 0;       // kProgress, kDone: files read so far, binary files included
     int64_t filesWithHits = 0;   // kDone
     int64_t hitCount = 0;        // kHits: the file's hits; kDone: the run's, recorded or not
@@ -94,11 +95,13 @@ void ParseFindFilter(const std::wstring& filter, FindJob& job);
 std::wstring OptionsSuffix(const SearchOptions& options);
 // Stamps the job's generation into the batch (taking it over) and hands it to the job's take, or puts
 // it in the mailbox of the job's window, posting message 0x8002 there unless one is on its way; when the window cannot be posted to,
-// its batches are destroyed. While many batches wait for the window, the worker waits for room (or
-// the run's stop) first.
+// its batches are destroyed. While many batches or hits wait for the window, the worker waits for room
+// (or the run's stop) first.
 void PostFindBatch(const FindJob& job, FindBatch* batch);
 // The window's side: the next batch waiting for it, in the order they came (null: none).
 std::unique_ptr<FindBatch> TakeFindBatch(HWND window);
+// The window's side: a batch it took and showed part of goes back to the front, for its next turn.
+void ReturnFindBatch(HWND window, std::unique_ptr<FindBatch> batch);
 // The window's side, after taking batches at message 0x8002: the next message is posted when more
 // waits, from a timer when input waits (so that the user's keys are taken first), else when the worker
 // has more.
@@ -114,6 +117,12 @@ void ForgetFindThread();
 void StopFindInFiles();
 // Whether a search started by StartFindInFiles is going on and was not asked to stop.
 bool FindInFilesRunning();
+// The window is closing: the search running for it, if any, is stopped and waited for, the window
+// answering other threads and programs meanwhile, so that no file is written after the window went.
+// Its batches stay in the window's mailbox.
+void StopFindInFilesFor(HWND window);
+// A copy of the done batch waiting in the window's mailbox (not yet shown), or null.
+std::unique_ptr<FindBatch> WaitingFindDone(HWND window);
 // Asks the running search to stop, without waiting: it stops before the next file (within a line of
 // the file it is searching, which it then leaves out, unwritten). Its done batch, which the window
 // shows, says that it was stopped and which files it changed. Esc in the run's window or its Find

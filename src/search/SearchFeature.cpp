@@ -43,6 +43,12 @@ public:
         }
     }
 
+    // A close stops the window's Find or Replace in Files and waits for it; the files a Replace
+    // changed are named before the window goes.
+    bool MayClose(bool) override { return FindMayClose(&window_); }
+    // However the window goes, no search of its runs on after it.
+    void WindowClosing() override { StopFindInFilesFor(window_.Window()); }
+
     bool Message(UINT message, WPARAM, LPARAM lParam, LRESULT& result) override {
         if (message == kMsgFindBatch) {
             // A screen reader's calls, which COM posts among the program's own messages, are answered

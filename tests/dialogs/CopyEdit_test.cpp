@@ -7,6 +7,7 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <atomic>
 #include <string>
 
 #include "base/HeldInput.h"
@@ -99,6 +100,84 @@ TEST_F(LandingTest, EscOrACloseTakesBackWhatWentIn) {
             frame = NewFrameWithUntitled(UiMode::Expert);
         }
     }
+}
+
+// A reader on another thread that, once the take-back began, asks the editor again and again whether
+// there is something to redo: there is only half way through taking a landing back.
+struct RedoReader {
+    HWND editor = nullptr;
+    HANDLE began = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> redoSeen{0};
+
+    ~RedoReader() { CloseHandle(began); }
+    static DWORD WINAPI Ask(void* self) {
+        auto* reader = static_cast<RedoReader*>(self);
+        while (!reader->stop) {
+            if (WaitForSingleObject(reader->began, 10) != WAIT_OBJECT_0) continue;
+            DWORD_PTR redo = 0;
+            if (SendMessageTimeoutW(reader->editor, SCI_CANREDO, 0, 0, SMTO_NORMAL, 60000, &redo) && redo)
+                ++reader->redoSeen;
+        }
+        return 0;
+    }
+};
+RedoReader* g_reader = nullptr;
+
+// The take-back's clock: each reading a second on, so that each slice is one change; the first starts
+// the reader, and each is read once the reader's question waits, for the window to answer between the
+// slices. (Only the take-back reads it: before, nothing asks.)
+uint64_t SliceClock() {
+    static uint64_t now = 0;
+    SetEvent(g_reader->began);
+    for (int i = 0; i < 10000 && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE); ++i) Sleep(1);
+    return now += 1000;
+}
+
+// Esc while a result of several MiB goes in: what went in is taken back a slice at a time, the window
+// answering between the slices as it did between the pieces (taken back in one call, a result of
+// 87 MB held the window for 15 s). The text, the undo history and the saved state are as before.
+TEST_F(LandingTest, EscTakesBackInSlicesWhileTheWindowAnswers) {
+    const std::string before = ManyLines('a');
+    const std::string after = ManyLines('B') + ManyLines('c');
+    EditorView& view = View();
+    view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(""));
+    view.Call(SCI_EMPTYUNDOBUFFER);
+    view.Call(SCI_APPENDTEXT, before.size(), reinterpret_cast<sptr_t>(before.data()));
+    view.Call(SCI_SETSAVEPOINT);
+    ASSERT_FALSE(view.Call(SCI_CANREDO));
+
+    RedoReader reader;
+    reader.editor = view.hwnd;
+    g_reader = &reader;
+    HANDLE asking = CreateThread(nullptr, 0, RedoReader::Ask, &reader, 0, nullptr);
+    ASSERT_NE(asking, nullptr);
+    dialogs::SetLandingClockForTests(SliceClock);
+    // Esc as the keyboard posts it, taken between the first pieces.
+    PostMessageW(view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    bool put = true;
+    {
+        dialogs::Landing landing(view);
+        put = landing.Put(0, static_cast<int64_t>(before.size()), after);
+        EXPECT_TRUE(landing.Stopped());
+    }
+    dialogs::SetLandingClockForTests(nullptr);
+    g_reader = nullptr;
+    reader.stop = true;
+    while (MsgWaitForMultipleObjects(1, &asking, FALSE, 10, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    CloseHandle(asking);
+
+    EXPECT_FALSE(put);
+    EXPECT_GT(reader.redoSeen, 0) << "the window did not answer while the landing was taken back";
+    EXPECT_TRUE(view.Text() == before) << view.Call(SCI_GETLENGTH) << " bytes";
+    EXPECT_FALSE(view.Call(SCI_CANREDO));
+    EXPECT_FALSE(view.Call(SCI_GETMODIFY));
+    view.Call(SCI_UNDO);
+    EXPECT_TRUE(view.Text().empty()) << "the earlier step kept";
+    EXPECT_FALSE(held::Any());
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <atomic>
+#include <utility>
+
+#include "base/HeldInput.h"
 #include "lsp/Edits.h"
 #include "lsp/FeatureSupport.h"
 #include "lsp/Lsp.h"
@@ -286,4 +290,120 @@ TEST_F(LspEdits, ADocumentEditedWhileTheFilesOpenRefusesTheEdit) {
     EXPECT_GT(g_question.asks, 0) << "all in one step";
     EXPECT_EQ(TextOf(a), "#alpha\n");
     EXPECT_EQ(TheApp.FindDoc(Path(L"p\\g0.txt")), nullptr);
+}
+
+namespace {
+
+// A reader on another thread that asks a window of the test's thread again and again, and what the
+// window saw each time it answered while the changes of a workspace edit went in (the program at
+// long work, the first file changed and the last not yet).
+struct Asker {
+    HWND window = nullptr;
+    std::atomic<bool> stop{false};
+    std::atomic<int> answeredBetween{0};
+    std::function<bool()> between;
+
+    static DWORD WINAPI Ask(void* self) {
+        auto* asker = static_cast<Asker*>(self);
+        while (!asker->stop) {
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(asker->window, WM_APP, 0, 0, SMTO_NORMAL, 60000, &result);
+            Sleep(1);
+        }
+        return 0;
+    }
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_APP && g_asker && g_asker->between && g_asker->between()) ++g_asker->answeredBetween;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    static Asker* g_asker;
+};
+Asker* Asker::g_asker = nullptr;
+
+// The edit's clock while its changes go in: a second on at each reading, so that each document is a
+// slice of its own, read once the asker's question waits, for the window to answer it between the
+// slices; the first reading then presses Esc when the case asks for it.
+bool g_escWhileChanging = false;
+uint64_t EditClock() {
+    static uint64_t now = 0;
+    if (held::Busy()) {
+        if (std::exchange(g_escWhileChanging, false))
+            PostMessageW(g_escFrame->panes[0].view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        for (int i = 0; i < 10000 && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE); ++i) Sleep(1);
+    }
+    return now += 1000;
+}
+
+}  // namespace
+
+// The changes of an edit of 500 files go in a document at a time, the window answering a reader
+// between them (in one step they held it for 2.5 s), and Esc meanwhile takes back every document
+// changed so far: the edit is then refused whole, the files opened for it let go.
+TEST_F(LspEdits, ManyFilesChangeInSlicesAndEscTakesThemBack) {
+    constexpr int kFiles = 500;
+    auto name = [](int i) { return L"p\\many\\f" + std::to_wstring(i) + L".txt"; };
+    lsp::WorkspaceEdit edit;
+    for (int i = 0; i < kFiles; ++i) {
+        File(name(i), "old\n");
+        edit.files.push_back(For(name(i), {Edit(0, 0, 0, 3, "new")}));
+    }
+    g_question = Question{};
+    g_question.answer = 0;
+    dialogs::SetHooksForTests(&kQuestionHooks);
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    g_escFrame = frame;
+
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = Asker::Proc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"OrvaneTestAsker";
+    RegisterClassW(&windowClass);
+    Asker asker;
+    asker.window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                   windowClass.hInstance, nullptr);
+    ASSERT_NE(asker.window, nullptr);
+    asker.between = [&] {
+        Document* first = TheApp.FindDoc(Path(name(0)));
+        Document* last = TheApp.FindDoc(Path(name(kFiles - 1)));
+        return held::Busy() && first && last && TextOf(first) == "new\n" && TextOf(last) == "old\n";
+    };
+    Asker::g_asker = &asker;
+    HANDLE asking = CreateThread(nullptr, 0, Asker::Ask, &asker, 0, nullptr);
+    ASSERT_NE(asking, nullptr);
+    lsp::SetEditClockForTests(EditClock);
+
+    struct Case {
+        const char* name;
+        bool esc;
+    } cases[] = {{"Esc while the files change", true}, {"applied", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asker.answeredBetween = 0;
+        g_escWhileChanging = c.esc;
+        const auto outcome = Apply(frame, edit, lsp::Units::Utf8, true);
+        EXPECT_GT(asker.answeredBetween, 0) << "the window did not answer while the files changed";
+        if (c.esc) {
+            EXPECT_EQ(outcome, std::make_pair(false, std::string("Stopped, so nothing was changed.")));
+            for (int i = 0; i < kFiles; ++i) ASSERT_EQ(TheApp.FindDoc(Path(name(i))), nullptr) << i;
+        } else {
+            EXPECT_EQ(outcome, std::make_pair(true, std::string()));
+            for (int i = 0; i < kFiles; ++i) {
+                Document* doc = TheApp.FindDoc(Path(name(i)));
+                ASSERT_TRUE(doc) << i;
+                EXPECT_EQ(TextOf(doc), "new\n");
+            }
+        }
+        EXPECT_FALSE(held::Any());
+    }
+
+    lsp::SetEditClockForTests(nullptr);
+    asker.stop = true;
+    while (MsgWaitForMultipleObjects(1, &asking, FALSE, 10, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    CloseHandle(asking);
+    Asker::g_asker = nullptr;
+    DestroyWindow(asker.window);
+    dialogs::SetHooksForTests(nullptr);
 }

@@ -12,13 +12,16 @@
 #include <scintilla/Scintilla.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/Regex.h"
 #include "base/Text.h"
+#include "dialogs/Dialogs.h"
 #include "panels/FindResults.h"
 #include "search/Find.h"
 #include "search/FindDialog.h"
@@ -564,6 +567,232 @@ TEST_F(FindInFilesWindow, AScreenReaderReadsTheProgressWhileBatchesFlood) {
     std::wstring names;
     for (const std::wstring& name : read.names) names += name + L" | ";
     EXPECT_NE(names.find(L"Searching... "), std::wstring::npos) << ToUtf8(names);
+}
+
+// ---- Showing what a stopped run found ----
+
+// A reader on another thread that, once Esc is pressed, asks the Find Results panel again and again how
+// many lines it has, and keeps the answers.
+struct LineCountReader {
+    HWND panel = nullptr;
+    HANDLE began = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::vector<LRESULT> counts;
+
+    ~LineCountReader() { CloseHandle(began); }
+    static DWORD WINAPI Ask(void* self) {
+        auto* reader = static_cast<LineCountReader*>(self);
+        while (!reader->stop) {
+            if (WaitForSingleObject(reader->began, 10) != WAIT_OBJECT_0) continue;
+            DWORD_PTR count = 0;
+            if (!SendMessageTimeoutW(reader->panel, SCI_GETLINECOUNT, 0, 0, SMTO_NORMAL, 60000, &count)) continue;
+            std::lock_guard<std::mutex> hold(reader->lock);
+            reader->counts.push_back(static_cast<LRESULT>(count));
+        }
+        return 0;
+    }
+};
+
+// The clock of the window's turns at the results: a millisecond on at each reading, so that a turn
+// shows some tens of hits; once the run is stopped each reading waits for the reader's question, for
+// the window to answer it between the turns.
+uint64_t TurnClock() {
+    static uint64_t now = 0;
+    if (!FindInFilesRunning())
+        for (int i = 0; i < 10000 && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE); ++i) Sleep(1);
+    return ++now;
+}
+
+// Find in Files stopped with Esc while thousands of hits wait for the panel: they are shown in turns of a
+// few tens of milliseconds, within a file's hits too, the window answering between the turns (a file's
+// 2,000 hits in one turn, and a stop with 134,000 waiting, held it for seconds), and the panel lists
+// every hit of each file it names, under "Stopped before the end.".
+TEST_F(FindInFilesWindow, AStoppedRunShowsWhatItFoundInTurnsThatAnswer) {
+    constexpr int kFiles = 40, kLines = 2000;
+    std::string text;
+    for (int i = 0; i < kLines; ++i) text += "needle " + std::to_string(i) + "\n";
+    for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(WriteWholeFile(temp_ / (L"f" + std::to_wstring(i) + L".txt"), text));
+    // The panel is there before the run, for the reader.
+    ASSERT_TRUE(WriteWholeFile(temp_ / L"first.txt", "needle\n"));
+    StartFindInFiles(frame_, {}, L"", Options("needle"), false, false, false, {temp_ / L"first.txt"});
+    WaitForTheRun();
+
+    LineCountReader reader;
+    reader.panel = Panel()->view.hwnd;
+    HANDLE asking = CreateThread(nullptr, 0, LineCountReader::Ask, &reader, 0, nullptr);
+    ASSERT_NE(asking, nullptr);
+    SetFindTurnClockForTests(TurnClock);
+    StartFindInFiles(frame_, {temp_.Path()}, L"*.txt !first.txt", Options("needle"), false, false, false, {});
+    // The program's loop until the block has its final header; Esc once the first hits are shown.
+    bool pressed = false;
+    for (int turn = 0; turn < 1000000 && Line(0).find("(searching...)") != std::string::npos; ++turn) {
+        CarryOutHeldInput();
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) HandleMessage(msg);
+        else MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        if (!pressed && Panel()->blockLines > 10) {
+            PostMessageW(frame_->panes[frame_->activePane].view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+            SetEvent(reader.began);
+            pressed = true;
+        }
+    }
+    SetFindTurnClockForTests(nullptr);
+    reader.stop = true;
+    while (MsgWaitForMultipleObjects(1, &asking, FALSE, 10, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    CloseHandle(asking);
+
+    ASSERT_TRUE(pressed);
+    EXPECT_NE(Line(0).find("Stopped before the end."), std::string::npos) << Line(0);
+    // Every file listed has all its hits, and they are this block's lines.
+    int files = 0;
+    for (int64_t line = 1; line < Panel()->blockLines; line += 1 + kLines) {
+        ASSERT_EQ(Panel()->entries[static_cast<size_t>(line)].kind, FindResultsPanel::kFileHeader) << line;
+        ++files;
+    }
+    EXPECT_EQ(Panel()->blockLines, 1 + files * (1 + kLines));
+    EXPECT_LT(files, kFiles) << "the run was not stopped";
+    // Answered within a file's hits: the lines were neither at a file's end nor the older block's.
+    const LRESULT older = Panel()->view.Call(SCI_GETLINECOUNT) - Panel()->blockLines;
+    int within = 0;
+    for (LRESULT count : reader.counts)
+        if ((count - older - 1) % (1 + kLines) != 0) ++within;
+    EXPECT_GT(within, 0) << reader.counts.size() << " answers, all between two files";
+}
+
+// ---- A close during a run ----
+
+// The question a close asked, and the answer the user gives to it (0 Close, -1 Cancel).
+struct CloseQuestion {
+    int asks = 0;
+    std::wstring instruction, content;
+    int answer = 0;
+};
+CloseQuestion g_closeQuestion;
+const dialogs::Hooks kCloseHooks = [] {
+    dialogs::Hooks hooks;
+    hooks.ask = [](HWND, const std::wstring& instruction, const std::wstring& content, const std::vector<std::wstring>&) {
+        ++g_closeQuestion.asks;
+        g_closeQuestion.instruction = instruction;
+        g_closeQuestion.content = content;
+        return g_closeQuestion.answer;
+    };
+    return hooks;
+}();
+
+// The run's worker as it was started, for the test to see whether it ended before its window went.
+HANDLE g_worker = nullptr;
+HANDLE StartWorker(LPTHREAD_START_ROUTINE routine, void* argument) {
+    HANDLE thread = CreateThread(nullptr, SIZE_T{16} << 20, routine, argument, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (thread) DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &g_worker, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    return thread;
+}
+
+// A close of the window (WM_CLOSE, posted as the system or another program posts it) while Find in
+// Files or Replace in Files runs for it: the run stops and the window waits for it (the worker has
+// ended when the window goes), and the files a Replace in Files changed are named first, in a question
+// that may keep the window and its results. Every file is whole, replaced or as it was. No result is
+// taken before the close, so the window's full mailbox holds the run back: it is always stopped before
+// its end.
+TEST_F(FindInFilesWindow, ACloseStopsTheRunWaitsForItAndNamesTheChangedFiles) {
+    constexpr int kFiles = 400;
+    std::string before, after;
+    for (int i = 0; i < 200; ++i) {
+        before += "needle " + std::to_string(i) + "\n";
+        after += "pin " + std::to_string(i) + "\n";
+    }
+    auto name = [](int i) {
+        const std::wstring n = std::to_wstring(i);
+        return L"f" + std::wstring(3 - n.size(), L'0') + n + L".txt";
+    };
+    struct Case {
+        const char* name;
+        bool replace;
+        int answer;  // to the question, when one is asked
+        bool closes;
+    } cases[] = {
+        {"Find in Files", false, 0, true},
+        {"Replace in Files, closed", true, 0, true},
+        {"Replace in Files, the window kept", true, -1, false},
+    };
+    dialogs::SetHooksForTests(&kCloseHooks);
+    SetFindThreadStarterForTests(StartWorker);
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring folder = temp_ / (L"run" + std::to_wstring(index++));
+        ASSERT_TRUE(EnsureFolder(folder));
+        for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(WriteWholeFile(folder + L"\\" + name(i), before));
+        g_closeQuestion = CloseQuestion{};
+        g_closeQuestion.answer = c.answer;
+        StartFindInFiles(frame_, {folder}, L"", Options("needle", "pin"), false, false, c.replace, {});
+        ASSERT_TRUE(g_worker);
+        if (c.replace) {
+            // The close comes once a file is changed.
+            std::string first;
+            for (int i = 0; i < 3000 && (ReadWholeFile(folder + L"\\" + name(0), first), first != after); ++i) Sleep(10);
+            ASSERT_EQ(first, after);
+        }
+        const HWND window = frame_->hwnd;
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        // The program's loop until the window went, or answered the close and stays.
+        bool workerEnded = false;
+        for (int turn = 0; turn < 100000; ++turn) {
+            CarryOutHeldInput();
+            MSG msg;
+            if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (g_closeQuestion.asks > 0 || !c.closes) break;
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+                continue;
+            }
+            const bool closing = msg.hwnd == window && msg.message == WM_CLOSE;
+            HandleMessage(msg);
+            if (!IsWindow(window) || closing) {
+                workerEnded = WaitForSingleObject(g_worker, 0) == WAIT_OBJECT_0;
+                break;
+            }
+        }
+        EXPECT_TRUE(workerEnded) << "the worker was still at work when the window had answered the close";
+        EXPECT_EQ(IsWindow(window) == FALSE, c.closes);
+        EXPECT_FALSE(FindInFilesRunning());
+
+        // What is on disk: whole files, replaced or as they were, and not all replaced.
+        std::vector<std::wstring> changed;
+        for (int i = 0; i < kFiles; ++i) {
+            std::string text;
+            ReadWholeFile(folder + L"\\" + name(i), text);
+            ASSERT_TRUE(text == before || (c.replace && text == after)) << ToUtf8(name(i));
+            if (text == after) changed.push_back(name(i));
+        }
+        EXPECT_LT(changed.size(), static_cast<size_t>(kFiles)) << "the run went on to its end";
+        if (c.replace) {
+            ASSERT_FALSE(changed.empty());
+            EXPECT_EQ(g_closeQuestion.asks, 1);
+            EXPECT_EQ(g_closeQuestion.instruction, L"Replace in Files was stopped by the close.");
+            const std::wstring named = changed.size() == 1
+                                           ? L"Stopped before the end: only " + changed[0] + L" was changed."
+                                           : L"Stopped before the end: only these " + std::to_wstring(changed.size()) +
+                                                 L" files were changed: " + changed[0] + L", ";
+            EXPECT_TRUE(g_closeQuestion.content.starts_with(named)) << ToUtf8(g_closeQuestion.content);
+        } else {
+            EXPECT_EQ(g_closeQuestion.asks, 0);
+        }
+        if (!c.closes) {
+            // Kept: the window shows the run's results and its summary.
+            WaitForTheRun();
+            EXPECT_NE(Line(0).find("Stopped before the end: only these " + std::to_string(changed.size()) + " files were changed"),
+                      std::string::npos)
+                << Line(0);
+        } else {
+            frame_ = NewFrameWithUntitled(UiMode::Advanced, 1000, 700);
+        }
+        CloseHandle(g_worker);
+        g_worker = nullptr;
+    }
+    dialogs::SetHooksForTests(nullptr);
 }
 
 // ---- Find All and the stepping ----

@@ -40,7 +40,7 @@ TEST(FeatureOrder, EveryOrderedHookRunsInItsWrittenOrder) {
         {"focus", Hook::kFocus, {"terminal", "filter", "ai", "hex", "preview"}},
         {"above the panes", Hook::kAbovePanes, {"ai", "preview"}},
         {"editor menu", Hook::kEditorMenu, {"spelling", "lsp", "ai"}},
-        {"closing", Hook::kClosing, {"dialogs", "preview", "large", "filter", "ai", "updates", "git", "lsp"}},
+        {"closing", Hook::kClosing, {"dialogs", "preview", "large", "filter", "ai", "updates", "git", "lsp", "find"}},
         {"shutdown", Hook::kShutdown, {"updates", "plugins", "scripting", "remote"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Names(registry.In(c.hook)), c.order) << c.name;
