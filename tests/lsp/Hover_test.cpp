@@ -39,6 +39,48 @@ protected:
         return h;
     }
     size_t Hovers() { return ReceivedOf("textDocument/hover").size(); }
+
+    // Show Information at the caret: the notice it gave, once its tip is up. The editing control hides
+    // a call tip when it loses the focus, which another program's window coming to the front on the
+    // shared desktop does now and then: the command is given again then, and only then.
+    Notices::Notice ShowInformation(Frame* frame) {
+        EditorView& view = View(frame);
+        Notices::Notice notice{L"(none)", 0};
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            FocusLosses losses(view.hwnd);
+            const size_t shown = Notices::Shown().size();
+            if (!ext::LspCommand(frame, cmd::CodeShowInformation)) return {L"(not run)", 0};
+            if (NextNotice(shown) != L"(none)") notice = Notices::Shown()[shown];
+            if (view.Call(SCI_CALLTIPACTIVE) || losses.Count() == 0) break;
+        }
+        return notice;
+    }
+
+private:
+    // Counts the focus losses of a window of this thread while it lives.
+    class FocusLosses {
+    public:
+        explicit FocusLosses(HWND window) {
+            s_window = window;
+            s_count = 0;
+            hook_ = SetWindowsHookExW(WH_CALLWNDPROC, See, nullptr, GetCurrentThreadId());
+        }
+        ~FocusLosses() {
+            if (hook_) UnhookWindowsHookEx(hook_);
+            s_window = nullptr;
+        }
+        int Count() const { return s_count; }
+
+    private:
+        static LRESULT CALLBACK See(int code, WPARAM wParam, LPARAM lParam) {
+            const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+            if (code == HC_ACTION && sent->hwnd == s_window && sent->message == WM_KILLFOCUS) ++s_count;
+            return CallNextHookEx(nullptr, code, wParam, lParam);
+        }
+        static inline HWND s_window = nullptr;
+        static inline int s_count = 0;
+        HHOOK hook_ = nullptr;
+    };
 };
 
 }  // namespace
@@ -93,10 +135,9 @@ TEST_F(LspHover, TipsComeFromTheCacheAndProblemsComeFirst) {
     // Show Information on the error's line: the problem, a blank line, the server's text; the status
     // bar shows the first line.
     view.Call(SCI_GOTOPOS, static_cast<uptr_t>(view.Call(SCI_POSITIONFROMLINE, 1) + 1));
-    const size_t shown = Notices::Shown().size();
-    ASSERT_TRUE(ext::LspCommand(frame, cmd::CodeShowInformation));
-    EXPECT_EQ(NextNotice(shown), L"bad name");
-    EXPECT_EQ(Notices::Shown()[shown].ms, 15000u);
+    const Notices::Notice notice = ShowInformation(frame);
+    EXPECT_EQ(notice.text, L"bad name");
+    EXPECT_EQ(notice.ms, 15000u);
     EXPECT_TRUE(view.Call(SCI_CALLTIPACTIVE));
 }
 
@@ -194,9 +235,7 @@ TEST_F(LspHover, ALongHoverFitsTheWindow) {
         SCOPED_TRACE(caret);
         view.Call(SCI_GOTOPOS, static_cast<uptr_t>(caret));
         view.Call(SCI_CALLTIPCANCEL);
-        const size_t shown = Notices::Shown().size();
-        ASSERT_TRUE(ext::LspCommand(frame, cmd::CodeShowInformation));
-        const std::wstring notice = NextNotice(shown);
+        const std::wstring notice = ShowInformation(frame).text;
         // The status bar takes the first line only.
         EXPECT_EQ(notice.find(L'\n'), std::wstring::npos);
         EXPECT_TRUE(notice.starts_with(L"word0 word6 ")) << ToUtf8(notice);

@@ -422,9 +422,10 @@ TEST_F(EditorMenuTest, RightClickOpensThePopup) {
     EditorView& view = frame->panes[frame->activePane].view;
     view.ReplaceSel("one two");
     // The test programs share one display: a window of another program taking the foreground ends a
-    // menu loop before its popup shows, so a popup that never showed is asked for again.
+    // menu loop before its popup shows (on a loaded machine three times running within 0.4 s), so a
+    // popup that never showed is asked for again.
     g_popupSeen = false;
-    for (int attempt = 0; attempt < 3 && !g_popupSeen; ++attempt) {
+    for (int attempt = 0; attempt < 10 && !g_popupSeen; ++attempt) {
         SetForegroundWindow(frame->hwnd);
         g_ticksLeft = 40;
         const UINT_PTR timer = SetTimer(nullptr, 0, 150, CloseMenu);
