@@ -26,6 +26,17 @@ if [ -x /usr/bin/python3 ] && [ "$(command -v python3)" != /usr/bin/python3 ]; t
   export PATH="$BUILD/native-bin:$PATH"
 fi
 
+# Wine's winepath, started again when a loaded machine kept it from starting: it then ends having
+# printed nothing, and a caller would pass an empty path on.
+winepath() {
+  local out attempt
+  for attempt in 1 2 3; do
+    out=$(command winepath "$@") && [ -n "$out" ] && { printf '%s\n' "$out"; return 0; }
+    sleep 1
+  done
+  command winepath "$@"
+}
+
 configure_and_build() {   # configure_and_build TESTS(ON|OFF) [targets...]
   local tests=$1; shift
   # The emulator that CMake runs test programs with (at discovery too, even when ninja is started by

@@ -602,7 +602,14 @@ TEST_F(SaveFailures, AfterAWriteInPlaceWasCutOff) {
         ASSERT_EQ(Describe(error), "kind 2 damaged");
         ASSERT_NE(error.cutWrite, nullptr);
         EXPECT_TRUE(error.ownAttrs.empty());
-        if (c.then == Act::Replace) other->Save(SaveRequest{target, theirs, std::nullopt, true});
+        if (c.then == Act::Replace) {
+            // Someone else's save, which meets the server still writing what the cut write sent (kind 10:
+            // changed while saving) until it is done with it.
+            auto save = [&] { other->Save(SaveRequest{target, theirs, std::nullopt, true}); };
+            std::string saved;
+            for (int i = 0; i < 200 && (saved = Try(save)) == "kind 10"; ++i) Sleep(50);
+            ASSERT_EQ(saved, "ok");
+        }
 
         acted = false;
         trail = fresh;
