@@ -603,8 +603,8 @@ TEST_F(SaveFailures, AfterAWriteInPlaceWasCutOff) {
         ASSERT_NE(error.cutWrite, nullptr);
         EXPECT_TRUE(error.ownAttrs.empty());
         if (c.then == Act::Replace) {
-            // Someone else's save, which meets the server still writing what the cut write sent (kind 10:
-            // changed while saving) until it is done with it.
+            // Someone else's save once the server is done writing what the cut write sent: until then
+            // their save finds the file changed since it looked (kind 10) and writes nothing.
             auto save = [&] { other->Save(SaveRequest{target, theirs, std::nullopt, true}); };
             std::string saved;
             for (int i = 0; i < 200 && (saved = Try(save)) == "kind 10"; ++i) Sleep(50);
