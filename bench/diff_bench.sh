@@ -49,7 +49,7 @@ write("cliff.old", ["old line %d" % i for i in range(2000)])
 write("cliff.new", ["new line %d" % i for i in range(2000)])
 PY
 
-win() { winepath -w "$1"; }
+win() { windows_path "$1"; }
 # Best of three runs of diff --minimal (one in the short form), in seconds; and its removed plus inserted
 # lines.
 diff_seconds() {

@@ -77,7 +77,7 @@ for name, make in patho.items():
         open(f"{out}/{name}-{n}.md", "w", encoding="utf-8").write(make(n))
 PY
 
-win() { winepath -w "$1"; }
+win() { windows_path "$1"; }
 field() { awk -v k="$1" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' <<< "$2"; }
 # Best of RUNS runs of a native command, in seconds, and its peak memory in MiB (GNU time; 0 without it).
 native() {

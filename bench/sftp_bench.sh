@@ -64,7 +64,7 @@ for round in $(seq "$(smoke_or 3 1)"); do
   signins+=("$(seconds sftp_run "$DATA/none.batch")")
   gets+=("$(seconds sftp_run "$DATA/get.batch")")
   out=$(wine "$BUILD/bench/sftp_bench.exe" "$port" "$user" "$(cat "$SERVER/password")" \
-    "$(winepath -w "$DATA/known_hosts")" bench.bin bench-copy.bin 1 | tr -d '\r')
+    "$(windows_path "$DATA/known_hosts")" bench.bin bench-copy.bin 1 | tr -d '\r')
   puts+=("$(seconds sftp_run "$DATA/put.batch")")
   reads+=("$(field read_seconds "$out")")
   saves+=("$(field save_seconds "$out")")

@@ -29,7 +29,7 @@ write("flat.xml", "<r>" + "".join(f"<item id='{i}'><name>n{i}</name><flag/></ite
 write("nested.xml", "<a>" * (1_000_000 // shrink) + "</a>" * (1_000_000 // shrink))
 PY
 
-win() { winepath -w "$1"; }
+win() { windows_path "$1"; }
 field() { awk -v k="$1" '$1 == k { print $2 }' <<< "$2"; }
 # Best of three wall times of a native command (one in the short form), in seconds, and its peak resident
 # memory in bytes (0 without GNU time).

@@ -87,6 +87,18 @@ void AnswerFor(DWORD milliseconds) {
     }
 }
 
+// Waits for a thread of the bench to end and closes it, answering meanwhile what it sends to this
+// thread's windows and, with posted, handling what it posts (COM brings a reader's calls that way).
+void Join(HANDLE thread, bool posted) {
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10, posted ? QS_ALLINPUT : QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+        MSG msg;
+        if (!posted) PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        else
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    CloseHandle(thread);
+}
+
 // While it lives: a thread that sends the window WM_NULL every 20 ms and keeps the longest wait for an
 // answer (and, given the editor, notes when it first has something to undo: the result began to go
 // in), and one that samples the working set every 5 ms.
@@ -171,11 +183,7 @@ public:
     // Waits for the reader to end, answering its calls meanwhile (COM brings them as posted messages).
     void Stop() {
         if (stop_.exchange(true) || !thread_) return;
-        while (MsgWaitForMultipleObjects(1, &thread_, FALSE, 10, QS_ALLINPUT) != WAIT_OBJECT_0) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        }
-        CloseHandle(thread_);
+        Join(thread_, true);
     }
     int Reads() const { return reads_; }
     double LongestReadMs() const { return longestReadMs_; }
@@ -240,11 +248,7 @@ public:
     // Waits for the walker to end, answering its calls meanwhile.
     void Stop() {
         if (stop_.exchange(true) || !thread_) return;
-        while (MsgWaitForMultipleObjects(1, &thread_, FALSE, 10, QS_ALLINPUT) != WAIT_OBJECT_0) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        }
-        CloseHandle(thread_);
+        Join(thread_, true);
     }
     int Walks() const { return walks_; }
     // The calls and messages answered so far.
@@ -381,8 +385,7 @@ public:
     ~EscWhileLanding() { Stop(); }
     void Stop() {
         if (stop_.exchange(true) || !thread_) return;
-        while (WaitForSingleObject(thread_, 0) == WAIT_TIMEOUT) AnswerFor(10);
-        CloseHandle(thread_);
+        Join(thread_, false);
     }
     bool Pressed() const { return pressed_; }
     Clock::time_point At() const { return at_; }

@@ -63,7 +63,7 @@ for run in $(seq "$RUNS"); do
   floor_s=$(min "$floor_s" "$(floor_run read)")
   socket_s=$(min "$socket_s" "$(floor_run socket)")
   last=$([ "$run" = "$RUNS" ] && echo steps || true)
-  out=$(wine "$BUILD/bench/update_bench.exe" "$url" "$bytes" "$sha" "$(winepath -w "$DATA/ours.exe")" $last | tr -d '\r')
+  out=$(wine "$BUILD/bench/update_bench.exe" "$url" "$bytes" "$sha" "$(windows_path "$DATA/ours.exe")" $last | tr -d '\r')
   [ "$(get verified "$out")" = yes ] || { echo "the download failed: $out" >&2; exit 1; }
   rm -f "$DATA/ours.exe"
   if [ -z "$ours_s" ] || [ "$(echo "$(get seconds "$out") < $ours_s" | bc -l)" = 1 ]; then

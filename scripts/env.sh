@@ -26,15 +26,16 @@ if [ -x /usr/bin/python3 ] && [ "$(command -v python3)" != /usr/bin/python3 ]; t
   export PATH="$BUILD/native-bin:$PATH"
 fi
 
-# Wine's winepath, started again when a loaded machine kept it from starting: it then ends having
-# printed nothing, and a caller would pass an empty path on.
-winepath() {
+# The Windows path of a file, from Wine's winepath, which is started again when a loaded machine kept
+# it from starting: it then ends having printed nothing, and a caller would pass an empty path on.
+windows_path() {
   local out attempt
   for attempt in 1 2 3; do
-    out=$(command winepath "$@") && [ -n "$out" ] && { printf '%s\n' "$out"; return 0; }
+    out=$(winepath -w "$1") && [ -n "$out" ] && { printf '%s\n' "$out"; return 0; }
     sleep 1
   done
-  command winepath "$@"
+  echo "winepath gave no Windows path for $1" >&2
+  return 1
 }
 
 configure_and_build() {   # configure_and_build TESTS(ON|OFF) [targets...]
@@ -142,7 +143,7 @@ shoot_helper() {   # shoot_helper TARGET OUT [ARGS...]
   if [ "${ORVANE_PREBUILT:-}" != 1 ]; then
     configure_and_build ON --target test_helpers >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; rm -rf "$tmp"; return 1; }
   fi
-  wine "$BUILD/tests/$target.exe" "$(winepath -w "$tmp/ready")" "$(winepath -w "$tmp/done")" "$@" \
+  wine "$BUILD/tests/$target.exe" "$(windows_path "$tmp/ready")" "$(windows_path "$tmp/done")" "$@" \
     >/dev/null 2>&1 </dev/null &
   pid=$!
   for _ in $(seq 300); do [ -s "$tmp/ready" ] && break; sleep 0.1; done

@@ -293,7 +293,7 @@ with open(sys.argv[1], "w", encoding="utf-8", newline="\n") as f:
         f.write(f"2026-12-13 08:{i // 600 % 60:02d}:{i // 10 % 60:02d}.{i % 10}00 {levels[i % 5]:5} "
                 f"[worker-{i % 7}] {words[i % 5]} {i * 7919 % 100000}\n")
 PY
-  OPEN=("$(winepath -w "$LARGE_LOG")")
+  OPEN=("$(windows_path "$LARGE_LOG")")
 fi
 
 if [ "${MODE,,}" = log ]; then
@@ -318,7 +318,7 @@ Oct 29 14:30:06 host sshd[4402]: Accepted publickey for ada from 10.0.0.7
 {"ts": "2026-10-29T14:30:09Z", "level": "warn", "msg": "token expires soon"}
 2026-10-29 14:30:10,001 - root - CRITICAL - Shutting down after timeout
 LOG
-  OPEN=("$(winepath -w "$SAMPLE")")
+  OPEN=("$(windows_path "$SAMPLE")")
 fi
 
 if [ "${MODE,,}" = hex ]; then
@@ -329,7 +329,7 @@ import sys
 data = b"ORVN\x01\x00\x02\x00" + "Grüße aus Köln\r\n".encode("latin-1") + bytes(range(256))
 open(sys.argv[1], "wb").write(data * 3)
 PY
-  OPEN=("$(winepath -w "$SAMPLE")")
+  OPEN=("$(windows_path "$SAMPLE")")
 fi
 
 wine "$BIN/Orvane.exe" "${OPEN[@]}" >/dev/null 2>&1 &

@@ -164,11 +164,7 @@ TEST_F(LandingTest, EscTakesBackInSlicesWhileTheWindowAnswers) {
     dialogs::SetLandingClockForTests(nullptr);
     g_reader = nullptr;
     reader.stop = true;
-    while (MsgWaitForMultipleObjects(1, &asking, FALSE, 10, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-    CloseHandle(asking);
+    testsupport::JoinAnswering(asking);
 
     EXPECT_FALSE(put);
     EXPECT_GT(reader.redoSeen, 0) << "the window did not answer while the landing was taken back";

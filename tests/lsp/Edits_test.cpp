@@ -398,11 +398,7 @@ TEST_F(LspEdits, ManyFilesChangeInSlicesAndEscTakesThemBack) {
 
     lsp::SetEditClockForTests(nullptr);
     asker.stop = true;
-    while (MsgWaitForMultipleObjects(1, &asking, FALSE, 10, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-    CloseHandle(asking);
+    testsupport::JoinAnswering(asking);
     Asker::g_asker = nullptr;
     DestroyWindow(asker.window);
     dialogs::SetHooksForTests(nullptr);

@@ -639,11 +639,7 @@ TEST_F(FindInFilesWindow, AStoppedRunShowsWhatItFoundInTurnsThatAnswer) {
     }
     SetFindTurnClockForTests(nullptr);
     reader.stop = true;
-    while (MsgWaitForMultipleObjects(1, &asking, FALSE, 10, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-    CloseHandle(asking);
+    testsupport::JoinAnswering(asking);
 
     ASSERT_TRUE(pressed);
     EXPECT_NE(Line(0).find("Stopped before the end."), std::string::npos) << Line(0);

@@ -258,6 +258,16 @@ inline VARIANT ChildId(LONG id) {
     return v;
 }
 
+// Waits for a thread of the test to end, answering the messages it sends to the thread's windows
+// meanwhile, and closes its handle.
+inline void JoinAnswering(HANDLE thread) {
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    CloseHandle(thread);
+}
+
 // Handles every message waiting in this thread's queue.
 inline void Pump() {
     MSG msg;
