@@ -727,10 +727,16 @@ TEST_F(FindInFilesWindow, ACloseStopsTheRunWaitsForItAndNamesTheChangedFiles) {
         StartFindInFiles(frame_, {folder}, L"", Options("needle", "pin"), false, false, c.replace, {});
         ASSERT_TRUE(g_worker);
         if (c.replace) {
-            // The close comes once a file is changed.
-            std::string first;
-            for (int i = 0; i < 3000 && (ReadWholeFile(folder + L"\\" + name(0), first), first != after); ++i) Sleep(10);
-            ASSERT_EQ(first, after);
+            // The close comes once a file is changed: any, as the run meets them in the folder's order.
+            auto anyChanged = [&] {
+                std::string text;
+                for (int i = 0; i < kFiles; ++i)
+                    if (ReadWholeFile(folder + L"\\" + name(i), text) && text == after) return true;
+                return false;
+            };
+            bool changed = false;
+            for (int i = 0; i < 1500 && !(changed = anyChanged()); ++i) Sleep(20);
+            ASSERT_TRUE(changed) << "the run " << (FindInFilesRunning() ? "runs" : "ended") << " and changed no file";
         }
         const HWND window = frame_->hwnd;
         PostMessageW(window, WM_CLOSE, 0, 0);
