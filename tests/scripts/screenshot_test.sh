@@ -18,13 +18,21 @@ cp "$built/bin/Orvane.exe" "$work/build/bin/"
 cp -a "$template" "$work/prefix"
 for tool in wine winepath; do
   real=$(command -v "$tool") || { echo "no $tool: skipped"; exit 77; }
-  # A display that is slow to answer on a loaded machine is still a display: the check waits for it.
+  # A display that is slow to answer on a loaded machine is still a display: the check waits for it, and
+  # asks again when a busy display turned the connection away. What it said is noted when it never
+  # answered.
   cat > "$work/shims/$tool" <<SHIM
 #!/usr/bin/env bash
-if [ -n "\${DISPLAY:-}" ] && timeout 60 xdpyinfo -display "\$DISPLAY" >/dev/null 2>&1; then
+answered=
+for try in 1 2 3 4 5; do
+  [ -n "\${DISPLAY:-}" ] || break
+  if timeout 60 xdpyinfo -display "\$DISPLAY" >/dev/null 2>"$work/xdpyinfo.err"; then answered=1; break; fi
+  sleep 1
+done
+if [ -n "\$answered" ]; then
   echo "$tool with a display" >> "$work/calls"
 else
-  echo "$tool without a display" >> "$work/calls"
+  echo "$tool without a display (DISPLAY=\${DISPLAY:-}: \$(head -c 300 "$work/xdpyinfo.err" 2>/dev/null))" >> "$work/calls"
 fi
 exec "$real" "\$@"
 SHIM
