@@ -44,9 +44,7 @@ configure_and_build() {   # configure_and_build TESTS(ON|OFF) [targets...]
   # hand) carries this build's Wine prefix, copied from the set-up's template before Wine would make one
   # of its own there.
   mkdir -p "$BUILD"
-  if [ ! -e "$WINEPREFIX" ] && [ ! -L "$WINEPREFIX" ] && [ -f "$ORVANE_DEPS/wineprefix-template/.ready" ]; then
-    make_wineprefix "$ORVANE_DEPS/wineprefix-template" quiet || true
-  fi
+  make_wineprefix "$ORVANE_DEPS/wineprefix-template" quiet || true
   printf '#!/usr/bin/env bash\nexport WINEPREFIX=${WINEPREFIX:-%q}\nexec bash %q "$@"\n' \
     "$WINEPREFIX" "$ROOT/scripts/wine-run.sh" > "$BUILD/wine-run.sh.new"
   chmod +x "$BUILD/wine-run.sh.new" && mv -f "$BUILD/wine-run.sh.new" "$BUILD/wine-run.sh"

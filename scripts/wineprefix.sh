@@ -14,7 +14,7 @@ wineprefix_ours() {   # wineprefix_ours [DIR]
 
 # Makes WINEPREFIX a copy of the template when nothing stands at that path yet. A folder there, or
 # anything else, is left as it is (said once, unless QUIET is given); false only when no copy could be
-# made where there was nothing.
+# made where there was nothing (a template not made yet: said unless QUIET is given).
 make_wineprefix() {   # make_wineprefix TEMPLATE [QUIET]
   local template=$1 quiet=${2:-} prefix=$WINEPREFIX parent tmp
   wineprefix_ours "$prefix" && return 0
@@ -23,7 +23,10 @@ make_wineprefix() {   # make_wineprefix TEMPLATE [QUIET]
       "it is, and nothing in it is removed, replaced or changed."
     return 0
   fi
-  [ -f "$template/.ready" ] || { wineprefix_say "There is no Wine prefix template in $template."; return 1; }
+  if [ ! -f "$template/.ready" ]; then
+    [ -n "$quiet" ] || wineprefix_say "There is no Wine prefix template in $template."
+    return 1
+  fi
   [ -n "$quiet" ] || wineprefix_say "copying the Wine prefix to $prefix"
   parent=$(dirname "$prefix")
   mkdir -p "$parent" || return 1

@@ -353,8 +353,8 @@ IniFile g_base;              // SettingsFile as the file was read, or as its cha
 Settings g_baseSettings;     // TheSettings as loaded, or last stored into SettingsFile
 bool g_writable = true;      // false: the file could not be read at start, and is never written
 bool g_existed = false;      // the file was there when it was read
-IniFile::ReadResult g_readProblem{IniFile::ReadResult::Missing};  // why it could not be read at start
-bool g_readEmpty = false;    // it was read at start, but gave nothing although it is not empty
+// Why it could not be read at start (Read: it was, and gave nothing although it is not empty).
+IniFile::ReadResult g_readProblem{IniFile::ReadResult::Missing};
 std::vector<SettingKey> g_unusable;
 std::vector<IniFile::UnreadLine> g_unread;  // its lines that could not be read at start
 
@@ -362,7 +362,6 @@ std::vector<IniFile::UnreadLine> g_unread;  // its lines that could not be read 
 enum class SaveProblem { None, NotReadAtStart, ReadFailed, WriteFailed };
 SaveProblem g_saveProblem = SaveProblem::None;
 IniFile::ReadResult g_saveRead;
-bool g_saveReadEmpty = false;
 DWORD g_saveError = 0;
 
 bool HeldByAnother(const IniFile::ReadResult& read) {
@@ -380,9 +379,13 @@ IniFile::ReadResult ReadSettingsFile(IniFile& file, const std::wstring& path) {
     }
 }
 
-// Why a file could not be read, to follow "Orvane.ini could not be read: ".
+// Why a file could not be read, to follow "Orvane.ini could not be read: ". One that was read is a
+// problem when it gave no setting although it is not empty.
 std::wstring ReadProblemText(const IniFile::ReadResult& read) {
     switch (read.status) {
+        case IniFile::ReadResult::Read:
+            return Tr(L"none of its lines reads as a section or a setting, so it is not a settings file Orvane "
+                      L"understands.");
         case IniFile::ReadResult::TooLarge:
             return Format(L"it is {0}, and a settings file is at most {1}.", FormatSize(read.size),
                           FormatSize(kSettingsFileLimit));
@@ -390,11 +393,6 @@ std::wstring ReadProblemText(const IniFile::ReadResult& read) {
             return Tr(L"its encoding is not one Orvane reads (UTF-8, or UTF-16 with a byte-order mark).");
         default: return ErrorText(read.error);
     }
-}
-
-// Why a file that was read gave no setting although it is not empty, to follow the same words.
-std::wstring ReadEmptyText() {
-    return Tr(L"none of its lines reads as a section or a setting, so it is not a settings file Orvane understands.");
 }
 
 bool SamePlacement(const ModePlacement& a, const ModePlacement& b) {
@@ -463,10 +461,10 @@ void StartSettings() {
     const IniFile::ReadResult read = ReadSettingsFile(file, SettingsPath());
     const bool missing = read.status == IniFile::ReadResult::Missing;
     // A file read as empty that is not (text that is no setting) is not one to write into.
-    g_readEmpty = read.status == IniFile::ReadResult::Read && file.ReadAsEmpty();
-    g_writable = (missing || read.status == IniFile::ReadResult::Read) && !g_readEmpty;
+    const bool readEmpty = read.status == IniFile::ReadResult::Read && file.ReadAsEmpty();
+    g_writable = (missing || read.status == IniFile::ReadResult::Read) && !readEmpty;
     g_existed = !missing;
-    g_readProblem = g_writable || g_readEmpty ? IniFile::ReadResult{IniFile::ReadResult::Missing} : read;
+    g_readProblem = g_writable ? IniFile::ReadResult{IniFile::ReadResult::Missing} : read;
     SettingsFile = g_writable && !missing ? std::move(file) : IniFile{};
     LoadSettings();
 }
@@ -512,7 +510,7 @@ std::wstring SettingsStartNotice() {
     if (!g_writable)
         return Format(L"Orvane.ini could not be read: {0} Your settings are left as they are; changes made now are "
                       L"not saved.",
-                      g_readEmpty ? ReadEmptyText() : ReadProblemText(g_readProblem));
+                      ReadProblemText(g_readProblem));
     // A status line's worth of names.
     constexpr size_t kNamed = 5;
     auto named = [](size_t count, const std::function<std::wstring(size_t)>& name) {
@@ -564,7 +562,6 @@ bool SaveSettings() {
     } else if (read.status != IniFile::ReadResult::Read || written.ReadAsEmpty()) {
         g_saveProblem = SaveProblem::ReadFailed;
         g_saveRead = read;
-        g_saveReadEmpty = read.status == IniFile::ReadResult::Read;
         SetLastError(read.error ? read.error : ERROR_FILE_INVALID);
         return false;
     } else if (changes.empty()) {
@@ -598,8 +595,7 @@ std::optional<SettingsSaveFailure> TrySaveSettings() {
             failure.toldAtStart = true;
             break;
         case SaveProblem::ReadFailed:
-            failure.reason = Format(L"Orvane.ini could not be read again: {0}",
-                                    g_saveReadEmpty ? ReadEmptyText() : ReadProblemText(g_saveRead));
+            failure.reason = Format(L"Orvane.ini could not be read again: {0}", ReadProblemText(g_saveRead));
             break;
         default: failure.reason = ErrorText(g_saveError); break;
     }
@@ -618,7 +614,6 @@ void SetSettingsPathForTests(std::wstring path) {
     g_writable = true;
     g_existed = false;
     g_readProblem = IniFile::ReadResult{IniFile::ReadResult::Missing};
-    g_readEmpty = false;
     g_unusable.clear();
     g_unread.clear();
 }

@@ -35,9 +35,9 @@ using EditDone = std::function<void(bool applied, const std::wstring& error)>;
 // they must lie in its folder once links are followed, or be documents it serves. The window is never held for long: the work starts on the
 // next turn and gathers the files a slice at a time; an edit that would open more than kAskAboveFiles
 // files asks first when ask is set; the documents are opened and checked a slice at a time, with the
-// progress on the status bar, and Esc stops it; the changes are then made a document at a time as one piece of long work, the window
-// answering between the slices and the user's input kept for after (Esc or a close stops that too, and
-// takes back what was changed). done runs once, on the window's thread. Edits run one after another
+// progress on the status bar, and Esc stops it; the changes are then made a document at a time as
+// one piece of long work, the window answering between the slices and the user's input kept for after
+// (Esc or a close stops that too, and takes back what was changed). done runs once, on the window's thread. Edits run one after another
 // in the order they came.
 void ApplyWorkspaceEdit(WindowHost* frame, WorkspaceEdit edit, Units units, Server* server, bool ask, EditDone done);
 // Esc in the window: stops the edit under way when it is that window's; true when one was stopped.

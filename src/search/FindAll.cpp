@@ -157,6 +157,19 @@ void ApplyDone(WindowHost* window, FindResultsPanel* panel, const FindBatch& b) 
     ForgetFindThread();
 }
 
+// Shows the hits of a batch not shown yet, its file's line first, until all are or `over` says the
+// turn is over (one hit at least is shown); true when all are.
+template <typename Over>
+bool ShowHits(FindResultsPanel& panel, FindBatch& batch, Over over) {
+    if (batch.shown == 0) panel.AddFile(batch.path, 0, PanelCount(batch.hitCount));
+    while (batch.shown < batch.hits.size()) {
+        const FindHit& hit = batch.hits[batch.shown++];
+        panel.AddHit(batch.path, 0, hit.line, hit.text, hit.start, hit.end);
+        if (batch.shown < batch.hits.size() && over()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool FindMayClose(WindowHost* window) {
@@ -195,13 +208,7 @@ void FindBatchesArrived(WindowHost* window, LPARAM lParam) {
         FindResultsPanel::Batch lines(panel);
         while (std::unique_ptr<FindBatch> batch = TakeFindBatch(hwnd)) {
             if (batch->kind == FindBatch::kHits && panel && batch->generation == FindGeneration()) {
-                if (batch->shown == 0) panel->AddFile(batch->path, 0, PanelCount(batch->hitCount));
-                while (batch->shown < batch->hits.size()) {
-                    const FindHit& hit = batch->hits[batch->shown++];
-                    panel->AddHit(batch->path, 0, hit.line, hit.text, hit.start, hit.end);
-                    if (batch->shown < batch->hits.size() && turnOver()) break;
-                }
-                if (batch->shown < batch->hits.size()) {
+                if (!ShowHits(*panel, *batch, turnOver)) {
                     ReturnFindBatch(hwnd, std::move(batch));
                     break;
                 }
@@ -225,9 +232,7 @@ void ApplyFindBatch(WindowHost* window, LPARAM lParam) {
             if (!panel) break;
             {
                 FindResultsPanel::Batch lines(panel);
-                panel->AddFile(batch->path, 0, PanelCount(batch->hitCount));
-                for (const FindHit& hit : batch->hits)
-                    panel->AddHit(batch->path, 0, hit.line, hit.text, hit.start, hit.end);
+                ShowHits(*panel, *batch, [] { return false; });
             }
             break;
         case FindBatch::kProgress:

@@ -104,32 +104,14 @@ TEST_F(LandingTest, EscOrACloseTakesBackWhatWentIn) {
 
 // A reader on another thread that, once the take-back began, asks the editor again and again whether
 // there is something to redo: there is only half way through taking a landing back.
-struct RedoReader {
-    HWND editor = nullptr;
-    HANDLE began = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::atomic<bool> stop{false};
-    std::atomic<int> redoSeen{0};
-
-    ~RedoReader() { CloseHandle(began); }
-    static DWORD WINAPI Ask(void* self) {
-        auto* reader = static_cast<RedoReader*>(self);
-        while (!reader->stop) {
-            if (WaitForSingleObject(reader->began, 10) != WAIT_OBJECT_0) continue;
-            DWORD_PTR redo = 0;
-            if (SendMessageTimeoutW(reader->editor, SCI_CANREDO, 0, 0, SMTO_NORMAL, 60000, &redo) && redo)
-                ++reader->redoSeen;
-        }
-        return 0;
-    }
-};
-RedoReader* g_reader = nullptr;
+testsupport::AskAgainAndAgain* g_reader = nullptr;
 
 // The take-back's clock: each reading a second on, so that each slice is one change; the first starts
 // the reader, and each is read once the reader's question waits, for the window to answer between the
 // slices. (Only the take-back reads it: before, nothing asks.)
 uint64_t SliceClock() {
     static uint64_t now = 0;
-    SetEvent(g_reader->began);
+    g_reader->Begin();
     for (int i = 0; i < 10000 && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE); ++i) Sleep(1);
     return now += 1000;
 }
@@ -147,11 +129,12 @@ TEST_F(LandingTest, EscTakesBackInSlicesWhileTheWindowAnswers) {
     view.Call(SCI_SETSAVEPOINT);
     ASSERT_FALSE(view.Call(SCI_CANREDO));
 
-    RedoReader reader;
-    reader.editor = view.hwnd;
+    std::atomic<int> redoSeen{0};
+    testsupport::AskAgainAndAgain reader(view.hwnd, SCI_CANREDO, [&](LRESULT redo) {
+        if (redo) ++redoSeen;
+    });
+    ASSERT_TRUE(reader.Started());
     g_reader = &reader;
-    HANDLE asking = CreateThread(nullptr, 0, RedoReader::Ask, &reader, 0, nullptr);
-    ASSERT_NE(asking, nullptr);
     dialogs::SetLandingClockForTests(SliceClock);
     // Esc as the keyboard posts it, taken between the first pieces.
     PostMessageW(view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
@@ -163,11 +146,10 @@ TEST_F(LandingTest, EscTakesBackInSlicesWhileTheWindowAnswers) {
     }
     dialogs::SetLandingClockForTests(nullptr);
     g_reader = nullptr;
-    reader.stop = true;
-    testsupport::JoinAnswering(asking);
+    reader.Stop();
 
     EXPECT_FALSE(put);
-    EXPECT_GT(reader.redoSeen, 0) << "the window did not answer while the landing was taken back";
+    EXPECT_GT(redoSeen, 0) << "the window did not answer while the landing was taken back";
     EXPECT_TRUE(view.Text() == before) << view.Call(SCI_GETLENGTH) << " bytes";
     EXPECT_FALSE(view.Call(SCI_CANREDO));
     EXPECT_FALSE(view.Call(SCI_GETMODIFY));

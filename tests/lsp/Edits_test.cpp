@@ -294,24 +294,13 @@ TEST_F(LspEdits, ADocumentEditedWhileTheFilesOpenRefusesTheEdit) {
 
 namespace {
 
-// A reader on another thread that asks a window of the test's thread again and again, and what the
+// The window of the test's thread that a reader on another thread asks again and again, and what the
 // window saw each time it answered while the changes of a workspace edit went in (the program at
 // long work, the first file changed and the last not yet).
 struct Asker {
-    HWND window = nullptr;
-    std::atomic<bool> stop{false};
     std::atomic<int> answeredBetween{0};
     std::function<bool()> between;
 
-    static DWORD WINAPI Ask(void* self) {
-        auto* asker = static_cast<Asker*>(self);
-        while (!asker->stop) {
-            DWORD_PTR result = 0;
-            SendMessageTimeoutW(asker->window, WM_APP, 0, 0, SMTO_NORMAL, 60000, &result);
-            Sleep(1);
-        }
-        return 0;
-    }
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_APP && g_asker && g_asker->between && g_asker->between()) ++g_asker->answeredBetween;
         return DefWindowProcW(window, message, wParam, lParam);
@@ -358,18 +347,19 @@ TEST_F(LspEdits, ManyFilesChangeInSlicesAndEscTakesThemBack) {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"OrvaneTestAsker";
     RegisterClassW(&windowClass);
+    const HWND asked = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                      windowClass.hInstance, nullptr);
+    ASSERT_NE(asked, nullptr);
     Asker asker;
-    asker.window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                   windowClass.hInstance, nullptr);
-    ASSERT_NE(asker.window, nullptr);
     asker.between = [&] {
         Document* first = TheApp.FindDoc(Path(name(0)));
         Document* last = TheApp.FindDoc(Path(name(kFiles - 1)));
         return held::Busy() && first && last && TextOf(first) == "new\n" && TextOf(last) == "old\n";
     };
     Asker::g_asker = &asker;
-    HANDLE asking = CreateThread(nullptr, 0, Asker::Ask, &asker, 0, nullptr);
-    ASSERT_NE(asking, nullptr);
+    testsupport::AskAgainAndAgain asking(asked, WM_APP, [](LRESULT) {});
+    ASSERT_TRUE(asking.Started());
+    asking.Begin();
     lsp::SetEditClockForTests(EditClock);
 
     struct Case {
@@ -397,9 +387,8 @@ TEST_F(LspEdits, ManyFilesChangeInSlicesAndEscTakesThemBack) {
     }
 
     lsp::SetEditClockForTests(nullptr);
-    asker.stop = true;
-    testsupport::JoinAnswering(asking);
+    asking.Stop();
     Asker::g_asker = nullptr;
-    DestroyWindow(asker.window);
+    DestroyWindow(asked);
     dialogs::SetHooksForTests(nullptr);
 }

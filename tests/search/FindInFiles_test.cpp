@@ -571,29 +571,6 @@ TEST_F(FindInFilesWindow, AScreenReaderReadsTheProgressWhileBatchesFlood) {
 
 // ---- Showing what a stopped run found ----
 
-// A reader on another thread that, once Esc is pressed, asks the Find Results panel again and again how
-// many lines it has, and keeps the answers.
-struct LineCountReader {
-    HWND panel = nullptr;
-    HANDLE began = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::atomic<bool> stop{false};
-    std::mutex lock;
-    std::vector<LRESULT> counts;
-
-    ~LineCountReader() { CloseHandle(began); }
-    static DWORD WINAPI Ask(void* self) {
-        auto* reader = static_cast<LineCountReader*>(self);
-        while (!reader->stop) {
-            if (WaitForSingleObject(reader->began, 10) != WAIT_OBJECT_0) continue;
-            DWORD_PTR count = 0;
-            if (!SendMessageTimeoutW(reader->panel, SCI_GETLINECOUNT, 0, 0, SMTO_NORMAL, 60000, &count)) continue;
-            std::lock_guard<std::mutex> hold(reader->lock);
-            reader->counts.push_back(static_cast<LRESULT>(count));
-        }
-        return 0;
-    }
-};
-
 // The clock of the window's turns at the results: a millisecond on at each reading, so that a turn
 // shows some tens of hits; once the run is stopped each reading waits for the reader's question, for
 // the window to answer it between the turns.
@@ -618,10 +595,15 @@ TEST_F(FindInFilesWindow, AStoppedRunShowsWhatItFoundInTurnsThatAnswer) {
     StartFindInFiles(frame_, {}, L"", Options("needle"), false, false, false, {temp_ / L"first.txt"});
     WaitForTheRun();
 
-    LineCountReader reader;
-    reader.panel = Panel()->view.hwnd;
-    HANDLE asking = CreateThread(nullptr, 0, LineCountReader::Ask, &reader, 0, nullptr);
-    ASSERT_NE(asking, nullptr);
+    // A reader on another thread that, once Esc is pressed, asks the Find Results panel again and again
+    // how many lines it has, and keeps the answers.
+    std::mutex lock;
+    std::vector<LRESULT> counts;
+    testsupport::AskAgainAndAgain reader(Panel()->view.hwnd, SCI_GETLINECOUNT, [&](LRESULT count) {
+        std::lock_guard<std::mutex> hold(lock);
+        counts.push_back(count);
+    });
+    ASSERT_TRUE(reader.Started());
     SetFindTurnClockForTests(TurnClock);
     StartFindInFiles(frame_, {temp_.Path()}, L"*.txt !first.txt", Options("needle"), false, false, false, {});
     // The program's loop until the block has its final header; Esc once the first hits are shown.
@@ -633,13 +615,12 @@ TEST_F(FindInFilesWindow, AStoppedRunShowsWhatItFoundInTurnsThatAnswer) {
         else MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         if (!pressed && Panel()->blockLines > 10) {
             PostMessageW(frame_->panes[frame_->activePane].view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
-            SetEvent(reader.began);
+            reader.Begin();
             pressed = true;
         }
     }
     SetFindTurnClockForTests(nullptr);
-    reader.stop = true;
-    testsupport::JoinAnswering(asking);
+    reader.Stop();
 
     ASSERT_TRUE(pressed);
     EXPECT_NE(Line(0).find("Stopped before the end."), std::string::npos) << Line(0);
@@ -654,9 +635,9 @@ TEST_F(FindInFilesWindow, AStoppedRunShowsWhatItFoundInTurnsThatAnswer) {
     // Answered within a file's hits: the lines were neither at a file's end nor the older block's.
     const LRESULT older = Panel()->view.Call(SCI_GETLINECOUNT) - Panel()->blockLines;
     int within = 0;
-    for (LRESULT count : reader.counts)
+    for (LRESULT count : counts)
         if ((count - older - 1) % (1 + kLines) != 0) ++within;
-    EXPECT_GT(within, 0) << reader.counts.size() << " answers, all between two files";
+    EXPECT_GT(within, 0) << counts.size() << " answers, all between two files";
 }
 
 // ---- A close during a run ----

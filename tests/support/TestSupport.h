@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -258,15 +259,53 @@ inline VARIANT ChildId(LONG id) {
     return v;
 }
 
-// Waits for a thread of the test to end, answering the messages it sends to the thread's windows
-// meanwhile, and closes its handle.
-inline void JoinAnswering(HANDLE thread) {
-    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+// A program beside the test, in a thread of its own: once Begin is called, it sends a window of the
+// test's thread one message again and again and hands each answer to `answered` (on its own thread).
+// Stop, or the end of the object, ends it, the test's thread answering meanwhile.
+class AskAgainAndAgain {
+public:
+    AskAgainAndAgain(HWND window, UINT message, std::function<void(LRESULT)> answered)
+        : window_(window), message_(message), answered_(std::move(answered)) {
+        thread_ = CreateThread(nullptr, 0, Ask, this, 0, nullptr);
     }
-    CloseHandle(thread);
-}
+    ~AskAgainAndAgain() {
+        Stop();
+        CloseHandle(began_);
+    }
+    AskAgainAndAgain(const AskAgainAndAgain&) = delete;
+    AskAgainAndAgain& operator=(const AskAgainAndAgain&) = delete;
+    bool Started() const { return thread_ != nullptr; }
+    void Begin() { SetEvent(began_); }
+    void Stop() {
+        if (!thread_) return;
+        stop_ = true;
+        while (MsgWaitForMultipleObjects(1, &thread_, FALSE, 10, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        CloseHandle(thread_);
+        thread_ = nullptr;
+    }
+
+private:
+    static DWORD WINAPI Ask(void* context) {
+        auto* self = static_cast<AskAgainAndAgain*>(context);
+        while (!self->stop_) {
+            if (WaitForSingleObject(self->began_, 10) != WAIT_OBJECT_0) continue;
+            DWORD_PTR answer = 0;
+            if (SendMessageTimeoutW(self->window_, self->message_, 0, 0, SMTO_NORMAL, 60000, &answer))
+                self->answered_(static_cast<LRESULT>(answer));
+        }
+        return 0;
+    }
+
+    HWND window_;
+    UINT message_;
+    std::function<void(LRESULT)> answered_;
+    HANDLE began_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> stop_{false};
+    HANDLE thread_ = nullptr;
+};
 
 // Handles every message waiting in this thread's queue.
 inline void Pump() {
