@@ -141,10 +141,20 @@ shoot_helper() {   # shoot_helper TARGET OUT [ARGS...]
   if [ "${ORVANE_PREBUILT:-}" != 1 ]; then
     configure_and_build ON --target test_helpers >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; rm -rf "$tmp"; return 1; }
   fi
-  wine "$BUILD/tests/$target.exe" "$(windows_path "$tmp/ready")" "$(windows_path "$tmp/done")" "$@" \
-    >/dev/null 2>&1 </dev/null &
-  pid=$!
-  for _ in $(seq 300); do [ -s "$tmp/ready" ] && break; sleep 0.1; done
+  # Started again when it ended before its window showed: on a heavily loaded machine Wine now and
+  # then cannot make a process's first window at all, and the process ends at once.
+  local start status
+  for start in 1 2 3; do
+    wine "$BUILD/tests/$target.exe" "$(windows_path "$tmp/ready")" "$(windows_path "$tmp/done")" "$@" \
+      >/dev/null 2>&1 </dev/null &
+    pid=$!
+    for _ in $(seq 300); do [ -s "$tmp/ready" ] && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    [ -s "$tmp/ready" ] && break
+    kill -0 "$pid" 2>/dev/null && break
+    status=0
+    wait "$pid" || status=$?
+    echo "$target ended with $status before its window appeared (start $start of 3)" >&2
+  done
   if [ ! -s "$tmp/ready" ]; then
     echo "the window of $target did not appear" >&2
     kill "$pid" 2>/dev/null; rm -rf "$tmp"; return 1

@@ -3,7 +3,8 @@
 # when no display is set, as on a fresh shell: the display and Wine start before any Wine program runs,
 # winepath too, which names the files to the program by their Windows paths. Runs the built program in a
 # build folder and a Wine prefix of its own, with no Wine server running yet; the Wine commands go
-# through stand-ins that note whether a display answered when they ran.
+# through stand-ins that note whether a display answered when they ran. A start of the program that ends
+# before its window shows is told and tried again.
 set -uo pipefail
 source "$(dirname "$0")/../../scripts/env.sh"
 built=${ORVANE_BUILD_DIR:-$BUILD}
@@ -34,20 +35,25 @@ if [ -n "\$answered" ]; then
 else
   echo "$tool without a display (DISPLAY=\${DISPLAY:-}: \$(head -c 300 "$work/xdpyinfo.err" 2>/dev/null))" >> "$work/calls"
 fi
+# A start of the program that Wine could not give a window: it ends at once with 1, saying nothing.
+case "\$*" in *Orvane.exe*) [ -f "$work/fail-once" ] && rm -f "$work/fail-once" && exit 1 ;; esac
 exec "$real" "\$@"
 SHIM
   chmod +x "$work/shims/$tool"
 done
 
 failures=0
-for mode in hex log large; do
+for mode in hex log large large-again; do
+  # Taken again after a first start that ended before its window showed.
+  [ "$mode" = large-again ] && touch "$work/fail-once"
   out=$work/$mode.png
   : > "$work/calls"
   # The picture's pixels are not looked at: no wait for the window to paint.
   if env -u DISPLAY PATH="$work/shims:$PATH" BUILD="$work/build" WINEPREFIX="$work/prefix" ORVANE_PREBUILT=1 \
-       ORVANE_PAINT_SECONDS=0 timeout 240 bash "$ROOT/scripts/screenshot.sh" light "$mode" "$out" >"$work/$mode.log" 2>&1 \
+       ORVANE_PAINT_SECONDS=0 timeout 240 bash "$ROOT/scripts/screenshot.sh" light "${mode%-again}" "$out" >"$work/$mode.log" 2>&1 \
      && [ "$(identify -format '%w' "$out" 2>/dev/null)" -gt 0 ] 2>/dev/null \
-     && grep -q "winepath with a display" "$work/calls" && ! grep -q "without a display" "$work/calls"; then
+     && grep -q "winepath with a display" "$work/calls" && ! grep -q "without a display" "$work/calls" \
+     && { [ "$mode" != large-again ] || grep -q "ended with 1 before its window appeared" "$work/$mode.log"; }; then
     echo "ok: $mode"
   else
     echo "FAILED: $mode"
