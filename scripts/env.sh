@@ -130,39 +130,52 @@ stop_display_and_wine() {
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
 }
 
+# Starts a Wine program in the background (its process in PID) and waits up to SECONDS for SHOWN, a
+# test run by eval, to find its window; what the program prints goes to LOG. On a heavily loaded
+# machine Wine now and then cannot make a process's first window at all, and the process ends at once:
+# a program that ended before its window showed is told, with what it printed, and started again, up
+# to three times. False when the window never showed (PID is then still running, or ended).
+start_until_shown() {   # start_until_shown SECONDS SHOWN LOG PROGRAM [ARGS...]
+  local seconds=$1 shown=$2 log=$3 start status
+  shift 3
+  for start in 1 2 3; do
+    wine "$@" >"$log" 2>&1 </dev/null &
+    PID=$!
+    for _ in $(seq $((seconds * 5))); do
+      eval "$shown" && return 0
+      kill -0 "$PID" 2>/dev/null || break
+      sleep 0.2
+    done
+    eval "$shown" && return 0
+    kill -0 "$PID" 2>/dev/null && return 1
+    status=0
+    wait "$PID" || status=$?
+    echo "$(basename "$1") ended with $status before its window appeared (start $start of 3)" >&2
+    tail -n 40 "$log" >&2
+  done
+  return 1
+}
+
 # Screenshot of a window shown by a test helper (tests/helpers/TARGET.cpp, built with the others as one
 # program): the helper is started with a file to write the window's screen rectangle to once painted,
 # a file whose appearance ends it, and the further arguments; the rectangle is cut out of the display
 # into OUT.
 shoot_helper() {   # shoot_helper TARGET OUT [ARGS...]
-  local target=$1 out=$2 tmp pid x y w h
+  local target=$1 out=$2 tmp x y w h
   shift 2
   tmp=$(mktemp -d)
   if [ "${ORVANE_PREBUILT:-}" != 1 ]; then
     configure_and_build ON --target test_helpers >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; rm -rf "$tmp"; return 1; }
   fi
-  # Started again when it ended before its window showed: on a heavily loaded machine Wine now and
-  # then cannot make a process's first window at all, and the process ends at once.
-  local start status
-  for start in 1 2 3; do
-    wine "$BUILD/tests/$target.exe" "$(windows_path "$tmp/ready")" "$(windows_path "$tmp/done")" "$@" \
-      >/dev/null 2>&1 </dev/null &
-    pid=$!
-    for _ in $(seq 300); do [ -s "$tmp/ready" ] && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    [ -s "$tmp/ready" ] && break
-    kill -0 "$pid" 2>/dev/null && break
-    status=0
-    wait "$pid" || status=$?
-    echo "$target ended with $status before its window appeared (start $start of 3)" >&2
-  done
-  if [ ! -s "$tmp/ready" ]; then
+  if ! start_until_shown 30 '[ -s "$tmp/ready" ]' "$tmp/output" \
+       "$BUILD/tests/$target.exe" "$(windows_path "$tmp/ready")" "$(windows_path "$tmp/done")" "$@"; then
     echo "the window of $target did not appear" >&2
-    kill "$pid" 2>/dev/null; rm -rf "$tmp"; return 1
+    kill "$PID" 2>/dev/null; rm -rf "$tmp"; return 1
   fi
   read -r x y w h < "$tmp/ready"
   import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out"
   touch "$tmp/done"
-  wait "$pid" || true
+  wait "$PID" || true
   rm -rf "$tmp"
   echo "$out"
 }

@@ -332,35 +332,14 @@ PY
   OPEN=("$(windows_path "$SAMPLE")")
 fi
 
-# What Wine and the program print is kept, to be shown when the window never appears. On a heavily
-# loaded machine Wine now and then cannot make a process's first window at all (the program then ends
-# at once with 1, nothing said): a program that ended before its window showed is told and started
-# again, up to three times. One that runs without showing a window for 2 minutes is not.
+# What Wine and the program print is kept, to be shown when the window never appears; up to 2 minutes
+# for it: a first start in a new Wine prefix is slow on a busy machine.
 PROGRAM_LOG=$(mktemp)
 trap 'stop_display_and_wine; rm -f "$PROGRAM_LOG"' EXIT
-found=
-for start in 1 2 3; do
-  wine "$BIN/Orvane.exe" "${OPEN[@]}" >"$PROGRAM_LOG" 2>&1 &
-  PID=$!
-  for _ in $(seq 600); do   # up to 2 minutes: a first start in a new Wine prefix is slow on a busy machine
-    if xwininfo -root -tree 2>/dev/null | grep -q ' - Orvane"'; then found=1; break; fi
-    if ! kill -0 "$PID" 2>/dev/null; then break; fi
-    sleep 0.2
-  done
-  [ -n "$found" ] && break
-  if kill -0 "$PID" 2>/dev/null; then
-    echo "Orvane's window did not appear" >&2
-    kill "$PID" 2>/dev/null || true
-    tail -n 40 "$PROGRAM_LOG" >&2
-    exit 1
-  fi
-  status=0
-  wait "$PID" || status=$?
-  echo "Orvane ended with $status before its window appeared (start $start of 3)" >&2
-  tail -n 40 "$PROGRAM_LOG" >&2
-done
-if [ -z "$found" ]; then
+if ! start_until_shown 120 "xwininfo -root -tree 2>/dev/null | grep -q ' - Orvane\"'" "$PROGRAM_LOG" \
+     "$BIN/Orvane.exe" "${OPEN[@]}"; then
   echo "Orvane's window did not appear" >&2
+  if kill "$PID" 2>/dev/null; then tail -n 40 "$PROGRAM_LOG" >&2; fi
   exit 1
 fi
 # Let it paint (a test that looks at no pixel of the picture waits for nothing: ORVANE_PAINT_SECONDS=0).

@@ -206,21 +206,16 @@ std::shared_ptr<SaveState> StartSave(Document* doc, bool overwrite,
         request.expected = file->attrs;
         request.alsoExpected = file->ownAttrs;
         request.goneExpected = file->ownGone;
-    } else if (file->cutWrite && !overwrite) {
-        // Its first save made the file in place, or replaced one the user chose to replace, and was cut
-        // off: no file, or what that write left, is all that may be there.
+    } else if ((file->cutWrite || file->unverified) && !overwrite) {
+        // No file has these attributes. A first save that made the file in place, or replaced one the
+        // user chose to replace, and was cut off: no file, or what that write left, is all that may be
+        // there. Restored without attributes: the save stops at the conflict question instead of
+        // writing over whatever the server holds.
         sftp::Attrs none;
         none.size = UINT64_MAX;
         none.mtime = UINT64_MAX;
         request.expected = none;
-        request.goneExpected = true;
-    } else if (file->unverified && !overwrite) {
-        // Restored without attributes: no file has these, so the save stops at the conflict question
-        // instead of writing over whatever the server holds.
-        sftp::Attrs none;
-        none.size = UINT64_MAX;
-        none.mtime = UINT64_MAX;
-        request.expected = none;
+        request.goneExpected = file->cutWrite != nullptr;
     }
     request.throughTemp = true;
     // A file that must be made again gets the mode it had; the copies that failed saves of ours left
