@@ -226,17 +226,19 @@ TEST_F(InputDuringWorkTest, KeysAndCommandsAreCarriedOutAfterTheWorkAsGiven) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(WriteWholeFile(path, "b\na\n"));
-        Document* doc = WriteAndShow(frame, path, "b\na\n");
-        ASSERT_NE(doc, nullptr);
-        View().SetSel(4, 4);
-        EXPECT_EQ(RunGiving(c.inDialog, [&] { c.give(frame); }), dialogs::EditEnd::Changed);
-        EXPECT_EQ(View().Text(), c.text);
-        std::string saved;
-        ReadWholeFile(path, saved);
-        EXPECT_EQ(saved, c.saved);
-        frame->CloseDoc(doc, false);
-        testsupport::RunLikeTheMainLoop();
+        testsupport::AgainIfAnotherProgramCameInFront([&] {
+            ASSERT_TRUE(WriteWholeFile(path, "b\na\n"));
+            Document* doc = WriteAndShow(frame, path, "b\na\n");
+            ASSERT_NE(doc, nullptr);
+            View().SetSel(4, 4);
+            EXPECT_EQ(RunGiving(c.inDialog, [&] { c.give(frame); }), dialogs::EditEnd::Changed);
+            EXPECT_EQ(View().Text(), c.text);
+            std::string saved;
+            ReadWholeFile(path, saved);
+            EXPECT_EQ(saved, c.saved);
+            frame->CloseDoc(doc, false);
+            testsupport::RunLikeTheMainLoop();
+        });
     }
 }
 
@@ -315,16 +317,18 @@ TEST_F(InputDuringWorkTest, KeptInputIsCarriedOutAsIfGivenThen) {
     };
     for (const Case& c : cases) {
         for (const bool inDialog : {false, true}) {
-            DialogWatchdog watchdog;
             SCOPED_TRACE(std::string(c.name) + (inDialog ? ", while the dialog shows" : ", before the dialog"));
-            View().Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("d\nc\nb\na\n"));
-            View().SetSel(0, 0);
-            const std::vector<INPUT> given = c.give();
-            EXPECT_EQ(RunGiving(inDialog, [&] { SendInputOf(given); }), dialogs::EditEnd::Changed);
-            c.check();
-            if (c.name[0] != 'a') EXPECT_EQ(View().Text(), "a\nb\nc\nd\n") << "nothing typed into the document";
-            EXPECT_FALSE(held::Any());
-            EXPECT_EQ(GiveFocus(frame->hwnd, View().hwnd), View().hwnd);
+            testsupport::AgainIfAnotherProgramCameInFront([&] {
+                DialogWatchdog watchdog;
+                View().Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("d\nc\nb\na\n"));
+                View().SetSel(0, 0);
+                const std::vector<INPUT> given = c.give();
+                EXPECT_EQ(RunGiving(inDialog, [&] { SendInputOf(given); }), dialogs::EditEnd::Changed);
+                c.check();
+                if (c.name[0] != 'a') EXPECT_EQ(View().Text(), "a\nb\nc\nd\n") << "nothing typed into the document";
+                EXPECT_FALSE(held::Any());
+                EXPECT_EQ(GiveFocus(frame->hwnd, View().hwnd), View().hwnd);
+            });
         }
     }
 }
@@ -352,17 +356,19 @@ TEST_F(InputDuringWorkTest, AClickAndTheKeysAfterItKeepTheirOrderDuringASearchOr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        View().Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("d\nc\nb\na\n"));
-        View().SetSel(0, 0);
-        ASSERT_EQ(GiveFocus(frame->hwnd, View().hwnd), View().hwnd);
-        std::vector<INPUT> given;
-        Click(given, PointOf(View(), 4));
-        Type(given, "zz");
-        ASSERT_TRUE(SendInputOf(given));
-        c.work();
-        testsupport::RunLikeTheMainLoop();
-        EXPECT_EQ(View().Text(), c.text);
-        EXPECT_FALSE(held::Any());
+        testsupport::AgainIfAnotherProgramCameInFront([&] {
+            View().Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("d\nc\nb\na\n"));
+            View().SetSel(0, 0);
+            ASSERT_EQ(GiveFocus(frame->hwnd, View().hwnd), View().hwnd);
+            std::vector<INPUT> given;
+            Click(given, PointOf(View(), 4));
+            Type(given, "zz");
+            ASSERT_TRUE(SendInputOf(given));
+            c.work();
+            testsupport::RunLikeTheMainLoop();
+            EXPECT_EQ(View().Text(), c.text);
+            EXPECT_FALSE(held::Any());
+        });
     }
     SetSearchWatchClockForTests(nullptr);
     TheSearchOptions = SearchOptions{};

@@ -1,5 +1,6 @@
 // Shared helpers of the test programs.
 #pragma once
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -400,6 +401,58 @@ inline void Click(std::vector<INPUT>& events, POINT at) {
 // Gives the events to the system's input as one piece; false when not all of them went.
 inline bool SendInputOf(std::vector<INPUT> events) {
     return SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT)) == events.size();
+}
+
+// Counts, while it lives, the times this thread's windows lost the activation to another program.
+class ActivationLosses {
+public:
+    ActivationLosses() {
+        s_count = 0;
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, See, nullptr, GetCurrentThreadId());
+    }
+    ~ActivationLosses() {
+        if (hook_) UnhookWindowsHookEx(hook_);
+    }
+    ActivationLosses(const ActivationLosses&) = delete;
+    ActivationLosses& operator=(const ActivationLosses&) = delete;
+    int Count() const { return s_count; }
+
+private:
+    static LRESULT CALLBACK See(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && sent->message == WM_ACTIVATEAPP && !sent->wParam) ++s_count;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline int s_count = 0;
+    HHOOK hook_ = nullptr;
+};
+
+// Runs a try of input given through the system's input. The tests share one display, and another test's
+// program coming to the front takes the keys and clicks meant for this one: a try that failed while this
+// program lost the activation is run again, up to `most` tries in all. The failures of the last try are
+// reported; a try that failed with the activation kept fails at once.
+inline void AgainIfAnotherProgramCameInFront(const std::function<void()>& attempt, int most = 3) {
+    for (int run = 1;; ++run) {
+        ::testing::TestPartResultArray results;
+        int losses = 0;
+        {
+            ActivationLosses counter;
+            ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+            attempt();
+            losses = counter.Count();
+        }
+        bool failed = false;
+        for (int i = 0; i < results.size(); ++i) failed = failed || results.GetTestPartResult(i).failed();
+        if (failed && losses > 0 && run < most) continue;
+        for (int i = 0; i < results.size(); ++i) {
+            const ::testing::TestPartResult& result = results.GetTestPartResult(i);
+            if (result.failed())
+                ADD_FAILURE_AT(result.file_name() ? result.file_name() : "(unknown)", result.line_number())
+                    << result.message() << (losses > 0 ? "\n(another program came to the front in each try)" : "");
+        }
+        return;
+    }
 }
 
 }  // namespace testsupport
