@@ -308,10 +308,13 @@ TEST_F(ProjectPanelTest, RenamingCleansTheTextAndKeepsOrRestoresNames) {
     TreeView_SelectItem(panel.tree, Find(L"f.txt"));
     Key(VK_F2);
     EXPECT_EQ(TreeView_GetEditControl(panel.tree), nullptr);
-    TreeView_SelectItem(panel.tree, Find(L"a/b"));
-    Key(VK_F2);
-    EXPECT_NE(TreeView_GetEditControl(panel.tree), nullptr);
-    TreeView_EndEditLabelNow(panel.tree, TRUE);
+    // The edit box goes with the focus, which another program coming to the front takes.
+    testsupport::AgainIfAnotherProgramCameInFront([&] {
+        TreeView_SelectItem(panel.tree, Find(L"a/b"));
+        Key(VK_F2);
+        EXPECT_NE(TreeView_GetEditControl(panel.tree), nullptr);
+        TreeView_EndEditLabelNow(panel.tree, TRUE);
+    });
 }
 
 TEST_F(ProjectPanelTest, RemoveAsksOnlyForAFolderWithContents) {
