@@ -229,7 +229,8 @@ TEST(Process, StartErrors) {
 
 namespace {
 
-// A start that fails the first `failures` times with `error`, then starts for real.
+// A start that fails the first `failures` times with `error`, then starts for real. The real start's own
+// ERROR_INTERNAL_ERROR under load is tried again here, so that the failures are the case's alone.
 std::atomic<int> g_creates{0};
 int g_failures = 0;
 DWORD g_error = 0;
@@ -240,8 +241,12 @@ BOOL WINAPI FailingCreate(LPCWSTR application, LPWSTR commandLine, LPSECURITY_AT
         SetLastError(g_error);
         return FALSE;
     }
-    return CreateProcessW(application, commandLine, processAttributes, threadAttributes, inheritHandles, flags,
-                          environment, folder, startup, info);
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(application, commandLine, processAttributes, threadAttributes, inheritHandles, flags,
+                           environment, folder, startup, info))
+            return TRUE;
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 10) return FALSE;
+    }
 }
 
 }  // namespace

@@ -42,16 +42,18 @@ protected:
 
     // Show Information at the caret: the notice it gave, once its tip is up. The editing control hides
     // a call tip when it loses the focus, which another program's window coming to the front on the
-    // shared desktop does now and then: the command is given again then, and only then.
+    // shared desktop does now and then (also while the view had no focus to lose yet): the command is
+    // given again then, and only then.
     Notices::Notice ShowInformation(Frame* frame) {
         EditorView& view = View(frame);
         Notices::Notice notice{L"(none)", 0};
         for (int attempt = 0; attempt < 3; ++attempt) {
             FocusLosses losses(view.hwnd);
+            testsupport::ActivationLosses away;
             const size_t shown = Notices::Shown().size();
             if (!ext::LspCommand(frame, cmd::CodeShowInformation)) return {L"(not run)", 0};
             if (NextNotice(shown) != L"(none)") notice = Notices::Shown()[shown];
-            if (view.Call(SCI_CALLTIPACTIVE) || losses.Count() == 0) break;
+            if (view.Call(SCI_CALLTIPACTIVE) || (losses.Count() == 0 && away.Count() == 0)) break;
         }
         return notice;
     }
