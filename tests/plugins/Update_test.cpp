@@ -54,10 +54,25 @@ private:
 }  // namespace
 
 TEST(UpdateInstallKind, ByTheUninstallEntryThePackageAndTheMarker) {
-    testsupport::TempDir temp;
-    const std::wstring folder = temp / L"Program Folder With A Long Name";
+    // A long name's short form is a hash of it, which Wine finds again by hashing the names beside it;
+    // among the many test folders in the shared temporary folder two now and then share one. The folders
+    // here sit in one whose name is short already: only their own names are shortened.
+    wchar_t tempBase[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, tempBase);
+    std::wstring own;
+    for (unsigned n = GetCurrentProcessId() & 0xFFFFF; own.empty() && n < (GetCurrentProcessId() & 0xFFFFF) + 64; ++n) {
+        wchar_t name[16];
+        _snwprintf(name, 16, L"OV%05X", n & 0xFFFFF);
+        if (CreateDirectoryW((std::wstring(tempBase) + name).c_str(), nullptr)) own = std::wstring(tempBase) + name;
+    }
+    ASSERT_FALSE(own.empty());
+    struct RemoveOwn {
+        std::wstring path;
+        ~RemoveOwn() { testsupport::TempDir::RemoveTree(path); }
+    } removeOwn{own};
+    const std::wstring folder = own + L"\\Program Folder With A Long Name";
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    const std::wstring other = temp / L"Another Folder";
+    const std::wstring other = own + L"\\Another Folder";
     ASSERT_TRUE(CreateDirectoryW(other.c_str(), nullptr));
     wchar_t shortBuffer[MAX_PATH] = {};
     const std::wstring shortForm(shortBuffer, GetShortPathNameW(folder.c_str(), shortBuffer, MAX_PATH));
@@ -82,7 +97,7 @@ TEST(UpdateInstallKind, ByTheUninstallEntryThePackageAndTheMarker) {
         {"per user in the short form", shortForm, {}, false, nullptr, nullptr, 0},
         {"for all users", other, folder + L"/", false, nullptr, nullptr, 0, true},
         {"both match: per user wins", folder, folder, false, nullptr, nullptr, 0, false},
-        {"the parent folder", temp.Path(), {}, false, nullptr, nullptr, 2},
+        {"the parent folder", own, {}, false, nullptr, nullptr, 2},
         {"a longer name", folder + L"x", {}, false, nullptr, nullptr, 2},
         {"an empty location", L"", L"", false, nullptr, nullptr, 2},
         {"portable with the marker", {}, {}, true, L"portable", nullptr, 1},

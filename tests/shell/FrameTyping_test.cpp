@@ -417,11 +417,19 @@ TEST_F(FrameTypingTest, UnstyledLongLinesLetTheControlRest) {
     view.Call(SCI_SETFIRSTVISIBLELINE, 0);
     InvalidateRect(view.hwnd, nullptr, FALSE);
     UpdateWindow(view.hwnd);
+    // The control styles in idle time by a timer, in slices that a loaded machine makes short: an empty
+    // queue while the first 30 lines are not styled yet is waited out (10 s at most).
     MSG msg;
     int handled = 0;
-    while (handled < 20000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        DispatchMessageW(&msg);
-        ++handled;
+    for (int waits = 0; handled < 20000;) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&msg);
+            ++handled;
+        } else if (view.Call(SCI_GETENDSTYLED) >= view.Call(SCI_POSITIONFROMLINE, 30) || ++waits > 200) {
+            break;
+        } else {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        }
     }
     EXPECT_LT(handled, 20000) << "the control never came to rest";
     EXPECT_GE(view.Call(SCI_GETENDSTYLED), view.Call(SCI_POSITIONFROMLINE, 30));
