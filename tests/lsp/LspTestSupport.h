@@ -41,10 +41,12 @@ public:
                            proc::QuoteArg(ScriptPath()) + L" " + proc::QuoteArg(LogPath());
         return spec;
     }
-    // The bodies of the messages the server received so far, in order, as they came.
+    // The bodies of the messages the server received so far, in order, as they came. A last line without
+    // its line end is one the server is still writing: it is left for a later look.
     std::vector<std::string> ReceivedLines() const {
         std::string bytes;
         ReadWholeFile(LogPath(), bytes);
+        bytes.resize(bytes.rfind('\n') + 1);
         return Split(std::string_view(bytes), '\n', true);
     }
     std::vector<json::Value> Received() const {
