@@ -597,6 +597,9 @@ void FilterBar::Close() {
         bar->invalidRegex = false;
     }
     d->filter.reset();
+    // A large file filters the file on disk by itself: without this it would go on showing only the
+    // lines of a filter no bar shows any more.
+    if (d->largeFile) LargeFile::FilterChanged(d);
     RefreshAll();
     if (EditorView* v = View(); v && v->hwnd) SetFocus(v->hwnd);
 }
