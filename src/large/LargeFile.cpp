@@ -188,7 +188,6 @@ void LargeFile::Close() {
     StopSearch();
     StopCounting();
     StopFilter();
-    filterRun.reset();
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);
         file = INVALID_HANDLE_VALUE;

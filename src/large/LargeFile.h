@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,53 @@ struct FilterGroup {
     uint64_t line = 0;
     uint64_t rank = 0;
     uint64_t mask = 0;  // bit j: line + j is shown; bit 0 always set
+};
+
+// The merged groups of a filter, kept in blocks of a fixed size: a filter of a log of many gigabytes
+// holds tens of megabytes of them, which a vector would copy on the window's thread each time it grew.
+class FilterGroups {
+public:
+    static constexpr size_t kBlock = 32768;  // 1 MiB of groups a block
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    FilterGroup& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    const FilterGroup& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    void push_back(const FilterGroup& group) {
+        if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<FilterGroup[]>(kBlock));
+        (*this)[size_++] = group;
+    }
+    // Keeps the first n groups (never more than there are), giving back the blocks after them.
+    void resize(size_t n) {
+        size_ = std::min(n, size_);
+        blocks_.resize((size_ + kBlock - 1) / kBlock);
+    }
+    // Gives back every block.
+    void clear() {
+        std::vector<std::unique_ptr<FilterGroup[]>>().swap(blocks_);
+        size_ = 0;
+    }
+
+    class Iterator {
+    public:
+        Iterator(const FilterGroups& groups, size_t i) : groups_(&groups), i_(i) {}
+        const FilterGroup& operator*() const { return (*groups_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return i_ != other.i_; }
+
+    private:
+        const FilterGroups* groups_;
+        size_t i_;
+    };
+    Iterator begin() const { return {*this, 0}; }
+    Iterator end() const { return {*this, size_}; }
+
+private:
+    std::vector<std::unique_ptr<FilterGroup[]>> blocks_;
+    size_t size_ = 0;
 };
 
 class LargeFile : public DocumentSource {
@@ -301,8 +349,8 @@ public:
     void SetFilter(std::shared_ptr<const filter::Matcher> matcher);
     // Starts a run that keeps the merged results before firstSegment (UINT64_MAX keeps all of them).
     void StartFilter(uint64_t firstSegment);
-    // Stops the workers; the run and its finished segments stay. A worker that does not end within
-    // kFilterStopWaitMs is left to end by itself.
+    // Drops the run: its workers are told to stop and end by themselves, each holding the run; nothing
+    // waits for them. What was merged stays.
     void StopFilter();
     // Merges the finished segments that follow the merged ones; true when one was merged.
     bool MergeFilter();
@@ -344,7 +392,8 @@ public:
     };
     // The entries around a rank, with their lines' numbers and ranks; answers the index of the rank's
     // first entry. The lines the loaded window holds (all but its last) are taken from it; of the others
-    // at most large::filteredTurnReads reads are made, the rank's own line whatever it costs.
+    // at most large::filteredTurnReads reads in at most large::kFilteredTurnMs are made, the rank's own
+    // line whatever it costs.
     uint64_t CollectFiltered(uint64_t rank, uint64_t before, uint64_t after, Collected& out);
     uint64_t CollectFiltered(uint64_t rank, uint64_t before, uint64_t after, std::vector<Entry>& out,
                              std::vector<uint64_t>& lines, std::vector<uint64_t>& ranks);
@@ -458,7 +507,7 @@ public:
     // Filtering, all on the user-interface thread but the run, which the workers share.
     std::shared_ptr<const filter::Matcher> filter;  // null when not filtered
     std::shared_ptr<FilterRun> filterRun;
-    std::vector<FilterGroup> groups;  // the merged shown lines, the filtered view's index
+    FilterGroups groups;  // the merged shown lines, the filtered view's index
     // After a leading 0, one element per merged segment: groups, shown lines, breaks and too-complex
     // lines after that many segments, so that a run can restart from any merged segment.
     std::vector<uint64_t> segGroups{0}, segShown{0}, segBreaks{0}, segComplex{0};

@@ -346,24 +346,12 @@ bool LargeFile::FilterComplete() const { return !filterRun || mergedFilterSegmen
 
 void LargeFile::StopFilter() {
     if (!filterRun) return;
-    FilterRun& run = *filterRun;
-    run.stop = true;
-    // Workers read the stop flag between lines and every test is bounded, so they end promptly; one
-    // that does not is left to end by itself, holding its run.
-    const uint64_t until = GetTickCount64() + large::kFilterStopWaitMs;
-    while (run.activeWorkers.load() > 0 && GetTickCount64() < until) Sleep(1);
-    for (std::thread& t : run.workers) {
-        if (!t.joinable()) continue;
-        if (run.activeWorkers.load() == 0) t.join();
-        else t.detach();
-    }
-    run.workers.clear();
-    if (run.activeWorkers.load() > 0) {
-        // Its stragglers may still write segments: the run is given up rather than reused.
-        filterRun.reset();
-        return;
-    }
-    run.stop = false;
+    // Each worker holds the run and ends at its next look at the stop flag, which comes between lines
+    // and reads: nothing waits for it here, on the window's thread, however long its read takes.
+    filterRun->stop = true;
+    for (std::thread& t : filterRun->workers)
+        if (t.joinable()) t.detach();
+    filterRun.reset();
 }
 
 void LargeFile::StartFilter(uint64_t firstSegment) {
@@ -469,8 +457,7 @@ void LargeFile::SetFilter(std::shared_ptr<const filter::Matcher> m) {
     }
     StopSearch();
     StopFilter();
-    filterRun.reset();
-    std::vector<FilterGroup>().swap(groups);
+    groups.clear();
     segGroups = {0};
     segShown = {0};
     segBreaks = {0};

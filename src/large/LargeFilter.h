@@ -94,10 +94,10 @@ extern SegmentHook beforeSegmentScan;
 // yet: a window of shown lines far apart in a big file is gathered over several turns of the window's
 // thread, which answers between them. Tests lower it.
 extern uint64_t filteredTurnReads;
+// The time that such a load may spend on those reads, by LargeFile::filteredTicks.
+constexpr uint64_t kFilteredTurnMs = 40;
 constexpr uint64_t kFilterGroupLines = 64;
 constexpr uint64_t kFilterGroupBytes = 65536;
-// How long dropping a run waits for its workers before leaving them to end by themselves.
-constexpr DWORD kFilterStopWaitMs = 250;
 
 // Scans segment k of the run into segment: false when stopped or when a read came back short. buffer and
 // scratch are the worker's reused memory.

@@ -18,10 +18,14 @@ constexpr uint64_t kCutEntryBytes = 16384;
 
 // The last group for which key(group) <= value, as an index; groups.size() when none.
 template <typename Key>
-size_t LastAtOrBefore(const std::vector<FilterGroup>& groups, uint64_t value, Key key) {
-    const auto it = std::upper_bound(groups.begin(), groups.end(), value,
-                                     [&](uint64_t v, const FilterGroup& g) { return v < key(g); });
-    return it == groups.begin() ? groups.size() : static_cast<size_t>(it - groups.begin() - 1);
+size_t LastAtOrBefore(const FilterGroups& groups, uint64_t value, Key key) {
+    size_t low = 0, high = groups.size();  // the first group whose key is above value lies in [low, high]
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (value < key(groups[middle])) high = middle;
+        else low = middle + 1;
+    }
+    return low == 0 ? groups.size() : low - 1;
 }
 
 }  // namespace
@@ -170,10 +174,14 @@ uint64_t LargeFile::CollectFiltered(uint64_t a, uint64_t before, uint64_t after,
     if (shownLines == 0 || groups.empty()) return 0;
     a = std::min(a, shownLines - 1);
     // The reads of this turn: half of them for the lines after the rank while there are lines before it
-    // to gather too, so that both sides of the rank's screen come at once.
-    const uint64_t readsBefore = chunkReads;
-    uint64_t readLimit = before > 0 && a > 0 ? large::filteredTurnReads / 2 : large::filteredTurnReads;
-    auto outOfReads = [&] { return chunkReads - readsBefore >= readLimit; };
+    // to gather too, so that both sides of the rank's screen come at once. Reads of a file far larger
+    // than the memory, on a disk the workers keep busy or on a loaded machine, can each take long: the
+    // turn's time is bounded, and shared, alike.
+    const uint64_t readsBefore = chunkReads, turnStart = filteredTicks();
+    const bool halves = before > 0 && a > 0;
+    uint64_t readLimit = halves ? large::filteredTurnReads / 2 : large::filteredTurnReads;
+    uint64_t timeLimit = halves ? large::kFilteredTurnMs / 2 : large::kFilteredTurnMs;
+    auto outOfReads = [&] { return chunkReads - readsBefore >= readLimit || filteredTicks() - turnStart >= timeLimit; };
 
     // The loaded window: a group all of whose shown lines it holds, the last one excepted (its text lacks
     // the line break), is taken from it instead of being read again.
@@ -259,6 +267,7 @@ uint64_t LargeFile::CollectFiltered(uint64_t a, uint64_t before, uint64_t after,
     if (before > 0 && a > 0) {
         full = false;
         readLimit = large::filteredTurnReads;
+        timeLimit = large::kFilteredTurnMs;
         for (uint64_t gi = GroupOfRank(a - 1) + 1; gi-- > 0 && !full && room(back, before);) {
             const FilterGroup& g = groups[gi];
             if (isLoaded(g)) {

@@ -158,7 +158,7 @@ void LargeFile::PollDisk() {
             if (top + view.Call(SCI_LINESONSCREEN) >= static_cast<sptr_t>(entries.size()) - 1) atEnd = true;
         }
     }
-    StopFilter();
+    // What the run finished before the growth is kept; the new run (StartFilter below) takes its place.
     if (filter && MergeFilter()) refreshDeferred = true;
     StopCounting();
     CloseHandle(file);

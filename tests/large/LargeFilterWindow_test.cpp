@@ -23,11 +23,13 @@ namespace {
 class LargeFilterWindowTest : public LargeWindowTest {
 protected:
     static inline uint64_t now = 0;
+    static inline uint64_t step = 0;  // milliseconds the clock moves on at each look
     LargeFile::TickSource savedTicks = LargeFile::filteredTicks;
     void SetUp() override {
         LargeWindowTest::SetUp();
         now = 1000;
-        LargeFile::filteredTicks = [] { return now; };
+        step = 0;
+        LargeFile::filteredTicks = [] { return now += step; };
     }
     void TearDown() override {
         LargeFile::filteredTicks = savedTicks;
@@ -179,88 +181,105 @@ TEST_F(LargeFilterWindowTest, TheStatusBarNamesTheShownLine) {
 }
 
 // Filter Lines on a file whose shown lines lie far apart, each in a group of its own: the view's window
-// is gathered over turns of the window's thread, each reading the file a bounded number of times however
-// many lines the window wants, and the window answers what another thread sends it between the turns.
+// is gathered over turns of the window's thread, each reading the file a bounded number of times, and
+// for a bounded time, however many lines the window wants, and the window answers what another thread
+// sends it between the turns.
 TEST_F(LargeFilterWindowTest, AFilteredWindowIsGatheredInBoundedTurns) {
     FilterSizes sizes(64 << 10, large::filterReadBytes);
-    constexpr uint64_t kReads = 8;
     struct TurnReads {
         uint64_t saved = large::filteredTurnReads;
-        TurnReads() { large::filteredTurnReads = kReads; }
         ~TurnReads() { large::filteredTurnReads = saved; }
     } turnReads;
     std::string text;
     for (int i = 1; i <= 26000; ++i)
         text += "line " + std::to_string(i) + (i % 65 == 0 ? " hit\n" : " plain text, long enough for a file of 1 MiB\n");
-    Shown s = ShowCounted(L"sparse.log", text);
-    ASSERT_TRUE(s.lf);
+    struct Case {
+        const char* name;
+        uint64_t reads;  // the bound on a turn's reads
+        uint64_t step;   // the clock's move at each look: each read takes that long
+        uint64_t most;   // the most reads a turn may make
+    } cases[] = {
+        // A load and a refill near the window's edge, each reading lines and then their text, and the
+        // anchor's line.
+        {"by its reads", 8, 0, 4 * 8},
+        // Reads of 10 ms each: a few of them a turn, whatever the bound on their number.
+        {"by its time", 1'000'000, 10, 4 * (large::kFilteredTurnMs / 10 + 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        large::filteredTurnReads = c.reads;
+        Shown s = ShowCounted(L"sparse.log", text);
+        ASSERT_TRUE(s.lf);
 
-    // Another program asks the window something over and over.
-    std::atomic<bool> stop{false}, stopped{false};
-    std::atomic<uint64_t> answers{0};
-    const HWND window = s.frame->hwnd;
-    std::thread sender([&] {
-        while (!stop) {
-            DWORD_PTR result = 0;
-            if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result)) ++answers;
+        // Another program asks the window something over and over.
+        std::atomic<bool> stop{false}, stopped{false};
+        std::atomic<uint64_t> answers{0};
+        const HWND window = s.frame->hwnd;
+        std::thread sender([&] {
+            while (!stop) {
+                DWORD_PTR result = 0;
+                if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result)) ++answers;
+            }
+            stopped = true;
+        });
+        // Answers the next message sent to the window.
+        auto answerOne = [&] {
+            const uint64_t had = answers;
+            for (int i = 0; i < 2000 && answers == had; ++i) {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+                MSG msg;
+                PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            }
+            return answers > had;
+        };
+
+        filter::Criteria criteria;
+        criteria.text = L"hit";
+        s.doc->filter = std::make_shared<LineFilter>();
+        s.doc->filter->matcher = std::make_shared<const filter::Matcher>(criteria);
+        step = c.step;
+        LargeFile::FilterChanged(s.doc);
+        uint64_t turns = 0, readingTurns = 0, most = 0, answeredBetween = 0;
+        for (int i = 0; i < 20000 && (!s.lf->FilterComplete() || s.lf->growFiltered || s.lf->entries.size() < 400); ++i) {
+            now += 1000;  // every tick is past the refresh throttle
+            PostMessageW(LargeFile::HostWindow(), WM_TIMER, LargeFile::kTimerTick, 0);
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                const uint64_t reads = LargeFile::chunkReads;
+                HandleMessage(msg);
+                const uint64_t made = LargeFile::chunkReads - reads;
+                ++turns;
+                most = std::max(most, made);
+                if (made == 0) continue;
+                ++readingTurns;
+                if (s.lf->growFiltered && answerOne()) ++answeredBetween;
+            }
+            if (!s.lf->FilterComplete()) Sleep(1);
         }
-        stopped = true;
-    });
-    // Answers the next message sent to the window.
-    auto answerOne = [&] {
-        const uint64_t had = answers;
-        for (int i = 0; i < 2000 && answers == had; ++i) {
+        step = 0;
+        stop = true;
+        while (!stopped) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
             MSG msg;
             PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         }
-        return answers > had;
-    };
+        sender.join();
 
-    filter::Criteria c;
-    c.text = L"hit";
-    s.doc->filter = std::make_shared<LineFilter>();
-    s.doc->filter->matcher = std::make_shared<const filter::Matcher>(c);
-    LargeFile::FilterChanged(s.doc);
-    uint64_t turns = 0, readingTurns = 0, most = 0, answeredBetween = 0;
-    for (int i = 0; i < 20000 && (!s.lf->FilterComplete() || s.lf->growFiltered || s.lf->entries.size() < 400); ++i) {
-        now += 1000;  // every tick is past the refresh throttle
-        PostMessageW(LargeFile::HostWindow(), WM_TIMER, LargeFile::kTimerTick, 0);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            const uint64_t reads = LargeFile::chunkReads;
-            HandleMessage(msg);
-            const uint64_t made = LargeFile::chunkReads - reads;
-            ++turns;
-            most = std::max(most, made);
-            if (made == 0) continue;
-            ++readingTurns;
-            if (s.lf->growFiltered && answerOne()) ++answeredBetween;
-        }
-        if (!s.lf->FilterComplete()) Sleep(1);
+        ASSERT_EQ(s.lf->shownLines, 400u);
+        ASSERT_EQ(s.lf->entries.size(), 400u);
+        EXPECT_FALSE(s.lf->growFiltered);
+        EXPECT_EQ(LineWithEnd(*s.view, 0), "line 65 hit\n");
+        EXPECT_EQ(MarginText(*s.view, 0), "65");
+        EXPECT_EQ(LineWithEnd(*s.view, 399), "line 26000 hit");
+        EXPECT_EQ(MarginText(*s.view, 399), "26000");
+        // Not once per shown line: 400 lines took many turns, and the window answered between them.
+        EXPECT_LE(most, c.most) << turns << " turns";
+        EXPECT_GE(readingTurns, 400 / c.most);
+        EXPECT_GE(answeredBetween, 400 / c.most / 2);
+        Unfilter(s);
+        DestroyWindows();
+        ForgetDocuments();
     }
-    stop = true;
-    while (!stopped) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-    sender.join();
-
-    ASSERT_EQ(s.lf->shownLines, 400u);
-    ASSERT_EQ(s.lf->entries.size(), 400u);
-    EXPECT_FALSE(s.lf->growFiltered);
-    EXPECT_EQ(LineWithEnd(*s.view, 0), "line 65 hit\n");
-    EXPECT_EQ(MarginText(*s.view, 0), "65");
-    EXPECT_EQ(LineWithEnd(*s.view, 399), "line 26000 hit");
-    EXPECT_EQ(MarginText(*s.view, 399), "26000");
-    // A turn reads the file a few times the bound at most (a load and a refill near the window's edge,
-    // each reading lines and then their text, and the anchor's line), not once per shown line: 400 lines
-    // took many turns, and the window answered between them.
-    EXPECT_LE(most, 4 * kReads) << turns << " turns";
-    EXPECT_GE(readingTurns, 400 / kReads);
-    EXPECT_GE(answeredBetween, 400 / kReads / 2);
-    Unfilter(s);
 }
 
 // The numbers of the shown lines, from the merged groups.

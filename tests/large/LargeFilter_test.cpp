@@ -453,7 +453,7 @@ TEST(LargeFilter, AWorkerOutOfMemoryLeavesItsSegmentToTheRestart) {
 }
 
 // A worker that does not end (here, held inside its retries to open the file) does not hold up the
-// window: stopping gives up on it after a short wait, and the worker, which keeps its run, ends later.
+// window: stopping gives it up at once, and the worker, which keeps its run, ends later.
 TEST(LargeFilter, StoppingDoesNotWaitForAHungWorker) {
     static std::atomic<bool> release{false};
     static std::atomic<int> held{0};

@@ -28,7 +28,7 @@ struct Model {
         lf.path = path;
         lf.file = OpenShared(path, GENERIC_READ, OPEN_EXISTING);
         lf.size = bytes.size();
-        lf.groups = std::move(groups);
+        for (const FilterGroup& g : groups) lf.groups.push_back(g);
         lf.shownLines = shown;
     }
 };
