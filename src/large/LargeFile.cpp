@@ -50,6 +50,13 @@ LargeFile::Format FormatFor(const Encoding& encoding, std::string_view head) {
     return format;
 }
 
+// The encoding that a byte-order mark at the start of the bytes names; none without a mark.
+std::optional<Encoding> MarkedEncoding(std::string_view bytes) {
+    const DetectedEncoding detected = DetectEncodingStart(bytes.substr(0, 4)).detected;
+    if (!detected.encoding.bom) return std::nullopt;
+    return detected.encoding;
+}
+
 }  // namespace
 
 std::vector<LargeFile*>& LargeFiles() {
@@ -108,7 +115,7 @@ bool LargeFile::Open(Document* doc, const std::wstring& path, std::optional<Enco
     return true;
 }
 
-bool LargeFile::OpenFile(std::optional<Encoding> requested, Encoding fallback, std::wstring& error) {
+bool LargeFile::OpenFile(std::optional<Encoding> requested, Encoding fallback, std::wstring& error, bool again) {
     StopCounting();
     HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -126,6 +133,15 @@ bool LargeFile::OpenFile(std::optional<Encoding> requested, Encoding fallback, s
 
     std::string sample(std::min(size, kSampleBytes), '\0');
     sample.resize(large::ReadAt(file, 0, sample.data(), sample.size()));
+    // Read again, a file that now starts with another byte-order mark than it did is another text:
+    // its mark decides over the encoding forced on the old one.
+    if (again && requested) {
+        const std::optional<Encoding> mark = MarkedEncoding(sample);
+        if (mark && mark != MarkedEncoding(head)) {
+            requested.reset();
+            forced.reset();
+        }
+    }
     head.assign(sample, 0, std::min<size_t>(sample.size(), kEdgeBytes));
     ReadTail();
 
@@ -155,15 +171,21 @@ bool LargeFile::OpenFile(std::optional<Encoding> requested, Encoding fallback, s
 }
 
 bool LargeFile::Reopen(std::optional<Encoding> requested, std::wstring& error) {
+    // Each view's place: the offset of its first visible entry, filtered the start of that entry's line.
     const std::vector<View> views = ViewsOf(doc);
     std::vector<uint64_t> anchors;
-    for (const View& place : views)
-        anchors.push_back(entries.empty() ? format.dataStart : entries[FirstVisibleEntry(*place.view)].offset);
+    for (const View& place : views) {
+        const uint64_t top = FirstVisibleEntry(*place.view);
+        anchors.push_back(entries.empty() ? format.dataStart : filter ? EntryLineStart(top) : entries[top].offset);
+    }
 
     CancelSearch();
-    const bool sameEncoding = requested && *requested == encoding;
-    if (!OpenFile(requested, requested ? *requested : encoding, error)) return false;
-    if (!sameEncoding) forced = requested;
+    // The encoding in use asked for again (a reload, a file rewritten on disk) reads the file as a fresh
+    // open does: in the encoding the user chose, if any, else in the one detected anew, so that a file
+    // rewritten in another encoding is read in that one. Another encoding is the user's choice from now on.
+    const bool again = requested && *requested == encoding;
+    if (!OpenFile(again ? forced : requested, requested ? *requested : encoding, error, again)) return false;
+    if (!again) forced = requested;
     if (doc) {
         doc->encoding = encoding;
         doc->binary = binary;
@@ -172,11 +194,27 @@ bool LargeFile::Reopen(std::optional<Encoding> requested, std::wstring& error) {
         doc->diskTime = lastWrite;
         doc->diskSize = size;
     }
+    if (filter) {
+        // Filtered anew from the start of the file (OpenFile started the run): empty until the first
+        // results, then back at the first view's line once the filter gets there.
+        if (!views.empty()) anchorLineStart = anchors.front();
+        else if (!viewMoved) anchorLineStart = format.dataStart;
+        viewMoved = reloadFiltered = growFiltered = false;
+        pendingMatch = -1;
+        shownCaret = shownTop = -1;
+        entryLines.clear();
+        entryRanks.clear();
+        firstEntryRank = 0;
+    }
     for (size_t i = 0; i < views.size(); ++i) {
         EditorView& view = *views[i].view;
         view.Call(SCI_SETEOLMODE, static_cast<uptr_t>(eolMode));
-        Fill(view, LineStartBefore(anchors[i]), false, kSideLines, kSideLines);
-        view.Call(SCI_SETFIRSTVISIBLELINE, view.Call(SCI_VISIBLEFROMDOCLINE, EntryAt(anchors[i])));
+        if (filter) {
+            Load(view, {}, true, 0);
+        } else {
+            Fill(view, LineStartBefore(anchors[i]), false, kSideLines, kSideLines);
+            view.Call(SCI_SETFIRSTVISIBLELINE, view.Call(SCI_VISIBLEFROMDOCLINE, EntryAt(anchors[i])));
+        }
         RefreshBar(views[i].frame, views[i].pane);
     }
     if (views.empty()) stale = true;

@@ -187,10 +187,12 @@ public:
                      std::wstring& error);
     // Opens path: size, time and the first 1 MiB, from which the format and line ending are decided;
     // counting starts from scratch. A failure keeps the file open before, counting on with what it had.
-    bool OpenFile(std::optional<Encoding> requested, Encoding fallback, std::wstring& error);
-    // Opens the file again in place, every view kept at the offset of its first visible line. With a
-    // requested encoding other than the current one, it becomes the forced encoding. A failure keeps
-    // the old file, format and window.
+    // Read again (again), a byte-order mark other than the old file's decides over the requested encoding.
+    bool OpenFile(std::optional<Encoding> requested, Encoding fallback, std::wstring& error, bool again = false);
+    // Opens the file again in place, every view kept at the offset of its first visible line (filtered:
+    // filtered anew, back at that line once the filter gets there). The encoding in use requested again
+    // reads the file as a fresh open does (the forced encoding, else detected anew); another requested
+    // encoding becomes the forced one. A failure keeps the old file, format and window.
     bool Reopen(std::optional<Encoding> requested, std::wstring& error);
     // Stops every thread and timer of the model, then closes its file and leaves the list. Safe twice.
     void Close() override;

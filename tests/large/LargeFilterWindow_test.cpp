@@ -417,6 +417,35 @@ TEST_F(LargeFilterWindowTest, AFilteredViewFollowsTheEndOfAGrowingFile) {
     Unfilter(s);
 }
 
+// A filtered view of a file rewritten on disk is filtered anew: it shows only the new file's shown
+// lines, with their numbers, not the new file's lines unfiltered.
+TEST_F(LargeFilterWindowTest, AFilteredViewOfARewrittenFileIsFilteredAnew) {
+    FilterSizes sizes(64 << 10, large::filterReadBytes);
+    Shown s = ShowCounted(L"rewritten.log", Numbered());
+    ASSERT_TRUE(s.lf);
+    FilterBy(s, L"hit");
+    LargeFile::GoToLineNumber(s.frame, *s.view, *s.lf, 500, 0);
+    for (int i = 0; i < 100 && s.lf->growFiltered; ++i) {  // the window gathered whole
+        now += 1000;
+        s.lf->RefreshFiltered(*s.view, false);
+    }
+    ASSERT_FALSE(s.lf->growFiltered);
+
+    std::string text;
+    for (int i = 1; i <= 50000; ++i) text += "row " + std::to_string(i) + (i % 5 == 0 ? " a hit\n" : " no match here\n");
+    ASSERT_TRUE(WriteWholeFile(dir / L"rewritten.log", text));
+    s.lf->PollDisk();
+    Finish(s);
+    EXPECT_EQ(s.lf->shownLines, 10000u);
+    ASSERT_FALSE(s.lf->entries.empty());
+    for (size_t i = 0; i < s.lf->entries.size(); ++i) {
+        const std::string line = LineWithEnd(*s.view, static_cast<int64_t>(i));
+        ASSERT_NE(line.find(" a hit"), std::string::npos) << i << ": " << line;
+        ASSERT_EQ(MarginText(*s.view, static_cast<int64_t>(i)), line.substr(4, line.find(' ', 4) - 4)) << i;
+    }
+    Unfilter(s);
+}
+
 // Copy, Ctrl+Home and Go to Offset in a filtered view. Line 20 is 1.5 MiB long: the view shows its
 // first 1 MiB in pieces and the copy ends it with the document's line break; lines the filter hides
 // are left out of the copy even though the file has them between the selection's ends.

@@ -5,6 +5,9 @@
 // deleted file only when its last handle closes, so the file is moved away here.)
 #include "large/LargeTestSupport.h"
 
+#include "base/Regex.h"
+#include "large/LargeSearch.h"
+#include "search/Search.h"
 #include "shell/CommandTable.h"
 
 namespace {
@@ -157,6 +160,105 @@ TEST_F(LargeWatchTest, RewrittenFilesAreOpenedAgainAndAppendsAreNot) {
         EXPECT_EQ(expected.compare(expected.size() - shown.size(), shown.size(), shown), 0);
         DestroyWindows();
         ForgetDocuments();
+    }
+}
+
+// A regular-expression search held inside a match until the gate opens, so that the file can be
+// rewritten while it runs.
+HANDLE g_gate = nullptr;
+bool WaitAtGate(std::string_view, std::wstring_view) {
+    if (HANDLE gate = g_gate) WaitForSingleObject(gate, 20000);
+    return false;
+}
+
+// A file replaced (by renames, as a log is rotated) with one in another encoding is opened again as a
+// fresh open would open it, whichever road reads it again: its encoding detected anew from its
+// byte-order mark, or the encoding the user chose kept while the new file has no mark of its own. The
+// view shows the new text, and Count of a regular expression finds its matches.
+TEST_F(LargeWatchTest, AFileRewrittenInAnotherEncodingIsReadInItsOwn) {
+    const std::string before = NumberedLines("an old entry of the UTF-8 log, number ", 0, 40000);
+    const std::string after = NumberedLines("a new record that took 42 ms, number ", 0, 30000);
+    auto utf16 = [](const std::string& text) {
+        const std::wstring wide = ToWide(text);
+        return std::string("\xFF\xFE") + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    };
+    auto cp1252 = [](const std::string& text) { return text; };  // ASCII: the same bytes
+    enum class Road { kDiskPoll, kReload, kDuringSearch, kFollowed };
+    const Encoding utf16Marked{kCpUtf16Le, true}, western{1252, false};
+    struct Case {
+        const char* name;
+        Road road;
+        std::optional<Encoding> opened;  // chosen by the user when opening
+        std::string (*bytes)(const std::string& text);
+        Encoding expected;
+        std::optional<Encoding> forced;  // afterwards
+    } cases[] = {
+        {"seen on disk", Road::kDiskPoll, {}, +utf16, utf16Marked, {}},
+        {"reloaded by File > Reload", Road::kReload, {}, +utf16, utf16Marked, {}},
+        {"seen on disk while a search runs", Road::kDuringSearch, {}, +utf16, utf16Marked, {}},
+        {"followed at its end", Road::kFollowed, {}, +utf16, utf16Marked, {}},
+        {"the user's encoding, and a mark in the new file", Road::kDiskPoll, western, +utf16, utf16Marked, {}},
+        {"the user's encoding, and no mark in the new file", Road::kDiskPoll, western, +cp1252, western, western},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown s = WriteAndShowLarge(L"rotated.log", before, c.opened);
+        ASSERT_NE(s.lf, nullptr);
+        LargeFile& lf = *s.lf;
+        CountAll(lf);
+        // Rotated: the old file moved away (still open here), the new one moved into its place.
+        ASSERT_TRUE(WriteWholeFile(dir / L"rotated.new", c.bytes(after)));
+        ASSERT_TRUE(MoveFileW((dir / L"rotated.log").c_str(), (dir / L"rotated.log.1").c_str()));
+        ASSERT_TRUE(MoveFileW((dir / L"rotated.new").c_str(), (dir / L"rotated.log").c_str()));
+        switch (c.road) {
+        case Road::kDiskPoll: lf.PollDisk(); break;
+        case Road::kReload: s.frame->RunCommand(cmd::FileReload); break;
+        case Road::kDuringSearch: {
+            g_gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+            regex::SetGiveUpHookForTests(WaitAtGate);
+            SearchOptions parked;
+            parked.what = "num(b)er";
+            parked.mode = SearchMode::RegularExpression;
+            ASSERT_TRUE(LargeFile::Find(s.frame, parked, false, true));
+            ASSERT_TRUE(lf.search);
+            lf.PollDisk();
+            EXPECT_FALSE(lf.search);
+            SetEvent(g_gate);
+            regex::SetGiveUpHookForTests(nullptr);
+            break;
+        }
+        case Road::kFollowed:
+            s.frame->RunCommand(cmd::ViewMonitor);
+            ASSERT_TRUE(s.doc->monitoring);
+            lf.PollDisk();
+            break;
+        }
+        EXPECT_EQ(lf.encoding, c.expected);
+        EXPECT_EQ(s.doc->encoding, c.expected);
+        EXPECT_EQ(lf.forced, c.forced);
+        EXPECT_EQ(lf.format.unit, c.expected.codePage == kCpUtf16Le ? 2u : 1u);
+        EXPECT_EQ(lf.format.dataStart, c.expected.bom ? 2u : 0u);
+        lf.GoStart(*s.view);
+        EXPECT_EQ(largetest::LineWithEnd(*s.view, 0), "a new record that took 42 ms, number 0\n");
+
+        SearchOptions count;
+        count.what = "took \\d+ ms, number \\d+$";
+        count.mode = SearchMode::RegularExpression;
+        s.frame->noticeText.clear();
+        ASSERT_TRUE(LargeFile::Find(s.frame, count, false, true));
+        for (int i = 0; i < 6000 && lf.search; ++i) {
+            testsupport::Pump();
+            Sleep(5);
+        }
+        ASSERT_FALSE(lf.search) << "the count did not end";
+        EXPECT_EQ(s.frame->noticeText, L"30,000 matches.");
+        DestroyWindows();
+        ForgetDocuments();
+        DeleteFileW((dir / L"rotated.log.1").c_str());
+        if (g_gate) {
+            CloseHandle(g_gate);
+            g_gate = nullptr;
+        }
     }
 }
 
