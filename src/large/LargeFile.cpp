@@ -157,8 +157,13 @@ bool LargeFile::OpenFile(std::optional<Encoding> requested, Encoding fallback, s
 
     std::string utf8;
     if (sample.size() > format.dataStart) {
-        const uint64_t text = sample.size() - format.dataStart;
-        large::AppendAsUtf8(utf8, sample.data() + format.dataStart, text - text % format.unit, format);
+        uint64_t text = sample.size() - format.dataStart;
+        text -= text % format.unit;
+        // A CR that ends the sample of a file that goes on is undecided: its LF may be the next unit.
+        const char* start = sample.data() + format.dataStart;
+        if (text >= format.unit && format.dataStart + text < size && large::ReadUnit(format, start + text - format.unit) == '\r')
+            text -= format.unit;
+        large::AppendAsUtf8(utf8, start, text, format);
     }
     const int eol = DetectLineEnding(utf8, &mixedEols);
     eolMode = eol >= 0 ? eol : std::clamp(TheSettings.NewEol, 0, 2);

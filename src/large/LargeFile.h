@@ -437,6 +437,9 @@ public:
     // Goes to a 1-based line and 1-based column (below 2: the line's start). A line beyond the counted
     // part waits in pendingLine, with a notice, and the tick goes there once the count reaches it.
     static void GoToLineNumber(WindowHost* frame, EditorView& view, LargeFile& file, uint64_t line, int64_t column);
+    // The 1-based line that a line counted from the end stands for (-1 the last line, by the lines known
+    // so far); a line of 0 or less is the first.
+    uint64_t LineFromEnd(int64_t line) const;
     // Moves a large-file view to a 1-based line; false when the active document is not in large-file mode.
     static bool GoToLine(WindowHost* frame, long long line, unsigned long long column);
     // The commands unavailable while the active document is in large-file mode, and why.
@@ -487,6 +490,7 @@ public:
     bool stale = false;            // the window may be out of date: refilled at the next activation
     bool noticeShown = false;      // the large-file notice was shown for this document
     uint64_t pendingLine = 0;      // a go to line waiting for the count; 0 none
+    int64_t pendingFromEnd = 0;    // a go to line counted from the end (-1 the last), waiting for the whole count
     std::shared_ptr<SearchRun> search;  // the running search, shared with its thread; null when none
     WindowHost* searchFrame = nullptr;   // the window that started it, checked before every use
     uint64_t searchStart = 0;            // searchTicks when it started

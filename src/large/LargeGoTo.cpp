@@ -60,20 +60,28 @@ void LargeFile::GoTo(WindowHost* frame, EditorView& view, LargeFile& lf, bool of
         if (!dialogs::Prompt(frame->Window(), Tr(L"Go To Line"), text, value)) return;
         int64_t line = 0, column = 0;
         if (!ParseLineColumn(value, line, column)) return;
-        if (line < 0) {
-            if (!lf.CountingComplete()) {
-                frame->Notify(Tr(L"Lines are still being counted; counting from the end works once they are."),
-                              kGoToNoticeMs);
-                return;
-            }
-            line += lf.KnownLineCount() + 1;  // -1 is the last line
+        if (line < 0 && !lf.CountingComplete()) {
+            // Counted from the end once the count has got there; the tick goes there then.
+            lf.pendingLine = 0;
+            lf.pendingFromEnd = line;
+            lf.pendingColumn = column;
+            frame->Notify(::Format(L"Line {0} isn't counted yet: Orvane goes there when the line count gets that far.",
+                                   std::to_wstring(line)),
+                          kPendingNoticeMs);
+        } else {
+            GoToLineNumber(frame, view, lf, lf.LineFromEnd(line), column);
         }
-        GoToLineNumber(frame, view, lf, static_cast<uint64_t>(std::max<int64_t>(line, 1)), column);
     }
     if (view.hwnd) SetFocus(view.hwnd);
 }
 
+uint64_t LargeFile::LineFromEnd(int64_t line) const {
+    if (line < 0) line += KnownLineCount() + 1;  // -1 is the last line
+    return static_cast<uint64_t>(std::max<int64_t>(line, 1));
+}
+
 void LargeFile::GoToLineNumber(WindowHost* frame, EditorView& view, LargeFile& lf, uint64_t line, int64_t column) {
+    lf.pendingFromEnd = 0;  // a later go-to takes the place of one that waits
     if (lf.filter) {
         // The first shown line at or after it, once the filter has got that far.
         const uint64_t r = lf.RankOfLine(line);

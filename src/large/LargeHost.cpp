@@ -83,11 +83,14 @@ void LargeFile::Tick() {
         if (merged) RefreshPlace(place);
     }
     // A line asked for before the count reached it is gone to once it does, in the window whose
-    // active document this is.
-    if (merged && !filter && pendingLine != 0 && (KnownLineCount() >= static_cast<int64_t>(pendingLine) || CountingComplete())) {
+    // active document this is; one counted from the end once the whole file is counted.
+    const bool lineReached =
+        !filter && pendingLine != 0 && (KnownLineCount() >= static_cast<int64_t>(pendingLine) || CountingComplete());
+    if (merged && (lineReached || (pendingFromEnd != 0 && CountingComplete()))) {
         for (const View& place : places) {
             if (place.frame->ActiveDoc() != doc) continue;
-            GoToLineNumber(place.frame, *place.view, *this, pendingLine, pendingColumn);
+            GoToLineNumber(place.frame, *place.view, *this, pendingFromEnd != 0 ? LineFromEnd(pendingFromEnd) : pendingLine,
+                           pendingColumn);
             break;
         }
     }

@@ -40,6 +40,9 @@ TEST_F(LargeFileTest, FormatAndLineEndingOfFilesAboveTheLimit) {
         {L"format-cp1252.txt", {}, {ansi, false}, 1, 0, false, false, false, SC_EOL_CRLF, true, ansi == 1252},
         {L"format-cp1252.txt", Encoding{932, false}, {932, false}, 1, 0, false, true, false, SC_EOL_CRLF, true, false},
         {L"format-unbroken.txt", {}, {kCpUtf8, false}, 1, 0, false, false, false, SC_EOL_CR, false, true},
+        // CR LF throughout, the sample ending between a CR and its LF.
+        {L"format-crlf-split.txt", {}, {kCpUtf8, false}, 1, 0, false, false, false, SC_EOL_CRLF, false, true},
+        {L"format-utf16le-crlf-split.txt", {}, {kCpUtf16Le, true}, 2, 2, false, false, false, SC_EOL_CRLF, false, true},
     };
     const std::wstring folder = testsupport::TestBinFolder() + L"\\fixtures\\large\\";
     for (const Case& c : cases) {

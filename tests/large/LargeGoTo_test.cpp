@@ -153,16 +153,27 @@ TEST_F(LargeGoToTest, ALineBeyondTheCountWaitsAndTheTickGoesThere) {
     ASSERT_FALSE(lf.CountingComplete());
     const uint64_t start = CaretOffset(s);
 
-    Answer(s, cmd::SearchGoTo, L"-1");
+    // Counted from the end: the line is known once the whole file is counted.
+    Answer(s, cmd::SearchGoTo, L"-2:5");
     EXPECT_NE(prompt.text.find(L"Line number (lines are still being counted: "), std::wstring::npos);
-    EXPECT_EQ(s.frame->noticeText, L"Lines are still being counted; counting from the end works once they are.");
+    EXPECT_EQ(s.frame->noticeText, L"Line -2 isn't counted yet: Orvane goes there when the line count gets that far.");
     EXPECT_EQ(CaretOffset(s), start);
+    lf.Tick();  // merges the count and goes on to the waiting line
+    EXPECT_EQ(lf.pendingFromEnd, 0);
+    EXPECT_EQ(CaretOffset(s), text.find("a waiting line, number 79999\n") + 4);
 
-    Answer(s, cmd::SearchGoTo, L"60000:5");
+    lf.StartCounting(0);
+    WaitForCounters(lf);
+    ASSERT_FALSE(lf.CountingComplete());
+    const uint64_t there = CaretOffset(s);
+    Answer(s, cmd::SearchGoTo, L"-1");
+    EXPECT_EQ(lf.pendingFromEnd, -1);
+    Answer(s, cmd::SearchGoTo, L"60000:5");  // takes the place of the one that waited
+    EXPECT_EQ(lf.pendingFromEnd, 0);
     EXPECT_EQ(s.frame->noticeText,
               L"Line 60,000 isn't counted yet: Orvane goes there when the line count gets that far.");
     EXPECT_EQ(lf.pendingLine, 60000u);
-    EXPECT_EQ(CaretOffset(s), start);
+    EXPECT_EQ(CaretOffset(s), there);
 
     lf.Tick();  // merges the count and goes on to the waiting line
     EXPECT_EQ(lf.pendingLine, 0u);

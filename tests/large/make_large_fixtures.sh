@@ -7,7 +7,8 @@
 #    ("gb18030-codes.bin") with Python's decoding of them in UTF-16 LE ("gb18030-codes.utf16");
 #  - files slightly above 1 MiB in each family of formats that opening tells apart ("format-<name>"), each
 #    with iconv's UTF-8 reading of its text after the byte-order mark ("format-<name>.utf8"). `file` must
-#    name their encoding and iconv must read every text back to the same bytes, or no fixture is made.
+#    name their encoding and iconv must read every text back to the same bytes, or no fixture is made;
+#    two of them (ASCII and UTF-16 LE) end every line in CR LF, one of which straddles the first megabyte's end.
 #   make_large_fixtures.sh OUTDIR
 set -euo pipefail
 out=$1
@@ -91,7 +92,31 @@ open(f"{out}/format-binary.bin.utf8", "wb").write(
 unbroken = b"x" * (1048576 + 300) + b"".join(b"line %d\n" % i for i in range(400))
 open(f"{out}/format-unbroken.txt", "wb").write(unbroken)
 open(f"{out}/format-unbroken.txt.utf8", "wb").write(unbroken)
-formats += [("binary.bin", "", b"", [], [], "binary"), ("unbroken.txt", "", b"", [], [], "us-ascii")]
+# Every line ends in CR LF, and the first megabyte that opening samples ends between a CR and its LF.
+def split_crlf(mark, charset, unit):
+    parts, size, i = [], len(mark), 0
+    while True:
+        line = f"a CR LF line {i}\r\n".encode(charset)
+        if size + len(line) > 1048576 - 200:
+            break
+        parts.append(line)
+        size += len(line)
+        i += 1
+    parts.append(("x" * ((1048576 - unit - size) // unit) + "\r\n").encode(charset))
+    parts += [f"after the sample {j}\r\n".encode(charset) for j in range(200)]
+    data = mark + b"".join(parts)
+    if data[1048576 - unit:1048576 + unit] != "\r\n".encode(charset):
+        sys.exit("the CR LF does not straddle the first megabyte's end")
+    return data
+for name, mark, charset, iconv_name, unit in [("crlf-split.txt", b"", "ascii", "ASCII", 1),
+                                              ("utf16le-crlf-split.txt", b"\xFF\xFE", "utf-16-le", "UTF-16LE", 2)]:
+    data = split_crlf(mark, charset, unit)
+    open(f"{out}/format-{name}", "wb").write(data)
+    open(f"{out}/format-{name}.utf8", "wb").write(
+        subprocess.run(["iconv", "-f", iconv_name, "-t", "UTF-8"], input=data[len(mark):], check=True,
+                       capture_output=True).stdout)
+formats += [("binary.bin", "", b"", [], [], "binary"), ("unbroken.txt", "", b"", [], [], "us-ascii"),
+            ("crlf-split.txt", "", b"", [], [], "us-ascii"), ("utf16le-crlf-split.txt", "", b"", [], [], "utf-16le")]
 for name, *_, mime in formats:
     said = subprocess.run(["file", "-b", "--mime-encoding", f"{out}/format-{name}"], check=True, capture_output=True,
                           text=True).stdout.strip()
