@@ -290,26 +290,32 @@ row_largefilter() {
 # every segment is merged (the time in the table) and the view's window of shown lines is gathered (in the
 # notes). The shown lines must be grep -c -F's count; the target is that no message waits more than
 # 250 ms meanwhile (the longest turn of the window's thread and its most reads of the file are in the
-# notes). The needle is rare, as one kind of entry looked for in a log is: its lines lie far apart.
+# notes). It runs twice: with a rare needle, as one kind of entry looked for in a log is (its lines lie
+# far apart, a read each), and with the level ERROR, a line in nine (the index of shown lines grows to
+# tens of megabytes at many gigabytes).
 row_filterwindow() {
-  local needle=${WINDOW_NEEDLE:-"ERROR [worker-07] ok"} grep_count grep_s note verdict
+  local needle label grep_count grep_s note verdict
   cat "$LOG" >/dev/null  # warm
-  grep_count=$(grep -c -F -e "$needle" "$LOG" || true)
-  timed grep -c -F -e "$needle" "$LOG"
-  grep_s=$seconds
-  out=$(wine "$EXE" filterwindow "$(windows_path "$LOG")" --needle "$needle" | tr -d '\r')
-  if [ "$(value shown)" = "${grep_count:-0}" ]; then
-    note="$(value shown) of $(value lines) lines = grep -c -F"
-  else
-    note="SHOWN LINES DIFFER: $(value shown), grep -c -F says ${grep_count:-0}"
-    failed=1
-  fi
-  verdict=$(awk -v w="$(value longest_wait_ms)" 'BEGIN { print (w <= 250 ? "ok" : "SLOWER") }')
-  [ "$SMOKE" = 1 ] && verdict=-
-  [ "$verdict" != SLOWER ] || failed=1
-  note+="; longest wait $(awk -v w="$(value longest_wait_ms)" 'BEGIN { printf "%.0f", w }') ms ($verdict, at most 250), $(value waits_over_250_ms) of $(value waits) over 250 ms"
-  print_row 8 "filter in a window" LF "$(value seconds)" "grep -c -F" "$grep_s" - "$note"
-  notes+=("row 8: the window's thread took at most $(awk -v t="$(value longest_turn_ms)" 'BEGIN { printf "%.0f", t }') ms for one message and read the file at most $(value most_reads_a_turn) times in one; the view's window of $(value window_lines) lines was gathered over its turns by $(value window_seconds) s")
+  for needle in "${WINDOW_NEEDLE:-ERROR [worker-07] ok}" "${WINDOW_DENSE_NEEDLE:-ERROR}"; do
+    label="filter in a window"
+    [ "$needle" = "${WINDOW_NEEDLE:-ERROR [worker-07] ok}" ] || label="dense filter in a window"
+    grep_count=$(grep -c -F -e "$needle" "$LOG" || true)
+    timed grep -c -F -e "$needle" "$LOG"
+    grep_s=$seconds
+    out=$(wine "$EXE" filterwindow "$(windows_path "$LOG")" --needle "$needle" | tr -d '\r')
+    if [ "$(value shown)" = "${grep_count:-0}" ]; then
+      note="$(value shown) of $(value lines) lines = grep -c -F"
+    else
+      note="SHOWN LINES DIFFER: $(value shown), grep -c -F says ${grep_count:-0}"
+      failed=1
+    fi
+    verdict=$(awk -v w="$(value longest_wait_ms)" 'BEGIN { print (w <= 250 ? "ok" : "SLOWER") }')
+    [ "$SMOKE" = 1 ] && verdict=-
+    [ "$verdict" != SLOWER ] || failed=1
+    note+="; longest wait $(awk -v w="$(value longest_wait_ms)" 'BEGIN { printf "%.0f", w }') ms ($verdict, at most 250), $(value waits_over_250_ms) of $(value waits) over 250 ms"
+    print_row 8 "$label" LF "$(value seconds)" "grep -c -F" "$grep_s" - "$note"
+    notes+=("row 8 ($needle): the window's thread took at most $(awk -v t="$(value longest_turn_ms)" 'BEGIN { printf "%.0f", t }') ms for one message and read the file at most $(value most_reads_a_turn) times in one; the view's window of $(value window_lines) lines was gathered over its turns by $(value window_seconds) s")
+  done
 }
 
 row_search() {
