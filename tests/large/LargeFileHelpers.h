@@ -83,6 +83,13 @@ struct FileModel {
     }
 };
 
+// 60,000 lines "line N ...", every tenth one holding "hit": a log to filter.
+inline std::string HitEveryTenthLine() {
+    std::string text;
+    for (int i = 1; i <= 60000; ++i) text += "line " + std::to_string(i) + (i % 10 == 0 ? " hit\n" : " plain text\n");
+    return text;
+}
+
 // The offsets where lines begin, by the break rules applied unit by unit: the reference.
 inline std::vector<uint64_t> LineStarts(const std::string& bytes, const FileFormat& f) {
     std::vector<uint64_t> starts{f.dataStart};

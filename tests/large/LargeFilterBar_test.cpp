@@ -4,6 +4,8 @@
 // the closed filter.
 #include "LargeTestSupport.h"
 
+#include "LargeFileHelpers.h"
+
 #include <functional>
 
 #include "large/LargeFilter.h"
@@ -33,17 +35,10 @@ protected:
     }
 };
 
-// 60,000 lines "line N ...", every tenth one holding "hit".
-std::string Numbered() {
-    std::string text;
-    for (int i = 1; i <= 60000; ++i) text += "line " + std::to_string(i) + (i % 10 == 0 ? " hit\n" : " plain text\n");
-    return text;
-}
-
 }  // namespace
 
 TEST_F(LargeFilterBarTest, ClosingTheBarShowsEveryLineAgain) {
-    const std::string text = Numbered();
+    const std::string text = HitEveryTenthLine();
     struct Case {
         const char* name;
         bool click;  // the close button clicked; else Esc in the text box

@@ -82,19 +82,12 @@ protected:
     }
 };
 
-// 60,000 lines "line N ...", every tenth one holding "hit".
-std::string Numbered() {
-    std::string text;
-    for (int i = 1; i <= 60000; ++i) text += "line " + std::to_string(i) + (i % 10 == 0 ? " hit\n" : " plain text\n");
-    return text;
-}
-
 }  // namespace
 
 // The caret's line is shown: the view goes back to it, the caret on the same row, and shows only the
 // shown lines with their own numbers.
 TEST_F(LargeFilterWindowTest, ShowsTheShownLinesAndGoesBackToTheCaretsLine) {
-    Shown s = ShowCounted(L"numbered.log", Numbered());
+    Shown s = ShowCounted(L"numbered.log", HitEveryTenthLine());
     ASSERT_TRUE(s.lf);
     LargeFile::GoToLineNumber(s.frame, *s.view, *s.lf, 30000, 0);
     const sptr_t caretLine = s.view->Call(SCI_LINEFROMPOSITION, s.view->Call(SCI_GETCURRENTPOS));
@@ -148,7 +141,7 @@ TEST_F(LargeFilterWindowTest, ShowsTheShownLinesAndGoesBackToTheCaretsLine) {
 TEST_F(LargeFilterWindowTest, TheStatusBarNamesTheShownLine) {
     for (const bool countedFirst : {true, false}) {
         SCOPED_TRACE(countedFirst ? "counted before the filter" : "counted while filtered");
-        Shown s = WriteAndShowLarge(L"status" + std::to_wstring(countedFirst) + L".log", Numbered());
+        Shown s = WriteAndShowLarge(L"status" + std::to_wstring(countedFirst) + L".log", HitEveryTenthLine());
         ASSERT_TRUE(s.lf);
         WaitForCounters(*s.lf);
         HostTimer(LargeFile::kTimerTick);
@@ -358,7 +351,7 @@ TEST_F(LargeFilterWindowTest, AgreesWithGrepWcAndAwk) {
 // beyond the filter's progress waits and is carried out once the filter gets there.
 TEST_F(LargeFilterWindowTest, FirstResultsFromTheTopAndAGoToThatWaits) {
     FilterSizes sizes(64 << 10, large::filterReadBytes);
-    Shown s = ShowCounted(L"numbered.log", Numbered());
+    Shown s = ShowCounted(L"numbered.log", HitEveryTenthLine());
     ASSERT_TRUE(s.lf);
     LargeFile::GoToLineNumber(s.frame, *s.view, *s.lf, 50000, 0);
     FilterBy(s, L"hit", false);
@@ -389,7 +382,7 @@ TEST_F(LargeFilterWindowTest, FirstResultsFromTheTopAndAGoToThatWaits) {
 // segment that held the old end, the segments before it kept.
 TEST_F(LargeFilterWindowTest, AFilteredViewFollowsTheEndOfAGrowingFile) {
     FilterSizes sizes(64 << 10, large::filterReadBytes);
-    Shown s = ShowCounted(L"growing.log", Numbered());
+    Shown s = ShowCounted(L"growing.log", HitEveryTenthLine());
     ASSERT_TRUE(s.lf);
     FilterBy(s, L"hit");
     s.lf->GoEnd(*s.view);
@@ -421,7 +414,7 @@ TEST_F(LargeFilterWindowTest, AFilteredViewFollowsTheEndOfAGrowingFile) {
 // lines, with their numbers, not the new file's lines unfiltered.
 TEST_F(LargeFilterWindowTest, AFilteredViewOfARewrittenFileIsFilteredAnew) {
     FilterSizes sizes(64 << 10, large::filterReadBytes);
-    Shown s = ShowCounted(L"rewritten.log", Numbered());
+    Shown s = ShowCounted(L"rewritten.log", HitEveryTenthLine());
     ASSERT_TRUE(s.lf);
     FilterBy(s, L"hit");
     LargeFile::GoToLineNumber(s.frame, *s.view, *s.lf, 500, 0);
@@ -451,7 +444,7 @@ TEST_F(LargeFilterWindowTest, AFilteredViewOfARewrittenFileIsFilteredAnew) {
 // are left out of the copy even though the file has them between the selection's ends.
 TEST_F(LargeFilterWindowTest, CopyHomeAndGoToOffsetWhileFiltered) {
     FilterSizes sizes(64 << 10, large::filterReadBytes);
-    std::string text = Numbered();
+    std::string text = HitEveryTenthLine();
     const std::string longLine = "line 20 hit " + std::string(3 * kMiB / 2, 'x');
     const size_t at = text.find("line 20 hit\n");
     text.replace(at, 11, longLine);
