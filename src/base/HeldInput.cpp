@@ -1,14 +1,33 @@
 #include "base/HeldInput.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <deque>
+#include <iterator>
 #include <utility>
 
 namespace held {
 namespace {
 
-// Past this many kept messages (about a minute of steady typing) the rest is dropped, with the beep.
-constexpr size_t kKeptMost = 4096;
+// Past this many kept presses (keys, clicks, wheel turns and commands: minutes of steady typing) further
+// ones are dropped, each with its release, and the user is told. Releases do not count: the release of a
+// kept press is always kept, so that no key comes back held down.
+constexpr size_t kKeptPressesMost = 4096;
+// What is kept in all at most (releases of keys held before the work, closes among it): memory stays
+// bounded whatever comes.
+constexpr size_t kKeptMost = 4 * kKeptPressesMost;
+
+// The keys whose state gives a key or click its meaning: the modifiers, down or up, and the locks, on or
+// off. (The system tells left from right only in part, so the modifiers are taken whole.)
+constexpr BYTE kModifiers[] = {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LWIN, VK_RWIN};
+constexpr BYTE kLocks[] = {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL};
+
+// The keyboard a key or click was given in.
+struct Keyboard {
+    std::bitset<std::size(kModifiers)> down;
+    std::bitset<std::size(kLocks)> on;
+};
 
 // Every event put back into the input carries this in its extra information, with its number in the
 // low half: its messages are known again when they are taken.
@@ -27,11 +46,24 @@ constexpr uint64_t kLandMostMs = 1000;
 struct KeptMessage {
     MSG msg;
     bool sessionEnd = false;
+    bool press = false;  // counts against kKeptPressesMost
+    Keyboard given;      // for input that goes back into the system's input
 };
 
 std::deque<KeptMessage> g_kept;
+size_t g_keptPresses = 0;
+// Keys and buttons whose press was dropped (or taken as the progress dialog's): their release goes too.
+std::bitset<256> g_droppedDown;
 // Input put back and taken again by work it started: it goes before what was kept after it, in order.
 size_t g_front = 0;
+// A put-back ended at a button's press: the next one makes the keys and buttons the user's own.
+bool g_endPending = false;
+// The user's own keyboard and pointer when the put-back began (the keys and buttons held, the locks
+// on, where the pointer was), to be left as they were; and whether the put-back moved the pointer since.
+std::array<bool, 256> g_userDown{}, g_userOn{};
+POINT g_pointer{};
+bool g_pointerKnown = false;
+bool g_pointerMoved = false;
 // Input put back into the system's input and not yet taken.
 struct Flight {
     bool on = false;
@@ -49,7 +81,10 @@ int g_answering = 0;
 uint64_t g_stops = 0;
 uint64_t g_closes = 0;
 bool g_carrying = false;
-bool g_overflowTold = false;
+void (*g_tellDropped)() = nullptr;
+// Something the user gave was dropped and not told yet; told already in this round of work.
+bool g_dropped = false;
+bool g_droppedTold = false;
 void (*g_beepForTests)(unsigned) = nullptr;
 
 void Beep() {
@@ -93,6 +128,43 @@ bool IsFrameClick(UINT message) { return message >= WM_NCLBUTTONDOWN && message 
 // the window with the focus rather than put back into the system's input.
 bool PostedKey(const MSG& msg) { return IsTyped(msg.message) && (msg.lParam & 0xFFFF) == 0; }
 
+// The key or mouse button that a key or click presses (down) or releases; 0 for any other message.
+BYTE KeyOf(const MSG& msg, bool& down) {
+    down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    if (IsTyped(msg.message)) return static_cast<BYTE>(msg.wParam);
+    const UINT client = IsFrameClick(msg.message) ? msg.message - WM_NCLBUTTONDOWN + WM_LBUTTONDOWN : msg.message;
+    switch (client) {
+        case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: down = true; return VK_LBUTTON;
+        case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: down = true; return VK_RBUTTON;
+        case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: down = true; return VK_MBUTTON;
+        case WM_XBUTTONDOWN: case WM_XBUTTONDBLCLK: down = true; [[fallthrough]];
+        case WM_XBUTTONUP: return HIWORD(msg.wParam) == XBUTTON2 ? VK_XBUTTON2 : VK_XBUTTON1;
+        case WM_LBUTTONUP: return VK_LBUTTON;
+        case WM_RBUTTONUP: return VK_RBUTTON;
+        case WM_MBUTTONUP: return VK_MBUTTON;
+        default: return 0;
+    }
+}
+
+// A key held down, typed again by the keyboard's repeat.
+bool Repeat(const MSG& msg) {
+    return (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && (msg.lParam & (1 << 30)) != 0;
+}
+
+bool IsButton(BYTE key) {
+    return key == VK_LBUTTON || key == VK_RBUTTON || key == VK_MBUTTON || key == VK_XBUTTON1 || key == VK_XBUTTON2;
+}
+
+bool IsLock(BYTE key) { return std::find(std::begin(kLocks), std::end(kLocks), key) != std::end(kLocks); }
+
+// The program's main window, whose close stops the work: a top-level window that no other window owns
+// and that is not a tool window (a key typed with no window focused counts as typed there). A dialog or
+// tool window closes after the work instead, as on a program that is idle.
+bool InMainWindow(HWND window) {
+    const HWND root = window ? GetAncestor(window, GA_ROOT) : nullptr;
+    return !root || (!GetWindow(root, GW_OWNER) && !(GetWindowLongPtrW(root, GWL_EXSTYLE) & WS_EX_TOOLWINDOW));
+}
+
 bool GoesBackIntoInput(const MSG& msg) {
     if (IsTyped(msg.message)) return !PostedKey(msg);
     return IsClientClick(msg.message) || IsFrameClick(msg.message) || IsWheel(msg.message);
@@ -113,7 +185,7 @@ void Landed() {
     g_flight.on = false;
     if (g_sink) {
         KillTimer(g_sink, kTimerLand);
-        if (!g_kept.empty()) PostMessageW(g_sink, kMsgCarryOn, 0, 0);
+        if (!g_kept.empty() || g_endPending) PostMessageW(g_sink, kMsgCarryOn, 0, 0);
     }
 }
 
@@ -128,7 +200,7 @@ LRESULT CALLBACK SeeTaken(int code, WPARAM removed, LPARAM lParam) {
 
 LRESULT CALLBACK SinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kMsgCarryOn) {
-        if (g_run) CarryOut(g_run);
+        if (g_run) CarryOut(g_run, g_tellDropped);
         return 0;
     }
     if (message == WM_TIMER && wParam == kTimerLand) {
@@ -160,7 +232,10 @@ bool OursInFront() {
     return front && GetWindowThreadProcessId(front, nullptr) == GetCurrentThreadId();
 }
 
-INPUT MoveTo(POINT at) {
+constexpr DWORD kMoveFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+
+// A move of the pointer to the point on the screen, at the time given (0: now).
+INPUT MoveTo(POINT at, DWORD time = 0) {
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
     const int width = std::max(2, GetSystemMetrics(SM_CXVIRTUALSCREEN));
     const int height = std::max(2, GetSystemMetrics(SM_CYVIRTUALSCREEN));
@@ -172,11 +247,39 @@ INPUT MoveTo(POINT at) {
     input.type = INPUT_MOUSE;
     input.mi.dx = scale(at.x - left, width);
     input.mi.dy = scale(at.y - top, height);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    input.mi.dwFlags = kMoveFlags;
+    input.mi.time = time;
     return input;
 }
 
-// The events that give the kept message again; false when it cannot be given (its window is gone).
+INPUT KeyEvent(BYTE key, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    if (key == VK_LWIN || key == VK_RWIN) input.ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
+    if (up) input.ki.dwFlags |= KEYEVENTF_KEYUP;
+    return input;
+}
+
+INPUT ButtonUp(BYTE button) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    switch (button) {
+        case VK_LBUTTON: input.mi.dwFlags = MOUSEEVENTF_LEFTUP; break;
+        case VK_RBUTTON: input.mi.dwFlags = MOUSEEVENTF_RIGHTUP; break;
+        case VK_MBUTTON: input.mi.dwFlags = MOUSEEVENTF_MIDDLEUP; break;
+        default:
+            input.mi.dwFlags = MOUSEEVENTF_XUP;
+            input.mi.mouseData = button == VK_XBUTTON2 ? XBUTTON2 : XBUTTON1;
+            break;
+    }
+    return input;
+}
+
+// The events that give the kept message again; false when it cannot be given (its window is gone). A
+// click keeps the time it was given at, so that the system and the window see the same gestures:
+// clicks further apart than the double-click time stay single, a double-click stays one.
 bool EventsOf(const MSG& msg, std::vector<INPUT>& events) {
     const UINT message = msg.message;
     if (IsTyped(message)) {
@@ -200,9 +303,10 @@ bool EventsOf(const MSG& msg, std::vector<INPUT>& events) {
     // The point on the screen: a click in a window keeps its place in the window.
     POINT at{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
     if (IsClientClick(message) && !ClientToScreen(msg.hwnd, &at)) return false;
-    events.push_back(MoveTo(at));
+    events.push_back(MoveTo(at, msg.time));
     INPUT input{};
     input.type = INPUT_MOUSE;
+    input.mi.time = msg.time;
     const UINT client = IsFrameClick(message) ? message - WM_NCLBUTTONDOWN + WM_LBUTTONDOWN : message;
     switch (client) {
         case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN; break;
@@ -227,41 +331,237 @@ bool EventsOf(const MSG& msg, std::vector<INPUT>& events) {
     return true;
 }
 
-// Puts the kept input at the front back into the system's input, as one piece that nothing the user
-// does comes between; false when some of it could not be given (dropped).
-bool PutBack() {
-    std::vector<INPUT> events;
-    bool dropped = false;
-    bool mouse = false;
-    while (!g_kept.empty() && GoesBackIntoInput(g_kept.front().msg)) {
-        const MSG msg = g_kept.front().msg;
-        g_kept.pop_front();
-        if (!EventsOf(msg, events)) dropped = true;
-        mouse = mouse || !IsTyped(msg.message);
+// The keys and buttons as the events put back so far leave them, from the thread's own state (what its
+// windows were told so far) when the piece begins.
+class Replay {
+public:
+    explicit Replay(std::vector<INPUT>& events) : events_(events) {
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        for (int key = 1; key < 256; ++key) {
+            down_[key] = (state[key] & 0x80) != 0;
+            on_[key] = (state[key] & 0x01) != 0;
+        }
     }
-    if (events.empty()) return !dropped;
-    // Typed here, into whatever is in front, the keys would reach another program.
-    if (!OursInFront() || !MakeSink()) return false;
-    g_front = 0;
-    g_flight.first = g_nextEvent;
+
+    // Notes the user's own keyboard and pointer, before anything is put back: the keys and buttons
+    // held as the system's input has them, the locks as the thread has them (it took every press of
+    // them meanwhile).
+    void NoteTheUsers() {
+        for (int key = 1; key < 256; ++key) g_userDown[key] = (GetAsyncKeyState(key) & 0x8000) != 0;
+        g_userOn = on_;
+        g_pointerKnown = GetCursorPos(&g_pointer) != 0;
+        g_pointerMoved = false;
+    }
+
+    // Brings the modifiers and locks to those the kept key or click was given in, then gives it.
+    bool Give(const KeptMessage& kept) {
+        bool down = false;
+        const BYTE key = IsTyped(kept.msg.message) ? KeyOf(kept.msg, down) : 0;
+        // A modifier's own press or release sets it itself (Alt put down just before its release would
+        // open the menu bar).
+        for (size_t i = 0; i < std::size(kModifiers); ++i)
+            if (kModifiers[i] != key && down_[kModifiers[i]] != kept.given.down[i])
+                Press(kModifiers[i], !kept.given.down[i]);
+        for (size_t i = 0; i < std::size(kLocks); ++i)
+            if (on_[kLocks[i]] != kept.given.on[i]) {
+                Press(kLocks[i], false);
+                Press(kLocks[i], true);
+            }
+        if (!EventsOf(kept.msg, events_)) return false;
+        if (const BYTE given = KeyOf(kept.msg, down); given && given != VK_PACKET) Apply(given, down);
+        if (!IsTyped(kept.msg.message)) g_pointerMoved = true;
+        return true;
+    }
+
+    // Leaves the keyboard and the buttons as the user's own: a button or key still down that the user
+    // let go is released (a button where the pointer is: its release went to another window, or was
+    // not taken), a modifier the user holds is down, and each lock is as the user left it.
+    void End() {
+        for (int key = 1; key < 256; ++key) {
+            if (!IsButton(static_cast<BYTE>(key)) || !down_[key] || g_userDown[key] || !g_pointerKnown) continue;
+            events_.push_back(MoveTo(g_pointer));
+            events_.push_back(ButtonUp(static_cast<BYTE>(key)));
+            down_[key] = false;
+        }
+        for (int key = 1; key < 256; ++key) {
+            // The left and right modifiers follow the whole ones.
+            if (IsButton(static_cast<BYTE>(key)) || (key >= VK_LSHIFT && key <= VK_RMENU) || key == VK_PACKET) continue;
+            if (down_[key] && !g_userDown[key]) Press(static_cast<BYTE>(key), true);
+        }
+        for (const BYTE key : kModifiers)
+            if (!down_[key] && g_userDown[key]) Press(key, false);
+        for (const BYTE key : kLocks)
+            if (on_[key] != g_userOn[key] && !down_[key]) {
+                Press(key, false);
+                Press(key, true);
+            }
+        // The pointer goes back where the user left it.
+        if (std::exchange(g_pointerMoved, false) && g_pointerKnown) events_.push_back(MoveTo(g_pointer));
+    }
+
+private:
+    void Press(BYTE key, bool up) {
+        events_.push_back(KeyEvent(key, up));
+        Apply(key, !up);
+    }
+    void Apply(BYTE key, bool down) {
+        if (down && !down_[key] && IsLock(key)) on_[key] = !on_[key];
+        down_[key] = down;
+    }
+
+    std::vector<INPUT>& events_;
+    std::array<bool, 256> down_{}, on_{};
+};
+
+// The modifiers and locks as the message was given: the thread's key state, which the message itself
+// already changed as it was taken, with its own change taken back.
+Keyboard GivenIn(const MSG& msg) {
+    Keyboard given;
+    bool down = false;
+    const BYTE key = IsTyped(msg.message) && !PostedKey(msg) ? KeyOf(msg, down) : 0;
+    for (size_t i = 0; i < std::size(kModifiers); ++i)
+        given.down[i] = kModifiers[i] == key ? !down || Repeat(msg) : (GetKeyState(kModifiers[i]) & 0x8000) != 0;
+    for (size_t i = 0; i < std::size(kLocks); ++i) {
+        const bool on = (GetKeyState(kLocks[i]) & 0x01) != 0;
+        given.on[i] = kLocks[i] == key && down && !Repeat(msg) ? !on : on;
+    }
+    return given;
+}
+
+bool IsClose(const MSG& msg) {
+    return msg.message == WM_QUIT || msg.message == WM_CLOSE ||
+           (msg.message == WM_SYSCOMMAND && (msg.wParam & 0xFFF0) == SC_CLOSE);
+}
+
+void Recount() {
+    g_keptPresses = static_cast<size_t>(
+        std::count_if(g_kept.begin(), g_kept.end(), [](const KeptMessage& kept) { return kept.press; }));
+    g_front = std::min(g_front, g_kept.size());
+}
+
+void PopFront() {
+    if (g_kept.front().press) --g_keptPresses;
+    g_kept.pop_front();
+    if (g_front > 0) --g_front;
+}
+
+MSG CommandMessage(HWND window, int id) {
+    MSG msg{};
+    msg.hwnd = window;
+    msg.message = WM_COMMAND;
+    msg.wParam = static_cast<WPARAM>(id);
+    return msg;
+}
+
+// Keeps a message, or drops it past the limits: a press past kKeptPressesMost goes with its release
+// (and its repeats), and the release of a press kept is kept. A session's end is a close: it is never
+// dropped for the presses before it.
+void KeepAs(const MSG& msg, bool sessionEnd) {
+    bool down = false;
+    const BYTE key = KeyOf(msg, down);
+    const bool release = key && !down;
+    if (release && g_droppedDown.test(key)) {
+        g_droppedDown.reset(key);
+        return;
+    }
+    KeptMessage kept;
+    kept.msg = msg;
+    kept.sessionEnd = sessionEnd;
+    kept.press = !release && !sessionEnd && !IsClose(msg);
+    if ((kept.press && g_keptPresses >= kKeptPressesMost) || g_kept.size() >= kKeptMost) {
+        if (key && down && !Repeat(msg)) g_droppedDown.set(key);
+        g_dropped = true;
+        return;
+    }
+    if (key && down && !Repeat(msg)) g_droppedDown.reset(key);
+    if (GoesBackIntoInput(msg)) kept.given = GivenIn(msg);
+    if (kept.press) ++g_keptPresses;
+    // Put back and taken again by work it started: still before what was kept after it.
+    const uint32_t event = PutBackEvent(msg);
+    if (event != 0 && event >= g_flight.first && event <= g_flight.last) {
+        const size_t at = std::min(g_front++, g_kept.size());
+        g_kept.insert(g_kept.begin() + static_cast<std::ptrdiff_t>(at), kept);
+    } else {
+        g_kept.push_back(kept);
+    }
+}
+
+// Forgets what is kept of a key held down now (its presses since its last release) and drops its
+// release to come: a gesture taken as something else.
+void DropPressOf(BYTE key) {
+    for (size_t at = g_kept.size(); at-- > 0;) {
+        bool down = false;
+        if (KeyOf(g_kept[at].msg, down) != key) continue;
+        if (!down) break;
+        g_kept.erase(g_kept.begin() + static_cast<std::ptrdiff_t>(at));
+        if (at < g_front) --g_front;
+    }
+    Recount();
+    if (GetKeyState(key) & 0x8000) g_droppedDown.set(key);
+}
+
+uint32_t NumberOf(const INPUT& event) {
+    return static_cast<uint32_t>(event.type == INPUT_KEYBOARD ? event.ki.dwExtraInfo : event.mi.dwExtraInfo);
+}
+
+// Numbers the events, to know their messages again.
+INPUT* Tagged(std::vector<INPUT>& events) {
     for (INPUT& event : events) {
         const uint32_t number = g_nextEvent++;
         if (g_nextEvent == 0) g_nextEvent = 1;
         if (event.type == INPUT_KEYBOARD) event.ki.dwExtraInfo = kTag | number;
         else event.mi.dwExtraInfo = kTag | number;
-        g_flight.last = number;
     }
-    // The pointer goes back where the user left it.
-    POINT cursor;
-    if (mouse && GetCursorPos(&cursor)) events.push_back(MoveTo(cursor));
-    const UINT sent = SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT));
-    if (sent == 0) return false;
-    if (sent < events.size()) {
+    return events.data();
+}
+
+// Puts the kept input at the front back into the system's input, as one piece that nothing the user
+// does comes between, each key and click in the keyboard it was given in; false when some of it could
+// not be given (dropped). A piece ends at a button's press: the window that takes the press follows the
+// button (it takes the mouse), and only then are the moves and the release after it given, which would
+// otherwise go to whatever window is under the pointer. Afterwards the keys and buttons are made the
+// user's own, once the window took the press.
+bool PutBack() {
+    const bool ending = std::exchange(g_endPending, false);
+    std::vector<KeptMessage> run;
+    bool pressed = false;
+    while (!pressed && !g_kept.empty() && GoesBackIntoInput(g_kept.front().msg)) {
+        run.push_back(g_kept.front());
+        PopFront();
+        bool down = false;
+        pressed = IsButton(KeyOf(run.back().msg, down)) && down;
+    }
+    bool dropped = false;
+    // Typed here, into whatever is in front, the keys would reach another program.
+    if (!run.empty() && !OursInFront()) {
+        run.clear();
         dropped = true;
-        const INPUT& lastSent = events[std::min<size_t>(sent, events.size()) - 1];
-        const ULONG_PTR extra = lastSent.type == INPUT_KEYBOARD ? lastSent.ki.dwExtraInfo : lastSent.mi.dwExtraInfo;
-        if ((extra & kTagMask) == kTag) g_flight.last = static_cast<uint32_t>(extra);
+        pressed = false;
     }
+    if (run.empty() && !ending) return !dropped;
+    if (!MakeSink()) return false;
+    std::vector<INPUT> events;
+    Replay replay(events);
+    if (!ending) replay.NoteTheUsers();
+    for (const KeptMessage& kept : run)
+        if (!replay.Give(kept)) dropped = true;
+    if (pressed) g_endPending = true;
+    else replay.End();
+    if (events.empty()) return !dropped;
+    g_front = 0;
+    g_flight.first = g_nextEvent;
+    const UINT sent = SendInput(static_cast<UINT>(events.size()), Tagged(events), sizeof(INPUT));
+    if (sent == 0) return false;
+    if (sent < events.size()) dropped = true;
+    // The put-back has landed once the last event that makes a message was taken (a move to where the
+    // pointer already is makes none).
+    g_flight.last = NumberOf(events[sent - 1]);
+    for (UINT at = sent; at-- > 0;)
+        if (events[at].type == INPUT_KEYBOARD || events[at].mi.dwFlags != kMoveFlags) {
+            g_flight.last = NumberOf(events[at]);
+            break;
+        }
     g_flight.on = true;
     g_flight.began = Now();
     SetTimer(g_sink, kTimerLand, kLandLookMs, nullptr);
@@ -277,12 +577,22 @@ void KeepLaterInput() {
             Keep(msg);
 }
 
+// Tells once that something the user gave was dropped: the warning beep, and a word in the window.
+void TellDropped() {
+    if (g_dropped && !g_droppedTold) {
+        g_droppedTold = true;
+        Beep();
+        if (g_tellDropped) g_tellDropped();
+    }
+    g_dropped = false;
+}
+
 }  // namespace
 
-Work::Work() : stopsAtStart_(g_stops), closesAtStart_(g_closes) { ++g_works; }
-Work::~Work() {
-    if (--g_works == 0) g_overflowTold = false;
+Work::Work() : stopsAtStart_(g_stops), closesAtStart_(g_closes) {
+    if (g_works++ == 0) g_droppedTold = false;
 }
+Work::~Work() { --g_works; }
 bool Work::StopAsked() const { return g_stops != stopsAtStart_; }
 bool Work::CloseAsked() const { return g_closes != closesAtStart_; }
 
@@ -300,45 +610,22 @@ void AskStop(bool closing) {
 uint64_t Stops() { return g_stops; }
 uint64_t Closes() { return g_closes; }
 
-void Keep(const MSG& msg) {
-    if (g_kept.size() >= kKeptMost) {
-        if (!g_overflowTold) Beep();
-        g_overflowTold = true;
-        return;
-    }
-    KeptMessage kept;
-    kept.msg = msg;
-    // Put back and taken again by work it started: still before what was kept after it.
-    const uint32_t event = PutBackEvent(msg);
-    if (event != 0 && event >= g_flight.first && event <= g_flight.last) {
-        const size_t at = std::min(g_front++, g_kept.size());
-        g_kept.insert(g_kept.begin() + static_cast<std::ptrdiff_t>(at), kept);
-    } else {
-        g_kept.push_back(kept);
-    }
-}
+void Keep(const MSG& msg) { KeepAs(msg, false); }
 
-void KeepCommand(HWND window, int id) {
-    MSG msg{};
-    msg.hwnd = window;
-    msg.message = WM_COMMAND;
-    msg.wParam = static_cast<WPARAM>(id);
-    Keep(msg);
-}
+void KeepCommand(HWND window, int id) { KeepAs(CommandMessage(window, id), false); }
 
 void KeepSessionEnd(HWND window, int id) {
     for (const KeptMessage& kept : g_kept)
         if (kept.sessionEnd) return;
-    KeepCommand(window, id);
-    if (!g_kept.empty()) g_kept.back().sessionEnd = true;
+    KeepAs(CommandMessage(window, id), true);
 }
 
 void DropSessionEnd() {
     std::erase_if(g_kept, [](const KeptMessage& kept) { return kept.sessionEnd; });
-    g_front = std::min(g_front, g_kept.size());
+    Recount();
 }
 
-bool Any() { return !g_kept.empty() || g_flight.on; }
+bool Any() { return !g_kept.empty() || g_flight.on || g_endPending; }
 
 Taken Take(const MSG& msg, HWND own) {
     const UINT message = msg.message;
@@ -353,7 +640,17 @@ Taken Take(const MSG& msg, HWND own) {
             if (message == WM_KEYDOWN) AskStop(false);
             return Taken::Gone;
         }
-        if (message == WM_SYSKEYDOWN && msg.wParam == VK_F4) AskStop(true);
+        if (message == WM_SYSKEYDOWN && msg.wParam == VK_F4) {
+            if (mine) {
+                // Alt+F4 on the progress dialog is its Cancel, as Esc is: nothing of it is carried out
+                // after the work (Alt pressed and let go alone would open the menu bar).
+                AskStop(false);
+                DropPressOf(VK_F4);
+                DropPressOf(VK_MENU);
+                return Taken::Gone;
+            }
+            if (InMainWindow(msg.hwnd)) AskStop(true);
+        }
         Keep(msg);
         return Taken::Kept;
     }
@@ -361,12 +658,10 @@ Taken Take(const MSG& msg, HWND own) {
         if (mine) return Taken::Pass;
         if (message == WM_NCLBUTTONDOWN && msg.wParam == HTCLOSE && msg.hwnd) {
             // The close box: carried out as the close it is.
-            AskStop(true);
-            MSG close{};
-            close.hwnd = GetAncestor(msg.hwnd, GA_ROOT);
-            close.message = WM_SYSCOMMAND;
-            close.wParam = SC_CLOSE;
-            Keep(close);
+            const HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+            if (InMainWindow(root)) AskStop(true);
+            KeepAs(MSG{root, WM_SYSCOMMAND, SC_CLOSE, 0, msg.time, msg.pt}, false);
+            DropPressOf(VK_LBUTTON);
             return Taken::Kept;
         }
         if (message == WM_NCLBUTTONUP && msg.wParam == HTCLOSE) return Taken::Gone;
@@ -376,9 +671,11 @@ Taken Take(const MSG& msg, HWND own) {
     }
     if (mine || !msg.hwnd) return Taken::Pass;
     switch (message) {
-        case WM_CLOSE: AskStop(true); break;
+        case WM_CLOSE:
+            if (InMainWindow(msg.hwnd)) AskStop(true);
+            break;
         case WM_SYSCOMMAND:
-            if ((msg.wParam & 0xFFF0) == SC_CLOSE) AskStop(true);
+            if ((msg.wParam & 0xFFF0) == SC_CLOSE && InMainWindow(msg.hwnd)) AskStop(true);
             break;
         case WM_COMMAND:
         case WM_DROPFILES: break;
@@ -403,19 +700,23 @@ void TakeWaiting() {
     if (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE | PM_QS_POSTMESSAGE)) Take(msg);
 }
 
-void CarryOut(void (*run)(MSG& msg)) {
+void CarryOut(void (*run)(MSG& msg), void (*tellDropped)()) {
     g_run = run;
-    if (g_carrying || Busy() || g_flight.on || g_kept.empty()) return;
+    g_tellDropped = tellDropped;
+    if (g_carrying || Busy() || g_flight.on) return;
+    if (g_kept.empty() && !g_endPending) {
+        TellDropped();
+        return;
+    }
     g_carrying = true;
     KeepLaterInput();
-    bool dropped = false;
-    while (!g_kept.empty() && !Busy() && !g_flight.on) {
-        if (GoesBackIntoInput(g_kept.front().msg)) {
-            if (!PutBack()) dropped = true;
+    while ((!g_kept.empty() || g_endPending) && !Busy() && !g_flight.on) {
+        if (g_endPending || GoesBackIntoInput(g_kept.front().msg)) {
+            if (!PutBack()) g_dropped = true;
             continue;
         }
         MSG msg = g_kept.front().msg;
-        g_kept.pop_front();
+        PopFront();
         if (msg.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             continue;
@@ -425,7 +726,7 @@ void CarryOut(void (*run)(MSG& msg)) {
         if (PostedKey(msg))
             if (const HWND focus = GetFocus()) msg.hwnd = focus;
         if (!msg.hwnd || !IsWindow(msg.hwnd)) {
-            dropped = true;
+            g_dropped = true;
             continue;
         }
         run(msg);
@@ -436,7 +737,8 @@ void CarryOut(void (*run)(MSG& msg)) {
             while (IsWindow(msg.hwnd) && PeekMessageW(&typed, msg.hwnd, first, first + 1, PM_REMOVE)) run(typed);
     }
     g_carrying = false;
-    if (dropped) Beep();
+    // Told once all of it was carried out, where the user then looks.
+    if (!Any()) TellDropped();
 }
 
 void SetBeepForTests(void (*beep)(unsigned type)) { g_beepForTests = beep; }
@@ -448,7 +750,7 @@ std::vector<MSG> TakeKeptKeysForTests() {
         keys.push_back(kept.msg);
         return true;
     });
-    g_front = std::min(g_front, g_kept.size());
+    Recount();
     return keys;
 }
 

@@ -3,10 +3,11 @@
 // kept in their order and carried out once the work has ended, as if given then. Kept keys, clicks and
 // wheel turns go back into the system's input: each key reaches the window that has the focus when it
 // comes (a dialog, the palette or a menu that a kept shortcut opened), modal loops that a kept key
-// starts take the kept input after it, and clicks keep their place among keys. Esc asks the work to
-// stop; a window, the program or the session asked to close asks it to stop too, and the close is
-// carried out after it, with its questions. Every kind of long work on the window's thread shares
-// this, and the program's message loop carries out what was kept before it waits again.
+// starts take the kept input after it, clicks keep their place among keys, and each comes back in the
+// keyboard and with the gestures it was given in. Esc asks the work to stop; the program's main window,
+// the program or the session asked to close asks it to stop too, and the close is carried out after it,
+// with its questions. Every kind of long work on the window's thread shares this, and the program's
+// message loop carries out what was kept before it waits again.
 // User-interface thread only.
 #pragma once
 #include <windows.h>
@@ -66,8 +67,10 @@ enum class Taken {
 
 // Sorts one message just removed from the queue while long work runs. Keys, mouse clicks (in a window
 // or on its frame) and wheel turns, commands posted to the program's windows and close requests are
-// kept (a close or Alt+F4 asks the work to stop, as Esc does); input meant for own (the progress
-// dialog) passes, but for its keys, which are kept as any other (Esc excepted). Everything else passes.
+// kept; input meant for own (the progress dialog) passes, but for its keys, which are kept as any other.
+// Esc asks the work to stop, and so does a close of the program's main window (Alt+F4 typed in it, its
+// close box, a close posted to it); a dialog or tool window asked to close closes after the work, as on
+// an idle program. Alt+F4 on own is its Cancel, as Esc is. Everything else passes.
 Taken Take(const MSG& msg, HWND own = nullptr);
 
 // Takes what the user gave that waits in the queue, for work that handles nothing else meanwhile (a
@@ -77,7 +80,8 @@ Taken Take(const MSG& msg, HWND own = nullptr);
 void TakeWaiting();
 
 // Keeps a message to be carried out after the work. A quit request (WM_QUIT, no window) is carried out
-// as PostQuitMessage.
+// as PostQuitMessage. Past 4096 kept presses (keys, clicks, wheel turns, commands) further presses are
+// dropped, each with its release; the release of a kept press is always kept.
 void Keep(const MSG& msg);
 // Keeps a command for the window, as if posted to it.
 void KeepCommand(HWND window, int id);
@@ -91,12 +95,17 @@ bool Any();
 
 // Carries out what was kept, in order. Keys, clicks and wheel turns go back into the system's input
 // (when a window of this thread is in front: never into another program), the input still waiting
-// behind them, to be handled as typed; commands and closes, and keys a program posted rather than
-// typed, go through run (the program's handling of a message from its queue) once the input before
-// them was taken, a posted key to the window that has the focus then (if any). What cannot be carried
-// out (its window is gone, another program is in front) is dropped with the warning beep. Work that
-// kept input starts keeps what comes meanwhile in its place. Nothing while long work runs.
-void CarryOut(void (*run)(MSG& msg));
+// behind them, to be handled as typed: each in the keyboard it was given in (the modifiers down as then,
+// keys held since before the work among them, the locks as then), each click at the time it was given,
+// so that clicks spaced out stay single and a double-click stays one; afterwards the keys, buttons and
+// locks are as the user's own (a button whose release went elsewhere is let go where the pointer is).
+// Commands and closes, and keys a program posted rather than typed, go through run (the program's
+// handling of a message from its queue) once the input before them was taken, a posted key to the
+// window that has the focus then (if any). What cannot be carried out (its window is gone, another
+// program is in front) is dropped; what was dropped, then or past the limit while the work ran, is told
+// once: the warning beep, and tellDropped (when given) shows a word of it. Work that kept input starts
+// keeps what comes meanwhile in its place. Nothing while long work runs.
+void CarryOut(void (*run)(MSG& msg), void (*tellDropped)() = nullptr);
 
 // Tests: replaces MessageBeep for the beep of a dropped message; null restores it.
 void SetBeepForTests(void (*beep)(unsigned type));

@@ -360,4 +360,14 @@ void HandleMessage(MSG& msg) {
     DispatchMessageW(&msg);
 }
 
-void CarryOutHeldInput() { held::CarryOut(HandleMessage); }
+namespace {
+
+// What the user gave while long work held the window and was dropped is told in the window in front.
+constexpr int kDroppedNoticeMs = 5000;
+void TellDroppedInput() {
+    if (Frame* frame = TheApp.LatestFrame()) frame->Notify(Tr(L"Input dropped"), kDroppedNoticeMs);
+}
+
+}  // namespace
+
+void CarryOutHeldInput() { held::CarryOut(HandleMessage, TellDroppedInput); }

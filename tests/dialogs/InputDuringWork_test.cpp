@@ -14,6 +14,7 @@
 #include <scintilla/Scintilla.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <thread>
@@ -82,6 +83,21 @@ std::vector<INPUT> LetterThenSave() {
 // Letters and digits typed as the keyboard gives them.
 void Type(std::vector<INPUT>& keys, const char* text) {
     for (const char* c = text; *c; ++c) Stroke(keys, static_cast<WORD>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c));
+}
+
+// A time stamp for input given with one: the clicks of a case are as far apart as it says without
+// waiting that long. The stamps grow from well before the system's clock, so none is ahead of it and no
+// click of one case pairs with one of another.
+DWORD Stamp(DWORD after) {
+    static DWORD last = std::max<DWORD>(GetTickCount(), 600001) - 600000;
+    last += after;
+    return last;
+}
+
+// A click of the left button at the point at the time given (the release a moment later).
+void ClickAt(std::vector<INPUT>& keys, POINT at, DWORD time) {
+    Click(keys, at);
+    for (size_t i = keys.size() - 3; i < keys.size(); ++i) keys[i].mi.time = time + (i + 1 == keys.size() ? 30 : 0);
 }
 
 // The point of the screen a little inside the character at the position of the view.
@@ -309,7 +325,8 @@ TEST_F(InputDuringWorkTest, KeptInputIsCarriedOutAsIfGivenThen) {
         {"a click in the text, then letters",
          [&] {
              std::vector<INPUT> k;
-             Click(k, PointOf(View(), 4));  // the start of the third line
+             // The start of the third line, well after the click of the case before at the same place.
+             ClickAt(k, PointOf(View(), 4), Stamp(5000));
              Type(k, "zz");
              return k;
          },
@@ -445,6 +462,440 @@ TEST_F(InputDuringWorkTest, EscWhileTheDialogShowsStopsTheWork) {
     EXPECT_EQ(end, dialogs::EditEnd::Stopped);
     EXPECT_EQ(View().Text(), "b\na\n");
     EXPECT_FALSE(held::Any());
+}
+
+// ---- The keyboard and the mouse as the kept input was given ----
+
+// The pointer moved to the point, with no button changed.
+void MoveTo(std::vector<INPUT>& keys, POINT at) {
+    Click(keys, at);
+    keys.resize(keys.size() - 2);
+}
+
+// The left button pressed or let go where the pointer is.
+void Button(std::vector<INPUT>& keys, bool up) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = up ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
+    keys.push_back(input);
+}
+
+// The lines of the text in the order of the sort of the work.
+std::string Sorted(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at + 1));
+        at = end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string sorted;
+    for (const std::string& line : lines) sorted += line;
+    return sorted;
+}
+
+// The keys and buttons that are down, and the locks that are on, as the system's input and the
+// window's thread have them.
+std::string KeyboardState() {
+    std::string state;
+    for (const auto& [key, name] : {std::pair{VK_SHIFT, "Shift"}, {VK_CONTROL, "Ctrl"}, {VK_MENU, "Alt"},
+                                    {VK_LBUTTON, "button"}, {'A', "A"}, {'S', "S"}})
+        if ((GetAsyncKeyState(key) & 0x8000) || (GetKeyState(key) & 0x8000)) state += std::string(" ") + name + " down";
+    for (const auto& [key, name] :
+         {std::pair{VK_CAPITAL, "Caps Lock"}, {VK_NUMLOCK, "Num Lock"}, {VK_SCROLL, "Scroll Lock"}})
+        if (GetKeyState(key) & 1) state += std::string(" ") + name + " on";
+    return state;
+}
+
+// Input given while the work runs, and the same given to the window idle with the text the work
+// leaves: what the user sees afterwards is the same.
+using Given = std::function<void(std::vector<INPUT>&)>;
+struct GivenCase {
+    const char* name;
+    std::string text;           // before the work, which sorts its lines; the caret at the start
+    Given before;               // given and handled before the work
+    std::vector<Given> during;  // given while it runs, in steps (the idle window handles each in turn)
+    Given after;                // given once it ended
+    std::function<std::string()> outcome;  // what the user sees then
+    std::function<void()> prepare;         // readies the window for a run, before the text is set
+};
+
+class KeptInputStateTest : public InputDuringWorkTest {
+protected:
+    void SetUp() override {
+        InputDuringWorkTest::SetUp();
+        for (const BYTE key : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL}) locksAtStart_[key] = (GetKeyState(key) & 1) != 0;
+        beeps = 0;
+        held::SetBeepForTests([](unsigned) { ++beeps; });
+    }
+    void TearDown() override {
+        RestoreKeyboard();
+        held::SetBeepForTests(nullptr);
+        InputDuringWorkTest::TearDown();
+    }
+
+    // Every lock as it was before the test, and no key or button left down.
+    void RestoreKeyboard() const {
+        std::vector<INPUT> keys;
+        for (const BYTE key : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL})
+            if (((GetKeyState(key) & 1) != 0) != locksAtStart_[key]) Stroke(keys, key);
+        for (const BYTE key : {VK_SHIFT, VK_CONTROL, VK_MENU})
+            if ((GetAsyncKeyState(key) & 0x8000) || (GetKeyState(key) & 0x8000)) Press(keys, key, true);
+        if ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) || (GetKeyState(VK_LBUTTON) & 0x8000)) Button(keys, true);
+        if (!keys.empty()) SendInputOf(keys);
+        testsupport::RunLikeTheMainLoop();
+        ReleaseCapture();
+    }
+
+    static void Give(const Given& make) {
+        if (!make) return;
+        std::vector<INPUT> keys;
+        make(keys);
+        ASSERT_TRUE(SendInputOf(keys));
+    }
+
+    // The document holds the text, unchanged since, with the caret at the start and the focus.
+    void ShowText(const std::string& text) {
+        View().Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
+        View().SetSel(0, 0);
+        ASSERT_EQ(GiveFocus(frame->hwnd, View().hwnd), View().hwnd);
+    }
+
+    // The case given to the idle window, then during the work before the dialog and while it shows.
+    void ExpectAsOnAnIdleWindow(const GivenCase& c, bool inDialogToo = true) {
+        SCOPED_TRACE(c.name);
+        std::string idle;
+        testsupport::AgainIfAnotherProgramCameInFront([&] {
+            if (c.prepare) c.prepare();
+            ShowText(Sorted(c.text));
+            Give(c.before);
+            testsupport::RunLikeTheMainLoop();
+            for (const Given& step : c.during) {
+                Give(step);
+                testsupport::RunLikeTheMainLoop();
+            }
+            Give(c.after);
+            testsupport::RunLikeTheMainLoop();
+            idle = c.outcome();
+            RestoreKeyboard();
+        });
+        for (const bool inDialog : {false, true}) {
+            if (inDialog && !inDialogToo) continue;
+            SCOPED_TRACE(inDialog ? "while the dialog shows" : "before the dialog");
+            testsupport::AgainIfAnotherProgramCameInFront([&] {
+                DialogWatchdog watchdog;
+                beeps = 0;
+                if (c.prepare) c.prepare();
+                ShowText(c.text);
+                Give(c.before);
+                testsupport::RunLikeTheMainLoop();
+                EXPECT_EQ(RunGiving(inDialog,
+                                    [&] {
+                                        for (const Given& step : c.during) Give(step);
+                                    }),
+                          dialogs::EditEnd::Changed);
+                Give(c.after);
+                testsupport::RunLikeTheMainLoop();
+                EXPECT_EQ(c.outcome(), idle);
+                EXPECT_FALSE(held::Any());
+                EXPECT_EQ(beeps, 0) << "nothing was dropped";
+                RestoreKeyboard();
+            });
+        }
+    }
+
+    std::string TextAndKeyboard() { return View().Text() + "|" + KeyboardState(); }
+    std::string Selection() {
+        return TextAndKeyboard() + "|selected " + std::to_string(View().Call(SCI_GETANCHOR)) + "-" +
+               std::to_string(View().Call(SCI_GETCURRENTPOS));
+    }
+
+    std::array<bool, 256> locksAtStart_{};
+    // The warning beeps of what was dropped.
+    static inline int beeps = 0;
+};
+
+// A modifier held down across the start of the work, or pressed during it and held after it: the keys
+// given meanwhile come back with it down, and it is let go when the user let it go. A Ctrl held before
+// the work used to be lost for the keys typed during it (Ctrl+S typed an "s"), and a Shift likewise.
+// (Only before the progress dialog shows: Wine sets the modifiers to the display server's keyboard when
+// a window takes the focus, and the display knows nothing of keys a test holds.)
+TEST_F(KeptInputStateTest, KeptKeysComeBackWithTheModifiersTheyWereGivenWith) {
+    const std::string text = "bb\naa\n";
+    testsupport::TempDir folder;
+    int runs = 0;
+    std::wstring path;
+    Document* doc = nullptr;
+    // Each run saves a file of its own, which nothing else changed since it was opened.
+    auto freshFile = [&] {
+        if (doc) frame->CloseDoc(doc, false);
+        path = folder / (L"lines" + std::to_wstring(++runs) + L".txt");
+        doc = WriteAndShow(frame, path, text);
+        ASSERT_NE(doc, nullptr);
+    };
+    auto saved = [&] {
+        std::string bytes;
+        ReadWholeFile(path, bytes);
+        return TextAndKeyboard() + "|saved " + bytes;
+    };
+    auto typed = [&] { return TextAndKeyboard(); };
+    const GivenCase cases[] = {
+        {"Ctrl held from before the work, S, Ctrl let go", text, [](auto& k) { Press(k, VK_CONTROL, false); },
+         {[](auto& k) {
+             Stroke(k, 'S');
+             Press(k, VK_CONTROL, true);
+         }},
+         nullptr, saved, freshFile},
+        {"Shift held from before the work, a b, Shift let go, c d", text, [](auto& k) { Press(k, VK_SHIFT, false); },
+         {[](auto& k) {
+             Type(k, "ab");
+             Press(k, VK_SHIFT, true);
+             Type(k, "cd");
+         }},
+         nullptr, typed, nullptr},
+        {"Shift pressed during the work, a, and held after it: b, Shift let go, c", text, nullptr,
+         {[](auto& k) {
+             Press(k, VK_SHIFT, false);
+             Type(k, "a");
+         }},
+         [](auto& k) {
+             Type(k, "b");
+             Press(k, VK_SHIFT, true);
+             Type(k, "c");
+         },
+         typed, nullptr},
+    };
+    for (const GivenCase& c : cases) ExpectAsOnAnIdleWindow(c, false);
+    if (doc) frame->CloseDoc(doc, false);
+}
+
+// Caps Lock, Num Lock and Scroll Lock pressed during the work: the keys after the press come back with
+// the lock on, and the lock ends as the user left it. The press used to be counted twice: by the
+// system when it was given, and again when it was given back, so the lock ended off and the letters
+// came back small.
+TEST_F(KeptInputStateTest, ALockPressedDuringTheWorkEndsAsTheUserLeftIt) {
+    const std::string text = "bb\naa\n";
+    auto outcome = [&] { return TextAndKeyboard(); };
+    const GivenCase cases[] = {
+        {"Caps Lock, a, b; space and c after", text, nullptr,
+         {[](auto& k) {
+             Stroke(k, VK_CAPITAL);
+             Type(k, "ab");
+         }},
+         [](auto& k) {
+             Stroke(k, VK_SPACE);
+             Type(k, "c");
+         },
+         outcome, nullptr},
+        {"Num Lock, 1", text, nullptr,
+         {[](auto& k) {
+             Stroke(k, VK_NUMLOCK);
+             Type(k, "1");
+         }},
+         nullptr, outcome, nullptr},
+        {"Scroll Lock, 2", text, nullptr,
+         {[](auto& k) {
+             Stroke(k, VK_SCROLL);
+             Type(k, "2");
+         }},
+         nullptr, outcome, nullptr},
+    };
+    for (const GivenCase& c : cases) ExpectAsOnAnIdleWindow(c);
+}
+
+// Clicks given during the work keep their gestures: two or three clicks on a word further apart than
+// the double-click time stay single (a caret, no selection) and a double-click still selects the word,
+// on the text and on the window's title bar alike. All the kept input used to go back at once, and the
+// system took spaced clicks for a double- or triple-click: the word or the line selected, the window
+// maximised.
+TEST_F(KeptInputStateTest, ClicksSpacedOutStaySingleAndADoubleClickStaysOne) {
+    const std::string text = "bbb bbb\naaa aaa\n";
+    auto word = [this] { return PointOf(View(), 1); };
+    auto caption = [this] {
+        RECT r{};
+        GetWindowRect(frame->hwnd, &r);
+        return POINT{(r.left + r.right) / 2, r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+    };
+    const POINT onCaption = caption();
+    ASSERT_EQ(SendMessageW(frame->hwnd, WM_NCHITTEST, 0, MAKELPARAM(onCaption.x, onCaption.y)), HTCAPTION);
+    // Clicks at the point, each the given time after the one before.
+    auto clicks = [](std::function<POINT()> at, std::vector<DWORD> gaps) {
+        return [at, gaps](std::vector<INPUT>& k) {
+            for (const DWORD gap : gaps) ClickAt(k, at(), Stamp(gap));
+        };
+    };
+    auto selection = [this] { return Selection(); };
+    auto maximised = [this] {
+        return std::string(IsZoomed(frame->hwnd) ? "maximised|" : "not maximised|") + TextAndKeyboard();
+    };
+    auto restore = [this] {
+        ShowWindow(frame->hwnd, SW_RESTORE);
+        testsupport::Pump();
+    };
+    const GivenCase cases[] = {
+        {"two clicks on a word 1.5 s apart", text, nullptr, {clicks(word, {5000, 1500})}, nullptr, selection, nullptr},
+        {"three clicks on a word 1.5 s apart", text, nullptr, {clicks(word, {5000, 1500, 1500})}, nullptr, selection,
+         nullptr},
+        {"a double-click on a word", text, nullptr, {clicks(word, {5000, 100})}, nullptr, selection, nullptr},
+        {"two clicks on the title bar 1.5 s apart", text, nullptr, {clicks(caption, {5000, 1500})}, nullptr, maximised,
+         restore},
+        {"a double-click on the title bar", text, nullptr, {clicks(caption, {5000, 100})}, nullptr, maximised, restore},
+    };
+    for (const GivenCase& c : cases) ExpectAsOnAnIdleWindow(c);
+}
+
+// A drag pressed in the text and let go outside the program's windows during the work ends as on an
+// idle window: the selection reaches where the pointer left, and later moves of the pointer change
+// nothing. The release went to another window and was not kept: after the work the button stayed down
+// and plain moves went on selecting.
+TEST_F(KeptInputStateTest, ADragLetGoOutsideTheProgramEndsAsItWouldHave) {
+    const std::string text = "bbb bbb\naaa aaa\n";
+    ShowText(text);
+    RECT r{};
+    GetWindowRect(frame->hwnd, &r);
+    const POINT outside{r.right + 40, PointOf(View(), 9).y};  // beside the second line
+    ASSERT_LT(outside.x, GetSystemMetrics(SM_CXSCREEN));
+    DWORD process = 0;
+    GetWindowThreadProcessId(WindowFromPoint(outside), &process);
+    ASSERT_NE(process, GetCurrentProcessId()) << "the point is outside the program's windows";
+    const GivenCase c{"pressed in the text, moved and let go outside", text, nullptr,
+                      {[this](std::vector<INPUT>& k) {
+                           // Pressed well after the press of the run before at the same place.
+                           ClickAt(k, PointOf(View(), 1), Stamp(5000));
+                           k.pop_back();
+                       },
+                       [&](std::vector<INPUT>& k) {
+                           MoveTo(k, PointOf(View(), 11));
+                           MoveTo(k, outside);
+                           Button(k, true);
+                       }},
+                      [this](std::vector<INPUT>& k) { MoveTo(k, PointOf(View(), 13)); },
+                      [this] { return Selection(); }, nullptr};
+    ExpectAsOnAnIdleWindow(c);
+}
+
+// The limit on what is kept counts keys and never cuts a press from its release: 2,047 letters, then
+// Shift, Q and Shift let go come back whole, as on an idle window, and the keys typed after the work
+// are not shifted. The limit used to count releases too, kept Shift's press and dropped its release,
+// and every key typed after the work came out shifted.
+TEST_F(KeptInputStateTest, TheLimitCountsKeysAndNeverCutsAPressFromItsRelease) {
+    const GivenCase c{"2,047 letters, Shift, Q, Shift let go; a space, x and y after", "b\na\n", nullptr,
+                      {[](std::vector<INPUT>& k) {
+                          for (int i = 0; i < 2047; ++i) Stroke(k, static_cast<WORD>('A' + i % 26));
+                          Press(k, VK_SHIFT, false);
+                          Stroke(k, 'Q');
+                          Press(k, VK_SHIFT, true);
+                      }},
+                      [](std::vector<INPUT>& k) {
+                          Stroke(k, VK_SPACE);
+                          Type(k, "xy");
+                      },
+                      [this] { return TextAndKeyboard(); }, nullptr};
+    ExpectAsOnAnIdleWindow(c, false);
+}
+
+// Past the limit a key is dropped with its release (Shift, the Q typed with it, and its release go
+// whole), and the user is told once: the warning beep and a word in the status bar. The keys after the
+// work come out as typed. Before, the drop was told by the beep alone, and the limit fell in the
+// middle of the letters, half of them lost.
+TEST_F(KeptInputStateTest, KeysPastTheLimitAreDroppedWithTheirReleasesAndToldOnce) {
+    std::string letters;
+    for (int i = 0; i < 4096; ++i) letters += static_cast<char>('a' + i % 26);
+    testsupport::AgainIfAnotherProgramCameInFront([&] {
+        beeps = 0;
+        ShowText("b\na\n");
+        frame->Notify(L"", 0);
+        EXPECT_EQ(RunGiving(false,
+                            [&] {
+                                Give([&](std::vector<INPUT>& k) {
+                                    for (const char letter : letters) Stroke(k, static_cast<WORD>(letter - 'a' + 'A'));
+                                    Press(k, VK_SHIFT, false);
+                                    Stroke(k, 'Q');
+                                    Press(k, VK_SHIFT, true);
+                                    Stroke(k, 'Z');
+                                });
+                            }),
+                  dialogs::EditEnd::Changed);
+        Give([](std::vector<INPUT>& k) {
+            Stroke(k, VK_SPACE);
+            Type(k, "xy");
+        });
+        testsupport::RunLikeTheMainLoop();
+        EXPECT_EQ(View().Text(), letters + " xya\nb\n");
+        EXPECT_EQ(KeyboardState(), "");
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(frame->NoticeText(), Tr(L"Input dropped"));
+        RestoreKeyboard();
+    });
+}
+
+// Alt+F4 goes to the window it was typed in. In the Find dialog it closes the dialog after the work,
+// which completes, as on an idle window; on the progress dialog it is its Cancel: the work stops and
+// nothing closes; in the main window it stops the work and then closes the window, asking about the
+// unsaved change (here answered Cancel). Every Alt+F4 used to be taken as a close of the main window:
+// the Find dialog's stopped the work, and the progress dialog's closed the window after it.
+TEST_F(KeptInputStateTest, AltF4GoesToTheWindowItWasTypedIn) {
+    auto altF4 = [] {
+        Give([](std::vector<INPUT>& k) {
+            Press(k, VK_MENU, false);
+            Stroke(k, VK_F4);
+            Press(k, VK_MENU, true);
+        });
+    };
+    auto toFind = [] {
+        const HWND find = FindDialogWindow();
+        SetForegroundWindow(find);
+        SetFocus(GetDlgItem(find, kFindWhat));
+    };
+    auto findShown = [] { return FindDialogWindow() && IsWindowVisible(FindDialogWindow()); };
+    // On an idle window Alt+F4 in the Find dialog closes it.
+    testsupport::AgainIfAnotherProgramCameInFront([&] {
+        ShowFindDialog(frame, 0);
+        toFind();
+        altF4();
+        testsupport::RunLikeTheMainLoop();
+        EXPECT_FALSE(findShown());
+        EXPECT_TRUE(IsWindow(frame->hwnd));
+    });
+    struct Case {
+        const char* name;
+        bool inDialog;
+        bool find;  // typed in the Find dialog (else where the focus is: the editor, or the progress dialog)
+        dialogs::EditEnd end;
+        int asked;
+    } cases[] = {
+        {"in the Find dialog, before the progress dialog", false, true, dialogs::EditEnd::Changed, 0},
+        {"in the Find dialog, while the progress dialog shows", true, true, dialogs::EditEnd::Changed, 0},
+        {"on the progress dialog", true, false, dialogs::EditEnd::Stopped, 0},
+        {"in the main window", false, false, dialogs::EditEnd::Stopped, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::AgainIfAnotherProgramCameInFront([&] {
+            DialogWatchdog watchdog;
+            if (c.find) ShowFindDialog(frame, 0);
+            ShowText("b\na\n");
+            asked = 0;
+            EXPECT_EQ(RunGiving(c.inDialog,
+                                [&] {
+                                    if (c.find) toFind();
+                                    altF4();
+                                }),
+                      c.end);
+            EXPECT_EQ(View().Text(), c.end == dialogs::EditEnd::Changed ? "a\nb\n" : "b\na\n");
+            EXPECT_FALSE(findShown());
+            EXPECT_EQ(asked, c.asked);
+            EXPECT_TRUE(IsWindow(frame->hwnd)) << "the question was answered Cancel";
+            EXPECT_FALSE(held::Any());
+            // Nothing of the keys is left over (Alt alone would have opened the menu bar): a letter lands
+            // in the text.
+            EXPECT_EQ(GiveFocus(frame->hwnd, View().hwnd), View().hwnd);
+            Give([](std::vector<INPUT>& k) { Type(k, "x"); });
+            testsupport::RunLikeTheMainLoop();
+            EXPECT_EQ(View().Text().substr(0, 1), "x");
+            EXPECT_EQ(KeyboardState(), "");
+        });
+    }
 }
 
 }  // namespace
