@@ -7,6 +7,9 @@ BUILD=${BUILD:-$ROOT/build}
 # prefix given in WINEPREFIX is used instead, as it is (scripts/wineprefix.sh).
 export WINEPREFIX=${WINEPREFIX:-$BUILD/wineprefix}
 source "$ROOT/scripts/wineprefix.sh"
+# A relative ORVANE_DEPS or WINEPREFIX, or a WINEPREFIX that Wine would fail on or fill, is refused here,
+# before anything uses it.
+full_path_named ORVANE_DEPS && wineprefix_usable || return 1
 export WINEDEBUG=${WINEDEBUG:--all}
 # Without winemenubuilder: it would turn every shortcut the tests leave in Recent into a desktop entry.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds Orvane, starts it on the virtual display with a portable data folder in the build tree,
-# waits for its window, saves a PNG screenshot of the display and stops the program.
+# Builds Orvane, starts it on the virtual display with a portable data folder of its own, waits for its
+# window, saves a PNG screenshot of the display and stops the program.
 #   bash scripts/screenshot.sh [light|dark|system] [simple|advanced|expert] [file.png]
-# The theme and the start mode are written into the portable "Orvane.ini" beside the program.
+# The theme and the start mode are written into the portable "Orvane.ini" of that folder: a copy of the
+# program in a new folder of the build tree, removed afterwards. The settings of the program in
+# build/bin, which scripts/run.sh starts, are never touched.
 #   bash scripts/screenshot.sh [light|dark] compare [file.png]
 # takes the window of the compare view instead: two versions of a small source file side by side with
 # their marks (tests/helpers/show_compare.cpp).
@@ -263,7 +265,12 @@ fi
 # winepath, a Wine program, would otherwise start a Wine server (and its desktop) with no display that
 # the program then could not show its window on.
 start_display_and_wine
-BIN=$BUILD/bin
+# A data folder of the screenshot's own: the program copied into a new folder, which its "Orvane.ini"
+# makes portable. Removed when the script ends.
+BIN=$(mktemp -d "$BUILD/screenshot-data.XXXXXX")
+PROGRAM_LOG=$(mktemp)
+trap 'stop_display_and_wine; rm -f "$PROGRAM_LOG"; rm -rf "$BIN"' EXIT
+cp "$BUILD/bin/Orvane.exe" "$BIN/"
 {
   echo "[General]"
   echo "Theme=$THEME_NAME"
@@ -332,10 +339,8 @@ PY
   OPEN=("$(windows_path "$SAMPLE")")
 fi
 
-# What Wine and the program print is kept, to be shown when the window never appears; up to 2 minutes
-# for it: a first start in a new Wine prefix is slow on a busy machine.
-PROGRAM_LOG=$(mktemp)
-trap 'stop_display_and_wine; rm -f "$PROGRAM_LOG"' EXIT
+# What Wine and the program print is kept (in PROGRAM_LOG), to be shown when the window never appears;
+# up to 2 minutes for it: a first start in a new Wine prefix is slow on a busy machine.
 if ! start_until_shown 120 "xwininfo -root -tree 2>/dev/null | grep -q ' - Orvane\"'" "$PROGRAM_LOG" \
      "$BIN/Orvane.exe" "${OPEN[@]}"; then
   echo "Orvane's window did not appear" >&2

@@ -51,10 +51,22 @@ declare -A PINNED=([libssh2]="trixie 1.11.1-1+deb13u2")
 
 log() { printf '[setup] %s\n' "$*" >&2; }
 
+source "$ROOT/scripts/wineprefix.sh"
+wineprefix_say() { log "$*"; }
+# Relative paths are refused before anything is made: each step would find another folder.
+full_path_named ORVANE_DEPS || exit 1
+[ -z "${WINEPREFIX:-}" ] || wineprefix_usable || exit 1
+
 # Two set-ups on one machine (two checkouts, or CI beside a developer) take turns: the cache is written
-# by one at a time, and the second finds the first's work in place.
+# by one at a time, and the second finds the first's work in place. The lock file is opened without
+# being truncated or written: a file of that name that is not the set-up's keeps its bytes.
 mkdir -p "$DEPS"
-exec 9>"$DEPS/.setup.lock"
+if [ -L "$DEPS/.setup.lock" ] || { [ -e "$DEPS/.setup.lock" ] && [ ! -f "$DEPS/.setup.lock" ]; }; then
+  log "$DEPS/.setup.lock is not a file of Orvane's set-up (a link, or not a file): it is left as it is." \
+    "Move it away, or name another ORVANE_DEPS."
+  exit 1
+fi
+exec 9>>"$DEPS/.setup.lock"
 if ! flock -n 9; then
   log "waiting for another set-up to finish with $DEPS"
   flock 9
@@ -145,6 +157,29 @@ fi
 
 mkdir -p "$DEPS/src"
 
+# A folder of the cache is finished when it holds its own mark (".unpacked", ".done", ".ready"). While
+# the set-up builds one it holds the set-up's mark of an unfinished build, made first: only a folder
+# with that mark (or an empty one) is ever removed to start again. Any other folder of such a name is
+# someone else's, and is refused with its name: nothing in it is removed or written.
+UNFINISHED=.orvane-setup-unfinished
+start_building() {   # start_building DIR: DIR made anew, marked as unfinished
+  local dir=$1
+  if [ -d "$dir" ] && [ ! -L "$dir" ] && [ -f "$dir/$UNFINISHED" ]; then
+    rm -rf "$dir"
+  elif [ -d "$dir" ] && [ ! -L "$dir" ]; then
+    rmdir "$dir" 2>/dev/null || true   # an empty folder holds nothing to lose
+  fi
+  if [ -e "$dir" ] || [ -L "$dir" ]; then
+    log "$dir is not a folder of Orvane's set-up: it is left as it is. Move it away, or name another" \
+      "ORVANE_DEPS."
+    return 1
+  fi
+  mkdir -p "$(dirname "$dir")" && mkdir "$dir" && chmod 755 "$dir" && : > "$dir/$UNFINISHED"
+}
+finish_building() {   # finish_building DIR MARK: the folder is finished
+  touch "$1/$2" && rm -f "$1/$UNFINISHED"
+}
+
 # srcvers PKG: the versions of a source package that the archive lists, newest first.
 srcvers() {
   apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -u \
@@ -158,12 +193,12 @@ fetch() {
   for ver in $(srcvers "$pkg"); do
     dir="$DEPS/src/$pkg-$ver"
     if [ -f "$dir/.unpacked" ]; then echo "$ver"; return 0; fi
-    rm -rf "$dir"; mkdir -p "$dir"; chmod 755 "$dir"
+    start_building "$dir" || return 1
     log "fetching $pkg $ver"
-    if (cd "$dir" && apt_get source -qq "$pkg=$ver" >"$dir.log" 2>&1); then
-      touch "$dir/.unpacked"; echo "$ver"; return 0
+    if (cd "$dir" && apt_get source -qq "$pkg=$ver" >"$dir/fetch.log" 2>&1); then
+      finish_building "$dir" .unpacked; echo "$ver"; return 0
     fi
-    rm -rf "$dir"
+    log "could not fetch $pkg $ver (see $dir/fetch.log)"
   done
   log "could not fetch the source package $pkg"; return 1
 }
@@ -200,14 +235,13 @@ fetch_pinned() {
   mkdir -p "$DEPS/apt-$suite/sources" "$DEPS/apt-$suite/lists/partial"
   printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
     "${archive[0]}" "$suite" "${archive[1]}" > "$DEPS/apt-$suite/sources/$suite.sources"
-  rm -rf "$dir"; mkdir -p "$dir"; chmod 755 "$dir"
+  start_building "$dir" || return 1
   log "fetching $pkg $ver from Debian's $suite"
-  if release_apt "$suite" update -qq >"$dir.log" 2>&1 \
-     && (cd "$dir" && release_apt "$suite" source -qq "$pkg=$ver" >>"$dir.log" 2>&1); then
-    touch "$dir/.unpacked"; echo "$ver"; return 0
+  if release_apt "$suite" update -qq >"$dir/fetch.log" 2>&1 \
+     && (cd "$dir" && release_apt "$suite" source -qq "$pkg=$ver" >>"$dir/fetch.log" 2>&1); then
+    finish_building "$dir" .unpacked; echo "$ver"; return 0
   fi
-  rm -rf "$dir"
-  log "could not fetch the source package $pkg $ver from $suite (see $dir.log)"; return 1
+  log "could not fetch the source package $pkg $ver from $suite (see $dir/fetch.log)"; return 1
 }
 
 MINGW_VARS=(CC=$HOST-gcc-posix CXX=$HOST-g++-posix AR=$HOST-ar RANLIB=$HOST-ranlib WINDRES=$HOST-windres)
@@ -312,27 +346,29 @@ npm_refs() {
     dir="$DEPS/npm/${ref%@*}-${ref##*@}"
     [ -f "$dir/.done" ] && continue
     log "installing $ref from npm"
-    rm -rf "$dir"; mkdir -p "$dir"
-    if npm install --prefix "$dir" --no-audit --no-fund --ignore-scripts "$ref" >"$dir.log" 2>&1; then
-      touch "$dir/.done"
+    start_building "$dir" || return 1
+    if npm install --prefix "$dir" --no-audit --no-fund --ignore-scripts "$ref" >"$dir/install.log" 2>&1; then
+      finish_building "$dir" .done
     else
-      log "could not install $ref from npm (see $dir.log)"; return 1
+      log "could not install $ref from npm (see $dir/install.log)"; return 1
     fi
   done
 }
 
 # A private Wine prefix for running the program and its tests: the cache keeps one freshly made
 # template, and each build folder (WINEPREFIX, set by scripts/env.sh) gets a copy of its own, made where
-# no folder stands yet (scripts/wineprefix.sh).
+# no folder stands yet (scripts/wineprefix.sh). Wine's log of making it is kept in the template until it
+# is made, and goes then: every copy of the template would carry it.
 TEMPLATE=$DEPS/wineprefix-template
 wine_template() {
   [ -f "$TEMPLATE/.ready" ] && return 0
   log "creating the Wine prefix"
-  rm -rf "$TEMPLATE"; mkdir -p "$TEMPLATE"
-  WINEPREFIX=$TEMPLATE WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$DEPS/wineboot.log" 2>&1
+  start_building "$TEMPLATE" || return 1
+  WINEPREFIX=$TEMPLATE WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$TEMPLATE/wineboot.log" 2>&1
   WINEPREFIX=$TEMPLATE wineserver -w 2>/dev/null || true
-  [ -f "$TEMPLATE/system.reg" ] || { log "wineboot did not make the prefix (see $DEPS/wineboot.log)"; return 1; }
-  touch "$TEMPLATE/.ready"
+  [ -f "$TEMPLATE/system.reg" ] || { log "wineboot did not make the prefix (see $TEMPLATE/wineboot.log)"; return 1; }
+  rm -f "$TEMPLATE/wineboot.log"
+  finish_building "$TEMPLATE" .ready
 }
 SIDE_JOBS=()
 npm_refs & SIDE_JOBS+=($!)
@@ -346,8 +382,8 @@ build_into() {
   local name=$1 out=$2; shift 2
   [ -f "$out/.done" ] && return 0
   log "building $name"
-  mkdir -p "$out"
-  ( "$@"; touch "$out/.done" ) &
+  start_building "$out" || return 1
+  ( "$@"; finish_building "$out" .done ) &
   BUILDS[$name]=$!
 }
 # waits for the library NAME started by build_into
@@ -424,7 +460,5 @@ for pid in "${SIDE_JOBS[@]}"; do wait "$pid" || exit 1; done
 flock -u 9
 # The prefix is made only where nothing stands: one the user made (named in WINEPREFIX) is used as it is.
 WINEPREFIX=${WINEPREFIX:-$DEPS/wineprefix}
-source "$ROOT/scripts/wineprefix.sh"
-wineprefix_say() { log "$*"; }
 make_wineprefix "$TEMPLATE" || exit 1
 log "ready"

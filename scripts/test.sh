@@ -16,15 +16,33 @@ if ! wineprefix_ours; then
        "made, and $WINEPREFIX is not one: $how." >&2
   exit 1
 fi
+# The test servers (the language-server relay, the HTTP and AI stand-ins, the SSH servers and the agent
+# relay) are started by the setup tests of their fixtures in sessions of their own, out of reach of a
+# signal that ends ctest, and ctest stops them only when it runs on to its end. However the run ends (a
+# time limit, Ctrl+C, a failure), the cleanup tests of every fixture run once more here, each of which
+# stops only a server of its own that is still there.
+TESTS_STARTED=
+stop_test_servers() {
+  [ -n "$TESTS_STARTED" ] || return 0
+  TESTS_STARTED=
+  local cleanups
+  cleanups=$(cd "$BUILD" && ctest --show-only=json-v1 2>/dev/null | python3 -c '
+import json, re, sys
+names = [t["name"] for t in json.load(sys.stdin).get("tests", [])
+         if any(p.get("name") == "FIXTURES_CLEANUP" for p in t.get("properties", []))]
+print("|".join("^%s$" % n for n in names if re.fullmatch(r"[A-Za-z0-9_.-]+", n)))') || return 0
+  [ -z "$cleanups" ] || (cd "$BUILD" && ctest -R "$cleanups" -FA '.*' --timeout 120 >/dev/null 2>&1) || true
+}
 start_display_and_wine
-trap 'stop_pdf_printer; stop_display_and_wine' EXIT
-trap 'exit 130' INT TERM   # the EXIT trap still stops the printer and removes its file in /etc
+trap 'stop_test_servers; stop_pdf_printer; stop_display_and_wine' EXIT
+trap 'exit 130' INT TERM HUP   # the EXIT trap still stops the servers and the printer and removes its file in /etc
 start_pdf_printer
 configure_and_build ON
 wine "$BUILD/tests/desktop_warmup.exe" >/dev/null 2>&1 </dev/null || true
 cd "$BUILD"
 status=0
 rm -f Testing/Temporary/LastTestsFailed.log   # ctest leaves an old one when every test passes
+TESTS_STARTED=1
 ctest --output-on-failure -j"$JOBS" --timeout 600 "$@" || status=$?
 [ "$status" = 0 ] || bash "$ROOT/scripts/failure_digest.sh" "$BUILD"
 exit "$status"

@@ -22,11 +22,17 @@ unsigned NextTemporaryNumber() {
     return (GetCurrentProcessId() * 2654435761u) ^ (GetTickCount() << 8) ^ counter.fetch_add(1);
 }
 
+constexpr std::wstring_view kTemporarySuffix = L".orvane-tmp";
+
+// A temporary file beside `target`: in its folder, named "~", eight hex digits and ".orvane-tmp", short
+// and of the program's own whatever the length of the target's name, so that a name near the file
+// system's limit is replaced as safely as any.
 HANDLE CreateTemporary(const std::wstring& target, std::wstring& name, DWORD& error) {
     constexpr int kTries = 64;
+    const std::optional<size_t> separator = LastSeparator(target);
+    const std::wstring folder = separator ? target.substr(0, *separator + 1) : std::wstring();
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        name = attempt == 0 ? target + L".orvane-tmp"
-                            : target + Sprintf(L".%08x", NextTemporaryNumber()) + L".orvane-tmp";
+        name = folder + Sprintf(L"~%08x", NextTemporaryNumber()) + std::wstring(kTemporarySuffix);
         if (const NewFileRefusal refusal = g_refusal.load()) {
             if ((error = refusal(name)) != 0) break;
         }
@@ -112,17 +118,10 @@ bool IsNoteName(std::wstring_view name) {
            name.substr(17) == L".txt";
 }
 
-// Whether `temporary` is a name CreateTemporary gives a write of `target`: the target's full path
-// followed by ".orvane-tmp", or by a dot, eight hex digits and ".orvane-tmp". The target must be a full
-// path whose last name is a file's (not empty, "." or "..", no stream after a ":", no NUL that would
-// cut the path short), so that the temporary file lies beside it in its folder.
-bool IsOwnTemporary(std::wstring_view target, std::wstring_view temporary) {
-    constexpr std::wstring_view kSuffix = L".orvane-tmp";
-    if (!temporary.starts_with(target)) return false;
-    std::wstring_view number = temporary.substr(target.size());
-    if (!number.ends_with(kSuffix)) return false;
-    number.remove_suffix(kSuffix.size());
-    if (!number.empty() && (number.size() != 9 || number[0] != L'.' || !IsLowerHex(number.substr(1)))) return false;
+// Whether the target is a full path whose last name is a file's (not empty, "." or "..", no stream
+// after a ":", no NUL that would cut the path short), so that a temporary file of its write lies beside
+// it in its folder.
+bool IsFullFilePath(std::wstring_view target) {
     const bool drive = target.size() > 3 && target[1] == L':' && (target[2] == L'\\' || target[2] == L'/') &&
                        ((target[0] >= L'A' && target[0] <= L'Z') || (target[0] >= L'a' && target[0] <= L'z'));
     const bool unc = target.starts_with(L"\\\\");
@@ -130,6 +129,23 @@ bool IsOwnTemporary(std::wstring_view target, std::wstring_view temporary) {
     if ((!drive && !unc) || !separator || target.find(L'\0') != std::wstring_view::npos) return false;
     const std::wstring_view name = target.substr(*separator + 1);
     return !name.empty() && name != L"." && name != L".." && name.find(L':') == std::wstring_view::npos;
+}
+
+// Whether `temporary` is a name CreateTemporary gives a write of `target`: in the target's folder, "~",
+// eight hex digits and ".orvane-tmp". Writes of earlier versions named it by the target's full path
+// followed by ".orvane-tmp", or by a dot, eight hex digits and ".orvane-tmp": their notes are still
+// offered.
+bool IsOwnTemporary(std::wstring_view target, std::wstring_view temporary) {
+    if (!IsFullFilePath(target) || !temporary.ends_with(kTemporarySuffix)) return false;
+    temporary.remove_suffix(kTemporarySuffix.size());
+    const auto numbered = [](std::wstring_view number, wchar_t mark) {
+        return number.size() == 9 && number[0] == mark && IsLowerHex(number.substr(1));
+    };
+    const size_t folder = *LastSeparator(target) + 1;  // the folder with its separator
+    if (temporary.substr(0, folder) == target.substr(0, folder) && numbered(temporary.substr(folder), L'~'))
+        return true;
+    return temporary.starts_with(target) &&
+           (temporary.size() == target.size() || numbered(temporary.substr(target.size()), L'.'));
 }
 
 // One running write's note in the journal: made when the write starts, held open (so that a scan knows
@@ -221,6 +237,8 @@ void WriteInPlace(const std::wstring& target, uint64_t length, const std::functi
 bool IsHeldFileError(DWORD code) {
     return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
 }
+
+bool IsNewFileRefusal(DWORD code) { return code == ERROR_ACCESS_DENIED || code == ERROR_NETWORK_ACCESS_DENIED; }
 
 bool IsDiskFullError(DWORD code) {
     constexpr DWORD kQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack

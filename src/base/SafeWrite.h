@@ -47,6 +47,10 @@ struct SafeWriteResult {
 // folder that lets the file be written but not replaced.
 bool IsHeldFileError(DWORD code);
 
+// Whether a failure to make a new file is one of a folder that refuses new files (the files already
+// there may still be written).
+bool IsNewFileRefusal(DWORD code);
+
 // Whether a failure is one of a disk with no room (no free block, or no free inode for a new file,
 // while the files already there can still be written), or of a user's quota on it.
 bool IsDiskFullError(DWORD code);
@@ -86,9 +90,9 @@ bool ResolveWriteTarget(const std::wstring& target, std::wstring& resolved, DWOR
 // open with `inPlaceWhenHeld`, is instead written in place through `write` again, and the temporary file
 // goes once that worked (room for the new text is reserved first: a full disk then leaves the target
 // as it was, ReplaceFailed). The temporary file is made with CREATE_NEW, so it never truncates or follows
-// an entry that is already there: it is named by the target followed by ".orvane-tmp", or, when that
-// name is taken, by the target, a number and ".orvane-tmp". With ReplaceFailed the caller decides what
-// becomes of the temporary file (DeleteFileW when done).
+// an entry that is already there: in the target's folder, named "~", eight hex digits and ".orvane-tmp",
+// a short name whatever the length of the target's (named in the journal's note of the write). With
+// ReplaceFailed the caller decides what becomes of the temporary file (DeleteFileW when done).
 SafeWriteResult ReplaceThroughTemporary(const std::wstring& target,
                                         const std::function<bool(HANDLE file, DWORD& error)>& write,
                                         const SafeWriteOptions& options = {});
@@ -154,9 +158,10 @@ struct LeftSave {
 // files of the journal's own note names are read, and only where each is a plain file with one name
 // in its place (a note that is a link, or another name of a file elsewhere, is left alone, unread);
 // anything else in the folder is left alone. Notes of writes that are still running (in this process
-// or another) are passed over. A note whose temporary file is gone, or is not one the write made (the
-// target's name followed by ".orvane-tmp", or by a dot, eight hex digits and ".orvane-tmp", in the
-// target's folder, a plain file with one name: never a link), is removed: a note is a file anyone who
+// or another) are passed over. A note whose temporary file is gone, or is not one the write made (in
+// the target's folder "~", eight hex digits and ".orvane-tmp", or as earlier versions named it, the
+// target's name followed by ".orvane-tmp", or by a dot, eight hex digits and ".orvane-tmp"; a plain
+// file with one name: never a link), is removed: a note is a file anyone who
 // can write in the folder may have put there, and names nothing that is acted on. No temporary file
 // is touched. Runs for long with many notes: call it off the window's thread.
 std::vector<LeftSave> FindLeftSaves();

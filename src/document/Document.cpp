@@ -137,11 +137,10 @@ struct TextWrite {
 // Writes the text over `destination` (links followed; `isFile` when a file is there) as every save and
 // copy of a document does. With SafeSave the text goes into a temporary file beside it that takes its
 // place with one rename; the file itself is written in place where it has other names, where another
-// program holds it open, or where no temporary file can be made beside it for another reason than a
-// full disk. Without SafeSave it is written in place. Every write in place reserves the room for the
-// new text first, and a failure after the old bytes were touched says the file may hold part of it. A
-// file that no longer has the `expected` stamp (another program wrote it) is left alone. The error
-// text says why when the text was not written.
+// program holds it open, or where its folder refuses new files. Without SafeSave it is written in
+// place. Every write in place reserves the room for the new text first, and a failure after the old
+// bytes were touched says the file may hold part of it. A file that no longer has the `expected` stamp
+// (another program wrote it) is left alone. The error text says why when the text was not written.
 TextWrite WriteTextOver(const std::wstring& destination, bool isFile, std::string_view text, Encoding encoding,
                         const DiskStamp* expected, std::wstring& error) {
     TextWrite outcome;
@@ -177,16 +176,13 @@ TextWrite WriteTextOver(const std::wstring& destination, bool isFile, std::strin
         case SafeWriteResult::Stopped: error = ErrorText(ERROR_OPERATION_ABORTED); break;
         case SafeWriteResult::Changed: outcome.end = TextWrite::Changed; break;
         case SafeWriteResult::NoTemporary:
-            // A disk with no room for a new file (no free inode, say) may still let the target be
-            // written, but a write in place would then cut it: nothing has been written, and the file
-            // stays as it was.
-            if (IsDiskFullError(result.error)) {
-                error = ErrorText(result.error);
-                break;
-            }
-            // No temporary file can be made here (a folder where only the target may be written):
-            // nothing has been written yet, so writing the target itself is the only way to save.
-            return writeDirectly();
+            // A folder that refuses new files but lets the target be written: nothing has been written
+            // yet, so writing the target itself is the only way to save.
+            if (IsNewFileRefusal(result.error)) return writeDirectly();
+            // Any other reason (a disk with no room for a new file, which may still let the target be
+            // written in place and cut it) leaves the file as it was, and says why.
+            error = ErrorText(result.error);
+            break;
         case SafeWriteResult::WriteFailed:
             // A failed write (a full disk, say) leaves the target as it was.
             error = writeError.empty() ? ErrorText(result.error) : writeError;

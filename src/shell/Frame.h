@@ -272,7 +272,8 @@ public:
     // Saves the document (Save; with saveAs Save As; with copy Save a Copy As), asking on the way;
     // background lets a remote save run on. False when it was not saved.
     bool SaveDoc(Document* doc, bool saveAs = false, bool copy = false, bool background = false) override;
-    // Saves every modified document of the window; false at the first that was not saved.
+    // Saves every modified document of the window, each tried whatever became of the others, and names
+    // those that could not be saved; false when one was not saved.
     bool SaveAll() override;
     // Whether the window may close (asks about modified documents); exiting: the whole program ends.
     bool QueryClose(bool exiting) override;

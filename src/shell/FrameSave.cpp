@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -50,6 +52,15 @@ private:
     bool binary_;
     bool kept_ = false;
 };
+
+// The save of one document that Save All runs: its failure is gathered with the others, told once at
+// the end, rather than told by a box of its own that would stop the walk.
+struct SaveAllStep {
+    const Frame* frame;
+    const Document* doc;
+    std::vector<std::pair<std::wstring, std::wstring>>* failures;  // the file's name and why
+};
+SaveAllStep* g_saveAllStep = nullptr;
 
 }  // namespace
 
@@ -239,6 +250,10 @@ bool Frame::SaveDoc(Document* doc, bool saveAs, bool copy, bool background) {
         saved = doc->Save(target, error, true);
     }
     if (!saved) {
+        if (g_saveAllStep && g_saveAllStep->frame == this && g_saveAllStep->doc == doc) {
+            g_saveAllStep->failures->emplace_back(FileName(target), error);
+            return false;
+        }
         savedlg::ShowError(hwnd, Format(L"Could not save {0}", FileName(target)),
                            error + Tr(L"\n\nTry File > Save As to save it somewhere else."));
         return false;
@@ -275,11 +290,33 @@ bool Frame::ShownElsewhere(Document* doc, bool exiting) {
 bool Frame::SaveAll() {
     std::vector<KeptDoc> docs;
     for (Document* doc : OpenDocs()) docs.emplace_back(doc);
+    // Every document is tried: one that cannot be saved (a full disk, say) leaves the others to be saved,
+    // and every one that was not is named once at the end.
+    std::vector<std::pair<std::wstring, std::wstring>> failures;
+    bool all = true;
     for (const KeptDoc& kept : docs) {
         Document* doc = kept.Get();
-        if (doc && doc->modified && !SaveDoc(doc) && kept.Get()) return false;
+        if (!doc || !doc->modified) continue;
+        SaveAllStep step{this, doc, &failures};
+        SaveAllStep* const outer = std::exchange(g_saveAllStep, &step);
+        const bool saved = SaveDoc(doc);
+        g_saveAllStep = outer;
+        if (!host::Alive(this)) return false;
+        if (!saved && kept.Get()) all = false;
     }
-    return true;
+    if (failures.size() == 1) {
+        savedlg::ShowError(hwnd, Format(L"Could not save {0}", failures[0].first),
+                           failures[0].second + Tr(L"\n\nTry File > Save As to save it somewhere else."));
+    } else if (!failures.empty()) {
+        std::wstring names, reasons;
+        for (const auto& [name, reason] : failures) {
+            names += (names.empty() ? L"" : L", ") + name;
+            reasons += (reasons.empty() ? L"" : L"\n\n") + name + L": " + reason;
+        }
+        savedlg::ShowError(hwnd, Format(L"Could not save {0}", names),
+                           reasons + Tr(L"\n\nTry File > Save As to save them somewhere else."));
+    }
+    return all;
 }
 
 bool Frame::QueryClose(bool exiting) {

@@ -20,6 +20,21 @@
 
 namespace {
 
+// Whether the name is one the program gives its temporary files: "~", eight hex digits, ".orvane-tmp".
+bool IsShortTemporaryName(const std::wstring& name) {
+    return name.size() == 20 && name[0] == L'~' && name.ends_with(L".orvane-tmp") &&
+           name.find_first_not_of(L"0123456789abcdef", 1) == 9;
+}
+
+std::wstring g_taken;  // the name another program took just before a temporary file was made under it
+DWORD TakeTheFirstName(const std::wstring& path) {
+    if (g_taken.empty()) {
+        g_taken = path;
+        WriteWholeFile(path, "someone else's\n");
+    }
+    return 0;
+}
+
 TEST(SafeWrite, TemporaryBesideIsMadeNew) {
     testsupport::TempDir folder;
     const std::wstring target = JoinPath(folder.Path(), L"image-1.png");
@@ -28,15 +43,23 @@ TEST(SafeWrite, TemporaryBesideIsMadeNew) {
     DWORD error = 0;
     ASSERT_TRUE(WriteTemporaryBeside(target, "first", first, error));
     EXPECT_EQ(ParentFolder(first), folder.Path());
-    EXPECT_EQ(first, target + L".orvane-tmp");
-    // The first name is taken: the next temporary gets another name and the first keeps its bytes.
+    EXPECT_TRUE(IsShortTemporaryName(FileName(first))) << ToUtf8(first);
+    // A name another program takes meanwhile is neither truncated nor written: the temporary file gets
+    // another name.
+    g_taken.clear();
+    SetNewFileRefusalForTests(TakeTheFirstName);
     ASSERT_TRUE(WriteTemporaryBeside(target, "second", second, error));
+    SetNewFileRefusalForTests(nullptr);
+    EXPECT_NE(second, g_taken);
     EXPECT_NE(second, first);
+    EXPECT_TRUE(IsShortTemporaryName(FileName(second))) << ToUtf8(second);
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(first, bytes));
     EXPECT_EQ(bytes, "first");
     ASSERT_TRUE(ReadWholeFile(second, bytes));
     EXPECT_EQ(bytes, "second");
+    ASSERT_TRUE(ReadWholeFile(g_taken, bytes));
+    EXPECT_EQ(bytes, "someone else's\n");
     EXPECT_FALSE(FileExists(target));
 
     // In a folder that does not exist: an error and no file.
@@ -246,6 +269,7 @@ bool LookWhileRunning(SaveStep step, const std::wstring&) {
     return false;
 }
 bool StopWhenWritten(SaveStep step, const std::wstring&) { return step == SaveStep::kTemporaryWritten; }
+bool StopWhenPartWritten(SaveStep step, const std::wstring&) { return step == SaveStep::kTemporaryPartWritten; }
 
 }  // namespace
 
@@ -295,4 +319,37 @@ TEST(SafeWrite, ABackupCopyReplacesALinkInItsName) {
     EXPECT_TRUE(EqualsNoCase(FinalPath(backup), backup)) << "the copy's name is a file of its own now";
     EXPECT_EQ(testsupport::FolderNames(root + L"\\planted"),
               (std::vector<std::wstring>{L"notes.txt", L"notes.txt.bak"}));
+}
+
+// A name of 249 characters is legal, but the name with ".orvane-tmp" after it would not be: the
+// temporary file has a short name of the program's own in the same folder, so the file is replaced by
+// one rename as any other, and a write stopped part-way leaves the old file whole and its temporary
+// file named in the journal, to be offered at the next start.
+TEST(SafeWrite, ANameNearTheLimitIsReplacedThroughAShortTemporaryName) {
+    testsupport::TempDir folder;
+    const JournalIn in(folder / L"saving");
+    const std::wstring name = std::wstring(245, L'n') + L".txt";
+    const std::wstring target = folder / name;
+    ASSERT_TRUE(WriteWholeFile(target, "old text\n"));
+    for (const Writer& w : kSafeWriters) {
+        SCOPED_TRACE(w.name);
+        ASSERT_TRUE(w.write(target, w.name));
+        EXPECT_EQ(Bytes(target), w.name);
+        EXPECT_EQ(testsupport::FolderNames(folder.Path()), (std::vector<std::wstring>{name, L"saving"}));
+        EXPECT_TRUE(testsupport::FolderNames(folder / L"saving").empty());
+    }
+
+    SetSaveStopperForTests(StopWhenPartWritten);
+    EXPECT_FALSE(WriteWholeFileSafely(target, "a newer text, stopped half-way\n"));
+    SetSaveStopperForTests(nullptr);
+    EXPECT_EQ(Bytes(target), kSafeWriters.back().name) << "the old file is whole";
+    const std::vector<LeftSave> left = FindLeftSaves();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(EqualsNoCase(left[0].target, target));
+    EXPECT_EQ(left[0].state, LeftSave::Incomplete);
+    EXPECT_EQ(ParentFolder(left[0].temporary), folder.Path());
+    EXPECT_TRUE(IsShortTemporaryName(FileName(left[0].temporary))) << ToUtf8(left[0].temporary);
+    EXPECT_EQ(Bytes(left[0].temporary), "a newer text, s");
+    EXPECT_TRUE(RemoveLeftTemporary(left[0]));
+    EXPECT_EQ(testsupport::FolderNames(folder.Path()), (std::vector<std::wstring>{name, L"saving"}));
 }

@@ -347,7 +347,7 @@ TEST_F(DocumentTest, SafeSaveWritesThroughTemporaryFileWithBackup) {
     ASSERT_TRUE(doc->Save(path, error)) << ToUtf8(error);
     EXPECT_EQ(ReadBytes(path), "second");
     EXPECT_EQ(ReadBytes(path + L".bak"), "first");
-    EXPECT_FALSE(FileExists(path + L".orvane-tmp"));
+    EXPECT_TRUE(testsupport::TemporariesIn(dir.Path()).empty());
     EXPECT_FALSE(doc->modified);
     // An empty text replaces the target with an empty file.
     Edit(*doc, "");
@@ -359,7 +359,7 @@ TEST_F(DocumentTest, SafeSaveWritesThroughTemporaryFileWithBackup) {
     ASSERT_TRUE(doc->Save(fresh, error));
     EXPECT_EQ(ReadBytes(fresh), "new");
     EXPECT_FALSE(FileExists(fresh + L".bak"));
-    EXPECT_FALSE(FileExists(fresh + L".orvane-tmp"));
+    EXPECT_TRUE(testsupport::TemporariesIn(dir.Path()).empty());
     EXPECT_EQ(doc->path, FullPath(fresh));
 }
 
@@ -389,7 +389,7 @@ TEST_F(DocumentTest, FailedSavesLeaveTheTargetWhole) {
             EXPECT_TRUE(doc->modified || doc->Utf8Text() == "changed");
             SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             EXPECT_EQ(ReadBytes(path), original);
-            EXPECT_FALSE(FileExists(path + L".orvane-tmp"));
+            EXPECT_TRUE(testsupport::TemporariesIn(dir.Path()).empty());
         }
         // A file held open without sharing by another program.
         {
@@ -403,10 +403,13 @@ TEST_F(DocumentTest, FailedSavesLeaveTheTargetWhole) {
             EXPECT_FALSE(doc->Save(path, error));
             CloseHandle(lock);
             EXPECT_EQ(ReadBytes(path), original);
+            const std::vector<std::wstring> left = testsupport::TemporariesIn(dir.Path());
+            ASSERT_EQ(left.size(), c.safeSave ? 1u : 0u);
             if (c.safeSave) {
                 // Neither replaced nor written in place: the text waits in the temporary file, named.
-                EXPECT_EQ(ReadBytes(path + L".orvane-tmp"), "changed");
-                EXPECT_NE(error.find(FileName(path) + L".orvane-tmp"), std::wstring::npos) << ToUtf8(error);
+                EXPECT_EQ(ReadBytes(left[0]), "changed");
+                EXPECT_NE(error.find(FileName(left[0])), std::wstring::npos) << ToUtf8(error);
+                DeleteFileW(left[0].c_str());
             }
         }
         // A save that fails half-way.
@@ -423,7 +426,7 @@ TEST_F(DocumentTest, FailedSavesLeaveTheTargetWhole) {
             if (c.safeSave) {
                 EXPECT_EQ(ReadBytes(path), original);  // a direct write may be partial
             }
-            EXPECT_FALSE(FileExists(path + L".orvane-tmp"));
+            EXPECT_TRUE(testsupport::TemporariesIn(dir.Path()).empty());
         }
     }
     // Into a folder that does not exist.
@@ -462,7 +465,7 @@ TEST_F(DocumentTest, SafeSaveWritesInPlaceWhenAnotherProgramHoldsTheFile) {
         std::wstring error;
         EXPECT_TRUE(doc->Save(path, error)) << ToUtf8(error);
         EXPECT_EQ(ReadBytes(path), "new line\n");
-        EXPECT_FALSE(FileExists(path + L".orvane-tmp"));
+        EXPECT_TRUE(testsupport::TemporariesIn(dir.Path()).empty());
         // A failed write in place keeps the complete temporary file and names it.
         Edit(*doc, "third version\n");
         g_writes = 0;
@@ -471,8 +474,10 @@ TEST_F(DocumentTest, SafeSaveWritesInPlaceWhenAnotherProgramHoldsTheFile) {
         EXPECT_FALSE(doc->Save(path, error));
         SetSaveWriteLimiterForTests(nullptr);
         CloseHandle(held);
-        EXPECT_NE(error.find(FileName(path) + L".orvane-tmp"), std::wstring::npos) << ToUtf8(error);
-        EXPECT_EQ(ReadBytes(path + L".orvane-tmp"), "third version\n");
+        const std::vector<std::wstring> left = testsupport::TemporariesIn(dir.Path());
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_NE(error.find(FileName(left[0])), std::wstring::npos) << ToUtf8(error);
+        EXPECT_EQ(ReadBytes(left[0]), "third version\n");
         // After a successful save in place nothing is left beside the file, of ours or of the system's.
         ASSERT_TRUE(doc->Save(path, error)) << ToUtf8(error);
         EXPECT_EQ(ReadBytes(path), "third version\n");
@@ -590,8 +595,8 @@ TEST_F(DocumentTest, SavingALinkWritesItsTarget) {
         EXPECT_EQ(FileExists(target + L".bak"), c.backup);
         if (c.backup) EXPECT_EQ(ReadBytes(target + L".bak"), "old text\n");
         EXPECT_FALSE(FileExists(link + L".bak")) << "the copy lies beside the file it copies";
-        EXPECT_FALSE(FileExists(link + L".orvane-tmp"));
-        EXPECT_FALSE(FileExists(target + L".orvane-tmp"));
+        EXPECT_TRUE(testsupport::TemporariesIn(ParentFolder(link)).empty());
+        EXPECT_TRUE(testsupport::TemporariesIn(ParentFolder(target)).empty());
         // What is written beside the link's target is what the link reads.
         ASSERT_TRUE(WriteWholeFile(target, "changed beside\n"));
         EXPECT_EQ(ReadBytes(link), "changed beside\n");
@@ -613,8 +618,8 @@ TEST_F(DocumentTest, ACutSaveLeavesTheTargetsOldText) {
     SetSaveWriteLimiterForTests(nullptr);
     EXPECT_EQ(ReadBytes(target), "old text\n");
     EXPECT_TRUE(EqualsNoCase(FinalPath(link), target));
-    EXPECT_FALSE(FileExists(target + L".orvane-tmp"));
-    EXPECT_FALSE(FileExists(link + L".orvane-tmp"));
+    EXPECT_TRUE(testsupport::TemporariesIn(ParentFolder(target)).empty());
+    EXPECT_TRUE(testsupport::TemporariesIn(ParentFolder(link)).empty());
 }
 
 TEST_F(DocumentTest, ALinkThatLeadsNowhereIsRefused) {
@@ -1029,6 +1034,45 @@ TEST_F(DocumentTest, AFullDiskNeverCutsTheFile) {
             EXPECT_EQ(error, ErrorText(ERROR_DISK_FULL) + L"\n\ndoc.txt may now hold only part of the new text.");
         }
         EXPECT_EQ(testsupport::FolderNames(folder), std::vector<std::wstring>{L"doc.txt"});
+    }
+}
+
+// A save goes through a temporary file whatever the length of the file's name: a name of 249 characters
+// (too long for that name with ".orvane-tmp" after it) is replaced like any other. The file itself is
+// written in place only where its folder refuses new files; any other failure to make a temporary file
+// leaves the file as it was and says why.
+TEST_F(DocumentTest, OnlyAFolderThatRefusesNewFilesIsWrittenInPlace) {
+    TheSettings.SafeSave = true;
+    struct Case {
+        const char* name;
+        std::wstring file;
+        DWORD newFileAnswer;  // 0: the file system's own
+        bool written;
+    };
+    const Case cases[] = {
+        {"a name of 249 characters", std::wstring(245, L'n') + L".txt", 0, true},
+        {"a folder that refuses new files", L"refusing.txt", ERROR_ACCESS_DENIED, true},
+        {"a name the temporary file cannot have", L"invalid.txt", ERROR_INVALID_NAME, false},
+        {"a name too long for the temporary file", L"long.txt", ERROR_FILENAME_EXCED_RANGE, false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring folder = dir / ToWide("refused" + std::to_string(++number));
+        ASSERT_TRUE(EnsureFolder(folder));
+        const std::wstring path = JoinPath(folder, c.file);
+        ASSERT_TRUE(WriteWholeFile(path, "old text\n"));
+        auto doc = OpenFile(path);
+        ASSERT_TRUE(doc);
+        Edit(*doc, "the new text\n");
+        g_newFileAnswer = c.newFileAnswer;
+        SetNewFileRefusalForTests(AnswerNewFiles);
+        std::wstring error;
+        EXPECT_EQ(doc->Save(path, error), c.written) << ToUtf8(error);
+        SetNewFileRefusalForTests(nullptr);
+        EXPECT_EQ(ReadBytes(path), c.written ? "the new text\n" : "old text\n");
+        EXPECT_EQ(error, c.written ? L"" : ErrorText(c.newFileAnswer));
+        EXPECT_EQ(testsupport::FolderNames(folder), std::vector<std::wstring>{c.file});
     }
 }
 

@@ -203,7 +203,7 @@ TEST(LspServerTable, FailedSaveReportsAndKeepsTheFile) {
         ASSERT_TRUE(SetFileAttributesW(table.Path().c_str(), FILE_ATTRIBUTE_READONLY));
         EXPECT_EQ(lsp::SaveServers(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
         EXPECT_EQ(table.Text(), original);
-        EXPECT_FALSE(FileExists(table.Path() + L".orvane-tmp"));
+        EXPECT_TRUE(testsupport::TemporariesIn(ParentFolder(table.Path())).empty());
         SetFileAttributesW(table.Path().c_str(), FILE_ATTRIBUTE_NORMAL);
     }
     // A file that cannot be read is not overwritten with the table alone.

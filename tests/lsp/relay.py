@@ -49,6 +49,9 @@ import sys
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import loopback_server  # noqa: E402
+
 IDLE_LIMIT = 3600
 LIFETIME_LIMIT = 6000
 HELLO_LIMIT = 1 << 20
@@ -393,10 +396,9 @@ def start(port_file, args):
 
 def stop(port_file):
     try:
-        pid = int(open(port_file).read().split()[2])
-        os.kill(pid, signal.SIGTERM)
-    except (OSError, ValueError, IndexError):
-        pass  # already gone: it stops by itself anyway
+        loopback_server.end_server(open(port_file).read().split()[2], __file__)
+    except (OSError, IndexError):
+        pass  # never started
     return 0
 
 

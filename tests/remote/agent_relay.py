@@ -126,9 +126,9 @@ def serve(port_file, key_folder, profiles):
 
 def stop(port_file):
     try:
-        os.kill(int(open(port_file + ".pid").read()), signal.SIGTERM)
-    except (OSError, ValueError):
-        pass  # already gone: it stops by itself anyway
+        loopback_server.end_server(open(port_file + ".pid").read(), __file__)
+    except OSError:
+        pass  # never started
     return 0
 
 

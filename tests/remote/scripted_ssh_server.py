@@ -28,12 +28,14 @@ Everything stops by itself after 100 minutes.
 
 import os
 import shutil
-import signal
 import socket
 import subprocess
 import sys
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import loopback_server  # noqa: E402
 
 LIFETIME_LIMIT = 6000
 
@@ -366,10 +368,9 @@ def start(folder, named):
 
 def stop(folder):
     try:
-        pid = int(open(os.path.join(folder, "scripted.pid")).read())
-        os.kill(pid, signal.SIGTERM)
-    except (OSError, ValueError):
-        pass  # already gone: it stops by itself anyway
+        loopback_server.end_server(open(os.path.join(folder, "scripted.pid")).read(), __file__)
+    except OSError:
+        pass  # never started
     return 0
 
 

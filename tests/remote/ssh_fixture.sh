@@ -37,7 +37,11 @@ stop_servers() {
   for name in sshd sshd_rsa; do
     if [ -f "$dir/$name.pid" ]; then
       pid=$(cat "$dir/$name.pid")
-      kill "$pid" 2>/dev/null || true
+      # Only while the number is still this server's: one that ended by itself long ago may have left
+      # its number to another process.
+      if tr '\0' '\n' 2>/dev/null < "/proc/$pid/cmdline" | grep -qxF "$dir/${name}_config"; then
+        kill "$pid" 2>/dev/null || true
+      fi
       rm -f "$dir/$name.pid"
     fi
   done

@@ -4,7 +4,9 @@
 # winepath too, which names the files to the program by their Windows paths. Runs the built program in a
 # build folder and a Wine prefix of its own, with no Wine server running yet; the Wine commands go
 # through stand-ins that note whether a display answered when they ran. A start of the program that ends
-# before its window shows is told and tried again.
+# before its window shows is told and tried again. The program's own settings beside it in build/bin
+# (those of the editor that scripts/run.sh starts) are left as they are: the screenshots have a data
+# folder of their own.
 set -uo pipefail
 source "$(dirname "$0")/../../scripts/env.sh"
 built=${ORVANE_BUILD_DIR:-$BUILD}
@@ -16,6 +18,8 @@ work=$(mktemp -d)
 trap 'WINEPREFIX=$work/prefix wineserver -k >/dev/null 2>&1; rm -rf "$work"' EXIT
 mkdir -p "$work/build/bin" "$work/shims"
 cp "$built/bin/Orvane.exe" "$work/build/bin/"
+printf '[General]\r\nTheme=Dark\r\nTabWidth=3\r\n' > "$work/build/bin/Orvane.ini"
+settings=$(cat "$work/build/bin/Orvane.ini")
 cp -a "$template" "$work/prefix"
 for tool in wine winepath; do
   real=$(command -v "$tool") || { echo "no $tool: skipped"; exit 77; }
@@ -53,7 +57,10 @@ for mode in hex log large large-again; do
        ORVANE_PAINT_SECONDS=0 timeout 240 bash "$ROOT/scripts/screenshot.sh" light "${mode%-again}" "$out" >"$work/$mode.log" 2>&1 \
      && [ "$(identify -format '%w' "$out" 2>/dev/null)" -gt 0 ] 2>/dev/null \
      && grep -q "winepath with a display" "$work/calls" && ! grep -q "without a display" "$work/calls" \
-     && { [ "$mode" != large-again ] || grep -q "ended with 1 before its window appeared" "$work/$mode.log"; }; then
+     && { [ "$mode" != large-again ] || grep -q "ended with 1 before its window appeared" "$work/$mode.log"; } \
+     && [ "$(cat "$work/build/bin/Orvane.ini")" = "$settings" ] \
+     && [ "$(ls "$work/build/bin")" = "$(printf 'Orvane.exe\nOrvane.ini')" ] \
+     && ! compgen -G "$work/build/screenshot-data.*" >/dev/null; then
     echo "ok: $mode"
   else
     echo "FAILED: $mode"

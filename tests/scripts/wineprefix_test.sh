@@ -18,17 +18,8 @@ calls=$work/calls
 : > "$calls"
 
 # The cache as a finished set-up leaves it: every library built, the template made.
-mkdir -p "$deps/wineprefix-template/drive_c"
-echo template > "$deps/wineprefix-template/system.reg"
-touch "$deps/wineprefix-template/.ready"
-{
-  echo "# written by scripts/setup.sh"
-  for lib in SCITE:scite-1 SCINTILLA:scintilla-ownregex-1 LUA:lua5.4-1 OPENSSL:openssl-1 \
-             LIBSSH2:libssh2-1.11.1-1+deb13u2 PCRE2:pcre2-1; do
-    mkdir -p "$deps/${lib#*:}" && touch "$deps/${lib#*:}/.done"
-    echo "set(ORVANE_DEP_DIR_${lib%%:*} \"$deps/${lib#*:}\")"
-  done
-} > "$deps/current.cmake"
+source "$ROOT/tests/scripts/finished_cache.sh"
+finished_cache "$deps"
 
 # Stand-ins: every package is installed, npm installs at once, and Wine's commands, the display's and
 # the build's only note that they were called.
@@ -102,5 +93,35 @@ check "a build makes the build's own prefix from the template" test -f "$work/ea
   source "$ROOT/scripts/env.sh"
   configure_and_build ON ) > "$work/build.log" 2>&1
 check "a build leaves the user's prefix as it is" test "$(snapshot "$user")" = "$before"
+
+# A WINEPREFIX that is a relative path, a file, or a folder that holds files but no Wine prefix is
+# refused at once with the reason, by the set-up and by the run scripts, and left as it is: Wine would
+# fail on the file, and fill the folder with a prefix.
+echo "a file of the user's" > "$work/afile"
+mkdir -p "$work/papers/old"
+echo "a letter" > "$work/papers/letter.txt"
+echo "a list" > "$work/papers/old/list.txt"
+papers=$(snapshot "$work/papers")
+for refused in "rel/prefix|a relative path" "$work/afile|which is not a folder" \
+               "$work/papers|a folder that holds files but no Wine prefix"; do
+  prefix=${refused%%|*} reason=${refused#*|}
+  : > "$calls"
+  (cd "$work" && WINEPREFIX=$prefix bash "$ROOT/scripts/setup.sh") > "$work/setup.log" 2>&1
+  check "the set-up refuses the prefix $prefix" test $? -ne 0
+  check "the set-up says why: $reason" grep -qF "WINEPREFIX is $prefix, $reason" "$work/setup.log"
+  (cd "$work" && WINEPREFIX=$prefix BUILD=$work/build bash "$ROOT/scripts/test.sh") > "$work/test.log" 2>&1
+  check "the test run refuses the prefix $prefix" test $? -ne 0
+  check "the test run says why: $reason" grep -qF "WINEPREFIX is $prefix, $reason" "$work/test.log"
+  check "nothing was built or run in $prefix" test ! -s "$calls"
+done
+check "no relative prefix was made" test ! -e "$work/rel"
+check "the user's file is untouched" test "$(cat "$work/afile")" = "a file of the user's"
+check "the user's folder is untouched" test "$(snapshot "$work/papers")" = "$papers"
+
+# An empty folder is Wine's to make its prefix in: used, nothing made in it by the scripts.
+mkdir -p "$work/empty"
+WINEPREFIX=$work/empty bash "$ROOT/scripts/setup.sh" > "$work/setup.log" 2>&1
+check "the set-up takes an empty folder for Wine's prefix" test $? -eq 0
+check "the set-up makes nothing in it" test -z "$(ls -A "$work/empty")"
 
 exit $((failures > 0))

@@ -46,8 +46,8 @@ TEST(FileSearchLinks, ReplacingInALinkWritesItsTarget) {
     ASSERT_TRUE(ReadWholeFile(target, bytes));
     EXPECT_EQ(bytes, "new text\n");
     EXPECT_TRUE(EqualsNoCase(FinalPath(link), target)) << "the link is still a link";
-    EXPECT_FALSE(FileExists(link + L".orvane-tmp"));
-    EXPECT_FALSE(FileExists(target + L".orvane-tmp"));
+    EXPECT_TRUE(testsupport::TemporariesIn(ParentFolder(link)).empty());
+    EXPECT_TRUE(testsupport::TemporariesIn(ParentFolder(target)).empty());
 }
 
 TEST(FileSearchLinks, AFileWithTwoNamesGetsTheReplacementUnderBoth) {

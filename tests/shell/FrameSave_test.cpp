@@ -233,6 +233,42 @@ TEST_F(FrameSaveTest, ASaveOnADiskWithNoRoomForANewFileLeavesTheFileWhole) {
     EXPECT_EQ(testsupport::FolderNames(temp_.Path()), std::vector<std::wstring>{L"doc.txt"});
 }
 
+// Save All on a disk that is full where two of three documents live: every document is tried, the one
+// that can be saved is, and one error names both that could not be, each with its reason.
+TEST_F(FrameSaveTest, SaveAllTriesEveryDocumentAndNamesEachItCouldNotSave) {
+    Frame* frame = NewFrame();
+    std::vector<Document*> docs;
+    for (const wchar_t* name : {L"full1\\a.txt", L"room\\b.txt", L"full2\\c.txt"}) {
+        ASSERT_TRUE(EnsureFolder(ParentFolder(temp_ / name)));
+        docs.push_back(OpenFile(frame, name, "old\r\n"));
+        ASSERT_NE(docs.back(), nullptr);
+        frame->ActivateDoc(docs.back());
+        frame->panes[frame->activePane].view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("new\r\n"));
+    }
+    Pump();
+    // A disk with no free inode where a.txt and c.txt live: no new file can be made there.
+    SetNewFileRefusalForTests([](const std::wstring& path) -> DWORD {
+        return path.find(L"\\full") != std::wstring::npos ? ERROR_DISK_FULL : 0;
+    });
+    EXPECT_FALSE(frame->SaveAll());
+    SetNewFileRefusalForTests(nullptr);
+    EXPECT_EQ(q_.errors, std::vector<std::wstring>{L"Could not save a.txt, c.txt|a.txt: " + ErrorText(ERROR_DISK_FULL) +
+                                                   L"\n\nc.txt: " + ErrorText(ERROR_DISK_FULL) +
+                                                   L"\n\nTry File > Save As to save them somewhere else."});
+    EXPECT_EQ(Read(docs[0]->path), "old\r\n");
+    EXPECT_EQ(Read(docs[1]->path), "new\r\n");
+    EXPECT_EQ(Read(docs[2]->path), "old\r\n");
+    EXPECT_TRUE(docs[0]->modified);
+    EXPECT_FALSE(docs[1]->modified);
+    EXPECT_TRUE(docs[2]->modified);
+
+    // With room again, Save All saves them both and says nothing.
+    q_.errors.clear();
+    EXPECT_TRUE(frame->SaveAll());
+    EXPECT_TRUE(q_.errors.empty());
+    for (Document* doc : docs) EXPECT_EQ(Read(doc->path), "new\r\n");
+}
+
 // Save a Copy As onto the document's own file, however its path is spelled, is this program's write, not
 // another program's: an edit and Save afterwards ask nothing.
 TEST_F(FrameSaveTest, ACopyOntoTheDocumentsOwnFileIsNotAnotherProgramsChange) {
@@ -530,7 +566,7 @@ TEST_F(FrameSaveTest, AFailedSaveSaysWhyAndKeepsTheDocument) {
     EXPECT_TRUE(doc->modified);
     SetFileAttributesW(doc->path.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-    // Save All stops at the first document that cannot be saved.
+    // Save All says false when a document was not saved.
     Document* untitled = Untitled(frame, "u");
     EXPECT_FALSE(frame->SaveAll());  // the untitled one's dialog is cancelled
     EXPECT_FALSE(doc->modified);     // the first one was saved before

@@ -190,7 +190,11 @@ TEST_F(LeftSavesTest, OnlyTheProgramsOwnTemporaryFilesAreOfferedAndNothingElseIs
     const std::wstring thesis = temp_ / L"thesis.docx";
     const std::wstring settings = temp_ / L"Orvane.ini";
     const std::wstring elsewhere = temp_ / L"other\\doc.txt.orvane-tmp";
-    const std::wstring files[] = {doc, own, numbered, shortNumber, thesis, settings, elsewhere};
+    const std::wstring shortName = temp_ / L"~0badf00d.orvane-tmp";
+    const std::wstring shortNameElsewhere = temp_ / L"other\\~0badf00d.orvane-tmp";
+    const std::wstring shortNameSevenDigits = temp_ / L"~0badf00.orvane-tmp";
+    const std::wstring files[] = {doc,       own,       numbered,  shortNumber,        thesis,
+                                  settings,  elsewhere, shortName, shortNameElsewhere, shortNameSevenDigits};
     std::wstring cutShort = doc;  // a NUL after the target's name ends the path there
     cutShort += L'\0';
     cutShort += L"x";
@@ -206,6 +210,9 @@ TEST_F(LeftSavesTest, OnlyTheProgramsOwnTemporaryFilesAreOfferedAndNothingElseIs
     const Case cases[] = {
         {"the program's temporary file", L"0000abcd-00000001.txt", Note(doc, own), own, false},
         {"a numbered temporary file", L"0000abcd-00000002.txt", Note(doc, numbered), numbered, false},
+        {"a short temporary name", L"0000abcd-00000009.txt", Note(doc, shortName), shortName, false},
+        {"a short name in another folder", L"0000abcd-0000000a.txt", Note(doc, shortNameElsewhere), {}, false},
+        {"a short name of seven hex digits", L"0000abcd-0000000b.txt", Note(doc, shortNameSevenDigits), {}, false},
         {"a document", L"0000abcd-00000003.txt", Note(doc, thesis), {}, false},
         {"the target itself", L"0000abcd-00000004.txt", Note(doc, doc), {}, false},
         {"the settings file", L"0000abcd-00000005.txt", Note(doc, settings), {}, false},

@@ -121,6 +121,14 @@ inline std::vector<std::wstring> FolderNames(const std::wstring& folder) {
     return names;
 }
 
+// The temporary files a write left in a folder (names ending in ".orvane-tmp"), as full paths, sorted.
+inline std::vector<std::wstring> TemporariesIn(const std::wstring& folder) {
+    std::vector<std::wstring> left;
+    for (const std::wstring& name : FolderNames(folder))
+        if (name.ends_with(L".orvane-tmp")) left.push_back(folder + L"\\" + name);
+    return left;
+}
+
 // The folder of the running test program (helper programs are built beside it).
 inline std::wstring TestBinFolder() {
     wchar_t buf[MAX_PATH * 4];

@@ -5,6 +5,7 @@
 The server writes its port to PORT_FILE once it listens; its handler calls touch() on every request."""
 
 import os
+import signal
 import subprocess
 import sys
 import threading
@@ -78,6 +79,18 @@ def stop(port_file):
     except Exception:
         pass  # already gone: it stops by itself anyway
     return 0
+
+
+def end_server(pid, script):
+    """Sends SIGTERM to the process PID only while it is SCRIPT's server ("SCRIPT serve ..."): a number
+    that a server which ended long ago left in its file may be another process's by now."""
+    try:
+        with open("/proc/%d/cmdline" % int(pid), "rb") as f:
+            args = f.read().split(b"\0")
+        if os.fsencode(os.path.abspath(script)) in args and b"serve" in args:
+            os.kill(int(pid), signal.SIGTERM)
+    except (OSError, ValueError):
+        pass  # already gone: it stops by itself anyway
 
 
 def main(script, handler, name, before_serving=None):
