@@ -452,10 +452,11 @@ bool Document::Reload(std::optional<Encoding> forced, std::wstring& error) {
     // Read again, the file keeps the encoding the document has, chosen or detected: text in a code
     // page has no sign of it, and detecting it anew would read it in another. Reopen with Encoding is
     // the way to change it. A byte-order mark found now is such a sign, and a binary file is looked at
-    // anew.
+    // anew. The document's own encoding asked for by name (the disk check's reload of a rewritten file)
+    // is the same wish as none: a file rewritten with a mark of another encoding is read in that one.
     const bool marked = DetectEncodingStart(std::string_view(bytes).substr(0, 4)).detected.encoding.bom;
-    if (binary && (!forced || *forced == encoding)) forced.reset();
-    else if (!forced && !marked) forced = encoding;
+    if (forced && *forced == encoding && (binary || marked)) forced.reset();
+    else if (!forced && !binary && !marked) forced = encoding;
     DecodedFile decoded;
     if (!DecodeFile(std::move(bytes), forced, DefaultEncoding(), decoded, error)) return false;
     ApplyDecoded(decoded);

@@ -810,12 +810,21 @@ TEST_F(DocumentTest, ReloadKeepsTheDocumentsEncoding) {
         EXPECT_EQ(doc->encoding, c.encoding);
         EXPECT_FALSE(doc->binary);
         EXPECT_EQ(doc->Utf8Text(), c.text);
-        // Another program puts a mark in: that is read.
-        ASSERT_TRUE(EncodeText(c.text, Encoding{1200, true}, bytes));
-        ASSERT_TRUE(WriteWholeFile(path, bytes));
-        ASSERT_TRUE(doc->Reload(std::nullopt, error)) << ToUtf8(error);
-        EXPECT_EQ(doc->encoding, (Encoding{1200, true}));
-        EXPECT_EQ(doc->Utf8Text(), c.text);
+        // Another program puts a mark in: that is read, also by the disk check's reload, which names
+        // the document's own encoding.
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(named ? "own encoding named" : "no encoding named");
+            ASSERT_TRUE(EncodeText(c.text, c.encoding, bytes));
+            ASSERT_TRUE(WriteWholeFile(path, bytes));
+            ASSERT_TRUE(doc->Reload(c.encoding, error)) << ToUtf8(error);
+            ASSERT_EQ(doc->encoding, c.encoding);
+            ASSERT_TRUE(EncodeText(c.text, Encoding{1200, true}, bytes));
+            ASSERT_TRUE(WriteWholeFile(path, bytes));
+            ASSERT_TRUE(doc->Reload(named ? std::optional<Encoding>(doc->encoding) : std::nullopt, error))
+                << ToUtf8(error);
+            EXPECT_EQ(doc->encoding, (Encoding{1200, true}));
+            EXPECT_EQ(doc->Utf8Text(), c.text);
+        }
     }
 }
 
