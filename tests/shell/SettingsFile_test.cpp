@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "base/KeptFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "shell/Commands.h"
@@ -87,7 +88,7 @@ std::wstring g_told;
 class SettingsFileRuns : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetSettingsSleepForTests(CountPause);
+        SetKeptReadSleepForTests(CountPause);
         savedlg::CurrentHooks().showError = [](HWND, const std::wstring& instruction, const std::wstring& content) {
             g_told += instruction + L"\n" + content + L"\n";
         };
@@ -95,7 +96,7 @@ protected:
     void TearDown() override {
         savedlg::ResetHooks();
         LetGo();
-        SetSettingsSleepForTests(nullptr);
+        SetKeptReadSleepForTests(nullptr);
         SetSettingsPathForTests(L"");
         SettingsFile = IniFile{};
         ResetSettings();
