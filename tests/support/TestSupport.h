@@ -149,6 +149,9 @@ inline std::string ReadBuiltFixture(const std::wstring& set, const std::wstring&
 //   journal\saving\0000abcd-0000000a.txt   a journal note that is a link to journal\outside-note.txt
 //   journal\docs\doc6.txt.orvane-tmp   a link to journal\victim.txt (which holds "victim\n") beside
 //                                      journal\docs\doc6.txt
+//   data\backup       a folder link to letters, which holds letter.txt ("Dear Ann,\r\n") and list.txt
+//                     ("milk\r\nbread\r\n")
+//   linked            a folder link to real, whose backup folder holds the same two files
 inline std::wstring LinkFolder(const wchar_t* name) {
     const std::wstring folder = TestBinFolder() + L"\\links\\" + name;
     const DWORD attributes = GetFileAttributesW((folder + L"\\proj\\out").c_str());
