@@ -13,6 +13,7 @@
 
 namespace {
 
+using testsupport::HeldFile;
 using testsupport::TempDir;
 
 std::string Utf16WithoutMark(std::string_view text) { return testsupport::Utf16File(text, false).substr(2); }
@@ -21,25 +22,6 @@ std::string Bytes(const std::wstring& path) {
     std::string bytes;
     ReadWholeFile(path, bytes);
     return bytes;
-}
-
-// A handle of another program that shares the file with nobody.
-HANDLE Hold(const std::wstring& path) {
-    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(held, INVALID_HANDLE_VALUE);
-    return held;
-}
-
-// The pauses of a read that waits for a held file, without waiting: the holder lets go at the pause
-// g_letGoAt (0: never).
-HANDLE g_holder = INVALID_HANDLE_VALUE;
-int g_pauses = 0;
-int g_letGoAt = 0;
-void CountPause(DWORD) {
-    if (++g_pauses == g_letGoAt && g_holder != INVALID_HANDLE_VALUE) {
-        CloseHandle(g_holder);
-        g_holder = INVALID_HANDLE_VALUE;
-    }
 }
 
 std::vector<std::wstring> g_told;
@@ -53,8 +35,7 @@ class KeptFileTest : public ::testing::Test {
 protected:
     void SetUp() override { ForgetKeptFilesForTests(); }
     void TearDown() override {
-        if (g_holder != INVALID_HANDLE_VALUE) CloseHandle(g_holder);
-        g_holder = INVALID_HANDLE_VALUE;
+        HeldFile::LetGo();
         SetKeptTeller(nullptr);
         SetKeptReadSleepForTests(nullptr);
         ForgetKeptFilesForTests();
@@ -160,19 +141,19 @@ TEST_F(KeptFileTest, AFileAnotherProgramHeldIsReadAgainBeforeItIsWritten) {
     const std::wstring path = dir_ / L"held.ini";
     const std::string bytes = "[Macro.One]\r\nStep0=S|2300|0|0\r\n";
     ASSERT_TRUE(WriteWholeFile(path, bytes));
-    SetKeptReadSleepForTests(CountPause);
+    SetKeptReadSleepForTests(HeldFile::Pause);
 
-    HANDLE held = Hold(path);
+    ASSERT_TRUE(HeldFile::Hold(path));
     IniFile ini;
     KeptRead read = ReadKeptIni(path, ini);
     EXPECT_EQ(read.status, KeptRead::Held);
     EXPECT_EQ(read.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    EXPECT_EQ(g_pauses, 0) << "a read that may not wait does not";
+    EXPECT_EQ(HeldFile::pauses, 0) << "a read that may not wait does not";
     EXPECT_TRUE(KeptFileHeld(path));
     EXPECT_FALSE(KeptFileWritable(path));
     EXPECT_EQ(KeptFileRefusal(path), path + L" could not be read: " + ErrorText(ERROR_SHARING_VIOLATION) +
                                          L" It is left as it is, and read again before Orvane writes to it.");
-    CloseHandle(held);
+    HeldFile::LetGo();
     EXPECT_FALSE(WriteKeptFile(path, "over")) << "not read since it was let go";
     EXPECT_EQ(Bytes(path), bytes);
     read = ReadKeptIni(path, ini);
@@ -194,17 +175,14 @@ TEST_F(KeptFileTest, AFileAnotherProgramHeldIsReadAgainBeforeItIsWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_holder = Hold(path);
-        g_pauses = 0;
-        g_letGoAt = c.letGoAt;
+        ASSERT_TRUE(HeldFile::Hold(path, c.letGoAt));
         std::string read5;
         EXPECT_EQ(ReadKeptBytes(path, read5, {5}).status, c.status);
-        EXPECT_EQ(g_pauses, c.pauses);
+        EXPECT_EQ(HeldFile::pauses, c.pauses);
         if (c.status == KeptRead::Whole) {
             EXPECT_EQ(read5, "written");
         }
-        if (g_holder != INVALID_HANDLE_VALUE) CloseHandle(g_holder);
-        g_holder = INVALID_HANDLE_VALUE;
+        HeldFile::LetGo();
     }
 }
 
@@ -235,9 +213,9 @@ TEST_F(KeptFileTest, TheUserIsToldOnceWhichFileAndWhy) {
 
     SetKeptTeller(Teller);
     g_windowShows = false;
-    HANDLE holder = Hold(held);
+    ASSERT_TRUE(HeldFile::Hold(held));
     readAndTell(held);
-    CloseHandle(holder);
+    HeldFile::LetGo();
     EXPECT_TRUE(g_told.empty());
     EXPECT_EQ(TakeUntoldKeptNotices().size(), 1u) << "kept while no window showed it";
     g_windowShows = true;

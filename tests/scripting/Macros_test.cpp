@@ -554,13 +554,11 @@ TEST_F(MacrosTest, AFileNotReadWholeAtStartIsNeverWrittenOver) {
         SCOPED_TRACE(c.name);
         ForgetKeptFilesForTests();
         ASSERT_TRUE(WriteWholeFile(MacrosPath(), c.bytes));
-        HANDLE holder = INVALID_HANDLE_VALUE;
         if (c.held) {
-            holder = CreateFileW(MacrosPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+            ASSERT_TRUE(testsupport::HeldFile::Hold(MacrosPath()));
         }
         LoadMacros();  // start-up's reading
-        if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+        testsupport::HeldFile::LetGo();
 
         RecordedMacro = {Step(L"S|2170|0|sc")};
         PromptAnswer() = c.offered;

@@ -165,16 +165,14 @@ TEST(ToolTable, AFileNotReadWholeIsNeverWrittenOver) {
         ASSERT_TRUE(WriteWholeFile(path, c.bytes));
         ToolsLoaded = false;
         ToolList.clear();
-        HANDLE holder = INVALID_HANDLE_VALUE;
         if (c.held) {
-            holder = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+            ASSERT_TRUE(testsupport::HeldFile::Hold(path));
         }
         LoadTools();
         EXPECT_EQ(ToolList.size(), 8u) << "the built-in tools meanwhile";
         ToolList.push_back(Tool{L"Added"});
         EXPECT_FALSE(SaveTools());
-        if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+        testsupport::HeldFile::LetGo();
         std::string bytes;
         ASSERT_TRUE(ReadWholeFile(path, bytes));
         EXPECT_EQ(bytes, c.bytes);

@@ -827,13 +827,11 @@ TEST_F(SessionTest, ASessionFileThatCannotBeReadIsLeftAsItIsWithItsBackups) {
         ASSERT_TRUE(WriteWholeFile(Backup(L"untitled-0badcafe.txt"), "precious unsaved text"));
         ASSERT_TRUE(WriteWholeFile(SessionFile(), c.file));
 
-        HANDLE holder = INVALID_HANDLE_VALUE;
         if (c.held) {
-            holder = CreateFileW(SessionFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+            ASSERT_TRUE(testsupport::HeldFile::Hold(SessionFile()));
         }
         EXPECT_FALSE(TheApp.LoadSession());
-        if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+        testsupport::HeldFile::LetGo();
         EXPECT_EQ(TakeUntoldKeptNotices(), std::vector<std::wstring>{c.notice});
 
         // The user types into a new window, the timer backs it up, the window closes.

@@ -160,6 +160,30 @@ inline std::wstring LinkFolder(const wchar_t* name) {
     return folder;
 }
 
+// A file another program holds, sharing it with nobody (a backup or sync tool), and lets go of at the
+// pause `letGoAt` of a read that waits for it (its pauses through HeldFile::Pause, as the seam
+// SetKeptReadSleepForTests takes them; 0: never), or at LetGo.
+struct HeldFile {
+    static inline HANDLE handle = INVALID_HANDLE_VALUE;
+    static inline int pauses = 0;
+    static inline int letGoAt = 0;
+    // False when the file could not be held.
+    static bool Hold(const std::wstring& path, int letGoAtPause = 0) {
+        LetGo();
+        pauses = 0;
+        letGoAt = letGoAtPause;
+        handle = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        return handle != INVALID_HANDLE_VALUE;
+    }
+    static void LetGo() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
+    static void Pause(DWORD) {
+        if (++pauses == letGoAt) LetGo();
+    }
+};
+
 // The short (8.3) spelling of an existing path, or empty when the file system gives none.
 inline std::wstring ShortPath(const std::wstring& path) {
     wchar_t buffer[MAX_PATH * 4];
