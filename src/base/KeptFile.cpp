@@ -145,12 +145,13 @@ KeptRead ReadKeptIni(const std::wstring& path, IniFile& ini, const KeptReadOptio
                 read.status = KeptRead::UnknownEncoding;
             } else if (parsed.ReadAsEmpty()) {
                 read.status = KeptRead::Damaged;
-            } else if (!options.keepsUnreadLines && !parsed.UnreadLines().empty()) {
-                const IniFile::UnreadLine& first = parsed.UnreadLines().front();
-                read.status = KeptRead::UnreadLine;
-                read.line = first.number;
-                read.nul = first.why == IniFile::UnreadLine::Nul;
             } else {
+                if (!options.keepsUnreadLines && !parsed.UnreadLines().empty()) {
+                    const IniFile::UnreadLine& first = parsed.UnreadLines().front();
+                    read.status = KeptRead::UnreadLine;
+                    read.line = first.number;
+                    read.nul = first.why == IniFile::UnreadLine::Nul;
+                }
                 ini = std::move(parsed);
             }
         } catch (const std::bad_alloc&) {

@@ -38,6 +38,9 @@ struct KeptRead {
 
     // Whether a writer may go ahead: the file was read whole, or there is none.
     bool Usable() const { return status == Whole || status == Absent; }
+    // Whether the reader has what the file says: all of it, or all but the lines it cannot read (which
+    // a crash may leave; the rest is worth showing, though the file is not written).
+    bool Readable() const { return status == Whole || status == UnreadLine; }
 };
 
 struct KeptReadOptions {
@@ -59,7 +62,7 @@ KeptRead ReadKeptBytes(const std::wstring& path, std::string& bytes, const KeptR
 // A text file of lines in UTF-8 (its byte-order mark, when it has one, taken off): bytes that are not
 // UTF-8 text (UTF-16 or UTF-32, with or without a mark, another code page, NULs) are NotUtf8.
 KeptRead ReadKeptText(const std::wstring& path, std::string& utf8, const KeptReadOptions& options = {});
-// An INI file into the document (left as it was unless the file was read whole): one in an encoding
+// An INI file into the document (left as it was unless the file is Readable): one in an encoding
 // IniFile does not read, or with lines and no entry or section, is not read whole.
 KeptRead ReadKeptIni(const std::wstring& path, IniFile& ini, const KeptReadOptions& options = {});
 // An INI file read a piece at a time, its lines handed to the sink (IniFile::ReadLines), for a reader

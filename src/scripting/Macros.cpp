@@ -431,7 +431,7 @@ ReadMacros ReadMacrosFile(const std::wstring& path) {
     ReadMacros read;
     IniFile ini;
     read.read = ReadKeptIni(path, ini);
-    if (read.read.status != KeptRead::Whole) return read;
+    if (!read.read.Readable()) return read;
     for (const std::wstring& section : ini.SectionNames()) {
         if (!IsMacroSection(section)) continue;
         SavedMacro macro;
@@ -465,10 +465,8 @@ void ReadAgainWhenHeld() {
     const std::wstring path = MacrosPath();
     if (!KeptFileHeld(path)) return;
     ReadMacros again = ReadMacrosFile(path);
-    if (again.read.status != KeptRead::Whole) {
-        TellKeptRead(path, again.read);
-        return;
-    }
+    if (again.read.status != KeptRead::Whole) TellKeptRead(path, again.read);
+    if (!again.read.Readable()) return;
     std::vector<SavedMacro> savedMeanwhile = std::move(SavedMacros);
     SavedMacros = std::move(again.macros);
     for (SavedMacro& macro : savedMeanwhile) {

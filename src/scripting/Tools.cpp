@@ -48,7 +48,7 @@ bool ReadToolsFile(std::wstring_view path, std::vector<Tool>& tools, KeptRead* h
     IniFile file;
     const KeptRead read = ReadKeptIni(std::wstring(path), file);
     if (how) *how = read;
-    if (read.status != KeptRead::Whole) return false;
+    if (!read.Readable()) return false;
     tools.clear();
     for (size_t n = 0;; ++n) {
         const std::wstring section = SectionOf(n);

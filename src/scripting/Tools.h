@@ -42,7 +42,8 @@ std::wstring ToolsFilePath();
 // program held is read again at each call until it reads whole.
 void LoadTools();
 // Reads the tools of a file: Tool0, Tool1, ... up to the first section that is missing or has no
-// Name. False (and the list untouched) when the file was not read whole; `how` says how reading went.
+// Name. False (and the list untouched) when the file could not be read (lines that cannot be read are
+// passed over, though the file is then not written); `how` says how reading went.
 bool ReadToolsFile(std::wstring_view path, std::vector<Tool>& tools, KeptRead* how = nullptr);
 // Writes the whole list over "tools.ini"; false when it could not be written, or was left alone for
 // not being read whole (the old file is then intact and the list in memory stays as it is).

@@ -513,7 +513,7 @@ bool TellSessionNotSavedAtExit() {
 bool App::SessionHasTabs() {
     if (sessionLoaded) return false;
     IniFile ini;
-    if (ReadSessionFile(ini).status != KeptRead::Whole) return false;
+    if (!ReadSessionFile(ini).Readable()) return false;
     return HoldsWaitingTabs(ini);
 }
 
@@ -623,8 +623,9 @@ bool LoadSession(App& app) {
     Adopted().clear();
     IniFile ini;
     {
+        // A line a crash made unreadable leaves the rest to restore (the file is then not written).
         SessionLock lock;
-        if (ReadSessionFile(ini).status != KeptRead::Whole) return false;
+        if (!ReadSessionFile(ini).Readable()) return false;
     }
     const int windows = ini.GetInt(kSession, L"Windows", 0);
     bool restored = false;

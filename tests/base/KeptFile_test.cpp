@@ -92,8 +92,8 @@ TEST_F(KeptFileTest, AFileThatWasThereAndNotReadWholeIsNeverWrittenInTheRun) {
         EXPECT_EQ(asText.status, c.asText);
         EXPECT_EQ(KeptReadProblem(asIni), c.iniWhy);
         EXPECT_EQ(KeptReadProblem(asText), c.textWhy);
-        if (asIni.status == KeptRead::Whole) {
-            EXPECT_EQ(read.GetString(L"Tools", L"Name", L""), L"mine");
+        if (asIni.Readable()) {
+            EXPECT_EQ(read.GetString(L"Tools", L"Name", L""), L"mine") << "what could be read";
         }
         if (asText.status == KeptRead::Whole) {
             EXPECT_EQ(text, c.bytes.starts_with("\xEF\xBB\xBF") ? c.bytes.substr(3) : c.bytes) << "the mark taken off";

@@ -327,6 +327,11 @@ TEST_F(SessionTest, DamagedSessionFilesRestoreWhatTheyCan) {
         {"a number written with a leading zero names no window",
          "[Window01]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=2\r\n",
          false, {}},
+        // What a crash left: the lines around it are restored (and the file is not written over).
+        {"a line a crash left NULs in",
+         "[Window0]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\nPane0.Tab1=" +
+             std::string(12, '\0') + "\r\n[Session]\r\nWindows=1\r\n",
+         true, {L"a.txt"}},
         {"short record",
          "[Window0]\r\nPane0.Tab0=" + aPath + "|x|0\r\n[Session]\r\nWindows=1\r\n", true, {L"Untitled 1"}},
         {"gone file and gone backup",
