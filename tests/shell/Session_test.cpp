@@ -307,7 +307,7 @@ TEST_F(SessionTest, DamagedSessionFilesRestoreWhatTheyCan) {
     const std::string aPath = ToUtf8(a);
     const Case cases[] = {
         {"empty", "", false, {}},
-        {"binary", std::string("\0\xff\xfe[\x01\x02=\x03", 10), false, {}},
+        {"binary", std::string("\0\xff\xfe[\x01\x02=\x03", 9), false, {}},
         {"no windows", "[Session]\r\nWindows=0\r\n", false, {}},
         {"negative count", "[Session]\r\nWindows=-3\r\n", false, {}},
         {"count without sections", "[Session]\r\nWindows=1000\r\n", false, {}},
