@@ -99,9 +99,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
 
     if (run) {
-        // Said once, in the window the user sees first.
-        if (const std::wstring notice = SettingsStartNotice(); !notice.empty())
+        // Said once, in the window the user sees first; a kept file found unreadable later is told as
+        // it is found.
+        if (const std::wstring notice = StartNotice(); !notice.empty())
             if (WindowHost* window = host::Latest()) window->Notify(notice, kSettingsNoticeMs);
+        TellKeptFilesInWindows();
         BeforeMessageLoop();
         MSG msg{};
         for (;;) {

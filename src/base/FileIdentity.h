@@ -61,6 +61,11 @@ HANDLE OpenPlainFile(const std::wstring& path, DWORD access, DWORD share);
 // Whether `path` is a plain file with one name in its place (OpenPlainFile).
 bool IsPlainFileInPlace(const std::wstring& path);
 
+// Whether `folder` is a folder of its own: not a link or a junction that leads to another (Wine shows
+// a Unix symbolic link to a folder with the reparse-point attribute). Nothing in a folder that is a
+// link is cleaned up: its files are another folder's.
+bool IsPlainFolder(const std::wstring& folder);
+
 // Deletes the file an open handle (with delete access) names, as it was opened: its name goes when
 // the last handle closes.
 bool DeleteOpenedFile(HANDLE file);

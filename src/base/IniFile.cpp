@@ -214,7 +214,8 @@ private:
     bool Start(std::string_view first, bool last) {
         started_ = true;
         const Mark mark = MarkOf(first);
-        if (mark.utf32) {
+        // As Parse refuses them, judged by the first piece.
+        if (mark.utf32 || (!mark.length && LooksLikeUtf16WithoutMark(first))) {
             unknown_ = true;
             return false;
         }
@@ -381,9 +382,17 @@ public:
     bool Feed(std::string_view piece) { return cutter_.Feed(piece); }
     void Finish() { cutter_.Finish(); }
     bool Unknown() const { return cutter_.Unknown(); }
+    // The first line that could not be read, 0 for none, and whether it holds a NUL.
+    size_t FirstUnread() const { return firstUnread_; }
+    bool FirstUnreadNul() const { return firstUnreadNul_; }
 
 private:
     bool Line(std::wstring_view text, LineProblem problem) {
+        ++lines_;
+        if (problem != LineProblem::None && !firstUnread_) {
+            firstUnread_ = lines_;
+            firstUnreadNul_ = problem == LineProblem::Nul;
+        }
         IniFile::Line out;
         switch (reading_.Next(text, problem)) {
             case LineKind::Other: return true;
@@ -400,6 +409,9 @@ private:
     const IniFile::LineSink& sink_;
     LineCutter cutter_;
     LineReading reading_;
+    size_t lines_ = 0;
+    size_t firstUnread_ = 0;
+    bool firstUnreadNul_ = false;
 };
 
 // The entries of one section grouped by key, keys compared as NamesEqual, groups in the order of
@@ -533,34 +545,47 @@ std::wstring IniFile::UnescapeValue(std::wstring_view stored) {
     return out;
 }
 
-bool IniFile::ReadLines(std::wstring_view path, const LineSink& sink) {
+bool IniFile::ReadLines(std::wstring_view path, const LineSink& sink, ReadResult* how) {
+    ReadResult result;
     HANDLE file = CreateFileW(std::wstring(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = true;
+    if (file == INVALID_HANDLE_VALUE) {
+        result.error = GetLastError();
+        result.status = result.error == ERROR_FILE_NOT_FOUND || result.error == ERROR_PATH_NOT_FOUND
+                            ? ReadResult::Missing
+                            : ReadResult::Unreadable;
+        if (how) *how = result;
+        return false;
+    }
     try {
         LineReader reader(sink);
         std::string piece(kReadChunk, '\0');
         for (;;) {
             DWORD got = 0;
             if (!ReadFile(file, piece.data(), kReadChunk, &got, nullptr)) {
-                ok = false;
+                result.status = ReadResult::Unreadable;
+                result.error = GetLastError();
                 break;
             }
             if (got == 0) {
                 reader.Finish();
                 break;
             }
+            result.size += got;
             if (!reader.Feed(std::string_view(piece.data(), got))) break;
         }
         // Bytes in an encoding that is not read are no file of this kind.
-        if (reader.Unknown()) ok = false;
+        if (reader.Unknown()) result.status = ReadResult::UnknownEncoding;
+        result.unreadLine = reader.FirstUnread();
+        result.unreadNul = reader.FirstUnreadNul();
     } catch (const std::bad_alloc&) {
         // A file too large for memory is treated as unreadable.
-        ok = false;
+        result.status = ReadResult::Unreadable;
+        result.error = ERROR_NOT_ENOUGH_MEMORY;
     }
     CloseHandle(file);
-    return ok;
+    if (how) *how = result;
+    return result.status == ReadResult::Read;
 }
 
 void IniFile::ReadLines(std::string_view bytes, const LineSink& sink) {

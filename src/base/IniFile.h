@@ -48,7 +48,9 @@ public:
         };
         Status status = Read;
         uint32_t error = 0;  // the system's error code of an unreadable file
-        uint64_t size = 0;   // the file's size in bytes
+        uint64_t size = 0;   // the file's size in bytes (ReadLines: the bytes it read)
+        size_t unreadLine = 0;  // ReadLines: the first line that could not be read, 0 for none
+        bool unreadNul = false; // ReadLines: that line holds a NUL
     };
 
     // One line of an INI text that says something: a section's header (header set, key and value
@@ -62,8 +64,9 @@ public:
     };
     using LineSink = std::function<bool(const Line& line)>;
     // Hands the lines of the file to the sink in file order, reading a piece at a time, so that a
-    // reader that has seen enough stops reading; false when the file cannot be read.
-    static bool ReadLines(std::wstring_view path, const LineSink& sink);
+    // reader that has seen enough stops reading; false when the file cannot be read (`how`, when given,
+    // says how the reading went: its status, and the first line that could not be read).
+    static bool ReadLines(std::wstring_view path, const LineSink& sink, ReadResult* how = nullptr);
     // The same over a file's bytes in memory.
     static void ReadLines(std::string_view bytes, const LineSink& sink);
     // The number of a numbered key of GetList: prefix + a plain decimal number of at most nine

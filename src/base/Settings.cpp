@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "base/KeptFile.h"
 #include "base/SafeWrite.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -340,58 +341,40 @@ constexpr wchar_t kPlacementFormat[] = L"%d,%d,%d,%d,%d";
 // The coordinates a window can have on any arrangement of screens.
 constexpr int kCoordinateLimit = 32767;
 
-// Reading "Orvane.ini" while another program holds it (a backup or a virus scanner): a few more
-// attempts, this far apart.
+// Reading "Orvane.ini" at start while another program holds it (a backup or a virus scanner): a few
+// more attempts, a moment apart. The file is written in place, lines it cannot read kept.
 constexpr int kReadAttempts = 20;
-constexpr DWORD kReadWaitMs = 100;
+KeptReadOptions ReadOptions() { return {kReadAttempts, kSettingsFileLimit, true}; }
 
 std::wstring g_settingsPathForTests;
-void (*g_sleep)(DWORD) = nullptr;
 
 // What this run knows of "Orvane.ini".
 IniFile g_base;              // SettingsFile as the file was read, or as its changes were last written
 Settings g_baseSettings;     // TheSettings as loaded, or last stored into SettingsFile
-bool g_writable = true;      // false: the file could not be read at start, and is never written
+// false: the file could not be read at start, and is never written (not even once another program
+// that held it lets go: the settings of this run started from the defaults)
+bool g_writable = true;
 bool g_existed = false;      // the file was there when it was read
-// Why it could not be read at start (Read: it was, and gave nothing although it is not empty).
-IniFile::ReadResult g_readProblem{IniFile::ReadResult::Missing};
+KeptRead g_readProblem;      // why it could not be read at start
 std::vector<SettingKey> g_unusable;
 std::vector<IniFile::UnreadLine> g_unread;  // its lines that could not be read at start
 
 // Why the last SaveSettings did not save.
 enum class SaveProblem { None, NotReadAtStart, ReadFailed, WriteFailed };
 SaveProblem g_saveProblem = SaveProblem::None;
-IniFile::ReadResult g_saveRead;
+KeptRead g_saveRead;
 DWORD g_saveError = 0;
 
-bool HeldByAnother(const IniFile::ReadResult& read) {
-    return read.status == IniFile::ReadResult::Unreadable &&
-           (read.error == ERROR_SHARING_VIOLATION || read.error == ERROR_LOCK_VIOLATION ||
-            read.error == ERROR_ACCESS_DENIED);
-}
-
-IniFile::ReadResult ReadSettingsFile(IniFile& file, const std::wstring& path) {
-    for (int attempt = 1;; ++attempt) {
-        const IniFile::ReadResult read = file.Read(path, kSettingsFileLimit);
-        if (!HeldByAnother(read) || attempt == kReadAttempts) return read;
-        if (g_sleep) g_sleep(kReadWaitMs);
-        else Sleep(kReadWaitMs);
-    }
-}
-
-// Why a file could not be read, to follow "Orvane.ini could not be read: ". One that was read is a
-// problem when it gave no setting although it is not empty.
-std::wstring ReadProblemText(const IniFile::ReadResult& read) {
+// Why a file could not be read, to follow "Orvane.ini could not be read: ", in the words of settings.
+std::wstring ReadProblemText(const KeptRead& read) {
     switch (read.status) {
-        case IniFile::ReadResult::Read:
+        case KeptRead::Damaged:
             return Tr(L"none of its lines reads as a section or a setting, so it is not a settings file Orvane "
                       L"understands.");
-        case IniFile::ReadResult::TooLarge:
+        case KeptRead::TooLarge:
             return Format(L"it is {0}, and a settings file is at most {1}.", FormatSize(read.size),
                           FormatSize(kSettingsFileLimit));
-        case IniFile::ReadResult::UnknownEncoding:
-            return Tr(L"its encoding is not one Orvane reads (UTF-8, or UTF-16 with a byte-order mark).");
-        default: return ErrorText(read.error);
+        default: return KeptReadProblem(read);
     }
 }
 
@@ -458,14 +441,12 @@ void ResetSettings() { TheSettings = Settings{}; }
 
 void StartSettings() {
     IniFile file;
-    const IniFile::ReadResult read = ReadSettingsFile(file, SettingsPath());
-    const bool missing = read.status == IniFile::ReadResult::Missing;
-    // A file read as empty that is not (text that is no setting) is not one to write into.
-    const bool readEmpty = read.status == IniFile::ReadResult::Read && file.ReadAsEmpty();
-    g_writable = (missing || read.status == IniFile::ReadResult::Read) && !readEmpty;
-    g_existed = !missing;
-    g_readProblem = g_writable ? IniFile::ReadResult{IniFile::ReadResult::Missing} : read;
-    SettingsFile = g_writable && !missing ? std::move(file) : IniFile{};
+    // A file read as empty that is not (text that is no setting) is not one to write into either.
+    const KeptRead read = ReadKeptIni(SettingsPath(), file, ReadOptions());
+    g_writable = read.Usable();
+    g_existed = read.status != KeptRead::Absent;
+    g_readProblem = g_writable ? KeptRead{} : read;
+    SettingsFile = read.status == KeptRead::Whole ? std::move(file) : IniFile{};
     LoadSettings();
 }
 
@@ -554,12 +535,12 @@ bool SaveSettings() {
     // stays, and this run's changes win only for the keys it changed.
     const std::wstring path = SettingsPath();
     IniFile written;
-    const IniFile::ReadResult read = ReadSettingsFile(written, path);
-    if (read.status == IniFile::ReadResult::Missing) {
+    const KeptRead read = ReadKeptIni(path, written, ReadOptions());
+    if (read.status == KeptRead::Absent) {
         // A new file shows every setting there is.
         written = SettingsFile;
         StoreSettingsInto(written, TheSettings);
-    } else if (read.status != IniFile::ReadResult::Read || written.ReadAsEmpty()) {
+    } else if (read.status != KeptRead::Whole) {
         g_saveProblem = SaveProblem::ReadFailed;
         g_saveRead = read;
         SetLastError(read.error ? read.error : ERROR_FILE_INVALID);
@@ -613,9 +594,8 @@ void SetSettingsPathForTests(std::wstring path) {
     g_baseSettings = Settings{};
     g_writable = true;
     g_existed = false;
-    g_readProblem = IniFile::ReadResult{IniFile::ReadResult::Missing};
+    g_readProblem = KeptRead{};
     g_unusable.clear();
     g_unread.clear();
 }
 
-void SetSettingsSleepForTests(void (*sleep)(DWORD)) { g_sleep = sleep; }

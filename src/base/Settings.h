@@ -307,5 +307,3 @@ std::wstring SettingsPath();
 // Tests save the settings to a file of their own (empty: back to "Orvane.ini" in the data folder);
 // the record of what was read and changed starts afresh.
 void SetSettingsPathForTests(std::wstring path);
-// The pauses between attempts to read "Orvane.ini" while another program holds it; null restores Sleep.
-void SetSettingsSleepForTests(void (*sleep)(DWORD milliseconds));

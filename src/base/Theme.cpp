@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/IniFile.h"
+#include "base/KeptFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 
@@ -482,7 +483,11 @@ bool SystemPrefersDark() {
 
 bool LoadThemeFile(std::wstring_view path, Theme& out) {
     IniFile ini;
-    if (!ini.Load(std::wstring(path))) return false;
+    // A theme that was not read whole is not offered (saving it would write over what was not read),
+    // and the user is told why.
+    const KeptRead read = ReadKeptIni(std::wstring(path), ini);
+    TellKeptRead(std::wstring(path), read);
+    if (read.status != KeptRead::Whole) return false;
 
     std::wstring base = ini.GetString(L"Theme", L"Base", L"Light");
     BuiltInTheme which = BuiltInTheme::Light;

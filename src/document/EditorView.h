@@ -112,8 +112,11 @@ public:
 
     // Spelling (src/languages/Spelling.cpp): acting on an entry chosen in the context menu's spelling
     // entries (a suggestion's id - 6400, or -1 to add the word to the dictionary and -2 to ignore it),
-    // and marking the misspellings of the visible lines (false clears the marks).
-    void ApplySpellingChoice(int choice);
+    // giving what to tell the user of a word that could not be added for good; and marking the
+    // misspellings of the visible lines (false clears the marks).
+    std::wstring ApplySpellingChoice(int choice);
+    // How long a window shows what ApplySpellingChoice had to tell.
+    static constexpr int kSpellingNoticeMs = 10000;
     void CheckSpelling(bool on);
 
     // CSV (src/languages/CsvFormat.cpp): the 0-based field column of the caret in a CSV document with

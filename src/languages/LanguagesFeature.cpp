@@ -115,7 +115,8 @@ public:
     // be the active one.
     void ApplyChoice(int index) {
         EditorView& view = menuView_ ? *menuView_ : window_.ActiveView();
-        view.ApplySpellingChoice(index);
+        if (const std::wstring problem = view.ApplySpellingChoice(index); !problem.empty())
+            window_.Notify(problem, EditorView::kSpellingNoticeMs);
     }
 
 private:

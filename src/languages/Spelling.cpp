@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "base/SafeWrite.h"
+#include "base/KeptFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -67,7 +67,10 @@ public:
         return out;
     }
 
-    void Add(const std::wstring& word) override { checker_->Add(word.c_str()); }
+    std::wstring Add(const std::wstring& word) override {
+        checker_->Add(word.c_str());
+        return {};
+    }
     void Ignore(const std::wstring& word) override { checker_->Ignore(word.c_str()); }
 
 private:
@@ -79,9 +82,11 @@ class DictionaryChecker final : public Checker {
 public:
     DictionaryChecker(Dictionary dictionary, std::wstring userFile)
         : dictionary_(std::move(dictionary)), userFile_(std::move(userFile)) {
-        std::string bytes;
-        if (!userFile_.empty() && ReadWholeFile(userFile_, bytes))
-            for (const std::string& line : Split(bytes, '\n', true)) dictionary_.AddWord(ToWide(Trim(line)));
+        if (userFile_.empty()) return;
+        std::string text;
+        const KeptRead read = ReadKeptText(userFile_, text);
+        AddWords(text);
+        TellKeptRead(userFile_, read);
     }
 
     bool Check(std::wstring_view text, std::vector<WordRange>& errors) override {
@@ -92,25 +97,36 @@ public:
     std::vector<std::wstring> Suggest(const std::wstring& word) override {
         return dictionary_.Suggest(word, kMaxSuggestions);
     }
-    void Add(const std::wstring& word) override {
+    std::wstring Add(const std::wstring& word) override {
         const std::wstring clean = Trim(word);
-        if (clean.empty() || clean.find_first_of(L"\r\n") != std::wstring::npos) return;
+        if (clean.empty() || clean.find_first_of(L"\r\n") != std::wstring::npos) return {};
         dictionary_.AddWord(clean);
-        if (userFile_.empty()) return;
-        std::string bytes;
-        DWORD error = 0;
-        // A file that is there but cannot be read now (a backup or sync program holds it) is never
-        // written over with the one new word: the word then stays for this run only.
-        if (!ReadWholeFile(userFile_, bytes, &error) && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-            return;
-        if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
-        bytes += ToUtf8(clean) + "\r\n";
+        if (userFile_.empty()) return {};
+        // The file as it is now, with the words another window or program added. One that is there but
+        // cannot be read now (a backup or sync program holds it), or was not read whole in this run, is
+        // never written over with the one new word: the word then stays for this run only.
+        std::string text;
+        const KeptRead read = ReadKeptText(userFile_, text);
+        TellKeptRead(userFile_, read);
+        if (const std::wstring refusal = KeptFileRefusal(userFile_); !refusal.empty())
+            return Format(L"\"{0}\" is known until Orvane closes, not for good: {1}", clean, refusal);
+        AddWords(text);
+        if (!text.empty() && text.back() != '\n') text += "\r\n";
+        text += ToUtf8(clean) + "\r\n";
         EnsureFolder(ParentFolder(userFile_));
-        WriteWholeFileSafely(userFile_, bytes);
+        DWORD error = 0;
+        if (!WriteKeptFile(userFile_, text, &error))
+            return Format(L"Could not add \"{0}\" to {1}: {2} The word is known until Orvane closes.", clean, userFile_,
+                          ErrorText(error));
+        return {};
     }
     void Ignore(const std::wstring& word) override { ignored_.insert(word); }
 
 private:
+    void AddWords(const std::string& text) {
+        for (const std::string& line : Split(text, '\n', true)) dictionary_.AddWord(ToWide(Trim(line)));
+    }
+
     Dictionary dictionary_;
     std::wstring userFile_;
     std::unordered_set<std::wstring> ignored_;
@@ -336,17 +352,18 @@ std::vector<MenuEntry> MenuEntries(EditorView& view) {
 
 }  // namespace spelling
 
-void EditorView::ApplySpellingChoice(int choice) {
+std::wstring EditorView::ApplySpellingChoice(int choice) {
     using namespace spelling;
     // The remembered word answers one choice only: a later Add or Ignore command without a new menu
     // must not reach a word the user no longer sees.
     const MenuWord word = SpellMenuWord();
     SpellMenuWord() = MenuWord();
     Checker* checker = SpellChecker();
-    if (!hwnd || !checker || word.start < 0 || word.owner != doc) return;
-    if (word.end > Call(SCI_GETLENGTH) || ToWide(TextRange(word.start, word.end)) != word.word) return;
+    if (!hwnd || !checker || word.start < 0 || word.owner != doc) return {};
+    if (word.end > Call(SCI_GETLENGTH) || ToWide(TextRange(word.start, word.end)) != word.word) return {};
+    std::wstring problem;
     if (choice == kAddChoice) {
-        checker->Add(word.word);
+        problem = checker->Add(word.word);
     } else if (choice == kIgnoreChoice) {
         checker->Ignore(word.word);
     } else if (choice >= 0 && static_cast<size_t>(choice) < word.suggestions.size()) {
@@ -357,4 +374,5 @@ void EditorView::ApplySpellingChoice(int choice) {
         Call(SCI_ENDUNDOACTION);
     }
     CheckSpelling(true);
+    return problem;
 }

@@ -33,8 +33,9 @@ public:
     virtual bool Check(std::wstring_view text, std::vector<WordRange>& errors) = 0;
     // Suggestions for a misspelt word, the best first.
     virtual std::vector<std::wstring> Suggest(const std::wstring& word) = 0;
-    // Takes the word as spelt right for good (the user's dictionary).
-    virtual void Add(const std::wstring& word) = 0;
+    // Takes the word as spelt right for good (the user's dictionary); what to tell the user when it is
+    // known only until the program ends (its file could not be read or written), else empty.
+    virtual std::wstring Add(const std::wstring& word) = 0;
     // Takes the word as spelt right until the program ends.
     virtual void Ignore(const std::wstring& word) = 0;
 };

@@ -269,7 +269,7 @@ void StartHere(Document* doc) {
         if (row.name == name) row.folders.push_back(folder);
     // The folder is allowed for this session even when the file can't be written; the failure is said.
     if (DWORD error = SaveServers())
-        NoticeFor(doc, Format(L"Could not save {0}: {1}", ServersPath(), ErrorText(error)));
+        NoticeFor(doc, Format(L"Could not save {0}: {1}", ServersPath(), SaveServersProblem(error)));
     std::vector<Document*> waiting;
     for (const std::unique_ptr<Document>& open : OpenDocuments())
         if (open->lsp && open->lsp->status == State::OffHere && open->lsp->serverName == name) waiting.push_back(open.get());

@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include "base/IniFile.h"
+#include "base/KeptFile.h"
 #include "base/RunCommand.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -52,6 +53,11 @@ std::wstring Variable(const wchar_t* name) {
 
 }  // namespace
 
+std::wstring SaveServersProblem(DWORD error) {
+    const std::wstring refusal = KeptFileRefusal(ServersPath());
+    return refusal.empty() ? ErrorText(error) : refusal;
+}
+
 std::wstring ServersPath() { return g_pathForTests.empty() ? DataPath(kFileName) : g_pathForTests; }
 
 void SetServersPathForTests(std::wstring path) { g_pathForTests = std::move(path); }
@@ -62,7 +68,10 @@ void LoadServers() {
     Servers.rows.clear();
     Servers.fileRows = 0;
     IniFile file;
-    if (!file.Load(ServersPath())) return;
+    const std::wstring path = ServersPath();
+    const KeptRead read = ReadKeptIni(path, file, kKeptIniInPlace);
+    TellKeptRead(path, read);
+    if (read.status != KeptRead::Whole) return;
     for (size_t i = 0;; ++i) {
         const std::wstring section = SectionName(i);
         if (!file.Has(section, L"Name")) break;
@@ -83,15 +92,13 @@ DWORD SaveServers() {
     // A read-only file is kept as it is: Windows refuses to replace one, and so does every system here.
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return ERROR_ACCESS_DENIED;
-    // The file is changed, not replaced: what the user wrote beside the table stays.
+    // The file is changed, not replaced: what the user wrote beside the table stays. One that is there
+    // and cannot be read now, or was not read whole in this run, is left as it is.
     IniFile file;
-    std::string bytes;
+    const KeptRead read = ReadKeptIni(path, file, kKeptIniInPlace);
+    TellKeptRead(path, read);
+    if (!KeptFileWritable(path)) return read.error ? read.error : ERROR_FILE_INVALID;
     DWORD error = 0;
-    if (ReadWholeFile(path, bytes, &error)) {
-        file.Parse(bytes);
-    } else if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-        return error ? error : ERROR_READ_FAULT;
-    }
     for (size_t i = Servers.rows.size(); i < Servers.fileRows; ++i) file.RemoveSection(SectionName(i));
     for (size_t i = 0; i < Servers.rows.size(); ++i) {
         const ServerSpec& row = Servers.rows[i];
@@ -102,7 +109,7 @@ DWORD SaveServers() {
         file.SetString(section, L"Languages", JoinLanguages(row.languages));
         file.SetList(section, kFolderPrefix, row.folders);
     }
-    if (!file.Save(path)) {
+    if (!SaveKeptIni(path, file)) {
         error = GetLastError();
         return error ? error : ERROR_WRITE_FAULT;
     }

@@ -50,6 +50,8 @@ void LoadServers();
 // the numbering is kept. Returns 0, or the Windows error that kept the file from being written (the
 // old file is then as it was).
 DWORD SaveServers();
+// Why SaveServers did not write, for the user, from the error it gave.
+std::wstring SaveServersProblem(DWORD error);
 // The row that serves a language id (may be empty: no row): the first row of the table that lists
 // it, else for "c" and "cpp" the built-in clangd row with the current Lsp/Clangd setting; or null.
 const ServerSpec* SpecFor(std::string_view languageId);

@@ -273,7 +273,7 @@ void ConfigureServers(WindowHost* frame) {
     if (DWORD error = SaveServers()) {
         // The table in memory is the edited one all the same; the file is as it was.
         if (frame && host::Alive(frame))
-            dialogs::ShowError(frame->Window(), Format(L"Could not save {0}", ServersPath()), ErrorText(error));
+            dialogs::ShowError(frame->Window(), Format(L"Could not save {0}", ServersPath()), SaveServersProblem(error));
     }
     ext::LspSettingsChanged();
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/KeptFile.h"
 #include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -347,7 +348,11 @@ void LoadClipLibraries() {
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
             const std::wstring path = JoinPath(folder, entry.cFileName);
             std::string bytes;
-            if (!ReadWholeFile(path, bytes)) continue;
+            // A library that cannot be read is left out, and the user told why; the program never
+            // writes one.
+            const KeptRead read = ReadKeptBytes(path, bytes);
+            TellKeptRead(path, read);
+            if (read.status != KeptRead::Whole) continue;
             set.libraries.push_back(ParseClipLibrary(bytes, FileStem(entry.cFileName), path));
         }
     }

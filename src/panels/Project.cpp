@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "base/IniFile.h"
+#include "base/KeptFile.h"
 #include "base/SafeWrite.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -219,7 +220,7 @@ std::unique_ptr<Node> LoadProject(const std::wstring& path, bool* isProject, std
     bool projectSection = false, named = false;
     // The file is read a piece at a time, as far as needed: a file whose folders nest too deeply is
     // refused at the line that goes past the limit, however long the rest of it.
-    const bool read = IniFile::ReadLines(path, [&](const IniFile::Line& line) {
+    const KeptRead read = ReadKeptLines(path, [&](const IniFile::Line& line) {
         const bool project = IniFile::NamesEqual(line.section, L"Project");
         const bool itemList = IniFile::NamesEqual(line.section, L"Items");
         if (line.header) {
@@ -234,7 +235,12 @@ std::unique_ptr<Node> LoadProject(const std::wstring& path, bool* isProject, std
         }
         return true;
     });
-    if (!read) return nullptr;
+    if (read.status != KeptRead::Whole && read.status != KeptRead::UnreadLine) {
+        if (error)
+            *error = read.status == KeptRead::Absent ? ErrorText(read.error)
+                                                     : Format(L"It could not be read: {0}", KeptReadProblem(read));
+        return nullptr;
+    }
     if (items.TooDeep()) {
         if (error) *error = Format(L"Its folders are nested more than {0} levels deep.", kMaxProjectDepth);
         return nullptr;
@@ -243,7 +249,10 @@ std::unique_ptr<Node> LoadProject(const std::wstring& path, bool* isProject, std
         WIN32_FILE_ATTRIBUTE_DATA data{};
         const bool empty = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeHigh == 0 &&
                            data.nFileSizeLow == 0;
-        *isProject = empty || projectSection;
+        // Written over, a line that could not be read would be lost: the project opens, and is left as it is.
+        *isProject = (empty || projectSection) && read.status == KeptRead::Whole;
+        if (error && read.status == KeptRead::UnreadLine)
+            *error = Format(L"Its line {0} cannot be read, so it is left as it is.", read.line);
     }
     if (!named) root->name = FileStem(path);
     return root;

@@ -52,10 +52,10 @@ bool IsProjectFileName(std::wstring_view path);
 // for a file in the root of a drive, empty for a bare name.
 std::wstring ProjectFolderOf(std::wstring_view projectPath);
 // The tree stored in the file; null when the file cannot be read, or when its virtual folders nest
-// deeper than kMaxProjectDepth (then *error, when given, says so; it is empty for an unreadable
-// file). Any other readable content gives a project: what is not understood is skipped. isProject,
-// when given, tells whether the file is one that may be written over: empty, or with a [Project] or
-// [Items] section.
+// deeper than kMaxProjectDepth (then *error, when given, says why). Any other readable content gives
+// a project: what is not understood is skipped. isProject, when given, tells whether the file is one
+// that may be written over: empty, or with a [Project] or [Items] section, and every line read (for a
+// line that could not be read, *error says so).
 std::unique_ptr<Node> LoadProject(const std::wstring& path, bool* isProject = nullptr, std::wstring* error = nullptr);
 // Writes the tree into the file (a new document each time: nothing else the file held is kept),
 // through a temporary file that replaces it (WriteWholeFileSafely). False on failure, with the

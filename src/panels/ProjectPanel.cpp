@@ -158,7 +158,9 @@ bool ProjectPanel::Save() {
     unsaved = true;
     if (!writable) {
         dialogs::ShowError(frame ? frame->Window() : hwnd, Tr(L"Could not save the project."),
-                           projectPath + L"\n" + Tr(L"The file is not an Orvane project, so it is left as it is."));
+                           projectPath + L"\n" +
+                               (leftAlone.empty() ? Tr(L"The file is not an Orvane project, so it is left as it is.")
+                                                  : leftAlone));
         return false;
     }
     if (SaveProject(*root, projectPath)) {

@@ -59,6 +59,7 @@ public:
     std::wstring projectPath;    // full path of the open project file
     bool unsaved = false;        // the tree changed since the file was read or last written
     bool writable = true;        // the file was read as a project (a file of anything else is never written)
+    std::wstring leftAlone;      // why a project that is not writable is left as it is, when not for that
     ToolBar toolBar;
     HWND tree = nullptr;
     HWND note = nullptr;

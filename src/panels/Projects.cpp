@@ -58,6 +58,7 @@ void ProjectPanel::ReplaceTree(std::unique_ptr<Node> newRoot, std::wstring path)
     projectPath = std::move(path);
     unsaved = false;
     writable = true;
+    leftAlone.clear();
 }
 
 bool ProjectPanel::Open(const std::wstring& given) {
@@ -72,6 +73,7 @@ bool ProjectPanel::Open(const std::wstring& given) {
     }
     ReplaceTree(std::move(loaded), path);
     writable = isProject;
+    leftAlone = why;
     AddRecentProject(TheSettings.RecentProjects, path);
     Rebuild(nullptr);
     UpdateView();

@@ -4,6 +4,7 @@
 
 #include "base/Credentials.h"
 #include "base/IniFile.h"
+#include "base/KeptFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "remote/Links.h"
@@ -19,14 +20,21 @@ std::wstring& SavedFileOverride() {
     return path;
 }
 
-// Loads "remote.ini" for a writer: true with the document (empty for a missing file), false when the file
-// exists but cannot be read, so that writing would replace what it holds.
-bool LoadForWriting(IniFile& ini) {
+// Loads "remote.ini" for a reader: false (the document empty) when it is not there or could not be read,
+// which is told once.
+bool LoadForReading(IniFile& ini) {
     const std::wstring path = SavedFile();
-    if (ini.Load(path)) return true;
-    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    const KeptRead read = ReadKeptIni(path, ini, kKeptIniInPlace);
+    TellKeptRead(path, read);
+    return read.status == KeptRead::Whole;
+}
+
+// Loads "remote.ini" for a writer: true with the document (empty for a missing file), false when the file
+// exists but cannot be read now, or was not read whole in this run, so that writing would replace what it
+// holds.
+bool LoadForWriting(IniFile& ini) {
+    LoadForReading(ini);
+    return KeptFileWritable(SavedFile());
 }
 
 std::wstring ConnectionSection(size_t n) { return L"Connection" + std::to_wstring(n); }
@@ -43,7 +51,7 @@ bool StoreInto(IniFile& ini, const std::vector<Saved>& list) {
         ini.SetString(section, L"KeyFile", c.keyFile);
         ini.SetString(section, L"Folder", ToWide(sftp::PercentEncode(c.folder)));
     }
-    return ini.Save(SavedFile());
+    return SaveKeptIni(SavedFile(), ini);
 }
 
 // Leading decimal digits of a field; 0 when it starts with none.
@@ -69,7 +77,7 @@ void SetSavedFileForTests(std::wstring path) { SavedFileOverride() = std::move(p
 std::vector<Saved> LoadSaved() {
     std::vector<Saved> list;
     IniFile ini;
-    if (!ini.Load(SavedFile())) return list;
+    if (!LoadForReading(ini)) return list;
     for (size_t n = 0;; ++n) {
         const std::wstring section = ConnectionSection(n);
         if (!ini.Has(section, L"Host")) break;
@@ -108,7 +116,7 @@ bool Forget(const Saved& conn) {
 std::vector<RecentEntry> RecentFiles() {
     std::vector<RecentEntry> out;
     IniFile ini;
-    if (!ini.Load(SavedFile())) return out;
+    if (!LoadForReading(ini)) return out;
     const std::vector<Saved> saved = LoadSaved();
     for (const std::wstring& value : ini.GetList(L"File", L"Recent")) {
         const std::vector<std::wstring> fields = Split(value, L':', false);
@@ -138,7 +146,7 @@ bool AddRecent(const Saved& conn, const std::string& path) {
     list.insert(list.begin(), text);
     if (list.size() > 12) list.resize(12);
     ini.SetList(L"File", L"Recent", list);
-    return ini.Save(SavedFile());
+    return SaveKeptIni(SavedFile(), ini);
 }
 
 }  // namespace remote

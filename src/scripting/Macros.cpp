@@ -12,6 +12,7 @@
 
 #include "base/HeldInput.h"
 #include "base/IniFile.h"
+#include "base/KeptFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -39,6 +40,7 @@ std::vector<std::wstring> g_leftOut;
 
 // What a reading of the file gives.
 struct ReadMacros {
+    KeptRead read;
     std::vector<SavedMacro> macros;
     std::vector<std::wstring> leftOut;
 };
@@ -423,11 +425,13 @@ std::wstring MacrosPath() { return DataPath(L"macros.ini"); }
 
 namespace {
 
-// Reads the file; touches nothing but the file, so that it can run on a worker thread.
+// Reads the file; touches nothing but the file (and the kept files' record), so that it can run on a
+// worker thread.
 ReadMacros ReadMacrosFile(const std::wstring& path) {
     ReadMacros read;
     IniFile ini;
-    if (!ini.Load(path)) return read;
+    read.read = ReadKeptIni(path, ini);
+    if (!read.read.Readable()) return read;
     for (const std::wstring& section : ini.SectionNames()) {
         if (!IsMacroSection(section)) continue;
         SavedMacro macro;
@@ -446,14 +450,40 @@ ReadMacros ReadMacrosFile(const std::wstring& path) {
     return read;
 }
 
-// Takes the result of the reading left to the worker thread, waiting for it when it has not ended.
-void FinishReading() {
-    if (!g_reading.valid()) return;
-    ReadMacros read = g_reading.get();
+// Takes what a reading found in place of the saved macros; a file that could not be read is told, one
+// that another program held only if it is still held when the macros are needed (ReadAgainWhenHeld).
+void TakeReading(ReadMacros read) {
     SavedMacros = std::move(read.macros);
     g_leftOut = std::move(read.leftOut);
-    const std::wstring notice = MacroLoadNotice();
-    if (WindowHost* frame = host::Latest(); frame && !notice.empty()) frame->Notify(notice, 15000);
+    if (read.read.status != KeptRead::Held) TellKeptRead(MacrosPath(), read.read);
+}
+
+// A file another program held when it was read is read again before anything offers or writes its
+// macros: once it reads whole, they come first, then those saved in this run meanwhile (which the file
+// could not take), each in place of a macro of its name.
+void ReadAgainWhenHeld() {
+    const std::wstring path = MacrosPath();
+    if (!KeptFileHeld(path)) return;
+    ReadMacros again = ReadMacrosFile(path);
+    if (again.read.status != KeptRead::Whole) TellKeptRead(path, again.read);
+    if (!again.read.Readable()) return;
+    std::vector<SavedMacro> savedMeanwhile = std::move(SavedMacros);
+    SavedMacros = std::move(again.macros);
+    for (SavedMacro& macro : savedMeanwhile) {
+        std::erase_if(SavedMacros, [&](const SavedMacro& kept) { return NamedLike(kept.name, macro.name); });
+        SavedMacros.push_back(std::move(macro));
+    }
+    g_leftOut = std::move(again.leftOut);
+}
+
+// Takes the result of the reading left to the worker thread, waiting for it when it has not ended.
+void FinishReading() {
+    if (g_reading.valid()) {
+        TakeReading(g_reading.get());
+        const std::wstring notice = MacroLoadNotice();
+        if (WindowHost* frame = host::Latest(); frame && !notice.empty()) frame->Notify(notice, 15000);
+    }
+    ReadAgainWhenHeld();
 }
 
 }  // namespace
@@ -461,9 +491,7 @@ void FinishReading() {
 void LoadMacros() {
     // A reading left to the worker is superseded.
     if (g_reading.valid()) g_reading.get();
-    ReadMacros read = ReadMacrosFile(MacrosPath());
-    SavedMacros = std::move(read.macros);
-    g_leftOut = std::move(read.leftOut);
+    TakeReading(ReadMacrosFile(MacrosPath()));
 }
 
 void StartLoadingMacros() {
@@ -484,6 +512,12 @@ std::wstring MacroLoadNotice() {
 
 bool SaveMacros() {
     FinishReading();
+    const std::wstring path = MacrosPath();
+    // A file that was there and was not read whole is left as it is.
+    if (!KeptFileWritable(path)) {
+        SetLastError(ERROR_FILE_INVALID);
+        return false;
+    }
     IniFile ini;
     for (const SavedMacro& macro : SavedMacros) {
         std::vector<std::wstring> texts;
@@ -492,12 +526,14 @@ bool SaveMacros() {
     }
     // A macro left out for its length stays as the file has it, unless one saved since took its name.
     std::erase_if(g_leftOut, [](const std::wstring& section) { return HasSavedMacro(section.substr(6)); });
-    IniFile old;
-    if (!g_leftOut.empty() && old.Load(MacrosPath())) {
+    if (!g_leftOut.empty()) {
+        // Without them the file would lose them: it is written only when it reads whole now.
+        IniFile old;
+        if (ReadKeptIni(path, old).status != KeptRead::Whole) return false;
         for (const std::wstring& section : g_leftOut)
             if (const auto* entries = old.SectionEntries(section)) ini.FindOrAddSection(section).entries = *entries;
     }
-    return ini.Save(MacrosPath());
+    return SaveKeptIni(path, ini);
 }
 
 size_t RemoveSavedMacro(std::wstring_view name) {

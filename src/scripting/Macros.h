@@ -66,17 +66,20 @@ constexpr size_t kMaxMacroSteps = 100000;
 
 // The path of "macros.ini".
 std::wstring MacrosPath();
-// Fills SavedMacros from the file (none when it cannot be read).
+// Fills SavedMacros from the file (none when it cannot be read: that is told once, KeptFile.h, and the
+// file is then not written in this run). A file another program held is read again by whatever needs
+// the saved macros next (the functions below, the dialogs, a saved macro's command): the macros it
+// holds then come first, before those saved meanwhile.
 void LoadMacros();
 // LoadMacros on a worker thread, as start-up does it, so that a large file does not hold the first
-// window: whatever needs the saved macros first (the functions below, the dialogs, a saved macro's
-// command) waits for the reading to end, and then says in the latest window what was left out.
+// window: whatever needs the saved macros first waits for the reading to end, and then says in the
+// latest window what was left out.
 void StartLoadingMacros();
 // What the last reading has to say: the macros it left out for their length (empty when none).
 std::wstring MacroLoadNotice();
 // Writes every saved macro to the file, replacing it, and the macros left out for their length as the
 // file has them (unless a saved macro of the same name took their place); false when it could not be
-// written.
+// written, or was left alone for not being read whole.
 bool SaveMacros();
 // Removes every saved macro of that name (ignoring case); the number removed. The file is not written.
 size_t RemoveSavedMacro(std::wstring_view name);

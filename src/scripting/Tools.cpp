@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/IniFile.h"
+#include "base/KeptFile.h"
 #include "base/Process.h"
 #include "base/RunCommand.h"
 #include "base/Settings.h"
@@ -32,14 +33,22 @@ std::wstring SectionOf(size_t n) { return L"Tool" + std::to_wstring(n); }
 std::wstring ToolsFilePath() { return JoinPath(DataFolder(), L"tools.ini"); }
 
 void LoadTools() {
-    if (ToolsLoaded) return;
+    const std::wstring path = ToolsFilePath();
+    // A file another program held is read again until it reads whole, its tools then taking the place
+    // of the built-in ones shown meanwhile.
+    if (ToolsLoaded && !KeptFileHeld(path)) return;
+    const bool first = !ToolsLoaded;
     ToolsLoaded = true;
-    if (!ReadToolsFile(ToolsFilePath(), ToolList)) DefaultTools();
+    KeptRead read;
+    if (!ReadToolsFile(path, ToolList, &read) && first) DefaultTools();
+    TellKeptRead(path, read);
 }
 
-bool ReadToolsFile(std::wstring_view path, std::vector<Tool>& tools) {
+bool ReadToolsFile(std::wstring_view path, std::vector<Tool>& tools, KeptRead* how) {
     IniFile file;
-    if (!file.Load(path)) return false;
+    const KeptRead read = ReadKeptIni(std::wstring(path), file);
+    if (how) *how = read;
+    if (!read.Readable()) return false;
     tools.clear();
     for (size_t n = 0;; ++n) {
         const std::wstring section = SectionOf(n);
@@ -74,7 +83,7 @@ bool WriteToolsFile(std::wstring_view path, const std::vector<Tool>& tools) {
         file.SetString(section, L"Output", std::to_wstring(tool.output));
         file.SetString(section, L"Save", std::to_wstring(tool.save));
     }
-    return file.Save(path);
+    return SaveKeptIni(std::wstring(path), file);
 }
 
 std::vector<Tool> BuiltInTools() {

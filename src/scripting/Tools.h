@@ -8,6 +8,7 @@
 #include <vector>
 
 class WindowHost;
+struct KeptRead;
 
 // What a tool reads on its standard input.
 enum ToolInput { kToolInputNone = 0, kToolInputSelection = 1, kToolInputDocument = 2 };
@@ -36,13 +37,16 @@ extern bool ToolsLoaded;
 
 // The file "tools.ini" in the data folder.
 std::wstring ToolsFilePath();
-// Reads the list once per process: the file's tools, or the built-in ones when it cannot be read.
+// Reads the list once per process: the file's tools, or the built-in ones when there is none or it
+// cannot be read (told once, KeptFile.h; such a file is not written in this run). A file that another
+// program held is read again at each call until it reads whole.
 void LoadTools();
 // Reads the tools of a file: Tool0, Tool1, ... up to the first section that is missing or has no
-// Name. False (and the list untouched) when the file cannot be read.
-bool ReadToolsFile(std::wstring_view path, std::vector<Tool>& tools);
-// Writes the whole list over "tools.ini"; false when it could not be written (the old file is then
-// intact and the list in memory stays as it is).
+// Name. False (and the list untouched) when the file could not be read (lines that cannot be read are
+// passed over, though the file is then not written); `how` says how reading went.
+bool ReadToolsFile(std::wstring_view path, std::vector<Tool>& tools, KeptRead* how = nullptr);
+// Writes the whole list over "tools.ini"; false when it could not be written, or was left alone for
+// not being read whole (the old file is then intact and the list in memory stays as it is).
 bool SaveTools();
 bool WriteToolsFile(std::wstring_view path, const std::vector<Tool>& tools);
 // Sets the list to the eight built-in tools; writes nothing.

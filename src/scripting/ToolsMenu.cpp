@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/DarkMode.h"
+#include "base/KeptFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -380,8 +381,12 @@ void ExternalToolsDialog(WindowHost* frame) {
     ToolList = std::move(state.tools);
     ToolsLoaded = true;
     // The list in memory stays as confirmed even when the file cannot be written.
-    if (!SaveTools() && frame && host::Alive(frame))
-        dialogs::ShowError(frame->Window(), Format(L"Could not save {0}", ToolsFilePath()), {});
+    if (!SaveTools() && frame && host::Alive(frame)) {
+        const DWORD error = GetLastError();
+        const std::wstring refusal = KeptFileRefusal(ToolsFilePath());
+        dialogs::ShowError(frame->Window(), Format(L"Could not save {0}", ToolsFilePath()),
+                           !refusal.empty() ? refusal : error ? ErrorText(error) : std::wstring());
+    }
 }
 
 // ---- Run Command ----

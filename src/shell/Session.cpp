@@ -10,7 +10,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/FileIdentity.h"
 #include "base/IniFile.h"
+#include "base/KeptFile.h"
 #include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -64,8 +66,20 @@ const OwnerId& Self() {
 // kept and restored like the session of a process that ended.
 int g_generation = 0;
 bool g_wroteTakenOver = false;
-// Why the last write of the session file failed; 0 when it was written (or never tried).
+// Why the last write of the session file failed; 0 when it was written (or never tried), or when it was
+// left alone for a reason the user was told when it was read.
 DWORD g_sessionWriteError = 0;
+
+// The first backup (or session file) of a save that could not be written, and why; told once until a
+// save writes everything again.
+struct BackupProblem {
+    std::wstring file;
+    DWORD error = 0;
+};
+BackupProblem g_backupProblem;
+bool g_backupProblemTold = false;
+// How long the notice of a backup that could not be written shows.
+constexpr int kBackupProblemMs = 30000;
 
 // Owners whose sections this process restored (lower case; "" for sections without an owner): their
 // sections are now this process's windows and are not carried on by its saves.
@@ -124,6 +138,27 @@ void Release(const std::wstring& name) {
     Holds().erase(it);
 }
 
+// The backups this process wrote or restored (lower-cased name -> name): the only ones it ever deletes.
+// Anything else in the folder (another program's files, backups of a session it could not read) is not
+// its to remove.
+std::map<std::wstring, std::wstring>& Made() {
+    static std::map<std::wstring, std::wstring> made;
+    return made;
+}
+
+void NoteMade(const std::wstring& name) { Made().emplace(Lower(name), name); }
+
+// Deletes a backup of this process's own record: never through a backup folder or data folder that is
+// a link (its files are another folder's), and only a plain file with one name in its place.
+void DeleteMade(const std::wstring& name) {
+    const auto it = Made().find(Lower(name));
+    if (it == Made().end()) return;
+    Release(name);
+    if (IsPlainFolder(SessionFolder()) && IsPlainFolder(BackupFolder()))
+        DeletePlainFile(JoinPath(BackupFolder(), it->second));
+    Made().erase(it);
+}
+
 // A backup name from a session file is used only as a plain file name inside the backup folder.
 bool PlainFileName(std::wstring_view name) {
     if (name.empty() || name == L"." || name == L"..") return false;
@@ -131,12 +166,15 @@ bool PlainFileName(std::wstring_view name) {
 }
 
 // Writes the document's text to its backup as the program's files are written (a temporary file beside
-// it, then one rename); true when it was written.
+// it, then one rename); true when it was written. The first failure of a save is kept to be told.
 bool WriteBackup(Document& doc, const std::wstring& path) {
     const std::string text = doc.Utf8Text();
     // Our own hold would keep the old file from being replaced; it is taken again on the new one.
     Release(doc.snapshotFile);
-    const bool ok = WriteWholeFileSafely(path, text);
+    DWORD error = 0;
+    const bool ok = WriteWholeFileSafely(path, text, &error);
+    if (ok) NoteMade(doc.snapshotFile);
+    else if (!g_backupProblem.error) g_backupProblem = {path, error ? error : ERROR_WRITE_FAULT};
     Hold(doc.snapshotFile);
     return ok;
 }
@@ -300,28 +338,43 @@ private:
     bool owned_ = false;
 };
 
-// Deletes the "*.txt" backups that nothing refers to; those of another running process stay, since it
-// holds them open.
+// Deletes the backups this process made or restored that nothing refers to any more.
 void DeleteUnusedBackups(const std::set<std::wstring>& used) {
-    const std::wstring folder = BackupFolder();
-    WIN32_FIND_DATAW found{};
-    HANDLE find = FindFirstFileW(JoinPath(folder, L"*.txt").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return;
     std::vector<std::wstring> unused;
-    do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        const std::wstring name = found.cFileName;
-        if (used.count(Lower(name))) continue;
+    for (const auto& [key, name] : Made()) {
+        if (used.count(key)) continue;
         bool open = false;
         for (const auto& doc : OpenDocuments())
             if (doc->modified && !TheApp.Discarded(doc.get()) && EqualsNoCase(doc->snapshotFile, name)) open = true;
         if (!open) unused.push_back(name);
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-    for (const std::wstring& name : unused) {
-        Release(name);
-        DeleteFileW(JoinPath(folder, name).c_str());
     }
+    for (const std::wstring& name : unused) DeleteMade(name);
+}
+
+// Reads the session file through the kept files' road; one that is there and could not be read is
+// told once, and left as it is with the backups it names.
+KeptRead ReadSessionFile(IniFile& ini) {
+    const std::wstring path = SessionFilePath();
+    const KeptRead read = ReadKeptIni(path, ini);
+    TellKeptRead(path, read);
+    return read;
+}
+
+// Tells the first backup of a save that could not be written, once until a save writes them all again:
+// a crash meanwhile would lose what it holds.
+void TellBackupProblem() {
+    if (!g_backupProblem.error) {
+        g_backupProblemTold = false;
+        return;
+    }
+    if (g_backupProblemTold) return;
+    Frame* frame = TheApp.LatestFrame(false);
+    if (!frame) return;
+    frame->Notify(Format(L"Could not back up unsaved text to {0}: {1} Orvane tries again; until it can, save your "
+                         L"documents to keep their changes.",
+                         g_backupProblem.file, ErrorText(g_backupProblem.error)),
+                  kBackupProblemMs);
+    g_backupProblemTold = true;
 }
 
 }  // namespace
@@ -335,7 +388,10 @@ std::wstring SessionFilePath() { return JoinPath(SessionFolder(), L"session.ini"
 void SetSessionFolderForTests(const std::wstring& folder) {
     FolderOverride() = folder;
     Adopted().clear();
+    Made().clear();
     g_sessionWriteError = 0;
+    g_backupProblem = {};
+    g_backupProblemTold = false;
     for (auto& [name, handle] : Holds()) CloseHandle(handle);
     Holds().clear();
 }
@@ -380,9 +436,7 @@ bool SessionOwnerLive(std::wstring_view tag) {
 }
 
 void DeleteBackup(const std::wstring& name) {
-    if (!PlainFileName(name)) return;
-    Release(name);
-    DeleteFileW(JoinPath(BackupFolder(), name).c_str());
+    if (PlainFileName(name)) DeleteMade(name);
 }
 
 // ---- Writing ----
@@ -406,13 +460,22 @@ void App::SaveSession() {
     }
     const std::wstring path = SessionFilePath();
     IniFile old;
-    const bool haveOld = old.Load(path);
+    const KeptRead read = ReadSessionFile(old);
+    // A file that is there and could not be read is never written over, nor is any backup deleted: what
+    // it names is not known. One that another program holds is read again at the next tick.
+    if (!KeptFileWritable(path)) {
+        sessionSaved = false;
+        g_sessionWriteError = read.status == KeptRead::Held ? read.error : 0;
+        return;
+    }
+    const bool haveOld = read.status == KeptRead::Whole;
     if (!sessionLoaded && !(haveOld && HoldsWaitingTabs(old))) sessionLoaded = true;
 
     // This process's windows first, then the sections it carries on for others.
     std::set<std::wstring> names;
     IniFile ini;
     const std::wstring owner = SessionOwnerTag();
+    g_backupProblem = {};
     int count = WriteWindows(ini, names, owner);
     std::set<std::wstring> used = names;
     if (haveOld) {
@@ -431,6 +494,8 @@ void App::SaveSession() {
     ini.SetInt(kSession, L"Windows", count);
     sessionSaved = ini.Save(path);
     g_sessionWriteError = sessionSaved ? 0 : GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+    if (!sessionSaved && !g_backupProblem.error) g_backupProblem = {path, g_sessionWriteError};
+    TellBackupProblem();
     if (sessionLoaded) g_wroteTakenOver = true;
     if (sessionSaved) DeleteUnusedBackups(used);
 }
@@ -448,7 +513,7 @@ bool TellSessionNotSavedAtExit() {
 bool App::SessionHasTabs() {
     if (sessionLoaded) return false;
     IniFile ini;
-    if (!ini.Load(SessionFilePath())) return false;
+    if (!ReadSessionFile(ini).Readable()) return false;
     return HoldsWaitingTabs(ini);
 }
 
@@ -558,8 +623,9 @@ bool LoadSession(App& app) {
     Adopted().clear();
     IniFile ini;
     {
+        // A line a crash made unreadable leaves the rest to restore (the file is then not written).
         SessionLock lock;
-        if (!ini.Load(SessionFilePath())) return false;
+        if (!ReadSessionFile(ini).Readable()) return false;
     }
     const int windows = ini.GetInt(kSession, L"Windows", 0);
     bool restored = false;
@@ -639,7 +705,13 @@ bool LoadSession(App& app) {
             }
             const std::wstring backupPath = PlainFileName(backup) ? JoinPath(BackupFolder(), backup) : std::wstring();
             std::string bytes;
-            if (!doc && !backupPath.empty() && FileExists(backupPath) && ReadWholeFile(backupPath, bytes)) {
+            KeptRead backupRead;
+            if (!doc && !backupPath.empty()) {
+                backupRead = ReadKeptBytes(backupPath, bytes);
+                // One that is there and cannot be read stays as it is, and the user knows why.
+                TellKeptRead(backupPath, backupRead);
+            }
+            if (!doc && backupRead.status == KeptRead::Whole) {
                 auto made = Document::FromBytes(bytes, language);
                 made->path = fields[0];
                 made->untitledNumber = made->path.empty() ? _wtoi(fields[2].c_str()) : 0;
@@ -669,6 +741,7 @@ bool LoadSession(App& app) {
                 }
                 doc = app.AddDoc(std::move(made));
                 if (doc) byBackup[Lower(backup)] = doc;
+                NoteMade(backup);
                 Hold(backup);
             } else if (!doc && !fields[0].empty() && fileExists(fields[0])) {
                 OpenRequest request;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/HeldInput.h"
+#include "base/KeptFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
@@ -285,6 +286,25 @@ bool SaveSettingsAtExit() {
         savedlg::ShowError(nullptr, Format(L"Could not save {0}", failure->path),
                            Format(L"{0} The settings changed in this run are not saved.", failure->reason));
     return false;
+}
+
+std::wstring StartNotice() {
+    std::vector<std::wstring> notices = TakeUntoldKeptNotices();
+    if (std::wstring settings = SettingsStartNotice(); !settings.empty())
+        notices.insert(notices.begin(), std::move(settings));
+    return Join(notices, L" ");
+}
+
+// Long enough to be read among what else a window shows.
+constexpr int kKeptNoticeMs = 30000;
+
+void TellKeptFilesInWindows() {
+    SetKeptTeller([](const std::wstring& notice) {
+        WindowHost* window = host::Latest();
+        if (!window) return false;
+        window->Notify(notice, kKeptNoticeMs);
+        return true;
+    });
 }
 
 // ---- Pre-translation ----

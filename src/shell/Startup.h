@@ -63,6 +63,14 @@ void BoundEncodingSetting();
 // unless start-up already said the file could not be read.
 bool SaveSettingsAtExit();
 
+// What the first window says at start, once: why "Orvane.ini" could not be read or which of its lines
+// and values are not used (SettingsStartNotice), then each kept file that start-up could not read
+// (KeptFile.h). Empty when there is nothing to tell.
+std::wstring StartNotice();
+// From the first window on, a kept file that cannot be read is told in the latest window as it is
+// found (SetKeptTeller); before it, the notices wait for StartNotice.
+void TellKeptFilesInWindows();
+
 // The application's handling of a message before it is translated; true when it was used.
 bool PreTranslateMessage(App& app, MSG& msg);
 // The main loop's handling of one message of the queue: the pre-translation, then translation and

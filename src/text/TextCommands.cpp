@@ -233,7 +233,11 @@ constexpr CommandRow kRows[] = {
     {cmd::FoldCurrent, cmd::FoldUnfoldCurrent, FoldCurrent},
     {cmd::FoldLevel1, cmd::UnfoldLevel8, FoldLevel},
     {cmd::TextStatistics, cmd::TextStatistics, [](WindowHost* f, EditorView& v, int) { ted::Statistics(f, v); }},
-    {cmd::SpellAddWord, cmd::SpellAddWord, [](WindowHost*, EditorView& v, int) { v.ApplySpellingChoice(-1); }},
+    {cmd::SpellAddWord, cmd::SpellAddWord,
+     [](WindowHost* f, EditorView& v, int) {
+         if (const std::wstring problem = v.ApplySpellingChoice(-1); !problem.empty() && f)
+             f->Notify(problem, EditorView::kSpellingNoticeMs);
+     }},
     {cmd::SpellIgnore, cmd::SpellIgnore, [](WindowHost*, EditorView& v, int) { v.ApplySpellingChoice(-2); }},
 };
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/KeptFile.h"
+#include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "document/Languages.h"
@@ -230,8 +232,10 @@ TEST_F(SpellingTest, AStaleMenuWordIsNeverAdded) {
 }
 
 // The user's words live in a file that other programs may hold for a moment: a failed read never
-// leads to a write that would leave the new word alone in it.
+// leads to a write that would leave the new word alone in it, and the word is known for the run, which
+// the user is told. A file in another encoding than UTF-8 is never written for the run.
 TEST(SpellingUserWords, AFileThatCannotBeReadIsNeverWrittenOver) {
+    ForgetKeptFilesForTests();
     testsupport::TempDir temp;
     const std::wstring words = temp / L"user-words.txt";
     ASSERT_TRUE(WriteWholeFile(words, "Alpha\r\nBeta\r\n"));
@@ -250,17 +254,50 @@ TEST(SpellingUserWords, AFileThatCannotBeReadIsNeverWrittenOver) {
     HANDLE holder = CreateFileW(words.c_str(), GENERIC_READ, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    checker->Add(L"Gammaq");
+    EXPECT_EQ(checker->Add(L"Gammaq"), L"\"Gammaq\" is known until Orvane closes, not for good: " + words +
+                                           L" could not be read: " + ErrorText(ERROR_SHARING_VIOLATION) +
+                                           L" It is left as it is, and read again before Orvane writes to it.");
     CloseHandle(holder);
     EXPECT_EQ(file(), "Alpha\r\nBeta\r\n");
     EXPECT_TRUE(known(L"Gammaq")) << "known for the rest of the run";
     // Readable again: the next word joins the others.
-    checker->Add(L"Deltaq");
+    EXPECT_EQ(checker->Add(L"Deltaq"), L"");
     EXPECT_EQ(file(), "Alpha\r\nBeta\r\nDeltaq\r\n");
     // A missing file is made.
     ASSERT_TRUE(DeleteFileW(words.c_str()));
-    checker->Add(L"Epsilonq");
+    EXPECT_EQ(checker->Add(L"Epsilonq"), L"");
     EXPECT_EQ(file(), "Epsilonq\r\n");
+
+    // Rewritten by another program in UTF-16 without a byte-order mark: left as it is for the run.
+    const std::string wide = testsupport::Utf16File("Alpha\r\nBeta\r\n", false).substr(2);
+    ASSERT_TRUE(WriteWholeFile(words, wide));
+    EXPECT_EQ(checker->Add(L"Zetaq"), L"\"Zetaq\" is known until Orvane closes, not for good: " + words +
+                                          L" could not be read: its bytes are not UTF-8 text, the only encoding "
+                                          L"Orvane reads in it. It is left as it is; what changes in this run is not "
+                                          L"saved to it.");
+    EXPECT_EQ(file(), wide);
+    EXPECT_EQ(TakeUntoldKeptNotices().size(), 1u) << "the file told once in the run";
+    ForgetKeptFilesForTests();
+}
+
+// "Add to Dictionary" on a full data disk: the word is known for the run, the file is as it was, and the
+// window says why the word is not kept for good.
+TEST_F(SpellingTest, AWordThatCannotBeWrittenIsTold) {
+    ASSERT_TRUE(WriteWholeFile(temp_ / L"user-words.txt", "Alpha\r\n"));
+    UseDictionary();
+    Check("text", "Zorblax here.\n");
+    View().SetSel(1, 1);
+    ASSERT_GT(Menu(), 0);
+    SetSaveWriteLimiterForTests(
+        [](uint64_t written, size_t piece) { return written >= 4 ? size_t{0} : std::min<size_t>(piece, 4); });
+    frame_->RunCommand(cmd::SpellAddWord);
+    SetSaveWriteLimiterForTests(nullptr);
+    EXPECT_EQ(frame_->noticeText, L"Could not add \"Zorblax\" to " + (temp_ / L"user-words.txt") + L": " +
+                                      ErrorText(ERROR_DISK_FULL) + L" The word is known until Orvane closes.");
+    EXPECT_TRUE(Marked().empty()) << "known for the run";
+    std::string words;
+    ASSERT_TRUE(ReadWholeFile(temp_ / L"user-words.txt", words));
+    EXPECT_EQ(words, "Alpha\r\n");
 }
 
 TEST_F(SpellingTest, CheckedStylesByLanguage) {

@@ -173,25 +173,37 @@ TEST(ProjectFile, MalformedContentStillOpens) {
     }
 }
 
-// Any readable file opens, but only one that is empty or holds a section of a project may be
-// written over.
+// Any readable file opens, but only one that is empty or holds a section of a project, every line of
+// it read, may be written over; a file in an encoding not read does not open, and says why.
 TEST(ProjectFile, WhatMayBeWrittenOver) {
+    using namespace std::string_literals;
     TempDir temp;
     struct Case {
-        const char* bytes;
+        std::string bytes;
         bool isProject;
-    } cases[] = {{"", true},
-                 {"[Project]\r\nName=x\r\n", true},
-                 {"[items]\r\nItem0=file|a.txt\r\n", true},
-                 {"just some notes\r\n", false},
-                 {"colour=red\r\n[Other]\r\nk=v\r\n", false}};
+        std::wstring why;
+    } cases[] = {{"", true, L""},
+                 {"[Project]\r\nName=x\r\n", true, L""},
+                 {"[items]\r\nItem0=file|a.txt\r\n", true, L""},
+                 {"just some notes\r\n", false, L""},
+                 {"colour=red\r\n[Other]\r\nk=v\r\n", false, L""},
+                 {"[Items]\r\nItem0=file|a.txt\r\nItem1=file|\0\0b.txt\r\n"s, false,
+                  L"Its line 3 cannot be read, so it is left as it is."}};
     for (const Case& c : cases) {
         const std::wstring path = temp / L"x.ovproj";
         Write(path, c.bytes);
         bool isProject = !c.isProject;
-        EXPECT_NE(LoadProject(path, &isProject), nullptr) << c.bytes;
+        std::wstring why;
+        EXPECT_NE(LoadProject(path, &isProject, &why), nullptr) << c.bytes;
         EXPECT_EQ(isProject, c.isProject) << c.bytes;
+        EXPECT_EQ(why, c.why) << c.bytes;
     }
+    const std::wstring wide = temp / L"wide.ovproj";
+    Write(wide, testsupport::Utf16File("[Project]\r\nName=x\r\n", false).substr(2));
+    std::wstring why;
+    EXPECT_EQ(LoadProject(wide, nullptr, &why), nullptr);
+    EXPECT_EQ(why, L"It could not be read: its encoding is not one Orvane reads (UTF-8, or UTF-16 with a byte-order "
+                   L"mark).");
 }
 
 TEST(ProjectFile, FailuresAndTheProjectFolder) {

@@ -11,6 +11,7 @@
 
 #include "ScriptTest.h"
 #include "base/IniFile.h"
+#include "base/KeptFile.h"
 #include "base/Settings.h"
 #include "dialogs/Form.h"
 #include "scripting/Macros.h"
@@ -111,6 +112,12 @@ RunMultipleChoices& FormAnswer() {
     return answer;
 }
 
+// The name the last prompt offered before the user answered.
+std::wstring& OfferedName() {
+    static std::wstring offered;
+    return offered;
+}
+
 class MacrosTest : public ScriptTest {
 protected:
     void SetUp() override {
@@ -122,6 +129,7 @@ protected:
                 scripttest::Boxes().push_back(instruction);
             };
             h.prompt = [](HWND, const std::wstring&, const std::wstring&, std::wstring& value) {
+                OfferedName() = value;
                 if (!PromptAnswer()) return false;
                 value = *PromptAnswer();
                 return true;
@@ -149,6 +157,7 @@ protected:
         RecordedMacro.clear();
         RunMultipleRemembered = RunMultipleChoices();
         DeleteFileW(MacrosPath().c_str());
+        ForgetKeptFilesForTests();
         // No saved macros, and the start-up reading settled: it must not replace the macros a case sets.
         LoadMacros();
         TheSearchOptions = SearchOptions();
@@ -519,6 +528,59 @@ TEST_F(MacrosTest, DeleteAndAFileThatCannotBeWritten) {
     EXPECT_EQ(frame->noticeText,
               L"Could not write " + MacrosPath() + L": the macro is kept until Orvane closes.");
     EXPECT_EQ(MacroNames(), (std::vector<std::wstring>{L"Kept"}));
+}
+
+// Two saved macros in a file that was not read whole at start. Held by another program (a sync or
+// backup tool) sharing it with nobody, and let go before the user saves a recorded macro: it is read
+// again first, so "Save Macro" offers "Macro 3" and the file keeps the two older macros. In UTF-16
+// without a byte-order mark: it is left as it is, the user told once which file and why.
+TEST_F(MacrosTest, AFileNotReadWholeAtStartIsNeverWrittenOver) {
+    const std::string file = "[Macro.One]\r\nStep0=S|2170|0|sa\r\n\r\n[Macro.Two]\r\nStep0=S|2170|0|sb\r\n\r\n";
+    const std::string wide = testsupport::Utf16File(file, false).substr(2);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool held;
+        std::wstring offered;
+        std::vector<std::wstring> names;
+    };
+    const Case cases[] = {
+        {"held at start, let go before the save", file, true, L"Macro 3", {L"One", L"Two", L"Macro 3"}},
+        {"UTF-16 without a byte-order mark", wide, false, L"Macro 1", {L"Macro 1"}},
+    };
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetKeptFilesForTests();
+        ASSERT_TRUE(WriteWholeFile(MacrosPath(), c.bytes));
+        if (c.held) {
+            ASSERT_TRUE(testsupport::HeldFile::Hold(MacrosPath()));
+        }
+        LoadMacros();  // start-up's reading
+        testsupport::HeldFile::LetGo();
+
+        RecordedMacro = {Step(L"S|2170|0|sc")};
+        PromptAnswer() = c.offered;
+        frame->RunCommand(cmd::MacroSave);
+        EXPECT_EQ(OfferedName(), c.offered);
+        EXPECT_EQ(MacroNames(), c.names);
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(MacrosPath(), bytes));
+        if (c.held) {
+            EXPECT_EQ(frame->noticeText, L"Saved macro \"Macro 3\" (Tools > Macro > Saved Macros).");
+            LoadMacros();
+            EXPECT_EQ(MacroNames(), c.names);
+            EXPECT_TRUE(TakeUntoldKeptNotices().empty()) << "read whole before it mattered";
+        } else {
+            EXPECT_EQ(bytes, c.bytes);
+            EXPECT_EQ(frame->noticeText, L"Could not write " + MacrosPath() + L": the macro is kept until Orvane closes.");
+            EXPECT_EQ(TakeUntoldKeptNotices(),
+                      std::vector<std::wstring>{MacrosPath() + L" could not be read: its encoding is not one Orvane reads "
+                                                               L"(UTF-8, or UTF-16 with a byte-order mark). It is left as "
+                                                               L"it is; what changes in this run is not saved to it."});
+        }
+    }
 }
 
 // A macro recorded once that puts "# " before a line and moves down, played until the end of a file of

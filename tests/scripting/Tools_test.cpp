@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/KeptFile.h"
 #include "base/RunCommand.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -131,6 +132,62 @@ TEST(ToolTable, LoadsOnceAndFallsBackToTheBuiltInTools) {
     LoadTools();
     EXPECT_EQ(Names(ToolList), "Saved");
 
+    if (had) WriteWholeFile(path, saved);
+    else DeleteFileW(path.c_str());
+    ToolsLoaded = false;
+    ToolList.clear();
+}
+
+// A tools.ini that was not read whole when the tools were first wanted is never written over. Held by
+// another program sharing it with nobody, the built-in tools show meanwhile and the file is read again
+// the next time the tools are wanted (the menu, the dialog) until it reads whole; from then on it is
+// saved as ever. In UTF-16 without a byte-order mark it stays as it is for the run.
+TEST(ToolTable, AFileNotReadWholeIsNeverWrittenOver) {
+    const std::wstring path = ToolsFilePath();
+    std::string saved;
+    const bool had = ReadWholeFile(path, saved);
+    const std::string file = "[Tool0]\r\nName=Mine\r\n\r\n[Tool1]\r\nName=Yours\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool held;
+        const char* afterLetGo;  // the tools once the file was let go
+    };
+    const Case cases[] = {
+        {"held, then let go", file, true, "Mine|Yours"},
+        {"UTF-16 without a byte-order mark", testsupport::Utf16File(file, false).substr(2), false,
+         "Run current file|Python: run current file|Node.js: run current file|PowerShell: run current script|"
+         "Lua: run current file (Orvane)|Sort selection with sort.exe|Command Prompt here|PowerShell here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetKeptFilesForTests();
+        ASSERT_TRUE(WriteWholeFile(path, c.bytes));
+        ToolsLoaded = false;
+        ToolList.clear();
+        if (c.held) {
+            ASSERT_TRUE(testsupport::HeldFile::Hold(path));
+        }
+        LoadTools();
+        EXPECT_EQ(ToolList.size(), 8u) << "the built-in tools meanwhile";
+        ToolList.push_back(Tool{L"Added"});
+        EXPECT_FALSE(SaveTools());
+        testsupport::HeldFile::LetGo();
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(path, bytes));
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(TakeUntoldKeptNotices().size(), 1u) << "told once";
+
+        LoadTools();
+        if (c.held) EXPECT_EQ(Names(ToolList), c.afterLetGo);
+        else EXPECT_EQ(Names(ToolList), std::string(c.afterLetGo) + "|Added");
+        ToolList.push_back(Tool{L"Added"});
+        EXPECT_EQ(SaveTools(), c.held);
+        ASSERT_TRUE(ReadWholeFile(path, bytes));
+        if (c.held) EXPECT_NE(bytes.find("[Tool2]\r\nName=Added\r\n"), std::string::npos);
+        else EXPECT_EQ(bytes, c.bytes);
+    }
+    ForgetKeptFilesForTests();
     if (had) WriteWholeFile(path, saved);
     else DeleteFileW(path.c_str());
     ToolsLoaded = false;

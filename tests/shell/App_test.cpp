@@ -120,17 +120,19 @@ TEST_F(AppTest, ReleasingDocuments) {
     TheApp.ReleaseDoc(doc);  // still held by a tab
     EXPECT_EQ(OpenDocuments().size(), 1u);
 
-    // An unmodified document's backup (named in the backup folder) goes with it; a modified one's
-    // stays for the session.
+    // An unmodified document's backup goes with it, but only one the session wrote or restored (that
+    // is among the session's tests): a file that was already in the backup folder under the name is
+    // not the program's to delete. A modified document's backup stays for the session.
+    SetSessionFolderForTests(temp_.Path());
     EnsureFolder(BackupFolder());
-    const std::wstring kept = JoinPath(BackupFolder(), L"kept.txt"), dropped = JoinPath(BackupFolder(), L"dropped.txt");
+    const std::wstring kept = JoinPath(BackupFolder(), L"kept.txt"), found = JoinPath(BackupFolder(), L"found.txt");
     WriteWholeFile(kept, "x");
-    WriteWholeFile(dropped, "x");
+    WriteWholeFile(found, "x");
     doc->viewCount = 0;
-    doc->snapshotFile = L"dropped.txt";
+    doc->snapshotFile = L"found.txt";
     TheApp.ReleaseDoc(doc);
     EXPECT_TRUE(OpenDocuments().empty());
-    EXPECT_FALSE(FileExists(dropped));
+    EXPECT_TRUE(FileExists(found));
     Document* modified = Untitled(2);
     modified->modified = true;
     modified->snapshotFile = L"kept.txt";
@@ -138,6 +140,7 @@ TEST_F(AppTest, ReleasingDocuments) {
     EXPECT_TRUE(OpenDocuments().empty());
     EXPECT_TRUE(FileExists(kept));
     TheApp.ReleaseDoc(nullptr);
+    SetSessionFolderForTests(L"");
 }
 
 TEST_F(AppTest, PreferredModes) {

@@ -1,6 +1,7 @@
 // The session file and the backups of unsaved documents: the records and names, a save and restore of
-// real windows, damaged session files, the backup timer, what a save deletes, sessions of other
-// processes on the same data folder, and real starts of Orvane.exe killed without a clean exit.
+// real windows, damaged session files and ones that cannot be read, the backup timer and a backup that
+// cannot be written, what a save deletes (never through a link), sessions of other processes on the
+// same data folder, and real starts of Orvane.exe killed without a clean exit.
 #define access orvane_io_access
 #include <gtest/gtest.h>
 #include <io.h>
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "base/IniFile.h"
+#include "base/KeptFile.h"
 #include "base/Process.h"
+#include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -304,7 +307,7 @@ TEST_F(SessionTest, DamagedSessionFilesRestoreWhatTheyCan) {
     const std::string aPath = ToUtf8(a);
     const Case cases[] = {
         {"empty", "", false, {}},
-        {"binary", std::string("\0\xff\xfe[\x01\x02=\x03", 10), false, {}},
+        {"binary", std::string("\0\xff\xfe[\x01\x02=\x03", 9), false, {}},
         {"no windows", "[Session]\r\nWindows=0\r\n", false, {}},
         {"negative count", "[Session]\r\nWindows=-3\r\n", false, {}},
         {"count without sections", "[Session]\r\nWindows=1000\r\n", false, {}},
@@ -324,6 +327,11 @@ TEST_F(SessionTest, DamagedSessionFilesRestoreWhatTheyCan) {
         {"a number written with a leading zero names no window",
          "[Window01]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\n[Session]\r\nWindows=2\r\n",
          false, {}},
+        // What a crash left: the lines around it are restored (and the file is not written over).
+        {"a line a crash left NULs in",
+         "[Window0]\r\nPane0.Tab0=" + aPath + "||0|utf-8|0|text|0|0|0|0|0|0\r\nPane0.Tab1=" +
+             std::string(12, '\0') + "\r\n[Session]\r\nWindows=1\r\n",
+         true, {L"a.txt"}},
         {"short record",
          "[Window0]\r\nPane0.Tab0=" + aPath + "|x|0\r\n[Session]\r\nWindows=1\r\n", true, {L"Untitled 1"}},
         {"gone file and gone backup",
@@ -520,10 +528,16 @@ TEST_F(SessionTest, TheTimerBacksUpChangedDocumentsOnly) {
     EXPECT_EQ(Read(SessionFile()), before);
 }
 
+// A save deletes the backups this process made or restored that nothing needs any more, and nothing
+// else: not what it finds in the folder by a name like a backup's, not another process's backups.
 TEST_F(SessionTest, ASaveDeletesOnlyBackupsNobodyNeeds) {
     Frame* frame = TheApp.NewFrame(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
     Document* doc = TheApp.NewUntitled();
+    frame->ShowDoc(doc, true, 0, false);
+    Document* other = TheApp.NewUntitled();
+    frame->ShowDoc(other, true, 0, false);
+    Type(frame, 0, "then thrown away");
     frame->ShowDoc(doc, true, 0, false);
     Type(frame, 0, "mine");
     EnsureFolder(BackupFolder());
@@ -538,18 +552,27 @@ TEST_F(SessionTest, ASaveDeletesOnlyBackupsNobodyNeeds) {
     TheApp.sessionLoaded = true;
     TheApp.SaveSession();
     ASSERT_TRUE(TheApp.sessionSaved);
-    EXPECT_EQ(testsupport::FileNames(BackupFolder()), (Names{L"notes.dat", L"other-00000002.txt", doc->snapshotFile}));
+    const Names all{L"notes.dat", L"other-00000002.txt", L"stray-00000001.txt", doc->snapshotFile, other->snapshotFile};
+    Names sorted = all;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(testsupport::FileNames(BackupFolder()), sorted);
     CloseHandle(held);
+    // The other document's changes are undone: its backup is this process's, and nothing needs it.
+    other->modified = false;
     TheApp.SaveSession();
-    EXPECT_EQ(testsupport::FileNames(BackupFolder()), (Names{L"notes.dat", doc->snapshotFile}));
+    std::erase(sorted, other->snapshotFile);
+    EXPECT_EQ(testsupport::FileNames(BackupFolder()), sorted);
 
     // A failed write of the session file deletes nothing.
-    ASSERT_TRUE(WriteWholeFile(Backup(L"stray-00000003.txt"), "stray"));
+    Type(frame, 0, " more");
+    const std::wstring mine = doc->snapshotFile;
+    doc->modified = false;
     HANDLE heldSession = HoldSessionFile();
     TheApp.SaveSession();
     EXPECT_FALSE(TheApp.sessionSaved);
-    EXPECT_TRUE(FileExists(Backup(L"stray-00000003.txt")));
+    EXPECT_TRUE(FileExists(Backup(mine)));
     CloseHandle(heldSession);
+    doc->modified = true;
 
     // Closing a document that is no longer changed deletes its backup at once.
     const std::wstring name = doc->snapshotFile;
@@ -728,6 +751,173 @@ TEST_F(SessionTest, ASessionFileThatCannotBeWrittenIsToldAtExit) {
     EXPECT_TRUE(TellSessionNotSavedAtExit());
     EXPECT_EQ(told, L"");
     savedlg::ResetHooks();
+}
+
+// A backup folder, or a data folder, that is a link to a folder of the user's: backups are written
+// through it as it stands, and nothing there is ever deleted, not the user's files, not even the
+// backups this process wrote.
+TEST_F(SessionTest, NothingIsDeletedThroughABackupFolderOrDataFolderThatIsALink) {
+    const std::wstring links = testsupport::LinkFolder(L"SessionBackupLink");
+    struct Case {
+        const char* name;
+        std::wstring data, letters;
+    };
+    const Case cases[] = {
+        {"the backup folder is a link", links + L"\\data", links + L"\\letters"},
+        {"the data folder is a link", links + L"\\linked", links + L"\\real\\backup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSessionFolderForTests(c.data);
+        Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+        ASSERT_NE(frame, nullptr);
+        Document* doc = TheApp.NewUntitled();
+        frame->ShowDoc(doc, true, 0, false);
+        TheApp.sessionLoaded = true;
+        Type(frame, 0, "typed");
+        TheApp.BackupTick();
+        ASSERT_TRUE(TheApp.sessionSaved);
+        ASSERT_FALSE(doc->snapshotFile.empty());
+        EXPECT_EQ(Read(JoinPath(c.letters, doc->snapshotFile)), "typed") << "written where the link leads";
+        // Saved: the backup is no longer needed.
+        const std::wstring backup = doc->snapshotFile;
+        std::wstring error;
+        ASSERT_TRUE(doc->Save(files_ / L"typed.txt", error));
+        TheApp.SaveSession();
+        ASSERT_TRUE(TheApp.sessionSaved);
+        EXPECT_EQ(Read(JoinPath(c.letters, L"letter.txt")), "Dear Ann,\r\n");
+        EXPECT_EQ(Read(JoinPath(c.letters, L"list.txt")), "milk\r\nbread\r\n");
+        EXPECT_TRUE(FileExists(JoinPath(c.letters, backup)));
+        CloseEverything();
+        DeleteFileW(JoinPath(c.letters, backup).c_str());
+        DeleteFileW(JoinPath(c.data, L"session.ini").c_str());
+    }
+    SetSessionFolderForTests(data_.Path());
+}
+
+// After a crash the session file names a backup of unsaved text; then the session file cannot be read
+// (another program rewrote it in UTF-16 without a byte-order mark, or it holds no session, or another
+// program holds it at start). Nothing is restored, the user is told once which file and why, and this
+// run neither writes the file over nor deletes the backup: a file held at start and let go before the
+// save is read again first, so that its window is kept and comes back at the next start.
+TEST_F(SessionTest, ASessionFileThatCannotBeReadIsLeftAsItIsWithItsBackups) {
+    const std::string session =
+        "[Window0]\r\nMode=Advanced\r\nPane0.Active=0\r\n"
+        "Pane0.Tab0=|untitled-0badcafe.txt|1|utf-8|0|text|0|0|0|0|1|0\r\n"
+        "[Session]\r\nWindows=1\r\n";
+    const std::wstring wide = L"its encoding is not one Orvane reads (UTF-8, or UTF-16 with a byte-order mark).";
+    const std::wstring notes = L"none of its lines reads as a section or a key, so it is not a file Orvane understands.";
+    struct Case {
+        const char* name;
+        std::string file;
+        bool held;
+        std::wstring notice;
+    };
+    const Case cases[] = {
+        {"UTF-16 without a byte-order mark", testsupport::Utf16File(session, false).substr(2), false,
+         SessionFile() + L" could not be read: " + wide +
+             L" It is left as it is; what changes in this run is not saved to it."},
+        {"text that is no session", "Window0: Advanced\r\nuntitled-0badcafe.txt\r\n", false,
+         SessionFile() + L" could not be read: " + notes +
+             L" It is left as it is; what changes in this run is not saved to it."},
+        {"held at start, let go before the save", session, true,
+         SessionFile() + L" could not be read: " + ErrorText(ERROR_SHARING_VIOLATION) +
+             L" It is left as it is, and read again before Orvane writes to it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSessionFolderForTests(data_.Path());
+        ForgetKeptFilesForTests();
+        EnsureFolder(BackupFolder());
+        ASSERT_TRUE(WriteWholeFile(Backup(L"untitled-0badcafe.txt"), "precious unsaved text"));
+        ASSERT_TRUE(WriteWholeFile(SessionFile(), c.file));
+
+        if (c.held) {
+            ASSERT_TRUE(testsupport::HeldFile::Hold(SessionFile()));
+        }
+        EXPECT_FALSE(TheApp.LoadSession());
+        testsupport::HeldFile::LetGo();
+        EXPECT_EQ(TakeUntoldKeptNotices(), std::vector<std::wstring>{c.notice});
+
+        // The user types into a new window, the timer backs it up, the window closes.
+        Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+        ASSERT_NE(frame, nullptr);
+        frame->ShowDoc(TheApp.NewUntitled(), true, 0, false);
+        Type(frame, 0, "new");
+        TheApp.BackupTick();
+        TheApp.SaveSession();
+        EXPECT_TRUE(TakeUntoldKeptNotices().empty()) << "told once";
+        EXPECT_EQ(Read(Backup(L"untitled-0badcafe.txt")), "precious unsaved text");
+        if (!c.held) {
+            EXPECT_FALSE(TheApp.sessionSaved);
+            EXPECT_EQ(Read(SessionFile()), c.file);
+            // Closing asks about the unsaved text rather than leaving it to a session that is not written.
+            static int questions;
+            questions = 0;
+            savedlg::CurrentHooks().askSave = [](Frame*, Document*) {
+                ++questions;
+                return IDNO;
+            };
+            EXPECT_TRUE(frame->QueryClose(false));
+            savedlg::ResetHooks();
+            EXPECT_EQ(questions, 1);
+            EXPECT_EQ(Read(SessionFile()), c.file);
+            EXPECT_TRUE(TellSessionNotSavedAtExit()) << "told when it was read";
+            CloseEverything();
+            continue;
+        }
+        ASSERT_TRUE(TheApp.sessionSaved);
+        CloseEverything();
+        ASSERT_TRUE(TheApp.LoadSession());
+        std::vector<std::string> texts;
+        for (Frame* f : TheApp.frames) texts.push_back(f->panes[0].tabs.at(0).doc->Utf8Text());
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(texts, (std::vector<std::string>{"new", "precious unsaved text"}));
+        CloseEverything();
+    }
+}
+
+// A backup that cannot be written (the data disk is full) is told when it first fails, once until a
+// backup is written again, and again when it fails anew.
+TEST_F(SessionTest, ABackupThatCannotBeWrittenIsToldWhenItFirstFails) {
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    Document* doc = TheApp.NewUntitled();
+    frame->ShowDoc(doc, true, 0, false);
+    TheApp.sessionLoaded = true;
+    struct FullDisk {
+        FullDisk() {
+            SetSaveWriteLimiterForTests([](uint64_t written, size_t piece) {
+                return written >= 4 ? size_t{0} : std::min<size_t>(piece, 4);
+            });
+        }
+        ~FullDisk() { SetSaveWriteLimiterForTests(nullptr); }
+    };
+    auto told = [&] { return L"Could not back up unsaved text to " + Backup(doc->snapshotFile) + L": " +
+                             ErrorText(ERROR_DISK_FULL) +
+                             L" Orvane tries again; until it can, save your documents to keep their changes."; };
+    {
+        FullDisk full;
+        Type(frame, 0, "unsaved text");
+        TheApp.BackupTick();
+        EXPECT_FALSE(FileExists(Backup(doc->snapshotFile)));
+        EXPECT_EQ(frame->noticeText, told());
+        frame->noticeText.clear();
+        Type(frame, 0, " and more");
+        TheApp.BackupTick();
+        EXPECT_EQ(frame->noticeText, L"") << "told once";
+    }
+    TheApp.BackupTick();
+    EXPECT_EQ(Read(Backup(doc->snapshotFile)), "unsaved text and more");
+    EXPECT_TRUE(TheApp.sessionSaved);
+    EXPECT_EQ(frame->noticeText, L"");
+    {
+        FullDisk full;
+        Type(frame, 0, "!");
+        TheApp.BackupTick();
+        EXPECT_EQ(frame->noticeText, told()) << "failing anew";
+    }
+    EXPECT_EQ(Read(Backup(doc->snapshotFile)), "unsaved text and more");
 }
 
 // Sections written by another process that still runs are carried on by saves and never restored here;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "base/KeptFile.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "shell/Commands.h"
@@ -60,26 +61,7 @@ enum class During {
     EditedOnDisk,    // Edit Settings, another program or another window writes it meanwhile
 };
 
-// The pauses of start-up's wait for a held file, without waiting: the holder lets go on the third.
-HANDLE g_holder = INVALID_HANDLE_VALUE;
-int g_pauses = 0;
-int g_letGoAt = 0;
-void CountPause(DWORD) {
-    if (++g_pauses == g_letGoAt && g_holder != INVALID_HANDLE_VALUE) {
-        CloseHandle(g_holder);
-        g_holder = INVALID_HANDLE_VALUE;
-    }
-}
-
-void Hold(const std::wstring& path) {
-    g_holder = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(g_holder, INVALID_HANDLE_VALUE);
-}
-
-void LetGo() {
-    if (g_holder != INVALID_HANDLE_VALUE) CloseHandle(g_holder);
-    g_holder = INVALID_HANDLE_VALUE;
-}
+using testsupport::HeldFile;
 
 // What the error boxes told the user, each as its instruction and content on two lines.
 std::wstring g_told;
@@ -87,15 +69,15 @@ std::wstring g_told;
 class SettingsFileRuns : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetSettingsSleepForTests(CountPause);
+        SetKeptReadSleepForTests(HeldFile::Pause);
         savedlg::CurrentHooks().showError = [](HWND, const std::wstring& instruction, const std::wstring& content) {
             g_told += instruction + L"\n" + content + L"\n";
         };
     }
     void TearDown() override {
         savedlg::ResetHooks();
-        LetGo();
-        SetSettingsSleepForTests(nullptr);
+        HeldFile::LetGo();
+        SetKeptReadSleepForTests(nullptr);
         SetSettingsPathForTests(L"");
         SettingsFile = IniFile{};
         ResetSettings();
@@ -106,23 +88,26 @@ protected:
     static void Run(const std::wstring& path, During during, const std::string& edited,
                     const std::function<void()>& change, std::wstring& notice) {
         SetSettingsPathForTests(path);
-        g_pauses = 0;
-        g_letGoAt = during == During::HeldForAMoment ? 3 : 0;
-        if (during == During::HeldAtStart || during == During::HeldForAMoment) Hold(path);
+        HeldFile::pauses = 0;
+        if (during == During::HeldAtStart || during == During::HeldForAMoment) {
+            ASSERT_TRUE(HeldFile::Hold(path, during == During::HeldForAMoment ? 3 : 0));
+        }
         StartSettings();
         BoundEncodingSetting();
         LoadShortcuts();
         notice = SettingsStartNotice();
-        LetGo();
+        HeldFile::LetGo();
         if (during == During::EditedOnDisk) {
             ASSERT_TRUE(WriteWholeFile(path, edited));
         }
         if (change) change();
-        if (during == During::HeldAtExit) Hold(path);
+        if (during == During::HeldAtExit) {
+            ASSERT_TRUE(HeldFile::Hold(path));
+        }
         if (during == During::ReadOnlyAtExit) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
         g_told.clear();
         SaveSettingsAtExit();
-        LetGo();
+        HeldFile::LetGo();
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 };
@@ -161,7 +146,7 @@ TEST_F(SettingsFileRuns, TheFileChangesOnlyWhereTheRunChangedIt) {
          [] {
              EXPECT_EQ(TheSettings.Theme, L"System");
              EXPECT_EQ(ShortcutsOf(cmd::FileNew), DefaultShortcuts(cmd::FileNew));
-             EXPECT_GT(g_pauses, 0);
+             EXPECT_GT(HeldFile::pauses, 0);
          }},
         {"held for a moment at start", kUsers, Form::Utf8, During::HeldForAMoment, true, L"", ExpectUsersSettings},
         {"held while the program saves at exit", kUsers, Form::Utf8, During::HeldAtExit, false, L"",
@@ -271,10 +256,9 @@ TEST_F(SettingsFileRuns, SavingAfterAStartThatCouldNotReadTheFileSaysWhy) {
     const std::wstring path = dir / L"Orvane.ini";
     ASSERT_TRUE(WriteWholeFile(path, kUsers));
     SetSettingsPathForTests(path);
-    g_letGoAt = 0;
-    Hold(path);
+    ASSERT_TRUE(HeldFile::Hold(path));
     StartSettings();
-    LetGo();
+    HeldFile::LetGo();
     TheSettings.TabWidth = 8;
     EXPECT_EQ(SaveSettingsProblem(),
               L"Could not save the settings: Orvane.ini could not be read when Orvane started, so it is left as it is.");

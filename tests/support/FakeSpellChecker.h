@@ -31,7 +31,10 @@ public:
         return true;
     }
     std::vector<std::wstring> Suggest(const std::wstring&) override { return suggestions_; }
-    void Add(const std::wstring& word) override { record_->added.push_back(word); }
+    std::wstring Add(const std::wstring& word) override {
+        record_->added.push_back(word);
+        return {};
+    }
     void Ignore(const std::wstring& word) override { record_->ignored.push_back(word); }
 
 private:

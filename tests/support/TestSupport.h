@@ -157,6 +157,9 @@ inline std::string ReadBuiltFixture(const std::wstring& set, const std::wstring&
 //   journal\saving\0000abcd-0000000a.txt   a journal note that is a link to journal\outside-note.txt
 //   journal\docs\doc6.txt.orvane-tmp   a link to journal\victim.txt (which holds "victim\n") beside
 //                                      journal\docs\doc6.txt
+//   data\backup       a folder link to letters, which holds letter.txt ("Dear Ann,\r\n") and list.txt
+//                     ("milk\r\nbread\r\n")
+//   linked            a folder link to real, whose backup folder holds the same two files
 inline std::wstring LinkFolder(const wchar_t* name) {
     const std::wstring folder = TestBinFolder() + L"\\links\\" + name;
     const DWORD attributes = GetFileAttributesW((folder + L"\\proj\\out").c_str());
@@ -164,6 +167,30 @@ inline std::wstring LinkFolder(const wchar_t* name) {
         ADD_FAILURE() << "no link folder " << ToUtf8(folder) << ": ctest's fixtures.link_folders makes it";
     return folder;
 }
+
+// A file another program holds, sharing it with nobody (a backup or sync tool), and lets go of at the
+// pause `letGoAt` of a read that waits for it (its pauses through HeldFile::Pause, as the seam
+// SetKeptReadSleepForTests takes them; 0: never), or at LetGo.
+struct HeldFile {
+    static inline HANDLE handle = INVALID_HANDLE_VALUE;
+    static inline int pauses = 0;
+    static inline int letGoAt = 0;
+    // False when the file could not be held.
+    static bool Hold(const std::wstring& path, int letGoAtPause = 0) {
+        LetGo();
+        pauses = 0;
+        letGoAt = letGoAtPause;
+        handle = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        return handle != INVALID_HANDLE_VALUE;
+    }
+    static void LetGo() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
+    static void Pause(DWORD) {
+        if (++pauses == letGoAt) LetGo();
+    }
+};
 
 // The short (8.3) spelling of an existing path, or empty when the file system gives none.
 inline std::wstring ShortPath(const std::wstring& path) {

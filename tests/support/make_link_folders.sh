@@ -11,9 +11,12 @@
 #   NAME/planted/notes.txt.bak -> ../elsewhere/victim.txt   a backup copy's name planted as a link
 #   NAME/journal/saving/0000abcd-0000000a.txt -> ../outside-note.txt   a journal note that is a link
 #   NAME/journal/docs/doc6.txt.orvane-tmp -> ../victim.txt   a left temporary file's name as a link
+#   NAME/data/backup -> ../letters                   a data folder whose backup folder is a link
+#   NAME/linked -> real                              a data folder that is a link, with real/backup
 #   NAME/proj/sub/inner.txt, NAME/proj/longfoldername/module.py, NAME/elsewhere/victim.txt,
 #   NAME/planted/notes.txt, NAME/journal/docs/doc6.txt, NAME/journal/victim.txt,
-#   NAME/journal/outside-note.txt (empty)
+#   NAME/journal/outside-note.txt (empty), NAME/letters/letter.txt, NAME/letters/list.txt,
+#   NAME/real/backup/letter.txt, NAME/real/backup/list.txt
 #   make_link_folders.sh OUTDIR TESTS_SOURCE_DIR
 set -euo pipefail
 out=$1
@@ -25,7 +28,7 @@ names=$(grep -rhoE 'LinkFolder\(L"[A-Za-z0-9_]+"\)' "$src" --include='*.cpp' --i
 for name in $names; do
   d="$out/$name"
   mkdir -p "$d/proj/sub" "$d/proj/longfoldername" "$d/outside" "$d/elsewhere" "$d/planted" "$d/journal/saving" \
-           "$d/journal/docs"
+           "$d/journal/docs" "$d/data" "$d/letters" "$d/real/backup"
   printf 'old text\n' >"$d/outside/flink.txt"
   printf 'inner\n' >"$d/proj/sub/inner.txt"
   printf 'x = 1\n' >"$d/proj/longfoldername/module.py"
@@ -41,4 +44,10 @@ for name in $names; do
   : >"$d/journal/outside-note.txt"
   ln -s ../outside-note.txt "$d/journal/saving/0000abcd-0000000a.txt"
   ln -s ../victim.txt "$d/journal/docs/doc6.txt.orvane-tmp"
+  for letters in "$d/letters" "$d/real/backup"; do
+    printf 'Dear Ann,\r\n' >"$letters/letter.txt"
+    printf 'milk\r\nbread\r\n' >"$letters/list.txt"
+  done
+  ln -s ../letters "$d/data/backup"
+  ln -s real "$d/linked"
 done
