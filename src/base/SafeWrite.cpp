@@ -99,14 +99,6 @@ constexpr char kTemporaryKey[] = "temporary=";
 constexpr char kCompleteLine[] = "complete";
 constexpr char kInPlaceLine[] = "in place";
 
-// Whether the journal's folder is a folder of its own: one that is a link or a junction leads to
-// another folder, whose files are not the journal's notes.
-bool PlainFolder(const std::wstring& folder) {
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 bool IsLowerHex(std::wstring_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'); });
@@ -154,7 +146,7 @@ class JournalNote {
 public:
     explicit JournalNote(const std::wstring& target) {
         const std::wstring folder = JournalFolder();
-        if (folder.empty() || !EnsureFolder(folder) || !PlainFolder(folder)) return;
+        if (folder.empty() || !EnsureFolder(folder) || !IsPlainFolder(folder)) return;
         for (int attempt = 0; attempt < 16 && file_ == INVALID_HANDLE_VALUE; ++attempt) {
             path_ = JoinPath(folder, Sprintf(L"%08x-%08x.txt", GetCurrentProcessId(), NextTemporaryNumber()));
             file_ = CreateFileW(path_.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -499,7 +491,7 @@ void SetNewFileRefusalForTests(NewFileRefusal refusal) { g_refusal.store(refusal
 std::vector<LeftSave> FindLeftSaves() {
     std::vector<LeftSave> found;
     const std::wstring folder = JournalFolder();
-    if (folder.empty() || !PlainFolder(folder)) return found;
+    if (folder.empty() || !IsPlainFolder(folder)) return found;
     std::vector<std::wstring> notes;
     WIN32_FIND_DATAW entry{};
     HANDLE search = FindFirstFileExW(JoinPath(folder, L"*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
