@@ -25,34 +25,6 @@ HWND g_worker = nullptr;
 
 uint64_t Now() { return g_clock ? g_clock() : GetTickCount64(); }
 
-// The length of the valid UTF-8 sequence at the start of the bytes, or 0 when none starts there (an
-// unfinished sequence included).
-size_t ValidSequenceAt(std::string_view bytes) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    const unsigned char lead = b(0);
-    if (lead < 0x80) return 1;
-    size_t need;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < need) return 0;
-    if (b(1) < low || b(1) > high) return 0;
-    for (size_t k = 2; k < need; ++k)
-        if (b(k) < 0x80 || b(k) > 0xBF) return 0;
-    return need;
-}
-
 // Appends the bytes to out: valid sequences as they are, each run of bytes outside them through the
 // OEM code page. ASCII is passed over eight bytes at a time.
 void AppendMixed(std::string& out, std::string_view bytes) {
@@ -70,13 +42,13 @@ void AppendMixed(std::string& out, std::string_view bytes) {
             ++i;
             continue;
         }
-        if (const size_t valid = ValidSequenceAt(bytes.substr(i))) {
+        if (const size_t valid = Utf8SequenceLength(bytes.substr(i))) {
             i += valid;
             continue;
         }
         out.append(bytes.substr(copied, i - copied));
         size_t end = i + 1;
-        while (end < bytes.size() && ValidSequenceAt(bytes.substr(end)) == 0) ++end;
+        while (end < bytes.size() && Utf8SequenceLength(bytes.substr(end)) == 0) ++end;
         out += OemToUtf8(bytes.substr(i, end - i));
         i = copied = end;
     }
