@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cwctype>
 
 #include "base/Process.h"
 #include "base/RunCommand.h"
@@ -95,23 +96,36 @@ void OnExit(Inbox& inbox, uint32_t code) {
 // The document again when it is still open with the same id.
 Document* StillOpen(Document* doc, int id) { return doc && doc->StillOpen(id) ? doc : nullptr; }
 
+// Whether the shell may be given the command of a console-window run that did not start as a program:
+// a bare name (a registered program, a document in the folder), an address, or a file or folder that
+// exists as named. A path that names nothing is not given to it: the shell would try it with extensions
+// added, as the system does, and open "C:\Program.exe" for "C:\Program".
+bool ShellMayOpen(const std::wstring& command, const std::wstring& folder) {
+    const std::wstring named = proc::FirstWord(QuoteIfNeeded(command));
+    if (named.find_first_of(L"\\/:") == std::wstring::npos) return true;
+    const size_t colon = named.find(L':');
+    const bool address = colon != std::wstring::npos && colon >= 2 && std::iswalpha(named[0]) &&
+                         std::all_of(named.begin(), named.begin() + static_cast<ptrdiff_t>(colon),
+                                     [](wchar_t c) { return std::iswalnum(c) || c == L'+' || c == L'-' || c == L'.'; });
+    if (address) return true;
+    const auto exists = [](const std::wstring& path) {
+        return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    return exists(named) || (!folder.empty() && exists(JoinPath(folder, named)));
+}
+
 bool StartInOwnWindow(WindowHost* frame, const std::wstring& command, const std::wstring& arguments,
                       const std::wstring& folder, const std::wstring& commandLine) {
-    // A bare name is started by the full path found in the system folders or PATH: left to
-    // CreateProcessW it would be looked for in the current folder first, where a planted program of
-    // that name would run.
-    const std::wstring program = proc::FirstWord(commandLine);
-    const bool bare = program.find_first_of(L"\\/:") == std::wstring::npos;
-    const std::wstring application = OwnWindowProgram(commandLine);
-    if (!bare || !application.empty()) {
+    // Started exactly as named (proc::ProgramToStart), never by the system's own search of the line.
+    std::wstring application;
+    if (proc::ProgramToStart(commandLine, application) == 0) {
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info{};
         std::wstring line = commandLine;
         line.push_back(L'\0');
-        if (proc::CreateChildProcess(application.empty() ? nullptr : application.c_str(), line.data(), nullptr,
-                                     nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
-                                     folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+        if (proc::CreateChildProcess(application.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                                     nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
             CloseHandle(info.hThread);
             CloseHandle(info.hProcess);
             return true;
@@ -119,7 +133,8 @@ bool StartInOwnWindow(WindowHost* frame, const std::wstring& command, const std:
     }
     // Anything else the shell can open (a document, a folder, a registered program) works as the
     // command of such a tool.
-    if (ShellStart(frame ? frame->Window() : nullptr, L"", command, arguments, folder)) return true;
+    if (ShellMayOpen(command, folder) && ShellStart(frame ? frame->Window() : nullptr, L"", command, arguments, folder))
+        return true;
     if (frame) frame->Notify(Format(L"Could not start {0}", command), 5000);
     return false;
 }
@@ -141,13 +156,6 @@ std::wstring QuoteIfNeeded(const std::wstring& command) {
     if (command.find_first_of(L" \t") == std::wstring::npos || (!command.empty() && command[0] == L'"'))
         return command;
     return L"\"" + command + L"\"";
-}
-
-std::wstring OwnWindowProgram(std::wstring_view commandLine) {
-    std::wstring name = proc::FirstWord(commandLine);
-    if (name.empty() || name.find_first_of(L"\\/:") != std::wstring::npos) return {};
-    if (name.find(L'.') == std::wstring::npos) name += L".exe";
-    return proc::FindProgram(name);
 }
 
 std::string OemToUtf8(std::string_view bytes) {
@@ -371,7 +379,9 @@ bool Start(WindowHost* frame, const std::wstring& command, const std::wstring& a
         error = ERROR_GEN_FAILURE;
     }
     if (error) {
-        const std::wstring text = Format(L"Could not start: {0}", ErrorText(error));
+        // Named as the program was started: what could not be found is that, not a longer path.
+        const std::wstring text =
+            Format(L"Could not start {0}: {1}", proc::FirstWord(QuoteIfNeeded(command)), ErrorText(error));
         if (panel) panel->Append(ToUtf8(text + L"\r\n"));
         notify(text, 5000);
         return false;
