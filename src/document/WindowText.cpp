@@ -16,15 +16,9 @@ constexpr UINT_PTR kEditorAnswersSubclass = 2;
 
 // Whether the bytes begin a sequence that more bytes could finish.
 bool UnfinishedSequence(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() >= 4) return false;
-    // The lowest continuation byte each kind of lead accepts second, tried in turn.
-    for (char filler : {'\x80', '\x90', '\xA0'}) {
-        std::string whole(bytes);
-        whole.resize(4, filler);
-        const size_t length = Utf8SequenceLength(whole);
-        if (length > bytes.size()) return true;
-    }
-    return false;
+    size_t begun = 0;
+    const auto lead = static_cast<unsigned char>(bytes.empty() ? 0 : bytes[0]);
+    return lead >= 0xC2 && lead <= 0xF4 && Utf8SequenceLength(bytes, &begun) == 0 && begun == bytes.size();
 }
 
 // The control's text where the control keeps it: the bytes before its gap and those after it, read in

@@ -35,6 +35,15 @@ public:
         return lsp::FileEdits{uri, std::nullopt, std::move(edits)};
     }
     std::string FolderUri(const std::wstring& relative) const { return Uri(relative) + "/"; }
+    // Files 0 to count - 1 named by `name`, each holding "old\n", and an edit of each to "new\n".
+    lsp::WorkspaceEdit ManyFiles(int count, const std::function<std::wstring(int)>& name) const {
+        lsp::WorkspaceEdit edit;
+        for (int i = 0; i < count; ++i) {
+            File(name(i), "old\n");
+            edit.files.push_back(For(name(i), {Edit(0, 0, 0, 3, "new")}));
+        }
+        return edit;
+    }
 protected:
     static std::string TextOf(Document* doc) { return doc->Utf8Text(); }
     // Applies the edit as the client does and waits for its outcome: whether it was applied, and why not.
@@ -198,11 +207,7 @@ TEST_F(LspEdits, AnEditThatOpensManyFilesAsksAndNeverHoldsTheWindowLong) {
         const std::wstring n = std::to_wstring(i);
         return L"p\\sub\\f" + std::wstring(3 - n.size(), L'0') + n + L".txt";
     };
-    lsp::WorkspaceEdit edit;
-    for (int i = 0; i < kFiles; ++i) {
-        File(name(i), "old\n");
-        edit.files.push_back(For(name(i), {Edit(0, 0, 0, 3, "new")}));
-    }
+    const lsp::WorkspaceEdit edit = ManyFiles(kFiles, name);
     g_question = Question{};
     dialogs::SetHooksForTests(&kQuestionHooks);
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
@@ -335,11 +340,7 @@ uint64_t EditClock() {
 TEST_F(LspEdits, ManyFilesChangeInSlicesAndEscTakesThemBack) {
     constexpr int kFiles = 500;
     auto name = [](int i) { return L"p\\many\\f" + std::to_wstring(i) + L".txt"; };
-    lsp::WorkspaceEdit edit;
-    for (int i = 0; i < kFiles; ++i) {
-        File(name(i), "old\n");
-        edit.files.push_back(For(name(i), {Edit(0, 0, 0, 3, "new")}));
-    }
+    const lsp::WorkspaceEdit edit = ManyFiles(kFiles, name);
     g_question = Question{};
     g_question.answer = 0;
     dialogs::SetHooksForTests(&kQuestionHooks);
@@ -443,11 +444,7 @@ bool RunUntil(lsptest::FakeTime& time, const std::function<bool()>& done) {
 TEST_F(LspEdits, ACloseStopsTheEditOrAsksAboutEveryChangedFile) {
     constexpr int kFiles = 40;
     auto name = [](int i) { return L"p\\closing\\f" + std::to_wstring(i) + L".txt"; };
-    lsp::WorkspaceEdit edit;
-    for (int i = 0; i < kFiles; ++i) {
-        File(name(i), "old\n");
-        edit.files.push_back(For(name(i), {Edit(0, 0, 0, 3, "new")}));
-    }
+    const lsp::WorkspaceEdit edit = ManyFiles(kFiles, name);
     g_question = Question{};
     g_question.answer = 0;
     dialogs::SetHooksForTests(&kQuestionHooks);
