@@ -4,7 +4,8 @@
 #include <oleacc.h>
 #include <scintilla/Scintilla.h>
 
-#include <cstring>
+#include <emmintrin.h>
+
 #include <memory>
 
 #include "base/Text.h"
@@ -106,15 +107,17 @@ size_t Utf16Writer::Walk(std::string_view bytes, bool last, size_t until) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t i = 0;
     while (i < until && i < bytes.size() && !full_) {
-        // ASCII eight bytes at a time.
-        if (i + 8 <= bytes.size() && i + 8 <= until && room_ - units_ >= 8) {
-            uint64_t word;
-            memcpy(&word, b + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                if (out_)
-                    for (size_t k = 0; k < 8; ++k) out_[units_ + k] = static_cast<wchar_t>(b[i + k]);
-                units_ += 8;
-                i += 8;
+        // ASCII sixteen bytes at a time.
+        if (i + 16 <= until && i + 16 <= bytes.size() && room_ - units_ >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            if (_mm_movemask_epi8(block) == 0) {
+                if (out_) {
+                    const __m128i zero = _mm_setzero_si128();
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + units_), _mm_unpacklo_epi8(block, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out_ + units_ + 8), _mm_unpackhi_epi8(block, zero));
+                }
+                units_ += 16;
+                i += 16;
                 continue;
             }
         }
