@@ -212,9 +212,9 @@ uint32_t Process::Impl::Start(const Spec& spec, Handlers given) {
     DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED;
     if (!pseudo) flags |= CREATE_NO_WINDOW;
     PROCESS_INFORMATION pi{};
-    BOOL created = CreateChildProcess(application.c_str(), commandLine.data(), nullptr,
-                                      nullptr, pseudo ? FALSE : TRUE, flags, environment.data(),
-                                      spec.folder.empty() ? nullptr : spec.folder.c_str(), &si.StartupInfo, &pi);
+    BOOL created = CreateChildProcess(application.c_str(), commandLine.data(), nullptr, nullptr, pseudo ? FALSE : TRUE,
+                                      flags, environment.data(), spec.folder.empty() ? nullptr : spec.folder.c_str(),
+                                      &si.StartupInfo, &pi);
     DWORD createError = created ? 0 : GetLastError();
     DeleteProcThreadAttributeList(list);
     if (!created) return failWith(createError);

@@ -36,8 +36,8 @@ TextRuns RunsOf(HWND control) {
     const size_t gap = std::min(length, static_cast<size_t>(call(SCI_GETGAPPOSITION)));
     auto range = [&](size_t start, size_t count) -> std::string_view {
         if (count == 0) return {};
-        const auto* bytes = reinterpret_cast<const char*>(call(SCI_GETRANGEPOINTER, start, static_cast<LPARAM>(count)));
-        return bytes ? std::string_view(bytes, count) : std::string_view();
+        const LRESULT bytes = call(SCI_GETRANGEPOINTER, start, static_cast<LPARAM>(count));
+        return bytes ? std::string_view(reinterpret_cast<const char*>(bytes), count) : std::string_view();
     };
     return {range(0, gap), range(gap, length - gap)};
 }

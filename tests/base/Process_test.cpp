@@ -370,7 +370,8 @@ TEST(Process, AProgramWithAFolderIsStartedExactlyAsNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::wstring program;
-        EXPECT_EQ(proc::ProgramToStart(c.commandLine, program), c.starts ? 0u : static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
+        const uint32_t found = proc::ProgramToStart(c.commandLine, program);
+        EXPECT_EQ(found, c.starts ? 0u : static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
         EXPECT_EQ(program, c.program);
         Collector collected;
         proc::Process p;
