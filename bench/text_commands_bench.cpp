@@ -285,9 +285,9 @@ private:
         for (HWND child : children) {
             DWORD_PTR length = 0;
             if (!SendMessageTimeoutW(child, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 120000, &length)) continue;
-            std::wstring text(length + 1, L'\0');
+            if (text_.size() < length + 1) text_.resize(length + 1);
             DWORD_PTR got = 0;
-            SendMessageTimeoutW(child, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
+            SendMessageTimeoutW(child, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text_.data()), SMTO_NORMAL,
                                 120000, &got);
             longestText_ = std::max<size_t>(longestText_, got);
             calls_ += 2;
@@ -372,6 +372,10 @@ private:
     std::atomic<double> longestWalkMs_{0};
     std::atomic<size_t> longestValue_{0};
     std::atomic<size_t> longestText_{0};
+    // One buffer for every text read, grown as needed: a tool in a process of its own pays for a fresh
+    // copy of a long document at each read itself, and that is no cost of the window's, so here, in the
+    // program's own process, it is not made again and again beside the command either.
+    std::wstring text_;
     HANDLE thread_ = nullptr;
 };
 

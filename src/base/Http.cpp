@@ -548,6 +548,9 @@ Response Send(const Request& request, const Cancel* cancel, const Sink& sink) {
             t->wake.notify_all();
         }
     }
+    // A sink that asked to stop at the last piece, or the only one, stopped the exchange too, though the
+    // exchange had read the whole body by then and never saw the answer.
+    if (!t->sinkAnswer) t->response.stopped = true;
     lock.unlock();
     exchange.join();
     return std::move(t->response);

@@ -16,38 +16,6 @@ namespace json {
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence at p (lead byte 0x80 or above), or 0 when it is not
-// well formed. In that case *maximal receives the length of the longest prefix that could still
-// have begun a valid sequence (at least 1).
-size_t Utf8SequenceLength(const unsigned char* p, size_t avail, size_t* maximal) {
-    unsigned char b = p[0];
-    size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-        need = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 3;
-        if (b == 0xE0) lo = 0xA0;
-        if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 4;
-        if (b == 0xF0) lo = 0x90;
-        if (b == 0xF4) hi = 0x8F;
-    }
-    size_t good = 1;
-    if (need != 0) {
-        for (size_t i = 1; i < need && i < avail; ++i) {
-            unsigned char c = p[i];
-            bool ok = (i == 1) ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
-            if (!ok) break;
-            ++good;
-        }
-        if (good == need) return need;
-    }
-    if (maximal) *maximal = good;
-    return 0;
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -659,7 +627,7 @@ bool Parser::ParseString(String& result) {
         }
         if (c < 0x20) return Fail("Control character in a string");
         if (c >= 0x80) {
-            size_t n = Utf8SequenceLength(bytes + pos_, length_ - pos_, nullptr);
+            size_t n = Utf8SequenceLength(std::string_view(text_ + pos_, length_ - pos_));
             if (n == 0) return Fail("Invalid UTF-8");
             pos_ += n;
             continue;
@@ -778,7 +746,7 @@ void WriteString(std::string& out, std::string_view text) {
             continue;
         }
         size_t maximal = 1;
-        size_t len = Utf8SequenceLength(bytes + i, n - i, &maximal);
+        size_t len = Utf8SequenceLength(text.substr(i), &maximal);
         if (len == 0) {
             flush(i);
             out += "\xEF\xBF\xBD";

@@ -40,20 +40,6 @@ void Call(const F& callback, A&&... args) {
 
 bool IsSpaceOrTab(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-// A bare program name is never handed to CreateProcessW: it would look in the program's folder
-// and the current folder before PATH, so a planted program of that name would run. It is looked
-// up in the system folders and PATH instead (FindProgram; "name.exe" when it has no extension, as
-// CreateProcessW would) and started by that full path. A name with a folder part is used as given.
-DWORD ResolveProgram(std::wstring_view commandLine, std::wstring& application) {
-    application.clear();
-    std::wstring first = FirstWord(commandLine);
-    if (first.empty() || first.find_first_of(L"\\/:") != std::wstring::npos) return 0;
-    std::wstring name = first;
-    if (name.find(L'.') == std::wstring::npos) name += L".exe";
-    application = FindProgram(name);
-    return application.empty() ? ERROR_FILE_NOT_FOUND : 0;
-}
-
 }  // namespace
 
 // ---- State ----
@@ -153,7 +139,7 @@ uint32_t Process::Impl::Start(const Spec& spec, Handlers given) {
     if (pseudo && (!api.create || !api.resize || !api.close)) return ERROR_CALL_NOT_IMPLEMENTED;
 
     std::wstring application;
-    if (DWORD e = ResolveProgram(spec.commandLine, application)) return e;
+    if (uint32_t e = ProgramToStart(spec.commandLine, application)) return e;
     if (spec.readSize) outputReadSize = spec.readSize;
 
     HANDLE childIn = nullptr, childOut = nullptr, childErr = nullptr;
@@ -226,9 +212,9 @@ uint32_t Process::Impl::Start(const Spec& spec, Handlers given) {
     DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED;
     if (!pseudo) flags |= CREATE_NO_WINDOW;
     PROCESS_INFORMATION pi{};
-    BOOL created = CreateChildProcess(application.empty() ? nullptr : application.c_str(), commandLine.data(), nullptr,
-                                      nullptr, pseudo ? FALSE : TRUE, flags, environment.data(),
-                                      spec.folder.empty() ? nullptr : spec.folder.c_str(), &si.StartupInfo, &pi);
+    BOOL created = CreateChildProcess(application.c_str(), commandLine.data(), nullptr, nullptr, pseudo ? FALSE : TRUE,
+                                      flags, environment.data(), spec.folder.empty() ? nullptr : spec.folder.c_str(),
+                                      &si.StartupInfo, &pi);
     DWORD createError = created ? 0 : GetLastError();
     DeleteProcThreadAttributeList(list);
     if (!created) return failWith(createError);
@@ -642,6 +628,24 @@ std::wstring FirstWord(std::wstring_view commandLine) {
     size_t end = i;
     while (end < commandLine.size() && !IsSpaceOrTab(commandLine[end])) ++end;
     return std::wstring(commandLine.substr(i, end - i));
+}
+
+uint32_t ProgramToStart(std::wstring_view commandLine, std::wstring& application) {
+    application = FirstWord(commandLine);
+    if (application.empty()) return ERROR_FILE_NOT_FOUND;
+    if (application.find_first_of(L"\\/:") != std::wstring::npos) {
+        // Looked at here: given a name without an extension, the system may still try it with ".exe".
+        const DWORD attributes = GetFileAttributesW(application.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            return error ? error : ERROR_FILE_NOT_FOUND;
+        }
+        return attributes & FILE_ATTRIBUTE_DIRECTORY ? ERROR_ACCESS_DENIED : 0;
+    }
+    std::wstring name = std::move(application);
+    if (name.find(L'.') == std::wstring::npos) name += L".exe";
+    application = FindProgram(name);
+    return application.empty() ? ERROR_FILE_NOT_FOUND : 0;
 }
 
 std::vector<std::wstring> ProgramArguments() {

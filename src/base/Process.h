@@ -15,8 +15,8 @@ namespace proc {
 
 // What child process to start and how.
 struct Spec {
-    // The whole command line, already quoted (QuoteArg). A first word without a folder part is
-    // looked up in the system folders and PATH with FindProgram and started by that full path.
+    // The whole command line, already quoted (QuoteArg). The program it starts is its first word, as
+    // ProgramToStart finds it.
     std::wstring commandLine;
     // The working folder; empty = the parent's current folder.
     std::wstring folder;
@@ -109,6 +109,17 @@ std::wstring MergeEnvironment(const std::vector<std::pair<std::wstring, std::wst
 
 // The program that a command line starts: its first word, as CreateProcessW splits it.
 std::wstring FirstWord(std::wstring_view commandLine);
+
+// The program a command line starts, by the name given to CreateProcessW (0), or the error of a program
+// that cannot be found. The system is never left to find it in the line: of an unquoted line it would try
+// the words up to each space in turn, ".exe" added, and run the first it finds ("C:\Program.exe" for
+// "C:\Program Files\x.exe", "C:\run dir\show args.exe" for an unquoted "C:\run dir\show args.exe -q"
+// that names "C:\run"), and a bare name in the program's own folder and the current folder first, where a
+// planted program would run. So the first word with a folder part is the program exactly as written,
+// which must exist as written (a relative one taken against the current folder, as the system takes it);
+// a bare one is looked up in the system folders and PATH (FindProgram, ".exe" added when it has no
+// extension), never elsewhere.
+uint32_t ProgramToStart(std::wstring_view commandLine, std::wstring& application);
 
 // This program's own arguments, as CommandLineToArgvW splits its command line, without its name.
 std::vector<std::wstring> ProgramArguments();

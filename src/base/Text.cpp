@@ -103,6 +103,38 @@ void AppendUtf8(std::string& out, uint32_t cp) {
     }
 }
 
+size_t Utf8SequenceLength(std::string_view bytes, size_t* maximal) {
+    if (maximal) *maximal = 1;
+    if (bytes.empty()) return 0;
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = b(0);
+    if (lead < 0x80) return 1;
+    size_t need = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    size_t good = 1;
+    for (size_t k = 1; k < need && k < bytes.size(); ++k) {
+        const bool fits = k == 1 ? b(k) >= low && b(k) <= high : b(k) >= 0x80 && b(k) <= 0xBF;
+        if (!fits) break;
+        ++good;
+    }
+    if (good == need) return need;
+    if (maximal) *maximal = good;
+    return 0;
+}
+
 std::wstring Trim(std::wstring_view text) {
     size_t b = 0, e = text.size();
     while (b < e && IsWideSpace(text[b])) ++b;

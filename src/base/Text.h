@@ -16,6 +16,10 @@ std::wstring Trim(std::wstring_view text);
 std::wstring Lower(std::wstring text);
 // Appends the UTF-8 bytes of one code point.
 void AppendUtf8(std::string& out, uint32_t codePoint);
+// The length of the valid UTF-8 sequence at the start of the bytes (1 to 4), or 0 when none starts there
+// (an unfinished one included); then `maximal` receives the length of the longest start that could still
+// have begun one (at least 1).
+size_t Utf8SequenceLength(std::string_view bytes, size_t* maximal = nullptr);
 std::string Trim(std::string_view text);
 std::vector<std::wstring> Split(std::wstring_view text, wchar_t separator, bool skipEmpty = false);
 std::vector<std::string> Split(std::string_view text, char separator, bool skipEmpty = false);

@@ -11,7 +11,7 @@
 #include "base/Translate.h"
 #include "document/Document.h"
 #include "document/Styling.h"
-#include "panels/Access.h"
+#include "document/WindowText.h"
 
 namespace {
 
@@ -53,62 +53,6 @@ sptr_t KeyCombo(int key, int modifiers) { return key | (modifiers << 16); }
 
 bool IsLarge(const Document* doc) { return doc && doc->Paged(); }
 
-constexpr UINT_PTR kWindowTextSubclass = 2;
-
-// The control's window text as other programs read it (kWindowTextMost), cut after `most` code units
-// where it is longer, never inside a surrogate pair. Read through the control's own procedure (the
-// subclass's next): a few hundred KiB of the document's start, however long the document is. The control
-// itself counts the whole document for the length and copies it whole for the text, holding the window
-// a good part of a second on a long one at every read, as often as a reader asks.
-std::wstring WindowText(HWND control, size_t most) {
-    auto call = [control](UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-        return DefSubclassProc(control, message, wParam, lParam);
-    };
-    const int64_t length = call(SCI_GETLENGTH);
-    // No code unit takes more than three bytes.
-    int64_t end = std::min<int64_t>(length, static_cast<int64_t>(most) * 3);
-    const int codePage = static_cast<int>(call(SCI_GETCODEPAGE));
-    const UINT from = codePage == SC_CP_UTF8 ? CP_UTF8 : codePage != 0 ? static_cast<UINT>(codePage) : CP_ACP;
-    // Not inside a character: back to its first byte.
-    if (end > 0 && end < length) {
-        const LRESULT before = call(SCI_POSITIONBEFORE, static_cast<WPARAM>(end));
-        if (call(SCI_POSITIONAFTER, static_cast<WPARAM>(before)) > end) end = before;
-    }
-    if (end <= 0 || most == 0) return {};
-    std::string bytes(static_cast<size_t>(end) + 1, '\0');
-    Sci_TextRangeFull range{{0, static_cast<Sci_Position>(end)}, bytes.data()};
-    const LRESULT got = call(SCI_GETTEXTRANGEFULL, 0, reinterpret_cast<LPARAM>(&range));
-    bytes.resize(static_cast<size_t>(std::max<LRESULT>(0, got)));
-    const int size = static_cast<int>(bytes.size());
-    std::wstring text(static_cast<size_t>(MultiByteToWideChar(from, 0, bytes.data(), size, nullptr, 0)), L'\0');
-    MultiByteToWideChar(from, 0, bytes.data(), size, text.data(), static_cast<int>(text.size()));
-    if (text.size() > most) {
-        size_t cut = most;
-        if (IS_HIGH_SURROGATE(text[cut - 1])) --cut;
-        text.resize(cut);
-    }
-    return text;
-}
-
-// Answers WM_GETTEXT and WM_GETTEXTLENGTH with the bounded window text; the rest goes to the control.
-LRESULT CALLBACK WindowTextProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
-    switch (msg) {
-        case WM_GETTEXTLENGTH: return static_cast<LRESULT>(WindowText(w, kWindowTextMost).size());
-        case WM_GETTEXT: {
-            if (lp == 0) return static_cast<LRESULT>(WindowText(w, kWindowTextMost).size());
-            if (wp == 0) return 0;
-            const std::wstring text = WindowText(w, std::min<size_t>(wp - 1, kWindowTextMost));
-            auto* out = reinterpret_cast<wchar_t*>(lp);
-            std::copy(text.begin(), text.end(), out);
-            out[text.size()] = L'\0';
-            return static_cast<LRESULT>(text.size());
-        }
-        case WM_NCDESTROY: RemoveWindowSubclass(w, WindowTextProc, kWindowTextSubclass); break;
-        default: break;
-    }
-    return DefSubclassProc(w, msg, wp, lp);
-}
-
 }  // namespace
 
 bool EditorView::Create(HWND parent, int controlId, bool visible) {
@@ -116,8 +60,7 @@ bool EditorView::Create(HWND parent, int controlId, bool visible) {
     hwnd = CreateWindowExW(0, L"Scintilla", L"", style, 0, 0, 0, 0, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) return false;
-    access::SetAccessibleName(hwnd, isMap ? Tr(L"Document map") : Tr(L"Editor"));
-    SetWindowSubclass(hwnd, WindowTextProc, kWindowTextSubclass, 0);
+    AnswerForTheEditor(hwnd, isMap ? Tr(L"Document map") : Tr(L"Editor"));
     directFunction = reinterpret_cast<SciFnDirect>(SendMessageW(hwnd, SCI_GETDIRECTFUNCTION, 0, 0));
     directPointer = static_cast<sptr_t>(SendMessageW(hwnd, SCI_GETDIRECTPOINTER, 0, 0));
     UINT windowDpi = GetDpiForWindow(hwnd);

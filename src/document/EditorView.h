@@ -26,11 +26,6 @@ struct ViewState {
     std::vector<int64_t> foldedLines;
 };
 
-// What other programs read as the editing control's window text (WM_GETTEXT and WM_GETTEXTLENGTH, the
-// source of the name or value that accessibility proxies give the control, and of what automation tools
-// read): the document's first characters, at most this many UTF-16 code units.
-constexpr size_t kWindowTextMost = 65536;
-
 class EditorView {
 public:
     // Margins, fixed at creation.

@@ -222,6 +222,8 @@ void LspDocModified(EditorView& view, Document* doc, const SCNotification& n) {
 namespace lsp {
 
 void WindowClosing(WindowHost* frame) {
+    // However the window goes, no edit of its goes on to change documents after it.
+    StopEditsOfClosingWindow(frame, false);
     ForgetFrameState(frame);
     if (Completion().frame == frame) ResetCompletion();
     std::erase(PendingSyncFrames, frame);

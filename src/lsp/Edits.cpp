@@ -241,6 +241,12 @@ std::wstring EditJob::OpenAndCheck(double untilMs) {
             entry.doc = TheApp.OpenPath(request, ignored);
             entry.openedHere = entry.doc != nullptr;
             if (entry.doc) entry.docId = entry.doc->id;
+            // Stopped while the file opened (a close the window answered meanwhile): what opened goes.
+            if (stopped) {
+                if (entry.doc) TheApp.ReleaseDoc(entry.doc);
+                entry.openedHere = false;
+                return {};
+            }
         }
         if (!entry.doc) return Format(L"Could not open {0}, so nothing was changed.", RefusedName(entry.path));
         if (std::wstring why = Check(entry, units, owner.get()); !why.empty()) return why;
@@ -350,9 +356,9 @@ void RunNextJob();
 
 // Ends the edit under way with its outcome and starts the next.
 void Finish(const std::shared_ptr<EditJob>& job, std::wstring why) {
-    if (!why.empty() || job->stopped) job->Release();
     std::deque<std::shared_ptr<EditJob>>& jobs = EditJobs();
-    if (jobs.empty() || jobs.front() != job) return;  // forgotten meanwhile
+    if (jobs.empty() || jobs.front() != job) return;  // forgotten or finished meanwhile
+    if (!why.empty() || job->stopped) job->Release();
     jobs.pop_front();
     if (!jobs.empty()) Post(RunNextJob);
     if (job->done) job->done(why.empty() && !job->stopped, why);
@@ -364,6 +370,8 @@ void Step(const std::shared_ptr<EditJob>& job) {
     if (!job->applied) {
         if (job->stopped) return Finish(job, Tr(L"Stopped, so nothing was changed."));
         if (std::wstring why = job->OpenAndCheck(until); !why.empty()) return Finish(job, std::move(why));
+        // A close while a file opened ended the edit.
+        if (EditJobs().empty() || EditJobs().front() != job) return;
         if (job->checked == job->entries.size()) {
             if (std::wstring why = job->Apply(); !why.empty()) return Finish(job, std::move(why));
         } else if (host::Alive(job->frame)) {
@@ -435,6 +443,25 @@ bool StopEdits(WindowHost* frame) {
     if (jobs.empty() || jobs.front()->frame != frame || jobs.front()->stopped || jobs.front()->applied) return false;
     jobs.front()->stopped = true;
     return true;
+}
+
+void StopEditsOfClosingWindow(WindowHost* frame, bool willAsk) {
+    std::deque<std::shared_ptr<EditJob>>& jobs = EditJobs();
+    // Those waiting stop when their turn comes, before they gather anything.
+    for (const std::shared_ptr<EditJob>& job : jobs)
+        if (job->frame == frame && !job->applied) job->stopped = true;
+    if (jobs.empty() || jobs.front()->frame != frame) return;
+    const std::shared_ptr<EditJob> job = jobs.front();
+    if (!job->applied) return Finish(job, Tr(L"Stopped, so nothing was changed."));
+    if (!willAsk) return;
+    // The changes are made: the files opened for them that no window shows yet are shown here now, so
+    // that the close asks about them with the window's other documents. Being attached to their server
+    // waits for the edit's next steps, should the close be cancelled.
+    for (size_t i = job->shown; i < job->entries.size(); ++i) {
+        const Entry& entry = job->entries[i];
+        Document* doc = FindDocument(entry.docId);
+        if (entry.openedHere && doc && !doc->viewCount) frame->ShowDoc(doc, false, frame->ActivePane(), false);
+    }
 }
 
 void SetEditClockForTests(uint64_t (*nowMs)()) { g_clock = nowMs; }

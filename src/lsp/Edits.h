@@ -42,6 +42,11 @@ using EditDone = std::function<void(bool applied, const std::wstring& error)>;
 void ApplyWorkspaceEdit(WindowHost* frame, WorkspaceEdit edit, Units units, Server* server, bool ask, EditDone done);
 // Esc in the window: stops the edit under way when it is that window's; true when one was stopped.
 bool StopEdits(WindowHost* frame);
+// The window is asked to close, or goes: its edits stop as Esc stops them, the one under way at once,
+// refused with nothing changed, unless its changes are made already. Then, when the close will ask about
+// the window's documents (willAsk), the files the edit opened that no window shows yet become tabs of
+// this window, so that the close asks about them too; else they go to another window as they would.
+void StopEditsOfClosingWindow(WindowHost* frame, bool willAsk);
 // Drops every edit under way or waiting, unanswered (the client ends).
 void ForgetEdits();
 // Test seam: the clock (in milliseconds) that the slices of an edit are measured by; null restores the

@@ -8,6 +8,7 @@
 #include "document/Languages.h"
 #include "lsp/Commands.h"
 #include "lsp/Diagnostics.h"
+#include "lsp/Edits.h"
 #include "lsp/Lsp.h"
 #include "lsp/Messages.h"
 #include "shell/CommandTable.h"
@@ -61,6 +62,12 @@ public:
 
     void WindowClosing() override {
         if (lsp::ClientStarted) lsp::WindowClosing(&window_);
+    }
+    // A close stops the window's language-server edits as Esc does, before the questions about its
+    // documents.
+    bool MayClose(bool) override {
+        if (lsp::ClientStarted) lsp::StopEditsOfClosingWindow(&window_, true);
+        return true;
     }
 
     void ContextChanged() override { ext::LspSync(&window_); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cwctype>
 
 #include "base/Process.h"
 #include "base/RunCommand.h"
@@ -25,34 +26,6 @@ HWND g_worker = nullptr;
 
 uint64_t Now() { return g_clock ? g_clock() : GetTickCount64(); }
 
-// The length of the valid UTF-8 sequence at the start of the bytes, or 0 when none starts there (an
-// unfinished sequence included).
-size_t ValidSequenceAt(std::string_view bytes) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    const unsigned char lead = b(0);
-    if (lead < 0x80) return 1;
-    size_t need;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < need) return 0;
-    if (b(1) < low || b(1) > high) return 0;
-    for (size_t k = 2; k < need; ++k)
-        if (b(k) < 0x80 || b(k) > 0xBF) return 0;
-    return need;
-}
-
 // Appends the bytes to out: valid sequences as they are, each run of bytes outside them through the
 // OEM code page. ASCII is passed over eight bytes at a time.
 void AppendMixed(std::string& out, std::string_view bytes) {
@@ -70,13 +43,13 @@ void AppendMixed(std::string& out, std::string_view bytes) {
             ++i;
             continue;
         }
-        if (const size_t valid = ValidSequenceAt(bytes.substr(i))) {
+        if (const size_t valid = Utf8SequenceLength(bytes.substr(i))) {
             i += valid;
             continue;
         }
         out.append(bytes.substr(copied, i - copied));
         size_t end = i + 1;
-        while (end < bytes.size() && ValidSequenceAt(bytes.substr(end)) == 0) ++end;
+        while (end < bytes.size() && Utf8SequenceLength(bytes.substr(end)) == 0) ++end;
         out += OemToUtf8(bytes.substr(i, end - i));
         i = copied = end;
     }
@@ -123,23 +96,36 @@ void OnExit(Inbox& inbox, uint32_t code) {
 // The document again when it is still open with the same id.
 Document* StillOpen(Document* doc, int id) { return doc && doc->StillOpen(id) ? doc : nullptr; }
 
+// Whether the shell may be given the command of a console-window run that did not start as a program:
+// a bare name (a registered program, a document in the folder), an address, or a file or folder that
+// exists as named. A path that names nothing is not given to it: the shell would try it with extensions
+// added, as the system does, and open "C:\Program.exe" for "C:\Program".
+bool ShellMayOpen(const std::wstring& command, const std::wstring& folder) {
+    const std::wstring named = proc::FirstWord(QuoteIfNeeded(command));
+    if (named.find_first_of(L"\\/:") == std::wstring::npos) return true;
+    const size_t colon = named.find(L':');
+    const bool address = colon != std::wstring::npos && colon >= 2 && std::iswalpha(named[0]) &&
+                         std::all_of(named.begin(), named.begin() + static_cast<ptrdiff_t>(colon),
+                                     [](wchar_t c) { return std::iswalnum(c) || c == L'+' || c == L'-' || c == L'.'; });
+    if (address) return true;
+    const auto exists = [](const std::wstring& path) {
+        return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    return exists(named) || (!folder.empty() && exists(JoinPath(folder, named)));
+}
+
 bool StartInOwnWindow(WindowHost* frame, const std::wstring& command, const std::wstring& arguments,
                       const std::wstring& folder, const std::wstring& commandLine) {
-    // A bare name is started by the full path found in the system folders or PATH: left to
-    // CreateProcessW it would be looked for in the current folder first, where a planted program of
-    // that name would run.
-    const std::wstring program = proc::FirstWord(commandLine);
-    const bool bare = program.find_first_of(L"\\/:") == std::wstring::npos;
-    const std::wstring application = OwnWindowProgram(commandLine);
-    if (!bare || !application.empty()) {
+    // Started exactly as named (proc::ProgramToStart), never by the system's own search of the line.
+    std::wstring application;
+    if (proc::ProgramToStart(commandLine, application) == 0) {
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info{};
         std::wstring line = commandLine;
         line.push_back(L'\0');
-        if (proc::CreateChildProcess(application.empty() ? nullptr : application.c_str(), line.data(), nullptr,
-                                     nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
-                                     folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+        if (proc::CreateChildProcess(application.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                                     nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
             CloseHandle(info.hThread);
             CloseHandle(info.hProcess);
             return true;
@@ -147,7 +133,8 @@ bool StartInOwnWindow(WindowHost* frame, const std::wstring& command, const std:
     }
     // Anything else the shell can open (a document, a folder, a registered program) works as the
     // command of such a tool.
-    if (ShellStart(frame ? frame->Window() : nullptr, L"", command, arguments, folder)) return true;
+    if (ShellMayOpen(command, folder) && ShellStart(frame ? frame->Window() : nullptr, L"", command, arguments, folder))
+        return true;
     if (frame) frame->Notify(Format(L"Could not start {0}", command), 5000);
     return false;
 }
@@ -169,13 +156,6 @@ std::wstring QuoteIfNeeded(const std::wstring& command) {
     if (command.find_first_of(L" \t") == std::wstring::npos || (!command.empty() && command[0] == L'"'))
         return command;
     return L"\"" + command + L"\"";
-}
-
-std::wstring OwnWindowProgram(std::wstring_view commandLine) {
-    std::wstring name = proc::FirstWord(commandLine);
-    if (name.empty() || name.find_first_of(L"\\/:") != std::wstring::npos) return {};
-    if (name.find(L'.') == std::wstring::npos) name += L".exe";
-    return proc::FindProgram(name);
 }
 
 std::string OemToUtf8(std::string_view bytes) {
@@ -399,7 +379,9 @@ bool Start(WindowHost* frame, const std::wstring& command, const std::wstring& a
         error = ERROR_GEN_FAILURE;
     }
     if (error) {
-        const std::wstring text = Format(L"Could not start: {0}", ErrorText(error));
+        // Named as the program was started: what could not be found is that, not a longer path.
+        const std::wstring text =
+            Format(L"Could not start {0}: {1}", proc::FirstWord(QuoteIfNeeded(command)), ErrorText(error));
         if (panel) panel->Append(ToUtf8(text + L"\r\n"));
         notify(text, 5000);
         return false;

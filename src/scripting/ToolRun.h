@@ -121,11 +121,6 @@ void EndToolRun();
 // The command as the first word of a command line: quoted when it holds a space or a tab and does not
 // begin with a double quote.
 std::wstring QuoteIfNeeded(const std::wstring& command);
-// The full path of the program a console-window run starts, when its first word is a bare name found
-// in the system folders or PATH (never the current folder); empty when it has a folder part or is
-// found nowhere.
-std::wstring OwnWindowProgram(std::wstring_view commandLine);
-
 // Decodes one chunk of output: the bytes of a UTF-8 sequence that the chunk leaves unfinished are kept
 // in the carry for the next one; of the rest, valid UTF-8 stays as it is and each run of bytes that are
 // not part of a valid sequence is read in the OEM code page. With `last`, the carry is decoded too.

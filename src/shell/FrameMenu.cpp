@@ -205,6 +205,21 @@ void AddAll(MenuBuilder& b, std::initializer_list<int> ids, bool radio = false) 
 
 void AppendGreyed(HMENU menu, const wchar_t* text) { AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, Tr(text)); }
 
+// Separators only between items: a list is filled with separators around groups whose items the window's
+// mode may leave out (View > Theme's closing command), so those left at an end or beside another go.
+void TidySeparators(HMENU menu) {
+    auto separatorAt = [menu](int i) {
+        MENUITEMINFOW info{sizeof(info)};
+        info.fMask = MIIM_FTYPE;
+        return GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info) && (info.fType & MFT_SEPARATOR);
+    };
+    for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) {
+        const int count = GetMenuItemCount(menu);
+        if (separatorAt(i) && (i == 0 || i == count - 1 || separatorAt(i - 1)))
+            DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    }
+}
+
 // "&1  text" for the first nine entries, "10    text" after.
 std::wstring Numbered(size_t number, const std::wstring& text) {
     if (number <= 9) return L"&" + std::to_wstring(number) + L"  " + text;
@@ -510,6 +525,7 @@ void FillDynamicMenu(Frame* frame, HMENU menu, int kind) {
     for (const IdRange& range : Features().Contributed().ranges)
         if (range.first == kind && range.fill) {
             range.fill(*frame, menu);
+            TidySeparators(menu);
             return;
         }
     auto list = [&](const std::vector<std::wstring>& items, int first, int last, bool escape, const wchar_t* none) {
@@ -562,6 +578,7 @@ void FillDynamicMenu(Frame* frame, HMENU menu, int kind) {
         }
         default: break;  // the lists filled by the features' id ranges
     }
+    TidySeparators(menu);
 }
 
 // ---- The window's popups ----

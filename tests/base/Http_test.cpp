@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -241,13 +242,35 @@ TEST_F(HttpTest, BulkReadsTakeWholeBlocks) {
     }
 }
 
+// A sink that asks to stop stops the exchange, and the response says so, also when it asks at the last
+// piece of the answer or its only one (the whole body was read by then, and stopped used to stay false).
 TEST_F(HttpTest, SinkStopsTheTransfer) {
-    int calls = 0;
-    http::Response resp = http::Send(Get(L"/slow"), nullptr, [&](std::string_view) { return ++calls < 2; });
-    EXPECT_EQ(resp.status, 200);
-    EXPECT_TRUE(resp.stopped);
-    EXPECT_EQ(resp.error, L"");
-    EXPECT_EQ(calls, 2);
+    struct Case {
+        const wchar_t* path;
+        const char* stopAt;  // the sink asks to stop once it has this much of the body
+        const char* body;    // the whole body
+    } cases[] = {
+        {L"/slow", "slowdataslowdata", nullptr},
+        {L"/short", "hello", "hello"},
+        {L"/chunked", "alpha-beta-gamma-delta-epsilon", "alpha-beta-gamma-delta-epsilon"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.path));
+        std::string received;
+        int calls = 0, callsAfter = 0;
+        http::Response resp = http::Send(Get(c.path), nullptr, [&](std::string_view piece) {
+            if (received.size() >= std::strlen(c.stopAt)) ++callsAfter;
+            received += piece;
+            ++calls;
+            return received.size() < std::strlen(c.stopAt);
+        });
+        EXPECT_EQ(resp.status, 200);
+        EXPECT_TRUE(resp.stopped);
+        EXPECT_EQ(resp.error, L"");
+        EXPECT_EQ(callsAfter, 0);
+        EXPECT_TRUE(received.starts_with(c.stopAt)) << received;
+        if (c.body) EXPECT_EQ(received, c.body);
+    }
 }
 
 TEST_F(HttpTest, ErrorBodyBesideASink) {

@@ -339,6 +339,58 @@ TEST(Process, BareProgramNameIsTakenFromPathNeverFromTheCurrentFolder) {
     EXPECT_EQ(c.exitCode, 7u);
 }
 
+// A program named with its folder is started exactly as named. Left to the system, an unquoted line is
+// read a space at a time, ".exe" added to each try: "<folder>\run dir\show args.exe -q" ran
+// "run dir\show args.exe" with "-q" though it names "<folder>\run", and a "Program.exe" planted beside
+// "Program Files" ran for an unquoted "<folder>\Program Files\x.exe".
+TEST(Process, AProgramWithAFolderIsStartedExactlyAsNamed) {
+    testsupport::TempDir folder;
+    ASSERT_TRUE(CreateDirectoryW((folder / L"run dir").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((folder / L"Program Files").c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW(Helper(L"echoargs").c_str(), (folder / L"run dir\\show args.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(Helper(L"echoargs").c_str(), (folder / L"Program Files\\x.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(Helper(L"streams").c_str(), (folder / L"Program.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(Helper(L"streams").c_str(), (folder / L"tool.exe").c_str(), FALSE));
+
+    struct Case {
+        const char* name;
+        std::wstring commandLine;
+        std::wstring program;  // what ProgramToStart names
+        bool starts;
+        std::string output;    // of the program that ran
+    };
+    const std::wstring run = folder / L"run";
+    const Case cases[] = {
+        {"unquoted, cut at its first space", run + L" dir\\show args.exe -q", run, false, ""},
+        {"unquoted, beside a planted program", folder / L"Program Files\\x.exe 0 0 7", folder / L"Program", false, ""},
+        {"quoted", L"\"" + run + L" dir\\show args.exe\" -q", run + L" dir\\show args.exe", true,
+         std::string("-q\0", 3)},
+        {"unquoted, without a space", folder / L"tool.exe 3 0 0", folder / L"tool.exe", true, OutPattern(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring program;
+        const uint32_t found = proc::ProgramToStart(c.commandLine, program);
+        EXPECT_EQ(found, c.starts ? 0u : static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(program, c.program);
+        Collector collected;
+        proc::Process p;
+        proc::Spec spec;
+        spec.commandLine = c.commandLine;
+        spec.separateErrors = true;
+        const uint32_t error = p.Start(spec, collected.Handlers());
+        p.Wait();
+        if (!c.starts) {
+            EXPECT_EQ(error, static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
+            EXPECT_FALSE(collected.exitCode.has_value()) << "ran, writing: " << collected.output;
+            continue;
+        }
+        ASSERT_EQ(error, 0u);
+        EXPECT_EQ(collected.exitCode, 0u);
+        EXPECT_EQ(collected.output, c.output);
+    }
+}
+
 TEST(Process, FirstWordOfCommandLine) {
     EXPECT_EQ(proc::FirstWord(L"git.exe status"), L"git.exe");
     EXPECT_EQ(proc::FirstWord(L"  \tgit.exe\tstatus"), L"git.exe");

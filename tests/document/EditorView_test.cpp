@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <oleacc.h>
+
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
@@ -261,49 +263,114 @@ TEST_F(EditorViewTest, TextAccessAndSingleCaretLine) {
     EXPECT_EQ(view.Call(SCI_LINEFROMPOSITION, view.Call(SCI_GETCURRENTPOS)), 2);
 }
 
-// What other programs read as the control's window text: the whole of a short document; the start of a
-// long one, never past a character or a surrogate pair, whatever the buffer it is read into. The control
-// counted the whole document for the length and copied it whole for the text.
-TEST_F(EditorViewTest, TheWindowTextIsTheDocumentsStartAtMost) {
+// What other programs read as the control's window text: the whole document (a long one included), as
+// much of it as the buffer holds, never half a surrogate pair, bytes outside a UTF-8 sequence as U+FFFD,
+// wherever the control's gap lies, a character cut by it too. The text was cut to the document's first
+// 65,536 characters, whatever the buffer.
+TEST_F(EditorViewTest, TheWindowTextIsTheWholeDocument) {
+    constexpr size_t kWhole = 0;  // a buffer of the whole length and its terminating zero
     const std::string euros = [] {
         std::string t;
-        for (size_t i = 0; i < kWindowTextMost + 10; ++i) t += "\xE2\x82\xAC";  // three bytes, one code unit
+        for (size_t i = 0; i < 70000; ++i) t += "\xE2\x82\xAC";  // three bytes, one code unit
         return t;
     }();
     const std::string faces = [] {
-        std::string t = "x";  // the bound falls inside a pair of code units
-        for (size_t i = 0; i < kWindowTextMost; ++i) t += "\xF0\x9F\x98\x80";  // four bytes, two code units
+        std::string t = "x";
+        for (size_t i = 0; i < 70000; ++i) t += "\xF0\x9F\x98\x80";  // four bytes, two code units
         return t;
     }();
+    // Where the control's gap is put before the read: none (at the end), at a character's edge in the
+    // middle (an insertion there), or inside a character (a read of the bytes across the gap from there).
+    enum Gap { kAtTheEnd, kInTheMiddle, kInsideACharacter };
     struct Case {
         const char* name;
         std::string text;
-        size_t buffer;      // WM_GETTEXT's, in code units with the terminating zero
-        size_t length;      // WM_GETTEXTLENGTH's answer
-        size_t got;         // the code units WM_GETTEXT gives
+        size_t buffer;  // WM_GETTEXT's, in code units with the terminating zero
+        size_t got;     // the code units WM_GETTEXT gives (kWhole: all)
+        Gap gap = kAtTheEnd;
     } cases[] = {
-        {"short", "abc\r\nd\xC3\xA9", 100, 7, 7},
-        {"short, a small buffer", "abc\r\nd\xC3\xA9", 4, 7, 3},
-        {"empty", "", 10, 0, 0},
-        {"long", Lines(20000), kWindowTextMost + 100, kWindowTextMost, kWindowTextMost},
-        {"long, a small buffer", Lines(20000), 11, kWindowTextMost, 10},
-        {"three bytes a character", euros, kWindowTextMost * 2, kWindowTextMost, kWindowTextMost},
-        {"surrogate pairs", faces, kWindowTextMost * 2, kWindowTextMost - 1, kWindowTextMost - 1},
-        {"surrogate pairs, a small buffer", faces, 3, kWindowTextMost - 1, 1},
+        {"short", "abc\r\nd\xC3\xA9", 100, kWhole},
+        {"short, a small buffer", "abc\r\nd\xC3\xA9", 4, 3},
+        {"empty", "", 10, kWhole},
+        {"long", Lines(20000), kWhole, kWhole},
+        {"long, a small buffer", Lines(20000), 11, 10},
+        {"long, the gap in the middle", Lines(20000), kWhole, kWhole, kInTheMiddle},
+        {"three bytes a character", euros, kWhole, kWhole},
+        {"three bytes a character, the gap inside one", euros, kWhole, kWhole, kInsideACharacter},
+        {"surrogate pairs", faces, kWhole, kWhole},
+        {"surrogate pairs, the gap inside one", faces, kWhole, kWhole, kInsideACharacter},
+        {"surrogate pairs, a small buffer", faces, 3, 1},
+        {"surrogate pairs, the buffer ends inside one", faces, 5, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto doc = Doc(c.text);
         view.Attach(doc.get());
-        EXPECT_EQ(SendMessageW(view.hwnd, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(c.length));
-        std::wstring text(c.buffer, L'?');
-        const LRESULT got = SendMessageW(view.hwnd, WM_GETTEXT, c.buffer, reinterpret_cast<LPARAM>(text.data()));
-        ASSERT_EQ(got, static_cast<LRESULT>(c.got));
-        EXPECT_EQ(text[c.got], L'\0');
-        text.resize(c.got);
-        EXPECT_TRUE(text == ToWide(c.text).substr(0, c.got));
+        const auto length = static_cast<size_t>(view.Call(SCI_GETLENGTH));
+        if (c.gap == kInTheMiddle) {
+            const sptr_t middle = view.Call(SCI_POSITIONFROMLINE, 10000);
+            view.Call(SCI_INSERTTEXT, static_cast<uptr_t>(middle), reinterpret_cast<sptr_t>("inserted\n"));
+        } else if (c.gap == kInsideACharacter) {
+            view.Call(SCI_INSERTTEXT, view.Call(SCI_POSITIONBEFORE, length / 2), reinterpret_cast<sptr_t>("x"));
+            const sptr_t inside = view.Call(SCI_POSITIONBEFORE, length / 4) + 2;
+            view.Call(SCI_GETRANGEPOINTER, inside, static_cast<sptr_t>(length / 2));
+            ASSERT_EQ(view.Call(SCI_GETGAPPOSITION), inside);
+        }
+        const std::wstring whole = ToWide(view.Text());
+        const size_t got = c.got == kWhole ? whole.size() : c.got;
+        const size_t buffer = c.buffer == kWhole ? whole.size() + 1 : c.buffer;
+        EXPECT_EQ(SendMessageW(view.hwnd, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(whole.size()));
+        std::wstring text(buffer, L'?');
+        const LRESULT answer = SendMessageW(view.hwnd, WM_GETTEXT, buffer, reinterpret_cast<LPARAM>(text.data()));
+        ASSERT_EQ(answer, static_cast<LRESULT>(got));
+        EXPECT_EQ(text[got], L'\0');
+        text.resize(got);
+        EXPECT_TRUE(text == whole.substr(0, got));
         view.Attach(nullptr);
     }
+
+    // Bytes outside a sequence, a sequence cut short among them and one unfinished at the end: each byte
+    // one U+FFFD.
+    auto doc = Doc("");
+    view.Attach(doc.get());
+    const std::string bytes = "a\xFF\xE2\x82" "b\xC3\xA9\xF0\x9F\x98";
+    view.Call(SCI_APPENDTEXT, bytes.size(), reinterpret_cast<sptr_t>(bytes.data()));
+    const std::wstring expected = L"a\uFFFD\uFFFD\uFFFDb\u00E9\uFFFD\uFFFD\uFFFD";
+    EXPECT_EQ(SendMessageW(view.hwnd, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(expected.size()));
+    std::wstring text(expected.size() + 1, L'?');
+    EXPECT_EQ(SendMessageW(view.hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())),
+              static_cast<LRESULT>(expected.size()));
+    EXPECT_TRUE(text == expected + L'\0');
+    view.Attach(nullptr);
+}
+
+// The editor's accessible object is the program's own: its name and the role of editable text, and no
+// value. The system's proxy gave the document's start as the name, read through the window text at
+// every look.
+TEST_F(EditorViewTest, TheEditorsAccessibleObjectIsNamedAndHoldsNoText) {
+    OleInitialize(nullptr);
+    auto doc = Doc(Lines(20000));
+    view.Attach(doc.get());
+    IAccessible* object = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(view.hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                         reinterpret_cast<void**>(&object)),
+              S_OK);
+    ASSERT_NE(object, nullptr);
+    BSTR text = nullptr;
+    EXPECT_EQ(object->get_accName(testsupport::ChildId(CHILDID_SELF), &text), S_OK);
+    EXPECT_EQ(std::wstring(text ? text : L""), L"Editor");
+    SysFreeString(text);
+    text = nullptr;
+    EXPECT_EQ(object->get_accValue(testsupport::ChildId(CHILDID_SELF), &text), S_FALSE);
+    EXPECT_EQ(text, nullptr);
+    VARIANT role;
+    VariantInit(&role);
+    EXPECT_EQ(object->get_accRole(testsupport::ChildId(CHILDID_SELF), &role), S_OK);
+    EXPECT_EQ(role.vt, VT_I4);
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_TEXT);
+    object->Release();
+    view.Attach(nullptr);
+    OleUninitialize();
 }
 
 TEST_F(EditorViewTest, CutAllowsTheWholeLine) {

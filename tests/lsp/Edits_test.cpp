@@ -5,7 +5,10 @@
 #include <scintilla/Scintilla.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/HeldInput.h"
 #include "lsp/Edits.h"
@@ -13,6 +16,7 @@
 #include "lsp/Lsp.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
+#include "shell/SaveDialogs.h"
 
 using lsptest::Notices;
 
@@ -31,6 +35,15 @@ public:
         return lsp::FileEdits{uri, std::nullopt, std::move(edits)};
     }
     std::string FolderUri(const std::wstring& relative) const { return Uri(relative) + "/"; }
+    // Files 0 to count - 1 named by `name`, each holding "old\n", and an edit of each to "new\n".
+    lsp::WorkspaceEdit ManyFiles(int count, const std::function<std::wstring(int)>& name) const {
+        lsp::WorkspaceEdit edit;
+        for (int i = 0; i < count; ++i) {
+            File(name(i), "old\n");
+            edit.files.push_back(For(name(i), {Edit(0, 0, 0, 3, "new")}));
+        }
+        return edit;
+    }
 protected:
     static std::string TextOf(Document* doc) { return doc->Utf8Text(); }
     // Applies the edit as the client does and waits for its outcome: whether it was applied, and why not.
@@ -194,11 +207,7 @@ TEST_F(LspEdits, AnEditThatOpensManyFilesAsksAndNeverHoldsTheWindowLong) {
         const std::wstring n = std::to_wstring(i);
         return L"p\\sub\\f" + std::wstring(3 - n.size(), L'0') + n + L".txt";
     };
-    lsp::WorkspaceEdit edit;
-    for (int i = 0; i < kFiles; ++i) {
-        File(name(i), "old\n");
-        edit.files.push_back(For(name(i), {Edit(0, 0, 0, 3, "new")}));
-    }
+    const lsp::WorkspaceEdit edit = ManyFiles(kFiles, name);
     g_question = Question{};
     dialogs::SetHooksForTests(&kQuestionHooks);
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
@@ -331,11 +340,7 @@ uint64_t EditClock() {
 TEST_F(LspEdits, ManyFilesChangeInSlicesAndEscTakesThemBack) {
     constexpr int kFiles = 500;
     auto name = [](int i) { return L"p\\many\\f" + std::to_wstring(i) + L".txt"; };
-    lsp::WorkspaceEdit edit;
-    for (int i = 0; i < kFiles; ++i) {
-        File(name(i), "old\n");
-        edit.files.push_back(For(name(i), {Edit(0, 0, 0, 3, "new")}));
-    }
+    const lsp::WorkspaceEdit edit = ManyFiles(kFiles, name);
     g_question = Question{};
     g_question.answer = 0;
     dialogs::SetHooksForTests(&kQuestionHooks);
@@ -390,5 +395,115 @@ TEST_F(LspEdits, ManyFilesChangeInSlicesAndEscTakesThemBack) {
     asking.Stop();
     Asker::g_asker = nullptr;
     DestroyWindow(asked);
+    dialogs::SetHooksForTests(nullptr);
+}
+
+namespace {
+
+// The window that a notice of the edit's progress closes (WM_CLOSE, posted as the system or another
+// program posts it), once, at the first notice that begins with `closeAt`.
+Frame* g_closedFrame = nullptr;
+const wchar_t* g_closeAt = nullptr;
+
+uint64_t SliceClock() {
+    static uint64_t now = 0;
+    return now += 1000;  // a slice at each reading: a file a step
+}
+
+// The program's loop as the system runs it until done: the messages waiting in the queue first, and only
+// then a timer that is due (the next step of the edit); false after the real limit.
+bool RunUntil(lsptest::FakeTime& time, const std::function<bool()>& done) {
+    const ULONGLONG end = GetTickCount64() + 60000;
+    while (!done()) {
+        if (GetTickCount64() >= end) return false;
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+            continue;
+        }
+        uint64_t due = 0;
+        for (const auto& [id, timer] : time.Timers())
+            if (id != lsp::kTimerTick && timer.delay <= 1) {
+                due = id;
+                break;
+            }
+        if (due) time.Fire(due);
+        else MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return true;
+}
+
+}  // namespace
+
+// A close of the window while the files of a language server's edit open stops the edit as Esc does:
+// nothing is changed, the edit is refused, and the close asks its questions. A close once the changes
+// are made, while the changed files are still becoming tabs, asks about every one of them. The files
+// used to open and change while the close's question was up, and the window went with them unsaved
+// and unasked about.
+TEST_F(LspEdits, ACloseStopsTheEditOrAsksAboutEveryChangedFile) {
+    constexpr int kFiles = 40;
+    auto name = [](int i) { return L"p\\closing\\f" + std::to_wstring(i) + L".txt"; };
+    const lsp::WorkspaceEdit edit = ManyFiles(kFiles, name);
+    g_question = Question{};
+    g_question.answer = 0;
+    dialogs::SetHooksForTests(&kQuestionHooks);
+    lsp::SetEditClockForTests(SliceClock);
+    Frame* other = NewFrameWithUntitled(UiMode::Advanced);  // the program goes on with it
+    ASSERT_NE(other, nullptr);
+    File(L"p\\typed.txt", "");
+
+    struct Case {
+        const char* name;
+        const wchar_t* closeAt;
+        std::pair<bool, std::string> outcome;
+        int filesAsked;  // of the edit's files, in the close's questions
+    } cases[] = {
+        {"closed while the files open", L"Opening", {false, "Stopped, so nothing was changed."}, 0},
+        {"closed while the changed files become tabs", L"Showing", {true, ""}, kFiles},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+        ASSERT_NE(frame, nullptr);
+        Document* typed = WriteAndShow(frame, Path(L"p\\typed.txt"), "here\n");
+        ASSERT_NE(typed, nullptr);
+        frame->panes[0].view.Call(SCI_INSERTTEXT, 0, reinterpret_cast<sptr_t>("typed "));
+        ASSERT_TRUE(typed->modified);
+        g_closedFrame = frame;
+        g_closeAt = c.closeAt;
+        lsp::SetNoticeSinkForTests([](const std::wstring& text, unsigned ms) {
+            Notices::Shown().push_back({text, ms});
+            if (g_closeAt && text.starts_with(g_closeAt)) {
+                g_closeAt = nullptr;
+                PostMessageW(g_closedFrame->hwnd, WM_CLOSE, 0, 0);
+            }
+        });
+        // Each save question waits for the user as the real one does: the window's turns go on meanwhile.
+        std::optional<std::pair<bool, std::string>> outcome;
+        std::vector<std::wstring> asked;
+        savedlg::CurrentHooks().askSave = [&](Frame*, Document* doc) {
+            asked.push_back(doc->path);
+            RunUntil(time_, [&] { return outcome.has_value(); });
+            return IDNO;
+        };
+        const HWND window = frame->hwnd;
+        lsp::ApplyWorkspaceEdit(frame, edit, lsp::Units::Utf8, nullptr, true,
+                                [&](bool applied, const std::wstring& error) { outcome.emplace(applied, ToUtf8(error)); });
+        EXPECT_TRUE(RunUntil(time_, [&] { return outcome.has_value() && !IsWindow(window); }));
+        savedlg::ResetHooks();
+        lsp::SetNoticeSinkForTests([](const std::wstring& text, unsigned ms) { Notices::Shown().push_back({text, ms}); });
+        EXPECT_EQ(outcome, c.outcome);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked[0], Path(L"p\\typed.txt"));
+        EXPECT_EQ(static_cast<int>(asked.size()) - 1, c.filesAsked);
+        // Every file as it was on disk, and none left open unasked about (the answers threw the changes
+        // away).
+        for (int i = 0; i < kFiles; ++i) {
+            EXPECT_EQ(Disk(name(i)), "old\n") << i;
+            EXPECT_EQ(TheApp.FindDoc(Path(name(i))), nullptr) << i;
+        }
+    }
+    lsp::SetEditClockForTests(nullptr);
     dialogs::SetHooksForTests(nullptr);
 }

@@ -12,6 +12,7 @@
 #include "panels/Output.h"
 #include "scripting/ToolRun.h"
 #include "scripting/Tools.h"
+#include "scripting/ToolsMenu.h"
 #include "shell/CommandTable.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
@@ -210,7 +211,7 @@ TEST_F(ToolRunTest, TheOutputPanelShowsTheCommandItsOutputAndTheEnd) {
     // A program that cannot be started: the panel and the notice say why.
     const std::wstring missing = temp / L"no such tool.exe";
     EXPECT_FALSE(Start(frame, missing, L"-x", L"", kToolInputNone, kToolOutputPanel, L"Missing"));
-    const std::wstring why = L"Could not start: " + ErrorText(ERROR_FILE_NOT_FOUND);
+    const std::wstring why = L"Could not start " + missing + L": " + ErrorText(ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(PanelText(frame), "> \"" + ToUtf8(missing) + "\" -x\r\n" + ToUtf8(why) + "\r\n");
     EXPECT_EQ(frame->noticeText, why);
     EXPECT_EQ(CurrentToolRun, nullptr);
@@ -479,14 +480,12 @@ TEST_F(ToolRunTest, ARunInItsOwnWindow) {
     const std::wstring before = CurrentFolder();
     ASSERT_TRUE(CopyFileW(Helper(L"echoargs").c_str(), (temp / L"cmd.exe").c_str(), FALSE));
     ASSERT_TRUE(SetCurrentDirectoryW(temp.Path().c_str()));
-    const std::wstring found = OwnWindowProgram(L"cmd.exe /k");
-    const std::wstring bare = OwnWindowProgram(L"cmd /k");
+    std::wstring found, bare;
+    EXPECT_EQ(proc::ProgramToStart(L"cmd.exe /k", found), 0u);
+    EXPECT_EQ(proc::ProgramToStart(L"cmd /k", bare), 0u);
     SetCurrentDirectoryW(before.c_str());
-    EXPECT_FALSE(found.empty());
     EXPECT_TRUE(EqualsNoCase(ParentFolder(found), proc::SystemProgramFolders().front())) << ToUtf8(found);
     EXPECT_EQ(bare, found);
-    EXPECT_EQ(OwnWindowProgram(L"\"C:\\Tools\\x.exe\" -a"), L"");
-    EXPECT_EQ(OwnWindowProgram(L"no-such-program-here.exe"), L"");
 
     // What neither starts nor opens is reported.
     static std::wstring shellAsked;
@@ -496,8 +495,57 @@ TEST_F(ToolRunTest, ARunInItsOwnWindow) {
     });
     const std::wstring missing = temp / L"nothing.exe";
     EXPECT_FALSE(Start(frame, missing, L"", L"", kToolInputNone, kToolOutputOwnWindow, L"Nothing"));
-    EXPECT_EQ(shellAsked, missing);
+    // A path that names nothing is not the shell's to search for either.
+    EXPECT_EQ(shellAsked, L"");
     EXPECT_EQ(frame->noticeText, L"Could not start " + missing);
+    // What the shell can open as named is given to it.
+    const std::wstring document = temp / L"notes.txt";
+    ASSERT_TRUE(WriteWholeFile(document, "notes"));
+    EXPECT_FALSE(Start(frame, document, L"", L"", kToolInputNone, kToolOutputOwnWindow, L"Notes"));
+    EXPECT_EQ(shellAsked, document);
+}
+
+// Run Command cuts an unquoted path at its first space: "<folder>\run dir\show args.exe -q" names the
+// program "<folder>\run", which does not exist, so nothing runs and the failure names it. The system's
+// own search of the unquoted line used to run "run dir\show args.exe" with "-q" and report that
+// "<folder>\run" had finished; a console-window run handed the path to the shell, which searches too.
+TEST_F(ToolRunTest, RunCommandStartsTheProgramItNamesOrSaysItCannot) {
+    Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    TempDir temp;
+    ASSERT_TRUE(CreateDirectoryW((temp / L"run dir").c_str(), nullptr));
+    const std::wstring shown = temp / L"run dir\\show args.exe";
+    ASSERT_TRUE(CopyFileW(Helper(L"echoargs").c_str(), shown.c_str(), FALSE));
+    static std::wstring shellAsked;
+    shellAsked.clear();
+    SetShellStarterForTests([](std::wstring_view, std::wstring_view file, std::wstring_view, std::wstring_view) {
+        shellAsked = std::wstring(file);
+        return true;
+    });
+    const auto start = [&](const std::wstring& typed, int output) {
+        const auto [program, arguments] = SplitCommandLine(typed);
+        const ExpandedTool texts = ExpandToolTexts(ToolFacts{}, program, arguments, L"", false);
+        return Start(frame, texts.command, texts.arguments, L"", kToolInputNone, output, texts.command, texts.line);
+    };
+
+    const std::wstring run = temp / L"run";
+    const std::wstring why = L"Could not start " + run + L": " + ErrorText(ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(start(shown + L" -q", kToolOutputPanel));
+    EXPECT_EQ(CurrentToolRun, nullptr);
+    EXPECT_EQ(PanelText(frame), "> " + ToUtf8(shown) + " -q\r\n" + ToUtf8(why) + "\r\n");
+    EXPECT_EQ(frame->noticeText, why);
+
+    EXPECT_FALSE(start(shown + L" -q", kToolOutputOwnWindow));
+    EXPECT_EQ(shellAsked, L"");
+    EXPECT_EQ(frame->noticeText, L"Could not start " + run);
+
+    // Quoted, the path is the program, and the report names it.
+    ASSERT_TRUE(start(L"\"" + shown + L"\" -q", kToolOutputPanel));
+    ASSERT_TRUE(UntilEnded());
+    const std::string text = PanelText(frame);
+    const std::string command = "> \"" + ToUtf8(shown) + "\" -q\r\n";
+    EXPECT_TRUE(text.starts_with(command + "-q")) << text;
+    EXPECT_TRUE(text.ends_with("\r\n[" + ToUtf8(shown) + " finished with exit code 0 in 0.00 s]\r\n")) << text;
 }
 
 }  // namespace

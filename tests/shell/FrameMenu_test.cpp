@@ -157,6 +157,33 @@ TEST_F(FrameMenuTest, SeparatorsOnlyBetweenItemsAndNoCommandAboveTheMode) {
     }
 }
 
+// The same of every dynamic submenu once it has opened, in a window of each mode: a list whose closing
+// command a mode leaves out must not leave the separator before it (View > Theme ended with one in
+// Simple and Advanced windows).
+TEST_F(FrameMenuTest, OpenedDynamicMenusHaveSeparatorsOnlyBetweenItems) {
+    TheSettings.RecentFiles = {L"C:\\f.txt"};
+    for (UiMode mode : {UiMode::Simple, UiMode::Advanced, UiMode::Expert}) {
+        Frame* frame = NewFrame(mode);
+        ASSERT_NE(frame, nullptr);
+        int opened = 0;
+        Walk(frame->menu,
+             [&](HMENU menu, const std::wstring& path) {
+                 if (!frame->menuKinds.count(menu)) return;
+                 ++opened;
+                 frame->OnInitMenuPopup(menu);
+                 const std::vector<Item> items = Items(menu);
+                 if (items.empty()) return;
+                 EXPECT_FALSE(items.front().separator) << ToUtf8(path);
+                 EXPECT_FALSE(items.back().separator) << ToUtf8(path);
+                 for (size_t i = 1; i < items.size(); ++i)
+                     EXPECT_FALSE(items[i].separator && items[i - 1].separator) << ToUtf8(path) << " at " << i;
+             },
+             L"");
+        EXPECT_GT(opened, 0);
+    }
+    TheSettings.RecentFiles.clear();
+}
+
 TEST_F(FrameMenuTest, TheFileMenuInOrder) {
     using namespace cmd;
     HMENU file = Submenu(Bar(UiMode::Expert), L"&File");

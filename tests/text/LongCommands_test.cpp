@@ -171,11 +171,14 @@ TEST_F(LongCommandsTest, EachFamilyAnswersWhileItRunsAndStopsOnEsc) {
 }
 
 // A tool that walks the whole window while a command runs (the MSAA tree, and the text of every child
-// window, as long as each says its text is) is answered while the work goes on, and reads of the editor
-// its start alone, not the million lines: the editing control counted the whole document for the length
-// and copied it whole for the text, holding the window a good part of a second at each read.
-TEST_F(LongCommandsTest, AWalkOfTheWholeWindowIsAnsweredAndReadsTheEditorsStart) {
+// window, as long as each says its text is) is answered while the work goes on: the editor's window text
+// is the whole document, its length counted and its text converted as far as the buffer goes, and the
+// editor's accessible object carries a name and no text. The system's proxy took the name from the
+// window text, and the control copied the whole document at every read of it, however little was asked.
+TEST_F(LongCommandsTest, AWalkOfTheWholeWindowIsAnsweredAndReadsTheEditorsWholeText) {
     constexpr int kMostWalkLooks = 5000;
+    // No node of the tree holds anything as long as a document.
+    constexpr size_t kLongestNodeText = 1000;
     SetText(View(), MillionLines());
     testsupport::WindowWalk walk;
     std::thread walker;
@@ -191,15 +194,15 @@ TEST_F(LongCommandsTest, AWalkOfTheWholeWindowIsAnsweredAndReadsTheEditorsStart)
     EXPECT_TRUE(walkedMeanwhile);
     EXPECT_NE(TextOf(View()), MillionLines());  // the command went on to the end
     EXPECT_GT(walk.nodes, 1);
-    EXPECT_LE(walk.longestName, kWindowTextMost);
-    EXPECT_LE(walk.longestValue, kWindowTextMost);
-    const std::wstring start = ToWide(std::string_view(MillionLines()).substr(0, kWindowTextMost));
+    EXPECT_LT(walk.longestName, kLongestNodeText);
+    EXPECT_LT(walk.longestValue, kLongestNodeText);
+    const std::wstring whole = ToWide(MillionLines());
     int editors = 0;
     for (const testsupport::WindowWalk::Text& read : walk.texts) {
         if (read.window != View().hwnd) continue;
         ++editors;
-        EXPECT_EQ(read.length, static_cast<LRESULT>(kWindowTextMost));
-        EXPECT_TRUE(read.text == start) << read.text.size() << " code units";
+        EXPECT_EQ(read.length, static_cast<LRESULT>(whole.size()));
+        EXPECT_TRUE(read.text == whole) << read.text.size() << " code units";
     }
     EXPECT_EQ(editors, 1);
 }
