@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <scintilla/Scintilla.h>
 
@@ -46,6 +48,28 @@ char PartnerOf(char c) {
         default: return 0;
     }
 }
+
+// The column at position to, counted on from position from at column: tabs to the next stop, the
+// characters between them counted by the control, as its own column does.
+int64_t ColumnOn(const EditorView& view, int64_t from, int64_t to, int64_t column) {
+    const int64_t tab = std::max<int64_t>(1, view.Call(SCI_GETTABWIDTH));
+    const std::string text = view.TextRange(from, to);
+    for (size_t at = 0;;) {
+        const size_t stop = std::min(text.find('\t', at), text.size());
+        column += view.Call(SCI_COUNTCHARACTERS, U(from + static_cast<int64_t>(at)), from + static_cast<int64_t>(stop));
+        if (stop == text.size()) return column;
+        column = (column / tab + 1) * tab;
+        at = stop + 1;
+    }
+}
+
+// The marks of the long line asked about last: (position, column), from its start on.
+struct ColumnMarks {
+    sptr_t document = 0;
+    int64_t changes = -1;
+    int64_t lineStart = -1;
+    std::vector<std::pair<int64_t, int64_t>> marks;
+};
 
 // The brace match reads the text with its styles this much at a time, so a near partner costs little.
 constexpr int64_t kBracePiece = 64 << 10;
@@ -152,6 +176,27 @@ int64_t MatchBrace(const EditorView& view, int64_t brace, int64_t reach) {
         at = step > 0 ? to : from - 1;
     }
     return (step > 0 ? limit < length : limit > 0) ? kBeyondReach : -1;
+}
+
+int64_t Column(const EditorView& view, int64_t position) {
+    const int64_t line = LineOf(view, position);
+    if (!view.doc || LineLength(view, line) < kLongLineBytes) return view.Call(SCI_GETCOLUMN, U(position));
+    static ColumnMarks known;
+    const sptr_t document = view.Call(SCI_GETDOCPOINTER);
+    const int64_t start = LineStart(view, line);
+    if (known.document != document || known.changes != view.doc->changeCount || known.lineStart != start)
+        known = {document, view.doc->changeCount, start, {{start, 0}}};
+    auto mark = std::upper_bound(known.marks.begin(), known.marks.end(), std::make_pair(position, INT64_MAX)) - 1;
+    auto [at, column] = *mark;
+    // Marks on to the position, each at a character's start.
+    while (position - at > kColumnMarkBytes && mark + 1 == known.marks.end()) {
+        const int64_t next = view.Call(SCI_POSITIONBEFORE, U(at + kColumnMarkBytes + 1));
+        column = ColumnOn(view, at, next, column);
+        at = next;
+        known.marks.emplace_back(at, column);
+        mark = known.marks.end() - 1;
+    }
+    return ColumnOn(view, at, position, column);
 }
 
 void HighlightBrace(EditorView& view, int64_t brace) {

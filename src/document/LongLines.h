@@ -9,7 +9,9 @@
 // document is attached, so a long line that an edit, an undo or a command's take-back brings back is met
 // before the control styles or draws it. The control's own brace match walks as far as the partner is,
 // the whole document for the first bracket of a JSON text: the partner of a brace at the caret is
-// looked for within kBraceReachBytes instead.
+// looked for within kBraceReachBytes instead. And the control counts a column from its line's start,
+// a character at a time: the column of a position on a long line is counted from the nearest of marks
+// kept every kColumnMarkBytes along it.
 // User-interface thread only.
 #pragma once
 #include <cstdint>
@@ -26,6 +28,8 @@ constexpr int64_t kLongLineBytes = int64_t{1} << 20;
 constexpr int64_t kStretchBytes = 256;
 // The second style of the stretches: the default style, which every style without a lexer looks like.
 constexpr int kStretchStyle = 32;
+// A long line's column is counted on from a mark this far back at the most.
+constexpr int64_t kColumnMarkBytes = int64_t{1} << 20;
 // How far from a brace its partner is looked for.
 constexpr int64_t kBraceReachBytes = int64_t{1} << 20;
 
@@ -59,5 +63,11 @@ int64_t MatchBrace(const EditorView& view, int64_t brace, int64_t reach = kBrace
 // the nearer column unless one of them is on a long line; a brace without a partner is lit as bad, and
 // one whose partner is beyond the reach is left unlit.
 void HighlightBrace(EditorView& view, int64_t brace);
+
+// The column of the position as the control gives it (SCI_GETCOLUMN: characters from the line's start,
+// a tab to the next tab stop). On a long line it is counted on from the nearest mark before it, the marks
+// made as far as the position the first time, and again once the text changed (the document's change
+// counter) or another line is asked about.
+int64_t Column(const EditorView& view, int64_t position);
 
 }  // namespace longline

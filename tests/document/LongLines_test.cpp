@@ -17,6 +17,7 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/Languages.h"
+#include "support/CallRecorder.h"
 #include "support/HeldMemory.h"
 #include "support/TestSupport.h"
 
@@ -114,6 +115,32 @@ TEST_F(LongLinesTest, TheBraceMatchFindsWhatTheControlFindsWithinItsReach) {
         else if (std::abs(end - brace) <= reach) expected = -1;
         EXPECT_EQ(longline::MatchBrace(view, brace, reach), expected) << "at " << at << " within " << reach;
     }
+}
+
+// The column of a position on a long line, counted on from marks along it, is the control's own column,
+// with tabs and characters of several bytes on the way; asked again near it, the count starts at the
+// nearest mark and the control counts no more than a mark's worth of the line.
+TEST_F(LongLinesTest, ALongLinesColumnIsCountedFromTheNearestMark) {
+    std::string line;
+    for (int i = 0; line.size() < 3 * longline::kColumnMarkBytes; ++i) line += i % 7 ? "ab\xC3\xA9c " : "\tx\xE2\x82\xAC\t";
+    auto doc = Document::FromBytes("short\tline\n" + line + "\nend", nullptr);
+    view.Attach(doc.get());
+    const int64_t start = view.Call(SCI_POSITIONFROMLINE, 1);
+    const int64_t end = view.Call(SCI_GETLINEENDPOSITION, 1);
+    for (int64_t position : {end, start, start + 1, start + 3, end - 1, start + longline::kColumnMarkBytes + 7,
+                             start + 2 * longline::kColumnMarkBytes - 1, int64_t{3}, int64_t{6}}) {
+        position = view.Call(SCI_POSITIONBEFORE, position + 1);
+        EXPECT_EQ(longline::Column(view, position), view.Call(SCI_GETCOLUMN, position)) << position;
+    }
+    // Asked again near the end, the control counts from the last mark on only.
+    const int64_t nearEnd = view.Call(SCI_POSITIONBEFORE, end - 100);
+    const int64_t expected = view.Call(SCI_GETCOLUMN, nearEnd);
+    testsupport::CallRecorder calls(view);
+    EXPECT_EQ(longline::Column(view, nearEnd), expected);
+    EXPECT_TRUE(calls.Of(SCI_GETCOLUMN).empty());
+    int64_t counted = 0;
+    for (const auto& sent : calls.Of(SCI_COUNTCHARACTERS)) counted += sent.l - static_cast<int64_t>(sent.w);
+    EXPECT_LE(counted, longline::kColumnMarkBytes);
 }
 
 // A line of a mebibyte turns colouring off before the control styles or draws it, and back on once

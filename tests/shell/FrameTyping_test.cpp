@@ -18,6 +18,7 @@
 #include "large/LargeFile.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
+#include "shell/FrameStatus.h"
 #include "shell/FrameTyping.h"
 #include "support/CallRecorder.h"
 #include "support/TestSupport.h"
@@ -389,6 +390,26 @@ TEST_F(FrameTypingTest, CaretMovesAndEditsRefreshTheStatusBar) {
     View(frame).Call(SCI_GOTOPOS, 0);
     Pump();
     EXPECT_EQ(position(), start);
+}
+
+// On a long line the status bar's column is counted from the nearest mark along the line, not by the
+// control from the line's start (130 MB of characters at every caret move at the end of a line of JSON).
+TEST_F(FrameTypingTest, TheColumnOnALongLineIsCountedFromAMark) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    std::string line;
+    while (line.size() < 2 * longline::kLongLineBytes) line += "\tx = \"\xC3\xA9t\xC3\xA9\";";
+    Show(frame, "text", "first\n" + line + "|\nlast");
+    EditorView& view = View(frame);
+    testsupport::CallRecorder calls(view);
+    view.Call(SCI_CHARLEFT);
+    Pump();
+    const int64_t caret = view.Call(SCI_GETCURRENTPOS);
+    EXPECT_TRUE(calls.Of(SCI_GETCOLUMN).empty());
+    std::wstring shown;
+    for (const StatusBar::Part& part : frame->statusBar.parts)
+        if (part.kind == kStatusPosition) shown = part.text;
+    EXPECT_EQ(shown, PositionText(1, view.Call(SCI_GETCOLUMN, static_cast<uptr_t>(caret))));
 }
 
 TEST_F(FrameTypingTest, BracesNextToTheCaretAreMatched) {
