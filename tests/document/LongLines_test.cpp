@@ -19,7 +19,9 @@
 #include "document/Languages.h"
 #include "support/CallRecorder.h"
 #include "support/HeldMemory.h"
+#include "support/HostedView.h"
 #include "support/TestSupport.h"
+#include "support/WindowTest.h"
 
 namespace {
 
@@ -37,30 +39,18 @@ std::string JsonLine(size_t length) {
     return text;
 }
 
-class LongLinesTest : public ::testing::Test {
+class LongLinesTest : public testsupport::WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(testsupport::RegisterEditingControl());
-        Languages::Load();
-    }
     void SetUp() override {
-        ResetSettings();
-        SetThemeName(L"Light");
-        parent = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr, nullptr,
-                                 nullptr, nullptr);
-        ASSERT_TRUE(parent);
-        ASSERT_TRUE(view.Create(parent, 1, true));
-        MoveWindow(view.hwnd, 0, 0, 580, 360, FALSE);
-    }
-    void TearDown() override {
-        view.Attach(nullptr);
-        DestroyWindow(parent);
+        WindowTest::SetUp();
+        ASSERT_TRUE(hosted.Make());
     }
     // What the control gets before it paints.
     void Paint() { SendMessageW(view.hwnd, WM_PAINT, 0, 0); }
 
-    HWND parent = nullptr;
-    EditorView view;
+    testsupport::HostedView hosted;
+    HWND& parent = hosted.parent;
+    EditorView& view = hosted.view;
 };
 
 // The first long line found by jumping a line's worth at a time is the first a walk over every line
