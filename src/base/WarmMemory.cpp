@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "base/AnswerOutside.h"
-
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +9,8 @@
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "base/AnswerOutside.h"
 
 namespace warm {
 

@@ -14,9 +14,10 @@
 namespace longline {
 namespace {
 
-// What the control keeps of a line's layout, a character at a time: its byte, its style, and its
-// position as a double (and one of each more for the line's end, and one position more yet).
+// The control keeps a line's layout in three arrays: the line's bytes and their styles, one more each
+// than the line has, and their positions, a double each and two more.
 constexpr size_t kLayoutPositionBytes = 8;
+
 uptr_t U(int64_t v) { return static_cast<uptr_t>(v); }
 
 int64_t LineStart(const EditorView& view, int64_t line) { return view.Call(SCI_POSITIONFROMLINE, U(line)); }
@@ -63,11 +64,14 @@ int64_t ColumnOn(const EditorView& view, int64_t from, int64_t to, int64_t colum
     }
 }
 
-// The marks of the long line asked about last: (position, column), from its start on.
+// The marks of the long line asked about last: (position, column), from its start on, and what they
+// hold for (the document by its serial number, its change counter, the line and the tab width).
 struct ColumnMarks {
-    sptr_t document = 0;
+    int document = 0;
     int64_t changes = -1;
     int64_t lineStart = -1;
+    int64_t lineLength = -1;
+    int64_t tabWidth = 0;
     std::vector<std::pair<int64_t, int64_t>> marks;
 };
 
@@ -182,10 +186,12 @@ int64_t Column(const EditorView& view, int64_t position) {
     const int64_t line = LineOf(view, position);
     if (!view.doc || LineLength(view, line) < kLongLineBytes) return view.Call(SCI_GETCOLUMN, U(position));
     static ColumnMarks known;
-    const sptr_t document = view.Call(SCI_GETDOCPOINTER);
     const int64_t start = LineStart(view, line);
-    if (known.document != document || known.changes != view.doc->changeCount || known.lineStart != start)
-        known = {document, view.doc->changeCount, start, {{start, 0}}};
+    const int64_t length = LineLength(view, line);
+    const int64_t tabWidth = view.Call(SCI_GETTABWIDTH);
+    if (known.document != view.doc->id || known.changes != view.doc->changeCount || known.lineStart != start ||
+        known.lineLength != length || known.tabWidth != tabWidth)
+        known = {view.doc->id, view.doc->changeCount, start, length, tabWidth, {{start, 0}}};
     auto mark = std::upper_bound(known.marks.begin(), known.marks.end(), std::make_pair(position, INT64_MAX)) - 1;
     auto [at, column] = *mark;
     // Marks on to the position, each at a character's start.

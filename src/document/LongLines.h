@@ -67,7 +67,7 @@ void HighlightBrace(EditorView& view, int64_t brace);
 // The column of the position as the control gives it (SCI_GETCOLUMN: characters from the line's start,
 // a tab to the next tab stop). On a long line it is counted on from the nearest mark before it, the marks
 // made as far as the position the first time, and again once the text changed (the document's change
-// counter) or another line is asked about.
+// counter), the tab width changed or another line is asked about.
 int64_t Column(const EditorView& view, int64_t position);
 
 }  // namespace longline
