@@ -27,6 +27,14 @@
 //                                            (the editor's first undo step appears): also prints
 //                                            "esc_at <s>" (from the command's start) and "esc_to_end_ms
 //                                            <ms>" (from the Esc to the command's return).
+//   text_commands_bench COMMAND FILE OUT escwork MS | escland MS
+//                                            The same with Esc pressed MS milliseconds after the command
+//                                            began (escwork: while its work runs) or after its result
+//                                            began to go in (escland), the window asked every 50 ms, and
+//                                            after the command's return its messages handled as the
+//                                            program's loop handles them for 3 s, the stop's drawing
+//                                            among them: also prints "after_unanswered_ms <ms>", the
+//                                            longest wait then.
 // COMMAND is one of the names of kCommands below; "floor" copies the whole text out and puts it back with
 // a letter changed near each end, in the pieces that keep the window answering: what the editing control
 // itself needs, under Wine, for any command that changes the whole text.
@@ -99,12 +107,13 @@ void Join(HANDLE thread, bool posted) {
     CloseHandle(thread);
 }
 
-// While it lives: a thread that sends the window WM_NULL every 20 ms and keeps the longest wait for an
-// answer (and, given the editor, notes when it first has something to undo: the result began to go
-// in), and one that samples the working set every 5 ms.
+// While it lives: a thread that sends the window WM_NULL every 20 ms (or every everyMs) and keeps the
+// longest wait for an answer (and, given the editor, notes when it first has something to undo: the
+// result began to go in), and one that samples the working set every 5 ms.
 class Probe {
 public:
-    explicit Probe(HWND window, HWND editor = nullptr) : window_(window), editor_(editor) {
+    explicit Probe(HWND window, HWND editor = nullptr, DWORD everyMs = 20)
+        : window_(window), editor_(editor), everyMs_(everyMs) {
         sender_ = CreateThread(nullptr, 0, Send, this, 0, nullptr);
         sampler_ = CreateThread(nullptr, 0, Sample, this, 0, nullptr);
     }
@@ -118,6 +127,8 @@ public:
         CloseHandle(sampler_);
     }
     double LongestMs() const { return longestMs_; }
+    // The longest wait so far, the probe starting again from none.
+    double TakeLongestMs() { return longestMs_.exchange(0); }
     // When the longest wait began, in seconds from the given time.
     double LongestAt(Clock::time_point since) const {
         return longestAt_ - std::chrono::duration<double>(since - began_).count();
@@ -146,7 +157,7 @@ private:
                 SendMessageTimeoutW(self->editor_, SCI_CANUNDO, 0, 0, SMTO_NORMAL, 120000, &canUndo);
                 if (canUndo) self->landingAt_ = std::chrono::duration<double>(asked - self->began_).count();
             }
-            Sleep(20);
+            Sleep(self->everyMs_);
         }
         return 0;
     }
@@ -161,6 +172,7 @@ private:
 
     HWND window_;
     HWND editor_;
+    DWORD everyMs_;
     std::atomic<bool> stop_{false};
     const Clock::time_point began_ = Clock::now();
     std::atomic<double> landingAt_{-1};
@@ -380,10 +392,12 @@ private:
 };
 
 // While it lives: a thread that waits for the result to begin going into the editor (the editor has
-// something to undo: the bench empties its history first), then for the given time, and presses Esc.
+// something to undo: the bench empties its history first), then for the given time, and presses Esc;
+// without landing, it presses Esc that long after it began, while the command's work runs.
 class EscWhileLanding {
 public:
-    EscWhileLanding(HWND editor, DWORD afterMs) : editor_(editor), afterMs_(afterMs) {
+    EscWhileLanding(HWND editor, DWORD afterMs, bool landing = true)
+        : editor_(editor), afterMs_(afterMs), landing_(landing) {
         thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
     }
     ~EscWhileLanding() { Stop(); }
@@ -397,7 +411,7 @@ public:
 private:
     static DWORD WINAPI Run(void* context) {
         auto* self = static_cast<EscWhileLanding*>(context);
-        DWORD_PTR canUndo = 0;
+        DWORD_PTR canUndo = !self->landing_;
         while (!self->stop_ && !canUndo) {
             SendMessageTimeoutW(self->editor_, SCI_CANUNDO, 0, 0, SMTO_NORMAL, 120000, &canUndo);
             if (!canUndo) Sleep(5);
@@ -411,6 +425,7 @@ private:
 
     HWND editor_;
     DWORD afterMs_;
+    bool landing_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> pressed_{false};
     Clock::time_point at_{};
@@ -560,6 +575,15 @@ void Pump() {
     }
 }
 
+// Handles the window's messages as the program's loop does, painting among them, for that long.
+void RunLoopFor(DWORD milliseconds) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+        Pump();
+    }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -569,7 +593,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     const bool withReader = argc > 4 && std::wstring(argv[4]) == L"reader";
     const bool withWalker = argc > 4 && std::wstring(argv[4]) == L"walker";
-    const bool withEsc = argc > 5 && std::wstring(argv[4]) == L"esc";
+    const std::wstring escMode = argc > 5 ? argv[4] : L"";
+    // A stop while the work runs or while the result goes in, with the wait after the stop measured.
+    const bool withStop = escMode == L"escwork" || escMode == L"escland";
+    const bool withEsc = escMode == L"esc" || withStop;
     const std::string name = ToUtf8(argv[1]);
     const BenchCommand* command = nullptr;
     for (const BenchCommand& c : kCommands)
@@ -609,13 +636,14 @@ int wmain(int argc, wchar_t** argv) {
     Pump();
 
     const size_t rest = WorkingSet();
-    Probe probe(frame->hwnd, view.hwnd);
+    Probe probe(frame->hwnd, view.hwnd, withStop ? 50 : 20);
     std::unique_ptr<Reader> reader;
     if (withReader) reader = std::make_unique<Reader>(frame->hwnd, view.hwnd, frame->statusBar.hwnd);
     std::unique_ptr<Walker> walker;
     if (withWalker) walker = std::make_unique<Walker>(frame->hwnd);
     std::unique_ptr<EscWhileLanding> esc;
-    if (withEsc) esc = std::make_unique<EscWhileLanding>(view.hwnd, static_cast<DWORD>(_wtoi(argv[5])));
+    if (withEsc)
+        esc = std::make_unique<EscWhileLanding>(view.hwnd, static_cast<DWORD>(_wtoi(argv[5])), escMode != L"escwork");
     AnswerFor(60);  // the probe's first answers
     const auto start = Clock::now();
     command->run(frame, view);
@@ -634,13 +662,22 @@ int wmain(int argc, wchar_t** argv) {
     const int walks = walker ? walker->Walks() : 0;
     const int calls = walker ? walker->Calls() : 0;
     AnswerFor(60);
+    // The longest wait while the command ran; after a stop, what the window does next (the text taken
+    // back drawn among it) is waited for as well.
+    const double unanswered = probe.LongestMs();
+    const double unansweredAt = probe.LongestAt(start);
+    if (withStop) {
+        probe.TakeLongestMs();
+        RunLoopFor(3000);
+        printf("after_unanswered_ms %.0f\n", probe.LongestMs());
+    }
     probe.Stop();
     if (reader) reader->Stop();
     if (walker) walker->Stop();
     const size_t resultBytes = static_cast<size_t>(view.Call(SCI_GETLENGTH));
     printf("landing_at %.3f\n", probe.LandingAt(start));
     printf("seconds %.3f\nunanswered_ms %.0f\nunanswered_at %.3f\ndoc_bytes %zu\nrest_bytes %zu\npeak_bytes %zu\nresult_bytes %zu\n", seconds,
-           probe.LongestMs(), probe.LongestAt(start), docBytes, rest, probe.Peak(), resultBytes);
+           unanswered, unansweredAt, docBytes, rest, probe.Peak(), resultBytes);
     if (reader) printf("reads %d\nlongest_read_ms %.0f\n", reads, reader->LongestReadMs());
     if (walker)
         printf("reads %d\nlongest_read_ms %.0f\ncalls %d\nnodes %d\nlongest_value %zu\nlongest_text %zu\n", walks,

@@ -4,7 +4,8 @@
 # one line of about 20 MB beside python's json.tool; and Replace All on the document and on one six times
 # its size beside sed, and of a regular expression (every line's five-digit number) beside sed -E, each
 # with its undo. The "+esc" row: Format JSON of one line of about 52 MB, stopped with Esc while its
-# result goes into the editor.
+# result goes into the editor. The "formatjson130+stop" rows: Format JSON of one line of about 130 MB,
+# stopped with Esc while its work runs and again while its result goes in.
 #   bench/text_commands_bench.sh [ROW...]      (default every row)
 # ORVANE_BENCH_SMOKE=1 runs the short form: 20,000 lines, one run of each, no target judged.
 #
@@ -18,7 +19,12 @@
 # alone: at most 1.3 times as long. The "+esc" row runs the command
 # once to see how long its result takes to go in, then again with Esc pressed six tenths of the way
 # through that: the text must be back as it was, with nothing to undo or redo and unmodified, within a
-# second of the Esc, the window answering within 250 ms throughout.
+# second of the Esc, the window answering within 250 ms throughout. The "+stop" rows run the command
+# once to see when its result begins to go in, then again with Esc early in its work, and again
+# six tenths of the way through its result going in, the window asked every 50 ms, and after each stop
+# its messages handled for 3 s as the program's loop handles them (the text taken back drawn among
+# them): the text must be back as it was, within half a second of the Esc in the work and a second in
+# the landing, the window answering within 250 ms during the command and after it.
 # Targets: the window answers within 250 ms; the command takes at most 3 times its tool, or where the
 # tool runs below Wine's floor, at most 3 times the floor (the "floor" rows, of each document: the whole
 # text copied out of the editing control and a changed copy put back in the pieces that keep the window
@@ -31,11 +37,13 @@ source "$(dirname "$0")/lib.sh"
 
 ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
       filter filterregex number column csvalign formatjson replace replacebig replaceregex
-      sort+reader trim+reader replacebig+reader sort+walker trim+walker replaceregex+walker formatjson+esc)
+      sort+reader trim+reader replacebig+reader sort+walker trim+walker replaceregex+walker formatjson+esc
+      formatjson130+stop)
 # The short form runs one row with a reader and one with a walker: the others measure nothing more on
 # its tiny text, whose result goes in at once, before any Esc.
 [ "$SMOKE" != 1 ] || ROWS=("${ROWS[@]/trim+reader}") ROWS=("${ROWS[@]/replacebig+reader}") \
-  ROWS=("${ROWS[@]/trim+walker}") ROWS=("${ROWS[@]/replaceregex+walker}") ROWS=("${ROWS[@]/formatjson+esc}")
+  ROWS=("${ROWS[@]/trim+walker}") ROWS=("${ROWS[@]/replaceregex+walker}") ROWS=("${ROWS[@]/formatjson+esc}") \
+  ROWS=("${ROWS[@]/formatjson130+stop}")
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
 RUNS=$(smoke_or 3 1)
@@ -253,24 +261,77 @@ esc_row() {
   summary "$label: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$verdict"
 }
 
+# json_line FILE BYTES SEED: one line of JSON of about BYTES bytes, an array of records nested a little.
+json_line() {
+  python3 - "$@" <<'PY'
+import random, sys
+path, total, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+random.seed(seed)
+words = ["alpha", "beta", "gamma", "delta", "Epsilon", "zeta", "Eta", "theta", "iota", "Kappa", "lambda", "mu"]
+out, size, i = [], 0, 0
+while size < total:
+    r = '{"id":%d,"name":"%s","tags":["%s","%s"],"pos":{"x":%d,"y":%d},"value":%d.5}' % (
+        i, random.choice(words), random.choice(words), random.choice(words), random.randrange(1000),
+        random.randrange(1000), random.randrange(1000))
+    out.append(r); size += len(r) + 1; i += 1
+open(path, "w").write("[" + ",".join(out) + "]")
+PY
+}
+
+# stop_rows NAME FILE: the command stopped with Esc early in its work (after three tenths of the time its
+# result took to begin going in, in a run without Esc) and six tenths of the way through its result going
+# in; each row: Esc to the command's end, the longest wait while it ran and the longest in the 3 s after.
+stop_rows() {
+  local name=$1 file=$2 out s at phase mode delay bound end ms after same verdict label
+  out=$(run "$name" "$file"); s=$(get seconds "$out"); at=$(get landing_at "$out")
+  if [ -z "$s" ] || [ -z "$at" ] || is "$at < 0"; then
+    echo "$name+stop: the program gave no result"
+    summary "$name stopped, $(size_mb "$file")" "-" - - - "NO RESULT"
+    failed=1
+    return
+  fi
+  for phase in work landing; do
+    label="$name stopped while its $phase runs, $(size_mb "$file")"
+    if [ "$phase" = work ]; then
+      mode=escwork; delay=$(printf '%.0f' "$(calc "$at * 300")"); bound=500
+    else
+      mode=escland; delay=$(printf '%.0f' "$(calc "($s - $at) * 600")"); bound=1000
+    fi
+    out=$(run "$name" "$file" "$mode $delay")
+    end=$(get esc_to_end_ms "$out"); ms=$(get unanswered_ms "$out"); after=$(get after_unanswered_ms "$out")
+    if [ -z "$end" ] || [ -z "$after" ]; then
+      echo "$name+stop ($phase): the command ended before the Esc, or the program gave no result"
+      summary "$label" "-" - - - "NO RESULT"
+      failed=1
+      continue
+    fi
+    same=yes
+    if ! cmp -s "$file" "$DATA/orvane.out" || [ "$(get can_undo "$out")" != 0 ] || [ "$(get can_redo "$out")" != 0 ] ||
+       [ "$(get modified "$out")" != 0 ]; then
+      same=NO; failed=1
+    fi
+    verdict=ok
+    if is "$end > $bound" || is "$ms > 250" || is "$after > 250"; then verdict=MISSED; missed; fi
+    [ "$same" != NO ] || verdict="DIFFERS"
+    printf '%-12s %8.3f %8s %7s %8s %6.0fms %6s %9s %8s %5s %s   (Esc %s ms into the %s; from Esc to the end; %.0f ms the longest wait in the 3 s after)\n' \
+      "+stop $phase" "$(calc "$end / 1000")" - - - "$ms" - - - "$same" "$verdict" "$delay" "$phase" "$after"
+    summary "$label: Esc to the end" "$(printf '%.0f ms' "$end")" - - "<=$bound" "$verdict"
+    summary "$label: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$verdict"
+    summary "$label: longest unanswered after the stop" "$(printf '%.0f ms' "$after")" - - "<=250" "$verdict"
+  done
+}
+
 for r in "${ROWS[@]}"; do
   case $r in
     "") ;;
     formatjson+esc)
       # One line of JSON of about 52 MB, of records nested a little deeper: a result of many lines.
-      [ -f "$DATA/big.json" ] || python3 - "$DATA/big.json" <<'PY'
-import random, sys
-random.seed(11)
-words = ["alpha", "beta", "gamma", "delta", "Epsilon", "zeta", "Eta", "theta", "iota", "Kappa", "lambda", "mu"]
-out, size, i = [], 0, 0
-while size < 52_000_000:
-    r = '{"id":%d,"name":"%s","tags":["%s","%s"],"pos":{"x":%d,"y":%d},"value":%d.5}' % (
-        i, random.choice(words), random.choice(words), random.choice(words), random.randrange(1000),
-        random.randrange(1000), random.randrange(1000))
-    out.append(r); size += len(r) + 1; i += 1
-open(sys.argv[1], "w").write("[" + ",".join(out) + "]")
-PY
+      [ -f "$DATA/big.json" ] || json_line "$DATA/big.json" 52000000 11
       esc_row formatjson "$DATA/big.json" ;;
+    formatjson130+stop)
+      # The same of about 130 MB, the largest documents users open.
+      [ -f "$DATA/huge.json" ] || json_line "$DATA/huge.json" 130000000 13
+      stop_rows formatjson "$DATA/huge.json" ;;
     sort+reader) LC_ALL=C reader_row sort "$DOC" ;;
     trim+reader) reader_row trim "$DOC" ;;
     replacebig+reader) reader_row replacebig "$BIG" ;;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/AnswerOutside.h"
+
 namespace warm {
 
 namespace {
@@ -47,6 +49,28 @@ bool WarmBlocks(size_t bytes, int count) {
     }
     g_readyCount.store(g_ready.size(), std::memory_order_release);
     return true;
+}
+
+bool WarmBlocksAnswering(std::initializer_list<Blocks> blocks) {
+    if (!AllocatorTakesWarmBlocks()) return false;
+    for (const Blocks& b : blocks)
+        if (b.bytes < kWarmFrom) return false;
+    struct Job {
+        std::vector<Blocks> blocks;
+        bool warmed = true;
+    } job{std::vector<Blocks>(blocks)};
+    auto run = [](void* p) -> DWORD {
+        auto* j = static_cast<Job*>(p);
+        for (const Blocks& b : j->blocks) j->warmed = j->warmed && WarmBlocks(b.bytes, b.count);
+        return 0;
+    };
+    HANDLE worker = CreateThread(nullptr, 0, run, &job, 0, nullptr);
+    if (!worker) return false;
+    AnswerOutsideUntil(worker);
+    WaitForSingleObject(worker, INFINITE);
+    CloseHandle(worker);
+    if (!job.warmed) DropWarmBlocks();
+    return job.warmed;
 }
 
 void* TakeWarmBlock(size_t bytes) noexcept {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 
 namespace warm {
 
@@ -17,6 +18,17 @@ constexpr size_t kWarmFrom = size_t{8} << 20;
 // Takes count blocks of bytes each from the heap and touches every page of them (on a worker: it takes
 // as long as the first touch of that much memory). False, with none kept, when the memory is not there.
 bool WarmBlocks(size_t bytes, int count);
+
+// One size of block, and how many of it.
+struct Blocks {
+    size_t bytes;
+    int count;
+};
+// WarmBlocks of each size on a worker, while the calling window's thread answers what AnswerOutside
+// answers (for an allocation that thread is about to make: the blocks are dropped with DropWarmBlocks
+// after it). False, with nothing made ready, when the program's operator new takes no such blocks, a
+// block is smaller than kWarmFrom, or the memory or the worker is not there.
+bool WarmBlocksAnswering(std::initializer_list<Blocks> blocks);
 
 // A made-ready block of exactly bytes, taken off the list; null when none is there.
 void* TakeWarmBlock(size_t bytes) noexcept;

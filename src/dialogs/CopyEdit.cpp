@@ -182,26 +182,8 @@ namespace {
 // memory is made ready on a worker first, while the window answers: its first touch, in the control's one
 // step, would hold the window for as long again.
 void GrowBuffers(EditorView& view, size_t size) {
-    bool warmed = false;
-    if (size >= warm::kWarmFrom && warm::AllocatorTakesWarmBlocks()) {
-        const int buffers = (view.Call(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_STYLES_NONE) ? 1 : 2;
-        struct Job {
-            size_t size;
-            int buffers;
-            bool warmed;
-        } job{size, buffers, false};
-        auto run = [](void* p) -> DWORD {
-            auto* j = static_cast<Job*>(p);
-            j->warmed = warm::WarmBlocks(j->size, j->buffers);
-            return 0;
-        };
-        if (HANDLE worker = CreateThread(nullptr, 0, run, &job, 0, nullptr)) {
-            AnswerOutsideUntil(worker);
-            WaitForSingleObject(worker, INFINITE);
-            CloseHandle(worker);
-            warmed = job.warmed;
-        }
-    }
+    const int buffers = (view.Call(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_STYLES_NONE) ? 1 : 2;
+    const bool warmed = warm::WarmBlocksAnswering({{size, buffers}});
     view.Call(SCI_ALLOCATE, size);
     if (warmed) warm::DropWarmBlocks();
 }

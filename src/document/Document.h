@@ -47,6 +47,8 @@ public:
     bool readOnlyOnDisk = false;
     bool binary = false;
     bool noStyling = false;
+    // A line of the text is long (document/LongLines.h): no lexer colours it while one is there.
+    bool longLines = false;
     bool goneNoticed = false;
     bool monitoring = false;
     bool mixedEols = false;

@@ -10,6 +10,7 @@
 #include "base/Theme.h"
 #include "base/Translate.h"
 #include "document/Document.h"
+#include "document/LongLines.h"
 #include "document/Styling.h"
 #include "document/WindowText.h"
 
@@ -53,6 +54,15 @@ sptr_t KeyCombo(int key, int modifiers) { return key | (modifiers << 16); }
 
 bool IsLarge(const Document* doc) { return doc && doc->Paged(); }
 
+constexpr UINT_PTR kPaintSubclass = 3;
+
+// Brings what the control draws from up to date before each of its paints (EditorView::BeforePaint).
+LRESULT CALLBACK PaintProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+    if (msg == WM_PAINT) reinterpret_cast<EditorView*>(ref)->BeforePaint();
+    if (msg == WM_NCDESTROY) RemoveWindowSubclass(w, PaintProc, kPaintSubclass);
+    return DefSubclassProc(w, msg, wp, lp);
+}
+
 }  // namespace
 
 bool EditorView::Create(HWND parent, int controlId, bool visible) {
@@ -61,6 +71,7 @@ bool EditorView::Create(HWND parent, int controlId, bool visible) {
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) return false;
     AnswerForTheEditor(hwnd, isMap ? Tr(L"Document map") : Tr(L"Editor"));
+    SetWindowSubclass(hwnd, PaintProc, kPaintSubclass, reinterpret_cast<DWORD_PTR>(this));
     directFunction = reinterpret_cast<SciFnDirect>(SendMessageW(hwnd, SCI_GETDIRECTFUNCTION, 0, 0));
     directPointer = static_cast<sptr_t>(SendMessageW(hwnd, SCI_GETDIRECTPOINTER, 0, 0));
     UINT windowDpi = GetDpiForWindow(hwnd);
@@ -141,6 +152,7 @@ void EditorView::Attach(Document* document) {
     if (document->language != document->lexedLanguage) ApplyLanguage();
     Restyle(false);
     UpdateLineNumberWidth();
+    longline::Attached(*this);
 }
 
 void EditorView::ApplyMarginSettings(const ModeLayout& layout) {
@@ -245,8 +257,21 @@ void EditorView::CutAllowLine() const {
     Call(SCI_ENDUNDOACTION);
 }
 
+void EditorView::BeforePaint() {
+    longline::Follow(*this);
+    if (lineNumberWidthPending) UpdateLineNumberWidth();
+}
+
 void EditorView::UpdateLineNumberWidth() {
     if (!hwnd) return;
+    // While the control does not draw (turned off for a change put in or taken back in pieces, or a pane
+    // hidden), the width waits for its next paint: each change of it has the control lay out every line
+    // again, a line of tens of MB for seconds, and a change taken back leaves the width as it was.
+    if (!IsWindowVisible(hwnd) && IsWindowVisible(GetParent(hwnd))) {
+        lineNumberWidthPending = true;
+        return;
+    }
+    lineNumberWidthPending = false;
     if (!lineNumbers) {
         Call(SCI_SETMARGINWIDTHN, kMarginLineNumbers, 0);
         return;

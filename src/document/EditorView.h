@@ -45,6 +45,8 @@ public:
     const Language* styledLanguage = nullptr;
     int styledThemeGen = -1;
     int styledDpi = 0;
+    bool styledPlain = false;  // the styles were applied for a document shown without colours
+    bool lineNumberWidthPending = false;  // UpdateLineNumberWidth waits for the control's next paint
     bool lineNumbers = true;
     bool bookmarkMargin = false;
     bool gitMarks = false;
@@ -58,7 +60,12 @@ public:
     void RestoreViewState(const ViewState& state);
     void ApplyMarginSettings(const ModeLayout& layout);
     void ApplyEditorSettings();
+    // The line numbers' margin as wide as the line count needs (while the control does not draw, at its
+    // next paint).
     void UpdateLineNumberWidth();
+    // Before each paint of the control: its document's long lines met (document/LongLines.h), and the
+    // line numbers' width brought up to date.
+    void BeforePaint();
 
     // Styling
     void ApplyLanguage();

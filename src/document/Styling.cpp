@@ -152,6 +152,10 @@ void ApplyThemeStyles(EditorView& view, const StyleSubject& subject, const Theme
     view.Call(SCI_STYLESETBOLD, STYLE_DEFAULT, 0);
     view.Call(SCI_STYLESETITALIC, STYLE_DEFAULT, 0);
     view.Call(SCI_STYLESETUNDERLINE, STYLE_DEFAULT, 0);
+    // The control then checks whether the font gives every printable ASCII character one width, and
+    // where it does, places such text by arithmetic instead of asking the system to measure it: a line's
+    // layout costs a fifth as much.
+    view.Call(SCI_STYLESETCHECKMONOSPACED, STYLE_DEFAULT, 1);
     view.Call(SCI_STYLECLEARALL);
 
     // The lexer's styles through their roles.
@@ -264,9 +268,12 @@ bool RestyleIfChanged(EditorView& view, const StyleSubject& subject, bool force)
     // CurrentTheme resolves the theme first when there is none, which raises the generation.
     const Theme& theme = CurrentTheme();
     const int generation = ThemeGeneration();
-    if (!force && language == view.styledLanguage && generation == view.styledThemeGen && dpi == view.styledDpi)
+    const bool plain = subject.hasDocument && subject.noStyling;
+    if (!force && language == view.styledLanguage && generation == view.styledThemeGen && dpi == view.styledDpi &&
+        plain == view.styledPlain)
         return false;
     view.styledLanguage = language;
+    view.styledPlain = plain;
     view.styledThemeGen = generation;
     view.styledDpi = dpi;
     view.dpi = dpi;
@@ -342,7 +349,7 @@ StyleSubject SubjectOf(const EditorView& view) {
     if (view.doc) {
         s.hasDocument = true;
         s.language = view.doc->language ? view.doc->language : view.languageOverride;
-        s.noStyling = view.doc->noStyling;
+        s.noStyling = view.doc->noStyling || view.doc->longLines;
         s.largeFile = view.doc->largeFile != nullptr;
     } else {
         s.language = view.languageOverride;

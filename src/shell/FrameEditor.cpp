@@ -11,6 +11,7 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "document/Document.h"
+#include "document/LongLines.h"
 #include "document/Marks.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
@@ -48,16 +49,11 @@ void Frame::OnEditorNotify(int pane, SCNotification* n) {
             UpdateToolBar();
             break;
         case SCN_UPDATEUI: OnCaretOrScroll(pane, n->updated); break;
-        case SCN_STYLENEEDED: {
+        case SCN_STYLENEEDED:
             // A document without a lexer is left in the default style. Marking it styled matters: the
             // control styles long lines in idle time, and would ask again for ever.
-            const sptr_t start = view.Call(SCI_POSITIONFROMLINE, view.Call(SCI_LINEFROMPOSITION, view.Call(SCI_GETENDSTYLED)));
-            if (n->position > start) {
-                view.Call(SCI_STARTSTYLING, static_cast<uptr_t>(start));
-                view.Call(SCI_SETSTYLING, static_cast<uptr_t>(n->position - start), 0);
-            }
+            longline::StyleUnlexed(view, n->position);
             break;
-        }
         case SCN_MODIFIED: OnTextModified(pane, *n); break;
         case SCN_MARGINCLICK:
             if (n->margin == EditorView::kMarginSymbols) {

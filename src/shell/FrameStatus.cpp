@@ -11,6 +11,7 @@
 #include "document/Document.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
+#include "document/LongLines.h"
 #include "panels/PanelHost.h"
 #include "shell/CommandTable.h"
 #include "shell/Commands.h"
@@ -145,7 +146,7 @@ void Frame::UpdateStatus() {
     if (!d || !v.hwnd) return;
 
     const sptr_t pos = v.Call(SCI_GETCURRENTPOS);
-    std::wstring position = PositionText(v.Call(SCI_LINEFROMPOSITION, pos), v.Call(SCI_GETCOLUMN, pos));
+    std::wstring position = PositionText(v.Call(SCI_LINEFROMPOSITION, pos), longline::Column(v, pos));
     std::wstring length;
     EachPart([&](WindowPart& part) { part.StatusTexts(position, length); });
     statusBar.SetText(kStatusPosition, position);

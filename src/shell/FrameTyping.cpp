@@ -10,6 +10,7 @@
 #include "base/Settings.h"
 #include "document/Document.h"
 #include "document/Languages.h"
+#include "document/LongLines.h"
 #include "panels/PanelHost.h"
 #include "shell/App.h"
 #include "shell/Features.h"
@@ -200,16 +201,7 @@ void Frame::OnViewUpdated(int pane, int updated) {
             view.Call(SCI_BRACEHIGHLIGHT, static_cast<uptr_t>(-1), -1);
             view.Call(SCI_SETHIGHLIGHTGUIDE, 0);
         } else {
-            const int64_t partner = view.Call(SCI_BRACEMATCH, static_cast<uptr_t>(brace), 0);
-            if (partner < 0) {
-                view.Call(SCI_BRACEBADLIGHT, static_cast<uptr_t>(brace));
-                view.Call(SCI_SETHIGHLIGHTGUIDE, 0);
-            } else {
-                view.Call(SCI_BRACEHIGHLIGHT, static_cast<uptr_t>(brace), partner);
-                const auto column = std::min(view.Call(SCI_GETCOLUMN, static_cast<uptr_t>(brace)),
-                                             view.Call(SCI_GETCOLUMN, static_cast<uptr_t>(partner)));
-                view.Call(SCI_SETHIGHLIGHTGUIDE, static_cast<uptr_t>(column));
-            }
+            longline::HighlightBrace(view, brace);
         }
     }
 

@@ -11,6 +11,7 @@
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "large/LargeFile.h"
+#include "support/HostedView.h"
 #include "support/TestSupport.h"
 
 
@@ -25,20 +26,13 @@ protected:
     }
     void SetUp() override {
         ResetSettings();
-        parent = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 600, 400, nullptr, nullptr,
-                                 nullptr, nullptr);
-        ASSERT_TRUE(parent);
-        ASSERT_TRUE(view.Create(parent, 1, true));
-        MoveWindow(view.hwnd, 0, 0, 580, 360, FALSE);
-    }
-    void TearDown() override {
-        view.Attach(nullptr);
-        DestroyWindow(parent);
+        ASSERT_TRUE(hosted.Make());
     }
     std::unique_ptr<Document> Doc(const std::string& text) { return Document::FromBytes(text, nullptr); }
 
-    HWND parent = nullptr;
-    EditorView view;
+    testsupport::HostedView hosted;
+    HWND& parent = hosted.parent;
+    EditorView& view = hosted.view;
 };
 
 std::string Lines(int n) {

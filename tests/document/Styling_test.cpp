@@ -267,6 +267,9 @@ TEST_F(StyledControl, LexerKeywordsAndThemeStylesReachTheControl) {
     EXPECT_EQ(Call(SCI_STYLEGETSIZEFRACTIONAL, STYLE_DEFAULT), 1050);
     EXPECT_EQ(Call(SCI_STYLEGETFORE, STYLE_DEFAULT), t.EditorFore);
     EXPECT_EQ(Call(SCI_STYLEGETBACK, STYLE_DEFAULT), t.EditorBack);
+    // Every style lets the control place text of one width a character by arithmetic.
+    for (int style : {0, SCE_C_WORD, STYLE_DEFAULT, STYLE_BRACELIGHT, kNoteStyle})
+        EXPECT_EQ(Call(SCI_STYLEGETCHECKMONOSPACED, style), 1) << style;
     EXPECT_EQ(Call(SCI_STYLEGETFORE, STYLE_BRACELIGHT), t.BraceFore);  // not remapped by the lexer's row
     EXPECT_EQ(Call(SCI_STYLEGETBACK, STYLE_BRACELIGHT), t.BraceBack);
     EXPECT_EQ(Call(SCI_STYLEGETBOLD, STYLE_BRACELIGHT), 1);

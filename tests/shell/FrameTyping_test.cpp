@@ -14,10 +14,13 @@
 #include "base/Theme.h"
 #include "document/Document.h"
 #include "document/Languages.h"
+#include "document/LongLines.h"
 #include "large/LargeFile.h"
 #include "shell/App.h"
 #include "shell/Frame.h"
+#include "shell/FrameStatus.h"
 #include "shell/FrameTyping.h"
+#include "support/CallRecorder.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -389,6 +392,26 @@ TEST_F(FrameTypingTest, CaretMovesAndEditsRefreshTheStatusBar) {
     EXPECT_EQ(position(), start);
 }
 
+// On a long line the status bar's column is counted from the nearest mark along the line, not by the
+// control from the line's start (130 MB of characters at every caret move at the end of a line of JSON).
+TEST_F(FrameTypingTest, TheColumnOnALongLineIsCountedFromAMark) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    std::string line;
+    while (line.size() < 2 * longline::kLongLineBytes) line += "\tx = \"\xC3\xA9t\xC3\xA9\";";
+    Show(frame, "text", "first\n" + line + "|\nlast");
+    EditorView& view = View(frame);
+    testsupport::CallRecorder calls(view);
+    view.Call(SCI_CHARLEFT);
+    Pump();
+    const int64_t caret = view.Call(SCI_GETCURRENTPOS);
+    EXPECT_TRUE(calls.Of(SCI_GETCOLUMN).empty());
+    std::wstring shown;
+    for (const StatusBar::Part& part : frame->statusBar.parts)
+        if (part.kind == kStatusPosition) shown = part.text;
+    EXPECT_EQ(shown, PositionText(1, view.Call(SCI_GETCOLUMN, static_cast<uptr_t>(caret))));
+}
+
 TEST_F(FrameTypingTest, BracesNextToTheCaretAreMatched) {
     Frame* frame = NewFrame(UiMode::Advanced);
     ASSERT_NE(frame, nullptr);
@@ -433,6 +456,95 @@ TEST_F(FrameTypingTest, UnstyledLongLinesLetTheControlRest) {
     }
     EXPECT_LT(handled, 20000) << "the control never came to rest";
     EXPECT_GE(view.Call(SCI_GETENDSTYLED), view.Call(SCI_POSITIONFROMLINE, 30));
+}
+
+// A line of a mebibyte and more is not coloured, whatever the language, and is styled in stretches of
+// two styles that look alike: a paint walks the line from the last change of style before what is on
+// screen, where one style all along has it walk from the line's start, tens of MB for each blink of
+// the caret. The lines around it keep the one default style.
+TEST_F(FrameTypingTest, ALongLineIsStyledInShortStretches) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    std::string line = "[";
+    while (line.size() < longline::kLongLineBytes + 1000) line += "{\"a\": 1}, ";
+    line.back() = ']';
+    for (const char* language : {"text", "json"}) {
+        SCOPED_TRACE(language);
+        Show(frame, language, "before\n" + line + "\nafter|");
+        EditorView& view = View(frame);
+        view.Call(SCI_COLOURISE, 0, -1);
+        char lexer[32] = "";
+        view.Call(SCI_GETLEXERLANGUAGE, 0, reinterpret_cast<sptr_t>(lexer));
+        EXPECT_STREQ(lexer, "");
+        const int64_t length = view.Call(SCI_GETLENGTH);
+        std::string styled(static_cast<size_t>(2 * length + 2), '\0');
+        Sci_TextRangeFull range{{0, static_cast<Sci_Position>(length)}, styled.data()};
+        view.Call(SCI_GETSTYLEDTEXTFULL, 0, reinterpret_cast<sptr_t>(&range));
+        const int64_t lineStart = view.Call(SCI_POSITIONFROMLINE, 1);
+        const int64_t lineEnd = view.Call(SCI_POSITIONFROMLINE, 2);
+        int64_t run = 0, longestRun = 0;
+        for (int64_t i = 0; i < length; ++i) {
+            const auto style = static_cast<unsigned char>(styled[static_cast<size_t>(2 * i + 1)]);
+            if (i < lineStart || i >= lineEnd) {
+                ASSERT_EQ(style, 0) << "outside the long line at " << i;
+                continue;
+            }
+            ASSERT_TRUE(style == 0 || style == longline::kStretchStyle) << int(style) << " at " << i;
+            run = i > lineStart && style == static_cast<unsigned char>(styled[static_cast<size_t>(2 * i - 1)]) ? run + 1 : 1;
+            longestRun = std::max(longestRun, run);
+        }
+        EXPECT_LE(longestRun, longline::kStretchBytes);
+        EXPECT_EQ(view.Call(SCI_STYLEGETFORE, longline::kStretchStyle), view.Call(SCI_STYLEGETFORE, 0));
+        EXPECT_EQ(view.Call(SCI_STYLEGETBACK, longline::kStretchStyle), view.Call(SCI_STYLEGETBACK, 0));
+    }
+}
+
+// The partner of a brace at the caret is looked for within a mebibyte: the control is never asked for
+// its own match, which walks as far as the partner is (87 MB for the first bracket of a formatted JSON
+// text, on every change and caret move). A near partner is lit with its guide, a brace without one as
+// bad, and one whose partner is further than that is left unlit.
+TEST_F(FrameTypingTest, ABracesPartnerIsLookedForNearby) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    ASSERT_NE(frame, nullptr);
+    std::string distant = "[\n";
+    while (distant.size() < longline::kBraceReachBytes + 100) distant += "    1,\n";
+    distant += "    1\n]";
+    struct Case {
+        const char* name;
+        const char* language;
+        std::string text;
+        int64_t brace, partner;  // partner: -1 unlit, -2 lit as bad
+        int64_t guide;
+    } cases[] = {
+        {"near", "text", "f(a, (b))", 1, 8, 1},
+        {"nested", "json", "{\n    [1, 2]\n}", 0, 13, 0},
+        {"none", "text", "f(a, (b)", 1, -2, 0},
+        {"far", "json", distant, 0, -1, 0},
+        {"far, from its end", "json", distant, static_cast<int64_t>(distant.size()) - 1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(frame, c.language, c.text);
+        EditorView& view = View(frame);
+        view.Call(SCI_GOTOPOS, static_cast<uptr_t>(c.brace == 0 ? 1 : 0));
+        Pump();
+        testsupport::CallRecorder calls(view);
+        view.Call(SCI_GOTOPOS, static_cast<uptr_t>(c.brace));
+        Pump();
+        EXPECT_TRUE(calls.Of(SCI_BRACEMATCH).empty());
+        // The window may look at the caret more than once (a paint and the caret's move each tell it).
+        const auto lit = calls.Of(SCI_BRACEHIGHLIGHT);
+        const auto bad = calls.Of(SCI_BRACEBADLIGHT);
+        if (c.partner == -2) {
+            ASSERT_FALSE(bad.empty());
+            EXPECT_EQ(static_cast<int64_t>(bad.back().w), c.brace);
+        } else {
+            ASSERT_FALSE(lit.empty());
+            EXPECT_EQ(static_cast<int64_t>(lit.back().w), c.partner < 0 ? -1 : c.brace);
+            EXPECT_EQ(static_cast<int64_t>(lit.back().l), c.partner);
+        }
+        EXPECT_EQ(view.Call(SCI_GETHIGHLIGHTGUIDE), c.guide);
+    }
 }
 
 TEST_F(FrameTypingTest, ZoomWidensTheLineNumbersAndLargeFilesIgnoreEdits) {

@@ -1,0 +1,209 @@
+// Lines of a mebibyte and more, and braces far apart (document/LongLines.h): what a view asks of its
+// editing control for them stays bounded by what is on screen, however long the line.
+#include "document/LongLines.h"
+
+#include <gtest/gtest.h>
+
+#include <SciLexer.h>
+#include <scintilla/Scintilla.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/Settings.h"
+#include "base/Theme.h"
+#include "document/Document.h"
+#include "document/EditorView.h"
+#include "document/Languages.h"
+#include "support/CallRecorder.h"
+#include "support/HeldMemory.h"
+#include "support/HostedView.h"
+#include "support/TestSupport.h"
+#include "support/WindowTest.h"
+
+namespace {
+
+std::string LexerOf(const EditorView& view) {
+    char name[64] = "";
+    view.Call(SCI_GETLEXERLANGUAGE, 0, reinterpret_cast<sptr_t>(name));
+    return name;
+}
+
+// JSON of one line of at least the given length.
+std::string JsonLine(size_t length) {
+    std::string text = "[";
+    for (int i = 0; text.size() < length; ++i) text += "{\"id\":" + std::to_string(i) + ",\"name\":\"x(y)\"},";
+    text.back() = ']';
+    return text;
+}
+
+class LongLinesTest : public testsupport::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(hosted.Make());
+    }
+    // What the control gets before it paints.
+    void Paint() { SendMessageW(view.hwnd, WM_PAINT, 0, 0); }
+
+    testsupport::HostedView hosted;
+    HWND& parent = hosted.parent;
+    EditorView& view = hosted.view;
+};
+
+// The first long line found by jumping a line's worth at a time is the first a walk over every line
+// finds, on texts of lines of every length around the limit, from every line start to every end.
+TEST_F(LongLinesTest, TheFirstLongLineIsTheOneAWalkFinds) {
+    auto doc = Document::FromBytes("", nullptr);
+    view.Attach(doc.get());
+    std::mt19937 random(5);
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        std::vector<int64_t> starts;
+        const int lines = 1 + static_cast<int>(random() % 30);
+        for (int i = 0; i < lines; ++i) {
+            starts.push_back(static_cast<int64_t>(text.size()));
+            text += std::string(random() % 40, 'x');
+            if (i + 1 < lines) text += random() % 4 ? "\n" : "\r\n";
+        }
+        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
+        const int64_t bytes = 8 + static_cast<int64_t>(random() % 30);
+        for (size_t from = 0; from < starts.size(); ++from) {
+            for (int64_t to : {starts[from] + 1, static_cast<int64_t>(text.size()) / 2, static_cast<int64_t>(text.size())}) {
+                int64_t walked = -1;
+                for (size_t i = from; i < starts.size() && starts[i] < to && walked < 0; ++i)
+                    if (view.Call(SCI_LINELENGTH, i) >= bytes) walked = starts[i];
+                EXPECT_EQ(longline::NextLongLine(view, starts[from], to, bytes), walked)
+                    << "round " << round << ", from line " << from << " to " << to << ", " << bytes << " bytes";
+            }
+        }
+    }
+}
+
+// Within its reach the brace match finds what the control's own finds: the nearest partner of the
+// brace's style at the same depth, none where the text ends first; beyond the reach it says so.
+TEST_F(LongLinesTest, TheBraceMatchFindsWhatTheControlFindsWithinItsReach) {
+    auto doc = Document::FromBytes("", Languages::Find("cpp"));
+    view.Attach(doc.get());
+    const std::string text = "int f(int a[2]) { if (a[0] == ')') { g(\"(}\"); } /* { */ return (a[1]); }\n"
+                             "x = ((y) + [z]); ]) (( {";
+    view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
+    view.Call(SCI_COLOURISE, 0, -1);
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (std::string_view("()[]{}").find(text[at]) == std::string_view::npos) continue;
+        const auto brace = static_cast<int64_t>(at);
+        EXPECT_EQ(longline::MatchBrace(view, brace), view.Call(SCI_BRACEMATCH, at, 0)) << "at " << at;
+        // A reach of a few bytes: the partner within it, the text's end, or neither.
+        const int64_t partner = view.Call(SCI_BRACEMATCH, at, 0);
+        const bool opener = std::string_view("([{").find(text[at]) != std::string_view::npos;
+        const int64_t end = opener ? static_cast<int64_t>(text.size()) - 1 : 0;
+        const int64_t reach = 6;
+        int64_t expected = longline::kBeyondReach;
+        if (partner >= 0 && std::abs(partner - brace) <= reach) expected = partner;
+        else if (std::abs(end - brace) <= reach) expected = -1;
+        EXPECT_EQ(longline::MatchBrace(view, brace, reach), expected) << "at " << at << " within " << reach;
+    }
+}
+
+// The column of a position on a long line, counted on from marks along it, is the control's own column,
+// with tabs and characters of several bytes on the way; asked again near it, the count starts at the
+// nearest mark and the control counts no more than a mark's worth of the line.
+TEST_F(LongLinesTest, ALongLinesColumnIsCountedFromTheNearestMark) {
+    std::string line;
+    for (int i = 0; line.size() < 3 * longline::kColumnMarkBytes; ++i) line += i % 7 ? "ab\xC3\xA9c " : "\tx\xE2\x82\xAC\t";
+    auto doc = Document::FromBytes("short\tline\n" + line + "\nend", nullptr);
+    view.Attach(doc.get());
+    const int64_t start = view.Call(SCI_POSITIONFROMLINE, 1);
+    const int64_t end = view.Call(SCI_GETLINEENDPOSITION, 1);
+    for (int64_t position : {end, start, start + 1, start + 3, end - 1, start + longline::kColumnMarkBytes + 7,
+                             start + 2 * longline::kColumnMarkBytes - 1, int64_t{3}, int64_t{6}}) {
+        position = view.Call(SCI_POSITIONBEFORE, position + 1);
+        EXPECT_EQ(longline::Column(view, position), view.Call(SCI_GETCOLUMN, position)) << position;
+    }
+    // Asked again near the end, the control counts from the last mark on only.
+    const int64_t nearEnd = view.Call(SCI_POSITIONBEFORE, end - 100);
+    const int64_t expected = view.Call(SCI_GETCOLUMN, nearEnd);
+    testsupport::CallRecorder calls(view);
+    EXPECT_EQ(longline::Column(view, nearEnd), expected);
+    EXPECT_TRUE(calls.Of(SCI_GETCOLUMN).empty());
+    int64_t counted = 0;
+    for (const auto& sent : calls.Of(SCI_COUNTCHARACTERS)) counted += sent.l - static_cast<int64_t>(sent.w);
+    EXPECT_LE(counted, longline::kColumnMarkBytes);
+}
+
+// A line of a mebibyte turns colouring off before the control styles or draws it, and back on once
+// no such line is left; an undo that brings it back turns it off again. Meanwhile the text's styles
+// all look like the default one.
+TEST_F(LongLinesTest, ALongLineTurnsColouringOffUntilItGoes) {
+    const std::string line = JsonLine(longline::kLongLineBytes + 100);
+    auto doc = Document::FromBytes(line, Languages::Find("json"));
+    view.Attach(doc.get());
+    EXPECT_EQ(LexerOf(view), "");
+    for (int style : {SCE_JSON_STRING, SCE_JSON_NUMBER, longline::kStretchStyle})
+        EXPECT_EQ(view.Call(SCI_STYLEGETFORE, style), view.Call(SCI_STYLEGETFORE, 0)) << style;
+
+    // Cut in two: no long line is left.
+    const std::string cut = "\n";
+    view.Call(SCI_INSERTTEXT, line.size() / 2, reinterpret_cast<sptr_t>(cut.c_str()));
+    Paint();
+    EXPECT_EQ(LexerOf(view), "json");
+    EXPECT_NE(view.Call(SCI_STYLEGETFORE, SCE_JSON_STRING), view.Call(SCI_STYLEGETFORE, 0));
+    view.Call(SCI_UNDO);
+    Paint();
+    EXPECT_EQ(LexerOf(view), "");
+
+    // Another view attached to a document with no long line colours it as before.
+    auto other = Document::FromBytes("{\"a\": 1}\n", Languages::Find("json"));
+    view.Attach(other.get());
+    EXPECT_EQ(LexerOf(view), "json");
+    EXPECT_NE(view.Call(SCI_STYLEGETFORE, SCE_JSON_STRING), view.Call(SCI_STYLEGETFORE, 0));
+}
+
+// The memory of a long line's layout is made ready off the window's thread when its document is
+// attached: the control's three arrays of the line (its bytes, styles and positions) are taken from
+// there, none allocated afresh by the window's thread.
+TEST_F(LongLinesTest, AttachingTakesTheLayoutsMemoryMadeReady) {
+    auto doc = Document::FromBytes(std::string(9 << 20, 'x') + "\nend\n", nullptr);
+    EXPECT_EQ(testsupport::WarmBlocksTakenDuring([&] { view.Attach(doc.get()); }), 3);
+    // Laid out already: asked where the line ends, the control lays nothing out again.
+    EXPECT_EQ(testsupport::WarmBlocksTakenDuring([&] { view.Call(SCI_POINTXFROMPOSITION, 0, 9 << 20); }), 0);
+}
+
+// While the control does not draw (a change put in and taken back in pieces turns drawing off), the
+// line numbers' width waits for its next paint: the control never gets a width that the change taken
+// back makes wrong again (each new width has it lay out every line again).
+TEST_F(LongLinesTest, TheLineNumbersWidthWaitsWhileTheControlDoesNotDraw) {
+    ShowWindow(parent, SW_SHOWNOACTIVATE);
+    auto doc = Document::FromBytes("a\nb\n", nullptr);
+    view.Attach(doc.get());
+    view.UpdateLineNumberWidth();
+    const sptr_t width = view.Call(SCI_GETMARGINWIDTHN, EditorView::kMarginLineNumbers);
+    std::string lines;
+    for (int i = 0; i < 200000; ++i) lines += "line\n";
+
+    SendMessageW(view.hwnd, WM_SETREDRAW, FALSE, 0);
+    view.Call(SCI_APPENDTEXT, lines.size(), reinterpret_cast<sptr_t>(lines.data()));
+    view.UpdateLineNumberWidth();
+    EXPECT_EQ(view.Call(SCI_GETMARGINWIDTHN, EditorView::kMarginLineNumbers), width);
+    view.Call(SCI_UNDO);
+    view.UpdateLineNumberWidth();
+    SendMessageW(view.hwnd, WM_SETREDRAW, TRUE, 0);
+    Paint();
+    EXPECT_EQ(view.Call(SCI_GETMARGINWIDTHN, EditorView::kMarginLineNumbers), width);
+
+    // Lines that stay are counted at the next paint; while the control draws, at once.
+    SendMessageW(view.hwnd, WM_SETREDRAW, FALSE, 0);
+    view.Call(SCI_APPENDTEXT, lines.size(), reinterpret_cast<sptr_t>(lines.data()));
+    view.UpdateLineNumberWidth();
+    SendMessageW(view.hwnd, WM_SETREDRAW, TRUE, 0);
+    Paint();
+    const sptr_t wider = view.Call(SCI_GETMARGINWIDTHN, EditorView::kMarginLineNumbers);
+    EXPECT_GT(wider, width);
+    view.Call(SCI_APPENDTEXT, lines.size() * 5, reinterpret_cast<sptr_t>((lines + lines + lines + lines + lines).data()));
+    view.UpdateLineNumberWidth();
+    EXPECT_GT(view.Call(SCI_GETMARGINWIDTHN, EditorView::kMarginLineNumbers), wider);
+}
+
+}  // namespace
