@@ -7,7 +7,9 @@
 // copy. The blocks are ordinary heap blocks, freed by the ordinary operator delete.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 
 namespace warm {
 
@@ -15,8 +17,16 @@ namespace warm {
 constexpr size_t kWarmFrom = size_t{8} << 20;
 
 // Takes count blocks of bytes each from the heap and touches every page of them (on a worker: it takes
-// as long as the first touch of that much memory). False, with none kept, when the memory is not there.
-bool WarmBlocks(size_t bytes, int count);
+// as long as the first touch of that much memory). False, with none kept, when the memory is not there,
+// or when stop (looked at between the MiB) was set meanwhile.
+bool WarmBlocks(size_t bytes, int count, const std::atomic<bool>* stop = nullptr);
+
+// WarmBlocks on a worker, for allocations of bytes the calling window's thread is about to make, that
+// thread answering meanwhile what other threads and programs ask (base/AnswerOutside.h) and, when between
+// is given, calling it at each look at its queue, every 50 ms: false stops the worker and sets stopped.
+// True when the blocks are ready; nothing is made below kWarmFrom, nor when the allocator takes no
+// made-ready blocks.
+bool WarmBlocksAnswering(size_t bytes, int count, const std::function<bool()>& between, bool& stopped);
 
 // A made-ready block of exactly bytes, taken off the list; null when none is there.
 void* TakeWarmBlock(size_t bytes) noexcept;

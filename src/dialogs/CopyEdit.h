@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "base/HeldInput.h"
-
-class EditorView;
+#include "document/EditorView.h"
 
 namespace dialogs {
 
@@ -82,8 +81,9 @@ bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
 
 // One undo step of replacements put into a view in pieces (ReplaceInPieces) while the window answers,
 // which Esc or a close stops: stopped, what went in since the step began is taken back (in slices,
-// the window answering between them as between the pieces), and the view is as it was before it, with
-// nothing to redo. Keys typed meanwhile wait for the end. The step ends when the object goes.
+// the window answering between them as between the pieces), and the text is as it was before it, with
+// nothing to redo, and every view of it too: its carets, selections (a rectangle as one) and first
+// visible line. Keys typed meanwhile wait for the end. The step ends when the object goes.
 class Landing {
 public:
     explicit Landing(EditorView& view);
@@ -98,6 +98,7 @@ private:
     void TakeBack();
 
     EditorView& view_;
+    std::vector<std::pair<EditorView*, ViewState>> places_;  // each view of the document as it stood
     held::Work work_;
     bool tentative_ = false;
     bool stopped_ = false;

@@ -60,7 +60,9 @@ public:
     bool Create(HWND parent, int controlId, bool visible);
     void Attach(Document* document);
     void SaveViewState(ViewState& state);
-    void RestoreViewState(const ViewState& state);
+    // With chooseCaretX the caret's column is taken as the one Up and Down keep to, which lays out the
+    // caret's line; a view put back where it stood keeps the one it had.
+    void RestoreViewState(const ViewState& state, bool chooseCaretX = true);
     void ApplyMarginSettings(const ModeLayout& layout);
     void ApplyEditorSettings();
     void UpdateLineNumberWidth();
