@@ -328,22 +328,31 @@ bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
     return !stopped;
 }
 
-Landing::Landing(EditorView& view) : view_(view) {
-    // Where every view of the document stands, to be put back with the text when the landing is taken
-    // back: the replacements and their undoing move the carets, the selections and the first lines.
-    const sptr_t document = view_.Call(SCI_GETDOCPOINTER);
-    places_.emplace_back(&view_, ViewState{});
+ViewPlaces::ViewPlaces(EditorView* view, sptr_t document) {
+    if (view) places_.emplace_back(view, ViewState{});
     for (WindowHost* window : host::Windows())
         for (int pane = 0; pane < 2; ++pane) {
             EditorView& other = window->View(pane);
-            if (&other != &view_ && other.hwnd && other.Call(SCI_GETDOCPOINTER) == document)
+            if (&other != view && other.hwnd && other.Call(SCI_GETDOCPOINTER) == document)
                 places_.emplace_back(&other, ViewState{});
         }
     for (auto& [shown, state] : places_) {
         shown->SaveViewState(state);
-        // Folds are not put back: unfolding again would style the text up to the last fold first.
+        // Folds are not put back: folding again would have the text styled up to the last fold first.
         state.foldedLines.clear();
     }
+}
+
+void ViewPlaces::PutBack() {
+    // The column that Up and Down keep to is the one each view had.
+    for (auto& [place, state] : places_)
+        if (IsWindow(place->hwnd)) place->RestoreViewState(state, false);
+}
+
+Landing::Landing(EditorView& view) : view_(view) {
+    // Where every view of the document stands, to be put back with the text when the landing is taken
+    // back: the replacements and their undoing move the carets, the selections and the first lines.
+    places_ = ViewPlaces(&view_, view_.Call(SCI_GETDOCPOINTER));
     view_.Call(SCI_BEGINUNDOACTION);
     tentative_ = tentative::Begin(view_);
 }
@@ -379,10 +388,7 @@ void Landing::TakeBack() {
         AnswerOutside();
         held::TakeWaiting();
     }
-    // Put back without laying out the caret's line, which for a long line takes seconds: the column
-    // that Up and Down keep to is the one the view had.
-    for (auto& [place, state] : places_)
-        if (IsWindow(place->hwnd)) place->RestoreViewState(state, false);
+    places_.PutBack();
     if (shown) {
         SendMessageW(view_.hwnd, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(view_.hwnd, nullptr, FALSE);
