@@ -27,6 +27,17 @@
 //                                            (the editor's first undo step appears): also prints
 //                                            "esc_at <s>" (from the command's start) and "esc_to_end_ms
 //                                            <ms>" (from the Esc to the command's return).
+// With TEXT_COMMANDS_BENCH_MODE=simple the window is of Simple mode (lines wrapped), else of Advanced.
+//   text_commands_bench COMMAND FILE OUT settle MS
+//                                            After the command the program's loop runs for MS
+//                                            milliseconds (drawing, the status bar, timers), the probe
+//                                            still sending: "unanswered_ms" covers that time too.
+//   text_commands_bench COMMAND FILE OUT escwork MS
+//                                            Esc is pressed MS milliseconds after the command began, then
+//                                            the loop runs for a second and a half as with settle: also
+//                                            prints "esc_at <s>", "esc_to_end_ms <ms>", "can_undo",
+//                                            "can_redo", "modified" and "place_kept" (1 when the caret,
+//                                            the selections and the first visible line are as before).
 // COMMAND is one of the names of kCommands below; "floor" copies the whole text out and puts it back with
 // a letter changed near each end, in the pieces that keep the window answering: what the editing control
 // itself needs, under Wine, for any command that changes the whole text.
@@ -40,9 +51,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Settings.h"
@@ -413,6 +426,72 @@ private:
     HANDLE thread_ = nullptr;
 };
 
+// While it lives: a thread that presses Esc (posted to the editor, as the keyboard puts it there) the
+// given time after it began.
+class EscAfter {
+public:
+    EscAfter(HWND editor, DWORD afterMs) : editor_(editor), afterMs_(afterMs) {
+        thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    }
+    ~EscAfter() { Stop(); }
+    void Stop() {
+        if (!thread_) return;
+        SetEvent(stop_);
+        Join(thread_, false);
+        thread_ = nullptr;
+        CloseHandle(stop_);
+    }
+    bool Pressed() const { return pressed_; }
+    Clock::time_point At() const { return at_; }
+
+private:
+    static DWORD WINAPI Run(void* context) {
+        auto* self = static_cast<EscAfter*>(context);
+        if (WaitForSingleObject(self->stop_, self->afterMs_) != WAIT_TIMEOUT) return 0;
+        self->at_ = Clock::now();
+        self->pressed_ = PostMessageW(self->editor_, WM_KEYDOWN, VK_ESCAPE, 1) != FALSE;
+        return 0;
+    }
+
+    HWND editor_;
+    DWORD afterMs_;
+    HANDLE stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> pressed_{false};
+    Clock::time_point at_{};
+    HANDLE thread_ = nullptr;
+};
+
+// Where a view stands: its selections, which is the main one, and its first visible line.
+struct Place {
+    std::vector<std::pair<int64_t, int64_t>> selections;
+    int64_t main = 0;
+    int64_t firstLine = 0;
+    bool operator==(const Place&) const = default;
+};
+Place PlaceOf(const EditorView& view) {
+    Place place;
+    for (int64_t i = 0; i < view.Call(SCI_GETSELECTIONS); ++i)
+        place.selections.emplace_back(view.Call(SCI_GETSELECTIONNANCHOR, static_cast<uptr_t>(i)),
+                                      view.Call(SCI_GETSELECTIONNCARET, static_cast<uptr_t>(i)));
+    place.main = view.Call(SCI_GETMAINSELECTION);
+    place.firstLine = view.Call(SCI_GETFIRSTVISIBLELINE);
+    return place;
+}
+
+// The program's loop for that long: what the window does after a command (drawing, the status bar,
+// timers) runs as it would.
+void RunLoopFor(DWORD milliseconds) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 20)), QS_ALLINPUT);
+        MSG msg;
+        for (int i = 0; i < 100 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
 // The dialogs' answers: the form of the command filled in as a user would, OK pressed.
 std::function<void(dialogs::Form&)> g_answer;
 
@@ -529,6 +608,21 @@ const BenchCommand kCommands[] = {
     {"replaceregex", ReplaceAllRegex},
     // Format JSON of a document of one long line.
     {"formatjson", [](Frame* f, EditorView& v) { Id(f, v, cmd::FormatJsonPretty); }},
+    // Replace All of a letter, a match in every few bytes.
+    {"replaceletter",
+     [](Frame*, EditorView& v) {
+         TheSearchOptions.what = "a";
+         TheSearchOptions.with = "A";
+         TheSearchOptions.matchCase = true;
+         int64_t stop = -1;
+         ReplaceAllInView(v, false, stop);
+     }},
+    // Mark with the first style, the caret in the document's first word.
+    {"mark",
+     [](Frame* f, EditorView& v) {
+         v.SetSel(1, 1);
+         Id(f, v, cmd::MarkStyle1);
+     }},
     {"floor", Floor},
     {"floorbig", Floor},
 };
@@ -566,6 +660,10 @@ int wmain(int argc, wchar_t** argv) {
     const bool withReader = argc > 4 && std::wstring(argv[4]) == L"reader";
     const bool withWalker = argc > 4 && std::wstring(argv[4]) == L"walker";
     const bool withEsc = argc > 5 && std::wstring(argv[4]) == L"esc";
+    const bool escInWork = argc > 5 && std::wstring(argv[4]) == L"escwork";
+    const DWORD settleMs = argc > 5 && std::wstring(argv[4]) == L"settle" ? static_cast<DWORD>(_wtoi(argv[5]))
+                           : escInWork                                     ? 1500
+                                                                           : 0;
     const std::string name = ToUtf8(argv[1]);
     const BenchCommand* command = nullptr;
     for (const BenchCommand& c : kCommands)
@@ -584,7 +682,10 @@ int wmain(int argc, wchar_t** argv) {
     StartFeatures();
     Languages::Load();
     dialogs::SetHooksForTests(&Hooks());
-    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    // A window of Advanced mode, or with TEXT_COMMANDS_BENCH_MODE=simple the window a new user has
+    // (Simple mode, long lines wrapped).
+    const char* mode = std::getenv("TEXT_COMMANDS_BENCH_MODE");
+    Frame* frame = TheApp.NewFrame(mode && std::string(mode) == "simple" ? UiMode::Simple : UiMode::Advanced);
     if (!frame) return 1;
     // The file opened as the user opens it: read in pieces into the editing control, which leaves the
     // room for growth it leaves after any text that came in pieces.
@@ -612,11 +713,26 @@ int wmain(int argc, wchar_t** argv) {
     if (withWalker) walker = std::make_unique<Walker>(frame->hwnd);
     std::unique_ptr<EscWhileLanding> esc;
     if (withEsc) esc = std::make_unique<EscWhileLanding>(view.hwnd, static_cast<DWORD>(_wtoi(argv[5])));
+    // Uppercase works on the selection it makes: the place it must keep is that one.
+    if (name == "upper") view.Call(SCI_SELECTALL);
+    const Place stood = PlaceOf(view);
     AnswerFor(60);  // the probe's first answers
+    std::unique_ptr<EscAfter> escAfter;
+    if (escInWork) escAfter = std::make_unique<EscAfter>(view.hwnd, static_cast<DWORD>(_wtoi(argv[5])));
     const auto start = Clock::now();
     command->run(frame, view);
     const double seconds = Seconds(start);
     const auto end = Clock::now();
+    if (escAfter) {
+        escAfter->Stop();
+        if (!escAfter->Pressed()) {
+            fwprintf(stderr, L"the command ended before Esc was pressed\n");
+            return 1;
+        }
+        printf("esc_at %.3f\nesc_to_end_ms %.0f\nplace_kept %d\n", std::chrono::duration<double>(escAfter->At() - start).count(),
+               std::chrono::duration<double, std::milli>(end - escAfter->At()).count(), PlaceOf(view) == stood ? 1 : 0);
+    }
+    if (settleMs) RunLoopFor(settleMs);
     if (esc) {
         esc->Stop();
         if (!esc->Pressed()) {
@@ -641,7 +757,7 @@ int wmain(int argc, wchar_t** argv) {
     if (walker)
         printf("reads %d\nlongest_read_ms %.0f\ncalls %d\nnodes %d\nlongest_value %zu\nlongest_text %zu\n", walks,
                walker->LongestWalkMs(), calls, walker->Nodes(), walker->LongestValue(), walker->LongestText());
-    if (esc) printf("can_undo %d\ncan_redo %d\nmodified %d\n", static_cast<int>(view.Call(SCI_CANUNDO)),
+    if (esc || escAfter) printf("can_undo %d\ncan_redo %d\nmodified %d\n", static_cast<int>(view.Call(SCI_CANUNDO)),
                     static_cast<int>(view.Call(SCI_CANREDO)), static_cast<int>(view.Call(SCI_GETMODIFY)));
     if (argc > 3) {
         const char* text = reinterpret_cast<const char*>(view.Call(SCI_GETCHARACTERPOINTER));
