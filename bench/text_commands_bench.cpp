@@ -461,20 +461,10 @@ private:
     HANDLE thread_ = nullptr;
 };
 
-// Where a view stands: its selections, which is the main one, and its first visible line.
-struct Place {
-    std::vector<std::pair<int64_t, int64_t>> selections;
-    int64_t main = 0;
-    int64_t firstLine = 0;
-    bool operator==(const Place&) const = default;
-};
-Place PlaceOf(const EditorView& view) {
-    Place place;
-    for (int64_t i = 0; i < view.Call(SCI_GETSELECTIONS); ++i)
-        place.selections.emplace_back(view.Call(SCI_GETSELECTIONNANCHOR, static_cast<uptr_t>(i)),
-                                      view.Call(SCI_GETSELECTIONNCARET, static_cast<uptr_t>(i)));
-    place.main = view.Call(SCI_GETMAINSELECTION);
-    place.firstLine = view.Call(SCI_GETFIRSTVISIBLELINE);
+// Where a view stands, as a tab keeps it: its selections and its first visible line.
+ViewState PlaceOf(EditorView& view) {
+    ViewState place;
+    view.SaveViewState(place);
     return place;
 }
 
@@ -715,7 +705,7 @@ int wmain(int argc, wchar_t** argv) {
     if (withEsc) esc = std::make_unique<EscWhileLanding>(view.hwnd, static_cast<DWORD>(_wtoi(argv[5])));
     // Uppercase works on the selection it makes: the place it must keep is that one.
     if (name == "upper") view.Call(SCI_SELECTALL);
-    const Place stood = PlaceOf(view);
+    const ViewState stood = PlaceOf(view);
     AnswerFor(60);  // the probe's first answers
     std::unique_ptr<EscAfter> escAfter;
     if (escInWork) escAfter = std::make_unique<EscAfter>(view.hwnd, static_cast<DWORD>(_wtoi(argv[5])));

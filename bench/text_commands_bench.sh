@@ -263,6 +263,13 @@ esc_row() {
   summary "$label: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$verdict"
 }
 
+# no_result LABEL WHY: a row that gave nothing to judge.
+no_result() {
+  echo "$2"
+  summary "$1" "-" - - - "NO RESULT"
+  failed=1
+}
+
 # The document of the "130" rows: 5,000,000 lines of the same kind, a field longer (about 130 MB).
 big_document() {
   [ -f "$DATA/doc130.txt" ] || python3 - "$DATA/doc130.txt" "$(smoke_or 5000000 20000)" <<'PY'
@@ -295,22 +302,12 @@ big_row() {
   "$@" < "$file" > "$DATA/tool.out"
   out=$(run "$command" "$file" "settle 1500")
   s=$(get seconds "$out"); ms=$(get unanswered_ms "$out"); at=$(get unanswered_at "$out")
-  if [ -z "$s" ]; then
-    echo "$name: the program gave no result"
-    summary "$label" "-" - - - "NO RESULT"
-    failed=1
-    return
-  fi
+  [ -n "$s" ] || { no_result "$label" "$name: the program gave no result"; return; }
   cmp -s "$DATA/tool.out" "$DATA/orvane.out" || { same=NO; failed=1; }
   delay=$(printf '%.0f' "$(calc "$s * 400")")
   out=$(run "$command" "$file" "escwork $delay")
   end=$(get esc_to_end_ms "$out"); escms=$(get unanswered_ms "$out")
-  if [ -z "$end" ]; then
-    echo "$name+esc: the command ended before the Esc, or the program gave no result"
-    summary "$label: Esc to the end" "-" - - - "NO RESULT"
-    failed=1
-    return
-  fi
+  [ -n "$end" ] || { no_result "$label: Esc to the end" "$name+esc: the command ended before the Esc, or gave no result"; return; }
   # The text as it was, its undo history and saved state too, and the view where it stood.
   kept=$(get place_kept "$out")
   if ! cmp -s "$file" "$DATA/orvane.out" || [ "$(get can_undo "$out")" != 0 ] || [ "$(get can_redo "$out")" != 0 ] ||
@@ -343,12 +340,7 @@ mark_row() {
   label="mark, $count occurrences on one line ($(size_mb "$file"))"
   out=$(TEXT_COMMANDS_BENCH_MODE=simple run mark "$file" "settle 1500")
   s=$(get seconds "$out"); ms=$(get unanswered_ms "$out")
-  if [ -z "$s" ]; then
-    echo "mark150k: the program gave no result"
-    summary "$label" "-" - - - "NO RESULT"
-    failed=1
-    return
-  fi
+  [ -n "$s" ] || { no_result "$label" "mark150k: the program gave no result"; return; }
   if is "$ms > 250"; then verdict=MISSED; missed; fi
   [ "$SMOKE" != 1 ] || verdict=-
   printf '%-12s %8.3f %8s %7s %8s %6.0fms %6.2f %9s %8s %5s %s   (Simple mode, wrapped; the loop 1.5 s after)\n' \

@@ -24,6 +24,7 @@ struct ViewState {
     int mainSelection = 0;
     bool rectangular = false;
     std::vector<int64_t> foldedLines;
+    bool operator==(const ViewState&) const = default;
 };
 
 // What other programs read as the editing control's window text (WM_GETTEXT and WM_GETTEXTLENGTH, the

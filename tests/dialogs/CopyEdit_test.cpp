@@ -23,6 +23,12 @@
 #include "shell/SaveDialogs.h"
 #include "text/TextTestSupport.h"
 
+void PrintTo(const ViewState& place, std::ostream* out) {
+    *out << (place.rectangular ? "rectangle" : "stream") << " main " << place.mainSelection << " first line "
+         << place.firstLine;
+    for (const auto& [anchor, caret] : place.selections) *out << " (" << anchor << ", " << caret << ")";
+}
+
 namespace {
 
 // Lines enough for several pieces of a few MiB each.
@@ -168,29 +174,12 @@ TEST_F(LandingTest, EscTakesBackInSlicesWhileTheWindowAnswers) {
     EXPECT_FALSE(held::Any());
 }
 
-// Where a view stands: its selections (anchor, caret), which is the main one, whether they make a
+// Where a view stands, as a tab keeps it: its selections, which is the main one, whether they make a
 // rectangle, and its first visible line.
-struct Place {
-    std::vector<std::pair<int64_t, int64_t>> selections;
-    int64_t main = 0;
-    bool rectangular = false;
-    int64_t firstLine = 0;
-    bool operator==(const Place&) const = default;
-};
-Place PlaceOf(const EditorView& view) {
-    Place place;
-    place.rectangular = view.Call(SCI_SELECTIONISRECTANGLE) != 0;
-    for (int64_t i = 0; i < view.Call(SCI_GETSELECTIONS); ++i)
-        place.selections.emplace_back(view.Call(SCI_GETSELECTIONNANCHOR, static_cast<uptr_t>(i)),
-                                      view.Call(SCI_GETSELECTIONNCARET, static_cast<uptr_t>(i)));
-    place.main = view.Call(SCI_GETMAINSELECTION);
-    place.firstLine = view.Call(SCI_GETFIRSTVISIBLELINE);
+ViewState PlaceOf(EditorView& view) {
+    ViewState place;
+    view.SaveViewState(place);
     return place;
-}
-std::ostream& operator<<(std::ostream& out, const Place& place) {
-    out << (place.rectangular ? "rectangle" : "stream") << " main " << place.main << " first line " << place.firstLine;
-    for (const auto& [anchor, caret] : place.selections) out << " (" << anchor << ", " << caret << ")";
-    return out;
 }
 
 // Esc while a result goes in takes the text back, and every view of it stands where it stood: the
@@ -232,7 +221,7 @@ TEST_F(LandingTest, EscLeavesEveryViewAsItStood) {
         view.Call(SCI_SETSAVEPOINT);
         c.select(view);
         view.Call(SCI_SETFIRSTVISIBLELINE, static_cast<uptr_t>(view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(late)) - 5));
-        const Place stood = PlaceOf(view);
+        const ViewState stood = PlaceOf(view);
         {
             // The later half lands whole; Esc, pressed before the earlier one goes in, takes back both.
             dialogs::Landing landing(view);
