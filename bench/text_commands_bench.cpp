@@ -34,7 +34,14 @@
 //                                            after the command's return its messages handled as the
 //                                            program's loop handles them for 3 s, the stop's drawing
 //                                            among them: also prints "after_unanswered_ms <ms>", the
-//                                            longest wait then.
+//                                            longest wait then, "place_kept" (1 when the caret, the
+//                                            selections and the first visible line are as before),
+//                                            "can_undo", "can_redo" and "modified".
+// With TEXT_COMMANDS_BENCH_MODE=simple the window is of Simple mode (lines wrapped), else of Advanced.
+//   text_commands_bench COMMAND FILE OUT settle MS
+//                                            After the command the program's loop runs for MS
+//                                            milliseconds (drawing, the status bar, timers), the probe
+//                                            still sending: "unanswered_ms" covers that time too.
 // COMMAND is one of the names of kCommands below; "floor" copies the whole text out and puts it back with
 // a letter changed near each end, in the pieces that keep the window answering: what the editing control
 // itself needs, under Wine, for any command that changes the whole text.
@@ -48,9 +55,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Settings.h"
@@ -432,6 +441,27 @@ private:
     HANDLE thread_ = nullptr;
 };
 
+// Where a view stands, as a tab keeps it: its selections and its first visible line.
+ViewState PlaceOf(EditorView& view) {
+    ViewState place;
+    view.SaveViewState(place);
+    return place;
+}
+
+// The program's loop for that long: what the window does after a command (drawing, the status bar,
+// timers) runs as it would.
+void RunLoopFor(DWORD milliseconds) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 20)), QS_ALLINPUT);
+        MSG msg;
+        for (int i = 0; i < 100 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
 // The dialogs' answers: the form of the command filled in as a user would, OK pressed.
 std::function<void(dialogs::Form&)> g_answer;
 
@@ -548,6 +578,21 @@ const BenchCommand kCommands[] = {
     {"replaceregex", ReplaceAllRegex},
     // Format JSON of a document of one long line.
     {"formatjson", [](Frame* f, EditorView& v) { Id(f, v, cmd::FormatJsonPretty); }},
+    // Replace All of a letter, a match in every few bytes.
+    {"replaceletter",
+     [](Frame*, EditorView& v) {
+         TheSearchOptions.what = "a";
+         TheSearchOptions.with = "A";
+         TheSearchOptions.matchCase = true;
+         int64_t stop = -1;
+         ReplaceAllInView(v, false, stop);
+     }},
+    // Mark with the first style, the caret in the document's first word.
+    {"mark",
+     [](Frame* f, EditorView& v) {
+         v.SetSel(1, 1);
+         Id(f, v, cmd::MarkStyle1);
+     }},
     {"floor", Floor},
     {"floorbig", Floor},
 };
@@ -597,6 +642,7 @@ int wmain(int argc, wchar_t** argv) {
     // A stop while the work runs or while the result goes in, with the wait after the stop measured.
     const bool withStop = escMode == L"escwork" || escMode == L"escland";
     const bool withEsc = escMode == L"esc" || withStop;
+    const DWORD settleMs = escMode == L"settle" ? static_cast<DWORD>(_wtoi(argv[5])) : 0;
     const std::string name = ToUtf8(argv[1]);
     const BenchCommand* command = nullptr;
     for (const BenchCommand& c : kCommands)
@@ -615,7 +661,10 @@ int wmain(int argc, wchar_t** argv) {
     StartFeatures();
     Languages::Load();
     dialogs::SetHooksForTests(&Hooks());
-    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    // A window of Advanced mode, or with TEXT_COMMANDS_BENCH_MODE=simple the window a new user has
+    // (Simple mode, long lines wrapped).
+    const char* mode = std::getenv("TEXT_COMMANDS_BENCH_MODE");
+    Frame* frame = TheApp.NewFrame(mode && std::string(mode) == "simple" ? UiMode::Simple : UiMode::Advanced);
     if (!frame) return 1;
     // The file opened as the user opens it: read in pieces into the editing control, which leaves the
     // room for growth it leaves after any text that came in pieces.
@@ -644,11 +693,15 @@ int wmain(int argc, wchar_t** argv) {
     std::unique_ptr<EscWhileLanding> esc;
     if (withEsc)
         esc = std::make_unique<EscWhileLanding>(view.hwnd, static_cast<DWORD>(_wtoi(argv[5])), escMode != L"escwork");
+    // Uppercase works on the selection it makes: the place it must keep is that one.
+    if (name == "upper") view.Call(SCI_SELECTALL);
+    const ViewState stood = PlaceOf(view);
     AnswerFor(60);  // the probe's first answers
     const auto start = Clock::now();
     command->run(frame, view);
     const double seconds = Seconds(start);
     const auto end = Clock::now();
+    if (settleMs) RunLoopFor(settleMs);
     if (esc) {
         esc->Stop();
         if (!esc->Pressed()) {
@@ -657,6 +710,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         printf("esc_at %.3f\nesc_to_end_ms %.0f\n", std::chrono::duration<double>(esc->At() - start).count(),
                std::chrono::duration<double, std::milli>(end - esc->At()).count());
+        if (withStop) printf("place_kept %d\n", PlaceOf(view) == stood ? 1 : 0);
     }
     const int reads = reader ? reader->Reads() : 0;
     const int walks = walker ? walker->Walks() : 0;

@@ -31,6 +31,14 @@
 # answering, what the control alone needs for any command that changes the whole text); the memory the
 # command adds to the process at most 4 times the larger text (the document before or after); Replace All
 # at most 3 times sed and its undo under a second.
+# The "130" rows: Sort, Replace All of a letter and Uppercase of the whole text on a document of 5,000,000
+# lines (about 130 MB), each run to its end and then stopped by Esc four tenths of the way through it:
+# the longest a message sent to the window waited, the program's loop running a second and a half after
+# the command too (drawing, the status bar), at most 250 ms in either run; from the Esc to the command's
+# end at most 500 ms; and the text, its undo history, its saved state and the view (the caret, the
+# selections, the first visible line) as before. The "mark150k" row: Mark with the first style of the
+# word at the caret on one line of 150,000 of it in the window a new user has (Simple mode), its longest
+# wait at most 250 ms, and the same in Advanced mode beside it, not judged.
 # Where the tool's output means the same, the two texts are compared byte for byte.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -38,12 +46,13 @@ source "$(dirname "$0")/lib.sh"
 ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
       filter filterregex number column csvalign formatjson replace replacebig replaceregex
       sort+reader trim+reader replacebig+reader sort+walker trim+walker replaceregex+walker formatjson+esc
-      formatjson130+stop)
+      formatjson130+stop sort130 replace130 upper130 mark150k)
 # The short form runs one row with a reader and one with a walker: the others measure nothing more on
 # its tiny text, whose result goes in at once, before any Esc.
 [ "$SMOKE" != 1 ] || ROWS=("${ROWS[@]/trim+reader}") ROWS=("${ROWS[@]/replacebig+reader}") \
   ROWS=("${ROWS[@]/trim+walker}") ROWS=("${ROWS[@]/replaceregex+walker}") ROWS=("${ROWS[@]/formatjson+esc}") \
-  ROWS=("${ROWS[@]/formatjson130+stop}")
+  ROWS=("${ROWS[@]/formatjson130+stop}") ROWS=("${ROWS[@]/sort130}") ROWS=("${ROWS[@]/replace130}") \
+  ROWS=("${ROWS[@]/upper130}")
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
 RUNS=$(smoke_or 3 1)
@@ -321,6 +330,97 @@ stop_rows() {
   done
 }
 
+# no_result LABEL WHY: a row that gave nothing to judge.
+no_result() {
+  echo "$2"
+  summary "$1" "-" - - - "NO RESULT"
+  failed=1
+}
+
+# The document of the "130" rows: 5,000,000 lines of the same kind, a field longer (about 130 MB).
+big_document() {
+  [ -f "$DATA/doc130.txt" ] || python3 - "$DATA/doc130.txt" "$(smoke_or 5000000 20000)" <<'PY'
+import random, sys
+random.seed(13)
+words = ["alpha", "beta", "gamma", "delta", "Epsilon", "zeta", "Eta", "theta", "iota", "Kappa", "lambda", "mu"]
+with open(sys.argv[1], "w") as out:
+    prev = None
+    for i in range(int(sys.argv[2])):
+        if prev is not None and i % 7 == 0:
+            line = prev
+        else:
+            line = "%s,%05d %s,%d,%03d" % (random.choice(words), random.randrange(100000), random.choice(words),
+                                           random.randrange(1000), random.randrange(1000))
+            if i % 3 == 0:
+                line += "   "
+        out.write(line + "\n")
+        prev = line
+PY
+  echo "$DATA/doc130.txt"
+}
+
+# big_row NAME COMMAND TOOL...: the command on the document of 130 MB, run to its end (its text compared
+# with the tool's), then stopped by Esc four tenths of the way through.
+big_row() {
+  local name=$1 command=$2 file out s ms at end escms after same=yes kept verdict=ok escverdict=ok delay label
+  shift 2
+  file=$(big_document)
+  label="$name, $(( $(wc -l < "$file") )) lines ($(size_mb "$file"))"
+  "$@" < "$file" > "$DATA/tool.out"
+  out=$(run "$command" "$file" "settle 1500")
+  s=$(get seconds "$out"); ms=$(get unanswered_ms "$out"); at=$(get unanswered_at "$out")
+  [ -n "$s" ] || { no_result "$label" "$name: the program gave no result"; return; }
+  cmp -s "$DATA/tool.out" "$DATA/orvane.out" || { same=NO; failed=1; }
+  delay=$(printf '%.0f' "$(calc "$s * 400")")
+  out=$(run "$command" "$file" "escwork $delay")
+  end=$(get esc_to_end_ms "$out"); escms=$(get unanswered_ms "$out"); after=$(get after_unanswered_ms "$out")
+  [ -z "$after" ] || ! is "$after > $escms" || escms=$after
+  [ -n "$end" ] || { no_result "$label: Esc to the end" "$name+esc: the command ended before the Esc, or gave no result"; return; }
+  # The text as it was, its undo history and saved state too, and the view where it stood.
+  kept=$(get place_kept "$out")
+  if ! cmp -s "$file" "$DATA/orvane.out" || [ "$(get can_undo "$out")" != 0 ] || [ "$(get can_redo "$out")" != 0 ] ||
+     [ "$(get modified "$out")" != 0 ] || [ "$kept" != 1 ]; then
+    escverdict=DIFFERS; failed=1
+  fi
+  if is "$ms > 250"; then verdict=MISSED; missed; fi
+  [ "$same" != NO ] || verdict=DIFFERS
+  if [ "$escverdict" = ok ] && { is "$end > 500" || is "$escms > 250"; }; then escverdict=MISSED; missed; fi
+  [ "$SMOKE" != 1 ] || { [ "$verdict" = DIFFERS ] || verdict=-; [ "$escverdict" = DIFFERS ] || escverdict=-; }
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6.2f %9s %8s %5s %s   (run to its end, the loop 1.5 s after)\n' \
+    "$name" "$s" - - - "$ms" "$at" - - "$same" "$verdict"
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6s %9s %8s %5s %s   (Esc %s ms into it; from Esc to the end)\n' \
+    "$name+esc" "$(calc "$end / 1000")" - - - "$escms" - - - "$([ "$kept" = 1 ] && echo yes || echo NO)" \
+    "$escverdict" "$delay"
+  summary "$label" "$(printf '%.3f s' "$s")" - - - "$verdict"
+  summary "$label: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$verdict"
+  summary "$label: Esc to the end" "$(printf '%.0f ms' "$end")" - - "<=500" "$escverdict"
+  summary "$label: longest unanswered with Esc" "$(printf '%.0f ms' "$escms")" - - "<=250" "$escverdict"
+}
+
+# mark_row: Mark with the first style of the word at the caret, on one line of 150,000 of it (600 KB), in
+# the window a new user has (Simple mode, the line wrapped). The same in a window of Advanced mode, where
+# the line is not wrapped, is shown beside it and not judged: there the editing control draws every mark
+# of the line at each painting of it, each through a bitmap of its own under Wine.
+mark_row() {
+  local file="$DATA/cat.txt" out s ms verdict=ok label nowrap count
+  count=$(smoke_or 150000 10000)
+  python3 -c 'import sys; open(sys.argv[1], "w").write("cat " * int(sys.argv[2]))' "$file" "$count"
+  label="mark, $count occurrences on one line ($(size_mb "$file"))"
+  out=$(TEXT_COMMANDS_BENCH_MODE=simple run mark "$file" "settle 1500")
+  s=$(get seconds "$out"); ms=$(get unanswered_ms "$out")
+  [ -n "$s" ] || { no_result "$label" "mark150k: the program gave no result"; return; }
+  if is "$ms > 250"; then verdict=MISSED; missed; fi
+  [ "$SMOKE" != 1 ] || verdict=-
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6.2f %9s %8s %5s %s   (Simple mode, wrapped; the loop 1.5 s after)\n' \
+    "mark150k" "$s" - - - "$ms" "$(get unanswered_at "$out")" - - - "$verdict"
+  summary "$label" "$(printf '%.3f s' "$s")" - - - "$verdict"
+  summary "$label: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$verdict"
+  [ "$SMOKE" != 1 ] || return 0
+  nowrap=$(run mark "$file" "settle 1500")
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6.2f %9s %8s %5s %s   (Advanced mode, not wrapped: not judged)\n' \
+    "mark150k-nw" "$(get seconds "$nowrap")" - - - "$(get unanswered_ms "$nowrap")" "$(get unanswered_at "$nowrap")" - - - -
+}
+
 for r in "${ROWS[@]}"; do
   case $r in
     "") ;;
@@ -338,6 +438,10 @@ for r in "${ROWS[@]}"; do
     sort+walker) LC_ALL=C reader_row sort "$DOC" walker ;;
     trim+walker) reader_row trim "$DOC" walker ;;
     replaceregex+walker) reader_row replaceregex "$DOC" walker ;;
+    sort130) LC_ALL=C big_row sort130 sort sort -s ;;
+    replace130) big_row replace130 replaceletter sed 's/a/A/g' ;;
+    upper130) big_row upper130 upper tr a-z A-Z ;;
+    mark150k) mark_row ;;
     floor) row floor "$DOC" no cat ;;
     floorbig) row floorbig "$BIG" no cat ;;
     sort) LC_ALL=C row sort "$DOC" yes sort -s ;;

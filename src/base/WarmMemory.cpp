@@ -18,6 +18,10 @@ namespace {
 
 constexpr size_t kPage = 4096;
 constexpr size_t kMostBlocks = 4;
+// How often the window's thread looks at its queue while a worker makes blocks ready.
+constexpr DWORD kLookMs = 50;
+// How often the touching looks whether it is to stop.
+constexpr size_t kStopLookBytes = size_t{1} << 20;
 
 std::mutex g_lock;
 std::vector<std::pair<void*, size_t>> g_ready;  // under g_lock
@@ -26,18 +30,22 @@ std::atomic<bool> g_allocatorTakes{false};
 
 }  // namespace
 
-bool WarmBlocks(size_t bytes, int count) {
+bool WarmBlocks(size_t bytes, int count, const std::atomic<bool>* stop) {
     std::vector<std::pair<void*, size_t>> made;
+    auto giveUp = [&] {
+        for (auto& [p, n] : made) std::free(p);
+        return false;
+    };
     for (int i = 0; i < count; ++i) {
         void* block = std::malloc(bytes);
-        if (!block) {
-            for (auto& [p, n] : made) std::free(p);
-            return false;
-        }
+        if (!block) return giveUp();
+        made.emplace_back(block, bytes);
         // One write a page is what makes the system give the page; the rest of it comes with it.
         auto* bytesOf = static_cast<volatile char*>(block);
-        for (size_t at = 0; at < bytes; at += kPage) bytesOf[at] = 0;
-        made.emplace_back(block, bytes);
+        for (size_t at = 0; at < bytes; at += kPage) {
+            bytesOf[at] = 0;
+            if (stop && at % kStopLookBytes == 0 && stop->load(std::memory_order_relaxed)) return giveUp();
+        }
     }
     std::lock_guard<std::mutex> lock(g_lock);
     for (auto& block : made) {
@@ -51,25 +59,34 @@ bool WarmBlocks(size_t bytes, int count) {
     return true;
 }
 
-bool WarmBlocksAnswering(std::initializer_list<Blocks> blocks) {
+bool WarmBlocksAnswering(std::initializer_list<Blocks> blocks, const std::function<bool()>& between,
+                         bool* stopped) {
+    if (stopped) *stopped = false;
     if (!AllocatorTakesWarmBlocks()) return false;
     for (const Blocks& b : blocks)
         if (b.bytes < kWarmFrom) return false;
     struct Job {
         std::vector<Blocks> blocks;
+        std::atomic<bool> stop{false};
         bool warmed = true;
     } job{std::vector<Blocks>(blocks)};
     auto run = [](void* p) -> DWORD {
         auto* j = static_cast<Job*>(p);
-        for (const Blocks& b : j->blocks) j->warmed = j->warmed && WarmBlocks(b.bytes, b.count);
+        for (const Blocks& b : j->blocks) j->warmed = j->warmed && WarmBlocks(b.bytes, b.count, &j->stop);
         return 0;
     };
     HANDLE worker = CreateThread(nullptr, 0, run, &job, 0, nullptr);
     if (!worker) return false;
-    AnswerOutsideUntil(worker);
+    if (!between) {
+        AnswerOutsideUntil(worker);
+    } else {
+        while (MsgWaitForMultipleObjects(1, &worker, FALSE, kLookMs, QS_SENDMESSAGE | QS_INPUT) != WAIT_OBJECT_0)
+            if (!job.stop && !between()) job.stop = true;
+    }
     WaitForSingleObject(worker, INFINITE);
     CloseHandle(worker);
     if (!job.warmed) DropWarmBlocks();
+    if (stopped) *stopped = job.stop;
     return job.warmed;
 }
 

@@ -7,7 +7,9 @@
 // copy. The blocks are ordinary heap blocks, freed by the ordinary operator delete.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 
 namespace warm {
@@ -16,19 +18,23 @@ namespace warm {
 constexpr size_t kWarmFrom = size_t{8} << 20;
 
 // Takes count blocks of bytes each from the heap and touches every page of them (on a worker: it takes
-// as long as the first touch of that much memory). False, with none kept, when the memory is not there.
-bool WarmBlocks(size_t bytes, int count);
+// as long as the first touch of that much memory). False, with none kept, when the memory is not there,
+// or when stop (looked at between the MiB) was set meanwhile.
+bool WarmBlocks(size_t bytes, int count, const std::atomic<bool>* stop = nullptr);
 
 // One size of block, and how many of it.
 struct Blocks {
     size_t bytes;
     int count;
 };
-// WarmBlocks of each size on a worker, while the calling window's thread answers what AnswerOutside
-// answers (for an allocation that thread is about to make: the blocks are dropped with DropWarmBlocks
-// after it). False, with nothing made ready, when the program's operator new takes no such blocks, a
-// block is smaller than kWarmFrom, or the memory or the worker is not there.
-bool WarmBlocksAnswering(std::initializer_list<Blocks> blocks);
+// WarmBlocks of each size on a worker, for allocations the calling window's thread is about to make (the
+// blocks are dropped with DropWarmBlocks after them), that thread answering meanwhile what other threads
+// and programs ask (base/AnswerOutside.h) and, when between is given, calling it at each look at its
+// queue, every 50 ms: false stops the worker and sets *stopped. True when the blocks are ready; nothing is
+// made ready when the program's operator new takes no such blocks, a block is smaller than kWarmFrom, or
+// the memory or the worker is not there.
+bool WarmBlocksAnswering(std::initializer_list<Blocks> blocks, const std::function<bool()>& between = {},
+                         bool* stopped = nullptr);
 
 // A made-ready block of exactly bytes, taken off the list; null when none is there.
 void* TakeWarmBlock(size_t bytes) noexcept;

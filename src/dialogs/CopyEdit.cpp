@@ -63,6 +63,19 @@ size_t PieceEnd(std::string_view text, size_t from, size_t limit) {
     return cut;
 }
 
+// The same from the end: where a piece of text that ends at `to` and may go back to limit begins, after a
+// line break near the limit, else on a character's start that does not part a CR from its LF.
+size_t PieceStart(std::string_view text, size_t to, size_t limit) {
+    if (limit == 0) return 0;
+    const size_t closeBy = (to - limit) / 4;
+    const size_t reach = std::min(to - 1, limit + closeBy);
+    for (size_t i = limit; i < reach; ++i)
+        if (text[i - 1] == '\n') return i;
+    size_t cut = limit;
+    while (cut < to - 1 && (Continuation(text[cut]) || (text[cut] == '\n' && text[cut - 1] == '\r'))) ++cut;
+    return cut;
+}
+
 // The common length of two texts from the start, compared a block at a time.
 size_t CommonPrefix(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
@@ -83,19 +96,33 @@ size_t CommonSuffix(std::string_view a, std::string_view b, size_t most) {
     return j;
 }
 
-// The document's text [start, end), copied a piece at a time.
-std::string CopyOut(const EditorView& view, int64_t start, int64_t end) {
-    std::string text;
-    text.reserve(static_cast<size_t>(end - start));
+// The document's text [start, end) into text, copied a piece at a time, with between called after each
+// piece (without one, the messages sent to the window are answered there); false when between answered
+// false (the copy stopped there). The pieces end at the control's gap, where it has one inside the span:
+// a piece across it would have the control move its whole text to close it.
+bool CopyOut(const EditorView& view, int64_t start, int64_t end, std::string& text,
+             const std::function<bool()>& between) {
+    const size_t size = static_cast<size_t>(end - start);
+    // The copy's memory is made ready on a worker: its first touch here, piece by piece, would cost the
+    // window as long as the copying itself many times over.
+    bool stopped = false;
+    const bool warmed = warm::WarmBlocksAnswering({{size + 1, 1}}, between, &stopped);
+    if (stopped) return false;
+    text.reserve(size);
+    if (warmed) warm::DropWarmBlocks();
+    const int64_t gap = view.Call(SCI_GETGAPPOSITION);
     for (int64_t at = start; at < end;) {
-        const int64_t n = std::min(kCopyBytes, end - at);
+        int64_t n = std::min(kCopyBytes, end - at);
+        if (at < gap && at + n > gap) n = gap - at;
         const char* bytes = reinterpret_cast<const char*>(view.Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(at), n));
         if (!bytes) break;
         text.append(bytes, static_cast<size_t>(n));
         at += n;
-        if (at < end) AnswerOutside();
+        if (at >= end) break;
+        if (!between) AnswerOutside();
+        else if (!between()) return false;
     }
-    return text;
+    return true;
 }
 
 // What the document was when its spans were copied out.
@@ -180,12 +207,30 @@ namespace {
 
 // Grows the control's buffers (its text and, unless it has none, its styles) to hold size bytes. Their
 // memory is made ready on a worker first, while the window answers: its first touch, in the control's one
-// step, would hold the window for as long again.
-void GrowBuffers(EditorView& view, size_t size) {
+// step, would hold the window for as long again. False when between stopped it, before anything grew.
+bool GrowBuffers(EditorView& view, size_t size, const std::function<bool()>& between) {
     const int buffers = (view.Call(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_STYLES_NONE) ? 1 : 2;
-    const bool warmed = warm::WarmBlocksAnswering({{size, buffers}});
+    bool stopped = false;
+    const bool warmed = warm::WarmBlocksAnswering({{size, buffers}}, between, &stopped);
+    if (stopped) return false;
     view.Call(SCI_ALLOCATE, size);
     if (warmed) warm::DropWarmBlocks();
+    return true;
+}
+
+// The line breaks of text, counted a slice at a time with between called after each (without one, the
+// messages sent to the window are answered there); -1 when between answered false.
+int64_t CountLines(std::string_view text, const std::function<bool()>& between) {
+    int64_t lines = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t n = std::min(text.size() - at, static_cast<size_t>(kCopyBytes));
+        lines += std::count(text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(at + n), '\n');
+        at += n;
+        if (at >= text.size()) break;
+        if (!between) AnswerOutside();
+        else if (!between()) return -1;
+    }
+    return lines;
 }
 
 }  // namespace
@@ -196,61 +241,84 @@ bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
         view.ReplaceRange(start, end, text);
         return true;
     }
+    auto goOn = [&] {
+        if (!between) {
+            AnswerOutside();
+            return true;
+        }
+        return between();
+    };
+    // A longer text needs the control's buffers (its text and its styles) grown: once, now, rather than
+    // a few times over while the pieces come, each time copying all it holds.
+    const int64_t growth = static_cast<int64_t>(text.size()) - (end - start);
+    if (growth > 0 && !GrowBuffers(view, static_cast<size_t>(view.Call(SCI_GETLENGTH) + growth), between)) return false;
+    // So does its index of line starts for text of more lines: grown as the lines come in, it is copied
+    // each time, old beside new.
+    const int64_t newLines = CountLines(text, between);
+    if (newLines < 0) return false;
+    const int64_t oldLines = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(end)) -
+                             view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(start));
+    if (newLines > oldLines) view.Call(SCI_ALLOCATELINES, static_cast<uptr_t>(view.Call(SCI_GETLINECOUNT) + newLines - oldLines));
     // No drawing while the pieces go in: a shown control otherwise brings its scroll bars up to date
     // after each one, which under Wine costs as much as the piece. It does so once at the end.
     const bool shown = IsWindowVisible(view.hwnd) != FALSE;
     if (shown) SendMessageW(view.hwnd, WM_SETREDRAW, FALSE, 0);
-    // A longer text needs the control's buffers (its text and its styles) grown: once, now, rather than
-    // a few times over while the pieces come, each time copying all it holds.
-    const int64_t growth = static_cast<int64_t>(text.size()) - (end - start);
-    if (growth > 0) GrowBuffers(view, static_cast<size_t>(view.Call(SCI_GETLENGTH) + growth));
-    // So does its index of line starts for text of more lines: grown as the lines come in, it is copied
-    // each time, old beside new.
-    const int64_t oldLines = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(end)) -
-                             view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(start));
-    const int64_t newLines = std::count(text.begin(), text.end(), '\n');
-    if (newLines > oldLines) view.Call(SCI_ALLOCATELINES, static_cast<uptr_t>(view.Call(SCI_GETLINECOUNT) + newLines - oldLines));
-    // From the start on, the first piece of what is left of the old span gives way to the first piece of
-    // what is left of the new text: the control's buffer never empties (which would let it go, to be
-    // made again), its gap and its line index move forwards only, and each step deletes and inserts a
-    // few MiB, cut at line starts where they are near.
-    int64_t at = start;          // where the rest of the old span begins
-    int64_t left = end - start;  // its length
-    size_t t = 0;                // the new text put in so far
-    const char* kept = text.data();  // with spent, where the memory not yet given back begins
+    // The pieces go in from the end of the span where the control's gap (the room in its buffers, where
+    // its changes are made) is after the span's middle, as it is after the text was read in or copied
+    // out, else from the start: the gap then moves a piece at a time, never across the whole text in
+    // one step, which for a text of 100 MiB holds the window for seconds. Taking them back goes the
+    // other way, a piece at a time too. Each step deletes a piece of what is left of the old span (cut
+    // at a line start where one is near) and inserts the piece of the new text that takes its place, the
+    // old piece at least as long as the new one until the old span runs out: the control's buffer never
+    // empties (which would let it go, to be made again) and the text never outgrows the room it has.
+    const bool backward = view.Call(SCI_GETGAPPOSITION) >= start + (end - start) / 2;
+    int64_t low = start, high = end;  // what is left of the old span
+    size_t t = 0, u = text.size();    // what is left of the new text
+    const char* kept = text.data();    // with spent, forwards: where the memory not yet given back begins
     int64_t piece = kPieceFirst;
     bool stopped = false;
-    while (left > 0 || t < text.size()) {
-        const size_t u = PieceEnd(text, t, t + static_cast<size_t>(piece));
-        // The old piece is at least as long as the new one, until the old span runs out: the text never
-        // outgrows the room the control has for it before the end, where a longer text must, as growing
-        // makes the control copy all it holds at once.
-        int64_t e = at + left;
-        const int64_t want = at + std::max(piece, static_cast<int64_t>(u - t));
-        if (want < e) {
-            // At the next line start when one is near, else at the first character boundary from want.
-            const int64_t line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(want));
-            const int64_t next = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line + 1));
-            int64_t cut = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
-            if (cut < want) cut = next > want && next - want <= piece / 4 ? next : view.Call(SCI_POSITIONAFTER, static_cast<uptr_t>(want - 1));
-            e = std::clamp(cut, want, e);
+    while (low < high || t < u) {
+        size_t from = t, to = u;  // the new piece
+        int64_t a = low, b = high;  // the old one
+        if (backward) {
+            from = PieceStart(text, u, u - t > static_cast<size_t>(piece) ? u - static_cast<size_t>(piece) : t);
+            const int64_t want = high - std::max(piece, static_cast<int64_t>(u - from));
+            if (want > low) {
+                // At the line start before want when one is near, else at the character boundary there.
+                int64_t cut = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(want))));
+                if (want - cut > piece / 4) cut = view.Call(SCI_POSITIONBEFORE, static_cast<uptr_t>(want + 1));
+                a = std::clamp(cut, low, want);
+            }
+        } else {
+            to = PieceEnd(text, t, t + static_cast<size_t>(piece));
+            const int64_t want = low + std::max(piece, static_cast<int64_t>(to - t));
+            if (want < high) {
+                // At the next line start when one is near, else at the first character boundary from want.
+                const int64_t line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(want));
+                const int64_t next = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line + 1));
+                int64_t cut = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
+                if (cut < want) cut = next > want && next - want <= piece / 4 ? next : view.Call(SCI_POSITIONAFTER, static_cast<uptr_t>(want - 1));
+                b = std::clamp(cut, want, high);
+            }
         }
         const auto began = std::chrono::steady_clock::now();
-        view.ReplaceRange(at, e, text.substr(t, u - t));
+        view.ReplaceRange(a, b, text.substr(from, to - from));
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
         if (ms < kPieceAimMs / 2) piece = std::min(piece * 2, kPieceMost);
         else if (ms > kPieceAimMs * 2) piece = std::max(piece / 2, kPieceLeast);
-        left -= e - at;
-        at += static_cast<int64_t>(u - t);
-        t = u;
-        if (spent) kept = warm::LetGoOfPages(kept, static_cast<size_t>(text.data() + t - kept));
-        if (left > 0 || t < text.size()) {
-            if (!between) {
-                AnswerOutside();
-            } else if (!between()) {
-                stopped = true;
-                break;
-            }
+        if (backward) {
+            high = a;
+            if (spent) warm::LetGoOfPages(text.data() + from, to - from);
+            u = from;
+        } else {
+            low = a + static_cast<int64_t>(to - from);
+            high += low - b;
+            t = to;
+            if (spent) kept = warm::LetGoOfPages(kept, static_cast<size_t>(text.data() + t - kept));
+        }
+        if ((low < high || t < u) && !goOn()) {
+            stopped = true;
+            break;
         }
     }
     if (shown) {
@@ -260,7 +328,31 @@ bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
     return !stopped;
 }
 
+ViewPlaces::ViewPlaces(EditorView* view, sptr_t document) {
+    if (view) places_.emplace_back(view, ViewState{});
+    for (WindowHost* window : host::Windows())
+        for (int pane = 0; pane < 2; ++pane) {
+            EditorView& other = window->View(pane);
+            if (&other != view && other.hwnd && other.Call(SCI_GETDOCPOINTER) == document)
+                places_.emplace_back(&other, ViewState{});
+        }
+    for (auto& [shown, state] : places_) {
+        shown->SaveViewState(state);
+        // Folds are not put back: folding again would have the text styled up to the last fold first.
+        state.foldedLines.clear();
+    }
+}
+
+void ViewPlaces::PutBack() {
+    // The column that Up and Down keep to is the one each view had.
+    for (auto& [place, state] : places_)
+        if (IsWindow(place->hwnd)) place->RestoreViewState(state, false);
+}
+
 Landing::Landing(EditorView& view) : view_(view) {
+    // Where every view of the document stands, to be put back with the text when the landing is taken
+    // back: the replacements and their undoing move the carets, the selections and the first lines.
+    places_ = ViewPlaces(&view_, view_.Call(SCI_GETDOCPOINTER));
     view_.Call(SCI_BEGINUNDOACTION);
     tentative_ = tentative::Begin(view_);
 }
@@ -296,6 +388,7 @@ void Landing::TakeBack() {
         AnswerOutside();
         held::TakeWaiting();
     }
+    places_.PutBack();
     if (shown) {
         SendMessageW(view_.hwnd, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(view_.hwnd, nullptr, FALSE);
@@ -313,9 +406,23 @@ EditResult RunCopyEdit(EditorView& view, const CopyEdit& edit) {
     RunningFlag running;
     WaitCursor wait;
     const Snapshot before(view);
-    std::vector<std::string> in;
-    in.reserve(edit.spans.size());
-    for (const auto& [start, end] : edit.spans) in.push_back(CopyOut(view, start, end));
+    std::vector<std::string> in(edit.spans.size());
+    {
+        // The window answers while the spans are copied out, and Esc or a close stops the command there.
+        held::Work copying;
+        auto between = [&] {
+            AnswerOutside();
+            held::TakeWaiting();
+            return !copying.StopAsked();
+        };
+        for (size_t i = 0; i < edit.spans.size(); ++i) {
+            if (!CopyOut(view, edit.spans[i].first, edit.spans[i].second, in[i], between) ||
+                (i + 1 < edit.spans.size() && !between())) {
+                result.end = EditEnd::Stopped;
+                return result;
+            }
+        }
+    }
 
     std::vector<std::string> out(in.size());
     std::vector<size_t> heads(in.size()), tails(in.size());

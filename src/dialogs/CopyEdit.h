@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "base/HeldInput.h"
-
-class EditorView;
+#include "document/EditorView.h"
 
 namespace dialogs {
 
@@ -80,10 +79,25 @@ void CommonEnds(std::string_view oldText, std::string_view newText, bool wholeLi
 bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_view text, bool spent = false,
                      const std::function<bool()>& between = nullptr);
 
+// Where the views of one editing-control document stand (the given view, when there is one, and each
+// view of the program's windows that shows the document): their carets, selections (a rectangle as
+// one) and first visible lines, to be put back once what changed the document was taken back, without
+// laying out the carets' lines (which for a long line takes seconds) or folding again.
+class ViewPlaces {
+public:
+    ViewPlaces() = default;
+    ViewPlaces(EditorView* view, sptr_t document);
+    void PutBack();
+
+private:
+    std::vector<std::pair<EditorView*, ViewState>> places_;
+};
+
 // One undo step of replacements put into a view in pieces (ReplaceInPieces) while the window answers,
 // which Esc or a close stops: stopped, what went in since the step began is taken back (in slices,
-// the window answering between them as between the pieces), and the view is as it was before it, with
-// nothing to redo. Keys typed meanwhile wait for the end. The step ends when the object goes.
+// the window answering between them as between the pieces), and the text is as it was before it, with
+// nothing to redo, and every view of it too: its carets, selections (a rectangle as one) and first
+// visible line. Keys typed meanwhile wait for the end. The step ends when the object goes.
 class Landing {
 public:
     explicit Landing(EditorView& view);
@@ -98,6 +112,7 @@ private:
     void TakeBack();
 
     EditorView& view_;
+    ViewPlaces places_;  // each view of the document as it stood
     held::Work work_;
     bool tentative_ = false;
     bool stopped_ = false;

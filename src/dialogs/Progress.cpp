@@ -35,6 +35,7 @@ struct Waiting {
     HWND owner = nullptr;
     HWND dialog = nullptr;
     int looks = 0;  // the looks at the queue so far (the test hook's count)
+    bool endTold = false;  // the dialog was told that the work has returned
 };
 thread_local Waiting* t_waiting = nullptr;
 
@@ -47,9 +48,14 @@ void SeeStop(Waiting& waiting) {
 // the user gives meanwhile is kept for after the work (held::Take) and the rest handled.
 void LookAtQueue(Waiting& waiting) {
     MSG msg;
+    // A look lasts kProgressLookMs at most: a window that posts itself its next message as it handles
+    // one (the editing control wrapping a long text in idle time) keeps the queue from emptying, and
+    // the loop must get back to see that the work ended or was asked to stop.
+    const uint64_t began = Now();
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (held::Take(msg) == held::Taken::Pass) DispatchMessageW(&msg);
         if (msg.message == WM_QUIT) break;  // nothing after the request to quit is for this loop
+        if (Now() - began >= kProgressLookMs) break;
     }
     SeeStop(waiting);
 }
@@ -61,6 +67,15 @@ void LookAtQueue(Waiting& waiting) {
 LRESULT CALLBACK SortForDialog(int code, WPARAM removed, LPARAM lParam) {
     Waiting* waiting = t_waiting;
     if (code == HC_ACTION && removed == PM_REMOVE && waiting) {
+        // The dialog's timer comes only when no posted message waits, which a window posting itself
+        // its next one (the editing control wrapping a long text in idle time) keeps from happening:
+        // the end of the work is told to the dialog by a message of its own (unless a test's hook holds
+        // the dialog at its ticks).
+        if (waiting->dialog && !waiting->endTold && !g_lookHookForTests && waiting->progress->finished.load()) {
+            waiting->endTold = true;
+            SeeStop(*waiting);
+            PostMessageW(waiting->dialog, TDM_CLICK_BUTTON, IDCANCEL, 0);
+        }
         MSG& msg = *reinterpret_cast<MSG*>(lParam);
         if (held::Take(msg, waiting->dialog) != held::Taken::Pass) {
             msg.hwnd = nullptr;

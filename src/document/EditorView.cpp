@@ -453,7 +453,7 @@ void EditorView::SaveViewState(ViewState& state) {
     }
 }
 
-void EditorView::RestoreViewState(const ViewState& state) {
+void EditorView::RestoreViewState(const ViewState& state, bool chooseCaretX) {
     if (!state.valid) {
         Call(SCI_GOTOPOS, 0);
         return;
@@ -471,6 +471,9 @@ void EditorView::RestoreViewState(const ViewState& state) {
         }
     }
     if (state.rectangular && !state.selections.empty()) {
+        // From the anchor alone: set beside a caret far away, the anchor makes a rectangle of every line
+        // between them for a moment, which over a large document takes seconds.
+        Call(SCI_SETEMPTYSELECTION, static_cast<uptr_t>(clamp(state.selections[0].first)));
         Call(SCI_SETRECTANGULARSELECTIONANCHOR, static_cast<uptr_t>(clamp(state.selections[0].first)));
         Call(SCI_SETRECTANGULARSELECTIONCARET, static_cast<uptr_t>(clamp(state.selections[0].second)));
     } else if (!state.selections.empty()) {
@@ -483,7 +486,7 @@ void EditorView::RestoreViewState(const ViewState& state) {
     Call(SCI_SETFIRSTVISIBLELINE,
          static_cast<uptr_t>(Call(SCI_VISIBLEFROMDOCLINE, static_cast<uptr_t>(std::min(lineCount, state.firstLine)))));
     Call(SCI_SETXOFFSET, static_cast<uptr_t>(state.xOffset));
-    Call(SCI_CHOOSECARETX);
+    if (chooseCaretX) Call(SCI_CHOOSECARETX);
 }
 
 std::string EditorView::Text() const {

@@ -24,6 +24,7 @@ struct ViewState {
     int mainSelection = 0;
     bool rectangular = false;
     std::vector<int64_t> foldedLines;
+    bool operator==(const ViewState&) const = default;
 };
 
 class EditorView {
@@ -57,7 +58,9 @@ public:
     bool Create(HWND parent, int controlId, bool visible);
     void Attach(Document* document);
     void SaveViewState(ViewState& state);
-    void RestoreViewState(const ViewState& state);
+    // With chooseCaretX the caret's column is taken as the one Up and Down keep to, which lays out the
+    // caret's line; a view put back where it stood keeps the one it had.
+    void RestoreViewState(const ViewState& state, bool chooseCaretX = true);
     void ApplyMarginSettings(const ModeLayout& layout);
     void ApplyEditorSettings();
     // The line numbers' margin as wide as the line count needs (while the control does not draw, at its

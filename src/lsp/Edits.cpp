@@ -13,6 +13,7 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/CopyEdit.h"
 #include "dialogs/Dialogs.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
@@ -102,6 +103,7 @@ struct Entry {
     bool openedHere = false;
     FileEdits file;               // the server's edits of the document, of all its spellings
     std::vector<ByteEdit> edits;  // resolved
+    dialogs::ViewPlaces places;   // where the views that show the document stood before its changes
 };
 
 // The name that a refusal gives a path: its file name, or the whole path when it ends in a separator.
@@ -287,6 +289,7 @@ std::wstring EditJob::Apply() {
         if (changed > 0) nextSlice();
         if (stoppable && work.StopAsked()) break;
         Entry& entry = entries[changed];
+        entry.places = dialogs::ViewPlaces(nullptr, reinterpret_cast<sptr_t>(entry.doc->sciDoc));
         HostLease lease(*entry.doc);
         EditorView& view = lease.View();
         view.Call(SCI_BEGINUNDOACTION);
@@ -309,6 +312,7 @@ std::wstring EditJob::Apply() {
                     sliceStart = NowMs();
                 }
             }
+            entries[i].places.PutBack();
             nextSlice();
         }
         stopped = true;

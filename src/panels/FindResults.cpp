@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "base/Theme.h"
 #include "base/Translate.h"
+#include "base/WarmMemory.h"
 #include "document/Document.h"
 #include "document/Styling.h"
 #include "shell/App.h"
@@ -95,6 +96,11 @@ bool InitPanelView(EditorView& view, HWND parent, bool foldMargin) {
 }
 
 // ---- The panel ----
+
+namespace {
+// Below this much text the view grows its buffers itself: what it copies then is little.
+constexpr int64_t kRoomFrom = int64_t{4} << 20;
+}  // namespace
 
 bool FindResultsPanel::Create(HWND parent) {
     if (!MakeWindow(parent)) return false;
@@ -271,8 +277,21 @@ void FindResultsPanel::AddHit(const std::wstring& path, int docId, int64_t line,
 }
 
 FindResultsPanel::Batch::Batch(FindResultsPanel* panel) : view_(panel ? panel->view.hwnd : nullptr) {
+    if (view_) panel->KeepRoom();
     if (view_ && IsWindowVisible(view_)) SendMessageW(view_, WM_SETREDRAW, FALSE, 0);
     else view_ = nullptr;
+}
+
+void FindResultsPanel::KeepRoom() {
+    const int64_t length = view.Call(SCI_GETLENGTH);
+    if (length < kRoomFrom || length < room_ / 4 * 3) return;
+    const auto size = static_cast<size_t>(length) * 2;
+    bool stopped = false;
+    const bool warmed = warm::WarmBlocksAnswering({{size, 2}}, {}, &stopped);
+    view.Call(SCI_ALLOCATE, size);
+    view.Call(SCI_ALLOCATELINES, static_cast<uptr_t>(view.Call(SCI_GETLINECOUNT) * 2));
+    if (warmed) warm::DropWarmBlocks();
+    room_ = static_cast<int64_t>(size);
 }
 
 FindResultsPanel::Batch::~Batch() {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,9 @@ public:
     };
 
     EditorView view;
-    std::vector<Entry> entries;  // entries[i] describes line i of the view
+    // entries[i] describes line i of the view. A deque: grown a block at a time, never moved whole, as
+    // a vector of half a million hits is moved into fresh memory at each doubling, holding the window.
+    std::deque<Entry> entries;
     int64_t blockLines = 0;      // lines of the current block so far; the next line goes there
 
     int Kind() const override { return kPanelFindResults; }
@@ -94,7 +97,8 @@ public:
     void AddHit(const std::wstring& path, int docId, int64_t line, std::string_view part, int64_t start, int64_t end,
                 int64_t partStart, int64_t lineLength);
     // Holds the view's drawing while many lines are added (each line would otherwise redraw its
-    // scroll bar at once), and draws it again at the end of the scope.
+    // scroll bar at once), and draws it again at the end of the scope. Before, it makes the view's text
+    // room to grow in when it is nearly full (KeepRoom).
     class Batch {
     public:
         explicit Batch(FindResultsPanel* panel);
@@ -118,7 +122,14 @@ public:
     void ApplyStyles();
 
 private:
+    // Grows the view's buffers (its text and styles) to twice what they hold once the text fills three
+    // quarters of the room made last, their memory made ready on a worker while the window answers: the
+    // control grows them a sixth at a time, each time copying all it holds into fresh memory on the
+    // window's thread, which with half a million hits held the window half a second at a time.
+    void KeepRoom();
+
     void (*stop_)() = nullptr;  // stops the search of the current block while it runs
+    int64_t room_ = 0;          // the size of the view's buffers as KeepRoom made them last
 };
 
 // The window's Find Results panel; with show it is shown first (a Simple window becomes Advanced),

@@ -14,6 +14,7 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "dialogs/CopyEdit.h"
+#include "document/ControlDocument.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/FindFlags.h"
@@ -86,6 +87,9 @@ bool WatchStopped() {
     const SearchWatch* watch = SearchWatch::Current();
     return watch && watch->Stopped();
 }
+
+// Mark All fills in the marks of this many matches at a time.
+constexpr size_t kMarksAtOnce = 65536;
 
 // Past this many bytes a search goes on in another piece.
 constexpr int64_t kPieceBytes = int64_t{1} << 20;
@@ -617,13 +621,24 @@ int64_t MarkAllInView(EditorView& view, bool bookmark, bool inSelection, int64_t
     const std::string pattern = Prepare(view, TheSearchOptions);
     if (pattern.empty()) return 0;
     view.Call(SCI_SETINDICATORCURRENT, kFindMarkIndicator);
-    return WalkMatches(view, pattern, inSelection, stopLine, SearchWatch::Activity::Marking,
-                       [&](int64_t start, int64_t end) {
-                           if (end > start)
-                               view.Call(SCI_INDICATORFILLRANGE, static_cast<uptr_t>(start), end - start);
-                           if (bookmark)
-                               view.Call(SCI_MARKERADD, static_cast<uptr_t>(LineOf(view, start)), kBookmarkMarker);
-                       });
+    // The marks go in some thousands at a time: one by one, each has the view ask the system to redraw.
+    std::vector<std::pair<int64_t, int64_t>> marks;
+    int64_t bookmarked = -1;
+    const int64_t count = WalkMatches(view, pattern, inSelection, stopLine, SearchWatch::Activity::Marking,
+                                      [&](int64_t start, int64_t end) {
+                                          if (end > start) marks.emplace_back(start, end);
+                                          if (marks.size() >= kMarksAtOnce) {
+                                              control::FillIndicator(view, kFindMarkIndicator, marks);
+                                              marks.clear();
+                                          }
+                                          const int64_t line = bookmark ? LineOf(view, start) : -1;
+                                          if (line < 0 || line == bookmarked) return;
+                                          bookmarked = line;
+                                          if (!(view.Call(SCI_MARKERGET, static_cast<uptr_t>(line)) & (1 << kBookmarkMarker)))
+                                              view.Call(SCI_MARKERADD, static_cast<uptr_t>(line), kBookmarkMarker);
+                                      });
+    control::FillIndicator(view, kFindMarkIndicator, marks);
+    return count;
 }
 
 void ClearFindMarks(EditorView& view) {

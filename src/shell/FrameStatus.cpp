@@ -8,6 +8,7 @@
 
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "document/ControlDocument.h"
 #include "document/Document.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
@@ -156,7 +157,9 @@ void Frame::UpdateStatus() {
     int64_t characters = 0, lines = 0;
     if (selections <= 1 && !empty) {
         const sptr_t start = v.Call(SCI_GETSELECTIONSTART), end = v.Call(SCI_GETSELECTIONEND);
-        characters = v.Call(SCI_COUNTCHARACTERS, start, end);
+        // Counted on the control's text itself: its own count steps a character at a time, which over
+        // a selection of the whole of a large document holds the window at every caret move.
+        characters = control::CountCharacters(v, start, end);
         lines = v.Call(SCI_LINEFROMPOSITION, end) - v.Call(SCI_LINEFROMPOSITION, start) + 1;
     }
     statusBar.SetText(kStatusSelection, SelectionText(selections, empty, characters, lines));

@@ -231,12 +231,14 @@ std::string ConvertCaseUtf8(std::string_view text, int id) {
 
 void ChangeCase(EditorView& view, int id) {
     if (view.ReadOnly()) return;
+    int64_t caretInWord = -1;  // where the caret was when the word around it was selected for the command
     if (view.SelectionEmpty() && view.Call(SCI_GETSELECTIONS) == 1) {
         const uptr_t caret = static_cast<uptr_t>(view.Call(SCI_GETCURRENTPOS));
         const int64_t start = view.Call(SCI_WORDSTARTPOSITION, caret, 1);
         const int64_t end = view.Call(SCI_WORDENDPOSITION, caret, 1);
         if (start == end) return;
         view.SetSel(start, end);
+        caretInWord = static_cast<int64_t>(caret);
     }
 
     const sptr_t mainIndex = view.Call(SCI_GETMAINSELECTION);
@@ -252,7 +254,12 @@ void ChangeCase(EditorView& view, int id) {
         return true;
     };
     const dialogs::EditResult result = dialogs::RunCopyEdit(view, edit);
-    if (result.end != dialogs::EditEnd::Changed && result.end != dialogs::EditEnd::Unchanged) return;
+    if (result.end != dialogs::EditEnd::Changed && result.end != dialogs::EditEnd::Unchanged) {
+        // Stopped or refused, the text as it was: so is the caret.
+        if (caretInWord >= 0 && result.end != dialogs::EditEnd::ChangedMeanwhile)
+            view.Call(SCI_SETSELECTION, static_cast<uptr_t>(caretInWord), caretInWord);
+        return;
+    }
     for (size_t i = 0; i < pieces.size(); ++i) pieces[i].newLength = result.lengths[i];
 
     // Each piece moves by the length changes of the pieces before it.

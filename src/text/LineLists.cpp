@@ -102,7 +102,10 @@ template <typename Line>
 void Reorder(std::vector<Line>& lines, const std::vector<Keyed>& order) {
     std::vector<Line> sorted;
     sorted.reserve(lines.size());
-    for (const Keyed& k : order) sorted.push_back(std::move(lines[k.index]));
+    for (const Keyed& k : order) {
+        sorted.push_back(std::move(lines[k.index]));
+        dialogs::StopPoint();
+    }
     lines = std::move(sorted);
 }
 
@@ -124,12 +127,13 @@ void SortKeyed(std::vector<Line>& lines, std::vector<Keyed>& keyed, bool descend
 template <typename Line>
 void SortNumbers(std::vector<Line>& lines, bool ascending) {
     // Numbers first in both directions, by value; lines that are not numbers after them, in their order.
-    std::vector<Keyed> keyed(lines.size());
+    std::vector<Keyed> keyed;
+    keyed.reserve(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         double value = 0;
         const bool number = LineNumber(lines[i], value);
         const uint64_t bits = OrderedBits(value);
-        keyed[i] = {number ? (ascending ? bits : ~bits) : UINT64_MAX, 0, i};
+        keyed.push_back({number ? (ascending ? bits : ~bits) : UINT64_MAX, 0, i});
         dialogs::StopPoint();
     }
     SortKeyed(lines, keyed, false, [](std::string_view, std::string_view) { return 0; });
@@ -141,9 +145,13 @@ template <typename Line>
 void SortWide(std::vector<Line>& lines, int id) {
     std::vector<std::wstring> wide;
     wide.reserve(lines.size());
-    for (const Line& line : lines) wide.push_back(ToWide(line));
-    std::vector<Keyed> keyed(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) keyed[i] = {0, 0, i};
+    for (const Line& line : lines) {
+        wide.push_back(ToWide(line));
+        dialogs::StopPoint();
+    }
+    std::vector<Keyed> keyed;
+    keyed.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) keyed.push_back({0, 0, i});
     const bool ignoreCase = id == cmd::LineSortAscCI || id == cmd::LineSortDescCI;
     const bool descending = id == cmd::LineSortDesc || id == cmd::LineSortDescCI;
     std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
@@ -168,18 +176,26 @@ void SortLinesOf(std::vector<Line>& lines, int id) {
     const bool ignoreCase = id == cmd::LineSortAscCI || id == cmd::LineSortDescCI;
     // The bytes stand for the UTF-16 units only where every line is well-formed (ignoring case: ASCII).
     for (const Line& line : lines) {
+        dialogs::StopPoint();
         if (ignoreCase ? IsAscii(line) : WellFormedUtf8(line)) continue;
         SortWide(lines, id);
         return;
     }
-    std::vector<Keyed> keyed(lines.size());
+    // Made as the keys come, not cleared first: the stop is looked at between the lines throughout.
+    std::vector<Keyed> keyed;
+    keyed.reserve(lines.size());
     if (id == cmd::LineSortLength) {
-        for (size_t i = 0; i < lines.size(); ++i) keyed[i] = {Utf16Units(lines[i]), 0, i};
+        for (size_t i = 0; i < lines.size(); ++i) {
+            keyed.push_back({Utf16Units(lines[i]), 0, i});
+            dialogs::StopPoint();
+        }
         SortKeyed(lines, keyed, false, [](std::string_view, std::string_view) { return 0; });
         return;
     }
-    for (size_t i = 0; i < lines.size(); ++i)
-        keyed[i] = {PrefixKey(lines[i], ignoreCase), PrefixKey(lines[i], ignoreCase, 8), i};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        keyed.push_back({PrefixKey(lines[i], ignoreCase), PrefixKey(lines[i], ignoreCase, 8), i});
+        dialogs::StopPoint();
+    }
     const bool descending = id == cmd::LineSortDesc || id == cmd::LineSortDescCI;
     if (ignoreCase)
         SortKeyed(lines, keyed, descending, CompareAsciiIgnoringCase);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "document/ControlDocument.h"
 #include "document/EditorView.h"
 #include "document/Styling.h"
 #include "shell/CommandTable.h"
@@ -58,15 +61,19 @@ void MarkAll(EditorView& view, int indicator, std::string_view text, int flags, 
     if (text.empty()) return;
     view.Call(SCI_SETINDICATORCURRENT, U(indicator));
     view.Call(SCI_SETSEARCHFLAGS, U(flags));
+    // The matches are found first and filled in together: filled one by one, each has the view ask the
+    // system to redraw, which for 100,000 marks on a line held the window for seconds.
+    std::vector<std::pair<int64_t, int64_t>> found;
     int64_t pos = start;
     for (int searches = 0; pos < end && searches < kMaxSearches; ++searches) {
         view.Call(SCI_SETTARGETRANGE, U(pos), end);
-        const int64_t found = view.Call(SCI_SEARCHINTARGET, text.size(), reinterpret_cast<sptr_t>(text.data()));
-        if (found < 0) break;
+        const int64_t at = view.Call(SCI_SEARCHINTARGET, text.size(), reinterpret_cast<sptr_t>(text.data()));
+        if (at < 0) break;
         const int64_t matchEnd = view.Call(SCI_GETTARGETEND);
-        if (found != skip) view.Call(SCI_INDICATORFILLRANGE, U(found), matchEnd - found);
-        pos = matchEnd > found ? matchEnd : found + 1;
+        if (at != skip) found.emplace_back(at, matchEnd);
+        pos = matchEnd > at ? matchEnd : at + 1;
     }
+    control::FillIndicator(view, indicator, found);
 }
 
 void ClearMarks(EditorView& view, int style) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dialogs/Progress.h"
 #include "document/EditorView.h"
 
 namespace text {
@@ -17,6 +18,7 @@ std::vector<std::string> SplitLines(std::string_view text, bool* endsWithLineEnd
             continue;
         }
         lines.emplace_back(text.substr(lineStart, i - lineStart));
+        dialogs::StopPoint();
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         lineStart = i + 1;
         lastWasBreak = true;
@@ -30,7 +32,10 @@ std::vector<std::string_view> SplitLineSpans(std::string_view text, bool* endsWi
     std::vector<std::string_view> lines;
     // One line in 32 bytes or so, the vector's doublings spared for the usual texts.
     lines.reserve(text.size() / 32 + 1);
-    const bool ended = ForEachLine(text, [&](std::string_view line, size_t) { lines.push_back(line); });
+    const bool ended = ForEachLine(text, [&](std::string_view line, size_t) {
+        lines.push_back(line);
+        dialogs::StopPoint();
+    });
     if (endsWithLineEnd) *endsWithLineEnd = ended;
     return lines;
 }
@@ -51,6 +56,7 @@ std::string JoinLines(const std::vector<std::string>& lines, const char* eol, bo
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i) joined.append(eol, eolLength);
         joined += lines[i];
+        dialogs::StopPoint();
     }
     if (finalEol) joined.append(eol, eolLength);
     return joined;
@@ -65,6 +71,7 @@ std::string JoinSpans(const std::vector<std::string_view>& lines, std::string_vi
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i) joined += eol;
         joined += lines[i];
+        dialogs::StopPoint();
     }
     if (finalEol) joined += eol;
     return joined;

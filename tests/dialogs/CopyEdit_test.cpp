@@ -7,8 +7,16 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/HeldInput.h"
 #include "dialogs/CopyEdit.h"
@@ -17,12 +25,18 @@
 #include "support/CallRecorder.h"
 #include "text/TextTestSupport.h"
 
+void PrintTo(const ViewState& place, std::ostream* out) {
+    *out << (place.rectangular ? "rectangle" : "stream") << " main " << place.mainSelection << " first line "
+         << place.firstLine;
+    for (const auto& [anchor, caret] : place.selections) *out << " (" << anchor << ", " << caret << ")";
+}
+
 namespace {
 
 // Lines enough for several pieces of a few MiB each.
-std::string ManyLines(char letter) {
+std::string ManyLines(char letter, size_t bytes = size_t{6} << 20) {
     std::string text;
-    for (int i = 0; text.size() < (6u << 20); ++i) text += letter + std::to_string(i) + "\n";
+    for (int i = 0; text.size() < bytes; ++i) text += letter + std::to_string(i) + "\n";
     return text;
 }
 
@@ -138,8 +152,9 @@ TEST_F(LandingTest, EscTakesBackInSlicesWhileTheWindowAnswers) {
     ASSERT_TRUE(reader.Started());
     g_reader = &reader;
     dialogs::SetLandingClockForTests(SliceClock);
-    // Esc as the keyboard posts it, taken between the first pieces.
-    PostMessageW(view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    // Esc as the keyboard posts it, once the first piece went in: taken between the pieces.
+    texttest::EscOnceChanged esc(view.hwnd);
+    ASSERT_TRUE(esc.Started());
     bool put = true;
     {
         dialogs::Landing landing(view);
@@ -149,6 +164,7 @@ TEST_F(LandingTest, EscTakesBackInSlicesWhileTheWindowAnswers) {
     dialogs::SetLandingClockForTests(nullptr);
     g_reader = nullptr;
     reader.Stop();
+    EXPECT_TRUE(esc.Stop());
 
     EXPECT_FALSE(put);
     EXPECT_GT(redoSeen, 0) << "the window did not answer while the landing was taken back";
@@ -194,6 +210,109 @@ TEST_F(LandingTest, ATakeBackLeavesWhatALongLineNeedsAsItWas) {
     char lexer[32] = "";
     view.Call(SCI_GETLEXERLANGUAGE, 0, reinterpret_cast<sptr_t>(lexer));
     EXPECT_STREQ(lexer, "");
+}
+
+// Where a view stands, as a tab keeps it: its selections, which is the main one, whether they make a
+// rectangle, and its first visible line.
+ViewState PlaceOf(EditorView& view) {
+    ViewState place;
+    view.SaveViewState(place);
+    return place;
+}
+
+// Esc while a result goes in takes the text back, and every view of it stands where it stood: the
+// caret, each selection (a rectangle as one, the main one as main) and the first visible line. Taken back
+// by undoing the pieces, the carets went to where the change began and a selection of the whole text
+// kept only what the pieces had not reached.
+TEST_F(LandingTest, EscLeavesEveryViewAsItStood) {
+    // Halves of more than a piece each.
+    const std::string before = ManyLines('a', size_t{3} << 20);
+    const std::string after = ManyLines('B', size_t{3} << 20);
+    const int64_t length = static_cast<int64_t>(before.size());
+    const int64_t late = length - 4000;  // within the first piece from either end
+    struct Case {
+        const char* name;
+        std::function<void(EditorView&)> select;
+    } cases[] = {
+        {"a caret", [&](EditorView& v) { v.Call(SCI_SETEMPTYSELECTION, static_cast<uptr_t>(late)); }},
+        {"the whole text", [](EditorView& v) { v.Call(SCI_SELECTALL); }},
+        {"two selections, the first main",
+         [&](EditorView& v) {
+             v.Call(SCI_SETSELECTION, 2000, 1000);
+             v.Call(SCI_ADDSELECTION, static_cast<uptr_t>(late), late - 50);
+             v.Call(SCI_SETMAINSELECTION, 0);
+         }},
+        {"a rectangle",
+         [&](EditorView& v) {
+             const int64_t line = v.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(late));
+             const int64_t anchor = v.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line - 3)) + 1;
+             v.Call(SCI_SETEMPTYSELECTION, static_cast<uptr_t>(anchor));
+             v.Call(SCI_SETRECTANGULARSELECTIONANCHOR, static_cast<uptr_t>(anchor));
+             v.Call(SCI_SETRECTANGULARSELECTIONCARET, static_cast<uptr_t>(late));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorView& view = View();
+        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(before.c_str()));
+        view.Call(SCI_EMPTYUNDOBUFFER);
+        view.Call(SCI_SETSAVEPOINT);
+        c.select(view);
+        view.Call(SCI_SETFIRSTVISIBLELINE, static_cast<uptr_t>(view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(late)) - 5));
+        const ViewState stood = PlaceOf(view);
+        {
+            // The later half lands whole; Esc, pressed before the earlier one goes in, takes back both.
+            dialogs::Landing landing(view);
+            const size_t half = before.size() / 2;
+            EXPECT_TRUE(landing.Put(static_cast<int64_t>(half), length, after.substr(half)));
+            PostMessageW(view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+            EXPECT_FALSE(landing.Put(0, static_cast<int64_t>(half), after.substr(0, half)));
+        }
+        EXPECT_TRUE(view.Text() == before);
+        EXPECT_EQ(PlaceOf(view), stood);
+    }
+}
+
+// The pieces go in from the end where the control's gap (the room in its buffers where it makes its
+// changes) is after the span, as it is once the text was read in or copied out, and so are taken back
+// from the other end: the gap moves a piece at a time. Put in from the start, the first piece moved it
+// across the whole text, which in a document of 130 MB held the window for two seconds.
+TEST_F(LandingTest, TheGapMovesAPieceAtATime) {
+    const std::string before = ManyLines('a') + ManyLines('b');
+    const std::string after = ManyLines('C') + ManyLines('d');
+    const int64_t length = static_cast<int64_t>(before.size());
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "taken back" : "landed");
+        EditorView& view = View();
+        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(""));
+        view.Call(SCI_APPENDTEXT, before.size(), reinterpret_cast<sptr_t>(before.data()));
+        view.Call(SCI_EMPTYUNDOBUFFER);
+        view.Call(SCI_SETSAVEPOINT);
+        ASSERT_EQ(view.Call(SCI_GETGAPPOSITION), length);
+        // Where the gap is each time the window answers between the pieces, from another thread.
+        std::mutex lock;
+        std::vector<LRESULT> gaps{length};
+        testsupport::AskAgainAndAgain reader(view.hwnd, SCI_GETGAPPOSITION, [&](LRESULT gap) {
+            std::lock_guard<std::mutex> hold(lock);
+            if (gap != gaps.back()) gaps.push_back(gap);
+        });
+        ASSERT_TRUE(reader.Started());
+        reader.Begin();
+        std::optional<texttest::EscOnceChanged> esc;
+        if (stopped) esc.emplace(view.hwnd);
+        {
+            dialogs::Landing landing(view);
+            EXPECT_NE(landing.Put(0, length, after), stopped);
+        }
+        reader.Stop();
+        if (esc) EXPECT_TRUE(esc->Stop());
+        EXPECT_TRUE(view.Text() == (stopped ? before : after));
+        gaps.push_back(view.Call(SCI_GETGAPPOSITION));
+        if (!stopped) EXPECT_GE(gaps.size(), 4u) << "the window answered too seldom to tell";
+        LRESULT farthest = 0;
+        for (size_t i = 1; i < gaps.size(); ++i) farthest = std::max(farthest, std::abs(gaps[i] - gaps[i - 1]));
+        EXPECT_LE(farthest, LRESULT{5} << 20) << gaps.size() << " places";
+    }
 }
 
 }  // namespace

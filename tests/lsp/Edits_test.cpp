@@ -336,7 +336,8 @@ uint64_t EditClock() {
 
 // The changes of an edit of 500 files go in a document at a time, the window answering a reader
 // between them (in one step they held it for 2.5 s), and Esc meanwhile takes back every document
-// changed so far: the edit is then refused whole, the files opened for it let go.
+// changed so far: the edit is then refused whole, the files opened for it let go, and the one the
+// window showed has its caret where it stood (it was left where the change began).
 TEST_F(LspEdits, ManyFilesChangeInSlicesAndEscTakesThemBack) {
     constexpr int kFiles = 500;
     auto name = [](int i) { return L"p\\many\\f" + std::to_wstring(i) + L".txt"; };
@@ -346,6 +347,9 @@ TEST_F(LspEdits, ManyFilesChangeInSlicesAndEscTakesThemBack) {
     dialogs::SetHooksForTests(&kQuestionHooks);
     Frame* frame = NewFrameWithUntitled(UiMode::Advanced);
     g_escFrame = frame;
+    Document* shown = WriteAndShow(frame, Path(name(0)), "old\n");
+    ASSERT_NE(shown, nullptr);
+    frame->panes[0].view.Call(SCI_SETEMPTYSELECTION, 2);
 
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = Asker::Proc;
@@ -379,7 +383,10 @@ TEST_F(LspEdits, ManyFilesChangeInSlicesAndEscTakesThemBack) {
         EXPECT_GT(asker.answeredBetween, 0) << "the window did not answer while the files changed";
         if (c.esc) {
             EXPECT_EQ(outcome, std::make_pair(false, std::string("Stopped, so nothing was changed.")));
-            for (int i = 0; i < kFiles; ++i) ASSERT_EQ(TheApp.FindDoc(Path(name(i))), nullptr) << i;
+            EXPECT_EQ(TextOf(shown), "old\n");
+            EXPECT_EQ(frame->panes[0].view.Call(SCI_GETCURRENTPOS), 2);
+            EXPECT_EQ(frame->panes[0].view.Call(SCI_GETANCHOR), 2);
+            for (int i = 1; i < kFiles; ++i) ASSERT_EQ(TheApp.FindDoc(Path(name(i))), nullptr) << i;
         } else {
             EXPECT_EQ(outcome, std::make_pair(true, std::string()));
             for (int i = 0; i < kFiles; ++i) {

@@ -18,6 +18,7 @@
 #include "document/Styling.h"
 #include "panels/PanelHost.h"
 #include "shell/Frame.h"
+#include "support/HeldMemory.h"
 #include "support/TestSupport.h"
 #include "support/WindowTest.h"
 
@@ -224,6 +225,26 @@ TEST_F(FindResultsTest, MoreThan4000LinesAreClearedAtTheNextSearch) {
         EXPECT_EQ(Line(panel, 0), "next");
         DestroyWindows();
     }
+}
+
+// Half a million hits make tens of MB of lines: once the lines fill what the view holds, its buffers grow
+// into memory made ready on a worker, twice as large at a time. The control grew them itself a sixth at a
+// time, copying all it held into fresh memory on the window's thread, half a second each time.
+TEST_F(FindResultsTest, ManyLinesGoIntoRoomMadeReadyOffTheWindowsThread) {
+    FindResultsPanel* panel = NewPanel();
+    frame_->ShowPanel(kPanelFindResults, false);
+    panel->BeginSearch(L"many");
+    const std::string line(400, 'x');
+    int taken = 0;
+    for (int turn = 0; turn < 6; ++turn) {
+        taken += testsupport::WarmBlocksTakenDuring([&] {
+            FindResultsPanel::Batch batch(panel);
+            for (int i = 0; i < 4000; ++i) panel->AddHit(L"C:\\a.txt", 0, i, line, 0, 1);
+        });
+    }
+    ExpectModelMatchesView(panel);
+    EXPECT_GT(panel->view.Call(SCI_GETLENGTH), int64_t{8} << 20);
+    EXPECT_GE(taken, 2);  // the text's buffer and its styles', at least once
 }
 
 // The panel styles each line as it writes it; a new search goes in above the lines of the one before, so

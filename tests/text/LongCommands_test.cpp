@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -207,6 +208,39 @@ TEST_F(LongCommandsTest, AWalkOfTheWholeWindowIsAnsweredAndReadsTheEditorsWholeT
     EXPECT_EQ(editors, 1);
 }
 
+// Stopped, a command leaves the selection as it was, whenever the Esc comes: Uppercase of the caret's
+// word used to leave the word selected, and Uppercase of the whole text stopped while its result went
+// in left a selection of only the part the result had not reached.
+TEST_F(LongCommandsTest, AStoppedCommandLeavesTheSelectionAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(EditorView&)> select;
+        bool whileItLands;  // Esc once the result began to go in, else while the work runs
+    } cases[] = {
+        {"the caret in a word, Esc while it works", [](EditorView& v) { v.SetSel(1, 1); }, false},
+        {"the whole text, Esc while it lands", [](EditorView& v) { v.Call(SCI_SELECTALL); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(View(), MillionLines());
+        c.select(View());
+        const Sel before = Selection(View());
+        std::optional<EscOnceChanged> esc;
+        if (c.whileItLands) esc.emplace(View().hwnd);
+        const HWND editor = View().hwnd;
+        watcher.look = [&](int look) {
+            if (!c.whileItLands && look == 1) PostMessageW(editor, WM_KEYDOWN, VK_ESCAPE, 0);
+            return false;
+        };
+        text::Run(frame, View(), cmd::CaseUpper);
+        if (esc) EXPECT_TRUE(esc->Stop());
+        EXPECT_TRUE(TextOf(View()) == MillionLines());
+        EXPECT_FALSE(View().Call(SCI_CANUNDO));
+        EXPECT_EQ(View().Call(SCI_GETSELECTIONS), 1);
+        EXPECT_EQ(Selection(View()), before);
+    }
+}
+
 // A key typed while the command runs does not reach the document until the command has landed.
 TEST_F(LongCommandsTest, KeysTypedMeanwhileWaitForTheEnd) {
     SetText(View(), "b\na\n");
@@ -269,12 +303,13 @@ TEST_F(LongCommandsTest, OnlyTheChangedSpanIsReplacedInOneStep) {
 
 // A text that grows past what the control holds takes buffers whose memory a worker made ready: the first
 // touch of that much fresh memory on the window's thread, inside the control's one step that grows them,
-// left the window unanswered for half a second (Hex Encode of 25 MB).
+// left the window unanswered for half a second (Hex Encode of 25 MB). So does the copy of the text the
+// work reads.
 TEST_F(LongCommandsTest, AGrowingTextTakesBuffersMadeReadyOffTheWindowsThread) {
     SetText(View(), MillionLines());
     const int taken = testsupport::WarmBlocksTakenDuring([&] { text::Run(frame, View(), cmd::CodeBase64Encode); });
     EXPECT_GT(TextOf(View()).size(), MillionLines().size());
-    EXPECT_EQ(taken, 2);  // the text's buffer and its styles'
+    EXPECT_EQ(taken, 3);  // the copy, the text's buffer and its styles'
 }
 
 }  // namespace

@@ -9,11 +9,15 @@
 
 #include "text/MarkCommands.h"
 
+#include <commctrl.h>
+
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "document/Styling.h"
+#include "search/Search.h"
 #include "shell/CommandTable.h"
 #include "text/TextCommands.h"
 #include "text/TextTestSupport.h"
@@ -106,6 +110,70 @@ TEST_F(MarksTest, OneCallStopsAfterAHundredThousandSearches) {
     const Ranges marked = Marked(view, kIndicatorMark1);
     ASSERT_EQ(marked.size(), 100000u);
     EXPECT_EQ(marked.back(), (std::pair<int64_t, int64_t>{199998, 199999}));
+}
+
+// The changes of an indicator the view is told of, counted at its parent.
+class IndicatorChanges {
+public:
+    explicit IndicatorChanges(EditorView& view) : view_(view.hwnd), mask_(view.Call(SCI_GETMODEVENTMASK)) {
+        view.Call(SCI_SETMODEVENTMASK, static_cast<uptr_t>(mask_ | SC_MOD_CHANGEINDICATOR));
+        SetWindowSubclass(GetParent(view_), Proc, kSubclass, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~IndicatorChanges() {
+        RemoveWindowSubclass(GetParent(view_), Proc, kSubclass);
+        SendMessageW(view_, SCI_SETMODEVENTMASK, static_cast<WPARAM>(mask_), 0);
+    }
+    int told = 0;
+
+private:
+    static constexpr UINT_PTR kSubclass = 0x4943;
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+        auto* self = reinterpret_cast<IndicatorChanges*>(data);
+        const auto* n = reinterpret_cast<const SCNotification*>(lParam);
+        if (message == WM_NOTIFY && n->nmhdr.hwndFrom == self->view_ && n->nmhdr.code == SCN_MODIFIED &&
+            (n->modificationType & SC_MOD_CHANGEINDICATOR))
+            ++self->told;
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    HWND view_;
+    sptr_t mask_;
+};
+
+// A marking of many occurrences tells the view once for them all: told of each, the view asked the
+// system to redraw each time, which under Wine goes to the display server, and marking 100,000
+// occurrences on one line held the window for ten seconds. The style marks and the Find dialog's Mark
+// All alike.
+TEST_F(MarksTest, ManyMarksAreToldToTheViewAtOnce) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "cat ";
+    struct Case {
+        const char* name;
+        int indicator;
+        std::function<void()> mark;
+    } cases[] = {
+        {"a style", kIndicatorMark1, [&] {
+             view.SetSel(1, 1);
+             Run(cmd::MarkStyle1);
+         }},
+        {"Mark All", kFindMarkIndicator, [&] {
+             TheSearchOptions = SearchOptions{};
+             TheSearchOptions.what = "cat";
+             TheSearchOptions.matchCase = true;
+             int64_t stopLine = -1;
+             EXPECT_EQ(MarkAllInView(view, false, false, stopLine), 5000);
+             TheSearchOptions = SearchOptions{};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(view, text);
+        IndicatorChanges changes(view);
+        c.mark();
+        const Ranges marked = Marked(view, c.indicator);
+        ASSERT_EQ(marked.size(), 5000u);
+        EXPECT_EQ(marked.back(), (std::pair<int64_t, int64_t>{19996, 19999}));
+        EXPECT_EQ(changes.told, 1);
+    }
 }
 
 TEST_F(MarksTest, HighlightPaintsTheOtherOccurrencesOfOneSelectedWord) {

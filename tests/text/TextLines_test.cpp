@@ -8,8 +8,12 @@
 
 #include "text/TextLines.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "dialogs/Progress.h"
 
 #include "text/TextTestSupport.h"
 
@@ -68,6 +72,39 @@ TEST(JoinLines, SplittingAndJoiningNormalisesTheBreaks) {
 }
 
 class TextLinesTest : public texttest::HiddenViewTest {};
+
+// Run as the work of a long command, each cutting and joining looks at the stop between the lines: Esc
+// ends a sort of 130 MB within a moment, not once the five million lines have been cut or joined.
+TEST(SplitLines, EachStepOfALongCommandStopsWhenAsked) {
+    std::string text;
+    for (int i = 0; i < 50000; ++i) text += "line " + std::to_string(i) + "\n";
+    const Lines lines = text::SplitLines(text);
+    const std::vector<std::string_view> spans(lines.begin(), lines.end());
+    struct Case {
+        const char* name;
+        std::function<void()> step;
+    } cases[] = {
+        {"SplitLines", [&] { text::SplitLines(text); }},
+        {"SplitLineSpans", [&] { text::SplitLineSpans(text); }},
+        {"JoinLines", [&] { text::JoinLines(lines, "\n", true); }},
+        {"JoinSpans", [&] { text::JoinSpans(spans, "\n", true); }},
+    };
+    dialogs::SetProgressClockForTests([]() -> uint64_t { return 0; });
+    for (const Case& c : cases) {
+        bool stopped = false;
+        dialogs::Progress progress;
+        dialogs::RunWithProgress(nullptr, progress, [&](dialogs::Progress& p) {
+            p.cancelled = true;  // as Esc leaves it
+            try {
+                c.step();
+            } catch (const dialogs::WorkStopped&) {
+                stopped = true;
+            }
+        });
+        EXPECT_TRUE(stopped) << c.name;
+    }
+    dialogs::SetProgressClockForTests(nullptr);
+}
 
 TEST_F(TextLinesTest, LineRangeCoversTheWholeSelectedLines) {
     SetText(view, "l0\nl1\nl2\nline 3\nl4\nl5\nl6\n");

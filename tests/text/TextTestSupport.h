@@ -6,6 +6,7 @@
 
 #include <scintilla/Scintilla.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/Languages.h"
+#include "support/TestSupport.h"
 #include "support/WindowTest.h"
 #include "text/Transform.h"
 
@@ -160,6 +162,30 @@ protected:
     }
 
     StandIn user;
+};
+
+// Presses Esc (posted to the view, as the keyboard posts it) once the view's document differs from its
+// saved state, that is once a result began to go in: a thread asks the view again and again, answered
+// between the pieces of the result.
+class EscOnceChanged {
+public:
+    explicit EscOnceChanged(HWND view)
+        : view_(view), asker_(view, SCI_GETMODIFY, [this](LRESULT modified) {
+              if (modified && !pressed_.exchange(true)) PostMessageW(view_, WM_KEYDOWN, VK_ESCAPE, 0);
+          }) {
+        asker_.Begin();
+    }
+    bool Started() const { return asker_.Started(); }
+    // Stops asking; whether Esc was pressed.
+    bool Stop() {
+        asker_.Stop();
+        return pressed_;
+    }
+
+private:
+    HWND view_;
+    std::atomic<bool> pressed_{false};
+    testsupport::AskAgainAndAgain asker_;
 };
 
 }  // namespace texttest
