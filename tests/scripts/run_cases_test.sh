@@ -8,10 +8,7 @@ set -uo pipefail
 support=$(cd "$(dirname "$0")/../support" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-check() {   # check DESCRIPTION COMMAND...
-  if "${@:2}"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/check.sh"
 
 # The stand-in: "emulator PROGRAM --orvane_cases=FILE --orvane_verdicts=FILE" runs the named cases as
 # GoogleTest would print them (CR LF lines), writing the verdicts; "emulator PROGRAM --gtest_filter=X"

@@ -3,10 +3,7 @@
 # server that went away, DISPLAY still naming it) is replaced by a virtual display of our own.
 set -uo pipefail
 source "$(dirname "$0")/../../scripts/env.sh"
-failures=0
-check() {   # check DESCRIPTION COMMAND...
-  if "${@:2}"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/check.sh"
 
 # A display number with no server behind it.
 dead=

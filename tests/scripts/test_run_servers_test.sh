@@ -7,10 +7,7 @@
 set -uo pipefail
 set -m   # each run in a process group of its own, to be signalled whole
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-failures=0
-check() {   # check DESCRIPTION COMMAND...
-  if "${@:2}"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/check.sh"
 
 work=$(mktemp -d)
 build=$work/build

@@ -6,10 +6,7 @@
 # place; the package tools and Wine's commands are stand-ins that note their calls.
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-failures=0
-check() {   # check DESCRIPTION COMMAND...
-  if "${@:2}"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/check.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
