@@ -620,15 +620,6 @@ void Pump() {
     }
 }
 
-// Handles the window's messages as the program's loop does, painting among them, for that long.
-void RunLoopFor(DWORD milliseconds) {
-    const ULONGLONG end = GetTickCount64() + milliseconds;
-    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
-        Pump();
-    }
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
