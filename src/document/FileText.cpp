@@ -13,6 +13,8 @@
 
 namespace {
 
+void (*g_readPause)() = nullptr;
+
 struct Handle {
     HANDLE h;
     ~Handle() {
@@ -43,6 +45,7 @@ public:
         if (keep > 0) std::memmove(buffer_.data(), buffer_.data() + viewSize_ - keep, keep);
         const size_t want = static_cast<size_t>(std::min<uint64_t>(left_, piece_));
         if (buffer_.size() < keep + want) buffer_.resize(keep + want);
+        if (g_readPause) g_readPause();
         size_t got = 0;
         while (got < want) {
             DWORD n = 0;
@@ -280,3 +283,5 @@ bool ReadFileText(const std::wstring& path, std::optional<Encoding> forced, Text
     result.firstLine = std::move(watch.firstLine);
     return true;
 }
+
+void SetFileTextReadPauseForTests(void (*pause)()) { g_readPause = pause; }

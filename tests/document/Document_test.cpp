@@ -4,7 +4,10 @@
 
 #include <Scintilla.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/FileIdentity.h"
@@ -14,6 +17,7 @@
 #include "base/Translate.h"
 #include "document/EditorView.h"
 #include "document/Encoding.h"
+#include "document/FileText.h"
 #include "document/Languages.h"
 #include "support/TestSupport.h"
 
@@ -313,6 +317,79 @@ TEST_F(DocumentTest, BigFilesOpenAndSaveByteForByte) {
         EXPECT_TRUE(ReadBytes(other) == bytes);
         EXPECT_EQ(doc->path, FullPath(copy));
     }
+}
+
+// Another thread asks a window of the opening thread something once the file's read has begun, and the
+// read waits for the answer: what happened, in order.
+namespace {
+struct AskedDuringRead {
+    static inline DWORD windowThread = 0;
+    static inline HANDLE reading = nullptr;   // a piece is about to be read
+    static inline HANDLE answered = nullptr;  // the window answered
+    static inline std::mutex lock;
+    static inline std::vector<std::string> events;
+
+    static void Note(const char* event) {
+        std::lock_guard<std::mutex> hold(lock);
+        events.emplace_back(event);
+    }
+    static LRESULT CALLBACK Window(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message != WM_APP) return DefWindowProcW(window, message, wParam, lParam);
+        Note("answered");
+        SetEvent(answered);
+        return 1;
+    }
+    // Read on the window's thread itself, the file cannot wait for the window to answer.
+    static void Pause() {
+        SetEvent(reading);
+        if (GetCurrentThreadId() != windowThread) WaitForSingleObject(answered, 60000);
+    }
+};
+}  // namespace
+
+// What other threads and programs send the window while a document opens is answered while the file is
+// read, not only once the whole of it is in: a big file used to hold the window for seconds.
+TEST_F(DocumentTest, TheWindowAnswersWhileADocumentIsRead) {
+    const std::wstring path = dir / L"read.txt";
+    std::string text;
+    while (text.size() < 3 * kReadPiece) text += "caf\xC3\xA9 line\r\n";
+    ASSERT_TRUE(WriteWholeFile(path, text));
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = AskedDuringRead::Window;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"OrvaneAskedDuringRead";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, wc.hInstance,
+                                  nullptr);
+    ASSERT_TRUE(window);
+    AskedDuringRead::windowThread = GetCurrentThreadId();
+    AskedDuringRead::reading = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    AskedDuringRead::answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    AskedDuringRead::events.clear();
+    std::atomic<bool> asked{false};
+    std::thread asker([&] {
+        WaitForSingleObject(AskedDuringRead::reading, 60000);
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(window, WM_APP, 0, 0, SMTO_NORMAL, 60000, &result);
+        asked = true;
+    });
+    SetFileTextReadPauseForTests(AskedDuringRead::Pause);
+    auto doc = OpenFile(path);
+    SetFileTextReadPauseForTests(nullptr);
+    AskedDuringRead::Note("opened");
+    while (!asked) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        Sleep(1);
+    }
+    asker.join();
+    DestroyWindow(window);
+    CloseHandle(AskedDuringRead::reading);
+    CloseHandle(AskedDuringRead::answered);
+    EXPECT_EQ(AskedDuringRead::events, (std::vector<std::string>{"answered", "opened"}));
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->Utf8Text() == text);
+    EXPECT_EQ(doc->encoding, (Encoding{65001, false}));
 }
 
 TEST_F(DocumentTest, SaveUnconvertibleTextFailsAndKeepsTarget) {
