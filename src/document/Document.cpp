@@ -471,22 +471,29 @@ std::unique_ptr<Document> Document::Open(const std::wstring& pathIn, const OpenO
 bool Document::Reload(std::optional<Encoding> forced, std::wstring& error) {
     if (path.empty() || largeFile) return false;
     if (NoEditingControl(error)) return false;
-    std::string bytes;
-    DWORD code = 0;
-    if (!ReadWholeFile(path, bytes, &code)) {
-        error = ErrorText(code);
-        return false;
-    }
     // Read again, the file keeps the encoding the document has, chosen or detected: text in a code
     // page has no sign of it, and detecting it anew would read it in another. Reopen with Encoding is
     // the way to change it. A byte-order mark found now is such a sign, and a binary file is looked at
     // anew. The document's own encoding asked for by name (the disk check's reload of a rewritten file)
     // is the same wish as none: a file rewritten with a mark of another encoding is read in that one.
-    const bool marked = DetectEncodingStart(std::string_view(bytes).substr(0, 4)).detected.encoding.bom;
-    if (forced && *forced == encoding && (binary || marked)) forced.reset();
-    else if (!forced && !binary && !marked) forced = encoding;
+    // The file is read and decoded on a worker, as when it opened, with what it needs taken first.
+    const Encoding had = encoding, fallback = DefaultEncoding();
+    const bool wasBinary = binary;
+    const std::wstring file = path;
     DecodedFile decoded;
-    if (!DecodeFile(std::move(bytes), forced, DefaultEncoding(), decoded, error)) return false;
+    bool read = false;
+    AnswerOutsideWhile([&](const OnWaitingThread&) {
+        std::string bytes;
+        if (DWORD code = 0; !ReadWholeFile(file, bytes, &code)) {
+            error = ErrorText(code);
+            return;
+        }
+        const bool marked = DetectEncodingStart(std::string_view(bytes).substr(0, 4)).detected.encoding.bom;
+        if (forced && *forced == had && (wasBinary || marked)) forced.reset();
+        else if (!forced && !wasBinary && !marked) forced = had;
+        read = DecodeFile(std::move(bytes), forced, fallback, decoded, error);
+    });
+    if (!read) return false;
     ApplyDecoded(decoded);
     RefreshDiskStamp();
     return true;

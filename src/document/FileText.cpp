@@ -13,8 +13,6 @@
 
 namespace {
 
-void (*g_readPause)() = nullptr;
-
 struct Handle {
     HANDLE h;
     ~Handle() {
@@ -45,7 +43,7 @@ public:
         if (keep > 0) std::memmove(buffer_.data(), buffer_.data() + viewSize_ - keep, keep);
         const size_t want = static_cast<size_t>(std::min<uint64_t>(left_, piece_));
         if (buffer_.size() < keep + want) buffer_.resize(keep + want);
-        if (g_readPause) g_readPause();
+        PauseFileReadForTests();
         size_t got = 0;
         while (got < want) {
             DWORD n = 0;
@@ -283,5 +281,3 @@ bool ReadFileText(const std::wstring& path, std::optional<Encoding> forced, Text
     result.firstLine = std::move(watch.firstLine);
     return true;
 }
-
-void SetFileTextReadPauseForTests(void (*pause)()) { g_readPause = pause; }

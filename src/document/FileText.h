@@ -37,6 +37,3 @@ constexpr size_t kReadPiece = size_t{1} << 20;
 // or decoded; false with `error` untouched when the sink refused.
 bool ReadFileText(const std::wstring& path, std::optional<Encoding> forced, TextSink& sink, FileText& result,
                   std::wstring& error, size_t pieceBytes = kReadPiece);
-
-// Tests: called before each piece of a file is read (null: nothing), on the thread that reads it.
-void SetFileTextReadPauseForTests(void (*pause)());

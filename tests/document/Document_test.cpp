@@ -5,6 +5,7 @@
 #include <Scintilla.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -319,12 +320,12 @@ TEST_F(DocumentTest, BigFilesOpenAndSaveByteForByte) {
     }
 }
 
-// Another thread asks a window of the opening thread something once the file's read has begun, and the
+// Another thread asks a window of the reading thread something once a file's read has begun, and the
 // read waits for the answer: what happened, in order.
 namespace {
 struct AskedDuringRead {
     static inline DWORD windowThread = 0;
-    static inline HANDLE reading = nullptr;   // a piece is about to be read
+    static inline HANDLE reading = nullptr;   // a file is about to be read
     static inline HANDLE answered = nullptr;  // the window answered
     static inline std::mutex lock;
     static inline std::vector<std::string> events;
@@ -344,52 +345,68 @@ struct AskedDuringRead {
         SetEvent(reading);
         if (GetCurrentThreadId() != windowThread) WaitForSingleObject(answered, 60000);
     }
+
+    // What happened while read ran ("read" once it returned).
+    static std::vector<std::string> While(const std::function<void()>& read) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Window;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"OrvaneAskedDuringRead";
+        RegisterClassW(&wc);
+        HWND window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                                      wc.hInstance, nullptr);
+        windowThread = GetCurrentThreadId();
+        reading = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        events.clear();
+        std::atomic<bool> asked{false};
+        std::thread asker([&] {
+            WaitForSingleObject(reading, 60000);
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(window, WM_APP, 0, 0, SMTO_NORMAL, 60000, &result);
+            asked = true;
+        });
+        SetFileReadPauseForTests(Pause);
+        read();
+        SetFileReadPauseForTests(nullptr);
+        Note("read");
+        while (!asked) {
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            Sleep(1);
+        }
+        asker.join();
+        DestroyWindow(window);
+        CloseHandle(reading);
+        CloseHandle(answered);
+        return events;
+    }
 };
 }  // namespace
 
-// What other threads and programs send the window while a document opens is answered while the file is
-// read, not only once the whole of it is in: a big file used to hold the window for seconds.
+// What other threads and programs send the window while a document's file is read, as it opens and as
+// it is read again, is answered during the read, not once the whole file is in: a big file used to hold
+// the window for seconds.
 TEST_F(DocumentTest, TheWindowAnswersWhileADocumentIsRead) {
+    const std::vector<std::string> answeredFirst{"answered", "read"};
     const std::wstring path = dir / L"read.txt";
     std::string text;
     while (text.size() < 3 * kReadPiece) text += "caf\xC3\xA9 line\r\n";
     ASSERT_TRUE(WriteWholeFile(path, text));
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = AskedDuringRead::Window;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"OrvaneAskedDuringRead";
-    RegisterClassW(&wc);
-    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, wc.hInstance,
-                                  nullptr);
-    ASSERT_TRUE(window);
-    AskedDuringRead::windowThread = GetCurrentThreadId();
-    AskedDuringRead::reading = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    AskedDuringRead::answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    AskedDuringRead::events.clear();
-    std::atomic<bool> asked{false};
-    std::thread asker([&] {
-        WaitForSingleObject(AskedDuringRead::reading, 60000);
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(window, WM_APP, 0, 0, SMTO_NORMAL, 60000, &result);
-        asked = true;
-    });
-    SetFileTextReadPauseForTests(AskedDuringRead::Pause);
-    auto doc = OpenFile(path);
-    SetFileTextReadPauseForTests(nullptr);
-    AskedDuringRead::Note("opened");
-    while (!asked) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        Sleep(1);
-    }
-    asker.join();
-    DestroyWindow(window);
-    CloseHandle(AskedDuringRead::reading);
-    CloseHandle(AskedDuringRead::answered);
-    EXPECT_EQ(AskedDuringRead::events, (std::vector<std::string>{"answered", "opened"}));
+    std::unique_ptr<Document> doc;
+    EXPECT_EQ(AskedDuringRead::While([&] { doc = OpenFile(path); }), answeredFirst);
     ASSERT_TRUE(doc);
     EXPECT_TRUE(doc->Utf8Text() == text);
     EXPECT_EQ(doc->encoding, (Encoding{65001, false}));
+
+    text += "one more\r\n";
+    ASSERT_TRUE(WriteWholeFile(path, text));
+    std::wstring error;
+    bool reloaded = false;
+    EXPECT_EQ(AskedDuringRead::While([&] { reloaded = doc->Reload(std::nullopt, error); }), answeredFirst);
+    EXPECT_TRUE(reloaded) << ToUtf8(error);
+    EXPECT_TRUE(doc->Utf8Text() == text);
+    EXPECT_FALSE(doc->modified);
 }
 
 TEST_F(DocumentTest, SaveUnconvertibleTextFailsAndKeepsTarget) {
