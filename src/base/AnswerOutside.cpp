@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <utility>
 
 #include "base/HeldInput.h"
 
@@ -130,6 +133,61 @@ void AnswerOutsideUntil(void* handle) {
         }
         t_answering = false;
     }
+}
+
+void AnswerOutsideWhile(const std::function<void(const OnWaitingThread&)>& work) {
+    struct Job {
+        const std::function<void(const OnWaitingThread&)>& work;
+        HANDLE attention = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // a step waits, or the work is done
+        HANDLE taken = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        std::atomic<const std::function<void()>*> step{nullptr};
+        std::atomic<bool> done{false};
+        std::exception_ptr stepThrown, thrown;
+        ~Job() {
+            if (attention) CloseHandle(attention);
+            if (taken) CloseHandle(taken);
+        }
+    } job{work};
+    HANDLE worker = nullptr;
+    if (job.attention && job.taken) {
+        worker = CreateThread(
+            nullptr, 0,
+            [](void* p) -> DWORD {
+                auto* j = static_cast<Job*>(p);
+                try {
+                    j->work([j](const std::function<void()>& step) {
+                        j->step = &step;
+                        SetEvent(j->attention);
+                        WaitForSingleObject(j->taken, INFINITE);
+                        if (j->stepThrown) std::rethrow_exception(std::exchange(j->stepThrown, nullptr));
+                    });
+                } catch (...) {
+                    j->thrown = std::current_exception();
+                }
+                j->done = true;
+                SetEvent(j->attention);
+                return 0;
+            },
+            &job, 0, nullptr);
+    }
+    if (!worker) {
+        work([](const std::function<void()>& step) { step(); });
+        return;
+    }
+    while (!job.done) {
+        AnswerOutsideUntil(job.attention);
+        if (const std::function<void()>* step = job.step.exchange(nullptr)) {
+            try {
+                (*step)();
+            } catch (...) {
+                job.stepThrown = std::current_exception();  // thrown on in the worker's work
+            }
+            SetEvent(job.taken);
+        }
+    }
+    WaitForSingleObject(worker, INFINITE);
+    CloseHandle(worker);
+    if (job.thrown) std::rethrow_exception(job.thrown);
 }
 
 void AnswerComCalls() { Answer(false); }

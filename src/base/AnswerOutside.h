@@ -6,6 +6,7 @@
 // WM_GETOBJECT). Input, painting and the program's own posted messages stay in the queue, in their order.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 // Answers what waits. A screen reader's one read is a row of calls, each made once the one before was
 // answered: after answering something this goes on answering while more comes within a few tens of
@@ -22,6 +23,15 @@ void AnswerOutside();
 // Waits for the handle (a thread, an event) to be signalled, answering meanwhile what AnswerOutside
 // answers as it comes. For a short piece of work the window's thread hands to a worker and must wait for.
 void AnswerOutsideUntil(void* handle);
+
+// Gives a step to the thread that runs AnswerOutsideWhile, and waits until it ran there.
+using OnWaitingThread = std::function<void(const std::function<void()>& step)>;
+// Runs work on a worker while the calling thread answers as AnswerOutsideUntil does, and returns once it
+// is done; an exception the work throws comes out here. A step that must run on the calling thread (a
+// call into a window or control that thread owns) goes there through the OnWaitingThread the work is
+// given, the worker waiting for it (an exception the step throws comes out in the work). Without a
+// worker all of it runs on the calling thread.
+void AnswerOutsideWhile(const std::function<void(const OnWaitingThread&)>& work);
 
 // Answers only the calls COM brings, in the same way: for a handler of the window's own posted messages,
 // which are queued behind what the program itself posts (a flood of them holds the calls back) while

@@ -438,6 +438,8 @@ bool EnsureFolder(std::wstring_view path) {
 namespace {
 constexpr DWORD kChunk = 64u * 1024 * 1024;
 
+void (*g_readPause)() = nullptr;
+
 struct FileHandle {
     HANDLE h;
     ~FileHandle() {
@@ -445,6 +447,12 @@ struct FileHandle {
     }
 };
 }  // namespace
+
+void SetFileReadPauseForTests(void (*pause)()) { g_readPause = pause; }
+
+void PauseFileReadForTests() {
+    if (g_readPause) g_readPause();
+}
 
 bool ReadWholeFile(std::wstring_view path, std::string& bytes, DWORD* error, uint64_t limit) {
     FileHandle file{CreateFileW(std::wstring(path).c_str(), GENERIC_READ,
@@ -474,6 +482,7 @@ bool ReadWholeFile(std::wstring_view path, std::string& bytes, DWORD* error, uin
         if (error) *error = ERROR_NOT_ENOUGH_MEMORY;
         return false;
     }
+    PauseFileReadForTests();
     uint64_t done = 0;
     while (done < amount) {
         DWORD want = static_cast<DWORD>(amount - done < kChunk ? amount - done : kChunk);

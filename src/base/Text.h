@@ -63,6 +63,10 @@ bool EnsureFolder(std::wstring_view path);
 constexpr uint64_t kNoSizeLimit = UINT64_MAX;
 bool ReadWholeFile(std::wstring_view path, std::string& bytes, DWORD* error = nullptr, uint64_t limit = kNoSizeLimit);
 bool WriteWholeFile(std::wstring_view path, std::string_view bytes, DWORD* error = nullptr);
+// Tests: a call made before a file's bytes are read (by ReadWholeFile, and before each piece of a file
+// read in pieces), on the reading thread; null: none. PauseFileReadForTests makes it.
+void SetFileReadPauseForTests(void (*pause)());
+void PauseFileReadForTests();
 using StringQuery = LONG (*)(UINT32* length, PWSTR buffer);
 std::wstring CallForString(StringQuery query);
 // The package family name when the program runs as a packaged app (installed from the Store), else

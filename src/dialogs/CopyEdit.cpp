@@ -205,17 +205,33 @@ void CommonEnds(std::string_view oldText, std::string_view newText, bool wholeLi
 
 namespace {
 
-// Grows the control's buffers (its text and, unless it has none, its styles) to hold size bytes. Their
-// memory is made ready on a worker first, while the window answers: its first touch, in the control's one
-// step, would hold the window for as long again. False when between stopped it, before anything grew.
-bool GrowBuffers(EditorView& view, size_t size, const std::function<bool()>& between) {
-    const int buffers = (view.Call(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_STYLES_NONE) ? 1 : 2;
+// Has the control grow its memory with one call (message, wParam) that allocates blocks: their memory is
+// made ready on a worker first, while the window answers, as the first touch in the control's one step
+// would hold the window for as long again. False when between stopped it, before anything grew.
+bool GrowMadeReady(EditorView& view, warm::Blocks blocks, const std::function<bool()>& between, int message,
+                   uptr_t wParam) {
     bool stopped = false;
-    const bool warmed = warm::WarmBlocksAnswering({{size, buffers}}, between, &stopped);
+    const bool warmed = warm::WarmBlocksAnswering({blocks}, between, &stopped);
     if (stopped) return false;
-    view.Call(SCI_ALLOCATE, size);
+    view.Call(message, wParam);
     if (warmed) warm::DropWarmBlocks();
     return true;
+}
+
+// Grows the control's buffers (its text and, unless it has none, its styles) to hold size bytes.
+bool GrowBuffers(EditorView& view, size_t size, const std::function<bool()>& between) {
+    const int buffers = (view.Call(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_STYLES_NONE) ? 1 : 2;
+    return GrowMadeReady(view, {size, buffers}, between, SCI_ALLOCATE, size);
+}
+
+// Grows the control's index of line starts to hold lines lines. The control keeps it as one array of a
+// start a line and one more (the first, 0), a start taking 8 bytes in a document made for more than a
+// GiB of text and 4 in any other; growing it allocates the array anew at exactly its new size.
+bool GrowLineIndex(EditorView& view, int64_t lines, const std::function<bool()>& between) {
+    if (lines <= view.Call(SCI_GETLINECOUNT)) return true;
+    const size_t start = (view.Call(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_TEXT_LARGE) ? 8 : 4;
+    return GrowMadeReady(view, {static_cast<size_t>(lines + 1) * start, 1}, between, SCI_ALLOCATELINES,
+                         static_cast<uptr_t>(lines));
 }
 
 // The line breaks of text, counted a slice at a time with between called after each (without one, the
@@ -258,7 +274,8 @@ bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
     if (newLines < 0) return false;
     const int64_t oldLines = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(end)) -
                              view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(start));
-    if (newLines > oldLines) view.Call(SCI_ALLOCATELINES, static_cast<uptr_t>(view.Call(SCI_GETLINECOUNT) + newLines - oldLines));
+    if (newLines > oldLines && !GrowLineIndex(view, view.Call(SCI_GETLINECOUNT) + newLines - oldLines, between))
+        return false;
     // No drawing while the pieces go in: a shown control otherwise brings its scroll bars up to date
     // after each one, which under Wine costs as much as the piece. It does so once at the end.
     const bool shown = IsWindowVisible(view.hwnd) != FALSE;

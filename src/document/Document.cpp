@@ -4,6 +4,7 @@
 
 #include <ILoader.h>
 
+#include "base/AnswerOutside.h"
 #include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -314,6 +315,25 @@ private:
     Scintilla::ILoader* loader_ = nullptr;
 };
 
+// Hands the text a worker reads to a LoaderSink: the loader is made on the waiting window's thread, as
+// every call into the worker host's control is (making one also resets that control's folding), and the
+// text goes into it from the worker, as the loader allows.
+class HandedSink : public TextSink {
+public:
+    HandedSink(LoaderSink& sink, const OnWaitingThread& onWaiting) : sink_(sink), onWaiting_(onWaiting) {}
+    bool Begin(uint64_t length) override {
+        bool begun = false;
+        onWaiting_([&] { begun = sink_.Begin(length); });
+        return begun;
+    }
+    bool Append(std::string_view utf8) override { return sink_.Append(utf8); }
+    void Restart() override { sink_.Restart(); }
+
+private:
+    LoaderSink& sink_;
+    const OnWaitingThread& onWaiting_;
+};
+
 }  // namespace
 
 void* MakeSciDocument(std::string_view utf8, bool noStyling) {
@@ -410,7 +430,15 @@ std::unique_ptr<Document> Document::Open(const std::wstring& pathIn, const OpenO
     // The file goes in pieces straight into the editing control's loader.
     LoaderSink sink(static_cast<uint64_t>(std::max(1, TheSettings.LargeFileMB)) * 1048576u);
     FileText read;
-    if (!ReadFileText(full, options.encoding, sink, read, error)) {
+    // Reading and decoding a big file takes seconds: a worker does it while the window answers other
+    // threads and programs. It reads no setting; the translations it may word an error with are loaded
+    // once at the start and only read after.
+    bool whole = false;
+    AnswerOutsideWhile([&](const OnWaitingThread& onWaiting) {
+        HandedSink handed(sink, onWaiting);
+        whole = ReadFileText(full, options.encoding, handed, read, error);
+    });
+    if (!whole) {
         if (error.empty()) error = Tr(L"There is not enough memory to open this file.");
         return nullptr;
     }
@@ -443,22 +471,29 @@ std::unique_ptr<Document> Document::Open(const std::wstring& pathIn, const OpenO
 bool Document::Reload(std::optional<Encoding> forced, std::wstring& error) {
     if (path.empty() || largeFile) return false;
     if (NoEditingControl(error)) return false;
-    std::string bytes;
-    DWORD code = 0;
-    if (!ReadWholeFile(path, bytes, &code)) {
-        error = ErrorText(code);
-        return false;
-    }
     // Read again, the file keeps the encoding the document has, chosen or detected: text in a code
     // page has no sign of it, and detecting it anew would read it in another. Reopen with Encoding is
     // the way to change it. A byte-order mark found now is such a sign, and a binary file is looked at
     // anew. The document's own encoding asked for by name (the disk check's reload of a rewritten file)
     // is the same wish as none: a file rewritten with a mark of another encoding is read in that one.
-    const bool marked = DetectEncodingStart(std::string_view(bytes).substr(0, 4)).detected.encoding.bom;
-    if (forced && *forced == encoding && (binary || marked)) forced.reset();
-    else if (!forced && !binary && !marked) forced = encoding;
+    // The file is read and decoded on a worker, as when it opened, with what it needs taken first.
+    const Encoding had = encoding, fallback = DefaultEncoding();
+    const bool wasBinary = binary;
+    const std::wstring file = path;
     DecodedFile decoded;
-    if (!DecodeFile(std::move(bytes), forced, DefaultEncoding(), decoded, error)) return false;
+    bool read = false;
+    AnswerOutsideWhile([&](const OnWaitingThread&) {
+        std::string bytes;
+        if (DWORD code = 0; !ReadWholeFile(file, bytes, &code)) {
+            error = ErrorText(code);
+            return;
+        }
+        const bool marked = DetectEncodingStart(std::string_view(bytes).substr(0, 4)).detected.encoding.bom;
+        if (forced && *forced == had && (wasBinary || marked)) forced.reset();
+        else if (!forced && !wasBinary && !marked) forced = had;
+        read = DecodeFile(std::move(bytes), forced, fallback, decoded, error);
+    });
+    if (!read) return false;
     ApplyDecoded(decoded);
     RefreshDiskStamp();
     return true;

@@ -43,6 +43,7 @@ public:
         if (keep > 0) std::memmove(buffer_.data(), buffer_.data() + viewSize_ - keep, keep);
         const size_t want = static_cast<size_t>(std::min<uint64_t>(left_, piece_));
         if (buffer_.size() < keep + want) buffer_.resize(keep + want);
+        PauseFileReadForTests();
         size_t got = 0;
         while (got < want) {
             DWORD n = 0;

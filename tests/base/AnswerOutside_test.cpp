@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/AnswerOutside.h"
 
@@ -108,6 +111,36 @@ TEST(AnswerOutside, APieceOfWorkAfterAPauseBeginsWithNothingInHand) {
     }
     reader.Stop();
     SetAnswerOutsideClockForTests(nullptr);
+}
+
+// Work handed to a worker while the calling thread waits: it runs off that thread, which answers what is
+// sent to its windows meanwhile (the work itself asks one), runs the steps the work gives it, and passes
+// on what the steps and the work throw.
+TEST(AnswerOutside, WorkGoesToAWorkerAndItsStepsToTheWaitingThread) {
+    const DWORD caller = GetCurrentThreadId();
+    HWND window = CreateWindowExW(0, L"STATIC", L"text", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    const auto where = [caller](const char* what) {
+        return std::string(what) + (GetCurrentThreadId() == caller ? " on the waiting thread" : " on a worker");
+    };
+    std::vector<std::string> seen;
+    AnswerOutsideWhile([&](const OnWaitingThread& onWaiting) {
+        seen.push_back(where("work"));
+        DWORD_PTR length = 0;
+        if (SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 60000, &length))
+            seen.push_back("answered " + std::to_string(length));
+        onWaiting([&] { seen.push_back(where("step")); });
+        try {
+            onWaiting([] { throw std::runtime_error("thrown by a step"); });
+        } catch (const std::runtime_error& e) {
+            seen.push_back(e.what());
+        }
+    });
+    DestroyWindow(window);
+    EXPECT_EQ(seen, (std::vector<std::string>{"work on a worker", "answered 4", "step on the waiting thread",
+                                              "thrown by a step"}));
+    EXPECT_THROW(AnswerOutsideWhile([](const OnWaitingThread&) { throw std::runtime_error("thrown by the work"); }),
+                 std::runtime_error);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "document/LongLines.h"
 #include "shell/SaveDialogs.h"
 #include "support/CallRecorder.h"
+#include "support/HeldMemory.h"
+#include "support/HostedView.h"
 #include "text/TextTestSupport.h"
 
 void PrintTo(const ViewState& place, std::ostream* out) {
@@ -312,6 +314,29 @@ TEST_F(LandingTest, TheGapMovesAPieceAtATime) {
         LRESULT farthest = 0;
         for (size_t i = 1; i < gaps.size(); ++i) farthest = std::max(farthest, std::abs(gaps[i] - gaps[i - 1]));
         EXPECT_LE(farthest, LRESULT{5} << 20) << gaps.size() << " places";
+    }
+}
+
+// A text of many more lines than the one it replaces grows the control's index of line starts in memory
+// a worker made ready, of the size the control asks for whether its positions take 4 bytes or (in a
+// document made for more than a GiB) 8: the first touch of that memory on the window's thread held the
+// window for half a second at 5,000,000 lines.
+TEST(ReplaceInPieces, MoreLinesTakeAnIndexMadeReadyOffTheWindowsThread) {
+    ASSERT_TRUE(testsupport::RegisterEditingControl());
+    testsupport::HostedView hosted;
+    ASSERT_TRUE(hosted.Make());
+    EditorView& view = hosted.view;
+    const std::string text(size_t{3} << 20, '\n');  // 3,145,728 line breaks: an index of 12 MiB or 24
+    for (const int options : {SC_DOCUMENTOPTION_DEFAULT, SC_DOCUMENTOPTION_TEXT_LARGE}) {
+        SCOPED_TRACE(options);
+        const sptr_t document = view.Call(SCI_CREATEDOCUMENT, 0, options);
+        view.Call(SCI_SETDOCPOINTER, 0, document);
+        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("x\ny"));
+        const int taken = testsupport::WarmBlocksTakenDuring([&] { EXPECT_TRUE(dialogs::ReplaceInPieces(view, 0, 3, text)); });
+        EXPECT_EQ(taken, 1);
+        EXPECT_EQ(view.Call(SCI_GETLINECOUNT), static_cast<sptr_t>(text.size() + 1));
+        view.Call(SCI_SETDOCPOINTER, 0, 0);
+        view.Call(SCI_RELEASEDOCUMENT, 0, document);
     }
 }
 

@@ -4,7 +4,11 @@
 
 #include <Scintilla.h>
 
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/FileIdentity.h"
@@ -14,6 +18,7 @@
 #include "base/Translate.h"
 #include "document/EditorView.h"
 #include "document/Encoding.h"
+#include "document/FileText.h"
 #include "document/Languages.h"
 #include "support/TestSupport.h"
 
@@ -313,6 +318,95 @@ TEST_F(DocumentTest, BigFilesOpenAndSaveByteForByte) {
         EXPECT_TRUE(ReadBytes(other) == bytes);
         EXPECT_EQ(doc->path, FullPath(copy));
     }
+}
+
+// Another thread asks a window of the reading thread something once a file's read has begun, and the
+// read waits for the answer: what happened, in order.
+namespace {
+struct AskedDuringRead {
+    static inline DWORD windowThread = 0;
+    static inline HANDLE reading = nullptr;   // a file is about to be read
+    static inline HANDLE answered = nullptr;  // the window answered
+    static inline std::mutex lock;
+    static inline std::vector<std::string> events;
+
+    static void Note(const char* event) {
+        std::lock_guard<std::mutex> hold(lock);
+        events.emplace_back(event);
+    }
+    static LRESULT CALLBACK Window(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message != WM_APP) return DefWindowProcW(window, message, wParam, lParam);
+        Note("answered");
+        SetEvent(answered);
+        return 1;
+    }
+    // Read on the window's thread itself, the file cannot wait for the window to answer.
+    static void Pause() {
+        SetEvent(reading);
+        if (GetCurrentThreadId() != windowThread) WaitForSingleObject(answered, 60000);
+    }
+
+    // What happened while read ran ("read" once it returned).
+    static std::vector<std::string> While(const std::function<void()>& read) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Window;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"OrvaneAskedDuringRead";
+        RegisterClassW(&wc);
+        HWND window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                                      wc.hInstance, nullptr);
+        windowThread = GetCurrentThreadId();
+        reading = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        events.clear();
+        std::atomic<bool> asked{false};
+        std::thread asker([&] {
+            WaitForSingleObject(reading, 60000);
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(window, WM_APP, 0, 0, SMTO_NORMAL, 60000, &result);
+            asked = true;
+        });
+        SetFileReadPauseForTests(Pause);
+        read();
+        SetFileReadPauseForTests(nullptr);
+        Note("read");
+        while (!asked) {
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            Sleep(1);
+        }
+        asker.join();
+        DestroyWindow(window);
+        CloseHandle(reading);
+        CloseHandle(answered);
+        return events;
+    }
+};
+}  // namespace
+
+// What other threads and programs send the window while a document's file is read, as it opens and as
+// it is read again, is answered during the read, not once the whole file is in: a big file used to hold
+// the window for seconds.
+TEST_F(DocumentTest, TheWindowAnswersWhileADocumentIsRead) {
+    const std::vector<std::string> answeredFirst{"answered", "read"};
+    const std::wstring path = dir / L"read.txt";
+    std::string text;
+    while (text.size() < 3 * kReadPiece) text += "caf\xC3\xA9 line\r\n";
+    ASSERT_TRUE(WriteWholeFile(path, text));
+    std::unique_ptr<Document> doc;
+    EXPECT_EQ(AskedDuringRead::While([&] { doc = OpenFile(path); }), answeredFirst);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->Utf8Text() == text);
+    EXPECT_EQ(doc->encoding, (Encoding{65001, false}));
+
+    text += "one more\r\n";
+    ASSERT_TRUE(WriteWholeFile(path, text));
+    std::wstring error;
+    bool reloaded = false;
+    EXPECT_EQ(AskedDuringRead::While([&] { reloaded = doc->Reload(std::nullopt, error); }), answeredFirst);
+    EXPECT_TRUE(reloaded) << ToUtf8(error);
+    EXPECT_TRUE(doc->Utf8Text() == text);
+    EXPECT_FALSE(doc->modified);
 }
 
 TEST_F(DocumentTest, SaveUnconvertibleTextFailsAndKeepsTarget) {
