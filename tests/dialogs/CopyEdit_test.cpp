@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -278,10 +277,12 @@ TEST_F(LandingTest, EscLeavesEveryViewAsItStood) {
 // The pieces go in from the end where the control's gap (the room in its buffers where it makes its
 // changes) is after the span, as it is once the text was read in or copied out, and so are taken back
 // from the other end: the gap moves a piece at a time. Put in from the start, the first piece moved it
-// across the whole text, which in a document of 130 MB held the window for two seconds.
+// across the whole text, which in a document of 130 MB held the window for two seconds. Each of the
+// control's steps moves the gap within two pieces at most, the one just put in and the next (a piece is
+// at most 4 MiB, a quarter more where it is stretched to a line's end): far less than the text.
 TEST_F(LandingTest, TheGapMovesAPieceAtATime) {
-    const std::string before = ManyLines('a') + ManyLines('b');
-    const std::string after = ManyLines('C') + ManyLines('d');
+    const std::string before = ManyLines('a', size_t{12} << 20) + ManyLines('b', size_t{12} << 20);
+    const std::string after = ManyLines('C', size_t{12} << 20) + ManyLines('d', size_t{12} << 20);
     const int64_t length = static_cast<int64_t>(before.size());
     for (const bool stopped : {false, true}) {
         SCOPED_TRACE(stopped ? "taken back" : "landed");
@@ -291,29 +292,27 @@ TEST_F(LandingTest, TheGapMovesAPieceAtATime) {
         view.Call(SCI_EMPTYUNDOBUFFER);
         view.Call(SCI_SETSAVEPOINT);
         ASSERT_EQ(view.Call(SCI_GETGAPPOSITION), length);
-        // Where the gap is each time the window answers between the pieces, from another thread.
-        std::mutex lock;
+        // Where the gap is after each thing the landing asks of the control.
         std::vector<LRESULT> gaps{length};
-        testsupport::AskAgainAndAgain reader(view.hwnd, SCI_GETGAPPOSITION, [&](LRESULT gap) {
-            std::lock_guard<std::mutex> hold(lock);
+        std::optional<testsupport::CallRecorder> calls(std::in_place, view);
+        calls->AfterEach([&] {
+            const LRESULT gap = calls->Real(SCI_GETGAPPOSITION);
             if (gap != gaps.back()) gaps.push_back(gap);
         });
-        ASSERT_TRUE(reader.Started());
-        reader.Begin();
         std::optional<texttest::EscOnceChanged> esc;
         if (stopped) esc.emplace(view.hwnd);
         {
             dialogs::Landing landing(view);
             EXPECT_NE(landing.Put(0, length, after), stopped);
         }
-        reader.Stop();
+        calls.reset();
         if (esc) EXPECT_TRUE(esc->Stop());
         EXPECT_TRUE(view.Text() == (stopped ? before : after));
         gaps.push_back(view.Call(SCI_GETGAPPOSITION));
-        if (!stopped) EXPECT_GE(gaps.size(), 4u) << "the window answered too seldom to tell";
+        if (!stopped) EXPECT_GE(gaps.size(), 4u) << "the result went in in fewer pieces than the test needs";
         LRESULT farthest = 0;
         for (size_t i = 1; i < gaps.size(); ++i) farthest = std::max(farthest, std::abs(gaps[i] - gaps[i - 1]));
-        EXPECT_LE(farthest, LRESULT{5} << 20) << gaps.size() << " places";
+        EXPECT_LE(farthest, LRESULT{10} << 20) << ::testing::PrintToString(gaps);
     }
 }
 

@@ -2,6 +2,8 @@
 // sends the control (EditorView::Call): what a test asks of the program, counted by what the control is
 // asked to do for it.
 #pragma once
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include <scintilla/Scintilla.h>
@@ -37,18 +39,25 @@ public:
         return out;
     }
     void Clear() { sent_.clear(); }
+    // Called after each message the view sends, once the control has handled it.
+    void AfterEach(std::function<void()> after) { after_ = std::move(after); }
+    // A message to the control itself, not written down.
+    sptr_t Real(unsigned msg, uptr_t w = 0, sptr_t l = 0) const { return real_(realPointer_, msg, w, l); }
 
 private:
     static sptr_t Call(sptr_t self, unsigned int msg, uptr_t w, sptr_t l) {
         auto& r = *reinterpret_cast<CallRecorder*>(self);
         r.sent_.push_back({msg, w, l});
-        return r.real_(r.realPointer_, msg, w, l);
+        const sptr_t answer = r.real_(r.realPointer_, msg, w, l);
+        if (r.after_) r.after_();
+        return answer;
     }
 
     EditorView& view_;
     SciFnDirect real_;
     sptr_t realPointer_;
     std::vector<Sent> sent_;
+    std::function<void()> after_;
 };
 
 }  // namespace testsupport

@@ -444,13 +444,17 @@ TEST(TerminalScreen, RestartMovesTheScreenIntoTheHistory) {
 TEST(TerminalScreen, SnapshotsTakenWhileFeedingMissNoLine) {
     Screen screen(80, 24, 100000);
     constexpr int kLines = 3000;
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, taken{false};
     std::thread feeder([&] {
         // Uneven pieces, so that lines are often cut in the middle between two feeds.
         const std::string text = NumberedLines(0, kLines);
+        // Halfway, the feeding waits for a snapshot, so that one is taken while lines still come in
+        // however the threads are scheduled.
         for (size_t at = 0; at < text.size(); at += 777) {
             std::string_view piece = std::string_view(text).substr(at, 777);
             screen.Feed(piece, 1);
+            if (at < text.size() / 2 && at + 777 >= text.size() / 2)
+                while (!taken) std::this_thread::yield();
         }
         done = true;
     });
@@ -470,6 +474,7 @@ TEST(TerminalScreen, SnapshotsTakenWhileFeedingMissNoLine) {
         if (screen.Changes(u)) {
             take(u);
             ++snapshots;
+            taken = true;
         }
         std::this_thread::yield();
     }
