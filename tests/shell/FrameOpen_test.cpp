@@ -369,14 +369,20 @@ TEST_F(FrameOpenTest, ALargeFileStaysInTheWindowThatShowsIt) {
 
     Frame* second = NewFrame(UiMode::Advanced);
     ASSERT_NE(second, nullptr);
+    // On a busy display an activation comes back from the display server a while after the request: the
+    // new window is in front before the first is asked for, or the first's own late activation would
+    // pass for its being brought forward, and the second's would push it back.
+    for (int i = 0; i < 400 && (second->lastActivation == 0 || second->lastActivation < first->lastActivation); ++i) {
+        testsupport::Pump();
+        Sleep(25);
+    }
     const ULONGLONG asked = GetTickCount64();
     second->OpenPaths({a}, true);
     EXPECT_FALSE(second->HasDoc(docA));
     EXPECT_EQ(docA->viewCount, 1);
     EXPECT_EQ(first->ActiveDoc(), docA);
-    // Brought forward: on a busy display the activation can come back from the display server a little
-    // after the request.
-    for (int i = 0; i < 80 && first->lastActivation < asked; ++i) {
+    // Brought forward.
+    for (int i = 0; i < 400 && first->lastActivation < asked; ++i) {
         testsupport::Pump();
         Sleep(25);
     }
