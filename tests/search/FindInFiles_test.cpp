@@ -541,7 +541,7 @@ TEST_F(FindInFilesWindow, AScreenReaderReadsTheProgressWhileBatchesFlood) {
     constexpr UINT kAfterTheBatches = WM_APP + 0x3F0;  // to the thread, behind the last batch
     PostThreadMessageW(GetCurrentThreadId(), kAfterTheBatches, 0, 0);
     testsupport::ScreenRead read;
-    std::thread reader([&] { testsupport::ReadLikeAScreenReader(bar, read); });
+    std::thread reader;
     // Past this much real time the reader is not awaited any more, and the test fails instead of hanging.
     constexpr uint64_t kPatienceMs = 30000;
     const uint64_t start = GetTickCount64();
@@ -553,12 +553,19 @@ TEST_F(FindInFilesWindow, AScreenReaderReadsTheProgressWhileBatchesFlood) {
         }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        // The reader comes once the first batch is in: on a busy display a message posted late (an
+        // activation's) may come before the batches, and a quick reader read the bar before any.
+        if (!reader.joinable()) {
+            if (msg.message == kMsgFindBatch) reader = std::thread([&] { testsupport::ReadLikeAScreenReader(bar, read); });
+            continue;
+        }
         while (!read.done && !testsupport::ReaderCallWaits() && GetTickCount64() - start < kPatienceMs) Sleep(1);
     }
     while (!read.done && GetTickCount64() - start < 2 * kPatienceMs) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         Pump();
     }
+    ASSERT_TRUE(reader.joinable());
     reader.join();
     Pump();
     EXPECT_TRUE(readBeforeTheEnd);
