@@ -18,9 +18,10 @@ constexpr size_t kKeptPressesMost = 4096;
 // bounded whatever comes.
 constexpr size_t kKeptMost = 4 * kKeptPressesMost;
 
-// The keys whose state gives a key or click its meaning: the modifiers, down or up, and the locks, on or
-// off. (The system tells left from right only in part, so the modifiers are taken whole.)
-constexpr BYTE kModifiers[] = {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LWIN, VK_RWIN};
+// The keys whose state gives a key or click its meaning: the modifiers, down or up, left and right
+// apart (Right Alt is AltGr on many layouts), and the locks, on or off. The whole Shift, Ctrl and Alt
+// follow their two sides.
+constexpr BYTE kModifiers[] = {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU, VK_RMENU, VK_LWIN, VK_RWIN};
 constexpr BYTE kLocks[] = {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL};
 
 // The keyboard a key or click was given in.
@@ -75,6 +76,10 @@ uint32_t g_nextEvent = 1;
 HHOOK g_hook = nullptr;
 HWND g_sink = nullptr;
 void (*g_run)(MSG&) = nullptr;
+
+// The work ended with input kept: the first of it to go back is typed where it was typed, whatever took
+// the focus meanwhile (the progress dialog's owner, once it closed, or a window the work showed).
+bool g_backToTyped = false;
 
 int g_works = 0;
 int g_answering = 0;
@@ -146,6 +151,30 @@ BYTE KeyOf(const MSG& msg, bool& down) {
     }
 }
 
+// The key of a typed message as the keyboard has it: a modifier as its own side (the message names it
+// whole, its scan code and extended bit tell the side), any other key as it is.
+BYTE SideOf(const MSG& msg, bool& down) {
+    const BYTE key = KeyOf(msg, down);
+    if (!IsTyped(msg.message) || PostedKey(msg)) return key;
+    const bool extended = (msg.lParam & (1 << 24)) != 0;
+    switch (key) {
+        case VK_SHIFT: return ((msg.lParam >> 16) & 0xFF) == 0x36 ? VK_RSHIFT : VK_LSHIFT;
+        case VK_CONTROL: return extended ? VK_RCONTROL : VK_LCONTROL;
+        case VK_MENU: return extended ? VK_RMENU : VK_LMENU;
+        default: return key;
+    }
+}
+
+// The whole modifier that a side's key makes up (0 for any other key).
+BYTE WholeOf(BYTE key) {
+    switch (key) {
+        case VK_LSHIFT: case VK_RSHIFT: return VK_SHIFT;
+        case VK_LCONTROL: case VK_RCONTROL: return VK_CONTROL;
+        case VK_LMENU: case VK_RMENU: return VK_MENU;
+        default: return 0;
+    }
+}
+
 // A key held down, typed again by the keyboard's repeat.
 bool Repeat(const MSG& msg) {
     return (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && (msg.lParam & (1 << 30)) != 0;
@@ -153,6 +182,11 @@ bool Repeat(const MSG& msg) {
 
 bool IsButton(BYTE key) {
     return key == VK_LBUTTON || key == VK_RBUTTON || key == VK_MBUTTON || key == VK_XBUTTON1 || key == VK_XBUTTON2;
+}
+
+bool IsModifier(BYTE key) {
+    return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU ||
+           std::find(std::begin(kModifiers), std::end(kModifiers), key) != std::end(kModifiers);
 }
 
 bool IsLock(BYTE key) { return std::find(std::begin(kLocks), std::end(kLocks), key) != std::end(kLocks); }
@@ -252,12 +286,23 @@ INPUT MoveTo(POINT at, DWORD time = 0) {
     return input;
 }
 
+// A press or release of the key as a keyboard gives it: a modifier as its own side, with the scan code
+// and the extended flag of that side (by which the system tells right Ctrl and Alt from left).
 INPUT KeyEvent(BYTE key, bool up) {
     INPUT input{};
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = key;
-    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-    if (key == VK_LWIN || key == VK_RWIN) input.ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
+    switch (key) {
+        case VK_LSHIFT: input.ki.wScan = 0x2A; break;
+        case VK_RSHIFT: input.ki.wScan = 0x36; break;
+        case VK_LCONTROL: case VK_RCONTROL: input.ki.wScan = 0x1D; break;
+        case VK_LMENU: case VK_RMENU: input.ki.wScan = 0x38; break;
+        case VK_LWIN: input.ki.wScan = 0x5B; break;
+        case VK_RWIN: input.ki.wScan = 0x5C; break;
+        default: input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)); break;
+    }
+    if (key == VK_RCONTROL || key == VK_RMENU || key == VK_LWIN || key == VK_RWIN)
+        input.ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
     if (up) input.ki.dwFlags |= KEYEVENTF_KEYUP;
     return input;
 }
@@ -291,7 +336,9 @@ bool EventsOf(const MSG& msg, std::vector<INPUT>& events) {
             input.ki.wScan = HIWORD(msg.lParam);
             input.ki.dwFlags = KEYEVENTF_UNICODE;
         } else {
-            input.ki.wVk = static_cast<WORD>(msg.wParam);
+            // A modifier as its own side, as the keyboard gave it.
+            bool down = false;
+            input.ki.wVk = SideOf(msg, down);
             input.ki.wScan = static_cast<WORD>((msg.lParam >> 16) & 0xFF);
             if (msg.lParam & (1 << 24)) input.ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
         }
@@ -357,7 +404,7 @@ public:
     // Brings the modifiers and locks to those the kept key or click was given in, then gives it.
     bool Give(const KeptMessage& kept) {
         bool down = false;
-        const BYTE key = IsTyped(kept.msg.message) ? KeyOf(kept.msg, down) : 0;
+        const BYTE key = IsTyped(kept.msg.message) ? SideOf(kept.msg, down) : 0;
         // A modifier's own press or release sets it itself (Alt put down just before its release would
         // open the menu bar).
         for (size_t i = 0; i < std::size(kModifiers); ++i)
@@ -369,7 +416,7 @@ public:
                 Press(kLocks[i], true);
             }
         if (!EventsOf(kept.msg, events_)) return false;
-        if (const BYTE given = KeyOf(kept.msg, down); given && given != VK_PACKET) Apply(given, down);
+        if (const BYTE given = SideOf(kept.msg, down); given && given != VK_PACKET) Apply(given, down);
         if (!IsTyped(kept.msg.message)) g_pointerMoved = true;
         return true;
     }
@@ -385,8 +432,10 @@ public:
             down_[key] = false;
         }
         for (int key = 1; key < 256; ++key) {
-            // The left and right modifiers follow the whole ones.
-            if (IsButton(static_cast<BYTE>(key)) || (key >= VK_LSHIFT && key <= VK_RMENU) || key == VK_PACKET) continue;
+            // The whole Shift, Ctrl and Alt follow their sides.
+            if (IsButton(static_cast<BYTE>(key)) || key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU ||
+                key == VK_PACKET)
+                continue;
             if (down_[key] && !g_userDown[key]) Press(static_cast<BYTE>(key), true);
         }
         for (const BYTE key : kModifiers)
@@ -408,6 +457,10 @@ private:
     void Apply(BYTE key, bool down) {
         if (down && !down_[key] && IsLock(key)) on_[key] = !on_[key];
         down_[key] = down;
+        if (const BYTE whole = WholeOf(key)) {
+            const BYTE left = whole == VK_SHIFT ? VK_LSHIFT : whole == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+            down_[whole] = down_[left] || down_[left + 1];
+        }
     }
 
     std::vector<INPUT>& events_;
@@ -419,7 +472,7 @@ private:
 Keyboard GivenIn(const MSG& msg) {
     Keyboard given;
     bool down = false;
-    const BYTE key = IsTyped(msg.message) && !PostedKey(msg) ? KeyOf(msg, down) : 0;
+    const BYTE key = IsTyped(msg.message) && !PostedKey(msg) ? SideOf(msg, down) : 0;
     for (size_t i = 0; i < std::size(kModifiers); ++i)
         given.down[i] = kModifiers[i] == key ? !down || Repeat(msg) : (GetKeyState(kModifiers[i]) & 0x8000) != 0;
     for (size_t i = 0; i < std::size(kLocks); ++i) {
@@ -516,6 +569,28 @@ INPUT* Tagged(std::vector<INPUT>& events) {
     return events.data();
 }
 
+// Gives the focus back to the window a key was typed in, when something else took it since and the
+// window still takes keys.
+void BackToTyped(const MSG& msg) {
+    if (!IsTyped(msg.message) || PostedKey(msg) || !msg.hwnd || !IsWindow(msg.hwnd) || GetFocus() == msg.hwnd) return;
+    if (GetWindowThreadProcessId(msg.hwnd, nullptr) != GetCurrentThreadId()) return;
+    const HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    if (!root || !IsWindowVisible(msg.hwnd) || !IsWindowEnabled(root) || !IsWindowEnabled(msg.hwnd)) return;
+    if (GetForegroundWindow() != root) SetForegroundWindow(root);
+    SetFocus(msg.hwnd);
+}
+
+// Whether input that can lead the keys after it elsewhere is kept: a key that is not a modifier (a
+// shortcut that opens a window), a click, a command.
+bool KeptLeadsElsewhere() {
+    return std::any_of(g_kept.begin(), g_kept.end(), [](const KeptMessage& kept) {
+        bool down = false;
+        const BYTE key = KeyOf(kept.msg, down);
+        if (!IsKey(kept.msg.message) && !IsMouse(kept.msg.message)) return true;
+        return key && down && !IsModifier(key);
+    });
+}
+
 // Puts the kept input at the front back into the system's input, as one piece that nothing the user
 // does comes between, each key and click in the keyboard it was given in; false when some of it could
 // not be given (dropped). A piece ends at a button's press: the window that takes the press follows the
@@ -540,6 +615,7 @@ bool PutBack() {
         pressed = false;
     }
     if (run.empty() && !ending) return !dropped;
+    if (std::exchange(g_backToTyped, false) && !run.empty()) BackToTyped(run.front().msg);
     if (!MakeSink()) return false;
     std::vector<INPUT> events;
     Replay replay(events);
@@ -592,7 +668,9 @@ void TellDropped() {
 Work::Work() : stopsAtStart_(g_stops), closesAtStart_(g_closes) {
     if (g_works++ == 0) g_droppedTold = false;
 }
-Work::~Work() { --g_works; }
+Work::~Work() {
+    if (--g_works == 0 && !g_kept.empty()) g_backToTyped = true;
+}
 bool Work::StopAsked() const { return g_stops != stopsAtStart_; }
 bool Work::CloseAsked() const { return g_closes != closesAtStart_; }
 
@@ -640,7 +718,9 @@ Taken Take(const MSG& msg, HWND own) {
             if (message == WM_KEYDOWN) AskStop(false);
             return Taken::Gone;
         }
-        if (message == WM_SYSKEYDOWN && msg.wParam == VK_F4) {
+        // Alt+F4 after input that can lead it elsewhere (Ctrl+H opens the Replace window, where it closes
+        // that) is a key as they are, carried out after the work where they lead.
+        if (message == WM_SYSKEYDOWN && msg.wParam == VK_F4 && !KeptLeadsElsewhere()) {
             if (mine) {
                 // Alt+F4 on the progress dialog is its Cancel, as Esc is: nothing of it is carried out
                 // after the work (Alt pressed and let go alone would open the menu bar).
@@ -717,6 +797,7 @@ void CarryOut(void (*run)(MSG& msg), void (*tellDropped)()) {
         }
         MSG msg = g_kept.front().msg;
         PopFront();
+        g_backToTyped = false;
         if (msg.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             continue;

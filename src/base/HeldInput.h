@@ -70,7 +70,9 @@ enum class Taken {
 // kept; input meant for own (the progress dialog) passes, but for its keys, which are kept as any other.
 // Esc asks the work to stop, and so does a close of the program's main window (Alt+F4 typed in it, its
 // close box, a close posted to it); a dialog or tool window asked to close closes after the work, as on
-// an idle program. Alt+F4 on own is its Cancel, as Esc is. Everything else passes.
+// an idle program. Alt+F4 on own is its Cancel, as Esc is. Alt+F4 typed after kept input that can lead
+// it elsewhere (a shortcut that opens a window) is a key like that input, carried out where it leads.
+// Everything else passes.
 Taken Take(const MSG& msg, HWND own = nullptr);
 
 // Takes what the user gave that waits in the queue, for work that handles nothing else meanwhile (a
@@ -95,8 +97,10 @@ bool Any();
 
 // Carries out what was kept, in order. Keys, clicks and wheel turns go back into the system's input
 // (when a window of this thread is in front: never into another program), the input still waiting
-// behind them, to be handled as typed: each in the keyboard it was given in (the modifiers down as then,
-// keys held since before the work among them, the locks as then), each click at the time it was given,
+// behind them, to be handled as typed: the first key where it was typed (when the focus went elsewhere
+// meanwhile: to the owner of the progress dialog that closed, say), each in the keyboard it was given in
+// (the modifiers down as then, left and right apart, keys held since before the work among them, the
+// locks as then), each click at the time it was given,
 // so that clicks spaced out stay single and a double-click stays one; afterwards the keys, buttons and
 // locks are as the user's own (a button whose release went elsewhere is let go where the pointer is).
 // Commands and closes, and keys a program posted rather than typed, go through run (the program's

@@ -181,14 +181,16 @@ protected:
 
     // Runs the command with the given doing what the user does once, at the first look (before the
     // dialog) or at the dialog's first tick; the work is let go once the work's thread took all of it,
-    // unless the given asked it to stop.
-    dialogs::EditEnd RunGiving(bool inDialog, const std::function<void()>& give) {
+    // unless the given asked it to stop. With dialogAfter, what was given before the dialog is taken
+    // and then the dialog shows, the work let go at its first tick.
+    dialogs::EditEnd RunGiving(bool inDialog, const std::function<void()>& give, bool dialogAfter = false) {
         const HWND editor = View().hwnd;
         EXPECT_EQ(GiveFocus(frame->hwnd, editor), editor);
         ResetEvent(g_release);
         g_now = 0;
         int given = 0;
-        g_look = [&, inDialog](int look) {
+        int due = 0;  // dialogAfter: the look at which the dialog came due
+        g_look = [&, inDialog, dialogAfter](int look) {
             if (given == 0) {
                 if (inDialog && look == 1) {
                     g_now = 1'000'000;  // the dialog is due at this look
@@ -202,8 +204,15 @@ protected:
                 give();
                 return true;
             }
-            if (look > given && !GivenStillWaiting(frame->hwnd)) SetEvent(g_release);
-            return look < given + 2 || WaitForSingleObject(g_release, 0) != WAIT_OBJECT_0;
+            if (look > given && !GivenStillWaiting(frame->hwnd)) {
+                if (dialogAfter && due == 0) {
+                    due = look;
+                    g_now = 1'000'000;  // the dialog is due once this look is over
+                    return false;
+                }
+                if (!dialogAfter || look > due) SetEvent(g_release);
+            }
+            return look < given + 2 || (dialogAfter && due == 0) || WaitForSingleObject(g_release, 0) != WAIT_OBJECT_0;
         };
         dialogs::CopyEdit edit;
         edit.spans = {{0, View().Call(SCI_GETLENGTH)}};
@@ -480,6 +489,17 @@ void Button(std::vector<INPUT>& keys, bool up) {
     keys.push_back(input);
 }
 
+// A right-hand modifier pressed or let go as a keyboard gives it: its own key and scan code, Ctrl and
+// Alt as extended keys.
+void PressRight(std::vector<INPUT>& keys, WORD key, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = key == VK_RSHIFT ? 0x36 : key == VK_RCONTROL ? 0x1D : 0x38;
+    input.ki.dwFlags = (key == VK_RSHIFT ? 0 : KEYEVENTF_EXTENDEDKEY) | (up ? KEYEVENTF_KEYUP : 0);
+    keys.push_back(input);
+}
+
 // The lines of the text in the order of the sort of the work.
 std::string Sorted(const std::string& text) {
     std::vector<std::string> lines;
@@ -541,6 +561,8 @@ protected:
             if (((GetKeyState(key) & 1) != 0) != locksAtStart_[key]) Stroke(keys, key);
         for (const BYTE key : {VK_SHIFT, VK_CONTROL, VK_MENU})
             if ((GetAsyncKeyState(key) & 0x8000) || (GetKeyState(key) & 0x8000)) Press(keys, key, true);
+        for (const BYTE key : {VK_RSHIFT, VK_RCONTROL, VK_RMENU})
+            if ((GetAsyncKeyState(key) & 0x8000) || (GetKeyState(key) & 0x8000)) PressRight(keys, key, true);
         if ((GetAsyncKeyState(VK_LBUTTON) & 0x8000) || (GetKeyState(VK_LBUTTON) & 0x8000)) Button(keys, true);
         if (!keys.empty()) SendInputOf(keys);
         testsupport::RunLikeTheMainLoop();
@@ -662,6 +684,60 @@ TEST_F(KeptInputStateTest, KeptKeysComeBackWithTheModifiersTheyWereGivenWith) {
              Type(k, "b");
              Press(k, VK_SHIFT, true);
              Type(k, "c");
+         },
+         typed, nullptr},
+    };
+    for (const GivenCase& c : cases) ExpectAsOnAnIdleWindow(c, false);
+    if (doc) frame->CloseDoc(doc, false);
+}
+
+// A right-hand modifier comes back as itself: held from before the work and let go during it, or pressed
+// during it and let go after it, the keys given with it come back with it, and afterwards nothing is
+// held that the user let go. The put-back pressed a modifier missing for a key as the left one (Right
+// Alt is AltGr on many layouts) and let go only the right one: the left one stayed down, and the next
+// letters became shortcuts (x after Right Ctrl cut the line). Before the progress dialog shows only, as
+// above.
+TEST_F(KeptInputStateTest, ARightHandModifierComesBackAsItselfAndEndsAsTheUserLeftIt) {
+    const std::string text = "bb\naa\n";
+    testsupport::TempDir folder;
+    int runs = 0;
+    std::wstring path;
+    Document* doc = nullptr;
+    auto freshFile = [&] {
+        if (doc) frame->CloseDoc(doc, false);
+        path = folder / (L"right" + std::to_wstring(++runs) + L".txt");
+        doc = WriteAndShow(frame, path, text);
+        ASSERT_NE(doc, nullptr);
+    };
+    auto saved = [&] {
+        std::string bytes;
+        ReadWholeFile(path, bytes);
+        return TextAndKeyboard() + "|saved " + bytes;
+    };
+    auto typed = [&] { return TextAndKeyboard(); };
+    const GivenCase cases[] = {
+        {"Right Ctrl held from before the work, S, Right Ctrl let go; x after", text,
+         [](auto& k) { PressRight(k, VK_RCONTROL, false); },
+         {[](auto& k) {
+             Stroke(k, 'S');
+             PressRight(k, VK_RCONTROL, true);
+         }},
+         [](auto& k) { Type(k, "x"); }, saved, freshFile},
+        {"Right Alt held from before the work, Right, Right Alt let go; x after", text,
+         [](auto& k) { PressRight(k, VK_RMENU, false); },
+         {[](auto& k) {
+             Stroke(k, VK_RIGHT);
+             PressRight(k, VK_RMENU, true);
+         }},
+         [](auto& k) { Type(k, "x"); }, typed, nullptr},
+        {"Right Ctrl pressed during the work, End, held after it; let go, x", text, nullptr,
+         {[](auto& k) {
+             PressRight(k, VK_RCONTROL, false);
+             Stroke(k, VK_END);
+         }},
+         [](auto& k) {
+             PressRight(k, VK_RCONTROL, true);
+             Type(k, "x");
          },
          typed, nullptr},
     };
@@ -829,58 +905,84 @@ TEST_F(KeptInputStateTest, KeysPastTheLimitAreDroppedWithTheirReleasesAndToldOnc
     });
 }
 
-// Alt+F4 goes to the window it was typed in. In the Find dialog it closes the dialog after the work,
-// which completes, as on an idle window; on the progress dialog it is its Cancel: the work stops and
+// Alt+F4 goes to the window it was typed in. In the Find or Replace window it closes that window after
+// the work, which completes, as on an idle window, and so it does when the window was opened by keys
+// typed before it (Ctrl+H, then Alt+F4); on the progress dialog it is its Cancel: the work stops and
 // nothing closes; in the main window it stops the work and then closes the window, asking about the
 // unsaved change (here answered Cancel). Every Alt+F4 used to be taken as a close of the main window:
-// the Find dialog's stopped the work, and the progress dialog's closed the window after it.
+// the Find dialog's stopped the work, and the progress dialog's closed the window after it; and the
+// Alt+F4 typed in the Replace window that Ctrl+H opened still went to the main window.
 TEST_F(KeptInputStateTest, AltF4GoesToTheWindowItWasTypedIn) {
-    auto altF4 = [] {
-        Give([](std::vector<INPUT>& k) {
-            Press(k, VK_MENU, false);
-            Stroke(k, VK_F4);
-            Press(k, VK_MENU, true);
-        });
+    auto altF4 = [](std::vector<INPUT>& k) {
+        Press(k, VK_MENU, false);
+        Stroke(k, VK_F4);
+        Press(k, VK_MENU, true);
     };
-    auto toFind = [] {
+    // Into the Find dialog's box of the tab.
+    auto into = [](int tab) {
         const HWND find = FindDialogWindow();
         SetForegroundWindow(find);
-        SetFocus(GetDlgItem(find, kFindWhat));
+        SetFocus(GetDlgItem(find, tab == 1 ? kFindWith : kFindWhat));
     };
     auto findShown = [] { return FindDialogWindow() && IsWindowVisible(FindDialogWindow()); };
-    // On an idle window Alt+F4 in the Find dialog closes it.
-    testsupport::AgainIfAnotherProgramCameInFront([&] {
-        ShowFindDialog(frame, 0);
-        toFind();
-        altF4();
-        testsupport::RunLikeTheMainLoop();
-        EXPECT_FALSE(findShown());
-        EXPECT_TRUE(IsWindow(frame->hwnd));
-    });
+    // On an idle window Alt+F4 in the Find or Replace window closes it, and so it does after Ctrl+H.
+    for (const int tab : {0, 1, -1}) {
+        SCOPED_TRACE(tab == 0 ? "idle, Find" : tab == 1 ? "idle, Replace" : "idle, Ctrl+H");
+        testsupport::AgainIfAnotherProgramCameInFront([&] {
+            ShowText("b\na\n");
+            asked = 0;
+            if (tab >= 0) {
+                ShowFindDialog(frame, tab);
+                into(tab);
+            }
+            Give([&](std::vector<INPUT>& k) {
+                if (tab < 0) Stroke(k, 'H', true);
+                altF4(k);
+            });
+            testsupport::RunLikeTheMainLoop();
+            EXPECT_FALSE(findShown());
+            EXPECT_TRUE(IsWindow(frame->hwnd));
+            EXPECT_EQ(asked, 0);
+        });
+    }
     struct Case {
         const char* name;
         bool inDialog;
-        bool find;  // typed in the Find dialog (else where the focus is: the editor, or the progress dialog)
+        bool dialogAfter;  // typed before the progress dialog, which shows afterwards
+        int tab;           // typed in the Find dialog's tab (else where the focus is: the editor or the progress dialog)
+        bool ctrlH;        // typed after Ctrl+H, in the Replace window that it opens
         dialogs::EditEnd end;
         int asked;
     } cases[] = {
-        {"in the Find dialog, before the progress dialog", false, true, dialogs::EditEnd::Changed, 0},
-        {"in the Find dialog, while the progress dialog shows", true, true, dialogs::EditEnd::Changed, 0},
-        {"on the progress dialog", true, false, dialogs::EditEnd::Stopped, 0},
-        {"in the main window", false, false, dialogs::EditEnd::Stopped, 1},
+        {"in the Find dialog, before the progress dialog", false, false, 0, false, dialogs::EditEnd::Changed, 0},
+        {"in the Find dialog, while the progress dialog shows", true, false, 0, false, dialogs::EditEnd::Changed, 0},
+        {"in the Replace window, before the progress dialog", false, false, 1, false, dialogs::EditEnd::Changed, 0},
+        {"in the Replace window, before the progress dialog, which shows then", false, true, 1, false,
+         dialogs::EditEnd::Changed, 0},
+        {"in the Find dialog, before the progress dialog, which shows then", false, true, 0, false,
+         dialogs::EditEnd::Changed, 0},
+        {"after Ctrl+H, before the progress dialog", false, false, -1, true, dialogs::EditEnd::Changed, 0},
+        {"after Ctrl+H, while the progress dialog shows", true, false, -1, true, dialogs::EditEnd::Changed, 0},
+        {"on the progress dialog", true, false, -1, false, dialogs::EditEnd::Stopped, 0},
+        {"in the main window", false, false, -1, false, dialogs::EditEnd::Stopped, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::AgainIfAnotherProgramCameInFront([&] {
             DialogWatchdog watchdog;
-            if (c.find) ShowFindDialog(frame, 0);
+            if (FindDialogWindow()) ShowWindow(FindDialogWindow(), SW_HIDE);
+            if (c.tab >= 0) ShowFindDialog(frame, c.tab);
             ShowText("b\na\n");
             asked = 0;
             EXPECT_EQ(RunGiving(c.inDialog,
                                 [&] {
-                                    if (c.find) toFind();
-                                    altF4();
-                                }),
+                                    if (c.tab >= 0) into(c.tab);
+                                    Give([&](std::vector<INPUT>& k) {
+                                        if (c.ctrlH) Stroke(k, 'H', true);
+                                        altF4(k);
+                                    });
+                                },
+                                c.dialogAfter),
                       c.end);
             EXPECT_EQ(View().Text(), c.end == dialogs::EditEnd::Changed ? "a\nb\n" : "b\na\n");
             EXPECT_FALSE(findShown());
