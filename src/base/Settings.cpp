@@ -537,9 +537,11 @@ bool SaveSettings() {
     IniFile written;
     const KeptRead read = ReadKeptIni(path, written, ReadOptions());
     if (read.status == KeptRead::Absent) {
-        // A new file shows every setting there is.
-        written = SettingsFile;
+        // A new file shows every setting there is, its sections in the order of the record with the
+        // windows' placements last, and then the sections of others.
+        written = IniFile{};
         StoreSettingsInto(written, TheSettings);
+        written.Apply(IniFile::Changes(IniFile{}, SettingsFile));
     } else if (read.status != KeptRead::Whole) {
         g_saveProblem = SaveProblem::ReadFailed;
         g_saveRead = read;

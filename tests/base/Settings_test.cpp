@@ -270,6 +270,27 @@ TEST_F(SettingsTest, OnlyModesWithAPlacementWriteOne) {
     EXPECT_EQ(SettingsFile.SectionNames().back(), L"Placement");
 }
 
+// A new file written by a run that changed a setting and closed a window holds its sections in the order
+// of the record, the placements last, and then the sections of others (here the shortcuts, written
+// before). It used to begin with [Placement] and the sections written before the save.
+TEST_F(SettingsTest, ANewFileHasTheSectionsOfTheRecordInOrderAndThePlacementsLast) {
+    const std::wstring path = dir_ / L"Orvane.ini";
+    SettingsFile.SetString(L"Shortcuts", L"File.New", L"Ctrl+M");
+    TheSettings.TabWidth = 2;
+    TheSettings.Placements[UiMode::Advanced] = ModePlacement{RECT{10, 20, 800, 600}, false};
+    ASSERT_TRUE(SaveSettings());
+    IniFile file;
+    ASSERT_TRUE(file.Load(path));
+    EXPECT_EQ(file.SectionNames(),
+              (std::vector<std::wstring>{L"General", L"Editing", L"Files", L"Windows", L"Modes", L"Find", L"Print",
+                                         L"Spelling", L"Clipboard", L"Markdown", L"AI", L"Remote", L"Update", L"Git",
+                                         L"Lsp", L"Terminal", L"Recent", L"View.Simple", L"View.Advanced",
+                                         L"View.Expert", L"Placement", L"Shortcuts"}));
+    EXPECT_EQ(file.GetString(L"Editing", L"TabWidth", L""), L"2");
+    EXPECT_EQ(file.GetString(L"Placement", L"Advanced", L""), L"10,20,800,600,0");
+    EXPECT_EQ(file.GetString(L"Shortcuts", L"File.New", L""), L"Ctrl+M");
+}
+
 TEST_F(SettingsTest, ListsReadAndWriteAsNumberedKeys) {
     LoadText(
         "[Find]\nFind0=alpha\nFind1=beta\nFind2=gamma\nReplace0=r\nDir0=C:\\src\nFilter0=*.cpp\n"
