@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,6 +63,7 @@ constexpr UINT kMsgPanelsChanged = WM_APP + 3;
 constexpr UINT_PTR kTimerNotice = 1;
 constexpr UINT_PTR kTimerHighlight = 2;
 constexpr UINT_PTR kTimerTick = 3;
+constexpr UINT_PTR kTimerSaveSettings = 4;
 
 class Frame final : public WindowHost, public TabBar::Listener, public StatusBar::Listener {
 public:
@@ -245,6 +247,11 @@ public:
     void FocusPane(int pane) override;
     HWND FocusTarget() override;
     void OnTimer(UINT_PTR id);
+    // The settings changed by the window's commands or its splitters are saved a moment after the last
+    // change (SettingsWatch): a run of changes is one write, and a crash loses none of them. A save that
+    // fails is told once in the window, until one succeeds again.
+    void SettingsChanged();
+    void SaveChangedSettings();
 
     // ---- Commands, menus, saving and editor notifications ----
     void RunCommand(int id) override;
@@ -346,6 +353,36 @@ public:
     void PaintBackground(HDC dc, const RECT& client);
     void OnSplitterMouse(UINT message, LPARAM lParam);
 };
+
+// The settings that the window's commands change: each mode's view switches and panel sizes, the theme,
+// the editor font, always on top, the opacity and the mode used last. When the scope ends with one of
+// them changed, the window (or, when it went meanwhile, the latest one) saves the settings a moment
+// later (Frame::SettingsChanged).
+class SettingsWatch {
+public:
+    explicit SettingsWatch(Frame* frame);
+    ~SettingsWatch();
+    SettingsWatch(const SettingsWatch&) = delete;
+    SettingsWatch& operator=(const SettingsWatch&) = delete;
+
+    struct Marks {
+        std::array<ModeLayout, kModeCount> layouts;
+        std::wstring theme;
+        std::wstring fontFace;
+        int fontSize = 0;
+        bool alwaysOnTop = false;
+        int opacity = 0;
+        int lastMode = 0;
+        bool operator==(const Marks&) const = default;
+    };
+
+private:
+    Frame* frame_;
+    Marks before_;
+};
+
+// Tests: how long after the last change the settings are saved; 0 restores a second.
+void SetSettingsSaveDelayForTests(UINT milliseconds);
 
 // True for "0"-"9", "A"-"Z", "_", "a"-"z" and every code of 128 or more.
 bool IsWordChar(unsigned ch);

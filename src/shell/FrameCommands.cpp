@@ -304,6 +304,9 @@ void Frame::RunCommand(int id) {
         if (!notice.empty()) Notify(notice, 5000);
         return;
     }
+    // A command that changes the settings (a view switch, a panel, the theme, the font, the mode) has
+    // them saved a moment later.
+    const SettingsWatch watch(this);
     const FeatureRegistry& registry = Features();
     for (Feature* feature : registry.All()) {
         if (registry.BelowBoundary(feature->id)) break;

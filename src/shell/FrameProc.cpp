@@ -4,6 +4,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "base/DarkMode.h"
 #include "base/HeldInput.h"
@@ -17,6 +19,40 @@
 #include "shell/FrameLayout.h"
 #include "shell/SaveDialogs.h"
 #include "shell/Startup.h"
+
+namespace {
+
+constexpr UINT kSettingsSaveDelayMs = 1000;
+UINT g_settingsSaveDelayMs = kSettingsSaveDelayMs;
+// A coalesced save failed and the user was told; told again only after one succeeded.
+bool g_settingsSaveFailureTold = false;
+
+SettingsWatch::Marks MarksOf(const Settings& s) {
+    SettingsWatch::Marks marks;
+    marks.layouts = s.Layouts;
+    marks.theme = s.Theme;
+    marks.fontFace = s.FontFace;
+    marks.fontSize = s.FontSize;
+    marks.alwaysOnTop = s.AlwaysOnTop;
+    marks.opacity = s.Opacity;
+    marks.lastMode = s.LastMode;
+    return marks;
+}
+
+}  // namespace
+
+void SetSettingsSaveDelayForTests(UINT milliseconds) {
+    g_settingsSaveDelayMs = milliseconds ? milliseconds : kSettingsSaveDelayMs;
+}
+
+SettingsWatch::SettingsWatch(Frame* frame) : frame_(frame), before_(MarksOf(TheSettings)) {}
+
+SettingsWatch::~SettingsWatch() {
+    if (MarksOf(TheSettings) == before_) return;
+    Frame* frame = host::Alive(frame_) ? frame_ : TheApp.LatestFrame();
+    // With no window left, the last one saved them as it went.
+    if (frame) frame->SettingsChanged();
+}
 
 LRESULT Frame::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // Asked to close while long work of this thread runs (a text command, a script, a search, a result
@@ -202,8 +238,11 @@ void Frame::OnDestroy() {
     panelHost.reset();
     DropParts();
 
+    // A save of changed settings still to come is made now; the last window saves them below.
+    const bool settingsToSave = KillTimer(hwnd, kTimerSaveSettings) != FALSE;
     auto& frames = TheApp.frames;
     frames.erase(std::remove(frames.begin(), frames.end(), this), frames.end());
+    if (settingsToSave && !frames.empty()) SaveSettings();
     if (mode != UiMode::Simple &&
         std::none_of(frames.begin(), frames.end(), [](Frame* f) { return f->mode != UiMode::Simple; }))
         TheApp.sessionLoaded = false;
@@ -280,8 +319,12 @@ void Frame::OnSplitterMouse(UINT message, LPARAM lParam) {
         UpdateWindow(hwnd);
     } else if (message == WM_LBUTTONUP) {
         if (dragKind == kSplitterNone) return;
-        dragKind = kSplitterNone;
+        const int kind = std::exchange(dragKind, kSplitterNone);
         ReleaseCapture();
+        // A region's size is the mode's, kept in the settings.
+        const int now = kind == kSplitterLeft ? layout.LeftWidth : kind == kSplitterRight ? layout.RightWidth
+                      : kind == kSplitterBottom ? layout.BottomHeight : dragValue;
+        if (now != dragValue) SettingsChanged();
     }
 }
 
@@ -299,6 +342,7 @@ void Frame::OnTimer(UINT_PTR id) {
             EachPart([](WindowPart& part) { part.ViewSettled(); });
             break;
         }
+        case kTimerSaveSettings: SaveChangedSettings(); break;
         case kTimerTick:
             // The error box of a failed reload runs its own message loop, in which this timer fires
             // again: while one check or follow is under way, the next tick follows nothing.
@@ -327,6 +371,22 @@ void Frame::OnTimer(UINT_PTR id) {
             break;
         default: break;
     }
+}
+
+void Frame::SettingsChanged() {
+    if (hwnd) SetTimer(hwnd, kTimerSaveSettings, g_settingsSaveDelayMs, nullptr);
+}
+
+void Frame::SaveChangedSettings() {
+    KillTimer(hwnd, kTimerSaveSettings);
+    const std::optional<SettingsSaveFailure> failure = TrySaveSettings();
+    if (!failure) {
+        g_settingsSaveFailureTold = false;
+        return;
+    }
+    // A file that could not be read at start was named then, with the word that changes are not saved.
+    if (failure->toldAtStart || std::exchange(g_settingsSaveFailureTold, true)) return;
+    Notify(Format(L"Could not save the settings: {0}", failure->reason), 5000);
 }
 
 void Frame::FocusPane(int pane) {

@@ -889,6 +889,60 @@ TEST_F(FrameCommandsTest, ASettingsFileThatCannotBeSavedIsReported) {
     SetSettingsPathForTests(L"");
 }
 
+// A change of the view made with the window's commands (the View menu's Status Bar and Word Wrap, a
+// theme) is in Orvane.ini a moment later, while the window stays open: before, it was written only when
+// the last window closed, so a crash lost every view change of the run. Changes made one after another
+// are written once, after the last of them, or at once when their window closes before that.
+TEST_F(FrameCommandsTest, AViewChangeIsSavedAMomentAfterIt) {
+    Frame* frame = NewFrame(UiMode::Advanced);
+    const std::wstring path = temp_ / L"Orvane.ini";
+    SetSettingsPathForTests(path);
+    SetSettingsSaveDelayForTests(50);
+    auto value = [&](const wchar_t* section, const wchar_t* key) {
+        IniFile file;
+        return file.Load(path) && file.Has(section, key) ? file.GetString(section, key, L"") : std::wstring(L"none");
+    };
+    // The value in the file once the program's loop ran a while (for long only when it never comes).
+    auto soon = [&](const wchar_t* section, const wchar_t* key, const wchar_t* expected) {
+        for (int i = 0; i < 200 && value(section, key) != expected; ++i) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            testsupport::RunLikeTheMainLoop();
+        }
+        return value(section, key);
+    };
+    const std::vector<std::wstring> themes = ThemeNames();
+    const auto dark = std::find(themes.begin(), themes.end(), L"Dark");
+    ASSERT_NE(dark, themes.end());
+    struct Case {
+        const char* name;
+        int id;
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* value;
+    } cases[] = {
+        {"View > Status Bar", cmd::ViewStatusBar, L"View.Advanced", L"StatusBar", L"0"},
+        {"View > Word Wrap", cmd::ViewWordWrap, L"View.Advanced", L"WordWrap", L"1"},
+        {"View > Theme > Dark", idrange::kThemeFirst + static_cast<int>(dark - themes.begin()), L"General", L"Theme", L"Dark"},
+    };
+    for (const Case& c : cases) {
+        PostMessageW(frame->hwnd, WM_COMMAND, static_cast<WPARAM>(c.id), 0);  // as the menu gives it
+        EXPECT_EQ(soon(c.section, c.key, c.value), c.value) << c.name;
+        EXPECT_TRUE(IsWindow(frame->hwnd));
+    }
+    // Word wrap switched three times in a second window: nothing is written meanwhile; closing the
+    // window writes it at once.
+    Frame* other = NewFrame(UiMode::Advanced);
+    SetSettingsSaveDelayForTests(60000);
+    for (int i = 0; i < 3; ++i) PostMessageW(other->hwnd, WM_COMMAND, cmd::ViewWordWrap, 0);
+    testsupport::RunLikeTheMainLoop();
+    EXPECT_FALSE(TheSettings.Layouts[UiMode::Advanced].WordWrap);
+    EXPECT_EQ(value(L"View.Advanced", L"WordWrap"), L"1");
+    DestroyWindow(other->hwnd);
+    EXPECT_EQ(value(L"View.Advanced", L"WordWrap"), L"0");
+    SetSettingsSaveDelayForTests(0);
+    SetSettingsPathForTests(L"");
+}
+
 TEST_F(FrameCommandsTest, OpenFolderStartsAtTheDocumentsFolder) {
     Frame* frame = NewFrame(UiMode::Advanced);
     frame->RunCommand(cmd::FileOpenFolder);  // untitled: no start folder; cancelled
