@@ -93,10 +93,16 @@ struct Shown {
     Progress* progress = nullptr;
     uint64_t mib = UINT64_MAX;
     std::wstring content;
+    bool counting = false;  // the bar counts done against total (else it only moves)
+    bool hasCount = false;  // the dialog has a line for the count
 };
 
+// How far the work got, "{0} of {1}" in bytes; nothing for work whose total is not known, whose bar
+// only moves.
 std::wstring CountText(const Progress& progress) {
-    return Format(L"{0} of {1}", FormatSize(progress.done.load()), FormatSize(progress.total.load()));
+    const uint64_t total = progress.total.load();
+    if (total == 0) return {};
+    return Format(L"{0} of {1}", FormatSize(std::min(progress.done.load(), total)), FormatSize(total));
 }
 
 HRESULT CALLBACK ProgressCallback(HWND dialog, UINT note, WPARAM wParam, LPARAM, LONG_PTR data) {
@@ -108,7 +114,7 @@ HRESULT CALLBACK ProgressCallback(HWND dialog, UINT note, WPARAM wParam, LPARAM,
                 t_waiting->dialog = dialog;
                 if (t_waiting->owner) EnableWindow(t_waiting->owner, TRUE);
             }
-            if (progress.total.load() == 0) SendMessageW(dialog, TDM_SET_PROGRESS_BAR_MARQUEE, TRUE, 0);
+            if (!shown.counting) SendMessageW(dialog, TDM_SET_PROGRESS_BAR_MARQUEE, TRUE, 0);
             else SendMessageW(dialog, TDM_SET_PROGRESS_BAR_RANGE, 0, MAKELPARAM(0, kBarSteps));
             return S_OK;
         case TDN_BUTTON_CLICKED:
@@ -131,8 +137,15 @@ HRESULT CALLBACK ProgressCallback(HWND dialog, UINT note, WPARAM wParam, LPARAM,
             if (progress.cancelled.load()) SendMessageW(dialog, TDM_ENABLE_BUTTON, IDCANCEL, FALSE);
             const uint64_t total = progress.total.load(), done = std::min(progress.done.load(), total);
             if (total == 0) return S_OK;
+            if (!shown.counting) {
+                // The total became known after the dialog showed: the bar counts from now on.
+                shown.counting = true;
+                SendMessageW(dialog, TDM_SET_PROGRESS_BAR_MARQUEE, FALSE, 0);
+                SendMessageW(dialog, TDM_SET_MARQUEE_PROGRESS_BAR, FALSE, 0);
+                SendMessageW(dialog, TDM_SET_PROGRESS_BAR_RANGE, 0, MAKELPARAM(0, kBarSteps));
+            }
             SendMessageW(dialog, TDM_SET_PROGRESS_BAR_POS, static_cast<WPARAM>(done * kBarSteps / total), 0);
-            if (done / kMiB != shown.mib) {
+            if (shown.hasCount && done / kMiB != shown.mib) {
                 shown.mib = done / kMiB;
                 shown.content = CountText(progress);
                 SendMessageW(dialog, TDM_SET_ELEMENT_TEXT, TDE_CONTENT, reinterpret_cast<LPARAM>(shown.content.c_str()));
@@ -148,16 +161,17 @@ bool ShowDialog(HWND owner, Progress& progress, Waiting& waiting) {
     Shown shown;
     shown.progress = &progress;
     shown.content = CountText(progress);
+    shown.counting = shown.hasCount = !shown.content.empty();
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof(config);
     config.hwndParent = owner;
     config.dwFlags = TDF_SHOW_PROGRESS_BAR | TDF_CALLBACK_TIMER | TDF_ALLOW_DIALOG_CANCELLATION |
-                     (progress.total.load() == 0 ? TDF_SHOW_MARQUEE_PROGRESS_BAR : 0) |
+                     (shown.counting ? 0 : TDF_SHOW_MARQUEE_PROGRESS_BAR) |
                      (owner ? TDF_POSITION_RELATIVE_TO_WINDOW : 0);
     config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
     config.pszWindowTitle = L"Orvane";
     config.pszMainInstruction = progress.instruction.c_str();
-    config.pszContent = shown.content.c_str();
+    config.pszContent = shown.hasCount ? shown.content.c_str() : nullptr;
     config.pfCallback = ProgressCallback;
     config.lpCallbackData = reinterpret_cast<LONG_PTR>(&shown);
     const HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, SortForDialog, nullptr, GetCurrentThreadId());

@@ -34,8 +34,9 @@ constexpr DWORD kProgressLookMs = 50;
 // closes), to be carried out by the program's loop as if given then; Esc sets cancelled, and so does a
 // window asked to close, the program asked to quit or the session to end (the close is carried out
 // after the work), so nothing changes what the work reads. After kProgressQuietMs a modal task dialog
-// owned by owner shows the instruction, a bar of done against total and "{0} of {1}" in bytes, and a
-// Cancel button (also Esc and the close box), which sets cancelled and then waits, greyed, for the work
+// owned by owner shows the instruction, a bar of done against total and "{0} of {1}" in bytes (for a
+// total of 0, not known, a bar that only moves and no count; one known later makes the bar count),
+// and a Cancel button (also Esc and the close box), which sets cancelled and then waits, greyed, for the work
 // to return; the dialog looks at the record on the task dialog's timer (about five times a second).
 // While it shows, it takes only its own clicks and Esc: keys typed meanwhile, and clicks in the owner
 // (which stays enabled under it), are kept as before.
