@@ -580,14 +580,20 @@ void BackToTyped(const MSG& msg) {
     SetFocus(msg.hwnd);
 }
 
-// Whether input that can lead the keys after it elsewhere is kept: a key that is not a modifier (a
-// shortcut that opens a window), a click, a command.
+// Whether input that can lead the keys after it elsewhere is kept: a shortcut (a key given with Ctrl,
+// Alt or a Windows key, a function key, the menu key), a click, a command. Plain typing cannot.
 bool KeptLeadsElsewhere() {
     return std::any_of(g_kept.begin(), g_kept.end(), [](const KeptMessage& kept) {
+        const MSG& msg = kept.msg;
+        if (!IsKey(msg.message) && !IsMouse(msg.message)) return true;
         bool down = false;
-        const BYTE key = KeyOf(kept.msg, down);
-        if (!IsKey(kept.msg.message) && !IsMouse(kept.msg.message)) return true;
-        return key && down && !IsModifier(key);
+        const BYTE key = KeyOf(msg, down);
+        if (!key || !down || IsModifier(key)) return false;
+        if (IsButton(key) || (key >= VK_F1 && key <= VK_F24) || key == VK_APPS || msg.message == WM_SYSKEYDOWN)
+            return true;
+        for (size_t i = 0; i < std::size(kModifiers); ++i)
+            if (kept.given.down[i] && WholeOf(kModifiers[i]) != VK_SHIFT) return true;
+        return false;
     });
 }
 
