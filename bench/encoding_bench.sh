@@ -9,9 +9,9 @@ MIB=${1:-$(smoke_or 256 1)}
 SBCS_MIB=${2:-$(smoke_or 32 1)}
 bench_build encoding_bench
 bench_start
-DATA=$(mktemp -d "$BUILD/bench-data.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/bench-data.XXXXXX")
 trap 'rm -rf "$DATA"; bench_stop' EXIT
-EXE="$BUILD/bench/encoding_bench.exe"
+EXE="$ORVANE_BUILD/bench/encoding_bench.exe"
 wine "$EXE" make "$(windows_path "$DATA")" "$MIB"
 
 # Best of three runs of iconv (one in the short form), in MiB/s.

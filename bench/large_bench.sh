@@ -33,12 +33,12 @@ gib() { awk -v b="$1" 'BEGIN { printf "%.2f GiB", b / 1073741824 }'; }
 mib() { awk -v b="$1" 'BEGIN { printf "%.1f MiB", b / 1048576 }'; }
 
 # Free disk before anything else: the log (and its CR LF copy) go beside the build and are removed at the end.
-mkdir -p "$BUILD"
-free=$(df -B1 --output=avail "$BUILD" | tail -n1 | tr -d ' ')
+mkdir -p "$ORVANE_BUILD"
+free=$(df -B1 --output=avail "$ORVANE_BUILD" | tail -n1 | tr -d ' ')
 need=$(( (MIB + 64) * 1048576 ))
 need_crlf=$(( (MIB * 105 / 100 + 64) * 1048576 ))  # one more byte on lines of about 100 bytes
 if [ "$free" -lt "$need" ]; then
-  echo "Not enough free disk for the large-file benchmark: its $MIB MiB log needs about $(gib "$need") in $BUILD," \
+  echo "Not enough free disk for the large-file benchmark: its $MIB MiB log needs about $(gib "$need") in $ORVANE_BUILD," \
        "and $(gib "$free") are free. Nothing was run."
   exit 1
 fi
@@ -46,9 +46,9 @@ with_crlf=yes
 [ "$free" -ge $(( need + need_crlf )) ] || with_crlf=no
 
 bench_build LargeBench
-EXE="$BUILD/bench/LargeBench.exe"
+EXE="$ORVANE_BUILD/bench/LargeBench.exe"
 bench_start
-DATA=$(mktemp -d "$BUILD/large-bench.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/large-bench.XXXXXX")
 trap 'rm -rf "$DATA"; bench_stop' EXIT
 
 LOG="$DATA/log.txt"

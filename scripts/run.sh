@@ -1,11 +1,59 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds Orvane and starts it under Wine with a portable data folder in the build tree.
+# It says where the editor runs and where its data are, and holds the terminal until the editor closes.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ROOT/scripts/setup.sh"
 configure_and_build ON --target Orvane
 # A file "portable" beside the program makes its folder the data folder.
-touch "$BUILD/bin/portable"
+touch "$ORVANE_BUILD/bin/portable"
 start_display_and_wine
-if [ -n "$XVFB_PID" ]; then echo "Orvane runs on the virtual display $DISPLAY"; fi
-wine "$BUILD/bin/Orvane.exe" "$@"
+
+if [ -n "$XVFB_PID" ]; then
+  echo "Orvane runs on the virtual display $DISPLAY, which no screen shows: set DISPLAY to a display of" \
+       "yours to see it there."
+elif [ "$WINDOW_MANAGER" = yes ]; then
+  echo "Orvane runs on the display $DISPLAY, in a window of its window manager."
+elif wineprefix_ours; then
+  echo "Orvane runs on the display $DISPLAY, where no window manager runs: Wine draws the window's title" \
+       "bar and borders itself, which move, size and close it."
+else
+  echo "Orvane runs on the display $DISPLAY, where no window manager runs; the Wine prefix $WINEPREFIX is" \
+       "yours and its settings are left as they are, so the window may have no title bar there."
+fi
+echo "Its settings, session and backups are kept in $ORVANE_BUILD/bin (a portable copy), and its Wine" \
+     "prefix is $WINEPREFIX."
+if wineprefix_ours; then
+  echo "This terminal is held until Orvane closes. Close its window to end it; Ctrl+C here asks it to" \
+       "close as its close box does (it asks about unsaved documents), and a second Ctrl+C ends it at once."
+else
+  echo "This terminal is held until Orvane closes. Close its window to end it; Ctrl+C here ends it at once."
+fi
+
+# Wine is started in the background, so that this script takes Ctrl+C itself (a program a script starts
+# in the background ignores it).
+wine "$ORVANE_BUILD/bin/Orvane.exe" "$@" &
+editor=$!
+interrupts=0
+on_interrupt() {
+  interrupts=$((interrupts + 1))
+  echo
+  # In the build's own prefix every Orvane is this build's: each is asked to close, as its close box does.
+  if [ "$interrupts" = 1 ] && wineprefix_ours; then
+    echo "Asking Orvane to close (Ctrl+C again ends it at once)..."
+    wine taskkill /im Orvane.exe >/dev/null 2>&1 </dev/null &
+  else
+    echo "Ending Orvane."
+    kill "$editor" 2>/dev/null || true
+  fi
+}
+trap on_interrupt INT
+status=0
+while :; do
+  wait "$editor" && status=0 || status=$?
+  # A wait cut short by Ctrl+C returns while the editor still runs.
+  kill -0 "$editor" 2>/dev/null || break
+done
+trap - INT
+echo "Orvane has closed (status $status)."
+exit "$status"

@@ -35,7 +35,7 @@ cat > "$work/bench/c_bench.sh" <<EOF
 source "$root/bench/lib.sh"
 summary "c's row" "1.00 s" "tool 1.00 s" 1.00 "<=1.00"
 EOF
-ORVANE_BENCH_DIR=$work/bench ORVANE_PREBUILT=1 BUILD=$work/build bash "$root/bench/run.sh" > "$work/out" 2>&1
+ORVANE_BENCH_DIR=$work/bench ORVANE_PREBUILT=1 ORVANE_BUILD=$work/build bash "$root/bench/run.sh" > "$work/out" 2>&1
 status=$?
 check "the run fails when a benchmark failed" test "$status" -eq 1
 check "a benchmark after one that failed at once runs" grep -qx "b's own table" "$work/out"
@@ -65,11 +65,11 @@ EOF
 check "a row of a benchmark that passed is in the table" grep -qE "^c +c's row .* ok$" "$work/out"
 
 # Every benchmark passing: the run passes; a name picks one benchmark.
-ORVANE_BENCH_DIR=$work/bench ORVANE_PREBUILT=1 BUILD=$work/build bash "$root/bench/run.sh" c > "$work/out" 2>&1
+ORVANE_BENCH_DIR=$work/bench ORVANE_PREBUILT=1 ORVANE_BUILD=$work/build bash "$root/bench/run.sh" c > "$work/out" 2>&1
 status=$?
 check "the run passes when every benchmark it ran passed" test "$status" -eq 0
 check "... and runs only the benchmark named" bash -c "! grep -q '^=== [ab]' '$work/out'"
-ORVANE_BENCH_DIR=$work/bench ORVANE_PREBUILT=1 BUILD=$work/build bash "$root/bench/run.sh" nothing > "$work/out" 2>&1
+ORVANE_BENCH_DIR=$work/bench ORVANE_PREBUILT=1 ORVANE_BUILD=$work/build bash "$root/bench/run.sh" nothing > "$work/out" 2>&1
 check "a name that is no benchmark is refused" test $? -eq 2
 
 [ "$failures" = 0 ] && echo "all passed" || echo "$failures FAILED"
