@@ -473,7 +473,7 @@ TEST_F(ProjectPanelTest, OpenCloseCyclesAndTheRecentList) {
             // Entries of disk nodes and expanded folders are about when the tree goes.
             TreeView_Expand(panel.tree, Find(L"V"), TVE_EXPAND);
             TreeView_Expand(panel.tree, panel.ItemOf(panel.root->children[0].get()), TVE_EXPAND);
-            if (round == 1) ASSERT_TRUE(panel.Close());
+            if (round == 1) { ASSERT_TRUE(panel.Close()); }
         }
     }
     ASSERT_EQ(TheSettings.RecentProjects.size(), 20u);
