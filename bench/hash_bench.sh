@@ -24,7 +24,7 @@ bytes=$(stat -c %s "$file")
 secs() { local s e; s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
 sha256sum "$file" > "$DATA/native.sum"
 native_s=$(secs sha256sum "$file")
-out=$(wine "$ORVANE_BUILD/bench/hash_bench.exe" "$(windows_path "$file")" | tr -d '\r')
+out=$(bench_wine "$ORVANE_BUILD/bench/hash_bench.exe" "$(windows_path "$file")" | tr -d '\r')
 ours_s=$(echo "$out" | awk '/^seconds/ { print $2 }')
 peak=$(echo "$out" | awk '/^peak_bytes/ { print $2 }')
 base=$(echo "$out" | awk '/^base_bytes/ { print $2 }')

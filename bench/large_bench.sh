@@ -55,7 +55,7 @@ LOG="$DATA/log.txt"
 CRLF=""
 [ "$with_crlf" = no ] || CRLF="$DATA/log-crlf.txt"
 start=$(date +%s%N)
-made=$(wine "$EXE" make "$(windows_path "$LOG")" "$MIB" ${CRLF:+"$(windows_path "$CRLF")"} | tr -d '\r')
+made=$(bench_wine "$EXE" make "$(windows_path "$LOG")" "$MIB" ${CRLF:+"$(windows_path "$CRLF")"} | tr -d '\r')
 made_s=$(awk -v n="$(( $(date +%s%N) - start ))" 'BEGIN { printf "%.1f", n / 1e9 }')
 
 # timed COMMAND...: the best wall time of REPEAT runs of the whole command, in $seconds. The output goes
@@ -74,7 +74,7 @@ timed() {
 bench_row() {
   local name=$1 file=$2
   shift 2
-  out=$(wine "$EXE" "$name" "$(windows_path "$file")" --repeat "$REPEAT" "$@" | tr -d '\r')
+  out=$(bench_wine "$EXE" "$name" "$(windows_path "$file")" --repeat "$REPEAT" "$@" | tr -d '\r')
 }
 value() { awk -v k="$1" '$1 == k { print $2 }' <<<"$out"; }
 # print_row ROW OPERATION FILE ORVANE_SECONDS TOOL TOOL_SECONDS TARGET_RATIO NOTE (TARGET_RATIO "-": none set);
@@ -302,7 +302,7 @@ row_filterwindow() {
     grep_count=$(grep -c -F -e "$needle" "$LOG" || true)
     timed grep -c -F -e "$needle" "$LOG"
     grep_s=$seconds
-    out=$(wine "$EXE" filterwindow "$(windows_path "$LOG")" --needle "$needle" | tr -d '\r')
+    out=$(bench_wine "$EXE" filterwindow "$(windows_path "$LOG")" --needle "$needle" | tr -d '\r')
     if [ "$(value shown)" = "${grep_count:-0}" ]; then
       note="$(value shown) of $(value lines) lines = grep -c -F"
     else

@@ -93,7 +93,7 @@ native() {
   done
   echo "$best $(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
 }
-ours() { wine "$ORVANE_BUILD/bench/markdown_bench.exe" "$(win "$1")" "$RUNS" | tr -d '\r'; }
+ours() { bench_wine "$ORVANE_BUILD/bench/markdown_bench.exe" "$(win "$1")" "$RUNS" | tr -d '\r'; }
 # whether the reference command is there (cmark is not in the short form when it is not installed)
 have() { [ "$1" != cmark ] || [ "$with_cmark" = yes ]; }
 # One run of a reference command on a file, in seconds, or ">60" when it takes longer (cmark is

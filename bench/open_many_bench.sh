@@ -22,7 +22,7 @@ out=
 run() {
   local _
   for _ in $(seq "$3"); do
-    out+=$(wine "$ORVANE_BUILD/bench/OpenManyBench.exe" "$(windows_path "$DATA")" "$1" "$2" </dev/null | tr -d '\r')
+    out+=$(bench_wine "$ORVANE_BUILD/bench/OpenManyBench.exe" "$(windows_path "$DATA")" "$1" "$2" </dev/null | tr -d '\r')
     out+=$'\n'
   done
 }

@@ -63,7 +63,7 @@ signins=() gets=() puts=() reads=() saves=() flushes=() peaks=() grown=() sets=(
 for round in $(seq "$(smoke_or 3 1)"); do
   signins+=("$(seconds sftp_run "$DATA/none.batch")")
   gets+=("$(seconds sftp_run "$DATA/get.batch")")
-  out=$(wine "$ORVANE_BUILD/bench/sftp_bench.exe" "$port" "$user" "$(cat "$SERVER/password")" \
+  out=$(bench_wine "$ORVANE_BUILD/bench/sftp_bench.exe" "$port" "$user" "$(cat "$SERVER/password")" \
     "$(windows_path "$DATA/known_hosts")" bench.bin bench-copy.bin 1 | tr -d '\r')
   puts+=("$(seconds sftp_run "$DATA/put.batch")")
   reads+=("$(field read_seconds "$out")")

@@ -52,7 +52,7 @@ printf '%-34s %9s %9s %9s %8s %7s %9s %9s\n' case MB ours_s ref_s ratio result o
 row() {   # row NAME OP FILE REFERENCE...
   local name=$1 op=$2 file=$3; shift 3
   local out bytes secs peak ref rsecs rpeak ratio verdict
-  out=$(wine "$ORVANE_BUILD/bench/structured_bench.exe" "$op" "$(win "$file")" | tr -d '\r')
+  out=$(bench_wine "$ORVANE_BUILD/bench/structured_bench.exe" "$op" "$(win "$file")" | tr -d '\r')
   bytes=$(stat -c %s "$file")
   secs=$(field seconds "$out"); peak=$(field peak_bytes "$out")
   ref=$(native "$@"); rsecs=${ref% *}; rpeak=${ref#* }

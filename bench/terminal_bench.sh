@@ -70,7 +70,7 @@ PY
 bytes=$(stat -c %s "$DATA/stream.bin")
 
 # Ours: the feeding alone by the program's own clock, best of three.
-wine "$ORVANE_BUILD/bench/terminal_bench.exe" "$(windows_path "$DATA/stream.bin")" | tr -d '\r' >"$DATA/ours.txt"
+bench_wine "$ORVANE_BUILD/bench/terminal_bench.exe" "$(windows_path "$DATA/stream.bin")" | tr -d '\r' >"$DATA/ours.txt"
 ours_s=$(awk '$1 == "bytes" { print $4 }' "$DATA/ours.txt")
 mb=$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')
 ours_rate=$(awk -v m="$mb" -v s="$ours_s" 'BEGIN { printf "%.1f", m / s }')

@@ -115,7 +115,7 @@ secs() {
 }
 get() { echo "$2" | awk -v k="$1" '$1 == k { print $2 }'; }
 run() {  # run COMMAND FILE [reader]: Orvane's row, its text in $DATA/orvane.out
-  wine "$ORVANE_BUILD/bench/text_commands_bench.exe" "$1" "$(windows_path "$2")" "$(windows_path "$DATA/orvane.out")" ${3:-} \
+  bench_wine "$ORVANE_BUILD/bench/text_commands_bench.exe" "$1" "$(windows_path "$2")" "$(windows_path "$DATA/orvane.out")" ${3:-} \
     2>/dev/null | tr -d '\r'
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

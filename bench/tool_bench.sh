@@ -21,7 +21,7 @@ bytes=$(stat -c %s "$file")
 
 secs() { local s e; s=$(date +%s.%N); "$@"; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
 native_s=$(secs bash -c "cat '$file' | cat > /dev/null")
-run() { wine "$ORVANE_BUILD/bench/tool_bench.exe" "$1" "$(windows_path "$file")" | tr -d '\r'; }
+run() { bench_wine "$ORVANE_BUILD/bench/tool_bench.exe" "$1" "$(windows_path "$file")" | tr -d '\r'; }
 get() { echo "$2" | awk -v k="$1" '$1 == k { print $2 }'; }
 failed=0
 # row LABEL OUTPUT: the time against cat (at most 3 x) and the peak against the output (at most 1.5 x).
@@ -42,7 +42,7 @@ row() {
     "$(echo "($s - $least) / $native_s" | bc -l)"
 }
 floor=$(run floor)
-touch=$(wine "$ORVANE_BUILD/bench/tool_bench.exe" touch "$bytes" | tr -d '\r')
+touch=$(bench_wine "$ORVANE_BUILD/bench/tool_bench.exe" touch "$bytes" | tr -d '\r')
 least=$(echo "$(get seconds "$floor") + $(get seconds "$touch")" | bc -l)
 document=$(run document)
 panel=$(run panel)

@@ -44,7 +44,7 @@ min() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc -l)" = 1 ]; then echo "$2"; e
 get() { echo "$2" | awk -v k="$1" '$1 == k { print $2 }'; }
 floor_run() {   # floor_run read|socket -> seconds, after checking that the whole body came
   local line
-  line=$(wine "$ORVANE_BUILD/bench/winhttp_floor.exe" "$url" "$1" 1048576 | tr -d '\r')
+  line=$(bench_wine "$ORVANE_BUILD/bench/winhttp_floor.exe" "$url" "$1" 1048576 | tr -d '\r')
   [ "$(echo "$line" | awk '{ print $4 }')" = "$bytes" ] || { echo "the floor ($1) failed: $line" >&2; exit 1; }
   echo "$line" | awk '{ print $2 }'
 }
@@ -63,7 +63,7 @@ for run in $(seq "$RUNS"); do
   floor_s=$(min "$floor_s" "$(floor_run read)")
   socket_s=$(min "$socket_s" "$(floor_run socket)")
   last=$([ "$run" = "$RUNS" ] && echo steps || true)
-  out=$(wine "$ORVANE_BUILD/bench/update_bench.exe" "$url" "$bytes" "$sha" "$(windows_path "$DATA/ours.exe")" $last | tr -d '\r')
+  out=$(bench_wine "$ORVANE_BUILD/bench/update_bench.exe" "$url" "$bytes" "$sha" "$(windows_path "$DATA/ours.exe")" $last | tr -d '\r')
   [ "$(get verified "$out")" = yes ] || { echo "the download failed: $out" >&2; exit 1; }
   rm -f "$DATA/ours.exe"
   if [ -z "$ours_s" ] || [ "$(echo "$(get seconds "$out") < $ours_s" | bc -l)" = 1 ]; then
