@@ -681,8 +681,7 @@ TEST_F(ProjectPanelTest, OpenAllActivatesFilesAnotherWindowShowsThereAndBringsIt
     other->OpenPaths({temp_ / L"f0.txt", temp_ / L"f2.txt", temp_ / L"f1.txt"}, true);
     // This window shows f0 itself; f1 and f2 only the other window shows.
     frame_->OpenPaths({temp_ / L"f0.txt"}, true);
-    SetForegroundWindow(frame_->hwnd);
-    Pump();
+    ASSERT_TRUE(testsupport::BringForward(frame_->hwnd));
     const size_t docs = OpenDocuments().size();
     const ULONGLONG asked = GetTickCount64();
     frame_->RunCommand(cmd::ProjectOpenAll);
