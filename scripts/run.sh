@@ -23,31 +23,14 @@ else
 fi
 echo "Its settings, session and backups are kept in $ORVANE_BUILD/bin (a portable copy), and its Wine" \
      "prefix is $WINEPREFIX."
-if wineprefix_ours; then
-  echo "This terminal is held until Orvane closes. Close its window to end it; Ctrl+C here asks it to" \
-       "close as its close box does (it asks about unsaved documents), and a second Ctrl+C ends it at once."
-else
-  echo "This terminal is held until Orvane closes. Close its window to end it; Ctrl+C here ends it at once."
-fi
+echo "This terminal is held until Orvane closes: close its window to end it. Ctrl+C here ends it at once, as" \
+     "a crash would (the backups of unsaved text it made on its timer come back at its next start)."
 
 # Wine is started in the background, so that this script takes Ctrl+C itself (a program a script starts
-# in the background ignores it).
+# in the background ignores it) and ends the editor's process.
 wine "$ORVANE_BUILD/bin/Orvane.exe" "$@" &
 editor=$!
-interrupts=0
-on_interrupt() {
-  interrupts=$((interrupts + 1))
-  echo
-  # In the build's own prefix every Orvane is this build's: each is asked to close, as its close box does.
-  if [ "$interrupts" = 1 ] && wineprefix_ours; then
-    echo "Asking Orvane to close (Ctrl+C again ends it at once)..."
-    wine taskkill /im Orvane.exe >/dev/null 2>&1 </dev/null &
-  else
-    echo "Ending Orvane."
-    kill "$editor" 2>/dev/null || true
-  fi
-}
-trap on_interrupt INT
+trap 'echo; echo "Ending Orvane."; kill "$editor" 2>/dev/null || true' INT
 status=0
 while :; do
   wait "$editor" && status=0 || status=$?
