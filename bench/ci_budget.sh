@@ -74,10 +74,9 @@ cleanup() { remove_cgroup; [ -n "$keep" ] || rm -rf "$work"; }
 
 work=$(mktemp -d /var/tmp/orvane-ci-budget.XXXXXX)
 # The clone sits as a checkout does: others may enter it (the SSH fixture's server reads the test
-# user's authorized keys from inside the build folder, as that user), and the shared notes that some
-# tests read lie beside it.
+# user's authorized keys from inside the build folder, as that user). Nothing lies beside it: the
+# repository holds everything its tests read.
 chmod 755 "$work"
-[ ! -d "$REPO/../shared" ] || ln -s "$(cd "$REPO/../shared" && pwd)" "$work/shared"
 trap 'cleanup' EXIT
 if [ -z "$warm" ]; then caches=$work/caches; repo=$work/repo; else repo=$caches/repo; fi
 mkdir -p "$caches"

@@ -8,7 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 bench_build diff_bench
 bench_start
-DATA=$(mktemp -d "$BUILD/bench-diff.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/bench-diff.XXXXXX")
 trap 'rm -rf "$DATA"; bench_stop' EXIT
 
 # The short form has files a hundredth of the size, with as many edits.
@@ -74,7 +74,7 @@ for spec in "scattered.old scattered.new $(lines 200,000 2,000) lines, 500 scatt
             "big.old sparse.new $(lines 1,000,000 10,000) lines, 10 scattered edits"; do
   set -- $spec
   old=$DATA/$1 new=$DATA/$2; shift 2; name="$*"
-  out=$(wine "$BUILD/bench/diff_bench.exe" "$(win "$old")" "$(win "$new")" | tr -d '\r')
+  out=$(bench_wine "$ORVANE_BUILD/bench/diff_bench.exe" "$(win "$old")" "$(win "$new")" | tr -d '\r')
   ours=$(( $(field removed "$out") + $(field inserted "$out") ))
   theirs=$(diff_edits "$old" "$new")
   secs=$(field seconds "$out")
@@ -93,7 +93,7 @@ for spec in "scattered.old scattered.new $(lines 200,000 2,000) lines, 500 scatt
     "$(field split_seconds "$out")" "$(field diff_seconds "$out")"
 done
 
-out=$(wine "$BUILD/bench/diff_bench.exe" "$(win "$DATA/cliff.old")" "$(win "$DATA/cliff.new")" | tr -d '\r')
+out=$(bench_wine "$ORVANE_BUILD/bench/diff_bench.exe" "$(win "$DATA/cliff.old")" "$(win "$DATA/cliff.new")" | tr -d '\r')
 printf 'cliff: 2000 lines all replaced (4000 edits, past the limit of 3000): hunks %s (%s), %.4f s; ' \
   "$(field hunks "$out")" "$(sed -n 's/^hunk //p' <<< "$out" | tr ' ' ',')" "$(field seconds "$out")"
 printf 'diff --minimal %s edits in %.4f s\n' "$(diff_edits "$DATA/cliff.old" "$DATA/cliff.new")" \

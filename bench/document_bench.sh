@@ -80,7 +80,7 @@ for spec in "utf-8.txt|" "utf-16le.txt|++enc=utf-16le " "cp1252.txt|++enc=cp1252
   best_open= best_save= vim_s= floor= opeak=0 vpeak=0 same=yes
   for _ in $(seq "$runs"); do
     rm -f "$work/saved.txt"
-    run=$(timed wine "$BUILD/bench/DocumentBench.exe" "$(windows_path "$file")" "$(windows_path "$work/saved.txt")")
+    run=$(timed wine "$ORVANE_BUILD/bench/DocumentBench.exe" "$(windows_path "$file")" "$(windows_path "$work/saved.txt")")
     read -r _ rss <<<"$run"
     [ "$rss" -gt "$opeak" ] && opeak=$rss
     o=$(field open_seconds); s=$(field save_seconds)

@@ -87,10 +87,13 @@ int Make(const std::wstring& folder, size_t mib) {
 
 // Text in a single-byte code page made of its own letters: words of the letters above 0x7F where the
 // code page has a script of its own (Cyrillic, Greek, Hebrew, Arabic, Thai ...), else mostly ASCII
-// words with one of its accented letters now and then. Exit code 3: not a single-byte code page here.
+// words with one of its accented letters now and then. Exit code 3, said: not a single-byte code page here.
 int MakeSingleByte(const std::wstring& path, unsigned codePage, size_t mib) {
     CPINFO info{};
-    if (!GetCPInfo(codePage, &info) || info.MaxCharSize != 1) return 3;
+    if (!GetCPInfo(codePage, &info) || info.MaxCharSize != 1) {
+        wprintf(L"%u is not a single-byte code page of this system\n", codePage);
+        return 3;
+    }
     std::vector<char> letters;
     int script = 0;
     for (int b = 0x80; b < 0x100; ++b) {

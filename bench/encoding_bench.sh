@@ -9,10 +9,10 @@ MIB=${1:-$(smoke_or 256 1)}
 SBCS_MIB=${2:-$(smoke_or 32 1)}
 bench_build encoding_bench
 bench_start
-DATA=$(mktemp -d "$BUILD/bench-data.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/bench-data.XXXXXX")
 trap 'rm -rf "$DATA"; bench_stop' EXIT
-EXE="$BUILD/bench/encoding_bench.exe"
-wine "$EXE" make "$(windows_path "$DATA")" "$MIB"
+EXE="$ORVANE_BUILD/bench/encoding_bench.exe"
+bench_wine "$EXE" make "$(windows_path "$DATA")" "$MIB"
 
 # Best of three runs of iconv (one in the short form), in MiB/s.
 iconv_speed() {   # iconv_speed FROM FILE
@@ -32,7 +32,7 @@ iconv_speed() {   # iconv_speed FROM FILE
 slower=0 others=0 worst= worst_row=
 row() {   # row FILE CODEPAGE ICONV-NAME [other]
   local file=$1 cp=$2 name=$3 detect decode whole ref run
-  run=$(wine "$EXE" run "$(windows_path "$file")" "$cp" | tr -d '\r')
+  run=$(bench_wine "$EXE" run "$(windows_path "$file")" "$cp" | tr -d '\r')
   read -r _ detect _ decode _ whole <<<"$run"
   ref=$(iconv_speed "$name" "$file")
   ratio=$(awk -v a="$whole" -v b="$ref" 'BEGIN { printf "%.2f", a / b }')
@@ -70,11 +70,11 @@ for spec in $others_list; do
     printf '%-18s %5d   (iconv does not know it)\n' "$name" "$cp"; continue
   fi
   status=0
-  wine "$EXE" make-sbcs "$(windows_path "$file")" "$cp" "$SBCS_MIB" || status=$?
+  said=$(bench_wine "$EXE" make-sbcs "$(windows_path "$file")" "$cp" "$SBCS_MIB") || status=$?
   if [ "$status" = 3 ]; then
     printf '%-18s %5d   (not a single-byte code page of this system)\n' "$name" "$cp"; continue
   fi
-  [ "$status" = 0 ] || { echo "encoding_bench could not make the $name file" >&2; exit 1; }
+  [ "$status" = 0 ] || { echo "encoding_bench could not make the $name file (status $status)${said:+: $said}" >&2; exit 1; }
   if ! iconv -f "$name" -t UTF-8 "$file" >/dev/null 2>&1; then
     printf '%-18s %5d   (iconv refuses letters the system has)\n' "$name" "$cp"; rm -f "$file"; continue
   fi

@@ -6,15 +6,15 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 MIB=${1:-$(smoke_or 1024 1)}
 bench_build hash_bench
-mkdir -p "$BUILD"
+mkdir -p "$ORVANE_BUILD"
 need_kib=$(( (MIB + 256) * 1024 ))
-free_kib=$(df -Pk "$BUILD" | awk 'NR == 2 { print $4 }')
+free_kib=$(df -Pk "$ORVANE_BUILD" | awk 'NR == 2 { print $4 }')
 if [ "$free_kib" -lt "$need_kib" ]; then
   echo "hash bench: $(( free_kib / 1024 )) MiB free beside the build, $(( need_kib / 1024 )) MiB needed: skipped" >&2
   exit 1
 fi
 bench_start
-DATA=$(mktemp -d "$BUILD/hash-bench.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/hash-bench.XXXXXX")
 trap 'rm -rf "$DATA"; bench_stop' EXIT
 file="$DATA/big.bin"
 head -c $(( MIB * 1048576 )) /dev/urandom > "$file"
@@ -24,7 +24,7 @@ bytes=$(stat -c %s "$file")
 secs() { local s e; s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
 sha256sum "$file" > "$DATA/native.sum"
 native_s=$(secs sha256sum "$file")
-out=$(wine "$BUILD/bench/hash_bench.exe" "$(windows_path "$file")" | tr -d '\r')
+out=$(bench_wine "$ORVANE_BUILD/bench/hash_bench.exe" "$(windows_path "$file")" | tr -d '\r')
 ours_s=$(echo "$out" | awk '/^seconds/ { print $2 }')
 peak=$(echo "$out" | awk '/^peak_bytes/ { print $2 }')
 base=$(echo "$out" | awk '/^base_bytes/ { print $2 }')

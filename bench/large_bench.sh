@@ -33,12 +33,12 @@ gib() { awk -v b="$1" 'BEGIN { printf "%.2f GiB", b / 1073741824 }'; }
 mib() { awk -v b="$1" 'BEGIN { printf "%.1f MiB", b / 1048576 }'; }
 
 # Free disk before anything else: the log (and its CR LF copy) go beside the build and are removed at the end.
-mkdir -p "$BUILD"
-free=$(df -B1 --output=avail "$BUILD" | tail -n1 | tr -d ' ')
+mkdir -p "$ORVANE_BUILD"
+free=$(df -B1 --output=avail "$ORVANE_BUILD" | tail -n1 | tr -d ' ')
 need=$(( (MIB + 64) * 1048576 ))
 need_crlf=$(( (MIB * 105 / 100 + 64) * 1048576 ))  # one more byte on lines of about 100 bytes
 if [ "$free" -lt "$need" ]; then
-  echo "Not enough free disk for the large-file benchmark: its $MIB MiB log needs about $(gib "$need") in $BUILD," \
+  echo "Not enough free disk for the large-file benchmark: its $MIB MiB log needs about $(gib "$need") in $ORVANE_BUILD," \
        "and $(gib "$free") are free. Nothing was run."
   exit 1
 fi
@@ -46,16 +46,16 @@ with_crlf=yes
 [ "$free" -ge $(( need + need_crlf )) ] || with_crlf=no
 
 bench_build LargeBench
-EXE="$BUILD/bench/LargeBench.exe"
+EXE="$ORVANE_BUILD/bench/LargeBench.exe"
 bench_start
-DATA=$(mktemp -d "$BUILD/large-bench.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/large-bench.XXXXXX")
 trap 'rm -rf "$DATA"; bench_stop' EXIT
 
 LOG="$DATA/log.txt"
 CRLF=""
 [ "$with_crlf" = no ] || CRLF="$DATA/log-crlf.txt"
 start=$(date +%s%N)
-made=$(wine "$EXE" make "$(windows_path "$LOG")" "$MIB" ${CRLF:+"$(windows_path "$CRLF")"} | tr -d '\r')
+made=$(bench_wine "$EXE" make "$(windows_path "$LOG")" "$MIB" ${CRLF:+"$(windows_path "$CRLF")"} | tr -d '\r')
 made_s=$(awk -v n="$(( $(date +%s%N) - start ))" 'BEGIN { printf "%.1f", n / 1e9 }')
 
 # timed COMMAND...: the best wall time of REPEAT runs of the whole command, in $seconds. The output goes
@@ -74,7 +74,7 @@ timed() {
 bench_row() {
   local name=$1 file=$2
   shift 2
-  out=$(wine "$EXE" "$name" "$(windows_path "$file")" --repeat "$REPEAT" "$@" | tr -d '\r')
+  out=$(bench_wine "$EXE" "$name" "$(windows_path "$file")" --repeat "$REPEAT" "$@" | tr -d '\r')
 }
 value() { awk -v k="$1" '$1 == k { print $2 }' <<<"$out"; }
 # print_row ROW OPERATION FILE ORVANE_SECONDS TOOL TOOL_SECONDS TARGET_RATIO NOTE (TARGET_RATIO "-": none set);
@@ -302,7 +302,7 @@ row_filterwindow() {
     grep_count=$(grep -c -F -e "$needle" "$LOG" || true)
     timed grep -c -F -e "$needle" "$LOG"
     grep_s=$seconds
-    out=$(wine "$EXE" filterwindow "$(windows_path "$LOG")" --needle "$needle" | tr -d '\r')
+    out=$(bench_wine "$EXE" filterwindow "$(windows_path "$LOG")" --needle "$needle" | tr -d '\r')
     if [ "$(value shown)" = "${grep_count:-0}" ]; then
       note="$(value shown) of $(value lines) lines = grep -c -F"
     else

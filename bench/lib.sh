@@ -62,6 +62,28 @@ bench_stop() {
   fi
 }
 
+# bench_wine PROGRAM [ARGS...]: a benchmark's Windows program under Wine, what it writes passed on once it
+# has ended. On a heavily loaded machine Wine now and then cannot run a program it starts: the process
+# ends at once with an error, having written nothing. A run that failed having written nothing is told
+# and started again, three starts in all, as scripts/wine-run.sh does for the test programs; the
+# benchmark programs say why on every failure of their own, so a failure that is theirs is the answer.
+bench_wine() {
+  local out status start
+  out=$(mktemp)
+  for start in 1 2 3; do
+    status=0
+    wine "$@" >"$out" || status=$?
+    if [ "$status" != 0 ] && [ ! -s "$out" ] && [ "$start" != 3 ]; then
+      echo "[bench] $(basename "$1") ended with $status having written nothing (start $start of 3): started again" >&2
+      continue
+    fi
+    break
+  done
+  cat "$out"
+  rm -f "$out"
+  return "$status"
+}
+
 # missed: a time or speed target was missed, which fails a full run (failed=1) but not the short form.
 missed() { [ "$SMOKE" = 1 ] || failed=1; }
 

@@ -19,7 +19,7 @@ with_cmark=yes with_time=yes
 bench_tool cmark || with_cmark=no
 bench_tool /usr/bin/time time || with_time=no
 bench_start
-DATA=$(mktemp -d "$BUILD/bench-markdown.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/bench-markdown.XXXXXX")
 trap 'rm -rf "$DATA"; bench_stop' EXIT
 # The short form: 1 MB, 20 tables, pathological inputs of 10 and 40 KB, one run each.
 RUNS=$(smoke_or 3 1)
@@ -93,7 +93,7 @@ native() {
   done
   echo "$best $(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }')"
 }
-ours() { wine "$BUILD/bench/markdown_bench.exe" "$(win "$1")" "$RUNS" | tr -d '\r'; }
+ours() { bench_wine "$ORVANE_BUILD/bench/markdown_bench.exe" "$(win "$1")" "$RUNS" | tr -d '\r'; }
 # whether the reference command is there (cmark is not in the short form when it is not installed)
 have() { [ "$1" != cmark ] || [ "$with_cmark" = yes ]; }
 # One run of a reference command on a file, in seconds, or ">60" when it takes longer (cmark is

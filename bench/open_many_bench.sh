@@ -12,7 +12,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 bench_build OpenManyBench
 bench_start
-DATA=$(mktemp -d "$BUILD/bench-open.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/bench-open.XXXXXX")
 trap 'rm -rf "$DATA"; bench_stop' EXIT
 # The sizes compared (the short form: 10 and 100 files, 100 and 1,000 entries, one run each).
 files_small=$(smoke_or 100 10) files_large=$(smoke_or 1000 100)
@@ -22,7 +22,7 @@ out=
 run() {
   local _
   for _ in $(seq "$3"); do
-    out+=$(wine "$BUILD/bench/OpenManyBench.exe" "$(windows_path "$DATA")" "$1" "$2" </dev/null | tr -d '\r')
+    out+=$(bench_wine "$ORVANE_BUILD/bench/OpenManyBench.exe" "$(windows_path "$DATA")" "$1" "$2" </dev/null | tr -d '\r')
     out+=$'\n'
   done
 }

@@ -15,10 +15,10 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 bench_build sftp_bench
 bench_start
-DATA=$(mktemp -d "$BUILD/bench-sftp.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/bench-sftp.XXXXXX")
 # One folder, so one test user, for every run; the short form has its own, as it runs beside the tests
 # and may run beside a full run.
-SERVER=$BUILD/bench-ssh$(smoke_or "" -smoke)
+SERVER=$ORVANE_BUILD/bench-ssh$(smoke_or "" -smoke)
 home=
 finish() {
   bash "$ROOT/tests/remote/ssh_fixture.sh" stop "$SERVER"
@@ -63,7 +63,7 @@ signins=() gets=() puts=() reads=() saves=() flushes=() peaks=() grown=() sets=(
 for round in $(seq "$(smoke_or 3 1)"); do
   signins+=("$(seconds sftp_run "$DATA/none.batch")")
   gets+=("$(seconds sftp_run "$DATA/get.batch")")
-  out=$(wine "$BUILD/bench/sftp_bench.exe" "$port" "$user" "$(cat "$SERVER/password")" \
+  out=$(bench_wine "$ORVANE_BUILD/bench/sftp_bench.exe" "$port" "$user" "$(cat "$SERVER/password")" \
     "$(windows_path "$DATA/known_hosts")" bench.bin bench-copy.bin 1 | tr -d '\r')
   puts+=("$(seconds sftp_run "$DATA/put.batch")")
   reads+=("$(field read_seconds "$out")")

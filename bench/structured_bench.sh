@@ -12,7 +12,7 @@ with_time=yes
 bench_tool xmllint libxml2-utils
 bench_tool /usr/bin/time time || with_time=no
 bench_start
-DATA=$(mktemp -d "$BUILD/bench-structured.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/bench-structured.XXXXXX")
 trap 'rm -rf "$DATA"; bench_stop' EXIT
 
 # The short form: texts a thousandth of the size.
@@ -52,7 +52,7 @@ printf '%-34s %9s %9s %9s %8s %7s %9s %9s\n' case MB ours_s ref_s ratio result o
 row() {   # row NAME OP FILE REFERENCE...
   local name=$1 op=$2 file=$3; shift 3
   local out bytes secs peak ref rsecs rpeak ratio verdict
-  out=$(wine "$BUILD/bench/structured_bench.exe" "$op" "$(win "$file")" | tr -d '\r')
+  out=$(bench_wine "$ORVANE_BUILD/bench/structured_bench.exe" "$op" "$(win "$file")" | tr -d '\r')
   bytes=$(stat -c %s "$file")
   secs=$(field seconds "$out"); peak=$(field peak_bytes "$out")
   ref=$(native "$@"); rsecs=${ref% *}; rpeak=${ref#* }

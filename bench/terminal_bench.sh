@@ -16,7 +16,7 @@ with_tmux=yes
 bench_tool tmux || with_tmux=no
 
 bench_start
-DATA=$(mktemp -d "$BUILD/bench-terminal.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/bench-terminal.XXXXXX")
 SOCK=orvane-bench-$$
 trap '[ "$with_tmux" = no ] || for r in 1 2 3; do tmux -L "$SOCK-$r" kill-server 2>/dev/null || true; done
       rm -rf "$DATA"; bench_stop' EXIT
@@ -70,7 +70,7 @@ PY
 bytes=$(stat -c %s "$DATA/stream.bin")
 
 # Ours: the feeding alone by the program's own clock, best of three.
-wine "$BUILD/bench/terminal_bench.exe" "$(windows_path "$DATA/stream.bin")" | tr -d '\r' >"$DATA/ours.txt"
+bench_wine "$ORVANE_BUILD/bench/terminal_bench.exe" "$(windows_path "$DATA/stream.bin")" | tr -d '\r' >"$DATA/ours.txt"
 ours_s=$(awk '$1 == "bytes" { print $4 }' "$DATA/ours.txt")
 mb=$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')
 ours_rate=$(awk -v m="$mb" -v s="$ours_s" 'BEGIN { printf "%.1f", m / s }')

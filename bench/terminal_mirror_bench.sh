@@ -17,7 +17,7 @@ with_xterm=yes
 bench_tool xterm || with_xterm=no
 
 bench_start
-DATA=$(mktemp -d "$BUILD/bench-terminal-mirror.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/bench-terminal-mirror.XXXXXX")
 trap 'rm -rf "$DATA"; bench_stop' EXIT
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
@@ -51,7 +51,7 @@ bytes=$(stat -c %s "$DATA/stream.bin")
 
 # Ours.
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-wine "$BUILD/bench/terminal_mirror_bench.exe" "$(windows_path "$DATA/stream.bin")" | tr -d '\r' >"$DATA/ours.txt"
+bench_wine "$ORVANE_BUILD/bench/terminal_mirror_bench.exe" "$(windows_path "$DATA/stream.bin")" | tr -d '\r' >"$DATA/ours.txt"
 read -r _ _ _ ours_s _ refreshes _ longest _ p99 _ lines <"$DATA/ours.txt"
 
 # xterm, on the same display and of about the same size, until cat has written the last byte.

@@ -516,7 +516,7 @@ void ReplaceAll(Frame*, EditorView& v) {
 // Every five-digit number (one a line) replaced through a regular expression.
 void ReplaceAllRegex(Frame*, EditorView& v) {
     TheSearchOptions.what = "[0-9]{5}";
-    TheSearchOptions.with = "N";
+    TheSearchOptions.with.assign(1, 'N');
     TheSearchOptions.matchCase = true;
     TheSearchOptions.mode = SearchMode::RegularExpression;
     int64_t stop = -1;
@@ -581,8 +581,8 @@ const BenchCommand kCommands[] = {
     // Replace All of a letter, a match in every few bytes.
     {"replaceletter",
      [](Frame*, EditorView& v) {
-         TheSearchOptions.what = "a";
-         TheSearchOptions.with = "A";
+         TheSearchOptions.what.assign(1, 'a');
+         TheSearchOptions.with.assign(1, 'A');
          TheSearchOptions.matchCase = true;
          int64_t stop = -1;
          ReplaceAllInView(v, false, stop);

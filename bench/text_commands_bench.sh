@@ -62,7 +62,7 @@ READER_RUNS=$(smoke_or 5 1)
 
 bench_build text_commands_bench
 bench_start
-DATA=$(mktemp -d "$BUILD/text-commands-bench.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/text-commands-bench.XXXXXX")
 trap 'rm -rf "$DATA"; bench_stop' EXIT
 
 # Lines of a few words, numbers and fields, a third with blanks at the end, every seventh a copy of the
@@ -115,7 +115,7 @@ secs() {
 }
 get() { echo "$2" | awk -v k="$1" '$1 == k { print $2 }'; }
 run() {  # run COMMAND FILE [reader]: Orvane's row, its text in $DATA/orvane.out
-  wine "$BUILD/bench/text_commands_bench.exe" "$1" "$(windows_path "$2")" "$(windows_path "$DATA/orvane.out")" ${3:-} \
+  bench_wine "$ORVANE_BUILD/bench/text_commands_bench.exe" "$1" "$(windows_path "$2")" "$(windows_path "$DATA/orvane.out")" ${3:-} \
     2>/dev/null | tr -d '\r'
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

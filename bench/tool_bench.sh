@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 MIB=${1:-$(smoke_or 256 1)}
 bench_build tool_bench
 bench_start
-DATA=$(mktemp -d "$BUILD/tool-bench.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/tool-bench.XXXXXX")
 trap 'rm -rf "$DATA"; bench_stop' EXIT
 file="$DATA/out.txt"
 # The tool copies the file to its standard output in writes of 128 KiB, as cat does.
@@ -21,7 +21,7 @@ bytes=$(stat -c %s "$file")
 
 secs() { local s e; s=$(date +%s.%N); "$@"; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
 native_s=$(secs bash -c "cat '$file' | cat > /dev/null")
-run() { wine "$BUILD/bench/tool_bench.exe" "$1" "$(windows_path "$file")" | tr -d '\r'; }
+run() { bench_wine "$ORVANE_BUILD/bench/tool_bench.exe" "$1" "$(windows_path "$file")" | tr -d '\r'; }
 get() { echo "$2" | awk -v k="$1" '$1 == k { print $2 }'; }
 failed=0
 # row LABEL OUTPUT: the time against cat (at most 3 x) and the peak against the output (at most 1.5 x).
@@ -42,7 +42,7 @@ row() {
     "$(echo "($s - $least) / $native_s" | bc -l)"
 }
 floor=$(run floor)
-touch=$(wine "$BUILD/bench/tool_bench.exe" touch "$bytes" | tr -d '\r')
+touch=$(bench_wine "$ORVANE_BUILD/bench/tool_bench.exe" touch "$bytes" | tr -d '\r')
 least=$(echo "$(get seconds "$floor") + $(get seconds "$touch")" | bc -l)
 document=$(run document)
 panel=$(run panel)

@@ -15,13 +15,13 @@ with_curl=yes
 bench_tool curl || with_curl=no
 bench_tool bc
 need_kib=$(( (3 * MIB + 256) * 1024 ))
-free_kib=$(df -Pk "$BUILD" | awk 'NR == 2 { print $4 }')
+free_kib=$(df -Pk "$ORVANE_BUILD" | awk 'NR == 2 { print $4 }')
 if [ "$free_kib" -lt "$need_kib" ]; then
   echo "update bench: $(( free_kib / 1024 )) MiB free beside the build, $(( need_kib / 1024 )) MiB needed: skipped" >&2
   exit 1
 fi
 bench_start
-DATA=$(mktemp -d "$BUILD/update-bench.XXXXXX")
+DATA=$(mktemp -d "$ORVANE_BUILD/update-bench.XXXXXX")
 SERVER=
 trap '[ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null; rm -rf "$DATA"; bench_stop' EXIT
 mkdir -p "$DATA/served"
@@ -44,7 +44,7 @@ min() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc -l)" = 1 ]; then echo "$2"; e
 get() { echo "$2" | awk -v k="$1" '$1 == k { print $2 }'; }
 floor_run() {   # floor_run read|socket -> seconds, after checking that the whole body came
   local line
-  line=$(wine "$BUILD/bench/winhttp_floor.exe" "$url" "$1" 1048576 | tr -d '\r')
+  line=$(bench_wine "$ORVANE_BUILD/bench/winhttp_floor.exe" "$url" "$1" 1048576 | tr -d '\r')
   [ "$(echo "$line" | awk '{ print $4 }')" = "$bytes" ] || { echo "the floor ($1) failed: $line" >&2; exit 1; }
   echo "$line" | awk '{ print $2 }'
 }
@@ -63,7 +63,7 @@ for run in $(seq "$RUNS"); do
   floor_s=$(min "$floor_s" "$(floor_run read)")
   socket_s=$(min "$socket_s" "$(floor_run socket)")
   last=$([ "$run" = "$RUNS" ] && echo steps || true)
-  out=$(wine "$BUILD/bench/update_bench.exe" "$url" "$bytes" "$sha" "$(windows_path "$DATA/ours.exe")" $last | tr -d '\r')
+  out=$(bench_wine "$ORVANE_BUILD/bench/update_bench.exe" "$url" "$bytes" "$sha" "$(windows_path "$DATA/ours.exe")" $last | tr -d '\r')
   [ "$(get verified "$out")" = yes ] || { echo "the download failed: $out" >&2; exit 1; }
   rm -f "$DATA/ours.exe"
   if [ -z "$ours_s" ] || [ "$(echo "$(get seconds "$out") < $ours_s" | bc -l)" = 1 ]; then

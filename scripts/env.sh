@@ -1,11 +1,11 @@
 # Shared by the run and test scripts: build folder, Wine prefix and compiler cache.
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export ORVANE_DEPS=${ORVANE_DEPS:-/var/cache/orvane-deps}
-BUILD=${BUILD:-$ROOT/build}
+ORVANE_BUILD=${ORVANE_BUILD:-$ROOT/build}
 # Each build folder has a Wine prefix of its own (copied from the cache's template by the set-up), so
 # that two checkouts built and tested on one machine at once never share a Wine server or registry. A
 # prefix given in WINEPREFIX is used instead, as it is (scripts/wineprefix.sh).
-export WINEPREFIX=${WINEPREFIX:-$BUILD/wineprefix}
+export WINEPREFIX=${WINEPREFIX:-$ORVANE_BUILD/wineprefix}
 source "$ROOT/scripts/wineprefix.sh"
 # A relative ORVANE_DEPS or WINEPREFIX, or a WINEPREFIX that Wine would fail on or fill, is refused here,
 # before anything uses it.
@@ -25,8 +25,8 @@ JOBS=${JOBS:-$(nproc)}
 # comes first on PATH lacks them, and its shim, a script, takes seconds to start under load: the
 # build's own folder puts Debian's first for everything these scripts run.
 if [ -x /usr/bin/python3 ] && [ "$(command -v python3)" != /usr/bin/python3 ]; then
-  mkdir -p "$BUILD/native-bin" && ln -sf /usr/bin/python3 "$BUILD/native-bin/python3"
-  export PATH="$BUILD/native-bin:$PATH"
+  mkdir -p "$ORVANE_BUILD/native-bin" && ln -sf /usr/bin/python3 "$ORVANE_BUILD/native-bin/python3"
+  export PATH="$ORVANE_BUILD/native-bin:$PATH"
 fi
 
 # The Windows path of a file, from Wine's winepath, which is started again when a loaded machine kept
@@ -46,17 +46,17 @@ configure_and_build() {   # configure_and_build TESTS(ON|OFF) [targets...]
   # The emulator that CMake runs test programs with (at discovery too, even when ninja is started by
   # hand) carries this build's Wine prefix, copied from the set-up's template before Wine would make one
   # of its own there.
-  mkdir -p "$BUILD"
+  mkdir -p "$ORVANE_BUILD"
   make_wineprefix "$ORVANE_DEPS/wineprefix-template" quiet || true
   printf '#!/usr/bin/env bash\nexport WINEPREFIX=${WINEPREFIX:-%q}\nexec bash %q "$@"\n' \
-    "$WINEPREFIX" "$ROOT/scripts/wine-run.sh" > "$BUILD/wine-run.sh.new"
-  chmod +x "$BUILD/wine-run.sh.new" && mv -f "$BUILD/wine-run.sh.new" "$BUILD/wine-run.sh"
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja \
+    "$WINEPREFIX" "$ROOT/scripts/wine-run.sh" > "$ORVANE_BUILD/wine-run.sh.new"
+  chmod +x "$ORVANE_BUILD/wine-run.sh.new" && mv -f "$ORVANE_BUILD/wine-run.sh.new" "$ORVANE_BUILD/wine-run.sh"
+  cmake -S "$ROOT" -B "$ORVANE_BUILD" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-toolchain.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS="$tests" \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$BUILD/wine-run.sh" >/dev/null
-  cmake --build "$BUILD" -j"$JOBS" "$@"
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$ORVANE_BUILD/wine-run.sh" >/dev/null
+  cmake --build "$ORVANE_BUILD" -j"$JOBS" "$@"
 }
 
 # Whether the display answers: a server that went away leaves DISPLAY set but takes no windows. (A
@@ -112,11 +112,24 @@ start_display_and_wine() {
   # Start Wine's own services now, with no pipe of ours inherited: a test program that started
   # them would leave its output pipe open and its runner waiting.
   wine wineboot >/dev/null 2>&1 </dev/null || true
-  # Wine hands top-level windows to the window manager and, hiding or destroying one, waits up to two
-  # seconds for it to answer. Our own virtual display has no window manager: there Wine manages the
-  # windows itself; on a display given to us the window manager does.
-  if wineprefix_ours; then wine_managed_windows "$([ -n "$XVFB_PID" ] && echo no || echo yes)"; fi
+  # Wine hands top-level windows to the window manager, which gives them their title bars and borders and
+  # moves and closes them; hiding or destroying one, Wine waits up to two seconds for it to answer. Where
+  # no window manager runs (our own virtual display, or a bare X server) Wine manages the windows itself
+  # and draws their title bars and borders, which then move and close them as they would on Windows.
+  WINDOW_MANAGER=no
+  if window_manager_runs "$DISPLAY"; then WINDOW_MANAGER=yes; fi
+  if wineprefix_ours; then wine_managed_windows "$WINDOW_MANAGER"; fi
   trap stop_display_and_wine EXIT
+}
+# Whether a window manager runs on the display: one that runs names a window of its own in the root
+# window's _NET_SUPPORTING_WM_CHECK, and that window names itself there too (a name left behind by a
+# window manager that has ended leads nowhere).
+window_manager_runs() {   # window_manager_runs DISPLAY
+  local id
+  id=$(timeout 30 xprop -display "$1" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+       sed -n 's/^_NET_SUPPORTING_WM_CHECK(WINDOW): window id # \(0x[0-9a-fA-F]*\)$/\1/p')
+  [ -n "$id" ] && timeout 30 xprop -display "$1" -id "$id" _NET_SUPPORTING_WM_CHECK 2>/dev/null |
+    grep -qx "_NET_SUPPORTING_WM_CHECK(WINDOW): window id # $id"
 }
 wine_managed_windows() {   # wine_managed_windows yes|no
   local key='HKCU\Software\Wine\X11 Driver' off=0
@@ -171,7 +184,7 @@ shoot_helper() {   # shoot_helper TARGET OUT [ARGS...]
     configure_and_build ON --target test_helpers >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log" >&2; rm -rf "$tmp"; return 1; }
   fi
   if ! start_until_shown 30 '[ -s "$tmp/ready" ]' "$tmp/output" \
-       "$BUILD/tests/$target.exe" "$(windows_path "$tmp/ready")" "$(windows_path "$tmp/done")" "$@"; then
+       "$ORVANE_BUILD/tests/$target.exe" "$(windows_path "$tmp/ready")" "$(windows_path "$tmp/done")" "$@"; then
     echo "the window of $target did not appear" >&2
     kill "$PID" 2>/dev/null; rm -rf "$tmp"; return 1
   fi
@@ -234,7 +247,7 @@ ErrorLog $dir/log/error_log
 PageLog $dir/log/page_log
 Sandboxing Relaxed
 CONF
-  PDF_CONF=/etc/cups/cups-pdf-orvane$(printf '%s' "$BUILD" | md5sum | cut -c1-8).conf
+  PDF_CONF=/etc/cups/cups-pdf-orvane$(printf '%s' "$ORVANE_BUILD" | md5sum | cut -c1-8).conf
   printf 'Out %s\nLabel 0\nAnonDirName %s\nSpool %s\nGSTmp %s\nGrp root\nLog %s\n' \
     "$dir/out" "$dir/out" "$dir/pdfspool" "$dir/tmp" "$dir/log" > "$PDF_CONF" || return 1
   cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" </dev/null >"$dir/log/cupsd.out" 2>&1 &
@@ -247,9 +260,16 @@ CONF
     sleep 0.1
   done
   [ -S "$CUPS_SERVER" ] || return 1
-  lpstat -h "$CUPS_SERVER" -p "$queue" >/dev/null 2>&1 \
-    || lpadmin -h "$CUPS_SERVER" -p "$queue" -v "cups-pdf:/$(basename "$PDF_CONF" .conf | sed 's/^cups-pdf-//')" \
-         -E -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd || return 1
+  # CUPS 2.4 says of every queue made from a driver file that such drivers "are deprecated and will stop
+  # working in a future version": true of CUPS, and nothing to do for this run's own queue, so that line
+  # alone is left out of what lpadmin says.
+  local said status=0
+  if ! lpstat -h "$CUPS_SERVER" -p "$queue" >/dev/null 2>&1; then
+    said=$(lpadmin -h "$CUPS_SERVER" -p "$queue" -v "cups-pdf:/$(basename "$PDF_CONF" .conf | sed 's/^cups-pdf-//')" \
+             -E -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>&1) || status=$?
+    printf '%s\n' "$said" | grep -v -e '^$' -e '^lpadmin: Printer drivers are deprecated and will stop working' >&2 || true
+    [ "$status" = 0 ] || return 1
+  fi
   export ORVANE_PDF_PRINTER=$queue ORVANE_PDF_OUT=$dir/out
 }
 stop_pdf_printer() {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# failure_digest.sh BUILD: after a failed ctest run, prints where each failed test failed (its first
+# failure_digest.sh BUILD_FOLDER: after a failed ctest run, prints where each failed test failed (its first
 # assertion messages, or the end of its output when it has none), a few lines each, so that the end of
 # a long log says why the run failed.
 set -u

@@ -122,7 +122,7 @@ source "$(dirname "$0")/env.sh"
 set_up() { [ "${ORVANE_PREBUILT:-}" = 1 ] || bash "$ROOT/scripts/setup.sh"; }
 THEME=${1:-light}
 MODE=${2:-}
-OUT=${3:-$BUILD/screenshot-$THEME${MODE:+-$MODE}.png}
+OUT=${3:-$ORVANE_BUILD/screenshot-$THEME${MODE:+-$MODE}.png}
 
 case "${THEME,,}" in
   light) THEME_NAME=Light ;;
@@ -267,10 +267,10 @@ fi
 start_display_and_wine
 # A data folder of the screenshot's own: the program copied into a new folder, which its "Orvane.ini"
 # makes portable. Removed when the script ends.
-BIN=$(mktemp -d "$BUILD/screenshot-data.XXXXXX")
+BIN=$(mktemp -d "$ORVANE_BUILD/screenshot-data.XXXXXX")
 PROGRAM_LOG=$(mktemp)
 trap 'stop_display_and_wine; rm -f "$PROGRAM_LOG"; rm -rf "$BIN"' EXIT
-cp "$BUILD/bin/Orvane.exe" "$BIN/"
+cp "$ORVANE_BUILD/bin/Orvane.exe" "$BIN/"
 {
   echo "[General]"
   echo "Theme=$THEME_NAME"
@@ -289,7 +289,7 @@ cp "$BUILD/bin/Orvane.exe" "$BIN/"
   fi
 } > "$BIN/Orvane.ini"
 if [ "${MODE,,}" = large ]; then
-  LARGE_LOG=$BUILD/screenshot-large/server.log
+  LARGE_LOG=$ORVANE_BUILD/screenshot-large/server.log
   mkdir -p "$(dirname "$LARGE_LOG")"
   python3 - "$LARGE_LOG" <<'PY'
 import sys
@@ -304,8 +304,8 @@ PY
 fi
 
 if [ "${MODE,,}" = log ]; then
-  mkdir -p "$BUILD/screenshot-files"
-  SAMPLE=$BUILD/screenshot-files/service.log
+  mkdir -p "$ORVANE_BUILD/screenshot-files"
+  SAMPLE=$ORVANE_BUILD/screenshot-files/service.log
   cat > "$SAMPLE" <<'LOG'
 2026-10-29 14:30:01.120 INFO  [main] Starting service on port 8080
 2026-10-29 14:30:01.480 DEBUG [main] Loaded 42 routes from routes.yaml
@@ -329,8 +329,8 @@ LOG
 fi
 
 if [ "${MODE,,}" = hex ]; then
-  mkdir -p "$BUILD/screenshot-files"
-  SAMPLE=$BUILD/screenshot-files/sample.bin
+  mkdir -p "$ORVANE_BUILD/screenshot-files"
+  SAMPLE=$ORVANE_BUILD/screenshot-files/sample.bin
   python3 - "$SAMPLE" <<'PY'
 import sys
 data = b"ORVN\x01\x00\x02\x00" + "Grüße aus Köln\r\n".encode("latin-1") + bytes(range(256))

@@ -162,8 +162,8 @@ void ReviewBar::Create(WindowHost* window, ReviewBar& review) {
         return CreateWindowExW(0, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, review.bar,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     };
-    review.summaryLine = child(L"Static", L"", SS_NOPREFIX, kSummaryId);
-    review.hintLine = child(L"Static", L"", SS_NOPREFIX, kHintId);
+    review.summaryLine = child(L"Static", std::wstring(), SS_NOPREFIX, kSummaryId);
+    review.hintLine = child(L"Static", std::wstring(), SS_NOPREFIX, kHintId);
     review.acceptButton = child(L"Button", Tr(L"Accept"), WS_TABSTOP, kAcceptId);
     review.rejectButton = child(L"Button", Tr(L"Reject"), WS_TABSTOP, kRejectId);
     review.nextButton = child(L"Button", Tr(L"Next Difference"), WS_TABSTOP, kNextId);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -166,8 +167,10 @@ struct Transfer {
     std::mutex mutex;  // guards everything below
     std::condition_variable wake;
     Response response;           // built by the exchange's thread
-    std::string queued;          // pieces of a streamed body read and not yet given to the sink, end to end
-    std::vector<size_t> pieces;  // their lengths, in order
+    // The pieces of a streamed body read and not yet given to the sink, each held at its own size (one
+    // string growing by doubling would hold up to twice the read-ahead), and their bytes in all.
+    std::deque<std::string> pieces;
+    size_t queued = 0;
     bool sinkAnswer = true;
     bool done = false;
     bool abandoned = false;      // the calling thread has returned
@@ -296,7 +299,7 @@ void RunExchange(Transfer& t, const WinHttpApi& api, const std::wstring& host, I
         std::string_view chunk(buffer.data(), read);
         if (streaming) {
             std::unique_lock<std::mutex> lock(t.mutex);
-            t.wake.wait(lock, [&] { return t.queued.size() < kStreamAhead || !t.sinkAnswer || t.abandoned; });
+            t.wake.wait(lock, [&] { return t.queued < kStreamAhead || !t.sinkAnswer || t.abandoned; });
             if (t.abandoned) return;
             if (!t.sinkAnswer) {
                 t.response.stopped = true;
@@ -304,8 +307,8 @@ void RunExchange(Transfer& t, const WinHttpApi& api, const std::wstring& host, I
             }
             // The calling thread waits only for a first piece.
             if (t.pieces.empty()) t.wake.notify_all();
-            t.queued.append(chunk);
-            t.pieces.push_back(chunk.size());
+            t.pieces.emplace_back(chunk);
+            t.queued += chunk.size();
             continue;
         }
         if (kept + read > limit) {
@@ -493,8 +496,7 @@ Response Send(const Request& request, const Cancel* cancel, const Sink& sink) {
 
     // Waits in slices, so that a cancel ends the wait even while the exchange's call stays blocked.
     std::unique_lock<std::mutex> lock(t->mutex);
-    std::string batch;
-    std::vector<size_t> pieces;
+    std::deque<std::string> batch;
     bool cancelled = false;
     for (;;) {
         if (!cancelled)
@@ -514,25 +516,23 @@ Response Send(const Request& request, const Cancel* cancel, const Sink& sink) {
             return partial;
         }
         if (!waiting) continue;
-        batch.clear();
-        pieces.clear();
         // The exchange waits only when the queue is full.
-        if (t->queued.size() >= kStreamAhead) t->wake.notify_all();
-        batch.swap(t->queued);
-        pieces.swap(t->pieces);
+        if (t->queued >= kStreamAhead) t->wake.notify_all();
+        batch.swap(t->pieces);
+        t->queued = 0;
         lock.unlock();
         bool more = true;
         try {
-            size_t at = 0;
-            for (size_t n : pieces) {
+            // Each piece is let go once the sink has it.
+            for (; !batch.empty(); batch.pop_front()) {
                 if (token.Cancelled()) {
                     cancelled = true;
                     break;
                 }
-                more = sink(std::string_view(batch.data() + at, n));
-                at += n;
+                more = sink(batch.front());
                 if (!more) break;
             }
+            batch.clear();
         } catch (...) {
             // The exchange is left to end alone, as after a cancel, and the caller gets the exception.
             lock.lock();

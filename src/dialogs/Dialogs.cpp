@@ -310,7 +310,7 @@ std::vector<std::wstring> OpenFiles(HWND owner, const std::wstring& startFolder,
     ComScope com;
     ComRef<IFileOpenDialog> dialog;
     if (!CreateDialogObject(CLSID_FileOpenDialog, IID_IFileOpenDialog, dialog)) return {};
-    AddOptions(dialog.get(), FOS_FILEMUSTEXIST | FOS_FORCEFILESYSTEM | (multiple ? FOS_ALLOWMULTISELECT : 0));
+    AddOptions(dialog.get(), FOS_FILEMUSTEXIST | FOS_FORCEFILESYSTEM | (multiple ? FILEOPENDIALOGOPTIONS{FOS_ALLOWMULTISELECT} : 0));
     if (!title.empty()) dialog->SetTitle(title.c_str());
     std::vector<FileFilter> filters;
     if (!filterName.empty()) filters.emplace_back(filterName, filterPattern);
@@ -329,7 +329,7 @@ std::vector<std::wstring> OpenFiles(HWND owner, const std::wstring& startFolder,
         if (SUCCEEDED(dialog->GetResults(items.OutTyped())) && SUCCEEDED(items->GetCount(&count))) {
             for (DWORD i = 0; i < count; ++i) {
                 ComRef<IShellItem> item;
-                paths.push_back(SUCCEEDED(items->GetItemAt(i, item.OutTyped())) ? ItemPath(item.get()) : L"");
+                paths.push_back(SUCCEEDED(items->GetItemAt(i, item.OutTyped())) ? ItemPath(item.get()) : std::wstring());
             }
         }
     } else {

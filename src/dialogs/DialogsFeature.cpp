@@ -21,7 +21,7 @@ public:
             case cmd::FilePrint: Print(&window_); return true;
             case cmd::FilePageSetup: PrintOptions(&window_); return true;
             case cmd::SearchGoToSymbol: ShowPalette(&window_, L"@"); return true;
-            case cmd::ToolsCommandPalette: ShowPalette(&window_, L""); return true;
+            case cmd::ToolsCommandPalette: ShowPalette(&window_, std::wstring()); return true;
             case cmd::ModeSettings: dialogs::ModePreferences(&window_); return true;
             case cmd::ToolsPreferences: dialogs::Preferences(&window_); return true;
             case cmd::ToolsStyles: ShowStyleConfigurator(&window_); return true;

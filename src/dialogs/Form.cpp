@@ -180,7 +180,7 @@ void Form::CreateControls(HWND dialog) {
 
     pageList = nullptr;
     if (!pages.empty()) {
-        pageList = make(WS_EX_CLIENTEDGE, L"ListBox", L"",
+        pageList = make(WS_EX_CLIENTEDGE, L"ListBox", std::wstring(),
                         WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, kPageListId);
         for (const std::wstring& name : pages) SendMessageW(pageList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
         SendMessageW(pageList, LB_SETCURSEL, 0, 0);
@@ -227,7 +227,7 @@ void Form::CreateControls(HWND dialog) {
         case Kind::Choice:
         case Kind::Combo: {
             const bool choice = field.kind == Kind::Choice;
-            HWND combo = add(0, L"ComboBox", L"",
+            HWND combo = add(0, L"ComboBox", std::wstring(),
                              WS_TABSTOP | WS_VSCROLL | CBS_NOINTEGRALHEIGHT |
                                  (choice ? CBS_DROPDOWNLIST : CBS_DROPDOWN | CBS_AUTOHSCROLL));
             SendMessageW(combo, WM_SETREDRAW, FALSE, 0);
@@ -550,7 +550,7 @@ bool Prompt(HWND owner, const wchar_t* title, const wchar_t* text, std::wstring*
     }
     Form form(title ? title : L"", 440);
     form.AddText(text ? text : L"");
-    form.AddEdit(L"", value, false);
+    form.AddEdit(std::wstring(), value, false);
     return form.Run(owner);
 }
 

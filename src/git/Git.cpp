@@ -1,6 +1,7 @@
 #include "git/Git.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/Settings.h"
 #include "base/Text.h"
@@ -146,8 +147,7 @@ std::set<WindowHost*>& RefreshSet() {
 }
 
 void Refresh() {
-    std::set<WindowHost*> frames;
-    frames.swap(RefreshSet());
+    const std::set<WindowHost*> frames = std::exchange(RefreshSet(), {});
     for (WindowHost* frame : frames) {
         // A window that went away meanwhile is no longer listed.
         if (!host::Alive(frame)) continue;

@@ -162,8 +162,8 @@ std::vector<std::pair<std::wstring, std::wstring>> Environment() {
         L"GIT_REDIRECT_STDOUT",
         L"GIT_REDIRECT_STDERR",
     };
-    for (const wchar_t* name : kRepositoryVariables) changes.emplace_back(name, L"");
-    for (const wchar_t* name : kOutsideVariables) changes.emplace_back(name, L"");
+    for (const wchar_t* name : kRepositoryVariables) changes.emplace_back(name, std::wstring());
+    for (const wchar_t* name : kOutsideVariables) changes.emplace_back(name, std::wstring());
     return changes;
 }
 

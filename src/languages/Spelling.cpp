@@ -344,7 +344,7 @@ std::vector<MenuEntry> MenuEntries(EditorView& view) {
         entries.push_back({kFirstMenuId + static_cast<int>(i), ReplaceAll(remembered.suggestions[i], L"&", L"&&")});
     }
     if (remembered.suggestions.empty()) entries.push_back({0, Tr(L"(no suggestions)")});
-    entries.push_back({0, L"", true});
+    entries.push_back({0, std::wstring(), true});
     entries.push_back({kAddWordCommand, Substitute(Tr(L"&Add \"{0}\" to Dictionary"), {ReplaceAll(word, L"&", L"&&")})});
     entries.push_back({kIgnoreCommand, Tr(L"&Ignore All")});
     return entries;

@@ -85,8 +85,6 @@ const std::shared_ptr<const regex::Pattern>& SignaturePattern() {
     return pattern;
 }
 
-bool EndsWith(std::string_view text, char c) { return !text.empty() && text.back() == c; }
-
 // How many more parentheses the text opens than it closes.
 int OpenParentheses(std::string_view text) {
     int open = 0;

@@ -32,12 +32,6 @@ constexpr unsigned kOutcomeMs = 5000;
 constexpr size_t kMaxFixTitle = 120;
 FixMenuHook g_menuHook = nullptr;
 
-Document* DocById(int id) {
-    for (const std::unique_ptr<Document>& doc : OpenDocuments())
-        if (doc->id == id) return doc.get();
-    return nullptr;
-}
-
 bool StillShown(WindowHost* frame, int docId, int64_t changeCount, Document*& doc) {
     const Origin origin{frame, docId, changeCount};
     WindowHost* found = nullptr;

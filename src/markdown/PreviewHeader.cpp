@@ -123,7 +123,7 @@ void Preview::UpdateHeader() {
             client.right - ScaleLength(kAnswerTitleReserve, dpi) - ScaleLength(kHeaderHeight, dpi) < needed;
         auto add = [&](int kind, wchar_t glyph, const std::wstring& caption) {
             if (narrow) AddButton(x, kind, std::wstring(1, glyph), true, caption);
-            else AddButton(x, kind, caption, false, L"");
+            else AddButton(x, kind, caption, false, std::wstring());
         };
         AddButton(x, preview::ButtonKind::CloseAnswer, std::wstring(1, kGlyphClose), true, Tr(L"Close answer"));
         if (!info.replaceLabel.empty()) add(Replace, kGlyphReplace, info.replaceLabel);
@@ -131,11 +131,11 @@ void Preview::UpdateHeader() {
         if (info.busy) add(Stop, kGlyphStop, stop);
         add(Report, kGlyphReport, report);
     } else if (placedMode == 2) {
-        AddButton(x, Edit, Tr(L"Edit"), false, L"");
-        if (previousMode != 1) AddButton(x, SideBySide, Tr(L"Side by side"), false, L"");
+        AddButton(x, Edit, Tr(L"Edit"), false, std::wstring());
+        if (previousMode != 1) AddButton(x, SideBySide, Tr(L"Side by side"), false, std::wstring());
     } else {
-        AddButton(x, ClosePreview, std::wstring(1, kGlyphClose), true, L"");
-        AddButton(x, ReadingView, Tr(L"Reading view"), false, L"");
+        AddButton(x, ClosePreview, std::wstring(1, kGlyphClose), true, std::wstring());
+        AddButton(x, ReadingView, Tr(L"Reading view"), false, std::wstring());
     }
     std::vector<int> now;
     for (const preview::HeaderButton& b : buttons) now.push_back(b.kind);

@@ -144,7 +144,8 @@ std::string PageHtml(std::string_view css) {
 }
 
 std::string VirtualFileUrl(std::wstring_view path) {
-    std::string out = std::string(kOrigin) + "/file/";
+    std::string out = kOrigin;
+    out += "/file/";
     std::wstring_view rest;
     if (path.size() > 2 && path[1] == L':') {
         out += ToUtf8(path.substr(0, 1));

@@ -528,9 +528,6 @@ void FillDynamicMenu(Frame* frame, HMENU menu, int kind) {
             TidySeparators(menu);
             return;
         }
-    auto list = [&](const std::vector<std::wstring>& items, int first, int last, bool escape, const wchar_t* none) {
-        AppendMenuList(menu, items, first, last, escape, none);
-    };
     switch (static_cast<DynamicMenu>(kind)) {
         case DynamicMenu::RecentFiles: {
             const auto& recent = TheSettings.RecentFiles;

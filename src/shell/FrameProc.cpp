@@ -338,7 +338,6 @@ void Frame::OnTimer(UINT_PTR id) {
             KillTimer(hwnd, kTimerHighlight);
             EditorView& view = panes[activePane].view;
             if (!view.hwnd) break;
-            const ModeLayout& layout = TheSettings.Layouts[mode];
             EachPart([](WindowPart& part) { part.ViewSettled(); });
             break;
         }

@@ -197,7 +197,7 @@ void Frame::UpdateStatus() {
 void Frame::Notify(const std::wstring& text, int milliseconds) {
     noticeText = text;
     noticeExpiry = GetTickCount64() + static_cast<ULONGLONG>(std::max(0, milliseconds));
-    statusBar.SetText(kStatusMessage, text, L"");
+    statusBar.SetText(kStatusMessage, text, std::wstring());
     if (hwnd) SetTimer(hwnd, kTimerNotice, static_cast<UINT>(std::max(0, milliseconds)) + 50, nullptr);
 }
 

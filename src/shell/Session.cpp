@@ -444,7 +444,7 @@ void DeleteBackup(const std::wstring& name) {
 std::set<std::wstring> WriteSession(const std::wstring& path) {
     std::set<std::wstring> names;
     IniFile ini;
-    const int count = WriteWindows(ini, names, L"");
+    const int count = WriteWindows(ini, names, std::wstring());
     ini.SetInt(kSession, L"Windows", count);
     TheApp.sessionSaved = ini.Save(path);
     return names;

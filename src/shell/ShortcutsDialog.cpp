@@ -318,7 +318,7 @@ void ShortcutsDialog::Reset() {
 
 void ShortcutsDialog::ResetAll() {
     const Command* selected = Selected();
-    int answer = dialogs::Ask(dialog, Tr(L"Reset every keyboard shortcut to Orvane's defaults?"), L"",
+    int answer = dialogs::Ask(dialog, Tr(L"Reset every keyboard shortcut to Orvane's defaults?"), std::wstring(),
                               {Tr(L"Reset All"), Tr(L"Cancel")});
     if (answer != 0) return;
     ResetAllShortcuts();

@@ -132,7 +132,8 @@ void ApplyCompareMarks(Document* doc, const CompareMarks& marks) {
                   static_cast<sptr_t>(span.end - span.start));
     }
     for (const auto& [line, count] : marks.fillers) {
-        const std::string blank = " " + std::string(static_cast<size_t>(std::max(0, count - 1)), '\n');
+        std::string blank(1, ' ');
+        blank.append(static_cast<size_t>(std::max(0, count - 1)), '\n');
         view.Call(SCI_ANNOTATIONSETTEXT, static_cast<uptr_t>(line), reinterpret_cast<sptr_t>(blank.c_str()));
         view.Call(SCI_ANNOTATIONSETSTYLE, static_cast<uptr_t>(line), kFillerStyle);
     }

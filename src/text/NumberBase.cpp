@@ -143,8 +143,9 @@ void NumberBaseConverter(WindowHost* frame, EditorView& view) {
 std::string EvaluationSuffix(std::string_view line, std::string_view result) {
     const bool endsWithEquals =
         (!line.empty() && line.back() == '=') || (line.size() >= 2 && line.substr(line.size() - 2) == "= ");
-    if (!endsWithEquals) return " = " + std::string(result);
-    return (line.back() == ' ' ? "" : " ") + std::string(result);
+    std::string suffix = !endsWithEquals ? " = " : line.back() == ' ' ? "" : " ";
+    suffix += result;
+    return suffix;
 }
 
 void Evaluate(EditorView& view) {

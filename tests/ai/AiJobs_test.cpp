@@ -543,6 +543,11 @@ TEST_F(AiAnswerMemory, AStreamedAnswerIsHeldOnce) {
     AiState* state = ext::AiStateOf(frame);
     ASSERT_NE(state, nullptr);
     state->answer.text.reserve(answer);
+    // The window is busy until the HTTP client has read as far ahead of it as it may, so that the figure
+    // counts what a window that falls behind costs however the threads happen to be scheduled.
+    const ULONGLONG busyUntil = GetTickCount64() + 60000;
+    while (counted.Now() < answer + http::kStreamAhead && GetTickCount64() < busyUntil) Sleep(10);
+    ASSERT_GE(counted.Now(), answer + http::kStreamAhead) << "the answer did not come";
     WaitForEnd(frame);
     const size_t peak = counted.Peak(), held = counted.Now();
     EXPECT_EQ(state->answer.text.size(), answer);

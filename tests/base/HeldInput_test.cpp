@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/HeldInput.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -61,11 +62,10 @@ TEST_F(HeldInput, KeysAreNeverTypedIntoAnotherProgramInFront) {
     const HWND ours = CreateWindowExW(0, L"EDIT", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 100, nullptr,
                                       nullptr, nullptr, nullptr);
     ASSERT_TRUE(ours);
-    SetForegroundWindow(ours);
+    // In front once the display server has said so: a late word of it would make this window active
+    // again after the other thread's came in front.
+    ASSERT_TRUE(testsupport::BringForward(ours));
     SetFocus(ours);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    ASSERT_EQ(GetForegroundWindow(), ours);
     {
         held::Work work;
         INPUT keys[2] = {};
@@ -100,7 +100,7 @@ TEST_F(HeldInput, KeysAreNeverTypedIntoAnotherProgramInFront) {
         DestroyWindow(other);
     });
     WaitForSingleObject(shown, INFINITE);
-    for (int i = 0; i < 100 && GetForegroundWindow() != other; ++i) Sleep(10);
+    for (int i = 0; i < 1000 && GetForegroundWindow() != other; ++i) Sleep(10);
     ASSERT_EQ(GetForegroundWindow(), other);
     held::CarryOut(Record);
     EXPECT_FALSE(held::Any());

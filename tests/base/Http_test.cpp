@@ -269,7 +269,7 @@ TEST_F(HttpTest, SinkStopsTheTransfer) {
         EXPECT_EQ(resp.error, L"");
         EXPECT_EQ(callsAfter, 0);
         EXPECT_TRUE(received.starts_with(c.stopAt)) << received;
-        if (c.body) EXPECT_EQ(received, c.body);
+        if (c.body) { EXPECT_EQ(received, c.body); }
     }
 }
 

@@ -244,7 +244,7 @@ TEST(SafeWrite, AFileChangedSinceItWasReadIsLeftAsItIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DeleteFileW(target.c_str());
-        if (c.readThere) ASSERT_TRUE(WriteWholeFile(target, "read text\n"));
+        if (c.readThere) { ASSERT_TRUE(WriteWholeFile(target, "read text\n")); }
         const DiskStamp read = StampOf(target);
         EXPECT_EQ(read.present, c.readThere);
         c.meanwhile();
@@ -256,7 +256,7 @@ TEST(SafeWrite, AFileChangedSinceItWasReadIsLeftAsItIs) {
         SetSaveStopperForTests(nullptr);
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(FileExists(target), c.after.has_value());
-        if (c.after) EXPECT_EQ(Bytes(target), *c.after);
+        if (c.after) { EXPECT_EQ(Bytes(target), *c.after); }
         EXPECT_EQ(testsupport::FolderNames(folder.Path()).size(), c.after ? 1u : 0u) << "nothing left beside";
     }
 }

@@ -373,7 +373,8 @@ TEST_F(SettingsTest, KeysAndSectionsOfOthersSurviveLoadAndStore) {
 }
 
 TEST_F(SettingsTest, BadFilesLoadWithDefaultsWhereNothingUsableIsFound) {
-    const std::string binary("\x00\x01\xFF\xFE[\x00]=\n\x80\x81=\x82\n\xEF\xBB\xBF\n", 20);
+    const char binaryBytes[] = "\x00\x01\xFF\xFE[\x00]=\n\x80\x81=\x82\n\xEF\xBB\xBF\n";
+    const std::string binary(binaryBytes, sizeof binaryBytes - 1);
     const std::string cases[] = {
         "",
         binary,

@@ -205,7 +205,7 @@ TEST_F(LandingTest, ATakeBackLeavesWhatALongLineNeedsAsItWas) {
     testsupport::Pump();
     EXPECT_TRUE(view.Text() == line);
     for (const auto& sent : calls.Of(SCI_SETMARGINWIDTHN))
-        if (sent.w == EditorView::kMarginLineNumbers) EXPECT_EQ(sent.l, width);
+        if (sent.w == EditorView::kMarginLineNumbers) { EXPECT_EQ(sent.l, width); }
     EXPECT_EQ(view.Call(SCI_GETMARGINWIDTHN, EditorView::kMarginLineNumbers), width);
     EXPECT_TRUE(calls.Of(SCI_SETILEXER).empty());
     char lexer[32] = "";
@@ -306,10 +306,10 @@ TEST_F(LandingTest, TheGapMovesAPieceAtATime) {
             EXPECT_NE(landing.Put(0, length, after), stopped);
         }
         calls.reset();
-        if (esc) EXPECT_TRUE(esc->Stop());
+        if (esc) { EXPECT_TRUE(esc->Stop()); }
         EXPECT_TRUE(view.Text() == (stopped ? before : after));
         gaps.push_back(view.Call(SCI_GETGAPPOSITION));
-        if (!stopped) EXPECT_GE(gaps.size(), 4u) << "the result went in in fewer pieces than the test needs";
+        if (!stopped) { EXPECT_GE(gaps.size(), 4u) << "the result went in in fewer pieces than the test needs"; }
         LRESULT farthest = 0;
         for (size_t i = 1; i < gaps.size(); ++i) farthest = std::max(farthest, std::abs(gaps[i] - gaps[i - 1]));
         EXPECT_LE(farthest, LRESULT{10} << 20) << ::testing::PrintToString(gaps);

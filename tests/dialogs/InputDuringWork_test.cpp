@@ -351,7 +351,7 @@ TEST_F(InputDuringWorkTest, KeptInputIsCarriedOutAsIfGivenThen) {
                 const std::vector<INPUT> given = c.give();
                 EXPECT_EQ(RunGiving(inDialog, [&] { SendInputOf(given); }), dialogs::EditEnd::Changed);
                 c.check();
-                if (c.name[0] != 'a') EXPECT_EQ(View().Text(), "a\nb\nc\nd\n") << "nothing typed into the document";
+                if (c.name[0] != 'a') { EXPECT_EQ(View().Text(), "a\nb\nc\nd\n") << "nothing typed into the document"; }
                 EXPECT_FALSE(held::Any());
                 EXPECT_EQ(GiveFocus(frame->hwnd, View().hwnd), View().hwnd);
             });
@@ -453,7 +453,7 @@ TEST_F(InputDuringWorkTest, ACloseStopsTheWorkAndThenGoesOn) {
             else answer = SendMessageW(window, c.message, wParam, c.message == WM_QUERYENDSESSION ? ENDSESSION_LOGOFF : 0);
         });
         EXPECT_EQ(end, dialogs::EditEnd::Stopped);
-        if (c.message == WM_QUERYENDSESSION) EXPECT_EQ(answer, 0) << "not now";
+        if (c.message == WM_QUERYENDSESSION) { EXPECT_EQ(answer, 0) << "not now"; }
         EXPECT_EQ(View().Text(), "b\na\n");
         EXPECT_EQ(asked, 1) << "the close asked about the unsaved change";
         EXPECT_TRUE(IsWindow(window)) << "the question was answered Cancel";

@@ -312,7 +312,7 @@ TEST_F(PaletteTest, CommandModeLeavesOutWhatCannotRun) {
         const Palette::Item* before = P().visible[i - 1];
         const Palette::Item* after = P().visible[i];
         ASSERT_GE(before->score, after->score) << i;
-        if (before->score == after->score) ASSERT_LT(before, after) << i;  // both point into items, in order
+        if (before->score == after->score) { ASSERT_LT(before, after) << i; }  // both point into items, in order
     }
 
     // One typed character brings in languages, themes and recent files.

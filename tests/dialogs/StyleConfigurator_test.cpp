@@ -132,7 +132,7 @@ protected:
         ForgetDocuments();
         dialogs::SetHooksForTests(nullptr);
         SetColourChooserForTests(nullptr);
-        SetUserThemesFolder(L"");
+        SetUserThemesFolder(std::wstring());
         LoadThemes();
         SetThemeName(L"Light");
         g_seen = nullptr;

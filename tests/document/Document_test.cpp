@@ -687,7 +687,7 @@ TEST_F(DocumentTest, SavingALinkWritesItsTarget) {
         EXPECT_EQ(GetFileAttributesW(target.c_str()), attributes);
         SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(FileExists(target + L".bak"), c.backup);
-        if (c.backup) EXPECT_EQ(ReadBytes(target + L".bak"), "old text\n");
+        if (c.backup) { EXPECT_EQ(ReadBytes(target + L".bak"), "old text\n"); }
         EXPECT_FALSE(FileExists(link + L".bak")) << "the copy lies beside the file it copies";
         EXPECT_TRUE(testsupport::TemporariesIn(ParentFolder(link)).empty());
         EXPECT_TRUE(testsupport::TemporariesIn(ParentFolder(target)).empty());
@@ -740,7 +740,7 @@ class SaveJournal {
 public:
     explicit SaveJournal(const std::wstring& folder) : folder_(folder) { SetSaveJournalFolder(folder); }
     ~SaveJournal() {
-        SetSaveJournalFolder(L"");
+        SetSaveJournalFolder(std::wstring());
         SetSaveStopperForTests(nullptr);
     }
     SaveJournal(const SaveJournal&) = delete;
@@ -807,7 +807,7 @@ TEST_F(DocumentTest, ASaveCutAtAnyStepLeavesTheOldOrTheNewFile) {
         for (const std::wstring& name : testsupport::FolderNames(dir.Path()))
             if (name != L"saving") DeleteFileW((dir / name).c_str());
         ASSERT_TRUE(WriteWholeFile(path, oldText));
-        if (c.twoNames) ASSERT_TRUE(CreateHardLinkW((dir / L"other-name.txt").c_str(), path.c_str(), nullptr));
+        if (c.twoNames) { ASSERT_TRUE(CreateHardLinkW((dir / L"other-name.txt").c_str(), path.c_str(), nullptr)); }
         auto doc = OpenFile(path);
         ASSERT_TRUE(doc);
         Edit(*doc, newText);
@@ -826,7 +826,7 @@ TEST_F(DocumentTest, ASaveCutAtAnyStepLeavesTheOldOrTheNewFile) {
             EXPECT_TRUE(EqualsNoCase(left[0].target, std::wstring(c.at) == L".bak" ? backup : path));
             EXPECT_EQ(ReadBytes(left[0].temporary), c.left);
             EXPECT_EQ(left[0].state, c.state);
-            if (c.state != LeftSave::InPlace) EXPECT_EQ(left[0].targetState, c.targetState);
+            if (c.state != LeftSave::InPlace) { EXPECT_EQ(left[0].targetState, c.targetState); }
             ForgetLeftSave(left[0]);
         }
         EXPECT_TRUE(testsupport::FolderNames(journal.Folder()).empty());
@@ -1010,7 +1010,7 @@ TEST_F(DocumentTest, ACopyReplacesAFileAsASaveDoes) {
             target = root + L"\\proj\\gone.txt";
             file.clear();
         }
-        if (!file.empty()) ASSERT_TRUE(WriteWholeFile(file, old));
+        if (!file.empty()) { ASSERT_TRUE(WriteWholeFile(file, old)); }
         if (c.over == Over::kTwoNames) {
             otherName = folder + L"\\other-name.txt";
             ASSERT_TRUE(CreateHardLinkW(otherName.c_str(), file.c_str(), nullptr));
@@ -1028,9 +1028,9 @@ TEST_F(DocumentTest, ACopyReplacesAFileAsASaveDoes) {
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
 
         EXPECT_EQ(error.substr(0, error.find(L'\n')), c.error);
-        if (!file.empty()) EXPECT_EQ(ReadBytes(file), c.written ? mine : old);
-        if (!otherName.empty()) EXPECT_EQ(ReadBytes(otherName), mine);
-        if (c.over == Over::kLink) EXPECT_TRUE(EqualsNoCase(FinalPath(target), file)) << "the link is still a link";
+        if (!file.empty()) { EXPECT_EQ(ReadBytes(file), c.written ? mine : old); }
+        if (!otherName.empty()) { EXPECT_EQ(ReadBytes(otherName), mine); }
+        if (c.over == Over::kLink) { EXPECT_TRUE(EqualsNoCase(FinalPath(target), file)) << "the link is still a link"; }
         if (c.over == Over::kNowhere) {
             EXPECT_TRUE(UnresolvableEntry(target)) << "the link is as it was";
             EXPECT_FALSE(FileExists(root + L"\\nothing-here.txt"));

@@ -422,10 +422,10 @@ TEST(EncodingUtf8, PiecesNeverSplitACharacter) {
     const std::wstring wide = ToWide(text);
     for (size_t piece = 1; piece <= 8; ++piece) {
         SCOPED_TRACE(piece);
-        if (piece >= 4) EXPECT_EQ(encoding_detail::Utf8ToUtf16(text, piece), wide);
+        if (piece >= 4) { EXPECT_EQ(encoding_detail::Utf8ToUtf16(text, piece), wide); }
         std::string out = "prefix";
         EXPECT_TRUE(encoding_detail::AppendUtf16AsUtf8(wide, out, piece));
-        if (piece >= 2) EXPECT_EQ(out, "prefix" + text);
+        if (piece >= 2) { EXPECT_EQ(out, "prefix" + text); }
     }
     // A long run of stray continuation bytes must not stall the cutting.
     std::string stray(50, '\x80');
@@ -530,7 +530,7 @@ TEST(EncodingDecode, Cases) {
         Decoded d = Decode(std::move(bytes), c.e);
         EXPECT_TRUE(d.ok);
         EXPECT_TRUE(bytes.empty());  // taken over
-        if (c.text != "*") EXPECT_EQ(Hex(d.text), Hex(c.text));
+        if (c.text != "*") { EXPECT_EQ(Hex(d.text), Hex(c.text)); }
         EXPECT_EQ(d.invalid, c.invalid);
         // Without the position asked for, the same text.
         std::string again;
@@ -672,7 +672,7 @@ TEST(EncodingNoFlags, LossIsFoundWhereTheSystemHasTheCodePage) {
         ++tried;
         SCOPED_TRACE(c.cp);
         Encoded r = Encode(c.text, {c.cp, false});
-        if (r.ok) EXPECT_TRUE(r.lossy);
+        if (r.ok) { EXPECT_TRUE(r.lossy); }
     }
     if (tried == 0) GTEST_SKIP() << "the system converts none of these code pages";
 }

@@ -99,7 +99,7 @@ TEST_F(FileTextTest, PiecesGiveWhatTheWholeFileGives) {
             ASSERT_TRUE(ReadFileText(path, c.forced, sink, got, error, piece)) << ToUtf8(error);
             EXPECT_EQ(sink.text, want.text);
             EXPECT_EQ(sink.announced, want.text.size());  // room made once, for all of it
-            if (piece == 7) EXPECT_EQ(sink.restarts, c.restarts);
+            if (piece == 7) { EXPECT_EQ(sink.restarts, c.restarts); }
             EXPECT_EQ(got.decoded.encoding, want.encoding);
             EXPECT_EQ(got.decoded.binary, want.binary);
             EXPECT_EQ(got.decoded.invalidPos, want.invalidPos);

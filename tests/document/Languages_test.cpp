@@ -573,9 +573,9 @@ TEST(LexerStyles, CatalogueRows) {
     // Every language with a lexer has its row.
     Languages::Load();
     for (const auto& lang : Languages::all)
-        if (!lang->lexer.empty()) EXPECT_EQ(lang->lexerStyles, FindLexerStyles(lang->lexer)) << lang->id;
+        if (!lang->lexer.empty()) { EXPECT_EQ(lang->lexerStyles, FindLexerStyles(lang->lexer)) << lang->id; }
     for (const auto& lang : Languages::all)
-        if (!lang->lexer.empty()) EXPECT_NE(lang->lexerStyles, nullptr) << lang->id;
+        if (!lang->lexer.empty()) { EXPECT_NE(lang->lexerStyles, nullptr) << lang->id; }
 }
 
 TEST(MakeLexer, LexillaLexersAndTheMissingOnes) {
@@ -630,12 +630,12 @@ TEST(MakeLexer, LexersTakeTheLanguagesKeywordsAndStyles) {
         if (lang->id == "sas" || lang->id == "rebol") ++described;
         for (int n = 0; described > 0 && n < 9; ++n)
             if (!lang->keywords[n].empty())
-                EXPECT_LT(n, described) << lang->id << " list " << n << " of lexer " << lang->lexer;
+                { EXPECT_LT(n, described) << lang->id << " list " << n << " of lexer " << lang->lexer; }
         // Styles the lexer names itself cover the styles of its catalogue row.
         int named = lexer->NamedStyles();
         if (named > 0 && lang->lexerStyles)
-            for (int k = 0; k < lang->lexerStyles->count; ++k)
-                EXPECT_LT(lang->lexerStyles->pairs[k].style, named) << lang->lexer;
+            { for (int k = 0; k < lang->lexerStyles->count; ++k)
+                EXPECT_LT(lang->lexerStyles->pairs[k].style, named) << lang->lexer; }
         for (const auto& [key, value] : lang->properties)
             EXPECT_NE(lexer->PropertyType(key.c_str()), -1) << lang->id << " " << key;
         lexer->Release();

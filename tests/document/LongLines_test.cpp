@@ -112,7 +112,7 @@ TEST_F(LongLinesTest, TheBraceMatchFindsWhatTheControlFindsWithinItsReach) {
 // nearest mark and the control counts no more than a mark's worth of the line.
 TEST_F(LongLinesTest, ALongLinesColumnIsCountedFromTheNearestMark) {
     std::string line;
-    for (int i = 0; line.size() < 3 * longline::kColumnMarkBytes; ++i) line += i % 7 ? "ab\xC3\xA9c " : "\tx\xE2\x82\xAC\t";
+    for (int i = 0; line.size() < 3 * longline::kColumnMarkBytes; ++i) line += i % 7 ? "ab\xC3\xA9" "c " : "\tx\xE2\x82\xAC\t";
     auto doc = Document::FromBytes("short\tline\n" + line + "\nend", nullptr);
     view.Attach(doc.get());
     const int64_t start = view.Call(SCI_POSITIONFROMLINE, 1);

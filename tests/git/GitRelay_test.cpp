@@ -376,7 +376,7 @@ TEST_F(GitRelay, VariablesThatReachOutsideAreNotInherited) {
         // A blob missing from a partial clone, read by a git that would fetch it (and start itself).
         EXPECT_TRUE(ReadBlobFetching(blobId, clone).started);
         for (const Case* c : round)
-            if (!c->marker.empty()) EXPECT_FALSE(FileExists(c->marker));
+            if (!c->marker.empty()) { EXPECT_FALSE(FileExists(c->marker)); }
     }
     // The relay hands git the GIT_* variables its copy was given: none of these was among them.
     const std::vector<json::Value> runs = Recorded();

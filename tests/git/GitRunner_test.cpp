@@ -481,7 +481,10 @@ TEST_F(GitFakeJobs, HeadJobFailures) {
         ScopedVariable revParse(L"ORVANE_FAKE_GIT_REV_PARSE", c.revParse);
         ScopedVariable catFile(L"ORVANE_FAKE_GIT_CAT_FILE", c.catFile);
         git::Result result;
-        git::HeadJob(gittest::HeadRequest(c.path, c.program, {}, c.knownBlob), result, nullptr);
+        gittest::UntilTheFakeRan([&] {
+            result = {};
+            git::HeadJob(gittest::HeadRequest(c.path, c.program, {}, c.knownBlob), result, nullptr);
+        });
         EXPECT_EQ(result.kind, git::kHeadJob);
         EXPECT_EQ(result.docId, 7);
         EXPECT_EQ(result.path, c.path);
@@ -506,7 +509,10 @@ TEST_F(GitFakeJobs, HeadJobExactlyAtTheCap) {
     ScopedVariable revParse(L"ORVANE_FAKE_GIT_REV_PARSE", ToWide("out=" + kIds));
     ScopedVariable catFile(L"ORVANE_FAKE_GIT_CAT_FILE", L"fill=33554432");
     git::Result result;
-    git::HeadJob(gittest::HeadRequest(Doc(), FakeGit()), result, nullptr);
+    gittest::UntilTheFakeRan([&] {
+        result = {};
+        git::HeadJob(gittest::HeadRequest(Doc(), FakeGit()), result, nullptr);
+    });
     EXPECT_EQ(result.status, git::kHeadOk);
     ASSERT_NE(result.headText, nullptr);
     EXPECT_EQ(result.headText->size(), git::kBlobCap);
@@ -575,7 +581,10 @@ TEST_F(GitFakeJobs, BlameJob) {
         request.program = c.program;
         request.commit = c.commit;
         git::Result result;
-        git::BlameJob(request, result, nullptr);
+        gittest::UntilTheFakeRan([&] {
+            result = {};
+            git::BlameJob(request, result, nullptr);
+        });
         EXPECT_EQ(result.kind, git::kBlameJob);
         EXPECT_EQ(result.docId, 9);
         EXPECT_EQ(result.commit, c.commit);

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/Process.h"
 #include "base/Text.h"
 #include "git/GitRunner.h"
 #include "support/TestSupport.h"
@@ -44,6 +49,42 @@ inline bool WriteBytes(const std::wstring& path, std::string_view bytes) {
     }
     CloseHandle(file);
     return ok;
+}
+
+// Runs a job that starts the fake git (tests/helpers/fake_git.cpp) until the fake ran every time the job
+// started it, three runs at most. On a loaded machine Wine now and then cannot run a program it started:
+// the process ends at once with an error, having run nothing of it, and the job sees a git that failed
+// without a word, which says nothing of the job. The fake notes each of its starts in the file that
+// ORVANE_FAKE_GIT_STARTS names, and the starts the job made are counted at the system's call; a run
+// where every start of the fake ran is the answer at once, whatever its outcome.
+inline std::atomic<int> g_fakeStarts{0};
+inline BOOL WINAPI CountedStart(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                                LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD flags,
+                                LPVOID environment, LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info) {
+    const BOOL started = CreateProcessW(application, commandLine, processAttributes, threadAttributes, inheritHandles,
+                                        flags, environment, folder, startup, info);
+    if (started) ++g_fakeStarts;
+    return started;
+}
+inline void UntilTheFakeRan(const std::function<void()>& job) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring notes =
+        std::wstring(temp) + L"orvane-fake-git-starts-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    ScopedVariable noted(L"ORVANE_FAKE_GIT_STARTS", notes);
+    const proc::ProcessCreator previous = proc::ReplaceProcessCreatorForTests(&CountedStart);
+    for (int run = 1; run <= 3; ++run) {
+        DeleteFileW(notes.c_str());
+        g_fakeStarts = 0;
+        job();
+        std::string lines;
+        ReadWholeFile(notes, lines);
+        const int ran = static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
+        if (ran == g_fakeStarts.load()) break;
+        std::printf("[fake git] started %d times and ran %d: the run is made again\n", g_fakeStarts.load(), ran);
+    }
+    proc::ReplaceProcessCreatorForTests(previous);
+    DeleteFileW(notes.c_str());
 }
 
 inline git::Request HeadRequest(const std::wstring& path, const std::wstring& program, Encoding encoding = {},

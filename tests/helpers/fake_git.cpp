@@ -7,7 +7,9 @@
 //   fill=N       writes N bytes of "x" lines to standard output
 //   hang=EVENT   sets the named event and never ends
 //   exit=N       the exit code (0 when not given)
-// Without the variable it writes nothing and ends with 0.
+// Without the variable it writes nothing and ends with 0. Each start is noted first of all, a line
+// "start" in the file ORVANE_FAKE_GIT_STARTS names, when that is set: a test tells by it whether the
+// system ran this program at all (tests/git/GitTestSupport.h).
 #include <windows.h>
 
 #include <string>
@@ -43,6 +45,17 @@ std::string Unescape(std::string_view text) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    wchar_t starts[MAX_PATH];
+    const DWORD startsLength = GetEnvironmentVariableW(L"ORVANE_FAKE_GIT_STARTS", starts, MAX_PATH);
+    if (startsLength > 0 && startsLength < MAX_PATH) {
+        HANDLE notes = CreateFileW(starts, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (notes != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            WriteFile(notes, "start\n", 6, &written, nullptr);
+            CloseHandle(notes);
+        }
+    }
     const wchar_t* variable = nullptr;
     for (int i = 1; i < argc && !variable; ++i) {
         std::wstring_view arg = argv[i];

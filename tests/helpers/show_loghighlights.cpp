@@ -21,7 +21,7 @@ int wmain(int argc, wchar_t** argv) {
     logs::LoadRules();
     logs::RuleList() = {{L"ERROR", false, true, 0},          {L"timeout", false, false, 1},
                         {L"disk (full|quota)", true, false, 2}, {L"user=alice", false, false, 3},
-                        {L"GET /api/", false, false, 4},        {L"", false, false, 5}};
+                        {L"GET /api/", false, false, 4},        {std::wstring(), false, false, 5}};
     logs::CompileRules();
     testsupport::WatchDialog(argv[1], argv[2]);
     logs::LogHighlights(frame);

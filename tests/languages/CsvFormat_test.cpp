@@ -152,7 +152,7 @@ protected:
     }
 
     // An open document of the application holding the text.
-    static Document* AddDoc(const std::string& text, const std::wstring& path = L"") {
+    static Document* AddDoc(const std::string& text, const std::wstring& path = std::wstring()) {
         Document* doc = TheApp.AddDoc(Document::FromBytes(text, Languages::Find("csv")));
         doc->path = path;
         return doc;

@@ -122,7 +122,7 @@ TEST(GoToTimeSearchTest, FindsTheFirstLineAtOrAfterTheTarget) {
         SCOPED_TRACE(c.name);
         Stamp found;
         EXPECT_EQ(FindTimeLine(lines.Heads(), 1, 7, first, c.target, found), c.line);
-        if (c.line >= 0) EXPECT_EQ(found, *RollForward(*StampOf(lines.text[static_cast<size_t>(c.line)]), first));
+        if (c.line >= 0) { EXPECT_EQ(found, *RollForward(*StampOf(lines.text[static_cast<size_t>(c.line)]), first)); }
     }
 }
 

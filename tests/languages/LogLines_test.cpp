@@ -389,7 +389,7 @@ TEST(LogLevel, ParseLineLevels) {
         ParseLine(line, fields);
         EXPECT_EQ(fields.level, c.level) << c.line;
         EXPECT_EQ(SpanText(line, fields.levelStart, fields.levelEnd), c.span) << c.line;
-        if (c.level) EXPECT_EQ(fields.levelStart, line.find(c.span)) << c.line;
+        if (c.level) { EXPECT_EQ(fields.levelStart, line.find(c.span)) << c.line; }
     }
 
     const std::string digits197(197, '7'), digits198(198, '7'), digits199(199, '7');
@@ -517,7 +517,7 @@ TEST(LogLevelOf, ContinuationLinesInheritTheirEntry) {
         scratch.level = 9;
         state = LevelOf(step.line, state, scratch);
         EXPECT_EQ(state, step.want) << '"' << step.line << '"';
-        if (state.continuation) EXPECT_EQ(scratch.level, 0) << step.line;
+        if (state.continuation) { EXPECT_EQ(scratch.level, 0) << step.line; }
     }
 }
 
@@ -606,7 +606,7 @@ void CheckFile(const std::wstring& name, const std::vector<Expected>& expected) 
         }
         EXPECT_EQ(fields.level, e.level) << where;
         EXPECT_EQ(SpanText(line, fields.levelStart, fields.levelEnd), e.levelSpan) << where;
-        if (e.level) EXPECT_EQ(fields.levelStart, line.find(e.levelSpan)) << where;
+        if (e.level) { EXPECT_EQ(fields.levelStart, line.find(e.levelSpan)) << where; }
         LineFields scratch;
         state = LevelOf(line, state, scratch);
         EXPECT_EQ(state, e.entry) << where;

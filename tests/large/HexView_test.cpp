@@ -160,7 +160,7 @@ TEST(HexParsing, HexBytesOfClipboardText) {
     for (const HexCase& c : hex) {
         std::string out;
         EXPECT_EQ(ParseHexBytes(c.text, out), c.ok) << ToUtf8(c.text);
-        if (c.ok) EXPECT_EQ(out, c.bytes) << ToUtf8(c.text);
+        if (c.ok) { EXPECT_EQ(out, c.bytes) << ToUtf8(c.text); }
     }
 }
 
@@ -824,7 +824,7 @@ TEST_F(HexViewTest, RowsAndCopyAgreeWithXxd) {
         for (size_t i = 0; i < text.size(); ++i) {
             // xxd prints ASCII only; where it prints a character, the view prints the same one.
             if (text[i] != '.' || shown.text[i] == L'.')
-                EXPECT_EQ(shown.text[i], static_cast<wchar_t>(text[i])) << "column " << i;
+                { EXPECT_EQ(shown.text[i], static_cast<wchar_t>(text[i])) << "column " << i; }
         }
     }
     EXPECT_GE(row, 19);

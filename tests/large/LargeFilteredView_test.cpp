@@ -81,7 +81,7 @@ TEST(LargeFilteredView, RanksLinesAndOffsetsMapThroughTheGroups) {
     for (const auto& c : inside) {
         uint64_t rank = 99;
         EXPECT_EQ(lf.ShownLineAt(c.offset, rank), c.shown) << c.name;
-        if (c.shown) EXPECT_EQ(rank, c.rank) << c.name;
+        if (c.shown) { EXPECT_EQ(rank, c.rank) << c.name; }
     }
     EXPECT_EQ(lf.GroupOfRank(0), 0u);
     EXPECT_EQ(lf.GroupOfRank(1), 0u);
@@ -124,7 +124,8 @@ TEST(LargeFilteredView, ExpandingAGroupReadsUpTo64KiB) {
 // caret at the cut point is inside the line, one past it is not.
 TEST(LargeFilteredView, ALineLongerThan1MiBIsShownCut) {
     const uint64_t start = 0;
-    const std::string bytes = std::string(2 << 20, 'x') + "\ntail\n";
+    std::string bytes(2 << 20, 'x');
+    bytes += "\ntail\n";
     Model m(bytes, {{start, 1, 0, 1}}, 1);
     std::vector<LargeFile::ShownLine> lines;
     LargeFile::Chunk chunk;

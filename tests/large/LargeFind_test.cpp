@@ -101,7 +101,7 @@ TEST_F(LargeFindTest, ReportsEveryOutcome) {
         ASSERT_TRUE(LargeFile::Find(s.frame, c.options, c.backward, c.count)) << c.name;
         WaitForEnd(*s.lf);
         EXPECT_EQ(s.frame->noticeText, c.notice) << c.name;
-        if (c.selectsNeedle) EXPECT_EQ(s.view->TextRange(s.view->Call(SCI_GETSELECTIONSTART), s.view->Call(SCI_GETSELECTIONEND)), "needle") << c.name;
+        if (c.selectsNeedle) { EXPECT_EQ(s.view->TextRange(s.view->Call(SCI_GETSELECTIONSTART), s.view->Call(SCI_GETSELECTIONEND)), "needle") << c.name; }
     }
     // An empty find text starts nothing.
     s.frame->noticeText.clear();

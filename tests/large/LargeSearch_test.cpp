@@ -349,7 +349,7 @@ TEST_F(LargeSearchTest, WrapsAroundBothWays) {
             const std::string what = std::string(Name(way)) + ": " + c.name;
             EXPECT_EQ(out.found, c.found) << what;
             EXPECT_EQ(out.wrapped, c.wrapped) << what;
-            if (c.found) EXPECT_EQ(out.start, At(way, c.at)) << what;
+            if (c.found) { EXPECT_EQ(out.start, At(way, c.at)) << what; }
         }
     }
 }

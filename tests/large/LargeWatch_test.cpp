@@ -74,7 +74,7 @@ TEST_F(LargeWatchTest, AGrowingLogIsCountedFromItsOldEndAndFollowed) {
             EXPECT_EQ(TopOffset(s), top);
             EXPECT_LT(WindowEnd(lf), text.size());
         }
-        if (const uint64_t line = lf.EntryLine(lf.entries.size() - 1); step.follows) EXPECT_EQ(line, written + 1u);
+        if (const uint64_t line = lf.EntryLine(lf.entries.size() - 1); step.follows) { EXPECT_EQ(line, written + 1u); }
     }
     // The scroll bar follows the view: at the end after following again.
     s.doc->monitoring = true;

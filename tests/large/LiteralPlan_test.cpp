@@ -82,7 +82,7 @@ TEST(LiteralPlan, BuildsAsciiInWiderUnits) {
         EXPECT_EQ(plan.needle, c.needle) << c.name;
         EXPECT_TRUE(plan.fold) << c.name;
         EXPECT_NE(plan.needle[plan.rare], '\0') << c.name;
-        if (c.text.size() > 1) EXPECT_NE(plan.needle[plan.rare2], '\0') << c.name;
+        if (c.text.size() > 1) { EXPECT_NE(plan.needle[plan.rare2], '\0') << c.name; }
     }
 }
 

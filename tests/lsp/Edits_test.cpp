@@ -243,7 +243,7 @@ TEST_F(LspEdits, AnEditThatOpensManyFilesAsksAndNeverHoldsTheWindowLong) {
         esc.hwnd = g_escFrame->panes[0].view.hwnd;
         esc.message = WM_KEYDOWN;
         esc.wParam = VK_ESCAPE;
-        if (text.starts_with(L"Opening")) EXPECT_TRUE(ext::LspPreTranslate(esc));
+        if (text.starts_with(L"Opening")) { EXPECT_TRUE(ext::LspPreTranslate(esc)); }
     });
     g_question.answer = 0;
     size_t shown = Notices::Shown().size();

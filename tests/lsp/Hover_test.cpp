@@ -40,47 +40,61 @@ protected:
     }
     size_t Hovers() { return ReceivedOf("textDocument/hover").size(); }
 
-    // Show Information at the caret: the notice it gave, once its tip is up. The editing control hides
-    // a call tip when it loses the focus, which another program's window coming to the front on the
-    // shared desktop does now and then (also while the view had no focus to lose yet): the command is
-    // given again then, and only then.
-    Notices::Notice ShowInformation(Frame* frame) {
-        EditorView& view = View(frame);
+    // What Show Information at the caret gave: its notice, and the call tip it showed, taken as it was
+    // shown (its screen rectangle). The editing control hides a call tip again when it loses the focus,
+    // which another program's window coming to the front on the shared display does now and then, so
+    // whether a tip is still up afterwards says nothing of the command.
+    struct Information {
         Notices::Notice notice{L"(none)", 0};
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            FocusLosses losses(view.hwnd);
-            testsupport::ActivationLosses away;
-            const size_t shown = Notices::Shown().size();
-            if (!ext::LspCommand(frame, cmd::CodeShowInformation)) return {L"(not run)", 0};
-            if (NextNotice(shown) != L"(none)") notice = Notices::Shown()[shown];
-            if (view.Call(SCI_CALLTIPACTIVE) || (losses.Count() == 0 && away.Count() == 0)) break;
+        bool tipShown = false;
+        RECT tip{};
+    };
+    Information ShowInformation(Frame* frame) {
+        Information shown;
+        TipWatch watch;
+        const size_t before = Notices::Shown().size();
+        if (!ext::LspCommand(frame, cmd::CodeShowInformation)) {
+            shown.notice.text = L"(not run)";
+            return shown;
         }
-        return notice;
+        if (NextNotice(before) != L"(none)") shown.notice = Notices::Shown()[before];
+        shown.tipShown = watch.Shown(&shown.tip);
+        return shown;
     }
 
 private:
-    // Counts the focus losses of a window of this thread while it lives.
-    class FocusLosses {
+    // Notes, while it lives, the screen rectangle of a call tip of this thread each time it is placed
+    // while shown.
+    class TipWatch {
     public:
-        explicit FocusLosses(HWND window) {
-            s_window = window;
-            s_count = 0;
-            hook_ = SetWindowsHookExW(WH_CALLWNDPROC, See, nullptr, GetCurrentThreadId());
+        TipWatch() {
+            s_shown = false;
+            hook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, See, nullptr, GetCurrentThreadId());
         }
-        ~FocusLosses() {
+        ~TipWatch() {
             if (hook_) UnhookWindowsHookEx(hook_);
-            s_window = nullptr;
         }
-        int Count() const { return s_count; }
+        bool Shown(RECT* rect) const {
+            *rect = s_rect;
+            return s_shown;
+        }
 
     private:
         static LRESULT CALLBACK See(int code, WPARAM wParam, LPARAM lParam) {
-            const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-            if (code == HC_ACTION && sent->hwnd == s_window && sent->message == WM_KILLFOCUS) ++s_count;
+            const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+            if (code == HC_ACTION && (sent->message == WM_WINDOWPOSCHANGED || sent->message == WM_SHOWWINDOW) &&
+                IsWindowVisible(sent->hwnd)) {
+                wchar_t name[32] = {};
+                GetClassNameW(sent->hwnd, name, 32);
+                if (std::wstring(name) == L"CallTip") {
+                    GetWindowRect(sent->hwnd, &s_rect);
+                    s_shown = true;
+                }
+            }
             return CallNextHookEx(nullptr, code, wParam, lParam);
         }
-        static inline HWND s_window = nullptr;
-        static inline int s_count = 0;
+        static inline bool s_shown = false;
+        static inline RECT s_rect{};
         HHOOK hook_ = nullptr;
     };
 };
@@ -137,10 +151,10 @@ TEST_F(LspHover, TipsComeFromTheCacheAndProblemsComeFirst) {
     // Show Information on the error's line: the problem, a blank line, the server's text; the status
     // bar shows the first line.
     view.Call(SCI_GOTOPOS, static_cast<uptr_t>(view.Call(SCI_POSITIONFROMLINE, 1) + 1));
-    const Notices::Notice notice = ShowInformation(frame);
-    EXPECT_EQ(notice.text, L"bad name");
-    EXPECT_EQ(notice.ms, 15000u);
-    EXPECT_TRUE(view.Call(SCI_CALLTIPACTIVE));
+    const Information shown = ShowInformation(frame);
+    EXPECT_EQ(shown.notice.text, L"bad name");
+    EXPECT_EQ(shown.notice.ms, 15000u);
+    EXPECT_TRUE(shown.tipShown);
 }
 
 TEST_F(LspHover, NothingKnownSaysSo) {
@@ -197,28 +211,6 @@ TEST_F(LspHover, SymbolsReachTheFunctionListWhenCurrent) {
     functionlist::SetTickSourceForTests(nullptr);
 }
 
-namespace {
-
-// The call tip window on screen, or null.
-HWND ShownCallTip() {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM out) {
-            wchar_t name[32] = {};
-            GetClassNameW(window, name, 32);
-            if (std::wstring(name) == L"CallTip" && IsWindowVisible(window)) {
-                *reinterpret_cast<HWND*>(out) = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-}  // namespace
-
 TEST_F(LspHover, ALongHoverFitsTheWindow) {
     // Twenty thousand bytes without a line break, and a second paragraph.
     std::string words;
@@ -237,16 +229,14 @@ TEST_F(LspHover, ALongHoverFitsTheWindow) {
         SCOPED_TRACE(caret);
         view.Call(SCI_GOTOPOS, static_cast<uptr_t>(caret));
         view.Call(SCI_CALLTIPCANCEL);
-        const std::wstring notice = ShowInformation(frame).text;
+        const Information shown = ShowInformation(frame);
+        const std::wstring& notice = shown.notice.text;
         // The status bar takes the first line only.
         EXPECT_EQ(notice.find(L'\n'), std::wstring::npos);
         EXPECT_TRUE(notice.starts_with(L"word0 word6 ")) << ToUtf8(notice);
         EXPECT_LE(notice.size(), 163u);
-        ASSERT_TRUE(view.Call(SCI_CALLTIPACTIVE));
-        const HWND tip = ShownCallTip();
-        ASSERT_TRUE(tip);
-        RECT box{};
-        GetWindowRect(tip, &box);
+        ASSERT_TRUE(shown.tipShown);
+        const RECT& box = shown.tip;
         EXPECT_GE(box.left, area.left);
         EXPECT_LE(box.right, area.right);
         EXPECT_LE(box.bottom - box.top, area.bottom - area.top);

@@ -89,7 +89,7 @@ TEST(LspRealServers, StartTalkAndShutDown) {
         lsp::Inbound answered = Collect(transport, waker, [](const lsp::Inbound& in) { return HasAnswer(in, 1) || in.exited; });
         ASSERT_TRUE(HasAnswer(answered, 1)) << transport.Log();
         for (const json::Value& m : answered.messages)
-            if (m.Get("id") == json::Value(1)) EXPECT_TRUE(m.Get("result").Get("capabilities").IsObject());
+            if (m.Get("id") == json::Value(1)) { EXPECT_TRUE(m.Get("result").Get("capabilities").IsObject()); }
         transport.Send(lsp::MakeNotification("initialized", json::Value(json::Kind::Object)));
 
         if (c.openDocument) {

@@ -481,7 +481,7 @@ TEST_F(LspServerLife, ProgramThatCannotStartStops) {
     lsp::ServerSpec spec;
     spec.name = L"Missing";
     spec.fromFile = true;
-    auto s = std::make_shared<lsp::Server>(spec, folder_ / L"missing.exe", lsp::Workspace{folder_.Path(), L""});
+    auto s = std::make_shared<lsp::Server>(spec, folder_ / L"missing.exe", lsp::Workspace{folder_.Path(), std::wstring()});
     lsp::AddServer(s);
     s->Start();
     EXPECT_EQ(s->state, lsp::State::Stopped);

@@ -146,7 +146,7 @@ TEST(LspFramer, HeaderAndBodyRules) {
             EXPECT_EQ(got.bodies, c.bodies) << where;
             EXPECT_EQ(!got.ok, c.broken) << where;
             EXPECT_EQ(framer.broken, c.broken) << where;
-            if (c.broken) EXPECT_STREQ(framer.why, c.why) << where;
+            if (c.broken) { EXPECT_STREQ(framer.why, c.why) << where; }
             // A broken stream takes nothing more; one between two messages goes on.
             std::vector<std::string> later;
             const bool between = !framer.inBody && framer.buffer.empty();
@@ -195,7 +195,7 @@ TEST(LspFramer, BodiesTooLongToKeepAreReadPast) {
         ASSERT_EQ(skipped.size(), 1u) << piece;
         EXPECT_EQ(skipped[0].first, json::Value(41)) << piece;
         EXPECT_EQ(skipped[0].second, length) << piece;
-        if (piece < stream.size()) EXPECT_LT(largestBuffer, 2 * piece + 4096) << piece;
+        if (piece < stream.size()) { EXPECT_LT(largestBuffer, 2 * piece + 4096) << piece; }
     }
 }
 
@@ -311,7 +311,7 @@ TEST(LspTransport, ParsedCostIsAnUpperBoundOfWhatParsingTakes) {
         const uint64_t cost = lsp::ParsedCost(c.text);
         const auto peak = static_cast<int64_t>(testsupport::ThreadPeakDuring([&] { (void)json::Parser(c.text).Parse(); }));
         EXPECT_GE(cost, static_cast<uint64_t>(peak)) << c.name;
-        if (c.answer) EXPECT_LT(cost, lsp::kMaxMessageCost) << c.name << " (" << c.text.size() << " bytes)";
+        if (c.answer) { EXPECT_LT(cost, lsp::kMaxMessageCost) << c.name << " (" << c.text.size() << " bytes)"; }
     }
 }
 

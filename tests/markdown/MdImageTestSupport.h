@@ -58,7 +58,7 @@ inline std::string AlphaDibV5() {
     h.bV5GreenMask = 0x0000FF00;
     h.bV5BlueMask = 0x000000FF;
     h.bV5AlphaMask = 0xFF000000;
-    h.bV5CSType = LCS_sRGB;
+    h.bV5CSType = 0x73524742;  // LCS_sRGB, the system's four letters "sRGB"
     return Bytes(h) + BottomUpBgra(kAlphaPixels, true);
 }
 

@@ -243,7 +243,7 @@ TEST_F(PreviewHeader, ButtonsOfEachModeFromTheRight) {
             EXPECT_EQ(b.location.right, right) << c.name << " " << b.kind;
             EXPECT_EQ(b.location.top, 4);
             EXPECT_EQ(b.location.bottom, 24);
-            if (b.icon) EXPECT_EQ(b.location.right - b.location.left, 20) << c.name;
+            if (b.icon) { EXPECT_EQ(b.location.right - b.location.left, 20) << c.name; }
             right = b.location.left - 4;
         }
     }
@@ -278,7 +278,7 @@ TEST_F(PreviewHeader, ANarrowAnswerBarShowsIconsNamedByTheirCaptions) {
             EXPECT_EQ(b.icon, c.narrow) << c.width << " " << b.kind;
             access::Item item = pane->Item(static_cast<int>(i));
             EXPECT_TRUE(item.name == L"Copy" || item.name == L"Report" || item.name == L"Stop") << ToUtf8(item.name);
-            if (!c.narrow) EXPECT_EQ(b.location.right - b.location.left, TenPerCharacter(b.text) + 20);
+            if (!c.narrow) { EXPECT_EQ(b.location.right - b.location.left, TenPerCharacter(b.text) + 20); }
         }
     }
 }
@@ -442,7 +442,7 @@ TEST_F(PreviewHeader, PreTranslateLeavesShortcutsToTheWindowAndPageKeysToTheEngi
         EXPECT_EQ(pane->PreTranslate(msg), c.answer) << c.name;
         Keys({});
         testsupport::Pump();
-        if (c.modeAfter >= 0) EXPECT_EQ(pane->placedMode, c.modeAfter) << c.name;
+        if (c.modeAfter >= 0) { EXPECT_EQ(pane->placedMode, c.modeAfter) << c.name; }
         const std::string calls = AsFake(pane->shown) == now ? now->TakeCalls() : "";
         EXPECT_EQ(calls.find("TranslateKey") != std::string::npos, c.toEngine) << c.name << ": " << calls;
     }
@@ -591,7 +591,7 @@ TEST_F(PreviewHeader, ContextMenuItemsTheirStatesAndActions) {
         g_menuAnswer = c.id;
         pane->ShowMenu(POINT{0, 0});
         testsupport::Pump();
-        if (!c.call.empty()) EXPECT_NE(now->TakeCalls().find(c.call), std::string::npos) << c.id;
+        if (!c.call.empty()) { EXPECT_NE(now->TakeCalls().find(c.call), std::string::npos) << c.id; }
         EXPECT_EQ(pane->placedMode, c.modeAfter) << c.id;
     }
     // Without an engine the engine's items do nothing; 3 shows the preview again.

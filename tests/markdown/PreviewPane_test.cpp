@@ -465,7 +465,7 @@ TEST_F(PreviewPane, CodeBlocksAreColouredOnTheWindowsThreadAFewAtATime) {
     ASSERT_NE(expected.find("<span class=\"s"), std::string::npos) << "coloured at all";
     EXPECT_EQ(engine->content.html, expected);
 
-    for (const auto [step, turns] : {std::pair<uint64_t, int>{0, 1}, {20, 4}}) {
+    for (const auto& [step, turns] : {std::pair<uint64_t, int>{0, 1}, {20, 4}}) {
         g_step = step;
         engine->content = preview::Content();
         pane->Render(true);
@@ -919,7 +919,7 @@ protected:
     // Every render lets go, and every render thread of the pane ends before the next test.
     void TearDown() override {
         SetEvent(Slow().open);
-        if (Preview* pane = preview::For(frame_, false)) EXPECT_TRUE(testsupport::RendersLanded(pane));
+        if (Preview* pane = preview::For(frame_, false)) { EXPECT_TRUE(testsupport::RendersLanded(pane)); }
         preview::SetRendererForTests(nullptr);
         PreviewPane::TearDown();
     }

@@ -1,8 +1,8 @@
-// The hand-made WebView2 declarations held against the facts of the SDK's own header, kept as notes
-// beside the checkout ("shared/notes/webview2-facts.md"): every IID, every base, and every method's
-// vtable slot, name and parameter kinds as the compiler lays them out, the enumeration values, the
-// structure members and the loader's entry points. The fake runtime is built from the same
-// declarations, so only this table can see a wrong slot or IID.
+// The hand-made WebView2 declarations held against the facts of the SDK's own header, kept in
+// tests/data/markdown/webview2_facts.txt: every IID, every base, and every method's vtable slot, name and
+// parameter kinds as the compiler lays them out, the enumeration values, the structure members and the
+// loader's entry points. The fake runtime is built from the same declarations, so only this table can
+// see a wrong slot or IID.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -44,68 +44,69 @@ std::vector<std::string> Parts(std::string_view text, char separator) {
     return parts;
 }
 
-// The cells of a table row "| a | b |", or none for any other line.
-std::vector<std::string> Cells(std::string_view line) {
-    const std::string row = Trim(line);
-    if (row.size() < 2 || row.front() != '|' || row.back() != '|') return {};
-    return Parts(std::string_view(row).substr(1, row.size() - 2), '|');
-}
-
-std::string FirstWord(std::string_view text) {
-    const size_t end = text.find(' ');
-    return std::string(text.substr(0, end));
-}
-
 bool IsNumber(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// Reads the facts: "### Name : Base  (IID x)" opens an interface whose table rows follow; the sections
-// "## Enumerations", "## Structures" and "## Loader entry points" hold the other tables. Notes written
-// after a cell's first word (such as a mark that the project differs) are not facts and are skipped.
-Facts ReadFacts(const std::string& text) {
+// "NAME(TYPES)" split into its name and the types between the brackets; false when it is not that shape.
+bool NameAndTypes(std::string_view text, std::string* name, std::string* types) {
+    const size_t open = text.find('(');
+    if (open == std::string_view::npos || open == 0 || text.back() != ')') return false;
+    *name = Trim(text.substr(0, open));
+    *types = Trim(text.substr(open + 1, text.size() - open - 2));
+    return !name->empty();
+}
+
+// Reads the facts, one to a line: "interface NAME : BASE {IID}" opens an interface whose methods follow
+// as "SLOT NAME(TYPES)"; "enum ENUMERATION CONSTANT = VALUE", "struct NAME { TYPE Member; ... }" and
+// "loader NAME(TYPES)" stand alone. Lines starting with "#" are notes. A line of no known shape is
+// returned in *unread, so that a slip in the file is told rather than passed over.
+Facts ReadFacts(const std::string& text, std::vector<std::string>* unread) {
     Facts facts;
-    enum class Section { Other, Enumerations, Structures, Loader } section = Section::Other;
     FactInterface* current = nullptr;
     std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("## ", 0) == 0) {
+    for (std::string raw; std::getline(lines, raw);) {
+        const std::string line = Trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> words = Split(line, ' ', true);
+        std::string name, types;
+        bool read = false;
+        if (words[0] == "interface") {
             current = nullptr;
-            const std::string title = Trim(std::string_view(line).substr(3));
-            section = title.rfind("Enumerations", 0) == 0 ? Section::Enumerations
-                      : title.rfind("Structures", 0) == 0 ? Section::Structures
-                      : title.rfind("Loader", 0) == 0     ? Section::Loader
-                                                           : Section::Other;
-            continue;
-        }
-        if (line.rfind("### ", 0) == 0) {
-            // Name, ":", Base, "(IID", "x)"
-            const std::vector<std::string> kept = Split(std::string_view(line).substr(4), ' ', true);
-            current = nullptr;
-            if (kept.size() >= 5 && kept[1] == ":" && kept[3] == "(IID" && kept[4].size() > 1) {
-                current = &facts.interfaces[kept[0]];
-                current->base = kept[2];
-                current->iid = kept[4].substr(0, kept[4].size() - 1);
+            // interface, NAME, ":", BASE, "{IID}"
+            if (words.size() == 5 && words[2] == ":" && words[4].size() > 2 && words[4].front() == '{' &&
+                words[4].back() == '}') {
+                current = &facts.interfaces[words[1]];
+                current->base = words[3];
+                current->iid = words[4].substr(1, words[4].size() - 2);
+                read = true;
             }
-            continue;
+        } else if (IsNumber(words[0])) {
+            if (current && NameAndTypes(std::string_view(line).substr(words[0].size()), &name, &types)) {
+                current->methods[std::stoi(words[0])] = FactMethod{name, types};
+                read = true;
+            }
+        } else if (words[0] == "enum") {
+            current = nullptr;
+            if (words.size() == 5 && words[3] == "=") {
+                facts.enumConstants[words[1] + " " + words[2]] = words[4];
+                read = true;
+            }
+        } else if (words[0] == "struct") {
+            current = nullptr;
+            const size_t open = line.find('{');
+            if (words.size() > 3 && open != std::string::npos && line.back() == '}') {
+                facts.structures[words[1]] = Trim(std::string_view(line).substr(open + 1, line.size() - open - 2));
+                read = true;
+            }
+        } else if (words[0] == "loader") {
+            current = nullptr;
+            if (NameAndTypes(std::string_view(line).substr(words[0].size()), &name, &types)) {
+                facts.loader[name] = types;
+                read = true;
+            }
         }
-        const std::vector<std::string> cells = Cells(line);
-        if (cells.empty() || cells[0].rfind("---", 0) == 0) continue;
-        switch (section) {
-        case Section::Other:
-            if (current && cells.size() >= 3 && IsNumber(cells[0]))
-                current->methods[std::stoi(cells[0])] = FactMethod{FirstWord(cells[1]), cells[2]};
-            break;
-        case Section::Enumerations:
-            if (cells.size() >= 3 && cells[0] != "enumeration") facts.enumConstants[cells[0] + " " + cells[1]] = cells[2];
-            break;
-        case Section::Structures:
-            if (cells.size() >= 2 && cells[0] != "structure") facts.structures[cells[0]] = cells[1];
-            break;
-        case Section::Loader:
-            if (cells.size() >= 2 && cells[0] != "function") facts.loader[cells[0]] = cells[1];
-            break;
-        }
+        if (!read) unread->push_back(line);
     }
     return facts;
 }
@@ -127,7 +128,7 @@ std::string KindOfType(std::string type, const std::set<std::string>& structures
 }
 
 std::string KindsOfTypes(const std::string& types, const std::set<std::string>& structures) {
-    if (types == "(none)") return "";
+    if (types.empty()) return "";
     std::string kinds;
     for (const std::string& type : Parts(types, ','))
         kinds += (kinds.empty() ? "" : ",") + KindOfType(type, structures);
@@ -148,19 +149,6 @@ std::string GuidText(const IID& iid) {
     return text;
 }
 
-// The facts file, "shared/notes/webview2-facts.md" beside the checkout: beside the folder of the checkout
-// (the main checkout), or higher up (a worktree kept in a folder of worktrees). Empty when none is there.
-std::wstring FactsPath(std::wstring* tried) {
-    std::wstring folder = testsupport::FixturePath() + L"\\..\\..";  // the checkout
-    for (int up = 1; up <= 4; ++up) {
-        folder += L"\\..";
-        const std::wstring path = folder + L"\\shared\\notes\\webview2-facts.md";
-        *tried += L"\n  " + path;
-        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return path;
-    }
-    return {};
-}
-
 }  // namespace
 
 TEST(WebView2Facts, TheGuidHelperReadsTheDocumentationsForm) {
@@ -172,13 +160,13 @@ TEST(WebView2Facts, TheGuidHelperReadsTheDocumentationsForm) {
 }
 
 TEST(WebView2Facts, EveryDeclarationMatchesTheSdk) {
-    std::wstring tried;
-    const std::wstring path = FactsPath(&tried);
-    ASSERT_FALSE(path.empty()) << "the WebView2 facts file is missing; looked for it at:" << ToUtf8(tried);
+    const std::wstring path = testsupport::FixturePath(L"markdown\\webview2_facts.txt");
     std::string text;
     DWORD error = 0;
     ASSERT_TRUE(ReadWholeFile(path, text, &error)) << ToUtf8(path) << " error " << error;
-    const Facts facts = ReadFacts(text);
+    std::vector<std::string> unread;
+    const Facts facts = ReadFacts(text, &unread);
+    EXPECT_EQ(unread, std::vector<std::string>{}) << "lines of the facts file of no known shape";
     ASSERT_GT(facts.interfaces.size(), 50u) << "the facts file reads as nearly empty: " << ToUtf8(path);
 
     std::set<std::string> structureNames;
@@ -233,7 +221,7 @@ TEST(WebView2Facts, EveryDeclarationMatchesTheSdk) {
             wrong.push_back(declared.name + ": not in the facts");
             continue;
         }
-        const std::vector<std::string> members = Parts(found->second, ',');
+        const std::vector<std::string> members = Parts(found->second, ';');
         std::string ours, theirs;
         size_t next = 0;
         for (const wv2layout::Member& member : declared.members) {

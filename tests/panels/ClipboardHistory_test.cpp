@@ -58,7 +58,7 @@ TEST_F(ClipboardHistoryTest, KeepsDistinctTextsNewestFirstUpToMax) {
     EXPECT_EQ(ext::ClipboardHistory(), (History{L"4", L"3", L"2"}));
 
     // Empty texts and texts over 1,048,576 units are left out; "a" and "A" are different texts.
-    ext::AddToClipboardHistory(L"");
+    ext::AddToClipboardHistory(std::wstring());
     ext::AddToClipboardHistory(std::wstring(1048577, L'x'));
     ext::AddToClipboardHistory(L"4 ");
     EXPECT_EQ(ext::ClipboardHistory(), (History{L"4 ", L"4", L"3"}));

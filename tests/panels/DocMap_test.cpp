@@ -59,7 +59,7 @@ protected:
         Pump();
         auto* panel = static_cast<DocMapPanel*>(frame_->panelHost->Get(kPanelDocumentMap, false));
         EXPECT_NE(panel, nullptr);
-        if (panel) EXPECT_EQ(panel->view.doc, doc_);
+        if (panel) { EXPECT_EQ(panel->view.doc, doc_); }
         return panel;
     }
     EditorView& Editor() { return ActiveView(frame_); }

@@ -436,7 +436,7 @@ TEST_F(FileBrowserTest, RecyclingAsksMovesToTheTrashAndReportsAFailure) {
         EXPECT_EQ(WaitForAnswer(), 1) << "the question before deleting for good";
         ASSERT_EQ(answers.errors.size(), c.errors);
         if (c.errors)
-            EXPECT_EQ(answers.errors[0].rfind(L"Could not move vanishing.txt to the Recycle Bin.|", 0), 0u);
+            { EXPECT_EQ(answers.errors[0].rfind(L"Could not move vanishing.txt to the Recycle Bin.|", 0), 0u); }
         EXPECT_NE(Child(root, L"vanishing.txt"), nullptr);
     }
 }

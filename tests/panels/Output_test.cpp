@@ -111,7 +111,7 @@ TEST_F(OutputLocations, LinesOfTwentyThousandCharactersEndInAnAnswer) {
         const auto start = std::chrono::steady_clock::now();
         const auto found = output::FindLocation(c.line, root);
         EXPECT_EQ(found.has_value(), c.found) << ToUtf8(c.line.substr(0, 40));
-        if (found) EXPECT_EQ(found->line, 12);
+        if (found) { EXPECT_EQ(found->line, 12); }
         // Not a timing test: a generous bound that only a runaway search would pass.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     }

@@ -341,12 +341,11 @@ TEST_F(PanelHostTest, AShownPanelKeepsTheFocusAcrossAnotherWindowsActivation) {
     HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 80, 80, nullptr, nullptr,
                                  nullptr, nullptr);
     ASSERT_NE(other, nullptr);
+    // Each activation is waited for: the display server's word of it comes late on a busy machine.
     auto awayAndBack = [&] {
-        SetForegroundWindow(other);
-        Pump();
+        EXPECT_TRUE(testsupport::BringForward(other));
         EXPECT_NE(GetActiveWindow(), frame->hwnd);
-        SetForegroundWindow(frame->hwnd);
-        Pump();
+        EXPECT_TRUE(testsupport::BringForward(frame->hwnd));
         return testsupport::FocusOnceActive(frame->hwnd);
     };
     EXPECT_EQ(awayAndBack(), panel->view.hwnd);

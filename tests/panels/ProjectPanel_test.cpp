@@ -473,7 +473,7 @@ TEST_F(ProjectPanelTest, OpenCloseCyclesAndTheRecentList) {
             // Entries of disk nodes and expanded folders are about when the tree goes.
             TreeView_Expand(panel.tree, Find(L"V"), TVE_EXPAND);
             TreeView_Expand(panel.tree, panel.ItemOf(panel.root->children[0].get()), TVE_EXPAND);
-            if (round == 1) ASSERT_TRUE(panel.Close());
+            if (round == 1) { ASSERT_TRUE(panel.Close()); }
         }
     }
     ASSERT_EQ(TheSettings.RecentProjects.size(), 20u);
@@ -681,8 +681,7 @@ TEST_F(ProjectPanelTest, OpenAllActivatesFilesAnotherWindowShowsThereAndBringsIt
     other->OpenPaths({temp_ / L"f0.txt", temp_ / L"f2.txt", temp_ / L"f1.txt"}, true);
     // This window shows f0 itself; f1 and f2 only the other window shows.
     frame_->OpenPaths({temp_ / L"f0.txt"}, true);
-    SetForegroundWindow(frame_->hwnd);
-    Pump();
+    ASSERT_TRUE(testsupport::BringForward(frame_->hwnd));
     const size_t docs = OpenDocuments().size();
     const ULONGLONG asked = GetTickCount64();
     frame_->RunCommand(cmd::ProjectOpenAll);

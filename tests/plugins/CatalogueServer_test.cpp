@@ -96,7 +96,7 @@ TEST_F(CatalogueServer, FetchesTheSignedCatalogueAndChecksEachDownload) {
         EXPECT_EQ(plugins::Download(*entry, nullptr, package, cancelled, error), c.error.empty());
         EXPECT_FALSE(cancelled);
         EXPECT_EQ(error, c.error);
-        if (c.error.empty()) EXPECT_EQ(package.manifest.id, "word-count");
+        if (c.error.empty()) { EXPECT_EQ(package.manifest.id, "word-count"); }
     }
 
     // A slow package cancelled from another thread once its body has begun.

@@ -76,11 +76,18 @@ struct Recorded {
     std::vector<std::wstring> askButtons, askInstructions;
     std::vector<std::wstring> picks, pickStarts;              // answers of the folder picker, in turn
     std::vector<HWND> alerts;
+    std::vector<std::wstring> announced;  // the status line's text at each of its alerts
     std::atomic<int> downloadEndsSeenOpen{0}, downloadEndsSeen{0};
 };
 Recorded& Rec() {
     static Recorded recorded;
     return recorded;
+}
+
+// The status line's texts announced so far.
+std::vector<std::wstring> Announced() {
+    std::lock_guard<std::mutex> lock(Rec().mutex);
+    return Rec().announced;
 }
 
 LRESULT CALLBACK WatchMessages(int code, WPARAM wParam, LPARAM lParam) {
@@ -144,6 +151,7 @@ protected:
         r.picks.clear();
         r.pickStarts.clear();
         r.alerts.clear();
+        r.announced.clear();
         r.downloadEndsSeen = r.downloadEndsSeenOpen = 0;
         static dialogs::Hooks hooks;
         hooks.message = [](dialogs::MessageKind, HWND, const std::wstring& instruction, const std::wstring& content) {
@@ -177,6 +185,7 @@ protected:
             EXPECT_EQ(child, CHILDID_SELF);
             std::lock_guard<std::mutex> lock(Rec().mutex);
             Rec().alerts.push_back(window);
+            Rec().announced.push_back(dialogtest::WindowText(window));
         });
     }
     void TearDown() override {
@@ -232,8 +241,12 @@ TEST_F(ManagePluginsWindow, InstallTurnOffAndRemoveFromTheCatalogue) {
 
         // A tampered package and one holding a file no plug-in may hold: their boxes, nothing written.
         d.Select(L"Plugin changed");
+        const size_t announced = Announced().size();
         d.Press(kPluginsInstall);
-        EXPECT_EQ(d.Status(), L"Downloading Plugin changed 1.2...");
+        // The download may end (and clear the status line) before this thread looks: the status shown
+        // is read from its announcement, made as it was shown.
+        ASSERT_GT(Announced().size(), announced);
+        EXPECT_EQ(Announced()[announced], L"Downloading Plugin changed 1.2...");
         ASSERT_TRUE(WaitFor([] { std::lock_guard<std::mutex> l(Rec().mutex); return Rec().boxes.size() == 1; }));
         d.Select(L"Plugin stray");
         ASSERT_TRUE(WaitFor([&] { return d.Enabled(kPluginsInstall); }));

@@ -117,7 +117,7 @@ TEST(PluginState, UpdateForOffersNewerFittingCatalogueEntries) {
         installed.error = c.error;
         const std::optional<plugins::Entry> update = plugins::UpdateFor(installed);
         ASSERT_EQ(update.has_value(), c.offered.has_value());
-        if (update) EXPECT_EQ(update->manifest.version, *c.offered);
+        if (update) { EXPECT_EQ(update->manifest.version, *c.offered); }
     }
 }
 

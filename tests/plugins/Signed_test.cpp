@@ -90,7 +90,7 @@ TEST(SignedBase64, MatchesPythonAndTheEdgeRules) {
     for (const Case& c : cases) {
         std::string out = "junk";
         EXPECT_EQ(update::DecodeBase64(c.text, out), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(out, c.bytes) << c.text;
+        if (c.ok) { EXPECT_EQ(out, c.bytes) << c.text; }
     }
 }
 
@@ -320,7 +320,7 @@ TEST(SignedKeys, DecodeKeyAndTheTestKeyForLoopbackAddresses) {
     for (const Case& c : cases) {
         const update::KeyList keys = update::TrustedKeys(c.address);
         EXPECT_EQ(keys.size(), c.trusted ? 1u : 0u) << ToUtf8(c.address);
-        if (c.trusted && !keys.empty()) EXPECT_EQ(keys[0], *key);
+        if (c.trusted && !keys.empty()) { EXPECT_EQ(keys[0], *key); }
     }
     TheSettings.TestKey = L"not a key";
     EXPECT_TRUE(update::TrustedKeys(L"http://localhost/x").empty());

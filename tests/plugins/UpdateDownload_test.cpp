@@ -95,7 +95,7 @@ TEST(UpdateDownload, OutcomesOnDisk) {
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(error, c.error == L"<path>" ? L"The download can't be saved in " + path + L"." : c.error);
         EXPECT_EQ(last, c.lastProgress);
-        if (c.what == std::string("one byte too many")) EXPECT_EQ(pieces, 5u);  // stopped at the piece that overflows
+        if (c.what == std::string("one byte too many")) { EXPECT_EQ(pieces, 5u); }  // stopped at the piece that overflows
         if (!ok) {
             EXPECT_EQ(out, INVALID_HANDLE_VALUE);
             EXPECT_EQ(FilesIn(temp.Path()), 0u);

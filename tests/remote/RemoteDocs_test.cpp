@@ -1145,7 +1145,7 @@ TEST_F(RemoteDocsTest, SessionTextAndRestore) {
         EXPECT_TRUE(restored->path.empty());
         EXPECT_EQ(restored->untitledNumber, 0);
         // Written again, the binding gives back its own text.
-        if (c.known && c.port == 22 && std::string(c.user) == "ann") EXPECT_EQ(ext::RemoteSessionText(restored), c.text);
+        if (c.known && c.port == 22 && std::string(c.user) == "ann") { EXPECT_EQ(ext::RemoteSessionText(restored), c.text); }
     }
 
     // What failed saves of ours left travels with the binding after the six fields: "u" (a write in
@@ -1321,7 +1321,7 @@ TEST_P(RemoteDocsBoth, ChecksAgainstTheServer) {
         ext::RemoteCheck(frame_);
         Settle();
         ASSERT_EQ(seen_.questions.size(), round == 0 ? 1u : 0u);
-        if (round == 0) EXPECT_EQ(seen_.questions[0].instruction, L"check.txt was deleted or moved.");
+        if (round == 0) { EXPECT_EQ(seen_.questions[0].instruction, L"check.txt was deleted or moved."); }
         EXPECT_TRUE(doc->modified);
         EXPECT_TRUE(doc->goneNoticed);
     }
@@ -1379,7 +1379,7 @@ TEST_F(RemoteDocsTest, OpenFileLimits) {
         Settle();
         EXPECT_EQ(FindRemoteDocument(FilesServer(), c.path) != nullptr, c.opens);
         ASSERT_EQ(seen_.errors.size(), c.error ? 1u : 0u);
-        if (c.error) EXPECT_EQ(seen_.errors[0], c.error);
+        if (c.error) { EXPECT_EQ(seen_.errors[0], c.error); }
     }
     // Above 32 MiB it asks first; Cancel reads nothing.
     TheSettings.LargeFileMB = 64;

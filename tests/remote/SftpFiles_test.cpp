@@ -514,7 +514,7 @@ TEST_F(SaveFailures, TheServerKeepsAWholeCopy) {
         std::sort(named.begin(), named.end());
         EXPECT_EQ(named, Leftovers(look));
         if (c.result == "ok" || c.result == "kind 10") {
-            if (c.result == "ok") EXPECT_EQ(look.Stat(target, false).permissions & 07777, 0600u);
+            if (c.result == "ok") { EXPECT_EQ(look.Stat(target, false).permissions & 07777, 0600u); }
             continue;
         }
 

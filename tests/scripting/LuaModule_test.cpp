@@ -56,7 +56,7 @@ TEST_F(LuaModuleTest, CommandRunsNamesAndIntegerIds) {
         frame->noticeText.clear();
         EXPECT_EQ(RunLua(c.call), c.error == nullptr) << c.call;
         EXPECT_EQ(!doc->modified, c.saves) << c.call;
-        if (c.error) EXPECT_EQ(frame->noticeText, ToWide(c.error)) << c.call;
+        if (c.error) { EXPECT_EQ(frame->noticeText, ToWide(c.error)) << c.call; }
     }
 }
 

@@ -119,7 +119,7 @@ TEST(CapturedOutput, KeepsTheStartInMemoryAndTheRestInAFileOfItsOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring folder = temp / ToWide(c.name);
-        if (c.folderExists) ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        if (c.folderExists) { ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)); }
         SetEnvironmentVariableW(L"TMP", folder.c_str());
         SetEnvironmentVariableW(L"TEMP", folder.c_str());
         {

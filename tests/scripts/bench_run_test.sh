@@ -35,7 +35,7 @@ cat > "$work/bench/c_bench.sh" <<EOF
 source "$root/bench/lib.sh"
 summary "c's row" "1.00 s" "tool 1.00 s" 1.00 "<=1.00"
 EOF
-ORVANE_BENCH_DIR=$work/bench ORVANE_PREBUILT=1 BUILD=$work/build bash "$root/bench/run.sh" > "$work/out" 2>&1
+ORVANE_BENCH_DIR=$work/bench ORVANE_PREBUILT=1 ORVANE_BUILD=$work/build bash "$root/bench/run.sh" > "$work/out" 2>&1
 status=$?
 check "the run fails when a benchmark failed" test "$status" -eq 1
 check "a benchmark after one that failed at once runs" grep -qx "b's own table" "$work/out"
@@ -65,12 +65,37 @@ EOF
 check "a row of a benchmark that passed is in the table" grep -qE "^c +c's row .* ok$" "$work/out"
 
 # Every benchmark passing: the run passes; a name picks one benchmark.
-ORVANE_BENCH_DIR=$work/bench ORVANE_PREBUILT=1 BUILD=$work/build bash "$root/bench/run.sh" c > "$work/out" 2>&1
+ORVANE_BENCH_DIR=$work/bench ORVANE_PREBUILT=1 ORVANE_BUILD=$work/build bash "$root/bench/run.sh" c > "$work/out" 2>&1
 status=$?
 check "the run passes when every benchmark it ran passed" test "$status" -eq 0
 check "... and runs only the benchmark named" bash -c "! grep -q '^=== [ab]' '$work/out'"
-ORVANE_BENCH_DIR=$work/bench ORVANE_PREBUILT=1 BUILD=$work/build bash "$root/bench/run.sh" nothing > "$work/out" 2>&1
+ORVANE_BENCH_DIR=$work/bench ORVANE_PREBUILT=1 ORVANE_BUILD=$work/build bash "$root/bench/run.sh" nothing > "$work/out" 2>&1
 check "a name that is no benchmark is refused" test $? -eq 2
+
+# A benchmark's Windows program that Wine could not run (it ended at once with an error, having written
+# nothing) is started again; one that failed saying why, or failed every time, is the answer.
+mkdir -p "$work/shims"
+cat > "$work/shims/wine" <<EOF
+#!/bin/sh
+echo "\$*" >> "$work/starts"
+case "\$1" in
+  silent-once) [ -f "$work/ran" ] || { touch "$work/ran"; exit 1; }; echo "the row" ;;
+  says-why) echo "could not write"; exit 1 ;;
+  never) exit 1 ;;
+esac
+EOF
+chmod +x "$work/shims/wine"
+started() { PATH="$work/shims:$PATH" ORVANE_BUILD=$work/build bash -c "source '$root/bench/lib.sh' && bench_wine $1" 2>/dev/null; }
+fails() { ! started "$1" >/dev/null; }
+: > "$work/starts"
+check "a program Wine could not run is started again" test "$(started silent-once)" = "the row"
+check "... once more" test "$(grep -c silent-once "$work/starts")" -eq 2
+: > "$work/starts"
+check "a program that failed saying why fails" fails says-why
+check "... at once" test "$(grep -c says-why "$work/starts")" -eq 1
+: > "$work/starts"
+check "a program that never runs fails" fails never
+check "... after three starts" test "$(grep -c never "$work/starts")" -eq 3
 
 [ "$failures" = 0 ] && echo "all passed" || echo "$failures FAILED"
 exit $((failures > 0))

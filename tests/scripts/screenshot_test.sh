@@ -9,7 +9,7 @@
 # folder of their own.
 set -uo pipefail
 source "$(dirname "$0")/../../scripts/env.sh"
-built=${ORVANE_BUILD_DIR:-$BUILD}
+built=${ORVANE_BUILD_DIR:-$ORVANE_BUILD}
 template=$ORVANE_DEPS/wineprefix-template
 [ -f "$built/bin/Orvane.exe" ] || { echo "Orvane.exe is not built: skipped"; exit 77; }
 [ -f "$template/system.reg" ] || { echo "no Wine prefix template: skipped"; exit 77; }
@@ -53,7 +53,7 @@ for mode in hex log large large-again; do
   out=$work/$mode.png
   : > "$work/calls"
   # The picture's pixels are not looked at: no wait for the window to paint.
-  if env -u DISPLAY PATH="$work/shims:$PATH" BUILD="$work/build" WINEPREFIX="$work/prefix" ORVANE_PREBUILT=1 \
+  if env -u DISPLAY PATH="$work/shims:$PATH" ORVANE_BUILD="$work/build" WINEPREFIX="$work/prefix" ORVANE_PREBUILT=1 \
        ORVANE_PAINT_SECONDS=0 timeout 240 bash "$ROOT/scripts/screenshot.sh" light "${mode%-again}" "$out" >"$work/$mode.log" 2>&1 \
      && [ "$(identify -format '%w' "$out" 2>/dev/null)" -gt 0 ] 2>/dev/null \
      && grep -q "winepath with a display" "$work/calls" && ! grep -q "without a display" "$work/calls" \

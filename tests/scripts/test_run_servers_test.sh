@@ -56,7 +56,7 @@ not() { ! "$@"; }
 
 for signal in TERM INT; do
   rm -f "$work/waiting" "$port_file"
-  PATH="$work/bin:$PATH" ORVANE_DEPS=$deps BUILD=$build DISPLAY=:97 JOBS=2 \
+  PATH="$work/bin:$PATH" ORVANE_DEPS=$deps ORVANE_BUILD=$build ORVANE_TEST_DISPLAY=:97 JOBS=2 \
     bash "$ROOT/scripts/test.sh" > "$work/run-$signal.log" 2>&1 &
   run=$!
   if ! within 240 test -f "$work/waiting"; then

@@ -47,7 +47,7 @@ check "no copy is left beside it" test -z "$(find "$work/home" -mindepth 1 -maxd
 
 # The run scripts' Wine start and stop in it: no setting changed, its server neither kept nor ended.
 : > "$calls"
-( export WINEPREFIX=$user DISPLAY=:97 BUILD=$work/build
+( export WINEPREFIX=$user DISPLAY=:97 ORVANE_BUILD=$work/build
   source "$ROOT/scripts/env.sh"
   start_display_and_wine
   stop_display_and_wine
@@ -58,7 +58,7 @@ check "its Wine server is neither kept nor ended" bash -c "! grep -q '^wineserve
 
 # The test run refuses it, before anything runs in it.
 : > "$calls"
-WINEPREFIX=$user BUILD=$work/build bash "$ROOT/scripts/test.sh" > "$work/test.log" 2>&1
+WINEPREFIX=$user ORVANE_BUILD=$work/build bash "$ROOT/scripts/test.sh" > "$work/test.log" 2>&1
 check "the test run refuses the user's prefix" test $? -ne 0
 check "the refusal names the prefix" grep -q "$user is not one" "$work/test.log"
 check "nothing was built or run" test ! -s "$calls"
@@ -72,7 +72,7 @@ echo "a test's file" > "$own/drive_c/kept.txt"
 WINEPREFIX=$own bash "$ROOT/scripts/setup.sh" > "$work/setup.log" 2>&1
 check "a second set-up keeps it" test -f "$own/drive_c/kept.txt"
 : > "$calls"
-( export WINEPREFIX=$own DISPLAY=:97 BUILD=$work/build
+( export WINEPREFIX=$own DISPLAY=:97 ORVANE_BUILD=$work/build
   source "$ROOT/scripts/env.sh"
   start_display_and_wine
   stop_display_and_wine
@@ -82,11 +82,11 @@ check "its Wine server is kept for the run and ended after it" \
 
 # A build started before any set-up of this build folder gets its prefix from the template before
 # Wine (test discovery) would make one of its own there; a prefix given in WINEPREFIX stays as it is.
-( export BUILD=$work/early WINEPREFIX=$work/early/wineprefix
+( export ORVANE_BUILD=$work/early WINEPREFIX=$work/early/wineprefix
   source "$ROOT/scripts/env.sh"
   configure_and_build ON ) > "$work/build.log" 2>&1
 check "a build makes the build's own prefix from the template" test -f "$work/early/wineprefix/.ready"
-( export BUILD=$work/early WINEPREFIX=$user
+( export ORVANE_BUILD=$work/early WINEPREFIX=$user
   source "$ROOT/scripts/env.sh"
   configure_and_build ON ) > "$work/build.log" 2>&1
 check "a build leaves the user's prefix as it is" test "$(snapshot "$user")" = "$before"
@@ -106,7 +106,7 @@ for refused in "rel/prefix|a relative path" "$work/afile|which is not a folder" 
   (cd "$work" && WINEPREFIX=$prefix bash "$ROOT/scripts/setup.sh") > "$work/setup.log" 2>&1
   check "the set-up refuses the prefix $prefix" test $? -ne 0
   check "the set-up says why: $reason" grep -qF "WINEPREFIX is $prefix, $reason" "$work/setup.log"
-  (cd "$work" && WINEPREFIX=$prefix BUILD=$work/build bash "$ROOT/scripts/test.sh") > "$work/test.log" 2>&1
+  (cd "$work" && WINEPREFIX=$prefix ORVANE_BUILD=$work/build bash "$ROOT/scripts/test.sh") > "$work/test.log" 2>&1
   check "the test run refuses the prefix $prefix" test $? -ne 0
   check "the test run says why: $reason" grep -qF "WINEPREFIX is $prefix, $reason" "$work/test.log"
   check "nothing was built or run in $prefix" test ! -s "$calls"

@@ -152,7 +152,7 @@ TEST(FilterBarLayoutTest, OneRowOrTwo) {
                     RECT overlap;
                     const RECT &ra = layout->boxes[a], &rb = layout->boxes[b];
                     if (ra.right > ra.left && rb.right > rb.left)
-                        EXPECT_FALSE(IntersectRect(&overlap, &ra, &rb)) << "controls " << 100 + a << " and " << 100 + b;
+                        { EXPECT_FALSE(IntersectRect(&overlap, &ra, &rb)) << "controls " << 100 + a << " and " << 100 + b; }
                 }
             }
         }
@@ -329,7 +329,7 @@ TEST_F(FilterBarTest, SelectionSeedsTheText) {
         EXPECT_EQ(EditText(bar->edit), c.seed);
         EXPECT_EQ(testsupport::FocusOnceActive(frame->hwnd), bar->edit);
         EXPECT_EQ(bar->applied, !c.seed.empty());
-        if (c.name == std::string("a word")) EXPECT_EQ(Visible(), "010");
+        if (c.name == std::string("a word")) { EXPECT_EQ(Visible(), "010"); }
         EXPECT_EQ(CommandChecked(frame, cmd::ViewFilterLines), std::optional<bool>(true));
         Key(bar->edit, VK_ESCAPE);
         EXPECT_FALSE(doc->filter);

@@ -514,7 +514,7 @@ TEST_F(FindInFilesWindow, EscAndTheStopsEndARunBetweenFiles) {
         EXPECT_EQ(text, "needle gate\nneedle two\n");
         ReadWholeFile(c, text);
         EXPECT_EQ(text, "needle three\n");
-        if (FindDialogWindow()) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(FindDialogWindow(), kFindStopInFiles)));
+        if (FindDialogWindow()) { EXPECT_FALSE(IsWindowEnabled(GetDlgItem(FindDialogWindow(), kFindStopInFiles))); }
         // Esc with nothing running is left to the window.
         MSG esc{frame_->panes[frame_->activePane].view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0};
         EXPECT_FALSE(CancelFindInFilesOnEsc(esc));

@@ -364,7 +364,7 @@ TEST(LineMatcherTest, ParsesNumbers) {
         SCOPED_TRACE(c.text);
         double value = -99;
         EXPECT_EQ(ParseNumber(c.text, c.delimiter, value), c.ok);
-        if (c.ok) EXPECT_DOUBLE_EQ(value, c.value);
+        if (c.ok) { EXPECT_DOUBLE_EQ(value, c.value); }
     }
 }
 

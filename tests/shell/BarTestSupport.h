@@ -197,7 +197,7 @@ public:
     }
     ~ThemeScope() {
         SetThemeName(L"Light");
-        SetUserThemesFolder(L"");
+        SetUserThemesFolder(std::wstring());
     }
     void Use(const wchar_t* name) { SetThemeName(name); }
 

@@ -101,7 +101,7 @@ TEST_F(CommandLineTest, OptionsOfTheWholeStart) {
         LaunchArgs a = Parse(c.args);
         EXPECT_TRUE(a.requests.empty()) << ToUtf8(c.args[0]);
         EXPECT_EQ(a.modeGiven, c.modeGiven) << ToUtf8(c.args[0]);
-        if (c.modeGiven) EXPECT_EQ(a.mode, c.mode) << ToUtf8(c.args[0]);
+        if (c.modeGiven) { EXPECT_EQ(a.mode, c.mode) << ToUtf8(c.args[0]); }
         EXPECT_EQ(a.newWindow, c.newWindow);
         EXPECT_EQ(a.multiInstance, c.multi);
         EXPECT_EQ(a.noSession, c.noSession);

@@ -144,8 +144,8 @@ TEST_F(EditorMenuTest, EntriesOfEachModeInOrder) {
         EXPECT_EQ(layout.ids, c.ids);
         EXPECT_EQ(layout.submenus, c.submenus);
         if (c.mode != UiMode::Simple)
-            EXPECT_EQ(Ids(Submenu(menu, L"Style &Token")),
-                      (std::vector<int>{MarkStyle1, MarkStyle2, MarkStyle3, MarkStyle4, MarkStyle5, 0, MarkClearAll}));
+            { EXPECT_EQ(Ids(Submenu(menu, L"Style &Token")),
+                      (std::vector<int>{MarkStyle1, MarkStyle2, MarkStyle3, MarkStyle4, MarkStyle5, 0, MarkClearAll})); }
         if (c.mode == UiMode::Expert) {
             EXPECT_EQ(Ids(Submenu(menu, L"Convert &Case")),
                       (std::vector<int>{CaseUpper, CaseLower, CaseTitle, CaseSentence, CaseInvert}));

@@ -151,7 +151,7 @@ TEST_F(FrameMenuTest, SeparatorsOnlyBetweenItemsAndNoCommandAboveTheMode) {
                      EXPECT_FALSE(items[i].separator && items[i - 1].separator) << ToUtf8(path) << " at " << i;
                  for (const Item& item : items)
                      if (item.id >= 1001 && item.id <= 1364 && item.id != 1303)
-                         EXPECT_TRUE(CommandAllowed(item.id, mode)) << ToUtf8(path) << " " << item.id;
+                         { EXPECT_TRUE(CommandAllowed(item.id, mode)) << ToUtf8(path) << " " << item.id; }
              },
              L"");
     }
@@ -365,8 +365,8 @@ TEST_F(FrameMenuTest, EachDynamicSubmenuFillsWithItsOwnList) {
         frame->OnInitMenuPopup(menu);
         const std::vector<Item> items = Items(menu);
         ASSERT_FALSE(items.empty());
-        if (c.first) EXPECT_EQ(items[0].text, c.first);
-        if (c.id) EXPECT_TRUE(Contains(menu, c.id));
+        if (c.first) { EXPECT_EQ(items[0].text, c.first); }
+        if (c.id) { EXPECT_TRUE(Contains(menu, c.id)); }
     }
     TheSettings.RecentFiles.clear();
     TheSettings.RecentProjects.clear();

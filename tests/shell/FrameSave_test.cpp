@@ -282,7 +282,7 @@ TEST_F(FrameSaveTest, ACopyOntoTheDocumentsOwnFileIsNotAnotherProgramsChange) {
         Pump();
         q_.saveAsPath = shortName ? testsupport::ShortPath(doc->path) : doc->path;
         ASSERT_FALSE(q_.saveAsPath.empty());
-        if (shortName) ASSERT_FALSE(EqualsNoCase(q_.saveAsPath, doc->path));
+        if (shortName) { ASSERT_FALSE(EqualsNoCase(q_.saveAsPath, doc->path)); }
         EXPECT_TRUE(frame->SaveDoc(doc, false, true, false));
         EXPECT_EQ(Read(doc->path), "the second, longer version\n");
         EXPECT_TRUE(doc->modified) << "a copy leaves the document as it was";
@@ -526,7 +526,7 @@ TEST_F(FrameSaveTest, TrimmingAndTheFinalLineEndOnSaveButNotOnACopy) {
         EXPECT_TRUE(frame->SaveDoc(doc, false, c.copy, false));
         EXPECT_EQ(Read(c.copy ? q_.saveAsPath : doc->path), c.written);
         EXPECT_EQ(view.Text(), c.kept);
-        if (c.copy) EXPECT_EQ(Read(doc->path), "old\r\n");
+        if (c.copy) { EXPECT_EQ(Read(doc->path), "old\r\n"); }
     }
 
     // A window that does not show the document trims nothing.

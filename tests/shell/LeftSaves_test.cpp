@@ -230,7 +230,7 @@ TEST_F(LeftSavesTest, OnlyTheProgramsOwnTemporaryFilesAreOfferedAndNothingElseIs
         PutNote(c.file, c.content);
         EXPECT_EQ(Offer(frame), c.offered.empty() ? 0u : 1u);
         if (!c.offered.empty() && !g_asked.empty())
-            EXPECT_EQ(g_asked[0].content.rfind(L"The text being saved is in " + c.offered + L".", 0), 0u);
+            { EXPECT_EQ(g_asked[0].content.rfind(L"The text being saved is in " + c.offered + L".", 0), 0u); }
         for (const std::wstring& file : files) EXPECT_EQ(FileExists(file), file != c.offered) << ToUtf8(file);
         EXPECT_EQ(FileExists(JoinPath(saving_, c.file)), c.fileStays);
         EXPECT_TRUE(FindLeftSaves().empty());

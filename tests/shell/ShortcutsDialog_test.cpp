@@ -262,7 +262,7 @@ TEST_F(ShortcutsDialogTest, ControlsColumnsAndLayoutAt96Dpi) {
             GetClassNameW(child, cls, 64);
             EXPECT_EQ(_wcsicmp(cls, classes[i]), 0) << i << " " << cls;
             EXPECT_EQ(static_cast<int16_t>(GetDlgCtrlID(child)), ids[i]) << i;
-            if (texts[i]) EXPECT_EQ(WindowText(child), texts[i]) << i;
+            if (texts[i]) { EXPECT_EQ(WindowText(child), texts[i]) << i; }
             EXPECT_EQ(SendMessageW(child, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(d.state->font)) << i;
         }
         EXPECT_EQ(WindowText(d.dialog), L"Keyboard Shortcuts");
@@ -393,7 +393,7 @@ TEST_F(ShortcutsDialogTest, FilterByLabelShortcutOrName) {
 
         d.Search(L"  FILE. ");
         for (const Command& c : CommandTable)
-            if (std::string(c.name).rfind("File.", 0) == 0) EXPECT_TRUE(d.Shows(c.id)) << c.name;
+            if (std::string(c.name).rfind("File.", 0) == 0) { EXPECT_TRUE(d.Shows(c.id)) << c.name; }
 
         // The label as the menu shows it without its access key, and the list keeps the selected command.
         ASSERT_TRUE(d.Select(cmd::FileSaveAs));

@@ -160,7 +160,7 @@ TEST_F(StoredFiles, EveryWriterReplacesItsFileWholeOrNotAtAll) {
         for (const bool full : {true, false}) {
             SCOPED_TRACE(testing::Message() << w.name << (full ? ", the disk fills" : ""));
             const std::wstring path = w.path();
-            if (!w.old.empty()) ASSERT_TRUE(WriteWholeFile(path, w.old));
+            if (!w.old.empty()) { ASSERT_TRUE(WriteWholeFile(path, w.old)); }
             w.ready();
             if (full) SetSaveWriteLimiterForTests(FullAfterFour);
             w.write();

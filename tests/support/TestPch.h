@@ -2,6 +2,9 @@
 // GoogleTest includes io.h, whose old POSIX name `access` (a global function) clashes with the
 // namespace `access` of the accessibility interface: io.h's declaration gets another name here, as
 // the tests that include the accessibility interface do themselves.
+// Sockets' header comes before the system's main header, as in the core library: a test that reads
+// libssh2's header (which includes it) after the main one would be warned.
+#include <winsock2.h>
 #define access orvane_io_access
 #include <gtest/gtest.h>
 #include <io.h>

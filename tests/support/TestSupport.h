@@ -352,14 +352,40 @@ inline void Pump() {
     }
 }
 
-// The window of this thread that has the keyboard focus. A program running beside the test can take
-// the activation, and then this thread has no focus at all; the given top-level window is brought
-// forward again, which hands the focus back to where it was, for up to a second.
+// Handles what the display server has said to this thread so far. The display server tells Wine of a
+// change of focus after the request that made it, and on a busy machine that word can come long after
+// the call that changed the activation returned: a window made active before another can then be made
+// active again when its old word is handled. A question that waits for its answer (where the pointer
+// is) brings every word the server sent before the answer, and the messages they make are handled.
+inline void HearTheDisplayOut() {
+    POINT at{};
+    GetCursorPos(&at);
+    Pump();
+}
+
+// Brings the top-level window `top` of this thread to the front and waits until it is the active window
+// with all the display server had to say handled (a late word of an earlier change of focus brings it
+// forward again), for up to ten seconds. Whether it is active.
+inline bool BringForward(HWND top) {
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        if (GetForegroundWindow() != top) SetForegroundWindow(top);
+        HearTheDisplayOut();
+        if (GetForegroundWindow() == top && GetActiveWindow() == top) return true;
+        Sleep(25);
+    }
+    return false;
+}
+
+// The window of this thread that has the keyboard focus, once the display server's word of earlier
+// changes of focus is handled. A program running beside the test can take the activation, and then this
+// thread has no focus at all; the given top-level window is brought forward again, which hands the focus
+// back to where it was, for up to a second.
 inline HWND FocusOnceActive(HWND top) {
+    HearTheDisplayOut();
     HWND focus = GetFocus();
     for (int attempt = 0; attempt < 40 && !focus; ++attempt) {
         SetForegroundWindow(top);
-        Pump();
+        HearTheDisplayOut();
         Sleep(25);
         focus = GetFocus();
     }

@@ -261,7 +261,7 @@ TEST_F(Sessions, DroppingReleasesOffTheCallingThread) {
         ResetEvent(termtest::Destroyed());
         Script().chunks.assign(1000, std::string(100, 'x'));
         auto session = std::make_shared<term::Session>(window_, screen_);
-        if (launch) ASSERT_TRUE(session->StartLaunchThread(L"cmd", L"", {}, 80, 24));
+        if (launch) { ASSERT_TRUE(session->StartLaunchThread(L"cmd", L"", {}, 80, 24)); }
         std::weak_ptr<term::Session> watch = session;
         term::DropSession(std::move(session));
         EXPECT_EQ(session, nullptr);

@@ -68,7 +68,7 @@ protected:
     // Waits for the launch thread and the replay, then draws everything.
     static void Settle(TerminalPanel& panel) {
         if (panel.session && panel.session->launchThread.joinable()) panel.session->launchThread.join();
-        if (!Script().startError) EXPECT_EQ(WaitForSingleObject(termtest::ReplayDone(), 20000), WAIT_OBJECT_0);
+        if (!Script().startError) { EXPECT_EQ(WaitForSingleObject(termtest::ReplayDone(), 20000), WAIT_OBJECT_0); }
         Drain(panel);
     }
 

@@ -119,7 +119,7 @@ TEST_F(ChangeCaseTest, TheWordAtASingleCaretOrNothing) {
         text::ChangeCase(view, cmd::CaseUpper);
         EXPECT_EQ(TextOf(view), c.result) << c.name;
         EXPECT_EQ(Selections(), c.selections) << c.name;
-        if (std::string(c.result) == "one two  three") EXPECT_EQ(view.Call(SCI_CANUNDO), 0) << c.name;
+        if (std::string(c.result) == "one two  three") { EXPECT_EQ(view.Call(SCI_CANUNDO), 0) << c.name; }
     }
 }
 

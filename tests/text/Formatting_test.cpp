@@ -154,7 +154,7 @@ TEST(FormatMarkup, NestingAndSizeBoundsRefuseBeforeWriting) {
                                : ted::FormatXml(c.input, out, c.pretty, "  ", "\n", &why);
         EXPECT_EQ(ok, c.why == FormatRefusal::None) << c.name;
         EXPECT_EQ(why, c.why) << c.name;
-        if (!ok) EXPECT_TRUE(out.empty()) << c.name;
+        if (!ok) { EXPECT_TRUE(out.empty()) << c.name; }
     }
 }
 

@@ -233,7 +233,7 @@ TEST_F(LongCommandsTest, AStoppedCommandLeavesTheSelectionAsItWas) {
             return false;
         };
         text::Run(frame, View(), cmd::CaseUpper);
-        if (esc) EXPECT_TRUE(esc->Stop());
+        if (esc) { EXPECT_TRUE(esc->Stop()); }
         EXPECT_TRUE(TextOf(View()) == MillionLines());
         EXPECT_FALSE(View().Call(SCI_CANUNDO));
         EXPECT_EQ(View().Call(SCI_GETSELECTIONS), 1);

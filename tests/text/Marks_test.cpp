@@ -65,7 +65,7 @@ TEST_F(MarksTest, StylesMarkTheCaretsWholeWordOrTheSelectedText) {
         Run(cmd::MarkStyle2);
         EXPECT_EQ(Marked(view, kIndicatorMark1 + 1), c.marked) << c.name;
         for (int style = 0; style < 5; ++style)
-            if (style != 1) EXPECT_TRUE(Marked(view, kIndicatorMark1 + style).empty()) << c.name;
+            if (style != 1) { EXPECT_TRUE(Marked(view, kIndicatorMark1 + style).empty()) << c.name; }
     }
 }
 

@@ -297,7 +297,9 @@ TEST(FilterLines, KeepsOrRemovesByTextOrExpression) {
 
 TEST(FilterLines, AnExpressionThatGivesUpStopsWithTheListUntouched) {
     // Nested quantifiers on a long line that almost matches: the engine's limits, not a crash.
-    Lines lines = {"short", "also short", std::string(30000, 'a') + "!", "after"};
+    std::string almost(30000, 'a');
+    almost += '!';
+    Lines lines = {"short", "also short", almost, "after"};
     ted::LineTest test;
     ASSERT_TRUE(ted::MakeLineTest(L"^(a+)+$", true, true, test));
     const Lines before = lines;
@@ -522,7 +524,7 @@ TEST_F(ToolDialogsTest, ColumnEditorCountsIn64BitsAndRefusesWhatItCannotHold) {
         EXPECT_EQ(TextOf(View()), c.result ? c.result : before) << c.name;
         EXPECT_EQ(frame->noticeText, c.notice) << c.name;
         EXPECT_EQ(user.beeps, beeps + (c.result ? 0 : 1)) << c.name;
-        if (!c.result) EXPECT_FALSE(CanUndo()) << c.name;
+        if (!c.result) { EXPECT_FALSE(CanUndo()) << c.name; }
     }
 }
 

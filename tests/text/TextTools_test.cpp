@@ -191,7 +191,7 @@ TEST_F(TextToolsTest, AFormatterRefusalSaysWhyAndLeavesTheText) {
         frame->noticeText.clear();
         EXPECT_TRUE(Run(c.id));
         EXPECT_EQ(frame->noticeText, c.notice) << c.text.substr(0, 20);
-        if (*c.notice) EXPECT_EQ(TextOf(View()), c.text);
+        if (*c.notice) { EXPECT_EQ(TextOf(View()), c.text); }
     }
 }
 
