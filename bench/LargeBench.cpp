@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 #include <string>
 
@@ -85,6 +86,16 @@ double Best(uint64_t repeat, const std::function<void()>& prepare, const std::fu
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
+}
+
+// The processor time the process has used so far (all its threads, user and kernel), in seconds.
+double ProcessorSeconds() {
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+    auto seconds = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
 }
 
 void PrintPeakMemory() {
@@ -506,12 +517,20 @@ int SearchRow(const Args& args) {
     run.options.wholeWord = args.Number(L"--word", 0) != 0;
     run.options.mode = args.Number(L"--regex", 0) ? SearchMode::RegularExpression : SearchMode::Normal;
     bool literal = false, ok = true;
-    const double seconds = Best(args.Number(L"--repeat", 3), [&] { run.count = 0; }, [&] {
+    if (const uint64_t mib = args.Number(L"--segment-mib", 0)) large::countSegmentBytes = mib << 20;
+    if (const uint64_t kib = args.Number(L"--window-kib", 0)) large::countWindowBytes = kib << 10;
+    static uint64_t threadsWanted = 0;
+    threadsWanted = args.Number(L"--threads", 0);
+    if (threadsWanted) LargeFile::hardwareThreads = [] { return static_cast<unsigned>(2 * threadsWanted); };
+    const double processorBefore = ProcessorSeconds();
+    const uint64_t repeat = std::max<uint64_t>(args.Number(L"--repeat", 3), 1);
+    const double seconds = Best(repeat, [&] { run.count = 0; }, [&] {
         Searcher searcher(run);
         ok = searcher.Prepare();
         literal = searcher.UsesLiteral();
         if (ok) searcher.Run();
     });
+    Print("processor_seconds", (ProcessorSeconds() - processorBefore) / static_cast<double>(repeat));
     if (!ok) {
         fprintf(stderr, "the search could not run (bad pattern %d)\n", run.badPattern ? 1 : 0);
         return 1;
@@ -736,7 +755,8 @@ void AppendNumber(std::string& out, uint64_t value, int digits) {
     out.append(buf, static_cast<size_t>(digits));
 }
 
-// One log line without its break: a time stamp, a level, a thread and words, some of them not ASCII.
+// One log line without its break: a time stamp, a level, a thread, its latency and words, some of them
+// not ASCII.
 void AppendLine(std::string& out, Random& random, uint64_t& milliseconds) {
     static const char* const kLevels[] = {"TRACE", "DEBUG", "DEBUG", "INFO ", "INFO ", "INFO ", "INFO ", "WARN ", "ERROR"};
     static const char* const kWords[] = {
@@ -765,6 +785,12 @@ void AppendLine(std::string& out, Random& random, uint64_t& milliseconds) {
     out += " [worker-";
     AppendNumber(out, random.Below(16), 2);
     out += ']';
+    // A field on every line, as a request log writes its time: 1 to 5 digits.
+    out += " latency=";
+    const int digits = 1 + static_cast<int>(random.Below(5));
+    AppendNumber(out, (digits > 1 ? 1 : 0) + random.Next() % 9, 1);
+    if (digits > 1) AppendNumber(out, random.Next() % 10000, digits - 1);
+    out += "ms";
     const uint32_t words = 3 + random.Below(14);
     for (uint32_t w = 0; w < words; ++w) {
         out += ' ';

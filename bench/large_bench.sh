@@ -296,9 +296,9 @@ row_largefilter() {
 row_filterwindow() {
   local needle label grep_count grep_s note verdict
   cat "$LOG" >/dev/null  # warm
-  for needle in "${WINDOW_NEEDLE:-ERROR [worker-07] ok}" "${WINDOW_DENSE_NEEDLE:-ERROR}"; do
+  for needle in "${WINDOW_NEEDLE:-ERROR [worker-07] latency=99}" "${WINDOW_DENSE_NEEDLE:-ERROR}"; do
     label="filter in a window"
-    [ "$needle" = "${WINDOW_NEEDLE:-ERROR [worker-07] ok}" ] || label="dense filter in a window"
+    [ "$needle" = "${WINDOW_NEEDLE:-ERROR [worker-07] latency=99}" ] || label="dense filter in a window"
     grep_count=$(grep -c -F -e "$needle" "$LOG" || true)
     timed grep -c -F -e "$needle" "$LOG"
     grep_s=$seconds
