@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <system_error>
 
 #include "base/Text.h"
@@ -22,6 +23,169 @@ uint64_t filterReadBytes = 1ull << 20;
 SegmentHook beforeSegmentScan = nullptr;
 uint64_t filteredTurnReads = 64;
 }  // namespace large
+
+// ---- The record of shown lines ----
+
+namespace {
+
+// The first byte of a group in a page: how its mask is written (bits 0-1), whether its rank follows
+// (bit 2; otherwise it comes after the group before), whether its offset and line are written whole
+// rather than as differences (bit 3), and the count that the mask's form takes (bits 4-7).
+constexpr uint8_t kMaskSame = 0, kMaskSingle = 1, kMaskGaps = 2, kMaskBytes = 3;
+constexpr uint8_t kRankFollows = 4, kWhole = 8;
+constexpr int kMostGaps = 16;
+
+void PutNumber(uint8_t* out, size_t& n, uint64_t value) {
+    while (value >= 0x80) {
+        out[n++] = static_cast<uint8_t>(value | 0x80);
+        value >>= 7;
+    }
+    out[n++] = static_cast<uint8_t>(value);
+}
+
+uint64_t TakeNumber(const uint8_t*& in) {
+    uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const uint8_t b = *in++;
+        value |= static_cast<uint64_t>(b & 0x7F) << shift;
+        if (b < 0x80) return value;
+    }
+}
+
+}  // namespace
+
+void FilterGroups::push_back(const FilterGroup& group) {
+    open_[openCount_++] = group;
+    ++size_;
+    if (openCount_ == kPage) Seal();
+}
+
+void FilterGroups::Seal() {
+    uint8_t bytes[kPage * 40];
+    size_t n = 0;
+    for (size_t j = 0; j < kPage; ++j) {
+        const FilterGroup& g = open_[j];
+        const size_t tagAt = n++;
+        uint8_t tag = 0;
+        if (j > 0) {
+            const FilterGroup& prev = open_[j - 1];
+            const bool onward = g.offset >= prev.offset && g.line >= prev.line;
+            if (!onward) tag |= kWhole;
+            PutNumber(bytes, n, onward ? g.offset - prev.offset : g.offset);
+            PutNumber(bytes, n, onward ? g.line - prev.line : g.line);
+            if (g.rank != prev.rank + static_cast<uint64_t>(std::popcount(prev.mask))) {
+                tag |= kRankFollows;
+                PutNumber(bytes, n, g.rank);
+            }
+        }
+        const uint64_t m = g.mask;
+        const int shown = std::popcount(m);
+        const int maskBytes = m ? (63 - std::countl_zero(m)) / 8 + 1 : 1;
+        if (m == 1) {
+            tag |= kMaskSingle;
+        } else if (j > 0 && m == open_[j - 1].mask) {
+            tag |= kMaskSame;
+        } else if ((m & 1) && shown - 1 <= kMostGaps && shown - 1 < maskBytes) {
+            // The distances from each shown line to the next, one byte each.
+            tag |= kMaskGaps | static_cast<uint8_t>((shown - 2) << 4);
+            int last = 0;
+            for (uint64_t rest = m & (m - 1); rest; rest &= rest - 1) {
+                const int at = std::countr_zero(rest);
+                bytes[n++] = static_cast<uint8_t>(at - last);
+                last = at;
+            }
+        } else {
+            tag |= kMaskBytes | static_cast<uint8_t>((maskBytes - 1) << 4);
+            for (int k = 0; k < maskBytes; ++k) bytes[n++] = static_cast<uint8_t>(m >> (8 * k));
+        }
+        bytes[tagAt] = tag;
+    }
+    if (blocks_.empty() || used_ + n > kBlockBytes) {
+        blocks_.push_back(std::make_unique<uint8_t[]>(kBlockBytes));
+        used_ = 0;
+    }
+    pages_.push_back({open_[0].offset, open_[0].line, open_[0].rank, static_cast<uint32_t>(blocks_.size() - 1),
+                      static_cast<uint32_t>(used_)});
+    memcpy(blocks_.back().get() + used_, bytes, n);
+    used_ += n;
+    openCount_ = 0;
+}
+
+void FilterGroups::Decode(size_t p, FilterGroup* groups) const {
+    const Page& page = pages_[p];
+    const uint8_t* in = blocks_[page.block].get() + page.at;
+    for (size_t j = 0; j < kPage; ++j) {
+        const uint8_t tag = *in++;
+        FilterGroup g;
+        if (j == 0) {
+            g.offset = page.offset;
+            g.line = page.line;
+            g.rank = page.rank;
+        } else {
+            const FilterGroup& prev = groups[j - 1];
+            const uint64_t offset = TakeNumber(in), line = TakeNumber(in);
+            g.offset = tag & kWhole ? offset : prev.offset + offset;
+            g.line = tag & kWhole ? line : prev.line + line;
+            g.rank = tag & kRankFollows ? TakeNumber(in) : prev.rank + static_cast<uint64_t>(std::popcount(prev.mask));
+        }
+        const int count = tag >> 4;
+        switch (tag & 3) {
+            case kMaskSame: g.mask = groups[j - 1].mask; break;
+            case kMaskSingle: g.mask = 1; break;
+            case kMaskGaps: {
+                g.mask = 1;
+                int at = 0;
+                for (int k = 0; k < count + 1; ++k) {
+                    at += *in++;
+                    g.mask |= 1ull << at;
+                }
+                break;
+            }
+            default:
+                g.mask = 0;
+                for (int k = 0; k < count + 1; ++k) g.mask |= static_cast<uint64_t>(*in++) << (8 * k);
+                break;
+        }
+        groups[j] = g;
+    }
+}
+
+FilterGroup FilterGroups::operator[](size_t i) const {
+    const size_t p = i / kPage;
+    if (p >= pages_.size()) return open_[i % kPage];
+    if (cachedPage_ != p) {
+        Decode(p, cache_);
+        cachedPage_ = p;
+    }
+    return cache_[i % kPage];
+}
+
+void FilterGroups::resize(size_t n) {
+    if (n >= size_) return;
+    const size_t p = n / kPage;
+    if (p < pages_.size()) {
+        // The page that keeps its first groups is open again; the bytes from it on are given back.
+        Decode(p, open_);
+        blocks_.resize(pages_[p].block + 1);
+        used_ = pages_[p].at;
+        pages_.resize(p);
+    }
+    openCount_ = n % kPage;
+    size_ = n;
+    cachedPage_ = SIZE_MAX;
+}
+
+void FilterGroups::clear() {
+    std::vector<Page>().swap(pages_);
+    std::vector<std::unique_ptr<uint8_t[]>>().swap(blocks_);
+    used_ = openCount_ = size_ = 0;
+    cachedPage_ = SIZE_MAX;
+}
+
+size_t FilterGroups::Bytes() const {
+    return sizeof(*this) + blocks_.size() * kBlockBytes + blocks_.capacity() * sizeof(blocks_[0]) +
+           pages_.capacity() * sizeof(Page);
+}
 
 namespace {
 
