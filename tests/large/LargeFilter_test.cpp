@@ -160,7 +160,30 @@ TEST(LargeFilter, ScansMatchTheLineByLineReference) {
     filter::Criteria column = Text(L">= 30");
     column.column = 1;
     filter::Criteria upper = Text(L"NEEDLE");
+    // Lines that raise a level, or nearly do, in every way the level is read: words in any case, before
+    // and after the first 256 bytes, keys and their values, brackets, letters standing alone, syslog
+    // priorities, words inside other words; stamped lines and lines without a stamp, which carry on their
+    // entry.
+    std::string signs;
+    const char* kinds[] = {"ERROR boom", "error: boom", "failed to start", "the terror", "[main/FATAL] x", "level=50 x",
+                           "lvl=warn x", "x E y", "E/Tag: x", "<11>host app: x", "<14>host app: x", "WARNING:root:x",
+                           "app.ERROR: x", "Crit x", "alerted x", "  at frame.Call", "no stamp here", "INFO fine"};
+    for (int i = 0; i < 3000; ++i) {
+        const int k = (i * 7 + i / 13) % static_cast<int>(std::size(kinds));
+        if (i % 3 == 0) signs += "2024-05-01 10:00:0" + std::to_string(i % 10) + " ";
+        if (i % 17 == 5) signs += std::string(250 + i % 9, '.') + " ";
+        signs += kinds[k];
+        signs += i % 5 == 0 ? "\r\n" : "\n";
+    }
+    filter::Criteria warnings;
+    warnings.minLevel = 3;
+    filter::Criteria infos;
+    infos.minLevel = 2;
     const Case cases[] = {
+        {"lowest level, signs of every kind", errors, kCpUtf8, false, signs},
+        {"warnings, signs of every kind", warnings, kCpUtf8, false, signs},
+        {"information, signs of every kind", infos, kCpUtf8, false, signs},
+        {"lowest level, signs of every kind, Latin-1", errors, 28591, false, signs},
         {"literal, hit to hit", Text(L"needle"), kCpUtf8, false, log},
         {"literal without a final break", Text(L"needle"), kCpUtf8, false, log.substr(0, log.size() - 3)},
         {"literal ignoring case", upper, kCpUtf8, false, log},
