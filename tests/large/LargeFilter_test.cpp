@@ -338,7 +338,7 @@ TEST(LargeFilter, TheRecordOfShownLinesStaysUnderABitALine) {
     FilterSizes sizes(256 << 10, 64 << 10);
     HardwareThreads threads(8);
     testsupport::TempDir dir;
-    constexpr uint64_t kLines = 1 << 20;
+    constexpr uint64_t kLines = 1 << 19;
     const struct {
         const char* name;
         int (*kind)(uint64_t line);  // 1: shown

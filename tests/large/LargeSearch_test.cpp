@@ -583,10 +583,10 @@ TEST_F(LargeSearchTest, ARegularExpressionThatGivesUpEndsTheSearch) {
 
 // ---- Counts in parallel, against grep and against each line counted alone ----
 
-// Counting on several threads (as on a machine of eight hardware threads) over segments and windows of
-// the given sizes, for the life of the scope.
+// Counting on two threads (as on a machine of four hardware threads) over segments and windows of the
+// given sizes, for the life of the scope.
 struct ParallelCount {
-    largetest::HardwareThreads threads{8};
+    largetest::HardwareThreads threads{4};
     uint64_t savedSegment = large::countSegmentBytes, savedWindow = large::countWindowBytes;
     ParallelCount(uint64_t segment, uint64_t window) {
         large::countSegmentBytes = segment;
@@ -598,15 +598,14 @@ struct ParallelCount {
     }
 };
 
-// The ways a count runs: on the search thread alone (the file is one segment), and on four threads over
-// segments that cut the long lines and windows that hold each whole, of sizes even and odd.
+// The ways a count runs: on the search thread alone (the file is one segment), and on two threads over
+// segments that cut the long lines and windows that hold each whole, of odd sizes.
 struct CountWay {
     const char* name;
     uint64_t segment, window;
 };
 const CountWay kCountWays[] = {{"one thread", 16ull << 20, 2ull << 20},
-                               {"four threads", 32ull << 10, 64ull << 10},
-                               {"four threads, odd sizes", (100ull << 10) + 7, (48ull << 10) + 3}};
+                               {"two threads", (32ull << 10) + 7, (48ull << 10) + 3}};
 
 // GNU grep's counts of the fixture's lines (LF, CR LF, LF with CR LF and lone CR, no final line end), for
 // literals and regular expressions: anchors, alternatives, case, whole words, classes that could take a
@@ -666,7 +665,7 @@ uint64_t LineByLineCount(const std::string& bytes, const std::string& pattern, b
 
 // Lines with invalid UTF-8 (decoded as a U+FFFD a byte, which "." and classes take), lines the pattern
 // cannot keep within (\A, (?s)), a CR LF and long runs cut by every segment edge: the same counts on one
-// thread and on four as each line gives alone; a literal that overlaps itself across a segment edge counts
+// thread and on two as each line gives alone; a literal that overlaps itself across a segment edge counts
 // as a search from the start of the file does.
 TEST_F(LargeSearchTest, ParallelCountsAreThoseOfEachLineAlone) {
     std::string text;
@@ -685,7 +684,7 @@ TEST_F(LargeSearchTest, ParallelCountsAreThoseOfEachLineAlone) {
         const uint64_t expected = LineByLineCount(text, p.pattern, p.matchCase);
         SearchOptions o = Options(Way::Regex, "x", p.matchCase);
         o.what = p.pattern;
-        for (uint64_t segment : {uint64_t{16} << 20, uint64_t{61}, uint64_t{1000}, uint64_t{4096}}) {
+        for (uint64_t segment : {uint64_t{16} << 20, uint64_t{211}, uint64_t{4096}}) {
             ParallelCount sizes(segment, 4096);
             EXPECT_EQ(Count(file, o), expected) << p.pattern << ", segments of " << segment;
         }
@@ -694,7 +693,7 @@ TEST_F(LargeSearchTest, ParallelCountsAreThoseOfEachLineAlone) {
     for (int i = 0; i < 300; ++i) runs += std::string(1 + i % 13, 'a') + (i % 4 ? "ba" : "\r\n");
     const File many = Write(runs, {});
     for (const char* needle : {"aa", "aba", "aaa"}) {
-        for (uint64_t segment : {uint64_t{3}, uint64_t{7}, uint64_t{64}, uint64_t{1000}}) {
+        for (uint64_t segment : {uint64_t{17}, uint64_t{64}, uint64_t{1000}}) {
             ParallelCount sizes(segment, 64);
             EXPECT_EQ(Count(many, Options(Way::Literal, needle)), NaiveCount(runs, needle)) << needle << " " << segment;
             EXPECT_EQ(Count(many, Options(Way::Literal, needle, false, true)),

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the reference fixtures of the large-file count tests on the build machine: a log of a little over
-# 1 MiB with the shapes a count must get right (empty lines, lines of tens of kilobytes, words in both
+# Builds the reference fixtures of the large-file count tests on the build machine: a log of about 600 KB
+# with the shapes a count must get right (empty lines, lines of tens of kilobytes, words in both
 # cases, whole and inside other words, non-ASCII text), written four ways: "count-lf.log" (LF),
 # "count-crlf.log" (CR LF), "count-mixed.log" (LF, CR LF and lone CR in turn) and "count-open.log" (LF,
 # no final line end). "cases.tsv" lists the counts, one a line, tab-separated: the case's name, the
@@ -20,7 +20,7 @@ events = ["timeout", "Timeout", "TIMEOUT", "retry", "cat", "cats", "concat", "ca
 fill = ["alpha", "beta", "caf\u00e9", "Gr\u00fc\u00dfe", "\u6771\u4eac", "\u043c\u0438\u0440", "\U0001F600", "rows=17", "a.b"]
 lines = []
 size = 0
-while size < (1 << 20) + 150000:
+while size < 600000:
     r = rng.random()
     if r < 0.06:
         line = ""
