@@ -13,7 +13,12 @@
 // filter's matcher through its pool of threads, and the longest apply slice in a hidden editing control),
 // "files" (Find in Files over a folder tree), "search" (Count of large-file search over the whole file),
 // "largefilter" (Filter Lines over the whole file by the large-file filter's workers), "filterwindow"
-// (Filter Lines on the file shown in a window, and how the window answered meanwhile).
+// (Filter Lines on the file shown in a window, and how the window answered meanwhile), "steps" (the five
+// steps a user takes on a new log, in a window, with the peak memory of the process).
+//
+// Options of "search" and "largefilter" for trying other sizes: --threads N (as on a machine of 2N hardware
+// threads), --segment-mib and --window-kib (a count's segments and windows), --read-kib (a filter's reads),
+// --level N (a lowest level to filter on).
 //
 // Adding a row (the line filter, large-file search and filter, diff and hashes come this way):
 //  1. Here: write `int NameRow(const Args& args)` that sets the operation up with the engine, times only
@@ -31,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 #include <deque>
 #include <functional>
 #include <map>
@@ -85,6 +91,16 @@ double Best(uint64_t repeat, const std::function<void()>& prepare, const std::fu
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
+}
+
+// The processor time the process has used so far (all its threads, user and kernel), in seconds.
+double ProcessorSeconds() {
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+    auto seconds = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
 }
 
 void PrintPeakMemory() {
@@ -506,12 +522,20 @@ int SearchRow(const Args& args) {
     run.options.wholeWord = args.Number(L"--word", 0) != 0;
     run.options.mode = args.Number(L"--regex", 0) ? SearchMode::RegularExpression : SearchMode::Normal;
     bool literal = false, ok = true;
-    const double seconds = Best(args.Number(L"--repeat", 3), [&] { run.count = 0; }, [&] {
+    if (const uint64_t mib = args.Number(L"--segment-mib", 0)) large::countSegmentBytes = mib << 20;
+    if (const uint64_t kib = args.Number(L"--window-kib", 0)) large::countWindowBytes = kib << 10;
+    static uint64_t threadsWanted = 0;
+    threadsWanted = args.Number(L"--threads", 0);
+    if (threadsWanted) LargeFile::hardwareThreads = [] { return static_cast<unsigned>(2 * threadsWanted); };
+    const double processorBefore = ProcessorSeconds();
+    const uint64_t repeat = std::max<uint64_t>(args.Number(L"--repeat", 3), 1);
+    const double seconds = Best(repeat, [&] { run.count = 0; }, [&] {
         Searcher searcher(run);
         ok = searcher.Prepare();
         literal = searcher.UsesLiteral();
         if (ok) searcher.Run();
     });
+    Print("processor_seconds", (ProcessorSeconds() - processorBefore) / static_cast<double>(repeat));
     if (!ok) {
         fprintf(stderr, "the search could not run (bad pattern %d)\n", run.badPattern ? 1 : 0);
         return 1;
@@ -539,7 +563,15 @@ int LargeFilterRow(const Args& args) {
     criteria.text = args.Text(L"--needle", L"timeout");
     criteria.matchCase = true;
     criteria.hideMatching = args.Number(L"--hide", 0) != 0;
+    criteria.minLevel = static_cast<uint8_t>(args.Number(L"--level", 0));
+    if (const uint64_t kib = args.Number(L"--read-kib", 0)) large::filterReadBytes = kib << 10;
     auto matcher = std::make_shared<const filter::Matcher>(criteria);
+    if (const uint64_t threadsWanted = args.Number(L"--threads", 0)) {
+        static uint64_t wanted = 0;
+        wanted = threadsWanted;
+        LargeFile::hardwareThreads = [] { return static_cast<unsigned>(2 * wanted); };
+    }
+    const double processorBefore = ProcessorSeconds();
     uint64_t threads = 0;
     const double seconds = Best(args.Number(L"--repeat", 3), [&] { lf->SetFilter(nullptr); }, [&] {
         lf->SetFilter(matcher);
@@ -555,6 +587,7 @@ int LargeFilterRow(const Args& args) {
         fprintf(stderr, "the filter did not complete\n");
         return 1;
     }
+    Print("processor_seconds", (ProcessorSeconds() - processorBefore) / static_cast<double>(std::max<uint64_t>(args.Number(L"--repeat", 3), 1)));
     Print("seconds", seconds);
     Print("shown", lf->shownLines);
     Print("lines", lf->scannedBreaks + (lf->scannedEndsWithBreak ? 0 : 1));
@@ -701,6 +734,132 @@ int FilterWindowRow(const Args& args) {
     ExitProcess(0);
 }
 
+// ---- Row 9: the five steps of a new log ----
+
+// What a user does first with a log too large to load, in a window as File > Open shows it: open it and
+// wait for its lines to be counted, count a word, count it ignoring case, count a regular expression
+// (the Find dialog's Count, each on the search thread as the dialog starts it), and filter on a level
+// (Filter Lines "Errors only", through the filter bar's matcher). --word TEXT, --regex PATTERN, --level N
+// (4 errors, 3 warnings). Each step is timed from the user's request to its result; the counts are run
+// --repeat times and the best kept (the open and the filter once more after the first, the best kept
+// too). Prints each step's result and seconds, their total, and the peak memory of the process, the
+// window and every step included.
+int StepsRow(const Args& args) {
+    OleInitialize(nullptr);
+    Scintilla_RegisterClasses(GetModuleHandleW(nullptr));
+    ResetSettings();
+    SetThemeName(L"Light");
+    TheSettings.LargeModeMB = 1;  // large-file mode for any file above 1 MiB
+    TheSettings.RestoreSession = false;
+    TheSettings.DetectChanges = false;
+    TheSettings.LspEnabled = false;
+    Languages::Load();
+    Frame* frame = TheApp.NewFrame(UiMode::Advanced);
+    if (!frame) {
+        fprintf(stderr, "no window\n");
+        return 1;
+    }
+    // Runs what waits in the queue, as the main loop does, until done() holds.
+    auto pump = [&](const std::function<bool()>& done) {
+        while (!done()) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    };
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    const uint64_t repeat = std::max<uint64_t>(args.Number(L"--repeat", 3), 1);
+
+    // 1. Open, and count the lines.
+    double countSeconds = 1e30;
+    Document* doc = nullptr;
+    {
+        const auto start = Clock::now();
+        OpenRequest request;
+        request.path = args.file;
+        std::wstring error;
+        doc = TheApp.OpenPath(request, error);
+        if (!doc || !doc->largeFile) {
+            fprintf(stderr, "cannot open %ls in large-file mode: %ls\n", args.file.c_str(), error.c_str());
+            return 1;
+        }
+        frame->ShowDoc(doc, true, -1, false);
+        LargeFile& lf = *doc->largeFile;
+        pump([&] { return lf.doneSegments.load() == static_cast<int64_t>(lf.segmentCount) && lf.activeCounters.load() == 0; });
+        countSeconds = since(start);
+        pump([&] { return lf.CountingComplete(); });
+    }
+    LargeFile& lf = *doc->largeFile;
+    for (uint64_t again = 1; again < repeat; ++again) {
+        const auto start = Clock::now();
+        lf.StartCounting(0);
+        pump([&] { return lf.activeCounters.load() == 0; });
+        countSeconds = std::min(countSeconds, since(start));
+        pump([&] { return lf.CountingComplete(); });
+    }
+    Print("lines", static_cast<uint64_t>(lf.KnownLineCount()));
+    Print("count_seconds", countSeconds);
+
+    // 2-4. Counts, as the Find dialog's Count button starts them.
+    auto count = [&](const char* name, const std::wstring& what, bool matchCase, bool regex) {
+        SearchOptions options;
+        options.what = ToUtf8(what);
+        options.matchCase = matchCase;
+        options.mode = regex ? SearchMode::RegularExpression : SearchMode::Normal;
+        double best = 1e30;
+        uint64_t matches = 0;
+        for (uint64_t r = 0; r < repeat; ++r) {
+            const auto start = Clock::now();
+            LargeFile::Find(frame, options, false, true);
+            const std::shared_ptr<SearchRun> run = lf.search;
+            if (!run) {
+                fprintf(stderr, "the count of %s did not start\n", name);
+                return false;
+            }
+            pump([&] { return !lf.search; });
+            best = std::min(best, since(start));
+            if (run->failed || run->badPattern) {
+                fprintf(stderr, "the count of %s failed\n", name);
+                return false;
+            }
+            matches = run->count;
+        }
+        printf("%s_matches %llu\n%s_seconds %.6f\n", name, static_cast<unsigned long long>(matches), name, best);
+        return true;
+    };
+    const std::wstring word = args.Text(L"--word", L"timeout");
+    std::wstring upper = word;
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(towupper(c));
+    if (!count("word", word, true, false) || !count("case", upper, false, false) ||
+        !count("regex", args.Text(L"--regex", L"latency=[0-9]{4}ms"), true, true))
+        return 1;
+
+    // 5. Filter on a level, as the filter bar sets it.
+    filter::Criteria criteria;
+    criteria.minLevel = static_cast<uint8_t>(args.Number(L"--level", logs::kLevelError));
+    double filterSeconds = 1e30;
+    for (uint64_t r = 0; r < std::min<uint64_t>(repeat, 2); ++r) {
+        doc->filter = std::make_shared<LineFilter>();
+        LargeFile::FilterChanged(doc);
+        const auto start = Clock::now();
+        doc->filter->matcher = std::make_shared<const filter::Matcher>(criteria);
+        LargeFile::FilterChanged(doc);
+        pump([&] { return lf.FilterComplete(); });
+        filterSeconds = std::min(filterSeconds, since(start));
+    }
+    Print("level_shown", lf.shownLines);
+    Print("level_seconds", filterSeconds);
+    Print("level_record_bytes", static_cast<uint64_t>(lf.groups.Bytes()));
+    PrintPeakMemory();
+    fflush(stdout);
+    // Tearing the window down measures nothing.
+    ExitProcess(0);
+}
+
 struct Row {
     const wchar_t* name;
     int (*run)(const Args& args);
@@ -714,6 +873,7 @@ const Row kRows[] = {
     {L"search", SearchRow},
     {L"largefilter", LargeFilterRow},
     {L"filterwindow", FilterWindowRow},
+    {L"steps", StepsRow},
 };
 
 // ---- The generated log ----
@@ -736,7 +896,8 @@ void AppendNumber(std::string& out, uint64_t value, int digits) {
     out.append(buf, static_cast<size_t>(digits));
 }
 
-// One log line without its break: a time stamp, a level, a thread and words, some of them not ASCII.
+// One log line without its break: a time stamp, a level, a thread, its latency and words, some of them
+// not ASCII.
 void AppendLine(std::string& out, Random& random, uint64_t& milliseconds) {
     static const char* const kLevels[] = {"TRACE", "DEBUG", "DEBUG", "INFO ", "INFO ", "INFO ", "INFO ", "WARN ", "ERROR"};
     static const char* const kWords[] = {
@@ -765,6 +926,12 @@ void AppendLine(std::string& out, Random& random, uint64_t& milliseconds) {
     out += " [worker-";
     AppendNumber(out, random.Below(16), 2);
     out += ']';
+    // A field on every line, as a request log writes its time: 1 to 5 digits.
+    out += " latency=";
+    const int digits = 1 + static_cast<int>(random.Below(5));
+    AppendNumber(out, (digits > 1 ? 1 : 0) + random.Next() % 9, 1);
+    if (digits > 1) AppendNumber(out, random.Next() % 10000, digits - 1);
+    out += "ms";
     const uint32_t words = 3 + random.Below(14);
     for (uint32_t w = 0; w < words; ++w) {
         out += ' ';

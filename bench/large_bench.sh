@@ -26,7 +26,7 @@ MIB=${1:-$(smoke_or 1024 4)}
 REPEAT=${REPEAT:-$(smoke_or 3 1)}
 FILES=${FILES:-$(smoke_or 30000 200)}
 FILTER_SLICE_MB=${FILTER_SLICE_MB:-$(smoke_or 300 2)}
-ROWS=(count page level filter files search largefilter filterwindow)
+ROWS=(count page level filter files search largefilter filterwindow steps)
 [ $# -le 1 ] || ROWS=("${@:2}")
 
 gib() { awk -v b="$1" 'BEGIN { printf "%.2f GiB", b / 1073741824 }'; }
@@ -44,6 +44,9 @@ if [ "$free" -lt "$need" ]; then
 fi
 with_crlf=yes
 [ "$free" -ge $(( need + need_crlf )) ] || with_crlf=no
+# Only the line count reads the CR LF copy.
+crlf_note="none, too little free disk"
+case " ${ROWS[*]} " in *" count "*) ;; *) with_crlf=no crlf_note="none, no row reads it" ;; esac
 
 bench_build LargeBench
 EXE="$ORVANE_BUILD/bench/LargeBench.exe"
@@ -296,9 +299,9 @@ row_largefilter() {
 row_filterwindow() {
   local needle label grep_count grep_s note verdict
   cat "$LOG" >/dev/null  # warm
-  for needle in "${WINDOW_NEEDLE:-ERROR [worker-07] ok}" "${WINDOW_DENSE_NEEDLE:-ERROR}"; do
+  for needle in "${WINDOW_NEEDLE:-ERROR [worker-07] latency=99}" "${WINDOW_DENSE_NEEDLE:-ERROR}"; do
     label="filter in a window"
-    [ "$needle" = "${WINDOW_NEEDLE:-ERROR [worker-07] ok}" ] || label="dense filter in a window"
+    [ "$needle" = "${WINDOW_NEEDLE:-ERROR [worker-07] latency=99}" ] || label="dense filter in a window"
     grep_count=$(grep -c -F -e "$needle" "$LOG" || true)
     timed grep -c -F -e "$needle" "$LOG"
     grep_s=$seconds
@@ -386,10 +389,88 @@ row_search() {
   notes+=("$note")
 }
 
+# Row 9: the five steps a user takes on a new log, in a window as File > Open shows it, each against the
+# tools that answer the same question: open it and count its lines (wc -l), count a word (grep -c, rg -c),
+# count it ignoring case (grep -ic, rg -ic), count a regular expression (grep -cE, rg -c) and filter on a
+# level, "Errors only" (grep -c ERROR, rg -c ERROR: the log writes "ERROR" only as the level word). The
+# counts are the Find dialog's Count, matches rather than lines: they are checked against grep -o. The
+# target is each step at or below the tool's time, and the peak memory of the process, window and all,
+# under 100 MiB. The total of the five steps is printed beside the tools' totals.
+row_steps() {
+  local word=${STEPS_WORD:-timeout} regex=${STEPS_REGEX:-'latency=[0-9]{4}ms'} note ours total_grep total_rg
+  local ref_lines ref_word ref_case ref_regex ref_level wc_s g_word g_case g_regex g_level
+  local r_word="" r_case="" r_regex="" r_level="" peak
+  cat "$LOG" >/dev/null  # warm
+  ref_lines=$(wc -l <"$LOG")
+  ref_word=$(grep -o -F -e "$word" "$LOG" | wc -l)
+  ref_case=$(grep -o -i -F -e "$word" "$LOG" | wc -l)
+  ref_regex=$(grep -o -E -e "$regex" "$LOG" | wc -l)
+  ref_level=$(grep -c -F ERROR "$LOG" || true)
+  timed wc -l "$LOG"; wc_s=$seconds
+  timed grep -c -F -e "$word" "$LOG"; g_word=$seconds
+  timed grep -ic -F -e "$word" "$LOG"; g_case=$seconds
+  timed grep -cE -e "$regex" "$LOG"; g_regex=$seconds
+  timed grep -c -F ERROR "$LOG"; g_level=$seconds
+  if command -v rg >/dev/null; then
+    timed rg -c -F -e "$word" "$LOG"; r_word=$seconds
+    timed rg -ic -F -e "$word" "$LOG"; r_case=$seconds
+    timed rg -c -e "$regex" "$LOG"; r_regex=$seconds
+    timed rg -c -F ERROR "$LOG"; r_level=$seconds
+  else
+    notes+=("row 9: rg (Debian's ripgrep) is not installed: no rg comparison")
+  fi
+  out=$(wine "$EXE" steps "$(windows_path "$LOG")" --repeat "$REPEAT" --word "$word" --regex "$regex" --level 4 | tr -d '\r')
+  # check KEY REFERENCE WHAT: the step's result against the reference's, its note in $note.
+  check() {
+    if [ "$(value "$1")" = "$2" ]; then
+      note="$(value "$1") $3"
+    else
+      note="RESULTS DIFFER: $(value "$1"), the reference says $2"
+      failed=1
+    fi
+  }
+  # step LABEL SECONDS TOOL TOOL_SECONDS [RG_SECONDS RG_TOOL]: the rows of a step, against grep (or wc) and rg.
+  step() {
+    print_row 9 "$1" LF "$2" "$3" "$4" 1.00 "$note"
+    awk -v a="$2" -v b="$4" 'BEGIN { exit !(a <= b) }' || missed
+    if [ -n "${5:-}" ]; then
+      print_row 9 "$1" LF "$2" "$6" "$5" 1.00 "same run"
+      awk -v a="$2" -v b="$5" 'BEGIN { exit !(a <= b) }' || missed
+    fi
+  }
+  check lines "$(( ref_lines + 1 ))" "lines = wc -l + 1"
+  step "open, count the lines" "$(value count_seconds)" "wc -l" "$wc_s"
+  check word_matches "$ref_word" "matches of \"$word\" = grep -o"
+  step "count a word" "$(value word_seconds)" "grep -c" "$g_word" "$r_word" "rg -c"
+  check case_matches "$ref_case" "matches ignoring case = grep -o -i"
+  step "count it ignoring case" "$(value case_seconds)" "grep -ic" "$g_case" "$r_case" "rg -ic"
+  check regex_matches "$ref_regex" "matches of $regex = grep -o -E"
+  step "count a regex" "$(value regex_seconds)" "grep -cE" "$g_regex" "$r_regex" "rg -c"
+  check level_shown "$ref_level" "error lines shown = grep -c ERROR"
+  step "filter on a level" "$(value level_seconds)" "grep -c" "$g_level" "$r_level" "rg -c"
+  ours=$(awk -v a="$(value count_seconds)" -v b="$(value word_seconds)" -v c="$(value case_seconds)" \
+             -v d="$(value regex_seconds)" -v e="$(value level_seconds)" 'BEGIN { printf "%.3f", a + b + c + d + e }')
+  total_grep=$(awk -v a="$wc_s" -v b="$g_word" -v c="$g_case" -v d="$g_regex" -v e="$g_level" 'BEGIN { printf "%.3f", a + b + c + d + e }')
+  note="wc -l, grep -c, grep -ic, grep -cE, grep -c"
+  step "the five steps in all" "$ours" "wc+grep" "$total_grep"
+  if [ -n "$r_word" ]; then
+    total_rg=$(awk -v a="$wc_s" -v b="$r_word" -v c="$r_case" -v d="$r_regex" -v e="$r_level" 'BEGIN { printf "%.3f", a + b + c + d + e }')
+    note="wc -l, then rg -c, rg -ic, rg -c, rg -c"
+    step "the five steps in all" "$ours" "wc+rg" "$total_rg"
+  fi
+  peak=$(value peak_working_set)
+  note="row 9: peak memory of the process after the five steps, its window included: working set $(mib "$peak"), private $(mib "$(value peak_private)"); the filter's record of the $(value level_shown) lines it shows holds $(mib "$(value level_record_bytes)")"
+  if [ "$peak" -ge $(( 100 * 1048576 )) ]; then
+    note+="; ABOVE 100 MiB"
+    missed
+  fi
+  notes+=("$note")
+}
+
 failed=0
 notes=()
 echo "Large-file engine benchmark: a log of $(gib "$(stat -c %s "$LOG")") ($(awk '$1 == "lines" { print $2 }' <<<"$made") lines," \
-     "time stamps, levels, words, some UTF-8), made in $made_s s; CR LF copy: $([ -n "$CRLF" ] && gib "$(stat -c %s "$CRLF")" || echo "none, too little free disk")."
+     "time stamps, levels, words, some UTF-8), made in $made_s s; CR LF copy: $([ -n "$CRLF" ] && gib "$(stat -c %s "$CRLF")" || echo "$crlf_note")."
 echo "Orvane: the operation alone, timed inside LargeBench.exe under Wine. Reference tools: whole native commands."
 echo "Warm cache for both; best of $REPEAT runs each; ratio = Orvane / reference."
 printf '%-3s %-24s %-6s %9s  %-10s %9s  %6s  %6s  %-6s %s\n' row operation file "Orvane s" reference "ref s" ratio target \

@@ -130,6 +130,7 @@ struct Translation {
     bool octal = false;  // refused as an octal escape rather than a missing group
     bool everyItem = false;  // white space may stand before a repeat ((?x)): a callout before every item
     bool metered = true;     // the callouts of the work meter are in the text
+    bool withinLines = false;  // the text was made to keep its matches within lines (Options::withinLines)
 };
 
 // A plain pattern: its work at one starting place grows with the text only through one greedy repeat of
@@ -147,15 +148,21 @@ constexpr int kPlainOptionals = 3;
 template <typename Char>
 class EcmaReader {
 public:
-    // plainAllowed: the pattern will run as compiled code, so a plain one needs no callouts.
-    EcmaReader(std::basic_string_view<Char> pattern, bool plainAllowed) : p_(pattern), plainAllowed_(plainAllowed) {}
+    // plainAllowed: the pattern will run as compiled code, so a plain one needs no callouts. withinLines:
+    // keep every match within a line, where the pattern allows it (see Options::withinLines).
+    EcmaReader(std::basic_string_view<Char> pattern, bool plainAllowed, bool withinLines)
+        : p_(pattern), plainAllowed_(plainAllowed), linesOk_(withinLines) {}
 
     Translation<Char> Run() {
+        for (Char c : p_)
+            if (c == Char('\n') || c == Char('\r')) linesOk_ = false;
         Walk(false);  // counts the groups, learns their names and tells a plain pattern from the others
         out_ = {};
         metered_ = !plainAllowed_ || !plain_ || meterEverywhere.load();
+        lines_ = linesOk_;
         Walk(true);
         out_.metered = metered_;
+        out_.withinLines = lines_;
         return std::move(out_);
     }
 
@@ -202,9 +209,11 @@ private:
         return false;
     }
 
-    // The white space of ECMAScript, as the inside of a class.
+    // The white space of ECMAScript, as the inside of a class; and the same without CR and LF.
     static constexpr const char* kSpace =
         "\\t\\n\\u000b\\f\\r \\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000\\ufeff";
+    static constexpr const char* kSpaceInLine =
+        "\\t\\u000b\\f \\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000\\ufeff";
 
     void Walk(bool emit) {
         emit_ = emit;
@@ -221,6 +230,7 @@ private:
                 i = Repeat(Class(i), true);
             } else if (c == Char('(')) {
                 if (RunsAway(i)) plain_ = false;
+                if (!ReadsALine(i)) linesOk_ = false;
                 Group g;
                 size_t after = i + 1;
                 if (StartsWith(i, "(?#")) {  // a comment runs to the next parenthesis
@@ -296,6 +306,17 @@ private:
             (StartsWith(i, "(?-") && IsDigit(At(i + 3))))
             return true;
         return StartsWith(i, "(*") && IsLower(At(i + 2));
+    }
+
+    // Whether the parenthesis at i opens what a line searched alone reads as a text of many lines does:
+    // a group, a lookaround, an atomic group, a comment or the option of ignoring case. Other options
+    // ((?s), (?-m), (?x) ...), verbs, conditions and calls may read past a line's end, or read its ends
+    // otherwise.
+    bool ReadsALine(size_t i) const {
+        if (At(i + 1) != Char('?')) return At(i + 1) != Char('*');
+        for (const char* opener : {"(?:", "(?=", "(?!", "(?<=", "(?<!", "(?>", "(?P<", "(?'", "(?#", "(?i)", "(?i:"})
+            if (StartsWith(i, opener)) return true;
+        return At(i + 2) == Char('<');  // a named group
     }
 
     // Where the repeat at i (with its lazy or possessive sign) ends; i when there is none there.
@@ -418,10 +439,16 @@ private:
             return end + 1;
         }
         single = true;
+        if (n == Char('A') || n == Char('z') || n == Char('Z') || n == Char('G')) linesOk_ = false;
         if (n == Char('s') || n == Char('S')) {
             Emit(n == Char('s') ? "[" : "[^", i);
-            Emit(kSpace, i);
+            Emit(n == Char('s') && lines_ ? kSpaceInLine : kSpace, i);
             Emit("]", i);
+            return i + 2;
+        }
+        if (lines_ && (n == Char('W') || n == Char('D') || n == Char('H'))) {
+            // Not a word character, digit or horizontal space, nor a line break.
+            Emit(n == Char('W') ? "[^\\w\\n\\r]" : n == Char('D') ? "[^\\d\\n\\r]" : "[^\\h\\n\\r]", i);
             return i + 2;
         }
         if (n == Char('v')) {
@@ -448,6 +475,23 @@ private:
             while (end < i + 2 + most && IsHexDigit(At(end))) ++end;
         } else if (n == Char('p') || n == Char('P')) {
             end = std::min(i + 3, p_.size());
+        }
+        if (lines_ && (n == Char('p') || n == Char('P'))) {
+            // A property, but no line break: the class of what lacks the opposite property and is no break.
+            Emit("[^", i);
+            Put(Char('\\'), i);
+            Put(n == Char('p') ? Char('P') : Char('p'), i + 1);
+            Copy(i + 2, end);
+            Emit("\\n\\r]", end - 1);
+            return end;
+        }
+        if (lines_ && (n == Char('n') || n == Char('r') || n == Char('R') || n == Char('X') || n == Char('x') ||
+                       n == Char('u') || n == Char('o') || n == Char('c'))) {
+            // A character (or a sequence) that may be a line break: only where none stands.
+            Emit("(?:(?![\\n\\r])", i);
+            Copy(i, end);
+            Emit(")", end - 1);
+            return end;
         }
         Copy(i, end);
         return end;
@@ -476,23 +520,29 @@ private:
             for (; *ascii; ++ascii) put(Char(*ascii), from);
         };
         bool notSpace = false;
+        bool mayBreak = false;  // an item may take a CR or LF
         while (j < p_.size() && p_[j] != Char(']')) {
             if (StartsWith(j, "[:")) {  // a POSIX class, copied whole
                 size_t end = j + 2;
                 while (end < p_.size() && !(p_[end] == Char(':') && At(end + 1) == Char(']'))) ++end;
                 end = std::min(end + 2, p_.size());
+                mayBreak = mayBreak || !NoBreakIn(j + 2, end - 2);
                 for (; j < end; ++j) put(p_[j], j);
                 continue;
             }
             if (p_[j] != Char('\\')) {
+                // A character below the space may begin or end a range over CR and LF.
+                if (static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(p_[j])) < 0x20) mayBreak = true;
                 put(p_[j], j);
                 ++j;
                 continue;
             }
             const Char n = At(j + 1);
             if (IsDigit(n) && (n != Char('0') || IsDigit(At(j + 2)))) Refuse(j, true);
+            for (const char* k = "WDHpPnrxuocRXN"; *k; ++k)
+                if (n == Char(*k)) mayBreak = true;
             if (n == Char('s')) {
-                putAscii(kSpace, j);
+                putAscii(lines_ ? kSpaceInLine : kSpace, j);
             } else if (n == Char('S')) {
                 notSpace = true;
             } else if (n == Char('v')) {
@@ -509,10 +559,16 @@ private:
             Copy(start, end);
             return end;
         }
+        // Within lines, a negated class leaves out CR and LF too, and one whose items may take them takes
+        // its characters only where no line break stands.
+        const bool guard = lines_ && !negated && mayBreak;
         if (!notSpace) {
+            if (guard) Emit("(?:(?![\\n\\r])", start);
             Emit(negated ? "[^" : "[", start);
             for (size_t k = 0; k < items.size(); ++k) Put(items[k], itemOrigin[k]);
+            if (lines_ && negated) Emit("\\n\\r", j);
             Put(Char(']'), j);
+            if (guard) Put(Char(')'), j);
             return end;
         }
         // \S in a class: a character that is no white space, or one of the class's other items; in a
@@ -528,20 +584,32 @@ private:
                 Emit("])", start);
             }
             Emit("[", start);
-            Emit(kSpace, start);
+            Emit(lines_ ? kSpaceInLine : kSpace, start);
             Emit("]", start);
         } else {
             Emit("[^", start);
             Emit(kSpace, start);
             Emit("]", start);
             if (!items.empty()) {
-                Emit("|[", start);
+                Emit(guard ? "|(?![\\n\\r])[" : "|[", start);
                 putItems();
                 Emit("]", start);
             }
         }
         Emit(")", j);
         return end;
+    }
+
+    // Whether the POSIX class named in [from, to) ("alpha", "^space" ...) takes no CR or LF.
+    bool NoBreakIn(size_t from, size_t to) const {
+        if (to <= from || to > p_.size()) return false;
+        for (const char* name : {"alpha", "alnum", "digit", "xdigit", "lower", "upper", "punct", "graph", "print",
+                                 "word", "blank"}) {
+            size_t k = 0;
+            while (name[k] && from + k < to && p_[from + k] == Char(name[k])) ++k;
+            if (!name[k] && from + k == to) return true;
+        }
+        return false;
     }
 
     std::basic_string_view<Char> p_;
@@ -554,6 +622,8 @@ private:
     bool openRepeat_ = false;  // the one repeat without an upper bound was seen
     int optionals_ = 0;        // repeats of at most one seen
     bool metered_ = true;
+    bool linesOk_ = false;  // within lines was asked for and nothing in the pattern stands against it
+    bool lines_ = false;    // the text is being made to keep within lines
 };
 
 // The user's text inside a non-capturing group (with \E, so that a \Q the user left open ends there),
@@ -589,9 +659,11 @@ typename W::Code* CompileWhole(std::basic_string_view<typename W::Char> pattern,
 template <typename W>
 typename W::Code* CompileEcma(std::basic_string_view<typename W::Char> pattern, const Options& options,
                               CompileError* error, bool plainAllowed, std::basic_string<typename W::Char>& translated,
-                              uint32_t& extraFlags, bool& metered) {
-    Translation<typename W::Char> t = EcmaReader<typename W::Char>(pattern, plainAllowed).Run();
+                              uint32_t& extraFlags, bool& metered, bool& withinLines) {
+    Translation<typename W::Char> t =
+        EcmaReader<typename W::Char>(pattern, plainAllowed, options.withinLines && options.multiline).Run();
     metered = t.metered;
+    withinLines = t.withinLines;
     if (t.refused) {
         if (error)
             *error = {t.octal ? L"octal escapes are not supported" : ErrorText<W>(PCRE2_ERROR_BAD_SUBPATTERN_REFERENCE),
@@ -677,7 +749,8 @@ void SetGiveUpHookForTests(GiveUpHook hook) { giveUpHook = hook; }
 
 namespace {
 
-// Compiles the pattern, and make(code, translated text, extra flags, metered) makes the Pattern of it. A
+// Compiles the pattern, and make(code, translated text, extra flags, metered, within lines) makes the Pattern
+// of it. A
 // plain pattern leaves out the meter only as compiled code: when make answers null (the JIT did not take
 // it), it is made again with the meter's callouts.
 template <typename W, typename Make>
@@ -686,10 +759,11 @@ std::shared_ptr<const Pattern> CompileWithMeter(std::basic_string_view<typename 
     for (const bool plainAllowed : {PlainAllowed(), false}) {
         std::basic_string<typename W::Char> translated;
         uint32_t extraFlags = 0;
-        bool metered = true;
-        void* code = CompileEcma<W>(pattern, options, error, plainAllowed, translated, extraFlags, metered);
+        bool metered = true, withinLines = false;
+        void* code = CompileEcma<W>(pattern, options, error, plainAllowed, translated, extraFlags, metered, withinLines);
         if (!code) return nullptr;
-        if (std::shared_ptr<const Pattern> made = make(code, std::move(translated), extraFlags, metered)) return made;
+        if (std::shared_ptr<const Pattern> made = make(code, std::move(translated), extraFlags, metered, withinLines))
+            return made;
     }
     return nullptr;
 }
@@ -698,10 +772,10 @@ std::shared_ptr<const Pattern> CompileWithMeter(std::basic_string_view<typename 
 
 std::shared_ptr<const Pattern> Pattern::Compile(std::string_view pattern, const Options& options, CompileError* error) {
     return CompileWithMeter<Lib8>(pattern, options, error,
-                                  [&](void* code, std::string&& text, uint32_t extraFlags, bool metered) {
+                                  [&](void* code, std::string&& text, uint32_t extraFlags, bool metered, bool within) {
                                       std::shared_ptr<Pattern> made(new Pattern(options, false, code));
                                       if (!metered && !made->jitted_) made.reset();
-                                      else made->Keep(std::move(text), std::wstring(), extraFlags, metered);
+                                      else made->Keep(std::move(text), std::wstring(), extraFlags, metered, within);
                                       return made;
                                   });
 }
@@ -709,19 +783,21 @@ std::shared_ptr<const Pattern> Pattern::Compile(std::string_view pattern, const 
 std::shared_ptr<const Pattern> Pattern::Compile(std::wstring_view pattern, const Options& options,
                                                 CompileError* error) {
     return CompileWithMeter<Lib16>(pattern, options, error,
-                                   [&](void* code, std::wstring&& text, uint32_t extraFlags, bool metered) {
+                                   [&](void* code, std::wstring&& text, uint32_t extraFlags, bool metered, bool within) {
                                        std::shared_ptr<Pattern> made(new Pattern(options, true, code));
                                        if (!metered && !made->jitted_) made.reset();
-                                       else made->Keep(std::string(), std::move(text), extraFlags, metered);
+                                       else made->Keep(std::string(), std::move(text), extraFlags, metered, within);
                                        return made;
                                    });
 }
 
-void Pattern::Keep(std::string&& source8, std::wstring&& source16, uint32_t extraFlags, bool metered) {
+void Pattern::Keep(std::string&& source8, std::wstring&& source16, uint32_t extraFlags, bool metered,
+                   bool withinLines) {
     source8_ = std::move(source8);
     source16_ = std::move(source16);
     extraFlags_ = extraFlags;
     metered_ = metered;
+    withinLines_ = withinLines;
 }
 
 Pattern::Pattern(const Options& options, bool wide, void* code) : options_(options), wide_(wide), code_(code) {
@@ -982,6 +1058,20 @@ Result Matcher::FindNotEmptyAt(std::string_view subject, size_t from, size_t to)
 
 Result Matcher::FindNotEmptyAt(std::wstring_view subject, size_t from, size_t to) {
     state_->matchOptions = PCRE2_NOTEMPTY_ATSTART;
+    const Result result = Find(subject, from, to);
+    state_->matchOptions = 0;
+    return result;
+}
+
+Result Matcher::FindNotEmpty(std::string_view subject, size_t from, size_t to) {
+    state_->matchOptions = PCRE2_NOTEMPTY;
+    const Result result = Find(subject, from, to);
+    state_->matchOptions = 0;
+    return result;
+}
+
+Result Matcher::FindNotEmpty(std::wstring_view subject, size_t from, size_t to) {
+    state_->matchOptions = PCRE2_NOTEMPTY;
     const Result result = Find(subject, from, to);
     state_->matchOptions = 0;
     return result;

@@ -53,6 +53,12 @@ struct Options {
     bool ignoreCase = false;  // Unicode case folding
     bool multiline = false;   // ^ and $ also match at the line breaks inside the subject
     bool wholeWord = false;   // the match stands as a whole word (see StandsAlone): (?<!\w)(?:pattern)(?!\w)
+    // No match takes a line break, so that a text of many lines can be searched at once and find what
+    // each line searched alone finds: with multiline, the classes that would take CR or LF (\s, \W, \D,
+    // \H, \P{..}, [^...], \x.., \R ...) leave them out. A pattern that reads the text otherwise than a
+    // line at a time (\A, \z, \Z, \G, options other than (?i), (*VERB)s, a CR or LF of its own) is
+    // compiled as it stands: Pattern::WithinLines says which happened.
+    bool withinLines = false;
 };
 
 // The work a search may do before it gives up. Work is counted in units over the whole search, every
@@ -114,6 +120,10 @@ public:
     // interpreter keep the meter.
     bool Metered() const { return metered_; }
     const Options& Flags() const { return options_; }
+    // Compiled with withinLines and made to keep within lines: each match in a text of whole lines lies
+    // inside one line and is the match found in that line searched alone from the same place (with ^ and
+    // $ at its ends, \b and lookaround seeing nothing beyond it), as long as the text's lines are whole.
+    bool WithinLines() const { return withinLines_; }
 
 private:
     Pattern(const Options& options, bool wide, void* code);
@@ -121,7 +131,7 @@ private:
     // cannot carry the window's check (the subject is then cut at the window's end).
     void* WindowCode() const;
     // Keeps the translated text (of the pattern's width) and how it was compiled, for the window's code.
-    void Keep(std::string&& source8, std::wstring&& source16, uint32_t extraFlags, bool metered);
+    void Keep(std::string&& source8, std::wstring&& source16, uint32_t extraFlags, bool metered, bool withinLines);
     friend class Matcher;
 
     Options options_;
@@ -133,6 +143,7 @@ private:
     std::wstring source16_;
     uint32_t extraFlags_ = 0;  // the engine's compile options beyond the usual ones, for the window's code too
     bool metered_ = true;
+    bool withinLines_ = false;
     mutable std::once_flag windowOnce_;
     mutable void* windowCode_ = nullptr;
 };
@@ -160,6 +171,12 @@ public:
     // then "a", then the empty match at the end.
     Result FindNotEmptyAt(std::string_view subject, size_t from, size_t to = std::string_view::npos);
     Result FindNotEmptyAt(std::wstring_view subject, size_t from, size_t to = std::wstring_view::npos);
+
+    // Find, except that no match may be empty: the next non-empty match a loop over every match would
+    // come to (Find, then FindNotEmptyAt after each empty match), found in one search instead of one
+    // for every place where an empty match stands.
+    Result FindNotEmpty(std::string_view subject, size_t from, size_t to = std::string_view::npos);
+    Result FindNotEmpty(std::wstring_view subject, size_t from, size_t to = std::wstring_view::npos);
 
     // Group n of the last Find that gave Match (0 the whole match); unmatched for any other n.
     Span Group(int n) const;

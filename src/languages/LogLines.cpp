@@ -720,6 +720,16 @@ LineLevel LevelOf(std::string_view line, LineLevel previous, LineFields& scratch
     return {previous.level, true, true};
 }
 
+LevelSigns SignsOfLevel(uint8_t level) {
+    LevelSigns signs;
+    for (const LevelWordRow& row : kLevelWords)
+        if (row.level >= level) signs.words.emplace_back(row.word);
+    for (std::string_view key : kLevelKeys) signs.words.emplace_back(key);
+    for (char c = 'A'; c <= 'Z'; ++c)
+        if (LetterLevel(c) >= level && LetterLevel(c) > 0) signs.letters += c;
+    return signs;
+}
+
 std::optional<Stamp> StampOf(std::string_view line) {
     LineFields fields;
     ParseLine(line, fields);

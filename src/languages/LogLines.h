@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace logs {
 
@@ -110,6 +111,16 @@ bool StartsContinuation(std::string_view line);
 // "at ", "Caused by", "...", "Traceback (", or neither stamp nor level after stamped lines) keep the
 // entry's level. scratch receives the line's fields (all zero when the line was not parsed).
 LineLevel LevelOf(std::string_view line, LineLevel previous, LineFields& scratch);
+// What a line's own text must hold for LevelOf to give it a level of `level` or above by that text
+// rather than by its entry: one of the words (lower case here, in any case there) as a whole run of
+// ASCII letters in its first kLineHead bytes, a capital of the letters as a run of one letter there, or
+// a "<" as its first byte (a syslog priority). The words are the level words of that rank and above and
+// the keys that a level value may follow. A line with none of them takes a lower level, or its entry's.
+struct LevelSigns {
+    std::vector<std::string> words;
+    std::string letters;
+};
+LevelSigns SignsOfLevel(uint8_t level);
 // The line's stamp, when ParseLine finds one.
 std::optional<Stamp> StampOf(std::string_view line);
 

@@ -43,35 +43,33 @@ struct FilterGroup {
     uint64_t mask = 0;  // bit j: line + j is shown; bit 0 always set
 };
 
-// The merged groups of a filter, kept in blocks of a fixed size: a filter of a log of many gigabytes
-// holds tens of megabytes of them, which a vector would copy on the window's thread each time it grew.
+// The merged groups of a filter, the record of every line it shows, kept compact: pages of 64 groups,
+// each page the first group's offset, line and rank and then, group by group, the differences from the
+// group before and its mask (the same as the one before, its few line gaps, or its bytes), some four to
+// ten bytes a group. At most a group a 64 lines of the file (or a 64 KiB stretch), so the record of any
+// filter stays below two bits a line whatever it shows: 13 MiB or so for a log of 10 GiB. The bytes go in
+// blocks of a fixed size, which are never copied as the record grows. A group is read back by value;
+// reads in order decode each page once.
 class FilterGroups {
 public:
-    static constexpr size_t kBlock = 32768;  // 1 MiB of groups a block
+    static constexpr size_t kPage = 64;               // groups a page
+    static constexpr size_t kBlockBytes = 64 << 10;   // bytes of a block of encoded pages
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    FilterGroup& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
-    const FilterGroup& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
-    void push_back(const FilterGroup& group) {
-        if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<FilterGroup[]>(kBlock));
-        (*this)[size_++] = group;
-    }
+    FilterGroup operator[](size_t i) const;
+    void push_back(const FilterGroup& group);
     // Keeps the first n groups (never more than there are), giving back the blocks after them.
-    void resize(size_t n) {
-        size_ = std::min(n, size_);
-        blocks_.resize((size_ + kBlock - 1) / kBlock);
-    }
+    void resize(size_t n);
     // Gives back every block.
-    void clear() {
-        std::vector<std::unique_ptr<FilterGroup[]>>().swap(blocks_);
-        size_ = 0;
-    }
+    void clear();
+    // The memory the record holds, in bytes.
+    size_t Bytes() const;
 
     class Iterator {
     public:
         Iterator(const FilterGroups& groups, size_t i) : groups_(&groups), i_(i) {}
-        const FilterGroup& operator*() const { return (*groups_)[i_]; }
+        FilterGroup operator*() const { return (*groups_)[i_]; }
         Iterator& operator++() {
             ++i_;
             return *this;
@@ -86,8 +84,24 @@ public:
     Iterator end() const { return {*this, size_}; }
 
 private:
-    std::vector<std::unique_ptr<FilterGroup[]>> blocks_;
+    // A full page: its first group's offset, line and rank, and where its bytes begin.
+    struct Page {
+        uint64_t offset = 0, line = 0, rank = 0;
+        uint32_t block = 0, at = 0;
+    };
+    // Decodes page p into groups (kPage of them).
+    void Decode(size_t p, FilterGroup* groups) const;
+    // Encodes the open page as a full one.
+    void Seal();
+
+    std::vector<Page> pages_;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    size_t used_ = 0;           // bytes used in the last block
+    FilterGroup open_[kPage];   // the page being filled, as it is
+    size_t openCount_ = 0;
     size_t size_ = 0;
+    mutable size_t cachedPage_ = SIZE_MAX;  // the page last decoded, for reads in order
+    mutable FilterGroup cache_[kPage];
 };
 
 class LargeFile : public DocumentSource {

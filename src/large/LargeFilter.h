@@ -81,6 +81,28 @@ private:
     logs::LineFields fields_;
 };
 
+// Where the signs of a lowest level (logs::SignsOfLevel) stand in raw bytes of a UTF-8 or Latin-1 file: a
+// line without one in its first bytes, whose entry is not shown, keeps its entry hidden, and the lines up
+// to the next sign need not be read one by one. Buffers are searched 32 bytes at a time for places that
+// may begin a sign word (their first three letters, in any case, by the nibbles of up to eight groups of
+// them), a capital standing alone or a "<" that begins a line; each such place is then checked.
+class LevelSieve {
+public:
+    explicit LevelSieve(uint8_t level);
+    // The first sign in bytes[from, to), whose words and neighbours are read no further than end; to when
+    // there is none. bytes[0] is taken to begin a line.
+    uint64_t Next(const char* bytes, uint64_t from, uint64_t to, uint64_t end) const;
+    // Whether a sign begins at bytes[at].
+    bool IsSign(const char* bytes, uint64_t at, uint64_t end) const;
+
+private:
+    uint64_t NextAvx2(const char* bytes, uint64_t from, uint64_t to, uint64_t end) const;
+
+    std::vector<std::string> words_;
+    std::string letters_;
+    uint8_t low_[3][16] = {}, high_[3][16] = {};
+};
+
 namespace large {
 
 // The size of a filter segment and of one read of a worker. Tests lower them.

@@ -326,6 +326,122 @@ uint64_t CountBreaksWith(Vectors vectors, const void* bytes, uint64_t length, co
     return 0;
 }
 
+namespace {
+
+bool HasAvx2Utf8() {
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+
+// The bytes n places before each of the 32 bytes of in, those before in coming from prev.
+template <int N>
+__attribute__((target("avx2"))) inline __m256i Before(__m256i in, __m256i prev) {
+    return _mm256_alignr_epi8(in, _mm256_permute2x128_si256(prev, in, 0x21), 16 - N);
+}
+
+__attribute__((target("avx2"))) inline __m256i HighNibbles(__m256i x) {
+    return _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(0x0F));
+}
+
+// How far UTF-8 is valid from p on, 32 bytes a step (Keiser and Lemire's table lookups: each byte with the
+// one before it classifies every ill-formed pair, and the bytes two and three before tell where a
+// continuation is due): the start of the character in which the first step with a fault begins, or of
+// the one at which the steps stopped short of the end; all bytes before it are whole characters.
+__attribute__((target("avx2"))) uint64_t ValidPrefixAvx2(const uint8_t* p, uint64_t n) {
+    constexpr int8_t kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3,
+                     kSurrogate = 1 << 4, kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6;
+    constexpr int8_t kTwoConts = static_cast<int8_t>(1 << 7);
+    constexpr int8_t kCarry = kTooShort | kTooLong | kTwoConts;
+    const __m256i firstHigh = _mm256_setr_epi8(
+        kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts, kTwoConts,
+        kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+        kTooShort | kTooLarge | kTooLarge1000 | kOverlong4, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+        kTooLong, kTooLong, kTooLong, kTwoConts, kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+        kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+    constexpr int8_t kL = kCarry | kTooLarge | kTooLarge1000;
+    const __m256i firstLow = _mm256_setr_epi8(
+        kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge, kL, kL,
+        kL, kL, kL, kL, kL, kL, kL | kSurrogate, kL, kL, kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+        kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge, kL, kL, kL, kL, kL, kL, kL, kL, kL | kSurrogate, kL, kL);
+    constexpr int8_t kC = kTooLong | kOverlong2 | kTwoConts;
+    const __m256i secondHigh = _mm256_setr_epi8(
+        kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+        kC | kOverlong3 | kTooLarge1000 | kOverlong4, kC | kOverlong3 | kTooLarge, kC | kSurrogate | kTooLarge,
+        kC | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+        kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kC | kOverlong3 | kTooLarge1000 | kOverlong4,
+        kC | kOverlong3 | kTooLarge, kC | kSurrogate | kTooLarge, kC | kSurrogate | kTooLarge, kTooShort, kTooShort,
+        kTooShort, kTooShort);
+    // A lead in one of the last three bytes of a step that needs more bytes than are left in it.
+    const __m256i lastAllowed = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                 -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<int8_t>(0xEF),
+                                                 static_cast<int8_t>(0xDF), static_cast<int8_t>(0xBF));
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    __m256i prev = _mm256_setzero_si256(), pending = _mm256_setzero_si256();
+    uint64_t b = 0;
+    for (; b + 32 < n; b += 32) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + b));
+        __m256i fault = pending;
+        if (_mm256_movemask_epi8(in) != 0) {
+            const __m256i prev1 = Before<1>(in, prev);
+            const __m256i pairs = _mm256_and_si256(
+                _mm256_and_si256(_mm256_shuffle_epi8(firstHigh, HighNibbles(prev1)),
+                                 _mm256_shuffle_epi8(firstLow, _mm256_and_si256(prev1, low))),
+                _mm256_shuffle_epi8(secondHigh, HighNibbles(in)));
+            const __m256i third = _mm256_subs_epu8(Before<2>(in, prev), _mm256_set1_epi8(static_cast<int8_t>(0xE0 - 0x80)));
+            const __m256i fourth = _mm256_subs_epu8(Before<3>(in, prev), _mm256_set1_epi8(static_cast<int8_t>(0xF0 - 0x80)));
+            const __m256i due = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<int8_t>(0x80)));
+            fault = _mm256_xor_si256(due, pairs);
+            pending = _mm256_subs_epu8(in, lastAllowed);
+        } else {
+            pending = _mm256_setzero_si256();
+        }
+        if (!_mm256_testz_si256(fault, fault)) break;
+        prev = in;
+    }
+    // Back to the lead of a character that may run into b (or be cut short before it).
+    for (uint64_t k = 1; k <= 3 && k <= b; ++k)
+        if (p[b - k] >= 0xC0) return b - k;
+    return b;
+}
+
+}  // namespace
+
+uint64_t FindInvalidUtf8(const void* bytes, uint64_t length) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    const bool avx2 = HasAvx2Utf8();
+    uint64_t i = 0;
+    while (i < length) {
+        if (avx2 && length - i > 64) i += ValidPrefixAvx2(p + i, length - i);
+        // A character at a time over the fault the steps found, or up to the end: runs of ASCII sixteen bytes
+        // at a time.
+        const uint64_t until = avx2 ? std::min(length, i + 64) : length;
+        while (i < until) {
+            while (until - i >= 16) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(x));
+                if (high) {
+                    i += static_cast<uint64_t>(__builtin_ctz(high));
+                    break;
+                }
+                i += 16;
+            }
+            if (i >= until) break;
+            if (p[i] < 0x80) {
+                ++i;
+                continue;
+            }
+            uint32_t c;
+            const uint64_t used = DecodeUtf8(p + i, length - i, c);
+            if (used == 1) return i;
+            i += used;
+        }
+    }
+    return length;
+}
+
 uint64_t DecodeUtf8(const void* bytes, uint64_t available, uint32_t& codePoint) {
     const auto* p = static_cast<const uint8_t*>(bytes);
     const uint32_t b = p[0];

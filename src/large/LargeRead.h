@@ -62,6 +62,9 @@ uint64_t CountBreaks(const void* bytes, uint64_t length, const Format& format, u
 
 // One UTF-8 character: bytes used (1 to 4); an invalid byte gives U+FFFD and costs exactly one byte.
 uint64_t DecodeUtf8(const void* bytes, uint64_t available, uint32_t& codePoint);
+// The offset of the first byte that DecodeUtf8 reads as an invalid one (a U+FFFD of one byte), else
+// length: the bytes before it are UTF-8 that a search of the raw bytes reads as their decoding does.
+uint64_t FindInvalidUtf8(const void* bytes, uint64_t length);
 // The text of the bytes in UTF-16; out is replaced.
 void DecodeToWide(const void* bytes, uint64_t length, const Format& format, std::wstring& out);
 // The text of the bytes appended as UTF-8 (UTF-8 files pass through unchanged, invalid bytes and all).

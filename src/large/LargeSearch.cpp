@@ -1,7 +1,11 @@
 #include "large/LargeSearch.h"
 
 #include <algorithm>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "base/Text.h"
 #include "languages/LogRules.h"
@@ -10,6 +14,8 @@
 
 namespace large {
 uint64_t searchBlockBytes = 8ull << 20;
+uint64_t countSegmentBytes = 16ull << 20;
+uint64_t countWindowBytes = 2ull << 20;
 }
 
 using namespace large;
@@ -57,6 +63,11 @@ bool RequiredEndsTheLine(std::wstring_view p, std::string_view required) {
         if (p[at + i] != static_cast<unsigned char>(required[i])) return false;
     return true;
 }
+
+// The raw-byte search of a pattern that keeps within lines samples this much of a window for its
+// required text: found this often or more, the pattern runs over the window itself.
+constexpr uint64_t kDensitySample = 64ull << 10;
+constexpr uint64_t kDenseHits = 128;
 
 // A regular expression that gave up on a line ends the search.
 struct GaveUp : std::runtime_error {
@@ -164,7 +175,8 @@ bool ShowsLine(const filter::Matcher& matcher, std::string_view line, Previous&&
 
 }  // namespace
 
-Searcher::Searcher(SearchRun& r) : run(&r) {}
+Searcher::Searcher(SearchRun& r)
+    : run(&r), stop_(&r.stop), progress_(&r.progress), block(searchBlockBytes), readEnd(r.dataEnd) {}
 
 Searcher::~Searcher() {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
@@ -183,11 +195,11 @@ uint64_t Searcher::AlignDown(uint64_t pos) const {
 }
 
 bool Searcher::Prepare() {
-    const std::string pattern8 = run->options.Pattern();
-    if (pattern8.empty()) return false;
-    const std::wstring wide = ToWide(pattern8);
+    const std::string text8 = run->options.Pattern();
+    if (text8.empty()) return false;
+    const std::wstring wide = ToWide(text8);
     const SearchOptions& o = run->options;
-    if (o.mode == SearchMode::RegularExpression && pattern8.find_first_of("\\^$.|?*+()[]{}") != std::string::npos) {
+    if (o.mode == SearchMode::RegularExpression && text8.find_first_of("\\^$.|?*+()[]{}") != std::string::npos) {
         regex::Options options;
         options.ignoreCase = !o.matchCase;
         options.multiline = true;  // ^ and $ at every line's ends, as each line is searched in place
@@ -199,14 +211,24 @@ bool Searcher::Prepare() {
         }
         regex = std::make_unique<regex::Matcher>(pattern);
         regexReady = true;
+        // A UTF-8 file is matched in its raw bytes, valid lines as they are.
+        if (run->format.unit == 1 && run->format.codePage == kCpUtf8) {
+            regex::Options within = options;
+            within.withinLines = true;
+            pattern8 = regex::Pattern::Compile(std::string_view(text8), within);
+            if (pattern8) {
+                regex8 = std::make_unique<regex::Matcher>(pattern8);
+                raw8 = true;
+            }
+        }
         const std::string literal8 = logs::RequiredLiteral(wide);
-        requiredReady = !run->matcher && !literal8.empty() && LineDecides(wide) &&
+        requiredReady = (!run->matcher || raw8) && !literal8.empty() && LineDecides(wide) &&
                         LiteralPlan::Build(required, literal8, run->format, o.matchCase) == LiteralPlan::kReady;
         // Line breaks are single bytes in the encodings of one-byte units.
         requiredEndsLine = requiredReady && run->format.unit == 1 && RequiredEndsTheLine(wide, literal8);
         return true;
     }
-    switch (LiteralPlan::Build(plan, pattern8, run->format, o.matchCase)) {
+    switch (LiteralPlan::Build(plan, text8, run->format, o.matchCase)) {
         case LiteralPlan::kReady:
             literal = true;
             // Whole words in the bytes of a single-byte code page: which bytes are word characters.
@@ -320,7 +342,7 @@ void Searcher::PretestedMatches(const char* bytes, uint64_t wb, uint64_t tb, uin
         const uint64_t se = ce < wb ? CharEndFrom(bytes, wb, ce) : wb;
         DecodeToWide(bytes + ss, se - ss, format, text);
         size_t f = UnitsInBytes(bytes + ss, first - ss, format), j = 0, len = 0;
-        while (!run->stop && FindInText(f, j, len)) {
+        while (!*stop_ && FindInText(f, j, len)) {
             const uint64_t sb = ss + BytesForUnits(bytes + ss, se - ss, format, j);
             if (sb >= ub) return false;
             if (sb >= ce) return true;  // the next stretch's
@@ -333,11 +355,11 @@ void Searcher::PretestedMatches(const char* bytes, uint64_t wb, uint64_t tb, uin
                 f = j + 1;
             }
         }
-        return !run->stop;
+        return !*stop_;
     };
     const uint64_t lastHit = std::min(wb, ub + pretestBefore);
     uint64_t q = tb, cs = kNone, ce = 0;
-    while (!run->stop && q < lastHit) {
+    while (!*stop_ && q < lastHit) {
         const char* hit = pretest.Find(bytes + q, bytes + lastHit, bytes + wb);
         if (!hit) break;
         const uint64_t h = static_cast<uint64_t>(hit - bytes);
@@ -353,7 +375,7 @@ void Searcher::PretestedMatches(const char* bytes, uint64_t wb, uint64_t tb, uin
         cs = s;
         ce = e;
     }
-    if (cs != kNone && !run->stop) matches(cs, ce);
+    if (cs != kNone && !*stop_) matches(cs, ce);
 }
 
 bool Searcher::StandsAlone(const char* bytes, uint64_t size, uint64_t at, uint64_t n) const {
@@ -378,6 +400,7 @@ void Searcher::Run() {
     uint64_t a = 0, b = 0;
     if (run->countAll) {
         counting = true;
+        if (CountInParallel()) return;
         if (literal)
             ScanLiteral(d0, e, false, a, b);
         else
@@ -387,16 +410,128 @@ void Searcher::Run() {
     bool found = false;
     if (!run->backward) {
         found = Forward(s, e, a, b);
-        if (!found && run->wrap && !run->stop) run->wrapped = found = Forward(d0, s, a, b);
+        if (!found && run->wrap && !*stop_) run->wrapped = found = Forward(d0, s, a, b);
     } else {
         found = FindLast(d0, s, a, b);
-        if (!found && run->wrap && !run->stop) run->wrapped = found = FindLast(s, e, a, b);
+        if (!found && run->wrap && !*stop_) run->wrapped = found = FindLast(s, e, a, b);
     }
     run->found = found;
     if (found) {
         run->matchStart = a;
         run->matchEnd = b;
     }
+}
+
+uint64_t Searcher::LineStartFrom(uint64_t pos) {
+    const Format& format = run->format;
+    const uint64_t d0 = format.dataStart, e = run->dataEnd, unit = format.unit;
+    if (pos <= d0) return d0;
+    if (pos + unit > e) return e;
+    char units[8] = {};
+    if (ReadAt(file, pos - unit, units, 2 * unit) < 2 * unit) return e;
+    const uint32_t before = ReadUnit(format, units);
+    if (before == '\n' || (before == '\r' && ReadUnit(format, units + unit) != '\n')) return pos;
+    const uint64_t next = NextLineStart(file, format, e, pos, backBuffer, nullptr, nullptr);
+    return next == kNoLineStart ? e : next;
+}
+
+bool Searcher::CountInParallel() {
+    if (run->matcher || !(literal || raw8)) return false;
+    const uint64_t d0 = run->format.dataStart, e = run->dataEnd, size = std::max<uint64_t>(countSegmentBytes, 1);
+    if (e <= d0) return false;
+    const uint64_t n = (e - d0 + size - 1) / size;
+    const uint64_t threads = std::min<uint64_t>(LargeFile::CounterThreads(), n);
+    if (threads < 2) return false;
+
+    // Each segment's count and where its first counted match starts and its last ends. A regular
+    // expression's segment holds the lines that start in it; a literal's, the matches that start in it.
+    struct Piece {
+        uint64_t count = 0, first = kNone, end = 0;
+    };
+    std::vector<Piece> pieces(n);
+    std::atomic<uint64_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex errorLock;
+    auto work = [&] {
+        try {
+            SearchRun sub;
+            sub.path = run->path;
+            sub.format = run->format;
+            sub.dataEnd = e;
+            sub.options = run->options;
+            sub.countAll = true;
+            Searcher worker(sub);
+            worker.stop_ = stop_;
+            worker.progress_ = progress_;
+            worker.block = std::max<uint64_t>(countWindowBytes, run->format.unit);
+            if (!worker.Prepare()) {
+                failed = true;
+                return;
+            }
+            worker.counting = true;
+            worker.file = CreateFileW(run->path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+            if (worker.file == INVALID_HANDLE_VALUE) {
+                failed = true;
+                return;
+            }
+            while (!*stop_ && !failed) {
+                const uint64_t k = next.fetch_add(1);
+                if (k >= n) break;
+                const uint64_t s = d0 + k * size, f = std::min(s + size, e);
+                sub.count = 0;
+                worker.countedFirst = kNone;
+                worker.countedEnd = 0;
+                uint64_t a = 0, b = 0;
+                if (literal) {
+                    worker.ScanLiteral(s, f, false, a, b);
+                } else {
+                    const uint64_t from = worker.LineStartFrom(s), to = worker.LineStartFrom(f);
+                    worker.readEnd = to;
+                    if (from < to) worker.ScanText(from, true, from, to, false, a, b);
+                }
+                pieces[k] = {sub.count, worker.countedFirst, worker.countedEnd};
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> hold(errorLock);
+            if (!error) error = std::current_exception();
+            failed = true;
+        }
+    };
+    std::vector<std::thread> workers;
+    for (uint64_t t = 0; t < threads; ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (workers.empty()) return false;
+    for (std::thread& t : workers) t.join();
+    if (error) std::rethrow_exception(error);
+    if (*stop_) return true;
+    if (failed || next.load() < n) return false;
+
+    // In file order; a literal's match that runs from one segment into the next one takes the place of
+    // the matches there that it overlaps: that segment is counted again from its end.
+    uint64_t total = 0, reach = d0;
+    for (uint64_t k = 0; k < n; ++k) {
+        Piece p = pieces[k];
+        if (literal && p.first != kNone && p.first < reach) {
+            const uint64_t f = std::min(d0 + (k + 1) * size, e);
+            run->count = 0;
+            countedFirst = kNone;
+            countedEnd = 0;
+            uint64_t a = 0, b = 0;
+            if (reach < f) ScanLiteral(reach, f, false, a, b);
+            p = {run->count, countedFirst, countedEnd};
+        }
+        total += p.count;
+        if (p.count) reach = std::max(reach, p.end);
+    }
+    run->count = total;
+    return true;
 }
 
 bool Searcher::Forward(uint64_t a, uint64_t b, uint64_t& start, uint64_t& end) {
@@ -409,7 +544,6 @@ bool Searcher::Forward(uint64_t a, uint64_t b, uint64_t& start, uint64_t& end) {
 
 bool Searcher::ScanLiteral(uint64_t from, uint64_t to, bool backward, uint64_t& start, uint64_t& end) {
     const uint64_t d0 = run->format.dataStart, e = run->dataEnd, n = plan.needle.size();
-    const uint64_t block = searchBlockBytes;
     const bool whole = run->options.wholeWord;
     uint64_t lower = from;  // counted matches do not overlap
     // One block [c, b): the candidates that start in it, in order; answers false to stop.
@@ -438,7 +572,7 @@ bool Searcher::ScanLiteral(uint64_t from, uint64_t to, bool backward, uint64_t& 
     };
     if (!backward) {
         for (uint64_t c = from; c < to;) {
-            if (run->stop) return false;
+            if (*stop_) return false;
             const uint64_t b = c + std::min(block, to - c);
             bool hit = false;
             for (uint64_t pc = c; pc < b && !hit;) {
@@ -446,6 +580,8 @@ bool Searcher::ScanLiteral(uint64_t from, uint64_t to, bool backward, uint64_t& 
                 scan(pc, pb, [&](uint64_t off) {
                     if (counting) {
                         ++run->count;
+                        if (countedFirst == kNone) countedFirst = off;
+                        countedEnd = off + n;
                         return true;
                     }
                     start = off;
@@ -456,13 +592,13 @@ bool Searcher::ScanLiteral(uint64_t from, uint64_t to, bool backward, uint64_t& 
                 pc = pb;
             }
             if (hit) return true;
-            run->progress += b - c;
+            *progress_ += b - c;
             c = b;
         }
         return false;
     }
     for (uint64_t b = to; b > from;) {
-        if (run->stop) return false;
+        if (*stop_) return false;
         const uint64_t c = b - std::min(block, b - from);
         bool hit = false;
         scan(c, b, [&](uint64_t off) {
@@ -471,7 +607,7 @@ bool Searcher::ScanLiteral(uint64_t from, uint64_t to, bool backward, uint64_t& 
             hit = true;
             return true;
         });
-        run->progress += b - c;
+        *progress_ += b - c;
         if (hit) return true;
         b = c;
     }
@@ -493,8 +629,8 @@ bool Searcher::FindLast(uint64_t from, uint64_t to, uint64_t& start, uint64_t& e
     if (literal) return ScanLiteral(from, to, true, start, end);
     const uint64_t unit = run->format.unit, d0 = run->format.dataStart;
     while (from < to) {
-        if (run->stop) return false;
-        const uint64_t b = AlignDown(to - std::min(to - from, searchBlockBytes));
+        if (*stop_) return false;
+        const uint64_t b = AlignDown(to - std::min(to - from, block));
         uint64_t c = kNone;
         if (from < b) {
             const uint64_t got = Load(b, std::min(b + kBackRead, run->dataEnd)) / unit * unit;
@@ -539,21 +675,15 @@ bool Searcher::LineMatches(size_t ls, size_t le, bool first, bool last, On&& on)
         sFrom = ls;
         sTo = le;
     }
+    // An empty match is not a place to show: the search goes from one non-empty match to the next.
     size_t pos = sFrom;
-    bool afterEmpty = false;
     while (pos <= sTo) {
-        if (run->stop) return false;
-        const regex::Result r = afterEmpty ? regex->FindNotEmptyAt(subject, pos, sTo) : regex->Find(subject, pos, sTo);
+        if (*stop_) return false;
+        const regex::Result r = regex->FindNotEmpty(subject, pos, sTo);
         if (r == regex::Result::GaveUp) throw GaveUp();
         if (r != regex::Result::Match) return true;
         const regex::Span g = regex->Group(0);
         const size_t j = static_cast<size_t>(g.start), l = g.Length();
-        // An empty match is not a place to show, but a longer match may start there.
-        afterEmpty = l == 0;
-        if (l == 0) {
-            pos = j;
-            continue;
-        }
         pos = j + l;
         if (!on(j - sFrom + ls, l)) return false;
     }
@@ -566,7 +696,7 @@ void Searcher::RequiredLines(const char* bytes, uint64_t l, uint64_t tb, uint64_
     const uint64_t n = required.needle.size();
     uint64_t q = tb;  // from the start of tb's line: no line before it can hold a match
     while (q > 0 && bytes[q - 1] != '\r' && bytes[q - 1] != '\n') --q;
-    while (!run->stop) {
+    while (!*stop_) {
         const char* hit = required.Find(bytes + q, bytes + l, bytes + l);
         if (!hit) return;
         const uint64_t h = static_cast<uint64_t>(hit - bytes);
@@ -594,21 +724,152 @@ void Searcher::RequiredLines(const char* bytes, uint64_t l, uint64_t tb, uint64_
     }
 }
 
+template <typename On>
+bool Searcher::DecodedLine(const char* bytes, uint64_t ls, uint64_t le, bool first, bool last, uint64_t tb,
+                           uint64_t ub, On&& on) {
+    const Format& format = run->format;
+    DecodeToWide(bytes + ls, le - ls, format, text);
+    // The matches come in order: their units are turned into bytes from the last one on.
+    uint64_t units = 0, at = ls;
+    auto toBytes = [&](size_t j) {
+        at += BytesForUnits(bytes + at, le - at, format, j - units);
+        units = j;
+        return at;
+    };
+    return LineMatches(0, text.size(), first, last, [&](size_t j, size_t len) {
+        const uint64_t sb = toBytes(j);
+        if (sb < tb) return true;
+        if (sb >= ub) return false;
+        return on(sb, toBytes(j + len));
+    });
+}
+
+template <typename On>
+bool Searcher::RawLine(const char* bytes, uint64_t ls, uint64_t le, uint64_t tb, uint64_t ub, On&& on) {
+    if (FindInvalidUtf8(bytes + ls, le - ls) < le - ls) return DecodedLine(bytes, ls, le, false, false, tb, ub, on);
+    const std::string_view subject(bytes + ls, le - ls);
+    for (size_t pos = 0; pos < subject.size();) {
+        if (*stop_) return false;
+        const regex::Result r = regex8->FindNotEmpty(subject, pos);
+        if (r == regex::Result::GaveUp) throw GaveUp();
+        if (r != regex::Result::Match) return true;
+        const regex::Span g = regex8->Group(0);
+        pos = static_cast<size_t>(g.end);
+        const uint64_t sb = ls + static_cast<uint64_t>(g.start);
+        if (sb < tb) continue;
+        if (sb >= ub) return false;
+        if (!on(sb, ls + static_cast<uint64_t>(g.end))) return false;
+    }
+    return true;
+}
+
+template <typename On>
+bool Searcher::RawMatches(const char* bytes, uint64_t l, uint64_t tb, uint64_t ub, bool endsLine, On&& on) {
+    const Format& format = run->format;
+    const auto isBreak = [&](uint64_t i) { return bytes[i] == '\n' || bytes[i] == '\r'; };
+    const auto lineEnd = [&](uint64_t from) {
+        return static_cast<uint64_t>(bytesearch::FindLineEnd(bytes + from, bytes + l) - bytes);
+    };
+    const auto past = [&](uint64_t b) { return b < l ? PastBreak(bytes, l, b, format) : l; };
+    // A window inside one long line, and a line that began before the window, are searched as decoded
+    // text with stand-ins at the cuts.
+    if (!endsLine) return DecodedLine(bytes, 0, l, !windowStartsLine, true, tb, ub, on);
+    uint64_t start = 0;
+    if (!windowStartsLine) {
+        const uint64_t e0 = lineEnd(0);
+        if (!DecodedLine(bytes, 0, e0, true, false, tb, ub, on)) return false;
+        start = past(e0);
+    }
+    // Whole lines from here on, from the start of the line that holds tb.
+    if (tb > start) {
+        uint64_t ls = std::min(tb, l);
+        while (ls > start && !isBreak(ls - 1)) --ls;
+        start = ls;
+    }
+    // Where the required text stands on most lines, finding it first only adds to the pattern's own pass.
+    bool hitDriven = requiredReady;
+    if (hitDriven && pattern8->WithinLines()) {
+        const uint64_t sampleEnd = std::min(l, start + kDensitySample);
+        uint64_t hits = 0;
+        for (const char* hit = bytes + start; hits < kDenseHits;) {
+            hit = required.Find(hit, bytes + sampleEnd, bytes + sampleEnd);
+            if (!hit) break;
+            ++hits;
+            ++hit;
+        }
+        hitDriven = hits < kDenseHits;
+    }
+    if (hitDriven) {
+        // Only the lines that hold the required text.
+        const uint64_t n = required.needle.size();
+        uint64_t q = start;
+        while (!*stop_) {
+            const char* hit = required.Find(bytes + q, bytes + l, bytes + l);
+            if (!hit) return true;
+            const uint64_t h = static_cast<uint64_t>(hit - bytes);
+            if (requiredEndsLine && h + n < l && !isBreak(h + n)) {
+                q = h + 1;  // not at its line's end: a later one in the line may be
+                continue;
+            }
+            uint64_t ls = h;
+            while (ls > start && !isBreak(ls - 1)) --ls;
+            const uint64_t le = lineEnd(h + n);
+            q = le;
+            if (le <= tb) continue;
+            if (ls >= ub) return true;
+            if (!RawLine(bytes, ls, le, tb, ub, on)) return false;
+        }
+        return false;
+    }
+    if (!pattern8->WithinLines()) {
+        for (uint64_t ls = start; ls < l && ls < ub;) {
+            const uint64_t le = lineEnd(ls);
+            if (!RawLine(bytes, ls, le, tb, ub, on)) return false;
+            ls = past(le);
+        }
+        return true;
+    }
+    // Runs of valid lines searched at once; a line with an invalid byte decoded alone.
+    for (uint64_t pos = start; pos < l && pos < ub;) {
+        const uint64_t bad = pos + FindInvalidUtf8(bytes + pos, l - pos);
+        uint64_t runEnd = bad;  // the start of the line that holds the invalid byte
+        while (runEnd > pos && runEnd < l && !isBreak(runEnd - 1)) --runEnd;
+        const std::string_view subject(bytes + pos, runEnd - pos);
+        for (size_t at = 0; at < subject.size();) {
+            if (*stop_) return false;
+            const regex::Result r = regex8->FindNotEmpty(subject, at);
+            if (r == regex::Result::GaveUp) throw GaveUp();
+            if (r != regex::Result::Match) break;
+            const regex::Span g = regex8->Group(0);
+            at = static_cast<size_t>(g.end);
+            const uint64_t sb = pos + static_cast<uint64_t>(g.start);
+            if (sb < tb) continue;
+            if (sb >= ub) return false;
+            if (!on(sb, pos + static_cast<uint64_t>(g.end))) return false;
+        }
+        if (bad >= l) return true;
+        const uint64_t badEnd = lineEnd(bad);
+        if (!DecodedLine(bytes, runEnd, badEnd, false, false, tb, ub, on)) return false;
+        pos = past(badEnd);
+    }
+    return true;
+}
+
 bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t to, bool keepLast,
                         uint64_t& matchStart, uint64_t& matchEnd) {
     const Format& format = run->format;
-    const uint64_t unit = format.unit, e = run->dataEnd, block = searchBlockBytes;
+    const uint64_t unit = format.unit, e = run->dataEnd;
     const uint64_t overlap = regexReady ? 0 : 4 * wideNeedle.size() + 4;
     windowStartsLine = startsLine;
     uint64_t w = start, resume = 0;
     bool recorded = false;
-    while (!run->stop) {
-        const uint64_t got = Load(w, std::min(w + overlap + block, e)) / unit * unit;
+    while (!*stop_) {
+        const uint64_t got = Load(w, std::min(w + overlap + block, readEnd)) / unit * unit;
         if (got == 0) break;
         const char* bytes = buffer.data();
         uint64_t l = std::min(got, std::max(block / unit * unit, unit));
         bool endsLine = true;
-        if (w + l < e) {
+        if (w + l < readEnd) {
             uint64_t j = l;
             while (j >= unit && !IsBreak(ReadUnit(format, bytes + j - unit))) j -= unit;
             if (j >= unit) {
@@ -631,6 +892,36 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
                 if (k > 0) l = k;
             }
         }
+        if (raw8) {
+            // The raw bytes of whole lines; matches start in [tb, ub).
+            const uint64_t fromPos = std::max(from, resume);
+            const uint64_t tb = fromPos > w ? std::min(fromPos - w, l) : 0;
+            const uint64_t ub = to > w && to < w + l ? to - w : l;
+            bool windowHit = false;
+            uint64_t hitStart = 0, hitEnd = 0;
+            RawMatches(bytes, l, tb, ub, endsLine, [&](uint64_t sb, uint64_t eb) {
+                if (run->matcher && !Shown(w + sb)) return true;
+                if (counting) {
+                    ++run->count;
+                    return true;
+                }
+                hitStart = sb;
+                hitEnd = eb;
+                windowHit = true;
+                return keepLast;
+            });
+            *progress_ += l;
+            if (windowHit) {
+                matchStart = w + hitStart;
+                matchEnd = w + hitEnd;
+                recorded = true;
+                if (!keepLast) return true;
+            }
+            windowStartsLine = endsLine;
+            w += l;
+            if (w >= to || w >= e) break;
+            continue;
+        }
         if (requiredReady) {
             // Only the lines that hold the required text are decoded and matched.
             const uint64_t fromPos = std::max(from, resume);
@@ -650,7 +941,7 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
                 windowHit = true;
                 return keepLast;
             });
-            run->progress += l;
+            *progress_ += l;
             if (windowHit) {
                 matchStart = w + hitFrom + BytesForUnits(bytes + hitFrom, hitBytes, format, J);
                 matchEnd = w + hitFrom + BytesForUnits(bytes + hitFrom, hitBytes, format, J + L);
@@ -683,7 +974,7 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
                 windowHit = true;
                 return keepLast;
             });
-            run->progress += l;
+            *progress_ += l;
             if (windowHit) {
                 matchStart = w + hitStart;
                 matchEnd = w + hitEnd;
@@ -719,7 +1010,7 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
             const size_t N = text.size();
             size_t i = 0;
             bool goOn = true;
-            while (goOn && i < N && !run->stop) {
+            while (goOn && i < N && !*stop_) {
                 const size_t ls = i;
                 size_t le = ls;
                 while (le < N && text[le] != L'\r' && text[le] != L'\n') ++le;
@@ -745,7 +1036,7 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
         } else {
             size_t f = t;
             size_t len = wideNeedle.size();
-            while (!run->stop) {
+            while (!*stop_) {
                 if (!FindInText(f, f, len) || f >= u) break;
                 bool ok = true;
                 if (run->matcher && !ShownWide(f)) ok = false;
@@ -764,7 +1055,7 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
                 ++f;
             }
         }
-        run->progress += l;
+        *progress_ += l;
         if (windowHit) {
             matchStart = w + BytesForUnits(bytes, windowBytes, format, J);
             matchEnd = w + BytesForUnits(bytes, windowBytes, format, J + L);
@@ -775,7 +1066,7 @@ bool Searcher::ScanText(uint64_t start, bool startsLine, uint64_t from, uint64_t
         w += l;
         if (w >= to || w >= e) break;
     }
-    return recorded && !run->stop;
+    return recorded && !*stop_;
 }
 
 bool Searcher::Shown(uint64_t pos) {

@@ -1,8 +1,10 @@
 // Find, find previous and count over the whole of a large file, as the search thread runs them: the
 // request and its result (SearchRun), and the Searcher that reads the file a block at a time and picks a
 // way to search: the raw bytes for plain text the file's encoding can hold, decoded UTF-16 text
-// otherwise, and regular expressions line by line in decoded text. A filtered document counts only
-// matches in the first 1 MiB of a line the filter shows.
+// otherwise, and regular expressions in the raw bytes of a UTF-8 file (whole runs of lines at once when
+// the pattern keeps within lines), else line by line in decoded text. A filtered document counts only
+// matches in the first 1 MiB of a line the filter shows. A count of an unfiltered file in raw bytes runs
+// over its segments on as many threads as the line count uses.
 #pragma once
 #include <windows.h>
 
@@ -32,6 +34,10 @@ extern uint64_t searchBlockBytes;
 constexpr uint64_t kSearchPieceBytes = 1ull << 20;
 // The part of a line that the filter tests and shows.
 constexpr uint64_t kShownLineBytes = 1ull << 20;
+// A count in raw bytes cuts the file into segments of this size (16 MiB), each counted by one of the
+// threads, which read a window of countWindowBytes (2 MiB) at a time. Tests lower them.
+extern uint64_t countSegmentBytes;
+extern uint64_t countWindowBytes;
 
 }  // namespace large
 
@@ -99,8 +105,16 @@ public:
     bool UsesRequiredText() const { return requiredReady; }
     bool UsesRequiredTextAtLineEnd() const { return requiredEndsLine; }
     bool UsesPretest() const { return pretestReady; }
+    // A regular expression matched in the raw bytes of a UTF-8 file, and in whole runs of lines at once.
+    bool UsesRawText() const { return raw8; }
+    bool UsesWholeRuns() const { return raw8 && pattern8->WithinLines(); }
 
 private:
+    // The count of the whole file over its segments on several threads, each with a Searcher of its own;
+    // false when this search does not count so (the serial count then runs).
+    bool CountInParallel();
+    // The first line start at or after pos (the end of the file when none).
+    uint64_t LineStartFrom(uint64_t pos);
     bool Forward(uint64_t a, uint64_t b, uint64_t& start, uint64_t& end);
     bool ScanLiteral(uint64_t from, uint64_t to, bool backward, uint64_t& start, uint64_t& end);
     bool FindLast(uint64_t from, uint64_t to, uint64_t& start, uint64_t& end);
@@ -124,6 +138,19 @@ private:
     // match in window bytes and answers false to end the window.
     template <typename On>
     void PretestedMatches(const char* bytes, uint64_t wb, uint64_t tb, uint64_t ub, On&& on);
+    // The regular expression's matches in a window of l bytes of a UTF-8 file that start in [tb, ub), in
+    // order: whole lines in the raw bytes (hit-driven with the required text, in whole runs of lines when
+    // the pattern keeps within them, else a line at a time), a line with an invalid byte and a line cut at
+    // the window's edge decoded. on(start, end) in window bytes answers false to end the window.
+    template <typename On>
+    bool RawMatches(const char* bytes, uint64_t l, uint64_t tb, uint64_t ub, bool endsLine, On&& on);
+    // The matches of the whole line [ls, le) of the window, the line searched alone.
+    template <typename On>
+    bool RawLine(const char* bytes, uint64_t ls, uint64_t le, uint64_t tb, uint64_t ub, On&& on);
+    // The matches of the line [ls, le) decoded; first and last: it is cut at the window's start or end.
+    template <typename On>
+    bool DecodedLine(const char* bytes, uint64_t ls, uint64_t le, bool first, bool last, uint64_t tb, uint64_t ub,
+                     On&& on);
     // The decoded literal in text from index `from`: its index and length.
     bool FindInText(size_t from, size_t& at, size_t& length);
     // The start of the character of the window's bytes that holds byte x, and the end of the one that
@@ -137,6 +164,15 @@ private:
     uint64_t AlignDown(uint64_t pos) const;
 
     SearchRun* run;
+    // The stop flag and the progress this searcher follows and adds to: the run's own, or, for a thread of
+    // a count in parallel, those of the run it counts for.
+    const std::atomic<bool>* stop_;
+    std::atomic<uint64_t>* progress_;
+    uint64_t block;    // bytes of one block or decoded window (searchBlockBytes)
+    uint64_t readEnd;  // the decoded search reads no further: the end of the file, or a line start where a
+                       // count's segment ends
+    // Of a count: where its first counted match starts and its last ends (kNone-like UINT64_MAX, 0: none).
+    uint64_t countedFirst = UINT64_MAX, countedEnd = 0;
     HANDLE file = INVALID_HANDLE_VALUE;
     bool literal = false;
     LiteralPlan plan;
@@ -144,6 +180,10 @@ private:
     std::shared_ptr<const regex::Pattern> pattern;
     std::unique_ptr<regex::Matcher> regex;
     bool regexReady = false;
+    // The pattern for the raw bytes of a UTF-8 file, kept within lines where it allows it.
+    std::shared_ptr<const regex::Pattern> pattern8;
+    std::unique_ptr<regex::Matcher> regex8;
+    bool raw8 = false;
     // Unfiltered regular expressions with a run of text that every match contains: the raw-byte search
     // for it, so that only the lines that hold it are decoded and matched.
     LiteralPlan required;

@@ -282,6 +282,120 @@ TEST(Regex, NotEmptyAtTheStartTriesALongerMatchThere) {
     });
 }
 
+// The non-empty matches of a loop over every match (EveryMatch), found by FindNotEmpty in one search each.
+TEST(Regex, NotEmptyFindsTheNonEmptyMatchesOfTheLoop) {
+    const char* patterns[] = {"x*|a", "a*?", "x*", "(?=b)|b", "\\b", "a|", "(?:)|ab|a", "\\w*", "^|\\d+"};
+    const char* subjects[] = {"a", "aa ab", "abc", "ab", "\xF0\x9F\x98\x80!a", "x1 22 ab3", ""};
+    OnBothEngines([&](Engine) {
+        for (const char* pattern : patterns) {
+            Matcher every(Pattern::Compile(std::string_view(pattern), {})), notEmpty(Pattern::Compile(std::string_view(pattern), {}));
+            for (const char* text : subjects) {
+                SCOPED_TRACE(std::string(pattern) + " in \"" + text + "\"");
+                const std::string_view subject(text);
+                std::string all = EveryMatch(every, subject, kEnd), nonEmpty, found;
+                for (size_t i = 0; i < all.size();) {  // the loop's spans without the empty ones
+                    const size_t end = std::min(all.find(' ', i), all.size());
+                    const std::string span = all.substr(i, end - i);
+                    const size_t dash = span.find('-');
+                    if (span.substr(0, dash) != span.substr(dash + 1)) nonEmpty += (nonEmpty.empty() ? "" : " ") + span;
+                    i = end + 1;
+                }
+                for (size_t from = 0; notEmpty.FindNotEmpty(subject, from) == Result::Match;) {
+                    const auto start = static_cast<size_t>(notEmpty.Group(0).start), end = static_cast<size_t>(notEmpty.Group(0).end);
+                    ASSERT_LT(start, end);
+                    found += (found.empty() ? "" : " ") + std::to_string(ToWide(std::string(subject.substr(0, start))).size()) +
+                             "-" + std::to_string(ToWide(std::string(subject.substr(0, end))).size());
+                    from = end;
+                }
+                EXPECT_EQ(found, nonEmpty);
+            }
+        }
+    });
+}
+
+// Within lines: a text of many lines searched at once gives the matches of its lines searched one at a
+// time (each alone, as a subject of its own), whatever the line ends; patterns that read a text otherwise
+// than a line at a time are compiled as they are and say so.
+TEST(Regex, WithinLinesATextOfLinesFindsWhatItsLinesFindAlone) {
+    const struct {
+        const char* pattern;
+        bool ignoreCase;
+        bool within;
+    } cases[] = {
+        {"latency=[0-9]{4}ms", false, true}, {"\\s+\\w", false, true},   {"a\\Sb|\\W+", false, true},
+        {"[^x]+y", false, true},             {"[^]b", false, true},         {"\\D\\d", false, true},
+        {"\\P{L}+", false, true},          {"\\p{Cc}\\w", false, true}, {"[\\x00-\\x7f]{3}", false, true},
+        {"[\\s\\S]x", false, true},      {"[^\\S]x", false, true},    {"a\\x0a?b", false, true},
+        {"\\Ra", false, true},             {"[\\n]|z$", false, true},   {"^|b$", false, true},
+        {"(?<![^a])b", false, true},         {"b(?![^\\n])", false, true}, {"\\bA\\b", true, true},
+        {"(?i)end[[:^alpha:]]", false, true}, {"(\\w)\\1", false, true}, {"\\H{2}", false, true},
+        {"\\Aa", false, false},            {"b\\z", false, false},      {"(?s)a.b", false, false},
+        {"(*CR)a$", false, false},           {"(?m)x", false, false},       {"a\\Gb", false, false},
+    };
+    const std::string text = "ab\r\na\nb\n\nx\rcat  aab\t\xC3\xA9x y\r\n\r\nA  a.b latency=1234ms\nend\x01z\n\x0b a\nz";
+    std::vector<std::string_view> lines;  // the text between line ends (CR LF, lone CR, LF)
+    for (size_t i = 0;;) {
+        const size_t b = text.find_first_of("\r\n", i);
+        lines.push_back(std::string_view(text).substr(i, (b == text.npos ? text.size() : b) - i));
+        if (b == text.npos) break;
+        i = b + (text.compare(b, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    OnBothEngines([&](Engine) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.pattern);
+            const Options lineOptions{.ignoreCase = c.ignoreCase, .multiline = true};
+            Options wholeOptions = lineOptions;
+            wholeOptions.withinLines = true;
+            for (bool wide : {false, true}) {
+                SCOPED_TRACE(wide ? "UTF-16" : "UTF-8");
+                auto whole = wide ? Pattern::Compile(ToWide(c.pattern), wholeOptions)
+                                  : Pattern::Compile(std::string_view(c.pattern), wholeOptions);
+                auto alone = wide ? Pattern::Compile(ToWide(c.pattern), lineOptions)
+                                  : Pattern::Compile(std::string_view(c.pattern), lineOptions);
+                ASSERT_TRUE(whole && alone);
+                EXPECT_EQ(whole->WithinLines(), c.within);
+                EXPECT_FALSE(alone->WithinLines());
+                if (!c.within) continue;
+                // Each line alone: its non-empty matches, as offsets in the text.
+                std::vector<std::pair<size_t, size_t>> expected, found;
+                Matcher lineMatcher(alone), textMatcher(whole);
+                for (std::string_view line : lines) {
+                    const size_t at = static_cast<size_t>(line.data() - text.data());
+                    const std::wstring wideLine = ToWide(std::string(line));
+                    for (size_t from = 0;;) {
+                        const Result r = wide ? lineMatcher.FindNotEmpty(std::wstring_view(wideLine), from)
+                                              : lineMatcher.FindNotEmpty(line, from);
+                        if (r != Result::Match) break;
+                        size_t start = static_cast<size_t>(lineMatcher.Group(0).start);
+                        size_t end = static_cast<size_t>(lineMatcher.Group(0).end);
+                        from = end;
+                        if (wide) {
+                            start = ToUtf8(std::wstring_view(wideLine).substr(0, start)).size();
+                            end = ToUtf8(std::wstring_view(wideLine).substr(0, end)).size();
+                        }
+                        expected.push_back({at + start, at + end});
+                    }
+                }
+                const std::wstring wideText = ToWide(text);
+                for (size_t from = 0;;) {
+                    const Result r = wide ? textMatcher.FindNotEmpty(std::wstring_view(wideText), from)
+                                          : textMatcher.FindNotEmpty(std::string_view(text), from);
+                    if (r != Result::Match) break;
+                    size_t start = static_cast<size_t>(textMatcher.Group(0).start);
+                    size_t end = static_cast<size_t>(textMatcher.Group(0).end);
+                    from = end;
+                    if (wide) {
+                        start = ToUtf8(std::wstring_view(wideText).substr(0, start)).size();
+                        end = ToUtf8(std::wstring_view(wideText).substr(0, end)).size();
+                    }
+                    found.push_back({start, end});
+                }
+                EXPECT_EQ(found, expected);
+            }
+        }
+    });
+}
+
 TEST(Regex, WrongWidthNeverMatches) {
     auto narrow = Pattern::Compile(std::string_view("a"), {});
     Matcher m(narrow);

@@ -422,6 +422,69 @@ TEST(LogLevel, FindLevelStepsOverTheStampItIsGiven) {
     EXPECT_EQ(FindLevel("a b ERROR", true, 0, 2).level, 4);
 }
 
+// Every line that ParseLine gives a level of some rank holds a sign of that rank in its first 256 bytes:
+// lines of every form the parser knows, made at random from level words in every case, keys with words
+// and numbers, brackets, dotted names, letters, syslog priorities and stamps, near misses among them.
+TEST(LogLevel, EveryLineOfALevelHoldsItsSigns) {
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto hasSign = [&](std::string_view line, const LevelSigns& signs) {
+        line = line.substr(0, kLineHead);
+        if (!line.empty() && line[0] == '<') return true;
+        for (size_t i = 0; i < line.size();) {
+            if (!isLetter(line[i])) {
+                ++i;
+                continue;
+            }
+            size_t e = i;
+            std::string run;
+            while (e < line.size() && isLetter(line[e])) run += static_cast<char>(line[e++] | 0x20);
+            if (e - i == 1 && signs.letters.find(line[i]) != std::string::npos) return true;
+            for (const std::string& word : signs.words)
+                if (run == word) return true;
+            i = e;
+        }
+        return false;
+    };
+    const char* pieces[] = {"ERROR", "error:", "Error", "err", "FATAL", "Crit", "severe", "Emergency", "alert", "PANIC",
+                            "fail|", "ftl", "WARN", "warning:", "Wrn", "INFO", "notice", "inf", "DEBUG", "trace",
+                            "[main/ERROR]", "[x.WARN]", "(fatal)", "<debug>", "app.WARNING:", "level=50", "lvl=warn",
+                            "severity: error", "loglevel=DEBUG", "\"level\":\"error\"", "level=45", "E/Tag:", "W",
+                            "E", "F", "A", "I", "D", "V", "1200", "1201", "errors", "failed", "warned", "xlevel=error",
+                            "2026-10-29 14:30:05", "10-29 14:30:05.123", "Oct 11 22:14:15", "host", "app:", "-", "|",
+                            "msg", "disk", "low", "a", "b", "\xC3\xA9", "[2026-10-29 14:30:05]"};
+    std::vector<std::string> lines = {"ERROR something", "error: something", "<11>Oct 11 22:14:15 host app: x",
+                                      "10-29 14:30:05.123  1200  1201 E Tag: message", "E/Tag(1234): message",
+                                      "a b level=error", "{\"level\": 'error'}", std::string(250, 'x') + " ERROR",
+                                      std::string(254, ' ') + "E x"};
+    uint32_t state = 11;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line;
+        state = state * 1664525u + 1013904223u;
+        const int words = 1 + static_cast<int>(state >> 28);
+        for (int w = 0; w < words; ++w) {
+            state = state * 1664525u + 1013904223u;
+            if (w) line += (state >> 8) % 3 ? " " : "  ";
+            line += pieces[(state >> 12) % std::size(pieces)];
+        }
+        lines.push_back(line);
+    }
+    for (uint8_t level = 1; level <= 4; ++level) {
+        const LevelSigns signs = SignsOfLevel(level);
+        int reached = 0;
+        for (const std::string& line : lines) {
+            LineFields fields;
+            ParseLine(line, fields);
+            if (fields.level < level) continue;
+            ++reached;
+            EXPECT_TRUE(hasSign(line, signs)) << int(level) << ": " << line;
+        }
+        EXPECT_GT(reached, 500) << int(level);
+    }
+    // The words of a rank hold those of the ranks above it.
+    EXPECT_LT(SignsOfLevel(4).words.size(), SignsOfLevel(3).words.size());
+    EXPECT_EQ(SignsOfLevel(4).letters, "AEF");
+}
+
 // ---- ParseLine: stamps after levels, spans, bounds ----
 
 TEST(LogLine, StampAndSpans) {

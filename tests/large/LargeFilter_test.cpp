@@ -160,7 +160,30 @@ TEST(LargeFilter, ScansMatchTheLineByLineReference) {
     filter::Criteria column = Text(L">= 30");
     column.column = 1;
     filter::Criteria upper = Text(L"NEEDLE");
+    // Lines that raise a level, or nearly do, in every way the level is read: words in any case, before
+    // and after the first 256 bytes, keys and their values, brackets, letters standing alone, syslog
+    // priorities, words inside other words; stamped lines and lines without a stamp, which carry on their
+    // entry.
+    std::string signs;
+    const char* kinds[] = {"ERROR boom", "error: boom", "failed to start", "the terror", "[main/FATAL] x", "level=50 x",
+                           "lvl=warn x", "x E y", "E/Tag: x", "<11>host app: x", "<14>host app: x", "WARNING:root:x",
+                           "app.ERROR: x", "Crit x", "alerted x", "  at frame.Call", "no stamp here", "INFO fine"};
+    for (int i = 0; i < 3000; ++i) {
+        const int k = (i * 7 + i / 13) % static_cast<int>(std::size(kinds));
+        if (i % 3 == 0) signs += "2024-05-01 10:00:0" + std::to_string(i % 10) + " ";
+        if (i % 17 == 5) signs += std::string(250 + i % 9, '.') + " ";
+        signs += kinds[k];
+        signs += i % 5 == 0 ? "\r\n" : "\n";
+    }
+    filter::Criteria warnings;
+    warnings.minLevel = 3;
+    filter::Criteria infos;
+    infos.minLevel = 2;
     const Case cases[] = {
+        {"lowest level, signs of every kind", errors, kCpUtf8, false, signs},
+        {"warnings, signs of every kind", warnings, kCpUtf8, false, signs},
+        {"information, signs of every kind", infos, kCpUtf8, false, signs},
+        {"lowest level, signs of every kind, Latin-1", errors, 28591, false, signs},
         {"literal, hit to hit", Text(L"needle"), kCpUtf8, false, log},
         {"literal without a final break", Text(L"needle"), kCpUtf8, false, log.substr(0, log.size() - 3)},
         {"literal ignoring case", upper, kCpUtf8, false, log},
@@ -252,6 +275,104 @@ TEST(LargeFilter, WorkersFilterTheWholeFile) {
     EXPECT_FALSE(m.lf.filter);
     EXPECT_FALSE(m.lf.filterRun);
     EXPECT_TRUE(m.lf.groups.empty());
+}
+
+// The record of shown lines gives back the groups as they were added, through every form a page writes
+// (a mask as the one before, a few line gaps, its bytes; offsets and lines that go back; ranks that do not
+// follow), read in order and out of it, cut back to any length and grown again.
+TEST(LargeFilter, TheRecordOfShownLinesGivesBackWhatWasAdded) {
+    std::vector<FilterGroup> reference;
+    uint32_t state = 5;
+    auto next = [&] { return state = state * 1664525u + 1013904223u; };
+    uint64_t offset = 0, line = 1, rank = 0, mask = 1;
+    for (int i = 0; i < 3000; ++i) {
+        const uint32_t r = next();
+        switch (r % 7) {
+            case 0: mask = 1; break;
+            case 1: break;  // the same as the group before
+            case 2: mask = 1 | 1ull << (r >> 26); break;
+            case 3: mask = 1 | (0x5555555555555555ull & (static_cast<uint64_t>(next()) << 32 | next())); break;
+            case 4: mask = ~0ull >> (r >> 26); break;
+            case 5: mask = static_cast<uint64_t>(next()) << 32 | next() | 1; break;
+            default: mask = 0x8000000000000001ull; break;
+        }
+        offset += 1 + next() % (r % 11 == 0 ? 1ull << 40 : 70000);
+        line += 64 + next() % (r % 13 == 0 ? 1ull << 33 : 300);
+        FilterGroup g{offset, line, rank, mask};
+        if (r % 97 == 0) g.offset /= 3;  // not onward
+        if (r % 89 == 0) g.rank += 1000;  // a rank of its own
+        reference.push_back(g);
+        rank = g.rank + static_cast<uint64_t>(std::popcount(mask));
+    }
+    FilterGroups groups;
+    auto same = [&](size_t n) {
+        ASSERT_EQ(groups.size(), n);
+        for (size_t i : {n / 2, size_t{0}, n - 1, n / 3})  // out of order first
+            if (i < n) ASSERT_EQ(groups[i].offset, reference[i].offset) << i;
+        size_t i = 0;
+        for (const FilterGroup g : groups) {
+            ASSERT_EQ(g.offset, reference[i].offset) << i;
+            ASSERT_EQ(g.line, reference[i].line) << i;
+            ASSERT_EQ(g.rank, reference[i].rank) << i;
+            ASSERT_EQ(g.mask, reference[i].mask) << i;
+            ++i;
+        }
+    };
+    for (const FilterGroup& g : reference) groups.push_back(g);
+    same(reference.size());
+    for (size_t n : {2999, 2944, 1000, 64, 63, 0}) {
+        groups.resize(n);
+        same(n);
+        for (size_t i = n; i < reference.size(); ++i) groups.push_back(reference[i]);
+        same(reference.size());
+        groups.resize(n);
+    }
+    groups.clear();
+    EXPECT_TRUE(groups.empty());
+}
+
+// What the record of a filter holds stays under a bit a line of the file, whatever the filter shows: every
+// other line, every line, a line in twenty here and there, single lines far apart. (Four bytes a group of
+// up to 64 lines would already be half a bit a line; a group whole is 32 bytes.)
+TEST(LargeFilter, TheRecordOfShownLinesStaysUnderABitALine) {
+    FilterSizes sizes(256 << 10, 64 << 10);
+    HardwareThreads threads(8);
+    testsupport::TempDir dir;
+    constexpr uint64_t kLines = 1 << 19;
+    const struct {
+        const char* name;
+        int (*kind)(uint64_t line);  // 1: shown
+    } shapes[] = {
+        {"every other line", [](uint64_t i) { return static_cast<int>(i % 2); }},
+        {"every line", [](uint64_t) { return 1; }},
+        {"a line in twenty", [](uint64_t i) { return static_cast<int>((i * 2654435761u) % 20 == 3); }},
+        {"a line in a hundred", [](uint64_t i) { return static_cast<int>(i % 100 == 7); }},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::string text;
+        text.reserve(2 * kLines);
+        uint64_t shown = 0;
+        for (uint64_t i = 0; i < kLines; ++i) {
+            text += shape.kind(i) ? "k\n" : "d\n";
+            shown += static_cast<uint64_t>(shape.kind(i));
+        }
+        const std::wstring path = dir / L"shape.log";
+        ASSERT_TRUE(WriteWholeFile(path, text));
+        Model m(path, text.size(), FormatOf(kCpUtf8));
+        m.lf.SetFilter(std::make_shared<const filter::Matcher>(Text(L"k")));
+        m.WaitForWorkers();
+        m.lf.OnFilterProgress();
+        ASSERT_TRUE(m.lf.FilterComplete());
+        EXPECT_EQ(m.lf.shownLines, shown);
+        EXPECT_LE(m.lf.groups.Bytes(), kLines / 8 + sizeof(FilterGroups) + FilterGroups::kBlockBytes)
+            << m.lf.groups.size() << " groups";
+        const std::vector<uint64_t> lines = m.ShownLines(LineStarts(text, FormatOf(kCpUtf8)));
+        ASSERT_EQ(lines.size(), shown);
+        EXPECT_EQ(shape.kind(lines.front() - 1), 1);
+        EXPECT_EQ(shape.kind(lines.back() - 1), 1);
+        m.lf.SetFilter(nullptr);
+    }
 }
 
 // Segments merge strictly in file order; a restart from a merged segment keeps the groups before it.

@@ -196,6 +196,49 @@ TEST(LargeRead, DecodeUtf8CostsOneBytePerInvalidByte) {
     }
 }
 
+// The first invalid byte is the one a DecodeUtf8 walk from the start meets, for every kind of fault at
+// every place before, across and after the vector check's 32-byte steps, and none in long valid text.
+TEST(LargeRead, FindInvalidUtf8MeetsTheFaultOfADecodingWalk) {
+    auto walk = [](const std::string& s) {
+        for (uint64_t i = 0; i < s.size();) {
+            uint32_t c = 0;
+            const uint64_t used = large::DecodeUtf8(s.data() + i, s.size() - i, c);
+            if (used == 1 && static_cast<unsigned char>(s[i]) >= 0x80) return i;
+            i += used;
+        }
+        return static_cast<uint64_t>(s.size());
+    };
+    std::string valid;
+    while (valid.size() < 400) valid += "log \xC3\xA9t\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80 \xD0\xBC\xD0\xB8\xD1\x80 ok";
+    EXPECT_EQ(large::FindInvalidUtf8(valid.data(), valid.size()), valid.size());
+    const std::string ascii(300, 'a');
+    const char* faults[] = {"\x80",         "\xBF\xBF",    "\xC3",         "\xC3(",        "\xC0\x80",
+                            "\xC1\xBF",     "\xE0\x80\x80", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xE2\x82",
+                            "\xF0\x8F\xBF\xBF", "\xF0\x9F\x98", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF"};
+    for (const std::string& base : {valid, ascii}) {
+        for (const char* fault : faults) {
+            for (size_t at = 0; at <= 140; ++at) {
+                for (const std::string& text : {base.substr(0, at) + fault + base.substr(at), base.substr(0, at) + fault}) {
+                    ASSERT_EQ(large::FindInvalidUtf8(text.data(), text.size()), walk(text))
+                        << Hex(ToWide(std::string(fault))) << " at " << at << " of " << text.size();
+                }
+            }
+        }
+    }
+    // Bytes of every kind mixed at random.
+    uint32_t state = 7;
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const size_t n = 40 + round % 200;
+        for (size_t i = 0; i < n; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const unsigned r = state >> 24;
+            text += static_cast<char>(r < 160 ? 'a' + r % 26 : r);
+        }
+        ASSERT_EQ(large::FindInvalidUtf8(text.data(), text.size()), walk(text)) << round;
+    }
+}
+
 // DecodeToWide for every family, and UnitsInBytes and AppendAsUtf8 that follow it.
 TEST(LargeRead, DecodeEveryFamily) {
     struct Case {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LargeFileHelpers.h"
 #include "base/Regex.h"
 #include "base/Text.h"
 #include "large/LargeRead.h"
@@ -564,7 +565,10 @@ TEST_F(LargeSearchTest, ReportsWhyNothingWasSearched) {
 
 TEST_F(LargeSearchTest, ARegularExpressionThatGivesUpEndsTheSearch) {
     const File file = Write("aaaa\nbbbb\n", {});
-    regex::SetGiveUpHookForTests([](std::string_view, std::wstring_view wide) { return wide.find(L"bbbb") != std::wstring_view::npos; });
+    // The line as the search gives it to the engine: its raw bytes (UTF-8) or its decoded text.
+    regex::SetGiveUpHookForTests([](std::string_view narrow, std::wstring_view wide) {
+        return narrow.find("bbbb") != std::string_view::npos || wide.find(L"bbbb") != std::wstring_view::npos;
+    });
     SearchRun run;
     run.path = file.path;
     run.dataEnd = file.size;
@@ -575,6 +579,127 @@ TEST_F(LargeSearchTest, ARegularExpressionThatGivesUpEndsTheSearch) {
     ASSERT_TRUE(searcher.Prepare());
     EXPECT_ANY_THROW(searcher.Run());
     regex::SetGiveUpHookForTests(nullptr);
+}
+
+// ---- Counts in parallel, against grep and against each line counted alone ----
+
+// Counting on two threads (as on a machine of four hardware threads) over segments and windows of the
+// given sizes, for the life of the scope.
+struct ParallelCount {
+    largetest::HardwareThreads threads{4};
+    uint64_t savedSegment = large::countSegmentBytes, savedWindow = large::countWindowBytes;
+    ParallelCount(uint64_t segment, uint64_t window) {
+        large::countSegmentBytes = segment;
+        large::countWindowBytes = window;
+    }
+    ~ParallelCount() {
+        large::countSegmentBytes = savedSegment;
+        large::countWindowBytes = savedWindow;
+    }
+};
+
+// The ways a count runs: on the search thread alone (the file is one segment), and on two threads over
+// segments that cut the long lines and windows that hold each whole, of odd sizes.
+struct CountWay {
+    const char* name;
+    uint64_t segment, window;
+};
+const CountWay kCountWays[] = {{"one thread", 16ull << 20, 2ull << 20},
+                               {"two threads", (32ull << 10) + 7, (48ull << 10) + 3}};
+
+// GNU grep's counts of the fixture's lines (LF, CR LF, LF with CR LF and lone CR, no final line end), for
+// literals and regular expressions: anchors, alternatives, case, whole words, classes that could take a
+// line end, runs in lines of tens of kilobytes, and several matches a line.
+TEST_F(LargeSearchTest, CountsAreGrepsWhateverTheLineEndsAndThreads) {
+    const std::string table = testsupport::ReadBuiltFixture(L"largecount", L"cases.tsv");
+    const wchar_t* files[] = {L"count-lf.log", L"count-crlf.log", L"count-mixed.log", L"count-open.log"};
+    size_t cases = 0;
+    for (size_t at = 0; at < table.size();) {
+        const size_t end = std::min(table.find('\n', at), table.size());
+        std::vector<std::string> fields;
+        for (size_t f = at; f <= end;) {
+            const size_t tab = std::min(table.find('\t', f), end);
+            fields.push_back(table.substr(f, tab - f));
+            f = tab + 1;
+        }
+        at = end + 1;
+        ASSERT_EQ(fields.size(), 9u);
+        ++cases;
+        SearchOptions o;
+        o.mode = fields[1] == "regex" ? SearchMode::RegularExpression : SearchMode::Normal;
+        o.matchCase = fields[2] == "1";
+        o.wholeWord = fields[3] == "1";
+        o.what = fields[4];
+        for (size_t k = 0; k < std::size(files); ++k) {
+            File file;
+            file.path = testsupport::TestBinFolder() + L"\\fixtures\\largecount\\" + files[k];
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            ASSERT_TRUE(GetFileAttributesExW(file.path.c_str(), GetFileExInfoStandard, &data));
+            file.size = data.nFileSizeLow;
+            for (const CountWay& way : kCountWays) {
+                ParallelCount sizes(way.segment, way.window);
+                EXPECT_EQ(Count(file, o), std::stoull(fields[5 + k]))
+                    << fields[0] << " (" << fields[4] << ") in " << ToUtf8(files[k]) << ", " << way.name;
+            }
+        }
+    }
+    EXPECT_EQ(cases, 14u);
+}
+
+// Each line decoded and searched alone, its non-empty matches counted: the reference of a count.
+uint64_t LineByLineCount(const std::string& bytes, const std::string& pattern, bool matchCase) {
+    auto compiled = regex::Pattern::Compile(std::wstring_view(ToWide(pattern)), {.ignoreCase = !matchCase, .multiline = true});
+    regex::Matcher m(compiled);
+    const std::vector<uint64_t> starts = largetest::LineStarts(bytes, {});
+    uint64_t count = 0;
+    std::wstring line;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        uint64_t end = i + 1 < starts.size() ? starts[i + 1] : bytes.size();
+        while (end > starts[i] && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r')) --end;
+        large::DecodeToWide(bytes.data() + starts[i], end - starts[i], {}, line);
+        for (size_t from = 0; m.FindNotEmpty(std::wstring_view(line), from) == regex::Result::Match; ++count)
+            from = static_cast<size_t>(m.Group(0).end);
+    }
+    return count;
+}
+
+// Lines with invalid UTF-8 (decoded as a U+FFFD a byte, which "." and classes take), lines the pattern
+// cannot keep within (\A, (?s)), a CR LF and long runs cut by every segment edge: the same counts on one
+// thread and on two as each line gives alone; a literal that overlaps itself across a segment edge counts
+// as a search from the start of the file does.
+TEST_F(LargeSearchTest, ParallelCountsAreThoseOfEachLineAlone) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) {
+        text += "ab" + std::string(i % 9, 'a') + (i % 5 == 0 ? "\xC3(b" : i % 7 == 0 ? "c\xFF\xFE" "b" : "\xC3\xA9" "b");
+        text += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r";
+        if (i % 50 == 0) text += std::string(3000, 'a') + "b\n\n";
+    }
+    const File file = Write(text, {});
+    const struct {
+        const char* pattern;
+        bool matchCase;
+    } patterns[] = {{".b", true}, {"[^a]+", true}, {"\\W", true}, {"A.B", false}, {"a{3}", true},
+                    {"\\Aab", true}, {"(?s)a.", true}, {"b$", true}, {"^a+", true}, {"\\bab", true}};
+    for (const auto& p : patterns) {
+        const uint64_t expected = LineByLineCount(text, p.pattern, p.matchCase);
+        SearchOptions o = Options(Way::Regex, "x", p.matchCase);
+        o.what = p.pattern;
+        for (uint64_t segment : {uint64_t{16} << 20, uint64_t{211}, uint64_t{4096}}) {
+            ParallelCount sizes(segment, 4096);
+            EXPECT_EQ(Count(file, o), expected) << p.pattern << ", segments of " << segment;
+        }
+    }
+    std::string runs;
+    for (int i = 0; i < 300; ++i) runs += std::string(1 + i % 13, 'a') + (i % 4 ? "ba" : "\r\n");
+    const File many = Write(runs, {});
+    for (const char* needle : {"aa", "aba", "aaa"}) {
+        for (uint64_t segment : {uint64_t{17}, uint64_t{64}, uint64_t{1000}}) {
+            ParallelCount sizes(segment, 64);
+            EXPECT_EQ(Count(many, Options(Way::Literal, needle)), NaiveCount(runs, needle)) << needle << " " << segment;
+            EXPECT_EQ(Count(many, Options(Way::Literal, needle, false, true)),
+                      Count(many, Options(Way::Regex, needle, true, true))) << needle << " " << segment;
+        }
+    }
 }
 
 // ---- A filtered document: only matches in the shown part of a shown line count ----
