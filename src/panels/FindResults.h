@@ -84,6 +84,8 @@ public:
     void DocumentClosed(Document* doc) override;
     void Layout(int width, int height) override;
     LRESULT OnNotify(NMHDR* header) override;
+    // The view's Enter (open the line).
+    bool OwnsKey(const MSG& msg) const override { return PlainKeyIn(msg, view.hwnd, {VK_RETURN}); }
 
     // Starts a block on top of the older ones, which are folded; drops everything first when more
     // than 4000 lines are held, at a cost that does not grow with them. A search that can be stopped
