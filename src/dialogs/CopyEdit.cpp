@@ -96,10 +96,10 @@ size_t CommonSuffix(std::string_view a, std::string_view b, size_t most) {
     return j;
 }
 
-}  // namespace
-
-// The pieces end at the control's gap, where it has one inside the span: a piece across it would have
-// the control move its whole text to close it.
+// The document's text [start, end) into text, copied a piece at a time, with between called after each
+// piece (without one, the messages sent to the window are answered there); false when between answered
+// false (the copy stopped there). The pieces end at the control's gap, where it has one inside the span:
+// a piece across it would have the control move its whole text to close it.
 bool CopyOut(const EditorView& view, int64_t start, int64_t end, std::string& text,
              const std::function<bool()>& between) {
     const size_t size = static_cast<size_t>(end - start);
@@ -124,8 +124,6 @@ bool CopyOut(const EditorView& view, int64_t start, int64_t end, std::string& te
     }
     return true;
 }
-
-namespace {
 
 // What the document was when its spans were copied out.
 struct Snapshot {

@@ -70,12 +70,6 @@ void SetLandingClockForTests(uint64_t (*nowMs)());
 // are replaced.
 void CommonEnds(std::string_view oldText, std::string_view newText, bool wholeLines, size_t& head, size_t& tail);
 
-// The document's text [start, end) into text (empty), copied a piece at a time into memory made ready
-// on a worker, with between called after each piece (without one, the messages sent to the window are
-// answered there); false when between answered false (the copy stopped there).
-bool CopyOut(const EditorView& view, int64_t start, int64_t end, std::string& text,
-             const std::function<bool()>& between);
-
 // Writes text over [start, end) of the view: the old bytes deleted and the new inserted a few MiB at a
 // time, cut at line breaks where there are any, with between called after each piece (without one, the
 // messages sent to the window are answered there), so a text of any size goes in without holding the

@@ -53,6 +53,8 @@ void FindAll(WindowHost* window, const std::vector<Document*>& docs);
 // every 4096 lines or matches and every MiB), with the bytes it went through, and on the window's thread
 // after each turn of listing a document's hits, with the lines of the turn; null for none.
 void SetFindAllHooksForTests(void (*looked)(int64_t bytes), void (*turn)(size_t lines));
+// Tests: the bytes of the pieces Find All reads a document in (0: the program's own, 8 MiB).
+void SetFindAllPieceBytesForTests(int64_t bytes);
 // Find in Files (replace false) or Replace in Files over the folders, or over the files when that list
 // is not empty, for the files the filter text lets through, on the worker thread; the results come
 // back to the window as batches (ApplyFindBatch). A run stops the one before it.

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +19,6 @@
 #include "base/Regex.h"
 #include "base/Text.h"
 #include "base/Translate.h"
-#include "dialogs/CopyEdit.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Progress.h"
 #include "document/Document.h"
@@ -233,30 +234,38 @@ size_t NextLineStart(std::string_view text, size_t lineEnd) {
 constexpr int64_t kLinesBetweenLooks = 4096;
 constexpr size_t kBytesBetweenLooks = size_t{1} << 20;
 
-// One look of the worker: false when it was asked to stop.
-bool GoOn(size_t done) {
-    if (dialogs::Progress* progress = dialogs::WorkerProgress()) progress->done = done;
-    if (g_lookedHook) g_lookedHook(static_cast<int64_t>(done));
+// One look of the worker, at the position `done` of the document: false when it was asked to stop.
+bool GoOn(int64_t done) {
+    if (dialogs::Progress* progress = dialogs::WorkerProgress()) progress->done = static_cast<uint64_t>(done);
+    if (g_lookedHook) g_lookedHook(done);
     return !dialogs::StopAsked();
 }
 
-// The matches of the needle byte for byte, one after the other, over the whole text (a match may hold a
-// line break, and then is listed on the line where it starts).
-void FindBytes(std::string_view text, std::string_view needle, DocFound& found) {
-    int64_t line = 0;
+// A piece of a document's text: whole lines from the line `firstLine` on, the document's bytes from `at`,
+// the last piece ending where the document ends.
+struct Piece {
+    std::string text;
+    int64_t at = 0;
+    int64_t firstLine = 0;
+    bool last = false;
+};
+
+// The matches of the needle (which holds no line break) byte for byte, one after the other.
+void FindBytes(const Piece& piece, std::string_view needle, DocFound& found) {
+    const std::string_view text = piece.text;
+    int64_t line = piece.firstLine;
     size_t lineStart = 0, lineEnd = LineEndOf(text, 0);
     size_t looked = 0;
     for (size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at)) {
         if (found.count % kLinesBetweenLooks == 0 || at - looked >= kBytesBetweenLooks) {
             looked = at;
-            if (!GoOn(at)) {
+            if (!GoOn(piece.at + static_cast<int64_t>(at))) {
                 found.stopLine = kStoppedWithEsc;
                 return;
             }
         }
         const size_t end = at + needle.size();
-        // The line that holds the match's start (its line break belongs to it), followed while hits are
-        // kept.
+        // The line that holds the match, followed while hits are kept.
         if (found.hits.size() < kMaxDocHits) {
             for (size_t next = NextLineStart(text, lineEnd); at >= next; next = NextLineStart(text, lineEnd)) {
                 lineStart = next;
@@ -272,10 +281,12 @@ void FindBytes(std::string_view text, std::string_view needle, DocFound& found) 
 // The matches of the pattern line by line, as the program's expression hook finds them for the control:
 // each line the subject, no match across a line break, after an empty match a longer one at the same
 // place first and then what follows.
-void FindLines(std::string_view text, const std::shared_ptr<const regex::Pattern>& pattern, DocFound& found) {
-    regex::Matcher matcher(pattern);
-    for (size_t lineStart = 0, line = 0; lineStart <= text.size(); ++line) {
-        if (line % kLinesBetweenLooks == 0 && !GoOn(lineStart)) {
+void FindLines(const Piece& piece, regex::Matcher& matcher, DocFound& found) {
+    const std::string_view text = piece.text;
+    int64_t line = piece.firstLine;
+    // A piece other than the last ends with a line break: the line after it is the next piece's.
+    for (size_t lineStart = 0; lineStart < text.size() || (piece.last && lineStart == text.size()); ++line) {
+        if (line % kLinesBetweenLooks == 0 && !GoOn(piece.at + static_cast<int64_t>(lineStart))) {
             found.stopLine = kStoppedWithEsc;
             return;
         }
@@ -286,19 +297,124 @@ void FindLines(std::string_view text, const std::shared_ptr<const regex::Pattern
             const regex::Result r = notEmpty ? matcher.FindNotEmptyAt(subject, at) : matcher.Find(subject, at);
             if (r == regex::Result::GaveUp) {
                 // An empty window at the very end only asks whether there is a match: none, then.
-                if (lineStart + at == text.size()) break;
-                found.stopLine = dialogs::StopAsked() ? kStoppedWithEsc : static_cast<int64_t>(line);
+                if (piece.last && lineStart + at == text.size()) break;
+                found.stopLine = dialogs::StopAsked() ? kStoppedWithEsc : line;
                 return;
             }
             if (r != regex::Result::Match) break;
             const regex::Span span = matcher.Group(0);
-            Record(found, text, static_cast<int64_t>(line), lineStart, lineEnd, lineStart + static_cast<size_t>(span.start),
+            Record(found, text, line, lineStart, lineEnd, lineStart + static_cast<size_t>(span.start),
                    lineStart + static_cast<size_t>(span.end));
             notEmpty = span.end == span.start;
             at = static_cast<size_t>(span.end);
         }
         lineStart = NextLineStart(text, lineEnd);
     }
+}
+
+// Steps that a worker of dialogs::RunWithProgress makes on the window's thread (reading the editing
+// control), which answers what is sent to its windows while it waits: a message-only window whose message
+// runs the step it carries, the worker waiting for it.
+class WindowSteps {
+public:
+    WindowSteps() {
+        static const ATOM registered = [] {
+            WNDCLASSW type{};
+            type.lpfnWndProc = Proc;
+            type.hInstance = GetModuleHandleW(nullptr);
+            type.lpszClassName = kClass;
+            return RegisterClassW(&type);
+        }();
+        if (registered)
+            window_ = CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    ~WindowSteps() {
+        if (window_) DestroyWindow(window_);
+    }
+    WindowSteps(const WindowSteps&) = delete;
+    WindowSteps& operator=(const WindowSteps&) = delete;
+    bool Made() const { return window_ != nullptr; }
+    // On the worker: runs the step on the window's thread and returns once it ran.
+    void Run(const std::function<void()>& step) const {
+        SendMessageW(window_, kStep, 0, reinterpret_cast<LPARAM>(&step));
+    }
+
+private:
+    static constexpr const wchar_t* kClass = L"OrvaneWindowSteps";
+    static constexpr UINT kStep = WM_APP + 1;
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message != kStep || !lParam) return DefWindowProcW(window, message, wParam, lParam);
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return 1;
+    }
+    HWND window_ = nullptr;
+};
+
+// Pieces of this many bytes (whole lines, unless one line is longer) are read at a time.
+constexpr int64_t kPieceBytes = int64_t{8} << 20;
+int64_t g_pieceBytes = kPieceBytes;
+
+// Where a document is read from, piece after piece, on the window's thread.
+struct PieceSource {
+    const Document* doc = nullptr;
+    int64_t changes = 0;   // the document's changes when its search began
+    int64_t length = 0;
+    int64_t next = 0;      // where the next piece begins
+    bool changed = false;  // the document changed or went meanwhile: nothing more is read
+};
+
+// Appends the document's next bytes to the piece, up to the start of the line after the one that holds
+// the piece's kPieceBytes-th byte; of a longer line, kPieceBytes of it (the piece is read on until the
+// line ends). Runs on the window's thread, through the worker host's view: the host's document is put
+// back afterwards, whatever was given to it before. False when there is nothing more to read.
+bool ReadPiece(PieceSource& source, Piece& piece) {
+    if (source.next >= source.length) return false;
+    if (!StillOpen(source.doc) || source.doc->changeCount != source.changes) {
+        source.changed = true;
+        return false;
+    }
+    EditorView& host = WorkerHost();
+    if (!host.directFunction) {
+        source.changed = true;
+        return false;
+    }
+    // The host's document, which the host alone may hold, is kept alive while the host shows ours.
+    const sptr_t before = host.Call(SCI_GETDOCPOINTER);
+    const auto document = reinterpret_cast<sptr_t>(source.doc->sciDoc);
+    if (before != document) {
+        host.Call(SCI_ADDREFDOCUMENT, 0, before);
+        host.Call(SCI_SETDOCPOINTER, 0, document);
+    }
+    const int64_t from = source.next;
+    if (piece.text.empty()) {
+        piece.at = from;
+        piece.firstLine = host.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(from));
+    }
+    int64_t end = std::min(source.length, from + g_pieceBytes);
+    if (end < source.length) {
+        const int64_t lineAfter =
+            host.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(host.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(end)) + 1));
+        if (lineAfter < 0 || lineAfter > source.length) end = source.length;
+        else if (lineAfter <= from + 2 * g_pieceBytes) end = lineAfter;
+        // A long line is read in several steps into room made for all of it at once.
+        else piece.text.reserve(piece.text.size() + static_cast<size_t>(lineAfter - from));
+    }
+    // Read on both sides of the control's gap, never across it (which would move the whole text).
+    const int64_t gap = host.Call(SCI_GETGAPPOSITION);
+    for (int64_t at = from; at < end;) {
+        const int64_t n = at < gap && end > gap ? gap - at : end - at;
+        const char* bytes = reinterpret_cast<const char*>(host.Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(at), n));
+        if (!bytes) break;
+        piece.text.append(bytes, static_cast<size_t>(n));
+        at += n;
+    }
+    source.next = end;
+    piece.last = end >= source.length;
+    if (before != document) {
+        host.Call(SCI_SETDOCPOINTER, 0, before);
+        host.Call(SCI_RELEASEDOCUMENT, 0, before);
+    }
+    return true;
 }
 
 // The search through the control itself, on the window's thread, for what only the control can find
@@ -343,53 +459,71 @@ void FindThroughControl(WindowHost* window, const Document& doc, const std::stri
     }
 }
 
-// Searches one document: its text is copied out while the window answers, then searched on a worker
-// (dialogs::RunWithProgress) while the window answers and keeps what the user gives; Esc or a close stops
-// either. False when the window went meanwhile.
+// Searches one document on a worker (dialogs::RunWithProgress) while the window answers and keeps what
+// the user gives: the worker asks the window's thread for the text a piece of whole lines at a time and
+// searches each, so that the text is neither held by the window meanwhile nor copied whole; Esc or a close
+// stops it. A search only the control can make runs on the window's thread, watched. False when the
+// window went meanwhile.
 bool FindInDocument(WindowHost* window, const Document& doc, DocFound& found) {
-    std::string text;
+    const std::string needle = TheSearchOptions.Pattern();
+    PieceSource source;
     TextSearch how;
     {
         HostLease lease(doc);
         EditorView& view = lease.View();
         how = PrepareTextSearch(view, TheSearchOptions);
-        if (how.invalid) {
-            found.invalid = true;
-            return true;
-        }
-        if (how.kind != TextSearch::Control) {
-            held::Work copying;
-            const bool copied = dialogs::CopyOut(view, 0, view.Call(SCI_GETLENGTH), text, [&] {
-                AnswerOutside();
-                held::TakeWaiting();
-                return !copying.StopAsked();
-            });
-            if (!copied) {
-                found.stopLine = kStoppedWithEsc;
-                return host::Alive(window);
-            }
-        }
+        source.length = view.Call(SCI_GETLENGTH);
     }
-    if (!host::Alive(window)) return false;
-    if (how.kind == TextSearch::Control) {
-        FindThroughControl(window, doc, TheSearchOptions.Pattern(), found);
+    if (how.invalid) {
+        found.invalid = true;
+        return true;
+    }
+    // A text matched byte for byte that holds a line break may match across pieces.
+    const bool breaks = needle.find_first_of("\r\n") != std::string::npos;
+    WindowSteps steps;
+    if (how.kind == TextSearch::Control || (how.kind == TextSearch::Bytes && breaks) || !steps.Made()) {
+        FindThroughControl(window, doc, needle, found);
         return host::Alive(window);
     }
-    const std::string needle = TheSearchOptions.Pattern();
+    source.doc = &doc;
+    source.changes = doc.changeCount;
     bool complete = false;
     dialogs::Progress progress;
     progress.instruction = Tr(L"Finding all matches...");
-    progress.total = text.size();
+    progress.total = static_cast<uint64_t>(source.length);
     const bool done = dialogs::RunWithProgress(window->Window(), progress, [&](dialogs::Progress&) {
         // A long expression search on this thread stops at once on Esc.
         regex::SetPulse([](void*) { return dialogs::StopAsked(); }, nullptr);
-        if (how.kind == TextSearch::Bytes) FindBytes(text, needle, found);
-        else FindLines(text, how.pattern, found);
+        std::optional<regex::Matcher> matcher;
+        if (how.kind == TextSearch::Lines) matcher.emplace(how.pattern);
+        Piece piece;
+        // The room of the pieces, made here: its first touch on the window's thread would cost it a moment.
+        piece.text.resize(static_cast<size_t>(2 * g_pieceBytes));
+        piece.text.clear();
+        // An empty document is one empty line.
+        piece.last = source.length == 0;
+        while (found.stopLine == -1 && !dialogs::StopAsked()) {
+            piece.text.clear();
+            bool read = false;
+            // A line longer than a piece is read on until it ends.
+            do {
+                steps.Run([&] { read = ReadPiece(source, piece); });
+            } while (read && !piece.last && piece.text.back() != '\n' && piece.text.back() != '\r' &&
+                     !dialogs::StopAsked());
+            if ((piece.text.empty() && !piece.last) || source.changed || dialogs::StopAsked()) break;
+            if (matcher) FindLines(piece, *matcher, found);
+            else FindBytes(piece, needle, found);
+            if (piece.last) {
+                complete = found.stopLine == -1;
+                break;
+            }
+        }
         regex::SetPulse(nullptr, nullptr);
-        complete = found.stopLine == -1;
     });
-    // Stopped, or the work could not end (out of memory): what was found before is listed.
-    if (!done && !complete && found.stopLine == -1) found.stopLine = kStoppedWithEsc;
+    // Stopped, or the work could not end (out of memory), or the document changed meanwhile: what was
+    // found before is listed.
+    if (!complete && found.stopLine == -1) found.stopLine = kStoppedWithEsc;
+    (void)done;
     return host::Alive(window);
 }
 
@@ -565,6 +699,8 @@ void FindAll(WindowHost* window, const std::vector<Document*>& docs) {
     window->Notify(notice, kNoticeMs);
     SetFindStatus(notice);
 }
+
+void SetFindAllPieceBytesForTests(int64_t bytes) { g_pieceBytes = bytes > 0 ? bytes : kPieceBytes; }
 
 void SetFindAllHooksForTests(void (*looked)(int64_t bytes), void (*turn)(size_t lines)) {
     g_lookedHook = looked;

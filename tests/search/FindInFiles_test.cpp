@@ -17,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/Regex.h"
@@ -993,6 +994,71 @@ TEST_F(FindInFilesWindow, FindAllSearchesOnAWorkerListsInTurnsAndStopsOnEsc) {
     SetFindAllHooksForTests(nullptr, nullptr);
     SetFindTurnClockForTests(nullptr);
     g_findAll = nullptr;
+}
+
+// Find All reads the text a piece of whole lines at a time (a line longer than a piece in several) and
+// finds just what the editing control's own search finds, on the lines the editor numbers: here with
+// pieces of 64 bytes, the lines ended by LF, CR and CR LF, one line of some pieces' length, for a text
+// matched byte for byte, one folded, and expressions.
+TEST_F(FindInFilesWindow, FindAllReadsInPiecesAndFindsWhatTheControlFinds) {
+    EditorView& view = frame_->panes[frame_->activePane].view;
+    std::string text;
+    const char* breaks[] = {"\n", "\r", "\r\n"};
+    for (int i = 0; i < 60; ++i) {
+        text += std::string(static_cast<size_t>(i * 7 % 23), '.') + (i % 4 ? "Needle" : "needle") + " x" + breaks[i % 3];
+        if (i == 30) text += std::string(300, 'n') + "needle" + std::string(200, 'e') + "needle\n";
+    }
+    text += "needle at the end";
+    view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
+    struct Case {
+        const char* name;
+        const char* what;
+        bool matchCase;
+        SearchMode mode;
+    } cases[] = {
+        {"byte for byte", "needle", true, SearchMode::Normal},
+        {"folded", "NEEDLE", false, SearchMode::Normal},
+        {"an expression", "e+d|x$", true, SearchMode::RegularExpression},
+        {"empty matches", "^|z*", true, SearchMode::RegularExpression},
+    };
+    // The hits of the newest search, the block on top.
+    auto hits = [&] {
+        std::vector<std::tuple<int64_t, int64_t, int64_t>> out;
+        for (size_t i = 1; i < Panel()->entries.size(); ++i) {
+            const auto& entry = Panel()->entries[i];
+            if (entry.kind == FindResultsPanel::kSearchHeader) break;
+            if (entry.kind == FindResultsPanel::kHitLine) out.emplace_back(entry.line, entry.start, entry.end);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TheSearchOptions = Options(c.what);
+        TheSearchOptions.matchCase = c.matchCase;
+        TheSearchOptions.mode = c.mode;
+        // What the control finds, match by match.
+        std::vector<std::tuple<int64_t, int64_t, int64_t>> expected;
+        view.Call(SCI_SETSEARCHFLAGS, static_cast<uptr_t>(TheSearchOptions.ControlFlags()));
+        const std::string pattern = TheSearchOptions.Pattern();
+        int64_t stopLine = -1;
+        bool afterEmpty = false;
+        for (int64_t from = 0, end = view.Call(SCI_GETLENGTH); from <= end;) {
+            const int64_t r = SearchRange(view, pattern, from, end, stopLine, afterEmpty);
+            if (r < 0) break;
+            const int64_t matchEnd = view.Call(SCI_GETTARGETEND);
+            const int64_t line = view.Call(SCI_LINEFROMPOSITION, r);
+            const int64_t start = view.Call(SCI_POSITIONFROMLINE, line);
+            expected.emplace_back(line, r - start, std::min(matchEnd, view.Call(SCI_GETLINEENDPOSITION, line)) - start);
+            afterEmpty = matchEnd <= r;
+            from = matchEnd;
+        }
+        ASSERT_GE(expected.size(), 18u);
+        SetFindAllPieceBytesForTests(64);
+        FindAll(frame_, {frame_->ActiveDoc()});
+        SetFindAllPieceBytesForTests(0);
+        EXPECT_EQ(hits(), expected);
+        EXPECT_EQ(Line(0).find("Stopped"), std::string::npos) << Line(0);
+    }
 }
 
 // A document that is closed and had no path: its file line and hit lines open nothing. A hit on a line
