@@ -3,16 +3,19 @@
 // bench/open_many_bench.sh runs it for N = 1, 100 and 1,000, each in a process of its own, and prints
 // the time per file beyond the first: opening is linear when it stays the same as N grows. Two more
 // kinds count entries rather than files: a project file of N file items opened in the project panel,
-// and a session of N tabs whose files no longer exist (restored as one untitled tab and a notice).
-//   OpenManyBench FOLDER args|session|project|missing N
+// and a session of N tabs whose files no longer exist (restored as one untitled tab and a notice). The
+// kind "change" opens a project of N file items and times three changes of it (ChangeProjectOf).
+//   OpenManyBench FOLDER args|session|project|missing|change N
 //                                           makes 1,000 small files in FOLDER when they are missing and
-//                                           prints "<kind> <N> <seconds>"; ends with 1 when the window
-//                                           did not come out as it should
+//                                           prints "<kind> <N> <seconds>" ("change <N> <what> <seconds>"
+//                                           for each change); ends with 1 when the window did not come out
+//                                           as it should
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,77 @@ Clock::duration OpenProjectOf(const std::wstring& folder, int n) {
     return elapsed;
 }
 
+// A project of n file items in its root, with three virtual folders of one file each in the middle, opened
+// in the project panel of an Expert window, then changed as the user changes it, three times each: a
+// virtual folder renamed in place (from the end of the edit, Enter, to the end), a file item removed with
+// Delete, a file added to a folder. Prints "change <n> <what> <seconds>" with the best of the three, and
+// the same for the project's file written alone ("save"), which each change does as well.
+void ChangeProjectOf(const std::wstring& folder, int n) {
+    std::string items;
+    int item = 0;
+    auto line = [&](const std::string& value) { items += "Item" + std::to_string(item++) + "=" + value + "\r\n"; };
+    for (int i = 0; i < n; ++i) {
+        if (i == n / 2)
+            for (int f = 0; f < 3; ++f) {
+                line("folder|F" + std::to_string(f));
+                line("file|inside.cpp");
+                line("end");
+            }
+        line("file|" + ToUtf8(Sprintf(L"file%04d.cpp", i % 1000)));
+    }
+    const std::wstring path = JoinPath(folder, L"change.ovproj");
+    WriteWholeFile(path, "[Project]\r\nName=Bench\r\n\r\n[Items]\r\n" + items);
+    Frame* frame = TheApp.NewFrame(UiMode::Expert);
+    if (!frame) {
+        Wrong("no window for the project of %d items", n);
+        return;
+    }
+    frame->ShowDoc(TheApp.NewUntitled(), true, -1, true);
+    Pump();
+    if (!OpenProject(frame, path)) {
+        Wrong("the project of %d items did not open", n);
+        return;
+    }
+    ProjectPanel* panel = ProjectPanelOf(frame);
+    Pump();
+    auto timed = [&](const char* what, const std::function<void(int)>& prepare, const std::function<void(int)>& change) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            prepare(run);
+            Pump();
+            const auto start = Clock::now();
+            change(run);
+            Pump();
+            best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        printf("change %d %s %.3f\n", n, what, best);
+        fflush(stdout);
+    };
+    // The folders changed: from the middle of the project on.
+    std::vector<Node*> folders;
+    for (size_t i = panel->root->children.size() / 2 - 3; folders.size() < 3; ++i)
+        if (panel->root->children[i]->kind == NodeKind::VirtualFolder) folders.push_back(panel->root->children[i].get());
+    auto folderAt = [&](int run) { return folders[static_cast<size_t>(run)]; };
+    timed("save", [](int) {}, [&](int) { panel->Save(); });
+    HWND edit = nullptr;
+    timed(
+        "rename",
+        [&](int run) {
+            HTREEITEM entry = panel->ItemOf(folderAt(run));
+            TreeView_Expand(panel->tree, entry, TVE_EXPAND);
+            edit = TreeView_EditLabel(panel->tree, entry);
+            if (!edit) Wrong("no label to edit in the project of %d items", n);
+            SetWindowTextW(edit, L"Renamed");
+        },
+        [&](int) { TreeView_EndEditLabelNow(panel->tree, FALSE); });
+    if (folderAt(0)->name != L"Renamed") Wrong("the folder of the project of %d items was not renamed", n);
+    timed(
+        "remove", [&](int run) { TreeView_SelectItem(panel->tree, panel->ItemOf(panel->root->children[10 + run].get())); },
+        [&](int) { SendMessageW(panel->tree, WM_KEYDOWN, VK_DELETE, 0); });
+    timed("add", [](int) {}, [&](int run) { panel->AddPaths(folderAt(run), {JoinPath(folder, L"added.cpp")}); });
+    CloseEverything();
+}
+
 // A session of one window with n tabs of files that no longer exist.
 Clock::duration RestoreMissing(const std::wstring& folder, int n) {
     IniFile ini;
@@ -152,13 +226,14 @@ Clock::duration RestoreMissing(const std::wstring& folder, int n) {
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring kind = argc > 2 ? argv[2] : L"";
-    if (argc < 4 || (kind != L"args" && kind != L"session" && kind != L"project" && kind != L"missing") ||
+    if (argc < 4 ||
+        (kind != L"args" && kind != L"session" && kind != L"project" && kind != L"missing" && kind != L"change") ||
         _wtoi(argv[3]) < 1) {
-        fwprintf(stderr, L"usage: OpenManyBench FOLDER args|session|project|missing N\n");
+        fwprintf(stderr, L"usage: OpenManyBench FOLDER args|session|project|missing|change N\n");
         return 2;
     }
     const std::wstring folder = FullPath(argv[1]);
-    const bool entries = kind == L"project" || kind == L"missing";
+    const bool entries = kind == L"project" || kind == L"missing" || kind == L"change";
     const int n = std::min(_wtoi(argv[3]), entries ? 1000000 : 1000);
     EnsureFolder(folder);
     std::string text;
@@ -178,7 +253,9 @@ int wmain(int argc, wchar_t** argv) {
     StartFeatures();
     Languages::Load();
 
-    if (kind == L"project") {
+    if (kind == L"change") {
+        ChangeProjectOf(folder, n);
+    } else if (kind == L"project") {
         OpenProjectOf(folder, 1);
         Report("project", n, OpenProjectOf(folder, n));
     } else if (kind == L"missing") {

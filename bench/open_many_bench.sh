@@ -5,8 +5,12 @@
 # taken off) and the ratio of that time at 1,000 files to that at 100: about 1 when opening is linear.
 # Then the same for entries rather than files, at 10,000 and 100,000 (best of two): a project file of
 # that many file items opened in the project panel, and a session of that many tabs whose files no
-# longer exist (one untitled tab and a notice come back). A program whose window did not come out as it
-# should ends the benchmark with its error.
+# longer exist (one untitled tab and a notice come back). Then the changes of a project of 5,000 and of
+# 20,000 items (best of three each): a folder renamed, an item removed, an item added, each with the
+# project's file written as every change writes it (the write alone is shown too): each at most 250 ms at
+# 20,000 items, and no more than four times its time at 5,000 (a change costs what it touches and the
+# file's write, not more for every item). A program whose window did not come out as it should ends the
+# benchmark with its error.
 #   bench/open_many_bench.sh
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -32,6 +36,8 @@ done
 for what in project missing; do
   for n in 1 "$entries_small" "$entries_large"; do run $what "$n" "$(smoke_or 2 1)"; done
 done
+changes_small=$(smoke_or 5000 100) changes_large=$(smoke_or 20000 400)
+for n in "$changes_small" "$changes_large"; do run change "$n" 1; done
 
 # table KIND LABEL SMALL LARGE UNIT: the best time of each size, the time per unit beyond the first, and
 # their ratio (about 1 when the work is linear), with the row's summary line.
@@ -57,3 +63,24 @@ table session "tabs of a session" "$files_small" "$files_large" file
 printf '\n%-22s %7s %9s %13s\n' "many entries" entries seconds "ms per entry"
 table project "a project's items" "$entries_small" "$entries_large" entry
 table missing "gone tabs of a session" "$entries_small" "$entries_large" entry
+
+# The changes of a project: each at both sizes, judged at the larger.
+printf '\n%-22s %11s %11s %7s\n' "a project's changes" "$changes_small" "$changes_large" ratio
+failed=0
+echo "$out" | awk -v small="$changes_small" -v large="$changes_large" -v smoke="$SMOKE" '
+  $1 == "change" { t[$3 "," $2] = $4; if (!($3 in seen)) { seen[$3] = 1; order[++n] = $3 } }
+  END {
+    bad = 0
+    for (i = 1; i <= n; i++) {
+      w = order[i]; s = t[w "," small]; l = t[w "," large]
+      ratio = s > 0 ? l / s : 0
+      verdict = "ok"
+      if (w == "save" || smoke == 1) verdict = "-"
+      else if (l == "" || s == "") { verdict = "NO RESULT"; bad = 1 }
+      else if (l > 0.25 || ratio > large / small) { verdict = "MISSED"; bad = 1 }
+      printf "%-22s %9.0f ms %9.0f ms %7.2f  %s\n", "  " w, s * 1000, l * 1000, ratio, verdict
+      printf "SUMMARY|a project of %d items: %s|%.0f ms|%.0f ms at %d|%.2f|<=250 ms|%s\n", large, w, l * 1000, s * 1000, small, ratio, verdict
+    }
+    exit bad
+  }' || failed=1
+exit "$failed"

@@ -38,6 +38,8 @@
 //                                            selections and the first visible line are as before),
 //                                            "can_undo", "can_redo" and "modified".
 // With TEXT_COMMANDS_BENCH_MODE=simple the window is of Simple mode (lines wrapped), else of Advanced.
+// With TEXT_COMMANDS_BENCH_HELD=N the Find Results panel of the "findallagain" command holds N lines of an
+// earlier search first (200,000 without it).
 //   text_commands_bench COMMAND FILE OUT settle MS
 //                                            After the command the program's loop runs for MS
 //                                            milliseconds (drawing, the status bar, timers), the probe
@@ -72,6 +74,8 @@
 #include "document/EditorView.h"
 #include "document/Languages.h"
 #include "languages/CsvColumns.h"
+#include "panels/FindResults.h"
+#include "search/Find.h"
 #include "search/Search.h"
 #include "shell/App.h"
 #include "shell/CommandTable.h"
@@ -524,6 +528,28 @@ void ReplaceAllRegex(Frame*, EditorView& v) {
     TheSearchOptions.mode = SearchMode::Normal;
 }
 
+// Find All of the text in the window's active document, as the Find dialog's button runs it.
+void FindAllOf(Frame* f, const char* what, bool matchCase) {
+    TheSearchOptions.what = what;
+    TheSearchOptions.matchCase = matchCase;
+    TheSearchOptions.mode = SearchMode::Normal;
+    FindAll(f, {f->ActiveDoc()});
+}
+
+// Fills the window's Find Results panel with the lines of a search of that many hits, shown.
+void FillFindResults(Frame* f, int lines) {
+    FindResultsPanel* panel = FindResultsPanelOf(f, true);
+    f->ShowPanel(kPanelFindResults, false);
+    panel->BeginSearch(L"Search \"earlier\" in open documents");
+    {
+        FindResultsPanel::Batch batch(panel);
+        const std::string text = "    an earlier line of the document, with its hit in the middle of it";
+        for (int i = 1; i < lines; ++i) panel->AddHit(L"C:\\work\\earlier.txt", 0, i, text, 20, 25);
+    }
+    panel->EndSearch(L"Search \"earlier\" in open documents");
+    FindResultsPanelOf(f, true);
+}
+
 const BenchCommand kCommands[] = {
     {"sort", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineSortAsc); }},
     {"sortdesc", [](Frame* f, EditorView& v) { Id(f, v, cmd::LineSortDesc); }},
@@ -595,6 +621,12 @@ const BenchCommand kCommands[] = {
      }},
     {"floor", Floor},
     {"floorbig", Floor},
+    // Find All in the current document of a text matched case for case (byte for byte), of one that folds
+    // case (line by line, through the expression engine), and the first again with the Find Results panel
+    // holding 200,000 lines of an earlier search.
+    {"findall", [](Frame* f, EditorView&) { FindAllOf(f, "eta", true); }},
+    {"findallci", [](Frame* f, EditorView&) { FindAllOf(f, "ETA", false); }},
+    {"findallagain", [](Frame* f, EditorView&) { FindAllOf(f, "eta", true); }},
 };
 
 bool WriteFile(const std::wstring& path, const char* bytes, size_t size) {
@@ -675,6 +707,16 @@ int wmain(int argc, wchar_t** argv) {
     view.SetSel(0, 0);
     Pump();
 
+    // Find All finds the Find Results panel shown, as after an earlier search (its first showing makes its
+    // window, which is no part of the search); for "findallagain" holding the lines of that search.
+    if (name.starts_with("findall")) {
+        FindResultsPanelOf(frame, true);
+        if (name == "findallagain") {
+            const char* held = std::getenv("TEXT_COMMANDS_BENCH_HELD");
+            FillFindResults(frame, held ? std::atoi(held) : 200000);
+        }
+        Pump();
+    }
     const size_t rest = WorkingSet();
     Probe probe(frame->hwnd, view.hwnd, withStop ? 50 : 20);
     std::unique_ptr<Reader> reader;
@@ -727,6 +769,7 @@ int wmain(int argc, wchar_t** argv) {
     if (walker)
         printf("reads %d\nlongest_read_ms %.0f\ncalls %d\nnodes %d\nlongest_value %zu\nlongest_text %zu\n", walks,
                walker->LongestWalkMs(), calls, walker->Nodes(), walker->LongestValue(), walker->LongestText());
+    if (name.starts_with("findall")) printf("notice %s\n", ToUtf8(frame->noticeText).c_str());
     if (esc) printf("can_undo %d\ncan_redo %d\nmodified %d\n", static_cast<int>(view.Call(SCI_CANUNDO)),
                     static_cast<int>(view.Call(SCI_CANREDO)), static_cast<int>(view.Call(SCI_GETMODIFY)));
     if (argc > 3) {

@@ -39,6 +39,13 @@
 # selections, the first visible line) as before. The "mark150k" row: Mark with the first style of the
 # word at the caret on one line of 150,000 of it in the window a new user has (Simple mode), its longest
 # wait at most 250 ms, and the same in Advanced mode beside it, not judged.
+# The "findall130" rows: Find All in the current document of "eta" matched case for case (about 2.5 million
+# hits on the document of the "130" rows) and of "ETA" ignoring case (about 3.3 million), the Find Results
+# panel shown as after an earlier search, run to its end
+# and then stopped by Esc four tenths of the way through: the longest a message sent to the window waited
+# in either run, at most 250 ms, and from the Esc to the end at most 500 ms. The "findallagain" row: Find All
+# of "eta" in the document of 1,000,001 lines while the Find Results panel holds 200,000 lines of an earlier
+# search, which the new one lets go: the longest wait at most 250 ms.
 # Where the tool's output means the same, the two texts are compared byte for byte.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -46,13 +53,13 @@ source "$(dirname "$0")/lib.sh"
 ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
       filter filterregex number column csvalign formatjson replace replacebig replaceregex
       sort+reader trim+reader replacebig+reader sort+walker trim+walker replaceregex+walker formatjson+esc
-      formatjson130+stop sort130 replace130 upper130 mark150k)
+      formatjson130+stop sort130 replace130 upper130 mark150k findall130 findallci130 findallagain)
 # The short form runs one row with a reader and one with a walker: the others measure nothing more on
 # its tiny text, whose result goes in at once, before any Esc.
 [ "$SMOKE" != 1 ] || ROWS=("${ROWS[@]/trim+reader}") ROWS=("${ROWS[@]/replacebig+reader}") \
   ROWS=("${ROWS[@]/trim+walker}") ROWS=("${ROWS[@]/replaceregex+walker}") ROWS=("${ROWS[@]/formatjson+esc}") \
   ROWS=("${ROWS[@]/formatjson130+stop}") ROWS=("${ROWS[@]/sort130}") ROWS=("${ROWS[@]/replace130}") \
-  ROWS=("${ROWS[@]/upper130}")
+  ROWS=("${ROWS[@]/upper130}") ROWS=("${ROWS[@]/findallci130}")
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
 RUNS=$(smoke_or 3 1)
@@ -421,6 +428,35 @@ mark_row() {
     "mark150k-nw" "$(get seconds "$nowrap")" - - - "$(get unanswered_ms "$nowrap")" "$(get unanswered_at "$nowrap")" - - - -
 }
 
+# findall_row NAME COMMAND FILE [stop]: Find All in the document, run to its end (the program's loop 1.5 s
+# after it), and with stop, stopped by Esc four tenths of the way through as well.
+findall_row() {
+  local name=$1 command=$2 file=$3 out s ms end escms after verdict=ok escverdict=ok delay label notice
+  label="$name, $(( $(wc -l < "$file") )) lines ($(size_mb "$file"))"
+  out=$(run "$command" "$file" "settle 1500")
+  s=$(get seconds "$out"); ms=$(get unanswered_ms "$out"); notice=$(echo "$out" | sed -n 's/^notice //p')
+  [ -n "$s" ] || { no_result "$label" "$name: the program gave no result"; return; }
+  if is "$ms > 250"; then verdict=MISSED; missed; fi
+  [ "$SMOKE" != 1 ] || verdict=-
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6.2f %9s %8s %5s %s   (run to its end, the loop 1.5 s after: %s)\n' \
+    "$name" "$s" - - - "$ms" "$(get unanswered_at "$out")" - - - "$verdict" "$notice"
+  summary "$label" "$(printf '%.3f s' "$s")" - - - "$verdict"
+  summary "$label: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$verdict"
+  [ "${4:-}" = stop ] || return 0
+  delay=$(printf '%.0f' "$(calc "$s * 400")")
+  out=$(run "$command" "$file" "escwork $delay")
+  end=$(get esc_to_end_ms "$out"); escms=$(get unanswered_ms "$out"); after=$(get after_unanswered_ms "$out")
+  notice=$(echo "$out" | sed -n 's/^notice //p')
+  [ -z "$after" ] || ! is "$after > $escms" || escms=$after
+  [ -n "$end" ] || { no_result "$label: Esc to the end" "$name+esc: the search ended before the Esc, or gave no result"; return; }
+  if is "$end > 500" || is "$escms > 250"; then escverdict=MISSED; missed; fi
+  [ "$SMOKE" != 1 ] || escverdict=-
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6s %9s %8s %5s %s   (Esc %s ms into it; from Esc to the end: %s)\n' \
+    "$name+esc" "$(calc "$end / 1000")" - - - "$escms" - - - - "$escverdict" "$delay" "$notice"
+  summary "$label: Esc to the end" "$(printf '%.0f ms' "$end")" - - "<=500" "$escverdict"
+  summary "$label: longest unanswered with Esc" "$(printf '%.0f ms' "$escms")" - - "<=250" "$escverdict"
+}
+
 for r in "${ROWS[@]}"; do
   case $r in
     "") ;;
@@ -442,6 +478,9 @@ for r in "${ROWS[@]}"; do
     replace130) big_row replace130 replaceletter sed 's/a/A/g' ;;
     upper130) big_row upper130 upper tr a-z A-Z ;;
     mark150k) mark_row ;;
+    findall130) findall_row findall130 findall "$(big_document)" stop ;;
+    findallci130) findall_row findallci130 findallci "$(big_document)" stop ;;
+    findallagain) TEXT_COMMANDS_BENCH_HELD=$(smoke_or 200000 2000) findall_row findallagain findallagain "$DOC" ;;
     floor) row floor "$DOC" no cat ;;
     floorbig) row floorbig "$BIG" no cat ;;
     sort) LC_ALL=C row sort "$DOC" yes sort -s ;;

@@ -565,6 +565,17 @@ void EditorView::ReplaceRange(int64_t start, int64_t end, std::string_view text)
 }
 
 void EditorView::InsertText(int64_t position, std::string_view text) const {
-    std::string s(text);
-    Call(SCI_INSERTTEXT, static_cast<uptr_t>(position), reinterpret_cast<sptr_t>(s.c_str()));
+    if (text.find('\0') == std::string_view::npos) {
+        std::string s(text);
+        Call(SCI_INSERTTEXT, static_cast<uptr_t>(position), reinterpret_cast<sptr_t>(s.c_str()));
+        return;
+    }
+    // The control's insertion ends at a NUL: a text that holds one goes in through the target with its
+    // length, and the target is put back where the insertion would have moved it.
+    const int64_t targetStart = Call(SCI_GETTARGETSTART), targetEnd = Call(SCI_GETTARGETEND);
+    const int64_t at = position < 0 ? Call(SCI_GETCURRENTPOS) : position;
+    Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(at), at);
+    Call(SCI_REPLACETARGET, text.size(), reinterpret_cast<sptr_t>(text.data()));
+    const auto moved = [&](int64_t p) { return p > at ? p + static_cast<int64_t>(text.size()) : p; };
+    Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(moved(targetStart)), moved(targetEnd));
 }

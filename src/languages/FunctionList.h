@@ -73,6 +73,8 @@ public:
     void Layout(int width, int height) override;
     LRESULT OnNotify(NMHDR* header) override;
     void OnCommand(int id, int code, HWND control) override;
+    // The tree's Enter (go to the function).
+    bool OwnsKey(const MSG& msg) const override { return PlainKeyIn(msg, tree, {VK_RETURN}); }
 
     // The symbols again (language server, else scanner), then Fill and SelectAtCaret.
     void Reparse();

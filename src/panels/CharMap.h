@@ -46,6 +46,8 @@ public:
     void Layout(int width, int height) override;
     LRESULT OnNotify(NMHDR* header) override;
     void OnCommand(int id, int code, HWND control) override;
+    // The list's Enter (insert).
+    bool OwnsKey(const MSG& msg) const override { return PlainKeyIn(msg, list, {VK_RETURN}); }
 
     // The current block (the combo's selection, block 0 when none).
     const CharMapBlock& Block() const;

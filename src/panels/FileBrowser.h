@@ -89,6 +89,8 @@ public:
     void Layout(int width, int height) override;
     LRESULT OnNotify(NMHDR* header) override;
     void OnCommand(int id, int code, HWND control) override;
+    // The tree's F2 (rename), F5 (refresh), Delete (to the Recycle Bin) and Enter (open).
+    bool OwnsKey(const MSG& msg) const override { return PlainKeyIn(msg, tree, {VK_F2, VK_F5, VK_DELETE, VK_RETURN}); }
 
     // Adds a root (its full path), or selects the root that already names that folder in any letter
     // case; with save the new root is written into the stored list.

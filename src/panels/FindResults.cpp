@@ -183,9 +183,14 @@ void FindResultsPanel::AppendLine(std::string_view text, int style, const Entry&
     if (!view.hwnd) return;
     view.Call(SCI_SETREADONLY, 0);
     const int64_t pos = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(blockLines));
-    std::string line(text);
+    std::string line;
+    line.reserve(text.size() + 1);
+    line.append(text);
     line += '\n';
-    view.Call(SCI_INSERTTEXT, static_cast<uptr_t>(pos), reinterpret_cast<sptr_t>(line.c_str()));
+    // Put in with its length: a document line may hold a NUL, which the view shows as it shows any
+    // other control character, and which must not end the line there.
+    view.Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(pos), pos);
+    view.Call(SCI_REPLACETARGET, line.size(), reinterpret_cast<sptr_t>(line.data()));
     view.Call(SCI_STARTSTYLING, static_cast<uptr_t>(pos));
     const int64_t length = static_cast<int64_t>(text.size());
     if (entry.kind == kHitLine) {
@@ -210,15 +215,14 @@ void FindResultsPanel::AppendLine(std::string_view text, int style, const Entry&
 void FindResultsPanel::BeginSearch(const std::wstring& title, void (*stop)()) {
     stop_ = nullptr;
     if (!view.hwnd) return;
-    for (size_t line = 0; line < entries.size(); ++line)
-        if (entries[line].kind == kSearchHeader &&
-            (view.Call(SCI_GETFOLDLEVEL, line) & SC_FOLDLEVELHEADERFLAG))
-            view.Call(SCI_FOLDLINE, line, SC_FOLDACTION_CONTRACT);
+    // Past the limit the older blocks go, and folding them first would only be work that grows with
+    // them; otherwise at most 4000 lines are looked at.
     if (entries.size() > kMaxHeldLines) {
-        view.Call(SCI_SETREADONLY, 0);
-        view.Call(SCI_CLEARALL);
-        view.Call(SCI_SETREADONLY, 1);
-        entries.clear();
+        DropAll();
+    } else {
+        for (size_t line = 0; line < entries.size(); ++line)
+            if (entries[line].kind == kSearchHeader && (view.Call(SCI_GETFOLDLEVEL, line) & SC_FOLDLEVELHEADERFLAG))
+                view.Call(SCI_FOLDLINE, line, SC_FOLDACTION_CONTRACT);
     }
     blockLines = 0;
     Entry header;
@@ -235,10 +239,26 @@ void FindResultsPanel::BeginSearch(const std::wstring& title, void (*stop)()) {
     view.Call(SCI_GOTOPOS, 0);
 }
 
-void FindResultsPanel::AddFile(const std::wstring& path, int docId, unsigned hits) {
+void FindResultsPanel::DropAll() {
+    // The view takes a new, empty text of its own; the old one goes whole with its lines, styles, marks
+    // and folds, as a few blocks of memory, when the view lets go of it.
+    view.Call(SCI_SETDOCPOINTER, 0, 0);
+    view.Call(SCI_SETCODEPAGE, SC_CP_UTF8);
+    view.Call(SCI_SETUNDOCOLLECTION, 0);
+    view.Call(SCI_SETREADONLY, 1);
+    room_ = 0;
+    if (entries.empty()) return;
+    // Each entry holds a path of its own: hundreds of thousands of them are freed on a worker.
+    auto* old = new std::deque<Entry>();
+    old->swap(entries);
+    auto drop = [](PTP_CALLBACK_INSTANCE, void* held) { delete static_cast<std::deque<Entry>*>(held); };
+    if (!TrySubmitThreadpoolCallback(drop, old, nullptr)) delete old;
+}
+
+void FindResultsPanel::AddFile(const std::wstring& path, int docId, unsigned hits, const std::wstring& shown) {
     // The count goes where "%d" stands in the translated text (never used as a format string).
     const std::wstring count = Tr(hits == 1 ? L"(%d hit)" : L"(%d hits)");
-    std::wstring text = L"  " + path + L" ";
+    std::wstring text = L"  " + (shown.empty() ? path : shown) + L" ";
     const size_t at = count.find(L"%d");
     text += at == std::wstring::npos ? count : count.substr(0, at) + std::to_wstring(hits) + count.substr(at + 2);
     Entry entry;
@@ -246,6 +266,17 @@ void FindResultsPanel::AddFile(const std::wstring& path, int docId, unsigned hit
     entry.path = path;
     entry.docId = docId;
     AppendLine(ToUtf8(text), kStyleFile, entry, kFoldFile, -1, 0);
+}
+
+void FindResultsPanel::AddMoreHits(const std::wstring& path, int docId, uint64_t more) {
+    if (more == 0) return;
+    const std::wstring text =
+        L"    " + Format(more == 1 ? L"... and {0} more hit not listed" : L"... and {0} more hits not listed", more);
+    Entry entry;
+    entry.kind = kMoreHits;
+    entry.path = path;
+    entry.docId = docId;
+    AppendLine(ToUtf8(text), kStyleLineNumber, entry, kFoldHit, -1, 0);
 }
 
 void FindResultsPanel::AddHit(const std::wstring& path, int docId, int64_t line, std::string_view lineText,
@@ -277,9 +308,11 @@ void FindResultsPanel::AddHit(const std::wstring& path, int docId, int64_t line,
 }
 
 FindResultsPanel::Batch::Batch(FindResultsPanel* panel) : view_(panel ? panel->view.hwnd : nullptr) {
-    if (view_) panel->KeepRoom();
-    if (view_ && IsWindowVisible(view_)) SendMessageW(view_, WM_SETREDRAW, FALSE, 0);
-    else view_ = nullptr;
+    if (!view_) return;
+    panel_ = panel;
+    panel->KeepRoom();
+    redraw_ = panel->batches_++ == 0 && IsWindowVisible(view_);
+    if (redraw_) SendMessageW(view_, WM_SETREDRAW, FALSE, 0);
 }
 
 void FindResultsPanel::KeepRoom() {
@@ -295,7 +328,10 @@ void FindResultsPanel::KeepRoom() {
 }
 
 FindResultsPanel::Batch::~Batch() {
-    if (!view_) return;
+    // A panel whose window went meanwhile (its view went first) is not touched.
+    if (!panel_ || !IsWindow(view_)) return;
+    --panel_->batches_;
+    if (!redraw_) return;
     SendMessageW(view_, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(view_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
@@ -335,7 +371,7 @@ void FindResultsPanel::OpenLine(int64_t line) {
         frame->OpenPaths({entry.path}, true);
         doc = TheApp.FindDoc(entry.path);
     }
-    if (entry.kind == kFileHeader) return;
+    if (entry.kind != kHitLine) return;
     // A file that could not be opened leaves the active editor showing another document: nothing
     // is selected there.
     EditorView& editor = frame->ActiveView();

@@ -56,7 +56,9 @@ constexpr size_t kMaxHeldLines = 4000;
 
 class FindResultsPanel final : public Panel {
 public:
-    enum EntryKind : int { kSearchHeader = 0, kFileHeader = 1, kHitLine = 2 };
+    // kMoreHits: the line after a file's listed hits that says how many more it has; it opens the file
+    // as its header does.
+    enum EntryKind : int { kSearchHeader = 0, kFileHeader = 1, kHitLine = 2, kMoreHits = 3 };
     // What one line of the view stands for.
     struct Entry {
         int kind = kSearchHeader;
@@ -82,13 +84,18 @@ public:
     void DocumentClosed(Document* doc) override;
     void Layout(int width, int height) override;
     LRESULT OnNotify(NMHDR* header) override;
+    // The view's Enter (open the line).
+    bool OwnsKey(const MSG& msg) const override { return PlainKeyIn(msg, view.hwnd, {VK_RETURN}); }
 
-    // Starts a block on top of the older ones, which are folded; clears everything first when more
-    // than 4000 lines are held. A search that can be stopped gives what stops it: its header ends in a
-    // Stop link until EndSearch names the outcome.
+    // Starts a block on top of the older ones, which are folded; drops everything first when more
+    // than 4000 lines are held, at a cost that does not grow with them. A search that can be stopped
+    // gives what stops it: its header ends in a Stop link until EndSearch names the outcome.
     void BeginSearch(const std::wstring& title, void (*stop)() = nullptr);
-    // A file header: the path and "(%d hit)" or "(%d hits)".
-    void AddFile(const std::wstring& path, int docId, unsigned hits);
+    // A file header: the path and "(%d hit)" or "(%d hits)". A document without a path shows its name
+    // (shown) and is found by its id alone.
+    void AddFile(const std::wstring& path, int docId, unsigned hits, const std::wstring& shown = {});
+    // The line after a file's listed hits when it has more than were listed: how many are left out.
+    void AddMoreHits(const std::wstring& path, int docId, uint64_t more);
     // A hit line; start and end are byte offsets of the hit in lineText.
     void AddHit(const std::wstring& path, int docId, int64_t line, std::string_view lineText, int64_t start,
                 int64_t end);
@@ -97,8 +104,9 @@ public:
     void AddHit(const std::wstring& path, int docId, int64_t line, std::string_view part, int64_t start, int64_t end,
                 int64_t partStart, int64_t lineLength);
     // Holds the view's drawing while many lines are added (each line would otherwise redraw its
-    // scroll bar at once), and draws it again at the end of the scope. Before, it makes the view's text
-    // room to grow in when it is nearly full (KeepRoom).
+    // scroll bar at once), and draws it again at the end of the scope; a batch inside another leaves that
+    // to the outer one, so that lines added in many turns are drawn once. Before, it makes the view's
+    // text room to grow in when it is nearly full (KeepRoom).
     class Batch {
     public:
         explicit Batch(FindResultsPanel* panel);
@@ -107,7 +115,9 @@ public:
         Batch& operator=(const Batch&) = delete;
 
     private:
+        FindResultsPanel* panel_ = nullptr;  // null when the panel had no view
         HWND view_ = nullptr;
+        bool redraw_ = false;  // this batch holds the drawing
     };
     // Replaces the text of the current search's header (the first line).
     void EndSearch(const std::wstring& summary);
@@ -122,6 +132,9 @@ public:
     void ApplyStyles();
 
 private:
+    // Drops every line and entry: the view takes a new, empty text and the old one goes whole, and the
+    // entries are let go on a worker, so the cost does not grow with what was held.
+    void DropAll();
     // Grows the view's buffers (its text and styles) to twice what they hold once the text fills three
     // quarters of the room made last, their memory made ready on a worker while the window answers: the
     // control grows them a sixth at a time, each time copying all it holds into fresh memory on the
@@ -129,6 +142,7 @@ private:
     void KeepRoom();
 
     void (*stop_)() = nullptr;  // stops the search of the current block while it runs
+    int batches_ = 0;           // the Batch objects alive
     int64_t room_ = 0;          // the size of the view's buffers as KeepRoom made them last
 };
 

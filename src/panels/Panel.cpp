@@ -202,3 +202,11 @@ LRESULT Panel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         default: return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
+
+bool PlainKeyIn(const MSG& msg, HWND control, std::initializer_list<UINT> keys) {
+    if (!control || msg.hwnd != control || msg.message != WM_KEYDOWN) return false;
+    if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+    for (UINT key : keys)
+        if (msg.wParam == key) return true;
+    return false;
+}

@@ -79,6 +79,10 @@ public:
     virtual void Layout(int width, int height) = 0;
     virtual LRESULT OnNotify(NMHDR*) { return 0; }
     virtual void OnCommand(int /*id*/, int /*code*/, HWND /*control*/) {}
+    // Whether a key message of a window inside the panel is one of the keys the panel acts on itself
+    // (F2 and F5 in a tree, Enter in a list): those reach its control before the window's shortcuts,
+    // which would otherwise take them first.
+    virtual bool OwnsKey(const MSG& /*msg*/) const { return false; }
 
     // Registers "OrvanePanel" once per process and makes the hidden panel window under the parent.
     bool MakeWindow(HWND parent);
@@ -87,6 +91,10 @@ public:
     // Layout with the current client size.
     void Relayout();
 };
+
+// Whether the message is the key-down of one of the keys, pressed without Shift, Ctrl or Alt, in the
+// window given (a panel's control).
+bool PlainKeyIn(const MSG& msg, HWND control, std::initializer_list<UINT> keys);
 
 // What makes a new panel of one kind, constructed only (no window, no frame).
 using PanelMaker = std::unique_ptr<Panel> (*)();

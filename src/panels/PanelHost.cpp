@@ -513,3 +513,10 @@ void PanelHost::Region::DoDefault(int index) {
     // Run from the header's own message, never inside the accessibility call.
     if (header) PostMessageW(header, kBarDefaultAction, static_cast<WPARAM>(index), 0);
 }
+
+bool PanelHost::OwnsKey(const MSG& msg) const {
+    if (msg.message != WM_KEYDOWN || !msg.hwnd) return false;
+    for (const auto& panel : panels_)
+        if (panel && panel->hwnd && IsChild(panel->hwnd, msg.hwnd)) return panel->OwnsKey(msg);
+    return false;
+}

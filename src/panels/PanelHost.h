@@ -137,6 +137,9 @@ public:
     void ActiveDocumentChanged(Document* doc);
     // DocumentClosed of every existing panel.
     void DocumentClosed(Document* doc);
+    // Whether a key message belongs to the panel whose window holds its window, as one of the keys the
+    // panel acts on itself (Panel::OwnsKey): the window's shortcuts leave it to the panel's control.
+    bool OwnsKey(const MSG& msg) const;
     // Every panel that exists, in kind order.
     template <typename F>
     void ForEachPanel(F f) {

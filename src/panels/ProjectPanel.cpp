@@ -36,6 +36,22 @@ bool IsNetworkPath(const std::wstring& path) {
 
 bool IsFolderKind(NodeKind kind) { return kind != NodeKind::File && kind != NodeKind::DiskFile; }
 
+// Holds the tree view's drawing for the life of the scope, and draws it again at its end: a change of a
+// few entries then lays the entries out once, not after each step.
+class HeldDrawing {
+public:
+    explicit HeldDrawing(HWND tree) : tree_(tree) { SendMessageW(tree_, WM_SETREDRAW, FALSE, 0); }
+    ~HeldDrawing() {
+        SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(tree_, nullptr, TRUE);
+    }
+    HeldDrawing(const HeldDrawing&) = delete;
+    HeldDrawing& operator=(const HeldDrawing&) = delete;
+
+private:
+    HWND tree_;
+};
+
 const wchar_t kPanelProperty[] = L"Orvane.ProjectPanel";
 
 }  // namespace
@@ -150,7 +166,69 @@ HTREEITEM ProjectPanel::RootItem() const { return tree ? TreeView_GetRoot(tree) 
 
 HTREEITEM ProjectPanel::ItemOf(const Node* node) const {
     if (!node) return nullptr;
+    if (const auto it = items_.find(node); it != items_.end()) return it->second;
+    // A node listed from a magic folder: searched among the entries.
+    if (node->kind != NodeKind::DiskFolder && node->kind != NodeKind::DiskFile) return nullptr;
     return FindTreeItem(tree, [&](LPARAM data) { return reinterpret_cast<const Node*>(data) == node; });
+}
+
+void ProjectPanel::Made(Node* node, HTREEITEM item) {
+    items_[node] = item;
+    if (node->kind == NodeKind::Root || node->kind == NodeKind::VirtualFolder) folderItems_.emplace_back(node, item);
+}
+
+void ProjectPanel::SelectEntry(HTREEITEM item) {
+    if (!item) return;
+    TreeView_EnsureVisible(tree, item);
+    TreeView_SelectItem(tree, item);
+}
+
+HTREEITEM ProjectPanel::AddEntry(Node* node) {
+    if (!tree || !node || !node->parent) return nullptr;
+    HTREEITEM parent = ItemOf(node->parent);
+    if (!parent) return nullptr;
+    HTREEITEM made = InsertNode(parent, node);
+    if (!made) return nullptr;
+    Made(node, made);
+    // A folder added with contents: the entries below it, depth first with a stack of our own.
+    std::vector<std::tuple<Node*, HTREEITEM, size_t>> filling;
+    if (node->kind == NodeKind::VirtualFolder) filling.emplace_back(node, made, 0);
+    while (!filling.empty()) {
+        auto& [folder, item, next] = filling.back();
+        if (next >= folder->children.size()) {
+            filling.pop_back();
+            continue;
+        }
+        Node* child = folder->children[next++].get();
+        HTREEITEM entry = InsertNode(item, child);
+        if (!entry) continue;
+        Made(child, entry);
+        if (child->kind == NodeKind::VirtualFolder) filling.emplace_back(child, entry, 0);
+    }
+    TVITEMW tv{};
+    tv.mask = TVIF_CHILDREN | TVIF_HANDLE;
+    tv.hItem = parent;
+    tv.cChildren = 1;
+    TreeView_SetItem(tree, &tv);
+    return made;
+}
+
+void ProjectPanel::DropEntry(HTREEITEM item, const Node* node) {
+    if (!tree || !item || !node) return;
+    const Node* parent = node->parent;
+    // Its last child going, the parent's entry becomes as a folder without children is made: collapsed,
+    // with nothing to expand.
+    HTREEITEM above = parent && parent->children.size() == 1 ? ItemOf(parent) : nullptr;
+    if (above) TreeView_Expand(tree, above, TVE_COLLAPSE);
+    // The entries go, and with them the records of their nodes (TVN_DELETEITEM), before the nodes do.
+    TreeView_DeleteItem(tree, item);
+    if (above) {
+        TVITEMW tv{};
+        tv.mask = TVIF_CHILDREN | TVIF_HANDLE;
+        tv.hItem = above;
+        tv.cChildren = 0;
+        TreeView_SetItem(tree, &tv);
+    }
 }
 
 bool ProjectPanel::Save() {
@@ -189,20 +267,26 @@ Node* ProjectPanel::TargetFolder() const {
 void ProjectPanel::AddPaths(Node* target, const std::vector<std::wstring>& paths) {
     if (!root || paths.empty()) return;
     if (!target) target = root.get();
-    const Node* last = nullptr;
+    Node* last = nullptr;
+    HTREEITEM lastItem = nullptr;
+    HeldDrawing held(tree);
     for (const std::wstring& given : paths) {
         const std::wstring path = FullPath(given);
         if (FolderExists(path)) {
             last = target->Append(MakeNode(NodeKind::MagicFolder, {}, path));
+            lastItem = AddEntry(last);
             continue;
         }
         const bool held = std::any_of(target->children.begin(), target->children.end(), [&](const auto& child) {
             return child->kind == NodeKind::File && EqualsNoCase(child->path, path);
         });
-        if (!held) last = target->Append(MakeNode(NodeKind::File, {}, path));
+        if (held) continue;
+        last = target->Append(MakeNode(NodeKind::File, {}, path));
+        lastItem = AddEntry(last);
     }
-    if (last) Save();
-    Rebuild(last);
+    if (!last) return;
+    Save();
+    SelectEntry(lastItem);
 }
 
 std::set<const Node*> ProjectPanel::ClearEntries() {
@@ -211,6 +295,7 @@ std::set<const Node*> ProjectPanel::ClearEntries() {
     for (const auto& [node, item] : folderItems_)
         if (TreeView_GetItemState(tree, item, TVIS_EXPANDED) & TVIS_EXPANDED) expanded.insert(node);
     folderItems_.clear();
+    items_.clear();
     SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
     TreeView_DeleteAllItems(tree);
     SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
@@ -226,7 +311,7 @@ void ProjectPanel::Fill(const std::set<const Node*>& expanded, const Node* selec
         HTREEITEM selected = nullptr;
         // Depth first with a stack of our own: the folders being filled, each with its next child.
         HTREEITEM top = InsertNode(TVI_ROOT, root.get());
-        if (top) folderItems_.emplace_back(root.get(), top);
+        if (top) Made(root.get(), top);
         if (root.get() == select) selected = top;
         std::vector<std::tuple<const Node*, HTREEITEM, size_t>> filling;
         if (top) filling.emplace_back(root.get(), top, 0);
@@ -239,11 +324,9 @@ void ProjectPanel::Fill(const std::set<const Node*>& expanded, const Node* selec
             Node* child = folder->children[next++].get();
             HTREEITEM made = InsertNode(item, child);
             if (!made) continue;
+            Made(child, made);
             if (child == select) selected = made;
-            if (child->kind == NodeKind::VirtualFolder) {
-                folderItems_.emplace_back(child, made);
-                filling.emplace_back(child, made, 0);
-            }
+            if (child->kind == NodeKind::VirtualFolder) filling.emplace_back(child, made, 0);
         }
         // Children first, then the entries above them, once every level is filled.
         for (auto it = folderItems_.rbegin(); it != folderItems_.rend(); ++it)
@@ -460,11 +543,14 @@ void ProjectPanel::Remove(HTREEITEM item) {
             return;
     }
     Node* parent = node->parent;
-    // Every entry goes before the nodes do: the walk of the expanded entries reads them.
-    const std::set<const Node*> expanded = ClearEntries();
-    parent->Remove(node);
+    {
+        // The node's entries go before the node does; the rest of the tree is left as it is.
+        HeldDrawing held(tree);
+        DropEntry(item, node);
+        parent->Remove(node);
+        SelectEntry(ItemOf(parent));
+    }
     Save();
-    Fill(expanded, parent);
 }
 
 void ProjectPanel::EndLabelEdit(const NMTVDISPINFOW& info) {
@@ -480,6 +566,7 @@ void ProjectPanel::EndLabelEdit(const NMTVDISPINFOW& info) {
     tv.mask = TVIF_TEXT | TVIF_HANDLE;
     tv.hItem = info.item.hItem;
     tv.pszText = const_cast<wchar_t*>(shown.c_str());
+    HeldDrawing held(tree);
     TreeView_SetItem(tree, &tv);
 }
 
@@ -508,7 +595,16 @@ LRESULT ProjectPanel::OnNotify(NMHDR* header) {
         case TVN_DELETEITEMW: {
             auto* view = reinterpret_cast<NMTREEVIEWW*>(header);
             Node* node = reinterpret_cast<Node*>(view->itemOld.lParam);
-            if (diskNodes_.erase(node)) delete node;
+            if (diskNodes_.erase(node)) {
+                delete node;
+                return 0;
+            }
+            // A project node keeps its place in the tree; only the record of its entry goes.
+            if (const auto it = items_.find(node); it != items_.end() && it->second == view->itemOld.hItem) {
+                items_.erase(it);
+                if (node->kind == NodeKind::VirtualFolder)
+                    std::erase_if(folderItems_, [&](const auto& entry) { return entry.first == node; });
+            }
             return 0;
         }
         case TVN_ITEMEXPANDINGW: {

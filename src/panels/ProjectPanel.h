@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -74,6 +75,8 @@ public:
     void Layout(int width, int height) override;
     LRESULT OnNotify(NMHDR* header) override;
     void OnCommand(int id, int code, HWND control) override;
+    // The tree's F2 (rename), F5 (refresh), Delete (remove) and Enter (open).
+    bool OwnsKey(const MSG& msg) const override { return PlainKeyIn(msg, tree, {VK_F2, VK_F5, VK_DELETE, VK_RETURN}); }
 
     // ---- The tree ----
     // Writes the project to its file after a change; false when none is open or the write failed
@@ -127,7 +130,7 @@ public:
     // The node of an entry (null for none); the root entry.
     Node* NodeOf(HTREEITEM item) const;
     HTREEITEM RootItem() const;
-    // The entry of a node, searched among the entries made so far; null when it has none.
+    // The entry of a node; null when it has none.
     HTREEITEM ItemOf(const Node* node) const;
 
 private:
@@ -141,6 +144,16 @@ private:
     void Fill(const std::set<const Node*>& expanded, const Node* select);
     // A new tree (or none) in place of the open one, its entries gone first.
     void ReplaceTree(std::unique_ptr<Node> newRoot, std::wstring path);
+    // A change costs what it touches, not the whole tree: the entry of a node just appended to its
+    // parent (with the entries below it) is made as the last below the parent's entry, which gets its
+    // expand button; the entry of a node about to go is deleted with those below it, and the parent's
+    // entry loses its button when the node was its last child.
+    HTREEITEM AddEntry(Node* node);
+    void DropEntry(HTREEITEM item, const Node* node);
+    // Makes the entry the selected one, scrolled into view.
+    void SelectEntry(HTREEITEM item);
+    // Records the entry of a project node (and of a folder, among the folders).
+    void Made(Node* node, HTREEITEM item);
     void Remove(HTREEITEM item);
     void EndLabelEdit(const NMTVDISPINFOW& info);
     LRESULT CustomDraw(NMTVCUSTOMDRAW* draw);
@@ -148,8 +161,10 @@ private:
 
     // The disk nodes the entries own (compared by address only, never read once their entry is gone).
     std::unordered_set<Node*> diskNodes_;
-    // The entries of the root and the virtual folders, as Fill made them.
+    // The entries of the root and the virtual folders, in the order they were made.
     std::vector<std::pair<const Node*, HTREEITEM>> folderItems_;
+    // The entry of every node of the project tree.
+    std::unordered_map<const Node*, HTREEITEM> items_;
     WNDPROC treeProc_ = nullptr;
 };
 

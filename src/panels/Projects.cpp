@@ -145,9 +145,10 @@ void ProjectPanel::AddVirtualFolder() {
         return;
     name = CleanItemText(name);
     if (name.empty()) return;
-    const Node* added = target->Append(MakeNode(NodeKind::VirtualFolder, name));
+    Node* added = target->Append(MakeNode(NodeKind::VirtualFolder, name));
+    HTREEITEM item = AddEntry(added);
     Save();
-    Rebuild(added);
+    SelectEntry(item);
 }
 
 void ProjectPanel::AddMagicFolder() {
@@ -160,9 +161,10 @@ void ProjectPanel::AddMagicFolder() {
     form.AddNote(Tr(L"A magic folder shows the folder's current contents. Leave the filter empty to show every file."));
     form.AddEdit(Tr(L"File filter (e.g. *.cpp;*.h;!*.bak)"), &filter);
     if (!form.Run(OwnerOf(*this))) return;
-    const Node* added = target->Append(MakeNode(NodeKind::MagicFolder, {}, FullPath(folder), CleanItemText(filter)));
+    Node* added = target->Append(MakeNode(NodeKind::MagicFolder, {}, FullPath(folder), CleanItemText(filter)));
+    HTREEITEM item = AddEntry(added);
     Save();
-    Rebuild(added);
+    SelectEntry(item);
 }
 
 void ProjectPanel::FindInFiles(const std::vector<std::wstring>& files, const std::wstring& label) {

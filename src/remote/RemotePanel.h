@@ -67,6 +67,8 @@ public:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Layout(int width, int height) override;
     LRESULT OnNotify(NMHDR* header) override;
+    // The tree's Enter (open).
+    bool OwnsKey(const MSG& msg) const override { return PlainKeyIn(msg, tree, {VK_RETURN}); }
 
     void Rebuild();
     void Relabel();

@@ -35,25 +35,61 @@ size_t FindUnit(std::wstring_view text, size_t from, wchar_t c) {
     return size;
 }
 
-// The LFs in [from, to), and where the last of them is (kNone when there is none).
-int64_t CountLineFeeds(std::wstring_view text, size_t from, size_t to, size_t& last) {
+// Lines end as the editor ends them: at LF, at CR, and at CR LF, which is one break.
+
+// The first CR or LF in [from, size), or size.
+size_t FindLineBreak(std::wstring_view text, size_t from) {
     const wchar_t* data = text.data();
-    const __m128i unit = _mm_set1_epi16(L'\n');
+    const size_t size = text.size();
+    const __m128i lf = _mm_set1_epi16(L'\n'), cr = _mm_set1_epi16(L'\r');
+    size_t i = from;
+    for (; i + 8 <= size; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, lf), _mm_cmpeq_epi16(units, cr)));
+        if (mask) return i + __builtin_ctz(mask) / 2;
+    }
+    for (; i < size; ++i)
+        if (data[i] == L'\n' || data[i] == L'\r') return i;
+    return size;
+}
+
+// Whether a line break ends at i: an LF, or a CR that no LF follows.
+bool BreakEndsAt(std::wstring_view text, size_t i) {
+    return text[i] == L'\n' || (text[i] == L'\r' && (i + 1 >= text.size() || text[i + 1] != L'\n'));
+}
+
+// The line breaks that end in [from, to) (an LF, or a CR that no LF follows, looked at past `to` too),
+// and where the last of them ends (kNone when there is none).
+int64_t CountLineBreaks(std::wstring_view text, size_t from, size_t to, size_t& last) {
+    const wchar_t* data = text.data();
+    const __m128i lf = _mm_set1_epi16(L'\n'), cr = _mm_set1_epi16(L'\r');
     int64_t count = 0;
     last = kNone;
     size_t i = from;
-    for (; i + 8 <= to; i += 8) {
-        const int mask = UnitMask(data + i, unit);
+    // Eight units and the one after them at a time.
+    for (; i + 8 <= to && i + 9 <= text.size(); i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi16(units, lf),
+                                          _mm_andnot_si128(_mm_cmpeq_epi16(next, lf), _mm_cmpeq_epi16(units, cr)));
+        const int mask = _mm_movemask_epi8(ends);
         if (!mask) continue;
         count += __builtin_popcount(mask) / 2;
         last = i + (31 - __builtin_clz(mask)) / 2;
     }
     for (; i < to; ++i)
-        if (data[i] == L'\n') {
+        if (BreakEndsAt(text, i)) {
             ++count;
             last = i;
         }
     return count;
+}
+
+// Where the content of the line that holds `at` ends: the start of the line break at or after it (the
+// CR of a CR LF, also when `at` is its LF), or the text's end.
+size_t ContentEndFrom(std::wstring_view text, size_t at) {
+    const size_t found = FindLineBreak(text, at);
+    return found < text.size() && found > 0 && text[found] == L'\n' && text[found - 1] == L'\r' ? found - 1 : found;
 }
 
 // UTF-8 bytes of the UTF-16 units (a surrogate pair gives 4).
@@ -132,8 +168,8 @@ private:
 
 int64_t SearchLiteral(const FindJob& job, std::wstring_view text, std::vector<FindHit>& hits, std::wstring* replaced,
                       std::wstring_view needle, std::wstring_view replacement) {
-    // A line holds no LF, so a needle with one is never within a line.
-    if (needle.empty() || needle.find(L'\n') != kNone) return 0;
+    // A line holds no line break, so a needle with one is never within a line.
+    if (needle.empty() || needle.find_first_of(L"\r\n") != kNone) return 0;
     // Case is folded and words are found as a pattern does it: by the pattern of the needle itself,
     // unless folding A-Z is all it takes.
     const bool matchCase = job.options.matchCase;
@@ -160,25 +196,26 @@ int64_t SearchLiteral(const FindJob& job, std::wstring_view text, std::vector<Fi
     int64_t count = 0;
     int64_t line = 0;        // the line of `counted`
     size_t lineStart = 0;    // where that line starts
-    size_t counted = 0;      // line feeds before this position are counted in `line`
-    size_t lineEnd = 0;      // the LF (or the end) of the line of the last recorded hit
+    size_t counted = 0;      // line breaks that end before this position are counted in `line`
+    size_t contentEnd = 0;   // where the content of the line of the last recorded hit ends
+    bool ended = false;      // contentEnd is known
     size_t copied = 0;
     size_t end = 0;
     for (size_t at = 0; (at = next(at, end)) != kNone;) {
         if (job.Cancelled()) break;
-        // The CR of a CR LF is not part of the line.
-        if (needle.back() == L'\r' && end < text.size() && text[end] == L'\n') {
-            ++at;
-            continue;
-        }
         ++count;
         if (!recorder.Full()) {
             size_t last = kNone;
-            line += CountLineFeeds(text, counted, at, last);
-            if (last != kNone) lineStart = last + 1;
+            line += CountLineBreaks(text, counted, at, last);
+            if (last != kNone) {
+                lineStart = last + 1;
+                ended = false;
+            }
             counted = at;
-            if (at >= lineEnd || lineEnd == 0) lineEnd = FindUnit(text, at, L'\n');
-            const size_t contentEnd = lineEnd > lineStart && text[lineEnd - 1] == L'\r' ? lineEnd - 1 : lineEnd;
+            if (!ended || at > contentEnd) {
+                contentEnd = ContentEndFrom(text, at);
+                ended = true;
+            }
             recorder.Add(line, lineStart, contentEnd, at, end);
         }
         if (replaced) {
@@ -201,8 +238,7 @@ int64_t SearchRegex(const FindJob& job, std::wstring_view text, std::vector<Find
     for (size_t lineStart = 0, lineNo = 0;; ++lineNo) {
         // Every line: a stopped run leaves a file of long lines at once.
         if (job.Cancelled()) break;
-        const size_t lf = FindUnit(text, lineStart, L'\n');
-        const size_t contentEnd = lf > lineStart && text[lf - 1] == L'\r' ? lf - 1 : lf;
+        const size_t contentEnd = FindLineBreak(text, lineStart);
         const std::wstring_view line = text.substr(lineStart, contentEnd - lineStart);
         int64_t lineMatches = 0;
         size_t lastEnd = 0;
@@ -233,8 +269,8 @@ int64_t SearchRegex(const FindJob& job, std::wstring_view text, std::vector<Find
             replaced->append(line.substr(lastEnd));
             copied = contentEnd;
         }
-        if (lf >= text.size()) break;
-        lineStart = lf + 1;
+        if (contentEnd >= text.size()) break;
+        lineStart = contentEnd + (text[contentEnd] == L'\r' && contentEnd + 1 < text.size() && text[contentEnd + 1] == L'\n' ? 2 : 1);
     }
     if (replaced && count) replaced->append(text.substr(copied));
     return count;

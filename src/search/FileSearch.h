@@ -28,7 +28,7 @@ bool PrepareFileSearch(FileSearchRun& run, std::shared_ptr<const regex::Pattern>
 void SearchOneFile(FileSearchRun& run, const std::wstring& path, uint64_t size);
 
 // Searches one file's text: every match of the needle (or, with a matcher, of the expression) within
-// a line, lines ending at LF without the CR before it. Fills at most kMaxFileHits hit records and,
+// a line, lines ending as the editor ends them (at LF, at CR, and at CR LF). Fills at most kMaxFileHits hit records and,
 // when asked, the replaced text; returns the number of matches, or -1 when the expression gave up on
 // a line. The job's cancel flag ends the search early with what was found.
 constexpr size_t kMaxFileHits = 5000;

@@ -44,8 +44,17 @@ void GoToLineOrOffset(WindowHost* window, bool offset);
 // caret line, wrapping around; the hit is opened and selected.
 void StepFindResult(WindowHost* window, int direction);
 // Find All: lists every match of TheSearchOptions in the documents, in order, in the window's Find
-// Results panel, and writes its outcome into the Find dialog's status line.
+// Results panel (the first 5000 of a document, and a line that counts the rest), and writes its outcome
+// into the Find dialog's status line. Each document's text is searched on a worker while the window
+// answers, and its hits are listed in turns between which it answers too; Esc stops it, what was found
+// before being listed.
 void FindAll(WindowHost* window, const std::vector<Document*>& docs);
+// Tests: called on Find All's worker each time it looks whether it was asked to stop (at its start, then
+// every 4096 lines or matches and every MiB), with the bytes it went through, and on the window's thread
+// after each turn of listing a document's hits, with the lines of the turn; null for none.
+void SetFindAllHooksForTests(void (*looked)(int64_t bytes), void (*turn)(size_t lines));
+// Tests: the bytes of the pieces Find All reads a document in (0: the program's own, 8 MiB).
+void SetFindAllPieceBytesForTests(int64_t bytes);
 // Find in Files (replace false) or Replace in Files over the folders, or over the files when that list
 // is not empty, for the files the filter text lets through, on the worker thread; the results come
 // back to the window as batches (ApplyFindBatch). A run stops the one before it.

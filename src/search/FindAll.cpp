@@ -4,15 +4,23 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <scintilla/Scintilla.h>
 
+#include "base/AnswerOutside.h"
+#include "base/ByteSearch.h"
+#include "base/HeldInput.h"
+#include "base/Regex.h"
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
+#include "dialogs/Progress.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "panels/FindResults.h"
@@ -20,6 +28,7 @@
 #include "search/FindDialog.h"
 #include "search/FindInFiles.h"
 #include "search/Search.h"
+#include "search/SearchWatch.h"
 #include "shell/App.h"
 #include "shell/Host.h"
 
@@ -29,12 +38,6 @@ constexpr int kNoticeMs = 5000;
 constexpr int kProgressNoticeMs = 10000;
 constexpr size_t kMaxDocHits = 5000;
 constexpr size_t kShownNameLength = 260;
-
-struct DocHit {
-    int64_t line;
-    std::string text;
-    int64_t start, end;
-};
 
 uint64_t (*g_turnClock)() = nullptr;
 
@@ -167,7 +170,401 @@ bool ShowHits(FindResultsPanel& panel, FindBatch& batch, Over over) {
         panel.AddHit(batch.path, 0, hit.line, hit.text, hit.start, hit.end);
         if (batch.shown < batch.hits.size() && over()) return false;
     }
+    // The hits of the file that were counted but not listed.
+    if (batch.hitCount > static_cast<int64_t>(batch.hits.size()))
+        panel.AddMoreHits(batch.path, 0, static_cast<uint64_t>(batch.hitCount) - batch.hits.size());
     return true;
+}
+
+
+// ---- Find All ----
+
+// A hit as Find All keeps it until it is listed: the bytes of its line that the panel shows around it.
+struct DocHit {
+    int64_t line = 0;
+    std::string part;        // the bytes of the line shown around the hit
+    int64_t partStart = 0;   // where they begin in the line
+    int64_t lineLength = 0;  // the line's length, without its line break
+    int64_t start = 0, end = 0;
+};
+
+// What the search of one document found.
+struct DocFound {
+    std::vector<DocHit> hits;  // the first kMaxDocHits
+    int64_t count = 0;         // every match, listed or not
+    int64_t stopLine = -1;     // the line the engine gave up on; kStoppedWithEsc when the user stopped it
+    bool invalid = false;      // the regular expression does not compile
+};
+
+void (*g_lookedHook)(int64_t) = nullptr;
+void (*g_turnHook)(size_t) = nullptr;
+
+bool StillOpen(const Document* doc) {
+    for (const auto& open : OpenDocuments())
+        if (open.get() == doc) return true;
+    return false;
+}
+
+// Counts a match [s, e) of the text on the line [lineStart, lineEnd) (without its line break), and keeps
+// it while fewer than kMaxDocHits are kept; its end is cut at the line's end.
+void Record(DocFound& found, std::string_view text, int64_t line, size_t lineStart, size_t lineEnd, size_t s, size_t e) {
+    ++found.count;
+    if (found.hits.size() >= kMaxDocHits) return;
+    const std::string_view lineText = text.substr(lineStart, lineEnd - lineStart);
+    const auto start = static_cast<int64_t>(s - lineStart);
+    const auto end = static_cast<int64_t>(std::min(e, lineEnd) - lineStart);
+    const findresults::LineWindow window =
+        findresults::WindowAroundHit(lineText, std::min<int64_t>(start, static_cast<int64_t>(lineText.size())));
+    found.hits.push_back({line, std::string(lineText.substr(window.from, window.to - window.from)),
+                          static_cast<int64_t>(window.from), static_cast<int64_t>(lineText.size()), start, end});
+}
+
+// Where the line break that ends the line starting at `from` begins (the text's end for the last line),
+// and where the next line starts: lines end at LF, at CR and at CR LF, as the editor counts them.
+size_t LineEndOf(std::string_view text, size_t from) {
+    return static_cast<size_t>(bytesearch::FindLineEnd(text.data() + from, text.data() + text.size()) - text.data());
+}
+size_t NextLineStart(std::string_view text, size_t lineEnd) {
+    if (lineEnd >= text.size()) return text.size() + 1;
+    return lineEnd + (text[lineEnd] == '\r' && lineEnd + 1 < text.size() && text[lineEnd + 1] == '\n' ? 2 : 1);
+}
+
+// How often the worker looks whether it was asked to stop, and says how far it got: every so many lines
+// or matches, and every mebibyte.
+constexpr int64_t kLinesBetweenLooks = 4096;
+constexpr size_t kBytesBetweenLooks = size_t{1} << 20;
+
+// One look of the worker, at the position `done` of the document: false when it was asked to stop.
+bool GoOn(int64_t done) {
+    if (dialogs::Progress* progress = dialogs::WorkerProgress()) progress->done = static_cast<uint64_t>(done);
+    if (g_lookedHook) g_lookedHook(done);
+    return !dialogs::StopAsked();
+}
+
+// A piece of a document's text: whole lines from the line `firstLine` on, the document's bytes from `at`,
+// the last piece ending where the document ends.
+struct Piece {
+    std::string text;
+    int64_t at = 0;
+    int64_t firstLine = 0;
+    bool last = false;
+};
+
+// The matches of the needle (which holds no line break) byte for byte, one after the other.
+void FindBytes(const Piece& piece, std::string_view needle, DocFound& found) {
+    const std::string_view text = piece.text;
+    int64_t line = piece.firstLine;
+    size_t lineStart = 0, lineEnd = LineEndOf(text, 0);
+    size_t looked = 0;
+    for (size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at)) {
+        if (found.count % kLinesBetweenLooks == 0 || at - looked >= kBytesBetweenLooks) {
+            looked = at;
+            if (!GoOn(piece.at + static_cast<int64_t>(at))) {
+                found.stopLine = kStoppedWithEsc;
+                return;
+            }
+        }
+        const size_t end = at + needle.size();
+        // The line that holds the match, followed while hits are kept.
+        if (found.hits.size() < kMaxDocHits) {
+            for (size_t next = NextLineStart(text, lineEnd); at >= next; next = NextLineStart(text, lineEnd)) {
+                lineStart = next;
+                lineEnd = LineEndOf(text, lineStart);
+                ++line;
+            }
+        }
+        Record(found, text, line, lineStart, lineEnd, at, end);
+        at = end;
+    }
+}
+
+// The matches of the pattern line by line, as the program's expression hook finds them for the control:
+// each line the subject, no match across a line break, after an empty match a longer one at the same
+// place first and then what follows.
+void FindLines(const Piece& piece, regex::Matcher& matcher, DocFound& found) {
+    const std::string_view text = piece.text;
+    int64_t line = piece.firstLine;
+    // A piece other than the last ends with a line break: the line after it is the next piece's.
+    for (size_t lineStart = 0; lineStart < text.size() || (piece.last && lineStart == text.size()); ++line) {
+        if (line % kLinesBetweenLooks == 0 && !GoOn(piece.at + static_cast<int64_t>(lineStart))) {
+            found.stopLine = kStoppedWithEsc;
+            return;
+        }
+        const size_t lineEnd = LineEndOf(text, lineStart);
+        const std::string_view subject = text.substr(lineStart, lineEnd - lineStart);
+        bool notEmpty = false;  // the match before was empty, where this search starts
+        for (size_t at = 0; at <= subject.size();) {
+            const regex::Result r = notEmpty ? matcher.FindNotEmptyAt(subject, at) : matcher.Find(subject, at);
+            if (r == regex::Result::GaveUp) {
+                // An empty window at the very end only asks whether there is a match: none, then.
+                if (piece.last && lineStart + at == text.size()) break;
+                found.stopLine = dialogs::StopAsked() ? kStoppedWithEsc : line;
+                return;
+            }
+            if (r != regex::Result::Match) break;
+            const regex::Span span = matcher.Group(0);
+            Record(found, text, line, lineStart, lineEnd, lineStart + static_cast<size_t>(span.start),
+                   lineStart + static_cast<size_t>(span.end));
+            notEmpty = span.end == span.start;
+            at = static_cast<size_t>(span.end);
+        }
+        lineStart = NextLineStart(text, lineEnd);
+    }
+}
+
+// Steps that a worker of dialogs::RunWithProgress makes on the window's thread (reading the editing
+// control), which answers what is sent to its windows while it waits: a message-only window whose message
+// runs the step it carries, the worker waiting for it.
+class WindowSteps {
+public:
+    WindowSteps() {
+        static const ATOM registered = [] {
+            WNDCLASSW type{};
+            type.lpfnWndProc = Proc;
+            type.hInstance = GetModuleHandleW(nullptr);
+            type.lpszClassName = kClass;
+            return RegisterClassW(&type);
+        }();
+        if (registered)
+            window_ = CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    ~WindowSteps() {
+        if (window_) DestroyWindow(window_);
+    }
+    WindowSteps(const WindowSteps&) = delete;
+    WindowSteps& operator=(const WindowSteps&) = delete;
+    bool Made() const { return window_ != nullptr; }
+    // On the worker: runs the step on the window's thread and returns once it ran.
+    void Run(const std::function<void()>& step) const {
+        SendMessageW(window_, kStep, 0, reinterpret_cast<LPARAM>(&step));
+    }
+
+private:
+    static constexpr const wchar_t* kClass = L"OrvaneWindowSteps";
+    static constexpr UINT kStep = WM_APP + 1;
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message != kStep || !lParam) return DefWindowProcW(window, message, wParam, lParam);
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return 1;
+    }
+    HWND window_ = nullptr;
+};
+
+// Pieces of this many bytes (whole lines, unless one line is longer) are read at a time.
+constexpr int64_t kPieceBytes = int64_t{8} << 20;
+int64_t g_pieceBytes = kPieceBytes;
+
+// Where a document is read from, piece after piece, on the window's thread.
+struct PieceSource {
+    const Document* doc = nullptr;
+    int64_t changes = 0;   // the document's changes when its search began
+    int64_t length = 0;
+    int64_t next = 0;      // where the next piece begins
+    bool changed = false;  // the document changed or went meanwhile: nothing more is read
+};
+
+// Appends the document's next bytes to the piece, up to the start of the line after the one that holds
+// the piece's kPieceBytes-th byte; of a longer line, kPieceBytes of it (the piece is read on until the
+// line ends). Runs on the window's thread, through the worker host's view: the host's document is put
+// back afterwards, whatever was given to it before. False when there is nothing more to read.
+bool ReadPiece(PieceSource& source, Piece& piece) {
+    if (source.next >= source.length) return false;
+    if (!StillOpen(source.doc) || source.doc->changeCount != source.changes) {
+        source.changed = true;
+        return false;
+    }
+    EditorView& host = WorkerHost();
+    if (!host.directFunction) {
+        source.changed = true;
+        return false;
+    }
+    // The host's document, which the host alone may hold, is kept alive while the host shows ours.
+    const sptr_t before = host.Call(SCI_GETDOCPOINTER);
+    const auto document = reinterpret_cast<sptr_t>(source.doc->sciDoc);
+    if (before != document) {
+        host.Call(SCI_ADDREFDOCUMENT, 0, before);
+        host.Call(SCI_SETDOCPOINTER, 0, document);
+    }
+    const int64_t from = source.next;
+    if (piece.text.empty()) {
+        piece.at = from;
+        piece.firstLine = host.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(from));
+    }
+    int64_t end = std::min(source.length, from + g_pieceBytes);
+    if (end < source.length) {
+        const int64_t lineAfter =
+            host.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(host.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(end)) + 1));
+        if (lineAfter < 0 || lineAfter > source.length) end = source.length;
+        else if (lineAfter <= from + 2 * g_pieceBytes) end = lineAfter;
+        // A long line is read in several steps into room made for all of it at once.
+        else piece.text.reserve(piece.text.size() + static_cast<size_t>(lineAfter - from));
+    }
+    // Read on both sides of the control's gap, never across it (which would move the whole text).
+    const int64_t gap = host.Call(SCI_GETGAPPOSITION);
+    for (int64_t at = from; at < end;) {
+        const int64_t n = at < gap && end > gap ? gap - at : end - at;
+        const char* bytes = reinterpret_cast<const char*>(host.Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(at), n));
+        if (!bytes) break;
+        piece.text.append(bytes, static_cast<size_t>(n));
+        at += n;
+    }
+    source.next = end;
+    piece.last = end >= source.length;
+    if (before != document) {
+        host.Call(SCI_SETDOCPOINTER, 0, before);
+        host.Call(SCI_RELEASEDOCUMENT, 0, before);
+    }
+    return true;
+}
+
+// The search through the control itself, on the window's thread, for what only the control can find
+// (lines that may end in other ways, a literal text holding a line break that folds case or wants whole
+// words); watched, so that Esc stops it.
+void FindThroughControl(WindowHost* window, const Document& doc, const std::string& pattern, DocFound& found) {
+    HostLease lease(doc);
+    EditorView& view = lease.View();
+    view.Call(SCI_SETSEARCHFLAGS, static_cast<uptr_t>(TheSearchOptions.ControlFlags()));
+    const int64_t end = view.Call(SCI_GETLENGTH);
+    SearchWatch watch(window, SearchWatch::Activity::Searching, end);
+    int64_t cachedLine = -1, lineStart = 0, lineEnd = 0;
+    std::string lineText;
+    bool afterEmpty = false;
+    for (int64_t from = 0; from <= end;) {
+        const int64_t r = SearchRange(view, pattern, from, end, found.stopLine, afterEmpty);
+        if (r == -2) {
+            found.invalid = true;
+            return;
+        }
+        if (r < 0) break;
+        const int64_t matchEnd = view.Call(SCI_GETTARGETEND);
+        if (found.hits.size() < kMaxDocHits) {
+            const int64_t line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(r));
+            if (line != cachedLine) {
+                lineStart = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
+                lineEnd = view.Call(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(line));
+                lineText = view.TextRange(lineStart, lineEnd);
+                cachedLine = line;
+            }
+            Record(found, lineText, line, 0, lineText.size(), static_cast<size_t>(r - lineStart),
+                   static_cast<size_t>(matchEnd - lineStart));
+        } else {
+            ++found.count;
+        }
+        from = matchEnd;
+        afterEmpty = matchEnd <= r;
+        if (!watch.Between(matchEnd)) {
+            found.stopLine = kStoppedWithEsc;
+            break;
+        }
+    }
+}
+
+// Searches one document on a worker (dialogs::RunWithProgress) while the window answers and keeps what
+// the user gives: the worker asks the window's thread for the text a piece of whole lines at a time and
+// searches each, so that the text is neither held by the window meanwhile nor copied whole; Esc or a close
+// stops it. A search only the control can make runs on the window's thread, watched. False when the
+// window went meanwhile.
+bool FindInDocument(WindowHost* window, const Document& doc, DocFound& found) {
+    const std::string needle = TheSearchOptions.Pattern();
+    PieceSource source;
+    TextSearch how;
+    {
+        HostLease lease(doc);
+        EditorView& view = lease.View();
+        how = PrepareTextSearch(view, TheSearchOptions);
+        source.length = view.Call(SCI_GETLENGTH);
+    }
+    if (how.invalid) {
+        found.invalid = true;
+        return true;
+    }
+    // A text matched byte for byte that holds a line break may match across pieces.
+    const bool breaks = needle.find_first_of("\r\n") != std::string::npos;
+    WindowSteps steps;
+    if (how.kind == TextSearch::Control || (how.kind == TextSearch::Bytes && breaks) || !steps.Made()) {
+        FindThroughControl(window, doc, needle, found);
+        return host::Alive(window);
+    }
+    source.doc = &doc;
+    source.changes = doc.changeCount;
+    bool complete = false;
+    dialogs::Progress progress;
+    progress.instruction = Tr(L"Finding all matches...");
+    progress.total = static_cast<uint64_t>(source.length);
+    const bool done = dialogs::RunWithProgress(window->Window(), progress, [&](dialogs::Progress&) {
+        // A long expression search on this thread stops at once on Esc.
+        regex::SetPulse([](void*) { return dialogs::StopAsked(); }, nullptr);
+        std::optional<regex::Matcher> matcher;
+        if (how.kind == TextSearch::Lines) matcher.emplace(how.pattern);
+        Piece piece;
+        // The room of the pieces, made here: its first touch on the window's thread would cost it a moment.
+        piece.text.resize(static_cast<size_t>(2 * g_pieceBytes));
+        piece.text.clear();
+        // An empty document is one empty line.
+        piece.last = source.length == 0;
+        while (found.stopLine == -1 && !dialogs::StopAsked()) {
+            piece.text.clear();
+            bool read = false;
+            // A line longer than a piece is read on until it ends.
+            do {
+                steps.Run([&] { read = ReadPiece(source, piece); });
+            } while (read && !piece.last && piece.text.back() != '\n' && piece.text.back() != '\r' &&
+                     !dialogs::StopAsked());
+            if ((piece.text.empty() && !piece.last) || source.changed || dialogs::StopAsked()) break;
+            if (matcher) FindLines(piece, *matcher, found);
+            else FindBytes(piece, needle, found);
+            if (piece.last) {
+                complete = found.stopLine == -1;
+                break;
+            }
+        }
+        regex::SetPulse(nullptr, nullptr);
+    });
+    // Stopped, or the work could not end (out of memory), or the document changed meanwhile: what was
+    // found before is listed.
+    if (!complete && found.stopLine == -1) found.stopLine = kStoppedWithEsc;
+    (void)done;
+    return host::Alive(window);
+}
+
+// Lists the kept hits of a document in the panel, its file line first and a line of the hits left out
+// last, in turns of kBatchTurnMs at most: between them the window answers what other threads and
+// programs send, and takes what the user gives (Esc or a close stops the listing). False when stopped.
+bool ListHits(WindowHost* window, FindResultsPanel& panel, const Document& doc, const DocFound& found) {
+    // An Esc that stopped the search is not one that stops the listing of what it found.
+    const held::Work work;
+    // Drawn once at the end: between the turns the window answers, but draws nothing.
+    FindResultsPanel::Batch whole(&panel);
+    const std::wstring& path = doc.path;
+    size_t next = 0;
+    bool fileLine = false;
+    while (true) {
+        const uint64_t start = TurnNow();
+        size_t lines = 0;
+        {
+            FindResultsPanel::Batch batch(&panel);
+            if (!fileLine) {
+                panel.AddFile(path, doc.id, PanelCount(found.count), path.empty() ? doc.DisplayName() : std::wstring());
+                fileLine = true;
+                ++lines;
+            }
+            while (next < found.hits.size()) {
+                const DocHit& hit = found.hits[next++];
+                panel.AddHit(path, doc.id, hit.line, hit.part, hit.start, hit.end, hit.partStart, hit.lineLength);
+                ++lines;
+                if (TurnNow() - start >= kBatchTurnMs) break;
+            }
+            if (next >= found.hits.size() && found.count > static_cast<int64_t>(found.hits.size())) {
+                panel.AddMoreHits(path, doc.id, static_cast<uint64_t>(found.count) - found.hits.size());
+                ++lines;
+            }
+        }
+        if (g_turnHook) g_turnHook(lines);
+        if (next >= found.hits.size()) return true;
+        AnswerOutside();
+        held::TakeWaiting();
+        if (work.StopAsked() || !host::Alive(window) || !StillOpen(&doc)) return false;
+    }
 }
 
 }  // namespace
@@ -254,69 +651,60 @@ void FindAll(WindowHost* window, const std::vector<Document*>& docs) {
                 what.c_str()) +
         OptionsSuffix(TheSearchOptions);
     panel->BeginSearch(header);
+    // Keys, clicks and commands given meanwhile wait for the end; Esc or a close stops the search, and
+    // what was found before is listed.
+    held::Work work;
+    dialogs::WaitCursor wait;
     int64_t hits = 0, docsWithHits = 0, stoppedDocs = 0, firstStopLine = -1;
     std::wstring firstStopName;
+    bool stopped = false;
     for (Document* doc : docs) {
-        if (!doc || doc->largeFile) continue;
-        int64_t stopLine = -1, n = 0;
-        std::vector<DocHit> records;
-        {
-            HostLease lease(*doc);
-            EditorView& view = lease.View();
-            view.Call(SCI_SETSEARCHFLAGS, static_cast<uptr_t>(TheSearchOptions.ControlFlags()));
-            const int64_t end = view.Call(SCI_GETLENGTH);
-            int64_t cachedLine = -1;
-            std::string lineText;
-            bool afterEmpty = false;
-            for (int64_t from = 0; from <= end;) {
-                const int64_t r = SearchRange(view, pattern, from, end, stopLine, afterEmpty);
-                if (r == -2) {
-                    const std::wstring text = Tr(L"Invalid regular expression.");
-                    panel->EndSearch(header + L"  " + text);
-                    window->Notify(text, kNoticeMs);
-                    SetFindStatus(text);
-                    return;
-                }
-                if (r == -1) break;
-                const int64_t matchEnd = view.Call(SCI_GETTARGETEND);
-                if (records.size() < kMaxDocHits) {
-                    const int64_t line = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(r));
-                    const int64_t lineStart = view.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
-                    const int64_t lineEnd = view.Call(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(line));
-                    if (line != cachedLine) {
-                        lineText = view.TextRange(lineStart, lineEnd);
-                        cachedLine = line;
-                    }
-                    records.push_back({line, lineText, r - lineStart, std::min(lineEnd, matchEnd) - lineStart});
-                }
-                ++n;
-                from = matchEnd;
-                afterEmpty = matchEnd <= r;
-            }
+        if (!doc || doc->largeFile || !StillOpen(doc)) continue;
+        DocFound found;
+        if (!FindInDocument(window, *doc, found) || !host::Alive(window)) return;
+        if (found.invalid) {
+            const std::wstring text = Tr(L"Invalid regular expression.");
+            panel->EndSearch(header + L"  " + text);
+            window->Notify(text, kNoticeMs);
+            SetFindStatus(text);
+            return;
         }
-        if (stopLine >= 0 && ++stoppedDocs == 1) {
-            firstStopLine = stopLine;
+        if (found.stopLine == kStoppedWithEsc) {
+            stopped = true;
+        } else if (found.stopLine >= 0 && ++stoppedDocs == 1) {
+            firstStopLine = found.stopLine;
             firstStopName = doc->DisplayName();
         }
-        if (n == 0) continue;
-        ++docsWithHits;
-        hits += n;
-        FindResultsPanel::Batch batch(panel);
-        const std::wstring name = doc->path.empty() ? doc->DisplayName() : doc->path;
-        panel->AddFile(name, doc->id, PanelCount(n));
-        for (const DocHit& record : records)
-            panel->AddHit(doc->path, doc->id, record.line, record.text, record.start, record.end);
+        if (found.count > 0) {
+            ++docsWithHits;
+            hits += found.count;
+            if (!ListHits(window, *panel, *doc, found)) stopped = true;
+            if (!host::Alive(window)) return;
+        }
+        if (stopped) break;
     }
     const std::wstring summary =
         Sprintf(Tr(Form(hits == 1, docsWithHits == 1, L"(%lld hit in %lld document)", L"(%lld hit in %lld documents)",
                         L"(%lld hits in %lld document)", L"(%lld hits in %lld documents)")),
                 Arg(hits), Arg(docsWithHits));
-    const int stopped = static_cast<int>(std::min<int64_t>(stoppedDocs, INT_MAX));
-    panel->EndSearch(StopNote(header + L"  " + summary, firstStopLine, firstStopName, stopped));
-    const std::wstring notice =
-        StopNote(Sprintf(Tr(hits == 1 ? L"%lld hit." : L"%lld hits."), Arg(hits)), firstStopLine, firstStopName, stopped);
+    const int stoppedCount = static_cast<int>(std::min<int64_t>(stoppedDocs, INT_MAX));
+    std::wstring title = StopNote(header + L"  " + summary, firstStopLine, firstStopName, stoppedCount);
+    std::wstring notice =
+        StopNote(Sprintf(Tr(hits == 1 ? L"%lld hit." : L"%lld hits."), Arg(hits)), firstStopLine, firstStopName, stoppedCount);
+    if (stopped) {
+        title = StopNote(title, kStoppedWithEsc, L"", 1);
+        notice = StopNote(notice, kStoppedWithEsc, L"", 1);
+    }
+    panel->EndSearch(title);
     window->Notify(notice, kNoticeMs);
     SetFindStatus(notice);
+}
+
+void SetFindAllPieceBytesForTests(int64_t bytes) { g_pieceBytes = bytes > 0 ? bytes : kPieceBytes; }
+
+void SetFindAllHooksForTests(void (*looked)(int64_t bytes), void (*turn)(size_t lines)) {
+    g_lookedHook = looked;
+    g_turnHook = turn;
 }
 
 void StepFindResult(WindowHost* window, int direction) {

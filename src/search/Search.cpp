@@ -516,29 +516,45 @@ bool ReplaceInView(EditorView& view, std::wstring* message) {
     return FindNextInView(view, TheSearchOptions, false, TheSearchOptions.wrap, true, message);
 }
 
+TextSearch PrepareTextSearch(const EditorView& view, const SearchOptions& options) {
+    TextSearch how;
+    const std::string pattern = options.Pattern();
+    if (pattern.empty()) return how;
+    const bool expression = options.mode == SearchMode::RegularExpression;
+    const int flags = options.ControlFlags();
+    // A text matched case for case is the control's byte for byte search (a needle that does not begin
+    // inside a character).
+    if (flags == SCFIND_MATCHCASE && (static_cast<unsigned char>(pattern[0]) & 0xC0) != 0x80) {
+        how.kind = TextSearch::Bytes;
+        return how;
+    }
+    // Any other search the control makes through the program's expression hook, unless the text's lines
+    // may end in other ways than CR and LF or a literal text holds a line break (both searched otherwise
+    // by the hook).
+    if (!(flags & SCFIND_REGEXP) || view.Call(SCI_GETLINEENDTYPESACTIVE) != SC_LINE_END_TYPE_DEFAULT ||
+        (!expression && pattern.find_first_of("\r\n") != std::string::npos))
+        return how;
+    regex::Options compile;
+    compile.ignoreCase = !(flags & SCFIND_MATCHCASE);
+    compile.wholeWord = (flags & SCFIND_WHOLEWORD) != 0;
+    how.pattern = regex::Pattern::Compile(expression ? pattern : regex::Quote(pattern), compile);
+    how.invalid = how.pattern == nullptr;
+    if (!how.invalid) how.kind = TextSearch::Lines;
+    return how;
+}
+
 int64_t ReplaceAllInView(EditorView& view, bool inSelection, int64_t& stopLine) {
     if (TheSearchOptions.Pattern().empty() || view.ReadOnly()) return 0;
     const std::string replacement = TheSearchOptions.ReplacementText();
     const std::string pattern = Prepare(view, TheSearchOptions);
     const bool expression = TheSearchOptions.mode == SearchMode::RegularExpression;
-    // A text matched case for case is the control's byte for byte search (a needle that does not begin
-    // inside a character): done here over the text itself, without a call to the control per match.
-    const bool bytes = TheSearchOptions.ControlFlags() == SCFIND_MATCHCASE &&
-                       (static_cast<unsigned char>(pattern[0]) & 0xC0) != 0x80;
-    // Any other search the control would make through the program's expression hook is made here the
-    // same way over the text itself, unless the text's lines may end in other ways than CR and LF or a
-    // literal text holds a line break (both searched otherwise by the hook).
+    // The matches are found over the text itself, without a call to the control per match, wherever
+    // that finds them as the control would.
+    const TextSearch how = PrepareTextSearch(view, TheSearchOptions);
+    if (how.invalid) return -1;
+    const bool bytes = how.kind == TextSearch::Bytes;
     std::optional<regex::Matcher> matcher;
-    const int flags = TheSearchOptions.ControlFlags();
-    if (!bytes && (flags & SCFIND_REGEXP) && view.Call(SCI_GETLINEENDTYPESACTIVE) == SC_LINE_END_TYPE_DEFAULT &&
-        (expression || pattern.find_first_of("\r\n") == std::string::npos)) {
-        regex::Options options;
-        options.ignoreCase = !(flags & SCFIND_MATCHCASE);
-        options.wholeWord = (flags & SCFIND_WHOLEWORD) != 0;
-        auto compiled = regex::Pattern::Compile(expression ? pattern : regex::Quote(pattern), options);
-        if (!compiled) return -1;
-        matcher.emplace(std::move(compiled));
-    }
+    if (how.kind == TextSearch::Lines) matcher.emplace(how.pattern);
     const bool selectionUsed = inSelection && !view.SelectionEmpty();
     SearchRangeList ranges = SearchRanges(view, inSelection);
     int64_t total = 0;

@@ -6,6 +6,7 @@
 // line where a regular expression was too complex for the engine.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,9 @@
 
 class EditorView;
 class WindowHost;
+namespace regex {
+class Pattern;
+}
 
 enum class SearchMode : int { Normal = 0, Extended = 1, RegularExpression = 2 };
 
@@ -82,6 +86,21 @@ int64_t SearchInPieces(EditorView& view, std::string_view pattern, int64_t a, in
 // The ranges a count, replace all or mark works on: the selections (sorted, non-empty ones) when asked
 // and something is selected, else the whole text.
 SearchRangeList SearchRanges(EditorView& view, bool inSelection);
+
+// How the matches of a search of the view can be found in its bytes held apart from the control (read
+// straight from its buffer, or copied out), each just where the control's own search finds it: Bytes,
+// a text matched case for case, byte for byte over the whole text; Lines, every other search the control
+// makes through the program's expression hook, line by line (a line ends at CR, LF or CR LF, and a match
+// never spans a line break) with that pattern (a literal text quoted). Control: only the control can
+// make it, as the view's lines may end in other ways too, or a literal text holds a line break and folds
+// case or wants whole words. invalid: the regular expression does not compile.
+struct TextSearch {
+    enum Kind { Control, Bytes, Lines };
+    Kind kind = Control;
+    std::shared_ptr<const regex::Pattern> pattern;  // Lines
+    bool invalid = false;
+};
+TextSearch PrepareTextSearch(const EditorView& view, const SearchOptions& options);
 
 // Finds and selects the next (or previous) match from the selection, wrapping when asked (with the
 // active window's wrap notice). False when nothing was found: then a beep unless quiet, and the

@@ -13,6 +13,7 @@
 #include "document/Document.h"
 #include "document/Encoding.h"
 #include "document/Languages.h"
+#include "panels/PanelHost.h"
 #include "shell/App.h"
 #include "shell/CommandLine.h"
 #include "shell/CommandTable.h"
@@ -370,6 +371,8 @@ bool PreTranslateMessage(App& app, MSG& msg) {
 
     Frame* frame = RootFrame(app, msg.hwnd);
     if (!frame) return false;
+    // A panel's own keys (F2 and F5 in the project tree) reach it before the window's shortcuts.
+    if (frame->panelHost && frame->panelHost->OwnsKey(msg)) return false;
     HACCEL table = GetAccelerators();
     return table && TranslateAcceleratorW(frame->hwnd, table, &msg) != 0;
 }

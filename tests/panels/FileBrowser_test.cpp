@@ -219,6 +219,30 @@ TEST_F(FileBrowserTest, ListingSkipsVersionFoldersAndHiddenEntriesAndSortsAsTheS
     EXPECT_EQ(Shown(gone), L"");
 }
 
+// The tree's own keys, typed with the focus in it, go through the program's loop and reach the tree
+// before the window's shortcuts: F5 lists the folders again and F2 edits a name. The window's F5 typed
+// the time and date into the document, and its F2 went to the next bookmark.
+TEST_F(FileBrowserTest, TheTreesKeysReachItBeforeTheWindowsShortcuts) {
+    Touch(L"k\\a.txt");
+    FileBrowserPanel& panel = Panel();
+    panel.AddRoot(temp_ / L"k", false);
+    HTREEITEM root = TreeView_GetRoot(panel.tree);
+    TreeView_Expand(panel.tree, root, TVE_EXPAND);
+    Touch(L"k\\b.txt");
+    EditorView& editor = frame_->panes[frame_->activePane].view;
+    TreeView_SelectItem(panel.tree, root);
+    testsupport::PressThroughTheLoop(panel.tree, VK_F5);
+    EXPECT_EQ(Shown(TreeView_GetRoot(panel.tree)), L"a.txt b.txt");
+    EXPECT_EQ(editor.Text(), "") << "F5 typed the time and date";
+    testsupport::AgainIfAnotherProgramCameInFront([&] {
+        ASSERT_EQ(testsupport::GiveFocus(frame_->hwnd, panel.tree), panel.tree);
+        TreeView_SelectItem(panel.tree, Child(TreeView_GetRoot(panel.tree), L"a.txt"));
+        testsupport::PressThroughTheLoop(panel.tree, VK_F2);
+        EXPECT_NE(TreeView_GetEditControl(panel.tree), nullptr) << "F2 edits no name";
+        TreeView_EndEditLabelNow(panel.tree, TRUE);
+    });
+}
+
 TEST_F(FileBrowserTest, RenamingMovesOpenDocumentsAlongWithTheirFileOrFolder) {
     const std::wstring open = Touch(L"r\\a.txt");
     const std::wstring inside = Touch(L"r\\src\\deep\\x.txt");

@@ -227,6 +227,59 @@ TEST_F(FindResultsTest, MoreThan4000LinesAreClearedAtTheNextSearch) {
     }
 }
 
+// A new search past the limit lets the older blocks go as a whole: the view takes a new text, and the
+// entries are freed on a worker. Every earlier block was folded first and the entries freed one by one on
+// the window's thread, which with 200,000 lines held kept the window for seconds: here the window's
+// thread frees no more for 32,000 lines than for 8,000, counted in blocks of memory rather than timed.
+TEST_F(FindResultsTest, OlderBlocksGoWithoutWorkThatGrowsWithThem) {
+    std::vector<int64_t> given;
+    for (const int held : {8000, 32000}) {
+        FindResultsPanel* panel = NewPanel();
+        frame_->ShowPanel(kPanelFindResults, false);
+        panel->BeginSearch(L"big");
+        {
+            FindResultsPanel::Batch batch(panel);
+            for (int i = 1; i < held; ++i) panel->AddHit(L"C:\\folder\\file.txt", 0, i, "a line of text", 2, 6);
+        }
+        ASSERT_EQ(FindResultsPanelOf(frame_, true), panel);
+        given.push_back(testsupport::BlocksGivenBackDuring([&] { panel->BeginSearch(L"next"); }));
+        ExpectModelMatchesView(panel);
+        EXPECT_EQ(panel->entries.size(), 1u);
+        EXPECT_EQ(Line(panel, 0), "next");
+        // The new text is the panel's as the old one was: read-only, without undo, and written as before.
+        EXPECT_TRUE(panel->view.ReadOnly());
+        panel->AddHit(L"C:\\b.txt", 0, 2, "two", 0, 3);
+        EXPECT_EQ(Line(panel, 1), "    Line 3: two");
+        EXPECT_EQ(Mark(panel, 1), (std::pair<int64_t, int64_t>{12, 15}));
+        EXPECT_FALSE(panel->view.Call(SCI_CANUNDO));
+        DestroyWindows();
+    }
+    EXPECT_LT(given[1], 2000) << "freed for 32,000 lines held";
+    EXPECT_LE(given[1], given[0] + 200) << "freed for 8,000 lines: " << given[0] << ", for 32,000: " << given[1];
+}
+
+// A line of a document that holds a NUL goes in whole, shown as the view shows control characters, and
+// the lines after it stay where they belong: it was cut at the NUL, lost its line end, and every later
+// hit opened the line before it.
+TEST_F(FindResultsTest, ALineWithANulGoesInWhole) {
+    FindResultsPanel* panel = NewPanel();
+    panel->BeginSearch(L"nul");
+    const std::string line = std::string("a needle") + '\0' + "b";
+    panel->AddHit(L"C:\\a.txt", 0, 0, line, 2, 8);
+    panel->AddHit(L"C:\\a.txt", 0, 1, "needle", 0, 6);
+    panel->BeginSearch(L"later");
+    panel->AddHit(L"C:\\b.txt", 0, 4, "x", 0, 1);
+    ExpectModelMatchesView(panel);
+    EXPECT_EQ(Line(panel, 1), "    Line 5: x");
+    EXPECT_EQ(Line(panel, 2), "nul");
+    EXPECT_EQ(Line(panel, 3), "    Line 1: " + line);
+    EXPECT_EQ(Line(panel, 4), "    Line 2: needle");
+    EXPECT_EQ(Mark(panel, 3), (std::pair<int64_t, int64_t>{14, 20}));
+    EXPECT_EQ(panel->entries[4].line, 1);
+    // The NUL is drawn as the mnemonic the view uses for every control character.
+    EXPECT_EQ(panel->view.Call(SCI_GETCONTROLCHARSYMBOL), 0);
+}
+
 // Half a million hits make tens of MB of lines: once the lines fill what the view holds, its buffers grow
 // into memory made ready on a worker, twice as large at a time. The control grew them itself a sixth at a
 // time, copying all it held into fresh memory on the window's thread, half a second each time.

@@ -9,7 +9,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Settings.h"
@@ -317,6 +319,60 @@ TEST_F(ProjectPanelTest, RenamingCleansTheTextAndKeepsOrRestoresNames) {
     });
 }
 
+// The tree's own keys, typed with the focus in it, go through the program's loop as typed keys do and
+// reach the tree before the window's shortcuts: F2 renames, F5 refreshes, Delete removes, Enter opens.
+// The window's F2 (next bookmark) and F5 (the time and date typed into the document) took them first.
+TEST_F(ProjectPanelTest, TheTreesKeysReachItBeforeTheWindowsShortcuts) {
+    EnsureFolder(temp_ / L"disk");
+    Touch(L"file.txt");
+    const std::wstring path = WriteProject(
+        L"keys.ovproj", "Item0=folder|V\r\nItem1=end\r\nItem2=magic|disk||\r\nItem3=file|file.txt\r\nItem4=file|gone.txt\r\n");
+    ProjectPanel& panel = Panel();
+    ASSERT_TRUE(panel.Open(path));
+    EditorView& editor = ActiveView(frame_);
+    testsupport::AgainIfAnotherProgramCameInFront([&] {
+        // The edit box goes with the focus, which another program coming to the front takes.
+        ASSERT_EQ(testsupport::GiveFocus(frame_->hwnd, panel.tree), panel.tree);
+        TreeView_SelectItem(panel.tree, Find(Find(L"V") ? L"V" : L"Keys"));
+        testsupport::PressThroughTheLoop(panel.tree, VK_F2);
+        HWND edit = TreeView_GetEditControl(panel.tree);
+        ASSERT_NE(edit, nullptr) << "F2 edits no label";
+        SetWindowTextW(edit, L"Keys");
+        testsupport::PressThroughTheLoop(edit, VK_RETURN);
+        EXPECT_EQ(TreeView_GetEditControl(panel.tree), nullptr);
+        EXPECT_NE(Find(L"Keys"), nullptr);
+    });
+    EXPECT_NE(FileText(path).find("Item0=folder|Keys\r\n"), std::string::npos) << FileText(path);
+    // F5 on the magic folder lists what came on disk since it was listed.
+    TreeView_Expand(panel.tree, Find(L"disk"), TVE_EXPAND);
+    Touch(L"disk\\new.txt");
+    TreeView_SelectItem(panel.tree, Find(L"disk"));
+    testsupport::PressThroughTheLoop(panel.tree, VK_F5);
+    EXPECT_EQ(Shown(), L"+P[Keys +disk[new.txt] file.txt gone.txt]");
+    EXPECT_EQ(editor.Text(), "") << "F5 typed the time and date";
+    EXPECT_FALSE(editor.Call(SCI_GETMODIFY));
+    // Delete removes the selected item, and Enter opens the file selected.
+    TreeView_SelectItem(panel.tree, Find(L"gone.txt"));
+    testsupport::PressThroughTheLoop(panel.tree, VK_DELETE);
+    EXPECT_EQ(Shown(), L"+P[Keys +disk[new.txt] file.txt]");
+    TreeView_SelectItem(panel.tree, Find(L"file.txt"));
+    testsupport::PressThroughTheLoop(panel.tree, VK_RETURN);
+    ASSERT_NE(frame_->ActiveDoc(), nullptr);
+    EXPECT_EQ(FileName(frame_->ActiveDoc()->path), L"file.txt");
+    // With Ctrl held, F2 is the window's again: it is no key of the tree's.
+    TreeView_SelectItem(panel.tree, Find(L"Keys"));
+    MSG ctrlF2{panel.tree, WM_KEYDOWN, VK_F2, 0};
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    const BYTE ctrl = keys[VK_CONTROL];
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    EXPECT_FALSE(frame_->panelHost->OwnsKey(ctrlF2));
+    keys[VK_CONTROL] = ctrl;
+    SetKeyboardState(keys);
+    EXPECT_TRUE(frame_->panelHost->OwnsKey(ctrlF2));
+}
+
 TEST_F(ProjectPanelTest, RemoveAsksOnlyForAFolderWithContents) {
     const std::wstring path = WriteProject(
         L"d.ovproj",
@@ -347,6 +403,90 @@ TEST_F(ProjectPanelTest, RemoveAsksOnlyForAFolderWithContents) {
     EXPECT_EQ(answers.asked.size(), 2u);
     EXPECT_EQ(Shown(), L"P") << "an empty root has nothing to expand";
     EXPECT_EQ(FileText(path), "[Project]\r\nName=P\r\nVersion=1\r\n\r\n");
+}
+
+// Counts the entries the tree view is asked to make and to delete while it lives.
+class EntryWork {
+public:
+    explicit EntryWork(HWND tree) {
+        tree_ = tree;
+        made_ = deleted_ = 0;
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, Seen, nullptr, GetCurrentThreadId());
+    }
+    ~EntryWork() { UnhookWindowsHookEx(hook_); }
+    EntryWork(const EntryWork&) = delete;
+    EntryWork& operator=(const EntryWork&) = delete;
+    std::pair<int, int> MadeAndDeleted() const { return {made_, deleted_}; }
+
+private:
+    static LRESULT CALLBACK Seen(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && sent->hwnd == tree_) {
+            if (sent->message == TVM_INSERTITEMW) ++made_;
+            // One for each entry the deletion takes with it: the notices of the deleted entries.
+        }
+        if (code == HC_ACTION && sent->message == WM_NOTIFY &&
+            reinterpret_cast<const NMHDR*>(sent->lParam)->hwndFrom == tree_ &&
+            reinterpret_cast<const NMHDR*>(sent->lParam)->code == TVN_DELETEITEMW)
+            ++deleted_;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline HWND tree_ = nullptr;
+    static inline int made_ = 0, deleted_ = 0;
+    HHOOK hook_ = nullptr;
+};
+
+// A change of a big project makes and deletes only the entries it touches: every change made the whole
+// tree of entries again, so that with 20,000 items each rename, removal or addition held the window for
+// seconds. Counted in entries, not timed. What the tree shows afterwards is as a new tree would show it.
+TEST_F(ProjectPanelTest, AChangeMakesAndDeletesOnlyTheEntriesItTouches) {
+    std::string items = "Item0=folder|V\r\nItem1=file|v1.txt\r\nItem2=file|v2.txt\r\nItem3=end\r\n"
+                        "Item4=folder|Lone\r\nItem5=file|lone.txt\r\nItem6=end\r\n";
+    for (int i = 0; i < 2000; ++i) items += "Item" + std::to_string(i + 7) + "=file|f" + std::to_string(i) + ".txt\r\n";
+    const std::wstring path = WriteProject(L"big.ovproj", items);
+    ProjectPanel& panel = Panel();
+    ASSERT_TRUE(panel.Open(path));
+    TreeView_Expand(panel.tree, Find(L"V"), TVE_EXPAND);
+    TreeView_Expand(panel.tree, Find(L"Lone"), TVE_EXPAND);
+    auto shownStart = [&] { return Shown().substr(0, 40); };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::pair<int, int> work;  // entries made, entries deleted
+        const wchar_t* shown;      // the start of what the tree shows afterwards
+    };
+    const Step steps[] = {
+        {"rename a folder", [&] { Rename(Find(L"V"), L"W"); }, {0, 0}, L"+P[+W[v1.txt v2.txt] +Lone[lone.txt] f0.t"},
+        {"remove a file", [&] { panel.RunItemCommand(kItemRemove, Find(L"f7.txt")); }, {0, 1},
+         L"+P[+W[v1.txt v2.txt] +Lone[lone.txt] f0.t"},
+        {"remove a folder with two files", [&] { answers.ask = 0; panel.RunItemCommand(kItemRemove, Find(L"W")); },
+         {0, 3}, L"+P[+Lone[lone.txt] f0.txt f1.txt f2.txt "},
+        {"remove the last file of a folder", [&] { panel.RunItemCommand(kItemRemove, Find(L"lone.txt")); }, {0, 1},
+         L"+P[Lone f0.txt f1.txt f2.txt f3.txt f4.tx"},
+        {"add a file to the empty folder", [&] { panel.AddPaths(panel.root->children[0].get(), {Touch(L"new.txt")}); },
+         {1, 0}, L"+P[+Lone[new.txt] f0.txt f1.txt f2.txt f"},
+        {"add a virtual folder", [&] { RunProjectCommand(frame_, cmd::ProjectAddFolder); }, {1, 0},
+         L"+P[+Lone[new.txt New Folder] f0.txt f1.tx"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::pair<int, int> work;
+        {
+            EntryWork counted(panel.tree);
+            step.change();
+            Pump();
+            work = counted.MadeAndDeleted();
+        }
+        EXPECT_EQ(work, step.work);
+        EXPECT_EQ(shownStart(), std::wstring(step.shown).substr(0, 40));
+    }
+    // The new folder is selected, and the file says what the tree shows.
+    EXPECT_EQ(panel.NodeOf(TreeView_GetSelection(panel.tree))->name, L"New Folder");
+    const std::string saved = FileText(path);
+    EXPECT_EQ(saved.find("Item0=folder|Lone\r\nItem1=file|new.txt\r\nItem2=folder|New Folder\r\nItem3=end\r\n"
+                         "Item4=end\r\nItem5=file|f0.txt\r\n"),
+              saved.find("Item0=")) << saved.substr(0, 300);
+    EXPECT_EQ(saved.find("f7.txt"), std::string::npos);
 }
 
 // Drops the files on the tree at a client point, as Explorer would.

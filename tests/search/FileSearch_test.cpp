@@ -67,14 +67,18 @@ TEST(FileSearchText, CountsLinesAndOffsets) {
         {"case kept when it is on", Options("Ab"), L"ab Ab AB", 1, {{0, 3, 5}}},
         {"an extended line break finds nothing", Options("a\\nb", kExtended), L"a\nb a\r\nb", 0, {}},
         {"an extended tab is found", Options("a\\tb", kExtended), L"a\tb", 1, {{0, 0, 3}}},
-        {"a CR of a CR LF is not in the line", Options("x\\r", kExtended), L"x\r\nx\rx", 1, {{1, 0, 2}}},
-        {"a lone CR does not end a line", Options("b"), L"a\rb\rb", 2, {{0, 2, 3}, {0, 4, 5}}},
+        {"an extended CR is a line break and finds nothing", Options("x\\r", kExtended), L"x\r\nx\rx", 0, {}},
+        // Lines are counted as the editor counts them, for the hits to open where they are.
+        {"a lone CR ends a line", Options("b"), L"a\rb\rb", 2, {{1, 0, 1}, {2, 0, 1}}},
+        {"CR, LF and CR LF each end one line", Options("b"), L"b\r\nb\rb\nb\n\rb", 5,
+         {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {5, 0, 1}}},
         {"whole word", Options("cat", kNormal, true, true), L"cat cats concat cat_id cat.\ncat", 3,
          {{0, 0, 3}, {0, 23, 26}, {1, 0, 3}}},
         {"whole word tries one character further", Options("aa", kNormal, true, true), L"aaa aa", 1, {{0, 4, 6}}},
         {"an empty needle finds nothing", Options(""), L"abc", 0, {}},
         {"regex caret at every line", Options("^a", kRegex), L"ab\r\nab\nba", 2, {{0, 0, 1}, {1, 0, 1}}},
-        {"regex ending in CR never at a CR LF end", Options("b\\r", kRegex), L"ab\r\nab\rc", 1, {{1, 1, 3}}},
+        {"regex ending in CR never matches: the CR ends the line", Options("b\\r", kRegex), L"ab\r\nab\rc", 0, {}},
+        {"regex lines end at a lone CR too", Options("^c|b$", kRegex), L"ab\r\nab\rc", 3, {{0, 1, 2}, {1, 1, 2}, {2, 0, 1}}},
         {"regex dollar at each line end", Options("b$", kRegex), L"ab\r\nab\nab", 3,
          {{0, 1, 2}, {1, 1, 2}, {2, 1, 2}}},
         {"regex empty matches step one character", Options("x*", kRegex), L"ab", 3,
@@ -131,12 +135,19 @@ TEST(FileSearchText, HitTextsAndLimits) {
     s = Search(Options("a", kRegex), std::wstring(20000, L'a'));
     EXPECT_EQ(s.count, kMaxLineMatches + 1);
 
-    // A file whose lines end in a lone CR is one line.
-    std::wstring crs;
-    for (int i = 0; i < 3; ++i) crs += L"q\r";
-    s = Search(Options("q"), crs);
-    ASSERT_EQ(s.hits.size(), 3u);
-    for (const FindHit& hit : s.hits) EXPECT_EQ(hit.line, 0);
+    // Lines ended by lone CRs, LFs and CR LFs in turn, long enough for the scans that take eight units at
+    // a time: every hit is on its own line, as the editor numbers them, with its line's text.
+    std::wstring mixed;
+    const wchar_t* breaks[] = {L"\r", L"\n", L"\r\n"};
+    for (int i = 0; i < 60; ++i) mixed += std::wstring(static_cast<size_t>(i % 11), L'.') + L"q" + breaks[i % 3];
+    for (const SearchOptions& options : {Options("q"), Options("q", kRegex), Options("Q", kNormal, false)}) {
+        s = Search(options, mixed);
+        ASSERT_EQ(s.hits.size(), 60u);
+        for (size_t i = 0; i < s.hits.size(); ++i) {
+            EXPECT_EQ(s.hits[i].line, static_cast<int64_t>(i));
+            EXPECT_EQ(s.hits[i].text, std::string(i % 11, '.') + "q") << i;
+        }
+    }
 }
 
 TEST(FileSearchText, ReplacedText) {

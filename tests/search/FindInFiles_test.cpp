@@ -17,11 +17,13 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/Regex.h"
 #include "base/Text.h"
 #include "dialogs/Dialogs.h"
+#include "dialogs/Progress.h"
 #include "panels/FindResults.h"
 #include "search/Find.h"
 #include "search/FindDialog.h"
@@ -358,6 +360,38 @@ TEST_F(FindInFilesWindow, ARunFillsThePanelAndOlderBatchesAreDropped) {
     const uint64_t generation = FindGeneration();
     StartFindInFiles(frame_, {temp_.Path()}, L"", Options(""), true, false, false, {});
     EXPECT_EQ(FindGeneration(), generation);
+}
+
+// A file whose lines end in lone CRs: its hits are numbered as the editor numbers lines, and open where
+// they are. Past the 5000 hits listed of a file, a line says how many more there are.
+TEST_F(FindInFilesWindow, HitsOpenWhereTheyAreAndThoseNotListedAreCounted) {
+    std::string text = "first\rsecond needle\rthird\r";
+    for (int i = 0; i < 5999; ++i) text += "needle\n";
+    const std::wstring path = temp_ / L"cr.txt";
+    ASSERT_TRUE(WriteWholeFile(path, text));
+    StartFindInFiles(frame_, {temp_.Path()}, L"", Options("needle"), true, false, false, {});
+    WaitForTheRun();
+    FindResultsPanel* panel = Panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(Line(0), ToUtf8(L"Search \"needle\" in " + temp_.Path()) + "  [Match case]  (6000 hits in 1 of 1 file)");
+    ASSERT_EQ(panel->entries.size(), 2u + 5000u + 1u);
+    EXPECT_EQ(Line(1), "  " + ToUtf8(path) + " (6000 hits)");
+    EXPECT_EQ(Line(2), "    Line 2: second needle");
+    EXPECT_EQ(Line(3), "    Line 4: needle");
+    EXPECT_EQ(Line(5002), "    ... and 1000 more hits not listed");
+    panel->OpenLine(3);
+    Pump();
+    EditorView& editor = frame_->panes[frame_->activePane].view;
+    ASSERT_NE(frame_->ActiveDoc(), nullptr);
+    EXPECT_TRUE(EqualsNoCase(frame_->ActiveDoc()->path, path));
+    EXPECT_EQ(editor.Call(SCI_GETSELECTIONSTART), 26);
+    EXPECT_EQ(editor.SelText(), "needle");
+    panel->OpenLine(2);
+    EXPECT_EQ(editor.Call(SCI_GETSELECTIONSTART), 13);
+    // The line of the rest opens the file, as its file line does, and is no stop of F4.
+    panel->view.Call(SCI_GOTOLINE, 5001);
+    StepFindResult(frame_, 0);
+    EXPECT_EQ(panel->view.Call(SCI_LINEFROMPOSITION, panel->view.Call(SCI_GETCURRENTPOS)), 2);
 }
 
 TEST_F(FindInFilesWindow, DoneBatchSentencesNameTheFirstFiles) {
@@ -797,15 +831,18 @@ TEST_F(FindInFilesWindow, FindAllListsAtMost5000HitsAndF4Wraps) {
     FindResultsPanel* panel = Panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(Line(0), "Search \"x\" in the current document  [Match case]  (7000 hits in 1 document)");
-    ASSERT_EQ(panel->entries.size(), 2u + 5000u);
+    // The header, the file, 5000 hits and the line that says how many more there are.
+    ASSERT_EQ(panel->entries.size(), 2u + 5000u + 1u);
     EXPECT_NE(Line(1).find("(7000 hits)"), std::string::npos) << Line(1);
+    EXPECT_EQ(Line(5002), "    ... and 2000 more hits not listed");
+    EXPECT_EQ(panel->entries[5002].kind, FindResultsPanel::kMoreHits);
     EXPECT_EQ(panel->entries[2].docId, frame_->ActiveDoc()->id);
     EXPECT_TRUE(panel->entries[2].path.empty());  // untitled: listed by its display name, hits by id
     EXPECT_NE(Line(1).find(ToUtf8(frame_->ActiveDoc()->DisplayName())), std::string::npos);
     EXPECT_EQ(frame_->noticeText, L"7000 hits.");
 
-    // F4 on the last hit wraps to the first hit line, over the header and the file line.
-    const int64_t last = static_cast<int64_t>(panel->entries.size()) - 1;
+    // F4 on the last hit wraps to the first hit line, over the line of the rest, the header and the file line.
+    const int64_t last = static_cast<int64_t>(panel->entries.size()) - 2;
     panel->view.Call(SCI_GOTOLINE, last);
     StepFindResult(frame_, 0);
     auto caretLine = [&] {
@@ -847,6 +884,215 @@ TEST_F(FindInFilesWindow, FindAllStepsOverEmptyMatchesByWholeCharacters) {
     TheSearchOptions.what = "(";
     FindAll(frame_, frame_->OpenDocs());
     EXPECT_EQ(Line(0), "Search \"(\" in the current document  [Match case, Regex]  Invalid regular expression.");
+}
+
+// What the searches of the next test see, on the worker and on the window's thread.
+struct FindAllWatch {
+    HWND window = nullptr;
+    HWND editor = nullptr;
+    HANDLE reached = nullptr;       // set when the worker has found the first 4096 hits
+    HANDLE escTaken = nullptr;      // set once the window has taken the Esc
+    bool escPosted = false;
+    std::atomic<int> looks{0};      // the worker's looks whether to stop
+    std::atomic<bool> answered{false};  // the window answered while the worker searched
+    std::vector<size_t> turns;      // the lines listed in each turn
+    uint64_t clock = 0;             // the turns' clock: a millisecond each time it is read
+};
+FindAllWatch* g_findAll = nullptr;
+
+// Find All of a document of 10,000 hits: its text is searched on a worker while the window answers, byte
+// for byte (a text matched case for case) or line by line (any other), and its hits are listed in turns
+// of a bounded number of lines (the clock of the turns moves a millisecond at each look). Esc, posted to
+// the focused editor while the worker searches, stops it: the hits found before are listed and the
+// header says it stopped. The search held the window's thread until its end, and Esc was seen only then.
+TEST_F(FindInFilesWindow, FindAllSearchesOnAWorkerListsInTurnsAndStopsOnEsc) {
+    EditorView& view = frame_->panes[frame_->activePane].view;
+    std::string text;
+    for (int i = 0; i < 10000; ++i) text += "a needle " + std::to_string(i) + "\r\n";
+    view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
+    view.Call(SCI_SETSAVEPOINT);
+    FindAllWatch watch;
+    watch.window = frame_->hwnd;
+    watch.editor = view.hwnd;
+    g_findAll = &watch;
+    SetFindTurnClockForTests([] { return ++g_findAll->clock; });
+    struct Case {
+        const char* name;
+        bool matchCase;
+    } cases[] = {{"byte for byte", true}, {"line by line", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TheSearchOptions = Options("needle");
+        TheSearchOptions.matchCase = c.matchCase;
+        const std::string options = c.matchCase ? "  [Match case]" : "";
+
+        // To the end: every look of the worker answered by the window, the lines listed in turns.
+        watch.looks = 0;
+        watch.answered = false;
+        watch.turns.clear();
+        SetFindAllHooksForTests(
+            [](int64_t) {
+                ++g_findAll->looks;
+                DWORD_PTR answer = 0;
+                if (SendMessageTimeoutW(g_findAll->window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer))
+                    g_findAll->answered = true;
+            },
+            [](size_t lines) { g_findAll->turns.push_back(lines); });
+        FindAll(frame_, {frame_->ActiveDoc()});
+        EXPECT_EQ(Line(0), "Search \"needle\" in the current document" + options + "  (10000 hits in 1 document)");
+        EXPECT_EQ(Line(5002), "    ... and 5000 more hits not listed");
+        EXPECT_EQ(Line(5001), "    Line 5000: a needle 4999");
+        EXPECT_GE(watch.looks.load(), 3);
+        EXPECT_TRUE(watch.answered.load()) << "the window answered no message while the search ran";
+        ASSERT_GE(watch.turns.size(), 5000u / kBatchTurnMs);
+        size_t listed = 0;
+        for (size_t lines : watch.turns) {
+            EXPECT_LE(lines, kBatchTurnMs + 2);
+            listed += lines;
+        }
+        EXPECT_EQ(listed, 5002u);  // the file, its hits and the line of the rest
+
+        // Esc while the worker searches: the worker waits at its second look (4096 hits found) until the
+        // window, which posts Esc to the focused editor once the worker is there, has taken it.
+        watch.reached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        watch.escTaken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        SetFindAllHooksForTests(
+            [](int64_t) {
+                if (++g_findAll->looks != 2) return;
+                SetEvent(g_findAll->reached);
+                WaitForSingleObject(g_findAll->escTaken, 10000);
+            },
+            nullptr);
+        dialogs::SetProgressLookHookForTests([](int) {
+            if (g_findAll->escPosted) {
+                SetEvent(g_findAll->escTaken);  // taken at the look before
+            } else if (WaitForSingleObject(g_findAll->reached, 0) == WAIT_OBJECT_0) {
+                PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+                g_findAll->escPosted = true;
+            }
+            return false;
+        });
+        testsupport::AgainIfAnotherProgramCameInFront([&] {
+            ResetEvent(watch.reached);
+            ResetEvent(watch.escTaken);
+            watch.escPosted = false;
+            watch.looks = 0;
+            ASSERT_EQ(testsupport::GiveFocus(frame_->hwnd, view.hwnd), view.hwnd);
+            FindAll(frame_, {frame_->ActiveDoc()});
+            EXPECT_EQ(Line(0), "Search \"needle\" in the current document" + options +
+                                   "  (4096 hits in 1 document) Stopped with Esc before the end of the text.");
+            EXPECT_EQ(Panel()->entries.size(), 2u + 4096u);
+            EXPECT_EQ(frame_->noticeText, L"4096 hits. Stopped with Esc before the end of the text.");
+        });
+        dialogs::SetProgressLookHookForTests(nullptr);
+        CloseHandle(watch.reached);
+        CloseHandle(watch.escTaken);
+        testsupport::RunLikeTheMainLoop();
+        EXPECT_EQ(view.Text(), text) << "the Esc was carried out afterwards";
+        EXPECT_FALSE(view.Call(SCI_GETMODIFY));
+    }
+    SetFindAllHooksForTests(nullptr, nullptr);
+    SetFindTurnClockForTests(nullptr);
+    g_findAll = nullptr;
+}
+
+// Find All reads the text a piece of whole lines at a time (a line longer than a piece in several) and
+// finds just what the editing control's own search finds, on the lines the editor numbers: here with
+// pieces of 64 bytes, the lines ended by LF, CR and CR LF, one line of some pieces' length, for a text
+// matched byte for byte, one folded, and expressions.
+TEST_F(FindInFilesWindow, FindAllReadsInPiecesAndFindsWhatTheControlFinds) {
+    EditorView& view = frame_->panes[frame_->activePane].view;
+    std::string text;
+    const char* breaks[] = {"\n", "\r", "\r\n"};
+    for (int i = 0; i < 60; ++i) {
+        text += std::string(static_cast<size_t>(i * 7 % 23), '.') + (i % 4 ? "Needle" : "needle") + " x" + breaks[i % 3];
+        if (i == 30) text += std::string(300, 'n') + "needle" + std::string(200, 'e') + "needle\n";
+    }
+    text += "needle at the end";
+    view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
+    struct Case {
+        const char* name;
+        const char* what;
+        bool matchCase;
+        SearchMode mode;
+    } cases[] = {
+        {"byte for byte", "needle", true, SearchMode::Normal},
+        {"folded", "NEEDLE", false, SearchMode::Normal},
+        {"an expression", "e+d|x$", true, SearchMode::RegularExpression},
+        {"empty matches", "^|z*", true, SearchMode::RegularExpression},
+    };
+    // The hits of the newest search, the block on top.
+    auto hits = [&] {
+        std::vector<std::tuple<int64_t, int64_t, int64_t>> out;
+        for (size_t i = 1; i < Panel()->entries.size(); ++i) {
+            const auto& entry = Panel()->entries[i];
+            if (entry.kind == FindResultsPanel::kSearchHeader) break;
+            if (entry.kind == FindResultsPanel::kHitLine) out.emplace_back(entry.line, entry.start, entry.end);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TheSearchOptions = Options(c.what);
+        TheSearchOptions.matchCase = c.matchCase;
+        TheSearchOptions.mode = c.mode;
+        // What the control finds, match by match.
+        std::vector<std::tuple<int64_t, int64_t, int64_t>> expected;
+        view.Call(SCI_SETSEARCHFLAGS, static_cast<uptr_t>(TheSearchOptions.ControlFlags()));
+        const std::string pattern = TheSearchOptions.Pattern();
+        int64_t stopLine = -1;
+        bool afterEmpty = false;
+        for (int64_t from = 0, end = view.Call(SCI_GETLENGTH); from <= end;) {
+            const int64_t r = SearchRange(view, pattern, from, end, stopLine, afterEmpty);
+            if (r < 0) break;
+            const int64_t matchEnd = view.Call(SCI_GETTARGETEND);
+            const int64_t line = view.Call(SCI_LINEFROMPOSITION, r);
+            const int64_t start = view.Call(SCI_POSITIONFROMLINE, line);
+            expected.emplace_back(line, r - start, std::min(matchEnd, view.Call(SCI_GETLINEENDPOSITION, line)) - start);
+            afterEmpty = matchEnd <= r;
+            from = matchEnd;
+        }
+        ASSERT_GE(expected.size(), 18u);
+        SetFindAllPieceBytesForTests(64);
+        FindAll(frame_, {frame_->ActiveDoc()});
+        SetFindAllPieceBytesForTests(0);
+        EXPECT_EQ(hits(), expected);
+        EXPECT_EQ(Line(0).find("Stopped"), std::string::npos) << Line(0);
+    }
+}
+
+// A document that is closed and had no path: its file line and hit lines open nothing. A hit on a line
+// that holds a NUL keeps its line whole, and the lines after it are where they belong.
+TEST_F(FindInFilesWindow, FindAllOfAnUntitledDocumentAndALineWithANul) {
+    EditorView& view = frame_->panes[frame_->activePane].view;
+    const std::string text = std::string("one needle") + '\0' + " after the nul\nneedle two\n";
+    view.Call(SCI_SETTEXT, 0, 0);
+    view.Call(SCI_ADDTEXT, text.size(), reinterpret_cast<sptr_t>(text.data()));
+    Document* untitled = frame_->ActiveDoc();
+    TheSearchOptions = Options("needle");
+    FindAll(frame_, {untitled});
+    FindResultsPanel* panel = Panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->entries.size(), 4u);
+    EXPECT_EQ(panel->view.Call(SCI_GETLINECOUNT), 5);
+    EXPECT_EQ(Line(2), std::string("    Line 1: one needle") + '\0' + " after the nul");
+    EXPECT_EQ(Line(3), "    Line 2: needle two");
+    // Each hit opens its own line.
+    panel->OpenLine(3);
+    EXPECT_EQ(view.SelText(), "needle");
+    EXPECT_EQ(view.Call(SCI_GETSELECTIONSTART), 26);
+
+    // A new document in front, the untitled one closed: its lines open nothing, and no file is made.
+    frame_->ShowDoc(TheApp.NewUntitled(), true, -1, false);
+    Pump();
+    ASSERT_TRUE(frame_->CloseTab(frame_->activePane, frame_->TabIndexOf(frame_->activePane, untitled), false));
+    Pump();
+    const size_t tabs = frame_->panes[frame_->activePane].tabs.size();
+    const size_t open = OpenDocuments().size();
+    for (int64_t line = 1; line <= 3; ++line) panel->OpenLine(line);
+    Pump();
+    EXPECT_EQ(frame_->panes[frame_->activePane].tabs.size(), tabs);
+    EXPECT_EQ(OpenDocuments().size(), open);
 }
 
 TEST_F(FindInFilesWindow, F4WithoutResultsSaysSo) {

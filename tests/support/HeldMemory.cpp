@@ -25,6 +25,7 @@ int64_t HeapCost(size_t size) { return static_cast<int64_t>((size + 15) / 16 * 1
 // first.
 [[maybe_unused]] const bool g_takesWarm = (warm::SetAllocatorTakesWarmBlocks(true), true);
 int g_threadWarm = 0;  // made-ready blocks the watched thread took
+int64_t g_threadGiven = 0;  // blocks the watched thread gave back
 
 void* Take(size_t size) {
     void* block = size >= warm::kWarmFrom ? warm::TakeWarmBlock(size) : nullptr;
@@ -47,7 +48,10 @@ void Give(void* p) noexcept {
     if (!p) return;
     const size_t size = _msize(p);
     g_held.fetch_sub(size, std::memory_order_relaxed);
-    if (g_watched.load(std::memory_order_relaxed) == GetCurrentThreadId()) g_threadHeld -= HeapCost(size);
+    if (g_watched.load(std::memory_order_relaxed) == GetCurrentThreadId()) {
+        g_threadHeld -= HeapCost(size);
+        ++g_threadGiven;
+    }
     std::free(p);
 }
 
@@ -92,6 +96,14 @@ int WarmBlocksTakenDuring(const std::function<void()>& run) {
     run();
     g_watched = 0;
     return g_threadWarm;
+}
+
+int64_t BlocksGivenBackDuring(const std::function<void()>& run) {
+    g_threadGiven = 0;
+    g_watched = GetCurrentThreadId();
+    run();
+    g_watched = 0;
+    return g_threadGiven;
 }
 
 size_t ThreadPeakDuring(const std::function<void()>& run) {

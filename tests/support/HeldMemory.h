@@ -4,6 +4,7 @@
 // keep, so a bound on it holds on a loaded machine too.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace testsupport {
@@ -28,6 +29,10 @@ private:
 // counted as the heap gives it (rounded to 16 bytes, with the heap's own 16-byte header), and only the
 // blocks this thread takes and gives back, whatever the program's other threads do meanwhile.
 size_t ThreadPeakDuring(const std::function<void()>& run);
+
+// How many blocks the calling thread gave back (operator delete) while run ran: work that frees memory
+// in proportion to what it lets go, counted without a clock.
+int64_t BlocksGivenBackDuring(const std::function<void()>& run);
 
 // How many blocks made ready off the thread (base/WarmMemory.h) the calling thread took while run ran.
 int WarmBlocksTakenDuring(const std::function<void()>& run);

@@ -110,6 +110,16 @@ inline void RunLikeTheMainLoop() {
     }
 }
 
+// A key pressed and let go in the window, as the keyboard puts it there (posted to it, with its scan
+// code and repeat count), then the program's main loop run: its pre-translation and the window's shortcuts
+// see the key as they see a typed one.
+inline void PressThroughTheLoop(HWND window, WORD key) {
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(window, WM_KEYDOWN, key, scan | 1);
+    PostMessageW(window, WM_KEYUP, key, scan | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
+    RunLikeTheMainLoop();
+}
+
 // The keys kept while long work held the window, in their order (their key-down messages, taken
 // rather than carried out); everything else kept is carried out as the program would.
 inline std::vector<WPARAM> KeysKeptForAfter() {
