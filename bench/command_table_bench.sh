@@ -10,7 +10,8 @@
 # python, a Python source file of 130 MB, for the commands whose work depends on the language (comments,
 # folding, indentation, braces, formatting, the function list); line50 and line130, one line of 50 and
 # 130 MB. COMMAND_TABLE_ONLY=NAME,NAME... runs only those rows (a name ending in a dot: its group).
-# ORVANE_BENCH_SMOKE=1 runs the short form: documents of a few hundred KB, no target judged.
+# ORVANE_BENCH_SMOKE=1 runs the short form: documents of a few KB (no second one-line size), no target
+# judged.
 #
 # Each row prints the command's dotted name, how long it ran, the longest time a message sent to the
 # window waited for an answer meanwhile and in the 300 ms of the program's loop after it (a probe sends
@@ -30,9 +31,12 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
+# The short form runs one document of each kind, of a few KB, the loop after each command a moment.
 DOCUMENTS=(text python line50 line130)
+[ "$SMOKE" != 1 ] || DOCUMENTS=(text python line50)
 [ $# -eq 0 ] || DOCUMENTS=("$@")
-CAP=${COMMAND_TABLE_CAP:-120}
+CAP=${COMMAND_TABLE_CAP:-$(smoke_or 120 30)}
+SETTLE=$(smoke_or 300 20)
 ONLY=${COMMAND_TABLE_ONLY:-}
 # The commands whose work depends on the language, run on the Python file.
 LANGUAGE_ROWS="Edit.ToggleComment,Edit.BlockComment,Edit.Indent,Edit.Outdent,Edit.Complete,Fold.,Unfold.,Search.MatchingBrace,Search.SelectToBrace,Panel.FunctionList,Language.PlainText,View.FoldMargin,Format."
@@ -58,7 +62,7 @@ random.seed(160)
 words = ["alpha", "beta", "gamma", "delta", "Epsilon", "zeta", "Eta", "theta", "iota", "Kappa", "lambda", "mu"]
 size = {"text": 130_000_000, "python": 130_000_000, "line50": 50_000_000, "line130": 130_000_000}[kind]
 if smoke:
-    size //= 500
+    size = 9_000 if kind != "line130" else 13_000
 with open(path, "w", newline="") as out:
     written = 0
     if kind == "text":
@@ -104,7 +108,7 @@ walk() {
   local kind=$1 file=$2 only=$3 rows=$DATA/$1.rows from= last args
   : > "$rows"
   while :; do
-    args=(table "$(windows_path "$file")" cap "$CAP")
+    args=(table "$(windows_path "$file")" cap "$CAP" settle "$SETTLE")
     [ -z "$only" ] || args+=(only "$only")
     [ -z "$from" ] || args+=(from "$from")
     wine "$BUILD/bench/text_commands_bench.exe" "${args[@]}" 2>/dev/null | tr -d '\r' >> "$rows" || true

@@ -42,7 +42,7 @@
 //                                            After the command the program's loop runs for MS
 //                                            milliseconds (drawing, the status bar, timers), the probe
 //                                            still sending: "unanswered_ms" covers that time too.
-//   text_commands_bench table FILE [only NAME,NAME...] [from NAME] [cap SECONDS]
+//   text_commands_bench table FILE [only NAME,NAME...] [from NAME] [cap SECONDS] [settle MS]
 //                                            Walks the command table: every row that acts on a document
 //                                            or its view is run on FILE through the window's command
 //                                            runner in a window of Expert mode, each dialog given its
@@ -51,7 +51,7 @@
 //                                            then per row "start NAME", and "skip NAME WHY" or "run NAME
 //                                            seconds <s> longest_ms <ms> over250 <n> changed <0|1> asked
 //                                            <n>" (the waits of the window over 250 ms counted, the loop
-//                                            run 300 ms after the command too), "again NAME ..." for a
+//                                            run 300 ms, or settle MS, after the command too), "again NAME ..." for a
 //                                            switch turned back, "undo NAME ... text <0|1> caret <0|1>
 //                                            selection <0|1> top <0|1>" and "redo NAME ..." for a change
 //                                            of the text, and for a row of a quarter of a second or more
@@ -719,6 +719,7 @@ const NotRun kNotRun[] = {
     {"Search.GoToOffset", "opens a dialog with no default"},
     {"Search.GoToTime", "asks for a time: no default"},
     {"Mode.", "changes the window's mode"},
+    {"View.LogHighlights", "opens a dialog with no default"},
     {"View.AlwaysOnTop", "acts on the window's place among others"},
     {"View.Transparent", "acts on the window's opacity"},
     {"View.MoveToOther", "moves the tab to the other pane (View.Split shows a second view)"},
@@ -907,7 +908,7 @@ DWORD g_settleMs = 300;
 
 Timed TimeIt(Probe& probe, const char* kind, const char* name, const std::function<void()>& run) {
     probe.TakeLongestMs();
-    AnswerFor(40);
+    AnswerFor(20);
     probe.TakeLongestMs();
     probe.Watch(g_capMs, [kind, name](double heldMs) {
         printf("held %s %s ms %.0f\n", kind, name, heldMs);
@@ -1072,7 +1073,7 @@ int wmain(int argc, wchar_t** argv) {
     const BenchCommand* command = nullptr;
     for (const BenchCommand& c : kCommands)
         if (name == c.name) command = &c;
-    // The command table walked: "table FILE [only NAME,NAME...] [from NAME] [cap SECONDS]".
+    // The command table walked: "table FILE [only NAME,NAME...] [from NAME] [cap SECONDS] [settle MS]".
     const bool table = name == "table";
     std::vector<std::string> only;
     std::string from;
@@ -1087,6 +1088,8 @@ int wmain(int argc, wchar_t** argv) {
             }
         } else if (key == L"from") {
             from = value;
+        } else if (key == L"settle") {
+            g_settleMs = static_cast<DWORD>(_wtoi(argv[i + 1]));
         } else if (key == L"cap") {
             g_capMs = static_cast<DWORD>(_wtoi(argv[i + 1]) * 1000);
         }

@@ -143,6 +143,7 @@ const Family kFamilies[] = {
          v.Call(SCI_SELECTALL);
          text::Run(f, v, cmd::LineDuplicate);
      }},
+    {"remove unmarked lines", [](Frame* f, EditorView& v, StandIn&) { text::Run(f, v, cmd::BookmarkDeleteUnmarked); }},
     {"line comments",
      [](Frame* f, EditorView& v, StandIn&) {
          f->SetLanguage(f->ActiveDoc(), Languages::Find("cpp"));
