@@ -9,7 +9,8 @@
 # DOCUMENT: text, 130 MB of about 1.48 million lines of words, numbers, commas, tabs and trailing blanks;
 # python, a Python source file of 130 MB, for the commands whose work depends on the language (comments,
 # folding, indentation, braces, formatting, the function list); line50 and line130, one line of 50 and
-# 130 MB. COMMAND_TABLE_ONLY=NAME,NAME... runs only those rows (a name ending in a dot: its group).
+# 130 MB. COMMAND_TABLE_ONLY=NAME,NAME... runs only those rows (a name ending in a dot: its group);
+# COMMAND_TABLE_MB=50 makes the documents of 130 MB of 50 MB instead.
 # ORVANE_BENCH_SMOKE=1 runs the short form: documents of a few KB (no second one-line size), no target
 # judged.
 #
@@ -36,7 +37,9 @@ DOCUMENTS=(text python line50 line130)
 [ "$SMOKE" != 1 ] || DOCUMENTS=(text python line50)
 [ $# -eq 0 ] || DOCUMENTS=("$@")
 CAP=${COMMAND_TABLE_CAP:-$(smoke_or 120 30)}
-SETTLE=$(smoke_or 300 20)
+SETTLE=$(smoke_or 300 0)
+# COMMAND_TABLE_MB=50: the documents of 130 MB made of that size instead (a quicker full run).
+MB=${COMMAND_TABLE_MB:-130}
 ONLY=${COMMAND_TABLE_ONLY:-}
 # The commands whose work depends on the language, run on the Python file.
 LANGUAGE_ROWS="Edit.ToggleComment,Edit.BlockComment,Edit.Indent,Edit.Outdent,Edit.Complete,Fold.,Unfold.,Search.MatchingBrace,Search.SelectToBrace,Panel.FunctionList,Language.PlainText,View.FoldMargin,Format."
@@ -55,12 +58,12 @@ make_document() {
     line50 | line130) path=$DATA/$kind.txt ;;
     *) echo "no document $kind" >&2; return 1 ;;
   esac
-  [ -f "$path" ] || python3 - "$kind" "$path" "$SMOKE" <<'PY'
+  [ -f "$path" ] || python3 - "$kind" "$path" "$SMOKE" "$MB" <<'PY'
 import random, sys
-kind, path, smoke = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
+kind, path, smoke, mb = sys.argv[1], sys.argv[2], sys.argv[3] == "1", int(sys.argv[4])
 random.seed(160)
 words = ["alpha", "beta", "gamma", "delta", "Epsilon", "zeta", "Eta", "theta", "iota", "Kappa", "lambda", "mu"]
-size = {"text": 130_000_000, "python": 130_000_000, "line50": 50_000_000, "line130": 130_000_000}[kind]
+size = {"text": mb, "python": mb, "line50": min(50, mb), "line130": mb}[kind] * 1_000_000
 if smoke:
     size = 9_000 if kind != "line130" else 13_000
 with open(path, "w", newline="") as out:
