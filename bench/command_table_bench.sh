@@ -114,7 +114,7 @@ walk() {
     args=(table "$(windows_path "$file")" cap "$CAP" settle "$SETTLE")
     [ -z "$only" ] || args+=(only "$only")
     [ -z "$from" ] || args+=(from "$from")
-    wine "$BUILD/bench/text_commands_bench.exe" "${args[@]}" 2>/dev/null | tr -d '\r' >> "$rows" || true
+    wine "$BUILD/bench/text_commands_bench.exe" "${args[@]}" 2>/dev/null | stdbuf -oL tr -d '\r' >> "$rows" || true
     [ "$(tail -n 1 "$rows")" != end ] || break
     last=$(awk '$1 == "start" { n = $2 } END { print n }' "$rows")
     if [ -z "$last" ] || [ "$last" = "$from" ]; then
@@ -193,10 +193,16 @@ def back(f, keys=("text", "caret", "selection", "top")):
     return "".join({"1": "y", "0": "n"}.get(f.get(k, "-"), "-") for k in keys)
 def summary(row, figure, ref, ratio, target, v):
     print("SUMMARY|" + "|".join(x.replace("|", "/") for x in (row, figure, ref, ratio, target, v)))
-for line in open(rows_path):
-    w = line.split()
-    if not w:
-        continue
+def rows():
+    # A row cut short (the process ended while it printed) is told as such.
+    for line in open(rows_path):
+        w = line.split()
+        if w and w[0] in ("run", "again", "undo", "redo") and "over250" not in w:
+            print("%-34s (cut short)" % w[1])
+            continue
+        if w:
+            yield w
+for w in rows():
     what = w[0]
     if what == "start":
         started = w[1]
@@ -240,6 +246,11 @@ for line in open(rows_path):
         v = verdict(end > 500 or longest > 250 or not allback)
         print("%-34s %8s %6.0fms %5s %6.0fms %-11s %8s %6s %s" % ("  Esc in it", "-", longest, f["over250"], end, back(f), "-", "-", v))
         summary("%s %s Esc" % (kind, name), "%.0f ms" % end, "-", "-", "<=500 ms, all back", v)
+    elif what == "held" and w[1] == "row":
+        seen_result.add(w[2])
+        v = verdict(True)
+        print("%-34s %s" % ("  " + w[2], v + " (the row went on %d s, its Undo, Redo or stop among it: ended)" % (float(w[4]) / 1000)))
+        summary("%s %s row" % (kind, w[2]), "held %.0f s" % (float(w[4]) / 1000), "-", "-", "<=250 ms", v)
     elif what == "held":
         name = w[2]
         seen_result.add(name)

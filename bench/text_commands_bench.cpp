@@ -59,9 +59,10 @@
 //                                            text <0|1> caret .. selection .. top .." (Esc four tenths of
 //                                            the way through) or "esc NAME ended_before_esc 1 ...". Names
 //                                            ending in a dot in "only" stand for their group; "from NAME"
-//                                            goes on after that row. A row that holds the window (or runs)
-//                                            for cap seconds (120) prints "held KIND NAME ms <ms>" and
-//                                            ends the process.
+//                                            goes on after that row. A run that holds the window (or runs)
+//                                            for cap seconds (120) prints "held KIND NAME ms <ms>", and a
+//                                            row that goes on for five times that "held row NAME ms <ms>",
+//                                            and ends the process.
 // COMMAND is one of the names of kCommands below; "floor" copies the whole text out and puts it back with
 // a letter changed near each end, in the pieces that keep the window answering: what the editing control
 // itself needs, under Wine, for any command that changes the whole text.
@@ -173,6 +174,16 @@ public:
         watching_ = true;
     }
     void Unwatch() { watching_ = false; }
+    // Until RowDone: once the whole row (the command, its Undo and Redo, its stop, the putting back
+    // between them) has gone on for capMs, the same. Something outside the timed runs (a dialog that
+    // nobody answers) then ends the process too.
+    void WatchRow(DWORD capMs, std::string name) {
+        rowName_ = std::move(name);
+        rowCap_ = capMs;
+        rowSince_ = Clock::now();
+        watchingRow_ = true;
+    }
+    void RowDone() { watchingRow_ = false; }
     // When the longest wait began, in seconds from the given time.
     double LongestAt(Clock::time_point since) const {
         return longestAt_ - std::chrono::duration<double>(since - began_).count();
@@ -195,6 +206,11 @@ private:
             const double waited = Seconds(sent) * 1000;
             if (self->watching_ && (!answered || Seconds(self->watchSince_) * 1000 > self->watchCap_)) {
                 self->watchEnd_(answered ? Seconds(self->watchSince_) * 1000 : waited);
+                TerminateProcess(GetCurrentProcess(), 4);
+            }
+            if (self->watchingRow_ && Seconds(self->rowSince_) * 1000 > self->rowCap_) {
+                printf("\nheld row %s ms %.0f\n", self->rowName_.c_str(), Seconds(self->rowSince_) * 1000);
+                fflush(stdout);
                 TerminateProcess(GetCurrentProcess(), 4);
             }
             if (waited > 250) ++self->over_;
@@ -235,6 +251,10 @@ private:
     DWORD watchCap_ = 0;
     Clock::time_point watchSince_{};
     std::function<void(double)> watchEnd_;
+    std::atomic<bool> watchingRow_{false};
+    DWORD rowCap_ = 0;
+    Clock::time_point rowSince_{};
+    std::string rowName_;
     HANDLE sender_ = nullptr;
     HANDLE sampler_ = nullptr;
 };
@@ -978,6 +998,7 @@ int RunTable(Frame* frame, EditorView& view, const std::vector<std::string>& onl
             printf("skip %s %s\n", c.name, why);
             continue;
         }
+        probe.WatchRow(g_capMs * 5, c.name);
         const Setup setup = SetupOf(name);
         view.Call(SCI_EMPTYUNDOBUFFER);
         if (c.id == cmd::FileSave) {
@@ -1049,6 +1070,7 @@ int RunTable(Frame* frame, EditorView& view, const std::vector<std::string>& onl
         }
         if (Fingerprint(view) != original) printf("changed_for_good %s\n", c.name);
         fflush(stdout);
+        probe.RowDone();
     }
     printf("end\n");
     fflush(stdout);
