@@ -50,7 +50,7 @@
 //                                            Redo: "undo_esc_to_end_ms", and "undo_esc_kept" (1 when
 //                                            the text, the view and the undo history are as before it).
 // COMMAND "copy" selects all and copies (Edit > Copy, the program's clipboard listener running): OUT
-// gets the clipboard's text in UTF-8; "save" saves the document, one change made and undone first so
+// gets the clipboard's text in UTF-8; "copyown" the same by the control's own Copy; "save" saves the document, one change made and undone first so
 // that it counts as changed (File > Save, over FILE itself).
 // With TEXT_COMMANDS_BENCH_MODE=simple the window is of Simple mode (lines wrapped), else of Advanced.
 //   text_commands_bench COMMAND FILE OUT settle MS
@@ -644,6 +644,12 @@ const BenchCommand kCommands[] = {
          v.Call(SCI_SELECTALL);
          f->RunCommand(cmd::EditCopy);
      }},
+    // The same by the editing control itself, as every Copy was made before.
+    {"copyown",
+     [](Frame*, EditorView& v) {
+         v.Call(SCI_SELECTALL);
+         v.Call(SCI_COPY);
+     }},
     // Save, over the file itself.
     {"save", [](Frame* f, EditorView&) { f->SaveDoc(f->ActiveDoc()); }},
 };
@@ -733,7 +739,8 @@ int wmain(int argc, wchar_t** argv) {
         view.Call(SCI_DELETERANGE, 0, 1);
     }
     // The program's clipboard listener, which reads what is copied.
-    if (name == "copy") CreateIpcWindow(TheApp, GetModuleHandleW(nullptr));
+    if (name.starts_with("copy") && CreateIpcWindow(TheApp, GetModuleHandleW(nullptr)))
+        AddClipboardFormatListener(TheApp.ipcWindow);
     const uint64_t beforeHash = withUndo ? TextHash(view) : 0;
     Pump();
 
@@ -824,7 +831,7 @@ int wmain(int argc, wchar_t** argv) {
             printf("redo_text %d\nredo_place %d\n", TextHash(view) == afterHash ? 1 : 0, PlaceOf(view) == after ? 1 : 0);
         }
     }
-    if (argc > 3 && name == "copy") {
+    if (argc > 3 && name.starts_with("copy")) {
         const std::string copied = ToUtf8(ClipboardText(frame->hwnd));
         printf("copied_bytes %zu\n", copied.size());
         WriteFile(FullPath(argv[3]), copied.data(), copied.size());

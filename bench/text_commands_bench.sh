@@ -50,7 +50,8 @@
 # Esc to its end at most 500 ms, and the text, the view and the undo history as before the Undo.
 # The "copy130" row: Select All and Edit > Copy of the document of 130 MB, the program's clipboard
 # listener running and its loop 1.5 s after: the longest wait at most 250 ms, and the clipboard's text the
-# document's, byte for byte. The "save130" row: File > Save of it (changed), its loop 1.5 s after: the
+# document's, byte for byte; beside it, not judged, the same by the editing control's own Copy, as every
+# Copy was made before. The "save130" row: File > Save of it (changed), its loop 1.5 s after: the
 # longest wait at most 250 ms, the file the same bytes, and the document saved.
 # Where the tool's output means the same, the two texts are compared byte for byte.
 set -euo pipefail
@@ -466,6 +467,10 @@ copy_row() {
     copy130 "$s" - - - "$ms" "$(get unanswered_at "$out")" - - "$same" "$verdict"
   summary "$label" "$(printf '%.3f s' "$s")" - - - "$verdict"
   summary "$label: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$verdict"
+  [ "$SMOKE" != 1 ] || return 0
+  out=$(run copyown "$file" "settle 1500")
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6.2f %9s %8s %5s %s   (the editing control'"'"'s own Copy, as before: not judged)\n' \
+    copyown "$(get seconds "$out")" - - - "$(get unanswered_ms "$out")" "$(get unanswered_at "$out")" - - - -
 }
 
 # save_row: File > Save of the document of 130 MB, changed, over its file.

@@ -66,6 +66,8 @@ public:
         SetEditActions({dialogs::UndoOrRedo, dialogs::CopyOfView});
         SetSaveWaiter(WaitForSave);
     }
+    // A long copy's text still owed to the clipboard is made before the program ends.
+    void Shutdown() override { dialogs::KeepCopiedText(); }
 };
 
 }  // namespace

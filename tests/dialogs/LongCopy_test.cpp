@@ -12,6 +12,7 @@
 
 #include "base/Text.h"
 #include "dialogs/CopyEdit.h"
+#include "dialogs/LongCopy.h"
 #include "dialogs/Progress.h"
 #include "shell/CommandTable.h"
 #include "support/TestSupport.h"
@@ -47,31 +48,37 @@ protected:
     }
 };
 
-// Edit > Copy of several MiB: the clipboard's text is the control's own, to the unit, made while the
-// window's thread waited for a worker, answering (the control's Copy of 130 MB held the window for more
-// than a second). Esc while the text is copied out leaves the clipboard as it was.
+// Edit > Copy of several MiB: the clipboard's text is the control's own, to the unit, while the window's
+// thread only waited, answering (the control's Copy of 130 MB held the window for seconds), and it is
+// there after the program ends too. Esc while the text is copied out leaves the clipboard as it was.
 TEST_F(LongCopyTest, MuchTextIsCopiedAsTheControlCopiesItWhileTheWindowAnswers) {
     // More than one piece copied out of the editor: Esc is taken between them.
-    const std::string text = Awkward(size_t{17} << 20);
+    const std::string text = Awkward(size_t{9} << 20);
     Show(text);
     EditorView& view = View();
     view.SetSel(7, static_cast<int64_t>(text.size()) - 5);
     view.Call(SCI_COPY);
     const std::wstring own = GetClipboardText(frame->hwnd);
-    ASSERT_GT(own.size(), size_t{8} << 20);
-    for (const bool esc : {false, true}) {
-        SCOPED_TRACE(esc ? "Esc" : "nothing pressed");
+    ASSERT_GT(own.size(), size_t{4} << 20);
+    const struct Case {
+        const char* name;
+        bool esc;
+        bool programEnds;  // before the text is pasted
+    } cases[] = {{"nothing pressed", false, false}, {"Esc", true, false}, {"the program ends", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ASSERT_TRUE(SetClipboardText(frame->hwnd, L"before"));
-        if (esc) PostMessageW(view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        if (c.esc) PostMessageW(view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
         g_looks = 0;
         dialogs::SetProgressLookHookForTests(CountLook);
         frame->RunCommand(cmd::EditCopy);
         dialogs::SetProgressLookHookForTests(nullptr);
+        if (c.programEnds) dialogs::KeepCopiedText();
         const std::wstring copied = GetClipboardText(frame->hwnd);
-        if (esc) {
+        if (c.esc) {
             EXPECT_EQ(copied, L"before");
         } else {
-            EXPECT_GT(g_looks, 0) << "the window's thread made the text itself";
+            EXPECT_GT(g_looks, 0) << "the window's thread copied without answering";
             EXPECT_TRUE(copied == own) << copied.size() << " units against " << own.size();
         }
         EXPECT_TRUE(view.Text() == text);
