@@ -39,9 +39,9 @@
 # selections, the first visible line) as before. The "mark150k" row: Mark with the first style of the
 # word at the caret on one line of 150,000 of it in the window a new user has (Simple mode), its longest
 # wait at most 250 ms, and the same in Advanced mode beside it, not judged. The "sortci130", "reverse130",
-# "replaceregex130" and "filter130" rows: the same for Sort ignoring case, Reverse Lines, Replace All of a
-# regular expression and Filter Lines of one, whose end (what the window does once the result is in)
-# held it longest.
+# "replaceregex130" and "filter130" rows: Sort ignoring case, Reverse Lines, Replace All of a regular
+# expression and Filter Lines of one on that document, run to their end, whose end (what the window does
+# once the result is in) held it longest: the longest wait, the loop 1.5 s after included, at most 250 ms.
 # The "undo" rows: Edit > Undo and then Edit > Redo of Sort ("undo130") and of Filter Lines of a regular
 # expression ("undofilter130", whose Undo puts back most of the text) on the document of 130 MB, each
 # followed by the program's loop for 1.5 s: the longest wait at most 250 ms, the text as before the command
@@ -413,6 +413,27 @@ big_row() {
   summary "$label: longest unanswered with Esc" "$(printf '%.0f ms' "$escms")" - - "<=250" "$escverdict"
 }
 
+# end_row NAME COMMAND TOOL...: the command on the document of 130 MB run to its end (its text compared with
+# the tool's), the program's loop 1.5 s after it: the longest wait, the end of the command among it.
+end_row() {
+  local name=$1 command=$2 file out s ms at same=yes verdict=ok label
+  shift 2
+  file=$(big_document)
+  label="$name, $(( $(wc -l < "$file") )) lines ($(size_mb "$file"))"
+  "$@" < "$file" > "$DATA/tool.out"
+  out=$(run "$command" "$file" "settle 1500")
+  s=$(get seconds "$out"); ms=$(get unanswered_ms "$out"); at=$(get unanswered_at "$out")
+  [ -n "$s" ] || { no_result "$label" "$name: the program gave no result"; return; }
+  cmp -s "$DATA/tool.out" "$DATA/orvane.out" || { same=NO; failed=1; }
+  if is "$ms > 250"; then verdict=MISSED; missed; fi
+  [ "$same" != NO ] || verdict=DIFFERS
+  [ "$SMOKE" != 1 ] || [ "$verdict" = DIFFERS ] || verdict=-
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6.2f %9s %8s %5s %s   (run to its end, the loop 1.5 s after)\n' \
+    "$name" "$s" - - - "$ms" "$at" - - "$same" "$verdict"
+  summary "$label" "$(printf '%.3f s' "$s")" - - - "$verdict"
+  summary "$label: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$verdict"
+}
+
 # undo_row NAME COMMAND: Undo and Redo of the command on the document of 130 MB, then its Undo stopped.
 undo_row() {
   local name=$1 command=$2 file out s ms rs rms ok verdict=ok escverdict=ok delay end escms kept label
@@ -537,10 +558,10 @@ for r in "${ROWS[@]}"; do
     sort130) LC_ALL=C big_row sort130 sort sort -s ;;
     replace130) big_row replace130 replaceletter sed 's/a/A/g' ;;
     upper130) big_row upper130 upper tr a-z A-Z ;;
-    sortci130) LC_ALL=C big_row sortci130 sortci sort -s -f ;;
-    reverse130) big_row reverse130 reverse tac ;;
-    replaceregex130) big_row replaceregex130 replaceregex sed -E 's/[0-9]{5}/N/g' ;;
-    filter130) big_row filter130 filterregex grep -E '[0-9]{5} b' ;;
+    sortci130) LC_ALL=C end_row sortci130 sortci sort -s -f ;;
+    reverse130) end_row reverse130 reverse tac ;;
+    replaceregex130) end_row replaceregex130 replaceregex sed -E 's/[0-9]{5}/N/g' ;;
+    filter130) end_row filter130 filterregex grep -E '[0-9]{5} b' ;;
     undo130) undo_row undo130 sort ;;
     undofilter130) undo_row undofilter130 filterregex ;;
     copy130) copy_row ;;

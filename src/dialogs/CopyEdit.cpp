@@ -278,14 +278,13 @@ bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
     // a few times over while the pieces come, each time copying all it holds.
     const int64_t growth = static_cast<int64_t>(text.size()) - (end - start);
     if (growth > 0 && !GrowBuffers(view, static_cast<size_t>(view.Call(SCI_GETLENGTH) + growth), between)) return false;
-    // So does its index of line starts for text of more lines: grown as the lines come in, it is copied
-    // each time, old beside new.
+    // So does its index of line starts: grown as the lines come in, it is copied whole each time, old
+    // beside new. The pieces take old lines out and put new ones in, each at its own pace (a piece of
+    // the new text as long as one of the old may hold more lines), so that half way the text may have
+    // more lines than before or after it, up to all of the new beside all of the old: room for that many.
     const int64_t newLines = CountLines(text, between);
     if (newLines < 0) return false;
-    const int64_t oldLines = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(end)) -
-                             view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(start));
-    if (newLines > oldLines && !GrowLineIndex(view, view.Call(SCI_GETLINECOUNT) + newLines - oldLines, between))
-        return false;
+    if (newLines > 0 && !GrowLineIndex(view, view.Call(SCI_GETLINECOUNT) + newLines, between)) return false;
     // No drawing while the pieces go in: a shown control otherwise brings its scroll bars up to date
     // after each one, which under Wine costs as much as the piece. It does so once at the end.
     const bool shown = IsWindowVisible(view.hwnd) != FALSE;
@@ -590,10 +589,9 @@ void UndoOrRedo(EditorView& view, bool redo) {
     for (std::string_view text : next.removed) growth -= static_cast<int64_t>(text.size());
     if (growth > 0 && !GrowBuffers(view, static_cast<size_t>(view.Call(SCI_GETLENGTH) + growth), between)) stopped = true;
     if (!stopped) {
+        // The same for the lines: half way there may be up to all that come back beside all that go.
         const int64_t added = CountLines(next.inserted, between);
-        const int64_t taken = added < 0 ? -1 : CountLines(next.removed, between);
-        if (added < 0 || taken < 0 ||
-            (added > taken && !GrowLineIndex(view, view.Call(SCI_GETLINECOUNT) + added - taken, between)))
+        if (added < 0 || (added > 0 && !GrowLineIndex(view, view.Call(SCI_GETLINECOUNT) + added, between)))
             stopped = true;
     }
     // No drawing meanwhile, as while a landing goes in; once at the end.
