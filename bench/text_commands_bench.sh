@@ -25,10 +25,10 @@
 # its messages handled for 3 s as the program's loop handles them (the text taken back drawn among
 # them): the text must be back as it was, within half a second of the Esc in the work and a second in
 # the landing, the window answering within 250 ms during the command and after it.
-# Targets: the window answers within 250 ms; the command takes at most 3 times its tool, or where the
-# tool runs below Wine's floor, at most 3 times the floor (the "floor" rows, of each document: the whole
-# text copied out of the editing control and a changed copy put back in the pieces that keep the window
-# answering, what the control alone needs for any command that changes the whole text); the memory the
+# Targets: the window answers within 250 ms; the command takes at most 3 times its tool plus Wine's floor
+# (the "floor" rows, of each document: the whole text copied out of the editing control and a changed
+# copy put back in the pieces that keep the window answering, what the control alone needs for any
+# command that changes the whole text, measured in the same run); the memory the
 # command adds to the process at most 4 times the larger text (the document before or after); Replace All
 # at most 3 times sed and its undo under a second.
 # The "130" rows: Sort, Replace All of a letter and Uppercase of the whole text on a document of 5,000,000
@@ -169,12 +169,12 @@ row() {  # row NAME FILE COMPARE TOOL...
   if [ "$compare" = yes ]; then
     if cmp -s "$DATA/tool.out" "$DATA/orvane.out"; then same=yes; else same=NO; failed=1; fi
   fi
-  # The bound of the time: 3 times the tool, or 3 times Wine's floor where the tool runs below it.
+  # The bound of the time: 3 times the tool plus Wine's floor (what the control alone needs).
   verdict=
   bound="<=3.00"
   if is "$ratio > 3"; then
-    if [ -n "$floor" ] && is "$s <= 3 * $floor"; then
-      verdict="ok (within 3 x floor)"
+    if [ -n "$floor" ] && is "$s <= 3 * $tool_s + $floor"; then
+      verdict="ok (3 x tool + floor $(printf '%.2f' "$(calc "3 * $tool_s + $floor")"))"
     else
       verdict=MISSED
       missed
@@ -604,8 +604,8 @@ cat <<EOF
  command's start. mem+/text: what the process held at most while the
  command ran beyond what it held before, as a multiple of the larger text, the document before or after
  (at most 4); mem/text: all it held then, the document itself, its styles and Wine's own share included. same: the two texts agree byte for
- byte (- where the tool's text means something else). "ok (within 3 x floor)": above 3 times the tool,
- which runs below a third of what the editing control alone needs under Wine. The "+reader" rows: the
+ byte (- where the tool's text means something else). "ok (3 x tool + floor N)": above 3 times the
+ tool, within 3 times the tool plus Wine's floor, N seconds. The "+reader" rows: the
  command while another thread reads the window as screen readers do, and the "+walker" rows while one
  walks the whole window again and again, against the command alone, medians of $READER_RUNS alternate runs
  each (at most 1.3 times), with the longest a message sent to the window waited in those runs.)
