@@ -37,6 +37,21 @@
 //                                            longest wait then, "place_kept" (1 when the caret, the
 //                                            selections and the first visible line are as before),
 //                                            "can_undo", "can_redo" and "modified".
+//   text_commands_bench COMMAND FILE OUT undo | undoesc MS
+//                                            After the command (and the program's loop for a second),
+//                                            Edit > Undo of it and then Edit > Redo, each with the
+//                                            program's loop 1.5 s after it: "undo_seconds",
+//                                            "undo_unanswered_ms", "undo_text" (1 when the text is as
+//                                            before the command), "undo_place" (1 when the caret, the
+//                                            selections and the first visible line are as the command
+//                                            found them), and the same "redo_" four (the text and the
+//                                            view as the command left them). With undoesc, Esc is
+//                                            pressed MS milliseconds into the Undo and there is no
+//                                            Redo: "undo_esc_to_end_ms", and "undo_esc_kept" (1 when
+//                                            the text, the view and the undo history are as before it).
+// COMMAND "copy" selects all and copies (Edit > Copy, the program's clipboard listener running): OUT
+// gets the clipboard's text in UTF-8; "copyown" the same by the control's own Copy; "save" saves the document, one change made and undone first so
+// that it counts as changed (File > Save, over FILE itself).
 // With TEXT_COMMANDS_BENCH_MODE=simple the window is of Simple mode (lines wrapped), else of Advanced.
 //   text_commands_bench COMMAND FILE OUT settle MS
 //                                            After the command the program's loop runs for MS
@@ -98,6 +113,7 @@
 #include "shell/CommandTable.h"
 #include "shell/Features.h"
 #include "shell/Frame.h"
+#include "shell/Startup.h"
 #include "text/TextCommands.h"
 #include "text/Transform.h"
 
@@ -529,6 +545,33 @@ void RunLoopFor(DWORD milliseconds) {
     }
 }
 
+// A hash of the document's text, read on both sides of the control's gap (which stays where it is).
+uint64_t TextHash(const EditorView& view) {
+    const int64_t length = view.Call(SCI_GETLENGTH);
+    const int64_t gap = std::clamp<int64_t>(view.Call(SCI_GETGAPPOSITION), 0, length);
+    uint64_t hash = 1469598103934665603ull;
+    for (const auto [from, to] : {std::pair<int64_t, int64_t>{0, gap}, {gap, length}}) {
+        if (to <= from) continue;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(view.Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(from), to - from));
+        for (int64_t i = 0; bytes && i < to - from; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+    return hash ^ static_cast<uint64_t>(length);
+}
+
+// The clipboard's text.
+std::wstring ClipboardText(HWND owner) {
+    std::wstring text;
+    if (!OpenClipboard(owner)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text.assign(units, wcsnlen(units, GlobalSize(data) / sizeof(wchar_t)));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
 // The dialogs' answers: the form of the command filled in as a user would, OK pressed.
 std::function<void(dialogs::Form&)> g_answer;
 
@@ -662,6 +705,20 @@ const BenchCommand kCommands[] = {
      }},
     {"floor", Floor},
     {"floorbig", Floor},
+    // Select All and Copy.
+    {"copy",
+     [](Frame* f, EditorView& v) {
+         v.Call(SCI_SELECTALL);
+         f->RunCommand(cmd::EditCopy);
+     }},
+    // The same by the editing control itself, as every Copy was made before.
+    {"copyown",
+     [](Frame*, EditorView& v) {
+         v.Call(SCI_SELECTALL);
+         v.Call(SCI_COPY);
+     }},
+    // Save, over the file itself.
+    {"save", [](Frame* f, EditorView&) { f->SaveDoc(f->ActiveDoc()); }},
 };
 
 bool WriteFile(const std::wstring& path, const char* bytes, size_t size) {
@@ -1091,6 +1148,9 @@ int wmain(int argc, wchar_t** argv) {
     const bool withStop = escMode == L"escwork" || escMode == L"escland";
     const bool withEsc = escMode == L"esc" || withStop;
     const DWORD settleMs = escMode == L"settle" ? static_cast<DWORD>(_wtoi(argv[5])) : 0;
+    // Undo and Redo after the command, or Undo stopped by Esc.
+    const bool withUndo = argc > 4 && (std::wstring(argv[4]) == L"undo" || std::wstring(argv[4]) == L"undoesc");
+    const DWORD undoEscMs = withUndo && argc > 5 ? static_cast<DWORD>(_wtoi(argv[5])) : 0;
     const std::string name = ToUtf8(argv[1]);
     const BenchCommand* command = nullptr;
     for (const BenchCommand& c : kCommands)
@@ -1153,6 +1213,15 @@ int wmain(int argc, wchar_t** argv) {
     view.Call(SCI_EMPTYUNDOBUFFER);
     view.Call(SCI_SETEOLMODE, SC_EOL_LF);
     view.SetSel(0, 0);
+    if (name == "save") {
+        // A change made and undone: the document counts as changed, its text as the file's.
+        view.Call(SCI_INSERTTEXT, 0, reinterpret_cast<sptr_t>("x"));
+        view.Call(SCI_DELETERANGE, 0, 1);
+    }
+    // The program's clipboard listener, which reads what is copied.
+    if (name.starts_with("copy") && CreateIpcWindow(TheApp, GetModuleHandleW(nullptr)))
+        AddClipboardFormatListener(TheApp.ipcWindow);
+    const uint64_t beforeHash = withUndo ? TextHash(view) : 0;
     Pump();
 
     if (table) {
@@ -1167,7 +1236,7 @@ int wmain(int argc, wchar_t** argv) {
     std::unique_ptr<Walker> walker;
     if (withWalker) walker = std::make_unique<Walker>(frame->hwnd);
     std::unique_ptr<EscWhileLanding> esc;
-    if (withEsc)
+    if (withEsc && !withUndo)
         esc = std::make_unique<EscWhileLanding>(view.hwnd, static_cast<DWORD>(_wtoi(argv[5])), escMode != L"escwork");
     // Uppercase works on the selection it makes: the place it must keep is that one.
     if (name == "upper") view.Call(SCI_SELECTALL);
@@ -1214,16 +1283,54 @@ int wmain(int argc, wchar_t** argv) {
                walker->LongestWalkMs(), calls, walker->Nodes(), walker->LongestValue(), walker->LongestText());
     if (esc) printf("can_undo %d\ncan_redo %d\nmodified %d\n", static_cast<int>(view.Call(SCI_CANUNDO)),
                     static_cast<int>(view.Call(SCI_CANREDO)), static_cast<int>(view.Call(SCI_GETMODIFY)));
-    if (argc > 3) {
+    if (withUndo) {
+        // Undo of the command, and Redo of it, as the user gives them, each followed by the program's loop.
+        RunLoopFor(1000);
+        const uint64_t afterHash = TextHash(view);
+        const ViewState after = PlaceOf(view);
+        auto timed = [&](int id, const char* what, DWORD escMs) {
+            Probe stepProbe(frame->hwnd);
+            AnswerFor(60);
+            std::unique_ptr<EscWhileLanding> stop;
+            if (escMs) stop = std::make_unique<EscWhileLanding>(view.hwnd, escMs, false);
+            const auto began = Clock::now();
+            frame->RunCommand(id);
+            const auto ended = Clock::now();
+            printf("%s_seconds %.3f\n", what, std::chrono::duration<double>(ended - began).count());
+            if (stop) {
+                stop->Stop();
+                printf("%s_esc_to_end_ms %.0f\n", what,
+                       stop->Pressed() ? std::chrono::duration<double, std::milli>(ended - stop->At()).count() : -1.0);
+            }
+            RunLoopFor(1500);
+            stepProbe.Stop();
+            printf("%s_unanswered_ms %.0f\n", what, stepProbe.LongestMs());
+        };
+        timed(cmd::EditUndo, "undo", undoEscMs);
+        if (undoEscMs) {
+            printf("undo_esc_kept %d\n", TextHash(view) == afterHash && PlaceOf(view) == after &&
+                                             view.Call(SCI_CANUNDO) && !view.Call(SCI_CANREDO) ? 1 : 0);
+        } else {
+            printf("undo_text %d\nundo_place %d\n", TextHash(view) == beforeHash ? 1 : 0, PlaceOf(view) == stood ? 1 : 0);
+            timed(cmd::EditRedo, "redo", 0);
+            printf("redo_text %d\nredo_place %d\n", TextHash(view) == afterHash ? 1 : 0, PlaceOf(view) == after ? 1 : 0);
+        }
+    }
+    if (argc > 3 && name.starts_with("copy")) {
+        const std::string copied = ToUtf8(ClipboardText(frame->hwnd));
+        printf("copied_bytes %zu\n", copied.size());
+        WriteFile(FullPath(argv[3]), copied.data(), copied.size());
+    } else if (argc > 3 && name != "save") {
         const char* text = reinterpret_cast<const char*>(view.Call(SCI_GETCHARACTERPOINTER));
         WriteFile(FullPath(argv[3]), text, resultBytes);
     }
+    if (name == "save") printf("modified %d\n", static_cast<int>(view.Call(SCI_GETMODIFY)));
     if (name.starts_with("replace")) {
         Pump();
         Probe undoProbe(frame->hwnd);
         AnswerFor(60);
         const auto undoStart = Clock::now();
-        view.Call(SCI_UNDO);
+        frame->RunCommand(cmd::EditUndo);
         const double undoSeconds = Seconds(undoStart);
         AnswerFor(60);
         undoProbe.Stop();
