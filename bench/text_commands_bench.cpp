@@ -37,6 +37,21 @@
 //                                            longest wait then, "place_kept" (1 when the caret, the
 //                                            selections and the first visible line are as before),
 //                                            "can_undo", "can_redo" and "modified".
+//   text_commands_bench COMMAND FILE OUT undo | undoesc MS
+//                                            After the command (and the program's loop for a second),
+//                                            Edit > Undo of it and then Edit > Redo, each with the
+//                                            program's loop 1.5 s after it: "undo_seconds",
+//                                            "undo_unanswered_ms", "undo_text" (1 when the text is as
+//                                            before the command), "undo_place" (1 when the caret, the
+//                                            selections and the first visible line are as the command
+//                                            found them), and the same "redo_" four (the text and the
+//                                            view as the command left them). With undoesc, Esc is
+//                                            pressed MS milliseconds into the Undo and there is no
+//                                            Redo: "undo_esc_to_end_ms", and "undo_esc_kept" (1 when
+//                                            the text, the view and the undo history are as before it).
+// COMMAND "copy" selects all and copies (Edit > Copy, the program's clipboard listener running): OUT
+// gets the clipboard's text in UTF-8; "copyown" the same by the control's own Copy; "save" saves the document, one change made and undone first so
+// that it counts as changed (File > Save, over FILE itself).
 // With TEXT_COMMANDS_BENCH_MODE=simple the window is of Simple mode (lines wrapped), else of Advanced.
 // With TEXT_COMMANDS_BENCH_HELD=N the Find Results panel of the "findallagain" command holds N lines of an
 // earlier search first (200,000 without it).
@@ -44,6 +59,27 @@
 //                                            After the command the program's loop runs for MS
 //                                            milliseconds (drawing, the status bar, timers), the probe
 //                                            still sending: "unanswered_ms" covers that time too.
+//   text_commands_bench table FILE [only NAME,NAME...] [from NAME] [cap SECONDS] [settle MS]
+//                                            Walks the command table: every row that acts on a document
+//                                            or its view is run on FILE through the window's command
+//                                            runner in a window of Expert mode, each dialog given its
+//                                            default answer (kNotRun lists the rows not run, and why).
+//                                            Prints "floor - seconds <s> ..." first (see "floor" below),
+//                                            then per row "start NAME", and "skip NAME WHY" or "run NAME
+//                                            seconds <s> longest_ms <ms> over250 <n> changed <0|1> asked
+//                                            <n>" (the waits of the window over 250 ms counted, the loop
+//                                            run 300 ms, or settle MS, after the command too), "again NAME ..." for a
+//                                            switch turned back, "undo NAME ... text <0|1> caret <0|1>
+//                                            selection <0|1> top <0|1>" and "redo NAME ..." for a change
+//                                            of the text, and for a row of a quarter of a second or more
+//                                            "esc NAME esc_to_end_ms <ms> longest_ms <ms> over250 <n>
+//                                            text <0|1> caret .. selection .. top .." (Esc four tenths of
+//                                            the way through) or "esc NAME ended_before_esc 1 ...". Names
+//                                            ending in a dot in "only" stand for their group; "from NAME"
+//                                            goes on after that row. A run that holds the window (or runs)
+//                                            for cap seconds (120) prints "held KIND NAME ms <ms>", and a
+//                                            row that goes on for five times that "held row NAME ms <ms>",
+//                                            and ends the process.
 // COMMAND is one of the names of kCommands below; "floor" copies the whole text out and puts it back with
 // a letter changed near each end, in the pieces that keep the window answering: what the editing control
 // itself needs, under Wine, for any command that changes the whole text.
@@ -81,6 +117,7 @@
 #include "shell/CommandTable.h"
 #include "shell/Features.h"
 #include "shell/Frame.h"
+#include "shell/Startup.h"
 #include "text/TextCommands.h"
 #include "text/Transform.h"
 
@@ -140,8 +177,33 @@ public:
         CloseHandle(sampler_);
     }
     double LongestMs() const { return longestMs_; }
-    // The longest wait so far, the probe starting again from none.
-    double TakeLongestMs() { return longestMs_.exchange(0); }
+    // The longest wait so far, the probe starting again from none (and from no wait over 250 ms).
+    double TakeLongestMs() {
+        over_ = 0;
+        return longestMs_.exchange(0);
+    }
+    // The waits over 250 ms so far.
+    int Over() const { return over_; }
+    // Until Unwatch: once the window has not answered for capMs, or watched has gone on that long (a
+    // dialog that nobody answers keeps answering the probe), what prints the row says so and the process
+    // ends, so that whoever ran it can go on with the next.
+    void Watch(DWORD capMs, std::function<void(double heldMs)> end) {
+        watchEnd_ = std::move(end);
+        watchCap_ = capMs;
+        watchSince_ = Clock::now();
+        watching_ = true;
+    }
+    void Unwatch() { watching_ = false; }
+    // Until RowDone: once the whole row (the command, its Undo and Redo, its stop, the putting back
+    // between them) has gone on for capMs, the same. Something outside the timed runs (a dialog that
+    // nobody answers) then ends the process too.
+    void WatchRow(DWORD capMs, std::string name) {
+        rowName_ = std::move(name);
+        rowCap_ = capMs;
+        rowSince_ = Clock::now();
+        watchingRow_ = true;
+    }
+    void RowDone() { watchingRow_ = false; }
     // When the longest wait began, in seconds from the given time.
     double LongestAt(Clock::time_point since) const {
         return longestAt_ - std::chrono::duration<double>(since - began_).count();
@@ -158,8 +220,20 @@ private:
         while (!self->stop_) {
             const auto sent = Clock::now();
             DWORD_PTR result = 0;
-            SendMessageTimeoutW(self->window_, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &result);
+            const bool watching = self->watching_;
+            const DWORD timeout = watching ? self->watchCap_ : 120000;
+            const bool answered = SendMessageTimeoutW(self->window_, WM_NULL, 0, 0, SMTO_NORMAL, timeout, &result) != 0;
             const double waited = Seconds(sent) * 1000;
+            if (self->watching_ && (!answered || Seconds(self->watchSince_) * 1000 > self->watchCap_)) {
+                self->watchEnd_(answered ? Seconds(self->watchSince_) * 1000 : waited);
+                TerminateProcess(GetCurrentProcess(), 4);
+            }
+            if (self->watchingRow_ && Seconds(self->rowSince_) * 1000 > self->rowCap_) {
+                printf("\nheld row %s ms %.0f\n", self->rowName_.c_str(), Seconds(self->rowSince_) * 1000);
+                fflush(stdout);
+                TerminateProcess(GetCurrentProcess(), 4);
+            }
+            if (waited > 250) ++self->over_;
             if (waited > self->longestMs_) {
                 self->longestMs_ = waited;
                 self->longestAt_ = std::chrono::duration<double>(sent - self->began_).count();
@@ -192,6 +266,15 @@ private:
     std::atomic<double> longestMs_{0};
     std::atomic<double> longestAt_{0};
     std::atomic<size_t> peak_{0};
+    std::atomic<int> over_{0};
+    std::atomic<bool> watching_{false};
+    DWORD watchCap_ = 0;
+    Clock::time_point watchSince_{};
+    std::function<void(double)> watchEnd_;
+    std::atomic<bool> watchingRow_{false};
+    DWORD rowCap_ = 0;
+    Clock::time_point rowSince_{};
+    std::string rowName_;
     HANDLE sender_ = nullptr;
     HANDLE sampler_ = nullptr;
 };
@@ -466,6 +549,33 @@ void RunLoopFor(DWORD milliseconds) {
     }
 }
 
+// A hash of the document's text, read on both sides of the control's gap (which stays where it is).
+uint64_t TextHash(const EditorView& view) {
+    const int64_t length = view.Call(SCI_GETLENGTH);
+    const int64_t gap = std::clamp<int64_t>(view.Call(SCI_GETGAPPOSITION), 0, length);
+    uint64_t hash = 1469598103934665603ull;
+    for (const auto [from, to] : {std::pair<int64_t, int64_t>{0, gap}, {gap, length}}) {
+        if (to <= from) continue;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(view.Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(from), to - from));
+        for (int64_t i = 0; bytes && i < to - from; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+    return hash ^ static_cast<uint64_t>(length);
+}
+
+// The clipboard's text.
+std::wstring ClipboardText(HWND owner) {
+    std::wstring text;
+    if (!OpenClipboard(owner)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text.assign(units, wcsnlen(units, GlobalSize(data) / sizeof(wchar_t)));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
 // The dialogs' answers: the form of the command filled in as a user would, OK pressed.
 std::function<void(dialogs::Form&)> g_answer;
 
@@ -627,6 +737,20 @@ const BenchCommand kCommands[] = {
     {"findall", [](Frame* f, EditorView&) { FindAllOf(f, "eta", true); }},
     {"findallci", [](Frame* f, EditorView&) { FindAllOf(f, "ETA", false); }},
     {"findallagain", [](Frame* f, EditorView&) { FindAllOf(f, "eta", true); }},
+    // Select All and Copy.
+    {"copy",
+     [](Frame* f, EditorView& v) {
+         v.Call(SCI_SELECTALL);
+         f->RunCommand(cmd::EditCopy);
+     }},
+    // The same by the editing control itself, as every Copy was made before.
+    {"copyown",
+     [](Frame*, EditorView& v) {
+         v.Call(SCI_SELECTALL);
+         v.Call(SCI_COPY);
+     }},
+    // Save, over the file itself.
+    {"save", [](Frame* f, EditorView&) { f->SaveDoc(f->ActiveDoc()); }},
 };
 
 bool WriteFile(const std::wstring& path, const char* bytes, size_t size) {
@@ -652,11 +776,401 @@ void Pump() {
     }
 }
 
+// ---- The command table walked: every command that acts on a document or its view, as a row ----
+
+// The commands not run, each with why. Every other row of the command table is run, so a command added
+// later shows up as a row by itself. A name ending in a dot stands for its whole group.
+struct NotRun {
+    const char* name;
+    const char* why;
+};
+const NotRun kNotRun[] = {
+    // Files, tabs and windows rather than the text or view of the open document.
+    {"File.New", "opens another document"},
+    {"File.NewWindow", "opens another window"},
+    {"File.Open", "asks for files: no default"},
+    {"File.OpenFolder", "asks for a folder: no default"},
+    {"File.ReopenClosed", "opens another document"},
+    {"File.EditWholeFile", "acts on a document opened as a large file; this one is open whole"},
+    {"File.SaveAs", "asks for a file name: no default"},
+    {"File.SaveCopy", "asks for a file name: no default"},
+    {"File.SaveAll", "saves as File.Save does, measured in its row"},
+    {"File.Rename", "asks for a name: no default"},
+    {"File.Close", "closes the document"},
+    {"File.CloseAll", "closes the document"},
+    {"File.CloseOthers", "acts on other tabs"},
+    {"File.CloseLeft", "acts on other tabs"},
+    {"File.CloseRight", "acts on other tabs"},
+    {"File.CloseUnchanged", "closes the document"},
+    {"File.Recycle", "deletes the file"},
+    {"File.Explorer", "opens another program"},
+    {"File.Terminal", "opens a terminal"},
+    {"File.Properties", "shows the system's properties of the file"},
+    {"File.Print", "prints: the print dialog has no default printer here"},
+    {"File.PageSetup", "opens a dialog with no default"},
+    {"File.ExportHtml", "asks for a file name: no default"},
+    {"File.LoadSession", "asks for a session file: no default"},
+    {"File.SaveSession", "asks for a session file: no default"},
+    {"File.Exit", "ends the program"},
+    {"File.ClearRecent", "acts on the recent files list"},
+    {"File.OpenAllRecent", "opens other documents"},
+    {"Edit.Undo", "measured as the Undo row of every command that changes the text"},
+    {"Edit.Redo", "measured as the Redo row of every command that changes the text"},
+    {"Edit.PasteFromHistory", "opens a menu with no default"},
+    {"Edit.InsertChar", "opens the character panel"},
+    {"Edit.OpenFileAtCursor", "opens another file"},
+    {"Search.Find", "opens the Find window: no default"},
+    {"Search.Replace", "opens the Replace window: no default"},
+    {"Search.GoTo", "opens a dialog with no default"},
+    {"Search.FindInFiles", "opens the Find in Files window: no default"},
+    {"Search.Mark", "opens the Mark window: no default"},
+    {"Search.GoToSymbol", "opens a list with no default"},
+    {"Search.GoToOffset", "opens a dialog with no default"},
+    {"Search.GoToTime", "asks for a time: no default"},
+    {"Mode.", "changes the window's mode"},
+    {"View.LogHighlights", "opens a dialog with no default"},
+    {"View.AlwaysOnTop", "acts on the window's place among others"},
+    {"View.Transparent", "acts on the window's opacity"},
+    {"View.MoveToOther", "moves the tab to the other pane (View.Split shows a second view)"},
+    {"View.CloneToOther", "shows the tab in the other pane (View.Split shows a second view)"},
+    {"View.FocusOther", "moves the focus to the other pane"},
+    {"Panel.FileBrowser", "opens a panel that does not read the document"},
+    {"Panel.Project", "opens a panel that does not read the document"},
+    {"Panel.Clips", "opens a panel that does not read the document"},
+    {"Panel.ClipboardHistory", "opens a panel that does not read the document"},
+    {"Panel.CharacterMap", "opens a panel that does not read the document"},
+    {"Panel.FindResults", "opens a panel that does not read the document"},
+    {"Panel.Output", "opens a panel that does not read the document"},
+    {"Panel.LuaConsole", "opens a panel that does not read the document"},
+    {"Panel.Terminal", "opens a terminal"},
+    {"Panel.HideAll", "hides panels"},
+    {"Panel.ServerFiles", "acts on a server"},
+    {"Language.Define", "opens a dialog with no default"},
+    {"Language.UserFolder", "opens a folder in another program"},
+    {"Hash.Files", "asks for files: no default"},
+    {"Project.", "acts on projects, not on the document"},
+    {"Tools.Run", "runs another program"},
+    {"Tools.Configure", "opens a dialog with no default"},
+    {"Tools.Stop", "stops another program"},
+    {"Tools.Preferences", "opens a dialog with no default"},
+    {"Tools.Shortcuts", "opens a dialog with no default"},
+    {"Tools.Styles", "opens a dialog with no default"},
+    {"Tools.EditSettings", "opens the settings file"},
+    {"Tools.CommandPalette", "opens the palette: no default"},
+    {"Macro.", "records or plays a macro: none here"},
+    {"Script.", "runs or manages scripts: none here"},
+    {"Compare.WithOpenFile", "compares with another open document: none is open"},
+    {"Git.", "acts through git: the document is in no repository"},
+    {"Code.GoToDefinition", "acts through a language server: none runs here"},
+    {"Code.FindReferences", "acts through a language server: none runs here"},
+    {"Code.RenameSymbol", "acts through a language server: none runs here"},
+    {"Code.Format", "acts through a language server: none runs here"},
+    {"Code.QuickFix", "acts through a language server: none runs here"},
+    {"Code.ShowInformation", "acts through a language server: none runs here"},
+    {"Code.NextProblem", "acts through a language server: none runs here"},
+    {"Code.PreviousProblem", "acts through a language server: none runs here"},
+    {"Code.StartServerHere", "acts through a language server: none runs here"},
+    {"Code.RestartServer", "acts through a language server: none runs here"},
+    {"Code.ShowServerLog", "acts through a language server: none runs here"},
+    {"Code.ConfigureServers", "opens a dialog with no default"},
+    {"Terminal.", "acts on the terminal"},
+    {"Remote.", "acts on a server"},
+    {"Plugins.", "opens a dialog with no default"},
+    {"AI.", "asks an assistant over the network: none here"},
+    {"Window.", "acts on the window's tabs or other windows"},
+    {"Help.", "not a document command"},
+    {"Spell.AddWord", "writes the user's dictionary"},
+};
+
+const char* WhyNotRun(const char* name) {
+    const std::string_view n(name);
+    for (const NotRun& row : kNotRun) {
+        const std::string_view listed(row.name);
+        if (listed.ends_with('.') ? n.starts_with(listed) : n == listed) return row.why;
+    }
+    return nullptr;
+}
+
+// How the view stands before a command: the whole text selected where a selection matters (the
+// default), the caret in the first word of the middle line, many carets, or all lines but the first
+// (or the last) selected, so that moving them has something to do.
+enum class Setup { All, Caret, Carets, AllButFirst, AllButLast };
+
+Setup SetupOf(std::string_view name) {
+    static const std::string_view kCaret[] = {
+        "Select.AddNext", "Select.AllOccurrences", "Select.Word", "Select.Line", "Select.Paragraph",
+        "Search.FindNext", "Search.FindPrevious", "Search.FindSelectedNext", "Search.FindSelectedPrevious",
+        "Search.NextResult", "Search.PreviousResult", "Search.MatchingBrace", "Search.SelectToBrace",
+        "Bookmark.Toggle", "Bookmark.Next", "Bookmark.Previous", "Bookmark.Clear", "Edit.Complete",
+        "Edit.ExpandSnippet", "Line.Transpose", "Line.Delete", "Spell.Ignore", "Fold.Current",
+        "Fold.UnfoldCurrent"};
+    if (name.starts_with("Mark.")) return Setup::Caret;
+    for (std::string_view caret : kCaret)
+        if (name == caret) return Setup::Caret;
+    if (name == "Line.InsertAbove" || name == "Line.InsertBelow") return Setup::Carets;
+    if (name == "Line.MoveUp") return Setup::AllButFirst;
+    if (name == "Line.MoveDown") return Setup::AllButLast;
+    return Setup::All;
+}
+
+void Prepare(EditorView& v, Setup setup) {
+    const int64_t lines = v.Call(SCI_GETLINECOUNT);
+    const int64_t middle = lines / 2;
+    v.Call(SCI_SETFIRSTVISIBLELINE, static_cast<uptr_t>(v.Call(SCI_VISIBLEFROMDOCLINE, static_cast<uptr_t>(middle))));
+    const int64_t length = v.Call(SCI_GETLENGTH);
+    switch (setup) {
+    case Setup::All:
+        v.Call(SCI_SETSELECTION, static_cast<uptr_t>(length), 0);
+        break;
+    case Setup::Caret: {
+        const int64_t at = std::min(length, v.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(middle)) + 1);
+        v.Call(SCI_SETSELECTION, static_cast<uptr_t>(at), at);
+        break;
+    }
+    case Setup::Carets: {
+        // A caret on every tenth line, 10,000 at most.
+        v.Call(SCI_SETSELECTION, 0, 0);
+        for (int64_t line = 10, n = 1; line < lines && n < 10000; line += 10, ++n) {
+            const int64_t at = v.Call(SCI_POSITIONFROMLINE, static_cast<uptr_t>(line));
+            v.Call(SCI_ADDSELECTION, static_cast<uptr_t>(at), at);
+        }
+        break;
+    }
+    case Setup::AllButFirst:
+        v.Call(SCI_SETSELECTION, static_cast<uptr_t>(length),
+               lines > 1 ? v.Call(SCI_POSITIONFROMLINE, 1) : 0);
+        break;
+    case Setup::AllButLast:
+        v.Call(SCI_SETSELECTION, static_cast<uptr_t>(lines > 1 ? v.Call(SCI_GETLINEENDPOSITION, static_cast<uptr_t>(lines - 2)) : length), 0);
+        break;
+    }
+}
+
+// The text's fingerprint, read a MiB at a time where the control holds it already in one piece: the
+// piece across the control's gap is copied, so that reading moves nothing.
+uint64_t Fingerprint(EditorView& v) {
+    const int64_t length = v.Call(SCI_GETLENGTH);
+    const int64_t gap = v.Call(SCI_GETGAPPOSITION);
+    uint64_t h = 1469598103934665603ull ^ static_cast<uint64_t>(length);
+    constexpr int64_t kChunk = int64_t{1} << 20;
+    std::string copy;
+    for (int64_t at = 0; at < length; at += kChunk) {
+        const int64_t n = std::min(kChunk, length - at);
+        std::string_view bytes;
+        if (at < gap && at + n > gap) {
+            copy = v.TextRange(at, at + n);
+            bytes = copy;
+        } else {
+            bytes = {reinterpret_cast<const char*>(v.Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(at), n)),
+                     static_cast<size_t>(n)};
+        }
+        h = (h ^ std::hash<std::string_view>{}(bytes)) * 1099511628211ull;
+    }
+    return h;
+}
+
+// What the dialogs met during a row were asked, and how many.
+int g_asked = 0;
+
+const dialogs::Hooks& TableHooks() {
+    static const dialogs::Hooks hooks = [] {
+        dialogs::Hooks h;
+        // Each dialog's default: a form's values as it shows them, OK; a question's default button.
+        h.form = [](HWND, dialogs::Form&) {
+            ++g_asked;
+            return true;
+        };
+        h.ask = [](HWND, const std::wstring&, const std::wstring&, const std::vector<std::wstring>& buttons) {
+            ++g_asked;
+            return buttons.empty() ? -1 : 0;
+        };
+        h.askWithDefault = [](HWND, const std::wstring&, const std::wstring&, const std::vector<std::wstring>& buttons,
+                              int defaultButton) {
+            ++g_asked;
+            return defaultButton >= 0 && defaultButton < static_cast<int>(buttons.size()) ? defaultButton : -1;
+        };
+        h.message = [](dialogs::MessageKind, HWND, const std::wstring&, const std::wstring&) { ++g_asked; };
+        h.showText = [](HWND, const std::wstring&, const std::wstring&) { ++g_asked; };
+        h.prompt = [](HWND, const std::wstring&, const std::wstring&, std::wstring&) {
+            ++g_asked;
+            return true;
+        };
+        h.chooseFont = [](HWND, std::wstring&, int&) {
+            ++g_asked;
+            return true;
+        };
+        return h;
+    }();
+    return hooks;
+}
+
+// One timed run: the command from its start to its return, and the longest wait of the window then and
+// while the program's loop runs settleMs after it (drawing, the status bar, timers).
+struct Timed {
+    double seconds = 0;
+    double longestMs = 0;
+    int over = 0;
+};
+
+DWORD g_capMs = 120000;
+DWORD g_settleMs = 300;
+
+Timed TimeIt(Probe& probe, const char* kind, const char* name, const std::function<void()>& run) {
+    probe.TakeLongestMs();
+    AnswerFor(20);
+    probe.TakeLongestMs();
+    probe.Watch(g_capMs, [kind, name](double heldMs) {
+        printf("held %s %s ms %.0f\n", kind, name, heldMs);
+        fflush(stdout);
+    });
+    Timed timed;
+    const auto start = Clock::now();
+    run();
+    timed.seconds = Seconds(start);
+    RunLoopFor(g_settleMs);
+    probe.Unwatch();
+    timed.longestMs = probe.LongestMs();
+    timed.over = probe.Over();
+    return timed;
+}
+
+void PrintTimed(const char* kind, const char* name, const Timed& t) {
+    printf("%s %s seconds %.3f longest_ms %.0f over250 %d", kind, name, t.seconds, t.longestMs, t.over);
+}
+
+// Whether the view stands where it stood: its main caret, its selections, its first visible line.
+void PrintPlace(const ViewState& before, const ViewState& now) {
+    const auto caret = [](const ViewState& s) {
+        return s.selections.empty() ? int64_t{-1} : s.selections[static_cast<size_t>(s.mainSelection)].second;
+    };
+    printf(" caret %d selection %d top %d", caret(before) == caret(now) ? 1 : 0,
+           before.selections == now.selections && before.rectangular == now.rectangular ? 1 : 0,
+           before.firstLine == now.firstLine ? 1 : 0);
+}
+
+bool Listed(const std::vector<std::string>& only, std::string_view name) {
+    if (only.empty()) return true;
+    for (const std::string& o : only)
+        if (o.ends_with('.') ? name.starts_with(o) : name == o) return true;
+    return false;
+}
+
+// Every row of the command table on the open document: "skip NAME WHY", or a "run" row (and "again"
+// for a switch, run once more to turn it back), then for a change of the text its "undo" and "redo"
+// rows, and for a command that took a quarter of a second or more an "esc" row: the command again with
+// Esc pressed four tenths of the way through it.
+int RunTable(Frame* frame, EditorView& view, const std::vector<std::string>& only, const std::string& from) {
+    TheSearchOptions.what = "zq-not-there";  // Find Next looks through the whole text
+    TheSearchOptions.matchCase = true;
+    Probe probe(frame->hwnd, nullptr, 20);
+    const uint64_t original = Fingerprint(view);
+    // Wine's own floor: the whole text copied out and a changed copy put in, as any command changing it.
+    if (from.empty() && Listed(only, "floor")) {
+        Prepare(view, Setup::Caret);
+        const Timed t = TimeIt(probe, "run", "floor", [&] { Floor(frame, view); });
+        PrintTimed("floor", "-", t);
+        printf("\n");
+        view.Call(SCI_UNDO);
+        view.Call(SCI_EMPTYUNDOBUFFER);
+    }
+    bool started = from.empty();
+    for (const Command& c : CommandTable) {
+        const std::string_view name(c.name);
+        if (!started) {
+            started = name == from;
+            continue;
+        }
+        if (!Listed(only, name)) continue;
+        printf("start %s\n", c.name);
+        fflush(stdout);
+        if (const char* why = WhyNotRun(c.name)) {
+            printf("skip %s %s\n", c.name, why);
+            continue;
+        }
+        probe.WatchRow(g_capMs * 5, c.name);
+        const Setup setup = SetupOf(name);
+        view.Call(SCI_EMPTYUNDOBUFFER);
+        if (c.id == cmd::FileSave) {
+            // Something to save: a letter put in and taken out again.
+            view.InsertText(0, "x");
+            view.Call(SCI_DELETERANGE, 0, 1);
+        }
+        Prepare(view, setup);
+        Pump();
+        const uint64_t before = Fingerprint(view);
+        const ViewState place = PlaceOf(view);
+        const bool checked = frame->IsChecked(c.id);
+        g_asked = 0;
+        const Timed t = TimeIt(probe, "run", c.name, [&] { frame->RunCommand(static_cast<unsigned>(c.id)); });
+        EditorView& v = frame->panes[frame->activePane].view;
+        const uint64_t after = Fingerprint(v);
+        const bool changed = after != before;
+        const bool toggled = frame->IsChecked(c.id) != checked;
+        PrintTimed("run", c.name, t);
+        printf(" changed %d asked %d\n", changed ? 1 : 0, g_asked);
+        fflush(stdout);
+        if (toggled) {
+            const Timed again = TimeIt(probe, "again", c.name, [&] { frame->RunCommand(static_cast<unsigned>(c.id)); });
+            PrintTimed("again", c.name, again);
+            printf("\n");
+        }
+        const bool undoable = changed && v.Call(SCI_CANUNDO);
+        if (undoable) {
+            const ViewState landed = PlaceOf(v);
+            const Timed undo = TimeIt(probe, "undo", c.name, [&] { frame->RunCommand(cmd::EditUndo); });
+            PrintTimed("undo", c.name, undo);
+            printf(" text %d", Fingerprint(v) == before ? 1 : 0);
+            PrintPlace(place, PlaceOf(v));
+            printf("\n");
+            const Timed redo = TimeIt(probe, "redo", c.name, [&] { frame->RunCommand(cmd::EditRedo); });
+            PrintTimed("redo", c.name, redo);
+            printf(" text %d", Fingerprint(v) == after ? 1 : 0);
+            PrintPlace(landed, PlaceOf(v));
+            printf("\n");
+            frame->RunCommand(cmd::EditUndo);
+        }
+        if (!v.Call(SCI_GETALLLINESVISIBLE)) v.Call(SCI_FOLDALL, SC_FOLDACTION_EXPAND);
+        // Stopped with Esc four tenths of the way through: the time from the Esc to the end, and whether
+        // the text and the view came back.
+        if (t.seconds >= 0.25 && !toggled && &v == &view) {
+            view.Call(SCI_EMPTYUNDOBUFFER);
+            Prepare(view, setup);
+            Pump();
+            const ViewState stood = PlaceOf(view);
+            const uint64_t was = Fingerprint(view);
+            const DWORD delay = static_cast<DWORD>(std::max(50.0, t.seconds * 400));
+            EscWhileLanding esc(view.hwnd, delay, false);
+            const Timed stopped = TimeIt(probe, "esc", c.name, [&] { frame->RunCommand(static_cast<unsigned>(c.id)); });
+            const auto end = Clock::now() - std::chrono::milliseconds(g_settleMs);
+            esc.Stop();
+            const bool back = Fingerprint(view) == was;
+            printf("esc %s", c.name);
+            if (!esc.Pressed() || esc.At() > end) {
+                printf(" ended_before_esc 1 text %d\n", back ? 1 : 0);
+            } else {
+                printf(" esc_to_end_ms %.0f longest_ms %.0f over250 %d text %d",
+                       std::chrono::duration<double, std::milli>(end - esc.At()).count(), stopped.longestMs,
+                       stopped.over, back ? 1 : 0);
+                PrintPlace(stood, PlaceOf(view));
+                printf("\n");
+            }
+            if (!back && view.Call(SCI_CANUNDO)) view.Call(SCI_UNDO);
+            if (!view.Call(SCI_GETALLLINESVISIBLE)) view.Call(SCI_FOLDALL, SC_FOLDACTION_EXPAND);
+        }
+        if (Fingerprint(view) != original) printf("changed_for_good %s\n", c.name);
+        fflush(stdout);
+        probe.RowDone();
+    }
+    printf("end\n");
+    fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        fwprintf(stderr, L"usage: text_commands_bench COMMAND FILE [OUT [reader|walker]]\n");
+        fwprintf(stderr, L"usage: text_commands_bench COMMAND FILE [OUT [reader|walker]] | table FILE [only NAMES] [from NAME] [cap S]\n");
         return 2;
     }
     const bool withReader = argc > 4 && std::wstring(argv[4]) == L"reader";
@@ -666,11 +1180,35 @@ int wmain(int argc, wchar_t** argv) {
     const bool withStop = escMode == L"escwork" || escMode == L"escland";
     const bool withEsc = escMode == L"esc" || withStop;
     const DWORD settleMs = escMode == L"settle" ? static_cast<DWORD>(_wtoi(argv[5])) : 0;
+    // Undo and Redo after the command, or Undo stopped by Esc.
+    const bool withUndo = argc > 4 && (std::wstring(argv[4]) == L"undo" || std::wstring(argv[4]) == L"undoesc");
+    const DWORD undoEscMs = withUndo && argc > 5 ? static_cast<DWORD>(_wtoi(argv[5])) : 0;
     const std::string name = ToUtf8(argv[1]);
     const BenchCommand* command = nullptr;
     for (const BenchCommand& c : kCommands)
         if (name == c.name) command = &c;
-    if (!command) {
+    // The command table walked: "table FILE [only NAME,NAME...] [from NAME] [cap SECONDS] [settle MS]".
+    const bool table = name == "table";
+    std::vector<std::string> only;
+    std::string from;
+    for (int i = 3; table && i + 1 < argc; i += 2) {
+        const std::wstring key = argv[i];
+        const std::string value = ToUtf8(argv[i + 1]);
+        if (key == L"only") {
+            for (size_t at = 0; at <= value.size();) {
+                const size_t comma = std::min(value.find(',', at), value.size());
+                if (comma > at) only.push_back(value.substr(at, comma - at));
+                at = comma + 1;
+            }
+        } else if (key == L"from") {
+            from = value;
+        } else if (key == L"settle") {
+            g_settleMs = static_cast<DWORD>(_wtoi(argv[i + 1]));
+        } else if (key == L"cap") {
+            g_capMs = static_cast<DWORD>(_wtoi(argv[i + 1]) * 1000);
+        }
+    }
+    if (!command && !table) {
         fwprintf(stderr, L"no command %ls\n", argv[1]);
         return 2;
     }
@@ -683,11 +1221,13 @@ int wmain(int argc, wchar_t** argv) {
     RegisterFeatures(Features());
     StartFeatures();
     Languages::Load();
-    dialogs::SetHooksForTests(&Hooks());
+    dialogs::SetHooksForTests(table ? &TableHooks() : &Hooks());
     // A window of Advanced mode, or with TEXT_COMMANDS_BENCH_MODE=simple the window a new user has
     // (Simple mode, long lines wrapped).
     const char* mode = std::getenv("TEXT_COMMANDS_BENCH_MODE");
-    Frame* frame = TheApp.NewFrame(mode && std::string(mode) == "simple" ? UiMode::Simple : UiMode::Advanced);
+    // The table's rows run in a window of Expert mode, which offers every command.
+    Frame* frame = TheApp.NewFrame(table ? UiMode::Expert
+                                         : mode && std::string(mode) == "simple" ? UiMode::Simple : UiMode::Advanced);
     if (!frame) return 1;
     // The file opened as the user opens it: read in pieces into the editing control, which leaves the
     // room for growth it leaves after any text that came in pieces.
@@ -705,6 +1245,15 @@ int wmain(int argc, wchar_t** argv) {
     view.Call(SCI_EMPTYUNDOBUFFER);
     view.Call(SCI_SETEOLMODE, SC_EOL_LF);
     view.SetSel(0, 0);
+    if (name == "save") {
+        // A change made and undone: the document counts as changed, its text as the file's.
+        view.Call(SCI_INSERTTEXT, 0, reinterpret_cast<sptr_t>("x"));
+        view.Call(SCI_DELETERANGE, 0, 1);
+    }
+    // The program's clipboard listener, which reads what is copied.
+    if (name.starts_with("copy") && CreateIpcWindow(TheApp, GetModuleHandleW(nullptr)))
+        AddClipboardFormatListener(TheApp.ipcWindow);
+    const uint64_t beforeHash = withUndo ? TextHash(view) : 0;
     Pump();
 
     // Find All finds the Find Results panel shown, as after an earlier search (its first showing makes its
@@ -716,6 +1265,10 @@ int wmain(int argc, wchar_t** argv) {
             FillFindResults(frame, held ? std::atoi(held) : 200000);
         }
         Pump();
+    if (table) {
+        const int code = RunTable(frame, view, only, from);
+        dialogs::SetHooksForTests(nullptr);
+        ExitProcess(static_cast<UINT>(code));
     }
     const size_t rest = WorkingSet();
     Probe probe(frame->hwnd, view.hwnd, withStop ? 50 : 20);
@@ -724,7 +1277,7 @@ int wmain(int argc, wchar_t** argv) {
     std::unique_ptr<Walker> walker;
     if (withWalker) walker = std::make_unique<Walker>(frame->hwnd);
     std::unique_ptr<EscWhileLanding> esc;
-    if (withEsc)
+    if (withEsc && !withUndo)
         esc = std::make_unique<EscWhileLanding>(view.hwnd, static_cast<DWORD>(_wtoi(argv[5])), escMode != L"escwork");
     // Uppercase works on the selection it makes: the place it must keep is that one.
     if (name == "upper") view.Call(SCI_SELECTALL);
@@ -772,16 +1325,54 @@ int wmain(int argc, wchar_t** argv) {
     if (name.starts_with("findall")) printf("notice %s\n", ToUtf8(frame->noticeText).c_str());
     if (esc) printf("can_undo %d\ncan_redo %d\nmodified %d\n", static_cast<int>(view.Call(SCI_CANUNDO)),
                     static_cast<int>(view.Call(SCI_CANREDO)), static_cast<int>(view.Call(SCI_GETMODIFY)));
-    if (argc > 3) {
+    if (withUndo) {
+        // Undo of the command, and Redo of it, as the user gives them, each followed by the program's loop.
+        RunLoopFor(1000);
+        const uint64_t afterHash = TextHash(view);
+        const ViewState after = PlaceOf(view);
+        auto timed = [&](int id, const char* what, DWORD escMs) {
+            Probe stepProbe(frame->hwnd);
+            AnswerFor(60);
+            std::unique_ptr<EscWhileLanding> stop;
+            if (escMs) stop = std::make_unique<EscWhileLanding>(view.hwnd, escMs, false);
+            const auto began = Clock::now();
+            frame->RunCommand(id);
+            const auto ended = Clock::now();
+            printf("%s_seconds %.3f\n", what, std::chrono::duration<double>(ended - began).count());
+            if (stop) {
+                stop->Stop();
+                printf("%s_esc_to_end_ms %.0f\n", what,
+                       stop->Pressed() ? std::chrono::duration<double, std::milli>(ended - stop->At()).count() : -1.0);
+            }
+            RunLoopFor(1500);
+            stepProbe.Stop();
+            printf("%s_unanswered_ms %.0f\n", what, stepProbe.LongestMs());
+        };
+        timed(cmd::EditUndo, "undo", undoEscMs);
+        if (undoEscMs) {
+            printf("undo_esc_kept %d\n", TextHash(view) == afterHash && PlaceOf(view) == after &&
+                                             view.Call(SCI_CANUNDO) && !view.Call(SCI_CANREDO) ? 1 : 0);
+        } else {
+            printf("undo_text %d\nundo_place %d\n", TextHash(view) == beforeHash ? 1 : 0, PlaceOf(view) == stood ? 1 : 0);
+            timed(cmd::EditRedo, "redo", 0);
+            printf("redo_text %d\nredo_place %d\n", TextHash(view) == afterHash ? 1 : 0, PlaceOf(view) == after ? 1 : 0);
+        }
+    }
+    if (argc > 3 && name.starts_with("copy")) {
+        const std::string copied = ToUtf8(ClipboardText(frame->hwnd));
+        printf("copied_bytes %zu\n", copied.size());
+        WriteFile(FullPath(argv[3]), copied.data(), copied.size());
+    } else if (argc > 3 && name != "save") {
         const char* text = reinterpret_cast<const char*>(view.Call(SCI_GETCHARACTERPOINTER));
         WriteFile(FullPath(argv[3]), text, resultBytes);
     }
+    if (name == "save") printf("modified %d\n", static_cast<int>(view.Call(SCI_GETMODIFY)));
     if (name.starts_with("replace")) {
         Pump();
         Probe undoProbe(frame->hwnd);
         AnswerFor(60);
         const auto undoStart = Clock::now();
-        view.Call(SCI_UNDO);
+        frame->RunCommand(cmd::EditUndo);
         const double undoSeconds = Seconds(undoStart);
         AnswerFor(60);
         undoProbe.Stop();

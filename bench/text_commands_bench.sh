@@ -25,10 +25,10 @@
 # its messages handled for 3 s as the program's loop handles them (the text taken back drawn among
 # them): the text must be back as it was, within half a second of the Esc in the work and a second in
 # the landing, the window answering within 250 ms during the command and after it.
-# Targets: the window answers within 250 ms; the command takes at most 3 times its tool, or where the
-# tool runs below Wine's floor, at most 3 times the floor (the "floor" rows, of each document: the whole
-# text copied out of the editing control and a changed copy put back in the pieces that keep the window
-# answering, what the control alone needs for any command that changes the whole text); the memory the
+# Targets: the window answers within 250 ms; the command takes at most 3 times its tool plus Wine's floor
+# (the "floor" rows, of each document: the whole text copied out of the editing control and a changed
+# copy put back in the pieces that keep the window answering, what the control alone needs for any
+# command that changes the whole text, measured in the same run); the memory the
 # command adds to the process at most 4 times the larger text (the document before or after); Replace All
 # at most 3 times sed and its undo under a second.
 # The "130" rows: Sort, Replace All of a letter and Uppercase of the whole text on a document of 5,000,000
@@ -46,6 +46,20 @@
 # in either run, at most 250 ms, and from the Esc to the end at most 500 ms. The "findallagain" row: Find All
 # of "eta" in the document of 1,000,001 lines while the Find Results panel holds 200,000 lines of an earlier
 # search, which the new one lets go: the longest wait at most 250 ms.
+# The "sortci130", "reverse130", "replaceregex130" and "filter130" rows: Sort ignoring case, Reverse Lines, Replace All of a regular
+# expression and Filter Lines of one on that document, run to their end, whose end (what the window does
+# once the result is in) held it longest: the longest wait, the loop 1.5 s after included, at most 250 ms.
+# The "undo" rows: Edit > Undo and then Edit > Redo of Sort ("undo130") and of Filter Lines of a regular
+# expression ("undofilter130", whose Undo puts back most of the text) on the document of 130 MB, each
+# followed by the program's loop for 1.5 s: the longest wait at most 250 ms, the text as before the command
+# (as the command left it) and the caret, the selections and the first visible line as the command found
+# them (as it left them); then the Undo again, stopped by Esc four tenths of the way through it: from the
+# Esc to its end at most 500 ms, and the text, the view and the undo history as before the Undo.
+# The "copy130" row: Select All and Edit > Copy of the document of 130 MB, the program's clipboard
+# listener running and its loop 1.5 s after: the longest wait at most 250 ms, and the clipboard's text the
+# document's, byte for byte; beside it, not judged, the same by the editing control's own Copy, as every
+# Copy was made before. The "save130" row: File > Save of it (changed), its loop 1.5 s after: the
+# longest wait at most 250 ms, the file the same bytes, and the document saved.
 # Where the tool's output means the same, the two texts are compared byte for byte.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -53,13 +67,15 @@ source "$(dirname "$0")/lib.sh"
 ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
       filter filterregex number column csvalign formatjson replace replacebig replaceregex
       sort+reader trim+reader replacebig+reader sort+walker trim+walker replaceregex+walker formatjson+esc
-      formatjson130+stop sort130 replace130 upper130 mark150k findall130 findallci130 findallagain)
+      formatjson130+stop sort130 replace130 upper130 sortci130 reverse130 replaceregex130 filter130 undo130
+      undofilter130 copy130 save130 mark150k findall130 findallci130 findallagain)
 # The short form runs one row with a reader and one with a walker: the others measure nothing more on
 # its tiny text, whose result goes in at once, before any Esc.
 [ "$SMOKE" != 1 ] || ROWS=("${ROWS[@]/trim+reader}") ROWS=("${ROWS[@]/replacebig+reader}") \
   ROWS=("${ROWS[@]/trim+walker}") ROWS=("${ROWS[@]/replaceregex+walker}") ROWS=("${ROWS[@]/formatjson+esc}") \
   ROWS=("${ROWS[@]/formatjson130+stop}") ROWS=("${ROWS[@]/sort130}") ROWS=("${ROWS[@]/replace130}") \
-  ROWS=("${ROWS[@]/upper130}") ROWS=("${ROWS[@]/findallci130}")
+  ROWS=("${ROWS[@]/upper130}") ROWS=("${ROWS[@]/sortci130}") ROWS=("${ROWS[@]/reverse130}") \
+  ROWS=("${ROWS[@]/replaceregex130}") ROWS=("${ROWS[@]/filter130}") ROWS=("${ROWS[@]/findallci130}")
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
 RUNS=$(smoke_or 3 1)
@@ -160,12 +176,12 @@ row() {  # row NAME FILE COMPARE TOOL...
   if [ "$compare" = yes ]; then
     if cmp -s "$DATA/tool.out" "$DATA/orvane.out"; then same=yes; else same=NO; failed=1; fi
   fi
-  # The bound of the time: 3 times the tool, or 3 times Wine's floor where the tool runs below it.
+  # The bound of the time: 3 times the tool plus Wine's floor (what the control alone needs).
   verdict=
   bound="<=3.00"
   if is "$ratio > 3"; then
-    if [ -n "$floor" ] && is "$s <= 3 * $floor"; then
-      verdict="ok (within 3 x floor)"
+    if [ -n "$floor" ] && is "$s <= 3 * $tool_s + $floor"; then
+      verdict="ok (3 x tool + floor $(printf '%.2f' "$(calc "3 * $tool_s + $floor")"))"
     else
       verdict=MISSED
       missed
@@ -404,6 +420,107 @@ big_row() {
   summary "$label: longest unanswered with Esc" "$(printf '%.0f ms' "$escms")" - - "<=250" "$escverdict"
 }
 
+# end_row NAME COMMAND TOOL...: the command on the document of 130 MB run to its end (its text compared with
+# the tool's), the program's loop 1.5 s after it: the longest wait, the end of the command among it.
+end_row() {
+  local name=$1 command=$2 file out s ms at same=yes verdict=ok label
+  shift 2
+  file=$(big_document)
+  label="$name, $(( $(wc -l < "$file") )) lines ($(size_mb "$file"))"
+  "$@" < "$file" > "$DATA/tool.out"
+  out=$(run "$command" "$file" "settle 1500")
+  s=$(get seconds "$out"); ms=$(get unanswered_ms "$out"); at=$(get unanswered_at "$out")
+  [ -n "$s" ] || { no_result "$label" "$name: the program gave no result"; return; }
+  cmp -s "$DATA/tool.out" "$DATA/orvane.out" || { same=NO; failed=1; }
+  if is "$ms > 250"; then verdict=MISSED; missed; fi
+  [ "$same" != NO ] || verdict=DIFFERS
+  [ "$SMOKE" != 1 ] || [ "$verdict" = DIFFERS ] || verdict=-
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6.2f %9s %8s %5s %s   (run to its end, the loop 1.5 s after)\n' \
+    "$name" "$s" - - - "$ms" "$at" - - "$same" "$verdict"
+  summary "$label" "$(printf '%.3f s' "$s")" - - - "$verdict"
+  summary "$label: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$verdict"
+}
+
+# undo_row NAME COMMAND: Undo and Redo of the command on the document of 130 MB, then its Undo stopped.
+undo_row() {
+  local name=$1 command=$2 file out s ms rs rms ok verdict=ok escverdict=ok delay end escms kept label
+  file=$(big_document)
+  label="$name, Undo and Redo of $command, $(( $(wc -l < "$file") )) lines ($(size_mb "$file"))"
+  out=$(run "$command" "$file" undo)
+  s=$(get undo_seconds "$out"); ms=$(get undo_unanswered_ms "$out")
+  rs=$(get redo_seconds "$out"); rms=$(get redo_unanswered_ms "$out")
+  [ -n "$s" ] && [ -n "$rs" ] || { no_result "$label" "$name: the program gave no result"; return; }
+  ok="$(get undo_text "$out")$(get undo_place "$out")$(get redo_text "$out")$(get redo_place "$out")"
+  [ "$ok" = 1111 ] || { verdict=DIFFERS; failed=1; }
+  if [ "$verdict" = ok ] && { is "$ms > 250" || is "$rms > 250"; }; then verdict=MISSED; missed; fi
+  [ "$SMOKE" != 1 ] || [ "$verdict" = DIFFERS ] || verdict=-
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6s %9s %8s %5s %s   (Undo of %s; text, place: %s)\n' "$name" "$s" - - - "$ms" \
+    - - - "${ok:0:2}" "$verdict" "$command" "${ok:0:2}"
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6s %9s %8s %5s %s   (its Redo; text, place: %s)\n' "  redo" "$rs" - - - "$rms" \
+    - - - "${ok:2:2}" "$verdict" "${ok:2:2}"
+  summary "$label: Undo" "$(printf '%.3f s' "$s")" - - - "$verdict"
+  summary "$label: longest unanswered in Undo" "$(printf '%.0f ms' "$ms")" - - "<=250" "$verdict"
+  summary "$label: longest unanswered in Redo" "$(printf '%.0f ms' "$rms")" - - "<=250" "$verdict"
+  # The short form's Undo is over before any Esc.
+  [ "$SMOKE" != 1 ] || return 0
+  delay=$(printf '%.0f' "$(calc "$s * 400")")
+  out=$(run "$command" "$file" "undoesc $delay")
+  end=$(get undo_esc_to_end_ms "$out"); escms=$(get undo_unanswered_ms "$out"); kept=$(get undo_esc_kept "$out")
+  if [ -z "$end" ] || is "$end < 0"; then
+    no_result "$label: Esc to the end" "$name+esc: the Undo ended before the Esc, or gave no result"
+    return
+  fi
+  [ "$kept" = 1 ] || { escverdict=DIFFERS; failed=1; }
+  if [ "$escverdict" = ok ] && { is "$end > 500" || is "$escms > 250"; }; then escverdict=MISSED; missed; fi
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6s %9s %8s %5s %s   (Esc %s ms into the Undo; from Esc to the end)\n' \
+    "$name+esc" "$(calc "$end / 1000")" - - - "$escms" - - - "$([ "$kept" = 1 ] && echo yes || echo NO)" \
+    "$escverdict" "$delay"
+  summary "$label: Undo stopped, Esc to the end" "$(printf '%.0f ms' "$end")" - - "<=500" "$escverdict"
+  summary "$label: Undo stopped, longest unanswered" "$(printf '%.0f ms' "$escms")" - - "<=250" "$escverdict"
+}
+
+# copy_row: Select All and Copy of the document of 130 MB.
+copy_row() {
+  local file out s ms same=yes verdict=ok label
+  file=$(big_document)
+  label="copy130, Select All and Copy, $(( $(wc -l < "$file") )) lines ($(size_mb "$file"))"
+  out=$(run copy "$file" "settle 1500")
+  s=$(get seconds "$out"); ms=$(get unanswered_ms "$out")
+  [ -n "$s" ] || { no_result "$label" "copy130: the program gave no result"; return; }
+  cmp -s "$file" "$DATA/orvane.out" || { same=NO; failed=1; }
+  if is "$ms > 250"; then verdict=MISSED; missed; fi
+  [ "$same" != NO ] || verdict=DIFFERS
+  [ "$SMOKE" != 1 ] || [ "$verdict" = DIFFERS ] || verdict=-
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6.2f %9s %8s %5s %s   (the clipboard listener and the loop 1.5 s after)\n' \
+    copy130 "$s" - - - "$ms" "$(get unanswered_at "$out")" - - "$same" "$verdict"
+  summary "$label" "$(printf '%.3f s' "$s")" - - - "$verdict"
+  summary "$label: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$verdict"
+  [ "$SMOKE" != 1 ] || return 0
+  out=$(run copyown "$file" "settle 1500")
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6.2f %9s %8s %5s %s   (the editing control'"'"'s own Copy, as before: not judged)\n' \
+    copyown "$(get seconds "$out")" - - - "$(get unanswered_ms "$out")" "$(get unanswered_at "$out")" - - - -
+}
+
+# save_row: File > Save of the document of 130 MB, changed, over its file.
+save_row() {
+  local file out s ms same=yes verdict=ok label
+  file=$(big_document)
+  cp "$file" "$DATA/save.txt"
+  label="save130, File > Save, $(( $(wc -l < "$file") )) lines ($(size_mb "$file"))"
+  out=$(run save "$DATA/save.txt" "settle 1500")
+  s=$(get seconds "$out"); ms=$(get unanswered_ms "$out")
+  [ -n "$s" ] || { no_result "$label" "save130: the program gave no result"; return; }
+  cmp -s "$file" "$DATA/save.txt" && [ "$(get modified "$out")" = 0 ] || { same=NO; failed=1; }
+  rm -f "$DATA/save.txt"
+  if is "$ms > 250"; then verdict=MISSED; missed; fi
+  [ "$same" != NO ] || verdict=DIFFERS
+  [ "$SMOKE" != 1 ] || [ "$verdict" = DIFFERS ] || verdict=-
+  printf '%-12s %8.3f %8s %7s %8s %6.0fms %6.2f %9s %8s %5s %s   (the file the same bytes, the document saved; the loop 1.5 s after)\n' \
+    save130 "$s" - - - "$ms" "$(get unanswered_at "$out")" - - "$same" "$verdict"
+  summary "$label" "$(printf '%.3f s' "$s")" - - - "$verdict"
+  summary "$label: longest unanswered" "$(printf '%.0f ms' "$ms")" - - "<=250" "$verdict"
+}
+
 # mark_row: Mark with the first style of the word at the caret, on one line of 150,000 of it (600 KB), in
 # the window a new user has (Simple mode, the line wrapped). The same in a window of Advanced mode, where
 # the line is not wrapped, is shown beside it and not judged: there the editing control draws every mark
@@ -477,6 +594,14 @@ for r in "${ROWS[@]}"; do
     sort130) LC_ALL=C big_row sort130 sort sort -s ;;
     replace130) big_row replace130 replaceletter sed 's/a/A/g' ;;
     upper130) big_row upper130 upper tr a-z A-Z ;;
+    sortci130) LC_ALL=C end_row sortci130 sortci sort -s -f ;;
+    reverse130) end_row reverse130 reverse tac ;;
+    replaceregex130) end_row replaceregex130 replaceregex sed -E 's/[0-9]{5}/N/g' ;;
+    filter130) end_row filter130 filterregex grep -E '[0-9]{5} b' ;;
+    undo130) undo_row undo130 sort ;;
+    undofilter130) undo_row undofilter130 filterregex ;;
+    copy130) copy_row ;;
+    save130) save_row ;;
     mark150k) mark_row ;;
     findall130) findall_row findall130 findall "$(big_document)" stop ;;
     findallci130) findall_row findallci130 findallci "$(big_document)" stop ;;
@@ -518,8 +643,8 @@ cat <<EOF
  command's start. mem+/text: what the process held at most while the
  command ran beyond what it held before, as a multiple of the larger text, the document before or after
  (at most 4); mem/text: all it held then, the document itself, its styles and Wine's own share included. same: the two texts agree byte for
- byte (- where the tool's text means something else). "ok (within 3 x floor)": above 3 times the tool,
- which runs below a third of what the editing control alone needs under Wine. The "+reader" rows: the
+ byte (- where the tool's text means something else). "ok (3 x tool + floor N)": above 3 times the
+ tool, within 3 times the tool plus Wine's floor, N seconds. The "+reader" rows: the
  command while another thread reads the window as screen readers do, and the "+walker" rows while one
  walks the whole window again and again, against the command alone, medians of $READER_RUNS alternate runs
  each (at most 1.3 times), with the longest a message sent to the window waited in those runs.)

@@ -652,6 +652,11 @@ bool SetClipboardText(HWND owner, std::wstring_view text) {
     return ok;
 }
 
+UINT LongClipboardTextFormat() {
+    static const UINT format = RegisterClipboardFormatW(L"Orvane Long Text");
+    return format;
+}
+
 std::wstring GetClipboardText(HWND owner) {
     if (!OpenClipboardRetrying(owner)) return {};
     std::wstring text;

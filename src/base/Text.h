@@ -99,6 +99,10 @@ void SetShellStarterForTests(ShellStarter starter);
 bool OpenClipboardRetrying(HWND owner);
 bool SetClipboardText(HWND owner, std::wstring_view text);
 std::wstring GetClipboardText(HWND owner);
+// The clipboard format the program puts beside a text it copied that is longer than any of its readers of
+// copies takes (the clipboard history keeps a MiB at most): they leave that text unread, as reading it
+// back takes about as long as putting it there did.
+UINT LongClipboardTextFormat();
 
 // ---- Fonts ----
 LOGFONTW MessageFont(UINT dpi);

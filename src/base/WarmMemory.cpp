@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +25,42 @@ constexpr size_t kMostBlocks = 4;
 constexpr DWORD kLookMs = 50;
 // How often the touching looks whether it is to stop.
 constexpr size_t kStopLookBytes = size_t{1} << 20;
+// A block is touched by up to this many threads at once, each a share of at least kShareBytes: the
+// system gives pages to several threads at once about as fast as to one each.
+constexpr unsigned kMostTouchers = 4;
+constexpr size_t kShareBytes = size_t{8} << 20;
+
+// Writes once in every page of [from, to) of block; false when stop was set meanwhile.
+bool Touch(char* block, size_t from, size_t to, const std::atomic<bool>* stop) {
+    auto* bytesOf = static_cast<volatile char*>(block);
+    for (size_t at = from; at < to; at += kPage) {
+        bytesOf[at] = 0;
+        if (stop && (at - from) % kStopLookBytes == 0 && stop->load(std::memory_order_relaxed)) return false;
+    }
+    return true;
+}
+
+// The same, shared among a few threads for a large block.
+bool TouchAll(char* block, size_t bytes, const std::atomic<bool>* stop) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned shares = static_cast<unsigned>(std::min<size_t>({kMostTouchers, cores, bytes / kShareBytes + 1}));
+    const size_t share = (bytes / shares + kPage - 1) / kPage * kPage;
+    std::vector<std::thread> helpers;
+    std::atomic<bool> stopped{false};
+    for (unsigned i = 1; i < shares; ++i) {
+        try {
+            helpers.emplace_back([&, i] {
+                if (!Touch(block, i * share, std::min(bytes, (i + 1) * share), stop)) stopped = true;
+            });
+        } catch (const std::system_error&) {
+            // Without another thread, this one touches that share too.
+            if (!Touch(block, i * share, std::min(bytes, (i + 1) * share), stop)) stopped = true;
+        }
+    }
+    if (!Touch(block, 0, std::min(bytes, share), stop)) stopped = true;
+    for (std::thread& helper : helpers) helper.join();
+    return !stopped;
+}
 
 std::mutex g_lock;
 std::vector<std::pair<void*, size_t>> g_ready;  // under g_lock
@@ -41,11 +80,7 @@ bool WarmBlocks(size_t bytes, int count, const std::atomic<bool>* stop) {
         if (!block) return giveUp();
         made.emplace_back(block, bytes);
         // One write a page is what makes the system give the page; the rest of it comes with it.
-        auto* bytesOf = static_cast<volatile char*>(block);
-        for (size_t at = 0; at < bytes; at += kPage) {
-            bytesOf[at] = 0;
-            if (stop && at % kStopLookBytes == 0 && stop->load(std::memory_order_relaxed)) return giveUp();
-        }
+        if (!TouchAll(static_cast<char*>(block), bytes, stop)) return giveUp();
     }
     std::lock_guard<std::mutex> lock(g_lock);
     for (auto& block : made) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -16,9 +17,11 @@
 #include "base/Translate.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/Progress.h"
+#include "document/ControlDocument.h"
 #include "document/Document.h"
 #include "document/EditorView.h"
 #include "document/TentativeEdit.h"
+#include "document/UndoSteps.h"
 #include "shell/Host.h"
 
 namespace dialogs {
@@ -36,6 +39,23 @@ constexpr double kPieceAimMs = 60;
 
 // What went in is taken back a change at a time for about this long before the window answers again.
 constexpr double kTakeBackSliceMs = 60;
+
+// An Undo (Redo) of more bytes or more changes than this is carried out in slices.
+constexpr int64_t kSlicedUndoBytes = int64_t{1} << 20;
+constexpr int kSlicedUndoChanges = 5000;
+// Where the views of the latest landings stood: before each, and when it was undone. A landing leaves
+// a mark of its own in its undo step (a container step, which no view is told of) by which its Undo
+// finds it. The oldest are forgotten past this many: their Undo puts the caret as the control's does.
+constexpr size_t kLandingsKept = 256;
+
+struct LandedStep {
+    sptr_t document = 0;
+    std::vector<std::pair<HWND, ViewState>> before;  // where each view stood when it began
+    std::vector<std::pair<HWND, ViewState>> after;   // and when it was last undone
+};
+std::map<intptr_t, LandedStep> g_landed;
+// The marks of the landings: a range of their own, far from any other step's.
+intptr_t g_nextMark = intptr_t{0x4F52564E} << 8;
 
 void (*g_beepForTests)(unsigned) = nullptr;
 uint64_t (*g_landingClock)() = nullptr;
@@ -94,35 +114,6 @@ size_t CommonSuffix(std::string_view a, std::string_view b, size_t most) {
         j += kBlock;
     while (j < most && a[a.size() - 1 - j] == b[b.size() - 1 - j]) ++j;
     return j;
-}
-
-// The document's text [start, end) into text, copied a piece at a time, with between called after each
-// piece (without one, the messages sent to the window are answered there); false when between answered
-// false (the copy stopped there). The pieces end at the control's gap, where it has one inside the span:
-// a piece across it would have the control move its whole text to close it.
-bool CopyOut(const EditorView& view, int64_t start, int64_t end, std::string& text,
-             const std::function<bool()>& between) {
-    const size_t size = static_cast<size_t>(end - start);
-    // The copy's memory is made ready on a worker: its first touch here, piece by piece, would cost the
-    // window as long as the copying itself many times over.
-    bool stopped = false;
-    const bool warmed = warm::WarmBlocksAnswering({{size + 1, 1}}, between, &stopped);
-    if (stopped) return false;
-    text.reserve(size);
-    if (warmed) warm::DropWarmBlocks();
-    const int64_t gap = view.Call(SCI_GETGAPPOSITION);
-    for (int64_t at = start; at < end;) {
-        int64_t n = std::min(kCopyBytes, end - at);
-        if (at < gap && at + n > gap) n = gap - at;
-        const char* bytes = reinterpret_cast<const char*>(view.Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(at), n));
-        if (!bytes) break;
-        text.append(bytes, static_cast<size_t>(n));
-        at += n;
-        if (at >= end) break;
-        if (!between) AnswerOutside();
-        else if (!between()) return false;
-    }
-    return true;
 }
 
 // What the document was when its spans were copied out.
@@ -249,6 +240,25 @@ int64_t CountLines(std::string_view text, const std::function<bool()>& between) 
     return lines;
 }
 
+// The line breaks of all the texts, counted the same way; -1 when between answered false.
+int64_t CountLines(const std::vector<std::string_view>& texts, const std::function<bool()>& between) {
+    int64_t lines = 0;
+    size_t since = 0;  // bytes counted since between was last called
+    for (std::string_view text : texts) {
+        for (size_t at = 0; at < text.size();) {
+            const size_t n = std::min(text.size() - at, static_cast<size_t>(kCopyBytes) - since);
+            lines += std::count(text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(at + n), '\n');
+            at += n;
+            since += n;
+            if (since < static_cast<size_t>(kCopyBytes)) continue;
+            since = 0;
+            if (!between) AnswerOutside();
+            else if (!between()) return -1;
+        }
+    }
+    return lines;
+}
+
 }  // namespace
 
 bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_view text, bool spent,
@@ -268,14 +278,13 @@ bool ReplaceInPieces(EditorView& view, int64_t start, int64_t end, std::string_v
     // a few times over while the pieces come, each time copying all it holds.
     const int64_t growth = static_cast<int64_t>(text.size()) - (end - start);
     if (growth > 0 && !GrowBuffers(view, static_cast<size_t>(view.Call(SCI_GETLENGTH) + growth), between)) return false;
-    // So does its index of line starts for text of more lines: grown as the lines come in, it is copied
-    // each time, old beside new.
+    // So does its index of line starts: grown as the lines come in, it is copied whole each time, old
+    // beside new. The pieces take old lines out and put new ones in, each at its own pace (a piece of
+    // the new text as long as one of the old may hold more lines), so that half way the text may have
+    // more lines than before or after it, up to all of the new beside all of the old: room for that many.
     const int64_t newLines = CountLines(text, between);
     if (newLines < 0) return false;
-    const int64_t oldLines = view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(end)) -
-                             view.Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(start));
-    if (newLines > oldLines && !GrowLineIndex(view, view.Call(SCI_GETLINECOUNT) + newLines - oldLines, between))
-        return false;
+    if (newLines > 0 && !GrowLineIndex(view, view.Call(SCI_GETLINECOUNT) + newLines, between)) return false;
     // No drawing while the pieces go in: a shown control otherwise brings its scroll bars up to date
     // after each one, which under Wine costs as much as the piece. It does so once at the end.
     const bool shown = IsWindowVisible(view.hwnd) != FALSE;
@@ -360,6 +369,12 @@ ViewPlaces::ViewPlaces(EditorView* view, sptr_t document) {
     }
 }
 
+std::vector<std::pair<HWND, ViewState>> ViewPlaces::Held() const {
+    std::vector<std::pair<HWND, ViewState>> held;
+    for (const auto& [place, state] : places_) held.emplace_back(place->hwnd, state);
+    return held;
+}
+
 void ViewPlaces::PutBack() {
     // The column that Up and Down keep to is the one each view had.
     for (auto& [place, state] : places_)
@@ -376,11 +391,21 @@ Landing::Landing(EditorView& view) : view_(view) {
 
 Landing::~Landing() {
     if (tentative_ && !stopped_) tentative::Keep(view_);
+    // Its step carries a mark by which its Undo finds where the views stood before it. The mark is the
+    // step's last change: first, it would keep the step's first change from telling that the text left
+    // its saved state.
+    if (put_ && !stopped_ && view_.Call(SCI_GETUNDOCOLLECTION)) {
+        const intptr_t mark = g_nextMark++;
+        view_.Call(SCI_ADDUNDOACTION, static_cast<uptr_t>(mark), UNDO_NONE);
+        g_landed[mark] = LandedStep{view_.Call(SCI_GETDOCPOINTER), places_.Held(), {}};
+        while (g_landed.size() > kLandingsKept) g_landed.erase(g_landed.begin());
+    }
     view_.Call(SCI_ENDUNDOACTION);
 }
 
 bool Landing::Put(int64_t start, int64_t end, std::string_view text, bool spent) {
     if (stopped_) return false;
+    put_ = true;
     // Between the pieces the window answers, and what the user gives meanwhile is kept but for Esc,
     // which (as a close does) stops the landing where it can be taken back whole.
     const bool landed = ReplaceInPieces(view_, start, end, text, spent, [this] {
@@ -433,7 +458,7 @@ EditResult RunCopyEdit(EditorView& view, const CopyEdit& edit) {
             return !copying.StopAsked();
         };
         for (size_t i = 0; i < edit.spans.size(); ++i) {
-            if (!CopyOut(view, edit.spans[i].first, edit.spans[i].second, in[i], between) ||
+            if (!control::CopyOut(view, edit.spans[i].first, edit.spans[i].second, in[i], between) ||
                 (i + 1 < edit.spans.size() && !between())) {
                 result.end = EditEnd::Stopped;
                 return result;
@@ -505,6 +530,105 @@ EditResult RunCopyEdit(EditorView& view, const CopyEdit& edit) {
         std::string().swap(out[i]);
     }
     return result;
+}
+
+namespace {
+
+// Puts each view of the document that a place is kept for where it stood; the view that undid, when
+// none is kept for it, where the first kept view stood (the one the command ran in). False when there
+// is none to put.
+bool PutViews(EditorView& view, const ViewPlaces& now, const std::vector<std::pair<HWND, ViewState>>& kept) {
+    if (kept.empty()) return false;
+    std::vector<std::pair<HWND, ViewState>> shown = now.Held();
+    for (const auto& [window, unused] : shown) {
+        const ViewState* place = nullptr;
+        for (const auto& [keptWindow, state] : kept)
+            if (keptWindow == window) place = &state;
+        if (!place && window == view.hwnd) place = &kept.front().second;
+        if (!place) continue;
+        for (WindowHost* host : host::Windows())
+            for (int pane = 0; pane < 2; ++pane)
+                if (host->View(pane).hwnd == window && window != view.hwnd) host->View(pane).RestoreViewState(*place, false);
+        if (window == view.hwnd) view.RestoreViewState(*place, false);
+    }
+    return true;
+}
+
+}  // namespace
+
+void UndoOrRedo(EditorView& view, bool redo) {
+    undosteps::Next next;
+    if (!view.hwnd || !undosteps::Peek(view, redo, next) ||
+        (next.Bytes() <= kSlicedUndoBytes && next.changes <= kSlicedUndoChanges)) {
+        view.Call(redo ? SCI_REDO : SCI_UNDO);
+        return;
+    }
+    held::Work work;
+    WaitCursor wait;
+    const sptr_t document = view.Call(SCI_GETDOCPOINTER);
+    // Where every view stands: put back after a stop, and where a Redo of a landing brings them.
+    ViewPlaces places(&view, document);
+    intptr_t mark = 0;
+    for (const intptr_t m : next.marks)
+        if (auto found = g_landed.find(m); found != g_landed.end() && found->second.document == document) {
+            mark = m;
+            break;
+        }
+    auto between = [&] {
+        AnswerOutside();
+        held::TakeWaiting();
+        return !work.StopAsked();
+    };
+    // From here nothing else changes the document until the end.
+    undosteps::Stepper stepper(view, redo);
+    bool stopped = false;
+    // What grows goes into room made once, ready on a worker, as a landing's text does: grown a step at
+    // a time, the control would copy its whole text and line index again and again, each time in one go.
+    int64_t growth = 0;
+    for (std::string_view text : next.inserted) growth += static_cast<int64_t>(text.size());
+    for (std::string_view text : next.removed) growth -= static_cast<int64_t>(text.size());
+    if (growth > 0 && !GrowBuffers(view, static_cast<size_t>(view.Call(SCI_GETLENGTH) + growth), between)) stopped = true;
+    if (!stopped) {
+        // The same for the lines: half way there may be up to all that come back beside all that go.
+        const int64_t added = CountLines(next.inserted, between);
+        if (added < 0 || (added > 0 && !GrowLineIndex(view, view.Call(SCI_GETLINECOUNT) + added, between)))
+            stopped = true;
+    }
+    // No drawing meanwhile, as while a landing goes in; once at the end.
+    const bool shown = IsWindowVisible(view.hwnd) != FALSE;
+    if (shown) SendMessageW(view.hwnd, WM_SETREDRAW, FALSE, 0);
+    while (!stopped) {
+        const double began = NowMs();
+        if (stepper.Step([&] { return NowMs() - began < kTakeBackSliceMs; })) break;
+        if (!between()) stopped = true;
+    }
+    if (stopped) {
+        // Taken back as it went, in slices, the window answering between them.
+        for (;;) {
+            const double began = NowMs();
+            if (stepper.StepBack([&] { return NowMs() - began < kTakeBackSliceMs; })) break;
+            AnswerOutside();
+            held::TakeWaiting();
+        }
+        places.PutBack();
+    } else if (mark) {
+        LandedStep& landed = g_landed[mark];
+        // Undone, the views stand where the command found them, and a Redo brings them back to here.
+        if (!redo) {
+            PutViews(view, places, landed.before);
+            landed.after = places.Held();
+        } else if (!PutViews(view, places, landed.after) && stepper.Caret() >= 0) {
+            view.Call(SCI_SETEMPTYSELECTION, static_cast<uptr_t>(stepper.Caret()));
+        }
+    } else if (stepper.Caret() >= 0) {
+        // As the control's own Undo and Redo leave it.
+        view.Call(SCI_SETEMPTYSELECTION, static_cast<uptr_t>(stepper.Caret()));
+    }
+    if (shown) {
+        SendMessageW(view.hwnd, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(view.hwnd, nullptr, FALSE);
+    }
+    if (!stopped && !mark) view.ScrollCaret();
 }
 
 }  // namespace dialogs

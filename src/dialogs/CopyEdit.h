@@ -61,8 +61,8 @@ bool TellAfterWork(const std::wstring& text);
 void Warn(const std::wstring& text);
 // Test seam: replaces MessageBeep for the warning's beep; null restores it.
 void SetWarnBeepForTests(void (*beep)(unsigned type));
-// Test seam: the clock (in milliseconds) that a landing's take-back measures its slices by; null
-// restores the steady clock.
+// Test seam: the clock (in milliseconds) that a landing's take-back, and an Undo or Redo carried out in
+// slices, measure their slices by; null restores the steady clock.
 void SetLandingClockForTests(uint64_t (*nowMs)());
 
 // The bytes at the beginning (head) and end (tail) that the two texts share, the tail never reaching
@@ -88,6 +88,8 @@ public:
     ViewPlaces() = default;
     ViewPlaces(EditorView* view, sptr_t document);
     void PutBack();
+    // Each view's window and where it stood, the given view first.
+    std::vector<std::pair<HWND, ViewState>> Held() const;
 
 private:
     std::vector<std::pair<EditorView*, ViewState>> places_;
@@ -116,6 +118,17 @@ private:
     held::Work work_;
     bool tentative_ = false;
     bool stopped_ = false;
+    bool put_ = false;
 };
+
+// Edit > Undo (Redo) and the editor's keys for it, of the view's document. A step of much text (a
+// command's result of many MiB that went in as a landing, or any step of many changes) is carried out
+// a few changes at a time, as a landing goes in: the window answers between the slices, what the user
+// gives meanwhile is kept for after it, and Esc or a close stops it, taking back what was done (in
+// slices too), so the text, its history, its saved state and every view of it are as they were. Done,
+// each view of the document stands where the command found it (Undo of a landing) or where it stood
+// when that was undone (Redo); another step puts the caret where the control's own Undo puts it. Any
+// other step is the control's own Undo (Redo), as it always was.
+void UndoOrRedo(EditorView& view, bool redo);
 
 }  // namespace dialogs

@@ -1,6 +1,7 @@
 #include "dialogs/Progress.h"
 
 #include <commctrl.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <system_error>
@@ -21,8 +22,20 @@ constexpr uint64_t kMiB = 1ull << 20;
 // StopPoint looks at the record once in this many calls.
 constexpr unsigned kStopPointEvery = 4096;
 
-thread_local Progress* t_worker = nullptr;
-thread_local unsigned t_stopPoints = 0;
+// The work of a thread of RunWithProgress and its count of stop points. StopPoint is called as often as
+// a sort compares two lines: the compiler's thread-local variables cost a call into the runtime each
+// time here, so these are kept in a slot of the system's thread-local storage, read straight from the
+// thread's own block.
+struct WorkerSlot {
+    Progress* progress = nullptr;
+    unsigned points = 0;
+};
+const DWORD g_slot = TlsAlloc();
+
+WorkerSlot* Slot() {
+    if (g_slot < 64) return static_cast<WorkerSlot*>(reinterpret_cast<TEB*>(NtCurrentTeb())->TlsSlots[g_slot]);
+    return g_slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<WorkerSlot*>(TlsGetValue(g_slot));
+}
 uint64_t (*g_clockForTests)() = nullptr;
 bool (*g_lookHookForTests)(int) = nullptr;
 
@@ -204,12 +217,20 @@ bool WaitAnswering(Waiting& waiting, HANDLE ended, uint64_t quietMs) {
 
 }  // namespace
 
-Progress* WorkerProgress() { return t_worker; }
+Progress* WorkerProgress() {
+    const WorkerSlot* slot = Slot();
+    return slot ? slot->progress : nullptr;
+}
 
-bool StopAsked() { return t_worker && t_worker->cancelled.load(std::memory_order_relaxed); }
+bool StopAsked() {
+    const WorkerSlot* slot = Slot();
+    return slot && slot->progress->cancelled.load(std::memory_order_relaxed);
+}
 
 void StopPoint() {
-    if (++t_stopPoints % kStopPointEvery == 0 && StopAsked()) throw WorkStopped{};
+    WorkerSlot* slot = Slot();
+    if (slot && ++slot->points % kStopPointEvery == 0 && slot->progress->cancelled.load(std::memory_order_relaxed))
+        throw WorkStopped{};
 }
 
 void SetProgressClockForTests(uint64_t (*clock)()) { g_clockForTests = clock; }
@@ -220,7 +241,9 @@ bool RunWithProgress(HWND owner, Progress& progress, const std::function<void(Pr
     progress.finished = false;
     HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     auto run = [&] {
-        Progress* const outer = std::exchange(t_worker, &progress);
+        WorkerSlot mine{&progress, 0};
+        WorkerSlot* const outer = Slot();
+        if (g_slot != TLS_OUT_OF_INDEXES) TlsSetValue(g_slot, &mine);
         try {
             body(progress);
         } catch (...) {
@@ -228,7 +251,7 @@ bool RunWithProgress(HWND owner, Progress& progress, const std::function<void(Pr
             // cancelled work: not at all.
             progress.cancelled = true;
         }
-        t_worker = outer;
+        if (g_slot != TLS_OUT_OF_INDEXES) TlsSetValue(g_slot, outer);
         progress.finished = true;
         if (ended) SetEvent(ended);
     };

@@ -30,6 +30,8 @@
 
 #include <scintilla/Scintilla.h>
 
+#include "base/AnswerOutside.h"
+#include "base/WarmMemory.h"
 #include "document/EditorView.h"
 
 namespace control {
@@ -119,6 +121,72 @@ void FillIndicator(const EditorView& view, int indicator, const std::vector<std:
     }
     if (low < high)
         (doc->*Member(NotifyOf{}))(DocModification(ModificationFlags::ChangeIndicator | ModificationFlags::User, low, high - low));
+}
+
+bool ReserveCopy(std::string& text, size_t size, const std::function<bool()>& between) {
+    // The copy's memory is made ready on a worker: its first touch here, piece by piece, would cost the
+    // window as long as the copying itself many times over.
+    bool stopped = false;
+    const bool warmed = warm::WarmBlocksAnswering({{size + 1, 1}}, between, &stopped);
+    if (stopped) return false;
+    text.reserve(size);
+    if (warmed) warm::DropWarmBlocks();
+    return true;
+}
+
+int64_t CopyPiece(const EditorView& view, int64_t at, int64_t end, std::string& text) {
+    const int64_t gap = view.Call(SCI_GETGAPPOSITION);
+    int64_t n = std::min(kCopyPieceBytes, end - at);
+    if (at < gap && at + n > gap) n = gap - at;
+    const char* bytes = reinterpret_cast<const char*>(view.Call(SCI_GETRANGEPOINTER, static_cast<uptr_t>(at), n));
+    if (!bytes) return 0;
+    text.append(bytes, static_cast<size_t>(n));
+    return n;
+}
+
+bool CopyOut(const EditorView& view, int64_t start, int64_t end, std::string& text,
+             const std::function<bool()>& between) {
+    if (!ReserveCopy(text, static_cast<size_t>(end - start), between)) return false;
+    for (int64_t at = start; at < end;) {
+        const int64_t n = CopyPiece(view, at, end, text);
+        if (n <= 0) break;
+        at += n;
+        if (at >= end) break;
+        if (!between) AnswerOutside();
+        else if (!between()) return false;
+    }
+    return true;
+}
+
+bool ClipboardUnits(std::string_view text, const std::function<wchar_t*(size_t units)>& room,
+                    const std::function<bool()>& goOn) {
+    using Scintilla::Internal::UTF16FromUTF8;
+    using Scintilla::Internal::UTF8BytesOfLead;
+    // The control reads a character's bytes by its first byte alone: the text is cut where that reading
+    // puts a character's start, so each piece converts as it does within the whole.
+    constexpr size_t kPiece = size_t{8} << 20;
+    std::vector<size_t> cuts{0};
+    size_t units = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t reach = std::min(text.size(), at + kPiece);
+        while (at < reach) {
+            const unsigned count = UTF8BytesOfLead[static_cast<unsigned char>(text[at])];
+            at += count;
+            units += at > text.size() ? 1 : (count == 4 ? 2 : 1);
+        }
+        cuts.push_back(std::min(at, text.size()));
+        if (at < text.size() && goOn && !goOn()) return false;
+    }
+    wchar_t* out = room(units + 1);
+    if (!out) return false;
+    size_t written = 0;
+    for (size_t i = 1; i < cuts.size(); ++i) {
+        const size_t from = cuts[i - 1];
+        written += UTF16FromUTF8(text.substr(from, cuts[i] - from), out + written, units - written);
+        if (i + 1 < cuts.size() && goOn && !goOn()) return false;
+    }
+    out[written] = L'\0';
+    return true;
 }
 
 }  // namespace control

@@ -1,17 +1,23 @@
 #include "document/Document.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 
 #include <ILoader.h>
 
 #include "base/AnswerOutside.h"
+#include "base/FileIdentity.h"
+#include "base/HeldInput.h"
 #include "base/SafeWrite.h"
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "document/ControlDocument.h"
 #include "document/EditorView.h"
 #include "document/FileText.h"
 #include "document/Languages.h"
+#include "document/UndoSteps.h"
 
 namespace {
 
@@ -20,15 +26,31 @@ constexpr size_t kPiece = 64u * 1024 * 1024;
 // The first language of the registry.
 const Language* NormalText() { return Languages::all.empty() ? nullptr : Languages::all.front().get(); }
 
-// Writes a text in an encoding to an open file, piece by piece; false with the error text set.
-bool WriteText(HANDLE file, std::string_view text, Encoding encoding, std::wstring& error) {
+// What a write on a worker shares with the window's thread that waits for it: whether the user asked it
+// to stop (asked between the pieces where it may stop), and the bytes written so far.
+struct WriteWatch {
+    std::function<bool()> stopAsked;
+    std::atomic<uint64_t>* done = nullptr;
+    bool stopped = false;  // it stopped when asked
+};
+
+// Writes a text in an encoding to an open file, piece by piece; false with the error text set. With a
+// watch that may stop it, it stops between two pieces when asked (false, the error text empty).
+bool WriteText(HANDLE file, std::string_view text, Encoding encoding, std::wstring& error,
+               WriteWatch* watch = nullptr, bool mayStop = false) {
     DWORD code = 0;
     bool wrote = true;
     const bool converted = EncodeInPieces(text, encoding, [&](std::string_view bytes) {
+        if (mayStop && watch && watch->stopAsked && watch->stopAsked()) {
+            watch->stopped = true;
+            return wrote = false;
+        }
         wrote = WriteAllBytes(file, bytes, code);
+        if (watch && watch->done) *watch->done += bytes.size();
         return wrote;
     });
-    if (!wrote) error = ErrorText(code);
+    if (watch && watch->stopped) error.clear();
+    else if (!wrote) error = ErrorText(code);
     else if (!converted) error = Format(L"The text could not be converted to {0}.", EncodingName(encoding));
     return wrote && converted;
 }
@@ -40,7 +62,7 @@ bool WriteText(HANDLE file, std::string_view text, Encoding encoding, std::wstri
 // before anything is written; room for it is then reserved, so that a full disk stops the write
 // before an old byte is touched. `touched` says whether the file was written (part-way when it failed).
 bool WriteInPlace(const std::wstring& path, std::string_view text, Encoding encoding, std::wstring& error,
-                  bool& touched) {
+                  bool& touched, WriteWatch* watch = nullptr) {
     touched = false;
     uint64_t length = 0;
     const DiskStamp existing = StampOf(path);
@@ -63,7 +85,7 @@ bool WriteInPlace(const std::wstring& path, std::string_view text, Encoding enco
         return false;
     }
     touched = true;
-    bool ok = WriteText(file, text, encoding, error);
+    bool ok = WriteText(file, text, encoding, error, watch);
     if (ok && !SetEndOfFile(file)) {
         error = ErrorText(GetLastError());
         ok = false;
@@ -143,11 +165,11 @@ struct TextWrite {
 // bytes were touched says the file may hold part of it. A file that no longer has the `expected` stamp
 // (another program wrote it) is left alone. The error text says why when the text was not written.
 TextWrite WriteTextOver(const std::wstring& destination, bool isFile, std::string_view text, Encoding encoding,
-                        const DiskStamp* expected, std::wstring& error) {
+                        const DiskStamp* expected, std::wstring& error, bool safe, WriteWatch* watch) {
     TextWrite outcome;
     const auto writeDirectly = [&] {
         bool touched = false;
-        if (WriteInPlace(destination, text, encoding, error, touched)) {
+        if (WriteInPlace(destination, text, encoding, error, touched, watch)) {
             outcome.end = TextWrite::Written;
         } else if (touched) {
             outcome.touched = true;
@@ -155,12 +177,15 @@ TextWrite WriteTextOver(const std::wstring& destination, bool isFile, std::strin
         }
         return outcome;
     };
-    if (!TheSettings.SafeSave) return writeDirectly();
+    if (!safe) return writeDirectly();
     std::wstring writeError;
+    // Only the temporary file's write may stop: stopped, it goes and the file is as it was. A write of
+    // the file itself in place (after it) runs to its end.
+    int writes = 0;
     const SafeWriteResult result = ReplaceThroughTemporary(
         destination,
         [&](HANDLE file, DWORD& code) {
-            if (WriteText(file, text, encoding, writeError)) return true;
+            if (WriteText(file, text, encoding, writeError, watch, writes++ == 0)) return true;
             code = ERROR_WRITE_FAULT;
             return false;
         },
@@ -185,8 +210,9 @@ TextWrite WriteTextOver(const std::wstring& destination, bool isFile, std::strin
             error = ErrorText(result.error);
             break;
         case SafeWriteResult::WriteFailed:
-            // A failed write (a full disk, say) leaves the target as it was.
-            error = writeError.empty() ? ErrorText(result.error) : writeError;
+            // A failed write (a full disk, say) leaves the target as it was; so does a stop.
+            if (watch && watch->stopped) error.clear();
+            else error = writeError.empty() ? ErrorText(result.error) : writeError;
             break;
         case SafeWriteResult::Unresolved:  // resolved before; a link changed meanwhile is left alone
             error = ErrorText(result.error);
@@ -559,22 +585,120 @@ bool Document::HasNonAsciiInEncoding() const {
     return ::HasNonAsciiInEncoding(LeasedText(lease), encoding);
 }
 
+namespace {
+
+SaveWaiter g_saveWaiter = nullptr;
+
+// About the bytes a text becomes in an encoding, for the progress of its writing.
+uint64_t WrittenEstimate(std::string_view text, Encoding encoding) {
+    const uint64_t bytes = text.size();
+    switch (encoding.codePage) {
+        case kCpUtf16Le:
+        case kCpUtf16Be: return bytes * 2;
+        case kCpUtf32Le:
+        case kCpUtf32Be: return bytes * 4;
+        default: return bytes;
+    }
+}
+
+// Runs a save's writing on a worker, the window's thread waiting as the program has it wait
+// (SetSaveWaiter), else answering other threads and programs meanwhile, its input left in the queue.
+// False when the work did not run to its end (an exception ended it).
+bool WaitForWriting(const std::wstring& instruction, uint64_t total, const std::function<void(WriteWatch&)>& work) {
+    bool ended = false;
+    const auto run = [&](const std::function<bool()>& stopAsked, std::atomic<uint64_t>& done) {
+        WriteWatch watch{stopAsked, &done};
+        work(watch);
+        ended = true;
+    };
+    if (g_saveWaiter) {
+        g_saveWaiter(instruction, total, run);
+        return ended;
+    }
+    held::Work busy;
+    std::atomic<uint64_t> done{0};
+    try {
+        AnswerOutsideWhile([&](const OnWaitingThread&) { run(nullptr, done); });
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return ended;
+}
+
+}  // namespace
+
+void SetSaveWaiter(SaveWaiter waiter) { g_saveWaiter = waiter; }
+
+bool Document::TakeText(std::string& text, undosteps::HistoryMark& mark) const {
+    // A change meanwhile (the window answers between the pieces) has the copy made again.
+    for (int tries = 0; tries < 3; ++tries) {
+        const int64_t changes = changeCount;
+        int64_t length = 0;
+        {
+            HostLease lease(*this);
+            length = lease.View().Call(SCI_GETLENGTH);
+            mark = undosteps::MarkHistory(lease.View());
+        }
+        text.clear();
+        try {
+            if (!control::ReserveCopy(text, static_cast<size_t>(length))) return false;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        bool whole = true;
+        for (int64_t at = 0; at < length;) {
+            int64_t n = 0;
+            {
+                // The worker host is lent for each piece alone: nothing may use it while the window answers.
+                HostLease lease(*this);
+                if (lease.View().Call(SCI_GETLENGTH) == length) n = control::CopyPiece(lease.View(), at, length, text);
+            }
+            if (n <= 0) {
+                whole = false;
+                break;
+            }
+            at += n;
+            if (at < length) AnswerOutside();
+        }
+        if (whole && changeCount == changes) return true;
+    }
+    return false;
+}
+
 bool Document::WriteCopy(const std::wstring& target, std::wstring& error) {
     if (NoEditingControl(error)) return false;
-    HostLease lease(*this);
-    const std::string_view text = LeasedText(lease);
-    if (!CanEncode(text, encoding, error)) return false;
-    std::wstring destination;
-    bool targetIsFile = false;
-    if (!WritableTarget(target, destination, targetIsFile, error)) return false;
-    // Asked before the write: the file that a rename puts in its place is another file by identity.
-    const bool ownFile = !path.empty() && SameFile(path, target);
-    // No backup copy, and the user who chose to replace the file decided about another program's text.
-    const TextWrite written = WriteTextOver(destination, targetIsFile, text, encoding, nullptr, error);
+    std::string text;
+    undosteps::HistoryMark mark;
+    if (!TakeText(text, mark)) {
+        error = ErrorText(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    const Encoding written = encoding;
+    const bool safe = TheSettings.SafeSave;
+    const std::wstring own = path;
+    bool ownFile = false;
+    TextWrite outcome;
+    std::wstring failure;
+    saving = true;
+    const bool ended = WaitForWriting(Format(L"Saving {0}...", FileName(target)), WrittenEstimate(text, written),
+                                      [&](WriteWatch& watch) {
+        const std::string_view all(text);
+        std::wstring destination;
+        bool targetIsFile = false;
+        if (!CanEncode(all, written, failure) || !WritableTarget(target, destination, targetIsFile, failure)) return;
+        // Asked before the write: the file that a rename puts in its place is another file by identity.
+        ownFile = !own.empty() && SameFile(own, target);
+        // No backup copy, and the user who chose to replace the file decided about another program's text.
+        outcome = WriteTextOver(destination, targetIsFile, all, written, nullptr, failure, safe, &watch);
+        // The copy of the text is let go of here, off the window's thread.
+        std::string().swap(text);
+    });
+    saving = false;
+    error = ended ? failure : ErrorText(ERROR_NOT_ENOUGH_MEMORY);
     // What the copy wrote over the document's own file is not another program's change: the next save
     // does not ask about it.
-    if (ownFile && (written.end == TextWrite::Written || written.touched)) RefreshDiskStamp();
-    return written.end == TextWrite::Written;
+    if (ownFile && (outcome.end == TextWrite::Written || outcome.touched)) RefreshDiskStamp();
+    return outcome.end == TextWrite::Written;
 }
 
 bool Document::Save(const std::wstring& target, std::wstring& error, bool overwriteChanged, bool* changedOnDisk) {
@@ -584,61 +708,90 @@ bool Document::Save(const std::wstring& target, std::wstring& error, bool overwr
         return false;
     }
     if (NoEditingControl(error)) return false;
-    // The text is written from where the editing control keeps it, piece by piece; nothing in the
-    // lease pumps messages.
-    HostLease lease(*this);
-    const std::string_view text = LeasedText(lease);
-    if (!CanEncode(text, encoding, error)) return false;
-    std::wstring destination;
-    bool targetIsFile = false;
-    if (!WritableTarget(target, destination, targetIsFile, error)) return false;
-
-    // The document's own file is overwritten only while it is what the document last read or wrote:
-    // another program's newer text is not replaced unasked. A file that went meanwhile is put back.
-    DiskStamp known;
-    const DiskStamp* expected = nullptr;
-    const bool ownFile = !path.empty() && SameFile(path, target);
-    if (ownFile && !overwriteChanged) {
-        known = KnownStamp();
-        const DiskStamp now = StampOf(destination);
-        if (now.present || !known.present) {
-            expected = &known;
-            if (!SameStamp(now, known)) return RefuseChanged(target, error, changedOnDisk);
-        }
+    // What is written is the text as it stands now, copied out of the editing control a piece at a time
+    // while the window answers; a worker encodes and writes it, the window answering meanwhile.
+    std::string text;
+    undosteps::HistoryMark mark;
+    const int64_t changes = changeCount;
+    if (!TakeText(text, mark)) {
+        error = ErrorText(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
     }
-
-    if (targetIsFile && TheSettings.BackupOnSave) {
-        // The copy is made like a save, never through a link planted in the copy's name, and the file is
-        // replaced only once its copy is there.
-        const std::wstring backup = destination + L".bak";
-        const SafeWriteResult copied = WriteBackupCopy(destination, backup);
-        if (copied.outcome == SafeWriteResult::Stopped) {
-            error = ErrorText(ERROR_OPERATION_ABORTED);
-            return false;
+    const int64_t taken = changeCount;
+    const Encoding written = encoding;
+    const bool safe = TheSettings.SafeSave, backup = TheSettings.BackupOnSave;
+    const std::wstring own = path;
+    const DiskStamp known = KnownStamp();
+    bool ownFile = false, refused = false;
+    TextWrite outcome;
+    std::wstring failure;
+    saving = true;
+    const bool ended = WaitForWriting(Format(L"Saving {0}...", FileName(target)), WrittenEstimate(text, written),
+                                      [&](WriteWatch& watch) {
+        const std::string_view all(text);
+        std::wstring destination;
+        bool targetIsFile = false;
+        if (!CanEncode(all, written, failure) || !WritableTarget(target, destination, targetIsFile, failure)) return;
+        // The document's own file is overwritten only while it is what the document last read or wrote:
+        // another program's newer text is not replaced unasked. A file that went meanwhile is put back.
+        const DiskStamp* expected = nullptr;
+        ownFile = !own.empty() && SameFile(own, target);
+        if (ownFile && !overwriteChanged) {
+            const DiskStamp now = StampOf(destination);
+            if (now.present || !known.present) {
+                expected = &known;
+                if (!SameStamp(now, known)) {
+                    refused = true;
+                    return;
+                }
+            }
         }
-        if (copied.outcome != SafeWriteResult::Replaced) {
-            error = Format(L"The backup copy {0} couldn't be written, so {1} was left as it is.", FileName(backup),
-                           FileName(target)) +
-                    L"\n\n" + ErrorText(copied.error ? copied.error : ERROR_WRITE_FAULT);
-            return false;
+        if (targetIsFile && backup) {
+            // The copy is made like a save, never through a link planted in the copy's name, and the file is
+            // replaced only once its copy is there.
+            const std::wstring copyName = destination + L".bak";
+            const SafeWriteResult copied = WriteBackupCopy(destination, copyName);
+            if (copied.outcome == SafeWriteResult::Stopped) {
+                failure = ErrorText(ERROR_OPERATION_ABORTED);
+                return;
+            }
+            if (copied.outcome != SafeWriteResult::Replaced) {
+                failure = Format(L"The backup copy {0} couldn't be written, so {1} was left as it is.",
+                                 FileName(copyName), FileName(target)) +
+                          L"\n\n" + ErrorText(copied.error ? copied.error : ERROR_WRITE_FAULT);
+                return;
+            }
         }
-    }
-
-    const TextWrite written = WriteTextOver(destination, targetIsFile, text, encoding, expected, error);
+        outcome = WriteTextOver(destination, targetIsFile, all, written, expected, failure, safe, &watch);
+        // The copy of the text is let go of here, off the window's thread.
+        std::string().swap(text);
+    });
+    saving = false;
+    error = ended ? failure : ErrorText(ERROR_NOT_ENOUGH_MEMORY);
+    if (refused) return RefuseChanged(target, error, changedOnDisk);
     // A write of the file itself that failed part-way changed it: that is this save's doing, not another
     // program's, and the next save does not ask about it.
-    if (written.touched && ownFile) RefreshDiskStamp();
-    if (!written.left.empty()) leftTemporary = written.left;
-    if (written.end == TextWrite::Changed) return RefuseChanged(target, error, changedOnDisk);
-    if (written.end != TextWrite::Written) return false;
+    if (outcome.touched && ownFile) RefreshDiskStamp();
+    if (!outcome.left.empty()) leftTemporary = outcome.left;
+    if (outcome.end == TextWrite::Changed) return RefuseChanged(target, error, changedOnDisk);
+    // Failed, or stopped (the error text empty): the file is as the error says, the document as it was.
+    if (outcome.end != TextWrite::Written) return false;
     if (!leftTemporary.empty()) {
         DeleteFileW(leftTemporary.c_str());
         leftTemporary.clear();
     }
-    lease.View().Call(SCI_SETSAVEPOINT);
+    {
+        // The saved state is the text that was written. A document changed since it was taken has its
+        // saved state where the text was then, while its history still leads there as it did; else it
+        // counts as changed until it is saved again (forced).
+        HostLease lease(*this);
+        forceModified = false;
+        if (changeCount == changes && taken == changes) lease.View().Call(SCI_SETSAVEPOINT);
+        else forceModified = !undosteps::SetSavePointAt(lease.View(), mark);
+        modified = forceModified || lease.View().Call(SCI_GETMODIFY) != 0;
+    }
     path = FullPath(target);
     remote.reset();
-    modified = false;
     goneNoticed = false;
     invalidEncoding.reset();
     invalidPos = -1;
@@ -681,7 +834,8 @@ void Document::RefreshDiskStamp() {
 }
 
 bool Document::ChangedOnDisk() {
-    if (path.empty()) return false;
+    // The file this program is writing is no other program's change.
+    if (path.empty() || saving) return false;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!FileStamp(path, data)) return !goneNoticed;
     return CompareFileTime(&data.ftLastWriteTime, &diskTime) != 0 || StampSize(data) != diskSize;

@@ -56,9 +56,37 @@ bool IsLarge(const Document* doc) { return doc && doc->Paged(); }
 
 constexpr UINT_PTR kPaintSubclass = 3;
 
-// Brings what the control draws from up to date before each of its paints (EditorView::BeforePaint).
+EditActions g_editActions;
+
+// The editor's keys of Undo, Redo and Copy: the control takes them (its command for them does nothing)
+// and the view carries them out.
+enum class KeyAction { None, Undo, Redo, Copy };
+KeyAction KeyActionOf(UINT msg, WPARAM key) {
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0, alt = GetKeyState(VK_MENU) < 0;
+    if (msg == WM_SYSKEYDOWN) return key == VK_BACK && alt && !ctrl && !shift ? KeyAction::Undo : KeyAction::None;
+    if (msg != WM_KEYDOWN || !ctrl || shift || alt) return KeyAction::None;
+    switch (key) {
+        case 'Z': return KeyAction::Undo;
+        case 'Y': return KeyAction::Redo;
+        case 'C':
+        case VK_INSERT: return KeyAction::Copy;
+        default: return KeyAction::None;
+    }
+}
+
+// Brings what the control draws from up to date before each of its paints (EditorView::BeforePaint),
+// and carries out the keys of Undo, Redo and Copy.
 LRESULT CALLBACK PaintProc(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
-    if (msg == WM_PAINT) reinterpret_cast<EditorView*>(ref)->BeforePaint();
+    auto* view = reinterpret_cast<EditorView*>(ref);
+    if (msg == WM_PAINT) view->BeforePaint();
+    if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
+        if (const KeyAction action = KeyActionOf(msg, wp); action != KeyAction::None) {
+            const LRESULT result = DefSubclassProc(w, msg, wp, lp);
+            if (action == KeyAction::Copy) view->CopySelection(TheSettings.CopyLineWhenNoSelection);
+            else view->UndoStep(action == KeyAction::Redo);
+            return result;
+        }
+    }
     if (msg == WM_NCDESTROY) RemoveWindowSubclass(w, PaintProc, kPaintSubclass);
     return DefSubclassProc(w, msg, wp, lp);
 }
@@ -120,6 +148,10 @@ bool EditorView::Create(HWND parent, int controlId, bool visible) {
     for (int i = 8; i <= 19; ++i)
         if (i != 15) Call(SCI_INDICSETUNDER, i, 1);
     for (const Setup& s : kBehaviour) Call(s.message, s.wParam, s.lParam);
+    // The keys of Undo, Redo and Copy are the view's (PaintProc): the control takes them and does nothing.
+    for (const sptr_t key : {KeyCombo('Z', SCMOD_CTRL), KeyCombo(SCK_BACK, SCMOD_ALT), KeyCombo('Y', SCMOD_CTRL),
+                             KeyCombo('C', SCMOD_CTRL), KeyCombo(SCK_INSERT, SCMOD_CTRL)})
+        Call(SCI_ASSIGNCMDKEY, static_cast<uptr_t>(key), SCI_NULL);
     ApplyEditorSettings();
     return true;
 }
@@ -204,10 +236,8 @@ void EditorView::ApplyEditorSettings() {
          s.VirtualSpace ? (SCVS_RECTANGULARSELECTION | SCVS_USERACCESSIBLE) : SCVS_RECTANGULARSELECTION);
     Call(SCI_SETMULTIPASTE, s.MultiPaste ? SC_MULTIPASTE_EACH : SC_MULTIPASTE_ONCE);
     Call(SCI_SETENDATLASTLINE, s.ScrollPastEnd ? 0 : 1);
+    // Ctrl+C and Ctrl+Insert copy the caret's line with the option on (CopySelection, from PaintProc).
     bool copyLine = s.CopyLineWhenNoSelection;
-    int copy = copyLine ? SCI_COPYALLOWLINE : SCI_COPY;
-    Call(SCI_ASSIGNCMDKEY, KeyCombo('C', SCMOD_CTRL), copy);
-    Call(SCI_ASSIGNCMDKEY, KeyCombo(SCK_INSERT, SCMOD_CTRL), copy);
     // This control has no "cut allowing a line" command: with the option on, Ctrl+X is left to the
     // view (see CutAllowLine), which does the same with the calls the control has.
     if (copyLine)
@@ -256,6 +286,18 @@ void EditorView::CutAllowLine() const {
     Call(SCI_LINEDELETE);
     Call(SCI_ENDUNDOACTION);
 }
+
+void EditorView::UndoStep(bool redo) {
+    if (g_editActions.undo) g_editActions.undo(*this, redo);
+    else Call(redo ? SCI_REDO : SCI_UNDO);
+}
+
+void EditorView::CopySelection(bool allowLine) {
+    if (g_editActions.copy) g_editActions.copy(*this, allowLine);
+    else Call(allowLine ? SCI_COPYALLOWLINE : SCI_COPY);
+}
+
+void SetEditActions(const EditActions& actions) { g_editActions = actions; }
 
 void EditorView::BeforePaint() {
     longline::Follow(*this);

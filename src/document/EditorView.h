@@ -114,6 +114,11 @@ public:
     // Ctrl+X with the "copy line when nothing is selected" behaviour: cuts the caret's line as a
     // whole line when the selection is empty.
     void CutAllowLine() const;
+    // Undo (redo) and Copy (allowLine: the caret's line when nothing is selected), of the editor's keys
+    // (Ctrl+Z and Alt+Backspace, Ctrl+Y, Ctrl+C and Ctrl+Insert) and of the Edit menu: through the
+    // program's edit actions (SetEditActions), else the control's own.
+    void UndoStep(bool redo);
+    void CopySelection(bool allowLine);
 
     // Spelling (src/languages/Spelling.cpp): acting on an entry chosen in the context menu's spelling
     // entries (a suggestion's id - 6400, or -1 to add the word to the dictionary and -2 to ignore it),
@@ -128,6 +133,14 @@ public:
     // that delimiter, following quoted fields across lines by the CSV lexer's line states.
     size_t CsvColumnAtCaret(char delimiter) const;
 };
+
+// What Undo, Redo and Copy of a view do: the program's forms, which keep the window answering whatever
+// the size (dialogs/CopyEdit.h, dialogs/LongCopy.h), set once at its start; null: the control's own.
+struct EditActions {
+    void (*undo)(EditorView& view, bool redo) = nullptr;
+    void (*copy)(EditorView& view, bool allowLine) = nullptr;
+};
+void SetEditActions(const EditActions& actions);
 
 // The view that shows the process's call tip, or null.
 EditorView* CallTipView();

@@ -527,10 +527,10 @@ void Frame::RunOwnCommand(int id) {
 
         // ---- Edit ----
         case cmd::EditUndo:
-            if (hasView) v.Call(SCI_UNDO);
+            if (hasView) v.UndoStep(false);
             break;
         case cmd::EditRedo:
-            if (hasView) v.Call(SCI_REDO);
+            if (hasView) v.UndoStep(true);
             break;
         case cmd::EditCut:
             if (!hasView) break;
@@ -541,7 +541,7 @@ void Frame::RunOwnCommand(int id) {
             }
             break;
         case cmd::EditCopy:
-            if (hasView) v.Call(TheSettings.CopyLineWhenNoSelection ? SCI_COPYALLOWLINE : SCI_COPY);
+            if (hasView) v.CopySelection(TheSettings.CopyLineWhenNoSelection);
             break;
         case cmd::EditPaste:
             if (hasView) v.Call(SCI_PASTE);

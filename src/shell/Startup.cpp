@@ -221,12 +221,16 @@ void RunPendingHandOver() {
 }
 
 void OnClipboardUpdate(HWND window) {
+    fprintf(stderr, "DBG update %llu\n", (unsigned long long)GetTickCount64());
+    struct Q { ~Q() { fprintf(stderr, "DBG update end %llu\n", (unsigned long long)GetTickCount64()); } } q;
     DWORD owner = 0;
     if (HWND ownerWindow = GetClipboardOwner()) GetWindowThreadProcessId(ownerWindow, &owner);
     if (owner != GetCurrentProcessId() && !TheSettings.CaptureAll) return;
     static const UINT exclude = RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing");
     static const UINT history = RegisterClipboardFormatW(L"CanIncludeInClipboardHistory");
     if ((exclude && IsClipboardFormatAvailable(exclude)) || (history && IsClipboardFormatAvailable(history))) return;
+    // A text this program copied that is too long for the history is not read back.
+    if (const UINT format = LongClipboardTextFormat(); format && IsClipboardFormatAvailable(format)) return;
     std::wstring text = GetClipboardText(window);
     if (!text.empty() && text.size() <= 1048576) {
         for (Feature* feature : Features().All()) feature->ClipboardCopied(text);

@@ -1,11 +1,15 @@
 #include "text/Bookmarks.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "dialogs/CopyEdit.h"
+#include "dialogs/Progress.h"
 #include "document/EditorView.h"
 #include "document/Styling.h"
 #include "shell/CommandTable.h"
@@ -63,24 +67,64 @@ void CopyLines(WindowHost* frame, const EditorView& view, const std::vector<int6
     SetClipboardText(frame ? frame->Window() : view.hwnd, ToWide(text));
 }
 
-// Removes the lines with their breaks as one undo step, from the last one up so the earlier line
-// numbers stay valid; the document's last line takes the break before it.
-void RemoveLines(const EditorView& view, const std::vector<int64_t>& lines) {
-    if (view.ReadOnly() || lines.empty()) return;
-    view.Call(SCI_BEGINUNDOACTION);
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        const int64_t lineCount = view.Call(SCI_GETLINECOUNT);
-        int64_t start = view.Call(SCI_POSITIONFROMLINE, U(*line));
-        int64_t end = 0;
-        if (*line + 1 < lineCount) {
-            end = view.Call(SCI_POSITIONFROMLINE, U(*line + 1));
-        } else {
-            if (*line > 0) start = view.Call(SCI_GETLINEENDPOSITION, U(*line - 1));
-            end = view.Call(SCI_GETLENGTH);
-        }
-        view.Call(SCI_DELETERANGE, U(start), end - start);
+// Where a position of the text goes when the lines are removed: to the same place of its line when the
+// line stays, else to where the line stood.
+struct Moved {
+    int64_t was = 0;
+    int64_t now = 0;
+};
+
+// The text without the lines (increasing line numbers), each with its break; when the document's last
+// line goes, the break before what is left goes with it. The positions move as the removals move them.
+std::string WithoutLines(std::string_view text, const std::vector<int64_t>& lines, std::vector<Moved>& places) {
+    std::string out;
+    out.reserve(text.size());
+    size_t next = 0;  // the next line to remove
+    bool lastRemoved = false;
+    for (size_t at = 0, line = 0; at <= text.size(); ++line) {
+        size_t end = at;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+        const size_t after = end < text.size() ? end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1) : end;
+        const bool remove = next < lines.size() && lines[next] == static_cast<int64_t>(line);
+        if (remove) ++next;
+        for (Moved& place : places)
+            if (place.was >= static_cast<int64_t>(at) && (place.was < static_cast<int64_t>(after) || after == text.size()))
+                place.now = static_cast<int64_t>(out.size()) + (remove ? 0 : place.was - static_cast<int64_t>(at));
+        if (!remove) out.append(text, at, after - at);
+        lastRemoved = remove;
+        dialogs::StopPoint();
+        if (end >= text.size()) break;  // the last line: one with no break
+        at = after;
     }
-    view.Call(SCI_ENDUNDOACTION);
+    if (lastRemoved) {
+        // The break that ended what is left goes too, and so does a place that stood after it.
+        size_t cut = out.size();
+        if (cut && out[cut - 1] == '\n') --cut;
+        if (cut && out[cut - 1] == '\r') --cut;
+        out.resize(cut);
+        for (Moved& place : places) place.now = std::min<int64_t>(place.now, static_cast<int64_t>(cut));
+    }
+    return out;
+}
+
+// Removes the lines with their breaks as one undo step, on a copy off the window's thread; the
+// document's last line takes the break before it. The caret and the selection move as the removals
+// move them. True when the lines went.
+bool RemoveLines(EditorView& view, const std::vector<int64_t>& lines) {
+    if (view.ReadOnly() || lines.empty()) return false;
+    std::vector<Moved> places = {{view.Call(SCI_GETANCHOR)}, {view.Call(SCI_GETCURRENTPOS)}};
+    const bool single = view.Call(SCI_GETSELECTIONS) == 1 && !view.Call(SCI_SELECTIONISRECTANGLE);
+    dialogs::CopyEdit edit;
+    edit.instruction = Tr(L"Removing lines...");
+    edit.spans = {{0, view.Call(SCI_GETLENGTH)}};
+    edit.wholeLines = true;
+    edit.work = [&](const std::vector<std::string>& in, std::vector<std::string>& out, dialogs::Progress&) {
+        out[0] = WithoutLines(in[0], lines, places);
+        return true;
+    };
+    if (dialogs::RunCopyEdit(view, edit).end != dialogs::EditEnd::Changed) return false;
+    if (single) view.Call(SCI_SETSELECTION, U(places[1].now), places[0].now);
+    return true;
 }
 
 }  // namespace
@@ -105,7 +149,15 @@ void BookmarkCommand(WindowHost* frame, EditorView& view, int id) {
             view.Call(SCI_MARKERDELETEALL, kMarkerBookmark);
             break;
         }
-        case cmd::BookmarkDeleteUnmarked: RemoveLines(view, LinesToActOn(view, false)); break;
+        case cmd::BookmarkDeleteUnmarked: {
+            // The lines that stay are the bookmarked ones, each bookmarked again: the removal put in
+            // one step gathers the markers of the lines it replaced.
+            const int64_t kept = static_cast<int64_t>(LinesToActOn(view, true).size());
+            if (!RemoveLines(view, LinesToActOn(view, false))) break;
+            view.Call(SCI_MARKERDELETEALL, kMarkerBookmark);
+            for (int64_t line = 0; line < kept; ++line) view.Call(SCI_MARKERADD, U(line), kMarkerBookmark);
+            break;
+        }
         case cmd::BookmarkInvert:
             for (int64_t line = 0, count = view.Call(SCI_GETLINECOUNT); line < count; ++line) ToggleLine(view, line);
             break;

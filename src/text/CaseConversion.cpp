@@ -224,7 +224,9 @@ std::string ConvertCaseUtf8(std::string_view text, int id) {
             out += EncodeKeepingBytes(ConvertCase(DecodeKeepingBytes(piece), id));
         }
         from = to;
-        dialogs::StopPoint();
+        // Asked after every piece: one takes a good part of a second for the rules that go a letter at
+        // a time, so a stop point that looks only every so many calls would not look for seconds.
+        if (dialogs::StopAsked()) throw dialogs::WorkStopped{};
     }
     return out;
 }

@@ -1,9 +1,18 @@
 #include "text/TextCommands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "base/AnswerOutside.h"
+#include "base/HeldInput.h"
 #include "base/Settings.h"
+#include "base/Translate.h"
+#include "dialogs/CopyEdit.h"
+#include "dialogs/Progress.h"
 #include "document/EditorView.h"
 #include "shell/CommandTable.h"
 #include "shell/Host.h"
@@ -26,6 +35,10 @@ constexpr int kFoldNumberMask = SC_FOLDLEVELNUMBERMASK;
 constexpr int kFoldBase = SC_FOLDLEVELBASE;  // the level number of top-level lines
 constexpr int kMinSplitColumns = 10;
 constexpr int kWholeWordMatchCase = SCFIND_WHOLEWORD | SCFIND_MATCHCASE;  // 6
+// The text is styled for folding this much at a time to begin with, then in slices of about
+// kStyleSliceMs.
+constexpr int64_t kFirstStyleSlice = int64_t{64} << 10;
+constexpr double kStyleSliceMs = 40;
 
 uptr_t U(int64_t value) { return static_cast<uptr_t>(value); }
 
@@ -35,11 +48,177 @@ int64_t LastLine(const EditorView& view) { return std::max<int64_t>(0, view.Call
 
 // ---- Lines ----
 
-void Duplicate(WindowHost*, EditorView& view, int) {
-    view.Call(view.SelectionEmpty() ? SCI_LINEDUPLICATE : SCI_SELECTIONDUPLICATE);
+// One end of a selection (its anchor or its caret) as an edit moves it: where it was, where the other
+// end of its selection was, and where it ends.
+struct SelectionEnd {
+    int64_t was = 0;
+    int64_t other = 0;
+    int64_t now = 0;
+    size_t selection = 0;
+    bool caret = false;
+};
+
+// The ends of every selection, in the order of their positions.
+std::vector<SelectionEnd> SelectionEnds(const EditorView& view) {
+    std::vector<SelectionEnd> ends;
+    const size_t count = static_cast<size_t>(view.Call(SCI_GETSELECTIONS));
+    for (size_t i = 0; i < count; ++i) {
+        const int64_t anchor = view.Call(SCI_GETSELECTIONNANCHOR, i);
+        const int64_t caret = view.Call(SCI_GETSELECTIONNCARET, i);
+        ends.push_back({anchor, caret, anchor, i, false});
+        ends.push_back({caret, anchor, caret, i, true});
+    }
+    std::stable_sort(ends.begin(), ends.end(), [](const SelectionEnd& a, const SelectionEnd& b) { return a.was < b.was; });
+    return ends;
 }
 
-// The selected lines joined as the control joins them; a single line takes the next one with it.
+// The selections put where their ends went (the main one as it was), without scrolling: the caret's
+// line comes into view by itself when it is off the screen.
+void PutSelections(EditorView& view, const std::vector<SelectionEnd>& ends, int main) {
+    std::vector<std::pair<int64_t, int64_t>> selections(ends.size() / 2);  // (anchor, caret)
+    for (const SelectionEnd& end : ends)
+        (end.caret ? selections[end.selection].second : selections[end.selection].first) = end.now;
+    if (selections.empty()) return;
+    view.Call(SCI_SETSELECTION, U(selections[0].second), selections[0].first);
+    for (size_t i = 1; i < selections.size(); ++i) view.Call(SCI_ADDSELECTION, U(selections[i].second), selections[i].first);
+    if (main > 0 && static_cast<size_t>(main) < selections.size()) view.Call(SCI_SETMAINSELECTION, U(main));
+    const int64_t shown = view.Call(SCI_VISIBLEFROMDOCLINE, U(view.Call(SCI_LINEFROMPOSITION, U(view.Call(SCI_GETCURRENTPOS)))));
+    const int64_t first = view.Call(SCI_GETFIRSTVISIBLELINE);
+    if (shown < first || shown >= first + view.Call(SCI_LINESONSCREEN)) view.Call(SCI_SETFIRSTVISIBLELINE, U(shown));
+}
+
+std::string JoinLinesAsTheControlDoes(std::string_view text, int64_t start, std::vector<SelectionEnd>& ends) {
+    // Each break goes (a CR LF as one), and a space takes its place unless the byte before it is a space
+    // (before the first line, the break before it or the document's start: never a space). An end of a
+    // selection within a break goes to where the break stood, or after the space put there when the
+    // selection goes on past the break: the control moves the start of a selection along with what is
+    // put in at it, and nothing else.
+    std::string out;
+    out.reserve(text.size());
+    size_t next = 0;  // the first end not yet placed
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            out += c;
+            ++i;
+            continue;
+        }
+        const int64_t width = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+        const int64_t at = start + static_cast<int64_t>(i);        // where the break is
+        const int64_t to = start + static_cast<int64_t>(out.size());  // where it is in the joined text
+        for (; next < ends.size() && ends[next].was < at; ++next) ends[next].now = ends[next].was + (to - at);
+        const bool space = out.empty() || out.back() != ' ';
+        for (; next < ends.size() && ends[next].was <= at + width; ++next)
+            ends[next].now = to + (space && ends[next].other > at + width ? 1 : 0);
+        if (space) out += ' ';
+        i += static_cast<size_t>(width);
+        dialogs::StopPoint();
+    }
+    const int64_t shift = static_cast<int64_t>(out.size()) - static_cast<int64_t>(text.size());
+    for (; next < ends.size(); ++next) ends[next].now = ends[next].was + shift;
+    return out;
+}
+
+// A selection duplicated after itself on a copy off the window's thread, the selection staying on the
+// first of the two; the caret's line, several selections and a rectangle as the control duplicates them.
+void Duplicate(WindowHost*, EditorView& view, int) {
+    if (view.SelectionEmpty()) {
+        view.Call(SCI_LINEDUPLICATE);
+        return;
+    }
+    if (view.Call(SCI_GETSELECTIONS) != 1 || view.Call(SCI_SELECTIONISRECTANGLE)) {
+        view.Call(SCI_SELECTIONDUPLICATE);
+        return;
+    }
+    if (view.ReadOnly()) return;
+    dialogs::CopyEdit edit;
+    edit.instruction = Tr(L"Duplicating...");
+    edit.spans = {{view.Call(SCI_GETSELECTIONSTART), view.Call(SCI_GETSELECTIONEND)}};
+    edit.work = [](const std::vector<std::string>& in, std::vector<std::string>& out, dialogs::Progress&) {
+        out[0].reserve(in[0].size() * 2);
+        out[0] = in[0];
+        out[0] += in[0];
+        return true;
+    };
+    dialogs::RunCopyEdit(view, edit);
+}
+
+// The indentation of a line as the control counts it: spaces, and tabs to the next tab stop.
+int64_t NextTabStop(int64_t column, int64_t width) { return (column / width + 1) * width; }
+
+// The indentation the control writes for a column: tabs first when it uses tabs, then spaces.
+std::string Indentation(int64_t column, int64_t tabWidth, bool useTabs) {
+    std::string text;
+    if (useTabs)
+        for (; column >= tabWidth; column -= tabWidth) text += '\t';
+    text.append(static_cast<size_t>(std::max<int64_t>(column, 0)), ' ');
+    return text;
+}
+
+// Indent (Tab) and Outdent (Shift+Tab) of a selection over several lines: each line's indentation one
+// step deeper (a line with nothing in it left alone) or shallower, written as the control writes it, on
+// a copy off the window's thread; the selection then takes the lines whole, as the control leaves it.
+// Within one line, and for several selections, the control's own.
+void IndentLines(WindowHost*, EditorView& view, int id) {
+    const bool forwards = id == cmd::EditIndent;
+    const int64_t anchor = view.Call(SCI_GETANCHOR);
+    const int64_t caret = view.Call(SCI_GETCURRENTPOS);
+    const int64_t anchorLine = view.Call(SCI_LINEFROMPOSITION, U(anchor));
+    const int64_t caretLine = view.Call(SCI_LINEFROMPOSITION, U(caret));
+    if (anchorLine == caretLine || view.Call(SCI_GETSELECTIONS) != 1 || view.Call(SCI_SELECTIONISRECTANGLE)) {
+        view.Call(forwards ? SCI_TAB : SCI_BACKTAB);
+        return;
+    }
+    if (view.ReadOnly()) return;
+    const int64_t top = std::min(anchorLine, caretLine);
+    int64_t bottom = std::max(anchorLine, caretLine);
+    const bool anchorAtStart = anchor == view.Call(SCI_POSITIONFROMLINE, U(anchorLine));
+    const bool caretAtStart = caret == view.Call(SCI_POSITIONFROMLINE, U(caretLine));
+    const int64_t bottomStart = view.Call(SCI_POSITIONFROMLINE, U(bottom));
+    if (bottomStart == anchor || bottomStart == caret) --bottom;  // nothing of the last line selected
+    const int64_t tabWidth = std::max<int64_t>(1, view.Call(SCI_GETTABWIDTH));
+    const int64_t indent = view.Call(SCI_GETINDENT) > 0 ? view.Call(SCI_GETINDENT) : tabWidth;
+    const bool useTabs = view.Call(SCI_GETUSETABS) != 0;
+    dialogs::CopyEdit edit;
+    edit.instruction = Tr(L"Indenting...");
+    edit.spans = {{view.Call(SCI_POSITIONFROMLINE, U(top)), view.Call(SCI_GETLINEENDPOSITION, U(bottom))}};
+    edit.wholeLines = true;
+    edit.work = [&](const std::vector<std::string>& in, std::vector<std::string>& out, dialogs::Progress&) {
+        const std::string& text = in[0];
+        out[0].reserve(text.size() + text.size() / 8);
+        for (size_t at = 0;;) {
+            size_t end = at;
+            while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+            size_t blanks = at;
+            int64_t column = 0;
+            for (; blanks < text.size() && (text[blanks] == ' ' || text[blanks] == '\t'); ++blanks)
+                column = text[blanks] == '\t' ? NextTabStop(column, tabWidth) : column + 1;
+            const int64_t wanted = forwards ? (end > at ? column + indent : column) : std::max<int64_t>(0, column - indent);
+            if (wanted != column) {
+                out[0] += Indentation(wanted, tabWidth, useTabs);
+                at = blanks;
+            }
+            size_t next = end;
+            if (end < text.size()) next = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+            out[0].append(text, at, next - at);
+            dialogs::StopPoint();
+            if (end >= text.size()) break;
+            at = next;
+        }
+        return true;
+    };
+    const dialogs::EditEnd end = dialogs::RunCopyEdit(view, edit).end;
+    if (end != dialogs::EditEnd::Changed && end != dialogs::EditEnd::Unchanged) return;
+    const auto lineStart = [&](int64_t line) { return view.Call(SCI_POSITIONFROMLINE, U(line)); };
+    if (anchorLine < caretLine)
+        view.Call(SCI_SETSELECTION, U(lineStart(caretAtStart ? caretLine : caretLine + 1)), lineStart(anchorLine));
+    else
+        view.Call(SCI_SETSELECTION, U(lineStart(caretLine)), lineStart(anchorAtStart ? anchorLine : anchorLine + 1));
+}
+
+// The selected lines joined as the control joins them; a single line takes the next one with it. The
+// lines are joined on a copy off the window's thread (dialogs::RunCopyEdit), and the selections end
+// where the control's own join, a break at a time, would have moved them.
 void JoinSelectedLines(WindowHost*, EditorView& view, int) {
     if (view.ReadOnly()) return;
     int64_t start = 0;
@@ -48,8 +227,16 @@ void JoinSelectedLines(WindowHost*, EditorView& view, int) {
     const int64_t line = view.Call(SCI_LINEFROMPOSITION, U(start));
     if (line == view.Call(SCI_LINEFROMPOSITION, U(end)))
         end = view.Call(SCI_GETLINEENDPOSITION, U(std::min(line + 1, LastLine(view))));
-    view.Call(SCI_SETTARGETRANGE, U(start), end);
-    view.Call(SCI_LINESJOIN);
+    const int main = static_cast<int>(view.Call(SCI_GETMAINSELECTION));
+    std::vector<SelectionEnd> ends = SelectionEnds(view);
+    dialogs::CopyEdit edit;
+    edit.instruction = Tr(L"Joining lines...");
+    edit.spans = {{start, end}};
+    edit.work = [&](const std::vector<std::string>& in, std::vector<std::string>& out, dialogs::Progress&) {
+        out[0] = JoinLinesAsTheControlDoes(in[0], start, ends);
+        return true;
+    };
+    if (dialogs::RunCopyEdit(view, edit).end == dialogs::EditEnd::Changed) PutSelections(view, ends, main);
 }
 
 // The selected lines broken by the control where they pass the mode's edge column (at least 10
@@ -170,30 +357,60 @@ void MatchBrace(WindowHost*, EditorView& view, int id) {
 
 // ---- Folding ----
 
+// The text styled (its fold levels known) up to end, a slice at a time while the window answers between
+// the slices: the lexer of a large source file takes seconds over the whole of it. False when Esc or a
+// close stopped it; what was styled stays styled, and the folds are as they were.
+bool StyleUpTo(EditorView& view, int64_t end) {
+    held::Work work;
+    int64_t slice = kFirstStyleSlice;
+    for (int64_t at = view.Call(SCI_GETENDSTYLED); at < end; at = view.Call(SCI_GETENDSTYLED)) {
+        const auto began = std::chrono::steady_clock::now();
+        const int64_t before = at;
+        view.Call(SCI_COLOURISE, U(at), std::min(end, at + slice));
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+        if (ms < kStyleSliceMs / 2) slice *= 2;
+        else if (ms > kStyleSliceMs * 2 && slice > kFirstStyleSlice) slice /= 2;
+        if (view.Call(SCI_GETENDSTYLED) <= before) break;  // no lexer styles this text
+        if (view.Call(SCI_GETENDSTYLED) >= end) break;
+        AnswerOutside();
+        held::TakeWaiting();
+        if (work.StopAsked()) return false;
+    }
+    return true;
+}
+
 void FoldAll(WindowHost*, EditorView& view, int id) {
-    view.Call(SCI_COLOURISE, 0, -1);
+    if (!StyleUpTo(view, view.Call(SCI_GETLENGTH))) return;
     view.Call(SCI_FOLDALL, id == cmd::FoldAll ? SC_FOLDACTION_CONTRACT : SC_FOLDACTION_EXPAND);
 }
 
 // The fold that holds the caret's line: the line itself when it is a header, else its parent.
 void FoldCurrent(WindowHost*, EditorView& view, int id) {
     int64_t line = CaretLine(view);
-    view.Call(SCI_COLOURISE, 0, view.Call(SCI_GETLINEENDPOSITION, U(std::min(line + 1, LastLine(view)))));
+    if (!StyleUpTo(view, view.Call(SCI_GETLINEENDPOSITION, U(std::min(line + 1, LastLine(view)))))) return;
     if (!(view.Call(SCI_GETFOLDLEVEL, U(line)) & kFoldHeader)) line = view.Call(SCI_GETFOLDPARENT, U(line));
     if (line >= 0)
         view.Call(SCI_FOLDLINE, U(line), id == cmd::FoldCurrent ? SC_FOLDACTION_CONTRACT : SC_FOLDACTION_EXPAND);
 }
 
-// Every header of level N (1 the outermost) folded or unfolded; other headers keep their state.
+// Every header of level N (1 the outermost) folded or unfolded; other headers keep their state. The
+// lines are looked at a slice at a time while the window answers between the slices.
 void FoldLevel(WindowHost*, EditorView& view, int id) {
     const bool fold = id <= cmd::FoldLevel8;
     const int level = id - (fold ? cmd::FoldLevel1 : cmd::UnfoldLevel1);
-    view.Call(SCI_COLOURISE, 0, -1);
+    if (!StyleUpTo(view, view.Call(SCI_GETLENGTH))) return;
     const int64_t lines = view.Call(SCI_GETLINECOUNT);
+    auto began = std::chrono::steady_clock::now();
     for (int64_t line = 0; line < lines; ++line) {
         const sptr_t flags = view.Call(SCI_GETFOLDLEVEL, U(line));
         if ((flags & kFoldHeader) && (flags & kFoldNumberMask) - kFoldBase == level)
             view.Call(SCI_FOLDLINE, U(line), fold ? SC_FOLDACTION_CONTRACT : SC_FOLDACTION_EXPAND);
+        if ((line & 0xFFF) == 0 &&
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count() > kStyleSliceMs) {
+            AnswerOutside();
+            held::TakeWaiting();
+            began = std::chrono::steady_clock::now();
+        }
     }
 }
 
@@ -218,8 +435,7 @@ constexpr CommandRow kRows[] = {
     {cmd::CaseUpper, cmd::CaseRandom, [](WindowHost*, EditorView& v, int id) { ChangeCase(v, id); }},
     {cmd::EditToggleComment, cmd::EditToggleComment, [](WindowHost*, EditorView& v, int) { ToggleComment(v, false); }},
     {cmd::EditBlockComment, cmd::EditBlockComment, [](WindowHost*, EditorView& v, int) { ToggleComment(v, true); }},
-    {cmd::EditIndent, cmd::EditIndent, Send<SCI_TAB>},
-    {cmd::EditOutdent, cmd::EditOutdent, Send<SCI_BACKTAB>},
+    {cmd::EditIndent, cmd::EditOutdent, IndentLines},
     {cmd::BlankTrimTrailing, cmd::BlankSqueeze, [](WindowHost*, EditorView& v, int id) { WhitespaceOp(v, id); }},
     {cmd::SelectAddNext, cmd::SelectAllOccurrences, SelectOccurrences},
     {cmd::SelectSplitIntoLines, cmd::SelectSplitIntoLines, SplitIntoLines},

@@ -1,5 +1,6 @@
 #include "text/TextLines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dialogs/Progress.h"
@@ -30,8 +31,9 @@ std::vector<std::string> SplitLines(std::string_view text, bool* endsWithLineEnd
 
 std::vector<std::string_view> SplitLineSpans(std::string_view text, bool* endsWithLineEnd) {
     std::vector<std::string_view> lines;
-    // One line in 32 bytes or so, the vector's doublings spared for the usual texts.
-    lines.reserve(text.size() / 32 + 1);
+    // As many places as lines, counted first (a text's line feeds are counted at the speed memory is
+    // read): the vector is neither grown nor copied as it fills.
+    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     const bool ended = ForEachLine(text, [&](std::string_view line, size_t) {
         lines.push_back(line);
         dialogs::StopPoint();
@@ -67,13 +69,19 @@ std::string JoinSpans(const std::vector<std::string_view>& lines, std::string_vi
     if (lines.empty()) return joined;
     size_t size = finalEol ? eol.size() : 0;
     for (const std::string_view line : lines) size += line.size() + eol.size();
-    joined.reserve(size - eol.size());
+    // Made at its size and written in place.
+    joined.resize(size - eol.size());
+    char* to = joined.data();
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (i) joined += eol;
-        joined += lines[i];
+        if (i) {
+            std::memcpy(to, eol.data(), eol.size());
+            to += eol.size();
+        }
+        if (!lines[i].empty()) std::memcpy(to, lines[i].data(), lines[i].size());
+        to += lines[i].size();
         dialogs::StopPoint();
     }
-    if (finalEol) joined += eol;
+    if (finalEol) std::memcpy(to, eol.data(), eol.size());
     return joined;
 }
 

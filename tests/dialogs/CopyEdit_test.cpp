@@ -19,6 +19,7 @@
 
 #include "base/HeldInput.h"
 #include "dialogs/CopyEdit.h"
+#include "shell/CommandTable.h"
 #include "document/LongLines.h"
 #include "shell/SaveDialogs.h"
 #include "support/CallRecorder.h"
@@ -336,6 +337,148 @@ TEST(ReplaceInPieces, MoreLinesTakeAnIndexMadeReadyOffTheWindowsThread) {
         EXPECT_EQ(view.Call(SCI_GETLINECOUNT), static_cast<sptr_t>(text.size() + 1));
         view.Call(SCI_SETDOCPOINTER, 0, 0);
         view.Call(SCI_RELEASEDOCUMENT, 0, document);
+    }
+}
+
+// Undo and Redo of a step of much text: a landing's, as the commands leave them.
+class UndoTest : public LandingTest {
+protected:
+    // The view shows before, saved, with the caret and first line somewhere in the middle (where the
+    // command finds it); after lands as one step, and the command leaves the view elsewhere.
+    void Land(const std::string& before, const std::string& after) {
+        EditorView& view = View();
+        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(""));
+        view.Call(SCI_APPENDTEXT, before.size(), reinterpret_cast<sptr_t>(before.data()));
+        view.Call(SCI_EMPTYUNDOBUFFER);
+        view.Call(SCI_SETSAVEPOINT);
+        view.SetSel(70000, 70010);
+        view.Call(SCI_SETFIRSTVISIBLELINE, 9000);
+        found = PlaceOf(view);
+        {
+            dialogs::Landing landing(view);
+            ASSERT_TRUE(landing.Put(0, static_cast<int64_t>(before.size()), after));
+        }
+        view.SetSel(300, 200);
+        view.Call(SCI_SETFIRSTVISIBLELINE, 40);
+        left = PlaceOf(view);
+        testsupport::Pump();
+    }
+    ViewState found, left;
+};
+
+// The undo's clock: each reading a second on, so that each slice is one change; each is read once the
+// question of the reader (started at the first) waits, for the window to answer between the slices.
+testsupport::AskAgainAndAgain* g_asker = nullptr;
+uint64_t ChangeClock() {
+    static uint64_t now = 0;
+    g_asker->Begin();
+    for (int i = 0; i < 10000 && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE); ++i) Sleep(1);
+    return now += 1000;
+}
+
+// Undo of a command's result of several MiB, then its Redo: each carried out a slice at a time, the window
+// answering between the slices (done in one call, the Undo of a whole document of 130 MB held the window
+// for a second), as one step that leaves the saved state where it was; undone, the view stands where the
+// command found it, and redone, where the command left it (the control put the caret at the end of the
+// text and the view with it).
+TEST_F(UndoTest, UndoAndRedoOfMuchTextAnswerAndPutTheViewBack) {
+    const std::string before = ManyLines('a');
+    const std::string after = ManyLines('B') + ManyLines('c');
+    Land(before, after);
+    EditorView& view = View();
+    // A reader that asks the length again and again: half way, it is neither text's.
+    std::atomic<int> halfWay{0};
+    testsupport::AskAgainAndAgain reader(view.hwnd, SCI_GETLENGTH, [&](LRESULT length) {
+        if (length != static_cast<LRESULT>(before.size()) && length != static_cast<LRESULT>(after.size())) ++halfWay;
+    });
+    ASSERT_TRUE(reader.Started());
+    g_asker = &reader;
+    dialogs::SetLandingClockForTests(ChangeClock);
+    for (const int id : {cmd::EditUndo, cmd::EditRedo}) {
+        SCOPED_TRACE(id == cmd::EditUndo ? "Undo" : "Redo");
+        halfWay = 0;
+        frame->RunCommand(id);
+        EXPECT_GT(halfWay, 0) << "the window did not answer half way through";
+        const bool undone = id == cmd::EditUndo;
+        EXPECT_TRUE(view.Text() == (undone ? before : after)) << view.Call(SCI_GETLENGTH) << " bytes";
+        EXPECT_EQ(PlaceOf(view), undone ? found : left);
+        EXPECT_EQ(view.Call(SCI_GETMODIFY) != 0, !undone);
+        EXPECT_EQ(view.Call(SCI_CANUNDO) != 0, !undone);
+        EXPECT_EQ(view.Call(SCI_CANREDO) != 0, undone);
+    }
+    dialogs::SetLandingClockForTests(nullptr);
+    g_asker = nullptr;
+    reader.Stop();
+    EXPECT_FALSE(held::Any());
+}
+
+// Esc half way through such an Undo takes back what it did, in slices too: the text, the view, the
+// undo history (the step still to undo, nothing to redo) and the saved state are as before it. Undone
+// again, it is whole.
+TEST_F(UndoTest, EscStopsAnUndoLeavingAllAsItWas) {
+    const std::string before = ManyLines('a');
+    const std::string after = ManyLines('B') + ManyLines('c');
+    Land(before, after);
+    EditorView& view = View();
+    std::atomic<bool> pressed{false};
+    testsupport::AskAgainAndAgain esc(view.hwnd, SCI_GETLENGTH, [&](LRESULT length) {
+        if (length != static_cast<LRESULT>(after.size()) && !pressed.exchange(true))
+            PostMessageW(view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    ASSERT_TRUE(esc.Started());
+    g_asker = &esc;
+    dialogs::SetLandingClockForTests(ChangeClock);
+    frame->RunCommand(cmd::EditUndo);
+    dialogs::SetLandingClockForTests(nullptr);
+    g_asker = nullptr;
+    esc.Stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(view.Text() == after) << view.Call(SCI_GETLENGTH) << " bytes";
+    EXPECT_EQ(PlaceOf(view), left);
+    EXPECT_TRUE(view.Call(SCI_GETMODIFY));
+    EXPECT_TRUE(view.Call(SCI_CANUNDO));
+    EXPECT_FALSE(view.Call(SCI_CANREDO));
+    frame->RunCommand(cmd::EditUndo);
+    EXPECT_TRUE(view.Text() == before);
+    EXPECT_EQ(PlaceOf(view), found);
+    EXPECT_FALSE(view.Call(SCI_GETMODIFY));
+}
+
+// A step of little text is the control's own Undo and Redo, as it always was: the caret and the view go
+// where the control puts them, a landing's as a typed word's.
+TEST_F(UndoTest, ASmallStepIsTheControlsOwn) {
+    const std::string text = ManyLines('a', 200000);
+    struct Case {
+        const char* name;
+        std::function<void(EditorView&)> change;
+    } cases[] = {
+        {"a small landing",
+         [](EditorView& v) {
+             dialogs::Landing landing(v);
+             EXPECT_TRUE(landing.Put(100000, 100400, "a result of its own\n"));
+         }},
+        {"typed words", [](EditorView& v) { v.ReplaceSel("typed words"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same change undone and redone by the control itself, and by Edit > Undo and Redo.
+        std::vector<ViewState> places[2];
+        for (const bool own : {true, false}) {
+            EditorView& view = View();
+            view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.c_str()));
+            view.Call(SCI_EMPTYUNDOBUFFER);
+            view.SetSel(150000, 150000);
+            c.change(view);
+            view.SetSel(10, 10);
+            view.Call(SCI_SETFIRSTVISIBLELINE, 3);
+            if (own) view.Call(SCI_UNDO);
+            else frame->RunCommand(cmd::EditUndo);
+            places[own].push_back(PlaceOf(view));
+            if (own) view.Call(SCI_REDO);
+            else frame->RunCommand(cmd::EditRedo);
+            places[own].push_back(PlaceOf(view));
+        }
+        EXPECT_EQ(places[0], places[1]);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "base/Settings.h"
 #include "base/Text.h"
 #include "base/Theme.h"
+#include "dialogs/Progress.h"
 #include "document/Document.h"
 #include "document/Languages.h"
 #include "shell/App.h"
@@ -572,6 +573,93 @@ TEST_F(FrameSaveTest, AFailedSaveSaysWhyAndKeepsTheDocument) {
     EXPECT_FALSE(doc->modified);     // the first one was saved before
     EXPECT_TRUE(untitled->modified);
     EXPECT_EQ(Read(doc->path), "new");
+}
+
+// What a save's write meets, seen from inside it (the writes of the test's save, through the limiter).
+struct WhileWriting {
+    HWND window = nullptr;
+    HWND editor = nullptr;
+    DWORD windowThread = 0;
+    bool change = false;      // a change is sent to the editor meanwhile
+    bool offThread = false;   // the write ran on another thread than the window's
+    bool answered = false;    // the window answered a message sent meanwhile
+};
+WhileWriting* g_writing = nullptr;
+
+// A save encodes and writes its text on a worker while the window answers (it held the window for half a
+// second at 108 MB): a message sent to it meanwhile is answered. A change that comes meanwhile (sent to
+// the editor, which answers) is not in the file, and the document counts as changed: its saved state is
+// the text that was written, to which an Undo of the change goes back.
+TEST_F(FrameSaveTest, ASaveWritesWhileTheWindowAnswersAndItsSavedStateIsTheTextWritten) {
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "a change meanwhile" : "no change meanwhile");
+        Frame* frame = NewFrame();
+        Document* doc = OpenFile(frame, change ? L"changed.txt" : L"doc.txt", "first line\r\n");
+        EditorView& view = frame->panes[0].view;
+        view.Call(SCI_DOCUMENTEND);
+        view.ReplaceSel("second line\r\n");
+        Pump();
+        ASSERT_TRUE(doc->modified);
+        WhileWriting writing{frame->hwnd, view.hwnd, GetCurrentThreadId(), change};
+        g_writing = &writing;
+        SetSaveWriteLimiterForTests([](uint64_t written, size_t piece) -> size_t {
+            if (written == 0 && g_writing) {
+                WhileWriting& w = *std::exchange(g_writing, nullptr);
+                w.offThread = GetCurrentThreadId() != w.windowThread;
+                DWORD_PTR result = 0;
+                w.answered = w.offThread && SendMessageTimeoutW(w.window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+                if (w.change && w.offThread)
+                    SendMessageTimeoutW(w.editor, SCI_INSERTTEXT, 0, reinterpret_cast<LPARAM>("meanwhile "), SMTO_NORMAL,
+                                        10000, &result);
+            }
+            return piece;
+        });
+        EXPECT_TRUE(frame->SaveDoc(doc));
+        SetSaveWriteLimiterForTests(nullptr);
+        g_writing = nullptr;
+        Pump();
+        EXPECT_TRUE(writing.offThread) << "the text was written on the window's thread";
+        EXPECT_TRUE(writing.answered);
+        EXPECT_EQ(Read(doc->path), "first line\r\nsecond line\r\n");
+        EXPECT_TRUE(q_.errors.empty());
+        if (!change) {
+            EXPECT_FALSE(doc->modified);
+            continue;
+        }
+        EXPECT_EQ(view.Text(), "meanwhile first line\r\nsecond line\r\n");
+        EXPECT_TRUE(doc->modified);
+        view.Call(SCI_UNDO);
+        Pump();
+        EXPECT_EQ(view.Text(), "first line\r\nsecond line\r\n");
+        EXPECT_FALSE(doc->modified) << "the saved state is not the text that was written";
+        EXPECT_FALSE(view.Call(SCI_GETMODIFY));
+    }
+}
+
+// Esc while a save writes its temporary file stops it: the file is as it was, nothing is left beside
+// it, no error is shown, and the document is still to be saved.
+TEST_F(FrameSaveTest, EscStopsASaveLeavingTheFileAsItWas) {
+    Frame* frame = NewFrame();
+    Document* doc = OpenFile(frame, L"doc.txt", "the old text\r\n");
+    EditorView& view = frame->panes[0].view;
+    view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>("the new text\r\n"));
+    Pump();
+    PostMessageW(view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    // The temporary file made, the write waits until the Esc was taken (a worker asks; the window's
+    // thread would wait in vain).
+    SetSaveStopperForTests([](SaveStep step, const std::wstring&) {
+        for (int i = 0; step == SaveStep::kTemporaryMade && i < 500 && !dialogs::StopAsked(); ++i) Sleep(10);
+        return false;
+    });
+    EXPECT_FALSE(frame->SaveDoc(doc));
+    SetSaveStopperForTests(nullptr);
+    EXPECT_TRUE(q_.errors.empty());
+    EXPECT_EQ(Read(doc->path), "the old text\r\n");
+    EXPECT_TRUE(doc->modified);
+    EXPECT_EQ(testsupport::FolderNames(temp_.Path()), std::vector<std::wstring>{L"doc.txt"});
+    // Saved again without a stop, it is written.
+    EXPECT_TRUE(frame->SaveDoc(doc));
+    EXPECT_EQ(Read(doc->path), "the new text\r\n");
 }
 
 // The Save As dialog gives the document the encoding chosen in it (and clears its binary flag) before

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "dialogs/Progress.h"
 #include "shell/CommandTable.h"
 #include "text/TextTestSupport.h"
 
@@ -46,6 +47,25 @@ TEST(ConvertCase, TitleSentenceAndWholeTextRules) {
         {cmd::LineSortAsc, "Not A Case Command", "Not A Case Command"},
     };
     for (const Case& c : cases) EXPECT_EQ(Convert(c.text, c.id), c.result) << c.id << " " << c.text;
+}
+
+// Asked to stop, a conversion of many pieces ends after the piece at hand: the rules that go a letter at
+// a time take a good part of a second a piece of a large text, and Esc waited seconds for the count of
+// a stop point that looks only every so many calls.
+TEST(ConvertCase, AStopEndsTheConversionAfterThePieceAtHand) {
+    std::string text;
+    while (text.size() < (8u << 20)) text += "some words of a sentence. another one\n";
+    for (const int id : {cmd::CaseTitle, cmd::CaseInvert, cmd::CaseUpper}) {
+        dialogs::Progress progress;
+        bool ended = false;
+        const bool ran = dialogs::RunWithProgress(nullptr, progress, [&](dialogs::Progress& p) {
+            p.cancelled = true;
+            text::ConvertCaseUtf8(text, id);
+            ended = true;
+        });
+        EXPECT_FALSE(ran) << id;
+        EXPECT_FALSE(ended) << id;
+    }
 }
 
 TEST(ConvertCase, InvertTwiceAndRandomCaseKeepTheLetters) {

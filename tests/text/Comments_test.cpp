@@ -44,6 +44,8 @@ TEST_F(CommentsTest, LineCommentsStandInOneColumnAndComeOffAgain) {
         {"to column 0 of line 5 takes lines 2 to 4", "0\n1\n2\n3\n4\n5", 2, 1, 5, 0, "0\n1\n// 2\n// 3\n// 4\n5"},
         {"the caret's line", "x\n\ty = 1;\nz", 1, 2, 1, 2, "x\n\t// y = 1;\nz"},
         {"a tab and spaces to the same column", "\ta\n    b", 0, 0, 1, -1, "\t// a\n    // b"},
+        {"a tab that passes the smallest column", "\ta\n  b", 0, 0, 1, -1, "// \ta\n  // b"},
+        {"CR LF lines", "a\r\n  b\r\nc", 0, 0, 1, -1, "// a\r\n//   b\r\nc"},
     };
     View().Call(SCI_SETTABWIDTH, 4);
     for (const ToggleCase& c : cases) {

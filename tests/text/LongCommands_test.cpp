@@ -128,6 +128,34 @@ const Family kFamilies[] = {
      }},
     {"CSV align", [](Frame* f, EditorView& v, StandIn&) { csv::AlignColumns(v, f->ActiveDoc(), true); }},
     {"format JSON", [](Frame* f, EditorView& v, StandIn&) { text::Run(f, v, cmd::FormatJsonPretty); }, OneLineOfJson},
+    {"join",
+     [](Frame* f, EditorView& v, StandIn&) {
+         v.Call(SCI_SELECTALL);
+         text::Run(f, v, cmd::LineJoin);
+     }},
+    {"indent",
+     [](Frame* f, EditorView& v, StandIn&) {
+         v.Call(SCI_SELECTALL);
+         text::Run(f, v, cmd::EditIndent);
+     }},
+    {"duplicate",
+     [](Frame* f, EditorView& v, StandIn&) {
+         v.Call(SCI_SELECTALL);
+         text::Run(f, v, cmd::LineDuplicate);
+     }},
+    {"remove unmarked lines", [](Frame* f, EditorView& v, StandIn&) { text::Run(f, v, cmd::BookmarkDeleteUnmarked); }},
+    {"line comments",
+     [](Frame* f, EditorView& v, StandIn&) {
+         f->SetLanguage(f->ActiveDoc(), Languages::Find("cpp"));
+         v.Call(SCI_SELECTALL);
+         text::Run(f, v, cmd::EditToggleComment);
+     }},
+    {"block comment",
+     [](Frame* f, EditorView& v, StandIn&) {
+         f->SetLanguage(f->ActiveDoc(), Languages::Find("cpp"));
+         v.Call(SCI_SELECTALL);
+         text::Run(f, v, cmd::EditBlockComment);
+     }},
 };
 
 // While each command runs, a message another thread sends to the view is answered; Esc typed after

@@ -16,6 +16,7 @@
 #include "support/FakeSpellChecker.h"
 #include "shell/CommandTable.h"
 #include "text/TextTestSupport.h"
+#include "text/TextLines.h"
 #include "text/TextTools.h"
 
 namespace {
@@ -48,6 +49,100 @@ TEST_F(TextCommandsTest, JoinTakesTheSelectedLinesOrTheNextLine) {
         EXPECT_TRUE(Run(cmd::LineJoin)) << c.name;
         EXPECT_EQ(TextOf(View()), c.result) << c.name;
     }
+}
+
+// Join Lines works on a copy of the text off the window's thread, and gives what the editing control's
+// own join of the same lines gives, text and selection alike: a space for each break (a CR LF as one)
+// unless a space stands before it, none added after a tab's absence, the selection's ends moved as the
+// control moves them; and it is one undo step.
+TEST_F(TextCommandsTest, JoinGivesWhatTheControlsOwnJoinGives) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int64_t anchor, caret;  // -1: the end of the text
+    } cases[] = {
+        {"all of it selected", "a\nb\nc", 0, -1},
+        {"all of it, the caret at the start", "a\nb\nc", -1, 0},
+        {"a space before the break stays the only one", "a \nb  \nc", 0, -1},
+        {"CR LF breaks and a lone CR", "a\r\nb\rc\r\nd", 0, -1},
+        {"empty lines, the first one too", "\n\nb\n\nc", 0, -1},
+        {"a tab before the break, blanks after it", "a\t\n  b\n\tc", 0, -1},
+        {"from inside the first line to inside the third", "one\ntwo\nthree\nfour", 1, 10},
+        {"the caret at a line's end", "ab\ncd\nef", 2, 2},
+        {"the caret at the next line's start", "ab\ncd\nef", 3, 3},
+        {"the selection ending at a break", "ab\ncd\nef", 0, 5},
+        {"letters of more than one byte", "\xC3\xA9\n\xC3\xBC\n\xE2\x82\xAC", 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto place = [&](int64_t at) { return at < 0 ? View().Call(SCI_GETLENGTH) : at; };
+        // The control's own join of the lines the command takes.
+        SetText(View(), c.text);
+        View().SetSel(place(c.anchor), place(c.caret));
+        int64_t start = 0, end = 0;
+        text::LineRange(View(), start, end, false);
+        const int64_t line = View().Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(start));
+        if (line == View().Call(SCI_LINEFROMPOSITION, static_cast<uptr_t>(end)))
+            end = LineEnd(View(), std::min(line + 1, View().Call(SCI_GETLINECOUNT) - 1));
+        View().Call(SCI_SETTARGETRANGE, static_cast<uptr_t>(start), end);
+        View().Call(SCI_LINESJOIN);
+        const std::string joined = TextOf(View());
+        const Sel selected = Selection(View());
+        SetText(View(), c.text);
+        View().SetSel(place(c.anchor), place(c.caret));
+        EXPECT_TRUE(Run(cmd::LineJoin));
+        EXPECT_EQ(TextOf(View()), joined);
+        EXPECT_EQ(Selection(View()), selected);
+        View().Call(SCI_UNDO);
+        EXPECT_EQ(TextOf(View()), c.text);
+        EXPECT_FALSE(View().Call(SCI_CANUNDO));
+    }
+}
+
+// Indent and Outdent of a selection over several lines, and Duplicate of a selection, work on a copy
+// off the window's thread and give what the control's own Tab, Shift+Tab and duplicate give: text,
+// selection and one undo step.
+TEST_F(TextCommandsTest, IndentOutdentAndDuplicateGiveWhatTheControlsOwnGive) {
+    struct Case {
+        const char* name;
+        int id;
+        int message;  // the control's own
+        const char* text;
+        int64_t anchor, caret;  // -1: the end of the text
+        bool useTabs;
+    } cases[] = {
+        {"indent all, spaces", cmd::EditIndent, SCI_TAB, "a\n  b\n\n\tc\n   \nd", 0, -1, false},
+        {"indent all, tabs", cmd::EditIndent, SCI_TAB, "a\n  b\n\n\tc\n   \nd", 0, -1, true},
+        {"indent to column 0 of a line", cmd::EditIndent, SCI_TAB, "a\nb\nc\nd", 0, 4, false},
+        {"indent upwards from inside a line", cmd::EditIndent, SCI_TAB, "a\nbb\ncc\nd", 6, 3, false},
+        {"indent CR LF lines", cmd::EditIndent, SCI_TAB, "a\r\nb\r\nc", 0, -1, false},
+        {"outdent all, spaces", cmd::EditOutdent, SCI_BACKTAB, "a\n  b\n      c\n\t\td\n \t e", 0, -1, false},
+        {"outdent all, tabs", cmd::EditOutdent, SCI_BACKTAB, "a\n  b\n      c\n\t\td\n \t e", 0, -1, true},
+        {"outdent upwards to column 0", cmd::EditOutdent, SCI_BACKTAB, "    a\n    b\n    c", 10, 0, false},
+        {"duplicate all", cmd::LineDuplicate, SCI_SELECTIONDUPLICATE, "a\nb\n", 0, -1, false},
+        {"duplicate backwards", cmd::LineDuplicate, SCI_SELECTIONDUPLICATE, "one two three", 7, 4, false},
+    };
+    View().Call(SCI_SETTABWIDTH, 4);
+    View().Call(SCI_SETINDENT, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View().Call(SCI_SETUSETABS, c.useTabs);
+        const auto place = [&](int64_t at) { return at < 0 ? View().Call(SCI_GETLENGTH) : at; };
+        SetText(View(), c.text);
+        View().SetSel(place(c.anchor), place(c.caret));
+        View().Call(static_cast<unsigned>(c.message));
+        const std::string expected = TextOf(View());
+        const Sel selected = Selection(View());
+        SetText(View(), c.text);
+        View().SetSel(place(c.anchor), place(c.caret));
+        EXPECT_TRUE(Run(c.id));
+        EXPECT_EQ(TextOf(View()), expected);
+        EXPECT_EQ(Selection(View()), selected);
+        View().Call(SCI_UNDO);
+        EXPECT_EQ(TextOf(View()), c.text);
+        EXPECT_FALSE(View().Call(SCI_CANUNDO));
+    }
+    View().Call(SCI_SETUSETABS, 0);
 }
 
 // The lines a long line is split into at the mode's edge column.
@@ -232,6 +327,34 @@ TEST_F(TextCommandsTest, FoldingByLevelOnCCode) {
 
 // Add and Ignore All act on the word of the last spelling menu, once, and only while its range still
 // holds that word: a later command must not put a stale word into the user's dictionary.
+// Folding styles a large source file a slice at a time, the window answering (and Esc heard) between
+// the slices: Esc typed before Fold All, Fold Level 1 or Fold Current at the end of the text leaves the
+// text unstyled past the first slices and every line shown. The whole text was styled in one step.
+TEST_F(TextCommandsTest, FoldingALargeFileStylesItInSlicesThatEscStops) {
+    std::string code;
+    for (int i = 0; code.size() < (4u << 20); ++i) code += "int f" + std::to_string(i) + "() {\n    if (a) {\n        x();\n    }\n}\n";
+    SetText(View(), code);
+    frame->SetLanguage(frame->ActiveDoc(), Languages::Find("c"));
+    for (const int id : {cmd::FoldAll, cmd::FoldLevel1, cmd::FoldCurrent}) {
+        SCOPED_TRACE(id);
+        View().Call(SCI_STARTSTYLING, 0, 0);  // nothing styled yet
+        const int64_t end = View().Call(SCI_GETLENGTH);
+        View().SetSel(end - 2, end - 2);
+        PostMessageW(View().hwnd, WM_KEYDOWN, VK_ESCAPE, 1);
+        EXPECT_TRUE(Run(id));
+        EXPECT_LT(View().Call(SCI_GETENDSTYLED), end / 2);
+        EXPECT_TRUE(View().Call(SCI_GETALLLINESVISIBLE));
+        EXPECT_TRUE(View().Call(SCI_GETFOLDEXPANDED, 0));
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    // Without Esc the whole text is styled and folded.
+    EXPECT_TRUE(Run(cmd::FoldAll));
+    EXPECT_EQ(View().Call(SCI_GETENDSTYLED), View().Call(SCI_GETLENGTH));
+    EXPECT_FALSE(View().Call(SCI_GETFOLDEXPANDED, 0));
+    EXPECT_FALSE(View().Call(SCI_GETALLLINESVISIBLE));
+}
+
 TEST_F(TextCommandsTest, SpellingCommandsActOnTheMenusWordOnce) {
     auto record = testsupport::UseFakeSpellChecker({L"teh", L"wrod"});
     SetText(View(), "teh wrod");

@@ -1,0 +1,316 @@
+#include "document/UndoSteps.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <forward_list>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The control's internal headers, in the order its own sources include them: its undo history is
+// reached through the document behind a view, as the control's own Undo and Redo reach it.
+#include <ScintillaTypes.h>
+#include <ILoader.h>
+#include <ILexer.h>
+#include <Debugging.h>
+#include <CharacterCategoryMap.h>
+#include <Position.h>
+#include <SplitVector.h>
+#include <Partitioning.h>
+#include <RunStyles.h>
+#include <CellBuffer.h>
+#include <PerLine.h>
+#include <CharClassify.h>
+#include <Decoration.h>
+#include <CaseFolder.h>
+#include <Document.h>
+
+#include <scintilla/Scintilla.h>
+
+#include "document/EditorView.h"
+
+namespace undosteps {
+namespace {
+
+using Scintilla::ModificationFlags;
+using Scintilla::Internal::Action;
+using Scintilla::Internal::ActionType;
+using Scintilla::Internal::CellBuffer;
+using Scintilla::Internal::DocModification;
+using Scintilla::Internal::UndoHistory;
+using SciDocument = Scintilla::Internal::Document;
+
+// The control's Undo carries out every change of a step in one call, which for a step of tens of MiB
+// holds the window for a second. The same changes are carried out here a few at a time, as its Undo
+// does them, which needs the document's buffer, its undo history and its notifications. They are
+// reached by explicit instantiation, where the language lets a member be named whatever its access.
+template <typename Tag, typename Tag::Type member>
+struct Reach {
+    friend typename Tag::Type Member(Tag) { return member; }
+};
+struct BufferOf {
+    using Type = CellBuffer SciDocument::*;
+    friend Type Member(BufferOf);
+};
+struct EnteredOf {
+    using Type = int SciDocument::*;
+    friend Type Member(EnteredOf);
+};
+struct NotifyOf {
+    using Type = void (SciDocument::*)(DocModification);
+    friend Type Member(NotifyOf);
+};
+struct SavePointOf {
+    using Type = void (SciDocument::*)(bool);
+    friend Type Member(SavePointOf);
+};
+struct HistoryOf {
+    using Type = UndoHistory CellBuffer::*;
+    friend Type Member(HistoryOf);
+};
+struct ActionsOf {
+    using Type = std::vector<Action> UndoHistory::*;
+    friend Type Member(ActionsOf);
+};
+struct CurrentOf {
+    using Type = int UndoHistory::*;
+    friend Type Member(CurrentOf);
+};
+struct MaxOf {
+    using Type = int UndoHistory::*;
+    friend Type Member(MaxOf);
+};
+struct SavedAtOf {
+    using Type = int UndoHistory::*;
+    friend Type Member(SavedAtOf);
+};
+struct DetachOf {
+    using Type = std::optional<int> UndoHistory::*;
+    friend Type Member(DetachOf);
+};
+template struct Reach<BufferOf, &SciDocument::cb>;
+template struct Reach<EnteredOf, &SciDocument::enteredModification>;
+template struct Reach<NotifyOf, &SciDocument::NotifyModified>;
+template struct Reach<SavePointOf, &SciDocument::NotifySavePoint>;
+template struct Reach<HistoryOf, &CellBuffer::uh>;
+template struct Reach<ActionsOf, &UndoHistory::actions>;
+template struct Reach<CurrentOf, &UndoHistory::currentAction>;
+template struct Reach<MaxOf, &UndoHistory::maxAction>;
+template struct Reach<SavedAtOf, &UndoHistory::savePoint>;
+template struct Reach<DetachOf, &UndoHistory::detach>;
+
+SciDocument* DocumentOf(const EditorView& view) {
+    return reinterpret_cast<SciDocument*>(view.Call(SCI_GETDOCPOINTER));
+}
+CellBuffer& BufferOfDoc(SciDocument& doc) { return doc.*Member(BufferOf{}); }
+UndoHistory& HistoryOfDoc(SciDocument& doc) { return BufferOfDoc(doc).*Member(HistoryOf{}); }
+int& Current(SciDocument& doc) { return HistoryOfDoc(doc).*Member(CurrentOf{}); }
+int& Max(SciDocument& doc) { return HistoryOfDoc(doc).*Member(MaxOf{}); }
+std::vector<Action>& Actions(SciDocument& doc) { return HistoryOfDoc(doc).*Member(ActionsOf{}); }
+
+}  // namespace
+
+int64_t Next::Bytes() const {
+    int64_t bytes = 0;
+    for (std::string_view text : removed) bytes += static_cast<int64_t>(text.size());
+    for (std::string_view text : inserted) bytes += static_cast<int64_t>(text.size());
+    return bytes;
+}
+
+bool Peek(const EditorView& view, bool redo, Next& next) {
+    next = Next{};
+    SciDocument* doc = DocumentOf(view);
+    if (!doc) return false;
+    const CellBuffer& buffer = BufferOfDoc(*doc);
+    if (doc->*Member(EnteredOf{}) != 0 || buffer.IsReadOnly() || !buffer.IsCollectingUndo()) return false;
+    const std::vector<Action>& actions = Actions(*doc);
+    const int current = Current(*doc), max = Max(*doc);
+    // The changes StartUndo (StartRedo) counts, found as it finds them without moving the history.
+    int first = 0, last = 0;  // [first, last)
+    if (!redo) {
+        if (current <= 0 || max <= 0) return false;
+        int at = current;
+        if (actions[static_cast<size_t>(at)].at == ActionType::start && at > 0) --at;
+        int start = at;
+        while (start > 0 && actions[static_cast<size_t>(start)].at != ActionType::start) --start;
+        first = start + 1;
+        last = at + 1;
+    } else {
+        if (max <= current) return false;
+        int at = current;
+        if (at < max && actions[static_cast<size_t>(at)].at == ActionType::start) ++at;
+        int end = at;
+        while (end < max && actions[static_cast<size_t>(end)].at != ActionType::start) ++end;
+        first = at;
+        last = end;
+    }
+    if (last <= first) return false;
+    next.changes = last - first;
+    for (int i = first; i < last; ++i) {
+        const Action& action = actions[static_cast<size_t>(i)];
+        if (action.at == ActionType::container) {
+            next.marks.push_back(static_cast<intptr_t>(action.position));
+            continue;
+        }
+        const std::string_view text(action.data.get(), action.data ? static_cast<size_t>(action.lenData) : 0);
+        // Undone, a removal puts its text back and an insertion takes it out; redone, as made.
+        const bool puts = (action.at == ActionType::insert) == redo;
+        (puts ? next.inserted : next.removed).push_back(text);
+    }
+    return true;
+}
+
+Stepper::Stepper(const EditorView& view, bool redo) : redo_(redo) {
+    SciDocument* doc = DocumentOf(view);
+    if (!doc) return;
+    doc_ = doc;
+    // Held for the whole step, the document refuses any other change meanwhile, as during one call.
+    ++(doc->*Member(EnteredOf{}));
+    CellBuffer& buffer = BufferOfDoc(*doc);
+    savedBefore_ = buffer.IsSavePoint();
+    steps_ = redo ? buffer.StartRedo() : buffer.StartUndo();
+    current_ = Current(*doc);
+    max_ = Max(*doc);
+}
+
+Stepper::~Stepper() {
+    if (!doc_) return;
+    auto& doc = *static_cast<SciDocument*>(doc_);
+    --(doc.*Member(EnteredOf{}));
+    const bool saved = BufferOfDoc(doc).IsSavePoint();
+    if (saved != savedBefore_) (doc.*Member(SavePointOf{}))(saved);
+}
+
+bool Stepper::Intact() const {
+    auto& doc = *static_cast<SciDocument*>(doc_);
+    return Current(doc) == current_ && Max(doc) == max_;
+}
+
+// One change carried out, notified as the control's Undo (Redo) notifies it: step of steps.
+void Stepper::One(bool redo, int step, int steps, bool& multiLine) {
+    auto& doc = *static_cast<SciDocument*>(doc_);
+    CellBuffer& buffer = BufferOfDoc(doc);
+    const auto notify = Member(NotifyOf{});
+    const Sci::Line linesBefore = doc.LinesTotal();
+    const Action& action = redo ? buffer.GetRedoStep() : buffer.GetUndoStep();
+    const ModificationFlags way = redo ? ModificationFlags::Redo : ModificationFlags::Undo;
+    const bool container = action.at == ActionType::container;
+    const bool inserts = !container && (action.at == ActionType::insert) == redo;
+    if (container) {
+        DocModification mark(ModificationFlags::Container | way);
+        mark.token = action.position;
+        (doc.*notify)(mark);
+    } else {
+        (doc.*notify)(DocModification((inserts ? ModificationFlags::BeforeInsert : ModificationFlags::BeforeDelete) | way,
+                                      action));
+    }
+    if (redo) buffer.PerformRedoStep();
+    else buffer.PerformUndoStep();
+    if (!container) doc.ModifiedAt(action.position);
+    ModificationFlags flags = way;
+    if (!container) flags |= inserts ? ModificationFlags::InsertText : ModificationFlags::DeleteText;
+    // The steps of one Undo are one to the views: they bring their scroll bars and drawing up to date
+    // at its last step only.
+    if (steps > 1) flags |= ModificationFlags::MultiStepUndoRedo;
+    const Sci::Line linesAdded = doc.LinesTotal() - linesBefore;
+    multiLine = multiLine || linesAdded != 0;
+    if (step == steps - 1) {
+        flags |= ModificationFlags::LastStepInUndoRedo;
+        if (multiLine) flags |= ModificationFlags::MultilineUndoRedo;
+    }
+    (doc.*notify)(DocModification(flags, action.position, action.lenData, linesAdded, action.data.get()));
+}
+
+bool Stepper::Step(const std::function<bool()>& more) {
+    if (!doc_ || !Intact()) return true;
+    auto& doc = *static_cast<SciDocument*>(doc_);
+    for (bool first = true; done_ < steps_ && (first || !more || more()); first = false) {
+        const Action& action = redo_ ? BufferOfDoc(doc).GetRedoStep() : BufferOfDoc(doc).GetUndoStep();
+        const ActionType kind = action.at;
+        const int64_t position = action.position, length = action.lenData;
+        One(redo_, done_, steps_, multiLine_);
+        ++done_;
+        // Where the caret goes, as the control's Undo and Redo place it.
+        if (kind == ActionType::container) continue;
+        caret_ = position;
+        if (redo_) {
+            if (kind == ActionType::insert) caret_ += length;
+        } else if (kind == ActionType::remove) {
+            caret_ += length;
+            if (joinedLength_ > 0 && (position == lastStart_ || position == lastStart_ + lastLength_)) {
+                joinedLength_ += length;
+                caret_ = joinedStart_ + joinedLength_;
+            } else {
+                joinedStart_ = position;
+                joinedLength_ = length;
+            }
+            lastStart_ = position;
+            lastLength_ = length;
+        } else {
+            joinedStart_ = lastStart_ = -1;
+            joinedLength_ = lastLength_ = 0;
+        }
+    }
+    current_ = Current(doc);
+    max_ = Max(doc);
+    return done_ >= steps_;
+}
+
+bool Stepper::StepBack(const std::function<bool()>& more) {
+    if (!doc_ || !Intact()) return true;
+    auto& doc = *static_cast<SciDocument*>(doc_);
+    // The history points at the next change to carry out: back, it points at the last one carried out.
+    if (undone_ == 0) Current(doc) += redo_ ? -1 : 1;
+    bool multiLine = false;
+    for (bool first = true; undone_ < done_ && (first || !more || more()); first = false) {
+        One(!redo_, undone_, done_, multiLine);
+        ++undone_;
+    }
+    current_ = Current(doc);
+    max_ = Max(doc);
+    return undone_ >= done_;
+}
+
+HistoryMark MarkHistory(const EditorView& view) {
+    HistoryMark mark;
+    SciDocument* doc = DocumentOf(view);
+    if (!doc) return mark;
+    const std::vector<Action>& actions = Actions(*doc);
+    const int place = Current(*doc);
+    // The history's start says nothing of which history it is: no mark there.
+    if (place <= 0 || place > Max(*doc) || actions[static_cast<size_t>(place)].at != ActionType::start) return mark;
+    const Action& before = actions[static_cast<size_t>(place - 1)];
+    mark.valid = true;
+    mark.place = place;
+    mark.kind = static_cast<int>(before.at);
+    mark.position = before.position;
+    mark.length = before.lenData;
+    mark.data = before.data.get();
+    mark.head.assign(before.data.get(), before.data ? std::min<size_t>(static_cast<size_t>(before.lenData), 32) : 0);
+    return mark;
+}
+
+bool SetSavePointAt(const EditorView& view, const HistoryMark& mark) {
+    SciDocument* doc = DocumentOf(view);
+    if (!doc || !mark.valid) return false;
+    const std::vector<Action>& actions = Actions(*doc);
+    // The history still holds the change before the mark as it was: a change undone and another made in
+    // its place is another object, and a history that went back before the mark has other changes there.
+    if (mark.place > Max(*doc) || static_cast<size_t>(mark.place) >= actions.size()) return false;
+    const Action& before = actions[static_cast<size_t>(mark.place - 1)];
+    if (static_cast<int>(before.at) != mark.kind || before.position != mark.position || before.lenData != mark.length ||
+        before.data.get() != mark.data || (before.data && std::string_view(before.data.get(), mark.head.size()) != mark.head))
+        return false;
+    UndoHistory& history = HistoryOfDoc(*doc);
+    history.*Member(SavedAtOf{}) = mark.place;
+    (history.*Member(DetachOf{})).reset();
+    (doc->*Member(SavePointOf{}))(BufferOfDoc(*doc).IsSavePoint());
+    return true;
+}
+
+}  // namespace undosteps

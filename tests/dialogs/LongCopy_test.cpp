@@ -1,0 +1,155 @@
+// Copy of much text (dialogs/LongCopy.h): the clipboard gets what the editing control's own Copy gives,
+// made on a worker while the window answers; Esc leaves the clipboard as it was. And the editor's keys
+// of Copy, Undo and Redo reach the forms that keep the window answering.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <scintilla/Scintilla.h>
+
+#include <string>
+#include <vector>
+
+#include "base/Text.h"
+#include "dialogs/CopyEdit.h"
+#include "dialogs/LongCopy.h"
+#include "dialogs/Progress.h"
+#include "shell/CommandTable.h"
+#include "support/TestSupport.h"
+#include "text/TextTestSupport.h"
+
+namespace {
+
+using testsupport::SendInputOf;
+
+// A text of about that many bytes with what the control's Copy treats its own way: a NUL byte (a space
+// on the clipboard), bytes that are no UTF-8, and characters of two, three and four bytes.
+std::string Awkward(size_t bytes) {
+    std::string text;
+    for (int i = 0; text.size() < bytes; ++i)
+        text += "line " + std::to_string(i) + " caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xFF\xC3 x\n";
+    text[text.size() / 2] = '\0';
+    return text;
+}
+
+int g_looks = 0;
+bool CountLook(int) {
+    ++g_looks;
+    return false;
+}
+
+class LongCopyTest : public texttest::TextWindowTest {
+protected:
+    void Show(const std::string& text) {
+        EditorView& view = View();
+        view.Call(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(""));
+        view.Call(SCI_APPENDTEXT, text.size(), reinterpret_cast<sptr_t>(text.data()));
+        view.Call(SCI_EMPTYUNDOBUFFER);
+    }
+};
+
+// Edit > Copy of several MiB: the clipboard's text is the control's own, to the unit, while the window's
+// thread only waited, answering (the control's Copy of 130 MB held the window for seconds), and it is
+// there after the program ends too. Esc while the text is copied out leaves the clipboard as it was.
+TEST_F(LongCopyTest, MuchTextIsCopiedAsTheControlCopiesItWhileTheWindowAnswers) {
+    // More than one piece copied out of the editor: Esc is taken between them.
+    const std::string text = Awkward(size_t{9} << 20);
+    Show(text);
+    EditorView& view = View();
+    view.SetSel(7, static_cast<int64_t>(text.size()) - 5);
+    view.Call(SCI_COPY);
+    const std::wstring own = GetClipboardText(frame->hwnd);
+    ASSERT_GT(own.size(), size_t{4} << 20);
+    const struct Case {
+        const char* name;
+        bool esc;
+        bool programEnds;  // before the text is pasted
+    } cases[] = {{"nothing pressed", false, false}, {"Esc", true, false}, {"the program ends", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SetClipboardText(frame->hwnd, L"before"));
+        if (c.esc) PostMessageW(view.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        g_looks = 0;
+        dialogs::SetProgressLookHookForTests(CountLook);
+        frame->RunCommand(cmd::EditCopy);
+        dialogs::SetProgressLookHookForTests(nullptr);
+        if (c.programEnds) dialogs::KeepCopiedText();
+        const std::wstring copied = GetClipboardText(frame->hwnd);
+        if (c.esc) {
+            EXPECT_EQ(copied, L"before");
+        } else {
+            EXPECT_GT(g_looks, 0) << "the window's thread copied without answering";
+            EXPECT_TRUE(copied == own) << copied.size() << " units against " << own.size();
+        }
+        EXPECT_TRUE(view.Text() == text);
+        EXPECT_EQ(view.Call(SCI_GETSELECTIONSTART), 7);
+    }
+}
+
+// The editor's keys of Copy (Ctrl+C, Ctrl+Insert), Undo (Ctrl+Z, Alt+Backspace) and Redo (Ctrl+Y), typed,
+// reach the forms that keep the window answering: a copy of much text is made by a worker, and the Undo
+// and Redo of a command's result of much text put the view where the command found it and left it. No
+// key puts a character of its own in the text.
+TEST_F(LongCopyTest, TheEditorsKeysOfCopyUndoAndRedoKeepTheWindowAnswering) {
+    std::string before, after;
+    for (int i = 0; before.size() < (size_t{3} << 20); ++i) before += "a" + std::to_string(i) + "\n";
+    for (int i = 0; after.size() < (size_t{5} << 20); ++i) after += "B" + std::to_string(i) + "\n";
+    testsupport::AgainIfAnotherProgramCameInFront([&] {
+        EditorView& view = View();
+        Show(before);
+        view.Call(SCI_SETSAVEPOINT);
+        view.SetSel(5000, 5000);
+        view.Call(SCI_SETFIRSTVISIBLELINE, 300);
+        ViewState found;
+        view.SaveViewState(found);
+        {
+            dialogs::Landing landing(view);
+            ASSERT_TRUE(landing.Put(0, static_cast<int64_t>(before.size()), after));
+        }
+        view.SetSel(20, 10);
+        ViewState left;
+        view.SaveViewState(left);
+        ASSERT_EQ(testsupport::GiveFocus(frame->hwnd, view.hwnd), view.hwnd);
+        struct Stroke {
+            const char* name;
+            std::vector<WORD> keys;  // held down in order, then let go in the other
+            const std::string* text;  // the text afterwards
+            const ViewState* place;  // the view afterwards
+        } strokes[] = {
+            {"Ctrl+Z", {VK_CONTROL, 'Z'}, &before, &found},
+            {"Ctrl+Y", {VK_CONTROL, 'Y'}, &after, &left},
+            {"Alt+Backspace", {VK_MENU, VK_BACK}, &before, &found},
+            {"Ctrl+Y again", {VK_CONTROL, 'Y'}, &after, &left},
+        };
+        for (const Stroke& s : strokes) {
+            SCOPED_TRACE(s.name);
+            std::vector<INPUT> given;
+            for (WORD key : s.keys) testsupport::Press(given, key, false);
+            for (auto key = s.keys.rbegin(); key != s.keys.rend(); ++key) testsupport::Press(given, *key, true);
+            ASSERT_TRUE(SendInputOf(given));
+            testsupport::RunLikeTheMainLoop();
+            EXPECT_TRUE(view.Text() == *s.text) << view.Call(SCI_GETLENGTH) << " bytes";
+            ViewState place;
+            view.SaveViewState(place);
+            EXPECT_EQ(place.selections, s.place->selections);
+            EXPECT_EQ(place.firstLine, s.place->firstLine);
+        }
+        for (const WORD key : {WORD{'C'}, WORD{VK_INSERT}}) {
+            SCOPED_TRACE(key == 'C' ? "Ctrl+C" : "Ctrl+Insert");
+            view.Call(SCI_SELECTALL);
+            ASSERT_TRUE(SetClipboardText(frame->hwnd, L"before"));
+            g_looks = 0;
+            dialogs::SetProgressLookHookForTests(CountLook);
+            std::vector<INPUT> given;
+            testsupport::Stroke(given, key, true);
+            ASSERT_TRUE(SendInputOf(given));
+            testsupport::RunLikeTheMainLoop();
+            dialogs::SetProgressLookHookForTests(nullptr);
+            EXPECT_GT(g_looks, 0);
+            EXPECT_TRUE(GetClipboardText(frame->hwnd) == ToWide(after));
+            EXPECT_TRUE(view.Text() == after);
+        }
+    });
+}
+
+}  // namespace
