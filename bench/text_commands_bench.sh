@@ -39,7 +39,7 @@
 # selections, the first visible line) as before. The "mark150k" row: Mark with the first style of the
 # word at the caret on one line of 150,000 of it in the window a new user has (Simple mode), its longest
 # wait at most 250 ms, and the same in Advanced mode beside it, not judged. The "sortci130", "reverse130",
-# "replaceregex130" and "filter130" rows: Sort ignoring case, Reverse Lines, Replace All of a regular
+# "replaceregex130" and "filterregex130" rows: Sort ignoring case, Reverse Lines, Replace All of a regular
 # expression and Filter Lines of one on that document, run to their end, whose end (what the window does
 # once the result is in) held it longest: the longest wait, the loop 1.5 s after included, at most 250 ms.
 # The "undo" rows: Edit > Undo and then Edit > Redo of Sort ("undo130") and of Filter Lines of a regular
@@ -60,7 +60,7 @@ source "$(dirname "$0")/lib.sh"
 ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
       filter filterregex number column csvalign formatjson replace replacebig replaceregex
       sort+reader trim+reader replacebig+reader sort+walker trim+walker replaceregex+walker formatjson+esc
-      formatjson130+stop sort130 replace130 upper130 sortci130 reverse130 replaceregex130 filter130 undo130
+      formatjson130+stop sort130 replace130 upper130 sortci130 reverse130 replaceregex130 filterregex130 undo130
       undofilter130 copy130 save130 mark150k)
 # The short form runs one row with a reader and one with a walker: the others measure nothing more on
 # its tiny text, whose result goes in at once, before any Esc.
@@ -68,7 +68,7 @@ ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq
   ROWS=("${ROWS[@]/trim+walker}") ROWS=("${ROWS[@]/replaceregex+walker}") ROWS=("${ROWS[@]/formatjson+esc}") \
   ROWS=("${ROWS[@]/formatjson130+stop}") ROWS=("${ROWS[@]/sort130}") ROWS=("${ROWS[@]/replace130}") \
   ROWS=("${ROWS[@]/upper130}") ROWS=("${ROWS[@]/sortci130}") ROWS=("${ROWS[@]/reverse130}") \
-  ROWS=("${ROWS[@]/replaceregex130}") ROWS=("${ROWS[@]/filter130}")
+  ROWS=("${ROWS[@]/replaceregex130}") ROWS=("${ROWS[@]/filterregex130}")
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
 RUNS=$(smoke_or 3 1)
@@ -567,7 +567,7 @@ for r in "${ROWS[@]}"; do
     sortci130) LC_ALL=C end_row sortci130 sortci sort -s -f ;;
     reverse130) end_row reverse130 reverse tac ;;
     replaceregex130) end_row replaceregex130 replaceregex sed -E 's/[0-9]{5}/N/g' ;;
-    filter130) end_row filter130 filterregex grep -E '[0-9]{5} b' ;;
+    filterregex130) end_row filterregex130 filterregex grep -E '[0-9]{5} b' ;;
     undo130) undo_row undo130 sort ;;
     undofilter130) undo_row undofilter130 filterregex ;;
     copy130) copy_row ;;
