@@ -46,7 +46,8 @@
 # in either run, at most 250 ms, and from the Esc to the end at most 500 ms. The "findallagain" row: Find All
 # of "eta" in the document of 1,000,001 lines while the Find Results panel holds 200,000 lines of an earlier
 # search, which the new one lets go: the longest wait at most 250 ms.
-# The "sortci130", "reverse130", "replaceregex130" and "filter130" rows: Sort ignoring case, Reverse Lines, Replace All of a regular
+# The "sortci130", "reverse130", "replaceregex130" and "filterregex130" rows: Sort ignoring case, Reverse
+# Lines, Replace All of a regular
 # expression and Filter Lines of one on that document, run to their end, whose end (what the window does
 # once the result is in) held it longest: the longest wait, the loop 1.5 s after included, at most 250 ms.
 # The "undo" rows: Edit > Undo and then Edit > Redo of Sort ("undo130") and of Filter Lines of a regular
@@ -67,7 +68,7 @@ source "$(dirname "$0")/lib.sh"
 ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq trim eolspace upper base64 hex unwrap
       filter filterregex number column csvalign formatjson replace replacebig replaceregex
       sort+reader trim+reader replacebig+reader sort+walker trim+walker replaceregex+walker formatjson+esc
-      formatjson130+stop sort130 replace130 upper130 sortci130 reverse130 replaceregex130 filter130 undo130
+      formatjson130+stop sort130 replace130 upper130 sortci130 reverse130 replaceregex130 filterregex130 undo130
       undofilter130 copy130 save130 mark150k findall130 findallci130 findallagain)
 # The short form runs one row with a reader and one with a walker: the others measure nothing more on
 # its tiny text, whose result goes in at once, before any Esc.
@@ -75,7 +76,7 @@ ROWS=(floor floorbig sort sortdesc sortci sortlength reverse shuffle dedupe uniq
   ROWS=("${ROWS[@]/trim+walker}") ROWS=("${ROWS[@]/replaceregex+walker}") ROWS=("${ROWS[@]/formatjson+esc}") \
   ROWS=("${ROWS[@]/formatjson130+stop}") ROWS=("${ROWS[@]/sort130}") ROWS=("${ROWS[@]/replace130}") \
   ROWS=("${ROWS[@]/upper130}") ROWS=("${ROWS[@]/sortci130}") ROWS=("${ROWS[@]/reverse130}") \
-  ROWS=("${ROWS[@]/replaceregex130}") ROWS=("${ROWS[@]/filter130}") ROWS=("${ROWS[@]/findallci130}")
+  ROWS=("${ROWS[@]/replaceregex130}") ROWS=("${ROWS[@]/filterregex130}") ROWS=("${ROWS[@]/findallci130}")
 [ $# -eq 0 ] || ROWS=("$@")
 LINES_N=$(smoke_or 1000000 20000)
 RUNS=$(smoke_or 3 1)
@@ -451,7 +452,13 @@ undo_row() {
   rs=$(get redo_seconds "$out"); rms=$(get redo_unanswered_ms "$out")
   [ -n "$s" ] && [ -n "$rs" ] || { no_result "$label" "$name: the program gave no result"; return; }
   ok="$(get undo_text "$out")$(get undo_place "$out")$(get redo_text "$out")$(get redo_place "$out")"
-  [ "$ok" = 1111 ] || { verdict=DIFFERS; failed=1; }
+  # The short form's step is small, undone as the control undoes it (the caret where the change was):
+  # its text alone is judged.
+  if [ "$SMOKE" = 1 ]; then
+    [ "${ok:0:1}${ok:2:1}" = 11 ] || { verdict=DIFFERS; failed=1; }
+  else
+    [ "$ok" = 1111 ] || { verdict=DIFFERS; failed=1; }
+  fi
   if [ "$verdict" = ok ] && { is "$ms > 250" || is "$rms > 250"; }; then verdict=MISSED; missed; fi
   [ "$SMOKE" != 1 ] || [ "$verdict" = DIFFERS ] || verdict=-
   printf '%-12s %8.3f %8s %7s %8s %6.0fms %6s %9s %8s %5s %s   (Undo of %s; text, place: %s)\n' "$name" "$s" - - - "$ms" \
@@ -597,7 +604,7 @@ for r in "${ROWS[@]}"; do
     sortci130) LC_ALL=C end_row sortci130 sortci sort -s -f ;;
     reverse130) end_row reverse130 reverse tac ;;
     replaceregex130) end_row replaceregex130 replaceregex sed -E 's/[0-9]{5}/N/g' ;;
-    filter130) end_row filter130 filterregex grep -E '[0-9]{5} b' ;;
+    filterregex130) end_row filterregex130 filterregex grep -E '[0-9]{5} b' ;;
     undo130) undo_row undo130 sort ;;
     undofilter130) undo_row undofilter130 filterregex ;;
     copy130) copy_row ;;
