@@ -503,7 +503,8 @@ double ReadOnlySeconds(const Args& args, uint64_t size, uint64_t piece) {
     return seconds;
 }
 
-// Count of the large-file search over the whole file as its thread runs it (Searcher), on this thread:
+// Count of the large-file search over the whole file as its thread runs it (Searcher, on the count's
+// threads where it counts over the file's segments):
 // --needle TEXT, --regex 1 (a regular expression), --case 0 (ignore case), --word 1 (whole word).
 // --read 1 also times reading the file alone (ReadOnlySeconds): as the search reads it, in whole blocks
 // of 8 MiB, and through mapped views. --full-meter 1 meters a plain pattern too, for the note that
@@ -521,7 +522,7 @@ int SearchRow(const Args& args) {
     run.options.matchCase = args.Number(L"--case", 1) != 0;
     run.options.wholeWord = args.Number(L"--word", 0) != 0;
     run.options.mode = args.Number(L"--regex", 0) ? SearchMode::RegularExpression : SearchMode::Normal;
-    bool literal = false, ok = true;
+    bool literal = false, raw = false, wholeRuns = false, ok = true;
     if (const uint64_t mib = args.Number(L"--segment-mib", 0)) large::countSegmentBytes = mib << 20;
     if (const uint64_t kib = args.Number(L"--window-kib", 0)) large::countWindowBytes = kib << 10;
     static uint64_t threadsWanted = 0;
@@ -533,6 +534,8 @@ int SearchRow(const Args& args) {
         Searcher searcher(run);
         ok = searcher.Prepare();
         literal = searcher.UsesLiteral();
+        raw = searcher.UsesRawText();
+        wholeRuns = searcher.UsesWholeRuns();
         if (ok) searcher.Run();
     });
     Print("processor_seconds", (ProcessorSeconds() - processorBefore) / static_cast<double>(repeat));
@@ -542,7 +545,8 @@ int SearchRow(const Args& args) {
     }
     Print("seconds", seconds);
     Print("matches", run.count);
-    Print("raw_bytes", static_cast<uint64_t>(literal ? 1 : 0));
+    Print("raw_bytes", static_cast<uint64_t>(literal || raw ? 1 : 0));
+    Print("whole_runs", static_cast<uint64_t>(wholeRuns ? 1 : 0));
     PrintPeakMemory();  // the search's own, before the reading below
     if (args.Number(L"--read", 0)) {
         Print("read_seconds", ReadOnlySeconds(args, lf->size, large::kSearchPieceBytes));

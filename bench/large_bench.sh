@@ -255,13 +255,13 @@ PY
   rm -rf "$tree"
 }
 
-# Row 6: Count of large-file search over the whole log (the search thread's Searcher, on one thread)
-# against rg and grep. Each needle occurs at most once a line, so the line counts of rg -c and grep -c
-# equal the match counts; the literal count is also checked against rg --count-matches. The literal
-# count's target is 1.2 x rg's time, the whole-word count's 1.5 x (rg -w); ignore case is compared with
-# rg -i and has none; the regular expression, which large-file search matches line by line in UTF-16 (only
-# the lines that hold its required text are decoded, only those that end with it for "\d{3,} ms$"), has
-# 1.5 x rg's time.
+# Row 6: Count of large-file search over the whole log (the search thread's Searcher, over the log's
+# segments on the line count's threads) against rg and grep. Each needle occurs at most once a line, so
+# the line counts of rg -c and grep -c equal the match counts; the literal count is also checked against
+# rg --count-matches. The literal count's target is 1.2 x rg's time, the whole-word count's 1.5 x (rg -w);
+# ignore case is compared with rg -i and has none; the regular expression ("\d{3,} ms$"), which a UTF-8
+# log has matched in its raw bytes, in whole runs of lines where the pattern keeps within lines, has 1.5 x
+# rg's time. The note says how each was searched: raw bytes (in whole runs of lines) or decoded.
 # Peak memory: each run's, and the literal count over the log's first quarter beside the whole. Where the
 # time goes: reading the log alone, as the search reads it, beside each row's time.
 # Row 7: Filter Lines over the whole log in large-file mode (the filter's workers on 16 MiB segments,
@@ -342,7 +342,12 @@ row_search() {
       note="COUNTS DIFFER: $(value matches), rg -c says ${rg_count:-0}"
       failed=1
     fi
-    [ "$(value raw_bytes)" = 1 ] && note+="; raw bytes" || note+="; decoded"
+    if [ "$(value raw_bytes)" = 1 ]; then
+      note+="; raw bytes"
+      [ "$(value whole_runs)" = 1 ] && note+=", in whole runs of lines"
+    else
+      note+="; decoded"
+    fi
     print_row 6 "search count, $label" LF "$(value seconds)" "rg -c" "$rg_s" "$target" "$note"
     peaks+="$label $(mib "$(value peak_working_set)"); "
     if [ "$(value peak_working_set)" -gt $(( 64 * 1048576 )) ]; then

@@ -171,7 +171,8 @@ private:
     uint64_t block;    // bytes of one block or decoded window (searchBlockBytes)
     uint64_t readEnd;  // the decoded search reads no further: the end of the file, or a line start where a
                        // count's segment ends
-    // Of a count: where its first counted match starts and its last ends (kNone-like UINT64_MAX, 0: none).
+    // Of a count of a literal: where its first counted match starts and its last ends (UINT64_MAX and 0
+    // while none is counted).
     uint64_t countedFirst = UINT64_MAX, countedEnd = 0;
     HANDLE file = INVALID_HANDLE_VALUE;
     bool literal = false;

@@ -678,12 +678,20 @@ TEST_F(LargeSearchTest, ParallelCountsAreThoseOfEachLineAlone) {
     const struct {
         const char* pattern;
         bool matchCase;
-    } patterns[] = {{".b", true}, {"[^a]+", true}, {"\\W", true}, {"A.B", false}, {"a{3}", true},
-                    {"\\Aab", true}, {"(?s)a.", true}, {"b$", true}, {"^a+", true}, {"\\bab", true}};
+        bool wholeRuns;  // searched in runs of lines at once, else a line at a time
+    } patterns[] = {{".b", true, true},     {"[^a]+", true, true},     {"\\W", true, true}, {"A.B", false, true},
+                    {"a{3}", true, true},   {"\\Aab", true, false},   {"(?s)a.", true, false}, {"b$", true, true},
+                    {"^a+", true, true},    {"\\bab", true, true}};
     for (const auto& p : patterns) {
         const uint64_t expected = LineByLineCount(text, p.pattern, p.matchCase);
         SearchOptions o = Options(Way::Regex, "x", p.matchCase);
         o.what = p.pattern;
+        SearchRun run;
+        run.options = o;
+        Searcher searcher(run);
+        ASSERT_TRUE(searcher.Prepare()) << p.pattern;
+        EXPECT_TRUE(searcher.UsesRawText()) << p.pattern;
+        EXPECT_EQ(searcher.UsesWholeRuns(), p.wholeRuns) << p.pattern;
         for (uint64_t segment : {uint64_t{16} << 20, uint64_t{211}, uint64_t{4096}}) {
             ParallelCount sizes(segment, 4096);
             EXPECT_EQ(Count(file, o), expected) << p.pattern << ", segments of " << segment;
